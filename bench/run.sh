@@ -1,0 +1,5 @@
+#!/usr/bin/env bash
+# Runs the benchmarks of a build folder.
+set -euo pipefail
+build=${1:-build/release}
+"$build/bench/tarnwick_microbench"

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing Tarnwick need.
+# Quick when everything is present: nothing is fetched and the package lists are not refreshed.
+set -euo pipefail
+
+packages=(
+    # toolchain
+    build-essential cmake ninja-build pkg-config clang-format git
+    # Qt 6 and friends
+    qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
+    qt6-httpserver-dev qt6-websockets-dev qt6-multimedia-dev qt6-svg-dev qt6-shadertools-dev
+    qml6-module-qtqml qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
+    qml6-module-qtquick-shapes qml6-module-qtquick-window qml6-module-qtquick-templates
+    qml6-module-qtqml-workerscript qml6-module-qtquick-dialogs
+    qcoro-qt6-dev qtkeychain-qt6-dev
+    # libraries
+    libtomlplusplus-dev nlohmann-json3-dev libsimdjson-dev libssl-dev libicu-dev
+    libxcb1-dev libxcb-screensaver0-dev libx11-dev libx11-xcb-dev
+    # tests and benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth dbus dbus-bin dbus-daemon python3-dbusmock python3-dbus gnome-keyring libsecret-tools
+    desktop-file-utils xdg-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+
+namespace tarnwick::test {
+
+// These helpers need the private session bus that CTest gives a SESSION_BUS test (dbus-run-session).
+// They refuse to start on a bus that is not private to the test.
+bool onPrivateSessionBus();
+
+// A second bus daemon in a temporary folder, standing in for the system bus: DBUS_SYSTEM_BUS_ADDRESS
+// points at it while this lives, so the machine's own system bus is never touched.
+class PrivateSystemBus {
+public:
+    PrivateSystemBus();
+    ~PrivateSystemBus();
+    PrivateSystemBus(const PrivateSystemBus &) = delete;
+    PrivateSystemBus &operator=(const PrivateSystemBus &) = delete;
+    QString address() const { return address_; }
+    QDBusConnection connection() const;
+
+private:
+    QTemporaryDir dir_;
+    QProcess daemon_;
+    QString address_;
+    std::optional<QByteArray> savedAddress_;
+};
+
+// gnome-keyring-daemon serving the Secret Service on the private session bus, its login keyring
+// unlocked and kept in the test's temporary home (a TempHome must be alive).
+class SessionKeyring {
+public:
+    SessionKeyring();
+    ~SessionKeyring();
+    SessionKeyring(const SessionKeyring &) = delete;
+    SessionKeyring &operator=(const SessionKeyring &) = delete;
+
+private:
+    QProcess daemon_;
+};
+
+// A python3-dbusmock template (for example "notification_daemon", "logind", "upower") on the private
+// session bus, or on a PrivateSystemBus when one is given.
+class DBusMock {
+public:
+    explicit DBusMock(const QString &templateName, const QVariantMap &parameters = {},
+                      const PrivateSystemBus *systemBus = nullptr);
+    ~DBusMock();
+    DBusMock(const DBusMock &) = delete;
+    DBusMock &operator=(const DBusMock &) = delete;
+
+    QDBusConnection connection() const;
+    // The bus name the template owns.
+    QString busName() const { return busName_; }
+    // Calls a method of the mock's control interface (org.freedesktop.DBus.Mock) on `path`.
+    QVariantList callMock(const QString &path, const QString &method, const QVariantList &arguments = {}) const;
+    // The calls the mock has logged on `path`: each entry is [time, method, arguments].
+    QVariantList methodCalls(const QString &path) const;
+    QString output() const;
+
+private:
+    QProcess process_;
+    QString busName_;
+    bool system_ = false;
+    QString systemAddress_;
+};
+
+} // namespace tarnwick::test

@@ -1,0 +1,78 @@
+#include "TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
+#include <sys/stat.h>
+
+namespace tarnwick::test {
+
+TempHome::TempHome() : dir_(QDir::tempPath() + QStringLiteral("/tarnwick-home-XXXXXX")) {
+    if (!dir_.isValid()) {
+        throw std::runtime_error("could not create a temporary home folder");
+    }
+    const QString home = QFileInfo(dir_.path()).canonicalFilePath();
+    const QString runtime = home + QStringLiteral("/.run");
+    QDir().mkpath(runtime);
+    ::chmod(QFile::encodeName(runtime).constData(), 0700);
+    set("TARNWICK_HOME", home);
+    set("HOME", home);
+    set("XDG_CONFIG_HOME", home + QStringLiteral("/.config"));
+    set("XDG_DATA_HOME", home + QStringLiteral("/.local/share"));
+    set("XDG_CACHE_HOME", home + QStringLiteral("/.cache"));
+    set("XDG_STATE_HOME", home + QStringLiteral("/.local/state"));
+    set("XDG_RUNTIME_DIR", runtime);
+}
+
+TempHome::~TempHome() {
+    for (const auto &[name, value] : saved_) {
+        if (value) {
+            qputenv(name.constData(), *value);
+        } else {
+            qunsetenv(name.constData());
+        }
+    }
+}
+
+void TempHome::set(const char *name, const QString &value) {
+    if (!saved_.contains(name)) {
+        saved_[name] = qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
+    }
+    qputenv(name, QFile::encodeName(value));
+}
+
+QString TempHome::path() const { return QFileInfo(dir_.path()).canonicalFilePath(); }
+
+QString TempHome::file(const QString &relative) const { return path() + QLatin1Char('/') + relative; }
+
+QString TempHome::write(const QString &relative, const QByteArray &bytes, int mode) const {
+    const QString target = file(relative);
+    QDir().mkpath(QFileInfo(target).path());
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size()) {
+        throw std::runtime_error("could not write " + target.toStdString());
+    }
+    out.close();
+    ::chmod(QFile::encodeName(target).constData(), static_cast<mode_t>(mode));
+    return target;
+}
+
+QByteArray TempHome::read(const QString &relative) const {
+    QFile in(file(relative));
+    if (!in.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return in.readAll();
+}
+
+bool TempHome::exists(const QString &relative) const { return QFileInfo::exists(file(relative)); }
+
+QString TempHome::mkdir(const QString &relative) const {
+    const QString target = file(relative);
+    QDir().mkpath(target);
+    return target;
+}
+
+} // namespace tarnwick::test

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <map>
+#include <optional>
+
+namespace tarnwick::test {
+
+// A temporary home folder for one test. Points TARNWICK_HOME, HOME and the XDG folders into it (and
+// XDG_RUNTIME_DIR at a private 0700 folder inside it), and puts the old values back when it goes away.
+// The test main makes one for the whole process too, so no test can reach the real home folder.
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    TempHome(const TempHome &) = delete;
+    TempHome &operator=(const TempHome &) = delete;
+
+    QString path() const;
+    // The absolute path of `relative` inside the home folder.
+    QString file(const QString &relative) const;
+    // Writes `bytes` to `relative`, creating its folders; returns the absolute path.
+    QString write(const QString &relative, const QByteArray &bytes, int mode = 0644) const;
+    QByteArray read(const QString &relative) const;
+    bool exists(const QString &relative) const;
+    // Creates the folder `relative` (and its parents); returns the absolute path.
+    QString mkdir(const QString &relative) const;
+
+private:
+    void set(const char *name, const QString &value);
+    QTemporaryDir dir_;
+    std::map<QByteArray, std::optional<QByteArray>> saved_;
+};
+
+} // namespace tarnwick::test

@@ -1,0 +1,35 @@
+// The main of every test executable: a Qt application of the right kind, a temporary home for the
+// whole process, and the guard that fails a test on any unexpected Qt warning.
+#include "QtMessageGuard.h"
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#ifdef TARNWICK_TEST_GUI
+#include <QGuiApplication>
+#endif
+
+#include <csignal>
+#include <memory>
+
+// Qt and fontconfig keep one-time allocations until exit; they are not ours to report.
+extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
+extern "C" const char *__ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+
+int main(int argc, char **argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    ::testing::InitGoogleTest(&argc, argv);
+    // Set before the application exists, so Qt's own paths and plug-ins see the temporary home too.
+    tarnwick::test::TempHome processHome;
+    tarnwick::test::QtMessageGuard::install();
+#ifdef TARNWICK_TEST_GUI
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+#else
+    QCoreApplication app(argc, argv);
+#endif
+    QCoreApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    return RUN_ALL_TESTS();
+}
