@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace tarnwick {
+
+// The internet date-time form of ISO 8601 (RFC 3339) that the service writes: "2024-05-01T09:30:00Z",
+// "2024-05-01T09:30:00.250+02:00". Date, "T", time with seconds and a zone ("Z" or ±HH:MM) are all
+// required; anything looser (no zone, a date alone, a space for "T") is not this form.
+class InternetDateTime {
+public:
+    enum class Fraction {
+        optional, // "…:00Z" and "…:00.123Z" alike
+        required, // only with fractional seconds
+    };
+
+    // The instant in UTC, to the millisecond (further digits are cut off); empty when `text` is not in
+    // the form or names no real date or time.
+    static std::optional<QDateTime> parse(const QString &text, Fraction fraction);
+};
+
+} // namespace tarnwick

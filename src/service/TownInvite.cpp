@@ -1,0 +1,54 @@
+#include "service/TownInvite.h"
+
+#include "service/InternetDateTime.h"
+#include "service/WireJson.h"
+
+#include <cmath>
+
+namespace tarnwick {
+
+namespace {
+
+QString identifier(const wire::Json &value) {
+    if (value.is_number())
+        return QString::number(wire::integer(value));
+    return wire::text(value);
+}
+
+std::optional<QDateTime> expiry(const wire::Json &value) {
+    if (value.is_string())
+        return InternetDateTime::parse(QString::fromStdString(value.get_ref<const std::string &>()),
+                                       InternetDateTime::Fraction::optional);
+    if (value.is_number()) {
+        // Seconds since 1970, fractions included. Kept to a range where milliseconds fit in 64 bits; a
+        // number beyond it names no date anyone can mean.
+        const double seconds = value.get<double>();
+        constexpr double limitSeconds = 1e15;
+        if (!std::isfinite(seconds) || std::fabs(seconds) > limitSeconds)
+            return std::nullopt;
+        const QDateTime instant =
+            QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(seconds * 1000.0)), Qt::UTC);
+        if (!instant.isValid())
+            return std::nullopt;
+        return instant;
+    }
+    return std::nullopt;
+}
+
+QString textOrEmpty(const wire::Json &json, const char *key) {
+    return wire::lenient(json, key, wire::text).value_or(QString());
+}
+
+} // namespace
+
+void from_json(const nlohmann::json &json, TownInvite &invite) {
+    wire::expectObject(json);
+    invite.id = wire::required(json, "id", identifier);
+    invite.inviteId = wire::required(json, "invite_id", wire::text);
+    invite.fromName = textOrEmpty(json, "from_name");
+    invite.place = textOrEmpty(json, "place");
+    const auto found = json.find("expires_at");
+    invite.expiresAt = found == json.end() ? std::nullopt : expiry(*found);
+}
+
+} // namespace tarnwick

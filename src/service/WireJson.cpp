@@ -1,0 +1,69 @@
+#include "service/WireJson.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace tarnwick::wire {
+
+using Kind = DecodingError::Kind;
+
+Json parse(const QByteArray &bytes) {
+    try {
+        return Json::parse(bytes.cbegin(), bytes.cend());
+    } catch (const Json::parse_error &error) {
+        throw DecodingError(Kind::invalidJson, {}, QString::fromUtf8(error.what()));
+    }
+}
+
+QByteArray encode(const Json &value) {
+    return QByteArray::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+void expectObject(const Json &value) {
+    if (!value.is_object())
+        throw DecodingError(Kind::wrongType, {}, QStringLiteral("an object"));
+}
+
+QString text(const Json &value) {
+    if (!value.is_string())
+        throw DecodingError(Kind::wrongType, {}, QStringLiteral("a text"));
+    return QString::fromStdString(value.get_ref<const std::string &>());
+}
+
+qint64 integer(const Json &value) {
+    // nlohmann keeps non-negative integers as unsigned and anything with a fraction or exponent as a double.
+    if (value.is_number_unsigned()) {
+        const auto unsignedValue = value.get<std::uint64_t>();
+        if (unsignedValue > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
+            throw DecodingError(Kind::numberOutOfRange, {});
+        return static_cast<qint64>(unsignedValue);
+    }
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
+    if (value.is_number_float()) {
+        const double floating = value.get<double>();
+        if (!std::isfinite(floating) || std::trunc(floating) != floating)
+            throw DecodingError(Kind::wrongType, {}, QStringLiteral("a whole number"));
+        // -2^63 is representable and in range; 2^63 is the first double beyond it.
+        constexpr double bound = 9223372036854775808.0;
+        if (floating < -bound || floating >= bound)
+            throw DecodingError(Kind::numberOutOfRange, {});
+        return static_cast<qint64>(floating);
+    }
+    throw DecodingError(Kind::wrongType, {}, QStringLiteral("an integer"));
+}
+
+double number(const Json &value) {
+    if (!value.is_number())
+        throw DecodingError(Kind::wrongType, {}, QStringLiteral("a number"));
+    return value.get<double>();
+}
+
+bool boolean(const Json &value) {
+    if (!value.is_boolean())
+        throw DecodingError(Kind::wrongType, {}, QStringLiteral("true or false"));
+    return value.get<bool>();
+}
+
+} // namespace tarnwick::wire

@@ -1,0 +1,148 @@
+// The shared reading rules: error paths and texts, and the internet date-time form.
+#include "RecordExpectations.h"
+
+#include "service/InternetDateTime.h"
+#include "service/WireJson.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarnwick;
+using namespace tarnwick::test;
+using Kind = DecodingError::Kind;
+
+namespace {
+
+TEST(DecodingError, BuildsTheKeyPathFromTheInsideOut) {
+    const DecodingError leaf(Kind::missingKey, "cacheRead");
+    EXPECT_EQ(leaf.insideKey("tokens").insideKey("realtime").path(), "realtime.tokens.cacheRead");
+    EXPECT_EQ(leaf.insideIndex(2).insideKey("seven_day").path(), "seven_day[2].cacheRead");
+    EXPECT_EQ(DecodingError(Kind::wrongType, {}).insideIndex(0).insideKey("list").path(), "list[0]");
+    EXPECT_EQ(DecodingError(Kind::wrongType, {}).insideIndex(3).path(), "[3]");
+    EXPECT_EQ(leaf.insideIndex(1).insideIndex(4).path(), "[4][1].cacheRead");
+    EXPECT_EQ(leaf.insideKey("x").kind(), Kind::missingKey);
+}
+
+TEST(DecodingError, TellsTheFaultAndWhereItIs) {
+    const std::vector<std::pair<DecodingError, QString>> cases = {
+        {DecodingError(Kind::missingKey, "quota.burn_rate"), "Missing key at quota.burn_rate"},
+        {DecodingError(Kind::nullValue, "unread"), "Null where a value is required at unread"},
+        {DecodingError(Kind::wrongType, "unread", "an integer"), "Wrong type at unread: expected an integer"},
+        {DecodingError(Kind::wrongType, "", "an object"), "Wrong type at the top level: expected an object"},
+        {DecodingError(Kind::numberOutOfRange, "total"), "Number out of range at total"},
+        {DecodingError(Kind::invalidJson, "", "unexpected end"), "The reply is not valid JSON: unexpected end"},
+    };
+    for (const auto &[error, text] : cases) {
+        EXPECT_EQ(error.userText(), text);
+        EXPECT_EQ(QString::fromUtf8(error.what()), text);
+    }
+    EXPECT_EQ(DecodingError(Kind::wrongType, "a", "a text").insideKey("b").userText(),
+              "Wrong type at b.a: expected a text");
+}
+
+TEST(WireJson, ValueReadersTakeOnlyTheirOwnJsonTypes) {
+    struct Case {
+        const char *json;
+        std::optional<qint64> integer;
+        std::optional<double> number;
+        std::optional<QString> text;
+        std::optional<bool> boolean;
+    };
+    const std::vector<Case> cases = {
+        {"0", 0, 0.0, {}, {}},
+        {"-12", -12, -12.0, {}, {}},
+        {"7.0", 7, 7.0, {}, {}},
+        {"-0.0", 0, -0.0, {}, {}},
+        {"2.5", {}, 2.5, {}, {}},
+        {"1e2", 100, 100.0, {}, {}},
+        {"\"5\"", {}, {}, QString("5"), {}},
+        {"\"\"", {}, {}, QString(""), {}},
+        {"\"caf\\u00e9 \\ud83d\\udd11\"", {}, {}, QString("café 🔑"), {}},
+        {"true", {}, {}, {}, true},
+        {"false", {}, {}, {}, false},
+        {"[]", {}, {}, {}, {}},
+        {"{}", {}, {}, {}, {}},
+    };
+    const auto attempt = [](auto read, const nlohmann::json &value) -> std::optional<decltype(read(value))> {
+        try {
+            return read(value);
+        } catch (const DecodingError &error) {
+            EXPECT_NE(error.kind(), Kind::invalidJson);
+            return std::nullopt;
+        }
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.json);
+        const auto value = nlohmann::json::parse(c.json);
+        EXPECT_EQ(attempt(wire::integer, value), c.integer);
+        EXPECT_EQ(attempt(wire::number, value), c.number);
+        EXPECT_EQ(attempt(wire::text, value), c.text);
+        EXPECT_EQ(attempt(wire::boolean, value), c.boolean);
+    }
+}
+
+TEST(WireJson, MissingNullAndMalformedMembersPerReadingMode) {
+    const auto object = nlohmann::json::parse(R"({"n": 1, "z": null, "s": "x"})");
+    EXPECT_EQ(wire::required(object, "n", wire::integer), 1);
+    EXPECT_TRUE(failsWith([&] { wire::required(object, "m", wire::integer); }, {Kind::missingKey, "m"}));
+    EXPECT_TRUE(failsWith([&] { wire::required(object, "z", wire::integer); }, {Kind::nullValue, "z"}));
+    EXPECT_TRUE(failsWith([&] { wire::required(object, "s", wire::integer); }, {Kind::wrongType, "s"}));
+
+    EXPECT_EQ(wire::optional(object, "n", wire::integer), 1);
+    EXPECT_FALSE(wire::optional(object, "m", wire::integer).has_value());
+    EXPECT_FALSE(wire::optional(object, "z", wire::integer).has_value());
+    EXPECT_TRUE(failsWith([&] { wire::optional(object, "s", wire::integer); }, {Kind::wrongType, "s"}));
+
+    EXPECT_EQ(wire::lenient(object, "n", wire::integer), 1);
+    EXPECT_FALSE(wire::lenient(object, "m", wire::integer).has_value());
+    EXPECT_FALSE(wire::lenient(object, "z", wire::integer).has_value());
+    EXPECT_FALSE(wire::lenient(object, "s", wire::integer).has_value());
+}
+
+TEST(InternetDateTime, ParsesOnlyTheInternetForm) {
+    const auto at = [](int h, int m, int s, int ms = 0) {
+        return QDateTime(QDate(2024, 2, 29), QTime(h, m, s, ms), Qt::UTC);
+    };
+    using Fraction = InternetDateTime::Fraction;
+    struct Case {
+        const char *text;
+        std::optional<QDateTime> withOrWithout; // Fraction::optional
+        std::optional<QDateTime> withFraction;  // Fraction::required
+    };
+    const std::vector<Case> cases = {
+        {"2024-02-29T10:20:30Z", at(10, 20, 30), {}},
+        {"2024-02-29T10:20:30.4Z", at(10, 20, 30, 400), at(10, 20, 30, 400)},
+        {"2024-02-29T10:20:30.045Z", at(10, 20, 30, 45), at(10, 20, 30, 45)},
+        {"2024-02-29T10:20:30.999999999Z", at(10, 20, 30, 999), at(10, 20, 30, 999)},
+        {"2024-02-29T12:20:30+02:00", at(10, 20, 30), {}},
+        {"2024-02-29T05:50:30.5-04:30", at(10, 20, 30, 500), at(10, 20, 30, 500)},
+        {"2024-02-29T10:20:30+00:00", at(10, 20, 30), {}},
+        {"2024-03-01T00:20:30+14:00", at(10, 20, 30), {}},
+        {"2024-02-29T10:20:30", {}, {}},
+        {"2024-02-29T10:20Z", {}, {}},
+        {"2024-02-29 10:20:30Z", {}, {}},
+        {"2024-02-29t10:20:30z", {}, {}},
+        {"2024-02-29", {}, {}},
+        {"2024-02-29T10:20:30.Z", {}, {}},
+        {"2024-02-29T10:20:30+0200", {}, {}},
+        {"2024-02-29T10:20:30+24:00", {}, {}},
+        {"2023-02-29T10:20:30Z", {}, {}},
+        {"2024-13-01T10:20:30Z", {}, {}},
+        {"2024-02-29T24:00:00Z", {}, {}},
+        {"2024-02-29T10:60:00Z", {}, {}},
+        {"2024-02-29T10:20:60Z", {}, {}},
+        {" 2024-02-29T10:20:30Z", {}, {}},
+        {"2024-02-29T10:20:30Z\n", {}, {}},
+        {"", {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto loose = InternetDateTime::parse(c.text, Fraction::optional);
+        EXPECT_EQ(loose, c.withOrWithout);
+        EXPECT_EQ(InternetDateTime::parse(c.text, Fraction::required), c.withFraction);
+        if (loose) {
+            EXPECT_EQ(loose->timeSpec(), Qt::UTC);
+        }
+    }
+}
+
+} // namespace
