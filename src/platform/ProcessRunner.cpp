@@ -1,0 +1,782 @@
+#include "platform/ProcessRunner.h"
+
+#include <QCoroSignal>
+#include <QFile>
+#include <QPointer>
+#include <QProcessEnvironment>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <thread>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tarnwick::platform {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long a child may take to go after SIGKILL before its run is given up on (a process stuck in the
+// kernel, e.g. on a dead network file system). It is still reaped whenever it does go.
+constexpr auto giveUpAfterKill = 5s;
+// Without pidfds (old kernels) the child's exit is polled.
+constexpr auto exitPollInterval = 20ms;
+constexpr qsizetype readChunk = 64 * 1024;
+// Bytes read from one pipe per wake-up, so a fast writer never starves the rest of the event loop.
+constexpr qsizetype readBudgetPerWake = 1024 * 1024;
+constexpr qsizetype writeChunk = 64 * 1024;
+
+QString errnoText(int error) {
+    return qt_error_string(error);
+}
+
+void closeFd(int &fd) {
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+bool setNonBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+// The descriptors given to the child must not sit on 0, 1 or 2 already (possible only when the app itself
+// runs with a standard stream closed), or one dup2 would overwrite another.
+bool moveAboveStandardStreams(int &fd) {
+    if (fd > STDERR_FILENO) {
+        return true;
+    }
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (moved < 0) {
+        return false;
+    }
+    ::close(fd);
+    fd = moved;
+    return true;
+}
+
+// write() that reports EPIPE instead of raising SIGPIPE, whatever the process's disposition of SIGPIPE:
+// the signal is blocked for this thread around the write and a SIGPIPE the write raised is taken back
+// before the old mask returns. A SIGPIPE that was already pending is left alone.
+ssize_t writeWithoutSigpipe(int fd, const char *data, size_t size) {
+    sigset_t pipeOnly;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous);
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+
+    ssize_t written = ::write(fd, data, size);
+    const int savedErrno = errno;
+    if (written < 0 && savedErrno == EPIPE && !wasPending) {
+        const timespec noWait = {0, 0};
+        while (sigtimedwait(&pipeOnly, nullptr, &noWait) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = savedErrno;
+    return written;
+}
+
+// Reaps a child that was sent SIGKILL without waiting for it on this thread.
+void reapInBackground(pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) != 0) {
+        return; // reaped now, or not ours any more
+    }
+    std::thread([pid] {
+        int finalStatus = 0;
+        while (::waitpid(pid, &finalStatus, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
+bool hasNul(const QString &text) {
+    return text.contains(QChar(u'\0'));
+}
+
+// The result for a run that never started.
+ProcessResult startFailure(int error, const QString &what) {
+    ProcessResult result;
+    result.failedToStart = true;
+    result.errorNumber = error;
+    result.errorText = what + QStringLiteral(": ") + errnoText(error);
+    return result;
+}
+
+} // namespace
+
+// The channel between one run's coroutine and its child. It lives in the coroutine's frame, so a result
+// handed over is always picked up, even when the child (or the whole runner) is gone by then.
+class RunMailbox : public QObject {
+    Q_OBJECT
+public:
+    std::optional<ProcessResult> result;
+
+    void deliver(ProcessResult value) {
+        result = std::move(value);
+        emit ready();
+    }
+
+signals:
+    void ready();
+};
+
+// One child process, from its start until it has been reaped.
+class ProcessRunner::Child : public QObject {
+public:
+    Child(ProcessRunner *runner, ProcessRequest request, RunMailbox *mailbox)
+        : QObject(runner)
+        , runner_(runner)
+        , request_(std::move(request))
+        , mailbox_(mailbox) {
+        stdout_.cap = std::max<qsizetype>(0, request_.stdoutCap);
+        stderr_.cap = std::max<qsizetype>(0, request_.stderrCap);
+    }
+
+    ~Child() override {
+        cancel();
+        closeAll();
+    }
+
+    Child(const Child &) = delete;
+    Child &operator=(const Child &) = delete;
+
+    bool delivered() const { return delivered_; }
+
+    void start();
+    // Kills the group at once, ends the run as cancelled and leaves the reaping to a background thread.
+    void cancel();
+
+private:
+    struct Capture {
+        int fd = -1;
+        QSocketNotifier *notifier = nullptr;
+        QByteArray data;
+        qsizetype cap = 0;
+        bool truncated = false;
+    };
+
+    bool spawn(ProcessResult &failure);
+    void drain(Capture &capture, qsizetype budget);
+    void closeCapture(Capture &capture);
+    void writeStdin();
+    void closeStdin();
+    void checkExit();
+    void onExited(const siginfo_t &info);
+    void recordStatus(const siginfo_t &info);
+    void onTimeout();
+    void terminateGroup();
+    void onKillDue();
+    void maybeFinish();
+    void finish(const QString &errorText = {});
+    void reapAndRelease();
+    void closeAll();
+    ProcessResult buildResult() const;
+
+    ProcessRunner *runner_;
+    ProcessRequest request_;
+    QPointer<RunMailbox> mailbox_;
+
+    pid_t pid_ = -1;
+    int pidFd_ = -1;
+    QSocketNotifier *exitNotifier_ = nullptr;
+    QTimer *exitPoll_ = nullptr;
+    Capture stdout_;
+    Capture stderr_;
+    int stdinFd_ = -1;
+    QSocketNotifier *stdinNotifier_ = nullptr;
+    qsizetype stdinOffset_ = 0;
+
+    QTimer timeoutTimer_;
+    QTimer killTimer_;
+    QTimer exitGraceTimer_;
+    QTimer giveUpTimer_;
+    std::chrono::steady_clock::time_point startedAt_;
+    std::chrono::milliseconds duration_{0};
+
+    bool exited_ = false;
+    bool reaped_ = false;
+    bool timedOut_ = false;
+    bool cancelled_ = false;
+    bool termSent_ = false;
+    bool killSent_ = false;
+    bool delivered_ = false;
+    bool released_ = false;
+    int exitCode_ = -1;
+    int signal_ = 0;
+    int errorNumber_ = 0;
+    QString errorText_;
+};
+
+void ProcessRunner::Child::start() {
+    startedAt_ = std::chrono::steady_clock::now();
+    ProcessResult failure;
+    if (!spawn(failure)) {
+        closeAll();
+        delivered_ = true;
+        released_ = true;
+        reaped_ = true;
+        if (mailbox_) {
+            mailbox_->deliver(std::move(failure));
+        }
+        runner_->childDone(this);
+        return;
+    }
+
+    for (QTimer *timer : {&timeoutTimer_, &killTimer_, &exitGraceTimer_, &giveUpTimer_}) {
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+    }
+    connect(&timeoutTimer_, &QTimer::timeout, this, [this] { onTimeout(); });
+    connect(&killTimer_, &QTimer::timeout, this, [this] { onKillDue(); });
+    connect(&exitGraceTimer_, &QTimer::timeout, this, [this] {
+        // Something other than the child still holds the pipes: take what is already there and stop.
+        drain(stdout_, readBudgetPerWake);
+        drain(stderr_, readBudgetPerWake);
+        finish();
+    });
+    connect(&giveUpTimer_, &QTimer::timeout, this, [this] {
+        if (!exited_) {
+            finish(QStringLiteral("the process did not end after SIGKILL"));
+        }
+    });
+
+    for (Capture *capture : {&stdout_, &stderr_}) {
+        capture->notifier = new QSocketNotifier(capture->fd, QSocketNotifier::Read, this);
+        connect(capture->notifier, &QSocketNotifier::activated, this,
+                [this, capture] { drain(*capture, readBudgetPerWake); });
+    }
+    if (stdinFd_ >= 0) {
+        stdinNotifier_ = new QSocketNotifier(stdinFd_, QSocketNotifier::Write, this);
+        connect(stdinNotifier_, &QSocketNotifier::activated, this, [this] { writeStdin(); });
+    }
+
+    // Through syscall(): glibc's own declaration lacks C linkage in some releases. Pidfds are close-on-exec.
+    pidFd_ = int(::syscall(SYS_pidfd_open, pid_, 0));
+    if (pidFd_ >= 0) {
+        exitNotifier_ = new QSocketNotifier(pidFd_, QSocketNotifier::Read, this);
+        connect(exitNotifier_, &QSocketNotifier::activated, this, [this] { checkExit(); });
+    } else {
+        exitPoll_ = new QTimer(this);
+        exitPoll_->setInterval(exitPollInterval);
+        connect(exitPoll_, &QTimer::timeout, this, [this] { checkExit(); });
+        exitPoll_->start();
+    }
+
+    timeoutTimer_.start(std::max(request_.timeout, std::chrono::milliseconds(0)));
+}
+
+bool ProcessRunner::Child::spawn(ProcessResult &failure) {
+    const QString &program = request_.program;
+    if (program.isEmpty()) {
+        failure = startFailure(EINVAL, QStringLiteral("no program given"));
+        return false;
+    }
+    if (hasNul(program) || std::any_of(request_.arguments.cbegin(), request_.arguments.cend(), hasNul)) {
+        failure = startFailure(EINVAL, program + QStringLiteral(": a NUL character in the command line"));
+        return false;
+    }
+
+    QProcessEnvironment environment =
+        request_.inheritEnvironment ? QProcessEnvironment::systemEnvironment() : QProcessEnvironment();
+    for (const auto &[name, value] : request_.environment) {
+        if (name.isEmpty() || name.contains(QLatin1Char('=')) || hasNul(name) || (value && hasNul(*value))) {
+            failure = startFailure(EINVAL, program + QStringLiteral(": invalid environment variable \"%1\"")
+                                                         .arg(QString(name).replace(QChar(u'\0'), u' ')));
+            return false;
+        }
+        if (value) {
+            environment.insert(name, *value);
+        } else {
+            environment.remove(name);
+        }
+    }
+
+    if (!request_.workingDirectory.isEmpty()) {
+        struct stat info = {};
+        if (::stat(QFile::encodeName(request_.workingDirectory).constData(), &info) != 0) {
+            failure = startFailure(errno, QStringLiteral("working folder ") + request_.workingDirectory);
+            return false;
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            failure = startFailure(ENOTDIR, QStringLiteral("working folder ") + request_.workingDirectory);
+            return false;
+        }
+    }
+
+    // Byte forms that stay alive until posix_spawn has returned.
+    const QByteArray programBytes = QFile::encodeName(program);
+    std::vector<QByteArray> argumentBytes;
+    argumentBytes.reserve(size_t(request_.arguments.size()) + 1);
+    argumentBytes.push_back(programBytes);
+    for (const QString &argument : std::as_const(request_.arguments)) {
+        argumentBytes.push_back(argument.toLocal8Bit());
+    }
+    std::vector<char *> argv;
+    for (QByteArray &bytes : argumentBytes) {
+        argv.push_back(bytes.data());
+    }
+    argv.push_back(nullptr);
+    const QStringList environmentLines = environment.toStringList();
+    std::vector<QByteArray> environmentBytes;
+    environmentBytes.reserve(size_t(environmentLines.size()));
+    for (const QString &line : environmentLines) {
+        environmentBytes.push_back(line.toLocal8Bit());
+    }
+    std::vector<char *> envp;
+    for (QByteArray &bytes : environmentBytes) {
+        envp.push_back(bytes.data());
+    }
+    envp.push_back(nullptr);
+    const QByteArray workingDirectoryBytes = QFile::encodeName(request_.workingDirectory);
+
+    int outPipe[2] = {-1, -1};
+    int errPipe[2] = {-1, -1};
+    int inPipe[2] = {-1, -1};
+    int childStdin = -1;
+    auto closeAllPipes = [&] {
+        for (int *fd : {&outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1], &inPipe[1], &childStdin}) {
+            closeFd(*fd);
+        }
+    };
+    const auto pipeFailure = [&](const char *what) {
+        const int error = errno;
+        closeAllPipes();
+        failure = startFailure(error, program + QLatin1String(": ") + QLatin1String(what));
+        return false;
+    };
+    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
+        return pipeFailure("cannot create the output pipes");
+    }
+    if (request_.stdinData.isEmpty()) {
+        childStdin = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (childStdin < 0) {
+            return pipeFailure("cannot open /dev/null");
+        }
+    } else {
+        if (::pipe2(inPipe, O_CLOEXEC) != 0) {
+            return pipeFailure("cannot create the input pipe");
+        }
+        childStdin = inPipe[0];
+        inPipe[0] = -1;
+    }
+    if (!moveAboveStandardStreams(outPipe[1]) || !moveAboveStandardStreams(errPipe[1]) ||
+        !moveAboveStandardStreams(childStdin)) {
+        return pipeFailure("cannot place the pipes");
+    }
+    if (!setNonBlocking(outPipe[0]) || !setNonBlocking(errPipe[0]) || (inPipe[1] >= 0 && !setNonBlocking(inPipe[1]))) {
+        return pipeFailure("cannot make the pipes non-blocking");
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, childStdin, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+    if (!request_.workingDirectory.isEmpty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, workingDirectoryBytes.constData());
+    }
+    // Nothing of the app's beyond the three streams reaches the child, close-on-exec or not.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // A session of its own makes the child the leader of a new process group (group id = its pid) with no
+    // controlling terminal; the app's ignored signals (SIGPIPE) and blocked mask are not passed on.
+    sigset_t defaults;
+    sigfillset(&defaults);
+    sigdelset(&defaults, SIGKILL);
+    sigdelset(&defaults, SIGSTOP);
+    sigset_t emptyMask;
+    sigemptyset(&emptyMask);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &emptyMask);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    const bool searchPath = !program.contains(QLatin1Char('/'));
+    const int rc =
+        searchPath ? ::posix_spawnp(&pid_, programBytes.constData(), &actions, &attributes, argv.data(), envp.data())
+                   : ::posix_spawn(&pid_, programBytes.constData(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+
+    if (rc != 0) {
+        pid_ = -1;
+        closeAllPipes();
+        failure = startFailure(rc, program);
+        return false;
+    }
+
+    closeFd(outPipe[1]);
+    closeFd(errPipe[1]);
+    closeFd(childStdin);
+    stdout_.fd = outPipe[0];
+    stderr_.fd = errPipe[0];
+    stdinFd_ = inPipe[1];
+    return true;
+}
+
+void ProcessRunner::Child::drain(Capture &capture, qsizetype budget) {
+    char buffer[readChunk];
+    qsizetype taken = 0;
+    while (capture.fd >= 0 && taken < budget) {
+        const ssize_t count = ::read(capture.fd, buffer, sizeof buffer);
+        if (count > 0) {
+            const qsizetype room = std::max<qsizetype>(0, capture.cap - capture.data.size());
+            const qsizetype kept = std::min<qsizetype>(room, count);
+            if (kept > 0) {
+                capture.data.append(buffer, kept);
+            }
+            if (kept < count) {
+                capture.truncated = true;
+            }
+            taken += count;
+            continue;
+        }
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;
+        }
+        // End of file, or an error that no further read would cure.
+        closeCapture(capture);
+        maybeFinish();
+        return;
+    }
+}
+
+void ProcessRunner::Child::closeCapture(Capture &capture) {
+    if (capture.notifier != nullptr) {
+        capture.notifier->setEnabled(false);
+        capture.notifier->deleteLater();
+        capture.notifier = nullptr;
+    }
+    closeFd(capture.fd);
+}
+
+void ProcessRunner::Child::writeStdin() {
+    const QByteArray &data = request_.stdinData;
+    while (stdinFd_ >= 0 && stdinOffset_ < data.size()) {
+        const size_t size = size_t(std::min<qsizetype>(writeChunk, data.size() - stdinOffset_));
+        const ssize_t written = writeWithoutSigpipe(stdinFd_, data.constData() + stdinOffset_, size);
+        if (written > 0) {
+            stdinOffset_ += written;
+            continue;
+        }
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;
+        }
+        // EPIPE: the child closed its input or exited; what it did not read is dropped.
+        break;
+    }
+    closeStdin();
+}
+
+void ProcessRunner::Child::closeStdin() {
+    if (stdinNotifier_ != nullptr) {
+        stdinNotifier_->setEnabled(false);
+        stdinNotifier_->deleteLater();
+        stdinNotifier_ = nullptr;
+    }
+    closeFd(stdinFd_);
+}
+
+void ProcessRunner::Child::checkExit() {
+    if (exited_ || pid_ < 0) {
+        return;
+    }
+    siginfo_t info = {};
+    // WNOWAIT leaves the child a zombie: its pid, and so its process group id, cannot be reused while we may
+    // still signal the group.
+    const int rc = ::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (rc == 0 && info.si_pid == pid_) {
+        onExited(info);
+    } else if (rc < 0 && errno != EINTR) {
+        // Someone else reaped it (a process-wide SIGCHLD handler). Its status is lost, but it is gone.
+        errorNumber_ = errno;
+        errorText_ = QStringLiteral("cannot wait for the process: ") + errnoText(errorNumber_);
+        reaped_ = true;
+        siginfo_t unknown = {};
+        onExited(unknown);
+    }
+}
+
+void ProcessRunner::Child::recordStatus(const siginfo_t &info) {
+    exited_ = true;
+    if (info.si_code == CLD_EXITED) {
+        exitCode_ = info.si_status;
+    } else if (info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED) {
+        signal_ = info.si_status;
+    }
+}
+
+void ProcessRunner::Child::onExited(const siginfo_t &info) {
+    recordStatus(info);
+    if (exitNotifier_ != nullptr) {
+        exitNotifier_->setEnabled(false);
+        exitNotifier_->deleteLater();
+        exitNotifier_ = nullptr;
+    }
+    if (exitPoll_ != nullptr) {
+        exitPoll_->stop();
+    }
+    closeFd(pidFd_);
+    timeoutTimer_.stop();
+    giveUpTimer_.stop();
+    closeStdin();
+
+    if (delivered_) {
+        // The run was given up on after SIGKILL; all that is left is the reaping.
+        reapAndRelease();
+        return;
+    }
+    // Output the child wrote just before it went is usually already in the pipes.
+    drain(stdout_, readBudgetPerWake);
+    drain(stderr_, readBudgetPerWake);
+    if (!delivered_) {
+        exitGraceTimer_.start(std::max(request_.exitGrace, std::chrono::milliseconds(0)));
+        maybeFinish();
+    }
+}
+
+void ProcessRunner::Child::onTimeout() {
+    if (exited_ || delivered_) {
+        return;
+    }
+    timedOut_ = true;
+    terminateGroup();
+}
+
+void ProcessRunner::Child::terminateGroup() {
+    if (termSent_ || reaped_) {
+        return;
+    }
+    termSent_ = true;
+    ::kill(-pid_, SIGTERM);
+    killTimer_.start(std::max(request_.killGrace, std::chrono::milliseconds(0)));
+}
+
+void ProcessRunner::Child::onKillDue() {
+    if (!reaped_ && !killSent_) {
+        killSent_ = true;
+        ::kill(-pid_, SIGKILL);
+    }
+    if (delivered_) {
+        if (exited_) {
+            reapAndRelease();
+        }
+        return;
+    }
+    if (!exited_) {
+        giveUpTimer_.start(giveUpAfterKill);
+    }
+}
+
+void ProcessRunner::Child::maybeFinish() {
+    if (!delivered_ && exited_ && stdout_.fd < 0 && stderr_.fd < 0) {
+        finish();
+    }
+}
+
+void ProcessRunner::Child::finish(const QString &errorText) {
+    if (delivered_) {
+        return;
+    }
+    delivered_ = true;
+    if (!errorText.isEmpty() && errorText_.isEmpty()) {
+        errorText_ = errorText;
+    }
+    duration_ = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - startedAt_);
+    exitGraceTimer_.stop();
+    closeCapture(stdout_);
+    closeCapture(stderr_);
+    closeStdin();
+    if (mailbox_) {
+        mailbox_->deliver(buildResult());
+    }
+    if (!exited_) {
+        return; // given up on after SIGKILL; reaped when it finally goes
+    }
+    if (timedOut_ || request_.leftovers == ProcessRequest::Leftovers::Terminate) {
+        // The zombie child keeps the group id reserved until the group has had its SIGKILL.
+        terminateGroup();
+        if (killSent_ || reaped_) {
+            reapAndRelease();
+        }
+    } else {
+        reapAndRelease();
+    }
+}
+
+void ProcessRunner::Child::reapAndRelease() {
+    if (!reaped_ && pid_ > 0) {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        reaped_ = true;
+    }
+    killTimer_.stop();
+    if (!released_) {
+        released_ = true;
+        runner_->childDone(this);
+    }
+}
+
+void ProcessRunner::Child::cancel() {
+    if (released_) {
+        return;
+    }
+    released_ = true;
+    if (!delivered_) {
+        cancelled_ = true;
+    }
+    if (!reaped_ && pid_ > 0) {
+        ::kill(-pid_, SIGKILL);
+    }
+    if (!delivered_) {
+        // A child that had already exited reports how; one killed just now is not waited for.
+        siginfo_t info = {};
+        if (!exited_ && pid_ > 0 && ::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid_) {
+            recordStatus(info);
+        }
+        delivered_ = true;
+        duration_ =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - startedAt_);
+        if (mailbox_) {
+            mailbox_->deliver(buildResult());
+        }
+    }
+    if (!reaped_ && pid_ > 0) {
+        reaped_ = true;
+        reapInBackground(pid_);
+    }
+    closeAll();
+}
+
+void ProcessRunner::Child::closeAll() {
+    for (QTimer *timer : {&timeoutTimer_, &killTimer_, &exitGraceTimer_, &giveUpTimer_}) {
+        timer->stop();
+    }
+    if (exitPoll_ != nullptr) {
+        exitPoll_->stop();
+    }
+    closeCapture(stdout_);
+    closeCapture(stderr_);
+    closeStdin();
+    if (exitNotifier_ != nullptr) {
+        exitNotifier_->setEnabled(false);
+    }
+    closeFd(pidFd_);
+}
+
+ProcessResult ProcessRunner::Child::buildResult() const {
+    ProcessResult result;
+    result.exitCode = exitCode_;
+    result.signal = signal_;
+    result.timedOut = timedOut_;
+    result.cancelled = cancelled_;
+    result.errorNumber = errorNumber_;
+    result.errorText = errorText_;
+    result.stdoutData = stdout_.data;
+    result.stderrData = stderr_.data;
+    result.stdoutTruncated = stdout_.truncated;
+    result.stderrTruncated = stderr_.truncated;
+    result.duration = duration_;
+    return result;
+}
+
+ProcessRequest &ProcessRequest::setEnv(const QString &name, const QString &value) {
+    environment[name] = value;
+    return *this;
+}
+
+ProcessRequest &ProcessRequest::unsetEnv(const QString &name) {
+    environment[name] = std::nullopt;
+    return *this;
+}
+
+ProcessRunner::ProcessRunner(QObject *parent)
+    : QObject(parent) {}
+
+ProcessRunner::~ProcessRunner() {
+    destroying_ = true;
+    stop();
+}
+
+void ProcessRunner::stop() {
+    // Cancelling hands results to mailboxes whose coroutines resume later from the event loop, so nothing
+    // re-enters this loop; a run started meanwhile lands in a fresh list.
+    std::vector<std::unique_ptr<Child>> children = std::move(children_);
+    children_.clear();
+    for (auto &child : children) {
+        child->cancel();
+    }
+}
+
+int ProcessRunner::activeCount() const {
+    return int(std::count_if(children_.cbegin(), children_.cend(),
+                             [](const std::unique_ptr<Child> &child) { return !child->delivered(); }));
+}
+
+void ProcessRunner::childDone(Child *child) {
+    const auto found = std::find_if(children_.begin(), children_.end(),
+                                    [child](const std::unique_ptr<Child> &owned) { return owned.get() == child; });
+    if (found != children_.end()) {
+        // Never deleted from inside its own callbacks; as a QObject child it still goes with the runner.
+        found->release()->deleteLater();
+        children_.erase(found);
+    }
+}
+
+QCoro::Task<ProcessResult> ProcessRunner::run(ProcessRequest request) {
+    if (destroying_) {
+        co_return startFailure(ECANCELED, request.program);
+    }
+    // The child's own timers end every run; this bound only keeps the await finite whatever happens.
+    const auto backstop = std::max(request.timeout, std::chrono::milliseconds(0)) +
+                          std::max(request.killGrace, std::chrono::milliseconds(0)) +
+                          std::max(request.exitGrace, std::chrono::milliseconds(0)) +
+                          std::chrono::duration_cast<std::chrono::milliseconds>(giveUpAfterKill) + 5s;
+    auto mailbox = std::make_unique<RunMailbox>();
+    auto owned = std::make_unique<Child>(this, std::move(request), mailbox.get());
+    Child *child = owned.get();
+    children_.push_back(std::move(owned));
+    child->start();
+    if (!mailbox->result) {
+        co_await qCoro(mailbox.get(), &RunMailbox::ready, backstop);
+        // `this` may be gone by now (its destruction is what ends a cancelled run): only the mailbox is used.
+    }
+    if (!mailbox->result) {
+        ProcessResult lost;
+        lost.timedOut = true;
+        lost.errorNumber = ETIMEDOUT;
+        lost.errorText = QStringLiteral("the process runner lost track of the run");
+        co_return lost;
+    }
+    co_return std::move(*mailbox->result);
+}
+
+} // namespace tarnwick::platform
+
+#include "ProcessRunner.moc"

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarnwick::platform {
+
+// One child process to run. The program gets exactly these arguments (no shell ever sees them).
+struct ProcessRequest {
+    // What to do with processes the child left behind in its process group once it has exited.
+    enum class Leftovers {
+        // SIGTERM to the group as soon as the run is over, SIGKILL after `killGrace` (the default: a tool's
+        // background helpers never outlive the run unless they moved to a session of their own). The exited
+        // child is reaped only after that SIGKILL, so its group id cannot be taken by another process meanwhile.
+        Terminate,
+        // Leave them running; the run still ends `exitGrace` after the child's exit.
+        Leave,
+    };
+
+    // An absolute path, or a plain name looked up in the app's PATH.
+    QString program;
+    QStringList arguments;
+    // Start from the app's environment (true) or from an empty one (false), then apply `environment`:
+    // a value sets the variable, std::nullopt removes it.
+    bool inheritEnvironment = true;
+    std::map<QString, std::optional<QString>> environment;
+    // Empty: the app's own working folder.
+    QString workingDirectory;
+    // Written to the child's standard input without blocking the caller, which is then closed. Empty: the
+    // child reads the null device.
+    QByteArray stdinData;
+    // From the start; zero or less ends the child at once. The child's own process group gets SIGTERM, then
+    // SIGKILL after `killGrace`.
+    std::chrono::milliseconds timeout{std::chrono::seconds(30)};
+    std::chrono::milliseconds killGrace{std::chrono::seconds(2)};
+    // After the child has exited, how long output is still read while something else (a grandchild) keeps
+    // the pipes open.
+    std::chrono::milliseconds exitGrace{std::chrono::milliseconds(250)};
+    // Bytes kept of each output; the rest is read and thrown away, and the result says it was truncated.
+    qsizetype stdoutCap = qsizetype(16) * 1024 * 1024;
+    qsizetype stderrCap = qsizetype(1) * 1024 * 1024;
+    Leftovers leftovers = Leftovers::Terminate;
+
+    ProcessRequest &setEnv(const QString &name, const QString &value);
+    ProcessRequest &unsetEnv(const QString &name);
+};
+
+struct ProcessResult {
+    // The exit status when the child exited on its own; -1 when it was ended by a signal or never ran.
+    int exitCode = -1;
+    // The signal that ended the child, 0 when none did.
+    int signal = 0;
+    bool timedOut = false;
+    // The run was ended by ProcessRunner::stop() or the runner's destruction.
+    bool cancelled = false;
+    bool failedToStart = false;
+    // Why it did not start (or, rarely, why it could not be waited for): an errno text with context.
+    QString errorText;
+    int errorNumber = 0;
+    QByteArray stdoutData;
+    QByteArray stderrData;
+    bool stdoutTruncated = false;
+    bool stderrTruncated = false;
+    std::chrono::milliseconds duration{0};
+
+    // Started, ended on its own by exiting with status 0.
+    bool succeeded() const { return !failedToStart && !timedOut && !cancelled && signal == 0 && exitCode == 0; }
+};
+
+// Runs child processes for the main thread without ever blocking it. Each child starts in a session (and
+// so a process group) of its own, so a time-out reaches the grandchildren it started too. Both output pipes
+// are drained at the same time, standard input is fed from the event loop, and a write to a reader that went
+// away returns EPIPE instead of raising SIGPIPE, whatever the app's SIGPIPE disposition.
+//
+// The runner owns its children: stop() and the destructor kill every child still running (SIGKILL to its
+// group) and end its run with `cancelled` set. Lives on the main thread.
+class ProcessRunner : public QObject {
+    Q_OBJECT
+public:
+    explicit ProcessRunner(QObject *parent = nullptr);
+    ~ProcessRunner() override;
+
+    // Never throws; every outcome, including a failure to start, is in the result.
+    QCoro::Task<ProcessResult> run(ProcessRequest request);
+
+    // Ends every run in flight (their results say `cancelled`) and kills what they left behind.
+    void stop();
+
+    // Runs started and not yet finished.
+    int activeCount() const;
+
+private:
+    class Child;
+    // A child whose run is over and whose process has been reaped goes away here.
+    void childDone(Child *child);
+
+    std::vector<std::unique_ptr<Child>> children_;
+    bool destroying_ = false;
+};
+
+} // namespace tarnwick::platform
