@@ -24,8 +24,12 @@ constexpr qsizetype maximumBaseLength = 200;
 constexpr int temporaryNameAttempts = 100;
 constexpr size_t copyChunk = 64 * 1024;
 
-QByteArray native(const QString &path) { return QFile::encodeName(path); }
-QString display(const QByteArray &path) { return QFile::decodeName(path); }
+QByteArray native(const QString &path) {
+    return QFile::encodeName(path);
+}
+QString display(const QByteArray &path) {
+    return QFile::decodeName(path);
+}
 
 [[noreturn]] void fail(Kind kind, const QByteArray &path, int errorNumber) {
     throw AtomicFile::Error(kind, display(path), errorNumber);
@@ -229,7 +233,8 @@ Comparison compareAndFixMode(const QByteArray &path, const QByteArray &bytes, st
         if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (got <= 0 || offset + got > bytes.size() || std::memcmp(buffer.constData(), bytes.constData() + offset, size_t(got)) != 0) {
+        if (got <= 0 || offset + got > bytes.size() ||
+            std::memcmp(buffer.constData(), bytes.constData() + offset, size_t(got)) != 0) {
             return Comparison::different;
         }
         offset += got;
@@ -327,9 +332,13 @@ AtomicFile::Result AtomicFile::write(const QString &path, const QByteArray &byte
     return Result::written;
 }
 
-QString AtomicFile::backupPath(const QString &path) { return path + QStringLiteral(".tarnwick-backup"); }
+QString AtomicFile::backupPath(const QString &path) {
+    return path + QStringLiteral(".tarnwick-backup");
+}
 
-QString AtomicFile::resolvedTarget(const QString &path) { return display(resolve(native(path))); }
+QString AtomicFile::resolvedTarget(const QString &path) {
+    return display(resolve(native(path)));
+}
 
 AtomicFile::Backup AtomicFile::backupOnce(const QString &path) {
     const QByteArray original = native(path);

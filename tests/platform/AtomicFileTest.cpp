@@ -30,7 +30,9 @@
 using tarnwick::platform::AtomicFile;
 using tarnwick::test::TempHome;
 
-inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString &text, std::ostream *out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 // ---- Every permission change of this process, seen before it happens --------------------------------
 //
@@ -124,7 +126,8 @@ namespace {
 
 class ScopedUmask {
 public:
-    explicit ScopedUmask(mode_t mask) : saved_(::umask(mask)) {}
+    explicit ScopedUmask(mode_t mask)
+        : saved_(::umask(mask)) {}
     ~ScopedUmask() { ::umask(saved_); }
     ScopedUmask(const ScopedUmask &) = delete;
     ScopedUmask &operator=(const ScopedUmask &) = delete;
@@ -136,7 +139,8 @@ private:
 // Stats every file the moment inotify reports its creation in `folder`.
 class CreationWatcher {
 public:
-    explicit CreationWatcher(const QString &folder) : folder_(QFile::encodeName(folder)) {
+    explicit CreationWatcher(const QString &folder)
+        : folder_(QFile::encodeName(folder)) {
         inotify_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
         folderFd_ = ::open(folder_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (inotify_ < 0 || folderFd_ < 0 || ::inotify_add_watch(inotify_, folder_.constData(), IN_CREATE) < 0) {
@@ -212,7 +216,9 @@ struct stat statOf(const QString &path) {
     return info;
 }
 
-mode_t modeOf(const QString &path) { return statOf(path).st_mode & 07777; }
+mode_t modeOf(const QString &path) {
+    return statOf(path).st_mode & 07777;
+}
 
 QStringList entries(const QString &folder) {
     QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -220,7 +226,9 @@ QStringList entries(const QString &folder) {
     return names;
 }
 
-QStringList temporaries(const QString &folder) { return entries(folder).filter(QStringLiteral(".tmp")); }
+QStringList temporaries(const QString &folder) {
+    return entries(folder).filter(QStringLiteral(".tmp"));
+}
 
 void setOldModificationTime(const QString &path) {
     const timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
@@ -522,8 +530,8 @@ TEST(AtomicFile, AMissingFolderIsAnErrorUnlessAskedToCreateIt) {
         EXPECT_EQ(error.kind(), AtomicFile::Error::Kind::temporary);
         EXPECT_EQ(error.path(), folder);
         EXPECT_EQ(error.errorNumber(), ENOENT);
-        EXPECT_EQ(error.userText(), QStringLiteral("Could not create a temporary file in %1: %2")
-                                        .arg(folder, qt_error_string(ENOENT)));
+        EXPECT_EQ(error.userText(),
+                  QStringLiteral("Could not create a temporary file in %1: %2").arg(folder, qt_error_string(ENOENT)));
         EXPECT_STREQ(error.what(), error.userText().toUtf8().constData());
     }
     EXPECT_FALSE(QFileInfo::exists(folder));
