@@ -1,11 +1,10 @@
 #pragma once
-#include <memory>
-
 
 #include <QObject>
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 
 namespace tarnwick::platform {
@@ -17,6 +16,15 @@ namespace tarnwick::platform {
 // and QVariantMap (dictionary), nested freely. A value reads back with the type it was stored with:
 // a Boolean stays a Boolean, the string "true" stays a string, 3 stays an integer and 3.0 a double.
 // Reads never fail: a damaged file reads as empty and is moved aside (never overwritten silently).
+//
+// On disk each value carries its type: {"type": "bool" | "integer" | "double" | "string" | "data" |
+// "array" | "dictionary", "value": ...}, data as base64, doubles that JSON cannot hold (NaN, infinities)
+// as the strings "nan", "inf" and "-inf". The file is replaced whole (AtomicFile, 0600, its folder made
+// 0700) on every change; a file that cannot be decoded is renamed to "<name>.damaged-<UTC time>" beside
+// it, and entries that still decode are kept. A failed write keeps the values in memory, sets
+// lastWriteError() and emits writeFailed(); the next change writes everything again.
+//
+// Reads and writes may come from any thread; signals are emitted on the thread that made the change.
 class Preferences : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +40,10 @@ public:
     bool contains(const QString &key) const;
     // The stored value, or an invalid QVariant when the key is absent.
     QVariant value(const QString &key) const;
+    // Stores a value of a type isStorable() accepts, converted to its stored form: any integer type to
+    // qint64, float to double, QStringList to an array of strings, QVariantHash to a dictionary. An
+    // invalid QVariant removes the key. A value of another type (or an array or dictionary holding one,
+    // or an unsigned integer above the qint64 range) is ignored: nothing changes and nothing is written.
     void setValue(const QString &key, const QVariant &value);
     void remove(const QString &key);
     QStringList keys() const;
@@ -48,9 +60,17 @@ public:
     // Re-reads the file (another process or an older run may have changed it).
     void reload();
 
+    // Whether setValue() can store this value.
+    static bool isStorable(const QVariant &value);
+    // The reason the last write of the file failed, or empty when it succeeded (or none was needed).
+    QString lastWriteError() const;
+
 signals:
     // Emitted after a key was set (to a different value), removed, or changed by reload().
     void valueChanged(const QString &key);
+    // Emitted when the file could not be written; the values stay in memory. `userText` names the path
+    // and the system's reason.
+    void writeFailed(const QString &userText);
 
 private:
     struct Private;

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+#include <optional>
+#include <sys/types.h>
+
+namespace tarnwick::platform {
+
+// Replaces a file whole, so a reader (or a crash) sees either the old bytes or the new ones, never a mix.
+//
+// The bytes go to a temporary file in the target's own folder, created with O_EXCL under a random name and
+// already with the final permissions (never wider, not even for a moment), then fsync, rename over the
+// target, fsync of the folder. A target that is a symbolic link stays a link: the new file replaces the
+// link's final target, beside it. Every failure is thrown as an AtomicFile::Error naming the path and the
+// system's reason; the temporary file is removed on every failure the process survives. A writer killed
+// outright can leave a hidden ".<name>.<random>.tmp" beside the target; the target itself is unharmed.
+//
+// Safe to call from any thread, and from several processes on the same target (the last rename wins).
+// The calls block on disk: keep large writes off the main thread.
+class AtomicFile {
+public:
+    class Error : public std::exception {
+    public:
+        enum class Kind {
+            folder,    // a missing parent folder could not be created
+            link,      // a symbolic link could not be followed (a loop, or unreadable)
+            read,      // the current file could not be examined
+            temporary, // the temporary file could not be created
+            write,     // writing the bytes failed (a full disk, for one)
+            sync,      // the bytes could not be flushed to the disk
+            replace,   // the temporary file could not be renamed over the target
+            backup,    // the backup copy could not be made
+        };
+
+        Error(Kind kind, QString path, int errorNumber);
+
+        Kind kind() const { return kind_; }
+        // The file or folder the failed step was about.
+        QString path() const { return path_; }
+        int errorNumber() const { return errorNumber_; }
+        // One sentence for people: what could not be done, to which path, and the system's reason.
+        QString userText() const;
+        const char *what() const noexcept override { return what_.constData(); }
+
+    private:
+        Kind kind_;
+        QString path_;
+        int errorNumber_;
+        QByteArray what_;
+    };
+
+    struct Options {
+        // The written file's permissions, exactly (0600 for anything secret). Empty: 0644 less the
+        // process's umask, as any new file would get.
+        std::optional<mode_t> mode;
+        // When the target exists, it keeps its current permissions (for editing the user's own files);
+        // `mode` then applies only to a file that is new.
+        bool keepMode = false;
+        // When the target already holds exactly these bytes, leave it alone: no write, the same inode
+        // and modification time. An explicit `mode` is still applied to it (a chmod, never a rewrite).
+        bool skipWhenEqual = false;
+        // Create missing parent folders, each with `folderMode` exactly.
+        bool createFolders = false;
+        mode_t folderMode = 0700;
+    };
+
+    enum class Result { written, unchanged };
+
+    static Result write(const QString &path, const QByteArray &bytes);
+    static Result write(const QString &path, const QByteArray &bytes, const Options &options);
+
+    enum class Backup { made, alreadyThere, noFile };
+
+    // The one-time safety copy made before the app first edits someone else's file: copies `path` to
+    // backupPath(path) when the file exists and no backup exists yet. A backup, once made, is never
+    // replaced or removed. It holds the original's bytes exactly, with its permissions and modification
+    // time; a symbolic link is followed (the backup holds the content, not another link). The copy
+    // appears whole or not at all.
+    static Backup backupOnce(const QString &path);
+    static QString backupPath(const QString &path); // `path` + ".tarnwick-backup"
+
+    // The file a write to `path` replaces: `path` with every symbolic link of its last component followed
+    // (relative links from the link's folder). A path that does not exist is its own target.
+    static QString resolvedTarget(const QString &path);
+};
+
+} // namespace tarnwick::platform
