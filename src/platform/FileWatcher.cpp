@@ -132,8 +132,9 @@ struct FileWatcher::Private {
 
     void reportFailure(const QString &path, int errorNumber) {
         if (errorNumber == ENOSPC) {
+            // Once the limit is met every further folder of a scan fails too: one report per scan.
             if (!limitReported) {
-                limitReported = true;
+                limitReported = scanning;
                 notify([owner = q, path] { emit owner->watchLimitReached(path); });
             }
             return;
@@ -441,16 +442,14 @@ struct FileWatcher::Private {
             return; // a watch we removed; its last events may still come
         }
         if (!name.isEmpty()) {
-            handleEntry(*found, mask, name);
+            // Copies: handling the entry may release this very watch.
+            handleEntry(joined(found->path, name), mask, found->trees.values(), found->entries.value(name).values());
         } else if ((mask & selfGone) != 0) {
             handleFolderGone(wd, mask);
         }
     }
 
-    void handleEntry(const Watch &watch, quint32 mask, const QString &name) {
-        const QString path = joined(watch.path, name);
-        const QList<int> trees = watch.trees.values();
-        const QList<int> waiting = watch.entries.value(name).values();
+    void handleEntry(const QString &path, quint32 mask, const QList<int> &trees, const QList<int> &waiting) {
         if (!trees.isEmpty()) {
             report(path);
         }

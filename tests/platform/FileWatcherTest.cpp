@@ -282,6 +282,25 @@ TEST(FileWatcher, ARootThatDoesNotExistYetIsWatchedUntilItAppears) {
     EXPECT_FALSE(recorder.reported().contains(home.file("not"))) << "only what is inside the root is reported";
 }
 
+TEST(FileWatcher, AFileThatComesInTheWayOfARootIsWaitedOut) {
+    TempHome home;
+    const QString root = home.mkdir("a/b");
+    FileWatcher watcher;
+    watcher.setLatency(20ms);
+    Recorder recorder(watcher);
+    ASSERT_TRUE(watcher.addPath(root, true));
+
+    ASSERT_TRUE(QDir(home.file("a")).removeRecursively());
+    home.write("a", "a file where a folder was");
+    ASSERT_TRUE(recorder.waitFor({root}));
+    spin(50ms);
+    ASSERT_TRUE(QFile::remove(home.file("a")));
+    ASSERT_TRUE(QDir().mkpath(root));
+    write(root + "/f");
+    EXPECT_TRUE(recorder.waitFor({root + "/f"}));
+    EXPECT_TRUE(recorder.errors.isEmpty()) << recorder.errors.join("; ").toStdString();
+}
+
 TEST(FileWatcher, AFileRootSeesAtomicReplacesAndDeletes) {
     TempHome home;
     const QString file = home.write("config/settings.json", "{}");
@@ -384,9 +403,11 @@ TEST(FileWatcher, TheWatchLimitAtTheRootFailsTheAdd) {
     const QString root = home.mkdir("watched");
     LimitedWatcher watcher(0);
     Recorder recorder(watcher);
+    const QString other = home.mkdir("other");
     EXPECT_FALSE(watcher.addPath(root, true));
-    ASSERT_TRUE(waitUntil([&] { return recorder.limits.size() == 1; }));
-    EXPECT_EQ(recorder.limits.first(), root);
+    EXPECT_FALSE(watcher.addPath(other));
+    ASSERT_TRUE(waitUntil([&] { return recorder.limits.size() == 2; }));
+    EXPECT_EQ(recorder.limits, (QStringList{root, other}));
     EXPECT_TRUE(watcher.paths().isEmpty());
 }
 
