@@ -143,13 +143,24 @@ DBusMock::DBusMock(const QString &templateName, const QVariantMap &parameters, c
         arguments << QStringLiteral("--parameters")
                   << QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(parameters)).toJson(QJsonDocument::Compact));
     }
+    start(arguments, "dbusmock template " + templateName.toStdString());
+}
+
+DBusMock::DBusMock(const Object &object) : busName_(object.busName) {
+    if (!onPrivateSessionBus()) {
+        throw std::runtime_error("DBusMock needs the test's private session bus");
+    }
+    start({QStringLiteral("-m"), QStringLiteral("dbusmock"), object.busName, object.path, object.interfaceName},
+          "dbusmock for " + object.busName.toStdString());
+}
+
+void DBusMock::start(const QStringList &arguments, const std::string &what) {
     process_.setProgram(python);
     process_.setArguments(arguments);
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.start();
     if (!process_.waitForStarted(5000) || !waitForName(connection(), busName_, process_)) {
-        throw std::runtime_error("dbusmock template " + templateName.toStdString() +
-                                 " did not start: " + process_.readAll().toStdString());
+        throw std::runtime_error(what + " did not start: " + process_.readAll().toStdString());
     }
 }
 

@@ -51,8 +51,17 @@ private:
 // session bus, or on a PrivateSystemBus when one is given.
 class DBusMock {
 public:
+    // A bare mock without a template: it owns `busName` on the private session bus and serves one
+    // object at `path` with `interfaceName`, which has no methods until callMock(path, "AddMethod", ...).
+    struct Object {
+        QString busName;
+        QString path;
+        QString interfaceName;
+    };
+
     explicit DBusMock(const QString &templateName, const QVariantMap &parameters = {},
                       const PrivateSystemBus *systemBus = nullptr);
+    explicit DBusMock(const Object &object);
     ~DBusMock();
     DBusMock(const DBusMock &) = delete;
     DBusMock &operator=(const DBusMock &) = delete;
@@ -67,6 +76,7 @@ public:
     QString output() const;
 
 private:
+    void start(const QStringList &arguments, const std::string &what);
     QProcess process_;
     QString busName_;
     bool system_ = false;

@@ -1,0 +1,119 @@
+#include "platform/Workspace.h"
+
+#include <QCoroDBusPendingCall>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QtGlobal>
+
+namespace tarnwick::platform {
+
+namespace {
+
+const QString appScheme = QStringLiteral("tarnwick");
+
+bool isLoopbackHost(const QString &host) {
+    return host == QLatin1String("127.0.0.1") || host == QLatin1String("::1") ||
+           host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+}
+
+// A scheme is letters, digits, "+", "-" and "." (QUrl checks that), but keep a reason short whatever it holds.
+QString schemeForReason(const QString &scheme) {
+    return scheme.left(32);
+}
+
+// Starts the opener with `url` as its only argument, its output thrown away: openers print the
+// address in their error messages, and addresses can carry tokens.
+bool launch(const QUrl &url) {
+    QProcess process;
+    process.setProgram(Workspace::opener());
+    process.setArguments({url.toString(QUrl::FullyEncoded)});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    return process.startDetached();
+}
+
+QCoro::Task<Workspace::RevealResult> revealPath(QString path, std::chrono::milliseconds timeout) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isAbsolute() || (!info.exists() && !info.isSymLink())) {
+        co_return Workspace::RevealResult::Failed;
+    }
+    const QString cleanPath = QDir::cleanPath(path);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        message << QStringList{QUrl::fromLocalFile(cleanPath).toString(QUrl::FullyEncoded)} << QString();
+        const QDBusPendingCall call = bus.asyncCall(message, static_cast<int>(timeout.count()));
+        const QDBusMessage reply = co_await call;
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            co_return Workspace::RevealResult::ShownByFileManager;
+        }
+    }
+    const QString folder = QFileInfo(cleanPath).absolutePath();
+    if (!launch(QUrl::fromLocalFile(folder))) {
+        co_return Workspace::RevealResult::Failed;
+    }
+    co_return Workspace::RevealResult::FolderOpened;
+}
+
+} // namespace
+
+QString Workspace::opener() {
+    const QString configured = qEnvironmentVariable("TARNWICK_URL_OPENER");
+    return configured.isEmpty() ? QStringLiteral("xdg-open") : configured;
+}
+
+QString Workspace::refusal(const QUrl &url, OpenPolicy policy) {
+    if (url.isEmpty() || !url.isValid()) {
+        return QStringLiteral("not a valid URL");
+    }
+    const QString scheme = url.scheme().toLower();
+    if (scheme.isEmpty()) {
+        return QStringLiteral("the URL has no scheme");
+    }
+    if (scheme == QLatin1String("https")) {
+        return url.host().isEmpty() ? QStringLiteral("an https URL needs a host") : QString();
+    }
+    if (scheme == appScheme) {
+        return {};
+    }
+    if (policy == OpenPolicy::Trusted) {
+        if (scheme == QLatin1String("http")) {
+            return isLoopbackHost(url.host()) ? QString()
+                                              : QStringLiteral("plain http is allowed only to this machine");
+        }
+        if (scheme == QLatin1String("file")) {
+            const bool local = url.host().isEmpty() || isLoopbackHost(url.host());
+            return local && QDir::isAbsolutePath(url.path()) ? QString()
+                                                             : QStringLiteral("a file URL must name a local path");
+        }
+        if (scheme == QLatin1String("mailto")) {
+            return {};
+        }
+    }
+    return QStringLiteral("the scheme \"%1\" is not allowed for %2")
+        .arg(schemeForReason(scheme),
+             policy == OpenPolicy::OutsideData ? QStringLiteral("outside data") : QStringLiteral("this app"));
+}
+
+Workspace::OpenResult Workspace::open(const QUrl &url, OpenPolicy policy) const {
+    if (QString reason = refusal(url, policy); !reason.isEmpty()) {
+        return {false, std::move(reason)};
+    }
+    if (!launch(url)) {
+        return {false, QStringLiteral("could not start the URL opener")};
+    }
+    return {true, {}};
+}
+
+QCoro::Task<Workspace::RevealResult> Workspace::reveal(QString path, std::chrono::milliseconds timeout) const {
+    return revealPath(std::move(path), timeout);
+}
+
+} // namespace tarnwick::platform

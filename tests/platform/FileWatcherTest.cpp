@@ -1,0 +1,479 @@
+#include "platform/FileWatcher.h"
+
+#include "RunTask.h"
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSet>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+using tarnwick::platform::FileWatcher;
+using tarnwick::test::TempHome;
+using tarnwick::test::waitUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Everything a watcher says, in order.
+struct Recorder {
+    explicit Recorder(FileWatcher &watcher) {
+        QObject::connect(&watcher, &FileWatcher::changed, [this](const QStringList &paths) { batches.append(paths); });
+        QObject::connect(&watcher, &FileWatcher::overflowed, [this] { ++overflows; });
+        QObject::connect(&watcher, &FileWatcher::watchLimitReached,
+                         [this](const QString &path) { limits.append(path); });
+        QObject::connect(&watcher, &FileWatcher::error, [this](const QString &message) { errors.append(message); });
+    }
+
+    QSet<QString> reported() const {
+        QSet<QString> all;
+        for (const QStringList &batch : batches) {
+            all.unite(QSet<QString>(batch.cbegin(), batch.cend()));
+        }
+        return all;
+    }
+
+    bool waitFor(const QStringList &paths, std::chrono::milliseconds limit = 10s) const {
+        return waitUntil([&] { return reported().contains(QSet<QString>(paths.cbegin(), paths.cend())); }, limit);
+    }
+
+    QList<QStringList> batches;
+    int overflows = 0;
+    QStringList limits;
+    QStringList errors;
+};
+
+void write(const QString &path, const QByteArray &bytes = "x") {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+void spin(std::chrono::milliseconds duration) {
+    waitUntil([] { return false; }, duration);
+}
+
+// Spins until the watcher's scan is over, then a little more so its last events are read too.
+bool settle(const FileWatcher &watcher) {
+    const bool done = waitUntil([&] { return !watcher.isScanning(); });
+    spin(50ms);
+    return done;
+}
+
+// A watcher whose inotify watches run out after `limit`, as the per-user limit would.
+class LimitedWatcher : public FileWatcher {
+public:
+    explicit LimitedWatcher(int limit)
+        : limit_(limit) {}
+    QStringList refused;
+
+protected:
+    int addWatch(const QByteArray &path, quint32 mask) override {
+        if (watchCount() >= limit_) {
+            refused.append(QFile::decodeName(path));
+            return -ENOSPC;
+        }
+        return FileWatcher::addWatch(path, mask);
+    }
+
+private:
+    int limit_;
+};
+
+} // namespace
+
+TEST(FileWatcher, ABurstOfWritesWithinTheLatencyIsOneBatch) {
+    TempHome home;
+    const QString root = home.mkdir("watched");
+    FileWatcher watcher;
+    watcher.setLatency(3s);
+    Recorder recorder(watcher);
+    ASSERT_TRUE(watcher.addPath(root));
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const QStringList files{root + "/c.log", root + "/a.log", root + "/b.log"};
+    for (int i = 0; i < 100; ++i) {
+        write(files[i % 3], QByteArray::number(i));
+        QCoreApplication::processEvents(); // let the watcher read as the writes come
+    }
+    spin(100ms);
+    EXPECT_TRUE(recorder.batches.isEmpty()) << "nothing is delivered before the latency has passed";
+    ASSERT_LT(elapsed.elapsed(), 2500) << "the writes took longer than the latency: the test says nothing";
+
+    ASSERT_TRUE(waitUntil([&] { return !recorder.batches.isEmpty(); }));
+    spin(300ms);
+    ASSERT_EQ(recorder.batches.size(), 1);
+    EXPECT_EQ(recorder.batches.first(), (QStringList{root + "/a.log", root + "/b.log", root + "/c.log"}))
+        << "each path once, sorted";
+}
+
+TEST(FileWatcher, ChangesAfterTheLatencyComeInALaterBatch) {
+    TempHome home;
+    const QString root = home.mkdir("watched");
+    FileWatcher watcher;
+    watcher.setLatency(20ms);
+    Recorder recorder(watcher);
+    ASSERT_TRUE(watcher.addPath(root));
+    write(root + "/one");
+    ASSERT_TRUE(recorder.waitFor({root + "/one"}));
+    write(root + "/two");
+    ASSERT_TRUE(recorder.waitFor({root + "/two"}));
+    ASSERT_EQ(recorder.batches.size(), 2);
+    EXPECT_EQ(recorder.batches.last(), QStringList{root + "/two"});
+}
+
+TEST(FileWatcher, ANewSubfolderOfARecursiveRootIsWatched) {
+    TempHome home;
+    const QString root = home.mkdir("watched");
+    FileWatcher watcher;
+    watcher.setLatency(20ms);
+    Recorder recorder(watcher);
+    ASSERT_TRUE(watcher.addPath(root, true));
+    ASSERT_TRUE(settle(watcher));
+
+    ASSERT_TRUE(QDir().mkdir(root + "/sub"));
+    ASSERT_TRUE(recorder.waitFor({root + "/sub"}));
+    ASSERT_TRUE(settle(watcher));
+    EXPECT_EQ(watcher.watchCount(), 2);
+
+    write(root + "/sub/file.jsonl");
+    EXPECT_TRUE(recorder.waitFor({root + "/sub/file.jsonl"}));
+    EXPECT_TRUE(recorder.errors.isEmpty());
+}
+
+TEST(FileWatcher, ATreeMadeInOneGoIsReportedToTheLastFile) {
+    TempHome home;
+    const QString root = home.mkdir("watched");
+    FileWatcher watcher;
+    watcher.setLatency(20ms);
+    Recorder recorder(watcher);
+    ASSERT_TRUE(watcher.addPath(root, true));
+
+    // As `mkdir -p a/b/c && touch a/b/c/f`: all made before the watcher hears of "a".
+    ASSERT_TRUE(QDir().mkpath(root + "/a/b/c"));
+    write(root + "/a/b/c/f");
+    ASSERT_TRUE(recorder.waitFor({root + "/a", root + "/a/b", root + "/a/b/c", root + "/a/b/c/f"}));
+    ASSERT_TRUE(settle(watcher));
+    EXPECT_EQ(watcher.watchCount(), 4);
+
+    write(root + "/a/b/c/later");
+    EXPECT_TRUE(recorder.waitFor({root + "/a/b/c/later"})) << "the deepest folder is watched now";
+}
+
+TEST(FileWatcher, ANonRecursiveRootReportsOnlyItsOwnEntries) {
+    TempHome home;
+    const QString root = home.mkdir("watched");
+    home.mkdir("watched/existing");
+    FileWatcher watcher;
+    watcher.setLatency(20ms);
+    Recorder recorder(watcher);
+    ASSERT_TRUE(watcher.addPath(root, false));
+    EXPECT_FALSE(watcher.isScanning());
+    EXPECT_EQ(watcher.watchCount(), 1);
+
+    ASSERT_TRUE(QDir().mkdir(root + "/sub"));
+    write(root + "/existing/deep");
+    spin(100ms);
+    write(root + "/sub/deep");
+    write(root + "/top");
+    ASSERT_TRUE(recorder.waitFor({root + "/sub", root + "/top"}));
+    spin(100ms);
+    EXPECT_FALSE(recorder.reported().contains(root + "/sub/deep"));
+    EXPECT_FALSE(recorder.reported().contains(root + "/existing/deep"));
+    EXPECT_EQ(watcher.watchCount(), 1);
+}
+
+TEST(FileWatcher, AFolderMovedInIsScannedAndOneMovedOutIsLetGo) {
+    TempHome home;
+    const QString root = home.mkdir("watched");
+    home.write("outside/tree/x/file", "1");
+    FileWatcher watcher;
+    watcher.setLatency(20ms);
+    Recorder recorder(watcher);
+    ASSERT_TRUE(watcher.addPath(root, true));
+    ASSERT_TRUE(settle(watcher));
+
+    ASSERT_TRUE(QDir().rename(home.file("outside/tree"), root + "/tree"));
+    ASSERT_TRUE(recorder.waitFor({root + "/tree", root + "/tree/x", root + "/tree/x/file"}));
+    ASSERT_TRUE(settle(watcher));
+    EXPECT_EQ(watcher.watchCount(), 3);
+    write(root + "/tree/x/new");
+    ASSERT_TRUE(recorder.waitFor({root + "/tree/x/new"}));
+
+    ASSERT_TRUE(QDir().rename(root + "/tree", home.file("gone")));
+    ASSERT_TRUE(waitUntil([&] { return watcher.watchCount() == 1; })) << "the moved-out folders are unwatched";
+    write(home.file("gone/x/after"));
+    write(root + "/marker");
+    ASSERT_TRUE(recorder.waitFor({root + "/marker"}));
+    spin(100ms);
+    const QSet<QString> reported = recorder.reported();
+    EXPECT_TRUE(reported.contains(root + "/tree"));
+    for (const QString &path : reported) {
+        EXPECT_FALSE(path.endsWith("/after")) << path.toStdString() << ": a change outside the root";
+    }
+}
+
+TEST(FileWatcher, AFolderRenamedInsideTheTreeIsWatchedUnderItsNewName) {
+    TempHome home;
+    const QString root = home.mkdir("watched");
+    home.mkdir("watched/old/inner");
+    FileWatcher watcher;
+    watcher.setLatency(20ms);
+    Recorder recorder(watcher);
+    ASSERT_TRUE(watcher.addPath(root, true));
+    ASSERT_TRUE(settle(watcher));
+
+    ASSERT_TRUE(QDir().rename(root + "/old", root + "/new"));
+    ASSERT_TRUE(recorder.waitFor({root + "/old", root + "/new", root + "/new/inner"}));
+    ASSERT_TRUE(settle(watcher));
+    EXPECT_EQ(watcher.watchCount(), 3);
+    write(root + "/new/inner/file");
+    ASSERT_TRUE(recorder.waitFor({root + "/new/inner/file"}));
+    EXPECT_FALSE(recorder.reported().contains(root + "/old/inner/file"));
+}
+
+TEST(FileWatcher, ADeletedRootIsReportedAndWatchedForAgain) {
+    TempHome home;
+    const QString root = home.mkdir("watched");
+    home.write("watched/sub/file", "1");
+    FileWatcher watcher;
+    watcher.setLatency(20ms);
+    Recorder recorder(watcher);
+    ASSERT_TRUE(watcher.addPath(root, true));
+    ASSERT_TRUE(settle(watcher));
+
+    ASSERT_TRUE(QDir(root).removeRecursively());
+    ASSERT_TRUE(recorder.waitFor({root, root + "/sub"}));
+    EXPECT_EQ(watcher.paths(), QStringList{root});
+    EXPECT_TRUE(recorder.errors.isEmpty());
+
+    // Back again, made in one go: the root and what it holds are reported, and it is watched again.
+    ASSERT_TRUE(QDir().mkpath(root + "/sub"));
+    write(root + "/sub/again");
+    ASSERT_TRUE(recorder.waitFor({root + "/sub/again"}));
+    ASSERT_TRUE(settle(watcher));
+    write(root + "/sub/after");
+    EXPECT_TRUE(recorder.waitFor({root + "/sub/after"}));
+    EXPECT_TRUE(recorder.errors.isEmpty());
+}
+
+TEST(FileWatcher, ARootThatDoesNotExistYetIsWatchedUntilItAppears) {
+    TempHome home;
+    const QString root = home.file("not/there/yet");
+    FileWatcher watcher;
+    watcher.setLatency(20ms);
+    Recorder recorder(watcher);
+    ASSERT_TRUE(watcher.addPath(root, true));
+
+    ASSERT_TRUE(QDir().mkpath(home.file("not")));
+    spin(50ms);
+    ASSERT_TRUE(QDir().mkpath(root + "/deeper"));
+    write(root + "/deeper/file");
+    ASSERT_TRUE(recorder.waitFor({root, root + "/deeper", root + "/deeper/file"}));
+    EXPECT_FALSE(recorder.reported().contains(home.file("not"))) << "only what is inside the root is reported";
+}
+
+TEST(FileWatcher, AFileThatComesInTheWayOfARootIsWaitedOut) {
+    TempHome home;
+    const QString root = home.mkdir("a/b");
+    FileWatcher watcher;
+    watcher.setLatency(20ms);
+    Recorder recorder(watcher);
+    ASSERT_TRUE(watcher.addPath(root, true));
+
+    ASSERT_TRUE(QDir(home.file("a")).removeRecursively());
+    home.write("a", "a file where a folder was");
+    ASSERT_TRUE(recorder.waitFor({root}));
+    spin(50ms);
+    ASSERT_TRUE(QFile::remove(home.file("a")));
+    ASSERT_TRUE(QDir().mkpath(root));
+    write(root + "/f");
+    EXPECT_TRUE(recorder.waitFor({root + "/f"}));
+    EXPECT_TRUE(recorder.errors.isEmpty()) << recorder.errors.join("; ").toStdString();
+}
+
+TEST(FileWatcher, AFileRootSeesAtomicReplacesAndDeletes) {
+    TempHome home;
+    const QString file = home.write("config/settings.json", "{}");
+    home.write("config/other.json", "{}");
+    FileWatcher watcher;
+    watcher.setLatency(20ms);
+    Recorder recorder(watcher);
+    ASSERT_TRUE(watcher.addPath(file));
+
+    write(home.file("config/other.json"));
+    home.write("config/settings.json.tmp", "{\"a\":1}");
+    ASSERT_EQ(::rename(QFile::encodeName(home.file("config/settings.json.tmp")).constData(),
+                       QFile::encodeName(file).constData()),
+              0); // over the old file, as atomic writers do
+    ASSERT_TRUE(recorder.waitFor({file}));
+    EXPECT_EQ(recorder.reported(), QSet<QString>{file}) << "the folder's other entries are not reported";
+
+    recorder.batches.clear();
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(recorder.waitFor({file}));
+    recorder.batches.clear();
+    home.write("config/settings.json", "{}");
+    EXPECT_TRUE(recorder.waitFor({file})) << "a re-created file is still watched";
+}
+
+TEST(FileWatcher, APathBelowAFileIsRefusedWithAnError) {
+    TempHome home;
+    const QString file = home.write("plain", "x");
+    FileWatcher watcher;
+    Recorder recorder(watcher);
+    EXPECT_FALSE(watcher.addPath(file + "/sub", true));
+    EXPECT_FALSE(watcher.addPath(QString()));
+    ASSERT_TRUE(waitUntil([&] { return recorder.errors.size() == 2; }));
+    EXPECT_TRUE(recorder.errors.first().contains(file + "/sub")) << recorder.errors.first().toStdString();
+    EXPECT_TRUE(watcher.paths().isEmpty());
+    EXPECT_EQ(watcher.watchCount(), 0);
+}
+
+TEST(FileWatcher, AQueueOverflowIsReportedAndMissedFoldersAreWatchedAfterwards) {
+    QFile limitFile(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
+    ASSERT_TRUE(limitFile.open(QIODevice::ReadOnly));
+    const int queueLimit = limitFile.readAll().trimmed().toInt();
+    ASSERT_GT(queueLimit, 0);
+    if (queueLimit > 200000) {
+        GTEST_SKIP() << "max_queued_events is " << queueLimit << ": too many files to make for an overflow";
+    }
+
+    TempHome home;
+    const QString root = home.mkdir("watched");
+    FileWatcher watcher;
+    watcher.setLatency(20ms);
+    Recorder recorder(watcher);
+    ASSERT_TRUE(watcher.addPath(root, true));
+    ASSERT_TRUE(settle(watcher));
+
+    // The event loop does not run in this loop, so the watcher reads nothing: each file made is two
+    // events (create, close), and the queue overflows long before the end.
+    const QByteArray folder = QFile::encodeName(root);
+    for (int i = 0; i < queueLimit / 2 + 1000; ++i) {
+        const QByteArray name = folder + "/f" + QByteArray::number(i);
+        const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    // Made while events are being lost: only the recovery can find this folder.
+    ASSERT_TRUE(QDir().mkpath(root + "/late/inner"));
+
+    ASSERT_TRUE(waitUntil([&] { return recorder.overflows >= 1; }));
+    ASSERT_TRUE(settle(watcher));
+    EXPECT_EQ(watcher.watchCount(), 3);
+    write(root + "/late/inner/file");
+    EXPECT_TRUE(recorder.waitFor({root + "/late/inner/file"}));
+}
+
+TEST(FileWatcher, TheWatchLimitIsReportedWithThePathThatCouldNotBeWatched) {
+    TempHome home;
+    const QString root = home.mkdir("watched");
+    for (const char *folder : {"a", "b", "c", "d", "e"}) {
+        home.mkdir(QStringLiteral("watched/") + QLatin1String(folder) + "/inner");
+    }
+    LimitedWatcher watcher(3);
+    watcher.setLatency(20ms);
+    Recorder recorder(watcher);
+    ASSERT_TRUE(watcher.addPath(root, true)) << "the root itself is watched";
+    ASSERT_TRUE(settle(watcher));
+    EXPECT_EQ(watcher.watchCount(), 3);
+    ASSERT_EQ(recorder.limits.size(), 1) << "once per scan, not once per folder";
+    EXPECT_TRUE(watcher.refused.contains(recorder.limits.first()));
+    EXPECT_TRUE(recorder.limits.first().startsWith(root + "/"));
+    EXPECT_TRUE(recorder.errors.isEmpty());
+
+    // A new folder that cannot be watched is reported again.
+    ASSERT_TRUE(QDir().mkdir(root + "/f"));
+    ASSERT_TRUE(waitUntil([&] { return recorder.limits.size() == 2; }));
+    EXPECT_EQ(recorder.limits.last(), root + "/f");
+}
+
+TEST(FileWatcher, TheWatchLimitAtTheRootFailsTheAdd) {
+    TempHome home;
+    const QString root = home.mkdir("watched");
+    LimitedWatcher watcher(0);
+    Recorder recorder(watcher);
+    const QString other = home.mkdir("other");
+    EXPECT_FALSE(watcher.addPath(root, true));
+    EXPECT_FALSE(watcher.addPath(other));
+    ASSERT_TRUE(waitUntil([&] { return recorder.limits.size() == 2; }));
+    EXPECT_EQ(recorder.limits, (QStringList{root, other}));
+    EXPECT_TRUE(watcher.paths().isEmpty());
+}
+
+TEST(FileWatcher, RemovingAPathStopsItsReportsAndReleasesItsWatches) {
+    TempHome home;
+    const QString root = home.mkdir("watched");
+    home.mkdir("watched/a/b");
+    const QString other = home.mkdir("other");
+    FileWatcher watcher;
+    watcher.setLatency(20ms);
+    Recorder recorder(watcher);
+    ASSERT_TRUE(watcher.addPath(root, true));
+    ASSERT_TRUE(watcher.addPath(other));
+    ASSERT_TRUE(settle(watcher));
+    EXPECT_EQ(watcher.paths(), (QStringList{other, root}));
+    EXPECT_EQ(watcher.watchCount(), 4);
+
+    EXPECT_TRUE(watcher.removePath(root + "/"));
+    EXPECT_FALSE(watcher.removePath(root));
+    EXPECT_EQ(watcher.paths(), QStringList{other});
+    EXPECT_EQ(watcher.watchCount(), 1);
+    write(root + "/a/b/file");
+    write(other + "/marker");
+    ASSERT_TRUE(recorder.waitFor({other + "/marker"}));
+    spin(100ms);
+    EXPECT_EQ(recorder.reported(), QSet<QString>{other + "/marker"});
+}
+
+TEST(FileWatcher, ALargeTreeIsScannedInSlicesAndThenFullyWatched) {
+    TempHome home;
+    const QString root = home.mkdir("watched");
+    for (int i = 0; i < 40; ++i) {
+        for (int j = 0; j < 10; ++j) {
+            home.mkdir(QStringLiteral("watched/%1/%2").arg(i).arg(j));
+        }
+    }
+    FileWatcher watcher;
+    watcher.setLatency(20ms);
+    Recorder recorder(watcher);
+    bool finished = false;
+    QObject::connect(&watcher, &FileWatcher::scanFinished, [&] { finished = true; });
+    ASSERT_TRUE(watcher.addPath(root, true));
+    EXPECT_TRUE(watcher.isScanning()) << "the tree is scanned on the event loop, not inside addPath";
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_FALSE(watcher.isScanning());
+    EXPECT_EQ(watcher.watchCount(), 1 + 40 + 400);
+    EXPECT_TRUE(recorder.batches.isEmpty()) << "what was there before the watch began is not a change";
+
+    write(root + "/39/9/file");
+    EXPECT_TRUE(recorder.waitFor({root + "/39/9/file"}));
+}
+
+TEST(FileWatcher, OverlappingRootsShareWatchesAndOutliveEachOther) {
+    TempHome home;
+    const QString outer = home.mkdir("outer");
+    const QString inner = home.mkdir("outer/inner");
+    FileWatcher watcher;
+    watcher.setLatency(20ms);
+    Recorder recorder(watcher);
+    ASSERT_TRUE(watcher.addPath(outer, true));
+    ASSERT_TRUE(watcher.addPath(inner, false));
+    ASSERT_TRUE(settle(watcher));
+    EXPECT_EQ(watcher.watchCount(), 2);
+
+    ASSERT_TRUE(watcher.removePath(outer));
+    EXPECT_EQ(watcher.watchCount(), 1);
+    write(inner + "/file");
+    EXPECT_TRUE(recorder.waitFor({inner + "/file"}));
+}
