@@ -354,4 +354,30 @@ void ConfigService::dropTraceKeys(json &env) {
     }
 }
 
+// ---- Codex's [otel] table and the user's shell start-up files ---------------------------------------------
+
+CodexTelemetryConfig ConfigService::codexTelemetry() const {
+    const ConfigService self = *this;
+    return CodexTelemetryConfig(
+        homeDirectory_, QUrl(IngestEndpoint::baseURL()),
+        [self](const QString &type, const QString &apiKey) { self.saveSource(type, apiKey); },
+        [self](const QString &type) { self.removeSource(type); });
+}
+
+ShellStartupFiles ConfigService::shellStartupFiles() const { return ShellStartupFiles(homeDirectory_, log()); }
+
+void ConfigService::writeCodexTelemetry(const QString &apiKey) const { codexTelemetry().writeCodexTelemetry(apiKey); }
+
+void ConfigService::removeCodexTelemetry() const { codexTelemetry().removeCodexTelemetry(); }
+
+bool ConfigService::codexTracesNeedTurningOff() const { return codexTelemetry().codexTracesNeedTurningOff(); }
+
+QStringList ConfigService::shellFilesWithTelemetryExports() const {
+    return shellStartupFiles().shellFilesWithTelemetryExports();
+}
+
+ShellStartupFiles::Cleanup ConfigService::removeShellExports(const QString &file) const {
+    return shellStartupFiles().removeShellExports(file);
+}
+
 } // namespace tarnwick

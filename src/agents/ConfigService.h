@@ -15,6 +15,9 @@
 #include <map>
 #include <optional>
 
+#include "agents/CodexTelemetryConfig.h"
+#include "agents/ShellStartupFiles.h"
+
 namespace tarnwick {
 
 class DebugLog;
@@ -173,6 +176,19 @@ public:
     void removeClaudeCodeTelemetry() const;
     // Removes OTEL_TRACES_EXPORTER from an env object when it is "otlp" and no traces endpoint is set.
     static void dropTraceKeys(nlohmann::json &env);
+
+    // ---- Codex's [otel] table and the user's shell start-up files -----------------------------------------
+    // Each lives in a type of its own; these build one bound to this home folder, the ingest endpoint and
+    // this service's source list.
+
+    CodexTelemetryConfig codexTelemetry() const;
+    ShellStartupFiles shellStartupFiles() const;
+
+    void writeCodexTelemetry(const QString &apiKey) const;
+    void removeCodexTelemetry() const;
+    bool codexTracesNeedTurningOff() const;
+    QStringList shellFilesWithTelemetryExports() const;
+    ShellStartupFiles::Cleanup removeShellExports(const QString &file) const;
 
 private:
     platform::Clock &clock() const;
