@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DiskAccessAllowed,
 
 struct UserDirsCase {
     const char *name;
-    const char *file;                  // the user-dirs file, "$HOME" standing for nothing special
+    const char *file;                  // the user-dirs file
     std::vector<const char *> folders; // desktop, documents, downloads; a leading "~" is the home folder
 };
 
