@@ -80,7 +80,7 @@ QString pathSegment(const QString &id, const QString &what) {
 
 // Errors Qt reports for an answer that did arrive with an HTTP status (it maps statuses to these); any other
 // error with a status means the transfer broke off after the status line.
-bool isStatusError(QNetworkReply::NetworkError error) {
+bool isHttpAnswer(QNetworkReply::NetworkError error) {
     const int code = int(error);
     return error == QNetworkReply::NoError || error == QNetworkReply::ProxyAuthenticationRequiredError ||
            (code >= 201 && code <= 299) || error == QNetworkReply::ProtocolInvalidOperationError ||
@@ -208,7 +208,7 @@ QCoro::Task<APIClient::Exchange> APIClient::exchange(QNetworkRequest request, QB
     // Resumed from inside the reply's finished signal: it is deleted only once that has returned.
     reply->deleteLater();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && isStatusError(reply->error())) {
+    if (status.isValid() && isHttpAnswer(reply->error())) {
         co_return Exchange{true, status.toInt(), reply->readAll()};
     }
     if (reply->error() != QNetworkReply::NoError) {

@@ -297,7 +297,7 @@ const std::vector<Endpoint> &endpoints() {
          {}},
         {"createAPIKey",
          +[](APIClient *client) -> QCoro::Task<void> {
-             const auto created = co_await client->createAPIKey(QStringLiteral("Tarnwick Mac App — Claude Code"),
+             const auto created = co_await client->createAPIKey(QStringLiteral("Tarnwick App — Claude Code"),
                                                                 idToken, QStringLiteral("claude-code"));
              EXPECT_EQ(created.id, "key-9");
              EXPECT_EQ(created.key, "tw_live_9f0123456789abcdef");
@@ -305,7 +305,7 @@ const std::vector<Endpoint> &endpoints() {
          "POST",
          "/v1/api-keys",
          Auth::bearer,
-         json{{"label", "Tarnwick Mac App — Claude Code"}, {"source_type", "claude-code"}},
+         json{{"label", "Tarnwick App — Claude Code"}, {"source_type", "claude-code"}},
          createdKeyJson,
          "/v1/api-keys",
          {},
