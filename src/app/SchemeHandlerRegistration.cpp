@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QtConcurrent>
 
+#include <algorithm>
+
 namespace tarnwick {
 
 namespace {
@@ -131,22 +133,31 @@ QString SchemeHandlerRegistration::desktopFilePath() {
 }
 
 QString SchemeHandlerRegistration::execArgument(const QString &argument) {
-    QString quoted;
-    quoted.reserve(argument.size() + 8);
-    quoted += QLatin1Char('"');
+    // Characters that make the Desktop Entry rules require quotes.
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    const bool needsQuotes =
+        argument.isEmpty() || std::any_of(argument.cbegin(), argument.cend(),
+                                          [](QChar c) { return reserved.contains(c); });
+    QString written;
+    written.reserve(argument.size() + 8);
+    if (needsQuotes) {
+        written += QLatin1Char('"');
+    }
     for (const QChar c : argument) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') {
-            quoted += QLatin1Char('\\');
+        if (needsQuotes && (c == u'"' || c == u'`' || c == u'$' || c == u'\\')) {
+            written += QLatin1Char('\\');
         }
-        quoted += c;
+        written += c;
         if (c == u'%') {
-            quoted += QLatin1Char('%');
+            written += QLatin1Char('%');
         }
     }
-    quoted += QLatin1Char('"');
+    if (needsQuotes) {
+        written += QLatin1Char('"');
+    }
     // The file's own string escape comes on top: every backslash is written twice.
-    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    return quoted;
+    written.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    return written;
 }
 
 QByteArray SchemeHandlerRegistration::desktopEntry(const QString &executable) {

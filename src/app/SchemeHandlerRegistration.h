@@ -38,8 +38,10 @@ public:
     // The entry for `executable`, an absolute path. Empty when the path cannot be written into an entry
     // (not absolute, or it holds control characters).
     static QByteArray desktopEntry(const QString &executable);
-    // One argument of an Exec line: quoted whole, with the escapes the Desktop Entry rules require
-    // (inside the quotes \" \` \$ \\, a literal % as %%), then the string escape of the file (\ as \\).
+    // One argument of an Exec line by the Desktop Entry rules: quoted whole when it holds a reserved
+    // character (space, quotes, \, $, `, ;, & and the like; inside the quotes \" \` \$ \\), a literal
+    // % as %%, then the string escape of the file (\ as \\). A plain path stays unquoted, which every
+    // desktop's reader understands (xdg-utils' own reader does not understand quotes).
     static QString execArgument(const QString &argument);
 
     // `runner` runs xdg-mime and must outlive the registrations started here.

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -47,9 +48,14 @@ QString runtimeFolder() {
     return isPrivateFolder(fallback) ? fallback : QString();
 }
 
-bool isSocketFile(const QString &path) {
+enum class PathState { absent, socket, other };
+
+PathState pathState(const QString &path) {
     struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode);
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        return errno == ENOENT ? PathState::absent : PathState::other;
+    }
+    return S_ISSOCK(info.st_mode) ? PathState::socket : PathState::other;
 }
 
 // Whether the process at the other end of `socket` runs as this user (root can reach any socket).
@@ -194,7 +200,12 @@ SingleInstance::ListenResult SingleInstance::listen(QString *errorText) {
     if (path_.isEmpty()) {
         return fail(ListenResult::failed, QStringLiteral("there is no private runtime folder for the app's socket"));
     }
-    if (isSocketFile(path_)) {
+    // Listening replaces whatever is at the path, so anything that is not a socket is left alone.
+    const PathState state = pathState(path_);
+    if (state == PathState::other) {
+        return fail(ListenResult::failed, QStringLiteral("something other than a socket is in the way at ") + path_);
+    }
+    if (state == PathState::socket) {
         QLocalSocket probe;
         probe.connectToServer(path_);
         if (probe.waitForConnected(1000)) {

@@ -31,8 +31,12 @@ QString urlSafeBase64(const QByteArray &bytes) {
 
 // `base`'s path with `path` appended, its query and fragment dropped.
 QUrl withPath(const QUrl &base, const QString &path) {
-    QUrl url = base.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash);
-    url.setPath(url.path() + path);
+    QUrl url = base.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
+    QString basePath = url.path();
+    while (basePath.endsWith(QLatin1Char('/'))) {
+        basePath.chop(1);
+    }
+    url.setPath(basePath + path);
     return url;
 }
 
