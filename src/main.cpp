@@ -34,8 +34,8 @@ QCoro::Task<void> registerSchemeHandler(tarnwick::platform::ProcessRunner *runne
     tarnwick::SchemeHandlerRegistration registration(*runner);
     const tarnwick::SchemeHandlerRegistration::Result result = co_await registration.install();
     if (!result.ok) {
-        tarnwick::DebugLog::shared().log(QStringLiteral("Sign-in links: the tarnwick:// handler could not be set up: ") +
-                                         result.errorText);
+        tarnwick::DebugLog::shared().log(
+            QStringLiteral("Sign-in links: the tarnwick:// handler could not be set up: ") + result.errorText);
     }
 }
 

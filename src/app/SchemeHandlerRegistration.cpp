@@ -106,8 +106,9 @@ QCoro::Task<SchemeHandlerRegistration::Result> installEntry(QPointer<platform::P
             co_return result;
         }
     }
-    platform::ProcessRequest defaultRequest = xdgMime(
-        {QStringLiteral("default"), SchemeHandlerRegistration::desktopFileName(), SchemeHandlerRegistration::mimeType()});
+    platform::ProcessRequest defaultRequest =
+        xdgMime({QStringLiteral("default"), SchemeHandlerRegistration::desktopFileName(),
+                 SchemeHandlerRegistration::mimeType()});
     const platform::ProcessResult made = co_await runner->run(std::move(defaultRequest));
     result.defaultChanged = made.succeeded();
     if (!made.succeeded()) {
@@ -135,9 +136,8 @@ QString SchemeHandlerRegistration::desktopFilePath() {
 QString SchemeHandlerRegistration::execArgument(const QString &argument) {
     // Characters that make the Desktop Entry rules require quotes.
     static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
-    const bool needsQuotes =
-        argument.isEmpty() || std::any_of(argument.cbegin(), argument.cend(),
-                                          [](QChar c) { return reserved.contains(c); });
+    const bool needsQuotes = argument.isEmpty() || std::any_of(argument.cbegin(), argument.cend(),
+                                                               [](QChar c) { return reserved.contains(c); });
     QString written;
     written.reserve(argument.size() + 8);
     if (needsQuotes) {

@@ -161,8 +161,8 @@ int SingleInstance::runForwarder(const QString &link) {
         printError(QStringLiteral("Tarnwick is not running. Start Tarnwick, then open the link again."));
         return 1;
     case ForwardResult::invalid:
-        printError(QStringLiteral("Not a Tarnwick link (%1); only tarnwick:// links are handed to the app.")
-                       .arg(errorText));
+        printError(
+            QStringLiteral("Not a Tarnwick link (%1); only tarnwick:// links are handed to the app.").arg(errorText));
         return 2;
     case ForwardResult::refused:
         printError(QStringLiteral("The running Tarnwick did not take the link."));

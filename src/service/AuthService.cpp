@@ -212,8 +212,7 @@ QString AuthService::callbackScheme() {
     return QStringLiteral("tarnwick");
 }
 
-AuthService::AuthService(QNetworkAccessManager &network, WebAuthSession &session, Endpoints endpoints,
-                         QObject *parent)
+AuthService::AuthService(QNetworkAccessManager &network, WebAuthSession &session, Endpoints endpoints, QObject *parent)
     : QObject(parent)
     , network_(&network)
     , session_(session)
@@ -300,9 +299,8 @@ QByteArray AuthService::exchangeBody(const QString &clientID, const QString &cod
 }
 
 QByteArray AuthService::refreshBody(const QString &clientID, const QString &refreshToken) {
-    return formBody({{"grant_type", QStringLiteral("refresh_token")},
-                     {"client_id", clientID},
-                     {"refresh_token", refreshToken}});
+    return formBody(
+        {{"grant_type", QStringLiteral("refresh_token")}, {"client_id", clientID}, {"refresh_token", refreshToken}});
 }
 
 QCoro::Task<AuthService::SignInResult> AuthService::signIn() {
@@ -326,9 +324,9 @@ QCoro::Task<AuthService::SignInResult> AuthService::signIn() {
         const CallbackResult::Tokens &tokens = result->asTokens();
         co_return SignInResult{tokens.idToken, tokens.refreshToken, email(tokens.idToken)};
     }
-    const TokenResponse reply = co_await requestTokens(network, tokenEndpoint,
-                                                       exchangeBody(clientID, result->asCode().code, verifier),
-                                                       AuthError::Kind::tokenExchangeFailed);
+    const TokenResponse reply =
+        co_await requestTokens(network, tokenEndpoint, exchangeBody(clientID, result->asCode().code, verifier),
+                               AuthError::Kind::tokenExchangeFailed);
     if (!reply.refreshToken) {
         throw AuthError(AuthError::Kind::tokenExchangeFailed);
     }

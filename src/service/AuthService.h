@@ -31,11 +31,11 @@ public:
     // The reply of the token endpoint. Unknown keys are ignored; a missing required key, or one of
     // another type, fails the decoding with a DecodingError.
     struct TokenResponse {
-        QString idToken;                    // "id_token"
-        QString accessToken;                // "access_token", not used
+        QString idToken;                     // "id_token"
+        QString accessToken;                 // "access_token", not used
         std::optional<QString> refreshToken; // "refresh_token": sent when the endpoint issues (or rotates) one
-        qint64 expiresIn = 0;               // "expires_in", not used
-        QString tokenType;                  // "token_type", not used
+        qint64 expiresIn = 0;                // "expires_in", not used
+        QString tokenType;                   // "token_type", not used
 
         bool operator==(const TokenResponse &) const = default;
         static TokenResponse decode(const QByteArray &bytes);

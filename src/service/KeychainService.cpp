@@ -55,8 +55,7 @@ QCoro::Task<void> saveAll(platform::Keychain keychain, QString service, Keychain
     co_await saveItem(keychain, service, KeychainService::accountText(Account::apiKey), credentials.apiKey);
     co_await saveItem(keychain, service, KeychainService::accountText(Account::apiKeyID), credentials.apiKeyID);
     co_await saveItem(keychain, service, KeychainService::accountText(Account::idToken), credentials.idToken);
-    co_await saveItem(keychain, service, KeychainService::accountText(Account::refreshToken),
-                      credentials.refreshToken);
+    co_await saveItem(keychain, service, KeychainService::accountText(Account::refreshToken), credentials.refreshToken);
 }
 
 } // namespace

@@ -7,7 +7,8 @@
 #error "TARNWICK_API_KEY_PREFIX must be set by the build (src/service/CMakeLists.txt)"
 #endif
 #if !defined(TARNWICK_AUTH_URL) || !defined(TARNWICK_WEB_URL) || !defined(TARNWICK_CLIENT_ID)
-#error "TARNWICK_AUTH_URL, TARNWICK_WEB_URL and TARNWICK_CLIENT_ID must be set by the build (src/service/CMakeLists.txt)"
+#error                                                                                                                 \
+    "TARNWICK_AUTH_URL, TARNWICK_WEB_URL and TARNWICK_CLIENT_ID must be set by the build (src/service/CMakeLists.txt)"
 #endif
 
 namespace tarnwick {

@@ -15,7 +15,9 @@ public:
     TransportError(QNetworkReply::NetworkError code, QString detail);
 
     QNetworkReply::NetworkError code() const { return code_; }
-    bool timedOut() const { return code_ == QNetworkReply::TimeoutError || code_ == QNetworkReply::OperationCanceledError; }
+    bool timedOut() const {
+        return code_ == QNetworkReply::TimeoutError || code_ == QNetworkReply::OperationCanceledError;
+    }
     // The network layer's reason, for the log. It may name the host, never a request's body.
     QString detail() const { return detail_; }
     QString userText() const;

@@ -39,9 +39,9 @@ QByteArray runTool(const QString &program, const QStringList &arguments, int *ex
 }
 
 QString defaultHandler() {
-    return QString::fromLocal8Bit(runTool(QStringLiteral("xdg-mime"),
-                                          {QStringLiteral("query"), QStringLiteral("default"),
-                                           QStringLiteral("x-scheme-handler/tarnwick")}))
+    return QString::fromLocal8Bit(
+               runTool(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                                    QStringLiteral("x-scheme-handler/tarnwick")}))
         .trimmed();
 }
 
@@ -130,7 +130,8 @@ TEST_F(SchemeHandlerRegistrationTest, InstallsTheEntryAndMakesItTheDefaultOnce) 
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
     EXPECT_EQ(defaultHandler(), QStringLiteral("tarnwick.desktop"));
-    EXPECT_TRUE(home.read(QStringLiteral(".config/mimeapps.list")).contains("x-scheme-handler/tarnwick=tarnwick.desktop"));
+    EXPECT_TRUE(
+        home.read(QStringLiteral(".config/mimeapps.list")).contains("x-scheme-handler/tarnwick=tarnwick.desktop"));
 
     // The same program again: nothing is rewritten and the default stays.
     const ino_t inode = info.st_ino;
@@ -199,6 +200,6 @@ TEST_F(SchemeHandlerRegistrationTest, TheDefaultProgramIsTheRunningOne) {
     const QString expected = QStringLiteral("Exec=") +
                              SchemeHandlerRegistration::execArgument(QCoreApplication::applicationFilePath()) +
                              QStringLiteral(" %u\n");
-    EXPECT_TRUE(QString::fromUtf8(home.read(QStringLiteral(".local/share/applications/tarnwick.desktop")))
-                    .contains(expected));
+    EXPECT_TRUE(
+        QString::fromUtf8(home.read(QStringLiteral(".local/share/applications/tarnwick.desktop"))).contains(expected));
 }

@@ -40,9 +40,8 @@ Forwarded forwardOffThread(const QString &text) {
         forwarded.result = SingleInstance::forward(text, &forwarded.errorText, 5s);
         return forwarded;
     });
-    return runTask(QCoro::Task<Forwarded>([](QFuture<Forwarded> f) -> QCoro::Task<Forwarded> {
-        co_return co_await f;
-    }(future)));
+    return runTask(
+        QCoro::Task<Forwarded>([](QFuture<Forwarded> f) -> QCoro::Task<Forwarded> { co_return co_await f; }(future)));
 }
 
 // Sends raw bytes as a client and returns what the listener answered before it closed.
@@ -181,8 +180,8 @@ TEST_F(SingleInstanceTest, AClientThatSaysNothingIsDroppedAfterTheTimeOut) {
     QLocalSocket idle;
     idle.connectToServer(instance.serverPath());
     ASSERT_TRUE(waitUntil([&] { return idle.state() == QLocalSocket::ConnectedState; }));
-    EXPECT_TRUE(waitUntil([&] { return idle.state() == QLocalSocket::UnconnectedState; },
-                          SingleInstance::defaultTimeout + 5s));
+    EXPECT_TRUE(
+        waitUntil([&] { return idle.state() == QLocalSocket::UnconnectedState; }, SingleInstance::defaultTimeout + 5s));
     // The listener still serves others.
     EXPECT_EQ(forwardOffThread(sampleLink).result, SingleInstance::ForwardResult::delivered);
 }
@@ -236,7 +235,8 @@ TEST(SingleInstanceArguments, TheFirstTarnwickLinkAfterTheProgramName) {
     EXPECT_EQ(SingleInstance::linkArgument({QStringLiteral("tarnwick")}), std::nullopt);
     EXPECT_EQ(SingleInstance::linkArgument({QStringLiteral("tarnwick:"), QStringLiteral("--verbose")}), std::nullopt)
         << "the program's own name is not an argument";
-    EXPECT_EQ(SingleInstance::linkArgument({QStringLiteral("/usr/bin/tarnwick"), QStringLiteral("--x"), sampleLink}), sampleLink);
+    EXPECT_EQ(SingleInstance::linkArgument({QStringLiteral("/usr/bin/tarnwick"), QStringLiteral("--x"), sampleLink}),
+              sampleLink);
     EXPECT_EQ(SingleInstance::linkArgument({QStringLiteral("t"), QStringLiteral("TARNWICK://auth/callback")}),
               QStringLiteral("TARNWICK://auth/callback"));
     EXPECT_EQ(SingleInstance::linkArgument({QStringLiteral("t"), QStringLiteral("https://x")}), std::nullopt);
@@ -267,8 +267,8 @@ TEST_F(SingleInstanceTest, TheExecutableSaysSoWhenNoInstanceRuns) {
     EXPECT_TRUE(outcome.err.contains("Tarnwick is not running.")) << outcome.err.data();
     EXPECT_FALSE(outcome.err.contains("c0de")) << "the sampleLink is never printed";
 
-    const ProcessOutcome invalid =
-        runTarnwick({QStringLiteral("tarnwick://auth/callback?code=") + QString(SingleInstance::maxURLBytes, QChar(u'x'))});
+    const ProcessOutcome invalid = runTarnwick(
+        {QStringLiteral("tarnwick://auth/callback?code=") + QString(SingleInstance::maxURLBytes, QChar(u'x'))});
     EXPECT_EQ(invalid.exitCode, 2);
     EXPECT_TRUE(invalid.err.contains("only tarnwick:// links")) << invalid.err.data();
 }

@@ -75,8 +75,8 @@ QByteArray tokenReply(const QString &idToken, std::optional<QString> refreshToke
 }
 
 // Headers the network layer adds on its own to every request; everything else was set by the app.
-const QSet<QByteArray> transportHeaders{"host",           "content-length",  "connection",
-                                        "accept-encoding", "accept-language", "user-agent"};
+const QSet<QByteArray> transportHeaders{
+    "host", "content-length", "connection", "accept-encoding", "accept-language", "user-agent"};
 
 class AuthServiceTest : public ::testing::Test {
 protected:
@@ -138,8 +138,8 @@ TEST(AuthServicePkce, VerifiersAndStatesAreUrlSafeAndNeverRepeat) {
 }
 
 TEST_F(AuthServiceTest, TheLoginUrlCarriesItsFiveItemsInOrder) {
-    const QUrl url = auth.loginURL(QStringLiteral("E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"),
-                                   QStringLiteral("st_ate-1"));
+    const QUrl url =
+        auth.loginURL(QStringLiteral("E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"), QStringLiteral("st_ate-1"));
     EXPECT_EQ(url.toString(QUrl::FullyEncoded),
               server.url().toString() + QStringLiteral("/auth/login?desktop=1&client_id=") + clientID +
                   QStringLiteral("&redirect_uri=tarnwick://auth/callback&state=st_ate-1"
@@ -223,7 +223,8 @@ std::optional<CallbackResult> code(const char *code, const char *state) {
     return CallbackResult::code(QString::fromUtf8(code), QString::fromUtf8(state));
 }
 std::optional<CallbackResult> tokens(const char *idToken, const char *refreshToken, const char *state) {
-    return CallbackResult::tokens(QString::fromUtf8(idToken), QString::fromUtf8(refreshToken), QString::fromUtf8(state));
+    return CallbackResult::tokens(QString::fromUtf8(idToken), QString::fromUtf8(refreshToken),
+                                  QString::fromUtf8(state));
 }
 
 const CallbackCase callbackCases[] = {
@@ -235,8 +236,8 @@ const CallbackCase callbackCases[] = {
     {"query wins over fragment", "tarnwick://auth/callback?code=c&state=s#id_token=i&refresh_token=r&state=t",
      code("c", "s")},
     {"fragment", "tarnwick://auth/callback#id_token=i&refresh_token=r&state=s", tokens("i", "r", "s")},
-    {"code without state, tokens in the fragment", "tarnwick://auth/callback?code=abc#id_token=i&refresh_token=r&state=s",
-     tokens("i", "r", "s")},
+    {"code without state, tokens in the fragment",
+     "tarnwick://auth/callback?code=abc#id_token=i&refresh_token=r&state=s", tokens("i", "r", "s")},
     {"fragment values decoded", "tarnwick://auth/callback#id_token=a%2Eb&refresh_token=r%20x&state=%7Es",
      tokens("a.b", "r x", "~s")},
     {"broken escape used unchanged", "tarnwick://auth/callback#id_token=a%zzb&refresh_token=r%&state=s",
@@ -306,7 +307,8 @@ TEST_F(AuthServiceTest, ACodeCallbackIsExchangedOnceWithTheFiveFieldsInOrder) {
     };
 
     const AuthService::SignInResult result = runTask(auth.signIn());
-    EXPECT_EQ(result, (AuthService::SignInResult{idToken, QStringLiteral("refresh-1"), QStringLiteral("ada@example.com")}));
+    EXPECT_EQ(result,
+              (AuthService::SignInResult{idToken, QStringLiteral("refresh-1"), QStringLiteral("ada@example.com")}));
 
     ASSERT_EQ(session.opened.size(), 1);
     EXPECT_EQ(session.schemes, QStringList{QStringLiteral("tarnwick")});
@@ -400,8 +402,9 @@ TEST_F(AuthServiceTest, TheExchangeNeedsARefreshTokenAndA2xx) {
                                          R"("expires_in":1,"token_type":"Bearer"})"));
     EXPECT_EQ(authErrorOf([&] { runTask(auth.signIn()); }), AuthError::Kind::tokenExchangeFailed);
 
-    server.route("POST", QStringLiteral("/oauth2/token"),
-                 FakeResponse::json(200, R"({"id_token":"i","access_token":"a","refresh_token":"r","token_type":"B"})"));
+    server.route(
+        "POST", QStringLiteral("/oauth2/token"),
+        FakeResponse::json(200, R"({"id_token":"i","access_token":"a","refresh_token":"r","token_type":"B"})"));
     try {
         runTask(auth.signIn());
         ADD_FAILURE() << "a reply without expires_in was taken";
@@ -432,7 +435,7 @@ TEST_F(AuthServiceTest, TokenStatusesOutside2xxFailWithoutReadingTheBody) {
         int status;
         bool succeeds;
     };
-    const QList<Case> cases{{200, true}, {201, true}, {299, true},  {300, false}, {302, false},
+    const QList<Case> cases{{200, true},  {201, true},  {299, true},  {300, false}, {302, false},
                             {400, false}, {401, false}, {404, false}, {500, false}, {503, false}};
     for (const Case &c : cases) {
         FakeResponse response = FakeResponse::json(c.status, tokenReply("i", "r"));
@@ -465,9 +468,9 @@ TEST_F(AuthServiceTest, TransportErrorsPassUnchanged) {
         FakeHttpServer gone;
         closedPort = gone.port();
     }
-    AuthService unreachable(network, session,
-                            {endpoints().loginPage,
-                             QUrl(QStringLiteral("http://127.0.0.1:%1/oauth2/token").arg(closedPort)), clientID});
+    AuthService unreachable(
+        network, session,
+        {endpoints().loginPage, QUrl(QStringLiteral("http://127.0.0.1:%1/oauth2/token").arg(closedPort)), clientID});
     try {
         runTask(unreachable.refresh(QStringLiteral("r")));
         ADD_FAILURE() << "an unreachable endpoint answered";
@@ -533,9 +536,11 @@ TEST(AuthServiceEmail, TheClaimWhenReadableAndNothingOtherwise) {
     const QList<Case> cases{
         {idTokenWith(payload), QStringLiteral("ada@example.com")},
         // Two pieces are enough; the signature is never looked at.
-        {QStringLiteral("header.") + idTokenWith(payload).section(QLatin1Char('.'), 1, 1), QStringLiteral("ada@example.com")},
+        {QStringLiteral("header.") + idTokenWith(payload).section(QLatin1Char('.'), 1, 1),
+         QStringLiteral("ada@example.com")},
         // Empty pieces are dropped before the payload is taken.
-        {QStringLiteral("..header..") + idTokenWith(payload).section(QLatin1Char('.'), 1, 1), QStringLiteral("ada@example.com")},
+        {QStringLiteral("..header..") + idTokenWith(payload).section(QLatin1Char('.'), 1, 1),
+         QStringLiteral("ada@example.com")},
         // Payloads of every padding length.
         {idTokenWith(R"({"email":"a@b.c"})"), QStringLiteral("a@b.c")},
         {idTokenWith(R"({"email":"ab@b.c"})"), QStringLiteral("ab@b.c")},

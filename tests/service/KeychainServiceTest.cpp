@@ -32,8 +32,8 @@ int itemsFor(const QString &service, const QString &account) {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
         QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
-    call.setArguments({QVariant::fromValue(StringMap{{QStringLiteral("server"), service},
-                                                     {QStringLiteral("user"), account}})});
+    call.setArguments(
+        {QVariant::fromValue(StringMap{{QStringLiteral("server"), service}, {QStringLiteral("user"), account}})});
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2) {
         ADD_FAILURE() << reply.errorMessage().toStdString();
@@ -145,7 +145,8 @@ TEST_F(KeychainServiceWithKeyringTest, AnItemThatIsNotUtf8TextReadsAsNothing) {
     tool.start(QStringLiteral("secret-tool"),
                {QStringLiteral("store"), QStringLiteral("--label=foreign"), QStringLiteral("xdg:schema"),
                 QStringLiteral("org.qt.keychain"), QStringLiteral("server"), QStringLiteral("com.tarnwick.mac"),
-                QStringLiteral("user"), QStringLiteral("api-key"), QStringLiteral("type"), QStringLiteral("plaintext")});
+                QStringLiteral("user"), QStringLiteral("api-key"), QStringLiteral("type"),
+                QStringLiteral("plaintext")});
     ASSERT_TRUE(tool.waitForStarted(5000));
     tool.write("\xff\xfe\x80 broken");
     tool.closeWriteChannel();
@@ -187,9 +188,8 @@ TEST_F(KeychainServiceWithKeyringTest, CredentialsOfASignInFillTheFourAccounts) 
 
 TEST_F(KeychainServiceWithKeyringTest, AValueTheKeyringCannotHoldIsRefusedAndTheOldOneStays) {
     runTask(store.save(QStringLiteral("good"), Account::apiKey));
-    const auto error = keychainErrorOf([&] {
-        runTask(store.save(QStringLiteral("cut") + QChar(u'\0') + QStringLiteral("short"), Account::apiKey));
-    });
+    const auto error = keychainErrorOf(
+        [&] { runTask(store.save(QStringLiteral("cut") + QChar(u'\0') + QStringLiteral("short"), Account::apiKey)); });
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->kind(), KeychainError::Kind::saveFailed);
     EXPECT_EQ(error->status(), Keychain::Status::Invalid);
@@ -204,7 +204,8 @@ TEST_F(KeychainServiceTest, WithoutAKeyringEveryOperationFailsRatherThanReadingA
     EXPECT_EQ(read->status(), Keychain::Status::Unavailable);
     EXPECT_FALSE(read->detail().isEmpty());
 
-    const auto saved = keychainErrorOf([&] { runTask(store.save(QStringLiteral("secret-value-9"), Account::apiKey), 15s); });
+    const auto saved =
+        keychainErrorOf([&] { runTask(store.save(QStringLiteral("secret-value-9"), Account::apiKey), 15s); });
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->kind(), KeychainError::Kind::saveFailed);
     EXPECT_EQ(saved->status(), Keychain::Status::Unavailable);
@@ -220,7 +221,8 @@ TEST_F(KeychainServiceTest, WithoutAKeyringEveryOperationFailsRatherThanReadingA
     EXPECT_EQ(all->kind(), KeychainError::Kind::deleteFailed);
     EXPECT_EQ(all->status(), Keychain::Status::Unavailable);
 
-    const auto tokens = keychainErrorOf([&] { runTask(store.saveTokens(QStringLiteral("i"), QStringLiteral("r")), 15s); });
+    const auto tokens =
+        keychainErrorOf([&] { runTask(store.saveTokens(QStringLiteral("i"), QStringLiteral("r")), 15s); });
     ASSERT_TRUE(tokens.has_value());
     EXPECT_EQ(tokens->kind(), KeychainError::Kind::saveFailed);
 }
