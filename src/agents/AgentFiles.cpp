@@ -1,0 +1,337 @@
+#include "agents/AgentFiles.h"
+
+#include "platform/AtomicFile.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tarnwick {
+
+namespace {
+
+using platform::AtomicFile;
+using json = nlohmann::json;
+
+constexpr size_t readChunk = 16 * 1024;
+
+// ---- Numbers kept as their own text ----------------------------------------------------------------------
+//
+// The JSON library holds numbers as 64-bit integers or doubles. A number of the user's that neither holds
+// exactly is kept as a string made of a marker and the number's text; the marker carries a random part
+// drawn once per process, so no string from a file can pass for one. Printing turns each such string back
+// into the bare number.
+
+const std::string &keptNumberMarker() {
+    static const std::string marker = [] {
+        const quint64 nonce = QRandomGenerator::system()->generate64();
+        return std::string(1, '\0') + "tarnwick-number-" + QByteArray::number(nonce, 16).toStdString() + '\0';
+    }();
+    return marker;
+}
+
+// How the marker looks inside printed JSON: the library writes the NUL characters as \u0000.
+const std::string &printedMarker() {
+    static const std::string printed = [] {
+        const std::string quoted = json(keptNumberMarker()).dump();
+        return quoted.substr(1, quoted.size() - 2); // the quotes are checked separately
+    }();
+    return printed;
+}
+
+bool isNumberCharacter(char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// A number's value as digits and a power of ten (digits * 10^exponent), without leading or trailing zeros.
+struct Decimal {
+    bool negative = false;
+    std::string digits;
+    long long exponent = 0;
+    bool operator==(const Decimal &) const = default;
+};
+
+std::optional<Decimal> decimalOf(const std::string &text) {
+    Decimal result;
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        result.negative = text[i] == '-';
+        ++i;
+    }
+    bool afterPoint = false;
+    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+        if (text[i] == '.') {
+            afterPoint = true;
+        } else if (text[i] >= '0' && text[i] <= '9') {
+            result.digits += text[i];
+            result.exponent -= afterPoint ? 1 : 0;
+        } else {
+            return std::nullopt; // "null", "inf" and the like: not a number's text
+        }
+    }
+    if (i < text.size()) {
+        const std::string power = text.substr(i + 1);
+        const bool negativePower = !power.empty() && power[0] == '-';
+        const std::string powerDigits = power.substr(!power.empty() && (power[0] == '-' || power[0] == '+'));
+        if (powerDigits.empty() || powerDigits.size() > 6 ||
+            powerDigits.find_first_not_of("0123456789") != std::string::npos) {
+            return std::nullopt;
+        }
+        result.exponent += (negativePower ? -1 : 1) * std::stoll(powerDigits);
+    }
+    const size_t first = result.digits.find_first_not_of('0');
+    if (first == std::string::npos) {
+        return Decimal{}; // zero, whatever its sign
+    }
+    result.digits.erase(0, first);
+    while (result.digits.back() == '0') {
+        result.digits.pop_back();
+        ++result.exponent;
+    }
+    return result;
+}
+
+// Whether printing `value` gives back the number `text` stood for.
+bool holdsExactly(double value, const std::string &text) {
+    const std::optional<Decimal> written = decimalOf(text);
+    return written && std::isfinite(value) && decimalOf(json(value).dump()) == written;
+}
+
+void restoreKeptNumbers(std::string &text) {
+    const std::string &marker = printedMarker();
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at)) {
+        // A kept number is a whole string: its opening quote directly before the marker, and that quote is
+        // not inside another string (where it would be escaped) but after a space of the layout.
+        const size_t start = at + marker.size();
+        size_t end = start;
+        while (end < text.size() && isNumberCharacter(text[end])) {
+            ++end;
+        }
+        const bool whole = at >= 1 && text[at - 1] == '"' && (at == 1 || text[at - 2] == ' ') && end > start &&
+                           end < text.size() && text[end] == '"';
+        if (!whole) {
+            at = start;
+            continue;
+        }
+        text.replace(at - 1, end + 1 - (at - 1), text.substr(start, end - start));
+        at = at - 1 + (end - start);
+    }
+}
+
+// Builds the document from the parser's events, refusing it beyond maximumJsonDepth (the library's own
+// builder has no limit) and keeping the text of numbers a double cannot hold when asked to.
+class DocumentBuilder {
+public:
+    DocumentBuilder(json &root, bool keepNumbers)
+        : root_(root)
+        , keepNumbers_(keepNumbers) {}
+
+    bool null() { return put(nullptr); }
+    bool boolean(bool value) { return put(value); }
+    bool number_integer(json::number_integer_t value) { return put(value); }
+    bool number_unsigned(json::number_unsigned_t value) { return put(value); }
+    bool number_float(json::number_float_t value, const json::string_t &text) {
+        if (keepNumbers_ && !holdsExactly(value, text)) {
+            return put(keptNumberMarker() + text);
+        }
+        return put(value);
+    }
+    bool string(json::string_t &value) { return put(std::move(value)); }
+    bool binary(json::binary_t &) { return false; } // never part of a JSON text
+    bool start_object(std::size_t) { return open(json::object()); }
+    bool key(json::string_t &name) {
+        key_ = std::move(name);
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(json::array()); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t, const std::string &, const json::exception &) { return false; }
+
+private:
+    json *place(json value) {
+        if (open_.empty()) {
+            root_ = std::move(value);
+            return &root_;
+        }
+        json &parent = *open_.back();
+        if (parent.is_array()) {
+            parent.push_back(std::move(value));
+            return &parent.back();
+        }
+        json &slot = parent[key_];
+        slot = std::move(value);
+        return &slot;
+    }
+    bool put(json value) {
+        place(std::move(value));
+        return true;
+    }
+    bool open(json container) {
+        if (open_.size() >= size_t(AgentFiles::maximumJsonDepth)) {
+            return false;
+        }
+        // The parent does not grow while this container is open, so the pointer stays good.
+        open_.push_back(place(std::move(container)));
+        return true;
+    }
+    bool close() {
+        open_.pop_back();
+        return true;
+    }
+
+    json &root_;
+    bool keepNumbers_;
+    std::vector<json *> open_;
+    std::string key_;
+};
+
+QString parentOf(const QString &path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0) {
+        return QStringLiteral(".");
+    }
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+} // namespace
+
+AgentFiles::ReadResult AgentFiles::read(const QString &path) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            return {ReadState::missing, {}, error};
+        }
+        struct stat info = {};
+        if (::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            return {ReadState::notAFile, {}, S_ISDIR(info.st_mode) ? EISDIR : EINVAL};
+        }
+        return {ReadState::unreadable, {}, error};
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0) {
+        return {ReadState::unreadable, {}, errno};
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return {ReadState::notAFile, {}, S_ISDIR(info.st_mode) ? EISDIR : EINVAL};
+    }
+    ReadResult result{ReadState::readable, {}, 0};
+    result.bytes.reserve(qsizetype(info.st_size));
+    char buffer[readChunk];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return {ReadState::unreadable, {}, errno};
+        }
+        if (got == 0) {
+            return result;
+        }
+        result.bytes.append(buffer, got);
+    }
+}
+
+std::optional<QByteArray> AgentFiles::readExisting(const QString &path) {
+    if (!itemExists(path)) {
+        return std::nullopt;
+    }
+    ReadResult result = read(path);
+    if (result.state == ReadState::readable) {
+        return std::move(result.bytes);
+    }
+    // Something is there (a dangling link reads as missing, yet is an item): never treat it as absent.
+    throw AtomicFile::Error(AtomicFile::Error::Kind::read, path, result.errorNumber != 0 ? result.errorNumber : ENOENT);
+}
+
+bool AgentFiles::itemExists(const QString &path) {
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+void AgentFiles::makeFolder(const QString &path, mode_t mode) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info = {};
+    if (::stat(name.constData(), &info) == 0) {
+        if (!S_ISDIR(info.st_mode)) {
+            throw AtomicFile::Error(AtomicFile::Error::Kind::folder, path, ENOTDIR);
+        }
+        return;
+    }
+    // ENOTDIR: a file stands somewhere above; the walk up finds it and names it.
+    if (const int error = errno; error != ENOENT && error != ENOTDIR) {
+        throw AtomicFile::Error(AtomicFile::Error::Kind::folder, path, error);
+    }
+    const QString parent = parentOf(path);
+    if (parent != path) {
+        makeFolder(parent, mode);
+    }
+    if (::mkdir(name.constData(), mode) != 0) {
+        const int error = errno;
+        if (error == EEXIST && ::stat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            return; // made by someone else meanwhile
+        }
+        throw AtomicFile::Error(AtomicFile::Error::Kind::folder, path, error);
+    }
+    // mkdir applied the umask; the folder gets the mode asked for, exactly.
+    if (::chmod(name.constData(), mode) != 0) {
+        throw AtomicFile::Error(AtomicFile::Error::Kind::folder, path, errno);
+    }
+}
+
+bool AgentFiles::isBlank(const QByteArray &bytes) {
+    for (const char c : bytes) {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<json> AgentFiles::parseJson(const QByteArray &bytes, Numbers numbers) {
+    json root;
+    DocumentBuilder builder(root, numbers == Numbers::keepText);
+    if (!json::sax_parse(bytes.constBegin(), bytes.constEnd(), &builder, json::input_format_t::json, true, false)) {
+        return std::nullopt;
+    }
+    return root;
+}
+
+QByteArray AgentFiles::serialiseJson(const json &value) {
+    std::string text = value.dump(2, ' ', false, json::error_handler_t::strict);
+    restoreKeptNumbers(text);
+    text += '\n';
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+QString AgentFiles::fromUtf8(const std::string &text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+std::string AgentFiles::toUtf8(const QString &text) {
+    return text.toStdString();
+}
+
+std::optional<QString> AgentFiles::stringValue(const json &value) {
+    if (!value.is_string()) {
+        return std::nullopt;
+    }
+    return fromUtf8(value.get_ref<const std::string &>());
+}
+
+} // namespace tarnwick

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace tarnwick {
+
+// File and JSON helpers shared by the code that reads and edits the agents' configuration files and the
+// app's own source list. The files are small; every call reads or writes them whole.
+class AgentFiles {
+public:
+    // JSON nested deeper than this is refused as unreadable. Nothing an agent writes comes near it, and
+    // the JSON library copies and prints values recursively, so a hostile file must not get that far.
+    static constexpr int maximumJsonDepth = 512;
+
+    enum class ReadState {
+        missing,    // nothing there (or a folder on the way is not one)
+        notAFile,   // something other than a regular file: a folder, a FIFO, a device
+        readable,   // `bytes` holds the whole file
+        unreadable, // it is there but could not be read; `errorNumber` says why
+    };
+    struct ReadResult {
+        ReadState state = ReadState::missing;
+        QByteArray bytes;
+        int errorNumber = 0;
+    };
+
+    // Reads a whole regular file, following symbolic links, without ever blocking on a FIFO. Never throws.
+    static ReadResult read(const QString &path);
+    // The whole file, or nothing when no item is there. Throws AtomicFile::Error (Kind::read) when an item
+    // is there that cannot be read as a regular file, a dangling symbolic link included.
+    static std::optional<QByteArray> readExisting(const QString &path);
+
+    // Whether any item (file, folder, symbolic link, even a dangling one) is at `path`.
+    static bool itemExists(const QString &path);
+
+    // Creates `path` and any missing folders above it, each new one with exactly `mode`; folders that
+    // exist keep their permissions. Throws AtomicFile::Error (Kind::folder) naming the path that failed,
+    // also when a file stands where a folder should be.
+    static void makeFolder(const QString &path, mode_t mode);
+
+    // Nothing but spaces, tabs, line feeds and carriage returns (or nothing at all).
+    static bool isBlank(const QByteArray &bytes);
+
+    // How numbers that a 64-bit integer or a double cannot hold exactly (an integer beyond 64 bits, a decimal
+    // with more digits than a double keeps) are read.
+    enum class Numbers {
+        asValues, // as the nearest double: right for reading values
+        keepText, // as their own text, in a marked string that serialiseJson() writes back as that same number:
+                  // right for members that are written back untouched
+    };
+
+    // The JSON value of `bytes`, or nothing when they are not one valid JSON text (comments and trailing
+    // content are refused, and so is a number too large for a double) or nest deeper than maximumJsonDepth.
+    // Of duplicate keys in an object the last one counts.
+    static std::optional<nlohmann::json> parseJson(const QByteArray &bytes, Numbers numbers = Numbers::asValues);
+    // Pretty-printed with two spaces, object keys sorted, non-ASCII text and "/" written as they are,
+    // and a final line feed. Throws the JSON library's error for a text that is not valid UTF-8.
+    static QByteArray serialiseJson(const nlohmann::json &value);
+
+    static QString fromUtf8(const std::string &text);
+    static std::string toUtf8(const QString &text);
+    // The text of a JSON string, or nothing for a value of another kind.
+    static std::optional<QString> stringValue(const nlohmann::json &value);
+};
+
+} // namespace tarnwick

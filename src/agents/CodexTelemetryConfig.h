@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <toml++/toml.h>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace tarnwick {
+
+// Points Codex's OpenTelemetry log export at the service: the app owns exactly one member of Codex's
+// ~/.codex/config.toml, the table "otel", and writes every other member back as it read it. The file is
+// parsed into a document, changed in memory and rendered whole again, so the user's comments and layout
+// are not kept; the first write therefore leaves a one-time copy of the original beside it
+// (config.toml.tarnwick-backup). A file that does not parse is never written.
+//
+// Holds only its paths, the ingest endpoint and the two source-list operations it was given, so
+// instances are interchangeable. Main thread only; the file is small and read and written synchronously.
+class CodexTelemetryConfig {
+public:
+    // What went wrong before anything was written. Failures of the write itself come as
+    // platform::AtomicFile::Error, failures of the source list as whatever the source list throws; every
+    // one of them has its user text as what().
+    class Error : public std::exception {
+    public:
+        enum class Kind {
+            folder,  // ~/.codex could not be created
+            read,    // config.toml exists but could not be read
+            notText, // config.toml is not UTF-8 text
+            parse,   // config.toml is not valid TOML
+        };
+
+        Error(Kind kind, QString path, QString reason, int line = 0, int column = 0);
+
+        Kind kind() const { return kind_; }
+        QString path() const { return path_; }
+        // The system's reason (folder, read) or toml++'s description of the syntax error (parse).
+        QString reason() const { return reason_; }
+        // Where the syntax error begins, counted from 1; 0 for the other kinds.
+        int line() const { return line_; }
+        int column() const { return column_; }
+        QString userText() const;
+        const char *what() const noexcept override { return what_.constData(); }
+
+    private:
+        Kind kind_;
+        QString path_;
+        QString reason_;
+        int line_;
+        int column_;
+        QByteArray what_;
+    };
+
+    // The source list's operations on ~/.tarnwick/config.json (type id, key). Writing the telemetry
+    // records the "codex" source through the first, removing it drops the source through the second.
+    using SaveSource = std::function<void(const QString &type, const QString &apiKey)>;
+    using RemoveSource = std::function<void(const QString &type)>;
+
+    // Every write of config.toml renders with these flags (0x7EC): literal, multi-line and Unicode strings,
+    // binary, octal and hexadecimal integers, and indentation of sub-tables and array elements.
+    static constexpr toml::format_flags tomlOptions =
+        toml::format_flags::allow_literal_strings | toml::format_flags::allow_multi_line_strings |
+        toml::format_flags::allow_unicode_strings | toml::format_flags::allow_binary_integers |
+        toml::format_flags::allow_octal_integers | toml::format_flags::allow_hexadecimal_integers |
+        toml::format_flags::indentation;
+
+    // `ingestBaseUrl` is the service's ingest endpoint: scheme and host (and port), no path.
+    CodexTelemetryConfig(QString homeDirectory, QUrl ingestBaseUrl, SaveSource saveSource, RemoveSource removeSource);
+
+    QString codexFolder() const; // ~/.codex
+    QString configPath() const;  // ~/.codex/config.toml
+
+    // Replaces the document's "otel" member with the app's table carrying `apiKey` (written unchanged),
+    // writes the file at 0600 (after a one-time backup of the original) and records the "codex" source.
+    // Throws Error (nothing written, no source recorded), AtomicFile::Error, or the source list's error.
+    void writeCodexTelemetry(const QString &apiKey) const;
+
+    // {"otlp-http": {"endpoint": <ingest>/v1/<signal>, "protocol": "json", "headers": {"x-api-key": key}}}
+    toml::table exporterTable(const QString &signal, const QString &apiKey) const;
+
+    // True when the file's "otel" table exists and does not set "trace_exporter" to "none". Never fails:
+    // a missing or broken file, or no "otel" table, answers false. Changes nothing.
+    bool codexTracesNeedTurningOff() const;
+
+    // Takes the "otel" member out of the document and drops the "codex" source. A missing, unreadable or
+    // unparsable file is left alone and the source kept; a file without an "otel" member is not rewritten
+    // (its comments stay) but the source is still dropped. The file keeps its permissions. Throws only the
+    // write's AtomicFile::Error and the source list's error.
+    void removeCodexTelemetry() const;
+
+    // The parsed document at `path`; empty when no file exists there. Throws Error (read, notText, parse).
+    static std::optional<toml::table> readDocument(const QString &path);
+    // The document as the formatter writes it with tomlOptions, ending in a line feed unless it is empty.
+    static QByteArray render(const toml::table &document);
+
+private:
+    QString homeDirectory_;
+    QUrl ingestBaseUrl_;
+    SaveSource saveSource_;
+    RemoveSource removeSource_;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+
+namespace tarnwick {
+
+class DebugLog;
+
+// Finds and retires telemetry variables that the user's shell start-up files still export (an earlier way
+// of pointing the agents at the service, including a marked block the former product wrote), because they
+// override what the app now configures per tool.
+//
+// Only what is safely the app's to change is changed: the former product's marked block is replaced by a
+// note line, and a line is commented out only when it does nothing but assign or export telemetry
+// variables, at the top level of the file. A telemetry line that also runs something, continues on the
+// next line, sits inside a quoted text, a here-document or a block (if, a function...), or also sets
+// other variables is left as it is and reported, since commenting it out could change or break the rest
+// of the user's start-up. A file is written only when something changed, after a one-time backup beside
+// it, keeping its permissions and, when it is a symbolic link, the link.
+//
+// Main thread only; the files are small and read and written synchronously.
+class ShellStartupFiles {
+public:
+    // Why a file could not be cleaned; nothing was written. A failed write comes as AtomicFile::Error.
+    class Error : public std::exception {
+    public:
+        enum class Kind {
+            notStartupFile, // the name is not one of shellFiles()
+            read,           // the file could not be read
+            notText,        // the file is not UTF-8 text
+        };
+
+        Error(Kind kind, QString path, QString reason = {});
+
+        Kind kind() const { return kind_; }
+        QString path() const { return path_; }
+        QString userText() const;
+        const char *what() const noexcept override { return what_.constData(); }
+
+    private:
+        Kind kind_;
+        QString path_;
+        QString reason_;
+        QByteArray what_;
+    };
+
+    // What one removeShellExports() did.
+    struct Cleanup {
+        QString file;               // the file's name, e.g. ".zshrc"
+        bool written = false;       // the file was rewritten
+        bool blockReplaced = false; // the former product's block gave way to the note line
+        int commentedOut = 0;       // lines commented out
+        // Telemetry lines left as they were because changing them was not safe, as 1-based line numbers.
+        QList<int> leftAlone;
+
+        // For people, when lines were left alone (empty otherwise); names the lines by number only, since
+        // their text can carry a key.
+        QString userText() const;
+    };
+
+    // "# Tarnwick: removed — ", put in front of a line that is commented out.
+    static QString commentPrefix();
+    // "# Tarnwick: OTEL exports removed by diagnostics (managed per-tool now)" and a line feed.
+    static QString noteLine();
+    // The former product's markers; its block runs from the first start marker to the first end marker
+    // after it, and one line feed after that when there is one.
+    static QString blockStartMarker(); // "# == START TANDREL CONFIG =="
+    static QString blockEndMarker();   // "# == END TANDREL CONFIG =="
+    // The variables searched for, as substrings (the first covers every OTLP exporter variable).
+    static QStringList telemetryNames();
+
+    explicit ShellStartupFiles(QString homeDirectory);
+    ShellStartupFiles(QString homeDirectory, DebugLog &log);
+
+    // ~/.zshrc, ~/.bashrc, ~/.zprofile, ~/.bash_profile, in this order, as absolute paths.
+    QStringList shellFiles() const;
+
+    // The names (".zshrc"...) of the start-up files holding at least one telemetry export line, in the
+    // order of shellFiles(). Files that are missing, unreadable or not UTF-8 are skipped. Never fails.
+    QStringList shellFilesWithTelemetryExports() const;
+
+    // Cleans one start-up file, named as shellFilesWithTelemetryExports() names it: replaces the former
+    // product's first block with the note line when there is one (and does nothing else then), otherwise
+    // comments out every telemetry line it safely can. Lines left alone are logged by number and listed in
+    // the result. Throws Error or AtomicFile::Error; the file is then unchanged.
+    Cleanup removeShellExports(const QString &file) const;
+
+    // `line` commented out (commentPrefix() and the line exactly as it was) when it is a telemetry export
+    // line that only assigns or exports telemetry variables; otherwise unchanged.
+    static QString commentOutExport(const QString &line);
+
+    // After trimming spaces and tabs: begins with "export " or holds "=" without beginning with "#", and
+    // holds one of telemetryNames().
+    static bool isTelemetryExportLine(const QString &line);
+    // Whether `line`, read on its own at the top level of a shell file, only assigns or exports variables
+    // whose names all hold one of telemetryNames(), runs nothing and ends there.
+    static bool isPlainTelemetryAssignment(const QString &line);
+
+private:
+    QString homeDirectory_;
+    DebugLog *log_;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,572 @@
+// The telemetry entries in Claude Code's ~/.claude/settings.json, and the careful routine that edits that file.
+#include "AgentsTestSupport.h"
+
+#include "agents/ClaudeSettingsFile.h"
+#include "agents/IngestEndpoint.h"
+#include "platform/AtomicFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QUrl>
+
+#include <unistd.h>
+#include <unordered_set>
+
+using tarnwick::ClaudeSettingsFile;
+using tarnwick::ConfigService;
+using tarnwick::IngestEndpoint;
+using tarnwick::platform::AtomicFile;
+using tarnwick::test::AgentsTest;
+using tarnwick::test::entriesOf;
+using tarnwick::test::json;
+using tarnwick::test::modeOf;
+using tarnwick::test::parsedFile;
+using tarnwick::test::stampOf;
+
+namespace {
+
+using ConfigError = ConfigService::ConfigError;
+
+const QString settingsFile = QStringLiteral(".claude/settings.json");
+const QString backupFile = QStringLiteral(".claude/settings.json.tarnwick-backup");
+const QString unreadableText =
+    QStringLiteral("Your Claude Code settings file (~/.claude/settings.json) isn't valid JSON, so Tarnwick left it "
+                   "alone rather than risk your other settings. Fix the file, then try again.");
+
+const char *const appNames[] = {"CLAUDE_CODE_ENABLE_TELEMETRY", "OTEL_METRICS_EXPORTER",
+                                "OTEL_LOGS_EXPORTER",           "OTEL_EXPORTER_OTLP_PROTOCOL",
+                                "OTEL_EXPORTER_OTLP_ENDPOINT",  "OTEL_EXPORTER_OTLP_HEADERS"};
+
+json telemetryEnv(const std::string &key) {
+    return json{{"CLAUDE_CODE_ENABLE_TELEMETRY", "1"},
+                {"OTEL_METRICS_EXPORTER", "otlp"},
+                {"OTEL_LOGS_EXPORTER", "otlp"},
+                {"OTEL_EXPORTER_OTLP_PROTOCOL", "http/json"},
+                {"OTEL_EXPORTER_OTLP_ENDPOINT", IngestEndpoint::baseURL().toStdString()},
+                {"OTEL_EXPORTER_OTLP_HEADERS", "x-api-key=" + key}};
+}
+
+// Members of every JSON kind, nested, with text that a careless writer would escape or mangle.
+const QByteArray richSettings = R"json({
+    "zeta": [1, -2, 3.5, 1e-7, 12345678901234, true, false, null, "ü", {"deep": [[[]]]}],
+    "hooks": {"Stop": [{"matcher": "", "hooks": [{"type": "command", "command": "/usr/bin/printf '\\a' https://x/y"}]}]},
+    "permissions": {"allow": ["Bash(git diff:*)", "WebFetch(domain:https://example.com/a/b)"], "deny": []},
+    "model": "opus",
+    "emptyObject": {},
+    "quote\"key": "tab\there \u0001 \"quoted\" back\\slash",
+    "unicode": "日本語 — emoji 🎉",
+    "env": {"MY_VAR": "keep", "NUMBER_VAR": 42, "NESTED": {"a": 1}, "CLAUDE_CODE_ENABLE_TELEMETRY": "0"},
+    "alpha": 0
+})json";
+
+json withoutEnv(json settings) {
+    settings.erase("env");
+    return settings;
+}
+
+class ClaudeTelemetry : public AgentsTest {
+protected:
+    json settings() const { return parsedFile(home, settingsFile); }
+};
+
+// ---- Writing the telemetry ------------------------------------------------------------------------------
+
+TEST_F(ClaudeTelemetry, WithoutAFolderTheWriteMakesOneHoldingOnlyTheSixEntries) {
+    service().writeClaudeCodeTelemetry(QStringLiteral("tw_key123"));
+
+    EXPECT_EQ(modeOf(home.file(QStringLiteral(".claude"))), 0700u);
+    EXPECT_EQ(modeOf(home.file(settingsFile)), 0600u);
+    EXPECT_EQ(settings(), json({{"env", telemetryEnv("tw_key123")}}));
+    EXPECT_FALSE(home.exists(backupFile));
+    EXPECT_EQ(entriesOf(home.file(QStringLiteral(".claude"))), QStringList{QStringLiteral("settings.json")});
+    EXPECT_EQ(service().claudeSettingsKey(), QStringLiteral("tw_key123"));
+}
+
+TEST_F(ClaudeTelemetry, AnExistingFolderKeepsItsPermissions) {
+    home.mkdir(QStringLiteral(".claude"));
+    ASSERT_EQ(::chmod(QFile::encodeName(home.file(QStringLiteral(".claude"))).constData(), 0755), 0);
+    service().writeClaudeCodeTelemetry(QStringLiteral("tw_a"));
+    EXPECT_EQ(modeOf(home.file(QStringLiteral(".claude"))), 0755u);
+}
+
+TEST_F(ClaudeTelemetry, EveryOtherMemberAndEntryComesBackWithTheSameValue) {
+    home.write(settingsFile, richSettings, 0644);
+    const json original = json::parse(richSettings.constBegin(), richSettings.constEnd());
+
+    service().writeClaudeCodeTelemetry(QStringLiteral("tw_key"));
+
+    const json written = settings();
+    EXPECT_EQ(withoutEnv(written), withoutEnv(original));
+    json expectedEnv = telemetryEnv("tw_key");
+    expectedEnv["MY_VAR"] = "keep";
+    expectedEnv["NUMBER_VAR"] = 42;
+    expectedEnv["NESTED"] = {{"a", 1}};
+    EXPECT_EQ(written["env"], expectedEnv);
+    EXPECT_EQ(modeOf(home.file(settingsFile)), 0600u);
+
+    service().removeClaudeCodeTelemetry();
+    EXPECT_EQ(withoutEnv(settings()), withoutEnv(original));
+    EXPECT_EQ(settings()["env"], json::parse(R"({"MY_VAR": "keep", "NUMBER_VAR": 42, "NESTED": {"a": 1}})"));
+}
+
+TEST_F(ClaudeTelemetry, NumbersComeBackAsTheyWereEvenBeyondWhatADoubleHolds) {
+    home.write(settingsFile,
+               R"({"n": {"big": 123456789012345678901234567890, "precise": 0.1000000000000000055511151231257827,
+        "tiny": 1e-400, "huge_exponent": 1e0000001, "plain": 1.5, "exp": 2.5E+10, "min": -9223372036854775808,
+        "max": 18446744073709551615, "list": [3.14159265358979323846264338327950288, 7, -0.5]},
+        "fake": "\u0000tarnwick-number-0\u00001"})");
+
+    service().writeClaudeCodeTelemetry(QStringLiteral("tw_k"));
+    service().removeClaudeCodeTelemetry();
+
+    const QByteArray bytes = home.read(settingsFile);
+    for (const char *kept :
+         {"\"big\": 123456789012345678901234567890,", "\"precise\": 0.1000000000000000055511151231257827,",
+          "\"tiny\": 1e-400", "\"huge_exponent\": 1e0000001,", "\"plain\": 1.5", "\"min\": -9223372036854775808,",
+          "\"max\": 18446744073709551615,", "      3.14159265358979323846264338327950288,\n",
+          "\"fake\": \"\\u0000tarnwick-number-0\\u00001\""}) {
+        EXPECT_TRUE(bytes.contains(kept)) << kept << " in\n" << bytes.constData();
+    }
+    // Numbers a double holds exactly come back as the same value, in the writer's own form.
+    const json written = settings();
+    EXPECT_EQ(written["n"]["exp"], 2.5e10);
+    EXPECT_EQ(written["n"]["list"][2], -0.5);
+    EXPECT_EQ(written["fake"], std::string("\0tarnwick-number-0\0"
+                                           "1",
+                                           20));
+}
+
+TEST_F(ClaudeTelemetry, DeepButReasonableNestingIsKept) {
+    const QByteArray nested = QByteArray(500, '[') + QByteArray(500, ']');
+    home.write(settingsFile, "{\"hooks\": " + nested + "}");
+    service().writeClaudeCodeTelemetry(QStringLiteral("tw_k"));
+    EXPECT_EQ(settings()["hooks"], json::parse(nested.constBegin(), nested.constEnd()));
+}
+
+TEST_F(ClaudeTelemetry, TheFileIsPrettyPrintedWithSortedKeysAndSlashesAsTheyAre) {
+    home.write(settingsFile, R"({"model": "opus", "env": {"Z": "https://a/b"}, "apiKeyHelper": "/bin/x"})");
+    service().writeClaudeCodeTelemetry(QStringLiteral("tw_k"));
+    const QByteArray bytes = home.read(settingsFile);
+    EXPECT_FALSE(bytes.contains("\\/")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("\"OTEL_EXPORTER_OTLP_ENDPOINT\": \"https://")) << bytes.constData();
+    EXPECT_EQ(bytes, "{\n"
+                     "  \"apiKeyHelper\": \"/bin/x\",\n"
+                     "  \"env\": {\n"
+                     "    \"CLAUDE_CODE_ENABLE_TELEMETRY\": \"1\",\n"
+                     "    \"OTEL_EXPORTER_OTLP_ENDPOINT\": \"" +
+                         IngestEndpoint::baseURL().toUtf8() +
+                         "\",\n"
+                         "    \"OTEL_EXPORTER_OTLP_HEADERS\": \"x-api-key=tw_k\",\n"
+                         "    \"OTEL_EXPORTER_OTLP_PROTOCOL\": \"http/json\",\n"
+                         "    \"OTEL_LOGS_EXPORTER\": \"otlp\",\n"
+                         "    \"OTEL_METRICS_EXPORTER\": \"otlp\",\n"
+                         "    \"Z\": \"https://a/b\"\n"
+                         "  },\n"
+                         "  \"model\": \"opus\"\n"
+                         "}\n");
+}
+
+TEST_F(ClaudeTelemetry, TheUsersValuesForTheAppsEntriesAreOverwritten) {
+    home.write(settingsFile, R"({"env": {"CLAUDE_CODE_ENABLE_TELEMETRY": "0", "OTEL_EXPORTER_OTLP_ENDPOINT":
+        "http://localhost:4318", "OTEL_EXPORTER_OTLP_HEADERS": "x-api-key=tw_old", "OTEL_METRIC_EXPORT_INTERVAL": 1000}})");
+    service().writeClaudeCodeTelemetry(QStringLiteral("tw_new"));
+    json expected = telemetryEnv("tw_new");
+    expected["OTEL_METRIC_EXPORT_INTERVAL"] = 1000;
+    EXPECT_EQ(settings()["env"], expected);
+}
+
+TEST_F(ClaudeTelemetry, AnEnvOfAnotherKindIsReplaced) {
+    home.write(settingsFile, R"({"env": ["not", "an", "object"], "model": "x"})");
+    service().writeClaudeCodeTelemetry(QStringLiteral("tw_k"));
+    EXPECT_EQ(settings(), json({{"env", telemetryEnv("tw_k")}, {"model", "x"}}));
+}
+
+TEST_F(ClaudeTelemetry, TheKeyIsWrittenUnchanged) {
+    const QString key = QStringLiteral("sk-\"odd\"/key ü");
+    service().writeClaudeCodeTelemetry(key);
+    EXPECT_EQ(settings()["env"]["OTEL_EXPORTER_OTLP_HEADERS"], "x-api-key=" + key.toStdString());
+    EXPECT_EQ(service().claudeSettingsKey(), std::nullopt); // the readers test the prefix, the writer does not
+}
+
+// ---- The backup --------------------------------------------------------------------------------------
+
+TEST_F(ClaudeTelemetry, TheFirstWriteTakesAByteCopyThatIsNeverReplaced) {
+    const QByteArray original = "{\n    \"model\":   \"opus\" ,\"env\":{}\n}";
+    home.write(settingsFile, original, 0640);
+
+    service().writeClaudeCodeTelemetry(QStringLiteral("tw_1"));
+    EXPECT_EQ(home.read(backupFile), original);
+    EXPECT_EQ(modeOf(home.file(backupFile)), 0640u);
+
+    home.write(settingsFile, R"({"model": "sonnet"})");
+    service().writeClaudeCodeTelemetry(QStringLiteral("tw_2"));
+    service().removeClaudeCodeTelemetry();
+    service().writeClaudeSettings(json::object());
+    EXPECT_EQ(home.read(backupFile), original);
+    EXPECT_EQ(entriesOf(home.file(QStringLiteral(".claude"))),
+              (QStringList{QStringLiteral("settings.json"), QStringLiteral("settings.json.tarnwick-backup")}));
+}
+
+TEST_F(ClaudeTelemetry, AnExistingBackupIsLeftExactlyAsItWas) {
+    home.write(backupFile, "an older backup", 0600);
+    home.write(settingsFile, R"({"model": "opus"})");
+    const auto before = stampOf(home.file(backupFile));
+    for (int round = 0; round < 3; ++round) {
+        service().writeClaudeCodeTelemetry(QStringLiteral("tw_k"));
+        service().removeClaudeCodeTelemetry();
+    }
+    EXPECT_EQ(stampOf(home.file(backupFile)), before);
+}
+
+TEST_F(ClaudeTelemetry, ABlankFileReadsAsNoneButIsStillBackedUp) {
+    const QByteArray blank = " \r\n\t\n";
+    home.write(settingsFile, blank);
+    EXPECT_EQ(service().readClaudeSettings(), std::nullopt);
+    service().removeClaudeCodeTelemetry();
+    EXPECT_EQ(home.read(settingsFile), blank);
+    EXPECT_FALSE(home.exists(backupFile));
+
+    service().writeClaudeCodeTelemetry(QStringLiteral("tw_k"));
+    EXPECT_EQ(home.read(backupFile), blank);
+    EXPECT_EQ(settings(), json({{"env", telemetryEnv("tw_k")}}));
+}
+
+// ---- Files that are not a settings object ------------------------------------------------------------
+
+struct UnreadableCase {
+    const char *name;
+    QByteArray bytes;
+};
+
+class UnreadableSettings : public AgentsTest, public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableSettings, AreLeftAloneWithTheMessage) {
+    home.write(settingsFile, GetParam().bytes, 0644);
+    const auto before = stampOf(home.file(settingsFile));
+    const ConfigService config = service();
+
+    const auto expectRefused = [&](const std::function<void()> &operation) {
+        try {
+            operation();
+            ADD_FAILURE() << "expected the settings to be refused";
+        } catch (const ConfigError &error) {
+            EXPECT_EQ(error.kind(), ConfigError::Kind::unreadableClaudeSettings);
+            EXPECT_EQ(error.userText(), unreadableText);
+            EXPECT_EQ(QString::fromUtf8(error.what()), unreadableText);
+        }
+    };
+    expectRefused([&] { (void)config.readClaudeSettings(); });
+    expectRefused([&] { config.writeClaudeCodeTelemetry(QStringLiteral("tw_k")); });
+    expectRefused([&] { config.removeClaudeCodeTelemetry(); });
+
+    EXPECT_EQ(stampOf(home.file(settingsFile)), before);
+    EXPECT_EQ(entriesOf(home.file(QStringLiteral(".claude"))), QStringList{QStringLiteral("settings.json")});
+    EXPECT_EQ(config.claudeSettingsKey(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, UnreadableSettings,
+    ::testing::Values(UnreadableCase{"topLevelArray", R"([{"env": {}}])"},
+                      UnreadableCase{"brokenJson", R"({"env": {"A": "1"},})"},
+                      UnreadableCase{"truncated", R"({"hooks": {"Stop": [)"},
+                      UnreadableCase{"topLevelString", R"("settings")"}, UnreadableCase{"topLevelNumber", "42"},
+                      UnreadableCase{"topLevelNull", "null"},
+                      UnreadableCase{"comments", "// mine\n{\"model\": \"opus\"}"},
+                      UnreadableCase{"trailingContent", R"({"model": "opus"} {})"},
+                      UnreadableCase{"invalidUtf8", "{\"model\": \"\xc3\x28\"}"},
+                      UnreadableCase{"numberBeyondAnyDouble", R"({"n": 1e400})"},
+                      UnreadableCase{"tooDeep", "{\"a\": " + QByteArray(600, '[') + QByteArray(600, ']') + "}"}),
+    [](const auto &testCase) { return std::string(testCase.param.name); });
+
+TEST_F(ClaudeTelemetry, AFileThatCannotBeReadIsReportedAndNothingIsWritten) {
+    home.mkdir(settingsFile);
+    const ConfigService config = service();
+    for (const auto &operation : std::vector<std::function<void()>>{
+             [&] { (void)config.readClaudeSettings(); },
+             [&] { config.writeClaudeCodeTelemetry(QStringLiteral("tw_k")); },
+             [&] { config.removeClaudeCodeTelemetry(); },
+         }) {
+        try {
+            operation();
+            ADD_FAILURE() << "expected a read error";
+        } catch (const AtomicFile::Error &error) {
+            EXPECT_EQ(error.kind(), AtomicFile::Error::Kind::read);
+            EXPECT_EQ(error.path(), home.file(settingsFile));
+        }
+    }
+    EXPECT_TRUE(QFileInfo(home.file(settingsFile)).isDir());
+    EXPECT_EQ(entriesOf(home.file(QStringLiteral(".claude"))), QStringList{QStringLiteral("settings.json")});
+}
+
+TEST_F(ClaudeTelemetry, AFileWhereTheFolderShouldBeIsAFolderError) {
+    home.write(QStringLiteral(".claude"), "plain file");
+    try {
+        service().writeClaudeCodeTelemetry(QStringLiteral("tw_k"));
+        FAIL() << "expected a folder error";
+    } catch (const AtomicFile::Error &error) {
+        EXPECT_EQ(error.kind(), AtomicFile::Error::Kind::folder);
+    }
+    EXPECT_EQ(home.read(QStringLiteral(".claude")), QByteArray("plain file"));
+    EXPECT_NO_THROW(service().removeClaudeCodeTelemetry());
+}
+
+// ---- Trace entries -------------------------------------------------------------------------------------
+
+struct TraceCase {
+    const char *name;
+    json env;
+    json expected;
+};
+
+class DropTraceKeys : public ::testing::TestWithParam<TraceCase> {};
+
+TEST_P(DropTraceKeys, RemovesOnlyAnOtlpExporterWithoutATracesEndpoint) {
+    json env = GetParam().env;
+    ConfigService::dropTraceKeys(env);
+    EXPECT_EQ(env, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DropTraceKeys,
+    ::testing::Values(
+        TraceCase{"otlpAlone", {{"OTEL_TRACES_EXPORTER", "otlp"}, {"A", "1"}}, {{"A", "1"}}},
+        TraceCase{"otlpWithEndpoint",
+                  {{"OTEL_TRACES_EXPORTER", "otlp"}, {"OTEL_EXPORTER_OTLP_TRACES_ENDPOINT", "https://t"}},
+                  {{"OTEL_TRACES_EXPORTER", "otlp"}, {"OTEL_EXPORTER_OTLP_TRACES_ENDPOINT", "https://t"}}},
+        TraceCase{"otlpWithNullEndpoint",
+                  {{"OTEL_TRACES_EXPORTER", "otlp"}, {"OTEL_EXPORTER_OTLP_TRACES_ENDPOINT", nullptr}},
+                  {{"OTEL_TRACES_EXPORTER", "otlp"}, {"OTEL_EXPORTER_OTLP_TRACES_ENDPOINT", nullptr}}},
+        TraceCase{"none", {{"OTEL_TRACES_EXPORTER", "none"}}, {{"OTEL_TRACES_EXPORTER", "none"}}},
+        TraceCase{"upperCase", {{"OTEL_TRACES_EXPORTER", "OTLP"}}, {{"OTEL_TRACES_EXPORTER", "OTLP"}}},
+        TraceCase{"notText",
+                  {{"OTEL_TRACES_EXPORTER", json::array({"otlp"})}},
+                  {{"OTEL_TRACES_EXPORTER", json::array({"otlp"})}}},
+        TraceCase{"endpointAlone",
+                  {{"OTEL_EXPORTER_OTLP_TRACES_ENDPOINT", "https://t"}},
+                  {{"OTEL_EXPORTER_OTLP_TRACES_ENDPOINT", "https://t"}}},
+        TraceCase{"notAnObject", json::array({"OTEL_TRACES_EXPORTER"}), json::array({"OTEL_TRACES_EXPORTER"})}),
+    [](const auto &testCase) { return std::string(testCase.param.name); });
+
+TEST_F(ClaudeTelemetry, TheWriteAppliesTheTracesRule) {
+    home.write(settingsFile, R"({"env": {"OTEL_TRACES_EXPORTER": "otlp"}})");
+    service().writeClaudeCodeTelemetry(QStringLiteral("tw_k"));
+    EXPECT_FALSE(settings()["env"].contains("OTEL_TRACES_EXPORTER"));
+
+    home.write(settingsFile, R"({"env": {"OTEL_TRACES_EXPORTER": "otlp", "OTEL_EXPORTER_OTLP_TRACES_ENDPOINT": "x"}})");
+    service().writeClaudeCodeTelemetry(QStringLiteral("tw_k"));
+    EXPECT_EQ(settings()["env"]["OTEL_TRACES_EXPORTER"], "otlp");
+    EXPECT_EQ(settings()["env"]["OTEL_EXPORTER_OTLP_TRACES_ENDPOINT"], "x");
+    service().removeClaudeCodeTelemetry();
+    EXPECT_EQ(settings()["env"], json::parse(R"({"OTEL_TRACES_EXPORTER": "otlp",
+                                                 "OTEL_EXPORTER_OTLP_TRACES_ENDPOINT": "x"})"));
+
+    home.write(settingsFile, R"({"env": {"OTEL_TRACES_EXPORTER": "none"}})");
+    service().writeClaudeCodeTelemetry(QStringLiteral("tw_k"));
+    EXPECT_EQ(settings()["env"]["OTEL_TRACES_EXPORTER"], "none");
+}
+
+TEST_F(ClaudeTelemetry, RemovalAppliesTheTracesRuleOnlyWhenItRemovesSomething) {
+    home.write(settingsFile, R"({"env": {"OTEL_TRACES_EXPORTER": "otlp", "OTEL_LOGS_EXPORTER": "otlp"}})");
+    service().removeClaudeCodeTelemetry();
+    EXPECT_EQ(settings()["env"], json::object());
+
+    home.write(settingsFile, R"({"env": {"OTEL_TRACES_EXPORTER": "otlp", "MINE": "1"}})");
+    const auto before = stampOf(home.file(settingsFile));
+    service().removeClaudeCodeTelemetry();
+    EXPECT_EQ(stampOf(home.file(settingsFile)), before);
+}
+
+// ---- Removal --------------------------------------------------------------------------------------------
+
+TEST_F(ClaudeTelemetry, RemovalTakesAllSixWhateverTheirValues) {
+    json env = {{"KEEP", "me"}};
+    for (const char *name : appNames) {
+        env[name] = "user value";
+    }
+    home.write(settingsFile, QByteArray::fromStdString(json({{"env", env}, {"model", "m"}}).dump()));
+    service().removeClaudeCodeTelemetry();
+    EXPECT_EQ(settings(), json::parse(R"({"env": {"KEEP": "me"}, "model": "m"})"));
+}
+
+TEST_F(ClaudeTelemetry, RemovalOfOnlyTheSixKeepsAnEmptyEnv) {
+    service().writeClaudeCodeTelemetry(QStringLiteral("tw_k"));
+    service().removeClaudeCodeTelemetry();
+    EXPECT_EQ(settings(), json::parse(R"({"env": {}})"));
+    EXPECT_EQ(modeOf(home.file(settingsFile)), 0600u);
+}
+
+// Removal that finds nothing of the app's writes nothing: same bytes, inode, time and mode, and no backup.
+class RemovalFindingNothing : public AgentsTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(RemovalFindingNothing, WritesNothing) {
+    home.write(settingsFile, GetParam(), 0644);
+    const auto before = stampOf(home.file(settingsFile));
+    service().removeClaudeCodeTelemetry();
+    EXPECT_EQ(stampOf(home.file(settingsFile)), before);
+    EXPECT_FALSE(home.exists(backupFile));
+}
+
+INSTANTIATE_TEST_SUITE_P(Contents, RemovalFindingNothing,
+                         ::testing::Values(R"({"env": {"MINE": "1", "OTEL_TRACES_EXPORTER": "otlp"}})",
+                                           R"({"model": "opus"})", R"({"env": "text"})", R"({"env": {}})",
+                                           R"({"env": {"otel_logs_exporter": "otlp"}})"));
+
+TEST_F(ClaudeTelemetry, RemovalWithoutAFileDoesNothing) {
+    service().removeClaudeCodeTelemetry();
+    EXPECT_FALSE(home.exists(QStringLiteral(".claude")));
+}
+
+// ---- Other writers of the same file -----------------------------------------------------------------
+
+TEST_F(ClaudeTelemetry, HooksWrittenByAnotherWriterSurviveAndTheReverse) {
+    const json hooks = json::parse(R"({"Stop": [{"hooks": [{"type": "command", "command": "pw-play /x.oga"}]}]})");
+    ClaudeSettingsFile file(home.path(), log);
+    ASSERT_TRUE(file.update([&](std::optional<json> &current) {
+        current = current.value_or(json::object());
+        (*current)["hooks"] = hooks;
+        return true;
+    }));
+    service().writeClaudeCodeTelemetry(QStringLiteral("tw_k"));
+    EXPECT_EQ(settings()["hooks"], hooks);
+
+    ASSERT_TRUE(file.update([](std::optional<json> &current) {
+        current->erase("hooks");
+        return true;
+    }));
+    EXPECT_EQ(settings(), json({{"env", telemetryEnv("tw_k")}}));
+    service().removeClaudeCodeTelemetry();
+    EXPECT_EQ(settings(), json::parse(R"({"env": {}})"));
+}
+
+TEST_F(ClaudeTelemetry, AChangeMadeWhileEditingIsKept) {
+    home.write(settingsFile, R"({"model": "opus"})");
+    ClaudeSettingsFile file(home.path(), log);
+    int calls = 0;
+    const bool wrote = file.update([&](std::optional<json> &current) {
+        if (++calls == 1) {
+            // Claude Code saves its own change between our read and our write.
+            home.write(settingsFile, R"({"model": "sonnet", "theme": "dark"})");
+        }
+        (*current)["hooks"] = {{"Stop", json::array()}};
+        return true;
+    });
+    EXPECT_TRUE(wrote);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(settings(), json::parse(R"({"model": "sonnet", "theme": "dark", "hooks": {"Stop": []}})"));
+    // The backup holds the version the app's first write replaced.
+    EXPECT_EQ(home.read(backupFile), QByteArray(R"({"model": "sonnet", "theme": "dark"})"));
+    ASSERT_EQ(logMessages().size(), 1);
+    EXPECT_TRUE(logMessages().first().contains(QStringLiteral("changed while Tarnwick was editing it")));
+}
+
+TEST_F(ClaudeTelemetry, TheEditIsMadeAgainOnlyOnce) {
+    home.write(settingsFile, R"({"n": 0})");
+    ClaudeSettingsFile file(home.path(), log);
+    int calls = 0;
+    file.update([&](std::optional<json> &current) {
+        ++calls;
+        home.write(settingsFile, QByteArray::fromStdString(json({{"n", calls}}).dump()));
+        (*current)["edited"] = true;
+        return true;
+    });
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(settings(), json::parse(R"({"n": 1, "edited": true})"));
+}
+
+TEST_F(ClaudeTelemetry, AFileBrokenWhileEditingIsLeftAlone) {
+    home.write(settingsFile, R"({"model": "opus"})");
+    ClaudeSettingsFile file(home.path(), log);
+    EXPECT_THROW(file.update([&](std::optional<json> &current) {
+        home.write(settingsFile, R"({"model": )");
+        (*current)["x"] = 1;
+        return true;
+    }),
+                 ConfigError);
+    EXPECT_EQ(home.read(settingsFile), QByteArray(R"({"model": )"));
+}
+
+TEST_F(ClaudeTelemetry, AFileThatAppearsWhileEditingIsMergedAndBackedUp) {
+    ClaudeSettingsFile file(home.path(), log);
+    int calls = 0;
+    file.update([&](std::optional<json> &current) {
+        if (++calls == 1) {
+            EXPECT_FALSE(current.has_value());
+            home.write(settingsFile, R"({"model": "new"})");
+        }
+        current = current.value_or(json::object());
+        (*current)["env"] = json::object();
+        return true;
+    });
+    EXPECT_EQ(settings(), json::parse(R"({"model": "new", "env": {}})"));
+    EXPECT_EQ(home.read(backupFile), QByteArray(R"({"model": "new"})"));
+}
+
+TEST_F(ClaudeTelemetry, ALinkedSettingsFileStaysALink) {
+    home.write(QStringLiteral("dotfiles/claude.json"), R"({"model": "opus"})", 0644);
+    home.mkdir(QStringLiteral(".claude"));
+    ASSERT_EQ(::symlink("../dotfiles/claude.json", QFile::encodeName(home.file(settingsFile)).constData()), 0);
+
+    service().writeClaudeCodeTelemetry(QStringLiteral("tw_k"));
+
+    EXPECT_TRUE(QFileInfo(home.file(settingsFile)).isSymLink());
+    EXPECT_EQ(parsedFile(home, QStringLiteral("dotfiles/claude.json"))["model"], "opus");
+    EXPECT_EQ(home.read(backupFile), QByteArray(R"({"model": "opus"})"));
+    EXPECT_FALSE(QFileInfo(home.file(backupFile)).isSymLink());
+}
+
+// ---- Reading and writing the whole object ------------------------------------------------------------
+
+TEST_F(ClaudeTelemetry, ReadAndWriteTheWholeObject) {
+    const ConfigService config = service();
+    EXPECT_EQ(config.readClaudeSettings(), std::nullopt);
+    config.writeClaudeSettings(json::parse(R"({"b": [1, {"c": null}], "a": "https://x"})"));
+    EXPECT_EQ(config.readClaudeSettings(), json::parse(R"({"a": "https://x", "b": [1, {"c": null}]})"));
+    EXPECT_EQ(home.read(settingsFile), QByteArray("{\n  \"a\": \"https://x\",\n  \"b\": [\n    1,\n    {\n"
+                                                  "      \"c\": null\n    }\n  ]\n}\n"));
+    EXPECT_EQ(modeOf(home.file(settingsFile)), 0600u);
+}
+
+// ---- The constants ------------------------------------------------------------------------------------
+
+TEST(ClaudeTelemetryEnvironment, HoldsTheFiveEntries) {
+    const std::map<QString, QString> expected = {
+        {QStringLiteral("CLAUDE_CODE_ENABLE_TELEMETRY"), QStringLiteral("1")},
+        {QStringLiteral("OTEL_METRICS_EXPORTER"), QStringLiteral("otlp")},
+        {QStringLiteral("OTEL_LOGS_EXPORTER"), QStringLiteral("otlp")},
+        {QStringLiteral("OTEL_EXPORTER_OTLP_PROTOCOL"), QStringLiteral("http/json")},
+        {QStringLiteral("OTEL_EXPORTER_OTLP_ENDPOINT"), IngestEndpoint::baseURL()},
+    };
+    EXPECT_EQ(ConfigService::telemetryEnvironment(), expected);
+    EXPECT_TRUE(IngestEndpoint::baseURL().startsWith(QStringLiteral("https://")));
+    EXPECT_FALSE(IngestEndpoint::baseURL().endsWith(QLatin1Char('/')));
+    EXPECT_EQ(QUrl(IngestEndpoint::baseURL()).path(), QString());
+}
+
+TEST(IngestEndpointURL, CanBePointedElsewhereWithoutATrailingSlash) {
+    const QByteArray old = qgetenv("TARNWICK_INGEST_URL");
+    const bool wasSet = qEnvironmentVariableIsSet("TARNWICK_INGEST_URL");
+    qputenv("TARNWICK_INGEST_URL", "http://127.0.0.1:8123//");
+    EXPECT_EQ(IngestEndpoint::baseURL(), QStringLiteral("http://127.0.0.1:8123"));
+    if (wasSet) {
+        qputenv("TARNWICK_INGEST_URL", old);
+    } else {
+        qunsetenv("TARNWICK_INGEST_URL");
+    }
+}
+
+TEST(ConfigErrorValue, IsComparableAndHashable) {
+    const ConfigError a(ConfigError::Kind::unreadableClaudeSettings);
+    const ConfigError b(ConfigError::Kind::unreadableClaudeSettings);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(qHash(a), qHash(b));
+    QSet<ConfigError> set{a, b};
+    EXPECT_EQ(set.size(), 1);
+    std::unordered_set<ConfigError> standard{a, b};
+    EXPECT_EQ(standard.size(), 1u);
+    EXPECT_EQ(a.userText(), unreadableText);
+}
+
+} // namespace

@@ -1,0 +1,408 @@
+#include "agents/CodexTelemetryConfig.h"
+#include "agents/ConfigService.h"
+
+#include "platform/AtomicFile.h"
+#include "service/ServiceConfig.h"
+
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+
+using tarnwick::CodexTelemetryConfig;
+using tarnwick::ServiceConfig;
+using tarnwick::platform::AtomicFile;
+using tarnwick::test::TempHome;
+
+namespace {
+
+const QUrl ingest(QStringLiteral("https://ingest.example.test"));
+
+QString serviceKey(const char *rest) {
+    return ServiceConfig::apiKeyPrefix() + QLatin1String(rest);
+}
+
+mode_t modeOf(const QString &path) {
+    struct stat info = {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+    return info.st_mode & 07777;
+}
+
+struct SourceCalls {
+    std::vector<std::pair<QString, QString>> saved;
+    std::vector<QString> removed;
+};
+
+class CodexTelemetryConfigTest : public ::testing::Test {
+protected:
+    CodexTelemetryConfig config(QUrl base = ingest) {
+        return CodexTelemetryConfig(
+            home.path(), std::move(base),
+            [this](const QString &type, const QString &key) { calls.saved.emplace_back(type, key); },
+            [this](const QString &type) { calls.removed.push_back(type); });
+    }
+
+    toml::table parsed(const QString &relative = QStringLiteral(".codex/config.toml")) {
+        const QByteArray bytes = home.read(relative);
+        return toml::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
+    }
+
+    TempHome home;
+    SourceCalls calls;
+};
+
+// The table the app owns, as toml++'s formatter writes it with the app's flags: the three plain keys under
+// [otel], then the exporter's sections with dotted headers, indented by four spaces a level.
+QByteArray expectedOtel(const QString &endpoint, const QString &key) {
+    return QStringLiteral("[otel]\n"
+                          "environment = 'production'\n"
+                          "log_user_prompt = false\n"
+                          "trace_exporter = 'none'\n"
+                          "\n"
+                          "    [otel.exporter.otlp-http]\n"
+                          "    endpoint = '%1'\n"
+                          "    protocol = 'json'\n"
+                          "\n"
+                          "        [otel.exporter.otlp-http.headers]\n"
+                          "        x-api-key = '%2'\n")
+        .arg(endpoint, key)
+        .toUtf8();
+}
+
+TEST(CodexTelemetryOptions, AreTheSevenFlagsAndNothingElse) {
+    EXPECT_EQ(static_cast<uint64_t>(CodexTelemetryConfig::tomlOptions), 0x7ECu);
+    const auto has = [](toml::format_flags flag) { return (CodexTelemetryConfig::tomlOptions & flag) == flag; };
+    EXPECT_TRUE(has(toml::format_flags::indent_sub_tables));
+    EXPECT_TRUE(has(toml::format_flags::indent_array_elements));
+    for (const auto flag : {toml::format_flags::quote_dates_and_times, toml::format_flags::quote_infinities_and_nans,
+                            toml::format_flags::allow_real_tabs_in_strings, toml::format_flags::relaxed_float_precision,
+                            toml::format_flags::terse_key_value_pairs}) {
+        EXPECT_FALSE(has(flag)) << static_cast<uint64_t>(flag);
+    }
+}
+
+TEST_F(CodexTelemetryConfigTest, WithoutACodexFolderCreatesItAndAFileHoldingOnlyTheTable) {
+    const QString key = serviceKey("abcdefghijklmnopqrstu");
+    config().writeCodexTelemetry(key);
+
+    EXPECT_EQ(modeOf(home.file(QStringLiteral(".codex"))), 0700u);
+    EXPECT_EQ(home.read(QStringLiteral(".codex/config.toml")),
+              expectedOtel(QStringLiteral("https://ingest.example.test/v1/logs"), key));
+    EXPECT_EQ(modeOf(home.file(QStringLiteral(".codex/config.toml"))), 0600u);
+    EXPECT_FALSE(home.exists(QStringLiteral(".codex/config.toml.tarnwick-backup")));
+    ASSERT_EQ(calls.saved.size(), 1u);
+    EXPECT_EQ(calls.saved[0], std::make_pair(QStringLiteral("codex"), key));
+    EXPECT_TRUE(calls.removed.empty());
+}
+
+TEST_F(CodexTelemetryConfigTest, AnExistingCodexFolderKeepsItsPermissions) {
+    home.mkdir(QStringLiteral(".codex"));
+    ::chmod(QFile::encodeName(home.file(QStringLiteral(".codex"))).constData(), 0755);
+    config().writeCodexTelemetry(serviceKey("k"));
+    EXPECT_EQ(modeOf(home.file(QStringLiteral(".codex"))), 0755u);
+}
+
+TEST_F(CodexTelemetryConfigTest, TheEndpointIsTheIngestBaseWithTheSignalPath) {
+    for (const auto &[base, endpoint] : std::vector<std::pair<QString, QString>>{
+             {"https://ingest.example.test", "https://ingest.example.test/v1/logs"},
+             {"http://127.0.0.1:4318/", "http://127.0.0.1:4318/v1/logs"}}) {
+        const toml::table exporter = config(QUrl(base)).exporterTable(QStringLiteral("logs"), QStringLiteral("K"));
+        EXPECT_EQ(exporter.size(), 1u);
+        const toml::table *http = exporter.get_as<toml::table>("otlp-http");
+        ASSERT_NE(http, nullptr);
+        EXPECT_EQ(http->size(), 3u);
+        EXPECT_EQ(http->at_path("endpoint").value_or(std::string()), endpoint.toStdString());
+        EXPECT_EQ(http->at_path("protocol").value_or(std::string()), "json");
+        const toml::table *headers = http->get_as<toml::table>("headers");
+        ASSERT_NE(headers, nullptr);
+        EXPECT_EQ(headers->size(), 1u);
+        EXPECT_EQ(headers->at_path("x-api-key").value_or(std::string()), "K");
+        EXPECT_FALSE(http->is_inline());
+        EXPECT_FALSE(headers->is_inline());
+    }
+}
+
+TEST_F(CodexTelemetryConfigTest, KeepsEveryOtherValueReplacesTheUsersOtelTableAndBacksUpTheOriginalOnce) {
+    const QByteArray original = "# my Codex setup\n"
+                                "model = \"o3\"   # the best one\n"
+                                "approval_policy = \"on-request\"\n"
+                                "notify = [\"say\", \"done\"]\n"
+                                "\n"
+                                "[otel]\n"
+                                "environment = \"staging\"\n"
+                                "my_own_key = 42\n"
+                                "exporter = \"none\"\n"
+                                "\n"
+                                "[profiles.fast]\n"
+                                "model = \"o4-mini\"\n"
+                                "\n"
+                                "[mcp_servers.docs]\n"
+                                "command = \"npx\"\n"
+                                "args = [\"-y\", \"docs-server\"]\n"
+                                "env = { TOKEN = \"abc\" }\n";
+    home.write(QStringLiteral(".codex/config.toml"), original, 0644);
+    const QString key = serviceKey("firstkey1234567890");
+    config().writeCodexTelemetry(key);
+
+    const toml::table document = parsed();
+    EXPECT_EQ(document.at_path("model").value_or(std::string()), "o3");
+    EXPECT_EQ(document.at_path("approval_policy").value_or(std::string()), "on-request");
+    EXPECT_EQ(document.at_path("notify[1]").value_or(std::string()), "done");
+    EXPECT_EQ(document.at_path("profiles.fast.model").value_or(std::string()), "o4-mini");
+    EXPECT_EQ(document.at_path("mcp_servers.docs.args[1]").value_or(std::string()), "docs-server");
+    EXPECT_EQ(document.at_path("mcp_servers.docs.env.TOKEN").value_or(std::string()), "abc");
+
+    const toml::table *otel = document.get_as<toml::table>("otel");
+    ASSERT_NE(otel, nullptr);
+    EXPECT_EQ(otel->size(), 4u);
+    EXPECT_EQ(otel->at_path("environment").value_or(std::string()), "production");
+    ASSERT_TRUE(otel->at_path("log_user_prompt").is_boolean());
+    EXPECT_FALSE(otel->at_path("log_user_prompt").value_or(true));
+    EXPECT_EQ(otel->at_path("trace_exporter").value_or(std::string()), "none");
+    EXPECT_EQ(otel->at_path("exporter.otlp-http.headers.x-api-key").value_or(std::string()), key.toStdString());
+    EXPECT_FALSE(otel->contains("my_own_key"));
+
+    const QByteArray written = home.read(QStringLiteral(".codex/config.toml"));
+    EXPECT_FALSE(written.contains("# my Codex setup")); // the formatter does not keep comments
+    EXPECT_TRUE(written.contains("\n    [otel.exporter.otlp-http]\n"));
+    EXPECT_TRUE(written.endsWith('\n'));
+    EXPECT_EQ(modeOf(home.file(QStringLiteral(".codex/config.toml"))), 0600u);
+
+    // The one-time copy holds the user's own file, comments and all, and a later write leaves it be.
+    EXPECT_EQ(home.read(QStringLiteral(".codex/config.toml.tarnwick-backup")), original);
+    const QString second = serviceKey("secondkey123456789");
+    config().writeCodexTelemetry(second);
+    EXPECT_EQ(home.read(QStringLiteral(".codex/config.toml.tarnwick-backup")), original);
+    EXPECT_EQ(parsed().at_path("otel.exporter.otlp-http.headers.x-api-key").value_or(std::string()),
+              second.toStdString());
+    ASSERT_EQ(calls.saved.size(), 2u);
+    EXPECT_EQ(calls.saved[1], std::make_pair(QStringLiteral("codex"), second));
+}
+
+TEST_F(CodexTelemetryConfigTest, RendersTheUsersValuesWithTheAppsFlags) {
+    home.write(QStringLiteral(".codex/config.toml"), "name = \"caf\\u00e9\"\n"
+                                                     "mask = 0o755\n"
+                                                     "flags = 0xFF\n"
+                                                     "bits = 0b101\n"
+                                                     "banner = \"\"\"\nline one\nline two\"\"\"\n"
+                                                     "path = 'C:\\tools'\n"
+                                                     "tab = \"a\\tb\"\n"
+                                                     "when = 2024-05-01T10:00:00Z\n");
+    config().writeCodexTelemetry(serviceKey("k"));
+    const QByteArray written = home.read(QStringLiteral(".codex/config.toml"));
+    const QByteArray expected = "banner = '''line one\n"
+                                "line two'''\n"
+                                "bits = 0b101\n"
+                                "flags = 0xFF\n"
+                                "mask = 0o755\n"
+                                "name = 'caf\xc3\xa9'\n"
+                                "path = 'C:\\tools'\n"
+                                "tab = \"a\\tb\"\n"
+                                "when = 2024-05-01T10:00:00Z\n"
+                                "\n" +
+                                expectedOtel(QStringLiteral("https://ingest.example.test/v1/logs"), serviceKey("k"));
+    EXPECT_EQ(written, expected) << written.toStdString();
+}
+
+TEST_F(CodexTelemetryConfigTest, ASyntaxErrorIsReportedWithLineAndColumnAndNothingIsWritten) {
+    const QByteArray broken = "model = \"o3\"\n[otel]\nenvironment = = \"x\"\n";
+    home.write(QStringLiteral(".codex/config.toml"), broken, 0644);
+    try {
+        config().writeCodexTelemetry(serviceKey("k"));
+        FAIL() << "a file that does not parse was written";
+    } catch (const CodexTelemetryConfig::Error &error) {
+        EXPECT_EQ(error.kind(), CodexTelemetryConfig::Error::Kind::parse);
+        EXPECT_EQ(error.line(), 3);
+        EXPECT_EQ(error.column(), 15);
+        EXPECT_FALSE(error.reason().isEmpty());
+        EXPECT_TRUE(error.userText().contains(QStringLiteral("line 3, column 15"))) << error.what();
+        EXPECT_TRUE(error.userText().contains(error.reason()));
+    }
+    EXPECT_EQ(home.read(QStringLiteral(".codex/config.toml")), broken);
+    EXPECT_EQ(modeOf(home.file(QStringLiteral(".codex/config.toml"))), 0644u);
+    EXPECT_FALSE(home.exists(QStringLiteral(".codex/config.toml.tarnwick-backup")));
+    EXPECT_TRUE(calls.saved.empty());
+
+    EXPECT_FALSE(config().codexTracesNeedTurningOff());
+    EXPECT_NO_THROW(config().removeCodexTelemetry());
+    EXPECT_EQ(home.read(QStringLiteral(".codex/config.toml")), broken);
+    EXPECT_TRUE(calls.removed.empty());
+}
+
+TEST_F(CodexTelemetryConfigTest, AFileThatIsNotUtf8TextIsLeftAlone) {
+    const QByteArray bytes = "model = \"\xff\xfe\"\n";
+    home.write(QStringLiteral(".codex/config.toml"), bytes);
+    try {
+        config().writeCodexTelemetry(serviceKey("k"));
+        FAIL() << "written";
+    } catch (const CodexTelemetryConfig::Error &error) {
+        EXPECT_EQ(error.kind(), CodexTelemetryConfig::Error::Kind::notText);
+    }
+    EXPECT_EQ(home.read(QStringLiteral(".codex/config.toml")), bytes);
+    EXPECT_TRUE(calls.saved.empty());
+}
+
+TEST_F(CodexTelemetryConfigTest, AConfigPathThatIsAFolderIsAReadError) {
+    home.mkdir(QStringLiteral(".codex/config.toml"));
+    try {
+        config().writeCodexTelemetry(serviceKey("k"));
+        FAIL() << "written";
+    } catch (const CodexTelemetryConfig::Error &error) {
+        EXPECT_EQ(error.kind(), CodexTelemetryConfig::Error::Kind::read);
+    }
+    EXPECT_TRUE(calls.saved.empty());
+    EXPECT_FALSE(config().codexTracesNeedTurningOff());
+    EXPECT_NO_THROW(config().removeCodexTelemetry());
+    EXPECT_TRUE(calls.removed.empty());
+}
+
+TEST_F(CodexTelemetryConfigTest, ACodexFolderThatCannotBeMadeIsAFolderError) {
+    home.write(QStringLiteral(".codex"), "not a folder");
+    try {
+        config().writeCodexTelemetry(serviceKey("k"));
+        FAIL() << "written";
+    } catch (const CodexTelemetryConfig::Error &error) {
+        EXPECT_EQ(error.kind(), CodexTelemetryConfig::Error::Kind::folder);
+        EXPECT_EQ(error.path(), home.file(QStringLiteral(".codex")));
+    }
+    EXPECT_EQ(home.read(QStringLiteral(".codex")), "not a folder");
+    EXPECT_TRUE(calls.saved.empty());
+}
+
+TEST_F(CodexTelemetryConfigTest, ALinkedConfigStaysALinkAndItsTargetIsWritten) {
+    home.write(QStringLiteral("dotfiles/codex.toml"), "model = \"o3\"\n");
+    home.mkdir(QStringLiteral(".codex"));
+    ASSERT_TRUE(
+        QFile::link(home.file(QStringLiteral("dotfiles/codex.toml")), home.file(QStringLiteral(".codex/config.toml"))));
+    config().writeCodexTelemetry(serviceKey("k"));
+    EXPECT_TRUE(QFileInfo(home.file(QStringLiteral(".codex/config.toml"))).isSymLink());
+    EXPECT_EQ(parsed(QStringLiteral("dotfiles/codex.toml")).at_path("model").value_or(std::string()), "o3");
+    EXPECT_TRUE(parsed(QStringLiteral("dotfiles/codex.toml")).contains("otel"));
+    EXPECT_EQ(home.read(QStringLiteral(".codex/config.toml.tarnwick-backup")), "model = \"o3\"\n");
+}
+
+TEST_F(CodexTelemetryConfigTest, ASourceListFailureReachesTheCallerAfterTheFileIsWritten) {
+    CodexTelemetryConfig failing(
+        home.path(), ingest, [](const QString &, const QString &) { throw std::runtime_error("source list broke"); },
+        [](const QString &) {});
+    EXPECT_THROW(failing.writeCodexTelemetry(serviceKey("k")), std::runtime_error);
+    EXPECT_TRUE(parsed().contains("otel"));
+}
+
+struct TracesCase {
+    const char *name;
+    std::optional<QByteArray> file;
+    bool answer;
+};
+
+class CodexTracesTest : public CodexTelemetryConfigTest, public ::testing::WithParamInterface<TracesCase> {};
+
+TEST_P(CodexTracesTest, AnswersWhetherTracesStillNeedTurningOff) {
+    if (GetParam().file) {
+        home.write(QStringLiteral(".codex/config.toml"), *GetParam().file);
+    }
+    const QByteArray before = home.read(QStringLiteral(".codex/config.toml"));
+    EXPECT_EQ(config().codexTracesNeedTurningOff(), GetParam().answer);
+    EXPECT_EQ(home.read(QStringLiteral(".codex/config.toml")), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CodexTracesTest,
+    ::testing::Values(TracesCase{"NoFile", std::nullopt, false},
+                      TracesCase{"NoOtel", QByteArray("model = 'o3'\n"), false},
+                      TracesCase{"OtelNotATable", QByteArray("otel = 'on'\n"), false},
+                      TracesCase{"Broken", QByteArray("[otel\n"), false},
+                      TracesCase{"None", QByteArray("[otel]\ntrace_exporter = 'none'\n"), false},
+                      TracesCase{"Exporting", QByteArray("[otel]\ntrace_exporter = 'otlp-http'\n"), true},
+                      TracesCase{"Missing", QByteArray("[otel]\nenvironment = 'dev'\n"), true},
+                      TracesCase{"NotAString", QByteArray("[otel]\ntrace_exporter = 0\n"), true},
+                      TracesCase{"Table", QByteArray("[otel.trace_exporter.otlp-http]\nendpoint = 'x'\n"), true}),
+    [](const ::testing::TestParamInfo<TracesCase> &param) { return std::string(param.param.name); });
+
+TEST_F(CodexTelemetryConfigTest, RewritingWithTheSameKeyTurnsTracesOffAndKeepsTheKey) {
+    const QString key = serviceKey("keepthiskey1234567");
+    home.write(QStringLiteral(".codex/config.toml"),
+               QStringLiteral("[otel]\ntrace_exporter = \"otlp-http\"\n[otel.exporter.otlp-http.headers]\n"
+                              "x-api-key = \"%1\"\n")
+                   .arg(key)
+                   .toUtf8());
+    ASSERT_TRUE(config().codexTracesNeedTurningOff());
+    config().writeCodexTelemetry(key);
+    EXPECT_FALSE(config().codexTracesNeedTurningOff());
+    EXPECT_EQ(parsed().at_path("otel.exporter.otlp-http.headers.x-api-key").value_or(std::string()), key.toStdString());
+}
+
+TEST_F(CodexTelemetryConfigTest, RemovalTakesOutTheTableKeepsTheRestAndTheModeAndDropsTheSource) {
+    home.write(QStringLiteral(".codex/config.toml"), "model = \"o3\"\n[profiles.fast]\nmodel = \"o4-mini\"\n", 0640);
+    config().writeCodexTelemetry(serviceKey("k"));
+    ::chmod(QFile::encodeName(home.file(QStringLiteral(".codex/config.toml"))).constData(), 0640);
+
+    config().removeCodexTelemetry();
+    EXPECT_EQ(home.read(QStringLiteral(".codex/config.toml")), "model = 'o3'\n\n[profiles.fast]\nmodel = 'o4-mini'\n");
+    EXPECT_EQ(modeOf(home.file(QStringLiteral(".codex/config.toml"))), 0640u);
+    EXPECT_EQ(calls.removed, std::vector<QString>{QStringLiteral("codex")});
+    EXPECT_EQ(home.read(QStringLiteral(".codex/config.toml.tarnwick-backup")),
+              "model = \"o3\"\n[profiles.fast]\nmodel = \"o4-mini\"\n");
+}
+
+TEST_F(CodexTelemetryConfigTest, RemovalOfAFileHoldingOnlyTheTableLeavesAnEmptyFile) {
+    config().writeCodexTelemetry(serviceKey("k"));
+    config().removeCodexTelemetry();
+    EXPECT_TRUE(home.exists(QStringLiteral(".codex/config.toml")));
+    EXPECT_EQ(home.read(QStringLiteral(".codex/config.toml")), QByteArray());
+}
+
+TEST_F(CodexTelemetryConfigTest, RemovalWithoutAnOtelTableDoesNotRewriteTheFileButDropsTheSource) {
+    const QByteArray original = "# keep this comment\nmodel = \"o3\"\n";
+    const QString path = home.write(QStringLiteral(".codex/config.toml"), original, 0644);
+    struct stat before = {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+
+    config().removeCodexTelemetry();
+
+    struct stat after = {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_EQ(home.read(QStringLiteral(".codex/config.toml")), original);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+    EXPECT_FALSE(home.exists(QStringLiteral(".codex/config.toml.tarnwick-backup")));
+    EXPECT_EQ(calls.removed, std::vector<QString>{QStringLiteral("codex")});
+}
+
+TEST_F(CodexTelemetryConfigTest, RemovalWithoutAFileDoesNothing) {
+    EXPECT_NO_THROW(config().removeCodexTelemetry());
+    EXPECT_FALSE(home.exists(QStringLiteral(".codex")));
+    EXPECT_TRUE(calls.removed.empty());
+}
+
+TEST_F(CodexTelemetryConfigTest, ReadDocumentTellsAMissingFileFromAnEmptyOne) {
+    EXPECT_FALSE(CodexTelemetryConfig::readDocument(home.file(QStringLiteral(".codex/config.toml"))).has_value());
+    home.write(QStringLiteral(".codex/config.toml"), "");
+    const auto document = CodexTelemetryConfig::readDocument(home.file(QStringLiteral(".codex/config.toml")));
+    ASSERT_TRUE(document.has_value());
+    EXPECT_TRUE(document->empty());
+    EXPECT_EQ(CodexTelemetryConfig::render(*document), QByteArray());
+}
+
+} // namespace
+
+TEST(ConfigServiceCodex, WritingThroughTheServiceRecordsTheSourceAndRemovalDropsIt) {
+    TempHome home;
+    const tarnwick::ConfigService service(home.path());
+    service.writeCodexTelemetry(serviceKey("codexkey0123456789"));
+    EXPECT_EQ(service.configuredSourceKey(tarnwick::ConfigService::codexType), serviceKey("codexkey0123456789"));
+    EXPECT_EQ(service.codexConfigKey(), serviceKey("codexkey0123456789"));
+
+    service.removeCodexTelemetry();
+    EXPECT_FALSE(service.configuredSourceKey(tarnwick::ConfigService::codexType).has_value());
+    EXPECT_FALSE(service.codexConfigKey().has_value());
+}
