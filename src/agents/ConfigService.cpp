@@ -2,7 +2,6 @@
 
 #include "agents/AgentFiles.h"
 #include "agents/ClaudeSettingsFile.h"
-#include "agents/IngestEndpoint.h"
 #include "agents/SourceList.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -284,7 +283,7 @@ const std::map<QString, QString> &ConfigService::telemetryEnvironment() {
         {QStringLiteral("OTEL_METRICS_EXPORTER"), QStringLiteral("otlp")},
         {QStringLiteral("OTEL_LOGS_EXPORTER"), QStringLiteral("otlp")},
         {QStringLiteral("OTEL_EXPORTER_OTLP_PROTOCOL"), QStringLiteral("http/json")},
-        {QStringLiteral("OTEL_EXPORTER_OTLP_ENDPOINT"), IngestEndpoint::baseURL()},
+        {QStringLiteral("OTEL_EXPORTER_OTLP_ENDPOINT"), ServiceConfig::ingestBaseURL()},
     };
     return table;
 }
@@ -359,7 +358,7 @@ void ConfigService::dropTraceKeys(json &env) {
 CodexTelemetryConfig ConfigService::codexTelemetry() const {
     const ConfigService self = *this;
     return CodexTelemetryConfig(
-        homeDirectory_, QUrl(IngestEndpoint::baseURL()),
+        homeDirectory_, QUrl(ServiceConfig::ingestBaseURL()),
         [self](const QString &type, const QString &apiKey) { self.saveSource(type, apiKey); },
         [self](const QString &type) { self.removeSource(type); });
 }

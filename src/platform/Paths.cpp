@@ -1,6 +1,8 @@
 #include "platform/Paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QtGlobal>
 
 #include <pwd.h>
@@ -51,6 +53,31 @@ QString Paths::caches() { return cacheHome() + QStringLiteral("/Tarnwick"); }
 QString Paths::logs() { return stateHome() + QStringLiteral("/Tarnwick"); }
 QString Paths::configFolder() { return configHome() + QStringLiteral("/Tarnwick"); }
 QString Paths::preferencesFile() { return configFolder() + QStringLiteral("/preferences.json"); }
+
+QString Paths::installedSaver() { return applicationSupport() + QStringLiteral("/Screen Savers/Tarnwick.saver"); }
+
+QString Paths::bundledSaver() {
+    const QString folder = appDataFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/Tarnwick.saver");
+}
+
+QString Paths::appDataFolder() {
+    if (QCoreApplication::instance() == nullptr) {
+        return {};
+    }
+    return appDataFolder(QCoreApplication::applicationDirPath());
+}
+
+QString Paths::appDataFolder(const QString &executableFolder) {
+    if (executableFolder.isEmpty()) {
+        return {};
+    }
+    const QString folder = QDir::cleanPath(executableFolder);
+    if (QFileInfo(folder).fileName() == QLatin1String("bin")) {
+        return QDir::cleanPath(folder + QStringLiteral("/../share/tarnwick"));
+    }
+    return folder;
+}
 
 QString Paths::claudeFolder() { return inHome(QStringLiteral(".claude")); }
 QString Paths::codexFolder() { return inHome(QStringLiteral(".codex")); }

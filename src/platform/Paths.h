@@ -24,6 +24,18 @@ public:
     static QString configFolder();       // $XDG_CONFIG_HOME/Tarnwick
     static QString preferencesFile();    // $XDG_CONFIG_HOME/Tarnwick/preferences.json
 
+    // The screen saver where the app installs it for the user: <Application Support>/Screen Savers/Tarnwick.saver.
+    static QString installedSaver();
+    // The app's own copy of the saver, Tarnwick.saver in the app's data folder (see appDataFolder()); empty
+    // when that folder cannot be known.
+    static QString bundledSaver();
+    // The folder holding what the app ships beside its executable. An installed app, whose executable sits in a
+    // "bin" folder, keeps it in <prefix>/share/tarnwick; a build tree keeps it in the executable's own folder.
+    // Taken from QCoreApplication::applicationDirPath(), so empty while no application object exists.
+    static QString appDataFolder();
+    // The same rule for an executable in `executableFolder`.
+    static QString appDataFolder(const QString &executableFolder);
+
     // The agents' folders stay where the agents keep them.
     static QString claudeFolder();   // ~/.claude
     static QString codexFolder();    // ~/.codex

@@ -1,11 +1,14 @@
 #include "service/AuthService.h"
 
+#include "service/APIClient.h"
+#include "service/APIError.h"
 #include "service/AuthError.h"
+#include "service/NetworkError.h"
 #include "service/ServiceConfig.h"
-#include "service/TransportError.h"
 #include "service/WireJson.h"
 
 #include <QCoroNetworkReply>
+#include <QCoroTimer>
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -149,7 +152,7 @@ struct ReplyDeleter {
 QCoro::Task<QByteArray> postTokenRequest(QPointer<QNetworkAccessManager> network, QUrl endpoint, QByteArray body,
                                          AuthError::Kind failure) {
     if (!network) {
-        throw TransportError(QNetworkReply::OperationCanceledError, QStringLiteral("the network is shut down"));
+        throw NetworkError(QNetworkReply::OperationCanceledError, QStringLiteral("The network session is gone."));
     }
     QNetworkRequest request(endpoint);
     // The one header the app sets; the network layer adds only the transport's own.
@@ -161,12 +164,12 @@ QCoro::Task<QByteArray> postTokenRequest(QPointer<QNetworkAccessManager> network
     co_await qCoro(reply.get()).waitForFinished(AuthService::tokenRequestTimeout + std::chrono::seconds(5));
     if (!reply->isFinished()) {
         reply->abort();
-        throw TransportError(QNetworkReply::TimeoutError, QStringLiteral("the token endpoint did not answer in time"));
+        throw NetworkError(QNetworkReply::TimeoutError, QStringLiteral("The token endpoint did not answer in time."));
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         if (reply->error() != QNetworkReply::NoError) {
-            throw TransportError(reply->error(), reply->errorString());
+            throw NetworkError::fromReply(*reply);
         }
         throw AuthError(failure);
     }
@@ -199,8 +202,8 @@ AuthService::TokenResponse AuthService::TokenResponse::decode(const QByteArray &
 }
 
 AuthService::Endpoints AuthService::Endpoints::fromServiceConfig() {
-    return Endpoints{withPath(ServiceConfig::webBaseURL(), QStringLiteral("/auth/login")),
-                     withPath(ServiceConfig::authBaseURL(), QStringLiteral("/oauth2/token")),
+    return Endpoints{withPath(QUrl(ServiceConfig::webBaseURL()), QStringLiteral("/auth/login")),
+                     withPath(QUrl(ServiceConfig::authBaseURL()), QStringLiteral("/oauth2/token")),
                      ServiceConfig::clientID()};
 }
 
@@ -358,6 +361,46 @@ std::optional<QString> AuthService::email(const QString &idToken) {
         return std::nullopt;
     }
     return QString::fromStdString(found->get<std::string>());
+}
+
+QCoro::Task<void> AuthService::waitFor(std::chrono::milliseconds duration) {
+    co_await QCoro::sleepFor(duration);
+}
+
+QCoro::Task<CreateAPIKeyResponse> AuthService::mintAPIKey(APIClient &client, QString idToken, QString label,
+                                                          std::optional<QString> sourceType, Wait wait) {
+    const QPointer<APIClient> service(&client);
+    const auto create = [service, idToken, label, sourceType]() -> QCoro::Task<CreateAPIKeyResponse> {
+        if (!service) {
+            throw NetworkError(QNetworkReply::OperationCanceledError, QStringLiteral("The service client is gone."));
+        }
+        return service->createAPIKey(label, idToken, sourceType);
+    };
+    return mintWithRetries(create, wait ? std::move(wait) : Wait(&AuthService::waitFor));
+}
+
+QCoro::Task<CreateAPIKeyResponse>
+AuthService::mintWithRetries(std::function<QCoro::Task<CreateAPIKeyResponse>()> create, Wait wait) {
+    // A freshly signed-up user may not be known to the service for a moment: after its "User not found" the
+    // same request is tried again after 1 s, then after 2 s, then at once.
+    static constexpr std::array<std::chrono::milliseconds, 4> pauses{
+        std::chrono::milliseconds(0), std::chrono::seconds(1), std::chrono::seconds(2), std::chrono::milliseconds(0)};
+    for (std::size_t attempt = 0; attempt < pauses.size(); ++attempt) {
+        if (pauses[attempt].count() > 0) {
+            co_await wait(pauses[attempt]);
+        }
+        const bool last = attempt + 1 == pauses.size();
+        try {
+            co_return co_await create();
+        } catch (const APIError &error) {
+            // Any other failure ends it at once; the last call's failure, whatever it is, is the answer (a
+            // server error or a lost connection there must not read as "User not found").
+            if (error.kind() != APIError::Kind::userNotFound || last) {
+                throw;
+            }
+        }
+    }
+    throw APIError::userNotFound(); // not reached: the last attempt returns or throws
 }
 
 } // namespace tarnwick

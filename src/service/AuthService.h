@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/CallbackResult.h"
+#include "service/CreateAPIKeyResponse.h"
 #include "service/WebAuthSession.h"
 
 #include <QByteArray>
@@ -13,11 +14,14 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class QNetworkAccessManager;
 
 namespace tarnwick {
+
+class APIClient;
 
 // Signs the user in to the service through its web app (OAuth 2.0 authorization code with PKCE, S256),
 // refreshes id tokens, and reads the e-mail claim of an id token. It stores nothing: callers keep the
@@ -73,12 +77,26 @@ public:
 
     const Endpoints &endpoints() const { return endpoints_; }
 
-    // Runs the web sign-in. Throws AuthError, the web session's own errors, TransportError of the token
+    // Runs the web sign-in. Throws AuthError, the web session's own errors, NetworkError of the token
     // request, or the DecodingError of its reply.
     QCoro::Task<SignInResult> signIn();
     // A new id token (and perhaps a rotated refresh token) for `refreshToken`. Throws
-    // AuthError (tokenRefreshFailed), TransportError or DecodingError.
+    // AuthError (tokenRefreshFailed), NetworkError or DecodingError.
     QCoro::Task<TokenResponse> refresh(QString refreshToken);
+
+    // How a pause between minting attempts is waited out (a timer unless a test gives another).
+    using Wait = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
+
+    // Creates a service API key with the id token through `client` (which must outlive the call), under
+    // the caller's label and optional source type. While the service answers "User not found" (a user
+    // signed up a moment ago), the same request is made again after 1 s, after 2 s, then at once; a fourth
+    // failure, of any kind, is thrown as it is. Any other failure of an earlier call is thrown at once.
+    // Throws APIError, NetworkError or DecodingError, as the client does.
+    static QCoro::Task<CreateAPIKeyResponse> mintAPIKey(APIClient &client, QString idToken, QString label,
+                                                        std::optional<QString> sourceType, Wait wait = {});
+    // The retry rule of mintAPIKey over any create call.
+    static QCoro::Task<CreateAPIKeyResponse> mintWithRetries(std::function<QCoro::Task<CreateAPIKeyResponse>()> create,
+                                                             Wait wait);
 
     // The "email" claim of an id token, unverified (for display and log lines only).
     static std::optional<QString> email(const QString &idToken);
@@ -99,6 +117,8 @@ public:
     static QByteArray refreshBody(const QString &clientID, const QString &refreshToken);
 
 private:
+    static QCoro::Task<void> waitFor(std::chrono::milliseconds duration);
+
     QPointer<QNetworkAccessManager> network_;
     WebAuthSession &session_;
     Endpoints endpoints_;

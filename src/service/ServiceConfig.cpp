@@ -1,36 +1,24 @@
 #include "service/ServiceConfig.h"
 
 #include <QRegularExpression>
+#include <QUrl>
 #include <QtGlobal>
 
 #ifndef TARNWICK_API_KEY_PREFIX
 #error "TARNWICK_API_KEY_PREFIX must be set by the build (src/service/CMakeLists.txt)"
 #endif
-#if !defined(TARNWICK_AUTH_URL) || !defined(TARNWICK_WEB_URL) || !defined(TARNWICK_CLIENT_ID)
-#error                                                                                                                 \
-    "TARNWICK_AUTH_URL, TARNWICK_WEB_URL and TARNWICK_CLIENT_ID must be set by the build (src/service/CMakeLists.txt)"
+#if !defined(TARNWICK_API_URL) || !defined(TARNWICK_INGEST_URL) || !defined(TARNWICK_AUTH_URL) ||                      \
+    !defined(TARNWICK_WEB_URL) || !defined(TARNWICK_CLIENT_ID)
+#error "The service URLs and the client id must be set by the build (src/service/CMakeLists.txt)"
 #endif
 
 namespace tarnwick {
 
 namespace {
 
-// An absolute http or https URL with a host, which nothing but a path is joined onto later.
-bool usableBaseURL(const QUrl &url) {
-    const QString scheme = url.scheme();
-    return url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")) &&
-           !url.host().isEmpty() && !url.hasQuery() && !url.hasFragment() && url.userInfo().isEmpty();
-}
-
-QUrl baseURL(const char *variable, const char *built) {
-    const QString configured = qEnvironmentVariable(variable);
-    if (!configured.isEmpty()) {
-        const QUrl url(configured, QUrl::StrictMode);
-        if (usableBaseURL(url)) {
-            return url;
-        }
-    }
-    return QUrl(QString::fromUtf8(built), QUrl::StrictMode);
+QString fromEnvironment(const char *variable, const QString &built) {
+    const QString value = ServiceConfig::normalizedBaseURL(qEnvironmentVariable(variable));
+    return value.isEmpty() ? built : value;
 }
 
 } // namespace
@@ -43,21 +31,70 @@ QString ServiceConfig::vendorApiKeyPrefix() {
     return QStringLiteral("sk-ant-");
 }
 
-QUrl ServiceConfig::authBaseURL() {
-    return baseURL("TARNWICK_AUTH_URL", TARNWICK_AUTH_URL);
+QString ServiceConfig::builtApiBaseURL() {
+    return QStringLiteral(TARNWICK_API_URL);
 }
 
-QUrl ServiceConfig::webBaseURL() {
-    return baseURL("TARNWICK_WEB_URL", TARNWICK_WEB_URL);
+QString ServiceConfig::builtIngestBaseURL() {
+    return QStringLiteral(TARNWICK_INGEST_URL);
+}
+
+QString ServiceConfig::builtAuthBaseURL() {
+    return QStringLiteral(TARNWICK_AUTH_URL);
+}
+
+QString ServiceConfig::builtWebBaseURL() {
+    return QStringLiteral(TARNWICK_WEB_URL);
+}
+
+QString ServiceConfig::builtClientID() {
+    return QStringLiteral(TARNWICK_CLIENT_ID);
+}
+
+QString ServiceConfig::apiBaseURL() {
+    return fromEnvironment("TARNWICK_API_URL", builtApiBaseURL());
+}
+
+QString ServiceConfig::ingestBaseURL() {
+    return fromEnvironment("TARNWICK_INGEST_URL", builtIngestBaseURL());
+}
+
+QString ServiceConfig::authBaseURL() {
+    return fromEnvironment("TARNWICK_AUTH_URL", builtAuthBaseURL());
+}
+
+QString ServiceConfig::webBaseURL() {
+    return fromEnvironment("TARNWICK_WEB_URL", builtWebBaseURL());
 }
 
 QString ServiceConfig::clientID() {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9._-]{1,128}$"));
-    const QString configured = qEnvironmentVariable("TARNWICK_CLIENT_ID");
-    if (pattern.match(configured).hasMatch()) {
-        return configured;
+    const QString value = qEnvironmentVariable("TARNWICK_CLIENT_ID");
+    return isValidClientID(value) ? value : builtClientID();
+}
+
+QString ServiceConfig::normalizedBaseURL(const QString &text) {
+    // Paths are appended to the text as it is, so it must hold nothing a URL parser could read as a query, a
+    // fragment, user info or white space.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._~:/\\[\\]%-]+$"));
+    if (!plain.match(text).hasMatch()) {
+        return {};
     }
-    return QStringLiteral(TARNWICK_CLIENT_ID);
+    QString base = text;
+    while (base.endsWith(QLatin1Char('/'))) {
+        base.chop(1);
+    }
+    const QUrl url(base, QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        url.host().isEmpty()) {
+        return {};
+    }
+    return base;
+}
+
+bool ServiceConfig::isValidClientID(const QString &text) {
+    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9._~-]{1,128}$"));
+    return allowed.match(text).hasMatch();
 }
 
 } // namespace tarnwick

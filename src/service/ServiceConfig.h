@@ -1,15 +1,11 @@
 #pragma once
 
 #include <QString>
-#include <QUrl>
 
 namespace tarnwick {
 
 // Fixed identifiers of the Tarnwick service that more than one component must agree on. They are
 // build settings (see src/service/CMakeLists.txt), so every part of the app recognises the same values.
-// The addresses and the sign-in's client id can be overridden at run time by environment variables for
-// development and tests; an override that is not usable (not an absolute http or https URL, a client id
-// of other characters) is ignored and the build's value stays.
 class ServiceConfig {
 public:
     // The three characters every service API key starts with ("tw_" unless the build chose another).
@@ -19,12 +15,30 @@ public:
     // The prefix of the AI vendor's API keys ("sk-ant-"); only ever used to keep such keys out of logs.
     static QString vendorApiKeyPrefix();
 
-    // The host of the sign-in's token endpoint; TARNWICK_AUTH_URL overrides it.
-    static QUrl authBaseURL();
-    // The service's web app, which holds the login page; TARNWICK_WEB_URL overrides it.
-    static QUrl webBaseURL();
-    // The sign-in's public OAuth client identifier; TARNWICK_CLIENT_ID overrides it.
+    // Where the service lives, each without a trailing slash. The build chooses them (TARNWICK_API_URL,
+    // TARNWICK_INGEST_URL, TARNWICK_AUTH_URL, TARNWICK_WEB_URL); an environment variable of the same name
+    // replaces a value at run time, for development against a local service and for tests. An override counts
+    // only when it is an absolute http or https URL with a host and without query, fragment or user info;
+    // anything else is ignored and the built value stays.
+    static QString apiBaseURL();    // the service API (every /v1 call but the ingest ones)
+    static QString ingestBaseURL(); // the ingest endpoint (session records, metrics, the instance status)
+    static QString authBaseURL();   // the sign-in server (authorization page, token grant)
+    static QString webBaseURL();    // the web site (pages the app links to)
+
+    // The OAuth client id of the app (TARNWICK_CLIENT_ID at build time, or in the environment). An override
+    // counts only when it is 1 to 128 of A-Z a-z 0-9 . _ ~ -, so it can stand in a URL query unchanged.
     static QString clientID();
+
+    // The built values, whatever the environment says.
+    static QString builtApiBaseURL();
+    static QString builtIngestBaseURL();
+    static QString builtAuthBaseURL();
+    static QString builtWebBaseURL();
+    static QString builtClientID();
+
+    // `text` as a base URL (trailing slashes removed) when it is an acceptable one, else empty.
+    static QString normalizedBaseURL(const QString &text);
+    static bool isValidClientID(const QString &text);
 };
 
 } // namespace tarnwick

@@ -2,7 +2,7 @@
 #include "AgentsTestSupport.h"
 
 #include "agents/ClaudeSettingsFile.h"
-#include "agents/IngestEndpoint.h"
+#include "service/ServiceConfig.h"
 #include "platform/AtomicFile.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 
 using tarnwick::ClaudeSettingsFile;
 using tarnwick::ConfigService;
-using tarnwick::IngestEndpoint;
+using tarnwick::ServiceConfig;
 using tarnwick::platform::AtomicFile;
 using tarnwick::test::AgentsTest;
 using tarnwick::test::entriesOf;
@@ -45,7 +45,7 @@ json telemetryEnv(const std::string &key) {
                 {"OTEL_METRICS_EXPORTER", "otlp"},
                 {"OTEL_LOGS_EXPORTER", "otlp"},
                 {"OTEL_EXPORTER_OTLP_PROTOCOL", "http/json"},
-                {"OTEL_EXPORTER_OTLP_ENDPOINT", IngestEndpoint::baseURL().toStdString()},
+                {"OTEL_EXPORTER_OTLP_ENDPOINT", ServiceConfig::ingestBaseURL().toStdString()},
                 {"OTEL_EXPORTER_OTLP_HEADERS", "x-api-key=" + key}};
 }
 
@@ -157,7 +157,7 @@ TEST_F(ClaudeTelemetry, TheFileIsPrettyPrintedWithSortedKeysAndSlashesAsTheyAre)
                      "  \"env\": {\n"
                      "    \"CLAUDE_CODE_ENABLE_TELEMETRY\": \"1\",\n"
                      "    \"OTEL_EXPORTER_OTLP_ENDPOINT\": \"" +
-                         IngestEndpoint::baseURL().toUtf8() +
+                         ServiceConfig::ingestBaseURL().toUtf8() +
                          "\",\n"
                          "    \"OTEL_EXPORTER_OTLP_HEADERS\": \"x-api-key=tw_k\",\n"
                          "    \"OTEL_EXPORTER_OTLP_PROTOCOL\": \"http/json\",\n"
@@ -537,19 +537,19 @@ TEST(ClaudeTelemetryEnvironment, HoldsTheFiveEntries) {
         {QStringLiteral("OTEL_METRICS_EXPORTER"), QStringLiteral("otlp")},
         {QStringLiteral("OTEL_LOGS_EXPORTER"), QStringLiteral("otlp")},
         {QStringLiteral("OTEL_EXPORTER_OTLP_PROTOCOL"), QStringLiteral("http/json")},
-        {QStringLiteral("OTEL_EXPORTER_OTLP_ENDPOINT"), IngestEndpoint::baseURL()},
+        {QStringLiteral("OTEL_EXPORTER_OTLP_ENDPOINT"), ServiceConfig::ingestBaseURL()},
     };
     EXPECT_EQ(ConfigService::telemetryEnvironment(), expected);
-    EXPECT_TRUE(IngestEndpoint::baseURL().startsWith(QStringLiteral("https://")));
-    EXPECT_FALSE(IngestEndpoint::baseURL().endsWith(QLatin1Char('/')));
-    EXPECT_EQ(QUrl(IngestEndpoint::baseURL()).path(), QString());
+    EXPECT_TRUE(ServiceConfig::ingestBaseURL().startsWith(QStringLiteral("https://")));
+    EXPECT_FALSE(ServiceConfig::ingestBaseURL().endsWith(QLatin1Char('/')));
+    EXPECT_EQ(QUrl(ServiceConfig::ingestBaseURL()).path(), QString());
 }
 
 TEST(IngestEndpointURL, CanBePointedElsewhereWithoutATrailingSlash) {
     const QByteArray old = qgetenv("TARNWICK_INGEST_URL");
     const bool wasSet = qEnvironmentVariableIsSet("TARNWICK_INGEST_URL");
     qputenv("TARNWICK_INGEST_URL", "http://127.0.0.1:8123//");
-    EXPECT_EQ(IngestEndpoint::baseURL(), QStringLiteral("http://127.0.0.1:8123"));
+    EXPECT_EQ(ServiceConfig::ingestBaseURL(), QStringLiteral("http://127.0.0.1:8123"));
     if (wasSet) {
         qputenv("TARNWICK_INGEST_URL", old);
     } else {

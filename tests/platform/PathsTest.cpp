@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 using tarnwick::platform::Paths;
 using tarnwick::test::TempHome;
 
@@ -37,4 +39,23 @@ TEST(Paths, WithoutOverrideHomeComesFromThePasswordDatabaseAndXdgIsHonoured) {
     EXPECT_EQ(Paths::caches(), "/var/tmp/cache-root/Tarnwick");
     EXPECT_EQ(Paths::logs(), Paths::home() + "/.local/state/Tarnwick");
     qputenv("TARNWICK_HOME", saved);
+}
+
+TEST(Paths, TheInstalledSaverLivesInTheAppsSupportFolder) {
+    TempHome home;
+    EXPECT_EQ(Paths::installedSaver(), home.path() + "/.local/share/Tarnwick/Screen Savers/Tarnwick.saver");
+}
+
+TEST(Paths, TheAppsDataFolderIsBesideABuildTreeExecutableOrInShareWhenInstalled) {
+    EXPECT_EQ(Paths::appDataFolder(QStringLiteral("/usr/bin")), "/usr/share/tarnwick");
+    EXPECT_EQ(Paths::appDataFolder(QStringLiteral("/opt/tarnwick/bin/")), "/opt/tarnwick/share/tarnwick");
+    EXPECT_EQ(Paths::appDataFolder(QStringLiteral("/work/build/ci/src")), "/work/build/ci/src");
+    EXPECT_EQ(Paths::appDataFolder(QStringLiteral("/work/binaries")), "/work/binaries");
+    EXPECT_EQ(Paths::appDataFolder(QString()), QString());
+}
+
+TEST(Paths, TheBundledSaverIsInTheRunningProgramsDataFolder) {
+    ASSERT_NE(QCoreApplication::instance(), nullptr);
+    EXPECT_EQ(Paths::appDataFolder(), Paths::appDataFolder(QCoreApplication::applicationDirPath()));
+    EXPECT_EQ(Paths::bundledSaver(), Paths::appDataFolder() + "/Tarnwick.saver");
 }

@@ -1,9 +1,11 @@
 // The web sign-in's steps and token requests, against a scripted web session and a fake token endpoint.
 #include "service/AuthService.h"
 #include "app/AppIdentity.h"
+#include "service/APIClient.h"
+#include "service/APIError.h"
 #include "service/AuthError.h"
 #include "service/DecodingError.h"
-#include "service/TransportError.h"
+#include "service/NetworkError.h"
 
 #include "FakeHttpServer.h"
 #include "RunTask.h"
@@ -11,12 +13,17 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <QCoroTimer>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -24,7 +31,7 @@ using tarnwick::AuthError;
 using tarnwick::AuthService;
 using tarnwick::CallbackResult;
 using tarnwick::DecodingError;
-using tarnwick::TransportError;
+using tarnwick::NetworkError;
 using tarnwick::WebAuthSession;
 using namespace tarnwick::test;
 using namespace std::chrono_literals;
@@ -458,9 +465,9 @@ TEST_F(AuthServiceTest, TokenStatusesOutside2xxFailWithoutReadingTheBody) {
     EXPECT_EQ(authErrorOf([&] { runTask(auth.refresh(QStringLiteral("r"))); }), AuthError::Kind::tokenRefreshFailed);
 }
 
-TEST_F(AuthServiceTest, TransportErrorsPassUnchanged) {
+TEST_F(AuthServiceTest, NetworkErrorsPassUnchanged) {
     server.route("POST", QStringLiteral("/oauth2/token"), FakeResponse::dropConnection());
-    EXPECT_THROW(runTask(auth.refresh(QStringLiteral("r"))), TransportError);
+    EXPECT_THROW(runTask(auth.refresh(QStringLiteral("r"))), NetworkError);
 
     // Nothing listens on the endpoint's port.
     quint16 closedPort = 0;
@@ -474,7 +481,7 @@ TEST_F(AuthServiceTest, TransportErrorsPassUnchanged) {
     try {
         runTask(unreachable.refresh(QStringLiteral("r")));
         ADD_FAILURE() << "an unreachable endpoint answered";
-    } catch (const TransportError &error) {
+    } catch (const NetworkError &error) {
         EXPECT_EQ(error.code(), QNetworkReply::ConnectionRefusedError);
         EXPECT_FALSE(error.userText().isEmpty());
     }
@@ -565,4 +572,145 @@ TEST(AuthServiceEmail, TheClaimWhenReadableAndNothingOtherwise) {
     for (const Case &c : cases) {
         EXPECT_EQ(AuthService::email(c.token), c.expected) << c.token.toStdString();
     }
+}
+
+namespace {
+
+const QByteArray createdKey = R"({"id":"key-1","key_prefix":"tw_abcd","label":"Tarnwick Mac App",)"
+                              R"("created_at":"2026-12-21T10:00:00Z","key":"tw_abcdefghijklmnopqrstuvwxyz"})";
+
+FakeResponse userNotFound() {
+    return FakeResponse::json(404, R"({"error":"User not found"})");
+}
+
+// Answers key creation with the given replies in turn, the last one for every later call too.
+void answerKeyCreation(FakeHttpServer &server, QList<FakeResponse> replies) {
+    auto calls = std::make_shared<qsizetype>(0);
+    server.route("POST", QStringLiteral("/v1/api-keys"), [replies, calls](const RecordedRequest &) {
+        const qsizetype index = std::min(*calls, replies.size() - 1);
+        ++*calls;
+        return replies.at(index);
+    });
+}
+
+class MintAPIKeyTest : public ::testing::Test {
+protected:
+    TempHome home;
+    FakeHttpServer server;
+    QNetworkAccessManager network;
+    tarnwick::APIClient client{server.url().toString(), std::nullopt, &network};
+    // The pauses asked for, in order, and how many calls had been made by each.
+    QList<std::chrono::milliseconds> waits;
+    QList<qsizetype> callsBeforeWait;
+
+    AuthService::Wait recordingWait() {
+        return [this](std::chrono::milliseconds pause) -> QCoro::Task<void> {
+            waits.append(pause);
+            callsBeforeWait.append(server.requests().size());
+            return QCoro::sleepFor(std::chrono::milliseconds(1));
+        };
+    }
+
+    tarnwick::CreateAPIKeyResponse mint(std::optional<QString> sourceType = std::nullopt) {
+        return runTask(AuthService::mintAPIKey(client, QStringLiteral("id-token-1"), QStringLiteral("Tarnwick Mac App"),
+                                               std::move(sourceType), recordingWait()),
+                       20s);
+    }
+};
+
+} // namespace
+
+TEST_F(MintAPIKeyTest, AKeyAtOnceIsOneCall) {
+    answerKeyCreation(server, {FakeResponse::json(201, createdKey)});
+    const tarnwick::CreateAPIKeyResponse key = mint(QStringLiteral("codex"));
+    EXPECT_EQ(key.key, QStringLiteral("tw_abcdefghijklmnopqrstuvwxyz"));
+    EXPECT_EQ(key.id, QStringLiteral("key-1"));
+    ASSERT_EQ(server.requests().size(), 1);
+    const RecordedRequest &request = server.requests().constFirst();
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.header("Authorization"), "Bearer id-token-1");
+    EXPECT_EQ(nlohmann::json::parse(request.body.toStdString()),
+              nlohmann::json::parse(R"({"label":"Tarnwick Mac App","source_type":"codex"})"));
+    EXPECT_TRUE(waits.isEmpty());
+}
+
+TEST_F(MintAPIKeyTest, AnUnknownUserIsAskedForAgainAfterOneAndTwoSecondsThenAtOnce) {
+    answerKeyCreation(server, {userNotFound(), userNotFound(), userNotFound(), FakeResponse::json(201, createdKey)});
+    EXPECT_EQ(mint().key, QStringLiteral("tw_abcdefghijklmnopqrstuvwxyz"));
+    EXPECT_EQ(server.requests().size(), 4);
+    EXPECT_EQ(waits, (QList<std::chrono::milliseconds>{1s, 2s})) << "no wait before the fourth call";
+    EXPECT_EQ(callsBeforeWait, (QList<qsizetype>{1, 2}));
+    for (const RecordedRequest &request : server.requests()) {
+        EXPECT_EQ(request.body, server.requests().constFirst().body) << "every call is the same request";
+        EXPECT_EQ(request.header("Authorization"), "Bearer id-token-1");
+    }
+}
+
+TEST_F(MintAPIKeyTest, FourUnknownUsersFailWithUserNotFound) {
+    answerKeyCreation(server, {userNotFound()});
+    try {
+        mint();
+        ADD_FAILURE() << "a key was minted";
+    } catch (const tarnwick::APIError &error) {
+        EXPECT_EQ(error, tarnwick::APIError::userNotFound());
+    }
+    EXPECT_EQ(server.requests().size(), 4);
+    EXPECT_EQ(waits, (QList<std::chrono::milliseconds>{1s, 2s}));
+}
+
+TEST_F(MintAPIKeyTest, OtherFailuresEndItAtOnceWithTheirOwnError) {
+    struct Case {
+        QList<FakeResponse> replies;
+        int calls;
+        QList<std::chrono::milliseconds> waits;
+    };
+    const QList<Case> cases{
+        {{FakeResponse::json(500, "{}")}, 1, {}},
+        {{FakeResponse::json(401, "{}")}, 1, {}},
+        {{userNotFound(), FakeResponse::json(500, "{}")}, 2, {1s}},
+        {{userNotFound(), userNotFound(), FakeResponse::json(503, "{}")}, 3, {1s, 2s}},
+        // The fourth call's own failure, not "User not found".
+        {{userNotFound(), userNotFound(), userNotFound(), FakeResponse::json(500, "{}")}, 4, {1s, 2s}},
+    };
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        server.clearRequests();
+        waits.clear();
+        callsBeforeWait.clear();
+        answerKeyCreation(server, cases.at(i).replies);
+        const int status = cases.at(i).replies.constLast().status;
+        try {
+            mint();
+            ADD_FAILURE() << i << ": a key was minted";
+        } catch (const tarnwick::APIError &error) {
+            EXPECT_EQ(error.kind(), tarnwick::APIError::Kind::httpError) << i;
+            EXPECT_EQ(error.statusCode(), status) << i;
+            EXPECT_EQ(error.path(), QStringLiteral("/v1/api-keys")) << i;
+        }
+        EXPECT_EQ(server.requests().size(), cases.at(i).calls) << i;
+        EXPECT_EQ(waits, cases.at(i).waits) << i;
+    }
+}
+
+TEST_F(MintAPIKeyTest, ALostConnectionOnTheFourthCallIsThatNetworkError) {
+    answerKeyCreation(server, {userNotFound(), userNotFound(), userNotFound(), FakeResponse::dropConnection()});
+    EXPECT_THROW(mint(), NetworkError);
+    EXPECT_EQ(waits, (QList<std::chrono::milliseconds>{1s, 2s})) << "four calls, the last one failing";
+    // The network layer itself sends a request once more when a kept-alive connection closes unanswered.
+    EXPECT_GE(server.requests().size(), 4);
+    EXPECT_LE(server.requests().size(), 5);
+}
+
+TEST_F(MintAPIKeyTest, ABadKeyReplyIsTheDecodingError) {
+    answerKeyCreation(server, {FakeResponse::json(201, R"({"id":"key-1"})")});
+    EXPECT_THROW(mint(), DecodingError);
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST_F(MintAPIKeyTest, TheRealPausesAreTimers) {
+    answerKeyCreation(server, {userNotFound(), FakeResponse::json(201, createdKey)});
+    const auto started = std::chrono::steady_clock::now();
+    const tarnwick::CreateAPIKeyResponse key =
+        runTask(AuthService::mintAPIKey(client, QStringLiteral("id"), QStringLiteral("label"), std::nullopt), 20s);
+    EXPECT_EQ(key.id, QStringLiteral("key-1"));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 900ms) << "the second call came after about a second";
 }

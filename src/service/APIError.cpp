@@ -1,0 +1,50 @@
+#include "service/APIError.h"
+
+#include <utility>
+
+namespace tarnwick {
+
+APIError::APIError(Kind kind, int statusCode, QString path)
+    : kind_(kind)
+    , statusCode_(statusCode)
+    , path_(std::move(path))
+    , what_(userText().toStdString()) {}
+
+APIError APIError::httpError(int statusCode, QString path) {
+    return APIError(Kind::httpError, statusCode, std::move(path));
+}
+
+APIError APIError::userNotFound() {
+    return APIError(Kind::userNotFound, 0, {});
+}
+
+QString APIError::reason(int statusCode) {
+    switch (statusCode) {
+    case 401:
+        return QStringLiteral("Unauthorized");
+    case 403:
+        return QStringLiteral("Forbidden");
+    case 404:
+        return QStringLiteral("Not Found");
+    case 429:
+        return QStringLiteral("Rate Limited");
+    default:
+        break;
+    }
+    if (statusCode >= 500 && statusCode <= 599) {
+        return QStringLiteral("Server Error");
+    }
+    return QStringLiteral("HTTP ") + QString::number(statusCode);
+}
+
+QString APIError::userText() const {
+    switch (kind_) {
+    case Kind::userNotFound:
+        return QStringLiteral("User not found");
+    case Kind::httpError:
+        break;
+    }
+    return QString::number(statusCode_) + QLatin1Char(' ') + reason(statusCode_) + QStringLiteral(" on ") + path_;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,127 @@
+#include "service/ServiceConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QRegularExpression>
+
+#include <optional>
+#include <vector>
+
+using tarnwick::ServiceConfig;
+
+namespace {
+
+// Sets (or removes) an environment variable for the life of the guard and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, std::optional<QByteArray> value)
+        : name_(name)
+        , had_(qEnvironmentVariableIsSet(name)) {
+        old_ = qgetenv(name);
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    const char *name_;
+    bool had_;
+    QByteArray old_;
+};
+
+struct Setting {
+    const char *variable;
+    QString (*current)();
+    QString (*built)();
+};
+
+const std::vector<Setting> &urlSettings() {
+    static const std::vector<Setting> settings = {
+        {"TARNWICK_API_URL", &ServiceConfig::apiBaseURL, &ServiceConfig::builtApiBaseURL},
+        {"TARNWICK_INGEST_URL", &ServiceConfig::ingestBaseURL, &ServiceConfig::builtIngestBaseURL},
+        {"TARNWICK_AUTH_URL", &ServiceConfig::authBaseURL, &ServiceConfig::builtAuthBaseURL},
+        {"TARNWICK_WEB_URL", &ServiceConfig::webBaseURL, &ServiceConfig::builtWebBaseURL},
+    };
+    return settings;
+}
+
+TEST(ServiceConfig, TheBuiltUrlsAreHttpsBaseUrlsWithoutATrailingSlash) {
+    for (const Setting &setting : urlSettings()) {
+        SCOPED_TRACE(setting.variable);
+        const QString built = setting.built();
+        EXPECT_TRUE(built.startsWith(QStringLiteral("https://"))) << built.toStdString();
+        EXPECT_FALSE(built.endsWith(QLatin1Char('/')));
+        EXPECT_EQ(ServiceConfig::normalizedBaseURL(built), built);
+        ScopedEnv unset(setting.variable, std::nullopt);
+        EXPECT_EQ(setting.current(), built);
+    }
+    EXPECT_NE(ServiceConfig::builtApiBaseURL(), ServiceConfig::builtIngestBaseURL());
+}
+
+TEST(ServiceConfig, AnEnvironmentVariableReplacesAUrlForDevelopmentAndTests) {
+    for (const Setting &setting : urlSettings()) {
+        SCOPED_TRACE(setting.variable);
+        {
+            ScopedEnv local(setting.variable, QByteArray("http://127.0.0.1:8123"));
+            EXPECT_EQ(setting.current(), "http://127.0.0.1:8123");
+        }
+        {
+            ScopedEnv local(setting.variable, QByteArray("https://staging.example.test/api//"));
+            EXPECT_EQ(setting.current(), "https://staging.example.test/api");
+        }
+    }
+}
+
+TEST(ServiceConfig, AnOverrideThatIsNoBaseUrlIsIgnored) {
+    const std::vector<QByteArray> rejected = {
+        "",
+        "api.example.test",
+        "ftp://api.example.test",
+        "file:///tmp/service",
+        "https://",
+        "https://api.example.test/?x=1",
+        "https://api.example.test/#top",
+        "https://user:pass@api.example.test",
+        "https://api.example.test/a b",
+        " https://api.example.test",
+        "https://api.example.test\n",
+        "https://api.example.test:port",
+    };
+    for (const QByteArray &value : rejected) {
+        SCOPED_TRACE(value.toStdString());
+        ScopedEnv local("TARNWICK_API_URL", value);
+        EXPECT_EQ(ServiceConfig::apiBaseURL(), ServiceConfig::builtApiBaseURL());
+        EXPECT_EQ(ServiceConfig::normalizedBaseURL(QString::fromUtf8(value)), QString());
+    }
+}
+
+TEST(ServiceConfig, TheClientIdIsABuildSettingWithAnOverride) {
+    const QString built = ServiceConfig::builtClientID();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[a-z0-9]{26}$")).match(built).hasMatch()) << built.toStdString();
+    {
+        ScopedEnv unset("TARNWICK_CLIENT_ID", std::nullopt);
+        EXPECT_EQ(ServiceConfig::clientID(), built);
+    }
+    {
+        ScopedEnv local("TARNWICK_CLIENT_ID", QByteArray("test-client_1"));
+        EXPECT_EQ(ServiceConfig::clientID(), "test-client_1");
+    }
+    for (const QByteArray &value :
+         {QByteArray(""), QByteArray("a&redirect_uri=evil"), QByteArray("a b"), QByteArray(129, 'a')}) {
+        SCOPED_TRACE(value.toStdString());
+        ScopedEnv local("TARNWICK_CLIENT_ID", value);
+        EXPECT_EQ(ServiceConfig::clientID(), built);
+    }
+}
+
+} // namespace
