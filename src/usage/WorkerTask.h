@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QFuture>
+#include <QFutureWatcher>
+
+#include <QCoroSignal>
+#include <QCoroTask>
+
+#include <chrono>
+#include <optional>
+#include <utility>
+
+namespace tarnwick {
+
+// Awaits a worker's result on the calling (main) thread without blocking it, for at most `timeout`.
+// Empty when the time ran out; the worker then goes on to its end and its result is dropped, so a worker
+// must never reach back into the object that started it: it takes plain values and returns one.
+// An exception thrown on the worker is rethrown here.
+template <typename T> QCoro::Task<std::optional<T>> awaitWorker(QFuture<T> future, std::chrono::milliseconds timeout) {
+    if (!future.isFinished()) {
+        // The watcher reports through an event on this thread, so the finish cannot slip by between
+        // setFuture() and the await.
+        QFutureWatcher<T> watcher;
+        watcher.setFuture(future);
+        const auto finished = co_await qCoro(&watcher, &QFutureWatcherBase::finished, timeout);
+        if (!finished && !future.isFinished()) {
+            co_return std::nullopt;
+        }
+    }
+    co_return future.takeResult();
+}
+
+} // namespace tarnwick
