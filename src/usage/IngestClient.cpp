@@ -29,7 +29,9 @@ IngestClient::IngestClient(QNetworkAccessManager &network, ClientPolicyService &
     , policy_(policy)
     , baseUrl_(std::move(baseUrl)) {}
 
-IngestClient::~IngestClient() { abortAll(); }
+IngestClient::~IngestClient() {
+    abortAll();
+}
 
 bool IngestClient::policyAllowsSend(const QString &skipLine) const {
     if (policy_.isBlocked()) {

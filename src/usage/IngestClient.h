@@ -21,9 +21,9 @@ class ClientPolicyService;
 // What became of one request to the ingest endpoint.
 struct IngestReply {
     enum class Outcome {
-        notSent,     // the URL did not form, or the client was stopped before the request went out
-        noReply,     // the request failed without an HTTP reply (no connection, time-out, aborted)
-        replied,     // an answer came back; `status` and `body` hold it
+        notSent, // the URL did not form, or the client was stopped before the request went out
+        noReply, // the request failed without an HTTP reply (no connection, time-out, aborted)
+        replied, // an answer came back; `status` and `body` hold it
     };
 
     Outcome outcome = Outcome::notSent;

@@ -19,8 +19,7 @@ constexpr std::chrono::milliseconds scanWaitCeiling{30 * 60'000};
 
 } // namespace
 
-SessionScanCycle::SessionScanCycle(ActivityMonitor &monitor, platform::IdleTime &idleTime, Scan scan,
-                                   QObject *parent)
+SessionScanCycle::SessionScanCycle(ActivityMonitor &monitor, platform::IdleTime &idleTime, Scan scan, QObject *parent)
     : SessionScanCycle(monitor, idleTime, std::move(scan), Intervals{}, parent) {}
 
 SessionScanCycle::SessionScanCycle(ActivityMonitor &monitor, platform::IdleTime &idleTime, Scan scan,
@@ -43,8 +42,7 @@ SessionScanCycle::~SessionScanCycle() {
 void SessionScanCycle::start() {
     disconnect(subscription_);
     // The flag's signal carries every value it is set to, from now on; the current one is not replayed.
-    subscription_ =
-        connect(&monitor_, &ActivityMonitor::isSleepingChanged, this, &SessionScanCycle::onSleepingChanged);
+    subscription_ = connect(&monitor_, &ActivityMonitor::isSleepingChanged, this, &SessionScanCycle::onSleepingChanged);
     running_ = true;
     startCycle();
 }

@@ -16,6 +16,12 @@ namespace tarnwick {
 // Empty when the time ran out; the worker then goes on to its end and its result is dropped, so a worker
 // must never reach back into the object that started it: it takes plain values and returns one.
 // An exception thrown on the worker is rethrown here.
+//
+// Make the future in a statement of its own, never inside the co_await expression: GCC 12 destroys a
+// lambda (or any aggregate) that is a temporary of a co_await expression twice.
+//     auto work = [values] { return compute(values); };
+//     QFuture<Result> future = QtConcurrent::run(std::move(work));
+//     std::optional<Result> result = co_await awaitWorker(std::move(future), timeout);
 template <typename T> QCoro::Task<std::optional<T>> awaitWorker(QFuture<T> future, std::chrono::milliseconds timeout) {
     if (!future.isFinished()) {
         // The watcher reports through an event on this thread, so the finish cannot slip by between

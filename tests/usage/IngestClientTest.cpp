@@ -46,8 +46,8 @@ TEST_F(IngestClientTest, PostsJsonWithTheKeyAndNoUserAgentOfOurs) {
     server.route("POST", QStringLiteral("/v1/import/sessions"), FakeResponse::json(200, R"({"imported_sessions":1})"));
     IngestClient client(network, policy, base());
 
-    const IngestReply reply = runTask(client.post(QStringLiteral("/v1/import/sessions"), QStringLiteral("tw_key"),
-                                                  QByteArray(R"({"sessions":[]})")));
+    const IngestReply reply = runTask(
+        client.post(QStringLiteral("/v1/import/sessions"), QStringLiteral("tw_key"), QByteArray(R"({"sessions":[]})")));
 
     EXPECT_EQ(reply.outcome, IngestReply::Outcome::replied);
     EXPECT_EQ(reply.status, 200);
@@ -102,9 +102,9 @@ TEST_F(IngestClientTest, ADroppedConnectionIsNoReply) {
 }
 
 TEST_F(IngestClientTest, UrlsThatDoNotFormSendNothing) {
-    for (const QString &bad : {QString(), QStringLiteral("not a url"), QStringLiteral("ftp://127.0.0.1"),
-                               QStringLiteral("file:///tmp"), QStringLiteral("http://"),
-                               QStringLiteral("http://exa mple.com")}) {
+    for (const QString &bad :
+         {QString(), QStringLiteral("not a url"), QStringLiteral("ftp://127.0.0.1"), QStringLiteral("file:///tmp"),
+          QStringLiteral("http://"), QStringLiteral("http://exa mple.com")}) {
         IngestClient client(network, policy, bad);
         EXPECT_FALSE(client.urlFor(QStringLiteral("/v1/metrics"))) << bad.toStdString();
         const IngestReply reply =

@@ -15,7 +15,8 @@ namespace tarnwick::test {
 // An idle time the test sets.
 class FixedIdleTime : public platform::IdleTime {
 public:
-    explicit FixedIdleTime(std::optional<double> seconds = std::nullopt) : seconds_(seconds) {}
+    explicit FixedIdleTime(std::optional<double> seconds = std::nullopt)
+        : seconds_(seconds) {}
     std::optional<double> secondsSinceLastInput() override { return seconds_; }
     void set(std::optional<double> seconds) { seconds_ = seconds; }
 
