@@ -353,10 +353,11 @@ QCoro::Task<void> ClaudeSessionScanner::scan() {
         co_return;
     }
 
-    if (!result->records.empty() && self->apiKey_) {
-        auto records = std::make_shared<const std::vector<SessionImportItem>>(std::move(result->records));
+    auto records = std::make_shared<const std::vector<SessionImportItem>>(std::move(result->records));
+    if (!records->empty() && self->apiKey_) {
         const bool accepted = co_await self->upload(records, *self->apiKey_);
         if (!self) {
+            releaseOnWorker(std::move(records));
             co_return;
         }
         if (accepted) {
@@ -364,6 +365,7 @@ QCoro::Task<void> ClaudeSessionScanner::scan() {
             ClaudeSessionScan::markUploaded(self->cache_.files, result->sent);
         }
     }
+    releaseOnWorker(std::move(records));
 
     const QString path = self->options_.cachePath;
     std::optional<CacheWrite> written;

@@ -3,6 +3,8 @@
 #include <QFuture>
 #include <QFutureWatcher>
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <QCoroSignal>
 #include <QCoroTask>
 
@@ -34,6 +36,13 @@ template <typename T> QCoro::Task<std::optional<T>> awaitWorker(QFuture<T> futur
         }
     }
     co_return future.takeResult();
+}
+
+// Lets a worker destroy `value`: freeing a large structure (the records of a first scan, say) can take
+// longer than the main thread may stall.
+template <typename T> void releaseOnWorker(T value) {
+    auto release = [held = std::move(value)]() mutable { [[maybe_unused]] const T dropped = std::move(held); };
+    [[maybe_unused]] const QFuture<void> released = QtConcurrent::run(std::move(release)); // not waited for
 }
 
 } // namespace tarnwick

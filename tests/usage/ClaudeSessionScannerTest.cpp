@@ -4,6 +4,7 @@
 #include "service/ClientPolicyService.h"
 #include "usage/ActivityMonitor.h"
 #include "usage/ClaudeProjectFolder.h"
+#include "usage/ClaudeSessionFileReader.h"
 
 #include "FakeHttpServer.h"
 #include "LogCapture.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 
+#include <map>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -613,6 +615,113 @@ TEST_F(ClaudeSessionScannerTest, SubagentsGoOutAfterTheirParent) {
     EXPECT_EQ(sessions[1].at("parent_session_id"), "S1");
     EXPECT_EQ(sessions[1].at("is_subagent"), true);
     EXPECT_EQ(sessions[1].at("project_path"), "code-app");
+}
+
+TEST_F(ClaudeSessionScannerTest, ASubagentThatGrewIsSentAlone) {
+    writeLog(appFolder, QStringLiteral("S1.jsonl"), assistantLine(QStringLiteral("S1")));
+    const QString agent =
+        writeLog(appFolder, QStringLiteral("S1/subagents/agent-a.jsonl"), assistantLine(QStringLiteral("S1"), 4, 6));
+    auto scanner = makeScanner();
+    startAndWait(*scanner);
+    ASSERT_EQ(server.requests().size(), 1);
+
+    appendLog(agent, assistantLine(QStringLiteral("S1"), 1, 1));
+    wakeAndWait(*scanner);
+    ASSERT_EQ(server.requests().size(), 2);
+    const json sessions = sessionsOf(server.requests()[1]);
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].at("session_id"), "agent-a");
+    EXPECT_EQ(sessions[0].at("input_tokens"), 5);
+}
+
+TEST_F(ClaudeSessionScannerTest, AChangedParentCountsEverySubagentButSendsOnlyTheChangedOne) {
+    const QString parent = writeLog(appFolder, QStringLiteral("S1.jsonl"), assistantLine(QStringLiteral("S1")));
+    QString b;
+    for (const char *name : {"agent-a", "agent-b", "agent-c"}) {
+        const QString path = writeLog(appFolder, QStringLiteral("S1/subagents/%1.jsonl").arg(QLatin1String(name)),
+                                      assistantLine(QStringLiteral("S1"), 1, 1));
+        if (QLatin1String(name) == QLatin1String("agent-b")) {
+            b = path;
+        }
+    }
+    auto scanner = makeScanner();
+    startAndWait(*scanner);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(sessionsOf(server.requests()[0])[0].at("subagent_count"), 3);
+
+    appendLog(parent, assistantLine(QStringLiteral("S1"), 1, 0));
+    appendLog(b, assistantLine(QStringLiteral("S1"), 2, 2));
+    wakeAndWait(*scanner);
+    ASSERT_EQ(server.requests().size(), 2);
+    const json sessions = sessionsOf(server.requests()[1]);
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_EQ(sessions[0].at("session_id"), "S1");
+    EXPECT_EQ(sessions[0].at("subagent_count"), 1);
+    EXPECT_EQ(sessions[0].at("subagent_tokens"), 2 + 6 + 2);
+    EXPECT_EQ(sessions[1].at("session_id"), "agent-b");
+}
+
+TEST_F(ClaudeSessionScannerTest, ASessionWithoutTokensIsNeverSentNorItsSubagents) {
+    json title = {{"type", "custom-title"}, {"customTitle", "Just a title"}, {"sessionId", "S1"}};
+    writeLog(appFolder, QStringLiteral("S1.jsonl"), QByteArray::fromStdString(title.dump() + "\n"));
+    writeLog(appFolder, QStringLiteral("S1/subagents/agent-a.jsonl"), assistantLine(QStringLiteral("S1")));
+    auto scanner = makeScanner();
+    startAndWait(*scanner);
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(cacheOnDisk().files.size(), 1u); // the subagent log was not even looked at
+}
+
+TEST_F(ClaudeSessionScannerTest, ALogOfAnotherSessionsLinesCountsThemUnderItsOwnName) {
+    writeLog(appFolder, QStringLiteral("S1.jsonl"),
+             assistantLine(QStringLiteral("X9")) + assistantLine(QStringLiteral("X9")));
+    auto scanner = makeScanner();
+    startAndWait(*scanner);
+    ASSERT_EQ(server.requests().size(), 1);
+    const json s = sessionsOf(server.requests()[0])[0];
+    EXPECT_EQ(s.at("session_id"), "S1");
+    EXPECT_EQ(s.at("input_tokens"), 24);
+}
+
+TEST_F(ClaudeSessionScannerTest, ACachedStateOfAnotherSessionStartsOver) {
+    const QString log = writeLog(appFolder, QStringLiteral("S1.jsonl"), assistantLine(QStringLiteral("S1")));
+    const auto attributes = tarnwick::ClaudeSessionFileReader::attributes(log);
+    ASSERT_TRUE(attributes);
+    ClaudeScannerCache cache;
+    ClaudeFileState stale;
+    stale.sessionId = "OTHER";
+    stale.mtimeUnixMs = attributes->mtimeUnixMs;
+    stale.size = attributes->size;
+    stale.parsedBytes = attributes->size;
+    stale.inputTokens = 900;
+    stale.outputTokens = 99;
+    stale.lastUploadedTokens = 999;
+    cache.files[log] = stale;
+    home.write(QStringLiteral(".cache/Tarnwick/claude-scanner-cache.json"), cache.encode());
+
+    auto scanner = makeScanner();
+    startAndWait(*scanner);
+    ASSERT_EQ(server.requests().size(), 1);
+    const json s = sessionsOf(server.requests()[0])[0];
+    EXPECT_EQ(s.at("session_id"), "S1");
+    EXPECT_EQ(s.at("input_tokens"), 12);
+}
+
+TEST_F(ClaudeSessionScannerTest, AFolderThatStartsWithTheWorktreeMarkKeepsItsName) {
+    writeLog(QStringLiteral("--claude-worktrees-x"), QStringLiteral("S1.jsonl"), assistantLine(QStringLiteral("S1")));
+    writeLog(QStringLiteral("-srv-code-app"), QStringLiteral("S2.jsonl"), assistantLine(QStringLiteral("S2")));
+    writeLog(QStringLiteral("-home-alice"), QStringLiteral("S3.jsonl"), assistantLine(QStringLiteral("S3")));
+    auto scanner = makeScanner();
+    startAndWait(*scanner);
+    ASSERT_EQ(server.requests().size(), 1);
+    const json sessions = sessionsOf(server.requests()[0]);
+    ASSERT_EQ(sessions.size(), 3u);
+    std::map<std::string, std::string> paths;
+    for (const json &s : sessions) {
+        paths[s.at("session_id")] = s.at("project_path");
+    }
+    EXPECT_EQ(paths["S1"], "--claude-worktrees-x");
+    EXPECT_EQ(paths["S2"], "-srv-code-app");                 // outside the home folder: whole
+    EXPECT_EQ(paths["S3"].find("alice"), std::string::npos); // the home folder itself never names its owner
 }
 
 TEST_F(ClaudeSessionScannerTest, TwoRecordsOfOneSessionSendTheLaterAtTheEarliersPlace) {
