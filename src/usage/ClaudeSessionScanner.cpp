@@ -114,6 +114,10 @@ QString ClaudeSessionScanner::defaultProjectsDir() {
     return platform::Paths::claudeFolder() + QStringLiteral("/projects");
 }
 
+QString ClaudeSessionScanner::defaultHome() {
+    return platform::Paths::home();
+}
+
 QString ClaudeSessionScanner::defaultCachePath() {
     return platform::Paths::caches() + QStringLiteral("/claude-scanner-cache.json");
 }

@@ -66,7 +66,7 @@ public:
         QString cachePath = defaultCachePath();
         // This machine's home folder: its encoded form is dropped from the front of project folder names so
         // the login name never reaches the service, and other tools' worktree roots lie in it.
-        QString home;
+        QString home = defaultHome();
         // Whether Claude Code counts as connected. The app core hands in the test on the configuration
         // service (Claude Code's settings key, else the config file's key).
         ConnectedTest isConnected;
@@ -86,6 +86,8 @@ public:
     // ~/.claude/projects and <caches>/claude-scanner-cache.json of the app's home.
     static QString defaultProjectsDir();
     static QString defaultCachePath();
+    // The app's home folder (platform::Paths::home()).
+    static QString defaultHome();
 
     // Stores the key (replacing an earlier one), loads the cache and starts the cycle: one scan at once,
     // then one every 60 s (300 s once the user has been away for 30 minutes), none while asleep. Calling it

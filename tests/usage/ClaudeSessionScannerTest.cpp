@@ -79,6 +79,7 @@ json sessionsOf(const RecordedRequest &request) {
 
 class ClaudeSessionScannerTest : public ::testing::Test {
 protected:
+    tarnwick::test::SharedLogOutsideTestHome sharedLog;
     TempHome home;
     Preferences defaults{home.file(QStringLiteral(".config/Tarnwick/preferences.json"))};
     ClientPolicyService policy{defaults, ClientPolicyService::defaultStorageKey()};

@@ -31,6 +31,7 @@ namespace {
 
 class IngestClientTest : public ::testing::Test {
 protected:
+    tarnwick::test::SharedLogOutsideTestHome sharedLog;
     TempHome home;
     Preferences defaults{home.file(QStringLiteral(".config/Tarnwick/preferences.json"))};
     ClientPolicyService policy{defaults, ClientPolicyService::defaultStorageKey()};

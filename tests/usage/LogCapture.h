@@ -9,6 +9,16 @@
 
 namespace tarnwick::test {
 
+// Makes the app's shared debug log before a test's temporary home exists, so its file lives in the
+// process's home rather than in a folder the test removes, and waits for its file writes when the test
+// ends. Declare it before the test's TempHome.
+struct SharedLogOutsideTestHome {
+    SharedLogOutsideTestHome() { DebugLog::shared(); }
+    ~SharedLogOutsideTestHome() { DebugLog::shared().flush(); }
+    SharedLogOutsideTestHome(const SharedLogOutsideTestHome &) = delete;
+    SharedLogOutsideTestHome &operator=(const SharedLogOutsideTestHome &) = delete;
+};
+
 // Collects the lines written to the app's debug log while it lives (after redaction, as stored).
 class LogCapture {
 public:
