@@ -1,5 +1,7 @@
 #include "usage/ClaudeProjectFolder.h"
 
+#include <QDir>
+
 namespace tarnwick {
 
 QString ClaudeProjectFolder::encodedFolderName(const QString &text) {
@@ -23,7 +25,7 @@ QString ClaudeProjectFolder::encodedFolderName(const QString &text) {
 QString ClaudeProjectFolder::relativeProjectPath(const QString &folderName, const QString &home) {
     if (home.isEmpty())
         return folderName;
-    const QString encodedHome = encodedFolderName(home); // "-home-alice" for /home/alice
+    const QString encodedHome = encodedFolderName(QDir::cleanPath(home)); // "-home-alice" for /home/alice
     const QString prefix = encodedHome + QLatin1Char('-');
     // The form without the leading "-" too, as some folders carry it.
     const bool dashed = encodedHome.size() > 1 && encodedHome.startsWith(QLatin1Char('-'));
