@@ -68,7 +68,11 @@ public:
         // the login name never reaches the service, and other tools' worktree roots lie in it.
         QString home = defaultHome();
         // Whether Claude Code counts as connected. The app core hands in the test on the configuration
-        // service (Claude Code's settings key, else the config file's key).
+        // service of the home folder: connected when Claude Code's settings carry a service key, else when
+        // the app's config file does:
+        //     [home] { ConfigService config(home);
+        //              return config.claudeSettingsKey().has_value() || config.configFileKey().has_value(); }
+        // Left empty, nothing is ever sent.
         ConnectedTest isConnected;
         // Workers reading logs at once (0: one per core).
         int threads = 0;
