@@ -461,6 +461,10 @@ struct SeparateCase {
     bool rejected;
 };
 
+std::ostream &operator<<(std::ostream &out, const SeparateCase &c) {
+    return out << c.name;
+}
+
 class SeparateCallsForbidden : public PollingServiceTest, public ::testing::WithParamInterface<SeparateCase> {};
 
 TEST_P(SeparateCallsForbidden, RejectedOnlyWhenTheRealtimeCallFailed) {
