@@ -1,18 +1,55 @@
 #include "app/AppIdentity.h"
+#include "app/SchemeHandlerRegistration.h"
+#include "app/SingleInstance.h"
+#include "platform/ProcessRunner.h"
 #include "platform/UnixSignalWatcher.h"
+#include "service/DebugLog.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <csignal>
+#include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(Tarnwick_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
 
+namespace {
+
+QStringList commandLine(int argc, char *argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    return arguments;
+}
+
+// Keeps the desktop's "tarnwick://" handler pointing at this program. Skipped when TARNWICK_HOME puts the
+// app in a home of its own (tests, development sandboxes): the desktop never reads that home's entries.
+QCoro::Task<void> registerSchemeHandler(tarnwick::platform::ProcessRunner *runner) {
+    if (!qEnvironmentVariableIsEmpty("TARNWICK_HOME")) {
+        co_return;
+    }
+    tarnwick::SchemeHandlerRegistration registration(*runner);
+    const tarnwick::SchemeHandlerRegistration::Result result = co_await registration.install();
+    if (!result.ok) {
+        tarnwick::DebugLog::shared().log(
+            QStringLiteral("Sign-in links: the tarnwick:// handler could not be set up: ") + result.errorText);
+    }
+}
+
+} // namespace
+
 int main(int argc, char *argv[]) {
     // A reader that went away must never kill the app through a write to its pipe or socket.
     std::signal(SIGPIPE, SIG_IGN);
+
+    // Started by the desktop for a "tarnwick://" link: hand it to the running app and end.
+    if (const auto link = tarnwick::SingleInstance::linkArgument(commandLine(argc, argv))) {
+        QCoreApplication forwarder(argc, argv);
+        return tarnwick::SingleInstance::runForwarder(*link);
+    }
 
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Tarnwick"));
@@ -21,9 +58,26 @@ int main(int argc, char *argv[]) {
     // A tray app: closing its last window never quits it.
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
+    tarnwick::SingleInstance instance;
+    QString listenError;
+    switch (instance.listen(&listenError)) {
+    case tarnwick::SingleInstance::ListenResult::listening:
+        break;
+    case tarnwick::SingleInstance::ListenResult::otherInstanceRunning:
+        std::fprintf(stderr, "tarnwick: Tarnwick is already running.\n");
+        return 0;
+    case tarnwick::SingleInstance::ListenResult::failed:
+        tarnwick::DebugLog::shared().log(QStringLiteral("Sign-in links: no listener for tarnwick:// links: ") +
+                                         listenError);
+        break;
+    }
+
     tarnwick::platform::UnixSignalWatcher signalWatcher({SIGTERM, SIGINT, SIGHUP});
     QObject::connect(&signalWatcher, &tarnwick::platform::UnixSignalWatcher::signalReceived, &app,
                      [](int) { QCoreApplication::quit(); });
+
+    tarnwick::platform::ProcessRunner processRunner;
+    registerSchemeHandler(&processRunner);
 
     QQmlApplicationEngine engine;
     // Our static QML modules keep their qmldir files under qrc:/<URI>/.

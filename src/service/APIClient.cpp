@@ -257,6 +257,19 @@ QCoro::Task<void> APIClient::postQuotaSnapshot(nlohmann::json payload, QString a
     co_await typed(std::move(call));
 }
 
+// Most calls log "OK <path>" when they succeed and "Failed <path>: " with the error when they fail.
+APIClient::Call APIClient::loggedCall(const QString &path, const QByteArray &method) const {
+    Call call;
+    call.base = baseURL_;
+    call.path = path;
+    call.method = method;
+    call.successLine = QStringLiteral("OK ") + path;
+    call.failureLine = [path](const APIError &error) {
+        return describedFailure(QStringLiteral("Failed ") + path + QStringLiteral(": "), error);
+    };
+    return call;
+}
+
 QCoro::Task<void> APIClient::postClaudeLogin(nlohmann::json payload, QString apiKey) {
     Call call;
     call.base = baseURL_;
@@ -269,41 +282,20 @@ QCoro::Task<void> APIClient::postClaudeLogin(nlohmann::json payload, QString api
 }
 
 QCoro::Task<QuotaResponse> APIClient::fetchQuota() {
-    Call call;
-    call.base = baseURL_;
-    call.path = QStringLiteral("/v1/usage/quota");
-    call.method = "GET";
-    call.successLine = QStringLiteral("OK /v1/usage/quota");
-    call.failureLine = [](const APIError &error) {
-        return describedFailure(QStringLiteral("Failed /v1/usage/quota: "), error);
-    };
+    Call call = loggedCall(QStringLiteral("/v1/usage/quota"), "GET");
     const QByteArray body = co_await typed(std::move(call));
     co_return QuotaResponse::decode(body);
 }
 
 QCoro::Task<RealtimeResponse> APIClient::fetchRealtime() {
-    Call call;
-    call.base = baseURL_;
-    call.path = QStringLiteral("/v1/usage/realtime");
-    call.method = "GET";
-    call.successLine = QStringLiteral("OK /v1/usage/realtime");
-    call.failureLine = [](const APIError &error) {
-        return describedFailure(QStringLiteral("Failed /v1/usage/realtime: "), error);
-    };
+    Call call = loggedCall(QStringLiteral("/v1/usage/realtime"), "GET");
     const QByteArray body = co_await typed(std::move(call));
     co_return RealtimeResponse::decode(body);
 }
 
 QCoro::Task<StatusResponse> APIClient::fetchStatus() {
-    Call call;
-    call.base = baseURL_;
-    call.path = QStringLiteral("/v1/usage/status");
-    call.method = "GET";
+    Call call = loggedCall(QStringLiteral("/v1/usage/status"), "GET");
     call.screensaver = screensaverProbe_ ? screensaverProbe_() : defaultScreensaverHeader();
-    call.successLine = QStringLiteral("OK /v1/usage/status");
-    call.failureLine = [](const APIError &error) {
-        return describedFailure(QStringLiteral("Failed /v1/usage/status: "), error);
-    };
     const QByteArray body = co_await typed(std::move(call));
     co_return StatusResponse::decode(body);
 }
@@ -395,28 +387,14 @@ QCoro::Task<void> APIClient::postCodexQuotaSnapshot(nlohmann::json payload, QStr
 }
 
 QCoro::Task<NotificationCountResponse> APIClient::fetchNotificationCount() {
-    Call call;
-    call.base = baseURL_;
-    call.path = QStringLiteral("/v1/notifications/count");
-    call.method = "GET";
-    call.successLine = QStringLiteral("OK /v1/notifications/count");
-    call.failureLine = [](const APIError &error) {
-        return describedFailure(QStringLiteral("Failed /v1/notifications/count: "), error);
-    };
+    Call call = loggedCall(QStringLiteral("/v1/notifications/count"), "GET");
     const QByteArray body = co_await typed(std::move(call));
     co_return NotificationCountResponse::decode(body);
 }
 
 QCoro::Task<void> APIClient::markAllNotificationsRead() {
-    Call call;
-    call.base = baseURL_;
-    call.path = QStringLiteral("/v1/notifications/read-all");
-    call.method = "PUT";
+    Call call = loggedCall(QStringLiteral("/v1/notifications/read-all"), "PUT");
     call.beforeLine = QStringLiteral("Marking all notifications read");
-    call.successLine = QStringLiteral("OK /v1/notifications/read-all");
-    call.failureLine = [](const APIError &error) {
-        return describedFailure(QStringLiteral("Failed /v1/notifications/read-all: "), error);
-    };
     co_await typed(std::move(call));
 }
 

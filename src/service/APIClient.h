@@ -166,6 +166,7 @@ private:
     struct Call;
     struct Exchange;
 
+    Call loggedCall(const QString &path, const QByteArray &method) const;
     QCoro::Task<QByteArray> typed(Call call);
     QCoro::Task<Exchange> exchange(QNetworkRequest request, QByteArray method, std::optional<QByteArray> body);
     QNetworkRequest buildRequest(const Call &call) const;

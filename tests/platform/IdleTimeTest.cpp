@@ -1,3 +1,4 @@
+#include "ScopedEnvironment.h"
 #include "platform/IdleTime.h"
 
 #include "RunTask.h"
@@ -18,36 +19,9 @@
 using tarnwick::platform::IdleTime;
 using namespace std::chrono_literals;
 
+using tarnwick::test::ScopedEnvironment;
 namespace {
 
-// Sets (or with no value, unsets) an environment variable while it lives.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char *name, std::optional<QByteArray> value)
-        : name_(name) {
-        if (qEnvironmentVariableIsSet(name)) {
-            saved_ = qgetenv(name);
-        }
-        if (value) {
-            qputenv(name, *value);
-        } else {
-            qunsetenv(name);
-        }
-    }
-    ~ScopedEnvironment() {
-        if (saved_) {
-            qputenv(name_, *saved_);
-        } else {
-            qunsetenv(name_);
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment &) = delete;
-    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
-
-private:
-    const char *name_;
-    std::optional<QByteArray> saved_;
-};
 
 // An X server of the test's own: Xvfb picks a free display number itself (-displayfd) and is killed
 // when this goes away, or with the test process if that dies first.

@@ -21,7 +21,7 @@ using tarnwick::platform::ProcessResult;
 using tarnwick::platform::ProcessRunner;
 using tarnwick::test::processRuns;
 using tarnwick::test::runTask;
-using tarnwick::test::ScopedEnvironmentVariable;
+using tarnwick::test::ScopedEnvironment;
 using tarnwick::test::TempHome;
 using tarnwick::test::waitUntil;
 
@@ -198,9 +198,9 @@ TEST(ProcessRunner, WithoutStdinDataTheChildReadsTheNullDevice) {
 }
 
 TEST(ProcessRunner, SetsAndRemovesEnvironmentVariables) {
-    ScopedEnvironmentVariable kept("TARNWICK_TEST_KEPT", QByteArray("kept value"));
-    ScopedEnvironmentVariable dropped("TARNWICK_TEST_DROPPED", QByteArray("should vanish"));
-    ScopedEnvironmentVariable replaced("TARNWICK_TEST_REPLACED", QByteArray("old"));
+    ScopedEnvironment kept("TARNWICK_TEST_KEPT", QByteArray("kept value"));
+    ScopedEnvironment dropped("TARNWICK_TEST_DROPPED", QByteArray("should vanish"));
+    ScopedEnvironment replaced("TARNWICK_TEST_REPLACED", QByteArray("old"));
     ProcessRequest request;
     request.program = QStringLiteral("/usr/bin/env");
     request.unsetEnv(QStringLiteral("TARNWICK_TEST_DROPPED"))

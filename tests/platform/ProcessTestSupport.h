@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScopedEnvironment.h"
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -11,34 +12,6 @@
 
 namespace tarnwick::test {
 
-// Sets (or removes) an environment variable while it lives.
-class ScopedEnvironmentVariable {
-public:
-    ScopedEnvironmentVariable(const char *name, std::optional<QByteArray> value)
-        : name_(name) {
-        if (qEnvironmentVariableIsSet(name)) {
-            saved_ = qgetenv(name);
-        }
-        if (value) {
-            qputenv(name, *value);
-        } else {
-            qunsetenv(name);
-        }
-    }
-    ~ScopedEnvironmentVariable() {
-        if (saved_) {
-            qputenv(name_.constData(), *saved_);
-        } else {
-            qunsetenv(name_.constData());
-        }
-    }
-    ScopedEnvironmentVariable(const ScopedEnvironmentVariable &) = delete;
-    ScopedEnvironmentVariable &operator=(const ScopedEnvironmentVariable &) = delete;
-
-private:
-    QByteArray name_;
-    std::optional<QByteArray> saved_;
-};
 
 // Whether `pid` is a live process (a zombie waiting for its parent counts as gone).
 inline bool processRuns(pid_t pid) {

@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 using tarnwick::platform::ToolFinder;
 using tarnwick::platform::ToolSearch;
 using tarnwick::test::runTask;
-using tarnwick::test::ScopedEnvironmentVariable;
+using tarnwick::test::ScopedEnvironment;
 using tarnwick::test::TempHome;
 
 namespace {
@@ -84,7 +84,7 @@ TEST(ToolFinder, AcceptsOnlyPlainToolNames) {
 TEST(ToolFinder, FindsAToolInTheHomesLocalBinWithoutAskingTheShell) {
     TempHome home;
     const QString tool = home.write(QStringLiteral(".local/bin/") + probe, executableScript, 0755);
-    ScopedEnvironmentVariable shell("SHELL", writeFakeShell(home, "echo /bin/sh").toUtf8());
+    ScopedEnvironment shell("SHELL", writeFakeShell(home, "echo /bin/sh").toUtf8());
     ToolFinder finder;
     EXPECT_EQ(findNow(finder, named(probe)), tool);
     EXPECT_FALSE(home.exists(QStringLiteral("shell-calls"))) << "no shell runs when a fixed folder has it";
@@ -122,7 +122,7 @@ TEST(ToolFinder, DefaultFoldersUseTheAppsHome) {
 
 TEST(ToolFinder, RejectsNamesWithShellMetacharactersWithoutRunningAnything) {
     TempHome home;
-    ScopedEnvironmentVariable shell("SHELL", writeFakeShell(home, "echo /bin/sh").toUtf8());
+    ScopedEnvironment shell("SHELL", writeFakeShell(home, "echo /bin/sh").toUtf8());
     ToolFinder finder;
     for (const QString &name :
          {QStringLiteral("x;touch pwned"), QStringLiteral("$(touch pwned)"), QStringLiteral("`touch pwned`"),
@@ -145,7 +145,7 @@ TEST(ToolFinder, AsksTheLoginShellWhenNoFixedFolderHasIt) {
                               probe.toUtf8() + "' ]; then printf ' \\t" + tool.toUtf8() +
                               " \\r\\n\\n'; exit 0; fi\n"
                               "exit 1";
-    ScopedEnvironmentVariable shell("SHELL", writeFakeShell(home, answer).toUtf8());
+    ScopedEnvironment shell("SHELL", writeFakeShell(home, answer).toUtf8());
     ToolFinder finder;
     EXPECT_EQ(findNow(finder, withoutPath(probe)), tool);
     EXPECT_EQ(home.read(QStringLiteral("shell-calls")), "-l|-c|command -v " + probe.toUtf8() + "|\n");
@@ -166,11 +166,11 @@ TEST(ToolFinder, IgnoresShellAnswersThatAreNoExecutablePath) {
         "echo " + tool.toUtf8() + "; exit 1",                   // failed
         "echo " + tool.toUtf8() + "; echo 'logout noise'",      // the path is not the last line
     };
-    ScopedEnvironmentVariable path("PATH",
+    ScopedEnvironment path("PATH",
                                    "relative/bin:" + home.file(QStringLiteral("path-bin")).toUtf8() + ":/usr/bin:/bin");
     ToolFinder finder;
     for (const QByteArray &answer : answers) {
-        ScopedEnvironmentVariable shell("SHELL", writeFakeShell(home, answer).toUtf8());
+        ScopedEnvironment shell("SHELL", writeFakeShell(home, answer).toUtf8());
         EXPECT_EQ(findNow(finder, withoutPath(probe)), std::nullopt) << answer.toStdString();
         EXPECT_EQ(findNow(finder, named(probe)), onPath) << "falls back to PATH after: " << answer.toStdString();
     }
@@ -178,7 +178,7 @@ TEST(ToolFinder, IgnoresShellAnswersThatAreNoExecutablePath) {
 
 TEST(ToolFinder, CutsOffAHangingLoginShell) {
     TempHome home;
-    ScopedEnvironmentVariable shell("SHELL", writeFakeShell(home, "exec sleep 30").toUtf8());
+    ScopedEnvironment shell("SHELL", writeFakeShell(home, "exec sleep 30").toUtf8());
     ToolFinder finder;
     const auto start = std::chrono::steady_clock::now();
     ToolSearch search = withoutPath(probe);
@@ -191,7 +191,7 @@ TEST(ToolFinder, CutsOffAHangingLoginShell) {
 TEST(ToolFinder, ANamedShellOverridesTheEnvironment) {
     TempHome home;
     const QString tool = home.write(QStringLiteral("opt/") + probe, executableScript, 0755);
-    ScopedEnvironmentVariable shell("SHELL", "/nonexistent/shell");
+    ScopedEnvironment shell("SHELL", "/nonexistent/shell");
     ToolFinder finder;
     const QString namedShell = writeFakeShell(home, "echo " + tool.toUtf8());
     ToolSearch search = withoutPath(probe);
@@ -203,12 +203,12 @@ TEST(ToolFinder, LoginShellComesFromShellOnlyWhenItIsAnAbsoluteExecutable) {
     TempHome home;
     const QString fake = writeFakeShell(home, "exit 0");
     {
-        ScopedEnvironmentVariable shell("SHELL", fake.toUtf8());
+        ScopedEnvironment shell("SHELL", fake.toUtf8());
         EXPECT_EQ(ToolFinder::loginShell(), fake);
     }
     for (const QByteArray &value :
          {QByteArray("zsh"), QByteArray("/nonexistent/zsh"), home.file(QStringLiteral("bin")).toUtf8(), QByteArray()}) {
-        ScopedEnvironmentVariable shell("SHELL", value);
+        ScopedEnvironment shell("SHELL", value);
         const QString chosen = ToolFinder::loginShell();
         EXPECT_NE(chosen, QString::fromUtf8(value));
         EXPECT_TRUE(ToolFinder::isExecutableFile(chosen)) << chosen.toStdString();

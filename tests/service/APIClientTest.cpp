@@ -1,3 +1,4 @@
+#include "ScopedEnvironment.h"
 #include "service/APIClient.h"
 
 #include "app/AppIdentity.h"
@@ -40,6 +41,7 @@ using tarnwick::DebugLog;
 using tarnwick::DebugLogFile;
 using tarnwick::DecodingError;
 using tarnwick::NetworkError;
+using tarnwick::test::ScopedEnvironment;
 using tarnwick::platform::Paths;
 using tarnwick::platform::Preferences;
 using tarnwick::test::FakeHttpServer;
@@ -147,29 +149,6 @@ protected:
     }
 };
 
-// Sets an environment variable for the life of the guard and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char *name, const QByteArray &value)
-        : name_(name)
-        , had_(qEnvironmentVariableIsSet(name)) {
-        old_ = qgetenv(name);
-        qputenv(name, value);
-    }
-    ~ScopedEnv() {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv &) = delete;
-    ScopedEnv &operator=(const ScopedEnv &) = delete;
-
-private:
-    const char *name_;
-    bool had_;
-    QByteArray old_;
-};
 
 // The headers the client itself chooses, lower-cased, in the order they were sent (the transport's own,
 // such as Host and Content-Length, are left out).
@@ -570,7 +549,7 @@ protected:
     TempHome home;
     FakeHttpServer api;
     FakeHttpServer ingest;
-    ScopedEnv ingestURL{"TARNWICK_INGEST_URL", ingest.url().toString().toUtf8()};
+    ScopedEnvironment ingestURL{"TARNWICK_INGEST_URL", ingest.url().toString().toUtf8()};
     RecordingSession session;
     DebugLog log{std::unique_ptr<DebugLogFile>()};
 

@@ -1,3 +1,4 @@
+#include "ScopedEnvironment.h"
 #include "service/ServiceConfig.h"
 
 #include <gtest/gtest.h>
@@ -10,34 +11,9 @@
 
 using tarnwick::ServiceConfig;
 
+using tarnwick::test::ScopedEnvironment;
 namespace {
 
-// Sets (or removes) an environment variable for the life of the guard and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char *name, std::optional<QByteArray> value)
-        : name_(name)
-        , had_(qEnvironmentVariableIsSet(name)) {
-        old_ = qgetenv(name);
-        if (value)
-            qputenv(name, *value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv &) = delete;
-    ScopedEnv &operator=(const ScopedEnv &) = delete;
-
-private:
-    const char *name_;
-    bool had_;
-    QByteArray old_;
-};
 
 struct Setting {
     const char *variable;
@@ -51,6 +27,7 @@ const std::vector<Setting> &urlSettings() {
         {"TARNWICK_INGEST_URL", &ServiceConfig::ingestBaseURL, &ServiceConfig::builtIngestBaseURL},
         {"TARNWICK_AUTH_URL", &ServiceConfig::authBaseURL, &ServiceConfig::builtAuthBaseURL},
         {"TARNWICK_WEB_URL", &ServiceConfig::webBaseURL, &ServiceConfig::builtWebBaseURL},
+        {"TARNWICK_VENDOR_URL", &ServiceConfig::vendorBaseURL, &ServiceConfig::builtVendorBaseURL},
     };
     return settings;
 }
@@ -62,7 +39,7 @@ TEST(ServiceConfig, TheBuiltUrlsAreHttpsBaseUrlsWithoutATrailingSlash) {
         EXPECT_TRUE(built.startsWith(QStringLiteral("https://"))) << built.toStdString();
         EXPECT_FALSE(built.endsWith(QLatin1Char('/')));
         EXPECT_EQ(ServiceConfig::normalizedBaseURL(built), built);
-        ScopedEnv unset(setting.variable, std::nullopt);
+        ScopedEnvironment unset(setting.variable, std::nullopt);
         EXPECT_EQ(setting.current(), built);
     }
     EXPECT_NE(ServiceConfig::builtApiBaseURL(), ServiceConfig::builtIngestBaseURL());
@@ -72,11 +49,11 @@ TEST(ServiceConfig, AnEnvironmentVariableReplacesAUrlForDevelopmentAndTests) {
     for (const Setting &setting : urlSettings()) {
         SCOPED_TRACE(setting.variable);
         {
-            ScopedEnv local(setting.variable, QByteArray("http://127.0.0.1:8123"));
+            ScopedEnvironment local(setting.variable, QByteArray("http://127.0.0.1:8123"));
             EXPECT_EQ(setting.current(), "http://127.0.0.1:8123");
         }
         {
-            ScopedEnv local(setting.variable, QByteArray("https://staging.example.test/api//"));
+            ScopedEnvironment local(setting.variable, QByteArray("https://staging.example.test/api//"));
             EXPECT_EQ(setting.current(), "https://staging.example.test/api");
         }
     }
@@ -99,7 +76,7 @@ TEST(ServiceConfig, AnOverrideThatIsNoBaseUrlIsIgnored) {
     };
     for (const QByteArray &value : rejected) {
         SCOPED_TRACE(value.toStdString());
-        ScopedEnv local("TARNWICK_API_URL", value);
+        ScopedEnvironment local("TARNWICK_API_URL", value);
         EXPECT_EQ(ServiceConfig::apiBaseURL(), ServiceConfig::builtApiBaseURL());
         EXPECT_EQ(ServiceConfig::normalizedBaseURL(QString::fromUtf8(value)), QString());
     }
@@ -109,17 +86,17 @@ TEST(ServiceConfig, TheClientIdIsABuildSettingWithAnOverride) {
     const QString built = ServiceConfig::builtClientID();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[a-z0-9]{26}$")).match(built).hasMatch()) << built.toStdString();
     {
-        ScopedEnv unset("TARNWICK_CLIENT_ID", std::nullopt);
+        ScopedEnvironment unset("TARNWICK_CLIENT_ID", std::nullopt);
         EXPECT_EQ(ServiceConfig::clientID(), built);
     }
     {
-        ScopedEnv local("TARNWICK_CLIENT_ID", QByteArray("test-client_1"));
+        ScopedEnvironment local("TARNWICK_CLIENT_ID", QByteArray("test-client_1"));
         EXPECT_EQ(ServiceConfig::clientID(), "test-client_1");
     }
     for (const QByteArray &value :
          {QByteArray(""), QByteArray("a&redirect_uri=evil"), QByteArray("a b"), QByteArray(129, 'a')}) {
         SCOPED_TRACE(value.toStdString());
-        ScopedEnv local("TARNWICK_CLIENT_ID", value);
+        ScopedEnvironment local("TARNWICK_CLIENT_ID", value);
         EXPECT_EQ(ServiceConfig::clientID(), built);
     }
 }

@@ -1,0 +1,270 @@
+#include "app/SingleInstance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarnwick {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const QByteArray okReply = QByteArrayLiteral("ok\n");
+const QByteArray refusedReply = QByteArrayLiteral("refused\n");
+
+QString userSuffix() {
+    return QString::number(::getuid());
+}
+
+// A folder only this user can enter: it exists (or is made now) as a real folder, not a link, owned by
+// us, with no access for anyone else.
+bool isPrivateFolder(const QString &path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        return false;
+    }
+    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+
+QString runtimeFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir()) {
+        return QDir::cleanPath(runtime);
+    }
+    // Without a session's runtime folder, one of our own in the shared temporary folder; someone else
+    // may have made that name first, so it counts only when it is ours and private.
+    const QString fallback = QDir::tempPath() + QStringLiteral("/tarnwick-runtime-") + userSuffix();
+    ::mkdir(QFile::encodeName(fallback).constData(), 0700);
+    return isPrivateFolder(fallback) ? fallback : QString();
+}
+
+enum class PathState { absent, socket, other };
+
+PathState pathState(const QString &path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        return errno == ENOENT ? PathState::absent : PathState::other;
+    }
+    return S_ISSOCK(info.st_mode) ? PathState::socket : PathState::other;
+}
+
+// Whether the process at the other end of `socket` runs as this user (root can reach any socket).
+bool peerIsThisUser(const QLocalSocket *socket) {
+    struct ucred credentials {};
+    socklen_t size = sizeof credentials;
+    const int descriptor = static_cast<int>(socket->socketDescriptor());
+    return descriptor >= 0 && ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
+           credentials.uid == ::getuid();
+}
+
+int remainingMilliseconds(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::max<qint64>(left, 0));
+}
+
+void printError(const QString &text) {
+    std::fprintf(stderr, "tarnwick: %s\n", text.toLocal8Bit().constData());
+}
+
+} // namespace
+
+QString SingleInstance::socketPath() {
+    const QString folder = runtimeFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/tarnwick-") + userSuffix();
+}
+
+std::optional<QString> SingleInstance::linkArgument(const QStringList &arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i).startsWith(QLatin1String("tarnwick:"), Qt::CaseInsensitive)) {
+            return arguments.at(i);
+        }
+    }
+    return std::nullopt;
+}
+
+bool SingleInstance::isAcceptable(const QUrl &url) {
+    return url.isValid() && url.scheme() == QLatin1String("tarnwick") &&
+           url.toEncoded(QUrl::FullyEncoded).size() <= maxURLBytes;
+}
+
+SingleInstance::ForwardResult SingleInstance::forward(const QString &link, QString *errorText,
+                                                      std::chrono::milliseconds timeout) {
+    auto fail = [errorText](ForwardResult result, const QString &text) {
+        if (errorText != nullptr) {
+            *errorText = text;
+        }
+        return result;
+    };
+    if (link.size() > maxURLBytes) {
+        return fail(ForwardResult::invalid, QStringLiteral("the link is too long"));
+    }
+    const QUrl url(link);
+    if (!isAcceptable(url)) {
+        return fail(ForwardResult::invalid, QStringLiteral("not a tarnwick:// link"));
+    }
+    const QString path = socketPath();
+    if (path.isEmpty()) {
+        return fail(ForwardResult::noInstance, QStringLiteral("there is no private runtime folder"));
+    }
+    const auto deadline = Clock::now() + timeout;
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(remainingMilliseconds(deadline))) {
+        const QLocalSocket::LocalSocketError error = socket.error();
+        if (error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError) {
+            return fail(ForwardResult::noInstance, QStringLiteral("nothing listens on the app's socket"));
+        }
+        return fail(ForwardResult::failed, socket.errorString());
+    }
+    socket.write(url.toEncoded(QUrl::FullyEncoded) + '\n');
+    socket.flush();
+    while (!socket.canReadLine()) {
+        if (socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() == 0) {
+            return fail(ForwardResult::failed, QStringLiteral("the running app closed the connection"));
+        }
+        if (!socket.waitForReadyRead(remainingMilliseconds(deadline))) {
+            if (socket.canReadLine()) {
+                break;
+            }
+            return fail(ForwardResult::failed, socket.error() == QLocalSocket::SocketTimeoutError
+                                                   ? QStringLiteral("the running app did not answer in time")
+                                                   : socket.errorString());
+        }
+    }
+    const QByteArray reply = socket.readLine(64);
+    socket.disconnectFromServer();
+    if (reply == okReply) {
+        return ForwardResult::delivered;
+    }
+    if (reply == refusedReply) {
+        return fail(ForwardResult::refused, QStringLiteral("the running app refused the link"));
+    }
+    return fail(ForwardResult::failed, QStringLiteral("the running app gave an unexpected answer"));
+}
+
+int SingleInstance::runForwarder(const QString &link) {
+    QString errorText;
+    switch (forward(link, &errorText)) {
+    case ForwardResult::delivered:
+        return 0;
+    case ForwardResult::noInstance:
+        printError(QStringLiteral("Tarnwick is not running. Start Tarnwick, then open the link again."));
+        return 1;
+    case ForwardResult::invalid:
+        printError(
+            QStringLiteral("Not a Tarnwick link (%1); only tarnwick:// links are handed to the app.").arg(errorText));
+        return 2;
+    case ForwardResult::refused:
+        printError(QStringLiteral("The running Tarnwick did not take the link."));
+        return 1;
+    case ForwardResult::failed:
+        printError(QStringLiteral("The link could not be handed to the running Tarnwick: %1.").arg(errorText));
+        return 1;
+    }
+    return 1;
+}
+
+SingleInstance::SingleInstance(QObject *parent)
+    : QObject(parent) {
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    server_.setMaxPendingConnections(maxConnections);
+    connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+}
+
+SingleInstance::~SingleInstance() {
+    // Closing removes the socket file, so the next start finds no stale one.
+    server_.close();
+}
+
+SingleInstance::ListenResult SingleInstance::listen(QString *errorText) {
+    auto fail = [errorText](ListenResult result, const QString &text) {
+        if (errorText != nullptr) {
+            *errorText = text;
+        }
+        return result;
+    };
+    if (server_.isListening()) {
+        return ListenResult::listening;
+    }
+    path_ = socketPath();
+    if (path_.isEmpty()) {
+        return fail(ListenResult::failed, QStringLiteral("there is no private runtime folder for the app's socket"));
+    }
+    // Listening replaces whatever is at the path, so anything that is not a socket is left alone.
+    const PathState state = pathState(path_);
+    if (state == PathState::other) {
+        return fail(ListenResult::failed, QStringLiteral("something other than a socket is in the way at ") + path_);
+    }
+    if (state == PathState::socket) {
+        QLocalSocket probe;
+        probe.connectToServer(path_);
+        if (probe.waitForConnected(1000)) {
+            probe.abort();
+            return fail(ListenResult::otherInstanceRunning, QStringLiteral("another Tarnwick is running"));
+        }
+        // Left behind by an instance that died.
+        QLocalServer::removeServer(path_);
+    }
+    if (!server_.listen(path_)) {
+        return fail(ListenResult::failed, server_.errorString());
+    }
+    ::chmod(QFile::encodeName(path_).constData(), 0600);
+    return ListenResult::listening;
+}
+
+void SingleInstance::onNewConnection() {
+    while (QLocalSocket *socket = server_.nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (connections_ >= maxConnections || !peerIsThisUser(socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++connections_;
+        connect(socket, &QObject::destroyed, this, [this] { --connections_; });
+        // A line longer than a link may be fills the buffer without ever ending: refused below.
+        socket->setReadBufferSize(maxURLBytes + 2);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadable(socket); });
+        QTimer::singleShot(defaultTimeout, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        onReadable(socket);
+    }
+}
+
+void SingleInstance::onReadable(QLocalSocket *socket) {
+    if (socket->property("answered").toBool()) {
+        return;
+    }
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() > maxURLBytes) {
+            socket->setProperty("answered", true);
+            socket->write(refusedReply);
+            socket->disconnectFromServer();
+        }
+        return;
+    }
+    QByteArray line = socket->readLine(maxURLBytes + 2);
+    line.chop(1); // the "\n"
+    socket->setProperty("answered", true);
+    const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
+    const bool accepted = line.size() <= maxURLBytes && isAcceptable(url);
+    socket->write(accepted ? okReply : refusedReply);
+    socket->disconnectFromServer();
+    if (accepted) {
+        emit urlReceived(url);
+    }
+}
+
+} // namespace tarnwick

@@ -1,0 +1,7 @@
+#include "service/WebAuthSession.h"
+
+namespace tarnwick {
+
+WebAuthSession::~WebAuthSession() = default;
+
+} // namespace tarnwick

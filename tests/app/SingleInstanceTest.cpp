@@ -1,0 +1,274 @@
+// One running instance per user, and tarnwick:// links handed to it over the local socket.
+#include "app/SingleInstance.h"
+
+#include "QtMessageGuard.h"
+#include "RunTask.h"
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoroFuture>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QtConcurrent>
+
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using tarnwick::SingleInstance;
+using namespace tarnwick::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString sampleLink = QStringLiteral("tarnwick://auth/callback?code=c0de%2F1&state=s-1#frag=x");
+
+struct Forwarded {
+    SingleInstance::ForwardResult result;
+    QString errorText;
+};
+
+// forward() blocks, so it runs on a worker while this thread's event loop serves the listener.
+Forwarded forwardOffThread(const QString &text) {
+    QFuture<Forwarded> future = QtConcurrent::run([text] {
+        Forwarded forwarded{};
+        forwarded.result = SingleInstance::forward(text, &forwarded.errorText, 5s);
+        return forwarded;
+    });
+    return runTask(
+        QCoro::Task<Forwarded>([](QFuture<Forwarded> f) -> QCoro::Task<Forwarded> { co_return co_await f; }(future)));
+}
+
+// Sends raw bytes as a client and returns what the listener answered before it closed.
+QByteArray exchangeRaw(const QString &path, const QByteArray &bytes) {
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    EXPECT_TRUE(waitUntil([&] { return socket.state() == QLocalSocket::ConnectedState; }, 5s));
+    socket.write(bytes);
+    QByteArray answer;
+    waitUntil(
+        [&] {
+            answer += socket.readAll();
+            return socket.state() == QLocalSocket::UnconnectedState;
+        },
+        8s);
+    answer += socket.readAll();
+    return answer;
+}
+
+struct ProcessOutcome {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs the real tarnwick executable without blocking this thread's event loop.
+ProcessOutcome runTarnwick(const QStringList &arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(TARNWICK_EXECUTABLE), arguments);
+    EXPECT_TRUE(process.waitForStarted(5000));
+    EXPECT_TRUE(waitUntil([&] { return process.state() == QProcess::NotRunning; }, 20s));
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
+            process.readAllStandardError()};
+}
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    TempHome home;
+};
+
+} // namespace
+
+TEST_F(SingleInstanceTest, TheSocketIsPerUserInTheRuntimeFolderAndPrivate) {
+    const QString expected =
+        qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/tarnwick-") + QString::number(::getuid());
+    EXPECT_EQ(SingleInstance::socketPath(), expected);
+    EXPECT_TRUE(expected.startsWith(home.path())) << "each test home has a runtime folder of its own";
+
+    SingleInstance instance;
+    QString error;
+    ASSERT_EQ(instance.listen(&error), SingleInstance::ListenResult::listening) << error.toStdString();
+    EXPECT_TRUE(instance.isListening());
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(expected).constData(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 077, 0u) << "no access for anyone else";
+}
+
+TEST_F(SingleInstanceTest, WithoutARuntimeFolderAPrivateOneOfOursIsUsed) {
+    const QString temporary = home.mkdir(QStringLiteral("tmp"));
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary));
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString folder = temporary + QStringLiteral("/tarnwick-runtime-") + QString::number(::getuid());
+    EXPECT_EQ(SingleInstance::socketPath(), folder + QStringLiteral("/tarnwick-") + QString::number(::getuid()));
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    // A folder of that name that others can enter is not ours to use.
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    EXPECT_TRUE(SingleInstance::socketPath().isEmpty());
+    SingleInstance instance;
+    EXPECT_EQ(instance.listen(), SingleInstance::ListenResult::failed);
+    EXPECT_EQ(SingleInstance::forward(sampleLink), SingleInstance::ForwardResult::noInstance);
+    qputenv("TMPDIR", savedTmp);
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+}
+
+TEST_F(SingleInstanceTest, AForwardedLinkReachesTheRunningInstance) {
+    SingleInstance instance;
+    ASSERT_EQ(instance.listen(), SingleInstance::ListenResult::listening);
+    QList<QUrl> received;
+    QObject::connect(&instance, &SingleInstance::urlReceived, [&](const QUrl &url) { received.append(url); });
+
+    const Forwarded forwarded = forwardOffThread(sampleLink);
+    EXPECT_EQ(forwarded.result, SingleInstance::ForwardResult::delivered) << forwarded.errorText.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received.constFirst(), QUrl(sampleLink));
+    EXPECT_EQ(received.constFirst().query(QUrl::FullyEncoded), QStringLiteral("code=c0de%2F1&state=s-1"));
+}
+
+TEST_F(SingleInstanceTest, OnlyTarnwickLinksWithinTheSizeCapAreSent) {
+    SingleInstance instance;
+    ASSERT_EQ(instance.listen(), SingleInstance::ListenResult::listening);
+    int received = 0;
+    QObject::connect(&instance, &SingleInstance::urlReceived, [&] { ++received; });
+    const QStringList refused{
+        QStringLiteral("https://example.com/auth/callback?code=c"),
+        QStringLiteral("file:///etc/passwd"),
+        QStringLiteral("tarnwick-evil://auth/callback"),
+        QStringLiteral("tarnwick://auth/callback?code=") + QString(SingleInstance::maxURLBytes, QChar(u'a')),
+        QString(),
+    };
+    for (const QString &text : refused) {
+        EXPECT_EQ(forwardOffThread(text).result, SingleInstance::ForwardResult::invalid) << text.left(60).toStdString();
+    }
+    waitUntil([] { return false; }, 100ms);
+    EXPECT_EQ(received, 0);
+}
+
+TEST_F(SingleInstanceTest, TheListenerChecksWhatItIsSentAgain) {
+    SingleInstance instance;
+    ASSERT_EQ(instance.listen(), SingleInstance::ListenResult::listening);
+    QList<QUrl> received;
+    QObject::connect(&instance, &SingleInstance::urlReceived, [&](const QUrl &url) { received.append(url); });
+    const QString path = instance.serverPath();
+
+    EXPECT_EQ(exchangeRaw(path, "https://example.com/\n"), "refused\n");
+    EXPECT_EQ(exchangeRaw(path, "tarnwick://auth/callback?code=%zz\n"), "refused\n") << "not a valid encoded URL";
+    EXPECT_EQ(exchangeRaw(path, "tarnwick://auth/callback?code=" + QByteArray(SingleInstance::maxURLBytes + 10, 'a')),
+              "refused\n")
+        << "a line that never ends within the cap";
+    EXPECT_EQ(exchangeRaw(path, "tarnwick://auth/callback?code=ok&state=s\nand more"), "ok\n");
+    ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(received, QList<QUrl>{QUrl(QStringLiteral("tarnwick://auth/callback?code=ok&state=s"))});
+}
+
+TEST_F(SingleInstanceTest, AClientThatSaysNothingIsDroppedAfterTheTimeOut) {
+    SingleInstance instance;
+    ASSERT_EQ(instance.listen(), SingleInstance::ListenResult::listening);
+    QLocalSocket idle;
+    idle.connectToServer(instance.serverPath());
+    ASSERT_TRUE(waitUntil([&] { return idle.state() == QLocalSocket::ConnectedState; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return idle.state() == QLocalSocket::UnconnectedState; }, SingleInstance::defaultTimeout + 5s));
+    // The listener still serves others.
+    EXPECT_EQ(forwardOffThread(sampleLink).result, SingleInstance::ForwardResult::delivered);
+}
+
+TEST_F(SingleInstanceTest, ASecondInstanceFindsTheFirstAndAStaleSocketIsReplaced) {
+    {
+        SingleInstance first;
+        ASSERT_EQ(first.listen(), SingleInstance::ListenResult::listening);
+        SingleInstance second;
+        QString error;
+        EXPECT_EQ(second.listen(&error), SingleInstance::ListenResult::otherInstanceRunning);
+        EXPECT_FALSE(second.isListening());
+    }
+    EXPECT_FALSE(QFile::exists(SingleInstance::socketPath())) << "a clean end removes the socket";
+
+    // An instance that died left its socket file behind: nobody answers on it.
+    const QByteArray path = QFile::encodeName(SingleInstance::socketPath());
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(descriptor, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    ASSERT_EQ(::bind(descriptor, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ::close(descriptor);
+    ASSERT_TRUE(QFile::exists(SingleInstance::socketPath()));
+
+    SingleInstance restarted;
+    ASSERT_EQ(restarted.listen(), SingleInstance::ListenResult::listening);
+    EXPECT_EQ(forwardOffThread(sampleLink).result, SingleInstance::ForwardResult::delivered);
+}
+
+TEST_F(SingleInstanceTest, AFileThatIsNotASocketIsNeverRemoved) {
+    const QString path = SingleInstance::socketPath();
+    QFile planted(path);
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write("keep me");
+    planted.close();
+    SingleInstance instance;
+    QString error;
+    ScopedQtMessageAllowance allowance(QStringLiteral("QLocalServer"));
+    EXPECT_EQ(instance.listen(&error), SingleInstance::ListenResult::failed);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(home.read(path.mid(home.path().size() + 1)), "keep me");
+}
+
+TEST_F(SingleInstanceTest, NoInstanceMeansNoInstance) {
+    EXPECT_EQ(SingleInstance::forward(sampleLink), SingleInstance::ForwardResult::noInstance);
+}
+
+TEST(SingleInstanceArguments, TheFirstTarnwickLinkAfterTheProgramName) {
+    EXPECT_EQ(SingleInstance::linkArgument({QStringLiteral("tarnwick")}), std::nullopt);
+    EXPECT_EQ(SingleInstance::linkArgument({QStringLiteral("tarnwick:"), QStringLiteral("--verbose")}), std::nullopt)
+        << "the program's own name is not an argument";
+    EXPECT_EQ(SingleInstance::linkArgument({QStringLiteral("/usr/bin/tarnwick"), QStringLiteral("--x"), sampleLink}),
+              sampleLink);
+    EXPECT_EQ(SingleInstance::linkArgument({QStringLiteral("t"), QStringLiteral("TARNWICK://auth/callback")}),
+              QStringLiteral("TARNWICK://auth/callback"));
+    EXPECT_EQ(SingleInstance::linkArgument({QStringLiteral("t"), QStringLiteral("https://x")}), std::nullopt);
+}
+
+TEST_F(SingleInstanceTest, TheExecutableForwardsALinkAndExits) {
+    SingleInstance instance;
+    ASSERT_EQ(instance.listen(), SingleInstance::ListenResult::listening);
+    QList<QUrl> received;
+    QObject::connect(&instance, &SingleInstance::urlReceived, [&](const QUrl &url) { received.append(url); });
+
+    const ProcessOutcome delivered = runTarnwick({sampleLink});
+    EXPECT_EQ(delivered.exitCode, 0) << delivered.err.data();
+    EXPECT_TRUE(delivered.out.isEmpty());
+    EXPECT_TRUE(delivered.err.isEmpty()) << delivered.err.data();
+    ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(received.constFirst(), QUrl(sampleLink));
+
+    // A normal start while this instance runs does not start a second app.
+    const ProcessOutcome second = runTarnwick({});
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_TRUE(second.err.contains("Tarnwick is already running.")) << second.err.data();
+}
+
+TEST_F(SingleInstanceTest, TheExecutableSaysSoWhenNoInstanceRuns) {
+    const ProcessOutcome outcome = runTarnwick({sampleLink});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.err.contains("Tarnwick is not running.")) << outcome.err.data();
+    EXPECT_FALSE(outcome.err.contains("c0de")) << "the sampleLink is never printed";
+
+    const ProcessOutcome invalid = runTarnwick(
+        {QStringLiteral("tarnwick://auth/callback?code=") + QString(SingleInstance::maxURLBytes, QChar(u'x'))});
+    EXPECT_EQ(invalid.exitCode, 2);
+    EXPECT_TRUE(invalid.err.contains("only tarnwick:// links")) << invalid.err.data();
+}
