@@ -35,8 +35,8 @@ TEST(VibeMetricDeltaTest, AFirstPassCarriesTheWholeTotalsAndCountsTheSession) {
                                              1735787045123, 345, now);
     ASSERT_TRUE(pass.delta);
     EXPECT_EQ(*pass.delta, (VibeMetricDelta{"s-1", "devstral", "2025-01-02T03:04:05Z", 1000, 200, 0.05, 2, 0, true}));
-    EXPECT_EQ(pass.state,
-              (VibeFolderState{1735787045123, 345, 1000, 200, 0.05, std::string("s-1"), std::string("devstral"), true}));
+    EXPECT_EQ(pass.state, (VibeFolderState{1735787045123, 345, 1000, 200, 0.05, std::string("s-1"),
+                                           std::string("devstral"), true}));
 }
 
 TEST(VibeMetricDeltaTest, ANewSessionWithoutGrowthStillGivesItsSessionCount) {
@@ -66,10 +66,10 @@ TEST(VibeMetricDeltaTest, OnlyGrowthIsSentAndAFallBecomesTheNewBaseline) {
         {stats(1000, 200, 0.05), {}, true, 1000, 200, 0.05},
         {stats(1000, 200, 0.05), {}, false, 0, 0, 0},
         {stats(1500, 200, 0.05), {}, true, 500, 0, 0},
-        {stats(400, 250, 0.05), {}, true, 0, 50, 0},  // the prompt total fell: no growth, new baseline
-        {stats(400, 100, 0.04), {}, false, 0, 0, 0},  // everything fell
-        {stats(450, 100, 0.04), {}, true, 50, 0, 0},  // counts from the lower baseline
-        {stats(450, 100, 0.14), {}, true, 0, 0, 0.1}, // cost only
+        {stats(400, 250, 0.05), {}, true, 0, 50, 0},    // the prompt total fell: no growth, new baseline
+        {stats(400, 100, 0.04), {}, false, 0, 0, 0},    // everything fell
+        {stats(450, 100, 0.04), {}, true, 50, 0, 0},    // counts from the lower baseline
+        {stats(450, 100, 0.14), {}, true, 0, 0, 0.1},   // cost only
         {stats(450, 100, 0.14), {0, 3}, true, 0, 0, 0}, // lines only
     };
     VibeFolderState state;

@@ -14,14 +14,9 @@ using tarnwick::VibeScannerCache;
 namespace {
 
 json stateJson() {
-    return {{"metaMtimeMs", 1735787045123},
-            {"messagesParsedBytes", 345},
-            {"lastPromptTokens", 1000},
-            {"lastCompletionTokens", 200},
-            {"lastCost", 0.05},
-            {"sessionId", "s-1"},
-            {"model", "devstral"},
-            {"emittedSession", true}};
+    return {{"metaMtimeMs", 1735787045123}, {"messagesParsedBytes", 345}, {"lastPromptTokens", 1000},
+            {"lastCompletionTokens", 200},  {"lastCost", 0.05},           {"sessionId", "s-1"},
+            {"model", "devstral"},          {"emittedSession", true}};
 }
 
 QByteArray cacheBytes(const json &state) {
@@ -43,15 +38,14 @@ TEST(VibeScannerCacheTest, RoundTripsAndUsesTheMemberNames) {
     EXPECT_EQ(VibeScannerCache::decode(bytes), cache);
 
     const json decoded = json::parse(bytes.toStdString());
-    EXPECT_EQ(decoded.at("folders").at("/home/a/.vibe/logs/session/s1"),
-              (json{{"metaMtimeMs", 5},
-                    {"messagesParsedBytes", 6},
-                    {"lastPromptTokens", 7},
-                    {"lastCompletionTokens", 8},
-                    {"lastCost", 0.5},
-                    {"sessionId", "s1"},
-                    {"model", "m"},
-                    {"emittedSession", true}}));
+    EXPECT_EQ(decoded.at("folders").at("/home/a/.vibe/logs/session/s1"), (json{{"metaMtimeMs", 5},
+                                                                               {"messagesParsedBytes", 6},
+                                                                               {"lastPromptTokens", 7},
+                                                                               {"lastCompletionTokens", 8},
+                                                                               {"lastCost", 0.5},
+                                                                               {"sessionId", "s1"},
+                                                                               {"model", "m"},
+                                                                               {"emittedSession", true}}));
     // The zero state leaves both texts out.
     EXPECT_FALSE(decoded.at("folders").at("/home/a/.vibe/logs/session/s2").contains("sessionId"));
     EXPECT_FALSE(decoded.at("folders").at("/home/a/.vibe/logs/session/s2").contains("model"));
@@ -85,8 +79,8 @@ TEST(VibeScannerCacheTest, WrongTypesAndDamagedFilesLoadAsTheEmptyCache) {
     for (const json &state : {textForNumber, numberForFlag, numberForText}) {
         EXPECT_EQ(VibeScannerCache::load(cacheBytes(state)), VibeScannerCache{}) << state.dump();
     }
-    for (const char *text : {"", "{", "[]", R"({"folders":{}})", R"({"lastScanUnixMs":1})",
-                             R"({"lastScanUnixMs":1,"folders":[]})"}) {
+    for (const char *text :
+         {"", "{", "[]", R"({"folders":{}})", R"({"lastScanUnixMs":1})", R"({"lastScanUnixMs":1,"folders":[]})"}) {
         EXPECT_EQ(VibeScannerCache::load(QByteArray(text)), VibeScannerCache{}) << text;
     }
     EXPECT_EQ(VibeScannerCache::load(std::nullopt), VibeScannerCache{});

@@ -9,8 +9,8 @@
 using nlohmann::json;
 using tarnwick::parseVibeMessages;
 using tarnwick::parseVibeStats;
-using tarnwick::VibeLineCounts;
 using tarnwick::vibeLineCount;
+using tarnwick::VibeLineCounts;
 using tarnwick::vibeModel;
 using tarnwick::VibeSessionStats;
 
@@ -53,8 +53,16 @@ TEST(VibeSessionStatsTest, OnlyAnIdAndEmptyStatsGiveZeroTotalsAndNoModel) {
 
 TEST(VibeSessionStatsTest, FilesThatAreNoSessionYieldNothing) {
     for (const char *text : {
-             "", "not json", "[]", "\"s\"", "42", R"({"stats":{}})", R"({"session_id":7,"stats":{}})",
-             R"({"session_id":"s"})", R"({"session_id":"s","stats":[]})", R"({"session_id":"s","stats":null})",
+             "",
+             "not json",
+             "[]",
+             "\"s\"",
+             "42",
+             R"({"stats":{}})",
+             R"({"session_id":7,"stats":{}})",
+             R"({"session_id":"s"})",
+             R"({"session_id":"s","stats":[]})",
+             R"({"session_id":"s","stats":null})",
              R"({"session_id":"s","stats":{}} trailing)",
          }) {
         EXPECT_FALSE(parseVibeStats(QByteArray(text))) << text;
@@ -72,7 +80,9 @@ TEST(VibeSessionStatsTest, TotalsOfAnotherTypeCountAsZero) {
         {{{"session_prompt_tokens", 12.5}, {"session_completion_tokens", "7"}, {"session_cost", 3}}, 0, 0, 3.0},
         {{{"session_prompt_tokens", 12.0}, {"session_completion_tokens", true}, {"session_cost", "1"}}, 12, 0, 0},
         {{{"session_prompt_tokens", 18446744073709551615ull}, {"session_completion_tokens", -4}}, 0, -4, 0},
-        {{{"session_prompt_tokens", 1e300}, {"session_completion_tokens", nullptr}, {"session_cost", 0.25}}, 0, 0,
+        {{{"session_prompt_tokens", 1e300}, {"session_completion_tokens", nullptr}, {"session_cost", 0.25}},
+         0,
+         0,
          0.25},
     };
     for (const Case &c : cases) {
