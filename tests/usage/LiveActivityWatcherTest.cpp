@@ -1,0 +1,512 @@
+#include "usage/LiveActivityWatcher.h"
+
+#include "platform/Clock.h"
+#include "usage/ActivityEvent.h"
+#include "usage/RecentSet.h"
+
+#include "LogCapture.h"
+#include "RunTask.h"
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+using namespace std::chrono_literals;
+using tarnwick::ActivityEvent;
+using tarnwick::LiveActivityWatcher;
+using tarnwick::RecentSet;
+using tarnwick::platform::ManualClock;
+using tarnwick::test::LogCapture;
+using tarnwick::test::SharedLogOutsideTestHome;
+using tarnwick::test::TempHome;
+using tarnwick::test::waitUntil;
+
+using Kind = ActivityEvent::Kind;
+using Source = ActivityEvent::Source;
+
+namespace tarnwick {
+void PrintTo(const ActivityEvent &event, std::ostream *out) {
+    *out << "{" << event.tokens << ", " << ActivityEvent::text(event.source).toStdString() << ", "
+         << ActivityEvent::text(event.kind).toStdString() << "}";
+}
+} // namespace tarnwick
+
+namespace {
+
+QByteArray claudeLine(const QString &id, int input, int output, const QStringList &tools = {}) {
+    QByteArray content = "[{\"type\":\"text\",\"text\":\"hi\"}";
+    for (const QString &tool : tools) {
+        content += ",{\"type\":\"tool_use\",\"name\":\"" + tool.toUtf8() + "\",\"input\":{}}";
+    }
+    content += "]";
+    QByteArray idPart = id.isEmpty() ? QByteArray() : "\"id\":\"" + id.toUtf8() + "\",";
+    return "{\"type\":\"assistant\",\"message\":{" + idPart + "\"role\":\"assistant\",\"content\":" + content +
+           ",\"usage\":{\"input_tokens\":" + QByteArray::number(input) +
+           ",\"output_tokens\":" + QByteArray::number(output) + "}}}";
+}
+
+QByteArray codexCall(const QByteArray &type, const QByteArray &name) {
+    const QByteArray namePart = name.isEmpty() ? QByteArray() : ",\"name\":\"" + name + "\"";
+    return "{\"timestamp\":\"2025-01-02T03:04:05Z\",\"type\":\"response_item\",\"payload\":{\"type\":\"" + type + "\"" +
+           namePart + ",\"call_id\":\"c1\"}}";
+}
+
+QByteArray codexReport(int input, int cached, int output) {
+    return "{\"timestamp\":\"2025-01-02T03:04:05Z\",\"type\":\"event_msg\",\"payload\":{\"type\":\"token_count\","
+           "\"info\":{\"total_token_usage\":{\"input_tokens\":1},\"last_token_usage\":{\"input_tokens\":" +
+           QByteArray::number(input) + ",\"cached_input_tokens\":" + QByteArray::number(cached) +
+           ",\"output_tokens\":" + QByteArray::number(output) + "}}}}";
+}
+
+void append(const QString &path, const QByteArray &bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+void setModified(const QString &path, const QDateTime &when) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+// --- Line rules ----------------------------------------------------------------------------------
+
+TEST(ActivityEventTest, TextValuesRoundTripAndOthersGiveNothing) {
+    for (const Kind kind : {Kind::answer, Kind::tool, Kind::edit}) {
+        EXPECT_EQ(ActivityEvent::kindFromText(ActivityEvent::text(kind)), kind);
+    }
+    for (const Source source : {Source::claude, Source::codex}) {
+        EXPECT_EQ(ActivityEvent::sourceFromText(ActivityEvent::text(source)), source);
+    }
+    EXPECT_EQ(ActivityEvent::text(Kind::answer), QStringLiteral("answer"));
+    EXPECT_EQ(ActivityEvent::text(Source::codex), QStringLiteral("codex"));
+    EXPECT_FALSE(ActivityEvent::kindFromText(u"Answer"));
+    EXPECT_FALSE(ActivityEvent::sourceFromText(u""));
+    EXPECT_LT(Kind::answer, Kind::tool);
+    EXPECT_LT(Kind::tool, Kind::edit);
+    EXPECT_EQ((ActivityEvent{3, Source::codex, Kind::tool}), (ActivityEvent{3, Source::codex, Kind::tool}));
+    EXPECT_NE((ActivityEvent{3, Source::codex, Kind::tool}), (ActivityEvent{3, Source::claude, Kind::tool}));
+}
+
+TEST(RecentSetTest, ForgetsTheOldestBeyondCapacity) {
+    RecentSet set;
+    set.capacity = 3;
+    EXPECT_TRUE(set.insert(QStringLiteral("a")));
+    EXPECT_FALSE(set.insert(QStringLiteral("a")));
+    EXPECT_TRUE(set.insert(QStringLiteral("b")));
+    EXPECT_TRUE(set.insert(QStringLiteral("c")));
+    EXPECT_TRUE(set.insert(QStringLiteral("d"))); // "a" goes
+    EXPECT_EQ(set.members.size(), 3);
+    EXPECT_EQ(set.order.front(), QStringLiteral("b"));
+    EXPECT_TRUE(set.insert(QStringLiteral("a")));
+    EXPECT_FALSE(set.insert(QStringLiteral("d")));
+}
+
+TEST(LiveActivityWatcherLines, SplitsCompleteLinesOnly) {
+    struct Case {
+        QByteArray bytes;
+        QList<QByteArray> lines;
+        qsizetype consumed;
+    };
+    const std::vector<Case> cases = {
+        {"", {}, 0},
+        {"half", {}, 0},
+        {"a\n", {"a"}, 2},
+        {"a\n\n\nb\n", {"a", "b"}, 6},
+        {"a\nb", {"a"}, 2},
+        {"\n", {}, 1},
+        {"a\r\nb\n", {"a\r", "b"}, 5},
+    };
+    for (const Case &c : cases) {
+        const auto split = LiveActivityWatcher::splitCompleteLines(c.bytes);
+        EXPECT_EQ(split.lines, c.lines) << c.bytes.toStdString();
+        EXPECT_EQ(split.consumed, c.consumed) << c.bytes.toStdString();
+    }
+}
+
+TEST(LiveActivityWatcherLines, CodexCallKinds) {
+    struct Case {
+        QByteArray line;
+        std::optional<Kind> kind;
+    };
+    const std::vector<Case> cases = {
+        {codexCall("function_call", "apply_patch"), Kind::edit},
+        {codexCall("custom_tool_call", "apply_patch"), Kind::edit},
+        {codexCall("function_call", "shell"), Kind::tool},
+        {codexCall("local_shell_call", ""), Kind::tool},
+        {codexCall("function_call_output", "shell"), std::nullopt},
+        {"{\"type\":\"event_msg\",\"payload\":{\"type\":\"function_call\",\"name\":\"x\"}}", std::nullopt},
+        {"{\"type\":\"response_item\",\"payload\":\"function_call\"}", std::nullopt},
+        {"not json \"function_call\"", std::nullopt},
+        {"[\"function_call\"]", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(LiveActivityWatcher::codexEventKind(c.line), c.kind) << c.line.toStdString();
+        EXPECT_EQ(LiveActivityWatcher::factsOf(c.line).codexKind, c.kind) << c.line.toStdString();
+        EXPECT_FALSE(LiveActivityWatcher::factsOf(c.line).event) << c.line.toStdString();
+    }
+}
+
+TEST(LiveActivityWatcherLines, EventsFromLines) {
+    struct Case {
+        QByteArray line;
+        std::optional<ActivityEvent> event;
+        std::optional<QString> id;
+    };
+    const std::vector<Case> cases = {
+        {claudeLine("m1", 10, 5), ActivityEvent{15, Source::claude, Kind::answer}, QStringLiteral("m1")},
+        {claudeLine("m2", 1, 2, {"Bash"}), ActivityEvent{3, Source::claude, Kind::tool}, QStringLiteral("m2")},
+        {claudeLine("m3", 1, 2, {"Read", "Edit"}), ActivityEvent{3, Source::claude, Kind::edit}, QStringLiteral("m3")},
+        {claudeLine("m4", 0, 0), ActivityEvent{0, Source::claude, Kind::answer}, QStringLiteral("m4")},
+        {claudeLine("", 4, 0, {"NotebookEdit"}), ActivityEvent{4, Source::claude, Kind::edit}, std::nullopt},
+        // Tokens that are missing or not whole numbers count as 0; a tool use without a text name is no tool.
+        {"{\"type\":\"assistant\",\"message\":{\"usage\":{\"input_tokens\":\"7\",\"output_tokens\":2},"
+         "\"content\":[{\"type\":\"tool_use\",\"name\":3}]}}",
+         ActivityEvent{2, Source::claude, Kind::answer}, std::nullopt},
+        {"{\"type\":\"assistant\",\"message\":{\"usage\":{},\"content\":\"text\"}}",
+         ActivityEvent{0, Source::claude, Kind::answer}, std::nullopt},
+        {"{\"type\":\"assistant\",\"message\":{\"usage\":null}}", std::nullopt, std::nullopt},
+        {"{\"type\":\"user\",\"message\":{\"usage\":{\"input_tokens\":5}}}", std::nullopt, std::nullopt},
+        {"{\"type\":\"assistant\",\"message\":{\"content\":[]}}", std::nullopt, std::nullopt},
+        {codexReport(100, 40, 10), ActivityEvent{70, Source::codex, Kind::answer}, std::nullopt},
+        {codexReport(10, 40, 5), ActivityEvent{5, Source::codex, Kind::answer}, std::nullopt},
+        {"{\"type\":\"event_msg\",\"payload\":{\"type\":\"token_count\",\"info\":null},\"x\":\"usage\"}", std::nullopt,
+         std::nullopt},
+        {"{\"type\":\"event_msg\",\"payload\":{\"type\":\"token_count\",\"info\":{\"total_token_usage\":{}}}}",
+         std::nullopt, std::nullopt},
+        {"{\"type\":\"assistant\",\"usage\":", std::nullopt, std::nullopt},
+        {"\"usage\"", std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const auto facts = LiveActivityWatcher::factsOf(c.line);
+        EXPECT_EQ(facts.event, c.event) << c.line.toStdString();
+        EXPECT_EQ(facts.messageId, c.id) << c.line.toStdString();
+        EXPECT_FALSE(facts.codexKind) << c.line.toStdString();
+    }
+}
+
+// --- Watching --------------------------------------------------------------------------------------
+
+struct LinesBatch {
+    QString path;
+    QList<QByteArray> lines;
+    std::optional<QDateTime> date;
+    qsizetype eventsBefore = 0;
+};
+
+class LiveActivityWatcherTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        claudeRoot_ = home_.mkdir(QStringLiteral(".claude/projects"));
+        codexRoot_ = home_.mkdir(QStringLiteral(".codex/sessions"));
+    }
+
+    std::unique_ptr<LiveActivityWatcher> makeWatcher(bool withLines = false, qint64 primeTail = 0) {
+        LiveActivityWatcher::LinesAction onLines;
+        if (withLines) {
+            onLines = [this](const QString &path, const QList<QByteArray> &lines,
+                             const std::optional<QDateTime> &date) {
+                batches_.push_back({path, lines, date, qsizetype(events_.size())});
+            };
+        }
+        auto watcher = std::make_unique<LiveActivityWatcher>(LiveActivityWatcher::defaultRoots(), clock_,
+                                                             std::move(onLines), primeTail);
+        QObject::connect(watcher.get(), &LiveActivityWatcher::activity,
+                         [this](const ActivityEvent &event) { events_.push_back(event); });
+        return watcher;
+    }
+
+    // Starts `watcher` and waits until its folders are followed.
+    void startAndWait(LiveActivityWatcher &watcher) {
+        QSignalSpy started(&watcher, &LiveActivityWatcher::watchingStarted);
+        watcher.start();
+        ASSERT_TRUE(waitUntil([&] { return started.count() > 0; }));
+        ASSERT_TRUE(watcher.isWatching());
+    }
+
+    bool waitForEvents(std::size_t count) {
+        const bool reached = waitUntil([&] { return events_.size() >= count; });
+        for (int round = 0; round < 5; ++round) {
+            QCoreApplication::processEvents();
+        }
+        return reached;
+    }
+
+    QString claudeLog(const QString &name) const { return claudeRoot_ + QStringLiteral("/-work-app/") + name; }
+    QString codexLog(const QString &name) const { return codexRoot_ + QStringLiteral("/2025/01/02/") + name; }
+
+    SharedLogOutsideTestHome sharedLog_;
+    TempHome home_;
+    ManualClock clock_{QDateTime::currentDateTimeUtc()};
+    QString claudeRoot_;
+    QString codexRoot_;
+    std::vector<ActivityEvent> events_;
+    std::vector<LinesBatch> batches_;
+};
+
+TEST_F(LiveActivityWatcherTest, DefaultRootsAreTheAgentsLogFolders) {
+    EXPECT_EQ(LiveActivityWatcher::defaultRoots(), (QStringList{home_.file(QStringLiteral(".claude/projects")),
+                                                                home_.file(QStringLiteral(".codex/sessions"))}));
+}
+
+TEST_F(LiveActivityWatcherTest, ALogCreatedAfterStartIsReadFromItsFirstByte) {
+    append(claudeLog(QStringLiteral("old.jsonl")), claudeLine(QStringLiteral("m0"), 1, 1) + "\n");
+    LogCapture logs;
+    auto watcher = makeWatcher();
+    startAndWait(*watcher);
+    EXPECT_EQ(logs.startingWith(QStringLiteral("Live activity:")),
+              QStringList{QStringLiteral("Live activity: watching 2 log folder(s), 1 recent log(s)")});
+
+    // A new project folder and session, made after watching began.
+    append(claudeRoot_ + QStringLiteral("/-work-new/s.jsonl"),
+           claudeLine(QStringLiteral("a"), 10, 5) + "\n" + claudeLine(QStringLiteral("b"), 1, 1, {"Bash"}) + "\n");
+    ASSERT_TRUE(waitForEvents(2));
+    EXPECT_EQ(events_,
+              (std::vector<ActivityEvent>{{15, Source::claude, Kind::answer}, {2, Source::claude, Kind::tool}}));
+}
+
+TEST_F(LiveActivityWatcherTest, ARecentLogCountsOnlyWhatIsAppendedAfterStart) {
+    const QString path = claudeLog(QStringLiteral("s.jsonl"));
+    append(path, claudeLine(QStringLiteral("m1"), 100, 100) + "\n");
+    auto watcher = makeWatcher();
+    startAndWait(*watcher);
+    ASSERT_TRUE(watcher->tail(path));
+    EXPECT_EQ(watcher->tail(path)->offset, quint64(QFileInfo(path).size()));
+
+    append(path, claudeLine(QStringLiteral("m2"), 3, 4, {"Write"}) + "\n");
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(events_, (std::vector<ActivityEvent>{{7, Source::claude, Kind::edit}}));
+}
+
+TEST_F(LiveActivityWatcherTest, AnOldLogThatExistedAtStartStartsFromItsEnd) {
+    const QString path = claudeLog(QStringLiteral("old.jsonl"));
+    QByteArray history;
+    for (int i = 0; i < 50; ++i) {
+        history += claudeLine(QStringLiteral("h%1").arg(i), 1, 1) + "\n";
+    }
+    append(path, history);
+    setModified(path, clock_.now().addDays(-3));
+    auto watcher = makeWatcher();
+    startAndWait(*watcher);
+    EXPECT_FALSE(watcher->tail(path));
+
+    // Resuming the old session: its history is not replayed. The first change is where it starts.
+    append(path, claudeLine(QStringLiteral("r1"), 1, 1) + "\n");
+    ASSERT_TRUE(waitUntil([&] { return watcher->tail(path).has_value(); }));
+    append(path, claudeLine(QStringLiteral("r2"), 2, 2) + "\n");
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(events_, (std::vector<ActivityEvent>{{4, Source::claude, Kind::answer}}));
+}
+
+TEST_F(LiveActivityWatcherTest, ALogUnchangedForADayIsForgottenAndNotReplayed) {
+    const QString path = claudeLog(QStringLiteral("s.jsonl"));
+    append(path, claudeLine(QStringLiteral("m1"), 1, 1) + "\n");
+    auto watcher = makeWatcher();
+    startAndWait(*watcher);
+    ASSERT_TRUE(watcher->tail(path));
+
+    clock_.advance(std::chrono::hours(23));
+    watcher->forgetUnchangedLogs();
+    ASSERT_TRUE(watcher->tail(path)); // not yet a day
+    clock_.advance(std::chrono::hours(2));
+    watcher->forgetUnchangedLogs();
+    EXPECT_FALSE(watcher->tail(path));
+
+    append(path, claudeLine(QStringLiteral("m2"), 1, 1) + "\n");
+    ASSERT_TRUE(waitUntil([&] { return watcher->tail(path).has_value(); }));
+    append(path, claudeLine(QStringLiteral("m3"), 5, 5) + "\n");
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(events_, (std::vector<ActivityEvent>{{10, Source::claude, Kind::answer}}));
+}
+
+TEST_F(LiveActivityWatcherTest, AMessageOverSeveralLinesCountsOnceWithItsFirstLinesKind) {
+    auto watcher = makeWatcher();
+    startAndWait(*watcher);
+    const QString path = claudeLog(QStringLiteral("s.jsonl"));
+    append(path, claudeLine(QStringLiteral("m1"), 5, 1) + "\n" + claudeLine(QStringLiteral("m1"), 5, 9, {"Edit"}) +
+                     "\n" + claudeLine(QStringLiteral("m2"), 1, 1, {"Grep"}) + "\n");
+    ASSERT_TRUE(waitForEvents(2));
+    EXPECT_EQ(events_,
+              (std::vector<ActivityEvent>{{6, Source::claude, Kind::answer}, {2, Source::claude, Kind::tool}}));
+}
+
+TEST_F(LiveActivityWatcherTest, CodexReportsTakeTheKindOfTheCallsBeforeThem) {
+    auto watcher = makeWatcher();
+    startAndWait(*watcher);
+    const QString path = codexLog(QStringLiteral("rollout-1.jsonl"));
+    append(path, codexCall("function_call", "apply_patch") + "\n" + codexCall("function_call", "shell") + "\n" +
+                     codexReport(100, 40, 10) + "\n" + codexReport(20, 0, 5) + "\n" +
+                     codexCall("local_shell_call", "") + "\n" + codexReport(10, 40, 3) + "\n");
+    ASSERT_TRUE(waitForEvents(3));
+    EXPECT_EQ(events_,
+              (std::vector<ActivityEvent>{
+                  {70, Source::codex, Kind::edit}, {25, Source::codex, Kind::answer}, {3, Source::codex, Kind::tool}}));
+}
+
+TEST_F(LiveActivityWatcherTest, AHalfWrittenLineIsReadWholeOnceItsNewlineArrives) {
+    auto watcher = makeWatcher();
+    startAndWait(*watcher);
+    const QString path = claudeLog(QStringLiteral("s.jsonl"));
+    const QByteArray line = claudeLine(QStringLiteral("m1"), 2, 3);
+    append(path, line.left(20));
+    ASSERT_TRUE(waitUntil([&] { return watcher->tail(path).has_value(); }));
+    EXPECT_EQ(watcher->tail(path)->offset, 0U);
+    append(path, line.mid(20) + "\n");
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(events_, (std::vector<ActivityEvent>{{5, Source::claude, Kind::answer}}));
+}
+
+TEST_F(LiveActivityWatcherTest, ALogCutShorterIsReadAgainFromItsStart) {
+    const QString path = claudeLog(QStringLiteral("s.jsonl"));
+    QByteArray history;
+    for (int i = 0; i < 20; ++i) {
+        history += claudeLine(QStringLiteral("h%1").arg(i), 1, 1) + "\n";
+    }
+    append(path, history);
+    auto watcher = makeWatcher();
+    startAndWait(*watcher);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(claudeLine(QStringLiteral("n1"), 8, 0) + "\n");
+    }
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(events_, (std::vector<ActivityEvent>{{8, Source::claude, Kind::answer}}));
+}
+
+TEST_F(LiveActivityWatcherTest, OnlyJsonlPathsAreRead) {
+    auto watcher = makeWatcher();
+    startAndWait(*watcher);
+    append(claudeRoot_ + QStringLiteral("/-p/a.jsonl.bak"), claudeLine(QStringLiteral("x1"), 1, 1) + "\n");
+    append(claudeRoot_ + QStringLiteral("/-p/a.json"), claudeLine(QStringLiteral("x2"), 1, 1) + "\n");
+    append(claudeRoot_ + QStringLiteral("/-p/b.jsonl"), claudeLine(QStringLiteral("x3"), 2, 2) + "\n");
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(events_, (std::vector<ActivityEvent>{{4, Source::claude, Kind::answer}}));
+    EXPECT_FALSE(watcher->tail(claudeRoot_ + QStringLiteral("/-p/a.jsonl.bak")));
+}
+
+TEST_F(LiveActivityWatcherTest, ABatchOfLinesReachesOnLinesBeforeItsEvents) {
+    auto watcher = makeWatcher(true, 0);
+    startAndWait(*watcher);
+    EXPECT_TRUE(batches_.empty());
+    const QString path = claudeLog(QStringLiteral("s.jsonl"));
+    append(path, "{\"type\":\"user\"}\n\n" + claudeLine(QStringLiteral("m1"), 1, 1) + "\n");
+    ASSERT_TRUE(waitForEvents(1));
+    ASSERT_EQ(batches_.size(), 1U);
+    EXPECT_EQ(batches_[0].path, path);
+    EXPECT_EQ(batches_[0].lines, (QList<QByteArray>{"{\"type\":\"user\"}", claudeLine(QStringLiteral("m1"), 1, 1)}));
+    EXPECT_FALSE(batches_[0].date);
+    EXPECT_EQ(batches_[0].eventsBefore, 0);
+}
+
+TEST_F(LiveActivityWatcherTest, PrimingHandsTheTailsOfRecentLogsToOnLines) {
+    // Lines of 1,000 bytes each (999 and a newline).
+    const auto makeLog = [](const QString &path, int lines) {
+        QByteArray bytes;
+        for (int i = 0; i < lines; ++i) {
+            QByteArray line = "{\"n\":" + QByteArray::number(i) + ",\"pad\":\"";
+            line += QByteArray(999 - line.size() - 2, 'x') + "\"}";
+            bytes += line + "\n";
+        }
+        append(path, bytes);
+    };
+    const QString small = claudeLog(QStringLiteral("small.jsonl"));
+    const QString large = codexLog(QStringLiteral("large.jsonl"));
+    const QString old = claudeLog(QStringLiteral("old.jsonl"));
+    makeLog(small, 400);
+    makeLog(large, 600);
+    makeLog(old, 10);
+    setModified(old, clock_.now().addSecs(-86'401));
+    const QDateTime smallModified = QFileInfo(small).lastModified().toUTC();
+
+    auto watcher = makeWatcher(true, LiveActivityWatcher::keepAwakePrimeTail);
+    startAndWait(*watcher);
+    ASSERT_EQ(batches_.size(), 2U);
+    for (const LinesBatch &batch : batches_) {
+        ASSERT_TRUE(batch.date);
+        if (batch.path == small) {
+            EXPECT_EQ(batch.lines.size(), 400);
+            EXPECT_EQ(*batch.date, smallModified);
+            EXPECT_TRUE(batch.lines.front().startsWith("{\"n\":0,"));
+        } else {
+            EXPECT_EQ(batch.path, large);
+            // The last 512,000 bytes start 88,000 bytes in, on a line boundary: that first line is dropped too.
+            EXPECT_EQ(batch.lines.size(), 511);
+            EXPECT_TRUE(batch.lines.front().startsWith("{\"n\":89,"));
+        }
+    }
+    EXPECT_EQ(watcher->tail(large)->offset, 600'000U);
+}
+
+TEST_F(LiveActivityWatcherTest, StopKeepsOffsetsAndAStartGoesOnFromThem) {
+    auto watcher = makeWatcher();
+    startAndWait(*watcher);
+    const QString path = claudeLog(QStringLiteral("s.jsonl"));
+    append(path, claudeLine(QStringLiteral("m1"), 1, 0) + "\n");
+    ASSERT_TRUE(waitForEvents(1));
+    watcher->stop();
+    EXPECT_FALSE(watcher->isWatching());
+    append(path, claudeLine(QStringLiteral("m2"), 2, 0) + "\n");
+    startAndWait(*watcher); // primes again: the log's offset moves to its end
+    append(path, claudeLine(QStringLiteral("m3"), 3, 0) + "\n");
+    ASSERT_TRUE(waitForEvents(2));
+    EXPECT_EQ(events_,
+              (std::vector<ActivityEvent>{{1, Source::claude, Kind::answer}, {3, Source::claude, Kind::answer}}));
+}
+
+TEST_F(LiveActivityWatcherTest, NothingIsWatchedWithoutRoots) {
+    ASSERT_TRUE(QDir(claudeRoot_).removeRecursively());
+    ASSERT_TRUE(QDir(codexRoot_).removeRecursively());
+    LogCapture logs;
+    auto watcher = makeWatcher();
+    QSignalSpy started(watcher.get(), &LiveActivityWatcher::watchingStarted);
+    watcher->start();
+    for (int round = 0; round < 20; ++round) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(watcher->isWatching());
+    EXPECT_EQ(started.count(), 0);
+    EXPECT_TRUE(logs.startingWith(QStringLiteral("Live activity:")).isEmpty());
+}
+
+TEST_F(LiveActivityWatcherTest, OneRootIsEnough) {
+    ASSERT_TRUE(QDir(claudeRoot_).removeRecursively());
+    LogCapture logs;
+    auto watcher = makeWatcher();
+    startAndWait(*watcher);
+    EXPECT_EQ(logs.startingWith(QStringLiteral("Live activity:")),
+              QStringList{QStringLiteral("Live activity: watching 1 log folder(s), 0 recent log(s)")});
+    append(codexLog(QStringLiteral("r.jsonl")), codexReport(5, 0, 5) + "\n");
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(events_, (std::vector<ActivityEvent>{{10, Source::codex, Kind::answer}}));
+}
+
+TEST_F(LiveActivityWatcherTest, SeenMessagesAreBoundedAt4000) {
+    auto watcher = makeWatcher();
+    startAndWait(*watcher);
+    const QString path = claudeLog(QStringLiteral("s.jsonl"));
+    QByteArray bytes = claudeLine(QStringLiteral("first"), 1, 0) + "\n";
+    for (int i = 0; i < 4000; ++i) {
+        bytes += claudeLine(QStringLiteral("id%1").arg(i), 0, 0) + "\n";
+    }
+    bytes += claudeLine(QStringLiteral("first"), 2, 0) + "\n";
+    append(path, bytes);
+    ASSERT_TRUE(waitForEvents(4002));
+    EXPECT_EQ(events_.front(), (ActivityEvent{1, Source::claude, Kind::answer}));
+    EXPECT_EQ(events_.back(), (ActivityEvent{2, Source::claude, Kind::answer}));
+}
+
+} // namespace
