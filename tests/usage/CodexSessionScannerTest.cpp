@@ -151,3 +151,25 @@ TEST_F(CodexSessionScannerTest, RefusedEventsGoAgain) {
     EXPECT_EQ(points(requests[1]), points(requests[0]));
     EXPECT_EQ(scanner->cache().files.size(), 1u);
 }
+
+TEST_F(CodexSessionScannerTest, NothingGoesOutWhileThePolicyBlocksAndItAllGoesAfterwards) {
+    ClientPolicy blocked;
+    blocked.level = ClientPolicyLevel::block;
+    policy.apply(blocked);
+    LogCapture logs;
+    const QString path = writeLog(QStringLiteral("2025/03/07"), sessionStart("S1"));
+    append(path, tokenLine(100, 40, 10));
+    auto scanner = makeScanner();
+    scanner->start(key);
+    ASSERT_TRUE(waitUntil([&] { return scanner->cycle().completedScans() >= 1 && !scanner->isScanning(); }, 30s));
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/v1/metrics")).isEmpty());
+    EXPECT_TRUE(logs.lines().contains(QStringLiteral("[Scanner] Skipping forward: client policy is block")));
+
+    policy.apply(ClientPolicy{});
+    monitor.prepareForSleep(false);
+    ASSERT_TRUE(waitUntil([&] { return scanner->cycle().completedScans() >= 2 && !scanner->isScanning(); }, 30s));
+    const auto requests = server.requestsTo(QStringLiteral("/v1/metrics"));
+    ASSERT_EQ(requests.size(), 1);
+    using P = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(points(requests[0]), (P{{"input", "60"}, {"cacheRead", "40"}, {"output", "10"}}));
+}
