@@ -20,7 +20,7 @@ class ClaudeSessionFileReader {
 public:
     ClaudeSessionFileReader() = delete;
 
-    static constexpr std::size_t defaultChunkSize = std::size_t(1) << 20;
+    static constexpr std::size_t defaultChunkSize = std::size_t(64) << 10;
 
     // The two attributes the change test compares, as the state keeps them: the modification time in whole
     // milliseconds since 1970 (cut toward zero) and the size in bytes.
