@@ -189,10 +189,10 @@ private:
 } // namespace
 
 struct ClaudeSessionFileReader::Context::Impl {
-    explicit Impl(std::size_t chunk)
-        : chunkSize(chunk < 64 ? 64 : chunk) {}
+    Impl(std::size_t chunk, std::size_t maxLine) : chunkSize(chunk < 64 ? 64 : chunk), maxLineSize(maxLine) {}
 
     std::size_t chunkSize;
+    std::size_t maxLineSize;
     std::vector<char> buffer; // the read buffer, with the parser's padding after its usable part
     ClaudeJSONLParser::Context parser;
     std::int64_t bytesRead = 0;
@@ -200,8 +200,8 @@ struct ClaudeSessionFileReader::Context::Impl {
     std::size_t usable() const { return buffer.size() - ClaudeJSONLParser::padding; }
 };
 
-ClaudeSessionFileReader::Context::Context(std::size_t chunkSize)
-    : impl_(std::make_unique<Impl>(chunkSize)) {}
+ClaudeSessionFileReader::Context::Context(std::size_t chunkSize, std::size_t maxLineSize)
+    : impl_(std::make_unique<Impl>(chunkSize, maxLineSize)) {}
 
 ClaudeSessionFileReader::Context::~Context() = default;
 
@@ -254,10 +254,12 @@ void ClaudeSessionFileReader::parseNewLines(const QString &path, ClaudeFileState
     const std::int64_t start = state.parsedBytes < 1 ? 0 : state.parsedBytes;
     std::int64_t offset = start;
     std::int64_t bufferOffset = start; // the file offset of the buffer's first byte
+    std::int64_t lineOffset = start;   // the file offset of the first line not yet parsed
     std::int64_t readTotal = 0;        // bytes read in this call
-    std::size_t begin = 0;             // the start of the first unparsed line in the buffer
+    std::size_t begin = 0;             // that line's start in the buffer
     std::size_t filled = 0;            // bytes in the buffer
     std::size_t searched = 0;          // [begin, searched) holds no line feed
+    bool skipping = false;             // inside a line too long to hold, looking for its end
     int endChecks = 0;
     Fold fold(state, sessionFilter);
 
@@ -270,9 +272,17 @@ void ClaudeSessionFileReader::parseNewLines(const QString &path, ClaudeFileState
             bufferOffset += std::int64_t(begin);
             begin = 0;
             if (ctx.usable() - filled < chunk) {
-                std::vector<char> larger(std::max(ctx.usable() * 2, filled + chunk) + ClaudeJSONLParser::padding, '\0');
-                std::memcpy(larger.data(), ctx.buffer.data(), filled);
-                ctx.buffer.swap(larger);
+                if (filled > ctx.maxLineSize) {
+                    // Not held any longer: the line is passed over as one that cannot be read.
+                    skipping = true;
+                    bufferOffset += std::int64_t(filled);
+                    filled = searched = 0;
+                } else {
+                    std::vector<char> larger(std::max(ctx.usable() * 2, filled + chunk) + ClaudeJSONLParser::padding,
+                                             '\0');
+                    std::memcpy(larger.data(), ctx.buffer.data(), filled);
+                    ctx.buffer.swap(larger);
+                }
             }
         }
         const ssize_t got = ::pread(file.get(), ctx.buffer.data() + filled, chunk, offset);
@@ -299,14 +309,20 @@ void ClaudeSessionFileReader::parseNewLines(const QString &path, ClaudeFileState
             if (found == nullptr)
                 break;
             const std::size_t end = static_cast<std::size_t>(static_cast<const char *>(found) - data);
-            if (end > begin)
+            if (end > begin && !skipping)
                 fold.line(ctx.parser.parseView(data + begin, end - begin, ctx.buffer.size() - begin));
+            skipping = false;
             begin = end + 1;
             at = begin;
+            lineOffset = bufferOffset + std::int64_t(begin);
         }
         searched = filled;
+        if (skipping) {
+            bufferOffset += std::int64_t(filled); // the long line's bytes are dropped as they come
+            filled = begin = searched = 0;
+        }
     }
-    const std::int64_t folded = bufferOffset + std::int64_t(begin) - start; // up to and past the last line feed
+    const std::int64_t folded = lineOffset - start; // up to and past the last line feed
 
     if (ctx.buffer.size() > kept + ClaudeJSONLParser::padding)
         ctx.buffer = std::vector<char>(); // a long line grew it: give the memory back

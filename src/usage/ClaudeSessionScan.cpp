@@ -2,6 +2,7 @@
 
 #include "usage/ClaudeProjectFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QThread>
 #include <QThreadPool>
@@ -154,7 +155,8 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
     Result result;
     result.files = std::move(files);
     result.worktreeProjects = std::move(worktreeProjects);
-    const auto projects = listFolder(options.projectsDir);
+    const QString projectsDir = QDir::cleanPath(options.projectsDir); // the cache's keys are clean paths
+    const auto projects = listFolder(projectsDir);
     if (!projects)
         return result;
     result.listed = true;
@@ -181,7 +183,7 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
     for (const Entry &folder : *projects) {
         if (!folder.isFolder)
             continue;
-        const QString folderPath = options.projectsDir + QLatin1Char('/') + folder.name;
+        const QString folderPath = projectsDir + QLatin1Char('/') + folder.name;
         const auto entries = listFolder(folderPath);
         if (!entries)
             continue;
