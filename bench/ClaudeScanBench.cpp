@@ -151,17 +151,23 @@ int rescan(const QStringList &arguments, QTextStream &out) {
     out << "claude-rescan: first scan " << first.stats.bytesRead << " bytes in "
         << QString::number(firstSeconds, 'f', 3) << " s, " << first.records.size() << " records\n";
 
-    // The scanner writes its cache at the end of every scan and reads it at launch.
-    timer.restart();
-    const QByteArray encoded = cache.encode();
-    const double encodeSeconds = seconds(timer);
-    timer.restart();
-    const auto decoded = ClaudeScannerCache::load(encoded);
-    const double decodeSeconds = seconds(timer);
+    // The scanner writes its cache at the end of every scan and reads it at launch (best of five each).
+    QByteArray encoded;
+    double encodeSeconds = 1e9;
+    double decodeSeconds = 1e9;
+    bool same = true;
+    for (int i = 0; i < 5; ++i) {
+        timer.restart();
+        encoded = cache.encode();
+        encodeSeconds = std::min(encodeSeconds, seconds(timer));
+        timer.restart();
+        const auto decoded = ClaudeScannerCache::load(encoded);
+        decodeSeconds = std::min(decodeSeconds, seconds(timer));
+        same = same && decoded.cache == cache;
+    }
     out << "claude-rescan: cache file " << encoded.size() << " bytes, encoded in "
         << QString::number(encodeSeconds * 1000, 'f', 1) << " ms, decoded in "
-        << QString::number(decodeSeconds * 1000, 'f', 1) << " ms" << (decoded.cache == cache ? "" : " (MISMATCH)")
-        << "\n";
+        << QString::number(decodeSeconds * 1000, 'f', 1) << " ms" << (same ? "" : " (MISMATCH)") << "\n";
 
     const auto once = [&](ClaudeSessionScan::Stats &stats, std::size_t &records) {
         QElapsedTimer t;
@@ -179,7 +185,10 @@ int rescan(const QStringList &arguments, QTextStream &out) {
     std::vector<double> unchanged;
     std::int64_t unchangedBytes = 0;
     std::size_t unchangedRecords = 0;
-    for (int i = 0; i < 21; ++i) {
+    // TARNWICK_BENCH_RESCANS sets how many (for profiling); 21 by default.
+    const int asked = qEnvironmentVariableIntValue("TARNWICK_BENCH_RESCANS");
+    const int rescans = asked > 0 ? asked : 21;
+    for (int i = 0; i < rescans; ++i) {
         ClaudeSessionScan::Stats stats;
         unchanged.push_back(once(stats, unchangedRecords));
         unchangedBytes += stats.bytesRead;

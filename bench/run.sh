@@ -16,9 +16,9 @@ if [[ ! -d "$corpus/.claude/projects" ]]; then
     "$bench" claude-corpus "$corpus" --size-mb 500 --files 400
 fi
 
-echo "== first full scan, all cores, then one core (each in a fresh process)"
-"$bench" claude-scan "$corpus"
-"$bench" claude-scan "$corpus" --threads 1
+echo "== first full scan, all cores, then one core (each a fresh process, three times)"
+for _ in 1 2 3; do "$bench" claude-scan "$corpus"; done
+for _ in 1 2 3; do "$bench" claude-scan "$corpus" --threads 1; done
 echo "== rescans after the first scan's upload was accepted"
 "$bench" claude-rescan "$corpus"
 

@@ -189,7 +189,9 @@ private:
 } // namespace
 
 struct ClaudeSessionFileReader::Context::Impl {
-    Impl(std::size_t chunk, std::size_t maxLine) : chunkSize(chunk < 64 ? 64 : chunk), maxLineSize(maxLine) {}
+    Impl(std::size_t chunk, std::size_t maxLine)
+        : chunkSize(chunk < 64 ? 64 : chunk)
+        , maxLineSize(maxLine) {}
 
     std::size_t chunkSize;
     std::size_t maxLineSize;

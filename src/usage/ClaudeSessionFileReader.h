@@ -20,6 +20,8 @@ class ClaudeSessionFileReader {
 public:
     ClaudeSessionFileReader() = delete;
 
+    // One read's size. Small enough that a chunk is still in the core's cache when it is parsed, which measured
+    // faster than reads of a mebibyte or more.
     static constexpr std::size_t defaultChunkSize = std::size_t(64) << 10;
     // Lines longer than this are passed over unread (as a malformed line would be), so that a log without line
     // feeds cannot make a worker hold all of it.

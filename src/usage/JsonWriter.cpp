@@ -19,10 +19,13 @@ constexpr std::array<bool, 256> needsEscape = [] {
     return table;
 }();
 
-void escapeInto(std::string &out, std::string_view text) {
+// Appends the text with what JSON cannot hold escaped; answers whether every byte was ASCII.
+bool escapeInto(std::string &out, std::string_view text) {
+    unsigned char high = 0;
     std::size_t run = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
+        high |= c;
         if (!needsEscape[c])
             continue;
         out.append(text.data() + run, i - run);
@@ -58,6 +61,7 @@ void escapeInto(std::string &out, std::string_view text) {
         }
     }
     out.append(text.data() + run, text.size() - run);
+    return high < 0x80;
 }
 
 // The length of the well-formed UTF-8 sequence at text[at], or 0 when it is not one.
@@ -148,10 +152,11 @@ void JsonWriter::value(bool flag) {
 
 void JsonWriter::text(std::string_view value) {
     out_ += '"';
-    if (simdjson::validate_utf8(value.data(), value.size())) {
-        escapeInto(out_, value);
-    } else {
+    const std::size_t mark = out_.size();
+    // Most texts are ASCII: escaped in one pass, checked as UTF-8 only when they are not.
+    if (!escapeInto(out_, value) && !simdjson::validate_utf8(value.data(), value.size())) {
         valid_ = false;
+        out_.resize(mark);
         std::size_t at = 0;
         while (at < value.size()) {
             const std::size_t length = sequenceLength(value, at);
