@@ -1,14 +1,29 @@
 // tarnwick-bench: command-line timings of the app's heavy paths on real or generated data.
+#include "ClaudeScanBench.h"
+
 #include <QCoreApplication>
 #include <QTextStream>
+
+#include <exception>
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() < 2) {
-        out << "usage: tarnwick-bench <command> [arguments]\n";
+        out << "usage: tarnwick-bench <command> [arguments]\n"
+               "  claude-corpus HOME [--size-mb N] [--files N] [--seed N]\n"
+               "  claude-scan HOME [--threads N]\n"
+               "  claude-rescan HOME [--threads N]\n";
         return 2;
+    }
+    try {
+        const int code = tarnwick::bench::ClaudeScanBench::run(arguments, out);
+        if (code >= 0)
+            return code;
+    } catch (const std::exception &error) {
+        out << "failed: " << error.what() << "\n";
+        return 1;
     }
     out << "unknown command: " << arguments.at(1) << "\n";
     return 2;

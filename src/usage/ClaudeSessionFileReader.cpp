@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -31,6 +32,12 @@ void assign(std::optional<std::string> &target, std::string_view value) {
     else
         target.emplace(value);
 }
+
+// Looks tool-call ids up by view, without making a string of each.
+struct IdHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view id) const noexcept { return std::hash<std::string_view>{}(id); }
+};
 
 // Folds the facts of the lines of one read into a state. The tool-call index lives for this one read.
 class Fold {
@@ -112,7 +119,7 @@ private:
             return;
         ClaudeFileState &s = state_;
         s.toolErrorCount = sum(s.toolErrorCount, 1);
-        const auto found = index_.find(std::string(result.toolUseId));
+        const auto found = index_.find(result.toolUseId);
         if (found != index_.end()) {
             // A call already dropped as one of the older ones has nothing left to mark.
             if (found->second >= dropped_)
@@ -158,8 +165,9 @@ private:
 
     ClaudeFileState &state_;
     const std::optional<std::string> &filter_;
-    std::unordered_map<std::string, std::size_t> index_; // tool-call id -> position, counted from this read's start
-    std::size_t dropped_ = 0;                            // calls dropped from the front of toolCalls during this read
+    std::unordered_map<std::string, std::size_t, IdHash, std::equal_to<>>
+        index_;               // tool-call id -> position, counted from this read's start
+    std::size_t dropped_ = 0; // calls dropped from the front of toolCalls during this read
 };
 
 class FileDescriptor {
@@ -181,10 +189,12 @@ private:
 } // namespace
 
 struct ClaudeSessionFileReader::Context::Impl {
-    explicit Impl(std::size_t chunk)
-        : chunkSize(chunk < 64 ? 64 : chunk) {}
+    Impl(std::size_t chunk, std::size_t maxLine)
+        : chunkSize(chunk < 64 ? 64 : chunk)
+        , maxLineSize(maxLine) {}
 
     std::size_t chunkSize;
+    std::size_t maxLineSize;
     std::vector<char> buffer; // the read buffer, with the parser's padding after its usable part
     ClaudeJSONLParser::Context parser;
     std::int64_t bytesRead = 0;
@@ -192,8 +202,8 @@ struct ClaudeSessionFileReader::Context::Impl {
     std::size_t usable() const { return buffer.size() - ClaudeJSONLParser::padding; }
 };
 
-ClaudeSessionFileReader::Context::Context(std::size_t chunkSize)
-    : impl_(std::make_unique<Impl>(chunkSize)) {}
+ClaudeSessionFileReader::Context::Context(std::size_t chunkSize, std::size_t maxLineSize)
+    : impl_(std::make_unique<Impl>(chunkSize, maxLineSize)) {}
 
 ClaudeSessionFileReader::Context::~Context() = default;
 
@@ -233,27 +243,51 @@ void ClaudeSessionFileReader::parseNewLines(const QString &path, ClaudeFileState
         state = ClaudeFileState{}; // cut or replaced by a shorter file: start over
     ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
+    // Reads of one chunk each, so that what was just read is still in the core's cache when it is parsed. The
+    // buffer holds a few chunks: lines are parsed where they lie, and the unfinished rest moves to the front
+    // only when the next chunk no longer fits behind it. A line longer than the buffer grows it.
     Context::Impl &ctx = *context.impl_;
-    if (ctx.buffer.size() != ctx.chunkSize + ClaudeJSONLParser::padding)
-        ctx.buffer.assign(ctx.chunkSize + ClaudeJSONLParser::padding, '\0');
+    const std::size_t chunk = ctx.chunkSize;
+    const std::size_t baseline = 4 * chunk;
+    const std::size_t kept = std::max(baseline, std::size_t(1) << 20); // the most a worker keeps between logs
+    if (ctx.buffer.size() < baseline + ClaudeJSONLParser::padding)
+        ctx.buffer.assign(baseline + ClaudeJSONLParser::padding, '\0');
 
     const std::int64_t start = state.parsedBytes < 1 ? 0 : state.parsedBytes;
     std::int64_t offset = start;
-    std::int64_t folded = 0;    // bytes up to and including the last line feed seen
-    std::int64_t readTotal = 0; // bytes read in this call
-    std::size_t filled = 0;     // bytes in the buffer; [0, filled) begins at a line start
-    std::size_t searched = 0;   // [0, searched) holds no line feed
+    std::int64_t bufferOffset = start; // the file offset of the buffer's first byte
+    std::int64_t lineOffset = start;   // the file offset of the first line not yet parsed
+    std::int64_t readTotal = 0;        // bytes read in this call
+    std::size_t begin = 0;             // that line's start in the buffer
+    std::size_t filled = 0;            // bytes in the buffer
+    std::size_t searched = 0;          // [begin, searched) holds no line feed
+    bool skipping = false;             // inside a line too long to hold, looking for its end
     int endChecks = 0;
     Fold fold(state, sessionFilter);
 
     for (;;) {
-        if (filled == ctx.usable()) {
-            // One line longer than the buffer: grow it until the line fits.
-            std::vector<char> larger(ctx.usable() * 2 + ClaudeJSONLParser::padding, '\0');
-            std::memcpy(larger.data(), ctx.buffer.data(), filled);
-            ctx.buffer.swap(larger);
+        if (ctx.usable() - filled < chunk) {
+            char *const data = ctx.buffer.data();
+            std::memmove(data, data + begin, filled - begin);
+            filled -= begin;
+            searched -= begin;
+            bufferOffset += std::int64_t(begin);
+            begin = 0;
+            if (ctx.usable() - filled < chunk) {
+                if (filled > ctx.maxLineSize) {
+                    // Not held any longer: the line is passed over as one that cannot be read.
+                    skipping = true;
+                    bufferOffset += std::int64_t(filled);
+                    filled = searched = 0;
+                } else {
+                    std::vector<char> larger(std::max(ctx.usable() * 2, filled + chunk) + ClaudeJSONLParser::padding,
+                                             '\0');
+                    std::memcpy(larger.data(), ctx.buffer.data(), filled);
+                    ctx.buffer.swap(larger);
+                }
+            }
         }
-        const ssize_t got = ::pread(file.get(), ctx.buffer.data() + filled, ctx.usable() - filled, offset);
+        const ssize_t got = ::pread(file.get(), ctx.buffer.data() + filled, chunk, offset);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -271,28 +305,28 @@ void ClaudeSessionFileReader::parseNewLines(const QString &path, ClaudeFileState
         filled += static_cast<std::size_t>(got);
 
         char *const data = ctx.buffer.data();
-        std::size_t lineStart = 0;
         std::size_t at = searched;
         while (at < filled) {
             const void *found = std::memchr(data + at, '\n', filled - at);
             if (found == nullptr)
                 break;
             const std::size_t end = static_cast<std::size_t>(static_cast<const char *>(found) - data);
-            if (end > lineStart) {
-                fold.line(ctx.parser.parseView(data + lineStart, end - lineStart, ctx.buffer.size() - lineStart));
-            }
-            lineStart = end + 1;
-            at = lineStart;
-        }
-        folded += static_cast<std::int64_t>(lineStart);
-        if (lineStart > 0) {
-            std::memmove(data, data + lineStart, filled - lineStart);
-            filled -= lineStart;
+            if (end > begin && !skipping)
+                fold.line(ctx.parser.parseView(data + begin, end - begin, ctx.buffer.size() - begin));
+            skipping = false;
+            begin = end + 1;
+            at = begin;
+            lineOffset = bufferOffset + std::int64_t(begin);
         }
         searched = filled;
+        if (skipping) {
+            bufferOffset += std::int64_t(filled); // the long line's bytes are dropped as they come
+            filled = begin = searched = 0;
+        }
     }
+    const std::int64_t folded = lineOffset - start; // up to and past the last line feed
 
-    if (ctx.buffer.size() > ctx.chunkSize + ClaudeJSONLParser::padding)
+    if (ctx.buffer.size() > kept + ClaudeJSONLParser::padding)
         ctx.buffer = std::vector<char>(); // a long line grew it: give the memory back
     ctx.bytesRead += readTotal;
     if (readTotal == 0)

@@ -20,7 +20,12 @@ class ClaudeSessionFileReader {
 public:
     ClaudeSessionFileReader() = delete;
 
-    static constexpr std::size_t defaultChunkSize = std::size_t(1) << 20;
+    // One read's size. Small enough that a chunk is still in the core's cache when it is parsed, which measured
+    // faster than reads of a mebibyte or more.
+    static constexpr std::size_t defaultChunkSize = std::size_t(64) << 10;
+    // Lines longer than this are passed over unread (as a malformed line would be), so that a log without line
+    // feeds cannot make a worker hold all of it.
+    static constexpr std::size_t defaultMaxLineSize = std::size_t(128) << 20;
 
     // The two attributes the change test compares, as the state keeps them: the modification time in whole
     // milliseconds since 1970 (cut toward zero) and the size in bytes.
@@ -35,8 +40,9 @@ public:
     // The read buffer and JSON parser of one worker, reused from log to log. Not shared between threads.
     class Context {
     public:
-        // `chunkSize`: how many bytes one read asks for (a longer line grows the buffer while it is read).
-        explicit Context(std::size_t chunkSize = defaultChunkSize);
+        // `chunkSize`: how many bytes one read asks for (a longer line grows the buffer while it is read, up to
+        // `maxLineSize`).
+        explicit Context(std::size_t chunkSize = defaultChunkSize, std::size_t maxLineSize = defaultMaxLineSize);
         ~Context();
         Context(const Context &) = delete;
         Context &operator=(const Context &) = delete;

@@ -2,6 +2,7 @@
 
 #include "usage/ClaudeProjectFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QThread>
 #include <QThreadPool>
@@ -21,7 +22,8 @@ const QString logExtension = QStringLiteral(".jsonl");
 
 struct Entry {
     QString name;
-    bool isFolder = false;
+    bool isFolder = false;                                         // a folder itself, not a link to one
+    bool leadsToFolder = false;                                    // a folder, or a link to one
     std::optional<ClaudeSessionFileReader::Attributes> attributes; // logs only
 };
 
@@ -48,6 +50,11 @@ std::optional<std::vector<Entry>> listFolder(const QString &path) {
             isFolder = ::fstatat(fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
         }
         entry.isFolder = isFolder;
+        entry.leadsToFolder = isFolder;
+        if (item->d_type == DT_LNK) {
+            struct stat info {};
+            entry.leadsToFolder = ::fstatat(fd, item->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+        }
         if (isLogName(entry.name)) {
             struct stat info {};
             if (::fstatat(fd, item->d_name, &info, 0) == 0) {
@@ -148,7 +155,8 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
     Result result;
     result.files = std::move(files);
     result.worktreeProjects = std::move(worktreeProjects);
-    const auto projects = listFolder(options.projectsDir);
+    const QString projectsDir = QDir::cleanPath(options.projectsDir); // the cache's keys are clean paths
+    const auto projects = listFolder(projectsDir);
     if (!projects)
         return result;
     result.listed = true;
@@ -158,6 +166,7 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
         std::size_t task = 0;               // index in `parents`
         std::vector<std::size_t> subagents; // indexes in `subagentTasks`
         bool hadState = false;
+        bool hasSessionFolder = false; // the project folder holds a folder named after the log's session
     };
     std::vector<Parent> order;
     std::vector<LogTask> parents;
@@ -174,7 +183,7 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
     for (const Entry &folder : *projects) {
         if (!folder.isFolder)
             continue;
-        const QString folderPath = options.projectsDir + QLatin1Char('/') + folder.name;
+        const QString folderPath = projectsDir + QLatin1Char('/') + folder.name;
         const auto entries = listFolder(folderPath);
         if (!entries)
             continue;
@@ -203,6 +212,12 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
         const std::string projectPath =
             ClaudeProjectFolder::relativeProjectPath(projectKey, options.home).toStdString();
 
+        const auto isSessionFolder = [&](const QString &name) {
+            const auto found =
+                std::lower_bound(entries->begin(), entries->end(), name,
+                                 [](const Entry &entry, const QString &key) { return entry.name < key; });
+            return found != entries->end() && found->name == name && found->leadsToFolder;
+        };
         for (const Entry &entry : *entries) {
             if (!isLogName(entry.name))
                 continue;
@@ -214,6 +229,7 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
             parent.projectPath = projectPath;
             parent.task = parents.size();
             parent.hadState = takeState(task);
+            parent.hasSessionFolder = isSessionFolder(stemOf(entry.name));
             parents.push_back(std::move(task));
             order.push_back(std::move(parent));
         }
@@ -226,7 +242,8 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
     std::vector<bool> subagentHadState;
     for (Parent &parent : order) {
         const LogTask &task = parents[parent.task];
-        if (!task.state.sessionId || task.state.totalTokens() < 1)
+        // Without a folder named after the session there is no subagents folder in it to list.
+        if (!task.state.sessionId || task.state.totalTokens() < 1 || !parent.hasSessionFolder)
             continue;
         const QString folder = task.path.left(task.path.size() - logExtension.size()) + QStringLiteral("/subagents");
         const auto entries = listFolder(folder);

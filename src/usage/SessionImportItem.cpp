@@ -1,5 +1,7 @@
 #include "usage/SessionImportItem.h"
 
+#include "usage/JsonWriter.h"
+
 #include <nlohmann/json.hpp>
 
 namespace tarnwick {
@@ -7,11 +9,6 @@ namespace tarnwick {
 namespace {
 
 using Json = nlohmann::json;
-
-template <typename T> void putOptional(Json &json, const char *key, const std::optional<T> &value) {
-    if (value)
-        json[key] = *value;
-}
 
 } // namespace
 
@@ -57,71 +54,125 @@ SessionImportItem SessionImportItem::fromState(const ClaudeFileState &state, Ori
     return item;
 }
 
+namespace {
+
+void optionalMember(JsonWriter &w, const char *key, const std::optional<std::string> &value) {
+    if (value) {
+        w.key(key);
+        w.value(*value);
+    }
+}
+
+void member(JsonWriter &w, const char *key, std::int64_t value) {
+    w.key(key);
+    w.value(value);
+}
+
+void write(JsonWriter &w, const ToolCallImportItem &item) {
+    w.beginObject();
+    w.key("tool_name");
+    w.value(item.toolName);
+    w.key("is_error");
+    w.value(item.isError);
+    optionalMember(w, "file_path", item.filePath);
+    optionalMember(w, "timestamp", item.timestamp);
+    w.endObject();
+}
+
+void write(JsonWriter &w, const ModelUsageImportItem &item) {
+    w.beginObject();
+    w.key("model");
+    w.value(item.model);
+    member(w, "input_tokens", item.inputTokens);
+    member(w, "output_tokens", item.outputTokens);
+    member(w, "cache_read_tokens", item.cacheReadTokens);
+    member(w, "cache_creation_tokens", item.cacheCreationTokens);
+    member(w, "message_count", item.messageCount);
+    member(w, "cache_creation_1h_tokens", item.cacheCreation1hTokens);
+    w.endObject();
+}
+
+void write(JsonWriter &w, const SessionImportItem &item) {
+    w.beginObject();
+    w.key("session_id");
+    w.value(item.sessionId);
+    optionalMember(w, "parent_session_id", item.parentSessionId);
+    w.key("is_subagent");
+    w.value(item.isSubagent);
+    optionalMember(w, "project_path", item.projectPath);
+    optionalMember(w, "started_at", item.startedAt);
+    member(w, "input_tokens", item.inputTokens);
+    member(w, "output_tokens", item.outputTokens);
+    member(w, "cache_read_tokens", item.cacheReadTokens);
+    member(w, "cache_creation_tokens", item.cacheCreationTokens);
+    member(w, "subagent_count", item.subagentCount);
+    member(w, "subagent_tokens", item.subagentTokens);
+    optionalMember(w, "first_prompt", item.firstPrompt);
+    optionalMember(w, "session_title", item.sessionTitle);
+    optionalMember(w, "git_branch", item.gitBranch);
+    optionalMember(w, "primary_model", item.primaryModel);
+    member(w, "tool_call_count", item.toolCallCount);
+    member(w, "tool_error_count", item.toolErrorCount);
+    member(w, "files_modified_count", item.filesModifiedCount);
+    member(w, "plan_mode_turns", item.planModeTurns);
+    member(w, "execution_turns", item.executionTurns);
+    if (!item.toolCalls.empty()) {
+        w.key("tool_calls");
+        w.beginArray();
+        for (const ToolCallImportItem &call : item.toolCalls)
+            write(w, call);
+        w.endArray();
+    }
+    if (!item.modelUsage.empty()) {
+        w.key("model_usage");
+        w.beginArray();
+        for (const ModelUsageImportItem &model : item.modelUsage)
+            write(w, model);
+        w.endArray();
+    }
+    optionalMember(w, "entrypoint", item.entrypoint);
+    member(w, "cache_creation_1h_tokens", item.cacheCreation1hTokens);
+    w.endObject();
+}
+
+template <typename T> Json encoded(const T &value) {
+    std::string text;
+    JsonWriter writer(text);
+    write(writer, value);
+    return Json::parse(text);
+}
+
+} // namespace
+
+// The JSON form has one writer, the one the upload uses; these go through it.
 void to_json(Json &json, const ToolCallImportItem &item) {
-    json = Json::object();
-    json["tool_name"] = item.toolName;
-    json["is_error"] = item.isError;
-    putOptional(json, "file_path", item.filePath);
-    putOptional(json, "timestamp", item.timestamp);
+    json = encoded(item);
 }
-
 void to_json(Json &json, const ModelUsageImportItem &item) {
-    json = Json::object();
-    json["model"] = item.model;
-    json["input_tokens"] = item.inputTokens;
-    json["output_tokens"] = item.outputTokens;
-    json["cache_read_tokens"] = item.cacheReadTokens;
-    json["cache_creation_tokens"] = item.cacheCreationTokens;
-    json["message_count"] = item.messageCount;
-    json["cache_creation_1h_tokens"] = item.cacheCreation1hTokens;
+    json = encoded(item);
 }
-
 void to_json(Json &json, const SessionImportItem &item) {
-    json = Json::object();
-    json["session_id"] = item.sessionId;
-    putOptional(json, "parent_session_id", item.parentSessionId);
-    json["is_subagent"] = item.isSubagent;
-    putOptional(json, "project_path", item.projectPath);
-    putOptional(json, "started_at", item.startedAt);
-    json["input_tokens"] = item.inputTokens;
-    json["output_tokens"] = item.outputTokens;
-    json["cache_read_tokens"] = item.cacheReadTokens;
-    json["cache_creation_tokens"] = item.cacheCreationTokens;
-    json["subagent_count"] = item.subagentCount;
-    json["subagent_tokens"] = item.subagentTokens;
-    putOptional(json, "first_prompt", item.firstPrompt);
-    putOptional(json, "session_title", item.sessionTitle);
-    putOptional(json, "git_branch", item.gitBranch);
-    putOptional(json, "primary_model", item.primaryModel);
-    json["tool_call_count"] = item.toolCallCount;
-    json["tool_error_count"] = item.toolErrorCount;
-    json["files_modified_count"] = item.filesModifiedCount;
-    json["plan_mode_turns"] = item.planModeTurns;
-    json["execution_turns"] = item.executionTurns;
-    if (!item.toolCalls.empty())
-        json["tool_calls"] = item.toolCalls;
-    if (!item.modelUsage.empty())
-        json["model_usage"] = item.modelUsage;
-    putOptional(json, "entrypoint", item.entrypoint);
-    json["cache_creation_1h_tokens"] = item.cacheCreation1hTokens;
+    json = encoded(item);
 }
 
 void to_json(Json &json, const SessionImportPayload &payload) {
-    json = Json::object();
-    json["sessions"] = payload.sessions;
+    const auto bytes = payload.encode();
+    json = Json::parse(bytes ? bytes->toStdString() : std::string("{\"sessions\":[]}"));
 }
 
 std::optional<QByteArray> SessionImportPayload::encode(std::span<const SessionImportItem> sessions) {
-    try {
-        Json body = Json::object();
-        Json list = Json::array();
-        for (const SessionImportItem &item : sessions)
-            list.push_back(item);
-        body["sessions"] = std::move(list);
-        return QByteArray::fromStdString(body.dump());
-    } catch (const Json::exception &) {
+    std::string text;
+    JsonWriter w(text);
+    w.beginObject();
+    w.key("sessions");
+    w.beginArray();
+    for (const SessionImportItem &item : sessions)
+        write(w, item);
+    w.endArray();
+    w.endObject();
+    if (!w.valid())
         return std::nullopt; // a text that is not valid UTF-8
-    }
+    return QByteArray::fromStdString(text);
 }
 
 } // namespace tarnwick

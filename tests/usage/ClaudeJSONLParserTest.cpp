@@ -205,6 +205,9 @@ const Case cases[] = {
     {"repeatedTypeAfterMessage",
      R"({"type":"system","message":{"content":"p","usage":{"input_tokens":4}},"type":"assistant"})",
      {Usage{{}, 4, 0, 0, 0, 0}}},
+    {"escapesEverywhereAndReadTwice",
+     R"({"message":{"model":"m\u0031","usage":{"input_tokens":1},"content":[{"type":"tool_\u0075se","name":"Wr\u0069te","id":"i\"d","input":{"file_path":"\/f\\g"}}]},"type":"system","timestamp":"t\n","type":"assistant"})",
+     {Usage{"m1", 1, 0, 0, 0, 0}, ToolUse{"i\"d", "Write", "/f\\g", "t\n"}, Metadata{{}, {}, "t\n", {}, {}}}},
     {"typeOfWrongType", R"({"type":1,"message":{"usage":{"input_tokens":4}}})", {}},
 
     // The full order of one line.

@@ -268,6 +268,31 @@ TEST(ClaudeScannerCache, AFaultAnywhereDropsTheWholeCache) {
     EXPECT_FALSE(none.writeBack);
 }
 
+TEST(ClaudeScannerCache, OnlyOneJsonDocumentDecodes) {
+    const std::string good = cacheWith(fullStateJson).dump();
+    Json badEscape = cacheWith(fullStateJson);
+    badEscape["files"]["/home/alice/.claude/projects/p/S1.jsonl"]["sessionId"] = "ESCAPE";
+    std::string escaped = badEscape.dump();
+    escaped.replace(escaped.find("ESCAPE"), 6, "\\q");
+    const std::vector<std::string> broken = {good + " {}", good + "x", good.substr(0, good.size() - 1), escaped};
+    for (const std::string &bad : broken) {
+        EXPECT_THROW(ClaudeScannerCache::decode(QByteArray::fromStdString(bad)), DecodingError) << bad;
+    }
+    EXPECT_NO_THROW(ClaudeScannerCache::decode(QByteArray::fromStdString(good + " \n")));
+}
+
+TEST(ClaudeScannerCache, FaultsNameTheirKeyPath) {
+    Json json = cacheWith(fullStateJson);
+    json["files"]["/home/alice/.claude/projects/p/S1.jsonl"]["toolCalls"][1]["isError"] = "no";
+    try {
+        ClaudeScannerCache::decode(bytesOf(json));
+        FAIL() << "decoded";
+    } catch (const DecodingError &error) {
+        EXPECT_EQ(error.kind(), DecodingError::Kind::wrongType);
+        EXPECT_EQ(error.path(), QStringLiteral("files./home/alice/.claude/projects/p/S1.jsonl.toolCalls[1].isError"));
+    }
+}
+
 TEST(ClaudeScannerCache, ANewerVersionIsKept) {
     Json newer = cacheWith(fullStateJson);
     newer["version"] = 3;

@@ -389,6 +389,27 @@ TEST_F(ClaudeSessionFileReaderTest, ChunkedReadsMatchOneRead) {
     }
 }
 
+// A line longer than a worker holds is passed over like a malformed one; the lines around it still count, and an
+// unfinished one at the end still waits.
+TEST_F(ClaudeSessionFileReaderTest, LinesTooLongToHoldArePassedOver) {
+    const std::string before = assistant(1, 0);
+    const std::string huge = assistant(1000, 0, R"(,"pad":")" + std::string(5000, 'x') + "\"");
+    const std::string after = assistant(2, 0);
+    const std::string unfinished = R"({"type":"assistant","pad":")" + std::string(7000, 'y');
+    write(before + "\n" + huge + "\n" + after + "\n" + unfinished);
+    ClaudeSessionFileReader::Context context(64, 1000);
+    ClaudeFileState state;
+    ClaudeSessionFileReader::parseNewLines(path(), state, std::nullopt, context);
+    EXPECT_EQ(state.inputTokens, 3);
+    EXPECT_EQ(state.executionTurns, 2);
+    EXPECT_EQ(state.parsedBytes, std::int64_t(before.size() + huge.size() + after.size() + 3));
+    // The same log with room for the line counts it.
+    ClaudeFileState roomy;
+    ClaudeSessionFileReader::parseNewLines(path(), roomy, std::nullopt);
+    EXPECT_EQ(roomy.inputTokens, 1003);
+    EXPECT_EQ(roomy.parsedBytes, state.parsedBytes);
+}
+
 // A log read as it grows, cut at arbitrary bytes, ends in the state of one read of the whole log; every byte is
 // read once, apart from the unfinished line each read stops at.
 TEST_F(ClaudeSessionFileReaderTest, ReadingAsTheLogGrowsMatchesOneRead) {

@@ -1,0 +1,442 @@
+#include "usage/ClaudeCacheJson.h"
+
+#include "service/DecodingError.h"
+
+#include <simdjson.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+namespace tarnwick {
+
+namespace {
+
+namespace od = simdjson::ondemand;
+using Kind = DecodingError::Kind;
+
+[[noreturn]] void notJson(simdjson::error_code error) {
+    throw DecodingError(Kind::invalidJson, {}, QString::fromUtf8(simdjson::error_message(error)));
+}
+
+void check(simdjson::error_code error) {
+    if (error != simdjson::SUCCESS)
+        notJson(error);
+}
+
+[[noreturn]] void wrongType(const char *expected) {
+    throw DecodingError(Kind::wrongType, {}, QString::fromUtf8(expected));
+}
+
+od::json_type typeOf(od::value &value) {
+    od::json_type type{};
+    check(value.type().get(type));
+    return type;
+}
+
+std::int64_t integer(od::value &value) {
+    if (typeOf(value) != od::json_type::number)
+        wrongType("an integer");
+    std::int64_t whole = 0;
+    const auto error = value.get_int64().get(whole);
+    if (error == simdjson::SUCCESS)
+        return whole;
+    double floating = 0;
+    check(value.get_double().get(floating));
+    if (!std::isfinite(floating) || std::trunc(floating) != floating)
+        wrongType("a whole number");
+    constexpr double bound = 9223372036854775808.0; // 2^63
+    if (floating < -bound || floating >= bound)
+        throw DecodingError(Kind::numberOutOfRange, {});
+    return static_cast<std::int64_t>(floating);
+}
+
+std::string text(od::value &value) {
+    if (typeOf(value) != od::json_type::string)
+        wrongType("a text");
+    std::string_view view;
+    check(value.get_string().get(view));
+    return std::string(view);
+}
+
+bool boolean(od::value &value) {
+    if (typeOf(value) != od::json_type::boolean)
+        wrongType("true or false");
+    bool flag = false;
+    check(value.get_bool().get(flag));
+    return flag;
+}
+
+bool isNull(od::value &value) {
+    return typeOf(value) == od::json_type::null;
+}
+
+// Calls visit(key, value) for every member of an object; a fault inside a member names its key.
+template <typename Visit> void members(od::value &value, Visit &&visit) {
+    if (typeOf(value) != od::json_type::object)
+        wrongType("an object");
+    od::object object;
+    check(value.get_object().get(object));
+    for (auto member : object) {
+        od::field field;
+        check(std::move(member).get(field));
+        std::string_view key;
+        check(field.unescaped_key().get(key));
+        try {
+            visit(key, field.value());
+        } catch (const DecodingError &error) {
+            throw error.insideKey(QString::fromUtf8(key.data(), qsizetype(key.size())));
+        }
+    }
+}
+
+// Calls visit(element) for every element of a list; a fault inside an element names its index.
+template <typename Visit> void elements(od::value &value, Visit &&visit) {
+    if (typeOf(value) != od::json_type::array)
+        wrongType("a list");
+    od::array array;
+    check(value.get_array().get(array));
+    std::size_t index = 0;
+    for (auto item : array) {
+        od::value element;
+        check(std::move(item).get(element));
+        try {
+            visit(element);
+        } catch (const DecodingError &error) {
+            throw error.insideIndex(index);
+        }
+        ++index;
+    }
+}
+
+// The members an object has been seen to hold, to tell the missing required ones at its end.
+template <std::size_t N> class Required {
+public:
+    explicit Required(const std::array<const char *, N> &keys)
+        : keys_(keys) {}
+    // Reads a required member: null is refused here, the reader refuses other wrong types.
+    template <typename T, typename Read> void take(od::value &value, std::size_t index, T &into, Read read) {
+        if (isNull(value))
+            throw DecodingError(Kind::nullValue, {});
+        into = read(value);
+        seen_ |= std::uint64_t(1) << index;
+    }
+    void finish() const {
+        std::size_t index = 0;
+        for (const char *key : keys_) {
+            if ((seen_ & (std::uint64_t(1) << index)) == 0)
+                throw DecodingError(Kind::missingKey, QString::fromUtf8(key));
+            ++index;
+        }
+    }
+
+private:
+    std::array<const char *, N> keys_;
+    std::uint64_t seen_ = 0;
+};
+
+template <typename T, typename Read> void optional(od::value &value, std::optional<T> &into, Read read) {
+    if (isNull(value))
+        into.reset();
+    else
+        into = read(value);
+}
+
+ModelTokenRecord readModel(od::value &value) {
+    ModelTokenRecord record;
+    Required<5> required({"inputTokens", "outputTokens", "cacheReadTokens", "cacheCreationTokens", "messageCount"});
+    members(value, [&](std::string_view key, od::value &member) {
+        if (key == "inputTokens")
+            required.take(member, 0, record.inputTokens, integer);
+        else if (key == "outputTokens")
+            required.take(member, 1, record.outputTokens, integer);
+        else if (key == "cacheReadTokens")
+            required.take(member, 2, record.cacheReadTokens, integer);
+        else if (key == "cacheCreationTokens")
+            required.take(member, 3, record.cacheCreationTokens, integer);
+        else if (key == "cacheCreation1hTokens")
+            optional(member, record.cacheCreation1hTokens, integer);
+        else if (key == "messageCount")
+            required.take(member, 4, record.messageCount, integer);
+    });
+    required.finish();
+    return record;
+}
+
+ToolCallRecord readToolCall(od::value &value) {
+    ToolCallRecord record;
+    Required<2> required({"toolName", "isError"});
+    members(value, [&](std::string_view key, od::value &member) {
+        if (key == "toolName")
+            required.take(member, 0, record.toolName, text);
+        else if (key == "isError")
+            required.take(member, 1, record.isError, boolean);
+        else if (key == "filePath")
+            optional(member, record.filePath, text);
+        else if (key == "timestamp")
+            optional(member, record.timestamp, text);
+    });
+    required.finish();
+    return record;
+}
+
+ClaudeFileState readState(od::value &value) {
+    ClaudeFileState s;
+    Required<16> required({"mtimeUnixMs", "size", "parsedBytes", "inputTokens", "outputTokens", "cacheReadTokens",
+                           "cacheCreationTokens", "lastUploadedTokens", "toolCallCount", "toolErrorCount",
+                           "filesModifiedCount", "planModeTurns", "executionTurns", "toolCalls", "modelUsage",
+                           "filesModified"});
+    const auto toolCalls = [](od::value &list) {
+        std::vector<ToolCallRecord> calls;
+        elements(list, [&](od::value &element) { calls.push_back(readToolCall(element)); });
+        return calls;
+    };
+    const auto modelUsage = [](od::value &object) {
+        std::map<std::string, ModelTokenRecord, std::less<>> models;
+        members(object, [&](std::string_view model, od::value &record) {
+            models.insert_or_assign(std::string(model), readModel(record));
+        });
+        return models;
+    };
+    const auto paths = [](od::value &list) {
+        std::set<std::string, std::less<>> set;
+        elements(list, [&](od::value &element) { set.insert(text(element)); });
+        return set;
+    };
+    members(value, [&](std::string_view key, od::value &member) {
+        if (key == "mtimeUnixMs")
+            required.take(member, 0, s.mtimeUnixMs, integer);
+        else if (key == "size")
+            required.take(member, 1, s.size, integer);
+        else if (key == "parsedBytes")
+            required.take(member, 2, s.parsedBytes, integer);
+        else if (key == "sessionId")
+            optional(member, s.sessionId, text);
+        else if (key == "startedAt")
+            optional(member, s.startedAt, text);
+        else if (key == "inputTokens")
+            required.take(member, 3, s.inputTokens, integer);
+        else if (key == "outputTokens")
+            required.take(member, 4, s.outputTokens, integer);
+        else if (key == "cacheReadTokens")
+            required.take(member, 5, s.cacheReadTokens, integer);
+        else if (key == "cacheCreationTokens")
+            required.take(member, 6, s.cacheCreationTokens, integer);
+        else if (key == "cacheCreation1hTokens")
+            optional(member, s.cacheCreation1hTokens, integer);
+        else if (key == "firstPrompt")
+            optional(member, s.firstPrompt, text);
+        else if (key == "lastUploadedTokens")
+            required.take(member, 7, s.lastUploadedTokens, integer);
+        else if (key == "sessionTitle")
+            optional(member, s.sessionTitle, text);
+        else if (key == "gitBranch")
+            optional(member, s.gitBranch, text);
+        else if (key == "primaryModel")
+            optional(member, s.primaryModel, text);
+        else if (key == "toolCallCount")
+            required.take(member, 8, s.toolCallCount, integer);
+        else if (key == "toolErrorCount")
+            required.take(member, 9, s.toolErrorCount, integer);
+        else if (key == "filesModifiedCount")
+            required.take(member, 10, s.filesModifiedCount, integer);
+        else if (key == "planModeTurns")
+            required.take(member, 11, s.planModeTurns, integer);
+        else if (key == "executionTurns")
+            required.take(member, 12, s.executionTurns, integer);
+        else if (key == "toolCalls")
+            required.take(member, 13, s.toolCalls, toolCalls);
+        else if (key == "modelUsage")
+            required.take(member, 14, s.modelUsage, modelUsage);
+        else if (key == "filesModified")
+            required.take(member, 15, s.filesModified, paths);
+        else if (key == "countsEveryLine")
+            optional(member, s.countsEveryLine, boolean);
+        else if (key == "entrypoint")
+            optional(member, s.entrypoint, text);
+    });
+    required.finish();
+    return s;
+}
+
+ClaudeScannerCache readCache(od::value &value) {
+    ClaudeScannerCache cache;
+    cache.version.reset();
+    Required<2> required({"lastScanUnixMs", "files"});
+    const auto files = [](od::value &object) {
+        ClaudeScannerCache::Files states;
+        members(object, [&](std::string_view path, od::value &state) {
+            states.insert_or_assign(QString::fromUtf8(path.data(), qsizetype(path.size())), readState(state));
+        });
+        return states;
+    };
+    const auto worktreeProjects = [](od::value &object) {
+        ClaudeScannerCache::WorktreeProjects map;
+        members(object, [&](std::string_view folder, od::value &project) {
+            map.insert_or_assign(QString::fromUtf8(folder.data(), qsizetype(folder.size())),
+                                 QString::fromStdString(text(project)));
+        });
+        return map;
+    };
+    members(value, [&](std::string_view key, od::value &member) {
+        if (key == "version")
+            optional(member, cache.version, integer);
+        else if (key == "lastScanUnixMs")
+            required.take(member, 0, cache.lastScanUnixMs, integer);
+        else if (key == "files")
+            required.take(member, 1, cache.files, files);
+        else if (key == "worktreeProjects")
+            optional(member, cache.worktreeProjects, worktreeProjects);
+    });
+    required.finish();
+    return cache;
+}
+
+// Parses one JSON document and reads its value with `read`; nothing may follow the value.
+template <typename Read> auto decodeDocument(std::string_view json, Read read) {
+    const simdjson::padded_string padded(json.data(), json.size());
+    od::parser parser;
+    od::document document;
+    check(parser.iterate(padded).get(document));
+    od::value root;
+    check(document.get_value().get(root));
+    auto result = read(root);
+    const char *rest = nullptr;
+    if (document.current_location().get(rest) != simdjson::OUT_OF_BOUNDS)
+        notJson(simdjson::TRAILING_CONTENT);
+    return result;
+}
+
+void optionalMember(JsonWriter &writer, const char *key, const std::optional<std::string> &value) {
+    if (value) {
+        writer.key(key);
+        writer.value(*value);
+    }
+}
+
+void optionalMember(JsonWriter &writer, const char *key, const std::optional<std::int64_t> &value) {
+    if (value) {
+        writer.key(key);
+        writer.value(*value);
+    }
+}
+
+void member(JsonWriter &writer, const char *key, std::int64_t value) {
+    writer.key(key);
+    writer.value(value);
+}
+
+} // namespace
+
+void ClaudeCacheJson::write(JsonWriter &w, const ModelTokenRecord &record) {
+    w.beginObject();
+    member(w, "inputTokens", record.inputTokens);
+    member(w, "outputTokens", record.outputTokens);
+    member(w, "cacheReadTokens", record.cacheReadTokens);
+    member(w, "cacheCreationTokens", record.cacheCreationTokens);
+    optionalMember(w, "cacheCreation1hTokens", record.cacheCreation1hTokens);
+    member(w, "messageCount", record.messageCount);
+    w.endObject();
+}
+
+void ClaudeCacheJson::write(JsonWriter &w, const ToolCallRecord &record) {
+    w.beginObject();
+    w.key("toolName");
+    w.value(record.toolName);
+    w.key("isError");
+    w.value(record.isError);
+    optionalMember(w, "filePath", record.filePath);
+    optionalMember(w, "timestamp", record.timestamp);
+    w.endObject();
+}
+
+void ClaudeCacheJson::write(JsonWriter &w, const ClaudeFileState &s) {
+    w.beginObject();
+    member(w, "mtimeUnixMs", s.mtimeUnixMs);
+    member(w, "size", s.size);
+    member(w, "parsedBytes", s.parsedBytes);
+    optionalMember(w, "sessionId", s.sessionId);
+    optionalMember(w, "startedAt", s.startedAt);
+    member(w, "inputTokens", s.inputTokens);
+    member(w, "outputTokens", s.outputTokens);
+    member(w, "cacheReadTokens", s.cacheReadTokens);
+    member(w, "cacheCreationTokens", s.cacheCreationTokens);
+    optionalMember(w, "cacheCreation1hTokens", s.cacheCreation1hTokens);
+    optionalMember(w, "firstPrompt", s.firstPrompt);
+    member(w, "lastUploadedTokens", s.lastUploadedTokens);
+    optionalMember(w, "sessionTitle", s.sessionTitle);
+    optionalMember(w, "gitBranch", s.gitBranch);
+    optionalMember(w, "primaryModel", s.primaryModel);
+    member(w, "toolCallCount", s.toolCallCount);
+    member(w, "toolErrorCount", s.toolErrorCount);
+    member(w, "filesModifiedCount", s.filesModifiedCount);
+    member(w, "planModeTurns", s.planModeTurns);
+    member(w, "executionTurns", s.executionTurns);
+    w.key("toolCalls");
+    w.beginArray();
+    for (const ToolCallRecord &record : s.toolCalls)
+        write(w, record);
+    w.endArray();
+    w.key("modelUsage");
+    w.beginObject();
+    for (const auto &[model, record] : s.modelUsage) {
+        w.key(model);
+        write(w, record);
+    }
+    w.endObject();
+    w.key("filesModified");
+    w.beginArray();
+    for (const std::string &path : s.filesModified)
+        w.value(path);
+    w.endArray();
+    if (s.countsEveryLine) {
+        w.key("countsEveryLine");
+        w.value(*s.countsEveryLine);
+    }
+    optionalMember(w, "entrypoint", s.entrypoint);
+    w.endObject();
+}
+
+std::string ClaudeCacheJson::encode(const ClaudeScannerCache &cache) {
+    std::string out;
+    JsonWriter w(out);
+    w.beginObject();
+    optionalMember(w, "version", cache.version);
+    member(w, "lastScanUnixMs", cache.lastScanUnixMs);
+    w.key("files");
+    w.beginObject();
+    for (const auto &[path, state] : cache.files) {
+        w.key(path.toStdString());
+        write(w, state);
+    }
+    w.endObject();
+    if (cache.worktreeProjects) {
+        w.key("worktreeProjects");
+        w.beginObject();
+        for (const auto &[folder, project] : *cache.worktreeProjects) {
+            w.key(folder.toStdString());
+            w.value(project.toStdString());
+        }
+        w.endObject();
+    }
+    w.endObject();
+    return out;
+}
+
+ModelTokenRecord ClaudeCacheJson::decodeModelTokenRecord(std::string_view json) {
+    return decodeDocument(json, readModel);
+}
+
+ToolCallRecord ClaudeCacheJson::decodeToolCallRecord(std::string_view json) {
+    return decodeDocument(json, readToolCall);
+}
+
+ClaudeFileState ClaudeCacheJson::decodeFileState(std::string_view json) {
+    return decodeDocument(json, readState);
+}
+
+ClaudeScannerCache ClaudeCacheJson::decodeCache(std::string_view json) {
+    return decodeDocument(json, readCache);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,67 @@
+#include "usage/JsonWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+using tarnwick::JsonWriter;
+
+namespace {
+
+TEST(JsonWriter, PlacesCommasAndColons) {
+    std::string out;
+    JsonWriter w(out);
+    w.beginObject();
+    w.key("a");
+    w.value(std::int64_t(1));
+    w.key("b");
+    w.beginArray();
+    w.value(true);
+    w.value(false);
+    w.beginObject();
+    w.endObject();
+    w.beginArray();
+    w.endArray();
+    w.value("x");
+    w.endArray();
+    w.key("c");
+    w.beginObject();
+    w.key("d");
+    w.value(std::int64_t(INT64_MIN));
+    w.endObject();
+    w.endObject();
+    EXPECT_EQ(out, R"({"a":1,"b":[true,false,{},[],"x"],"c":{"d":-9223372036854775808}})");
+    EXPECT_TRUE(w.valid());
+}
+
+TEST(JsonWriter, EscapesWhatJsonTextsCannotHold) {
+    std::string raw = "quote\" backslash\\ tab\t newline\n return\r bell\x07 nul";
+    raw.push_back('\0');
+    raw += " caf\xc3\xa9 \xf0\x9f\x98\x80 /";
+    std::string out;
+    JsonWriter w(out);
+    w.value(raw);
+    EXPECT_EQ(out, "\"quote\\\" backslash\\\\ tab\\t newline\\n return\\r bell\\u0007 nul\\u0000 caf\xc3\xa9 "
+                   "\xf0\x9f\x98\x80 /\"");
+    EXPECT_EQ(nlohmann::json::parse(out).get<std::string>(), raw);
+    EXPECT_TRUE(w.valid());
+}
+
+TEST(JsonWriter, BadUtf8IsReplacedAndReported) {
+    for (const std::string &bad : {std::string("a\xff"
+                                               "b"),
+                                   std::string("\xc3"), std::string("\xed\xa0\x80"), std::string("\xe0\x80\x80"),
+                                   std::string("\xf4\x90\x80\x80")}) {
+        std::string out;
+        JsonWriter w(out);
+        w.value(bad);
+        EXPECT_FALSE(w.valid());
+        // Still a well-formed JSON text.
+        const std::string decoded = nlohmann::json::parse(out).get<std::string>();
+        EXPECT_NE(decoded.find("\xef\xbf\xbd"), std::string::npos) << out;
+    }
+}
+
+} // namespace
