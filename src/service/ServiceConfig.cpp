@@ -8,7 +8,7 @@
 #error "TARNWICK_API_KEY_PREFIX must be set by the build (src/service/CMakeLists.txt)"
 #endif
 #if !defined(TARNWICK_API_URL) || !defined(TARNWICK_INGEST_URL) || !defined(TARNWICK_AUTH_URL) ||                      \
-    !defined(TARNWICK_WEB_URL) || !defined(TARNWICK_CLIENT_ID)
+    !defined(TARNWICK_WEB_URL) || !defined(TARNWICK_VENDOR_URL) || !defined(TARNWICK_CLIENT_ID)
 #error "The service URLs and the client id must be set by the build (src/service/CMakeLists.txt)"
 #endif
 
@@ -47,6 +47,10 @@ QString ServiceConfig::builtWebBaseURL() {
     return QStringLiteral(TARNWICK_WEB_URL);
 }
 
+QString ServiceConfig::builtVendorBaseURL() {
+    return QStringLiteral(TARNWICK_VENDOR_URL);
+}
+
 QString ServiceConfig::builtClientID() {
     return QStringLiteral(TARNWICK_CLIENT_ID);
 }
@@ -65,6 +69,10 @@ QString ServiceConfig::authBaseURL() {
 
 QString ServiceConfig::webBaseURL() {
     return fromEnvironment("TARNWICK_WEB_URL", builtWebBaseURL());
+}
+
+QString ServiceConfig::vendorBaseURL() {
+    return fromEnvironment("TARNWICK_VENDOR_URL", builtVendorBaseURL());
 }
 
 QString ServiceConfig::clientID() {

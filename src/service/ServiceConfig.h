@@ -24,6 +24,9 @@ public:
     static QString ingestBaseURL(); // the ingest endpoint (session records, metrics, the instance status)
     static QString authBaseURL();   // the sign-in server (authorization page, token grant)
     static QString webBaseURL();    // the web site (pages the app links to)
+    // The AI vendor's API host (TARNWICK_VENDOR_URL), where the Claude plan's usage is read with the user's
+    // own Claude Code token. Not the Tarnwick service, but set and overridden the same way.
+    static QString vendorBaseURL();
 
     // The OAuth client id of the app (TARNWICK_CLIENT_ID at build time, or in the environment). An override
     // counts only when it is 1 to 128 of A-Z a-z 0-9 . _ ~ -, so it can stand in a URL query unchanged.
@@ -34,6 +37,7 @@ public:
     static QString builtIngestBaseURL();
     static QString builtAuthBaseURL();
     static QString builtWebBaseURL();
+    static QString builtVendorBaseURL();
     static QString builtClientID();
 
     // `text` as a base URL (trailing slashes removed) when it is an acceptable one, else empty.
