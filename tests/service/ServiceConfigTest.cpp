@@ -27,6 +27,7 @@ const std::vector<Setting> &urlSettings() {
         {"TARNWICK_INGEST_URL", &ServiceConfig::ingestBaseURL, &ServiceConfig::builtIngestBaseURL},
         {"TARNWICK_AUTH_URL", &ServiceConfig::authBaseURL, &ServiceConfig::builtAuthBaseURL},
         {"TARNWICK_WEB_URL", &ServiceConfig::webBaseURL, &ServiceConfig::builtWebBaseURL},
+        {"TARNWICK_VENDOR_URL", &ServiceConfig::vendorBaseURL, &ServiceConfig::builtVendorBaseURL},
     };
     return settings;
 }
