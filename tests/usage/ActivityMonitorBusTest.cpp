@@ -188,12 +188,13 @@ TEST_F(ActivityMonitorBus, WithoutLogindNothingSleepsUntilLogindAppears) {
 
     DBusMock logind(QStringLiteral("logind"), {}, &systemBus);
     // The owner of the name is learnt asynchronously; keep announcing until the monitor hears it.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            emitPrepareForSleep(logind, true);
-            return spy.count() > 0;
-        },
-        10s));
+    // Under a loaded machine the bus and the mock can be slow: announce again every half second, for long.
+    bool heard = false;
+    for (int attempt = 0; attempt < 60 && !heard; ++attempt) {
+        emitPrepareForSleep(logind, true);
+        heard = waitUntil([&] { return spy.count() > 0; }, 500ms);
+    }
+    ASSERT_TRUE(heard);
     EXPECT_TRUE(monitor.isSleeping());
 }
 

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick {
+
+// The sums of one model within one Claude Code log (a "modelUsage" value of ClaudeFileState).
+struct ModelTokenRecord {
+    std::int64_t inputTokens = 0;
+    std::int64_t outputTokens = 0;
+    std::int64_t cacheReadTokens = 0;
+    std::int64_t cacheCreationTokens = 0; // the total, one-hour part included
+    std::optional<std::int64_t> cacheCreation1hTokens;
+    std::int64_t messageCount = 0;
+
+    bool operator==(const ModelTokenRecord &) const = default;
+};
+
+// One tool call of a log (a "toolCalls" element). Equal, and hashed alike, when all four members are equal.
+struct ToolCallRecord {
+    std::string toolName; // "unknown" when the log gave none
+    bool isError = false; // true once a result for this call reported an error
+    std::optional<std::string> filePath;
+    std::optional<std::string> timestamp;
+
+    bool operator==(const ToolCallRecord &) const = default;
+};
+
+// What the scanner knows about one Claude Code log file: how far it has been read and the running totals of
+// what was counted in it. Texts are UTF-8 as the log holds them. The JSON form uses the member names as keys
+// and leaves absent members out; see to_json/from_json below.
+struct ClaudeFileState {
+    // The newest tool calls a state keeps, and the characters of the first prompt it keeps.
+    static constexpr std::size_t maxToolCalls = 500;
+    static constexpr std::size_t maxFirstPromptCharacters = 500;
+
+    std::int64_t mtimeUnixMs = 0; // the log's modification time when last read, ms since 1970 UTC
+    std::int64_t size = 0;        // the log's size in bytes when last read
+    std::int64_t parsedBytes = 0; // bytes from the start cut into complete lines and parsed
+    std::optional<std::string> sessionId;
+    std::optional<std::string> startedAt; // timestamp of the first counted line that has one
+    std::int64_t inputTokens = 0;
+    std::int64_t outputTokens = 0;
+    std::int64_t cacheReadTokens = 0;
+    std::int64_t cacheCreationTokens = 0;              // the total, one-hour part included
+    std::optional<std::int64_t> cacheCreation1hTokens; // absent until the first assistant usage is counted
+    std::optional<std::string> firstPrompt;            // at most 500 user-perceived characters
+    std::int64_t lastUploadedTokens = 0;               // input + output at the last accepted upload
+    std::optional<std::string> sessionTitle;           // the latest title
+    std::optional<std::string> gitBranch;              // the latest branch
+    std::optional<std::string> primaryModel;           // the model of the latest counted message naming one
+    std::int64_t toolCallCount = 0;                    // every call counted, also those dropped from toolCalls
+    std::int64_t toolErrorCount = 0;
+    std::int64_t filesModifiedCount = 0; // the size of filesModified
+    std::int64_t planModeTurns = 0;
+    std::int64_t executionTurns = 0;
+    std::vector<ToolCallRecord> toolCalls;                           // oldest first, at most the newest 500
+    std::map<std::string, ModelTokenRecord, std::less<>> modelUsage; // by model name
+    std::set<std::string, std::less<>> filesModified;                // paths written or edited
+    std::optional<bool> countsEveryLine;                             // true: every line counts whatever its session id
+    std::optional<std::string> entrypoint;                           // the first entry point met
+
+    bool operator==(const ClaudeFileState &) const = default;
+
+    // inputTokens + outputTokens.
+    std::int64_t totalTokens() const { return sum(inputTokens, outputTokens); }
+
+    // The first `count` user-perceived characters (grapheme clusters) of a UTF-8 text.
+    static std::string firstCharacters(std::string_view text, std::size_t count);
+
+    // The running sums and counters stop at the signed 64-bit bounds rather than wrap.
+    static std::int64_t sum(std::int64_t a, std::int64_t b) {
+        std::int64_t result = 0;
+        if (__builtin_add_overflow(a, b, &result))
+            return b > 0 ? INT64_MAX : INT64_MIN;
+        return result;
+    }
+};
+
+// JSON with the member names as keys; absent members are left out. from_json reads strictly: a required
+// member missing, null or of the wrong type throws DecodingError, and so does an optional member present
+// with the wrong type; unknown keys are ignored.
+void to_json(nlohmann::json &json, const ModelTokenRecord &record);
+void from_json(const nlohmann::json &json, ModelTokenRecord &record);
+void to_json(nlohmann::json &json, const ToolCallRecord &record);
+void from_json(const nlohmann::json &json, ToolCallRecord &record);
+void to_json(nlohmann::json &json, const ClaudeFileState &state);
+void from_json(const nlohmann::json &json, ClaudeFileState &state);
+
+} // namespace tarnwick
+
+template <> struct std::hash<tarnwick::ToolCallRecord> {
+    std::size_t operator()(const tarnwick::ToolCallRecord &record) const noexcept;
+};

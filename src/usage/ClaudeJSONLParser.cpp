@@ -1,0 +1,617 @@
+#include "usage/ClaudeJSONLParser.h"
+
+#include <simdjson.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace tarnwick {
+
+namespace {
+
+namespace od = simdjson::ondemand;
+using View = ClaudeJSONLParser::LineView;
+
+static_assert(ClaudeJSONLParser::padding >= simdjson::SIMDJSON_PADDING);
+
+// Lines longer than this are parsed by a parser of their own that is dropped at the next line, so that one
+// huge line does not leave a worker holding the parser's buffers (several times the line's size) for good.
+constexpr std::size_t bigLine = std::size_t(1) << 20;
+
+// What one element of a message's "content" array carries. Every member a rule may need is taken whatever
+// the element's "type" turns out to be, because an object's members come in any order.
+struct Element {
+    std::optional<std::string_view> type;
+    std::optional<std::string_view> text;
+    std::optional<std::string_view> id;
+    std::optional<std::string_view> name;
+    std::optional<std::string_view> toolUseId;
+    std::optional<bool> isError;
+    bool inputIsObject = false;
+    std::optional<std::string_view> inputFilePath;
+    std::optional<std::string_view> inputPattern;
+    std::optional<std::string_view> inputPath;
+};
+
+enum class Content { absent, string, objects };
+
+// What the line's "message" member carries.
+struct Message {
+    bool isObject = false;
+    std::optional<std::string_view> model;
+    bool hasUsage = false;
+    std::int64_t input = 0;
+    std::int64_t output = 0;
+    std::int64_t cacheRead = 0;
+    std::int64_t cacheCreation = 0;
+    std::int64_t cacheCreation1h = 0;
+    Content content = Content::absent;
+    std::string_view contentString;
+};
+
+// Which parts of the message the line's "type" asks for, when it was seen before "message".
+enum class Want { everything, assistant, user, nothing };
+
+// The result of reading a value whose JSON type may not be the one asked for. A type mismatch leaves the
+// value unread (it is skipped with its object); any other error means the line is not valid JSON.
+template <typename T> bool take(simdjson::simdjson_result<T> result, std::optional<T> &into, bool &broken) {
+    T value{};
+    const auto error = std::move(result).get(value);
+    if (error == simdjson::SUCCESS) {
+        into = value;
+        return true;
+    }
+    if (error != simdjson::INCORRECT_TYPE && error != simdjson::NUMBER_OUT_OF_RANGE)
+        broken = true;
+    return false;
+}
+
+bool readText(od::value &value, std::optional<std::string_view> &into, bool &broken) {
+    into.reset();
+    return take(value.get_string(), into, broken);
+}
+
+bool readBool(od::value &value, std::optional<bool> &into, bool &broken) {
+    into.reset();
+    return take(value.get_bool(), into, broken);
+}
+
+// A token count: a whole JSON number within the signed 64-bit range (12 and 12.0 alike); anything else is 0.
+std::int64_t readCount(od::value &value, bool &broken) {
+    std::int64_t whole = 0;
+    auto error = value.get_int64().get(whole);
+    if (error == simdjson::SUCCESS)
+        return whole;
+    if (error != simdjson::INCORRECT_TYPE && error != simdjson::NUMBER_OUT_OF_RANGE) {
+        broken = true;
+        return 0;
+    }
+    double floating = 0;
+    error = value.get_double().get(floating);
+    if (error != simdjson::SUCCESS) {
+        if (error != simdjson::INCORRECT_TYPE && error != simdjson::NUMBER_OUT_OF_RANGE)
+            broken = true;
+        return 0;
+    }
+    constexpr double bound = 9223372036854775808.0; // 2^63
+    if (!std::isfinite(floating) || std::trunc(floating) != floating || floating < -bound || floating >= bound)
+        return 0;
+    return static_cast<std::int64_t>(floating);
+}
+
+bool isObject(od::value &value, bool &broken) {
+    od::json_type type{};
+    if (value.type().get(type) != simdjson::SUCCESS) {
+        broken = true;
+        return false;
+    }
+    return type == od::json_type::object;
+}
+
+// Iterates the members of an object, calling visit(key, value) for each; false when the JSON is broken.
+template <typename Visit> bool forEachMember(od::object object, Visit &&visit) {
+    for (auto member : object) {
+        od::field field;
+        if (std::move(member).get(field) != simdjson::SUCCESS)
+            return false;
+        std::string_view key;
+        if (field.unescaped_key().get(key) != simdjson::SUCCESS)
+            return false;
+        if (!visit(key, field.value()))
+            return false;
+    }
+    return true;
+}
+
+bool readInput(od::value &value, Element &element) {
+    od::object object;
+    if (value.get_object().get(object) != simdjson::SUCCESS)
+        return false;
+    element.inputIsObject = true;
+    return forEachMember(object, [&](std::string_view key, od::value &member) {
+        bool broken = false;
+        if (key == "file_path")
+            readText(member, element.inputFilePath, broken);
+        else if (key == "pattern")
+            readText(member, element.inputPattern, broken);
+        else if (key == "path")
+            readText(member, element.inputPath, broken);
+        return !broken;
+    });
+}
+
+bool readElement(od::object object, Element &element, Want want) {
+    return forEachMember(object, [&](std::string_view key, od::value &member) {
+        bool broken = false;
+        if (key == "type") {
+            readText(member, element.type, broken);
+        } else if (key == "text") {
+            if (want != Want::assistant)
+                readText(member, element.text, broken);
+        } else if (key == "id") {
+            if (want != Want::user)
+                readText(member, element.id, broken);
+        } else if (key == "name") {
+            if (want != Want::user)
+                readText(member, element.name, broken);
+        } else if (key == "input") {
+            if (want != Want::user) {
+                element.inputIsObject = false;
+                element.inputFilePath.reset();
+                element.inputPattern.reset();
+                element.inputPath.reset();
+                if (isObject(member, broken) && !readInput(member, element))
+                    broken = true;
+            }
+        } else if (key == "tool_use_id") {
+            if (want != Want::assistant)
+                readText(member, element.toolUseId, broken);
+        } else if (key == "is_error") {
+            if (want != Want::assistant)
+                readBool(member, element.isError, broken);
+        }
+        return !broken;
+    });
+}
+
+bool readContent(od::value &value, Message &message, std::vector<Element> &elements, Want want) {
+    message.content = Content::absent;
+    elements.clear();
+    od::json_type type{};
+    if (value.type().get(type) != simdjson::SUCCESS)
+        return false;
+    if (type == od::json_type::string) {
+        if (value.get_string().get(message.contentString) != simdjson::SUCCESS)
+            return false;
+        message.content = Content::string;
+        return true;
+    }
+    if (type != od::json_type::array)
+        return true;
+    od::array array;
+    if (value.get_array().get(array) != simdjson::SUCCESS)
+        return false;
+    bool allObjects = true;
+    for (auto item : array) {
+        od::value element;
+        if (std::move(item).get(element) != simdjson::SUCCESS)
+            return false;
+        if (!allObjects)
+            continue; // the rest is skipped unread
+        od::json_type elementType{};
+        if (element.type().get(elementType) != simdjson::SUCCESS)
+            return false;
+        if (elementType != od::json_type::object) {
+            allObjects = false;
+            elements.clear();
+            continue;
+        }
+        od::object object;
+        if (element.get_object().get(object) != simdjson::SUCCESS)
+            return false;
+        elements.emplace_back();
+        if (!readElement(object, elements.back(), want))
+            return false;
+    }
+    if (allObjects)
+        message.content = Content::objects;
+    return true;
+}
+
+bool readUsage(od::value &value, Message &message) {
+    od::object object;
+    if (value.get_object().get(object) != simdjson::SUCCESS)
+        return false;
+    message.hasUsage = true;
+    message.input = message.output = message.cacheRead = message.cacheCreation = message.cacheCreation1h = 0;
+    return forEachMember(object, [&](std::string_view key, od::value &member) {
+        bool broken = false;
+        if (key == "input_tokens") {
+            message.input = readCount(member, broken);
+        } else if (key == "output_tokens") {
+            message.output = readCount(member, broken);
+        } else if (key == "cache_read_input_tokens") {
+            message.cacheRead = readCount(member, broken);
+        } else if (key == "cache_creation_input_tokens") {
+            message.cacheCreation = readCount(member, broken);
+        } else if (key == "cache_creation") {
+            message.cacheCreation1h = 0;
+            if (isObject(member, broken)) {
+                od::object buckets;
+                if (member.get_object().get(buckets) != simdjson::SUCCESS)
+                    return false;
+                const bool whole = forEachMember(buckets, [&](std::string_view bucket, od::value &count) {
+                    if (bucket == "ephemeral_1h_input_tokens")
+                        message.cacheCreation1h = readCount(count, broken);
+                    return !broken;
+                });
+                if (!whole)
+                    broken = true;
+            }
+        }
+        return !broken;
+    });
+}
+
+bool readMessage(od::value &value, Message &message, std::vector<Element> &elements, Want want) {
+    message = Message{};
+    elements.clear();
+    od::object object;
+    if (value.get_object().get(object) != simdjson::SUCCESS)
+        return false;
+    message.isObject = true;
+    return forEachMember(object, [&](std::string_view key, od::value &member) {
+        bool broken = false;
+        if (key == "model") {
+            if (want != Want::user)
+                readText(member, message.model, broken);
+        } else if (key == "usage") {
+            if (want != Want::user) {
+                message.hasUsage = false;
+                if (isObject(member, broken) && !readUsage(member, message))
+                    broken = true;
+            }
+        } else if (key == "content") {
+            if (!readContent(member, message, elements, want))
+                broken = true;
+        }
+        return !broken;
+    });
+}
+
+// The path a tool call names: "file_path" of Read, Write and Edit, "pattern" of Glob, "path" of Grep.
+std::optional<std::string_view> filePath(std::string_view toolName, const Element &element) {
+    if (!element.inputIsObject)
+        return std::nullopt;
+    if (toolName == "Read" || toolName == "Write" || toolName == "Edit")
+        return element.inputFilePath;
+    if (toolName == "Glob")
+        return element.inputPattern;
+    if (toolName == "Grep")
+        return element.inputPath;
+    return std::nullopt;
+}
+
+// White space and line breaks as the Unicode tables have them: the space separators, tab, and the
+// line-breaking controls and separators.
+bool isWhiteSpaceOrNewline(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// Decodes the UTF-8 scalar at `text[at]` (the text is valid UTF-8), giving its length.
+char32_t decodeAt(std::string_view text, std::size_t at, std::size_t &length) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+        length = 1;
+        return byte;
+    }
+    const std::size_t count = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+    char32_t scalar = byte & (0x7F >> count);
+    for (std::size_t i = 1; i < count && at + i < text.size(); ++i)
+        scalar = (scalar << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+    length = count;
+    return scalar;
+}
+
+std::string_view trimmed(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t length = 0;
+        if (!isWhiteSpaceOrNewline(decodeAt(text, begin, length)))
+            break;
+        begin += length;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+            --start;
+        std::size_t length = 0;
+        if (!isWhiteSpaceOrNewline(decodeAt(text, start, length)))
+            break;
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
+// The prompt text of a message's content: the string itself, or the "text" elements joined by line feeds
+// and trimmed; nothing when that is empty. `join` holds a joined text.
+std::optional<std::string_view> promptText(const Message &message, const std::vector<Element> &elements,
+                                           std::string &join) {
+    if (!message.isObject || message.content == Content::absent)
+        return std::nullopt;
+    if (message.content == Content::string) {
+        if (message.contentString.empty())
+            return std::nullopt;
+        return message.contentString;
+    }
+    std::optional<std::string_view> single;
+    std::size_t parts = 0;
+    for (const Element &element : elements) {
+        if (element.type == std::string_view("text") && element.text) {
+            if (parts == 0) {
+                single = element.text;
+            } else {
+                if (parts == 1)
+                    join.assign(*single);
+                join.push_back('\n');
+                join.append(*element.text);
+            }
+            ++parts;
+        }
+    }
+    if (parts == 0)
+        return std::nullopt;
+    const std::string_view text = trimmed(parts == 1 ? *single : std::string_view(join));
+    if (text.empty())
+        return std::nullopt;
+    return text;
+}
+
+// False only when the content's elements name at least one "type" and every one of them is "tool_result".
+bool isPromptContent(const Message &message, const std::vector<Element> &elements) {
+    if (!message.isObject || message.content != Content::objects)
+        return true;
+    bool anyType = false;
+    for (const Element &element : elements) {
+        if (!element.type)
+            continue;
+        anyType = true;
+        if (*element.type != "tool_result")
+            return true;
+    }
+    return !anyType;
+}
+
+} // namespace
+
+struct ClaudeJSONLParser::Context::Impl {
+    od::parser parser;
+    std::unique_ptr<od::parser> bigParser; // the parser of the last line when it was a big one
+    std::vector<Element> elements;
+    std::vector<View::Kind> out;
+    std::string join;
+    std::vector<char> copy; // a padded copy of a line given without padding
+
+    void parse(const char *line, std::size_t size, std::size_t capacity);
+    bool readLine(od::document &document, bool readWholeMessage = false);
+
+    // The line's top-level members.
+    std::optional<std::string_view> type, timestamp, sessionId, agentId, gitBranch, permissionMode;
+    std::optional<std::string_view> customTitle, entrypoint, userType;
+    std::optional<bool> isSidechain;
+    Message message;
+};
+
+namespace {
+
+Want wantFor(const std::optional<std::string_view> &type) {
+    if (!type)
+        return Want::everything;
+    if (*type == "assistant")
+        return Want::assistant;
+    if (*type == "user")
+        return Want::user;
+    return Want::nothing;
+}
+
+} // namespace
+
+bool ClaudeJSONLParser::Context::Impl::readLine(od::document &document, bool readWholeMessage) {
+    type = timestamp = sessionId = agentId = gitBranch = permissionMode = std::nullopt;
+    customTitle = entrypoint = userType = std::nullopt;
+    isSidechain = std::nullopt;
+    message = Message{};
+    elements.clear();
+    // The message is read for the line's type when "type" came first (the common case for most lines);
+    // otherwise, or when asked, everything in it that any type may need is read.
+    std::optional<Want> messageReadFor;
+
+    od::object object;
+    if (document.get_object().get(object) != simdjson::SUCCESS)
+        return false;
+    const bool whole = forEachMember(object, [&](std::string_view key, od::value &member) {
+        bool broken = false;
+        switch (key.size()) {
+        case 4:
+            if (key == "type")
+                readText(member, type, broken);
+            break;
+        case 7:
+            if (key == "message") {
+                const Want want = readWholeMessage ? Want::everything : wantFor(type);
+                message = Message{};
+                elements.clear();
+                messageReadFor = want;
+                if (want != Want::nothing && isObject(member, broken) && !readMessage(member, message, elements, want))
+                    broken = true;
+            } else if (key == "agentId") {
+                readText(member, agentId, broken);
+            }
+            break;
+        case 8:
+            if (key == "userType")
+                readText(member, userType, broken);
+            break;
+        case 9:
+            if (key == "timestamp")
+                readText(member, timestamp, broken);
+            else if (key == "sessionId")
+                readText(member, sessionId, broken);
+            else if (key == "gitBranch")
+                readText(member, gitBranch, broken);
+            break;
+        case 10:
+            if (key == "entrypoint")
+                readText(member, entrypoint, broken);
+            break;
+        case 11:
+            if (key == "customTitle")
+                readText(member, customTitle, broken);
+            else if (key == "isSidechain")
+                readBool(member, isSidechain, broken);
+            break;
+        case 14:
+            if (key == "permissionMode")
+                readText(member, permissionMode, broken);
+            break;
+        default:
+            break;
+        }
+        return !broken;
+    });
+    // Nothing may follow the object: a document that ends there has no current location left.
+    const char *rest = nullptr;
+    if (!whole || document.current_location().get(rest) != simdjson::OUT_OF_BOUNDS)
+        return false;
+    // A repeated "type" after the message can change what the message should have given: read it again whole.
+    if (messageReadFor && *messageReadFor != Want::everything && *messageReadFor != wantFor(type)) {
+        document.rewind();
+        return readLine(document, true);
+    }
+    return true;
+}
+
+void ClaudeJSONLParser::Context::Impl::parse(const char *line, std::size_t size, std::size_t capacity) {
+    out.clear();
+    bigParser.reset();
+    od::parser *active = &parser;
+    if (size > bigLine) {
+        bigParser = std::make_unique<od::parser>();
+        active = bigParser.get();
+    }
+    od::document document;
+    if (active->iterate(line, size, capacity).get(document) != simdjson::SUCCESS)
+        return;
+    if (!readLine(document))
+        return;
+
+    if (type == std::string_view("custom-title") && customTitle)
+        out.emplace_back(View::SessionTitle{*customTitle});
+
+    if (type == std::string_view("assistant") && message.isObject) {
+        if (message.hasUsage) {
+            out.emplace_back(View::AssistantUsage{message.model, message.input, message.output, message.cacheRead,
+                                                  message.cacheCreation, message.cacheCreation1h});
+        }
+        if (message.content == Content::objects) {
+            for (const Element &element : elements) {
+                if (element.type != std::string_view("tool_use"))
+                    continue;
+                const std::string_view name = element.name.value_or(std::string_view("unknown"));
+                out.emplace_back(View::ToolUse{element.id, name, filePath(name, element), timestamp});
+            }
+        }
+    }
+
+    if (type == std::string_view("user")) {
+        if (message.isObject && message.content == Content::objects) {
+            for (const Element &element : elements) {
+                if (element.type == std::string_view("tool_result")) {
+                    out.emplace_back(View::ToolResult{element.toolUseId.value_or(std::string_view()),
+                                                      element.isError.value_or(false)});
+                }
+            }
+        }
+        if (!isSidechain.value_or(false) && userType.value_or(std::string_view()) != "tool") {
+            const auto text = promptText(message, elements, join);
+            if (text && isPromptContent(message, elements))
+                out.emplace_back(View::HumanPrompt{*text, timestamp});
+        }
+    }
+
+    if (entrypoint && !entrypoint->empty())
+        out.emplace_back(View::Entrypoint{*entrypoint});
+
+    if (sessionId || agentId || timestamp || gitBranch || permissionMode)
+        out.emplace_back(View::Metadata{sessionId, agentId, timestamp, gitBranch, permissionMode});
+}
+
+ClaudeJSONLParser::Context::Context()
+    : impl_(std::make_unique<Impl>()) {}
+
+ClaudeJSONLParser::Context::~Context() = default;
+
+const std::vector<ClaudeJSONLParser::LineView::Kind> &
+ClaudeJSONLParser::Context::parseView(const char *line, std::size_t size, std::size_t capacity) {
+    impl_->parse(line, size, capacity);
+    return impl_->out;
+}
+
+const std::vector<ClaudeJSONLParser::LineView::Kind> &ClaudeJSONLParser::Context::parseView(std::string_view line) {
+    auto &copy = impl_->copy;
+    copy.resize(line.size() + padding);
+    if (!line.empty())
+        std::memcpy(copy.data(), line.data(), line.size());
+    std::memset(copy.data() + line.size(), 0, padding);
+    return parseView(copy.data(), line.size(), copy.size());
+}
+
+namespace {
+
+std::optional<std::string> owned(const std::optional<std::string_view> &view) {
+    if (!view)
+        return std::nullopt;
+    return std::string(*view);
+}
+
+} // namespace
+
+ClaudeJSONLParser::ParsedLine::Kind ClaudeJSONLParser::toOwned(const LineView::Kind &view) {
+    using Owned = ParsedLine;
+    return std::visit(
+        [](const auto &fact) -> ParsedLine::Kind {
+            using T = std::decay_t<decltype(fact)>;
+            if constexpr (std::is_same_v<T, View::AssistantUsage>) {
+                return Owned::AssistantUsage{owned(fact.model), fact.input,         fact.output,
+                                             fact.cacheRead,    fact.cacheCreation, fact.cacheCreation1h};
+            } else if constexpr (std::is_same_v<T, View::ToolUse>) {
+                return Owned::ToolUse{owned(fact.id), std::string(fact.name), owned(fact.filePath),
+                                      owned(fact.timestamp)};
+            } else if constexpr (std::is_same_v<T, View::ToolResult>) {
+                return Owned::ToolResult{std::string(fact.toolUseId), fact.isError};
+            } else if constexpr (std::is_same_v<T, View::HumanPrompt>) {
+                return Owned::HumanPrompt{std::string(fact.text), owned(fact.timestamp)};
+            } else if constexpr (std::is_same_v<T, View::Metadata>) {
+                return Owned::Metadata{owned(fact.sessionId), owned(fact.agentId), owned(fact.timestamp),
+                                       owned(fact.gitBranch), owned(fact.permissionMode)};
+            } else if constexpr (std::is_same_v<T, View::SessionTitle>) {
+                return Owned::SessionTitle{std::string(fact.title)};
+            } else {
+                return Owned::Entrypoint{std::string(fact.value)};
+            }
+        },
+        view);
+}
+
+std::vector<ClaudeJSONLParser::ParsedLine> ClaudeJSONLParser::parse(std::string_view line) {
+    thread_local Context context;
+    std::vector<ParsedLine> lines;
+    for (const auto &view : context.parseView(line))
+        lines.push_back(ParsedLine{toOwned(view)});
+    return lines;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "usage/ClaudeFileState.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+
+namespace tarnwick {
+
+// The Claude Code scanner's cache file: one ClaudeFileState per log file, so the next scan (also after a
+// restart) reads only what was added since. JSON keys are the member names.
+struct ClaudeScannerCache {
+    static constexpr std::int64_t currentVersion = 2;
+
+    using Files = std::map<QString, ClaudeFileState>;    // log file's absolute path -> its state
+    using WorktreeProjects = std::map<QString, QString>; // worktree folder name -> main project folder
+
+    std::optional<std::int64_t> version = currentVersion; // "version"; absent only in an old file just decoded
+    std::int64_t lastScanUnixMs = 0;                      // end of the last completed scan, ms since 1970 UTC
+    Files files;
+    std::optional<WorktreeProjects> worktreeProjects; // absent until the first mapping
+
+    bool operator==(const ClaudeScannerCache &) const = default;
+
+    // The file's bytes: compact JSON of the whole cache.
+    QByteArray encode() const;
+    // Reads the file's bytes strictly (a required key missing or of the wrong type anywhere, also inside a file
+    // state, throws DecodingError); the version is not looked at here.
+    static ClaudeScannerCache decode(const QByteArray &bytes);
+
+    // The cache a scanner starts from, given the file's bytes (nothing when the file could not be read):
+    // - unreadable or undecodable: an empty cache of the current version, not written back;
+    // - "version" missing or below 2: an empty cache of the current version keeping the old
+    //   "worktreeProjects", to be written back at once (writeBack true);
+    // - otherwise the decoded cache.
+    struct Loaded;
+    static Loaded load(const std::optional<QByteArray> &bytes);
+};
+
+struct ClaudeScannerCache::Loaded {
+    ClaudeScannerCache cache;
+    bool writeBack = false;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,324 @@
+#include "usage/ClaudeSessionFileReader.h"
+
+#include "usage/ClaudeJSONLParser.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+namespace tarnwick {
+
+namespace {
+
+using View = ClaudeJSONLParser::LineView;
+
+ClaudeSessionFileReader::Attributes attributesOf(const struct stat &info) {
+    // Whole milliseconds, cut toward zero (also before 1970).
+    const __int128 nanoseconds = __int128(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return {static_cast<std::int64_t>(nanoseconds / 1000000), static_cast<std::int64_t>(info.st_size)};
+}
+
+void assign(std::optional<std::string> &target, std::string_view value) {
+    if (target)
+        target->assign(value);
+    else
+        target.emplace(value);
+}
+
+// Folds the facts of the lines of one read into a state. The tool-call index lives for this one read.
+class Fold {
+public:
+    Fold(ClaudeFileState &state, const std::optional<std::string> &filter)
+        : state_(state)
+        , filter_(filter) {}
+
+    void line(const std::vector<View::Kind> &facts) {
+        if (filter_) {
+            for (const View::Kind &fact : facts) {
+                if (const auto *metadata = std::get_if<View::Metadata>(&fact)) {
+                    if (metadata->sessionId && *metadata->sessionId != *filter_)
+                        return;
+                }
+            }
+        }
+        for (const View::Kind &fact : facts)
+            std::visit([this](const auto &value) { apply(value); }, fact);
+    }
+
+    void finish() {
+        keepNewestToolCalls(ClaudeFileState::maxToolCalls);
+        state_.filesModifiedCount = static_cast<std::int64_t>(state_.filesModified.size());
+    }
+
+private:
+    using Sum = std::int64_t (*)(std::int64_t, std::int64_t);
+    static constexpr Sum sum = &ClaudeFileState::sum;
+
+    void apply(const View::AssistantUsage &usage) {
+        ClaudeFileState &s = state_;
+        s.inputTokens = sum(s.inputTokens, usage.input);
+        s.outputTokens = sum(s.outputTokens, usage.output);
+        s.cacheReadTokens = sum(s.cacheReadTokens, usage.cacheRead);
+        s.cacheCreationTokens = sum(s.cacheCreationTokens, usage.cacheCreation);
+        s.cacheCreation1hTokens = sum(s.cacheCreation1hTokens.value_or(0), usage.cacheCreation1h);
+        s.executionTurns = sum(s.executionTurns, 1);
+        if (!usage.model)
+            return;
+        assign(s.primaryModel, *usage.model);
+        auto found = s.modelUsage.find(*usage.model);
+        if (found == s.modelUsage.end())
+            found = s.modelUsage.emplace(std::string(*usage.model), ModelTokenRecord{}).first;
+        ModelTokenRecord &model = found->second;
+        model.inputTokens = sum(model.inputTokens, usage.input);
+        model.outputTokens = sum(model.outputTokens, usage.output);
+        model.cacheReadTokens = sum(model.cacheReadTokens, usage.cacheRead);
+        model.cacheCreationTokens = sum(model.cacheCreationTokens, usage.cacheCreation);
+        model.cacheCreation1hTokens = sum(model.cacheCreation1hTokens.value_or(0), usage.cacheCreation1h);
+        model.messageCount = sum(model.messageCount, 1);
+    }
+
+    void apply(const View::ToolUse &use) {
+        ClaudeFileState &s = state_;
+        ToolCallRecord record;
+        record.toolName.assign(use.name);
+        if (use.filePath)
+            record.filePath.emplace(*use.filePath);
+        if (use.timestamp)
+            record.timestamp.emplace(*use.timestamp);
+        if (use.id) {
+            // A repeated id points to the newer call.
+            index_.insert_or_assign(std::string(*use.id), dropped_ + s.toolCalls.size());
+        }
+        s.toolCalls.push_back(std::move(record));
+        s.toolCallCount = sum(s.toolCallCount, 1);
+        if (use.filePath && (use.name == "Write" || use.name == "Edit")) {
+            if (s.filesModified.find(*use.filePath) == s.filesModified.end())
+                s.filesModified.emplace(*use.filePath);
+        }
+        // Calls beyond the newest 500 are dropped in steps, so a long first read does not hold them all.
+        if (s.toolCalls.size() >= 2 * ClaudeFileState::maxToolCalls)
+            keepNewestToolCalls(ClaudeFileState::maxToolCalls);
+    }
+
+    void apply(const View::ToolResult &result) {
+        if (!result.isError)
+            return;
+        ClaudeFileState &s = state_;
+        s.toolErrorCount = sum(s.toolErrorCount, 1);
+        const auto found = index_.find(std::string(result.toolUseId));
+        if (found != index_.end()) {
+            // A call already dropped as one of the older ones has nothing left to mark.
+            if (found->second >= dropped_)
+                s.toolCalls[found->second - dropped_].isError = true;
+        } else if (!s.toolCalls.empty()) {
+            s.toolCalls.back().isError = true;
+        }
+    }
+
+    void apply(const View::HumanPrompt &prompt) {
+        if (!state_.firstPrompt)
+            state_.firstPrompt =
+                ClaudeFileState::firstCharacters(prompt.text, ClaudeFileState::maxFirstPromptCharacters);
+    }
+
+    void apply(const View::Metadata &metadata) {
+        ClaudeFileState &s = state_;
+        if (!s.sessionId && metadata.sessionId)
+            s.sessionId.emplace(*metadata.sessionId);
+        if (!s.startedAt && metadata.timestamp)
+            s.startedAt.emplace(*metadata.timestamp);
+        if (metadata.gitBranch && (!s.gitBranch || *s.gitBranch != *metadata.gitBranch))
+            assign(s.gitBranch, *metadata.gitBranch);
+        if (metadata.permissionMode == std::string_view("plan"))
+            s.planModeTurns = sum(s.planModeTurns, 1);
+    }
+
+    void apply(const View::SessionTitle &title) { assign(state_.sessionTitle, title.title); }
+
+    void apply(const View::Entrypoint &entrypoint) {
+        if (!state_.entrypoint)
+            state_.entrypoint.emplace(entrypoint.value);
+    }
+
+    void keepNewestToolCalls(std::size_t keep) {
+        auto &calls = state_.toolCalls;
+        if (calls.size() <= keep)
+            return;
+        const std::size_t drop = calls.size() - keep;
+        calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(drop));
+        dropped_ += drop;
+    }
+
+    ClaudeFileState &state_;
+    const std::optional<std::string> &filter_;
+    std::unordered_map<std::string, std::size_t> index_; // tool-call id -> position, counted from this read's start
+    std::size_t dropped_ = 0;                            // calls dropped from the front of toolCalls during this read
+};
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd)
+        : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+struct ClaudeSessionFileReader::Context::Impl {
+    explicit Impl(std::size_t chunk)
+        : chunkSize(chunk < 64 ? 64 : chunk) {}
+
+    std::size_t chunkSize;
+    std::vector<char> buffer; // the read buffer, with the parser's padding after its usable part
+    ClaudeJSONLParser::Context parser;
+    std::int64_t bytesRead = 0;
+
+    std::size_t usable() const { return buffer.size() - ClaudeJSONLParser::padding; }
+};
+
+ClaudeSessionFileReader::Context::Context(std::size_t chunkSize)
+    : impl_(std::make_unique<Impl>(chunkSize)) {}
+
+ClaudeSessionFileReader::Context::~Context() = default;
+
+std::int64_t ClaudeSessionFileReader::Context::bytesRead() const {
+    return impl_->bytesRead;
+}
+
+std::optional<ClaudeSessionFileReader::Attributes> ClaudeSessionFileReader::attributes(const QString &path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return attributesOf(info);
+}
+
+bool ClaudeSessionFileReader::isUnchanged(const std::optional<Attributes> &attributes, const ClaudeFileState &state) {
+    if (!attributes)
+        return true; // gone or unreadable: nothing to read now
+    return attributes->mtimeUnixMs == state.mtimeUnixMs && attributes->size == state.size;
+}
+
+bool ClaudeSessionFileReader::isUnchanged(const QString &path, const ClaudeFileState &state) {
+    return isUnchanged(attributes(path), state);
+}
+
+void ClaudeSessionFileReader::parseNewLines(const QString &path, ClaudeFileState &state,
+                                            const std::optional<std::string> &sessionFilter, Context &context) {
+    // Non-blocking so that a FIFO in a log's place cannot hold the scan; it is then refused as not a file.
+    const FileDescriptor file(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.get() < 0)
+        return;
+    struct stat info {};
+    const bool known = ::fstat(file.get(), &info) == 0;
+    if (known && !S_ISREG(info.st_mode))
+        return;
+    if (known && info.st_size < state.parsedBytes)
+        state = ClaudeFileState{}; // cut or replaced by a shorter file: start over
+    ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    Context::Impl &ctx = *context.impl_;
+    if (ctx.buffer.size() != ctx.chunkSize + ClaudeJSONLParser::padding)
+        ctx.buffer.assign(ctx.chunkSize + ClaudeJSONLParser::padding, '\0');
+
+    const std::int64_t start = state.parsedBytes < 1 ? 0 : state.parsedBytes;
+    std::int64_t offset = start;
+    std::int64_t folded = 0;    // bytes up to and including the last line feed seen
+    std::int64_t readTotal = 0; // bytes read in this call
+    std::size_t filled = 0;     // bytes in the buffer; [0, filled) begins at a line start
+    std::size_t searched = 0;   // [0, searched) holds no line feed
+    int endChecks = 0;
+    Fold fold(state, sessionFilter);
+
+    for (;;) {
+        if (filled == ctx.usable()) {
+            // One line longer than the buffer: grow it until the line fits.
+            std::vector<char> larger(ctx.usable() * 2 + ClaudeJSONLParser::padding, '\0');
+            std::memcpy(larger.data(), ctx.buffer.data(), filled);
+            ctx.buffer.swap(larger);
+        }
+        const ssize_t got = ::pread(file.get(), ctx.buffer.data() + filled, ctx.usable() - filled, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break; // a read error: what was read so far counts
+        if (got == 0) {
+            // The end. Bytes appended since the last read would be hidden from the next change test by the
+            // size taken below, so they are read now.
+            struct stat now {};
+            if (++endChecks <= 4 && ::fstat(file.get(), &now) == 0 && now.st_size > offset)
+                continue;
+            break;
+        }
+        offset += got;
+        readTotal += got;
+        filled += static_cast<std::size_t>(got);
+
+        char *const data = ctx.buffer.data();
+        std::size_t lineStart = 0;
+        std::size_t at = searched;
+        while (at < filled) {
+            const void *found = std::memchr(data + at, '\n', filled - at);
+            if (found == nullptr)
+                break;
+            const std::size_t end = static_cast<std::size_t>(static_cast<const char *>(found) - data);
+            if (end > lineStart) {
+                fold.line(ctx.parser.parseView(data + lineStart, end - lineStart, ctx.buffer.size() - lineStart));
+            }
+            lineStart = end + 1;
+            at = lineStart;
+        }
+        folded += static_cast<std::int64_t>(lineStart);
+        if (lineStart > 0) {
+            std::memmove(data, data + lineStart, filled - lineStart);
+            filled -= lineStart;
+        }
+        searched = filled;
+    }
+
+    if (ctx.buffer.size() > ctx.chunkSize + ClaudeJSONLParser::padding)
+        ctx.buffer = std::vector<char>(); // a long line grew it: give the memory back
+    ctx.bytesRead += readTotal;
+    if (readTotal == 0)
+        return;
+
+    fold.finish();
+    struct stat after {};
+    if (::fstat(file.get(), &after) == 0) {
+        const Attributes now = attributesOf(after);
+        state.mtimeUnixMs = now.mtimeUnixMs;
+        state.size = now.size;
+    }
+    state.parsedBytes = start + folded;
+}
+
+void ClaudeSessionFileReader::parseNewLines(const QString &path, ClaudeFileState &state,
+                                            const std::optional<std::string> &sessionFilter) {
+    Context context;
+    parseNewLines(path, state, sessionFilter, context);
+}
+
+ClaudeFileState ClaudeSessionFileReader::readNewLines(const QString &path, ClaudeFileState previous,
+                                                      const std::optional<std::string> &sessionFilter,
+                                                      Context &context) {
+    parseNewLines(path, previous, sessionFilter, context);
+    return previous;
+}
+
+} // namespace tarnwick

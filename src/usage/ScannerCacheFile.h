@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace tarnwick {
+
+// The session scanners' cache files on disk. Both calls block on the disk and belong on a worker thread.
+//
+// A write replaces the file whole (a reader, or a crash, sees the old cache or the new one, never a mix),
+// creating its folder first. The file is the user's alone (0600, in a 0700 folder when the folder is
+// made here): it holds prompts, titles and file paths of the user's sessions. A failed write is not
+// reported beyond the answer; the scanner keeps its cache in memory and writes it again after the next
+// scan.
+class ScannerCacheFile {
+public:
+    // The file's bytes, or empty when it is missing or cannot be read.
+    static std::optional<QByteArray> read(const QString &path);
+    // True when the bytes are in place.
+    static bool write(const QString &path, const QByteArray &bytes);
+};
+
+} // namespace tarnwick

@@ -1,0 +1,280 @@
+#include "usage/ClaudeScannerCache.h"
+
+#include "service/DecodingError.h"
+
+#include "UsageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <unordered_set>
+
+using tarnwick::ClaudeFileState;
+using tarnwick::ClaudeScannerCache;
+using tarnwick::DecodingError;
+using tarnwick::ModelTokenRecord;
+using tarnwick::ToolCallRecord;
+using Json = nlohmann::json;
+
+namespace {
+
+ClaudeFileState fullState() {
+    ClaudeFileState state;
+    state.mtimeUnixMs = 1748772000123;
+    state.size = 4096;
+    state.parsedBytes = 4000;
+    state.sessionId = "S1";
+    state.startedAt = "2025-06-01T10:00:00.000Z";
+    state.inputTokens = 12;
+    state.outputTokens = 3;
+    state.cacheReadTokens = 100;
+    state.cacheCreationTokens = 40;
+    state.cacheCreation1hTokens = 30;
+    state.firstPrompt = "Fix the build";
+    state.lastUploadedTokens = 15;
+    state.sessionTitle = "Build fix";
+    state.gitBranch = "main";
+    state.primaryModel = "claude-opus-4";
+    state.toolCallCount = 2;
+    state.toolErrorCount = 1;
+    state.filesModifiedCount = 1;
+    state.planModeTurns = 1;
+    state.executionTurns = 1;
+    state.toolCalls = {ToolCallRecord{"Write", true, "/f", "T1"}, ToolCallRecord{"Bash", false, {}, {}}};
+    state.modelUsage["claude-opus-4"] = ModelTokenRecord{12, 3, 100, 40, 30, 1};
+    state.filesModified = {"/f"};
+    state.countsEveryLine = false;
+    state.entrypoint = "cli";
+    return state;
+}
+
+// The member names are the keys; absent members are left out.
+const Json fullStateJson = Json::parse(R"({
+    "mtimeUnixMs": 1748772000123, "size": 4096, "parsedBytes": 4000, "sessionId": "S1",
+    "startedAt": "2025-06-01T10:00:00.000Z", "inputTokens": 12, "outputTokens": 3, "cacheReadTokens": 100,
+    "cacheCreationTokens": 40, "cacheCreation1hTokens": 30, "firstPrompt": "Fix the build", "lastUploadedTokens": 15,
+    "sessionTitle": "Build fix", "gitBranch": "main", "primaryModel": "claude-opus-4", "toolCallCount": 2,
+    "toolErrorCount": 1, "filesModifiedCount": 1, "planModeTurns": 1, "executionTurns": 1,
+    "toolCalls": [{"toolName": "Write", "isError": true, "filePath": "/f", "timestamp": "T1"},
+                  {"toolName": "Bash", "isError": false}],
+    "modelUsage": {"claude-opus-4": {"inputTokens": 12, "outputTokens": 3, "cacheReadTokens": 100,
+                                     "cacheCreationTokens": 40, "cacheCreation1hTokens": 30, "messageCount": 1}},
+    "filesModified": ["/f"], "countsEveryLine": false, "entrypoint": "cli"
+})");
+
+const Json freshStateJson = Json::parse(R"({
+    "mtimeUnixMs": 0, "size": 0, "parsedBytes": 0, "inputTokens": 0, "outputTokens": 0, "cacheReadTokens": 0,
+    "cacheCreationTokens": 0, "lastUploadedTokens": 0, "toolCallCount": 0, "toolErrorCount": 0,
+    "filesModifiedCount": 0, "planModeTurns": 0, "executionTurns": 0, "toolCalls": [], "modelUsage": {},
+    "filesModified": []
+})");
+
+Json cacheWith(const Json &state) {
+    Json cache = {{"version", 2},
+                  {"lastScanUnixMs", 1748772000000},
+                  {"files", {{"/home/alice/.claude/projects/p/S1.jsonl", state}}}};
+    return cache;
+}
+
+QByteArray bytesOf(const Json &json) {
+    return QByteArray::fromStdString(json.dump());
+}
+
+TEST(ClaudeFileState, WritesItsMemberNamesAndLeavesAbsentMembersOut) {
+    EXPECT_EQ(Json(fullState()), fullStateJson);
+    EXPECT_EQ(Json(ClaudeFileState{}), freshStateJson);
+}
+
+TEST(ClaudeFileState, ReadsBackWhatItWrote) {
+    EXPECT_EQ(fullStateJson.get<ClaudeFileState>(), fullState());
+    EXPECT_EQ(freshStateJson.get<ClaudeFileState>(), ClaudeFileState{});
+}
+
+TEST(ClaudeFileState, OptionalMembersMayBeMissingOrNull) {
+    Json json = fullStateJson;
+    json.erase("cacheCreation1hTokens");
+    json.erase("countsEveryLine");
+    json["entrypoint"] = nullptr;
+    json["unknownKey"] = "ignored";
+    const auto state = json.get<ClaudeFileState>();
+    EXPECT_FALSE(state.cacheCreation1hTokens);
+    EXPECT_FALSE(state.countsEveryLine);
+    EXPECT_FALSE(state.entrypoint);
+    EXPECT_EQ(state.sessionId, "S1");
+}
+
+TEST(ClaudeFileState, EveryRequiredMemberIsRequired) {
+    const char *required[] = {"mtimeUnixMs",         "size",
+                              "parsedBytes",         "inputTokens",
+                              "outputTokens",        "cacheReadTokens",
+                              "cacheCreationTokens", "lastUploadedTokens",
+                              "toolCallCount",       "toolErrorCount",
+                              "filesModifiedCount",  "planModeTurns",
+                              "executionTurns",      "toolCalls",
+                              "modelUsage",          "filesModified"};
+    for (const char *key : required) {
+        Json missing = fullStateJson;
+        missing.erase(key);
+        EXPECT_THROW(missing.get<ClaudeFileState>(), DecodingError) << key << " missing";
+        Json null = fullStateJson;
+        null[key] = nullptr;
+        EXPECT_THROW(null.get<ClaudeFileState>(), DecodingError) << key << " null";
+    }
+}
+
+TEST(ClaudeFileState, MembersOfTheWrongTypeFailTheState) {
+    const std::vector<std::pair<std::string, Json>> edits = {
+        {"/size", "4096"},
+        {"/inputTokens", 1.5},
+        {"/inputTokens", 9223372036854775808.0},
+        {"/sessionId", 5},
+        {"/countsEveryLine", 1},
+        {"/toolCalls", Json::object()},
+        {"/toolCalls/0/toolName", nullptr},
+        {"/toolCalls/0/isError", "true"},
+        {"/toolCalls/1/filePath", 3},
+        {"/modelUsage", Json::array()},
+        {"/modelUsage/claude-opus-4/messageCount", "1"},
+        {"/modelUsage/claude-opus-4/cacheCreation1hTokens", "0"},
+        {"/filesModified", "/f"},
+        {"/filesModified/0", 7},
+    };
+    for (const auto &[pointer, value] : edits) {
+        Json json = fullStateJson;
+        json[Json::json_pointer(pointer)] = value;
+        EXPECT_THROW(json.get<ClaudeFileState>(), DecodingError) << pointer << " = " << value.dump();
+    }
+    // A whole number written with a fraction part still reads as that number.
+    Json whole = fullStateJson;
+    whole["size"] = 4096.0;
+    EXPECT_EQ(whole.get<ClaudeFileState>().size, 4096);
+}
+
+TEST(ClaudeFileState, FilesModifiedIsASet) {
+    Json json = fullStateJson;
+    json["filesModified"] = {"/b", "/a", "/b"};
+    const auto state = json.get<ClaudeFileState>();
+    EXPECT_EQ(state.filesModified, (std::set<std::string, std::less<>>{"/a", "/b"}));
+}
+
+TEST(ClaudeFileState, FirstCharactersCountsUserPerceivedCharacters) {
+    EXPECT_EQ(ClaudeFileState::firstCharacters("abc", 2), "ab");
+    EXPECT_EQ(ClaudeFileState::firstCharacters("abc", 5), "abc");
+    // "é" written as e + combining acute is one character of three bytes; a flag is one character of eight.
+    const std::string accented = "e\xcc\x81";
+    const std::string flag = "\xf0\x9f\x87\xac\xf0\x9f\x87\xa7";
+    EXPECT_EQ(ClaudeFileState::firstCharacters(accented + accented + "x", 2), accented + accented);
+    EXPECT_EQ(ClaudeFileState::firstCharacters(flag + "ab", 2), flag + "a");
+    EXPECT_EQ(ClaudeFileState::firstCharacters(std::string(600, 'p'), 500), std::string(500, 'p'));
+}
+
+TEST(ClaudeFileState, SumsStopAtTheBounds) {
+    EXPECT_EQ(ClaudeFileState::sum(INT64_MAX, 1), INT64_MAX);
+    EXPECT_EQ(ClaudeFileState::sum(INT64_MIN, -1), INT64_MIN);
+    EXPECT_EQ(ClaudeFileState::sum(2, 3), 5);
+}
+
+TEST(ToolCallRecord, EqualRecordsHashAlike) {
+    const ToolCallRecord a{"Write", false, "/f", "T"};
+    const ToolCallRecord b{"Write", false, "/f", "T"};
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(std::hash<ToolCallRecord>{}(a), std::hash<ToolCallRecord>{}(b));
+    const std::unordered_set<ToolCallRecord> set = {a, b, ToolCallRecord{"Write", true, "/f", "T"},
+                                                    ToolCallRecord{"Write", false, {}, "T"}};
+    EXPECT_EQ(set.size(), 3u);
+}
+
+TEST(ClaudeScannerCache, RoundTripsThroughItsFile) {
+    ClaudeScannerCache cache;
+    cache.lastScanUnixMs = 1748772000000;
+    cache.files[QStringLiteral("/home/alice/.claude/projects/-home-alice-code-app/S1.jsonl")] = fullState();
+    cache.files[QStringLiteral("/home/alice/.claude/projects/-home-alice-code-app/S1/subagents/agent-1.jsonl")] =
+        ClaudeFileState{};
+    cache.worktreeProjects = ClaudeScannerCache::WorktreeProjects{
+        {QStringLiteral("-home-alice--paseo-worktrees-app-x"), QStringLiteral("-home-alice-code-app")}};
+    const QByteArray bytes = cache.encode();
+    EXPECT_EQ(ClaudeScannerCache::decode(bytes), cache);
+    const auto loaded = ClaudeScannerCache::load(bytes);
+    EXPECT_EQ(loaded.cache, cache);
+    EXPECT_FALSE(loaded.writeBack);
+
+    const Json json = Json::parse(bytes.toStdString());
+    EXPECT_EQ(json["version"], 2);
+    EXPECT_EQ(json["lastScanUnixMs"], 1748772000000);
+    EXPECT_EQ(json["files"]["/home/alice/.claude/projects/-home-alice-code-app/S1.jsonl"], fullStateJson);
+    EXPECT_EQ(json["worktreeProjects"], Json({{"-home-alice--paseo-worktrees-app-x", "-home-alice-code-app"}}));
+}
+
+TEST(ClaudeScannerCache, ANewCacheHasNoFilesAndNoWorktreeMap) {
+    const Json json = Json::parse(ClaudeScannerCache{}.encode().toStdString());
+    EXPECT_EQ(json, Json::parse(R"({"version":2,"lastScanUnixMs":0,"files":{}})"));
+}
+
+TEST(ClaudeScannerCache, AnOldVersionStartsOverKeepingTheWorktreeMap) {
+    for (const Json &version : {Json(1), Json(nullptr), Json(0)}) {
+        Json old = cacheWith(fullStateJson);
+        if (version.is_null())
+            old.erase("version");
+        else
+            old["version"] = version;
+        old["worktreeProjects"] = {{"wt", "main"}};
+        const auto loaded = ClaudeScannerCache::load(bytesOf(old));
+        EXPECT_TRUE(loaded.writeBack) << version.dump();
+        EXPECT_EQ(loaded.cache.version, 2);
+        EXPECT_EQ(loaded.cache.lastScanUnixMs, 0);
+        EXPECT_TRUE(loaded.cache.files.empty());
+        EXPECT_EQ(loaded.cache.worktreeProjects,
+                  ClaudeScannerCache::WorktreeProjects({{QStringLiteral("wt"), QStringLiteral("main")}}));
+    }
+    // Without a worktree map the upgraded cache has none either.
+    Json old = cacheWith(fullStateJson);
+    old["version"] = 1;
+    EXPECT_FALSE(ClaudeScannerCache::load(bytesOf(old)).cache.worktreeProjects);
+}
+
+TEST(ClaudeScannerCache, AFaultAnywhereDropsTheWholeCache) {
+    Json stateWithoutUpload = fullStateJson;
+    stateWithoutUpload.erase("lastUploadedTokens");
+    Json missingScan = cacheWith(fullStateJson);
+    missingScan.erase("lastScanUnixMs");
+    Json missingFiles = cacheWith(fullStateJson);
+    missingFiles.erase("files");
+    Json badMap = cacheWith(fullStateJson);
+    badMap["worktreeProjects"] = {{"wt", 3}};
+    Json badVersion = cacheWith(fullStateJson);
+    badVersion["version"] = "2";
+    const std::vector<QByteArray> broken = {
+        bytesOf(cacheWith(stateWithoutUpload)),
+        bytesOf(missingScan),
+        bytesOf(missingFiles),
+        bytesOf(badMap),
+        bytesOf(badVersion),
+        QByteArray("{\"version\":2,"),
+        QByteArray(),
+        QByteArray("[]"),
+    };
+    for (const QByteArray &bytes : broken) {
+        const auto loaded = ClaudeScannerCache::load(bytes);
+        EXPECT_EQ(loaded.cache, ClaudeScannerCache{}) << bytes.toStdString();
+        EXPECT_FALSE(loaded.writeBack);
+        EXPECT_FALSE(loaded.cache.worktreeProjects);
+    }
+    EXPECT_THROW(ClaudeScannerCache::decode(bytesOf(cacheWith(stateWithoutUpload))), DecodingError);
+    // No file at all: an empty cache, written at the end of the next scan rather than now.
+    const auto none = ClaudeScannerCache::load(std::nullopt);
+    EXPECT_EQ(none.cache, ClaudeScannerCache{});
+    EXPECT_FALSE(none.writeBack);
+}
+
+TEST(ClaudeScannerCache, ANewerVersionIsKept) {
+    Json newer = cacheWith(fullStateJson);
+    newer["version"] = 3;
+    const auto loaded = ClaudeScannerCache::load(bytesOf(newer));
+    EXPECT_EQ(loaded.cache.version, 3);
+    EXPECT_EQ(loaded.cache.files.size(), 1u);
+    EXPECT_FALSE(loaded.writeBack);
+}
+
+} // namespace

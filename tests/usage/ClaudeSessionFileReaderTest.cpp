@@ -1,0 +1,421 @@
+#include "usage/ClaudeSessionFileReader.h"
+
+#include "TempHome.h"
+#include "UsageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+using tarnwick::ClaudeFileState;
+using tarnwick::ClaudeSessionFileReader;
+using tarnwick::ModelTokenRecord;
+using tarnwick::ToolCallRecord;
+using tarnwick::test::TempHome;
+
+namespace {
+
+std::string assistant(int input, int output, const std::string &extra = {}, const std::string &model = "m") {
+    const std::string modelMember = model.empty() ? std::string() : R"("model":")" + model + R"(",)";
+    return R"({"type":"assistant","message":{)" + modelMember + R"("usage":{"input_tokens":)" + std::to_string(input) +
+           R"(,"output_tokens":)" + std::to_string(output) + "}}" + extra + "}";
+}
+
+std::string toolUse(const std::string &id, const std::string &name, const std::string &path = {}) {
+    const std::string input = path.empty() ? std::string() : R"(,"input":{"file_path":")" + path + R"("})";
+    return R"({"type":"assistant","message":{"content":[{"type":"tool_use","id":")" + id + R"(","name":")" + name +
+           R"(")" + input + "}]}}";
+}
+
+std::string failedResult(const std::string &id) {
+    return R"({"type":"user","message":{"content":[{"type":"tool_result","tool_use_id":")" + id +
+           R"(","is_error":true}]}})";
+}
+
+std::string prompt(const std::string &text) {
+    return R"({"type":"user","message":{"content":")" + text + R"("}})";
+}
+
+std::string metadata(const std::string &members) {
+    return "{" + members + "}";
+}
+
+class ClaudeSessionFileReaderTest : public ::testing::Test {
+protected:
+    QString write(const std::string &text) {
+        return home.write(QStringLiteral("log.jsonl"), QByteArray::fromStdString(text));
+    }
+    void append(const std::string &text) {
+        QFile file(home.file(QStringLiteral("log.jsonl")));
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(text.data(), qint64(text.size()));
+    }
+    // Moves the log's modification time so that a change test sees it even within one clock tick.
+    void setTime(std::int64_t seconds, long nanoseconds = 0) {
+        const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path()).constData(), times, 0), 0);
+    }
+    QString path() const { return home.file(QStringLiteral("log.jsonl")); }
+    ClaudeFileState read(ClaudeFileState state = {}, const std::optional<std::string> &filter = std::nullopt) {
+        ClaudeSessionFileReader::parseNewLines(path(), state, filter);
+        return state;
+    }
+
+    TempHome home;
+};
+
+TEST_F(ClaudeSessionFileReaderTest, FoldsTheFactsOfEveryCompleteLine) {
+    write(metadata(R"("sessionId":"S","timestamp":"T1","gitBranch":"main","entrypoint":"cli")") + "\n" +
+          assistant(12, 3, R"(,"sessionId":"S","timestamp":"T2")") + "\n" + prompt("first") + "\n" +
+          R"({"type":"custom-title","customTitle":"Title"})" + "\n" + metadata(R"("entrypoint":"sdk")") + "\n");
+    const ClaudeFileState state = read();
+    EXPECT_EQ(state.sessionId, "S");
+    EXPECT_EQ(state.startedAt, "T1");
+    EXPECT_EQ(state.gitBranch, "main");
+    EXPECT_EQ(state.entrypoint, "cli");
+    EXPECT_EQ(state.inputTokens, 12);
+    EXPECT_EQ(state.outputTokens, 3);
+    EXPECT_EQ(state.executionTurns, 1);
+    EXPECT_EQ(state.primaryModel, "m");
+    EXPECT_EQ(state.modelUsage.at("m"), (ModelTokenRecord{12, 3, 0, 0, 0, 1}));
+    EXPECT_EQ(state.firstPrompt, "first");
+    EXPECT_EQ(state.sessionTitle, "Title");
+    EXPECT_EQ(state.parsedBytes, QFile(path()).size());
+    EXPECT_EQ(state.size, QFile(path()).size());
+    EXPECT_TRUE(ClaudeSessionFileReader::isUnchanged(path(), state));
+}
+
+TEST_F(ClaudeSessionFileReaderTest, HalfALineWaitsForItsLineFeed) {
+    const std::string first = assistant(1, 1);
+    const std::string second = assistant(10, 10);
+    write(first + "\n" + second.substr(0, 20));
+    setTime(1700000000);
+    ClaudeFileState state = read();
+    EXPECT_EQ(state.inputTokens, 1);
+    EXPECT_EQ(state.parsedBytes, std::int64_t(first.size() + 1));
+    EXPECT_EQ(state.size, std::int64_t(first.size() + 1 + 20));
+    EXPECT_EQ(state.mtimeUnixMs, 1700000000000);
+    EXPECT_TRUE(ClaudeSessionFileReader::isUnchanged(path(), state));
+
+    // More of the line: still nothing folded, but the attributes are taken again.
+    append(second.substr(20, 10));
+    setTime(1700000001);
+    state = read(state);
+    EXPECT_EQ(state.inputTokens, 1);
+    EXPECT_EQ(state.parsedBytes, std::int64_t(first.size() + 1));
+    EXPECT_EQ(state.size, std::int64_t(first.size() + 1 + 30));
+    EXPECT_EQ(state.mtimeUnixMs, 1700000001000);
+    EXPECT_TRUE(ClaudeSessionFileReader::isUnchanged(path(), state));
+
+    append(second.substr(30) + "\n");
+    EXPECT_FALSE(ClaudeSessionFileReader::isUnchanged(path(), state));
+    state = read(state);
+    EXPECT_EQ(state.inputTokens, 11);
+    EXPECT_EQ(state.executionTurns, 2);
+    EXPECT_EQ(state.parsedBytes, QFile(path()).size());
+}
+
+TEST_F(ClaudeSessionFileReaderTest, ThreeLinesTheLastWithoutLineFeed) {
+    const std::string a = assistant(1, 0), b = assistant(2, 0), c = assistant(4, 0);
+    write(a + "\n" + b + "\n" + c);
+    const ClaudeFileState state = read();
+    EXPECT_EQ(state.inputTokens, 3);
+    EXPECT_EQ(state.parsedBytes, std::int64_t(a.size() + b.size() + 2));
+}
+
+TEST_F(ClaudeSessionFileReaderTest, AShorterFileIsReadAgainFromItsStart) {
+    write(assistant(100, 100) + "\n" + assistant(100, 100) + "\n");
+    ClaudeFileState state = read();
+    state.lastUploadedTokens = 400;
+    state.countsEveryLine = true;
+    state.sessionId = "S";
+    ASSERT_EQ(state.inputTokens, 200);
+
+    write(assistant(5, 6) + "\n");
+    state = read(state);
+    EXPECT_EQ(state.inputTokens, 5);
+    EXPECT_EQ(state.outputTokens, 6);
+    EXPECT_EQ(state.executionTurns, 1);
+    EXPECT_EQ(state.lastUploadedTokens, 0);
+    EXPECT_FALSE(state.countsEveryLine);
+    EXPECT_FALSE(state.sessionId);
+    EXPECT_EQ(state.parsedBytes, QFile(path()).size());
+
+    // Cut to nothing: the state starts over and, with nothing to read, stays fresh.
+    write("");
+    state = read(state);
+    EXPECT_EQ(state, ClaudeFileState{});
+}
+
+TEST_F(ClaudeSessionFileReaderTest, ANewTimeWithoutNewBytesChangesNothing) {
+    write(assistant(1, 1) + "\n");
+    const ClaudeFileState before = read();
+    setTime(1800000000);
+    EXPECT_FALSE(ClaudeSessionFileReader::isUnchanged(path(), before));
+    const ClaudeFileState after = read(before);
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(ClaudeSessionFileReader::isUnchanged(path(), after));
+}
+
+TEST_F(ClaudeSessionFileReaderTest, MalformedAndEmptyLinesAreSkippedWithoutLosingTheRest) {
+    const std::string text = assistant(1, 0) + "\n\n" + "{not json\n" +
+                             R"({"type":"assistant","message":{"usage":{"input_tokens":)" + "\n" + "[1,2]\n" +
+                             assistant(2, 0) + "\r\n" + "\xff\xfe\n" + "   \n" + assistant(4, 0) + "\n";
+    write(text);
+    const ClaudeFileState state = read();
+    EXPECT_EQ(state.inputTokens, 7);
+    EXPECT_EQ(state.executionTurns, 3);
+    EXPECT_EQ(state.parsedBytes, std::int64_t(text.size()));
+}
+
+TEST_F(ClaudeSessionFileReaderTest, AFilterSkipsWholeLinesOfOtherSessions) {
+    write(assistant(1, 1, R"(,"sessionId":"S")") + "\n" + assistant(50, 50, R"(,"sessionId":"OTHER","gitBranch":"x")") +
+          "\n" + toolUse("t", "Write", "/other") + "\n" + assistant(2, 2) + "\n");
+    const ClaudeFileState filtered = read({}, std::string("S"));
+    EXPECT_EQ(filtered.inputTokens, 3);
+    EXPECT_EQ(filtered.sessionId, "S");
+    EXPECT_FALSE(filtered.gitBranch);
+    EXPECT_EQ(filtered.toolCallCount, 1); // the tool line names no session
+    const ClaudeFileState unfiltered = read();
+    EXPECT_EQ(unfiltered.inputTokens, 53);
+    EXPECT_EQ(unfiltered.gitBranch, "x");
+}
+
+TEST_F(ClaudeSessionFileReaderTest, AssistantUsageWithAndWithoutModel) {
+    write(
+        R"({"type":"assistant","message":{"usage":{"input_tokens":4,"output_tokens":5,"cache_read_input_tokens":6,"cache_creation_input_tokens":7}}})"
+        "\n");
+    ClaudeFileState state = read();
+    EXPECT_EQ(state.inputTokens, 4);
+    EXPECT_EQ(state.cacheReadTokens, 6);
+    EXPECT_EQ(state.cacheCreationTokens, 7);
+    EXPECT_EQ(state.cacheCreation1hTokens, 0); // present once an assistant message is counted, even at 0
+    EXPECT_EQ(state.executionTurns, 1);
+    EXPECT_FALSE(state.primaryModel);
+    EXPECT_TRUE(state.modelUsage.empty());
+
+    append(
+        R"({"type":"assistant","message":{"model":"a","usage":{"input_tokens":1,"cache_creation":{"ephemeral_1h_input_tokens":3}}}})"
+        "\n" +
+        assistant(1, 1, {}, "b") + "\n" + assistant(1, 1, {}, "") + "\n");
+    state = read(state);
+    EXPECT_EQ(state.cacheCreation1hTokens, 3);
+    EXPECT_EQ(state.primaryModel, "b"); // the latest message that named one
+    EXPECT_EQ(state.modelUsage.at("a"), (ModelTokenRecord{1, 0, 0, 0, 3, 1}));
+    EXPECT_EQ(state.modelUsage.at("b"), (ModelTokenRecord{1, 1, 0, 0, 0, 1}));
+    EXPECT_EQ(state.executionTurns, 4);
+}
+
+TEST_F(ClaudeSessionFileReaderTest, ModifiedFilesCountWritesAndEditsOnce) {
+    write(toolUse("1", "Read", "/a") + "\n" + toolUse("2", "Edit", "/b") + "\n" + toolUse("3", "Edit", "/b") + "\n" +
+          toolUse("4", "Write", "/c") + "\n" +
+          R"({"type":"assistant","message":{"content":[{"type":"tool_use","name":"Glob","input":{"pattern":"/d"}}]}})" +
+          "\n");
+    const ClaudeFileState state = read();
+    EXPECT_EQ(state.toolCallCount, 5);
+    EXPECT_EQ(state.filesModified, (std::set<std::string, std::less<>>{"/b", "/c"}));
+    EXPECT_EQ(state.filesModifiedCount, 2);
+    ASSERT_EQ(state.toolCalls.size(), 5u);
+    EXPECT_EQ(state.toolCalls[0], (ToolCallRecord{"Read", false, "/a", {}}));
+    EXPECT_EQ(state.toolCalls[4], (ToolCallRecord{"Glob", false, "/d", {}}));
+}
+
+TEST_F(ClaudeSessionFileReaderTest, FailedResultsMarkTheirCall) {
+    // With no calls at all only the count grows.
+    write(failedResult("x") + "\n");
+    ClaudeFileState state = read();
+    EXPECT_EQ(state.toolErrorCount, 1);
+    EXPECT_TRUE(state.toolCalls.empty());
+
+    // An id of this read marks its own call; an unknown id marks the newest; a success marks nothing.
+    append(toolUse("a", "Bash") + "\n" + toolUse("b", "Bash") + "\n" + toolUse("c", "Bash") + "\n" + failedResult("a") +
+           "\n" + failedResult("zzz") + "\n" +
+           R"({"type":"user","message":{"content":[{"type":"tool_result","tool_use_id":"b"}]}})" + "\n");
+    state = read(state);
+    EXPECT_EQ(state.toolErrorCount, 3);
+    ASSERT_EQ(state.toolCalls.size(), 3u);
+    EXPECT_TRUE(state.toolCalls[0].isError);
+    EXPECT_FALSE(state.toolCalls[1].isError);
+    EXPECT_TRUE(state.toolCalls[2].isError);
+
+    // The index lives for one read: a result for a call of an earlier read marks the newest call instead.
+    append(toolUse("d", "Bash") + "\n" + failedResult("b") + "\n");
+    state = read(state);
+    ASSERT_EQ(state.toolCalls.size(), 4u);
+    EXPECT_FALSE(state.toolCalls[1].isError);
+    EXPECT_TRUE(state.toolCalls[3].isError);
+
+    // A repeated id points to the newer call.
+    append(toolUse("e", "Read") + "\n" + toolUse("e", "Grep") + "\n" + toolUse("f", "Bash") + "\n" + failedResult("e") +
+           "\n");
+    state = read(state);
+    ASSERT_EQ(state.toolCalls.size(), 7u);
+    EXPECT_FALSE(state.toolCalls[4].isError);
+    EXPECT_TRUE(state.toolCalls[5].isError);
+    EXPECT_FALSE(state.toolCalls[6].isError);
+}
+
+TEST_F(ClaudeSessionFileReaderTest, OnlyTheNewest500ToolCallsAreKept) {
+    std::string text;
+    for (int i = 0; i < 501; ++i)
+        text += toolUse("t" + std::to_string(i), "Bash") + "\n";
+    write(text);
+    const ClaudeFileState state = read();
+    EXPECT_EQ(state.toolCallCount, 501);
+    ASSERT_EQ(state.toolCalls.size(), 500u);
+    // The oldest is gone; the first kept is the second call.
+    EXPECT_EQ(state.toolCalls.front(), (ToolCallRecord{"Bash", false, {}, {}}));
+}
+
+TEST_F(ClaudeSessionFileReaderTest, ResultsForCallsDroppedDuringALongReadMarkNothing) {
+    std::string text;
+    for (int i = 0; i < 1500; ++i)
+        text += toolUse("t" + std::to_string(i), i == 1200 ? "Write" : "Bash", i == 1200 ? "/kept" : "") + "\n";
+    // t10 was dropped as one of the oldest: it is still a known id, so the newest call is not marked for it.
+    text += failedResult("t10") + "\n" + failedResult("t1200") + "\n";
+    write(text);
+    const ClaudeFileState state = read();
+    EXPECT_EQ(state.toolCallCount, 1500);
+    EXPECT_EQ(state.toolErrorCount, 2);
+    ASSERT_EQ(state.toolCalls.size(), 500u);
+    for (std::size_t i = 0; i < state.toolCalls.size(); ++i)
+        EXPECT_EQ(state.toolCalls[i].isError, i == 200) << i; // call 1200 is the 201st of the newest 500
+    EXPECT_EQ(state.toolCalls[200].filePath, "/kept");
+    EXPECT_FALSE(state.toolCalls.back().isError);
+}
+
+TEST_F(ClaudeSessionFileReaderTest, TheFirstPromptStaysAndIsCut) {
+    write(prompt(std::string(300, 'x') + std::string(300, 'y')) + "\n" + prompt("second") + "\n");
+    const ClaudeFileState state = read();
+    EXPECT_EQ(state.firstPrompt, std::string(300, 'x') + std::string(200, 'y'));
+}
+
+TEST_F(ClaudeSessionFileReaderTest, FirstAndLastValuesOfMetadata) {
+    write(metadata(R"("sessionId":"A","gitBranch":"one","timestamp":"T1","permissionMode":"plan")") + "\n" +
+          metadata(R"("sessionId":"B","gitBranch":"two","timestamp":"T2","permissionMode":"plan")") + "\n" +
+          metadata(R"("permissionMode":"default")") + "\n" + metadata(R"("permissionMode":"Plan")") + "\n" +
+          R"({"type":"custom-title","customTitle":"first"})" + "\n" +
+          R"({"type":"custom-title","customTitle":"second"})" + "\n");
+    const ClaudeFileState state = read();
+    EXPECT_EQ(state.sessionId, "A");
+    EXPECT_EQ(state.gitBranch, "two");
+    EXPECT_EQ(state.startedAt, "T1");
+    EXPECT_EQ(state.planModeTurns, 2);
+    EXPECT_EQ(state.sessionTitle, "second");
+}
+
+TEST_F(ClaudeSessionFileReaderTest, LogsThatCannotBeReadLeaveTheStateAlone) {
+    ClaudeFileState state;
+    state.parsedBytes = 7;
+    state.inputTokens = 9;
+    const ClaudeFileState before = state;
+    // Missing.
+    ClaudeSessionFileReader::parseNewLines(home.file(QStringLiteral("missing.jsonl")), state, std::nullopt);
+    EXPECT_EQ(state, before);
+    EXPECT_TRUE(ClaudeSessionFileReader::isUnchanged(home.file(QStringLiteral("missing.jsonl")), state));
+    // A folder where the log should be.
+    const QString folder = home.mkdir(QStringLiteral("folder.jsonl"));
+    ClaudeSessionFileReader::parseNewLines(folder, state, std::nullopt);
+    EXPECT_EQ(state, before);
+    // A FIFO: refused without waiting for a writer.
+    const QString fifo = home.file(QStringLiteral("fifo.jsonl"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ClaudeSessionFileReader::parseNewLines(fifo, state, std::nullopt);
+    EXPECT_EQ(state, before);
+}
+
+TEST_F(ClaudeSessionFileReaderTest, TheChangeTestComparesTimeAndSize) {
+    write(assistant(1, 1) + "\n");
+    setTime(1700000000, 123456789);
+    const auto attributes = ClaudeSessionFileReader::attributes(path());
+    ASSERT_TRUE(attributes);
+    EXPECT_EQ(attributes->mtimeUnixMs, 1700000000123);
+    EXPECT_EQ(attributes->size, QFile(path()).size());
+    ClaudeFileState state;
+    state.mtimeUnixMs = 1700000000123;
+    state.size = attributes->size;
+    EXPECT_TRUE(ClaudeSessionFileReader::isUnchanged(path(), state));
+    state.size += 1;
+    EXPECT_FALSE(ClaudeSessionFileReader::isUnchanged(path(), state));
+    state.size -= 1;
+    state.mtimeUnixMs += 1;
+    EXPECT_FALSE(ClaudeSessionFileReader::isUnchanged(path(), state));
+    EXPECT_TRUE(ClaudeSessionFileReader::isUnchanged(std::nullopt, state));
+    // Before 1970 the milliseconds are cut toward zero too.
+    setTime(-2, 500000000);
+    EXPECT_EQ(ClaudeSessionFileReader::attributes(path())->mtimeUnixMs, -1500);
+    setTime(-1, 999500000);
+    EXPECT_EQ(ClaudeSessionFileReader::attributes(path())->mtimeUnixMs, 0);
+}
+
+// Reading through small chunks, with lines far longer than a chunk, gives exactly the state one big read gives.
+TEST_F(ClaudeSessionFileReaderTest, ChunkedReadsMatchOneRead) {
+    std::vector<std::string> lines = tarnwick::test::sampleLogLines("S", 3000);
+    // Some long lines: a prompt of 300 KiB and tool results of 1 MiB and more.
+    lines[5] = prompt(std::string(300 << 10, 'p'));
+    lines[77] =
+        R"({"type":"user","sessionId":"S","message":{"content":[{"type":"tool_result","tool_use_id":"x","content":")" +
+        std::string(1 << 20, 'r') + R"("}]}})";
+    lines[2500] = assistant(1000, 1000, R"(,"pad":")" + std::string((3 << 20) + 17, 'q') + "\"");
+    lines[1000] = "{broken";
+    const std::string text = tarnwick::test::joinedLines(lines) + R"({"type":"assistant","partial":)";
+    write(text);
+
+    ClaudeSessionFileReader::Context whole(std::size_t(64) << 20);
+    ClaudeFileState expected;
+    ClaudeSessionFileReader::parseNewLines(path(), expected, std::string("S"), whole);
+    EXPECT_EQ(whole.bytesRead(), std::int64_t(text.size()));
+    EXPECT_GT(expected.inputTokens, 1000);
+    EXPECT_EQ(expected.parsedBytes,
+              std::int64_t(text.size() - std::string(R"({"type":"assistant","partial":)").size()));
+
+    for (const std::size_t chunk : {std::size_t(64), std::size_t(1000), std::size_t(4096), std::size_t(1) << 20}) {
+        ClaudeSessionFileReader::Context context(chunk);
+        ClaudeFileState state;
+        ClaudeSessionFileReader::parseNewLines(path(), state, std::string("S"), context);
+        EXPECT_EQ(state, expected) << "chunk " << chunk;
+        EXPECT_EQ(context.bytesRead(), std::int64_t(text.size()));
+        // The same context goes on with another log as if new.
+        ClaudeFileState again;
+        ClaudeSessionFileReader::parseNewLines(path(), again, std::string("S"), context);
+        EXPECT_EQ(again, expected) << "chunk " << chunk << ", second log";
+    }
+}
+
+// A log read as it grows, cut at arbitrary bytes, ends in the state of one read of the whole log; every byte is
+// read once, apart from the unfinished line each read stops at.
+TEST_F(ClaudeSessionFileReaderTest, ReadingAsTheLogGrowsMatchesOneRead) {
+    const std::string text = tarnwick::test::joinedLines(tarnwick::test::sampleLogLines("S", 600));
+    write("");
+    ClaudeSessionFileReader::Context context(256);
+    ClaudeFileState state;
+    std::size_t written = 0;
+    std::size_t step = 1;
+    while (written < text.size()) {
+        const std::size_t piece = std::min(text.size() - written, step);
+        append(text.substr(written, piece));
+        written += piece;
+        step = step * 7 % 4093 + 1;
+        const std::int64_t before = context.bytesRead();
+        const std::int64_t pending = std::int64_t(written) - state.parsedBytes;
+        state = ClaudeSessionFileReader::readNewLines(path(), state, std::nullopt, context);
+        EXPECT_EQ(context.bytesRead() - before, pending);
+    }
+    ClaudeFileState expected;
+    ClaudeSessionFileReader::parseNewLines(path(), expected, std::nullopt);
+    // The index of tool calls lives for one read, so results may mark other calls: compare all but those marks.
+    for (auto *s : {&state, &expected}) {
+        for (auto &call : s->toolCalls)
+            call.isError = false;
+    }
+    EXPECT_EQ(state, expected);
+}
+
+} // namespace

@@ -1,0 +1,341 @@
+#include "usage/ClaudeSessionScan.h"
+
+#include "TempHome.h"
+#include "UsageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <nlohmann/json.hpp>
+
+using tarnwick::ClaudeFileState;
+using tarnwick::ClaudeScannerCache;
+using tarnwick::ClaudeSessionScan;
+using tarnwick::SessionImportItem;
+using tarnwick::test::TempHome;
+using Json = nlohmann::json;
+
+namespace {
+
+std::string usageLine(const std::string &sessionId, int input, int output, const std::string &extra = {}) {
+    std::string line = R"({"type":"assistant",)";
+    if (!sessionId.empty())
+        line += R"("sessionId":")" + sessionId + R"(",)";
+    return line + R"("message":{"model":"m","usage":{"input_tokens":)" + std::to_string(input) +
+           R"(,"output_tokens":)" + std::to_string(output) + "}}" + extra + "}\n";
+}
+
+class ClaudeSessionScanTest : public ::testing::Test {
+protected:
+    ClaudeSessionScanTest() {
+        options.projectsDir = home.file(QStringLiteral(".claude/projects"));
+        options.home = QStringLiteral("/home/alice");
+        options.threads = 4;
+    }
+
+    QString log(const QString &relative, const std::string &text) {
+        return home.write(QStringLiteral(".claude/projects/") + relative, QByteArray::fromStdString(text));
+    }
+    void append(const QString &path, const std::string &text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(text.data(), qint64(text.size()));
+    }
+
+    // One scan on the cache, the way the scanner runs it; an accepted upload marks what was sent.
+    ClaudeSessionScan::Result scan(bool accepted = true) {
+        auto result = ClaudeSessionScan::run(options, std::move(cache.files), std::move(cache.worktreeProjects));
+        cache.files = std::move(result.files);
+        cache.worktreeProjects = result.worktreeProjects;
+        if (accepted)
+            ClaudeSessionScan::markUploaded(cache.files, result.sent);
+        result.files.clear();
+        return result;
+    }
+
+    static std::vector<std::string> ids(const ClaudeSessionScan::Result &result) {
+        std::vector<std::string> list;
+        for (const SessionImportItem &item : result.records)
+            list.push_back(item.sessionId);
+        return list;
+    }
+
+    TempHome home;
+    ClaudeSessionScan::Options options;
+    ClaudeScannerCache cache;
+};
+
+TEST_F(ClaudeSessionScanTest, OneAssistantLineBecomesOneRecord) {
+    const QString path = log(
+        QStringLiteral("-home-alice-code-app/S1.jsonl"),
+        R"({"type":"assistant","sessionId":"S1","timestamp":"2025-06-01T10:00:00.000Z","message":{"model":"claude-opus-4","content":[{"type":"tool_use","id":"toolu_1","name":"Write","input":{"file_path":"/f","content":"x"}}],"usage":{"input_tokens":12,"output_tokens":3,"cache_read_input_tokens":100,"cache_creation_input_tokens":40,"cache_creation":{"ephemeral_1h_input_tokens":30,"ephemeral_5m_input_tokens":10}}}})"
+        "\n");
+    const auto first = scan();
+    EXPECT_TRUE(first.listed);
+    ASSERT_EQ(first.records.size(), 1u);
+    EXPECT_EQ(Json(first.records[0]), Json::parse(R"({
+        "session_id": "S1", "is_subagent": false, "project_path": "code-app",
+        "started_at": "2025-06-01T10:00:00.000Z", "input_tokens": 12, "output_tokens": 3, "cache_read_tokens": 100,
+        "cache_creation_tokens": 40, "subagent_count": 0, "subagent_tokens": 0, "primary_model": "claude-opus-4",
+        "tool_call_count": 1, "tool_error_count": 0, "files_modified_count": 1, "plan_mode_turns": 0,
+        "execution_turns": 1,
+        "tool_calls": [{"tool_name": "Write", "is_error": false, "file_path": "/f",
+                        "timestamp": "2025-06-01T10:00:00.000Z"}],
+        "model_usage": [{"model": "claude-opus-4", "input_tokens": 12, "output_tokens": 3, "cache_read_tokens": 100,
+                         "cache_creation_tokens": 40, "message_count": 1, "cache_creation_1h_tokens": 30}],
+        "cache_creation_1h_tokens": 30
+    })"));
+    EXPECT_EQ(first.sent, (std::vector<ClaudeSessionScan::SentLog>{{path, 15}}));
+    EXPECT_EQ(first.stats.logsRead, 1);
+    EXPECT_EQ(first.stats.bytesRead, QFile(path).size());
+    EXPECT_EQ(cache.files.at(path).lastUploadedTokens, 15);
+
+    // Nothing new: nothing is read and nothing is built.
+    const auto second = scan();
+    EXPECT_TRUE(second.records.empty());
+    EXPECT_EQ(second.stats.logsRead, 0);
+    EXPECT_EQ(second.stats.bytesRead, 0);
+    EXPECT_EQ(second.stats.logsSeen, 1);
+}
+
+TEST_F(ClaudeSessionScanTest, AnAppendReadsOnlyTheNewBytes) {
+    const QString path = log(QStringLiteral("-home-alice-code-app/S1.jsonl"), usageLine("S1", 10, 10));
+    scan();
+    const std::string more = usageLine("S1", 1, 2);
+    append(path, more);
+    const auto result = scan();
+    EXPECT_EQ(result.stats.bytesRead, std::int64_t(more.size()));
+    ASSERT_EQ(result.records.size(), 1u);
+    EXPECT_EQ(result.records[0].inputTokens, 11);
+    EXPECT_EQ(result.records[0].outputTokens, 12);
+}
+
+TEST_F(ClaudeSessionScanTest, ARefusedUploadSendsTheSameRecordsAgain) {
+    log(QStringLiteral("p/S1.jsonl"), usageLine("S1", 1, 1));
+    EXPECT_EQ(scan(false).records.size(), 1u);
+    EXPECT_EQ(scan(false).records.size(), 1u);
+    EXPECT_EQ(scan(true).records.size(), 1u);
+    EXPECT_TRUE(scan(true).records.empty());
+}
+
+TEST_F(ClaudeSessionScanTest, UploadsAreMarkedWithWhatWasSent) {
+    const QString path = log(QStringLiteral("p/S1.jsonl"), usageLine("S1", 1, 1));
+    const auto result = ClaudeSessionScan::run(options, {}, std::nullopt);
+    auto files = result.files;
+    // Tokens counted after the records were built are not marked as sent.
+    files.at(path).inputTokens += 100;
+    ClaudeSessionScan::markUploaded(files, result.sent);
+    EXPECT_EQ(files.at(path).lastUploadedTokens, 2);
+    // A log that left the cache meanwhile is not brought back.
+    files.erase(path);
+    ClaudeSessionScan::markUploaded(files, result.sent);
+    EXPECT_TRUE(files.empty());
+}
+
+TEST_F(ClaudeSessionScanTest, SubagentsAreSentBesideTheirSession) {
+    const QString parent = log(QStringLiteral("p/S1.jsonl"), usageLine("S1", 10, 0));
+    const QString a = log(QStringLiteral("p/S1/subagents/agent-a.jsonl"), usageLine("S1", 1, 1));
+    const QString b = log(QStringLiteral("p/S1/subagents/agent-b.jsonl"), usageLine("", 2, 2));
+    const QString c = log(QStringLiteral("p/S1/subagents/agent-c.jsonl"), usageLine("", 3, 3));
+    log(QStringLiteral("p/S1/subagents/empty.jsonl"), R"({"type":"custom-title","customTitle":"x"})"
+                                                      "\n");
+    log(QStringLiteral("p/S1/subagents/.hidden.jsonl"), usageLine("", 50, 50));
+    log(QStringLiteral("p/S1/subagents/notes.txt"), usageLine("", 50, 50));
+
+    const auto first = scan();
+    EXPECT_EQ(ids(first), (std::vector<std::string>{"S1", "agent-a", "agent-b", "agent-c"}));
+    EXPECT_EQ(first.records[0].subagentCount, 3);
+    EXPECT_EQ(first.records[0].subagentTokens, 12);
+    EXPECT_EQ(first.records[1].parentSessionId, "S1");
+    EXPECT_TRUE(first.records[1].isSubagent);
+    EXPECT_EQ(first.records[1].projectPath, "p");
+    EXPECT_EQ(first.records[1].subagentCount, 0);
+
+    // Only a subagent grew: only its record goes.
+    append(b, usageLine("", 1, 0));
+    const auto second = scan();
+    EXPECT_EQ(ids(second), (std::vector<std::string>{"agent-b"}));
+
+    // The parent and one subagent changed: the parent counts that one record and the tokens of all three.
+    append(parent, usageLine("S1", 1, 0));
+    append(c, usageLine("", 1, 0));
+    const auto third = scan();
+    EXPECT_EQ(ids(third), (std::vector<std::string>{"S1", "agent-c"}));
+    EXPECT_EQ(third.records[0].subagentCount, 1);
+    EXPECT_EQ(third.records[0].subagentTokens, 2 + 5 + 7);
+    EXPECT_EQ(third.sent, (std::vector<ClaudeSessionScan::SentLog>{{parent, 11}, {c, 7}}));
+    EXPECT_TRUE(cache.files.contains(a));
+}
+
+TEST_F(ClaudeSessionScanTest, ASessionWithoutTokensIsNeverSentNorAreItsSubagentsRead) {
+    log(QStringLiteral("p/S1.jsonl"), R"({"type":"custom-title","sessionId":"S1","customTitle":"only a title"})"
+                                      "\n");
+    const QString sub = log(QStringLiteral("p/S1/subagents/agent-a.jsonl"), usageLine("", 5, 5));
+    const auto result = scan();
+    EXPECT_TRUE(result.records.empty());
+    EXPECT_FALSE(cache.files.contains(sub));
+    EXPECT_EQ(result.stats.logsSeen, 1);
+}
+
+TEST_F(ClaudeSessionScanTest, ALogOfOtherSessionsCountsEveryLineUnderItsOwnName) {
+    const QString path = log(QStringLiteral("p/S1.jsonl"), usageLine("OTHER", 4, 4) + usageLine("THIRD", 1, 1));
+    const auto first = scan();
+    ASSERT_EQ(first.records.size(), 1u);
+    EXPECT_EQ(first.records[0].sessionId, "S1");
+    EXPECT_EQ(first.records[0].inputTokens, 5);
+    EXPECT_EQ(cache.files.at(path).countsEveryLine, true);
+    EXPECT_EQ(cache.files.at(path).sessionId, "S1");
+    // The log was read twice: filtered, then counting every line from its first byte.
+    EXPECT_EQ(first.stats.bytesRead, 2 * QFile(path).size());
+
+    append(path, usageLine("OTHER", 1, 0));
+    const auto second = scan();
+    ASSERT_EQ(second.records.size(), 1u);
+    EXPECT_EQ(second.records[0].inputTokens, 6);
+}
+
+TEST_F(ClaudeSessionScanTest, LinesOfOtherSessionsInsideALogAreLeftOut) {
+    log(QStringLiteral("p/S1.jsonl"), usageLine("S1", 4, 4) + usageLine("OTHER", 100, 100) + usageLine("", 1, 1));
+    const auto result = scan();
+    ASSERT_EQ(result.records.size(), 1u);
+    EXPECT_EQ(result.records[0].inputTokens, 5);
+}
+
+TEST_F(ClaudeSessionScanTest, AStateOfAnotherSessionStartsOver) {
+    const QString path = log(QStringLiteral("p/S1.jsonl"), usageLine("S1", 4, 4));
+    ClaudeFileState stale;
+    stale.sessionId = "ELSE";
+    stale.inputTokens = 1000;
+    stale.parsedBytes = QFile(path).size();
+    stale.size = QFile(path).size();
+    cache.files[path] = stale;
+    const auto result = scan();
+    ASSERT_EQ(result.records.size(), 1u);
+    EXPECT_EQ(result.records[0].inputTokens, 4);
+    EXPECT_EQ(cache.files.at(path).sessionId, "S1");
+}
+
+TEST_F(ClaudeSessionScanTest, ProjectPathsFollowTheFolders) {
+    log(QStringLiteral("-home-alice-code-app/A.jsonl"), usageLine("A", 1, 0));
+    log(QStringLiteral("-home-alice-code-app--claude-worktrees-fix/B.jsonl"), usageLine("B", 1, 0));
+    log(QStringLiteral("--claude-worktrees-fix/C.jsonl"), usageLine("C", 1, 0));
+    log(QStringLiteral("-opt-src/D.jsonl"), usageLine("D", 1, 0));
+    log(QStringLiteral("-home-alice/E.jsonl"), usageLine("E", 1, 0));
+    log(QStringLiteral(".hidden/F.jsonl"), usageLine("F", 1, 0));
+    home.write(QStringLiteral(".claude/projects/G.jsonl"), QByteArray::fromStdString(usageLine("G", 1, 0)));
+    const auto result = scan();
+    std::map<std::string, std::string> paths;
+    for (const SessionImportItem &item : result.records)
+        paths[item.sessionId] = item.projectPath.value_or("-");
+    EXPECT_EQ(
+        paths,
+        (std::map<std::string, std::string>{
+            {"A", "code-app"}, {"B", "code-app"}, {"C", "--claude-worktrees-fix"}, {"D", "-opt-src"}, {"E", "~"}}));
+}
+
+TEST_F(ClaudeSessionScanTest, WorktreeFoldersOfOtherToolsAreMappedOnceAndRemembered) {
+    log(QStringLiteral("-home-alice--paseo-worktrees-app-x/W.jsonl"), usageLine("W", 1, 0));
+    log(QStringLiteral("-home-alice-code-app/A.jsonl"), usageLine("A", 1, 0));
+    int asked = 0;
+    options.worktreeResolver = [&](const QString &folderName, const QString &folderPath,
+                                   const QStringList &entries) -> std::optional<QString> {
+        ++asked;
+        EXPECT_EQ(folderPath, options.projectsDir + QLatin1Char('/') + folderName);
+        if (folderName.startsWith(QStringLiteral("-home-alice--paseo-worktrees-"))) {
+            EXPECT_EQ(entries, QStringList{QStringLiteral("W.jsonl")});
+            return QStringLiteral("-home-alice-code-app");
+        }
+        return std::nullopt;
+    };
+    const auto first = scan();
+    ASSERT_EQ(first.records.size(), 2u);
+    EXPECT_EQ(first.records[0].projectPath, "code-app");
+    EXPECT_EQ(first.records[1].projectPath, "code-app");
+    EXPECT_EQ(cache.worktreeProjects,
+              ClaudeScannerCache::WorktreeProjects(
+                  {{QStringLiteral("-home-alice--paseo-worktrees-app-x"), QStringLiteral("-home-alice-code-app")}}));
+    EXPECT_EQ(asked, 2);
+    // The mapped folder is not asked again; the one without an answer is.
+    scan();
+    EXPECT_EQ(asked, 3);
+}
+
+TEST_F(ClaudeSessionScanTest, DetailsOffWithholdsPromptTitleAndPaths) {
+    log(QStringLiteral("p/S1.jsonl"),
+        R"({"type":"user","sessionId":"S1","message":{"content":"secret prompt"}})"
+        "\n"
+        R"({"type":"custom-title","customTitle":"secret title"})"
+        "\n"
+        R"({"type":"assistant","message":{"content":[{"type":"tool_use","name":"Edit","input":{"file_path":"/secret"}}],"usage":{"input_tokens":1}}})"
+        "\n");
+    log(QStringLiteral("p/S1/subagents/agent-a.jsonl"), R"({"type":"user","message":{"content":"sub prompt"}})"
+                                                        "\n" +
+                                                            usageLine("", 1, 1));
+    options.sendSessionDetails = false;
+    const auto result = scan();
+    ASSERT_EQ(result.records.size(), 2u);
+    for (const SessionImportItem &item : result.records) {
+        const std::string json = Json(item).dump();
+        EXPECT_EQ(json.find("secret"), std::string::npos) << json;
+        EXPECT_EQ(json.find("sub prompt"), std::string::npos) << json;
+    }
+    EXPECT_EQ(result.records[0].filesModifiedCount, 1);
+    // The cache keeps them.
+    const ClaudeFileState &state = cache.files.begin()->second;
+    EXPECT_EQ(state.firstPrompt, "secret prompt");
+}
+
+TEST_F(ClaudeSessionScanTest, AMissingProjectsFolderEndsTheScan) {
+    ClaudeFileState kept;
+    kept.inputTokens = 3;
+    cache.files[QStringLiteral("/gone/S.jsonl")] = kept;
+    cache.worktreeProjects = ClaudeScannerCache::WorktreeProjects{{QStringLiteral("a"), QStringLiteral("b")}};
+    const auto result = ClaudeSessionScan::run(options, cache.files, cache.worktreeProjects);
+    EXPECT_FALSE(result.listed);
+    EXPECT_EQ(result.files, cache.files);
+    EXPECT_EQ(result.worktreeProjects, cache.worktreeProjects);
+    // A file where the folder should be cannot be listed either.
+    home.write(QStringLiteral(".claude/projects"), "x");
+    EXPECT_FALSE(ClaudeSessionScan::run(options, {}, std::nullopt).listed);
+}
+
+TEST_F(ClaudeSessionScanTest, StatesOfDeletedLogsAreRemoved) {
+    const QString kept = log(QStringLiteral("p/A.jsonl"), usageLine("A", 1, 0));
+    const QString gone = log(QStringLiteral("p/B.jsonl"), usageLine("B", 1, 0));
+    scan();
+    ASSERT_EQ(cache.files.size(), 2u);
+    QFile::remove(gone);
+    ClaudeSessionScan::removeMissing(cache.files);
+    EXPECT_EQ(cache.files.size(), 1u);
+    EXPECT_TRUE(cache.files.contains(kept));
+}
+
+// Many logs read on many workers give exactly what one worker gives, in the same order.
+TEST_F(ClaudeSessionScanTest, ParallelReadsMatchOneWorker) {
+    for (int folder = 0; folder < 6; ++folder) {
+        for (int session = 0; session < 9; ++session) {
+            const std::string id = "s" + std::to_string(folder) + "-" + std::to_string(session);
+            const QString base = QStringLiteral("-home-alice-p%1/").arg(folder) + QString::fromStdString(id);
+            log(base + QStringLiteral(".jsonl"),
+                tarnwick::test::joinedLines(tarnwick::test::sampleLogLines(id, 50 + 40 * session)));
+            if (session % 3 == 0)
+                log(base + QStringLiteral("/subagents/agent-1.jsonl"),
+                    tarnwick::test::joinedLines(tarnwick::test::sampleLogLines(id, 30)));
+        }
+    }
+    options.threads = 1;
+    const auto one = ClaudeSessionScan::run(options, {}, std::nullopt);
+    options.threads = 8;
+    options.chunkSize = 4096;
+    const auto many = ClaudeSessionScan::run(options, {}, std::nullopt);
+    EXPECT_EQ(one.records.size(), 54u + 18u);
+    EXPECT_EQ(many.records, one.records);
+    EXPECT_EQ(many.sent, one.sent);
+    EXPECT_EQ(many.files, one.files);
+    EXPECT_EQ(many.stats.bytesRead, one.stats.bytesRead);
+    EXPECT_EQ(many.stats.logsRead, 72);
+}
+
+} // namespace
