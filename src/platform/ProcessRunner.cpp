@@ -350,8 +350,9 @@ bool ProcessRunner::Child::spawn(ProcessResult &failure) {
     int errPipe[2] = {-1, -1};
     int inPipe[2] = {-1, -1};
     int childStdin = -1;
+    int outputFile = -1;
     auto closeAllPipes = [&] {
-        for (int *fd : {&outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1], &inPipe[1], &childStdin}) {
+        for (int *fd : {&outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1], &inPipe[1], &childStdin, &outputFile}) {
             closeFd(*fd);
         }
     };
@@ -376,8 +377,15 @@ bool ProcessRunner::Child::spawn(ProcessResult &failure) {
         childStdin = inPipe[0];
         inPipe[0] = -1;
     }
+    if (!request_.outputFile.isEmpty()) {
+        outputFile = ::open(QFile::encodeName(request_.outputFile).constData(),
+                            O_WRONLY | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (outputFile < 0) {
+            return pipeFailure("cannot open the output file");
+        }
+    }
     if (!moveAboveStandardStreams(outPipe[1]) || !moveAboveStandardStreams(errPipe[1]) ||
-        !moveAboveStandardStreams(childStdin)) {
+        !moveAboveStandardStreams(childStdin) || (outputFile >= 0 && !moveAboveStandardStreams(outputFile))) {
         return pipeFailure("cannot place the pipes");
     }
     if (!setNonBlocking(outPipe[0]) || !setNonBlocking(errPipe[0]) || (inPipe[1] >= 0 && !setNonBlocking(inPipe[1]))) {
@@ -387,8 +395,10 @@ bool ProcessRunner::Child::spawn(ProcessResult &failure) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, childStdin, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+    // With an output file the pipes stay unconnected: their read ends see end of file once the write ends
+    // here are closed, and the run ends with the child's exit.
+    posix_spawn_file_actions_adddup2(&actions, outputFile >= 0 ? outputFile : outPipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, outputFile >= 0 ? outputFile : errPipe[1], STDERR_FILENO);
     if (!request_.workingDirectory.isEmpty()) {
         posix_spawn_file_actions_addchdir_np(&actions, workingDirectoryBytes.constData());
     }
@@ -426,6 +436,7 @@ bool ProcessRunner::Child::spawn(ProcessResult &failure) {
     closeFd(outPipe[1]);
     closeFd(errPipe[1]);
     closeFd(childStdin);
+    closeFd(outputFile);
     stdout_.fd = outPipe[0];
     stderr_.fd = errPipe[0];
     stdinFd_ = inPipe[1];

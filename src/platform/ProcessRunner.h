@@ -49,6 +49,10 @@ struct ProcessRequest {
     // Bytes kept of each output; the rest is read and thrown away, and the result says it was truncated.
     qsizetype stdoutCap = qsizetype(16) * 1024 * 1024;
     qsizetype stderrCap = qsizetype(1) * 1024 * 1024;
+    // Empty: the outputs go to pipes (stdoutData, stderrData). Otherwise the path of an existing file that
+    // both outputs are appended to, in the order the child writes them, uncapped; the result's data then stays
+    // empty. The file is opened without following a symbolic link; when it cannot be, the run does not start.
+    QString outputFile;
     Leftovers leftovers = Leftovers::Terminate;
 
     ProcessRequest &setEnv(const QString &name, const QString &value);

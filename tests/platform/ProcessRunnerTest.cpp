@@ -76,6 +76,39 @@ TEST(ProcessRunner, CapturesBothOutputsAndTheExitCode) {
     EXPECT_EQ(runner.activeCount(), 0);
 }
 
+TEST(ProcessRunner, AppendsBothOutputsToAnOutputFileInTheOrderWritten) {
+    TempHome home;
+    const QString file = home.write(QStringLiteral("run.log"), "before\n", 0600);
+    ProcessRequest request = shell(QStringLiteral("echo one; echo two >&2; echo three; exit 4"));
+    request.outputFile = file;
+    ProcessRunner runner;
+    const ProcessResult result = runNow(runner, request);
+    EXPECT_FALSE(result.failedToStart) << result.errorText.toStdString();
+    EXPECT_EQ(result.exitCode, 4);
+    EXPECT_TRUE(result.stdoutData.isEmpty());
+    EXPECT_TRUE(result.stderrData.isEmpty());
+    EXPECT_EQ(home.read(QStringLiteral("run.log")), "before\none\ntwo\nthree\n");
+    EXPECT_EQ(runner.activeCount(), 0);
+}
+
+TEST(ProcessRunner, DoesNotStartWhenTheOutputFileCannotBeOpened) {
+    TempHome home;
+    const QString target = home.write(QStringLiteral("elsewhere.log"), "", 0600);
+    const QString link = home.file(QStringLiteral("link.log"));
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+    const QString cases[] = {home.file(QStringLiteral("missing.log")), link, home.mkdir(QStringLiteral("a-folder"))};
+    ProcessRunner runner;
+    for (const QString &path : cases) {
+        ProcessRequest request = shell(QStringLiteral("echo ran"));
+        request.outputFile = path;
+        const ProcessResult result = runNow(runner, request);
+        EXPECT_TRUE(result.failedToStart) << path.toStdString();
+        EXPECT_TRUE(result.errorText.contains(QStringLiteral("output file"))) << result.errorText.toStdString();
+    }
+    EXPECT_TRUE(home.read(QStringLiteral("elsewhere.log")).isEmpty());
+    EXPECT_EQ(runner.activeCount(), 0);
+}
+
 TEST(ProcessRunner, ReportsExitCodesAndSignals) {
     struct Case {
         const char *script;
