@@ -32,10 +32,23 @@ class ClaudeCredentialServiceTest : public ClaudeTest {
 protected:
     static QDateTime start() { return QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC); }
 
+    // The real run of the fake claude, its duration rounded down to 0 when it took under a second: the fake
+    // exits at once, and a loaded machine must not turn the expected "0.0s" into "0.1s".
+    static QCoro::Task<ClaudeCredentialService::RefreshOutcome> promptRun(QString path, QStringList arguments,
+                                                                         double timeout) {
+        ClaudeCredentialService::RefreshOutcome outcome =
+            co_await ClaudeCredentialService::runClaudeRefresh(std::move(path), std::move(arguments), timeout);
+        if (outcome.duration < 1.0) {
+            outcome.duration = 0;
+        }
+        co_return outcome;
+    }
+
     ClaudeCredentialService::Dependencies dependencies() {
         ClaudeCredentialService::Dependencies result;
         result.clock = &clock;
         result.log = &log;
+        result.run = &promptRun;
         return result;
     }
 
@@ -468,7 +481,9 @@ TEST_F(ClaudeCredentialServiceTest, ASecondCallDuringARunStartsNoSecondRun) {
 TEST_F(ClaudeCredentialServiceTest, GoingAwayDuringARunEndsIt) {
     writeLogin(login(-1h));
     fakeClaude("echo $$ > \"$HOME/pid\"\nexec sleep 30\n");
-    auto owned = std::make_unique<ClaudeCredentialService>(dependencies());
+    auto onOwnRunner = dependencies();
+    onOwnRunner.run = {}; // the service's own runner, which its destruction stops
+    auto owned = std::make_unique<ClaudeCredentialService>(onOwnRunner);
     auto task = owned->delegatedRefresh();
     ASSERT_TRUE(waitUntil([&] { return !home.read(QStringLiteral("pid")).trimmed().isEmpty(); }));
     const pid_t pid = pid_t(home.read(QStringLiteral("pid")).trimmed().toInt());

@@ -4,6 +4,7 @@
 #include "service/DebugLogFile.h"
 
 #include "RunTask.h"
+#include "ScopedEnvironment.h"
 #include "TempHome.h"
 
 #include <QByteArray>
@@ -34,34 +35,7 @@ inline void PrintTo(const QByteArray &bytes, std::ostream *out) {
 
 namespace tarnwick::test {
 
-// Sets (or removes) an environment variable while it lives.
-class ScopedEnv {
-public:
-    ScopedEnv(const char *name, std::optional<QByteArray> value)
-        : name_(name) {
-        if (qEnvironmentVariableIsSet(name)) {
-            saved_ = qgetenv(name);
-        }
-        if (value) {
-            qputenv(name, *value);
-        } else {
-            qunsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (saved_) {
-            qputenv(name_.constData(), *saved_);
-        } else {
-            qunsetenv(name_.constData());
-        }
-    }
-    ScopedEnv(const ScopedEnv &) = delete;
-    ScopedEnv &operator=(const ScopedEnv &) = delete;
-
-private:
-    QByteArray name_;
-    std::optional<QByteArray> saved_;
-};
+using ScopedEnv = ScopedEnvironment;
 
 // What Claude Code keeps in ~/.claude/.credentials.json, built member by member.
 struct StoredLogin {
