@@ -163,21 +163,23 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
 
     struct Parent {
         std::string projectPath;
-        std::size_t task = 0;               // index in `parents`
-        std::vector<std::size_t> subagents; // indexes in `subagentTasks`
-        bool hadState = false;
-        bool hasSessionFolder = false; // the project folder holds a folder named after the log's session
+        std::size_t task = 0;                       // index in `parents`
+        std::vector<std::size_t> subagents;         // indexes in `subagentTasks`
+        ClaudeScannerCache::Files::iterator cached; // the state's place in the cache, or the cache's end
+        bool hasSessionFolder = false;              // the project folder holds a folder named after the log's session
     };
     std::vector<Parent> order;
     std::vector<LogTask> parents;
+    // About as many logs as the cache knows.
+    order.reserve(result.files.size() + 16);
+    parents.reserve(result.files.size() + 16);
 
-    // Hand a cached state to a task; it goes back into the cache after the reads.
+    // Hand a cached state to a task; it goes back into its place in the cache after the reads.
     const auto takeState = [&](LogTask &task) {
         const auto found = result.files.find(task.path);
-        if (found == result.files.end())
-            return false;
-        task.state = std::move(found->second);
-        return true;
+        if (found != result.files.end())
+            task.state = std::move(found->second);
+        return found;
     };
 
     for (const Entry &folder : *projects) {
@@ -228,7 +230,7 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
             Parent parent;
             parent.projectPath = projectPath;
             parent.task = parents.size();
-            parent.hadState = takeState(task);
+            parent.cached = takeState(task);
             parent.hasSessionFolder = isSessionFolder(stemOf(entry.name));
             parents.push_back(std::move(task));
             order.push_back(std::move(parent));
@@ -239,7 +241,7 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
 
     // The subagent logs of every session that has a record to build.
     std::vector<LogTask> subagentTasks;
-    std::vector<bool> subagentHadState;
+    std::vector<ClaudeScannerCache::Files::iterator> subagentCached;
     for (Parent &parent : order) {
         const LogTask &task = parents[parent.task];
         // Without a folder named after the session there is no subagents folder in it to list.
@@ -255,7 +257,7 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
             LogTask subagent;
             subagent.path = folder + QLatin1Char('/') + entry.name;
             subagent.attributes = entry.attributes;
-            subagentHadState.push_back(takeState(subagent));
+            subagentCached.push_back(takeState(subagent));
             parent.subagents.push_back(subagentTasks.size());
             subagentTasks.push_back(std::move(subagent));
         }
@@ -305,13 +307,17 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
     // The states go back into the cache: those that were read, and the cached ones that were not.
     for (const Parent &parent : order) {
         LogTask &task = parents[parent.task];
-        if (task.store || parent.hadState)
-            result.files.insert_or_assign(task.path, std::move(task.state));
+        if (parent.cached != result.files.end())
+            parent.cached->second = std::move(task.state);
+        else if (task.store)
+            result.files.emplace(task.path, std::move(task.state));
     }
     for (std::size_t i = 0; i < subagentTasks.size(); ++i) {
         LogTask &task = subagentTasks[i];
-        if (task.store || subagentHadState[i])
-            result.files.insert_or_assign(task.path, std::move(task.state));
+        if (subagentCached[i] != result.files.end())
+            subagentCached[i]->second = std::move(task.state);
+        else if (task.store)
+            result.files.emplace(task.path, std::move(task.state));
     }
     return result;
 }
