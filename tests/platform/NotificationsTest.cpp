@@ -228,7 +228,9 @@ TEST_F(NotificationsWithServerTest, TwoPostsOfOneIdentifierAtOnceLeaveOneNotific
 
     const QList<Notifications::Delivered> delivered = notifications.delivered();
     ASSERT_EQ(delivered.size(), 1);
-    const QList<QVariantList> closes = callsOf(server, QStringLiteral("CloseNotification"));
+    // The superseded notification is closed in the background: wait for the server to see the call.
+    QList<QVariantList> closes;
+    waitUntil([&] { return (closes = callsOf(server, QStringLiteral("CloseNotification"))).size() >= 1; }, 10s);
     ASSERT_EQ(closes.size(), 1) << "the one the identifier no longer names is closed";
     const uint kept = delivered.first().serverId;
     EXPECT_TRUE(kept == firstResult.serverId || kept == secondResult.serverId);
