@@ -1,0 +1,21 @@
+#include "app/SourceNames.h"
+
+#include "agents/ConfigService.h"
+
+namespace tarnwick {
+
+QString SourceNames::displayName(const QString &type) {
+    if (type == ConfigService::codexType) {
+        return QStringLiteral("Codex");
+    }
+    if (type == ConfigService::mistralVibeType) {
+        return QStringLiteral("Mistral Vibe");
+    }
+    return QStringLiteral("Claude Code");
+}
+
+QString SourceNames::keyLabel(const QString &type) {
+    return QStringLiteral("Tarnwick Mac App \u2014 ") + displayName(type);
+}
+
+} // namespace tarnwick
