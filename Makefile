@@ -19,6 +19,7 @@ build-release: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
+# Starts the app; without TARNWICK_API_URL set, against the local service in tools/dev-service.
 run: build-dev
 	bash scripts/run.sh build/dev
 

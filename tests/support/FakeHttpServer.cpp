@@ -89,8 +89,10 @@ FakeResponse FakeResponse::dropConnection() {
     return response;
 }
 
-FakeHttpServer::FakeHttpServer(QObject *parent) : QObject(parent) {
-    if (!server_.listen(QHostAddress::LocalHost, 0)) {
+FakeHttpServer::FakeHttpServer(QObject *parent) : FakeHttpServer(0, parent) {}
+
+FakeHttpServer::FakeHttpServer(quint16 port, QObject *parent) : QObject(parent) {
+    if (!server_.listen(QHostAddress::LocalHost, port)) {
         throw std::runtime_error("FakeHttpServer could not listen on 127.0.0.1");
     }
     connect(&server_, &QTcpServer::newConnection, this, &FakeHttpServer::onConnection);

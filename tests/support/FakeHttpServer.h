@@ -49,13 +49,16 @@ struct FakeResponse {
 };
 
 // An HTTP/1.1 server on 127.0.0.1 and a free port for tests. Routes are set per test by method and
-// path; every request received is kept for assertions. Unrouted requests get 404.
+// path; every request received is kept for assertions. Unrouted requests get 404. The developer's local
+// service (tools/dev-service) is built on it too, on the port it is asked for.
 class FakeHttpServer : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<FakeResponse(const RecordedRequest &)>;
 
     explicit FakeHttpServer(QObject *parent = nullptr);
+    // Listens on `port` of 127.0.0.1 (0: a free one); throws std::runtime_error when it cannot.
+    explicit FakeHttpServer(quint16 port, QObject *parent = nullptr);
     ~FakeHttpServer() override;
 
     QUrl url() const; // http://127.0.0.1:<port>

@@ -1,0 +1,441 @@
+#include "DevService.h"
+
+#include "platform/Preferences.h"
+#include "service/APIClient.h"
+#include "service/APIError.h"
+#include "service/AuthError.h"
+#include "service/AuthService.h"
+#include "service/ClientPolicyService.h"
+#include "service/DebugLog.h"
+#include "service/WebAuthSession.h"
+#include "usage/IngestClient.h"
+#include "usage/SessionImportItem.h"
+
+#include "RunTask.h"
+#include "ScopedEnvironment.h"
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QUrlQuery>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarnwick::devservice {
+namespace {
+
+using Json = nlohmann::json;
+using test::runTask;
+using test::ScopedEnvironment;
+using test::TempHome;
+
+const QDateTime noon(QDate(2025, 6, 10), QTime(12, 0));
+
+// Opens the login page as a browser would, without following its redirect, and hands back where it sends
+// the browser: the app's callback link.
+class LoginPageSession : public WebAuthSession {
+public:
+    explicit LoginPageSession(QNetworkAccessManager &network)
+        : network_(network) {}
+
+    QCoro::Task<QUrl> authenticate(QUrl url, QString) override {
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setTransferTimeout(10'000);
+        std::unique_ptr<QNetworkReply> reply(network_.get(request));
+        co_await qCoro(reply.get()).waitForFinished(std::chrono::seconds(10));
+        status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        page = reply->readAll();
+        co_return QUrl::fromEncoded(reply->rawHeader("Location"));
+    }
+    void cancel() override {}
+
+    int status = 0;
+    QByteArray page;
+
+private:
+    QNetworkAccessManager &network_;
+};
+
+struct Reply {
+    int status = 0;
+    QByteArray body;
+    QByteArray location;
+};
+
+class DevServiceTest : public ::testing::Test {
+protected:
+    TempHome home;
+    DebugLog log{home.file(QStringLiteral("logs"))};
+    QNetworkAccessManager network;
+    LoginPageSession browser{network};
+    QStringList logLines;
+    std::unique_ptr<DevService> service;
+    std::optional<ScopedEnvironment> ingestOverride;
+    std::unique_ptr<APIClient> api;
+    std::unique_ptr<AuthService> auth;
+
+    void SetUp() override { start({}); }
+
+    void start(DevServiceOptions options) {
+        api.reset();
+        options.port = 0;
+        service = std::make_unique<DevService>(options);
+        service->setClock([] { return noon; });
+        service->setLogSink([this](const QString &line) { logLines << line; });
+        ingestOverride.reset();
+        ingestOverride.emplace("TARNWICK_INGEST_URL", base().toUtf8());
+        api = std::make_unique<APIClient>(base(), std::nullopt, &network);
+        api->setDebugLog(log);
+        api->setScreensaverProbe([] { return std::nullopt; });
+        auth = std::make_unique<AuthService>(network, browser,
+                                             AuthService::Endpoints{QUrl(base() + QStringLiteral("/auth/login")),
+                                                                    QUrl(base() + QStringLiteral("/oauth2/token")),
+                                                                    QStringLiteral("localclient")});
+    }
+
+    QString base() const { return service->url().toString(); }
+
+    Reply send(const QByteArray &method, const QString &pathAndQuery, const QByteArray &body = {},
+               const std::vector<std::pair<QByteArray, QByteArray>> &headers = {}) {
+        QNetworkRequest request(QUrl(base() + pathAndQuery));
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setTransferTimeout(10'000);
+        for (const auto &[name, value] : headers) {
+            request.setRawHeader(name, value);
+        }
+        std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(request, method, body));
+        EXPECT_TRUE(test::waitUntil([&] { return reply->isFinished(); }));
+        return Reply{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
+                     reply->rawHeader("Location")};
+    }
+
+    AuthService::SignInResult signIn() { return runTask(auth->signIn()); }
+
+    CreateAPIKeyResponse mint(const QString &label = QStringLiteral("claude-code")) {
+        return runTask(api->createAPIKey(label, signIn().idToken, label));
+    }
+
+    // The code the login page hands over for `challenge`.
+    QString codeFor(const QString &challenge) {
+        const QUrl callback = runTask(auth->performWebAuth(auth->loginURL(challenge, QStringLiteral("st"))));
+        const std::optional<CallbackResult> result = AuthService::parseCallback(callback);
+        EXPECT_TRUE(result && result->isCode());
+        return result && result->isCode() ? result->asCode().code : QString();
+    }
+
+    int statusOf(QCoro::Task<StatusResponse> task) {
+        try {
+            runTask(std::move(task));
+            return 200;
+        } catch (const APIError &error) {
+            return error.statusCode();
+        }
+    }
+};
+
+TEST_F(DevServiceTest, TheAppsSignInGoesThroughTheLoginPageAndTheTokenEndpoint) {
+    const AuthService::SignInResult result = signIn();
+
+    EXPECT_EQ(browser.status, 302);
+    EXPECT_TRUE(browser.page.contains("tarnwick://auth/callback?code=")) << "the page links back for desktops";
+    EXPECT_EQ(result.email, QStringLiteral("developer@example.com"));
+    EXPECT_FALSE(result.idToken.isEmpty());
+    EXPECT_FALSE(result.refreshToken.isEmpty());
+}
+
+TEST_F(DevServiceTest, TheCallbackCarriesTheStateBackUnchanged) {
+    const QString state = QStringLiteral("a b&c=d/é");
+    const QUrl callback = runTask(auth->performWebAuth(auth->loginURL(AuthService::codeChallenge("v"), state)));
+    const std::optional<CallbackResult> result = AuthService::parseCallback(callback);
+    ASSERT_TRUE(result && result->isCode());
+    EXPECT_EQ(result->state(), state);
+}
+
+TEST_F(DevServiceTest, MintedKeysHaveTheAppsPrefixAndAreListed) {
+    const CreateAPIKeyResponse created = mint(QStringLiteral("codex"));
+
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^tw_[A-Za-z0-9]{32}$")).match(created.key).hasMatch())
+        << created.key.toStdString();
+    EXPECT_EQ(created.keyPrefix, created.key.left(11));
+    EXPECT_EQ(created.label, QStringLiteral("codex"));
+
+    const std::vector<Instance> listed = runTask(api->listAPIKeys(signIn().idToken));
+    ASSERT_EQ(listed.size(), 1U);
+    EXPECT_EQ(listed[0].id, created.id);
+    EXPECT_EQ(listed[0].sourceType, QStringLiteral("codex"));
+    EXPECT_FALSE(listed[0].revokedAt);
+}
+
+TEST_F(DevServiceTest, KeyCallsWithoutAValidIdTokenAreUnauthorized) {
+    for (const QByteArray &header : {QByteArray(), QByteArray("Bearer"), QByteArray("Bearer made.up.")}) {
+        SCOPED_TRACE(header.toStdString());
+        std::vector<std::pair<QByteArray, QByteArray>> headers;
+        if (!header.isEmpty()) {
+            headers.emplace_back("Authorization", header);
+        }
+        EXPECT_EQ(send("POST", QStringLiteral("/v1/api-keys"), R"({"label":"x"})", headers).status, 401);
+        EXPECT_EQ(send("GET", QStringLiteral("/v1/api-keys"), {}, headers).status, 401);
+    }
+}
+
+TEST_F(DevServiceTest, UploadedSessionsShowInTheStatus) {
+    const CreateAPIKeyResponse key = mint();
+    platform::Preferences defaults{home.file(QStringLiteral(".config/Tarnwick/preferences.json"))};
+    ClientPolicyService policy{defaults, ClientPolicyService::defaultStorageKey()};
+    IngestClient ingest(network, policy, base());
+    SessionImportItem item;
+    item.sessionId = "session-1";
+    item.startedAt = noon.addSecs(-600).toUTC().toString(Qt::ISODateWithMs).toStdString();
+    item.inputTokens = 1200;
+    item.outputTokens = 300;
+    item.cacheReadTokens = 5000;
+    item.modelUsage.push_back(ModelUsageImportItem{"claude-sonnet", 1200, 300, 5000, 0, 6, 0});
+    const IngestReply reply =
+        runTask(ingest.post(QStringLiteral("/v1/import/sessions"), key.key, SessionImportPayload::encode({&item, 1})));
+    ASSERT_TRUE(reply.isSuccess()) << reply.status;
+    EXPECT_EQ(Json::parse(reply.body.toStdString()), Json({{"imported_sessions", 1}}));
+
+    api->setApiKey(key.key);
+    const StatusResponse status = runTask(api->fetchStatus());
+    EXPECT_EQ(status.realtime.tokens.input, 1200);
+    EXPECT_EQ(status.realtime.tokens.cacheRead, 5000);
+    EXPECT_EQ(status.realtime.tokens.total, 6500);
+    EXPECT_EQ(status.realtime.sessions, 1);
+    ASSERT_TRUE(status.realtime.seven_day);
+    ASSERT_EQ(status.realtime.seven_day->size(), 7U);
+    EXPECT_EQ(status.realtime.seven_day->back().date, QStringLiteral("2025-06-10"));
+    EXPECT_EQ(status.realtime.seven_day->back().inputTokens, 1200);
+    EXPECT_EQ(status.quota.usedTokens, 6500);
+    EXPECT_EQ(status.quota.usedRequests, 6);
+    EXPECT_EQ(status.quota.limitRequests, 1000);
+    EXPECT_DOUBLE_EQ(status.quota.percentUsed, 0.6);
+    EXPECT_EQ(runTask(api->fetchRealtime()), status.realtime);
+    EXPECT_EQ(runTask(api->fetchQuota(key.key, key.id)).usedTokens, 6500);
+
+    const InstanceStatusResponse instance = runTask(api->fetchInstanceStatus(key.key));
+    EXPECT_EQ(instance.instanceId, key.id);
+    EXPECT_EQ(instance.status, QStringLiteral("active"));
+    EXPECT_EQ(instance.today.totalTokens, 6500);
+    EXPECT_EQ(instance.lastSeenAt, noon.toUTC().toString(Qt::ISODateWithMs));
+    EXPECT_EQ(instance.hasOtelData, false);
+
+    // A reset forgets what came with the key.
+    EXPECT_TRUE(runTask(ingest.post(QStringLiteral("/v1/instance/reset"), key.key, std::nullopt)).isSuccess());
+    EXPECT_EQ(runTask(api->fetchStatus()).realtime.tokens.total, 0);
+}
+
+TEST_F(DevServiceTest, AKeyWithoutUploadsIsConnectedWithoutData) {
+    const CreateAPIKeyResponse key = mint();
+    const InstanceStatusResponse instance = runTask(api->fetchInstanceStatus(key.key));
+    EXPECT_EQ(instance.status, QStringLiteral("connected_no_data"));
+    EXPECT_EQ(instance.today.totalTokens, 0);
+    EXPECT_FALSE(instance.lastSeenAt);
+}
+
+TEST_F(DevServiceTest, ABadUploadIsRefusedWith400) {
+    const CreateAPIKeyResponse key = mint();
+    for (const QString &path : {QStringLiteral("/v1/import/sessions"), QStringLiteral("/v1/metrics")}) {
+        EXPECT_EQ(send("POST", path, "{\"sessions\":", {{"x-api-key", key.key.toUtf8()}}).status, 400);
+    }
+}
+
+TEST_F(DevServiceTest, TheQuotaFollowsThePostedSnapshot) {
+    const CreateAPIKeyResponse key = mint();
+    runTask(api->postQuotaSnapshot(Json{{"five_hour_pct", 42.5},
+                                        {"five_hour_resets_at", "2025-06-10T15:00:00Z"},
+                                        {"seven_day_pct", 10},
+                                        {"subscription_type", "max"}},
+                                   key.key));
+    // A Codex snapshot is kept apart and leaves the Claude one alone.
+    runTask(api->postCodexQuotaSnapshot(Json{{"provider", "codex"}, {"codex_primary_pct", 99}}, key.key));
+
+    api->setApiKey(key.key);
+    const QuotaResponse quota = runTask(api->fetchQuota());
+    EXPECT_DOUBLE_EQ(quota.percentUsed, 42.5);
+    EXPECT_EQ(quota.planTier, QStringLiteral("max"));
+    EXPECT_EQ(quota.nextRecoveryAt, QStringLiteral("2025-06-10T15:00:00Z"));
+    ASSERT_TRUE(quota.anthropicQuota);
+    EXPECT_EQ(quota.anthropicQuota->fiveHourPct, 42.5);
+    EXPECT_EQ(quota.anthropicQuota->sevenDayPct, 10);
+    EXPECT_EQ(quota.anthropicQuota->snapshotAgeSeconds, 0);
+    EXPECT_EQ(runTask(api->fetchStatus()).quota, quota);
+}
+
+TEST_F(DevServiceTest, NotificationsAreReadOnce) {
+    api->setApiKey(mint().key);
+    EXPECT_EQ(runTask(api->fetchNotificationCount()).unread, 2);
+    runTask(api->markAllNotificationsRead());
+    const NotificationCountResponse counts = runTask(api->fetchNotificationCount());
+    EXPECT_EQ(counts.unread, 0);
+    EXPECT_EQ(counts.messagesUnread, 0);
+}
+
+TEST_F(DevServiceTest, AWrongVerifierIsRefusedAndUsesUpTheCode) {
+    const QString verifier = AuthService::randomURLSafeString();
+    const QString code = codeFor(AuthService::codeChallenge(verifier));
+    const auto token = [&](const QString &withVerifier) {
+        return send("POST", QStringLiteral("/oauth2/token"),
+                    AuthService::exchangeBody(QStringLiteral("localclient"), code, withVerifier),
+                    {{"Content-Type", "application/x-www-form-urlencoded"}});
+    };
+
+    const Reply wrong = token(AuthService::randomURLSafeString());
+    EXPECT_EQ(wrong.status, 400);
+    EXPECT_EQ(Json::parse(wrong.body.toStdString()).value("error", ""), "invalid_grant");
+    EXPECT_EQ(token(verifier).status, 400) << "a code is good for one attempt";
+
+    const QString fresh = codeFor(AuthService::codeChallenge(verifier));
+    EXPECT_EQ(runTask(auth->exchangeCode(fresh, verifier)).tokenType, QStringLiteral("Bearer"));
+    EXPECT_THROW(runTask(auth->exchangeCode(fresh, verifier)), AuthError);
+    EXPECT_EQ(DevService::challengeFor(verifier), AuthService::codeChallenge(verifier));
+}
+
+TEST_F(DevServiceTest, TheCodeBelongsToTheClientAndRedirectItWasIssuedFor) {
+    const QString verifier = AuthService::randomURLSafeString();
+    const QString code = codeFor(AuthService::codeChallenge(verifier));
+    QByteArray body = AuthService::exchangeBody(QStringLiteral("otherclient"), code, verifier);
+    EXPECT_EQ(send("POST", QStringLiteral("/oauth2/token"), body).status, 400);
+
+    const QString again = codeFor(AuthService::codeChallenge(verifier));
+    body = AuthService::exchangeBody(QStringLiteral("localclient"), again, verifier)
+               .replace("tarnwick%3A%2F%2Fauth%2Fcallback", "https%3A%2F%2Fevil.example");
+    EXPECT_EQ(send("POST", QStringLiteral("/oauth2/token"), body).status, 400);
+}
+
+TEST_F(DevServiceTest, TheLoginPageRefusesWhatIsNotTheAppsRequest) {
+    const QString challenge = AuthService::codeChallenge(QStringLiteral("verifier"));
+    const QString good = QStringLiteral("client_id=c&redirect_uri=tarnwick%3A%2F%2Fauth%2Fcallback&state=s&"
+                                        "code_challenge=") +
+                         challenge;
+    EXPECT_EQ(send("GET", QStringLiteral("/auth/login?desktop=1&") + good).status, 302);
+    EXPECT_EQ(send("GET", QStringLiteral("/auth/login?") + good + QStringLiteral("&code_challenge_method=S256")).status,
+              302);
+
+    const std::vector<QString> refused = {
+        QStringLiteral("redirect_uri=tarnwick%3A%2F%2Fauth%2Fcallback&state=s&code_challenge=") + challenge,
+        QStringLiteral("client_id=c&redirect_uri=https%3A%2F%2Fevil.example&state=s&code_challenge=") + challenge,
+        QStringLiteral("client_id=c&state=s&code_challenge=") + challenge,
+        QStringLiteral("client_id=c&redirect_uri=tarnwick%3A%2F%2Fauth%2Fcallback&code_challenge=") + challenge,
+        QStringLiteral("client_id=c&redirect_uri=tarnwick%3A%2F%2Fauth%2Fcallback&state=s&code_challenge=short"),
+        QStringLiteral("client_id=c&redirect_uri=tarnwick%3A%2F%2Fauth%2Fcallback&state=s"),
+        good + QStringLiteral("&code_challenge_method=plain"),
+        good + QStringLiteral("&state=second"),
+        QStringLiteral("client_id=c%20d&redirect_uri=tarnwick%3A%2F%2Fauth%2Fcallback&state=s&code_challenge=") +
+            challenge,
+    };
+    for (const QString &query : refused) {
+        SCOPED_TRACE(query.toStdString());
+        const Reply reply = send("GET", QStringLiteral("/auth/login?") + query);
+        EXPECT_EQ(reply.status, 400);
+        EXPECT_TRUE(reply.location.isEmpty());
+    }
+}
+
+TEST_F(DevServiceTest, ARefreshGivesAWorkingIdToken) {
+    const AuthService::SignInResult signedIn = signIn();
+    const AuthService::TokenResponse refreshed = runTask(auth->refresh(signedIn.refreshToken));
+    EXPECT_FALSE(refreshed.refreshToken) << "refresh tokens are not rotated unless asked";
+    EXPECT_EQ(AuthService::email(refreshed.idToken), QStringLiteral("developer@example.com"));
+    EXPECT_NO_THROW(runTask(api->createAPIKey(QStringLiteral("x"), refreshed.idToken)));
+    EXPECT_NO_THROW(runTask(auth->refresh(signedIn.refreshToken)));
+    EXPECT_THROW(runTask(auth->refresh(QStringLiteral("unknown"))), AuthError);
+}
+
+TEST_F(DevServiceTest, RotatedRefreshTokensRetireTheOldOne) {
+    DevServiceOptions options;
+    options.rotateRefreshTokens = true;
+    start(options);
+    const AuthService::SignInResult signedIn = signIn();
+    const AuthService::TokenResponse refreshed = runTask(auth->refresh(signedIn.refreshToken));
+    ASSERT_TRUE(refreshed.refreshToken);
+    EXPECT_NE(*refreshed.refreshToken, signedIn.refreshToken);
+    EXPECT_THROW(runTask(auth->refresh(signedIn.refreshToken)), AuthError);
+    EXPECT_NO_THROW(runTask(auth->refresh(*refreshed.refreshToken)));
+}
+
+TEST_F(DevServiceTest, EveryKeyedCallRefusesAnUnknownOrMissingKey) {
+    mint();
+    const std::vector<std::pair<QByteArray, QString>> calls = {
+        {"GET", QStringLiteral("/v1/usage/status")},
+        {"GET", QStringLiteral("/v1/usage/quota")},
+        {"POST", QStringLiteral("/v1/usage/quota")},
+        {"GET", QStringLiteral("/v1/usage/realtime")},
+        {"POST", QStringLiteral("/v1/usage/claude-login")},
+        {"GET", QStringLiteral("/v1/notifications/count")},
+        {"PUT", QStringLiteral("/v1/notifications/read-all")},
+        {"POST", QStringLiteral("/v1/import/sessions")},
+        {"POST", QStringLiteral("/v1/metrics")},
+        {"GET", QStringLiteral("/v1/instance/status")},
+        {"POST", QStringLiteral("/v1/instance/reset")},
+        {"DELETE", QStringLiteral("/v1/api-keys/some-id")},
+    };
+    for (const auto &[method, path] : calls) {
+        SCOPED_TRACE((method + ' ' + path.toUtf8()).toStdString());
+        EXPECT_EQ(send(method, path, "{}").status, 401);
+        EXPECT_EQ(send(method, path, "{}", {{"x-api-key", "tw_AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"}}).status, 401);
+    }
+}
+
+TEST_F(DevServiceTest, ARevokedKeyIsUnauthorized) {
+    const CreateAPIKeyResponse key = mint();
+    api->setApiKey(key.key);
+    runTask(api->deleteAPIKey(key.id));
+    EXPECT_EQ(statusOf(api->fetchStatus()), 401);
+    const std::vector<Instance> listed = runTask(api->listAPIKeys(signIn().idToken));
+    ASSERT_EQ(listed.size(), 1U);
+    EXPECT_TRUE(listed[0].revokedAt);
+}
+
+TEST_F(DevServiceTest, TheControlCallsSwitchKeysToForbidden) {
+    const CreateAPIKeyResponse key = mint();
+    api->setApiKey(key.key);
+    ASSERT_EQ(statusOf(api->fetchStatus()), 200);
+
+    EXPECT_EQ(send("POST", QStringLiteral("/dev/keys/reject"), {}, {{"x-api-key", key.key.toUtf8()}}).status, 204);
+    EXPECT_EQ(statusOf(api->fetchStatus()), 403);
+    EXPECT_THROW(runTask(api->fetchInstanceStatus(key.key)), APIError);
+    EXPECT_EQ(send("POST", QStringLiteral("/dev/keys/accept"), {}, {{"x-api-key", key.key.toUtf8()}}).status, 204);
+    EXPECT_EQ(statusOf(api->fetchStatus()), 200);
+
+    EXPECT_EQ(send("POST", QStringLiteral("/dev/keys/reject-all")).status, 204);
+    EXPECT_EQ(statusOf(api->fetchStatus()), 403);
+    // What recovery does next: a key minted now works.
+    api->setApiKey(mint().key);
+    EXPECT_EQ(statusOf(api->fetchStatus()), 200);
+
+    EXPECT_EQ(send("POST", QStringLiteral("/dev/keys/reject"), {}, {{"x-api-key", "tw_unknown"}}).status, 404);
+}
+
+TEST_F(DevServiceTest, EveryRequestIsLoggedWithoutKeysOrTokens) {
+    const AuthService::SignInResult signedIn = signIn();
+    const CreateAPIKeyResponse key = runTask(api->createAPIKey(QStringLiteral("claude-code"), signedIn.idToken));
+    api->setApiKey(key.key);
+    runTask(api->fetchStatus());
+    send("GET", QStringLiteral("/v1/usage/status?secret=") + key.key);
+    send("GET", QStringLiteral("/dashboard\x1b[2J"));
+
+    EXPECT_TRUE(logLines.contains(QStringLiteral("GET /auth/login 302")));
+    EXPECT_TRUE(logLines.contains(QStringLiteral("POST /oauth2/token 200")));
+    EXPECT_TRUE(logLines.contains(QStringLiteral("POST /v1/api-keys 201")));
+    EXPECT_TRUE(logLines.contains(QStringLiteral("GET /v1/usage/status 200")));
+    EXPECT_TRUE(logLines.contains(QStringLiteral("GET /v1/usage/status 401")));
+    EXPECT_TRUE(logLines.contains(QStringLiteral("GET /dashboard?[2J 404")));
+    for (const QString &line : logLines) {
+        EXPECT_FALSE(line.contains(key.key)) << line.toStdString();
+        EXPECT_FALSE(line.contains(signedIn.refreshToken)) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("tw_"))) << line.toStdString();
+    }
+}
+
+} // namespace
+} // namespace tarnwick::devservice

@@ -1,0 +1,72 @@
+// tarnwick-dev-service: the local stand-in for the Tarnwick service that `make run` points the app at.
+#include "DevService.h"
+
+#include "platform/UnixSignalWatcher.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+int main(int argc, char *argv[]) {
+    std::signal(SIGPIPE, SIG_IGN);
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tarnwick-dev-service"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("A local stand-in for the Tarnwick service, keeping everything in memory.\n"
+                       "Control calls: POST /dev/keys/reject or /dev/keys/accept with the key in x-api-key,\n"
+                       "POST /dev/keys/reject-all to answer 403 for every key minted so far."));
+    parser.addHelpOption();
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0: any free one)."),
+                                  QStringLiteral("port"), QStringLiteral("8787"));
+    const QCommandLineOption email(QStringLiteral("email"), QStringLiteral("E-mail address of the signed-in user."),
+                                   QStringLiteral("address"), QStringLiteral("developer@example.com"));
+    const QCommandLineOption unread(QStringLiteral("unread"),
+                                    QStringLiteral("Unread notifications until the app marks them read."),
+                                    QStringLiteral("count"), QStringLiteral("2"));
+    const QCommandLineOption rotate(QStringLiteral("rotate-refresh-tokens"),
+                                    QStringLiteral("Answer each refresh with a new refresh token, retiring the old."));
+    parser.addOptions({port, email, unread, rotate});
+    parser.process(app);
+
+    tarnwick::devservice::DevServiceOptions options;
+    bool ok = false;
+    const uint portNumber = parser.value(port).toUInt(&ok);
+    if (!ok || portNumber > 65535) {
+        std::fprintf(stderr, "tarnwick-dev-service: --port must be a number from 0 to 65535\n");
+        return 2;
+    }
+    options.port = quint16(portNumber);
+    options.unreadNotifications = parser.value(unread).toLongLong(&ok);
+    if (!ok || options.unreadNotifications < 0) {
+        std::fprintf(stderr, "tarnwick-dev-service: --unread must be a whole number of 0 or more\n");
+        return 2;
+    }
+    options.email = parser.value(email);
+    options.rotateRefreshTokens = parser.isSet(rotate);
+
+    std::unique_ptr<tarnwick::devservice::DevService> service;
+    try {
+        service = std::make_unique<tarnwick::devservice::DevService>(options);
+    } catch (const std::exception &) {
+        std::fprintf(stderr, "tarnwick-dev-service: cannot listen on 127.0.0.1:%u (is the port in use?)\n", portNumber);
+        return 1;
+    }
+    service->setLogSink([](const QString &line) {
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        std::fflush(stderr);
+    });
+
+    tarnwick::platform::UnixSignalWatcher watcher({SIGTERM, SIGINT, SIGHUP});
+    QObject::connect(&watcher, &tarnwick::platform::UnixSignalWatcher::signalReceived, &app,
+                     [](int) { QCoreApplication::quit(); });
+
+    std::printf("Tarnwick dev service listening on %s\n", service->url().toString().toLocal8Bit().constData());
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
