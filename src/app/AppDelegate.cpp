@@ -289,6 +289,10 @@ AppDelegate::~AppDelegate() {
     pollingService_.reset();
 }
 
+bool AppDelegate::deliverLink(const QUrl &url) {
+    return ownWebAuth_ && ownWebAuth_->deliverCallback(url);
+}
+
 void AppDelegate::log(const QString &line) const {
     environment_.log->log(line);
 }

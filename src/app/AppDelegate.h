@@ -19,6 +19,7 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QUrl;
 
 namespace tarnwick {
 
@@ -37,6 +38,7 @@ class AnthropicQuotaService;
 class APIClient;
 class AuthRecoveryCoordinator;
 class AuthService;
+class BrowserAuthSession;
 class ClaudeSessionScanner;
 class ClaudeSignIn;
 class ClaudeSignInNotifier;
@@ -95,6 +97,9 @@ public:
 
     // The launch sequence. Runs once; a second call does nothing.
     void applicationDidFinishLaunching();
+    // A "tarnwick://" link handed over by the desktop: the end of a browser sign-in. False when no sign-in
+    // of ours waits for it.
+    bool deliverLink(const QUrl &url);
 
     // ---- Keys and monitoring -----------------------------------------------------------------------------------
 
@@ -212,7 +217,7 @@ private:
     std::unique_ptr<platform::IdleTime> ownIdleTime_;
     std::unique_ptr<platform::Notifications> ownNotifications_;
     std::unique_ptr<platform::Workspace> ownWorkspace_;
-    std::unique_ptr<WebAuthSession> ownWebAuth_;
+    std::unique_ptr<BrowserAuthSession> ownWebAuth_;
     std::unique_ptr<platform::SystemLog> notificationsLog_;
     std::unique_ptr<ActivityBroadcaster> activityBroadcaster_;
     std::unique_ptr<ConfirmationPrompt> ownPrompt_;
