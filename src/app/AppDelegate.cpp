@@ -5,7 +5,9 @@
 #include "agents/ConfigWatcher.h"
 #include "app/AppIdentity.h"
 #include "app/KeyRecovery.h"
+#include "app/PushHandler.h"
 #include "app/SourceOperations.h"
+#include "inbox/PushRegistration.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/IdleTime.h"
@@ -171,6 +173,11 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
                 weak->claudeSignIn_->signIn();
             }
         });
+    PushRegistration::Services pushServices;
+    pushServices.defaults = env.preferences;
+    pushServices.log = env.log;
+    pushServices.session = env.session;
+    pushRegistration_ = std::make_unique<PushRegistration>(PushRegistration::Platform{}, pushServices);
     const QString home = env.homeDirectory;
     liveActivity_ = std::make_unique<LiveActivityWatcher>(
         QStringList{QDir(home).filePath(QStringLiteral(".claude/projects")),
@@ -591,6 +598,7 @@ void AppDelegate::startMonitoring(QString apiKey) {
     }
 
     claudeScanner_->start(apiKey);
+    pushRegistration_->start(apiKey);
 
     if (QFileInfo::exists(platform::Paths::installedSaver())) {
         liveActivity_->start();
@@ -773,6 +781,48 @@ void AppDelegate::openPolicyDownload(const QString &text) {
     environment_.workspace->open(url, platform::Workspace::OpenPolicy::OutsideData);
 }
 
+// ---- Remote notifications ---------------------------------------------------------------------------------------
+
+void AppDelegate::handlePush(const QVariantMap &payload) {
+    const QPointer<AppDelegate> weak(this);
+    PushTargets targets;
+    targets.context = this;
+    targets.removeShownInvites = [weak](QStringList inviteIds) {
+        if (!weak) {
+            return;
+        }
+        std::vector<TownInvite> invites = weak->statusBar_->townInvites();
+        if (PushHandler::removeInvites(invites, inviteIds)) {
+            weak->statusBar_->setTownInvites(std::move(invites));
+        }
+    };
+    targets.setMessagesUnread = [weak](qint64 count) {
+        if (weak) {
+            weak->pollingService_->setMessagesUnread(count);
+        }
+    };
+    targets.markReadsInFlight = [weak]() -> qint64 { return weak ? weak->pollingService_->markReadsInFlight() : 0; };
+    targets.setUnreadNotificationCount = [weak](qint64 count) {
+        if (weak) {
+            weak->pollingService_->setUnreadNotificationCount(count);
+        }
+    };
+    targets.refreshNotificationCounts = [weak] {
+        if (weak) {
+            detach(weak->pollingService_->refreshNotificationCounts());
+        }
+    };
+    PushHandler::handlePush(payload, targets);
+}
+
+void AppDelegate::didRegisterForRemoteNotifications(QByteArray token) {
+    PushHandler::didRegisterForRemoteNotifications(*pushRegistration_, std::move(token));
+}
+
+void AppDelegate::didFailToRegisterForRemoteNotifications(const QString &description) {
+    PushHandler::didFailToRegister(description, *environment_.log);
+}
+
 // ---- Key recovery ------------------------------------------------------------------------------------------------
 
 void AppDelegate::authFailed() {
@@ -865,6 +915,7 @@ QCoro::Task<void> AppDelegate::signOut() {
         co_return;
     }
     if (keyID && apiKey && !keyID->isEmpty() && !apiKey->isEmpty()) {
+        // The job holds its own copies: clearing the keyring below does not touch it.
         detach(revokeKey(*apiKey, *keyID));
     }
     co_await deleteAllQuietly(keychain);
@@ -898,6 +949,12 @@ QCoro::Task<void> AppDelegate::signOut() {
 }
 
 QCoro::Task<void> AppDelegate::revokeKey(QString apiKey, QString keyID) {
+    const QPointer<AppDelegate> self(this);
+    // This machine's push registration goes with the key.
+    co_await pushRegistration_->unregister(apiKey);
+    if (!self) {
+        co_return;
+    }
     APIClient client(ServiceConfig::apiBaseURL(), apiKey, environment_.session);
     try {
         co_await client.deleteAPIKey(keyID);

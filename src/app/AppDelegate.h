@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariantMap>
 
 #include <chrono>
 #include <functional>
@@ -53,6 +54,7 @@ class LiveActivityWatcher;
 class MistralVibeSessionScanner;
 class PaceNotifier;
 class PollingService;
+class PushRegistration;
 class WebAuthSession;
 
 // The composition root of the app. Owns one instance of every long-lived service for the whole run, builds them
@@ -156,6 +158,13 @@ public:
     void notificationsViewed();
     void popoverOpened();
 
+    // ---- Remote notifications ----------------------------------------------------------------------------------
+
+    // Sorts one push into its kind and hands it on; every push ends with a refresh of the counts.
+    void handlePush(const QVariantMap &payload);
+    void didRegisterForRemoteNotifications(QByteArray token);
+    void didFailToRegisterForRemoteNotifications(const QString &description);
+
     // ---- The services, for the windows and for checks -----------------------------------------------------------
 
     StatusBarController &statusBar() { return *statusBar_; }
@@ -169,6 +178,7 @@ public:
     PaceNotifier &paceNotifier() { return *paceNotifier_; }
     ClaudeSignIn &claudeSignIn() { return *claudeSignIn_; }
     ClaudeSignInNotifier &claudeSignInNotifier() { return *claudeSignInNotifier_; }
+    PushRegistration &pushRegistration() { return *pushRegistration_; }
     LiveActivityWatcher &liveActivity() { return *liveActivity_; }
     CodexSessionScanner &codexScanner() { return *codexScanner_; }
     MistralVibeSessionScanner &mistralVibeScanner() { return *mistralVibeScanner_; }
@@ -233,6 +243,7 @@ private:
     std::unique_ptr<PaceNotifier> paceNotifier_;
     std::unique_ptr<ClaudeSignIn> claudeSignIn_;
     std::unique_ptr<ClaudeSignInNotifier> claudeSignInNotifier_;
+    std::unique_ptr<PushRegistration> pushRegistration_;
     std::unique_ptr<LiveActivityWatcher> liveActivity_;
     std::unique_ptr<PollingService> pollingService_;
     std::unique_ptr<APIClient> codexClient_;

@@ -684,6 +684,27 @@ TEST_F(AppDelegateTest, APolicyDownloadOpensOnlyWhatOutsideDataMayOpen) {
     EXPECT_EQ(workspace.opened.first(), QUrl(QStringLiteral("https://example.com/download")));
 }
 
+TEST_F(AppDelegateTest, APushReachesTheStatusBarAndTheCountsAreRefreshed) {
+    signIn(firstKey);
+    AppDelegate &app = launch();
+    ASSERT_TRUE(waitUntil([&] { return !server.requestsTo(countPath).isEmpty(); }, 10s));
+    tarnwick::TownInvite kept;
+    kept.inviteId = QStringLiteral("keep");
+    tarnwick::TownInvite cleared;
+    cleared.inviteId = QStringLiteral("17");
+    app.statusBar().setTownInvites({kept, cleared});
+    const qsizetype countCalls = server.requestsTo(countPath).size();
+
+    app.handlePush({{QStringLiteral("town_clear"), QVariantList{17}}});
+    ASSERT_EQ(app.statusBar().townInvites().size(), 1u);
+    EXPECT_EQ(app.statusBar().townInvites().front().inviteId, QStringLiteral("keep"));
+    ASSERT_TRUE(waitUntil([&] { return server.requestsTo(countPath).size() > countCalls; }, 10s));
+
+    app.handlePush({{QStringLiteral("type"), QStringLiteral("dm_count")}, {QStringLiteral("unread"), 3}});
+    EXPECT_EQ(app.pollingService().messagesUnread(), 3);
+    EXPECT_EQ(app.statusBar().messagesUnread(), 3);
+}
+
 TEST_F(AppDelegateTest, QuitGoesThroughTheQuitAction) {
     AppDelegate &app = launch();
     app.statusBar().onQuit();
