@@ -89,7 +89,10 @@ int main(int argc, char *argv[]) {
     engine.load(QUrl(QStringLiteral("qrc:/Tarnwick/App/AppRoot.qml")));
 
     // Every long-lived service of the app, for the whole run.
-    tarnwick::AppDelegate delegate;
+    tarnwick::AppDelegate::Environment environment;
+    // A development home of its own (TARNWICK_HOME) never puts this build in the desktop's autostart list.
+    environment.registerLoginItem = qEnvironmentVariableIsEmpty("TARNWICK_HOME");
+    tarnwick::AppDelegate delegate(std::move(environment));
     QObject::connect(&instance, &tarnwick::SingleInstance::urlReceived, &delegate,
                      [&delegate](const QUrl &url) { delegate.deliverLink(url); });
     delegate.applicationDidFinishLaunching();

@@ -5,8 +5,12 @@
 #include "agents/ConfigWatcher.h"
 #include "app/AppIdentity.h"
 #include "app/KeyRecovery.h"
+#include "app/LoginItem.h"
+#include "app/PackageManagedUpdater.h"
 #include "app/PushHandler.h"
 #include "app/SourceOperations.h"
+#include "app/UpdateHooks.h"
+#include "app/UpdateInstallGate.h"
 #include "inbox/PushRegistration.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
@@ -178,6 +182,12 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
     pushServices.log = env.log;
     pushServices.session = env.session;
     pushRegistration_ = std::make_unique<PushRegistration>(PushRegistration::Platform{}, pushServices);
+    UpdateInstallGate::Options gateOptions;
+    platform::IdleTime *const idleTime = env.idleTime;
+    gateOptions.idleSeconds = [idleTime] { return idleTime->secondsSinceLastInput(); };
+    gateOptions.log = env.log;
+    updateGate_ = std::make_unique<UpdateInstallGate>(gateOptions);
+    updateHooks_ = std::make_unique<UpdateHooks>(*updateGate_, *env.log);
     const QString home = env.homeDirectory;
     liveActivity_ = std::make_unique<LiveActivityWatcher>(
         QStringList{QDir(home).filePath(QStringLiteral(".claude/projects")),
@@ -290,6 +300,7 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
 AppDelegate::~AppDelegate() {
     // The watcher and the scanners reach into the services above; they go first.
     configWatcher_.reset();
+    updaterController_.reset();
     claudeScanner_.reset();
     mistralVibeScanner_.reset();
     codexScanner_.reset();
@@ -336,6 +347,15 @@ QCoro::Task<bool> AppDelegate::confirm(ConfirmationPrompt::Request request) {
     return environment_.prompt->ask(std::move(request));
 }
 
+Updater &AppDelegate::updaterController() {
+    if (!updaterController_) {
+        updaterController_ = std::make_unique<PackageManagedUpdater>(updateHooks_.get());
+        updaterController_->start();
+        updateHooks_->setUpdater(updaterController_.get());
+    }
+    return *updaterController_;
+}
+
 AuthRecoveryCoordinator &AppDelegate::authRecovery() {
     if (!authRecovery_) {
         authRecovery_ = std::make_unique<AuthRecoveryCoordinator>(makeAuthRecoveryEnvironment());
@@ -362,6 +382,16 @@ void AppDelegate::applicationDidFinishLaunching() {
     });
     environment_.notifications->setCategories({ClaudeSignInNotifier::category()});
 
+    if (environment_.registerLoginItem) {
+        // A failure is dropped: the app runs the same without it.
+        detach([]() -> QCoro::Task<void> { co_await LoginItem::registerAtLaunchInBackground(); }());
+    }
+    Updater &updater = updaterController();
+    updater.setAutomaticallyChecksForUpdates(true);
+    updater.setAutomaticallyDownloadsUpdates(true);
+    updateHooks_->setPopoverShown([weak] { return weak && weak->statusBar_->popoverOpen(); });
+    updateHooks_->installInterfaceTest();
+
     statusBar_->setupStatusItem();
     detach(launchMonitoring());
 }
@@ -377,6 +407,7 @@ QCoro::Task<void> AppDelegate::launchMonitoring() {
 
     log(QStringLiteral("Tarnwick ") + AppIdentity::appVersion() + QStringLiteral(" (") + AppIdentity::appBuild() +
         QStringLiteral(") · ") + DebugLog::operatingSystemText());
+    updateHooks_->logLaunchLines();
 
     const std::optional<QString> key = co_await currentAPIKey();
     if (!self) {
@@ -414,6 +445,11 @@ void AppDelegate::installClosures() {
             weak->environment_.quit();
         } else {
             QCoreApplication::quit();
+        }
+    };
+    bar.onCheckForUpdates = [weak] {
+        if (weak) {
+            weak->updateHooks_->checkForUpdates();
         }
     };
     bar.onRefreshNow = [weak] {

@@ -54,6 +54,9 @@ class LiveActivityWatcher;
 class MistralVibeSessionScanner;
 class PaceNotifier;
 class PollingService;
+class UpdateHooks;
+class UpdateInstallGate;
+class Updater;
 class PushRegistration;
 class WebAuthSession;
 
@@ -91,6 +94,8 @@ public:
         std::function<void(bool resume)> showSetup;
         // Ends the app. Empty: QCoreApplication::quit().
         std::function<void()> quit;
+        // Whether the launch puts the app in the desktop's autostart list (tests leave the home alone).
+        bool registerLoginItem = true;
     };
 
     AppDelegate();
@@ -179,6 +184,10 @@ public:
     ClaudeSignIn &claudeSignIn() { return *claudeSignIn_; }
     ClaudeSignInNotifier &claudeSignInNotifier() { return *claudeSignInNotifier_; }
     PushRegistration &pushRegistration() { return *pushRegistration_; }
+    UpdateInstallGate &updateGate() { return *updateGate_; }
+    UpdateHooks &updateHooks() { return *updateHooks_; }
+    // Built on first use (at launch), with its updater started.
+    Updater &updaterController();
     LiveActivityWatcher &liveActivity() { return *liveActivity_; }
     CodexSessionScanner &codexScanner() { return *codexScanner_; }
     MistralVibeSessionScanner &mistralVibeScanner() { return *mistralVibeScanner_; }
@@ -244,6 +253,8 @@ private:
     std::unique_ptr<ClaudeSignIn> claudeSignIn_;
     std::unique_ptr<ClaudeSignInNotifier> claudeSignInNotifier_;
     std::unique_ptr<PushRegistration> pushRegistration_;
+    std::unique_ptr<UpdateInstallGate> updateGate_;
+    std::unique_ptr<UpdateHooks> updateHooks_;
     std::unique_ptr<LiveActivityWatcher> liveActivity_;
     std::unique_ptr<PollingService> pollingService_;
     std::unique_ptr<APIClient> codexClient_;
@@ -257,6 +268,7 @@ private:
     // The client of the per-cycle Claude quota refresh, on the key monitoring started with.
     std::unique_ptr<APIClient> quotaRefreshClient_;
     std::unique_ptr<AuthRecoveryCoordinator> authRecovery_;
+    std::unique_ptr<Updater> updaterController_;
 
     bool launched_ = false;
     bool signedIn_ = false;

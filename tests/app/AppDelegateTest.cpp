@@ -1,4 +1,6 @@
 #include "app/AppDelegate.h"
+#include "app/UpdateInstallGate.h"
+#include "app/Updater.h"
 
 #include "agents/ConfigService.h"
 #include "agents/ConfigWatcher.h"
@@ -220,6 +222,7 @@ protected:
         env.prompt = &prompt;
         env.showSetup = [this](bool resume) { setupShown.append(resume); };
         env.quit = [this] { ++quits; };
+        env.registerLoginItem = false;
         return env;
     }
 
@@ -703,6 +706,22 @@ TEST_F(AppDelegateTest, APushReachesTheStatusBarAndTheCountsAreRefreshed) {
     app.handlePush({{QStringLiteral("type"), QStringLiteral("dm_count")}, {QStringLiteral("unread"), 3}});
     EXPECT_EQ(app.pollingService().messagesUnread(), 3);
     EXPECT_EQ(app.statusBar().messagesUnread(), 3);
+}
+
+TEST_F(AppDelegateTest, TheLaunchStartsTheUpdaterWithAutomaticChecksAndInstallsItsInterfaceTest) {
+    AppDelegate &app = launch();
+    EXPECT_TRUE(app.updaterController().automaticallyChecksForUpdates());
+    EXPECT_TRUE(app.updaterController().automaticallyDownloadsUpdates());
+    EXPECT_TRUE(loggedStartingWith(QStringLiteral("Updater: ")));
+    EXPECT_FALSE(app.updateGate().isInterfaceOpen());
+    app.statusBar().openPopover();
+    EXPECT_TRUE(app.updateGate().isInterfaceOpen()) << "a shown popover holds an update back";
+
+    // "Check for Updates…" with a held update installs it at once.
+    int installs = 0;
+    app.updateGate().hold([&] { ++installs; });
+    app.statusBar().onCheckForUpdates();
+    EXPECT_EQ(installs, 1);
 }
 
 TEST_F(AppDelegateTest, QuitGoesThroughTheQuitAction) {
