@@ -49,7 +49,7 @@ public:
 
     struct Dependencies {
         KeychainService keychain = KeychainService(); // the app's store of the key and the sign-in tokens
-        AuthService *auth = nullptr;                  // the browser sign-in and the token refresh; must outlive this
+        AuthService *auth = nullptr;                  // the browser sign-in and the token refresh (held weakly)
         ConfigService config;                         // the agents' files and the source list
         QNetworkAccessManager *session = nullptr;     // for the minting and re-check clients (null: the shared one)
         DebugLog *log = nullptr;                      // null: DebugLog::shared()
@@ -93,9 +93,13 @@ public:
     // The browser sign-in, its tokens stored. False (and logged) when it fails or is cancelled, or when the
     // browser may not be opened now.
     QCoro::Task<bool> reauthenticate();
-    // Mints a key for source `type` with the id token of freshIDToken() and puts it in place; see the .cpp
-    // for where each type's key goes. False for an unknown type (nothing is minted), without an id token (no
-    // network call), and (logged) when the mint or putting the key in place fails.
+    // Mints a key for source `type` with the id token of freshIDToken() and puts it in place, in this order:
+    //   "claude-code":  the keyring's "api-key" and "api-key-id", Claude Code's settings, the source list,
+    //                   then claudeCodeKeyReplaced;
+    //   "codex":        Codex's telemetry table (which records the source too), then codexKeyReplaced;
+    //   "mistral-vibe": the source list, then mistralVibeKeyReplaced.
+    // False for an unknown type (nothing is minted), without an id token (no network call), and (logged)
+    // when the mint or a step fails; the steps before a failing one stay done.
     QCoro::Task<bool> remintKey(QString type);
     // The id token to mint with: refreshed through the stored refresh token when that works (the new
     // tokens stored), else the stored one; none when either token is not in the keyring.
