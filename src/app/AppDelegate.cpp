@@ -233,8 +233,13 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
         env.prompt = ownPrompt_.get();
     }
 
-    KeyRecovery::Dependencies recovery{keychainService_, authService_.get(), ConfigService(home), env.session,
-                                       env.log, env.clock, {}, {}, {}, {}, {}};
+    KeyRecovery::Dependencies recovery;
+    recovery.keychain = keychainService_;
+    recovery.auth = authService_.get();
+    recovery.config = ConfigService(home);
+    recovery.session = env.session;
+    recovery.log = env.log;
+    recovery.clock = env.clock;
     recovery.graceWait = env.recoveryGrace;
     recovery.mayOpenBrowser = [weak] { return weak && weak->signedIn_; };
     recovery.claudeCodeKeyReplaced = [weak](QString key) {
