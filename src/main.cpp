@@ -92,6 +92,7 @@ int main(int argc, char *argv[]) {
     tarnwick::AppDelegate::Environment environment;
     // A development home of its own (TARNWICK_HOME) never puts this build in the desktop's autostart list.
     environment.registerLoginItem = qEnvironmentVariableIsEmpty("TARNWICK_HOME");
+    environment.qmlEngine = &engine;
     tarnwick::AppDelegate delegate(std::move(environment));
     QObject::connect(&instance, &tarnwick::SingleInstance::urlReceived, &delegate,
                      [&delegate](const QUrl &url) { delegate.deliverLink(url); });

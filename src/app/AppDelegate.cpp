@@ -8,6 +8,7 @@
 #include "app/LoginItem.h"
 #include "app/PackageManagedUpdater.h"
 #include "app/PushHandler.h"
+#include "app/QuickConfirmationPrompt.h"
 #include "app/SourceOperations.h"
 #include "app/UpdateHooks.h"
 #include "app/UpdateInstallGate.h"
@@ -46,6 +47,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QQmlEngine>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -229,7 +231,13 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
                                                             *env.idleTime, *env.preferences, claudeOptions);
 
     if (env.prompt == nullptr) {
-        ownPrompt_ = std::make_unique<QuickConfirmationPrompt>();
+        if (env.qmlEngine == nullptr) {
+            ownQmlEngine_ = std::make_unique<QQmlEngine>();
+            // Our static QML modules keep their qmldir files under qrc:/<URI>/.
+            ownQmlEngine_->addImportPath(QStringLiteral("qrc:/"));
+            env.qmlEngine = ownQmlEngine_.get();
+        }
+        ownPrompt_ = std::make_unique<QuickConfirmationPrompt>(*env.qmlEngine);
         env.prompt = ownPrompt_.get();
     }
 
@@ -261,7 +269,10 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
     };
     keyRecovery_ = std::make_unique<KeyRecovery>(std::move(recovery));
 
-    SourceOperations::Dependencies sources{ConfigService(home), env.session, env.log, {}, {}, {}, {}, {}, {}, {}};
+    SourceOperations::Dependencies sources;
+    sources.config = ConfigService(home);
+    sources.session = env.session;
+    sources.log = env.log;
     sources.freshIDToken = [weak]() -> QCoro::Task<std::optional<QString>> {
         // The recovery's token source is the one every mint uses.
         if (!weak) {

@@ -20,6 +20,7 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QQmlEngine;
 class QUrl;
 
 namespace tarnwick {
@@ -88,8 +89,10 @@ public:
         SessionScanCycle::Intervals scanIntervals;
         // The pause before a rejected key is checked again.
         std::chrono::milliseconds recoveryGrace{10'000};
-        // Asks the user to confirm (sign-out, disconnecting a source). Empty: the app's own dialog.
+        // Asks the user to confirm (sign-out, disconnecting a source). Empty: the app's own dialog, on
+        // `qmlEngine` (an engine of the delegate's own when that is empty too).
         ConfirmationPrompt *prompt = nullptr;
+        QQmlEngine *qmlEngine = nullptr;
         // Opens the setup window; `resume` false starts it at the sign-in. Empty: a log line.
         std::function<void(bool resume)> showSetup;
         // Ends the app. Empty: QCoreApplication::quit().
@@ -239,6 +242,7 @@ private:
     std::unique_ptr<BrowserAuthSession> ownWebAuth_;
     std::unique_ptr<platform::SystemLog> notificationsLog_;
     std::unique_ptr<ActivityBroadcaster> activityBroadcaster_;
+    std::unique_ptr<QQmlEngine> ownQmlEngine_;
     std::unique_ptr<ConfirmationPrompt> ownPrompt_;
 
     // The services, in the order they are built.
