@@ -283,9 +283,7 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
     sources.recoverInBackground = [weak](QString type, QString key) {
         // A key found rejected while nobody is signed in is left alone: nothing may open a sign-in then.
         if (weak && weak->signedIn_) {
-            detach([](QPointer<AppDelegate> delegate, QString label, QString rejected) -> QCoro::Task<void> {
-                co_await delegate->authRecovery().recover(std::move(label), std::move(rejected));
-            }(weak, type, key));
+            detach(weak->recoverKey(type, key));
         }
     };
     sources.startCodexScanner = [weak](QString key) {
@@ -343,7 +341,7 @@ QCoro::Task<std::optional<QString>> AppDelegate::fixKeys() {
     return keyRecovery_->fixKeys(authRecovery());
 }
 
-QCoro::Task<std::vector<SourceStatus>> AppDelegate::loadSourceStatuses() {
+QCoro::Task<QList<SourceStatus>> AppDelegate::loadSourceStatuses() {
     return sourceOperations_->loadSourceStatuses();
 }
 
@@ -732,11 +730,11 @@ void AppDelegate::quotaStateChanged() {
 
 QCoro::Task<void> AppDelegate::fetchSourceStatuses() {
     const QPointer<AppDelegate> self(this);
-    std::vector<SourceStatus> statuses = co_await loadSourceStatuses();
+    const QList<SourceStatus> statuses = co_await loadSourceStatuses();
     if (!self) {
         co_return;
     }
-    statusBar_->setSourceStatuses(std::move(statuses));
+    statusBar_->setSourceStatuses(std::vector<SourceStatus>(statuses.begin(), statuses.end()));
     statusBar_->updateStatusItem();
     statusBar_->installPopoverContent();
     statusFetchRunning_ = false;
@@ -895,38 +893,47 @@ QCoro::Task<void> AppDelegate::recoverRejectedKey() {
         }
         co_return;
     }
-    const RecoveryOutcome outcome = co_await authRecovery().recover(QStringLiteral("claude-code"), *key);
+    co_await recoverKey(ConfigService::claudeCodeType, *key);
+}
+
+QCoro::Task<void> AppDelegate::recoverKey(QString label, QString key) {
+    const QPointer<AppDelegate> self(this);
+    const RecoveryOutcome outcome = co_await authRecovery().recover(label, key);
     if (!self) {
         co_return;
     }
-    switch (outcome) {
-    case RecoveryOutcome::reminted:
-        // The recovery put the new key in place and restarted polling with it.
-        break;
-    case RecoveryOutcome::failedReauth:
-        co_await authRecoveryExhausted();
-        break;
-    case RecoveryOutcome::skippedInFlight:
-    case RecoveryOutcome::skippedCapped:
-    case RecoveryOutcome::healedExternally:
-    case RecoveryOutcome::failedRemint: {
-        // Try again on the regular interval, never at once (that would loop on a key the service keeps
-        // refusing), and with whatever key is current by then.
-        const std::optional<QString> current = co_await currentAPIKey();
-        if (!self) {
-            co_return;
-        }
-        if (!signedIn_) {
+    // Only the Claude Code key carries the session; another source's outcome changes nothing here (a re-mint
+    // has already put its new key in place).
+    if (label == ConfigService::claudeCodeType && signedIn_) {
+        switch (outcome) {
+        case RecoveryOutcome::reminted:
+            // The recovery put the new key in place and restarted polling with it.
             break;
-        }
-        if (!current) {
+        case RecoveryOutcome::failedReauth:
             co_await authRecoveryExhausted();
             break;
+        case RecoveryOutcome::skippedInFlight:
+        case RecoveryOutcome::skippedCapped:
+        case RecoveryOutcome::healedExternally:
+        case RecoveryOutcome::failedRemint: {
+            // Try again on the regular interval, never at once (that would loop on a key the service keeps
+            // refusing), and with whatever key is current by then.
+            const std::optional<QString> current = co_await currentAPIKey();
+            if (!self) {
+                co_return;
+            }
+            if (!signedIn_) {
+                break;
+            }
+            if (!current) {
+                co_await authRecoveryExhausted();
+                break;
+            }
+            pollingService_->setAuthFailed(false);
+            pollingService_->start(*current, PollingService::FirstCycle::afterInterval);
+            break;
         }
-        pollingService_->setAuthFailed(false);
-        pollingService_->start(*current, PollingService::FirstCycle::afterInterval);
-        break;
-    }
+        }
     }
     if (self) {
         emit recoveryFinished();

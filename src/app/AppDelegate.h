@@ -136,7 +136,7 @@ public:
     bool isSignedIn() const { return signedIn_; }
 
     // The per-source status list (instance status and quota of every connected source), sorted by type.
-    QCoro::Task<std::vector<SourceStatus>> loadSourceStatuses();
+    QCoro::Task<QList<SourceStatus>> loadSourceStatuses();
     // Mints a key for a source and puts it in place. Throws when signed out or when the mint or a write fails.
     QCoro::Task<void> addSource(QString type);
     // Removes the app's telemetry configuration of a source, after asking / without asking.
@@ -208,7 +208,7 @@ signals:
     void launchFinished();
     // A source-status fetch has ended and the status bar holds its list.
     void sourceStatusesFetched();
-    // A recovery started from a rejected key has ended.
+    // A recovery of a rejected key has ended (and the app acted on its outcome).
     void recoveryFinished();
     // The setup window was asked for.
     void setupRequested(bool resume);
@@ -224,6 +224,8 @@ private:
     QCoro::Task<void> launchMonitoring();
     QCoro::Task<void> fetchSourceStatuses();
     QCoro::Task<void> recoverRejectedKey();
+    // One recovery of `label`'s rejected `key`, and what its outcome means for the session.
+    QCoro::Task<void> recoverKey(QString label, QString key);
     QCoro::Task<void> revokeKey(QString apiKey, QString keyID);
     QCoro::Task<void> migrateKeychain();
     void migrateConfigFile();

@@ -12,6 +12,7 @@
 #include "platform/Workspace.h"
 #include "quota/PollingService.h"
 #include "service/AuthError.h"
+#include "service/AuthRecoveryCoordinator.h"
 #include "service/ClientPolicyService.h"
 #include "service/DebugLogFile.h"
 #include "service/DebugLog.h"
@@ -184,13 +185,14 @@ protected:
             return FakeResponse::json(200, instanceJson());
         });
         server.route("GET", QStringLiteral("/v1/usage/quota"),
-                     FakeResponse::json(200, R"({"plan_tier": "max5", "limit_requests": 900, "used_requests": 12,
-                         "percent_used": 42.0})"));
+                     FakeResponse::json(200, R"({"plan_tier": "max5", "plan_tier_source": "oauth", "window_hours": 5,
+                         "limit_requests": 900, "used_requests": 12, "used_tokens": 4000, "percent_used": 42.0,
+                         "burn_rate": {"requests_per_minute": 0.5, "tokens_per_minute": 120}})"));
         server.route("POST", tokenPath,
                      FakeResponse::json(200, R"({"id_token": "new-id-token", "access_token": "a", "expires_in": 3600,
                          "token_type": "Bearer", "refresh_token": "rotated-refresh-token"})"));
-        server.route("POST", keysPath, FakeResponse::json(200, R"({"id": "key-2", "keyPrefix": "tw_minted",
-            "label": "Tarnwick Mac App — Claude Code", "createdAt": "2025-03-07T10:00:00Z", "key": ")" +
+        server.route("POST", keysPath, FakeResponse::json(200, R"({"id": "key-2", "key_prefix": "tw_minted",
+            "label": "Tarnwick Mac App — Claude Code", "created_at": "2025-03-07T10:00:00Z", "key": ")" +
                                                                     mintedKey.toUtf8() + R"("})"));
         server.routePrefix("DELETE", keysPath + QStringLiteral("/"),
                            [](const RecordedRequest &) { return FakeResponse::json(200, "{}"); });
@@ -301,18 +303,18 @@ TEST_F(AppDelegateTest, UploadsPollsRecoversARejectedKeyAndSignsOut) {
     EXPECT_EQ(preferences.value(QStringLiteral("setupGuideSeen")), QVariant(true));
     ASSERT_TRUE(waitUntil([&] { return !app.statusBar().sourceStatuses().empty(); }, 10s));
     EXPECT_EQ(app.statusBar().sourceStatuses().front().todayTokens, 77);
+    EXPECT_EQ(app.statusBar().sourceStatuses().front().percentUsed, 42.0);
 
     // The service now refuses the key: recovery refreshes the sign-in, mints a new key and polls with it.
     rejected.append(firstKey);
-    QSignalSpy recovered(&app, &AppDelegate::recoveryFinished);
     app.statusBar().onRefreshNow();
-    ASSERT_TRUE(waitUntil([&] { return recovered.count() > 0; }, 20s));
     ASSERT_TRUE(waitUntil(
         [&] {
             const QList<RecordedRequest> polls = server.requestsTo(statusPath);
             return polls.last().header("x-api-key") == mintedKey.toUtf8();
         },
-        10s));
+        20s))
+        << logLines().join("\n").toStdString();
 
     const QStringList lines = logLines();
     const QStringList expectedOrder{
@@ -372,8 +374,8 @@ TEST_F(AppDelegateTest, ARecoveryThatCannotSignInEndsTheSessionAndNothingRunsOn)
     runTask(keychain.remove(Account::refreshToken));
     rejected.append(firstKey);
     AppDelegate &app = launch();
-    QSignalSpy recovered(&app, &AppDelegate::recoveryFinished);
-    ASSERT_TRUE(waitUntil([&] { return recovered.count() > 0; }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return !setupShown.isEmpty(); }, 20s)) << logLines().join("\n").toStdString();
+    settle();
 
     EXPECT_TRUE(logged(QStringLiteral("Auth recovery exhausted — clearing credentials and showing setup wizard")));
     EXPECT_EQ(browser.opened, 1);
@@ -396,9 +398,15 @@ TEST_F(AppDelegateTest, AFailedRemintRestartsPollingOnTheRegularIntervalOnly) {
     rejected.append(firstKey);
     server.route("POST", keysPath, FakeResponse::json(500, "{}"));
     AppDelegate &app = launch();
-    QSignalSpy recovered(&app, &AppDelegate::recoveryFinished);
-    ASSERT_TRUE(waitUntil([&] { return recovered.count() > 0; }, 20s));
-    ASSERT_TRUE(loggedStartingWith(QStringLiteral("Auth recovery remint failed for claude-code: ")));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return loggedStartingWith(QStringLiteral("Auth recovery remint failed for claude-code: ")) &&
+                   app.pollingService().isRunning() && !app.pollingService().authFailed() &&
+                   !app.authRecovery().isInFlight(ConfigService::claudeCodeType);
+        },
+        20s))
+        << logLines().join("\n").toStdString();
+    settle();
 
     // Polling runs again with the key that is current, but not at once: no tight loop on a refused key.
     EXPECT_TRUE(app.pollingService().isRunning());
@@ -658,7 +666,8 @@ TEST_F(AppDelegateTest, QuotaChangesDuringASourceStatusFetchStartNoSecondFetch) 
     slow.delay = 400ms;
     server.route("GET", instancePath, slow);
     AppDelegate &app = launch();
-    ASSERT_TRUE(waitUntil([&] { return app.isFetchingSourceStatuses(); }, 10s));
+    ASSERT_TRUE(waitUntil(
+        [&] { return app.isFetchingSourceStatuses() && !server.requestsTo(instancePath).isEmpty(); }, 10s));
     const qsizetype fetches = server.requestsTo(instancePath).size();
     app.quotaStateChanged();
     app.quotaStateChanged();
