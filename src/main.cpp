@@ -1,3 +1,4 @@
+#include "app/AppDelegate.h"
 #include "app/AppIdentity.h"
 #include "app/SchemeHandlerRegistration.h"
 #include "app/SingleInstance.h"
@@ -86,6 +87,16 @@ int main(int argc, char *argv[]) {
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/Tarnwick/App/AppRoot.qml")));
+
+    // Every long-lived service of the app, for the whole run.
+    tarnwick::AppDelegate::Environment environment;
+    // A development home of its own (TARNWICK_HOME) never puts this build in the desktop's autostart list.
+    environment.registerLoginItem = qEnvironmentVariableIsEmpty("TARNWICK_HOME");
+    environment.qmlEngine = &engine;
+    tarnwick::AppDelegate delegate(std::move(environment));
+    QObject::connect(&instance, &tarnwick::SingleInstance::urlReceived, &delegate,
+                     [&delegate](const QUrl &url) { delegate.deliverLink(url); });
+    delegate.applicationDidFinishLaunching();
 
     return QGuiApplication::exec();
 }

@@ -149,7 +149,7 @@ double PollingService::pollInterval(double idleSeconds) const {
     return intervalFor(clientPolicy_->isBlocked(), saverShowing, idleSeconds);
 }
 
-void PollingService::start(QString apiKey) {
+void PollingService::start(QString apiKey, FirstCycle first) {
     apiClient_->setApiKey(std::move(apiKey));
     if (!hasAnswered_) {
         awaitingFirstAnswer_ = true;
@@ -161,7 +161,15 @@ void PollingService::start(QString apiKey) {
         connect(&activityMonitor_, &ActivityMonitor::isSleepingChanged, this, &PollingService::sleepChanged);
     running_ = true;
     ++generation_;
-    requestCycle();
+    if (first == FirstCycle::now) {
+        requestCycle();
+        return;
+    }
+    // A running cycle (overtaken now) arms the timer when it ends; no follow-up.
+    followUpWanted_ = false;
+    if (!cycleRunning_) {
+        scheduleNext();
+    }
 }
 
 void PollingService::stop() {

@@ -98,9 +98,16 @@ public:
     // Where the loop's own lines go: DebugLog::shared() unless set. The log must outlive the loop's cycles.
     void setDebugLog(DebugLog &log);
 
+    // When the first cycle of a start() runs.
+    enum class FirstCycle {
+        now,           // at once (or right after the running one)
+        afterInterval, // on the regular timer, as if a cycle had just ended
+    };
+
     // Begins or restarts polling with `apiKey`: follows sleep and wake, and runs a cycle at once (or right
-    // after the running one).
-    void start(QString apiKey);
+    // after the running one). With FirstCycle::afterInterval the first cycle waits for the regular interval:
+    // what a restart after a failed key recovery uses, so a rejected key is not retried in a tight loop.
+    void start(QString apiKey, FirstCycle first = FirstCycle::now);
     // Ends polling: no timer, no sleep and wake. A running cycle is not cancelled, but it arms no timer.
     void stop();
     // Runs a cycle now (or right after the running one), in place of the pending timer. Logs "Manual refresh

@@ -126,6 +126,12 @@ struct AuthRecoveryCoordinator::State {
     double remintCap = defaultRemintCap;
     QSet<QString> inFlight;
     QHash<QString, QDateTime> lastRemint;
+    // The last re-mint attempt of each label: when it ended and whether it failed.
+    struct Attempt {
+        QDateTime at;
+        bool failed = false;
+    };
+    QHash<QString, Attempt> lastAttempt;
     std::chrono::milliseconds operationTimeout = defaultOperationTimeout;
 
     // Holds a label in flight for as long as it lives, whatever way the recovery ends.
@@ -230,6 +236,19 @@ std::optional<QDateTime> AuthRecoveryCoordinator::lastRemint(const QString &labe
     return *found;
 }
 
+std::optional<QDateTime> AuthRecoveryCoordinator::lastRemintAttempt(const QString &label) const {
+    const auto found = state_->lastAttempt.constFind(label);
+    if (found == state_->lastAttempt.constEnd()) {
+        return std::nullopt;
+    }
+    return found->at;
+}
+
+bool AuthRecoveryCoordinator::lastRemintFailed(const QString &label) const {
+    const auto found = state_->lastAttempt.constFind(label);
+    return found != state_->lastAttempt.constEnd() && found->failed;
+}
+
 QCoro::Task<RecoveryOutcome> AuthRecoveryCoordinator::recover(QString label, QString key) {
     Q_ASSERT(QThread::currentThread() == thread());
     return run(state_, std::move(label), std::move(key));
@@ -244,8 +263,8 @@ QCoro::Task<RecoveryOutcome> AuthRecoveryCoordinator::run(std::shared_ptr<State>
     const State::InFlightMark mark(state, label);
 
     std::optional<QDateTime> last;
-    if (const auto found = state->lastRemint.constFind(label); found != state->lastRemint.constEnd()) {
-        last = *found;
+    if (const auto found = state->lastAttempt.constFind(label); found != state->lastAttempt.constEnd()) {
+        last = found->at;
     }
     if (last) {
         const QDateTime current = state->now(label);
@@ -285,13 +304,15 @@ QCoro::Task<RecoveryOutcome> AuthRecoveryCoordinator::run(std::shared_ptr<State>
     QCoro::Task<bool> minting =
         State::ask(state, label, QStringLiteral("remint"), [state, label] { return state->env.remint(label); });
     const bool minted = co_await minting;
+    // The cap counts from the end of the attempt: the time the new key is in place, or the time the
+    // attempt gave up (so a failing service is not asked for a key again on the next rejection).
+    const QDateTime attemptedAt = state->now(label);
+    state->lastAttempt.insert(label, State::Attempt{attemptedAt, !minted});
     if (!minted) {
         state->log(label, QStringLiteral("]: re-mint failed"));
         co_return RecoveryOutcome::failedRemint;
     }
-    // The cap counts from the time the new key is in place.
-    const QDateTime mintedAt = state->now(label);
-    state->lastRemint.insert(label, mintedAt);
+    state->lastRemint.insert(label, attemptedAt);
     state->log(label, QStringLiteral("]: re-minted key in place"));
     co_return RecoveryOutcome::reminted;
 }

@@ -18,8 +18,9 @@ namespace tarnwick {
 // Repairs the credentials in place after the service rejected the app's API key: it waits a moment,
 // checks whether the key works again, refreshes the sign-in or signs in again through the browser, and
 // then has a new key minted and put in place. The real work is the environment's; this object only
-// decides the order and keeps two rules: one recovery per label at a time, and no new re-mint for a
-// label within the cap window after its last successful one.
+// decides the order and keeps two rules: one recovery per label at a time, and no new recovery for a
+// label within the cap window after its last re-mint attempt. A failed attempt starts the window too:
+// a service that refuses to mint must not be asked again on every rejection.
 //
 // Lives on the main thread and calls its environment there. Recoveries of different labels may
 // interleave wherever one awaits its environment; the bookkeeping is only touched between those awaits,
@@ -56,6 +57,10 @@ public:
     bool isInFlight(const QString &label) const;
     // The time (as the environment's clock gave it) of the label's last successful re-mint.
     std::optional<QDateTime> lastRemint(const QString &label) const;
+    // The time of the label's last re-mint attempt, successful or not: the start of its cap window.
+    std::optional<QDateTime> lastRemintAttempt(const QString &label) const;
+    // Whether that last attempt failed (false when there was none).
+    bool lastRemintFailed(const QString &label) const;
 
 private:
     struct State;

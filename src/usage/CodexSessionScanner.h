@@ -98,6 +98,7 @@ public:
     const std::optional<QString> &apiKey() const { return apiKey_; }
     const CodexScannerCache &cache() const { return cache_; }
     bool isScanning() const { return cycle_.isScanning(); }
+    bool isRunning() const { return cycle_.isRunning(); }
     const SessionScanCycle &cycle() const { return cycle_; }
 
 signals:

@@ -702,6 +702,39 @@ TEST_F(PollingServiceTest, StoppedOutsideACycleNothingRuns) {
     EXPECT_FALSE(logged(QStringLiteral("Manual refresh triggered")));
 }
 
+TEST_F(PollingServiceTest, ADeferredStartWaitsForTheRegularInterval) {
+    // Idle: nothing running.
+    service->start(firstKey, PollingService::FirstCycle::afterInterval);
+    EXPECT_TRUE(service->isRunning());
+    EXPECT_FALSE(service->isCycleRunning());
+    EXPECT_EQ(service->nextInterval(), 300);
+    settle();
+    EXPECT_TRUE(server.requests().isEmpty()) << "no request before the interval has passed";
+
+    // The timer's firing polls with the new key.
+    QTimer *timer = service->findChild<QTimer *>();
+    ASSERT_NE(timer, nullptr);
+    timer->start(1);
+    ASSERT_TRUE(waitForCycles(1));
+    const QList<RecordedRequest> requests = server.requestsTo(statusPath);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].header("x-api-key"), firstKey.toUtf8());
+}
+
+TEST_F(PollingServiceTest, ADeferredStartDuringACycleArmsTheTimerInsteadOfAFollowUp) {
+    FakeResponse slow = FakeResponse::json(200, statusJson(100, 12.5));
+    slow.delay = 300ms;
+    server.route("GET", statusPath, slow);
+    service->start(firstKey);
+    ASSERT_TRUE(server.waitForRequests(1));
+    service->start(secondKey, PollingService::FirstCycle::afterInterval);
+    ASSERT_TRUE(waitForCycles(1));
+    settle();
+    EXPECT_EQ(server.requestsTo(statusPath).size(), 1) << "no follow-up cycle at once";
+    EXPECT_TRUE(service->isTimerArmed());
+    EXPECT_EQ(service->apiClient().apiKey(), secondKey);
+}
+
 TEST_F(PollingServiceTest, TheTimerRunsTheNextCycle) {
     service->start(firstKey);
     ASSERT_TRUE(waitForCycles(1));

@@ -239,12 +239,10 @@ protected:
         fake->lines.clear();
     }
 
-    static QStringList fullRun(const QString &label, const QStringList &middle, bool minted) {
+    // Every re-mint attempt, successful or not, asks the clock when it ends: the cap window starts there.
+    static QStringList fullRun(const QString &label, const QStringList &middle) {
         QStringList calls{QStringLiteral("waitGrace"), QStringLiteral("validate:") + rejectedKey};
-        calls << middle << QStringLiteral("remint:") + label;
-        if (minted) {
-            calls << QStringLiteral("clock");
-        }
+        calls << middle << QStringLiteral("remint:") + label << QStringLiteral("clock");
         return calls;
     }
 };
@@ -276,6 +274,8 @@ TEST_F(AuthRecoveryCoordinatorTest, StartsWithTheCapWindowAndEmptyBookkeeping) {
     EXPECT_GE(AuthRecoveryCoordinator::defaultOperationTimeout, std::chrono::minutes(10));
     EXPECT_FALSE(coordinator.isInFlight(claudeCode));
     EXPECT_FALSE(coordinator.lastRemint(claudeCode));
+    EXPECT_FALSE(coordinator.lastRemintAttempt(claudeCode));
+    EXPECT_FALSE(coordinator.lastRemintFailed(claudeCode));
     EXPECT_TRUE(fake->calls.isEmpty());
 }
 
@@ -312,7 +312,7 @@ std::vector<PathCase> pathCases() {
          {"Auth recovery [claude-code]: session refreshed, re-minting",
           "Auth recovery [claude-code]: re-minted key in place"}},
         {"RefreshThenFailedRemint",     false, true,  true,  false, RecoveryOutcome::failedRemint,
-         {"waitGrace", validateCall, "refresh", "remint:claude-code"},
+         {"waitGrace", validateCall, "refresh", "remint:claude-code", "clock"},
          {"Auth recovery [claude-code]: session refreshed, re-minting",
           "Auth recovery [claude-code]: re-mint failed"}},
         {"NeitherRefreshNorSignIn",     false, false, false, true,  RecoveryOutcome::failedReauth,
@@ -323,7 +323,7 @@ std::vector<PathCase> pathCases() {
          {"Auth recovery [claude-code]: re-authenticated, re-minting",
           "Auth recovery [claude-code]: re-minted key in place"}},
         {"SignInThenFailedRemint",      false, false, true,  false, RecoveryOutcome::failedRemint,
-         {"waitGrace", validateCall, "refresh", "reauth", "remint:claude-code"},
+         {"waitGrace", validateCall, "refresh", "reauth", "remint:claude-code", "clock"},
          {"Auth recovery [claude-code]: re-authenticated, re-minting",
           "Auth recovery [claude-code]: re-mint failed"}},
     };
@@ -345,17 +345,24 @@ TEST_P(RecoveryPathTest, CallsLogsAndOutcome) {
     EXPECT_EQ(texts(fake->calls), texts(c.calls));
     EXPECT_EQ(texts(fake->lines), texts(c.lines));
     EXPECT_FALSE(coordinator.isInFlight(claudeCode));
+    const bool attempted = c.outcome == RecoveryOutcome::reminted || c.outcome == RecoveryOutcome::failedRemint;
     if (c.outcome == RecoveryOutcome::reminted) {
         EXPECT_EQ(coordinator.lastRemint(claudeCode), fake->now);
     } else {
-        EXPECT_FALSE(coordinator.lastRemint(claudeCode)) << "only a successful re-mint starts the cap window";
+        EXPECT_FALSE(coordinator.lastRemint(claudeCode)) << "only a successful re-mint counts as one";
     }
+    if (attempted) {
+        EXPECT_EQ(coordinator.lastRemintAttempt(claudeCode), fake->now);
+    } else {
+        EXPECT_FALSE(coordinator.lastRemintAttempt(claudeCode)) << "no mint was tried";
+    }
+    EXPECT_EQ(coordinator.lastRemintFailed(claudeCode), c.outcome == RecoveryOutcome::failedRemint);
 
-    // The next rejection right away: only a successful re-mint caps it.
+    // The next rejection right away: any re-mint attempt, failed or not, caps it.
     fake->calls.clear();
     fake->lines.clear();
     const RecoveryOutcome again = recover();
-    if (c.outcome == RecoveryOutcome::reminted) {
+    if (attempted) {
         EXPECT_EQ(again, RecoveryOutcome::skippedCapped);
         EXPECT_EQ(texts(fake->calls), texts({"clock"}));
         EXPECT_TRUE(fake->lines.isEmpty());
@@ -374,7 +381,7 @@ TEST_F(AuthRecoveryCoordinatorTest, TheLabelNamesEveryLineAndTheRemintCall) {
     fake->refreshAnswer = true;
     fake->remintAnswer = true;
     EXPECT_EQ(recover(codex), RecoveryOutcome::reminted);
-    EXPECT_EQ(texts(fake->calls), texts(fullRun(codex, {"refresh"}, true)));
+    EXPECT_EQ(texts(fake->calls), texts(fullRun(codex, {"refresh"})));
     EXPECT_EQ(texts(fake->lines), texts({"Auth recovery [codex]: session refreshed, re-minting",
                                          "Auth recovery [codex]: re-minted key in place"}));
     EXPECT_TRUE(coordinator.lastRemint(codex));
@@ -414,7 +421,7 @@ TEST_P(RemintCapTest, WithinTheWindowOnlyTheClockIsAsked) {
         EXPECT_EQ(coordinator.lastRemint(claudeCode), mintedAt);
     } else {
         EXPECT_EQ(outcome, RecoveryOutcome::reminted);
-        EXPECT_EQ(texts(fake->calls), texts(QStringList{"clock"} + fullRun(claudeCode, {"refresh"}, true)));
+        EXPECT_EQ(texts(fake->calls), texts(QStringList{"clock"} + fullRun(claudeCode, {"refresh"})));
         EXPECT_EQ(coordinator.lastRemint(claudeCode), fake->now) << "the window starts again";
     }
 }
@@ -431,22 +438,59 @@ TEST_F(AuthRecoveryCoordinatorTest, TheCapIsPerLabel) {
     remintNow(claudeCode);
     fake->now = fake->now.addSecs(1);
     EXPECT_EQ(recover(QStringLiteral("codex")), RecoveryOutcome::reminted);
-    EXPECT_EQ(texts(fake->calls), texts(fullRun(QStringLiteral("codex"), {"refresh"}, true)))
+    EXPECT_EQ(texts(fake->calls), texts(fullRun(QStringLiteral("codex"), {"refresh"})))
         << "no clock call before the run: codex has no re-mint yet";
     fake->calls.clear();
     EXPECT_EQ(recover(claudeCode), RecoveryOutcome::skippedCapped);
 }
 
-TEST_F(AuthRecoveryCoordinatorTest, AFailedRemintAfterTheWindowKeepsTheEarlierTime) {
+TEST_F(AuthRecoveryCoordinatorTest, AFailedRemintStartsTheWindowAndKeepsTheLastSuccess) {
     remintNow();
     const QDateTime mintedAt = fake->now;
+    EXPECT_FALSE(coordinator.lastRemintFailed(claudeCode));
     fake->now = mintedAt.addSecs(700);
+    const QDateTime failedAt = fake->now;
     fake->remintAnswer = false;
     EXPECT_EQ(recover(), RecoveryOutcome::failedRemint);
-    EXPECT_EQ(coordinator.lastRemint(claudeCode), mintedAt);
+    EXPECT_EQ(coordinator.lastRemint(claudeCode), mintedAt) << "the last successful re-mint is kept";
+    EXPECT_EQ(coordinator.lastRemintAttempt(claudeCode), failedAt);
+    EXPECT_TRUE(coordinator.lastRemintFailed(claudeCode));
+
+    // No new mint before the window of the failed attempt has passed.
+    for (const qint64 after : {0LL, 1LL, 599LL}) {
+        fake->now = failedAt.addSecs(after);
+        fake->calls.clear();
+        EXPECT_EQ(recover(), RecoveryOutcome::skippedCapped) << after << " s after the failure";
+        EXPECT_EQ(texts(fake->calls), texts({"clock"}));
+        EXPECT_TRUE(coordinator.lastRemintFailed(claudeCode)) << "a skip changes nothing";
+    }
+
+    // After it, a new attempt; its failure starts the window again.
+    fake->now = failedAt.addSecs(600);
     fake->calls.clear();
-    EXPECT_EQ(recover(), RecoveryOutcome::failedRemint) << "a failed re-mint can be retried at once";
-    EXPECT_EQ(texts(fake->calls), texts(QStringList{"clock"} + fullRun(claudeCode, {"refresh"}, false)));
+    EXPECT_EQ(recover(), RecoveryOutcome::failedRemint);
+    EXPECT_EQ(texts(fake->calls), texts(QStringList{"clock"} + fullRun(claudeCode, {"refresh"})));
+    EXPECT_EQ(coordinator.lastRemintAttempt(claudeCode), failedAt.addSecs(600));
+
+    // A success after the next window clears the failure.
+    fake->now = failedAt.addSecs(1200);
+    fake->remintAnswer = true;
+    EXPECT_EQ(recover(), RecoveryOutcome::reminted);
+    EXPECT_EQ(coordinator.lastRemint(claudeCode), fake->now);
+    EXPECT_EQ(coordinator.lastRemintAttempt(claudeCode), fake->now);
+    EXPECT_FALSE(coordinator.lastRemintFailed(claudeCode));
+}
+
+TEST_F(AuthRecoveryCoordinatorTest, AFailedRemintCapsOnlyItsOwnLabel) {
+    fake->refreshAnswer = true;
+    fake->remintAnswer = false;
+    EXPECT_EQ(recover(claudeCode), RecoveryOutcome::failedRemint);
+    fake->calls.clear();
+    EXPECT_EQ(recover(QStringLiteral("codex")), RecoveryOutcome::failedRemint);
+    EXPECT_EQ(texts(fake->calls), texts(fullRun(QStringLiteral("codex"), {"refresh"})));
+    EXPECT_TRUE(coordinator.lastRemintFailed(QStringLiteral("codex")));
+    EXPECT_FALSE(coordinator.lastRemintFailed(QStringLiteral("mistral-vibe")));
+    EXPECT_EQ(recover(claudeCode), RecoveryOutcome::skippedCapped);
 }
 
 TEST_F(AuthRecoveryCoordinatorTest, TheCapCountsFromTheClockAfterTheRemint) {
@@ -644,7 +688,7 @@ std::vector<ThrowParam> throwParams() {
          {"Auth recovery [claude-code]: re-authentication failed"}},
         {"remint",
          RecoveryOutcome::failedRemint,
-         {"waitGrace", validateCall, "refresh", "remint:claude-code"},
+         {"waitGrace", validateCall, "refresh", "remint:claude-code", "clock"},
          {"Auth recovery [claude-code]: session refreshed, re-minting"},
          {"Auth recovery [claude-code]: re-mint failed"}},
     };
@@ -679,6 +723,8 @@ TEST_P(ThrowingClosureTest, CountsAsNoIsLoggedAndFreesTheLabel) {
     EXPECT_EQ(texts(fake->lines), texts(lines));
     EXPECT_FALSE(coordinator.isInFlight(claudeCode));
     EXPECT_EQ(coordinator.lastRemint(claudeCode).has_value(), c.outcome == RecoveryOutcome::reminted);
+    EXPECT_EQ(coordinator.lastRemintFailed(claudeCode), c.outcome == RecoveryOutcome::failedRemint)
+        << "a re-mint that threw is a failed attempt";
 
     // The label is not stuck: the next rejection runs (past the cap, should this one have re-minted).
     fake->failures.clear();
@@ -762,7 +808,7 @@ TEST_F(AuthRecoveryCoordinatorTest, AnOperationThatNeverAnswersTimesOutAsNo) {
     auto validateGate = fake->hold(QStringLiteral("validate"));
 
     EXPECT_EQ(runTask(impatient.recover(claudeCode, rejectedKey)), RecoveryOutcome::reminted);
-    EXPECT_EQ(texts(fake->calls), texts(fullRun(claudeCode, {"refresh"}, true)));
+    EXPECT_EQ(texts(fake->calls), texts(fullRun(claudeCode, {"refresh"})));
     EXPECT_EQ(texts(fake->lines), texts({"Auth recovery [claude-code]: waitGrace timed out",
                                          "Auth recovery [claude-code]: validate timed out",
                                          "Auth recovery [claude-code]: session refreshed, re-minting",

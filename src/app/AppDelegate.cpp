@@ -1,0 +1,1037 @@
+#include "app/AppDelegate.h"
+
+#include "agents/AgentFiles.h"
+#include "agents/ConfigService.h"
+#include "agents/ConfigWatcher.h"
+#include "app/AppIdentity.h"
+#include "app/KeyRecovery.h"
+#include "app/LoginItem.h"
+#include "app/PackageManagedUpdater.h"
+#include "app/PushHandler.h"
+#include "app/QuickConfirmationPrompt.h"
+#include "app/SourceOperations.h"
+#include "app/UpdateHooks.h"
+#include "app/UpdateInstallGate.h"
+#include "inbox/PushRegistration.h"
+#include "platform/AtomicFile.h"
+#include "platform/Clock.h"
+#include "platform/IdleTime.h"
+#include "platform/Notifications.h"
+#include "platform/Paths.h"
+#include "platform/Preferences.h"
+#include "platform/SystemLog.h"
+#include "platform/Workspace.h"
+#include "quota/AnthropicQuotaService.h"
+#include "quota/ClaudeSignIn.h"
+#include "quota/ClaudeSignInNotifier.h"
+#include "quota/PaceNotifier.h"
+#include "quota/PollingService.h"
+#include "quota/SessionPace.h"
+#include "service/APIClient.h"
+#include "service/APIError.h"
+#include "service/AuthRecoveryCoordinator.h"
+#include "service/AuthService.h"
+#include "service/BrowserAuthSession.h"
+#include "service/ClientPolicyService.h"
+#include "service/DebugLog.h"
+#include "service/NetworkSession.h"
+#include "service/ServiceConfig.h"
+#include "usage/ActivityBroadcaster.h"
+#include "usage/ActivityMonitor.h"
+#include "usage/ClaudeSessionScanner.h"
+#include "usage/CodexSessionScanner.h"
+#include "usage/LiveActivityWatcher.h"
+#include "usage/MistralVibeSessionScanner.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QQmlEngine>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <cstdio>
+#include <exception>
+
+namespace tarnwick {
+
+namespace {
+
+// Starts a task that nobody awaits. Every coroutine started this way catches its own failures.
+void detach(QCoro::Task<void> task) {
+    Q_UNUSED(task);
+}
+
+QString errorText(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &exception) {
+        return QString::fromUtf8(exception.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// The keyring's value for `account`; a failing read counts as none.
+QCoro::Task<std::optional<QString>> readOrNone(KeychainService keychain, KeychainService::Account account) {
+    try {
+        co_return co_await keychain.read(account);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+// Stores `text`; reports whether that worked.
+QCoro::Task<bool> saveQuietly(KeychainService keychain, QString text, KeychainService::Account account) {
+    try {
+        co_await keychain.save(std::move(text), account);
+        co_return true;
+    } catch (...) {
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> deleteAllQuietly(KeychainService keychain) {
+    try {
+        co_await keychain.deleteAll();
+        co_return true;
+    } catch (...) {
+        co_return false;
+    }
+}
+
+// Whether the service accepts `key` (for adopting a key found in Claude Code's settings). A rejection answers
+// false; a service that could not be asked throws, so nothing is adopted on a guess.
+QCoro::Task<bool> serviceAcceptsKey(QString key, QNetworkAccessManager *session) {
+    APIClient client(ServiceConfig::apiBaseURL(), std::nullopt, session);
+    try {
+        co_await client.fetchInstanceStatus(key);
+        co_return true;
+    } catch (const APIError &error) {
+        if (error.statusCode() == 401 || error.statusCode() == 403) {
+            co_return false;
+        }
+        throw;
+    }
+}
+
+} // namespace
+
+AppDelegate::AppDelegate() : AppDelegate(Environment{}) {}
+
+AppDelegate::AppDelegate(Environment environment, QObject *parent)
+    : QObject(parent), environment_(std::move(environment)),
+      keychainService_(environment_.keychainServiceName) {
+    Environment &env = environment_;
+    if (env.preferences == nullptr) {
+        env.preferences = &platform::Preferences::shared();
+    }
+    if (env.clock == nullptr) {
+        env.clock = &platform::Clock::system();
+    }
+    if (env.idleTime == nullptr) {
+        ownIdleTime_ = std::make_unique<platform::IdleTime>();
+        env.idleTime = ownIdleTime_.get();
+    }
+    if (env.notifications == nullptr) {
+        ownNotifications_ = std::make_unique<platform::Notifications>();
+        env.notifications = ownNotifications_.get();
+    }
+    if (env.workspace == nullptr) {
+        ownWorkspace_ = std::make_unique<platform::Workspace>();
+        env.workspace = ownWorkspace_.get();
+    }
+    if (env.webAuth == nullptr) {
+        ownWebAuth_ = std::make_unique<BrowserAuthSession>(*env.workspace);
+        env.webAuth = ownWebAuth_.get();
+    }
+    if (env.session == nullptr) {
+        env.session = sharedNetworkAccessManager();
+    }
+    if (env.log == nullptr) {
+        env.log = &DebugLog::shared();
+    }
+    if (env.homeDirectory.isEmpty()) {
+        env.homeDirectory = platform::Paths::home();
+    }
+    notificationsLog_ = std::make_unique<platform::SystemLog>(QStringLiteral("notifications"));
+    activityBroadcaster_ = std::make_unique<ActivityBroadcaster>();
+
+    // The construction order matters: later constructors rely on what earlier ones set up.
+    statusBar_ = std::make_unique<StatusBarController>();
+    activityMonitor_ = std::make_unique<ActivityMonitor>(1800, *env.idleTime);
+    clientPolicyService_ =
+        std::make_unique<ClientPolicyService>(*env.preferences, ClientPolicyService::defaultStorageKey());
+    configService_ = std::make_unique<ConfigService>(env.homeDirectory);
+    authService_ = std::make_unique<AuthService>(*env.session, *env.webAuth);
+    AnthropicQuotaService::Dependencies quotaDependencies;
+    quotaDependencies.clock = env.clock;
+    quotaDependencies.log = env.log;
+    anthropicQuotaService_ = std::make_unique<AnthropicQuotaService>(quotaDependencies);
+    paceNotifier_ = std::make_unique<PaceNotifier>(*env.preferences, *env.notifications, *env.clock,
+                                                   *notificationsLog_);
+    claudeSignIn_ = std::make_unique<ClaudeSignIn>();
+    const QPointer<AppDelegate> weak(this);
+    claudeSignInNotifier_ = std::make_unique<ClaudeSignInNotifier>(
+        *env.preferences, *paceNotifier_, *env.notifications, *env.clock, *notificationsLog_, [weak] {
+            if (weak) {
+                weak->claudeSignIn_->signIn();
+            }
+        });
+    PushRegistration::Services pushServices;
+    pushServices.defaults = env.preferences;
+    pushServices.log = env.log;
+    pushServices.session = env.session;
+    pushRegistration_ = std::make_unique<PushRegistration>(PushRegistration::Platform{}, pushServices);
+    UpdateInstallGate::Options gateOptions;
+    platform::IdleTime *const idleTime = env.idleTime;
+    gateOptions.idleSeconds = [idleTime] { return idleTime->secondsSinceLastInput(); };
+    gateOptions.log = env.log;
+    updateGate_ = std::make_unique<UpdateInstallGate>(gateOptions);
+    updateHooks_ = std::make_unique<UpdateHooks>(*updateGate_, *env.log);
+    const QString home = env.homeDirectory;
+    liveActivity_ = std::make_unique<LiveActivityWatcher>(
+        QStringList{QDir(home).filePath(QStringLiteral(".claude/projects")),
+                    QDir(home).filePath(QStringLiteral(".codex/sessions"))},
+        *env.clock);
+    connect(liveActivity_.get(), &LiveActivityWatcher::activity, activityBroadcaster_.get(),
+            &ActivityBroadcaster::broadcast);
+
+    pollingService_ = std::make_unique<PollingService>(
+        std::make_unique<APIClient>(ServiceConfig::apiBaseURL(), std::nullopt, env.session), *activityMonitor_,
+        *env.idleTime, clientPolicyService_.get(), *env.clock);
+    pollingService_->setDebugLog(*env.log);
+
+    codexClient_ = std::make_unique<APIClient>(ServiceConfig::apiBaseURL(), std::nullopt, env.session);
+    CodexSessionScanner::Options codexOptions;
+    codexOptions.ingestURL = ServiceConfig::ingestBaseURL();
+    codexOptions.codexHome = QDir(home).filePath(QStringLiteral(".codex"));
+    codexOptions.intervals = env.scanIntervals;
+    codexScanner_ = std::make_unique<CodexSessionScanner>(*activityMonitor_, *clientPolicyService_, *env.session,
+                                                          *env.idleTime, *codexClient_, *env.clock, codexOptions);
+
+    MistralVibeSessionScanner::Options vibeOptions;
+    vibeOptions.ingestURL = ServiceConfig::ingestBaseURL();
+    vibeOptions.home = home;
+    vibeOptions.intervals = env.scanIntervals;
+    mistralVibeScanner_ = std::make_unique<MistralVibeSessionScanner>(*activityMonitor_, *clientPolicyService_,
+                                                                      *env.session, *env.idleTime, vibeOptions);
+
+    ClaudeSessionScanner::Options claudeOptions;
+    claudeOptions.ingestURL = ServiceConfig::ingestBaseURL();
+    claudeOptions.projectsDir = QDir(home).filePath(QStringLiteral(".claude/projects"));
+    claudeOptions.home = home;
+    claudeOptions.intervals = env.scanIntervals;
+    claudeOptions.isConnected = [home] {
+        const ConfigService config(home);
+        return config.claudeSettingsKey().has_value() || config.configFileKey().has_value();
+    };
+    claudeScanner_ = std::make_unique<ClaudeSessionScanner>(*activityMonitor_, *clientPolicyService_, *env.session,
+                                                            *env.idleTime, *env.preferences, claudeOptions);
+
+    if (env.prompt == nullptr) {
+        if (env.qmlEngine == nullptr) {
+            ownQmlEngine_ = std::make_unique<QQmlEngine>();
+            // Our static QML modules keep their qmldir files under qrc:/<URI>/.
+            ownQmlEngine_->addImportPath(QStringLiteral("qrc:/"));
+            env.qmlEngine = ownQmlEngine_.get();
+        }
+        ownPrompt_ = std::make_unique<QuickConfirmationPrompt>(*env.qmlEngine);
+        env.prompt = ownPrompt_.get();
+    }
+
+    KeyRecovery::Dependencies recovery;
+    recovery.keychain = keychainService_;
+    recovery.auth = authService_.get();
+    recovery.config = ConfigService(home);
+    recovery.session = env.session;
+    recovery.log = env.log;
+    recovery.clock = env.clock;
+    recovery.graceWait = env.recoveryGrace;
+    recovery.mayOpenBrowser = [weak] { return weak && weak->signedIn_; };
+    recovery.claudeCodeKeyReplaced = [weak](QString key) {
+        if (weak) {
+            weak->pollingService_->setAuthFailed(false);
+            weak->pollingService_->start(key);
+            weak->claudeScanner_->start(key);
+        }
+    };
+    recovery.codexKeyReplaced = [weak](QString key) {
+        if (weak) {
+            weak->codexScanner_->start(key);
+        }
+    };
+    recovery.mistralVibeKeyReplaced = [weak](QString key) {
+        if (weak) {
+            weak->mistralVibeScanner_->start(key);
+        }
+    };
+    keyRecovery_ = std::make_unique<KeyRecovery>(std::move(recovery));
+
+    SourceOperations::Dependencies sources;
+    sources.config = ConfigService(home);
+    sources.session = env.session;
+    sources.log = env.log;
+    sources.freshIDToken = [weak]() -> QCoro::Task<std::optional<QString>> {
+        // The recovery's token source is the one every mint uses.
+        if (!weak) {
+            co_return std::nullopt;
+        }
+        co_return co_await weak->keyRecovery_->freshIDToken();
+    };
+    sources.recoverInBackground = [weak](QString type, QString key) {
+        // A key found rejected while nobody is signed in is left alone: nothing may open a sign-in then.
+        if (weak && weak->signedIn_) {
+            detach(weak->recoverKey(type, key));
+        }
+    };
+    sources.startCodexScanner = [weak](QString key) {
+        if (weak) {
+            weak->codexScanner_->start(key);
+        }
+    };
+    sources.startMistralVibeScanner = [weak](QString key) {
+        if (weak) {
+            weak->mistralVibeScanner_->start(key);
+        }
+    };
+    sources.stopCodexScanner = [weak] {
+        if (weak) {
+            weak->codexScanner_->stop();
+        }
+    };
+    sources.stopMistralVibeScanner = [weak] {
+        if (weak) {
+            weak->mistralVibeScanner_->stop();
+        }
+    };
+    ConfirmationPrompt *const prompt = env.prompt;
+    sources.confirm = [prompt](ConfirmationPrompt::Request request) { return prompt->ask(std::move(request)); };
+    sourceOperations_ = std::make_unique<SourceOperations>(std::move(sources));
+}
+
+AppDelegate::~AppDelegate() {
+    // The watcher and the scanners reach into the services above; they go first.
+    configWatcher_.reset();
+    updaterController_.reset();
+    claudeScanner_.reset();
+    mistralVibeScanner_.reset();
+    codexScanner_.reset();
+    pollingService_.reset();
+}
+
+bool AppDelegate::deliverLink(const QUrl &url) {
+    return ownWebAuth_ && ownWebAuth_->deliverCallback(url);
+}
+
+void AppDelegate::log(const QString &line) const {
+    environment_.log->log(line);
+}
+
+AuthRecoveryEnvironment AppDelegate::makeAuthRecoveryEnvironment() {
+    return keyRecovery_->makeEnvironment();
+}
+
+QCoro::Task<std::optional<QString>> AppDelegate::fixCodexKey() {
+    return keyRecovery_->fixCodexKey();
+}
+
+QCoro::Task<std::optional<QString>> AppDelegate::fixKeys() {
+    return keyRecovery_->fixKeys(authRecovery());
+}
+
+QCoro::Task<QList<SourceStatus>> AppDelegate::loadSourceStatuses() {
+    return sourceOperations_->loadSourceStatuses();
+}
+
+QCoro::Task<void> AppDelegate::addSource(QString type) {
+    return sourceOperations_->addSource(std::move(type));
+}
+
+QCoro::Task<void> AppDelegate::confirmDisconnect(QString type) {
+    return sourceOperations_->confirmDisconnect(std::move(type));
+}
+
+void AppDelegate::disconnectSource(const QString &type) {
+    sourceOperations_->disconnectSource(type);
+}
+
+QCoro::Task<bool> AppDelegate::confirm(ConfirmationPrompt::Request request) {
+    return environment_.prompt->ask(std::move(request));
+}
+
+Updater &AppDelegate::updaterController() {
+    if (!updaterController_) {
+        updaterController_ = std::make_unique<PackageManagedUpdater>(updateHooks_.get());
+        updaterController_->start();
+        updateHooks_->setUpdater(updaterController_.get());
+    }
+    return *updaterController_;
+}
+
+AuthRecoveryCoordinator &AppDelegate::authRecovery() {
+    if (!authRecovery_) {
+        authRecovery_ = std::make_unique<AuthRecoveryCoordinator>(makeAuthRecoveryEnvironment());
+    }
+    return *authRecovery_;
+}
+
+// ---- Launch ---------------------------------------------------------------------------------------------------
+
+void AppDelegate::applicationDidFinishLaunching() {
+    if (launched_) {
+        return;
+    }
+    launched_ = true;
+    const QPointer<AppDelegate> weak(this);
+
+    paceNotifier_->setOnOpen([weak] {
+        if (weak) {
+            weak->statusBar_->openPopover();
+        }
+    });
+    paceNotifier_->addResponseHandler([weak](const PaceNotifier::Response &response) {
+        return weak && weak->claudeSignInNotifier_->handleResponse(response);
+    });
+    environment_.notifications->setCategories({ClaudeSignInNotifier::category()});
+
+    if (environment_.registerLoginItem) {
+        // A failure is dropped: the app runs the same without it.
+        detach([]() -> QCoro::Task<void> { co_await LoginItem::registerAtLaunchInBackground(); }());
+    }
+    Updater &updater = updaterController();
+    updater.setAutomaticallyChecksForUpdates(true);
+    updater.setAutomaticallyDownloadsUpdates(true);
+    updateHooks_->setPopoverShown([weak] { return weak && weak->statusBar_->popoverOpen(); });
+    updateHooks_->installInterfaceTest();
+
+    statusBar_->setupStatusItem();
+    detach(launchMonitoring());
+}
+
+QCoro::Task<void> AppDelegate::launchMonitoring() {
+    const QPointer<AppDelegate> self(this);
+    co_await migrateFromTandrel();
+    if (!self) {
+        co_return;
+    }
+    installClosures();
+    subscribeSignInState();
+
+    log(QStringLiteral("Tarnwick ") + AppIdentity::appVersion() + QStringLiteral(" (") + AppIdentity::appBuild() +
+        QStringLiteral(") · ") + DebugLog::operatingSystemText());
+    updateHooks_->logLaunchLines();
+
+    const std::optional<QString> key = co_await currentAPIKey();
+    if (!self) {
+        co_return;
+    }
+    if (key) {
+        environment_.preferences->setValue(QStringLiteral("setupGuideSeen"), true);
+        startMonitoring(*key);
+    } else {
+        showSetup(false);
+    }
+    subscribeServices();
+    statusBar_->onPolicyDownload = [weak = QPointer<AppDelegate>(this)](QString text) {
+        if (weak) {
+            weak->openPolicyDownload(text);
+        }
+    };
+    // The subscriptions deliver the current values on the next turn; the launch is over after that.
+    QTimer::singleShot(0, this, [this] { emit launchFinished(); });
+}
+
+void AppDelegate::installClosures() {
+    const QPointer<AppDelegate> weak(this);
+    StatusBarController &bar = *statusBar_;
+    bar.onSignOut = [weak] {
+        if (weak) {
+            detach(weak->signOut());
+        }
+    };
+    bar.onQuit = [weak] {
+        if (!weak) {
+            return;
+        }
+        if (weak->environment_.quit) {
+            weak->environment_.quit();
+        } else {
+            QCoreApplication::quit();
+        }
+    };
+    bar.onCheckForUpdates = [weak] {
+        if (weak) {
+            weak->updateHooks_->checkForUpdates();
+        }
+    };
+    bar.onRefreshNow = [weak] {
+        if (weak) {
+            weak->pollingService_->refreshNow();
+        }
+    };
+    bar.onClaudeSignIn = [weak] {
+        if (weak) {
+            weak->claudeSignIn_->signIn();
+        }
+    };
+    claudeSignIn_->setOnFinished([weak] {
+        if (weak) {
+            weak->claudeSignInFinished();
+        }
+    });
+    bar.onNotificationsViewed = [weak] {
+        if (weak) {
+            weak->notificationsViewed();
+        }
+    };
+    bar.onPopoverOpened = [weak] {
+        if (weak) {
+            weak->popoverOpened();
+        }
+    };
+    bar.onJoinTown = [weak](QString inviteId) {
+        if (weak) {
+            weak->joinTown(inviteId);
+        }
+    };
+}
+
+template <typename Signal, typename Handler>
+void AppDelegate::subscribe(const typename QtPrivate::FunctionPointer<Signal>::Object *sender, Signal signal,
+                            Handler handler, bool deliverCurrent) {
+    connect(sender, signal, this, handler);
+    if (deliverCurrent) {
+        // A subscription first delivers the value the publisher holds, on a later turn.
+        QTimer::singleShot(0, this, handler);
+    }
+}
+
+void AppDelegate::subscribeSignInState() {
+    subscribe(claudeSignIn_.get(), &ClaudeSignIn::isWaitingChanged,
+              [this] { statusBar_->setClaudeSigningIn(claudeSignIn_->isWaiting()); }, true);
+    connect(claudeSignInNotifier_.get(), &ClaudeSignInNotifier::signInRequested, this,
+            [this] { claudeSignIn_->signIn(); });
+    subscribe(anthropicQuotaService_.get(), &AnthropicQuotaService::signInStateChanged,
+              [this] { claudeSignInStateChanged(anthropicQuotaService_->signInState()); }, true);
+}
+
+void AppDelegate::subscribeServices() {
+    PollingService *polling = pollingService_.get();
+    subscribe(polling, &PollingService::quotaStateChanged, [this] { quotaStateChanged(); }, true);
+    // The Claude quota's current value is skipped: the service quota's first delivery merges it already.
+    subscribe(anthropicQuotaService_.get(), &AnthropicQuotaService::stateChanged,
+              [this] { claudeQuotaChanged(anthropicQuotaService_->state()); }, false);
+    subscribe(polling, &PollingService::sevenDayBurnChanged, [this] { sevenDayBurnChanged(); }, true);
+    subscribe(polling, &PollingService::awaitingFirstAnswerChanged, [this] { awaitingFirstAnswerChanged(); }, true);
+    subscribe(polling, &PollingService::unreadNotificationCountChanged, [this] { notificationCountChanged(); },
+              true);
+    subscribe(polling, &PollingService::messagesUnreadChanged, [this] { messagesUnreadChanged(); }, true);
+    subscribe(polling, &PollingService::townInvitesChanged, [this] { townInvitesChanged(); }, true);
+    subscribe(polling, &PollingService::authFailedChanged, [this] {
+        if (pollingService_->authFailed()) {
+            authFailed();
+        }
+    }, true);
+    subscribe(clientPolicyService_.get(), &ClientPolicyService::currentChanged, [this] { clientPolicyChanged(); },
+              true);
+}
+
+// ---- Keys and monitoring ----------------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> AppDelegate::currentAPIKey() {
+    const QPointer<AppDelegate> self(this);
+    const KeychainService keychain = keychainService_;
+    const QString home = environment_.homeDirectory;
+    std::optional<QString> stored = co_await readOrNone(keychain, KeychainService::Account::apiKey);
+    if (stored && !stored->isEmpty()) {
+        co_return stored;
+    }
+    const ConfigService config(home);
+    if (std::optional<QString> key = config.claudeSettingsKey()) {
+        co_return key;
+    }
+    co_return config.configFileKey();
+}
+
+QCoro::Task<void> AppDelegate::migrateFromTandrel() {
+    const QPointer<AppDelegate> self(this);
+    co_await migrateKeychain();
+    if (!self) {
+        co_return;
+    }
+    migrateConfigFile();
+}
+
+QCoro::Task<void> AppDelegate::migrateKeychain() {
+    const QPointer<AppDelegate> self(this);
+    using Account = KeychainService::Account;
+    const KeychainService former(environment_.formerKeychainServiceName);
+    const KeychainService current = keychainService_;
+    const QString formerName = former.serviceName();
+    const QString currentName = current.serviceName();
+    DebugLog *const debugLog = environment_.log;
+
+    const std::optional<QString> apiKey = co_await readOrNone(former, Account::apiKey);
+    if (!apiKey) {
+        co_return;
+    }
+    // The former items are deleted only once every copy is in place: a failed copy keeps them for the next launch.
+    bool copied = co_await saveQuietly(current, *apiKey, Account::apiKey);
+    if (const std::optional<QString> keyID = co_await readOrNone(former, Account::apiKeyID)) {
+        copied = co_await saveQuietly(current, *keyID, Account::apiKeyID) && copied;
+    }
+    const std::optional<QString> idToken = co_await readOrNone(former, Account::idToken);
+    const std::optional<QString> refreshToken = co_await readOrNone(former, Account::refreshToken);
+    if (idToken && refreshToken) {
+        const bool idTokenSaved = co_await saveQuietly(current, *idToken, Account::idToken);
+        const bool refreshTokenSaved =
+            idTokenSaved && co_await saveQuietly(current, *refreshToken, Account::refreshToken);
+        copied = copied && idTokenSaved && refreshTokenSaved;
+    }
+    if (!copied) {
+        debugLog->log(QStringLiteral("Keychain migration from ") + formerName + QStringLiteral(" to ") + currentName +
+                      QStringLiteral(" incomplete; the old items are kept for the next launch"));
+        co_return;
+    }
+    const bool deleted = co_await deleteAllQuietly(former);
+    debugLog->log(QStringLiteral("Migrated keychain credentials from ") + formerName + QStringLiteral(" to ") +
+                  currentName + (deleted ? QString() : QStringLiteral(" (the old items could not be removed)")));
+    Q_UNUSED(self);
+}
+
+void AppDelegate::migrateConfigFile() {
+    const QDir home(environment_.homeDirectory);
+    const QString oldPath = home.filePath(QStringLiteral(".tandrel/config.json"));
+    const QString newPath = home.filePath(QStringLiteral(".tarnwick/config.json"));
+    if (!AgentFiles::itemExists(oldPath) || AgentFiles::itemExists(newPath)) {
+        return;
+    }
+    try {
+        // The list holds service keys: the copy is private whatever the old file's mode was.
+        const std::optional<QByteArray> contents = AgentFiles::readExisting(oldPath);
+        if (!contents) {
+            return;
+        }
+        platform::AtomicFile::Options options;
+        options.mode = 0600;
+        options.createFolders = true;
+        options.folderMode = 0700;
+        platform::AtomicFile::write(newPath, *contents, options);
+        log(QStringLiteral("Migrated config from ~/.tandrel/config.json to ~/.tarnwick/config.json"));
+    } catch (const std::exception &error) {
+        log(QStringLiteral("Failed to migrate config: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+void AppDelegate::startMonitoring(QString apiKey) {
+    signedIn_ = true;
+    activityMonitor_->start();
+    pollingService_->start(apiKey);
+
+    if (const std::optional<QString> codexKey = configService_->codexConfigKey()) {
+        if (configService_->codexTracesNeedTurningOff()) {
+            try {
+                configService_->writeCodexTelemetry(*codexKey);
+                log(QStringLiteral("Re-wrote Codex config with trace_exporter = \"none\""));
+            } catch (const std::exception &error) {
+                log(QStringLiteral("Failed to turn off Codex trace_exporter: ") + QString::fromUtf8(error.what()));
+            }
+        }
+        codexScanner_->start(*codexKey);
+    }
+
+    const std::optional<QString> vibeKey = configService_->configuredSourceKey(ConfigService::mistralVibeType);
+    if (vibeKey && vibeKey->startsWith(ServiceConfig::apiKeyPrefix())) {
+        mistralVibeScanner_->start(*vibeKey);
+    }
+
+    claudeScanner_->start(apiKey);
+    pushRegistration_->start(apiKey);
+
+    if (QFileInfo::exists(platform::Paths::installedSaver())) {
+        liveActivity_->start();
+    }
+    startConfigWatcher();
+
+    // Every poll cycle starts a Claude quota refresh with this key; a later start replaces the client.
+    quotaRefreshClient_ = std::make_unique<APIClient>(ServiceConfig::apiBaseURL(), apiKey, environment_.session);
+    const QPointer<AppDelegate> weak(this);
+    const QPointer<APIClient> client(quotaRefreshClient_.get());
+    pollingService_->setOnPollCycleStarted([weak, client, apiKey] {
+        if (weak && client) {
+            weak->anthropicQuotaService_->startRefresh(client.data(), apiKey);
+        }
+    });
+    anthropicQuotaService_->startRefresh(quotaRefreshClient_.get(), apiKey);
+}
+
+void AppDelegate::startConfigWatcher() {
+    const QString home = environment_.homeDirectory;
+    const QPointer<AppDelegate> weak(this);
+    configWatcher_.reset();
+    configWatcher_ = std::make_unique<ConfigWatcher>(
+        QDir(home).filePath(QStringLiteral(".claude")), [](std::optional<QString>) {},
+        [home] { return ConfigService(home).claudeSettingsKey(); }, *environment_.log);
+    ConfigWatcher::Adoption adoption;
+    const KeychainService keychain = keychainService_;
+    QNetworkAccessManager *const session = environment_.session;
+    adoption.storedKey = [keychain]() { return readOrNone(keychain, KeychainService::Account::apiKey); };
+    adoption.validate = [session](QString key) { return serviceAcceptsKey(std::move(key), session); };
+    adoption.adopt = [weak](QString key) {
+        if (!weak) {
+            return;
+        }
+        const KeychainService store = weak->keychainService_;
+        // The stored key id belongs to the old key: sign-out must never revoke a key that is not the current one.
+        detach([](KeychainService target, QString newKey) -> QCoro::Task<void> {
+            co_await saveQuietly(target, std::move(newKey), KeychainService::Account::apiKey);
+            try {
+                co_await target.remove(KeychainService::Account::apiKeyID);
+            } catch (...) {
+            }
+        }(store, key));
+        weak->pollingService_->stop();
+        weak->pollingService_->start(key);
+    };
+    configWatcher_->setAdoption(std::move(adoption));
+    configWatcher_->start();
+}
+
+void AppDelegate::stopMonitoring() {
+    pollingService_->stop();
+    codexScanner_->stop();
+    mistralVibeScanner_->stop();
+    claudeScanner_->stop();
+    liveActivity_->stop();
+    activityMonitor_->stop();
+    configWatcher_.reset();
+}
+
+// ---- Handlers -------------------------------------------------------------------------------------------------
+
+void AppDelegate::quotaStateChanged() {
+    const AnthropicQuotaState &claude = anthropicQuotaService_->state();
+    statusBar_->setQuotaState(pollingService_->quotaState().merging(claude));
+    statusBar_->updateStatusItem();
+    if (claude.isVendorReading()) {
+        const QDateTime now = environment_.clock->now();
+        paceNotifier_->evaluate(SessionPace::Limit::session, claude.fiveHourPct, claude.fiveHourResetsAt, now);
+        paceNotifier_->evaluate(SessionPace::Limit::week, claude.sevenDayPct, claude.sevenDayResetsAt, now);
+    }
+    if (statusFetchRunning_) {
+        statusBar_->installPopoverContent();
+        return;
+    }
+    statusFetchRunning_ = true;
+    detach(fetchSourceStatuses());
+}
+
+QCoro::Task<void> AppDelegate::fetchSourceStatuses() {
+    const QPointer<AppDelegate> self(this);
+    const QList<SourceStatus> statuses = co_await loadSourceStatuses();
+    if (!self) {
+        co_return;
+    }
+    statusBar_->setSourceStatuses(std::vector<SourceStatus>(statuses.begin(), statuses.end()));
+    statusBar_->updateStatusItem();
+    statusBar_->installPopoverContent();
+    statusFetchRunning_ = false;
+    emit sourceStatusesFetched();
+}
+
+void AppDelegate::claudeQuotaChanged(const AnthropicQuotaState &state) {
+    statusBar_->setQuotaState(pollingService_->quotaState().merging(state));
+    statusBar_->updateStatusItem();
+    statusBar_->installPopoverContent();
+}
+
+void AppDelegate::sevenDayBurnChanged() {
+    statusBar_->setSevenDayBurn(pollingService_->sevenDayBurn());
+    statusBar_->installPopoverContent();
+}
+
+void AppDelegate::awaitingFirstAnswerChanged() {
+    statusBar_->setAwaitingFirstPoll(pollingService_->awaitingFirstAnswer());
+}
+
+void AppDelegate::notificationCountChanged() {
+    statusBar_->setNotificationCount(pollingService_->unreadNotificationCount());
+    statusBar_->updateStatusItem();
+    statusBar_->installPopoverContent();
+}
+
+void AppDelegate::messagesUnreadChanged() {
+    const qint64 count = pollingService_->messagesUnread();
+    if (lastMessagesUnread_ == count) {
+        return;
+    }
+    lastMessagesUnread_ = count;
+    statusBar_->setMessagesUnread(count);
+    statusBar_->updateStatusItem();
+}
+
+void AppDelegate::townInvitesChanged() {
+    const std::optional<std::vector<TownInvite>> &invites = pollingService_->townInvites();
+    if (!invites) {
+        return;
+    }
+    statusBar_->setTownInvites(*invites);
+}
+
+void AppDelegate::clientPolicyChanged() {
+    statusBar_->setClientPolicy(clientPolicyService_->current());
+    statusBar_->updateStatusItem();
+}
+
+void AppDelegate::claudeSignInStateChanged(const ClaudeSignInState &state) {
+    if (!(state == statusBar_->claudeSignIn())) {
+        statusBar_->setClaudeSignIn(state);
+    }
+    const std::optional<double> idle = environment_.idleTime->secondsSinceLastInput();
+    const bool present = !activityMonitor_->isSleeping() && idle.has_value() && *idle < 600;
+    claudeSignInNotifier_->evaluate(state, present, environment_.clock->now());
+}
+
+void AppDelegate::claudeSignInFinished() {
+    anthropicQuotaService_->credentialService().clearCachedCredentials();
+    pollingService_->refreshNow();
+}
+
+void AppDelegate::notificationsViewed() {
+    pollingService_->setUnreadNotificationCount(0);
+    pollingService_->setMarkReadsStarted(pollingService_->markReadsStarted() + 1);
+    pollingService_->setMarkReadsInFlight(pollingService_->markReadsInFlight() + 1);
+    detach(pollingService_->markAllNotificationsRead());
+}
+
+void AppDelegate::popoverOpened() {
+    pollingService_->popoverOpened(environment_.clock->now());
+}
+
+void AppDelegate::joinTown(const QString &inviteId) {
+    if (inviteId.isEmpty()) {
+        return;
+    }
+    QUrl url(ServiceConfig::webBaseURL() + QStringLiteral("/town"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("invite"), inviteId);
+    url.setQuery(query);
+    // Built from our own web address; the id only ever lands in the query.
+    environment_.workspace->open(url, platform::Workspace::OpenPolicy::Trusted);
+}
+
+void AppDelegate::openPolicyDownload(const QString &text) {
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty()) {
+        return;
+    }
+    // The address comes from the service: only what outside data may open.
+    environment_.workspace->open(url, platform::Workspace::OpenPolicy::OutsideData);
+}
+
+// ---- Remote notifications ---------------------------------------------------------------------------------------
+
+void AppDelegate::handlePush(const QVariantMap &payload) {
+    const QPointer<AppDelegate> weak(this);
+    PushTargets targets;
+    targets.context = this;
+    targets.removeShownInvites = [weak](QStringList inviteIds) {
+        if (!weak) {
+            return;
+        }
+        std::vector<TownInvite> invites = weak->statusBar_->townInvites();
+        if (PushHandler::removeInvites(invites, inviteIds)) {
+            weak->statusBar_->setTownInvites(std::move(invites));
+        }
+    };
+    targets.setMessagesUnread = [weak](qint64 count) {
+        if (weak) {
+            weak->pollingService_->setMessagesUnread(count);
+        }
+    };
+    targets.markReadsInFlight = [weak]() -> qint64 { return weak ? weak->pollingService_->markReadsInFlight() : 0; };
+    targets.setUnreadNotificationCount = [weak](qint64 count) {
+        if (weak) {
+            weak->pollingService_->setUnreadNotificationCount(count);
+        }
+    };
+    targets.refreshNotificationCounts = [weak] {
+        if (weak) {
+            detach(weak->pollingService_->refreshNotificationCounts());
+        }
+    };
+    PushHandler::handlePush(payload, targets);
+}
+
+void AppDelegate::didRegisterForRemoteNotifications(QByteArray token) {
+    PushHandler::didRegisterForRemoteNotifications(*pushRegistration_, std::move(token));
+}
+
+void AppDelegate::didFailToRegisterForRemoteNotifications(const QString &description) {
+    PushHandler::didFailToRegister(description, *environment_.log);
+}
+
+// ---- Key recovery ------------------------------------------------------------------------------------------------
+
+void AppDelegate::authFailed() {
+    log(QStringLiteral("Primary key rejected (403) — attempting in-place recovery"));
+    detach(recoverRejectedKey());
+}
+
+QCoro::Task<void> AppDelegate::recoverRejectedKey() {
+    const QPointer<AppDelegate> self(this);
+    const std::optional<QString> key = co_await currentAPIKey();
+    if (!self) {
+        co_return;
+    }
+    if (!key) {
+        co_await authRecoveryExhausted();
+        if (self) {
+            emit recoveryFinished();
+        }
+        co_return;
+    }
+    co_await recoverKey(ConfigService::claudeCodeType, *key);
+}
+
+QCoro::Task<void> AppDelegate::recoverKey(QString label, QString key) {
+    const QPointer<AppDelegate> self(this);
+    const RecoveryOutcome outcome = co_await authRecovery().recover(label, key);
+    if (!self) {
+        co_return;
+    }
+    // Only the Claude Code key carries the session; another source's outcome changes nothing here (a re-mint
+    // has already put its new key in place).
+    if (label == ConfigService::claudeCodeType && signedIn_) {
+        switch (outcome) {
+        case RecoveryOutcome::reminted:
+            // The recovery put the new key in place and restarted polling with it.
+            break;
+        case RecoveryOutcome::failedReauth:
+            co_await authRecoveryExhausted();
+            break;
+        case RecoveryOutcome::skippedInFlight:
+        case RecoveryOutcome::skippedCapped:
+        case RecoveryOutcome::healedExternally:
+        case RecoveryOutcome::failedRemint: {
+            // Try again on the regular interval, never at once (that would loop on a key the service keeps
+            // refusing), and with whatever key is current by then.
+            const std::optional<QString> current = co_await currentAPIKey();
+            if (!self) {
+                co_return;
+            }
+            if (!signedIn_) {
+                break;
+            }
+            if (!current) {
+                co_await authRecoveryExhausted();
+                break;
+            }
+            pollingService_->setAuthFailed(false);
+            pollingService_->start(*current, PollingService::FirstCycle::afterInterval);
+            break;
+        }
+        }
+    }
+    if (self) {
+        emit recoveryFinished();
+    }
+}
+
+// ---- Ending the session ----------------------------------------------------------------------------------------
+
+void AppDelegate::resetStatusBarCounts() {
+    statusBar_->setTownInvites({});
+    statusBar_->setMessagesUnread(0);
+    statusBar_->setNotificationCount(0);
+}
+
+QCoro::Task<void> AppDelegate::authRecoveryExhausted() {
+    const QPointer<AppDelegate> self(this);
+    log(QStringLiteral("Auth recovery exhausted — clearing credentials and showing setup wizard"));
+    signedIn_ = false;
+    // Nothing may run on with credentials that are gone: polling, the scanners and the watcher stop here.
+    stopMonitoring();
+    co_await deleteAllQuietly(keychainService_);
+    if (!self) {
+        co_return;
+    }
+    resetStatusBarCounts();
+    showSetup(false);
+}
+
+QCoro::Task<void> AppDelegate::signOut() {
+    const QPointer<AppDelegate> self(this);
+    signedIn_ = false;
+    stopMonitoring();
+
+    const KeychainService keychain = keychainService_;
+    const std::optional<QString> keyID = co_await readOrNone(keychain, KeychainService::Account::apiKeyID);
+    const std::optional<QString> apiKey = co_await readOrNone(keychain, KeychainService::Account::apiKey);
+    if (!self) {
+        co_return;
+    }
+    if (keyID && apiKey && !keyID->isEmpty() && !apiKey->isEmpty()) {
+        // The job holds its own copies: clearing the keyring below does not touch it.
+        detach(revokeKey(*apiKey, *keyID));
+    }
+    co_await deleteAllQuietly(keychain);
+    if (!self) {
+        co_return;
+    }
+    resetStatusBarCounts();
+
+    const bool remove = co_await confirm(ConfirmationPrompt::Request{
+        QStringLiteral("Remove telemetry config?"),
+        QStringLiteral("Also remove Tarnwick telemetry config from your AI coding tools?"), QStringLiteral("Remove"),
+        QStringLiteral("Keep")});
+    if (!self) {
+        co_return;
+    }
+    if (remove) {
+        try {
+            configService_->removeClaudeCodeTelemetry();
+            configService_->removeSource(ConfigService::claudeCodeType);
+        } catch (const std::exception &error) {
+            log(QStringLiteral("Sign-out: Claude Code telemetry config left in place: ") +
+                QString::fromUtf8(error.what()));
+        }
+        try {
+            configService_->removeCodexTelemetry();
+        } catch (...) {
+        }
+        configService_->removeSource(ConfigService::mistralVibeType);
+    }
+    showSetup(false);
+}
+
+QCoro::Task<void> AppDelegate::revokeKey(QString apiKey, QString keyID) {
+    const QPointer<AppDelegate> self(this);
+    // This machine's push registration goes with the key.
+    co_await pushRegistration_->unregister(apiKey);
+    if (!self) {
+        co_return;
+    }
+    APIClient client(ServiceConfig::apiBaseURL(), apiKey, environment_.session);
+    try {
+        co_await client.deleteAPIKey(keyID);
+    } catch (...) {
+        const QString line =
+            QStringLiteral("[Tarnwick] Warning: Failed to revoke API key server-side: ") + errorText(std::current_exception());
+        std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+        std::fflush(stdout);
+    }
+}
+
+void AppDelegate::showSetup(bool resume) {
+    emit setupRequested(resume);
+    if (environment_.showSetup) {
+        environment_.showSetup(resume);
+        return;
+    }
+    log(QStringLiteral("Setup needed: no service API key on this machine"));
+}
+
+} // namespace tarnwick

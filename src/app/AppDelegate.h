@@ -1,0 +1,285 @@
+#pragma once
+
+#include "app/ConfirmationPrompt.h"
+#include "app/StatusBarController.h"
+#include "quota/AnthropicQuotaState.h"
+#include "quota/ClaudeSignInState.h"
+#include "service/AuthRecoveryEnvironment.h"
+#include "service/KeychainService.h"
+#include "usage/SessionScanCycle.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QQmlEngine;
+class QUrl;
+
+namespace tarnwick {
+
+namespace platform {
+class Clock;
+class IdleTime;
+class Notifications;
+class Preferences;
+class SystemLog;
+class Workspace;
+} // namespace platform
+
+class ActivityBroadcaster;
+class ActivityMonitor;
+class AnthropicQuotaService;
+class APIClient;
+class AuthRecoveryCoordinator;
+class AuthService;
+class BrowserAuthSession;
+class ClaudeSessionScanner;
+class ClaudeSignIn;
+class ClaudeSignInNotifier;
+class ClientPolicyService;
+class KeyRecovery;
+class SourceOperations;
+class CodexSessionScanner;
+class ConfigService;
+class ConfigWatcher;
+class DebugLog;
+class LiveActivityWatcher;
+class MistralVibeSessionScanner;
+class PaceNotifier;
+class PollingService;
+class UpdateHooks;
+class UpdateInstallGate;
+class Updater;
+class PushRegistration;
+class WebAuthSession;
+
+// The composition root of the app. Owns one instance of every long-lived service for the whole run, builds them
+// in a fixed order (some constructors have side effects the later ones rely on), runs the launch sequence, wires
+// the services to each other and to the status bar, starts monitoring with the service API key, recovers a
+// rejected key and signs the user out.
+//
+// Every closure it installs on another object holds it weakly and does nothing once it is gone. Main thread only.
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    // What the delegate takes from outside. Every member left empty gets the app's own.
+    struct Environment {
+        platform::Preferences *preferences = nullptr;     // platform::Preferences::shared()
+        platform::Clock *clock = nullptr;                 // platform::Clock::system()
+        platform::IdleTime *idleTime = nullptr;           // the delegate's own
+        platform::Notifications *notifications = nullptr; // the delegate's own
+        platform::Workspace *workspace = nullptr;         // the delegate's own
+        WebAuthSession *webAuth = nullptr;                // a browser session on the workspace
+        QNetworkAccessManager *session = nullptr;         // sharedNetworkAccessManager()
+        DebugLog *log = nullptr;                          // DebugLog::shared()
+        QString homeDirectory;                            // platform::Paths::home()
+        QString keychainServiceName = KeychainService::defaultServiceName();
+        // Where the app's former name kept its credentials; emptied into ours once.
+        QString formerKeychainServiceName = QStringLiteral("com.tandrel.mac");
+        // The scanners' timer (tests shorten it).
+        SessionScanCycle::Intervals scanIntervals;
+        // The pause before a rejected key is checked again.
+        std::chrono::milliseconds recoveryGrace{10'000};
+        // Asks the user to confirm (sign-out, disconnecting a source). Empty: the app's own dialog, on
+        // `qmlEngine` (an engine of the delegate's own when that is empty too).
+        ConfirmationPrompt *prompt = nullptr;
+        QQmlEngine *qmlEngine = nullptr;
+        // Opens the setup window; `resume` false starts it at the sign-in. Empty: a log line.
+        std::function<void(bool resume)> showSetup;
+        // Ends the app. Empty: QCoreApplication::quit().
+        std::function<void()> quit;
+        // Whether the launch puts the app in the desktop's autostart list (tests leave the home alone).
+        bool registerLoginItem = true;
+    };
+
+    AppDelegate();
+    explicit AppDelegate(Environment environment, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // The launch sequence. Runs once; a second call does nothing.
+    void applicationDidFinishLaunching();
+    // A "tarnwick://" link handed over by the desktop: the end of a browser sign-in. False when no sign-in
+    // of ours waits for it.
+    bool deliverLink(const QUrl &url);
+
+    // ---- Keys and monitoring -----------------------------------------------------------------------------------
+
+    // The service API key this machine already has: the keyring's "api-key", else Claude Code's settings, else
+    // ~/.tarnwick/config.json. A keyring that cannot be read counts as holding none. Never fails.
+    QCoro::Task<std::optional<QString>> currentAPIKey();
+    // Carries the credentials and the source list of the app's former name over, once.
+    QCoro::Task<void> migrateFromTandrel();
+    // Starts everything that needs the key.
+    void startMonitoring(QString apiKey);
+    // Watches ~/.claude and adopts a key changed there (after the service accepted it).
+    void startConfigWatcher();
+
+    // ---- Signed-in session -------------------------------------------------------------------------------------
+
+    // A recovery that cannot succeed (no key, or the user could not sign in again): credentials cleared,
+    // monitoring stopped, the setup window shown.
+    QCoro::Task<void> authRecoveryExhausted();
+    // Stops monitoring, revokes the key on the service, clears the credentials, offers to remove the agents'
+    // telemetry configuration and shows the setup window.
+    QCoro::Task<void> signOut();
+    // Whether the user is signed in as far as this run knows: from a monitoring start until a sign-out or an
+    // exhausted recovery. Background work never opens a sign-in while this is false.
+    bool isSignedIn() const { return signedIn_; }
+
+    // The per-source status list (instance status and quota of every connected source), sorted by type.
+    QCoro::Task<QList<SourceStatus>> loadSourceStatuses();
+    // Mints a key for a source and puts it in place. Throws when signed out or when the mint or a write fails.
+    QCoro::Task<void> addSource(QString type);
+    // Removes the app's telemetry configuration of a source, after asking / without asking.
+    QCoro::Task<void> confirmDisconnect(QString type);
+    void disconnectSource(const QString &type);
+
+    // The environment key recovery runs in (built once, with the coordinator).
+    AuthRecoveryEnvironment makeAuthRecoveryEnvironment();
+    // The setup checks' two key fixes: a key of its own for Codex, and a recovery of every source's key. Each
+    // answers nothing on success and a text for the user otherwise.
+    QCoro::Task<std::optional<QString>> fixCodexKey();
+    QCoro::Task<std::optional<QString>> fixKeys();
+
+    // ---- Handlers of the published state ----------------------------------------------------------------------
+
+    void quotaStateChanged();
+    void claudeQuotaChanged(const AnthropicQuotaState &state);
+    void sevenDayBurnChanged();
+    void awaitingFirstAnswerChanged();
+    void notificationCountChanged();
+    void messagesUnreadChanged();
+    void townInvitesChanged();
+    void authFailed();
+    void claudeSignInStateChanged(const ClaudeSignInState &state);
+    void clientPolicyChanged();
+    void claudeSignInFinished();
+    void notificationsViewed();
+    void popoverOpened();
+
+    // ---- Remote notifications ----------------------------------------------------------------------------------
+
+    // Sorts one push into its kind and hands it on; every push ends with a refresh of the counts.
+    void handlePush(const QVariantMap &payload);
+    void didRegisterForRemoteNotifications(QByteArray token);
+    void didFailToRegisterForRemoteNotifications(const QString &description);
+
+    // ---- The services, for the windows and for checks -----------------------------------------------------------
+
+    StatusBarController &statusBar() { return *statusBar_; }
+    ActivityMonitor &activityMonitor() { return *activityMonitor_; }
+    ClientPolicyService &clientPolicyService() { return *clientPolicyService_; }
+    PollingService &pollingService() { return *pollingService_; }
+    ConfigService &configService() { return *configService_; }
+    const KeychainService &keychainService() const { return keychainService_; }
+    AuthService &authService() { return *authService_; }
+    AnthropicQuotaService &anthropicQuotaService() { return *anthropicQuotaService_; }
+    PaceNotifier &paceNotifier() { return *paceNotifier_; }
+    ClaudeSignIn &claudeSignIn() { return *claudeSignIn_; }
+    ClaudeSignInNotifier &claudeSignInNotifier() { return *claudeSignInNotifier_; }
+    PushRegistration &pushRegistration() { return *pushRegistration_; }
+    UpdateInstallGate &updateGate() { return *updateGate_; }
+    UpdateHooks &updateHooks() { return *updateHooks_; }
+    // Built on first use (at launch), with its updater started.
+    Updater &updaterController();
+    LiveActivityWatcher &liveActivity() { return *liveActivity_; }
+    CodexSessionScanner &codexScanner() { return *codexScanner_; }
+    MistralVibeSessionScanner &mistralVibeScanner() { return *mistralVibeScanner_; }
+    ClaudeSessionScanner &claudeScanner() { return *claudeScanner_; }
+    ConfigWatcher *configWatcher() const { return configWatcher_.get(); }
+    // Built on first use.
+    AuthRecoveryCoordinator &authRecovery();
+    bool hasAuthRecovery() const { return authRecovery_ != nullptr; }
+    // Whether a source-status fetch is running.
+    bool isFetchingSourceStatuses() const { return statusFetchRunning_; }
+    bool hasLaunched() const { return launched_; }
+
+signals:
+    // The launch sequence has run (its deferred first deliveries included).
+    void launchFinished();
+    // A source-status fetch has ended and the status bar holds its list.
+    void sourceStatusesFetched();
+    // A recovery of a rejected key has ended (and the app acted on its outcome).
+    void recoveryFinished();
+    // The setup window was asked for.
+    void setupRequested(bool resume);
+
+private:
+    template <typename Signal, typename Handler>
+    void subscribe(const typename QtPrivate::FunctionPointer<Signal>::Object *sender, Signal signal, Handler handler,
+                   bool deliverCurrent);
+    void subscribeSignInState();
+    void subscribeServices();
+    void installClosures();
+
+    QCoro::Task<void> launchMonitoring();
+    QCoro::Task<void> fetchSourceStatuses();
+    QCoro::Task<void> recoverRejectedKey();
+    // One recovery of `label`'s rejected `key`, and what its outcome means for the session.
+    QCoro::Task<void> recoverKey(QString label, QString key);
+    QCoro::Task<void> revokeKey(QString apiKey, QString keyID);
+    QCoro::Task<void> migrateKeychain();
+    void migrateConfigFile();
+    void stopMonitoring();
+    void resetStatusBarCounts();
+    void showSetup(bool resume);
+    void joinTown(const QString &inviteId);
+    QCoro::Task<bool> confirm(ConfirmationPrompt::Request request);
+    void openPolicyDownload(const QString &text);
+    void log(const QString &line) const;
+
+    Environment environment_;
+    std::unique_ptr<platform::IdleTime> ownIdleTime_;
+    std::unique_ptr<platform::Notifications> ownNotifications_;
+    std::unique_ptr<platform::Workspace> ownWorkspace_;
+    std::unique_ptr<BrowserAuthSession> ownWebAuth_;
+    std::unique_ptr<platform::SystemLog> notificationsLog_;
+    std::unique_ptr<ActivityBroadcaster> activityBroadcaster_;
+    std::unique_ptr<QQmlEngine> ownQmlEngine_;
+    std::unique_ptr<ConfirmationPrompt> ownPrompt_;
+
+    // The services, in the order they are built.
+    std::unique_ptr<StatusBarController> statusBar_;
+    std::unique_ptr<ActivityMonitor> activityMonitor_;
+    std::unique_ptr<ClientPolicyService> clientPolicyService_;
+    std::unique_ptr<ConfigService> configService_;
+    KeychainService keychainService_;
+    std::unique_ptr<AuthService> authService_;
+    std::unique_ptr<AnthropicQuotaService> anthropicQuotaService_;
+    std::unique_ptr<PaceNotifier> paceNotifier_;
+    std::unique_ptr<ClaudeSignIn> claudeSignIn_;
+    std::unique_ptr<ClaudeSignInNotifier> claudeSignInNotifier_;
+    std::unique_ptr<PushRegistration> pushRegistration_;
+    std::unique_ptr<UpdateInstallGate> updateGate_;
+    std::unique_ptr<UpdateHooks> updateHooks_;
+    std::unique_ptr<LiveActivityWatcher> liveActivity_;
+    std::unique_ptr<PollingService> pollingService_;
+    std::unique_ptr<APIClient> codexClient_;
+    std::unique_ptr<CodexSessionScanner> codexScanner_;
+    std::unique_ptr<MistralVibeSessionScanner> mistralVibeScanner_;
+    std::unique_ptr<ClaudeSessionScanner> claudeScanner_;
+
+    std::unique_ptr<KeyRecovery> keyRecovery_;
+    std::unique_ptr<SourceOperations> sourceOperations_;
+    std::unique_ptr<ConfigWatcher> configWatcher_;
+    // The client of the per-cycle Claude quota refresh, on the key monitoring started with.
+    std::unique_ptr<APIClient> quotaRefreshClient_;
+    std::unique_ptr<AuthRecoveryCoordinator> authRecovery_;
+    std::unique_ptr<Updater> updaterController_;
+
+    bool launched_ = false;
+    bool signedIn_ = false;
+    bool statusFetchRunning_ = false;
+    std::optional<qint64> lastMessagesUnread_;
+};
+
+} // namespace tarnwick

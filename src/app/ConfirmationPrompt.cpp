@@ -1,0 +1,7 @@
+#include "app/ConfirmationPrompt.h"
+
+namespace tarnwick {
+
+ConfirmationPrompt::~ConfirmationPrompt() = default;
+
+} // namespace tarnwick

@@ -1,0 +1,583 @@
+#include "app/KeyRecovery.h"
+
+#include "app/SourceNames.h"
+#include "platform/AtomicFile.h"
+#include "platform/Clock.h"
+#include "service/APIClient.h"
+#include "service/APIError.h"
+#include "service/AuthError.h"
+#include "service/AuthRecoveryCoordinator.h"
+#include "service/AuthService.h"
+#include "service/DebugLog.h"
+#include "service/DecodingError.h"
+#include "service/KeychainError.h"
+#include "service/NetworkError.h"
+#include "service/RecoveryOutcome.h"
+#include "service/ServiceConfig.h"
+
+#include <QCoroTimer>
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QStringList>
+
+#include <exception>
+#include <initializer_list>
+#include <stdexcept>
+#include <utility>
+
+namespace tarnwick {
+
+namespace {
+
+using Account = KeychainService::Account;
+
+// Ends an operation whose object went away meanwhile; caught inside this file only.
+struct ObjectGone {};
+
+// The error's own text, for the debug log. None of these texts holds a key or a token.
+QString errorText(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError &apiError) {
+        return apiError.userText();
+    } catch (const NetworkError &networkError) {
+        return networkError.userText();
+    } catch (const DecodingError &decodingError) {
+        return decodingError.userText();
+    } catch (const ConfigService::ConfigError &configError) {
+        return configError.userText();
+    } catch (const platform::AtomicFile::Error &fileError) {
+        return fileError.userText();
+    } catch (const std::exception &other) {
+        return QString::fromUtf8(other.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+// The error in words for people, for the texts the setup checks show.
+QString errorDescription(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AuthError &authError) {
+        switch (authError.kind()) {
+        case AuthError::Kind::cancelled:
+            return QStringLiteral("The sign-in was cancelled.");
+        case AuthError::Kind::codeParsingFailed:
+            return QStringLiteral("The sign-in answer could not be read.");
+        case AuthError::Kind::tokenExchangeFailed:
+            return QStringLiteral("The sign-in could not be completed.");
+        case AuthError::Kind::tokenRefreshFailed:
+            return QStringLiteral("The sign-in could not be renewed.");
+        }
+        return QStringLiteral("The sign-in failed.");
+    } catch (const KeychainError &keychainError) {
+        switch (keychainError.kind()) {
+        case KeychainError::Kind::saveFailed:
+            return QStringLiteral("The keyring did not store the sign-in.");
+        case KeychainError::Kind::readFailed:
+            return QStringLiteral("The keyring could not be read.");
+        case KeychainError::Kind::deleteFailed:
+            return QStringLiteral("The keyring did not remove an item.");
+        }
+        return QStringLiteral("The keyring could not be used.");
+    } catch (...) {
+        return errorText(std::current_exception());
+    }
+}
+
+bool isHttpStatus(const std::exception_ptr &error, std::initializer_list<int> statuses) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError &apiError) {
+        if (apiError.kind() != APIError::Kind::httpError) {
+            return false;
+        }
+        for (const int status : statuses) {
+            if (apiError.statusCode() == status) {
+                return true;
+            }
+        }
+        return false;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool isCancelled(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AuthError &authError) {
+        return authError.kind() == AuthError::Kind::cancelled;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool isSourceType(const QString &type) {
+    return type == ConfigService::claudeCodeType || type == ConfigService::codexType ||
+           type == ConfigService::mistralVibeType;
+}
+
+struct StoredTokens {
+    QString idToken;
+    QString refreshToken;
+};
+
+// The id token and then the refresh token; none when a read fails or finds no (or an empty) value.
+QCoro::Task<std::optional<StoredTokens>> readTokens(KeychainService keychain) {
+    std::optional<QString> idToken;
+    std::optional<QString> refreshToken;
+    try {
+        idToken = co_await keychain.read(Account::idToken);
+        if (idToken && !idToken->isEmpty()) {
+            refreshToken = co_await keychain.read(Account::refreshToken);
+        }
+    } catch (...) {
+        // An unreadable keyring counts as not signed in.
+        idToken.reset();
+        refreshToken.reset();
+    }
+    if (!idToken || idToken->isEmpty() || !refreshToken || refreshToken->isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return StoredTokens{*idToken, *refreshToken};
+}
+
+struct RefreshAttempt {
+    std::optional<AuthService::TokenResponse> reply;
+    std::exception_ptr failure; // when there is no reply
+};
+
+QCoro::Task<RefreshAttempt> refreshWith(QPointer<AuthService> auth, QString refreshToken) {
+    RefreshAttempt attempt;
+    try {
+        if (!auth) {
+            throw std::runtime_error("the sign-in service is gone");
+        }
+        attempt.reply = co_await auth->refresh(refreshToken);
+    } catch (...) {
+        attempt.failure = std::current_exception();
+    }
+    co_return attempt;
+}
+
+// Stores a refresh's tokens, the rotated refresh token too when the reply has one (the sent one may no
+// longer work). A failure is ignored: the new id token is used all the same.
+QCoro::Task<void> storeRefreshed(KeychainService keychain, AuthService::TokenResponse reply) {
+    try {
+        co_await keychain.saveTokens(reply.idToken, reply.refreshToken);
+    } catch (...) {
+        // Nothing to do: the next refresh uses whatever the keyring holds.
+    }
+}
+
+struct SignInAttempt {
+    std::optional<AuthService::SignInResult> result;
+    std::exception_ptr failure; // of the sign-in or of storing its tokens
+};
+
+// The browser sign-in and its tokens stored, the id token first. The tokens are stored even when the object
+// that asked went away meanwhile: the user has just signed in for them.
+QCoro::Task<SignInAttempt> signInAndStore(QPointer<AuthService> auth, KeychainService keychain) {
+    SignInAttempt attempt;
+    try {
+        if (!auth) {
+            throw std::runtime_error("the sign-in service is gone");
+        }
+        AuthService::SignInResult result = co_await auth->signIn();
+        co_await keychain.save(result.idToken, Account::idToken);
+        co_await keychain.save(result.refreshToken, Account::refreshToken);
+        attempt.result = std::move(result);
+    } catch (...) {
+        attempt.failure = std::current_exception();
+    }
+    co_return attempt;
+}
+
+struct MintAttempt {
+    std::optional<CreateAPIKeyResponse> minted;
+    std::exception_ptr failure;
+};
+
+QCoro::Task<MintAttempt> mintWith(std::shared_ptr<APIClient> client, QString idToken, QString type) {
+    MintAttempt attempt;
+    try {
+        attempt.minted = co_await AuthService::mintAPIKey(*client, idToken, SourceNames::keyLabel(type), type);
+    } catch (...) {
+        attempt.failure = std::current_exception();
+    }
+    co_return attempt;
+}
+
+QCoro::Task<void> sleepFor(std::chrono::milliseconds duration) {
+    co_await QCoro::sleepFor(duration);
+}
+
+QCoro::Task<bool> answerNo() {
+    co_return false;
+}
+
+} // namespace
+
+QString KeyRecovery::notSignedInText() {
+    return QStringLiteral("Not signed in \u2014 sign out and sign in again");
+}
+
+QString KeyRecovery::signInCancelledText() {
+    return QStringLiteral("Sign-in cancelled \u2014 try again");
+}
+
+QString KeyRecovery::cancelledText() {
+    return QStringLiteral("Cancelled");
+}
+
+KeyRecovery::KeyRecovery(Dependencies dependencies, QObject *parent)
+    : QObject(parent)
+    , deps_(std::move(dependencies))
+    , auth_(deps_.auth)
+    , session_(deps_.session)
+    , log_(deps_.log) {}
+
+KeyRecovery::~KeyRecovery() = default;
+
+DebugLog &KeyRecovery::log() const {
+    return log_ ? *log_ : DebugLog::shared();
+}
+
+platform::Clock &KeyRecovery::clock() const {
+    return deps_.clock ? *deps_.clock : platform::Clock::system();
+}
+
+std::shared_ptr<APIClient> KeyRecovery::makeMintingClient() const {
+    // No key of its own: the re-check passes the key for its one call, the mint only the bearer id token.
+    auto client = std::make_shared<APIClient>(ServiceConfig::apiBaseURL(), std::nullopt, session_.data());
+    client->setDebugLog(log());
+    return client;
+}
+
+AuthRecoveryEnvironment KeyRecovery::makeEnvironment() {
+    const QPointer<KeyRecovery> weak(this);
+    AuthRecoveryEnvironment env;
+    env.waitGrace = [wait = deps_.graceWait] { return sleepFor(wait); };
+    env.validate = [weak](QString apiKey) { return weak ? weak->validateKey(std::move(apiKey)) : answerNo(); };
+    env.refresh = [weak] { return weak ? weak->refreshIDToken() : answerNo(); };
+    env.reauth = [weak] { return weak ? weak->reauthenticate() : answerNo(); };
+    env.remint = [weak](QString label) { return weak ? weak->remintKey(std::move(label)) : answerNo(); };
+    env.clock = [timeSource = &clock()] { return timeSource->now(); };
+    env.logger = [sink = QPointer<DebugLog>(&log())](QString line) {
+        if (!sink) {
+            return;
+        }
+        // Queued, so that a caller on any thread never waits for the log.
+        QMetaObject::invokeMethod(
+            sink.data(),
+            [sink, line] {
+                if (sink) {
+                    sink->log(line);
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    return env;
+}
+
+QCoro::Task<bool> KeyRecovery::validateKey(QString key) {
+    const QPointer<KeyRecovery> self(this);
+    const std::shared_ptr<APIClient> client = makeMintingClient();
+    std::exception_ptr failure;
+    try {
+        co_await client->fetchInstanceStatus(key);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return false;
+    }
+    if (!failure) {
+        co_return true;
+    }
+    if (isHttpStatus(failure, {401, 403})) {
+        co_return false;
+    }
+    // Not an answer about the key: minting a new one now would replace a key that may be fine. Polling
+    // asks again at its next cycle.
+    log().log(QStringLiteral("Auth recovery re-check: the service could not be reached (") + errorText(failure) +
+              QStringLiteral(") \u2014 key left in place"));
+    co_return true;
+}
+
+QCoro::Task<bool> KeyRecovery::refreshIDToken() {
+    const QPointer<KeyRecovery> self(this);
+    const KeychainService keychain = deps_.keychain;
+    const std::optional<StoredTokens> stored = co_await readTokens(keychain);
+    if (!self || !stored) {
+        co_return false;
+    }
+    const RefreshAttempt attempt = co_await refreshWith(auth_, stored->refreshToken);
+    if (!self || !attempt.reply) {
+        co_return false;
+    }
+    co_await storeRefreshed(keychain, *attempt.reply);
+    co_return static_cast<bool>(self);
+}
+
+QCoro::Task<bool> KeyRecovery::reauthenticate() {
+    const QPointer<KeyRecovery> self(this);
+    if (deps_.mayOpenBrowser && !deps_.mayOpenBrowser()) {
+        log().log(QStringLiteral("Auth recovery re-auth skipped: signed out, no browser sign-in"));
+        co_return false;
+    }
+    const SignInAttempt attempt = co_await signInAndStore(auth_, deps_.keychain);
+    if (!self) {
+        co_return false;
+    }
+    if (attempt.failure) {
+        log().log(QStringLiteral("Auth recovery re-auth failed: ") + errorText(attempt.failure));
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<std::optional<QString>> KeyRecovery::freshIDToken() {
+    const QPointer<KeyRecovery> self(this);
+    const KeychainService keychain = deps_.keychain;
+    const std::optional<StoredTokens> stored = co_await readTokens(keychain);
+    if (!self || !stored) {
+        co_return std::nullopt;
+    }
+    const RefreshAttempt attempt = co_await refreshWith(auth_, stored->refreshToken);
+    if (!self) {
+        co_return std::nullopt;
+    }
+    if (!attempt.reply) {
+        // The stored id token may still be good; the mint will tell.
+        co_return stored->idToken;
+    }
+    co_await storeRefreshed(keychain, *attempt.reply);
+    if (!self) {
+        co_return std::nullopt;
+    }
+    co_return attempt.reply->idToken;
+}
+
+QCoro::Task<bool> KeyRecovery::remintKey(QString type) {
+    const QPointer<KeyRecovery> self(this);
+    // Only a key that is put somewhere is minted: a key for a type the app does not know would stay live on
+    // the service with nobody holding it.
+    if (!isSourceType(type)) {
+        co_return false;
+    }
+    const std::optional<QString> idToken = co_await freshIDToken();
+    if (!self || !idToken) {
+        co_return false;
+    }
+    const MintAttempt attempt = co_await mintWith(makeMintingClient(), *idToken, type);
+    if (!self) {
+        co_return false;
+    }
+    std::exception_ptr failure = attempt.failure;
+    bool gone = false;
+    if (!failure) {
+        try {
+            co_await placeKey(type, *attempt.minted);
+        } catch (const ObjectGone &) {
+            gone = true;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (gone || !self) {
+        co_return false;
+    }
+    if (failure) {
+        log().log(QStringLiteral("Auth recovery remint failed for ") + type + QStringLiteral(": ") +
+                  errorText(failure));
+        co_return false;
+    }
+    co_return true;
+}
+
+// Where each source reads its key, written in order; the first step that throws ends it, and the steps before
+// it stay done (a key already in the keyring stays there). Throws ObjectGone when this object went away.
+//   claude-code:  the keyring's "api-key" and "api-key-id", Claude Code's telemetry settings, the source list;
+//                 then the app restarts polling and the Claude Code scanner with it
+//   codex:        Codex's telemetry table (which also records the source); then the Codex scanner starts
+//   mistral-vibe: the source list; then the Mistral Vibe scanner starts
+QCoro::Task<void> KeyRecovery::placeKey(QString type, CreateAPIKeyResponse minted) {
+    const QPointer<KeyRecovery> self(this);
+    const QString key = minted.key;
+    if (type == ConfigService::claudeCodeType) {
+        const KeychainService keychain = deps_.keychain;
+        co_await keychain.save(key, Account::apiKey);
+        std::exception_ptr idFailure;
+        try {
+            co_await keychain.save(minted.id, Account::apiKeyID);
+        } catch (...) {
+            idFailure = std::current_exception();
+        }
+        if (idFailure) {
+            // The id left there names the replaced key, and sign-out would revoke that one instead of this.
+            try {
+                co_await keychain.remove(Account::apiKeyID);
+            } catch (...) {
+                // The keyring refuses altogether; the failure below is what gets reported.
+            }
+            std::rethrow_exception(idFailure);
+        }
+        if (!self) {
+            throw ObjectGone{};
+        }
+        deps_.config.writeClaudeCodeTelemetry(key);
+        deps_.config.saveSource(ConfigService::claudeCodeType, key);
+        if (deps_.claudeCodeKeyReplaced) {
+            deps_.claudeCodeKeyReplaced(key);
+        }
+    } else if (type == ConfigService::codexType) {
+        deps_.config.writeCodexTelemetry(key);
+        if (deps_.codexKeyReplaced) {
+            deps_.codexKeyReplaced(key);
+        }
+    } else if (type == ConfigService::mistralVibeType) {
+        deps_.config.saveSource(ConfigService::mistralVibeType, key);
+        if (deps_.mistralVibeKeyReplaced) {
+            deps_.mistralVibeKeyReplaced(key);
+        }
+    } else {
+        throw std::logic_error("no place for a key of this source type");
+    }
+}
+
+QCoro::Task<std::optional<QString>> KeyRecovery::fixCodexKey() {
+    const QPointer<KeyRecovery> self(this);
+    const KeychainService keychain = deps_.keychain;
+    const std::optional<StoredTokens> stored = co_await readTokens(keychain);
+    if (!self) {
+        co_return cancelledText();
+    }
+    if (!stored) {
+        co_return notSignedInText();
+    }
+
+    QString idToken = stored->idToken;
+    const RefreshAttempt refreshed = co_await refreshWith(auth_, stored->refreshToken);
+    if (!self) {
+        co_return cancelledText();
+    }
+    if (refreshed.reply) {
+        co_await storeRefreshed(keychain, *refreshed.reply);
+        if (!self) {
+            co_return cancelledText();
+        }
+        log().log(QStringLiteral("Codex fix: token refresh succeeded"));
+        idToken = refreshed.reply->idToken;
+    } else {
+        log().log(QStringLiteral("Codex fix: token refresh failed (") + errorText(refreshed.failure) +
+                  QStringLiteral(") \u2014 falling back to stored idToken"));
+    }
+
+    const std::shared_ptr<APIClient> client = makeMintingClient();
+    const MintAttempt attempt = co_await mintWith(client, idToken, ConfigService::codexType);
+    if (!self) {
+        co_return cancelledText();
+    }
+    std::exception_ptr failure = attempt.failure;
+    if (!failure) {
+        try {
+            deps_.config.writeCodexTelemetry(attempt.minted->key);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (!failure) {
+        log().log(QStringLiteral("Created and wrote new Codex API key"));
+        co_return std::nullopt;
+    }
+    if (isHttpStatus(failure, {401})) {
+        log().log(QStringLiteral("Codex fix: 401 from /v1/api-keys \u2014 triggering re-auth"));
+        co_return co_await reauthAndCreateCodexKey(client);
+    }
+    log().log(QStringLiteral("Create Codex API key failed: ") + errorText(failure));
+    co_return QStringLiteral("Failed to create Codex API key: ") + errorDescription(failure);
+}
+
+QCoro::Task<std::optional<QString>> KeyRecovery::reauthAndCreateCodexKey(std::shared_ptr<APIClient> client) {
+    const QPointer<KeyRecovery> self(this);
+    if (!client) {
+        client = makeMintingClient();
+    }
+    const SignInAttempt signedIn = co_await signInAndStore(auth_, deps_.keychain);
+    if (!self) {
+        co_return cancelledText();
+    }
+    if (signedIn.failure) {
+        if (isCancelled(signedIn.failure)) {
+            log().log(QStringLiteral("Codex fix: re-auth cancelled by user"));
+            co_return signInCancelledText();
+        }
+        log().log(QStringLiteral("Codex fix: re-auth failed: ") + errorText(signedIn.failure));
+        co_return QStringLiteral("Sign in failed: ") + errorDescription(signedIn.failure);
+    }
+    log().log(QStringLiteral("Codex fix: re-auth succeeded as ") +
+              signedIn.result->email.value_or(QStringLiteral("unknown")));
+
+    // One more mint, and only one: a second refusal is reported, not answered with another sign-in.
+    const MintAttempt attempt = co_await mintWith(client, signedIn.result->idToken, ConfigService::codexType);
+    if (!self) {
+        co_return cancelledText();
+    }
+    std::exception_ptr failure = attempt.failure;
+    if (!failure) {
+        try {
+            deps_.config.writeCodexTelemetry(attempt.minted->key);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure) {
+        log().log(QStringLiteral("Create Codex API key failed after re-auth: ") + errorText(failure));
+        co_return QStringLiteral("Failed to create Codex API key: ") + errorDescription(failure);
+    }
+    log().log(QStringLiteral("Created and wrote new Codex API key after re-auth"));
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> KeyRecovery::fixKeys(AuthRecoveryCoordinator &coordinator) {
+    return keysFix(deps_.config.configuredSources(), QPointer<AuthRecoveryCoordinator>(&coordinator));
+}
+
+QCoro::Task<std::optional<QString>> KeyRecovery::keysFix(QList<ConfigService::ConfiguredSource> sources,
+                                                         QPointer<AuthRecoveryCoordinator> coordinator) {
+    QStringList notRecovered;
+    for (const ConfigService::ConfiguredSource &source : sources) {
+        if (!coordinator) {
+            notRecovered << SourceNames::displayName(source.type);
+            continue;
+        }
+        const RecoveryOutcome outcome = co_await coordinator->recover(source.type, source.apiKey);
+        bool recovered = true;
+        switch (outcome) {
+        case RecoveryOutcome::failedReauth:
+        case RecoveryOutcome::failedRemint:
+            recovered = false;
+            break;
+        case RecoveryOutcome::skippedCapped:
+            // Skipped because a re-mint was tried a moment ago: recovered only if that one worked.
+            recovered = coordinator && !coordinator->lastRemintFailed(source.type);
+            break;
+        case RecoveryOutcome::skippedInFlight:
+        case RecoveryOutcome::healedExternally:
+        case RecoveryOutcome::reminted:
+            break;
+        }
+        if (!recovered) {
+            notRecovered << SourceNames::displayName(source.type);
+        }
+    }
+    if (notRecovered.isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return QStringLiteral("Could not recover: ") + notRecovered.join(QStringLiteral(", "));
+}
+
+} // namespace tarnwick

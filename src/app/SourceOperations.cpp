@@ -1,0 +1,342 @@
+#include "app/SourceOperations.h"
+
+#include "agents/CodexTelemetryConfig.h"
+#include "app/SourceNames.h"
+#include "service/APIClient.h"
+#include "service/APIError.h"
+#include "service/CreateAPIKeyResponse.h"
+#include "service/DebugLog.h"
+#include "service/DecodingError.h"
+#include "service/NetworkError.h"
+#include "service/ServiceConfig.h"
+
+#include <QLocale>
+#include <QPointer>
+#include <QTextBoundaryFinder>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace tarnwick {
+
+namespace {
+
+// How many characters of a key are public: the start the app shows and logs.
+constexpr int publicKeyLength = 10;
+
+// The first `count` user-perceived characters, so a cut never splits a character in two.
+QString leadingCharacters(const QString &text, int count) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int taken = 0;
+    while (taken < count && finder.toNextBoundary() != -1) {
+        ++taken;
+    }
+    return taken < count ? text : text.left(finder.position());
+}
+
+bool isSourceType(const QString &type) {
+    return type == ConfigService::claudeCodeType || type == ConfigService::codexType ||
+           type == ConfigService::mistralVibeType;
+}
+
+// A 401 or 403 of the service: the key itself was refused.
+bool isRejectedKey(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError &apiError) {
+        return apiError.kind() == APIError::Kind::httpError &&
+               (apiError.statusCode() == 401 || apiError.statusCode() == 403);
+    } catch (...) {
+        return false;
+    }
+}
+
+// Deletes the client made for one operation when the operation ends. The client is a child of the operations
+// object: once that is gone, Qt destroys (or is destroying) the client, and the calls resumed from its
+// destructor end the operation from inside it, so it must not be deleted here a second time.
+struct ClientScope {
+    QPointer<SourceOperations> owner;
+    QPointer<APIClient> client;
+
+    ClientScope(SourceOperations *operations, APIClient *made)
+        : owner(operations)
+        , client(made) {}
+    ~ClientScope() {
+        if (owner) {
+            delete client.data();
+        }
+    }
+    ClientScope(const ClientScope &) = delete;
+    ClientScope &operator=(const ClientScope &) = delete;
+};
+
+} // namespace
+
+// ---- Error -----------------------------------------------------------------------------------------------
+
+SourceOperations::Error::Error(Kind kind, QString sourceType)
+    : kind_(kind)
+    , sourceType_(std::move(sourceType))
+    , what_(userText().toUtf8()) {}
+
+int SourceOperations::Error::code() const {
+    switch (kind_) {
+    case Kind::notSignedIn:
+        return 1;
+    case Kind::unknownSourceType:
+        return 2;
+    }
+    return 0;
+}
+
+QString SourceOperations::Error::userText() const {
+    switch (kind_) {
+    case Kind::notSignedIn:
+        return QStringLiteral("Not signed in. Sign out and sign in again.");
+    case Kind::unknownSourceType:
+        return QStringLiteral("Unknown source type: ") + sourceType_;
+    }
+    return {};
+}
+
+// ---- SourceOperations ------------------------------------------------------------------------------------
+
+SourceOperations::SourceOperations(Dependencies dependencies, QObject *parent)
+    : QObject(parent)
+    , dependencies_(std::move(dependencies)) {}
+
+SourceOperations::~SourceOperations() = default;
+
+DebugLog &SourceOperations::log() const {
+    return dependencies_.log != nullptr ? *dependencies_.log : DebugLog::shared();
+}
+
+QString SourceOperations::keyPrefix(const QString &key) {
+    return leadingCharacters(key, publicKeyLength) + QStringLiteral("...");
+}
+
+QString SourceOperations::percentText(double percent) {
+    const double magnitude = std::fabs(percent);
+    const bool fixed = std::isfinite(percent) && (magnitude == 0.0 || (magnitude >= 1e-4 && magnitude < 1e16));
+    QString text = QString::number(percent, fixed ? 'f' : 'g', QLocale::FloatingPointShortest);
+    if (fixed && !text.contains(QLatin1Char('.'))) {
+        text += QStringLiteral(".0");
+    }
+    return text;
+}
+
+QString SourceOperations::errorText(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError &apiError) {
+        return apiError.userText();
+    } catch (const NetworkError &networkError) {
+        return networkError.userText();
+    } catch (const DecodingError &decodingError) {
+        return decodingError.userText();
+    } catch (const Error &operationError) {
+        return operationError.userText();
+    } catch (const std::exception &other) {
+        // The configuration writers' errors carry their user text as what().
+        return QString::fromUtf8(other.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+QCoro::Task<QList<SourceStatus>> SourceOperations::loadSourceStatuses() {
+    const QList<ConfigService::ConfiguredSource> sources = dependencies_.config.configuredSources();
+    if (sources.isEmpty()) {
+        co_return QList<SourceStatus>{};
+    }
+
+    // A child of this object, so destroying it aborts the calls; the children then end without touching it.
+    ClientScope scope(this, new APIClient(ServiceConfig::apiBaseURL(), std::nullopt, dependencies_.session, this));
+    scope.client->setDebugLog(log());
+
+    // Every child is on its way (each suspended at its first request) before the first one is awaited.
+    std::vector<QCoro::Task<SourceStatus>> children;
+    children.reserve(size_t(sources.size()));
+    for (const ConfigService::ConfiguredSource &source : sources) {
+        children.push_back(sourceStatus(source, scope.client.data()));
+    }
+    QList<SourceStatus> statuses;
+    statuses.reserve(sources.size());
+    for (QCoro::Task<SourceStatus> &child : children) {
+        statuses.append(co_await child);
+    }
+    std::sort(statuses.begin(), statuses.end(),
+              [](const SourceStatus &a, const SourceStatus &b) { return a.id < b.id; });
+    co_return statuses;
+}
+
+QCoro::Task<SourceStatus> SourceOperations::sourceStatus(ConfigService::ConfiguredSource source, APIClient *client) {
+    const QPointer<SourceOperations> self(this);
+    const QPointer<APIClient> guardedClient(client);
+    const QString name = source.displayName;
+
+    std::optional<InstanceStatusResponse> instance;
+    std::exception_ptr statusError;
+    try {
+        instance = co_await client->fetchInstanceStatus(source.apiKey);
+    } catch (...) {
+        statusError = std::current_exception();
+    }
+    if (!self) {
+        co_return SourceStatus::fromReplies(source.type, name, source.apiKey, instance, std::nullopt);
+    }
+
+    if (!instance) {
+        self->log().log(QStringLiteral("Instance status ") + name + QStringLiteral(" failed: ") +
+                        errorText(statusError));
+        if (isRejectedKey(statusError) && self->dependencies_.recoverInBackground) {
+            // Later, on the main thread, once this answer is on its way; the outcome is not awaited here.
+            QTimer::singleShot(0, self.data(), [self, type = source.type, key = source.apiKey] {
+                if (self && self->dependencies_.recoverInBackground) {
+                    self->dependencies_.recoverInBackground(type, key);
+                }
+            });
+        }
+        co_return SourceStatus::fromReplies(source.type, name, source.apiKey, std::nullopt, std::nullopt);
+    }
+
+    self->log().log(QStringLiteral("Instance status ") + name + QStringLiteral(": ") + instance->status +
+                    QStringLiteral(", tokens=") + QString::number(instance->today.totalTokens));
+
+    std::optional<QuotaResponse> quota;
+    std::exception_ptr quotaError;
+    if (guardedClient) {
+        try {
+            quota = co_await guardedClient->fetchQuota(source.apiKey, instance->instanceId);
+        } catch (...) {
+            quotaError = std::current_exception();
+        }
+    }
+    if (self) {
+        if (quota) {
+            self->log().log(QStringLiteral("Instance quota ") + name + QStringLiteral(": ") +
+                            percentText(quota->percentUsed) + QStringLiteral("%"));
+        } else if (quotaError) {
+            self->log().log(QStringLiteral("Instance quota ") + name + QStringLiteral(" failed: ") +
+                            errorText(quotaError));
+        }
+    }
+    co_return SourceStatus::fromReplies(source.type, name, source.apiKey, instance, quota);
+}
+
+ConfirmationPrompt::Request SourceOperations::disconnectRequest(const QString &type) {
+    const QString name = SourceNames::displayName(type);
+    return ConfirmationPrompt::Request{
+        QStringLiteral("Disconnect ") + name + QStringLiteral("?"),
+        QStringLiteral("This will remove Tarnwick telemetry config from ") + name + QStringLiteral("."),
+        QStringLiteral("Disconnect"),
+        QStringLiteral("Cancel"),
+    };
+}
+
+QCoro::Task<void> SourceOperations::confirmDisconnect(QString type) {
+    if (!dependencies_.confirm) {
+        co_return;
+    }
+    const QPointer<SourceOperations> self(this);
+    // Copied: the question may outlast this object.
+    const auto confirm = dependencies_.confirm;
+    bool confirmed = false;
+    try {
+        confirmed = co_await confirm(disconnectRequest(type));
+    } catch (...) {
+        confirmed = false;
+    }
+    if (self && confirmed) {
+        self->disconnectSource(type);
+    }
+}
+
+void SourceOperations::disconnectSource(const QString &type) {
+    if (!isSourceType(type)) {
+        return;
+    }
+    const ConfigService &config = dependencies_.config;
+    const QString name = SourceNames::displayName(type);
+    try {
+        if (type == ConfigService::claudeCodeType) {
+            config.removeClaudeCodeTelemetry();
+            config.removeSource(ConfigService::claudeCodeType);
+        } else if (type == ConfigService::codexType) {
+            // Removing Codex's telemetry leaves a file it cannot read or parse alone, and the source recorded,
+            // without a word; such a file still holds the service's key and endpoint, so it counts as a
+            // failure here.
+            CodexTelemetryConfig::readDocument(config.codexConfigPath());
+            config.removeCodexTelemetry();
+            // Without a config file the removal above leaves the source list alone; the user asked for the
+            // source to go, key and all.
+            config.removeSource(ConfigService::codexType);
+            if (dependencies_.stopCodexScanner) {
+                dependencies_.stopCodexScanner();
+            }
+        } else {
+            config.removeSource(ConfigService::mistralVibeType);
+            if (dependencies_.stopMistralVibeScanner) {
+                dependencies_.stopMistralVibeScanner();
+            }
+        }
+    } catch (...) {
+        log().log(QStringLiteral("Failed to disconnect ") + name + QStringLiteral(": ") +
+                  errorText(std::current_exception()));
+        return;
+    }
+    log().log(QStringLiteral("Disconnected ") + name);
+}
+
+QCoro::Task<void> SourceOperations::addSource(QString type) {
+    if (!isSourceType(type)) {
+        throw Error(Error::Kind::unknownSourceType, type);
+    }
+    const QPointer<SourceOperations> self(this);
+    std::optional<QString> idToken;
+    if (dependencies_.freshIDToken) {
+        const auto freshIDToken = dependencies_.freshIDToken;
+        idToken = co_await freshIDToken();
+    }
+    if (!self) {
+        throw NetworkError(QNetworkReply::OperationCanceledError, QStringLiteral("Cancelled"));
+    }
+    if (!idToken || idToken->isEmpty()) {
+        throw Error(Error::Kind::notSignedIn);
+    }
+
+    ClientScope scope(this, new APIClient(ServiceConfig::apiBaseURL(), std::nullopt, dependencies_.session, this));
+    scope.client->setDebugLog(log());
+    const CreateAPIKeyResponse minted = co_await AuthService::mintAPIKey(
+        *scope.client, *idToken, SourceNames::keyLabel(type), type, dependencies_.mintWait);
+    if (!self) {
+        throw NetworkError(QNetworkReply::OperationCanceledError, QStringLiteral("Cancelled"));
+    }
+
+    self->putKeyInPlace(type, minted.key);
+    // Only the public start of the key, however long the prefix the service sent.
+    self->log().log(QStringLiteral("Added ") + SourceNames::displayName(type) + QStringLiteral(" with key ") +
+                    keyPrefix(minted.keyPrefix));
+}
+
+void SourceOperations::putKeyInPlace(const QString &type, const QString &key) {
+    const ConfigService &config = dependencies_.config;
+    if (type == ConfigService::claudeCodeType) {
+        config.writeClaudeCodeTelemetry(key);
+        config.saveSource(ConfigService::claudeCodeType, key);
+    } else if (type == ConfigService::codexType) {
+        config.writeCodexTelemetry(key);
+        if (dependencies_.startCodexScanner) {
+            dependencies_.startCodexScanner(key);
+        }
+    } else if (type == ConfigService::mistralVibeType) {
+        config.saveSource(ConfigService::mistralVibeType, key);
+        if (dependencies_.startMistralVibeScanner) {
+            dependencies_.startMistralVibeScanner(key);
+        }
+    }
+}
+
+} // namespace tarnwick

@@ -1,0 +1,63 @@
+#include "inbox/DirectMessageAlert.h"
+
+#include <QMetaType>
+
+namespace tarnwick {
+
+std::optional<qint64> DirectMessageAlert::count(const QVariant &value) {
+    // Only the integer types stand for numbers here. QMetaType::Char is left out on purpose: a plain char
+    // is a character, not a count, and Bool and the floating-point types are refused by the rule itself.
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::SChar: {
+        const qint64 number = value.toLongLong();
+        if (number < 0 || number > maximumCount) {
+            return std::nullopt;
+        }
+        return number;
+    }
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::UChar: {
+        const qulonglong number = value.toULongLong();
+        if (number > static_cast<qulonglong>(maximumCount)) {
+            return std::nullopt;
+        }
+        return static_cast<qint64>(number);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<DirectMessageAlert::Sync> DirectMessageAlert::Sync::from(const QVariantMap &userInfo) {
+    const QVariant type = userInfo.value(QStringLiteral("type"));
+    if (type.typeId() != QMetaType::QString) {
+        return std::nullopt;
+    }
+    Sync sync;
+    const QString typeText = type.toString();
+    if (typeText == QLatin1String("dm_read")) {
+        sync.kind = Kind::read;
+    } else if (typeText == QLatin1String("dm_count")) {
+        sync.kind = Kind::count;
+    } else {
+        return std::nullopt;
+    }
+    const QVariant thread = userInfo.value(QStringLiteral("thread_id"));
+    if (thread.typeId() == QMetaType::QString) {
+        const QString trimmed = thread.toString().trimmed();
+        if (!trimmed.isEmpty()) {
+            sync.threadId = trimmed;
+        }
+    }
+    sync.unread = DirectMessageAlert::count(userInfo.value(QStringLiteral("unread")));
+    return sync;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace tarnwick {
+
+// The readers of the service's message pushes. A push payload is the notification's user info: a map from
+// strings to values, read with strict types (a value of the wrong type counts as absent, never converted).
+class DirectMessageAlert {
+public:
+    DirectMessageAlert() = delete;
+
+    // The largest unread count a push may carry.
+    static constexpr qint64 maximumCount = 2'147'483'647;
+
+    // A payload value read as an unread count. It counts only when it holds an integer type (int, uint,
+    // long long, unsigned long long, and the shorter integer types) whose value lies from 0 to maximumCount.
+    // A Boolean, any floating-point value (also one holding a whole number such as 3.0), a character, a text
+    // (also "5"), a negative or larger number, and a missing value give none.
+    static std::optional<qint64> count(const QVariant &value);
+
+    // A silent push about messages: a thread was read ("dm_read") or the unread count changed ("dm_count").
+    struct Sync {
+        enum class Kind { read, count };
+
+        Kind kind = Kind::read;
+        std::optional<QString> threadId; // "thread_id" trimmed of white space and line breaks; none when empty
+        std::optional<qint64> unread;    // "unread" read with count()
+
+        bool operator==(const Sync &) const = default;
+
+        // The push in `userInfo`, or none unless its "type" is the text "dm_read" or "dm_count".
+        static std::optional<Sync> from(const QVariantMap &userInfo);
+    };
+};
+
+} // namespace tarnwick

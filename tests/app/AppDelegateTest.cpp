@@ -1,0 +1,742 @@
+#include "app/AppDelegate.h"
+#include "app/UpdateInstallGate.h"
+#include "app/Updater.h"
+
+#include "agents/ConfigService.h"
+#include "agents/ConfigWatcher.h"
+#include "platform/Clock.h"
+#include "platform/IdleTime.h"
+#include "platform/Notifications.h"
+#include "platform/Paths.h"
+#include "platform/Preferences.h"
+#include "platform/Workspace.h"
+#include "quota/PollingService.h"
+#include "service/AuthError.h"
+#include "service/AuthRecoveryCoordinator.h"
+#include "service/ClientPolicyService.h"
+#include "service/DebugLogFile.h"
+#include "service/DebugLog.h"
+#include "service/KeychainService.h"
+#include "service/WebAuthSession.h"
+#include "usage/ActivityMonitor.h"
+#include "usage/ClaudeSessionScanner.h"
+#include "usage/CodexSessionScanner.h"
+#include "usage/LiveActivityWatcher.h"
+#include "usage/MistralVibeSessionScanner.h"
+
+#include "DBusHarness.h"
+#include "FakeHttpServer.h"
+#include "QtMessageGuard.h"
+#include "RunTask.h"
+#include "ScopedEnvironment.h"
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QUuid>
+
+#include <sys/stat.h>
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using tarnwick::AppDelegate;
+using tarnwick::ConfigService;
+using tarnwick::ConfirmationPrompt;
+using tarnwick::DebugLog;
+using tarnwick::KeychainService;
+using tarnwick::PollingService;
+using tarnwick::test::FakeHttpServer;
+using tarnwick::test::FakeResponse;
+using tarnwick::test::RecordedRequest;
+using tarnwick::test::runTask;
+using tarnwick::test::ScopedEnvironment;
+using tarnwick::test::SessionKeyring;
+using tarnwick::test::TempHome;
+using tarnwick::test::waitUntil;
+using Account = KeychainService::Account;
+
+namespace {
+
+const QString firstKey = QStringLiteral("tw_firstkey0123456789abcdef");
+const QString mintedKey = QStringLiteral("tw_mintedkey0123456789abcdef");
+const QString statusPath = QStringLiteral("/v1/usage/status");
+const QString countPath = QStringLiteral("/v1/notifications/count");
+const QString importPath = QStringLiteral("/v1/import/sessions");
+const QString instancePath = QStringLiteral("/v1/instance/status");
+const QString keysPath = QStringLiteral("/v1/api-keys");
+const QString tokenPath = QStringLiteral("/oauth2/token");
+
+QByteArray statusJson(double percent) {
+    return R"({"realtime": {"tokens": {"input": 10, "output": 20, "cacheRead": 30, "cacheCreation": 40, "total": 1234},
+        "cost_usd": 1.25, "sessions": 3, "lines": {"added": 5, "removed": 2, "net": 3}, "prs": 1, "commits": 4,
+        "active_seconds": {"user": 60, "cli": 30.5, "total": 90.5},
+        "seven_day": [{"date": "2024-05-01", "input_tokens": 100, "output_tokens": 50, "cost_usd": 0.5}]},
+        "quota": {"plan_tier": "max5", "plan_tier_source": "oauth", "window_hours": 5, "limit_requests": 900,
+        "used_requests": 12, "used_tokens": 999999, "percent_used": )" +
+           QByteArray::number(percent) +
+           R"(, "burn_rate": {"requests_per_minute": 0.5, "tokens_per_minute": 120}}})";
+}
+
+QByteArray instanceJson() {
+    return R"({"instance_id": "inst-1", "last_seen_at": "2025-03-07T10:00:00.000Z",
+        "today": {"metric_count": 3, "total_tokens": 77}, "status": "active", "has_otel_data": true})";
+}
+
+QByteArray assistantLine(const QString &sessionId) {
+    const json line = {
+        {"type", "assistant"},
+        {"sessionId", sessionId.toStdString()},
+        {"timestamp", "2025-03-07T10:00:00.000Z"},
+        {"message",
+         {{"model", "claude-test-1"},
+          {"usage", {{"input_tokens", 12}, {"output_tokens", 3}, {"cache_read_input_tokens", 100}}}}},
+    };
+    return QByteArray::fromStdString(line.dump()) + '\n';
+}
+
+QByteArray claudeSettingsWith(const QString &key) {
+    const json settings = {
+        {"env",
+         {{"CLAUDE_CODE_ENABLE_TELEMETRY", "1"},
+          {"OTEL_EXPORTER_OTLP_HEADERS", ("x-api-key=" + key).toStdString()}}},
+    };
+    return QByteArray::fromStdString(settings.dump(2));
+}
+
+// Lets the event loop run a little, so that anything wrongly started would have sent its request.
+void settle(std::chrono::milliseconds time = 200ms) {
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+class FixedIdle : public tarnwick::platform::IdleTime {
+public:
+    std::optional<double> secondsSinceLastInput() override { return 0.0; }
+};
+
+// Answers every question the way the test says and remembers what was asked.
+class ScriptedPrompt : public ConfirmationPrompt {
+public:
+    bool answer = false;
+    QList<Request> asked;
+    QCoro::Task<bool> ask(Request request) override {
+        asked.append(request);
+        co_return answer;
+    }
+};
+
+// A browser sign-in the user always closes.
+class ClosedBrowser : public tarnwick::WebAuthSession {
+public:
+    int opened = 0;
+    QCoro::Task<QUrl> authenticate(QUrl, QString) override {
+        ++opened;
+        throw tarnwick::AuthError(tarnwick::AuthError::Kind::cancelled);
+        co_return QUrl();
+    }
+    void cancel() override {}
+};
+
+// Records what would have been opened instead of starting the desktop's opener.
+class RecordingWorkspace : public tarnwick::platform::Workspace {
+public:
+    mutable QList<QUrl> opened;
+    OpenResult open(const QUrl &url, OpenPolicy policy) const override {
+        if (!isAllowed(url, policy)) {
+            return {false, refusal(url, policy)};
+        }
+        opened.append(url);
+        return {true, {}};
+    }
+};
+
+class AppDelegateTest : public ::testing::Test {
+protected:
+    AppDelegateTest()
+        : apiURL_("TARNWICK_API_URL", server.url().toString().toUtf8()),
+          ingestURL_("TARNWICK_INGEST_URL", server.url().toString().toUtf8()),
+          authURL_("TARNWICK_AUTH_URL", server.url().toString().toUtf8()),
+          webURL_("TARNWICK_WEB_URL", server.url().toString().toUtf8()),
+          vendorURL_("TARNWICK_VENDOR_URL", server.url().toString().toUtf8()),
+          preferences(home.file(QStringLiteral(".config/test-preferences.json"))),
+          log(std::unique_ptr<tarnwick::DebugLogFile>()), keychain(serviceName), formerKeychain(formerServiceName) {
+        server.route("GET", statusPath, [this](const RecordedRequest &request) {
+            if (rejected.contains(QString::fromUtf8(request.header("x-api-key")))) {
+                return FakeResponse::json(403, R"({"error": "forbidden"})");
+            }
+            return FakeResponse::json(200, statusJson(42.5));
+        });
+        server.route("GET", countPath, FakeResponse::json(200, R"({"unread": 0})"));
+        server.route("POST", importPath, FakeResponse::json(200, R"({"imported_sessions": 1})"));
+        server.route("POST", QStringLiteral("/v1/usage/claude-login"), FakeResponse::json(200, "{}"));
+        server.route("GET", instancePath, [this](const RecordedRequest &request) {
+            if (rejected.contains(QString::fromUtf8(request.header("x-api-key")))) {
+                return FakeResponse::json(403, "{}");
+            }
+            return FakeResponse::json(200, instanceJson());
+        });
+        server.route("GET", QStringLiteral("/v1/usage/quota"),
+                     FakeResponse::json(200, R"({"plan_tier": "max5", "plan_tier_source": "oauth", "window_hours": 5,
+                         "limit_requests": 900, "used_requests": 12, "used_tokens": 4000, "percent_used": 42.0,
+                         "burn_rate": {"requests_per_minute": 0.5, "tokens_per_minute": 120}})"));
+        server.route("POST", tokenPath,
+                     FakeResponse::json(200, R"({"id_token": "new-id-token", "access_token": "a", "expires_in": 3600,
+                         "token_type": "Bearer", "refresh_token": "rotated-refresh-token"})"));
+        server.route("POST", keysPath, FakeResponse::json(200, R"({"id": "key-2", "key_prefix": "tw_minted",
+            "label": "Tarnwick Mac App — Claude Code", "created_at": "2025-03-07T10:00:00Z", "key": ")" +
+                                                                    mintedKey.toUtf8() + R"("})"));
+        server.routePrefix("DELETE", keysPath + QStringLiteral("/"),
+                           [](const RecordedRequest &) { return FakeResponse::json(200, "{}"); });
+        server.setFallback([](const RecordedRequest &) { return FakeResponse::json(404, "{}"); });
+    }
+
+    ~AppDelegateTest() override {
+        if (delegate) {
+            delegate->pollingService().stop();
+        }
+        delegate.reset();
+        // Whatever the test left in the keyring goes, so the next test starts empty.
+        runTask(keychain.deleteAll());
+        runTask(formerKeychain.deleteAll());
+    }
+
+    AppDelegate::Environment environment() {
+        AppDelegate::Environment env;
+        env.preferences = &preferences;
+        env.clock = &tarnwick::platform::Clock::system();
+        env.idleTime = &idle;
+        env.workspace = &workspace;
+        env.webAuth = &browser;
+        env.log = &log;
+        env.homeDirectory = home.path();
+        env.keychainServiceName = serviceName;
+        env.formerKeychainServiceName = formerServiceName;
+        env.recoveryGrace = 10ms;
+        env.prompt = &prompt;
+        env.showSetup = [this](bool resume) { setupShown.append(resume); };
+        env.quit = [this] { ++quits; };
+        env.registerLoginItem = false;
+        return env;
+    }
+
+    AppDelegate &launch() {
+        delegate = std::make_unique<AppDelegate>(environment());
+        QSignalSpy finished(delegate.get(), &AppDelegate::launchFinished);
+        delegate->applicationDidFinishLaunching();
+        EXPECT_TRUE(waitUntil([&] { return finished.count() > 0; }, 10s));
+        return *delegate;
+    }
+
+    void signIn(const QString &key) {
+        runTask(keychain.save(key, Account::apiKey));
+        runTask(keychain.save(QStringLiteral("key-1"), Account::apiKeyID));
+        runTask(keychain.save(QStringLiteral("stored-id-token"), Account::idToken));
+        runTask(keychain.save(QStringLiteral("stored-refresh-token"), Account::refreshToken));
+        home.write(QStringLiteral(".claude/settings.json"), claudeSettingsWith(key));
+    }
+
+    QStringList logLines() const {
+        QStringList lines;
+        for (const DebugLog::Entry &entry : log.entries()) {
+            lines.append(entry.message);
+        }
+        return lines;
+    }
+    bool logged(const QString &line) const { return logLines().contains(line); }
+    bool loggedStartingWith(const QString &start) const {
+        const QStringList lines = logLines();
+        return std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.startsWith(start); });
+    }
+
+    std::optional<QString> stored(Account account) { return runTask(keychain.read(account)); }
+
+    TempHome home;
+    SessionKeyring keyring;
+    FakeHttpServer server;
+
+private:
+    ScopedEnvironment apiURL_;
+    ScopedEnvironment ingestURL_;
+    ScopedEnvironment authURL_;
+    ScopedEnvironment webURL_;
+    ScopedEnvironment vendorURL_;
+
+protected:
+    const QString serviceName = QStringLiteral("com.tarnwick.test.") + QUuid::createUuid().toString(QUuid::Id128);
+    const QString formerServiceName = QStringLiteral("com.tandrel.test.") + QUuid::createUuid().toString(QUuid::Id128);
+    tarnwick::platform::Preferences preferences;
+    DebugLog log;
+    FixedIdle idle;
+    RecordingWorkspace workspace;
+    ClosedBrowser browser;
+    ScriptedPrompt prompt;
+    KeychainService keychain;
+    KeychainService formerKeychain;
+    QStringList rejected;
+    QList<bool> setupShown;
+    int quits = 0;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+// ---- The whole road ------------------------------------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, UploadsPollsRecoversARejectedKeyAndSignsOut) {
+    signIn(firstKey);
+    home.write(QStringLiteral(".claude/projects/-work-app/S1.jsonl"), assistantLine(QStringLiteral("S1")));
+    AppDelegate &app = launch();
+
+    // Sessions go up with the key, the status is polled, and the quota reaches the status bar.
+    ASSERT_TRUE(waitUntil([&] { return !server.requestsTo(importPath).isEmpty(); }, 20s));
+    EXPECT_EQ(server.requestsTo(importPath).first().header("x-api-key"), firstKey.toUtf8());
+    ASSERT_TRUE(waitUntil([&] { return app.statusBar().quotaState().percentUsed == 42.5; }, 10s));
+    EXPECT_FALSE(app.statusBar().quotaState().isOffline);
+    EXPECT_EQ(server.requestsTo(statusPath).first().header("x-api-key"), firstKey.toUtf8());
+    EXPECT_EQ(preferences.value(QStringLiteral("setupGuideSeen")), QVariant(true));
+    ASSERT_TRUE(waitUntil([&] { return !app.statusBar().sourceStatuses().empty(); }, 10s));
+    EXPECT_EQ(app.statusBar().sourceStatuses().front().todayTokens, 77);
+    EXPECT_EQ(app.statusBar().sourceStatuses().front().percentUsed, 42.0);
+
+    // The service now refuses the key: recovery refreshes the sign-in, mints a new key and polls with it.
+    rejected.append(firstKey);
+    app.statusBar().onRefreshNow();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QList<RecordedRequest> polls = server.requestsTo(statusPath);
+            return polls.last().header("x-api-key") == mintedKey.toUtf8();
+        },
+        20s))
+        << logLines().join("\n").toStdString();
+
+    const QStringList lines = logLines();
+    const QStringList expectedOrder{
+        QStringLiteral("Primary key rejected (403) — attempting in-place recovery"),
+        QStringLiteral("Auth recovery [claude-code]: session refreshed, re-minting"),
+        QStringLiteral("Auth recovery [claude-code]: re-minted key in place"),
+    };
+    qsizetype at = -1;
+    for (const QString &line : expectedOrder) {
+        const qsizetype found = lines.indexOf(line, at + 1);
+        ASSERT_GT(found, at) << "missing or out of order: " << line.toStdString();
+        at = found;
+    }
+    EXPECT_EQ(stored(Account::apiKey), mintedKey);
+    EXPECT_EQ(stored(Account::apiKeyID), QStringLiteral("key-2"));
+    EXPECT_EQ(stored(Account::refreshToken), QStringLiteral("rotated-refresh-token"));
+    EXPECT_TRUE(home.read(QStringLiteral(".claude/settings.json")).contains(mintedKey.toUtf8()));
+    EXPECT_EQ(browser.opened, 0) << "a refreshed sign-in needs no browser";
+
+    // Sign-out revokes the current key, keeps the tools' files (the user said "Keep") and stops everything.
+    prompt.answer = false;
+    app.statusBar().onSignOut();
+    ASSERT_TRUE(waitUntil([&] { return !setupShown.isEmpty(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return !server.requestsTo(keysPath + QStringLiteral("/key-2")).isEmpty(); }, 10s));
+    const RecordedRequest revoke = server.requestsTo(keysPath + QStringLiteral("/key-2")).first();
+    EXPECT_EQ(revoke.method, "DELETE");
+    EXPECT_EQ(revoke.header("x-api-key"), mintedKey.toUtf8());
+    EXPECT_FALSE(stored(Account::apiKey));
+    EXPECT_FALSE(stored(Account::refreshToken));
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_EQ(prompt.asked[0].message, QStringLiteral("Remove telemetry config?"));
+    EXPECT_EQ(prompt.asked[0].informativeText,
+              QStringLiteral("Also remove Tarnwick telemetry config from your AI coding tools?"));
+    EXPECT_EQ(prompt.asked[0].confirmTitle, QStringLiteral("Remove"));
+    EXPECT_EQ(prompt.asked[0].cancelTitle, QStringLiteral("Keep"));
+    EXPECT_TRUE(home.read(QStringLiteral(".claude/settings.json")).contains(mintedKey.toUtf8()));
+    EXPECT_EQ(setupShown, QList<bool>{false});
+    EXPECT_FALSE(app.isSignedIn());
+
+    EXPECT_FALSE(app.pollingService().isRunning());
+    EXPECT_FALSE(app.pollingService().isTimerArmed());
+    EXPECT_FALSE(app.claudeScanner().isRunning());
+    EXPECT_FALSE(app.codexScanner().isRunning());
+    EXPECT_FALSE(app.mistralVibeScanner().isRunning());
+    EXPECT_EQ(app.configWatcher(), nullptr);
+    server.clearRequests();
+    home.write(QStringLiteral(".claude/projects/-work-app/S2.jsonl"), assistantLine(QStringLiteral("S2")));
+    app.statusBar().onRefreshNow();
+    settle(500ms);
+    EXPECT_TRUE(server.requestsTo(statusPath).isEmpty()) << "nothing polls after sign-out";
+    EXPECT_TRUE(server.requestsTo(importPath).isEmpty()) << "nothing uploads after sign-out";
+}
+
+TEST_F(AppDelegateTest, ARecoveryThatCannotSignInEndsTheSessionAndNothingRunsOn) {
+    signIn(firstKey);
+    // No refresh token: the silent refresh fails and the browser sign-in is closed by the user.
+    runTask(keychain.remove(Account::refreshToken));
+    rejected.append(firstKey);
+    AppDelegate &app = launch();
+    ASSERT_TRUE(waitUntil([&] { return !setupShown.isEmpty(); }, 20s)) << logLines().join("\n").toStdString();
+    settle();
+
+    EXPECT_TRUE(logged(QStringLiteral("Auth recovery exhausted — clearing credentials and showing setup wizard")));
+    EXPECT_EQ(browser.opened, 1);
+    EXPECT_FALSE(stored(Account::apiKey));
+    EXPECT_EQ(setupShown, QList<bool>{false});
+    EXPECT_FALSE(app.pollingService().isRunning());
+    EXPECT_FALSE(app.claudeScanner().isRunning());
+    EXPECT_TRUE(server.requestsTo(keysPath).isEmpty()) << "nothing is minted without a sign-in";
+
+    // A later background cycle never opens the browser again.
+    server.clearRequests();
+    app.statusBar().onRefreshNow();
+    settle(300ms);
+    EXPECT_EQ(browser.opened, 1);
+    EXPECT_TRUE(server.requestsTo(statusPath).isEmpty());
+}
+
+TEST_F(AppDelegateTest, AFailedRemintRestartsPollingOnTheRegularIntervalOnly) {
+    signIn(firstKey);
+    rejected.append(firstKey);
+    server.route("POST", keysPath, FakeResponse::json(500, "{}"));
+    AppDelegate &app = launch();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return loggedStartingWith(QStringLiteral("Auth recovery remint failed for claude-code: ")) &&
+                   app.pollingService().isRunning() && !app.pollingService().authFailed() &&
+                   !app.authRecovery().isInFlight(ConfigService::claudeCodeType);
+        },
+        20s))
+        << logLines().join("\n").toStdString();
+    settle();
+
+    // Polling runs again with the key that is current, but not at once: no tight loop on a refused key.
+    EXPECT_TRUE(app.pollingService().isRunning());
+    EXPECT_FALSE(app.pollingService().authFailed());
+    EXPECT_TRUE(app.pollingService().isTimerArmed());
+    const qsizetype polls = server.requestsTo(statusPath).size();
+    settle(300ms);
+    EXPECT_EQ(server.requestsTo(statusPath).size(), polls);
+    EXPECT_EQ(server.requestsTo(keysPath).size(), 1);
+    EXPECT_EQ(stored(Account::apiKey), firstKey) << "a failed mint leaves the key alone";
+}
+
+// ---- Launch and key lookup -----------------------------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, WithoutAKeyTheSetupWindowOpensAndTheStatusBarStillFollowsPolling) {
+    AppDelegate &app = launch();
+    EXPECT_EQ(setupShown, QList<bool>{false});
+    EXPECT_FALSE(preferences.value(QStringLiteral("setupGuideSeen")).isValid());
+    EXPECT_FALSE(app.pollingService().isRunning());
+    EXPECT_FALSE(app.claudeScanner().isRunning());
+    EXPECT_GE(app.statusBar().statusItemUpdates(), 1) << "the status item exists and was drawn";
+    // The subscriptions are made either way.
+    app.pollingService().setMessagesUnread(3);
+    EXPECT_EQ(app.statusBar().messagesUnread(), 3);
+}
+
+TEST_F(AppDelegateTest, KeyLookupTakesTheKeyringThenClaudeSettingsThenTheSourceList) {
+    struct Case {
+        const char *name;
+        std::optional<QString> keyring;
+        std::optional<QString> settings;
+        std::optional<QString> sourceList;
+        std::optional<QString> expected;
+    };
+    const QString a = QStringLiteral("tw_keyring0123456789abcdef");
+    const QString b = QStringLiteral("tw_settings0123456789abcdef");
+    const QString c = QStringLiteral("tw_sourcelist0123456789abcd");
+    const std::vector<Case> cases{
+        {"all three", a, b, c, a},
+        {"settings and list", {}, b, c, b},
+        {"list only", {}, {}, c, c},
+        {"nothing", {}, {}, {}, {}},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        runTask(keychain.deleteAll());
+        QFile::remove(home.file(QStringLiteral(".claude/settings.json")));
+        QFile::remove(home.file(QStringLiteral(".tarnwick/config.json")));
+        if (testCase.keyring) {
+            runTask(keychain.save(*testCase.keyring, Account::apiKey));
+        }
+        if (testCase.settings) {
+            home.write(QStringLiteral(".claude/settings.json"), claudeSettingsWith(*testCase.settings));
+        }
+        if (testCase.sourceList) {
+            ConfigService(home.path()).saveSource(ConfigService::claudeCodeType, *testCase.sourceList);
+        }
+        AppDelegate app(environment());
+        EXPECT_EQ(runTask(app.currentAPIKey()), testCase.expected);
+        EXPECT_EQ(stored(Account::apiKey), testCase.keyring) << "a key found elsewhere is not copied to the keyring";
+    }
+}
+
+TEST_F(AppDelegateTest, AKeyFoundAtLaunchMarksTheGuideSeenAndStartsMonitoring) {
+    home.write(QStringLiteral(".claude/settings.json"), claudeSettingsWith(firstKey));
+    AppDelegate &app = launch();
+    EXPECT_EQ(preferences.value(QStringLiteral("setupGuideSeen")), QVariant(true));
+    EXPECT_TRUE(setupShown.isEmpty());
+    EXPECT_TRUE(app.pollingService().isRunning());
+    EXPECT_TRUE(app.claudeScanner().isRunning());
+    EXPECT_EQ(app.claudeScanner().apiKey(), firstKey);
+    ASSERT_NE(app.configWatcher(), nullptr);
+    EXPECT_TRUE(app.activityMonitor().isStarted());
+}
+
+// ---- Monitoring start's conditions ----------------------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, CodexIsFixedAndScannedOnlyWithAKeyOfItsOwn) {
+    const QString codexKey = QStringLiteral("tw_codexkey0123456789abcdef");
+    {
+        AppDelegate app(environment());
+        app.startMonitoring(firstKey);
+        EXPECT_FALSE(app.codexScanner().isRunning());
+        EXPECT_FALSE(loggedStartingWith(QStringLiteral("Re-wrote Codex config")));
+        app.pollingService().stop();
+    }
+    ConfigService(home.path()).writeCodexTelemetry(codexKey);
+    // Codex wants its traces back on: the start turns them off again.
+    QString toml = QString::fromUtf8(home.read(QStringLiteral(".codex/config.toml")));
+    static const QRegularExpression traces(QStringLiteral("trace_exporter\\s*=\\s*'none'|trace_exporter\\s*=\\s*\"none\""));
+    ASSERT_TRUE(toml.contains(traces)) << toml.toStdString();
+    toml.replace(traces, QStringLiteral("trace_exporter = \"otlp-http\""));
+    home.write(QStringLiteral(".codex/config.toml"), toml.toUtf8());
+
+    AppDelegate app(environment());
+    app.startMonitoring(firstKey);
+    EXPECT_TRUE(app.codexScanner().isRunning()) << home.read(QStringLiteral(".codex/config.toml")).toStdString();
+    EXPECT_EQ(app.codexScanner().apiKey(), codexKey);
+    EXPECT_TRUE(logged(QStringLiteral("Re-wrote Codex config with trace_exporter = \"none\"")));
+    EXPECT_FALSE(ConfigService(home.path()).codexTracesNeedTurningOff());
+    app.pollingService().stop();
+}
+
+TEST_F(AppDelegateTest, MistralVibeIsScannedOnlyWithAServiceKey) {
+    const std::vector<std::pair<QString, bool>> cases{
+        {QStringLiteral("tw_vibekey0123456789abcdef"), true},
+        {QStringLiteral("sk-notaservicekey0123456789"), false},
+    };
+    for (const auto &[key, scanned] : cases) {
+        SCOPED_TRACE(key.toStdString());
+        ConfigService(home.path()).saveSource(ConfigService::mistralVibeType, key);
+        AppDelegate app(environment());
+        app.startMonitoring(firstKey);
+        EXPECT_EQ(app.mistralVibeScanner().isRunning(), scanned);
+        app.pollingService().stop();
+    }
+}
+
+TEST_F(AppDelegateTest, TheLiveActivityWatcherRunsOnlyWhileTheSaverIsInstalled) {
+    home.mkdir(QStringLiteral(".claude/projects"));
+    {
+        AppDelegate app(environment());
+        app.startMonitoring(firstKey);
+        settle();
+        EXPECT_FALSE(app.liveActivity().isWatching());
+        app.pollingService().stop();
+    }
+    QDir().mkpath(tarnwick::platform::Paths::installedSaver());
+    AppDelegate app(environment());
+    QSignalSpy watching(&app.liveActivity(), &tarnwick::LiveActivityWatcher::watchingStarted);
+    app.startMonitoring(firstKey);
+    ASSERT_TRUE(waitUntil([&] { return watching.count() > 0; }, 10s));
+    EXPECT_TRUE(app.liveActivity().isWatching());
+    app.pollingService().stop();
+}
+
+// ---- Migration ---------------------------------------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, MigrationCopiesTheFormerCredentialsAndEmptiesTheFormerService) {
+    runTask(formerKeychain.save(firstKey, Account::apiKey));
+    runTask(formerKeychain.save(QStringLiteral("key-7"), Account::apiKeyID));
+    runTask(formerKeychain.save(QStringLiteral("old-id-token"), Account::idToken));
+    runTask(formerKeychain.save(QStringLiteral("old-refresh-token"), Account::refreshToken));
+    AppDelegate app(environment());
+    runTask(app.migrateFromTandrel());
+
+    EXPECT_EQ(stored(Account::apiKey), firstKey);
+    EXPECT_EQ(stored(Account::apiKeyID), QStringLiteral("key-7"));
+    EXPECT_EQ(stored(Account::idToken), QStringLiteral("old-id-token"));
+    EXPECT_EQ(stored(Account::refreshToken), QStringLiteral("old-refresh-token"));
+    for (const Account account : KeychainService::allAccounts) {
+        EXPECT_FALSE(runTask(formerKeychain.read(account)));
+    }
+    EXPECT_TRUE(logged(QStringLiteral("Migrated keychain credentials from ") + formerServiceName +
+                       QStringLiteral(" to ") + serviceName));
+
+    // A second run finds nothing to do.
+    const qsizetype lines = log.entries().size();
+    runTask(app.migrateFromTandrel());
+    EXPECT_EQ(log.entries().size(), lines);
+}
+
+TEST_F(AppDelegateTest, MigrationCopiesTokensOnlyAsAPair) {
+    runTask(formerKeychain.save(firstKey, Account::apiKey));
+    runTask(formerKeychain.save(QStringLiteral("old-id-token"), Account::idToken));
+    AppDelegate app(environment());
+    runTask(app.migrateFromTandrel());
+    EXPECT_EQ(stored(Account::apiKey), firstKey);
+    EXPECT_FALSE(stored(Account::apiKeyID));
+    EXPECT_FALSE(stored(Account::idToken));
+    for (const Account account : KeychainService::allAccounts) {
+        EXPECT_FALSE(runTask(formerKeychain.read(account)));
+    }
+}
+
+TEST_F(AppDelegateTest, MigrationCopiesTheSourceListOnlyWhenTheNewOneIsMissing) {
+    const QByteArray former = R"({"sources": {"claude-code": {"apiKey": "tw_fromtheformerlist0123456"}}})";
+    home.write(QStringLiteral(".tandrel/config.json"), former, 0644);
+    AppDelegate app(environment());
+    runTask(app.migrateFromTandrel());
+    EXPECT_EQ(home.read(QStringLiteral(".tarnwick/config.json")), former);
+    struct stat info {};
+    ASSERT_EQ(::stat(home.file(QStringLiteral(".tarnwick/config.json")).toLocal8Bit().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "the copy holds keys";
+    EXPECT_TRUE(logged(QStringLiteral("Migrated config from ~/.tandrel/config.json to ~/.tarnwick/config.json")));
+    EXPECT_TRUE(home.exists(QStringLiteral(".tandrel/config.json"))) << "the old file stays";
+
+    // Both there: nothing is copied and nothing logged.
+    home.write(QStringLiteral(".tandrel/config.json"), R"({"changed": true})");
+    const qsizetype lines = log.entries().size();
+    runTask(app.migrateFromTandrel());
+    EXPECT_EQ(home.read(QStringLiteral(".tarnwick/config.json")), former);
+    EXPECT_EQ(log.entries().size(), lines);
+}
+
+TEST_F(AppDelegateTest, AFailedConfigCopyIsLogged) {
+    home.write(QStringLiteral(".tandrel/config.json"), "{}");
+    // A file where the new folder belongs.
+    home.write(QStringLiteral(".tarnwick"), "not a folder");
+    AppDelegate app(environment());
+    runTask(app.migrateFromTandrel());
+    EXPECT_TRUE(loggedStartingWith(QStringLiteral("Failed to migrate config: ")));
+}
+
+// ---- The configuration watcher --------------------------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, AChangedKeyInClaudeSettingsIsAdoptedOnceTheServiceAcceptsIt) {
+    signIn(firstKey);
+    AppDelegate &app = launch();
+    ASSERT_TRUE(waitUntil([&] { return !server.requestsTo(statusPath).isEmpty(); }, 10s));
+    ASSERT_NE(app.configWatcher(), nullptr);
+    app.configWatcher()->setLatency(10ms);
+
+    const QString refused = QStringLiteral("tw_refusedkey0123456789abcd");
+    rejected.append(refused);
+    home.write(QStringLiteral(".claude/settings.json"), claudeSettingsWith(refused));
+    settle(600ms);
+    EXPECT_EQ(stored(Account::apiKey), firstKey) << "a key the service refuses is not adopted";
+
+    const QString accepted = QStringLiteral("tw_acceptedkey0123456789abc");
+    home.write(QStringLiteral(".claude/settings.json"), claudeSettingsWith(accepted));
+    ASSERT_TRUE(waitUntil([&] { return stored(Account::apiKey) == accepted; }, 10s)) << logLines().join("\n").toStdString();
+    EXPECT_FALSE(stored(Account::apiKeyID)) << "the old key's id must not revoke the new key at sign-out";
+    ASSERT_TRUE(waitUntil(
+        [&] { return server.requestsTo(statusPath).last().header("x-api-key") == accepted.toUtf8(); }, 10s));
+}
+
+// ---- The fan-out ---------------------------------------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, PublishedStateReachesTheStatusBar) {
+    AppDelegate &app = launch();
+    tarnwick::StatusBarController &bar = app.statusBar();
+    PollingService &polling = app.pollingService();
+
+    polling.setUnreadNotificationCount(4);
+    EXPECT_EQ(bar.bell().unread, 4);
+    EXPECT_EQ(bar.unreadNotificationCount(), 4);
+
+    const int drawsBefore = bar.statusItemUpdates();
+    polling.setMessagesUnread(2);
+    EXPECT_EQ(bar.messagesUnread(), 2);
+    EXPECT_EQ(bar.statusItemUpdates(), drawsBefore + 1);
+
+    app.clientPolicyService().apply(tarnwick::ClientPolicy{tarnwick::ClientPolicyLevel::soft,
+                                                           QStringLiteral("Please update"), std::nullopt});
+    EXPECT_EQ(bar.clientPolicy().level, tarnwick::ClientPolicyLevel::soft);
+
+    // An authFailed of false does nothing.
+    polling.setAuthFailed(false);
+    settle(50ms);
+    EXPECT_FALSE(app.hasAuthRecovery());
+}
+
+TEST_F(AppDelegateTest, QuotaChangesDuringASourceStatusFetchStartNoSecondFetch) {
+    signIn(firstKey);
+    FakeResponse slow = FakeResponse::json(200, instanceJson());
+    slow.delay = 400ms;
+    server.route("GET", instancePath, slow);
+    AppDelegate &app = launch();
+    ASSERT_TRUE(waitUntil(
+        [&] { return app.isFetchingSourceStatuses() && !server.requestsTo(instancePath).isEmpty(); }, 10s));
+    const qsizetype fetches = server.requestsTo(instancePath).size();
+    app.quotaStateChanged();
+    app.quotaStateChanged();
+    app.quotaStateChanged();
+    QSignalSpy fetched(&app, &AppDelegate::sourceStatusesFetched);
+    ASSERT_TRUE(waitUntil([&] { return fetched.count() > 0; }, 10s));
+    EXPECT_EQ(server.requestsTo(instancePath).size(), fetches);
+    EXPECT_FALSE(app.isFetchingSourceStatuses());
+}
+
+TEST_F(AppDelegateTest, JoinTownOpensTheInvitePageOfTheWebApp) {
+    AppDelegate &app = launch();
+    app.statusBar().onJoinTown(QStringLiteral("inv 1&x=2"));
+    ASSERT_EQ(workspace.opened.size(), 1);
+    const QUrl url = workspace.opened.first();
+    EXPECT_EQ(url.path(), QStringLiteral("/town"));
+    EXPECT_EQ(QUrlQuery(url).queryItemValue(QStringLiteral("invite"), QUrl::FullyDecoded), QStringLiteral("inv 1&x=2"));
+}
+
+TEST_F(AppDelegateTest, APolicyDownloadOpensOnlyWhatOutsideDataMayOpen) {
+    AppDelegate &app = launch();
+    app.statusBar().onPolicyDownload(QStringLiteral("not a url"));
+    app.statusBar().onPolicyDownload(QStringLiteral("file:///etc/passwd"));
+    app.statusBar().onPolicyDownload(QStringLiteral("https://example.com/download"));
+    ASSERT_EQ(workspace.opened.size(), 1);
+    EXPECT_EQ(workspace.opened.first(), QUrl(QStringLiteral("https://example.com/download")));
+}
+
+TEST_F(AppDelegateTest, APushReachesTheStatusBarAndTheCountsAreRefreshed) {
+    signIn(firstKey);
+    AppDelegate &app = launch();
+    ASSERT_TRUE(waitUntil([&] { return !server.requestsTo(countPath).isEmpty(); }, 10s));
+    tarnwick::TownInvite kept;
+    kept.inviteId = QStringLiteral("keep");
+    tarnwick::TownInvite cleared;
+    cleared.inviteId = QStringLiteral("17");
+    app.statusBar().setTownInvites({kept, cleared});
+    const qsizetype countCalls = server.requestsTo(countPath).size();
+
+    app.handlePush({{QStringLiteral("town_clear"), QVariantList{17}}});
+    ASSERT_EQ(app.statusBar().townInvites().size(), 1u);
+    EXPECT_EQ(app.statusBar().townInvites().front().inviteId, QStringLiteral("keep"));
+    ASSERT_TRUE(waitUntil([&] { return server.requestsTo(countPath).size() > countCalls; }, 10s));
+
+    app.handlePush({{QStringLiteral("type"), QStringLiteral("dm_count")}, {QStringLiteral("unread"), 3}});
+    EXPECT_EQ(app.pollingService().messagesUnread(), 3);
+    EXPECT_EQ(app.statusBar().messagesUnread(), 3);
+}
+
+TEST_F(AppDelegateTest, TheLaunchStartsTheUpdaterWithAutomaticChecksAndInstallsItsInterfaceTest) {
+    AppDelegate &app = launch();
+    EXPECT_TRUE(app.updaterController().automaticallyChecksForUpdates());
+    EXPECT_TRUE(app.updaterController().automaticallyDownloadsUpdates());
+    EXPECT_TRUE(loggedStartingWith(QStringLiteral("Updater: ")));
+    EXPECT_FALSE(app.updateGate().isInterfaceOpen());
+    app.statusBar().openPopover();
+    EXPECT_TRUE(app.updateGate().isInterfaceOpen()) << "a shown popover holds an update back";
+
+    // "Check for Updates…" with a held update installs it at once.
+    int installs = 0;
+    app.updateGate().hold([&] { ++installs; });
+    app.statusBar().onCheckForUpdates();
+    EXPECT_EQ(installs, 1);
+}
+
+TEST_F(AppDelegateTest, QuitGoesThroughTheQuitAction) {
+    AppDelegate &app = launch();
+    app.statusBar().onQuit();
+    EXPECT_EQ(quits, 1);
+}
+
+} // namespace
