@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
+#include "quota/AnthropicQuotaService.h"
 #include "quota/PollingService.h"
 #include "service/AuthError.h"
 #include "service/AuthRecoveryCoordinator.h"
@@ -658,6 +659,30 @@ TEST_F(AppDelegateTest, PublishedStateReachesTheStatusBar) {
     polling.setAuthFailed(false);
     settle(50ms);
     EXPECT_FALSE(app.hasAuthRecovery());
+}
+
+TEST_F(AppDelegateTest, PollingFiguresReachTheStatusBar) {
+    signIn(firstKey);
+    server.route("GET", countPath, FakeResponse::json(200, R"({"unread": 2, "messages_unread": 5,
+        "town_invites": [{"id": 1, "invite_id": "inv-1", "from_name": "Ada", "place": "Harbour"}]})"));
+    delegate = std::make_unique<AppDelegate>(environment());
+    AppDelegate &app = *delegate;
+    QSignalSpy finished(&app, &AppDelegate::launchFinished);
+    app.applicationDidFinishLaunching();
+    ASSERT_TRUE(waitUntil([&] { return finished.count() > 0; }, 10s));
+    EXPECT_TRUE(app.statusBar().awaitingFirstPoll()) << "mirrored while the first answer is awaited";
+
+    ASSERT_TRUE(waitUntil([&] { return !app.statusBar().townInvites().empty(); }, 10s));
+    tarnwick::StatusBarController &bar = app.statusBar();
+    EXPECT_FALSE(bar.awaitingFirstPoll());
+    EXPECT_EQ(bar.townInvites().front().inviteId, QStringLiteral("inv-1"));
+    EXPECT_EQ(bar.messagesUnread(), 5);
+    EXPECT_EQ(bar.bell().unread, 2);
+    ASSERT_TRUE(bar.sevenDayBurn().has_value());
+    EXPECT_EQ(bar.sevenDayBurn(), app.pollingService().sevenDayBurn());
+    EXPECT_EQ(bar.quotaState(),
+              app.pollingService().quotaState().merging(app.anthropicQuotaService().state()));
+    ASSERT_TRUE(waitUntil([&] { return bar.claudeSignIn() == app.anthropicQuotaService().signInState(); }, 10s));
 }
 
 TEST_F(AppDelegateTest, QuotaChangesDuringASourceStatusFetchStartNoSecondFetch) {

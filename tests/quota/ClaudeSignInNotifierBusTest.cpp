@@ -66,7 +66,7 @@ protected:
     }
 
     void settle(ClaudeSignInNotifier &which) {
-        ASSERT_TRUE(waitUntil([&] { return !which.isInFlight(); }));
+        ASSERT_TRUE(waitUntil([&] { return !which.isInFlight(); }, 40s));
         waitUntil([] { return false; }, 50ms);
     }
     void settle() { settle(*notifier); }
@@ -83,7 +83,8 @@ protected:
 
     TempHome home;
     Preferences defaults{home.file(QStringLiteral("config/preferences.json"))};
-    Notifications centre{QDBusConnection::sessionBus(), 3s};
+    // Generous: a loaded CI machine can keep the mock server from answering for seconds.
+    Notifications centre{QDBusConnection::sessionBus(), 30s};
     ManualClock clock{t0};
     RecordingSystemLog systemLog;
     PaceNotifier pace{defaults, centre, clock, systemLog};

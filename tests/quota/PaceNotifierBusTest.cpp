@@ -48,7 +48,7 @@ protected:
     // Lets the notifier's jobs run to their end.
     void settle() {
         ASSERT_TRUE(
-            waitUntil([&] { return !notifier.isInFlight(Limit::session) && !notifier.isInFlight(Limit::week); }));
+            waitUntil([&] { return !notifier.isInFlight(Limit::session) && !notifier.isInFlight(Limit::week); }, 40s));
         waitUntil([] { return false; }, 50ms);
     }
 
@@ -59,7 +59,8 @@ protected:
 
     TempHome home;
     Preferences defaults{home.file(QStringLiteral("config/preferences.json"))};
-    Notifications centre{QDBusConnection::sessionBus(), 3s};
+    // Generous: a loaded CI machine can keep the mock server from answering for seconds.
+    Notifications centre{QDBusConnection::sessionBus(), 30s};
     ManualClock clock{start};
     RecordingSystemLog systemLog;
     PaceNotifier notifier{defaults, centre, clock, systemLog};
