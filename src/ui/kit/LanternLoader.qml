@@ -28,6 +28,8 @@ Item {
     readonly property bool hasLabel: LanternMetrics.labelPresent(label)
     readonly property string labelText: hasLabel ? String(label) : ""
     readonly property bool isPage: style === LanternLoader.Page
+    /// What accessibility reads for the loader.
+    readonly property string accessibleName: LanternMetrics.loaderNameFor(label)
 
     // The page label's natural width, at most 400, not the width it wraps to (that follows the loader's).
     implicitWidth: isPage ? Math.max(pageDots.implicitWidth, hasLabel ? Math.min(pageLabel.implicitWidth, 400) : 0)
@@ -35,7 +37,7 @@ Item {
     implicitHeight: isPage ? pageStack.implicitHeight + 60 : inlineRow.implicitHeight
 
     Accessible.role: Accessible.Indicator
-    Accessible.name: LanternMetrics.loaderNameFor(label)
+    Accessible.name: accessibleName
 
     Row {
         id: inlineRow
