@@ -16,6 +16,8 @@ packages=(
     # libraries
     libtomlplusplus-dev nlohmann-json3-dev libsimdjson-dev libssl-dev libicu-dev
     libxcb1-dev libxcb-screensaver0-dev libx11-dev libx11-xcb-dev
+    # brand fonts (scripts/fetch-fonts.sh brings the sans face from npm)
+    fonts-jetbrains-mono
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth dbus dbus-bin dbus-daemon python3-dbusmock python3-dbus gnome-keyring libsecret-tools
@@ -28,16 +30,21 @@ for p in "${packages[@]}"; do
         missing+=("$p")
     fi
 done
-
-if [ ${#missing[@]} -eq 0 ]; then
-    exit 0
+# npm fetches the sans font package; a machine whose Node.js brings its own npm keeps it.
+if ! command -v npm >/dev/null 2>&1; then
+    missing+=(npm)
 fi
 
-echo "install-deps: installing ${missing[*]}"
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then
-    sudo="sudo"
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "install-deps: installing ${missing[*]}"
+    sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo="sudo"
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# The pinned brand font package, into the build cache (nothing is fetched once it is there).
+bash "$(dirname "$0")/fetch-fonts.sh"

@@ -7,6 +7,7 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QJSEngine>
 #include <QPointer>
@@ -44,13 +45,18 @@ bool isDarkAppearance(std::optional<quint32> colorScheme, const QPalette &palett
     return palette.color(QPalette::Active, QPalette::Window).lightnessF() < 0.5;
 }
 
-bool isDarkAppearance(const Appearance &appearance) { return appearance.dark(); }
+bool isDarkAppearance(const Appearance &appearance) {
+    return appearance.dark();
+}
 
 Appearance::Appearance(QDBusConnection bus, platform::Preferences &preferences, QObject *parent)
     : Appearance(std::move(bus), preferences, Options{}, parent) {}
 
 Appearance::Appearance(QDBusConnection bus, platform::Preferences &preferences, Options options, QObject *parent)
-    : QObject(parent), bus_(std::move(bus)), preferences_(&preferences), options_(std::move(options)) {
+    : QObject(parent)
+    , bus_(std::move(bus))
+    , preferences_(&preferences)
+    , options_(std::move(options)) {
     lastOverride_ = reduceMotionOverride();
     dark_ = isDarkAppearance(std::nullopt, QGuiApplication::palette());
     connect(preferences_, &platform::Preferences::valueChanged, this, [this](const QString &key) {
@@ -59,10 +65,10 @@ Appearance::Appearance(QDBusConnection bus, platform::Preferences &preferences, 
         }
     });
     // Fallback: the application palette, which follows the desktop's theme where the platform knows it.
-    connect(qGuiApp, &QGuiApplication::paletteChanged, this, [this] { update(); });
+    qGuiApp->installEventFilter(this);
     if (bus_.isConnected()) {
         bus_.connect(options_.service, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                     SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+                     SLOT(onSettingChanged(QDBusMessage)));
         watcher_ = new QDBusServiceWatcher(options_.service, bus_, QDBusServiceWatcher::WatchForRegistration, this);
         connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] { readPortal(); });
         readPortal();
@@ -70,6 +76,13 @@ Appearance::Appearance(QDBusConnection bus, platform::Preferences &preferences, 
 }
 
 Appearance::~Appearance() = default;
+
+bool Appearance::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == qGuiApp && event->type() == QEvent::ApplicationPaletteChange) {
+        update();
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 Appearance &Appearance::shared() {
     static Appearance *appearance = [] {
@@ -104,9 +117,9 @@ void Appearance::readPortal() {
 }
 
 void Appearance::readSetting(const QString &nameSpace, const QString &key, bool useLegacyRead) {
-    QDBusMessage call = QDBusMessage::createMethodCall(options_.service, portalPath, settingsInterface,
-                                                       useLegacyRead ? QStringLiteral("Read")
-                                                                     : QStringLiteral("ReadOne"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(options_.service, portalPath, settingsInterface,
+                                       useLegacyRead ? QStringLiteral("Read") : QStringLiteral("ReadOne"));
     call << nameSpace << key;
     const int timeout = static_cast<int>(options_.callTimeout.count());
     auto *pending = new QDBusPendingCallWatcher(bus_.asyncCall(call, timeout), this);
@@ -126,8 +139,13 @@ void Appearance::readSetting(const QString &nameSpace, const QString &key, bool 
             });
 }
 
-void Appearance::onSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value) {
-    apply(nameSpace, key, value.variant());
+void Appearance::onSettingChanged(const QDBusMessage &message) {
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() != 3 || arguments.at(0).metaType().id() != QMetaType::QString ||
+        arguments.at(1).metaType().id() != QMetaType::QString) {
+        return;
+    }
+    apply(arguments.at(0).toString(), arguments.at(1).toString(), arguments.at(2));
 }
 
 void Appearance::apply(const QString &nameSpace, const QString &key, const QVariant &value) {

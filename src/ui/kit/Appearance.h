@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QObject>
 #include <QPalette>
 #include <QString>
@@ -10,7 +11,6 @@
 #include <optional>
 
 class QDBusServiceWatcher;
-class QDBusVariant;
 class QJSEngine;
 class QQmlEngine;
 
@@ -40,8 +40,8 @@ class Appearance : public QObject {
     Q_PROPERTY(bool dark READ dark NOTIFY darkChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
     Q_PROPERTY(bool systemReduceMotion READ systemReduceMotion NOTIFY reduceMotionChanged)
-    Q_PROPERTY(bool reduceMotionOverride READ reduceMotionOverride WRITE setReduceMotionOverride NOTIFY
-                   reduceMotionChanged)
+    Q_PROPERTY(
+        bool reduceMotionOverride READ reduceMotionOverride WRITE setReduceMotionOverride NOTIFY reduceMotionChanged)
 
 public:
     // The preference key of the app's own reduce-motion switch (Boolean; absent or false: follow the desktop).
@@ -83,12 +83,15 @@ public:
     // True once the portal answered at least one read.
     bool portalAnswered() const { return portalAnswered_; }
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     void darkChanged();
     void reduceMotionChanged();
 
 private slots:
-    void onSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);
+    // The portal's SettingChanged(namespace, key, value) signal.
+    void onSettingChanged(const QDBusMessage &message);
 
 private:
     void readPortal();

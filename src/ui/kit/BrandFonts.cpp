@@ -12,7 +12,9 @@ namespace tarnwick {
 
 namespace {
 
-QFont::Weight qtWeight(double weight) { return static_cast<QFont::Weight>(std::clamp(qRound(weight), 1, 1000)); }
+QFont::Weight qtWeight(double weight) {
+    return static_cast<QFont::Weight>(std::clamp(qRound(weight), 1, 1000));
+}
 
 QFont systemFont(QFontDatabase::SystemFont kind, double size, int weight) {
     QFont font = QFontDatabase::systemFont(kind);
@@ -34,7 +36,9 @@ const QList<BrandFonts::FontFile> &BrandFonts::monoWeightFiles() {
     return files;
 }
 
-BrandFonts::BrandFonts(QString folder, DebugLog &log) : folder_(std::move(folder)), log_(&log) {}
+BrandFonts::BrandFonts(QString folder, DebugLog &log)
+    : folder_(std::move(folder))
+    , log_(&log) {}
 
 BrandFonts::~BrandFonts() = default;
 
@@ -43,11 +47,17 @@ BrandFonts &BrandFonts::shared() {
     return fonts;
 }
 
-QFont BrandFonts::sans(double size, int weight) { return shared().sansFont(size, weight); }
+QFont BrandFonts::sans(double size, int weight) {
+    return shared().sansFont(size, weight);
+}
 
-QFont BrandFonts::mono(double size, int weight) { return shared().monoFont(size, weight); }
+QFont BrandFonts::mono(double size, int weight) {
+    return shared().monoFont(size, weight);
+}
 
-QFont BrandFonts::sansNS(double size, int weight, bool tabular) { return shared().sansNSFont(size, weight, tabular); }
+QFont BrandFonts::sansNS(double size, int weight, bool tabular) {
+    return shared().sansNSFont(size, weight, tabular);
+}
 
 double BrandFonts::axisWeight(int weight) {
     switch (weight) {

@@ -27,8 +27,7 @@ public:
     // The sans face's Latin file: the face of every sans font. Registered.
     static inline const FontFile latinFile{QStringLiteral("SchibstedGrotesk-latin"), QStringLiteral("woff2")};
     // The sans face's extended-Latin file: only the fallback for characters outside the Latin file.
-    static inline const FontFile latinExtFile{QStringLiteral("SchibstedGrotesk-latin-ext"),
-                                              QStringLiteral("woff2")};
+    static inline const FontFile latinExtFile{QStringLiteral("SchibstedGrotesk-latin-ext"), QStringLiteral("woff2")};
     // The monospaced face, used by its family name. Registered.
     static inline const FontFile monoFile{QStringLiteral("JetBrainsMono"), QStringLiteral("ttf")};
     // Heavier cuts of the monospaced face, registered when present (the Debian package ships static

@@ -2,7 +2,9 @@
 
 namespace tarnwick {
 
-QColor ColorPair::resolve(bool darkAppearance) const { return fromRgb24(value(darkAppearance), alpha); }
+QColor ColorPair::resolve(bool darkAppearance) const {
+    return fromRgb24(value(darkAppearance), alpha);
+}
 
 QColor ColorPair::fromRgb24(quint32 rgb, double alpha) {
     QColor colour = QColor::fromRgb(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),

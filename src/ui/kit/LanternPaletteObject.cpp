@@ -5,7 +5,8 @@
 namespace tarnwick {
 
 LanternPaletteObject::LanternPaletteObject(Appearance &appearance, QObject *parent)
-    : QObject(parent), appearance_(&appearance) {
+    : QObject(parent)
+    , appearance_(&appearance) {
     connect(&appearance, &Appearance::darkChanged, this, &LanternPaletteObject::appearanceChanged);
 }
 

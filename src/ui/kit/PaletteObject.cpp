@@ -7,7 +7,8 @@
 namespace tarnwick {
 
 PaletteObject::PaletteObject(Appearance &appearance, QJSEngine *engine, QObject *parent)
-    : QObject(parent), appearance_(&appearance) {
+    : QObject(parent)
+    , appearance_(&appearance) {
     connect(&appearance, &Appearance::darkChanged, this, &PaletteObject::appearanceChanged);
     if (engine != nullptr) {
         // A plain function over resolveDynamic(): reading `dynamic` is what a binding records, so the
@@ -32,6 +33,8 @@ QColor PaletteObject::resolveDynamic(int light, int dark) const {
     return resolve(Palette::dynamic(static_cast<quint32>(light) & 0xFFFFFFU, static_cast<quint32>(dark) & 0xFFFFFFU));
 }
 
-QColor PaletteObject::resolve(const ColorPair &pair) const { return pair.resolve(appearance_ && appearance_->dark()); }
+QColor PaletteObject::resolve(const ColorPair &pair) const {
+    return pair.resolve(appearance_ && appearance_->dark());
+}
 
 } // namespace tarnwick

@@ -21,6 +21,9 @@ class Appearance;
 // colour for the current appearance. `dynamic` is a function-valued property notified with the colours,
 // so a binding such as `color: Palette.dynamic(0xC84B20, 0xF0834F)` follows the appearance too.
 // One per QML engine, owned by that engine.
+//
+// QtQuick has a type of its own named Palette, and of two imports naming the same type the first one
+// wins: a file that uses this singleton imports Tarnwick.Kit before QtQuick (or qualifies the import).
 class PaletteObject : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Palette)

@@ -1,0 +1,204 @@
+#include "BrandFonts.h"
+
+#include "TempHome.h"
+#include "service/DebugLog.h"
+#include "service/DebugLogFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QRawFont>
+
+using tarnwick::BrandFonts;
+using tarnwick::DebugLog;
+using tarnwick::DebugLogFile;
+using tarnwick::test::TempHome;
+
+namespace {
+
+QStringList messages(const DebugLog &log) {
+    QStringList out;
+    for (const auto &entry : log.entries()) {
+        out << entry.message;
+    }
+    return out;
+}
+
+// A folder holding copies of the embedded fonts, all but those named.
+class FontFolder {
+public:
+    explicit FontFolder(const QStringList &leftOut = {}) {
+        home_.mkdir(QStringLiteral("fonts"));
+        QStringList names{BrandFonts::latinFile.fileName(), BrandFonts::latinExtFile.fileName(),
+                          BrandFonts::monoFile.fileName()};
+        for (const auto &file : BrandFonts::monoWeightFiles()) {
+            names << file.fileName();
+        }
+        for (const QString &name : names) {
+            if (!leftOut.contains(name)) {
+                QFile::copy(BrandFonts::resourceFolder + QLatin1Char('/') + name, path() + QLatin1Char('/') + name);
+            }
+        }
+    }
+    QString path() const { return home_.file(QStringLiteral("fonts")); }
+    void write(const QString &name, const QByteArray &bytes) const {
+        home_.write(QStringLiteral("fonts/") + name, bytes);
+    }
+    void makeFolder(const QString &name) const { home_.mkdir(QStringLiteral("fonts/") + name); }
+
+private:
+    TempHome home_;
+};
+
+} // namespace
+
+TEST(BrandFontsKeys, SizeWeightAndTabularAsText) {
+    struct Case {
+        double size;
+        double weight;
+        bool tabular;
+        const char *key;
+    };
+    const Case cases[] = {
+        {13, 400, false, "13.0/400.0/false"},     {13, 400, true, "13.0/400.0/true"},
+        {12.5, 600, false, "12.5/600.0/false"},   {9.5, 500, false, "9.5/500.0/false"},
+        {50, 800, true, "50.0/800.0/true"},       {0.1, 700, false, "0.1/700.0/false"},
+        {10.25, 900, false, "10.25/900.0/false"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(BrandFonts::fontKey(c.size, c.weight, c.tabular), QLatin1String(c.key));
+    }
+    EXPECT_EQ(BrandFonts::doubleText(1.0 / 3.0), QStringLiteral("0.3333333333333333"));
+    EXPECT_EQ(BrandFonts::doubleText(-2), QStringLiteral("-2.0"));
+}
+
+TEST(BrandFontsWeights, NamedWeightsMapToTheAxisAndTheRestToRegular) {
+    const std::pair<int, double> cases[] = {
+        {QFont::Thin, 400},   {QFont::ExtraLight, 400}, {QFont::Light, 400},
+        {QFont::Normal, 400}, {QFont::Medium, 500},     {QFont::DemiBold, 600},
+        {QFont::Bold, 700},   {QFont::ExtraBold, 800},  {QFont::Black, 900},
+        {550, 400},
+    };
+    for (const auto &[weight, axis] : cases) {
+        EXPECT_EQ(BrandFonts::axisWeight(weight), axis) << weight;
+    }
+    EXPECT_EQ(BrandFonts::weightAxis, (quint32('w') << 24) | (quint32('g') << 16) | (quint32('h') << 8) | 't');
+}
+
+TEST(BrandFontsRegistration, TheEmbeddedFontsRegisterAndBuildTheBrandFace) {
+    DebugLog log{std::unique_ptr<DebugLogFile>()};
+    BrandFonts fonts(BrandFonts::resourceFolder, log);
+    EXPECT_TRUE(fonts.registered());
+    EXPECT_EQ(fonts.latinFamily(), QStringLiteral("Schibsted Grotesk"));
+    EXPECT_TRUE(messages(log).isEmpty());
+
+    const QFont sans = fonts.sansFont(13, QFont::Medium);
+    EXPECT_EQ(sans.families().constFirst(), QStringLiteral("Schibsted Grotesk"));
+    EXPECT_EQ(QFontInfo(sans).family(), QStringLiteral("Schibsted Grotesk"));
+    EXPECT_DOUBLE_EQ(sans.pointSizeF(), 13.0);
+    EXPECT_EQ(sans.weight(), QFont::Medium);
+    // Regular and below all take the axis value 400.
+    EXPECT_EQ(fonts.sansFont(13, QFont::Light).weight(), QFont::Normal);
+
+    const QFont mono = fonts.monoFont(11, QFont::Bold);
+    EXPECT_EQ(QFontInfo(mono).family(), BrandFonts::monoFamily);
+    EXPECT_EQ(QFontInfo(mono).styleName(), QStringLiteral("Bold"));
+    EXPECT_DOUBLE_EQ(mono.pointSizeF(), 11.0);
+    // Registering files that are already registered is no failure.
+    BrandFonts again(BrandFonts::resourceFolder, log);
+    EXPECT_TRUE(again.registered());
+    EXPECT_TRUE(messages(log).isEmpty());
+}
+
+TEST(BrandFontsRegistration, FontsAreBuiltOncePerKey) {
+    DebugLog log{std::unique_ptr<DebugLogFile>()};
+    BrandFonts fonts(BrandFonts::resourceFolder, log);
+    const auto first = fonts.font(13, 400, false);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(fonts.cachedFontCount(), 1);
+    EXPECT_EQ(fonts.font(13, 400, false), first);
+    EXPECT_EQ(fonts.cachedFontCount(), 1);
+    EXPECT_TRUE(fonts.font(13, 400, true).has_value());
+    EXPECT_EQ(fonts.cachedFontCount(), 2);
+    fonts.sansFont(13, QFont::Normal);
+    fonts.sansNSFont(13, QFont::Normal, true);
+    EXPECT_EQ(fonts.cachedFontCount(), 2);
+    fonts.sansFont(12.5, QFont::DemiBold);
+    EXPECT_EQ(fonts.cachedFontCount(), 3);
+}
+
+TEST(BrandFontsRegistration, AMissingFileIsLoggedOnceAndSansFallsBackToTheSystemFont) {
+    for (const BrandFonts::FontFile *missing : {&BrandFonts::monoFile, &BrandFonts::latinFile}) {
+        SCOPED_TRACE(missing->fileName().toStdString());
+        FontFolder folder({missing->fileName()});
+        DebugLog log{std::unique_ptr<DebugLogFile>()};
+        BrandFonts fonts(folder.path(), log);
+        EXPECT_FALSE(fonts.registered());
+        EXPECT_FALSE(fonts.font(13, 400, false).has_value());
+        const QFont sans = fonts.sansFont(14, QFont::DemiBold);
+        const QFont system = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        EXPECT_EQ(sans.family(), system.family());
+        EXPECT_DOUBLE_EQ(sans.pointSizeF(), 14.0);
+        EXPECT_EQ(sans.weight(), QFont::DemiBold);
+        const QFont tabular = fonts.sansNSFont(13, QFont::Medium, true);
+        EXPECT_EQ(tabular.family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+        EXPECT_EQ(tabular.weight(), QFont::Medium);
+        EXPECT_EQ(fonts.sansNSFont(13, QFont::Medium, false).family(), system.family());
+        // The mono wrapper keeps asking for its family.
+        EXPECT_EQ(fonts.monoFont(11, QFont::Normal).family(), BrandFonts::monoFamily);
+        fonts.registered();
+        EXPECT_EQ(messages(log),
+                  QStringList{QStringLiteral("BrandFonts: ") + missing->resource + QLatin1Char('.') +
+                              missing->extension + QStringLiteral(" missing from bundle, using system font")});
+    }
+}
+
+TEST(BrandFontsRegistration, AFileThatCannotRegisterIsLoggedWithItsReason) {
+    {
+        FontFolder folder({BrandFonts::latinFile.fileName()});
+        folder.write(BrandFonts::latinFile.fileName(), "not a font at all");
+        DebugLog log{std::unique_ptr<DebugLogFile>()};
+        BrandFonts fonts(folder.path(), log);
+        EXPECT_FALSE(fonts.registered());
+        EXPECT_EQ(messages(log),
+                  QStringList{QStringLiteral("BrandFonts: failed to register SchibstedGrotesk-latin: unknown error")});
+        EXPECT_EQ(fonts.sansFont(13, QFont::Normal).family(),
+                  QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    }
+    {
+        // A folder where the file should be: it exists but cannot be read as a file.
+        FontFolder folder({BrandFonts::monoFile.fileName()});
+        folder.makeFolder(BrandFonts::monoFile.fileName());
+        DebugLog log{std::unique_ptr<DebugLogFile>()};
+        BrandFonts fonts(folder.path(), log);
+        EXPECT_FALSE(fonts.registered());
+        ASSERT_EQ(messages(log).size(), 1);
+        EXPECT_TRUE(
+            messages(log).constFirst().startsWith(QStringLiteral("BrandFonts: failed to register JetBrainsMono: ")));
+        EXPECT_FALSE(fonts.font(13, 400, false).has_value());
+    }
+}
+
+TEST(BrandFontsRegistration, WithoutTheExtendedLatinFileSansIsStillTheBrandFace) {
+    FontFolder folder({BrandFonts::latinExtFile.fileName()});
+    DebugLog log{std::unique_ptr<DebugLogFile>()};
+    BrandFonts fonts(folder.path(), log);
+    const auto sans = fonts.font(13, 400, false);
+    ASSERT_TRUE(sans.has_value());
+    EXPECT_EQ(sans->families(), QStringList{QStringLiteral("Schibsted Grotesk")});
+    EXPECT_TRUE(fonts.latinExtFamily().isEmpty());
+    EXPECT_TRUE(messages(log).isEmpty());
+}
+
+TEST(BrandFontsRegistration, TheSharedFontsComeFromTheEmbeddedResources) {
+    for (const auto *file : {&BrandFonts::latinFile, &BrandFonts::latinExtFile, &BrandFonts::monoFile}) {
+        const QString path = BrandFonts::resourceFolder + QLatin1Char('/') + file->fileName();
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+        EXPECT_TRUE(QRawFont(path, 12).isValid()) << path.toStdString();
+    }
+    EXPECT_EQ(QFontInfo(BrandFonts::sans(13)).family(), QStringLiteral("Schibsted Grotesk"));
+    EXPECT_EQ(QFontInfo(BrandFonts::mono(11)).family(), BrandFonts::monoFamily);
+    EXPECT_EQ(QFontInfo(BrandFonts::sansNS(13, QFont::Medium, true)).family(), QStringLiteral("Schibsted Grotesk"));
+}
