@@ -1,6 +1,6 @@
+import Tarnwick.Kit
 import QtQuick
 import QtQuick.Layouts
-import Tarnwick.Kit
 
 // Every Lantern component on one page, in the current appearance. A developer's page: it shows the
 // components as the application's pages draw them, with the cases worth a look side by side.
@@ -59,6 +59,22 @@ Rectangle {
         }
     }
 
+    // A small picture for a card's art box.
+    component SmallArt: Rectangle {
+        width: 44
+        height: 44
+        radius: 12
+        color: Palette.accentTint
+
+        Rectangle {
+            anchors.centerIn: parent
+            width: 12
+            height: 22
+            radius: 6
+            color: Palette.accent
+        }
+    }
+
     component Caption: Text {
         textFormat: Text.PlainText
         font: BrandFonts.sans(12, Font.Normal)
@@ -80,11 +96,11 @@ Rectangle {
 
         LanternScene {
             Layout.fillWidth: true
-            topLine: "Keep every agent"
+            topLine: "Agents"
             accent: "in sight"
             extra: Text {
                 width: 380
-                text: "The scene: a two-line title, a picture on the ground line and a tray of actions."
+                text: "A two-line title, a picture on the ground line, actions."
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: BrandFonts.sans(14, Font.Normal)
@@ -150,24 +166,22 @@ Rectangle {
 
         RowLayout {
             spacing: 16
+            Layout.alignment: Qt.AlignTop
 
             LanternCard {
+                Layout.alignment: Qt.AlignTop
                 Layout.preferredWidth: 300
                 Layout.preferredHeight: implicitHeight
                 title: "Keep awake"
                 caption: "Stops the machine from sleeping while agents are at work."
-                art: SampleArt {
-                    scale: 0.33
-                    transformOrigin: Item.BottomLeft
-                    implicitWidth: 40
-                    implicitHeight: 50
-                }
+                art: SmallArt {}
                 accessory: LanternTag {
                     text: "ON"
                     good: true
                 }
             }
             LanternCard {
+                Layout.alignment: Qt.AlignTop
                 Layout.preferredWidth: 300
                 Layout.preferredHeight: implicitHeight
                 quiet: true
@@ -178,6 +192,7 @@ Rectangle {
                 }
             }
             LanternCard {
+                Layout.alignment: Qt.AlignTop
                 Layout.preferredWidth: 300
                 Layout.preferredHeight: implicitHeight
                 title: "Clean up"

@@ -1,5 +1,5 @@
-import QtQuick
 import Tarnwick.Kit
+import QtQuick
 import Tarnwick.KitGallery
 
 // The gallery's window: the page, scrolling when the window is smaller than it.

@@ -1,3 +1,4 @@
+import Tarnwick.Kit
 import QtQuick
 
 // The kit's capsule push button, 34 high, as wide as its title.

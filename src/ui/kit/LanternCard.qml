@@ -1,3 +1,4 @@
+import Tarnwick.Kit
 import QtQuick
 
 // A clickable card with a small picture, a title and a caption that opens a page, with an optional

@@ -1,3 +1,4 @@
+import Tarnwick.Kit
 import QtQuick
 
 // Three dots that brighten and swell in a wave running from the first to the last, once every 1.2 s.

@@ -1,3 +1,4 @@
+import Tarnwick.Kit
 import QtQuick
 
 // A small heading over a group of controls.

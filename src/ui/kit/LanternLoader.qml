@@ -1,3 +1,4 @@
+import Tarnwick.Kit
 import QtQuick
 
 // The waiting dots with an optional label, in one of two styles:

@@ -1,3 +1,4 @@
+import Tarnwick.Kit
 import QtQuick
 
 // The big heading at the top of a page, with an optional line of explanation under it. The heading stays

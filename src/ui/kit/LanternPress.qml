@@ -1,3 +1,4 @@
+import Tarnwick.Kit
 import QtQuick
 
 // Press feedback for anything clickable: while pressed, the content shrinks about its centre to `depth`

@@ -1,3 +1,4 @@
+import Tarnwick.Kit
 import QtQuick
 import QtQuick.Layouts
 

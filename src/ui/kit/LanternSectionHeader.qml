@@ -1,3 +1,4 @@
+import Tarnwick.Kit
 import QtQuick
 
 // A section heading with an optional link at the trailing end. The link shows only when both its words

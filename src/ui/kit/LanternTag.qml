@@ -1,3 +1,4 @@
+import Tarnwick.Kit
 import QtQuick
 
 // A small monospaced capsule label, neutral or good. It stays on one line however long the text; a tag

@@ -25,7 +25,8 @@ using namespace tarnwick::test;
 namespace {
 
 QByteArray withImports(const char *body) {
-    return QByteArray("import QtQuick\nimport QtQuick.Layouts\nimport Tarnwick.Kit\n") + body;
+    // Our module first: the first import that provides a name wins, and QtQuick has a Palette of its own.
+    return QByteArray("import Tarnwick.Kit\nimport QtQuick\nimport QtQuick.Layouts\n") + body;
 }
 
 QSize sizeFor(QQuickItem *item, QSize wanted) {
@@ -46,18 +47,15 @@ QQuickItem *show(QmlTestEngine &qml, const char *body, QSize size = {}) {
     }
     const QImage picture = qml.render(item, sizeFor(item, size));
     EXPECT_FALSE(picture.isNull());
+    // The pointer starts near the top-left corner (QTest reads (0, 0) as the window's centre), not where the
+    // last test left it.
+    QTest::mouseMove(item->window(), QPoint(2, 1));
+    QTest::mouseMove(item->window(), QPoint(1, 1));
     return item;
 }
 
 QPoint centreOf(QQuickItem *item) {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
-
-// Lets animations run their course (the press scale takes 0.12 s).
-void settle(std::chrono::milliseconds duration = std::chrono::milliseconds(300)) {
-    QEventLoop loop;
-    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 QColor colourOf(QObject *object, const char *property = "color") { return object->property(property).value<QColor>(); }
@@ -115,12 +113,12 @@ TEST_P(LanternComponentLoads, OffscreenWithoutWarnings) {
     EXPECT_GT(distinctColours(picture), 1) << "nothing was drawn";
 }
 
+static std::string componentCaseName(const ::testing::TestParamInfo<LanternComponentLoads::ParamType> &param) {
+    return std::string(std::get<0>(param.param).name) + (std::get<1>(param.param) ? "Dark" : "Light");
+}
+
 INSTANTIATE_TEST_SUITE_P(LightAndDark, LanternComponentLoads,
-                         ::testing::Combine(::testing::ValuesIn(components), ::testing::Bool()),
-                         [](const auto &info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) ? "Dark" : "Light");
-                         });
+                         ::testing::Combine(::testing::ValuesIn(components), ::testing::Bool()), componentCaseName);
 
 // --- Press and buttons ---------------------------------------------------------------------------
 
@@ -196,7 +194,8 @@ TEST(LanternButton, FillFollowsKindAndHover) {
             ASSERT_NE(title, nullptr);
             EXPECT_EQ(colourOf(title),
                       primary ? LanternPalette::buttonText.resolve(dark) : LanternPalette::ink.resolve(dark));
-            QTest::mouseMove(button->window(), QPoint(119, 60));
+            QTest::mouseMove(button->window(), QPoint(1, 1));
+            EXPECT_TRUE(waitUntil([&] { return !button->property("hovering").toBool(); }, std::chrono::seconds(2)));
         }
     }
 }
@@ -336,7 +335,7 @@ TEST(LanternScene, StaysAt350HighAndClipsNothingWhenItsArtIsTaller) {
 
 TEST(LanternScene, EmptyLinesStillTakeTheirPlace) {
     QmlTestEngine qml;
-    QQuickItem *scene = show(qml, R"(LanternScene { topLine: ""; accent: "only the accent" })", QSize(700, 350));
+    QQuickItem *scene = show(qml, R"(LanternScene { topLine: ""; accent: "accent" })", QSize(700, 350));
     ASSERT_NE(scene, nullptr);
     QQuickItem *top = part(scene, "lanternSceneTop");
     QQuickItem *accent = part(scene, "lanternSceneAccent");
@@ -653,7 +652,7 @@ TEST(LanternDots, PulseOnTheSharedClockWhileShown) {
     a->setVisible(false);
     EXPECT_FALSE(clockA->running());
     EXPECT_TRUE(clockB->running());
-    Appearance::shared().setReduceMotionOverride(true);
+    tarnwick::Appearance::shared().setReduceMotionOverride(true);
     EXPECT_FALSE(clockB->running());
 }
 
@@ -667,7 +666,8 @@ TEST(LanternDots, RowIsSizeHighAndFourPointSixSizesWideInTheAccent) {
         EXPECT_DOUBLE_EQ(dots->implicitWidth(), 23);
         EXPECT_EQ(dots->property("dotColor").value<QColor>(), Palette::accent.resolve(dark));
         QQuickItem *last = part(dots, "lanternDot2");
-        EXPECT_DOUBLE_EQ(last->mapToItem(dots, QPointF(0, 0)).x(), 2 * 5 + 2 * 4);
+        // Positioned 2 dots and 2 gaps in (each dot is then scaled about its own centre).
+        EXPECT_DOUBLE_EQ(last->x(), 2 * 5 + 2 * 4);
         dots->setProperty("tint", QColor(Qt::red));
         EXPECT_EQ(colourOf(last), QColor(Qt::red));
     }

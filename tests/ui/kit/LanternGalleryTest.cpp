@@ -83,5 +83,6 @@ TEST_P(KitGallery, ShowsEveryComponentAndDrawsThem) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Appearances, KitGallery, ::testing::Bool(),
-                         [](const auto &info) { return info.param ? "Dark" : "Light"; });
+static std::string appearanceName(const ::testing::TestParamInfo<bool> &param) { return param.param ? "Dark" : "Light"; }
+
+INSTANTIATE_TEST_SUITE_P(Appearances, KitGallery, ::testing::Bool(), appearanceName);

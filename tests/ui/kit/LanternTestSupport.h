@@ -64,9 +64,29 @@ inline int distinctColours(const QImage &image, int limit = 64) {
     return static_cast<int>(seen.size());
 }
 
-// The child of `root` with `objectName` (the components name their parts for tests and tools).
+// The part of `root` with `objectName` (the components name their parts for tests and tools), looked
+// for among its object children and down its visual tree (items a Repeater makes have no object parent).
 template <typename T = QQuickItem> T *part(QObject *root, const char *objectName) {
-    return root == nullptr ? nullptr : root->findChild<T *>(QString::fromLatin1(objectName));
+    if (root == nullptr) {
+        return nullptr;
+    }
+    const QString name = QString::fromLatin1(objectName);
+    if (T *found = root->findChild<T *>(name)) {
+        return found;
+    }
+    if (auto *item = qobject_cast<QQuickItem *>(root)) {
+        for (QQuickItem *child : item->childItems()) {
+            if (child->objectName() == name) {
+                if (T *typed = qobject_cast<T *>(child)) {
+                    return typed;
+                }
+            }
+            if (T *found = part<T>(child, objectName)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
 }
 
 } // namespace tarnwick::test
