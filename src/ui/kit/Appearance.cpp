@@ -65,7 +65,9 @@ Appearance::Appearance(QDBusConnection bus, platform::Preferences &preferences, 
         }
     });
     // Fallback: the application palette, which follows the desktop's theme where the platform knows it.
-    qGuiApp->installEventFilter(this);
+    if (qGuiApp != nullptr) {
+        qGuiApp->installEventFilter(this);
+    }
     if (bus_.isConnected()) {
         bus_.connect(options_.service, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
                      SLOT(onSettingChanged(QDBusMessage)));
