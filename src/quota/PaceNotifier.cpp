@@ -5,6 +5,7 @@
 #include "platform/Preferences.h"
 #include "platform/SystemLog.h"
 #include "service/DebugLog.h"
+#include "ui/kit/PopoverFormat.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -71,27 +71,4 @@ std::optional<SessionPace::Warning> SessionPace::warning(Limit limit, double per
     return result;
 }
 
-QString formatMinutes(qint64 minutes) {
-    if (minutes >= 1440) {
-        const qint64 days = minutes / 1440;
-        const qint64 hours = (minutes % 1440 + 30) / 60;
-        if (hours == 0) {
-            return QStringLiteral("%1d").arg(days);
-        }
-        if (hours == 24) {
-            return QStringLiteral("%1d").arg(days + 1);
-        }
-        return QStringLiteral("%1d %2h").arg(days).arg(hours);
-    }
-    if (minutes >= 60 || minutes <= -60) {
-        const qint64 hours = minutes / 60;
-        const qint64 rest = minutes % 60;
-        if (rest == 0) {
-            return QStringLiteral("%1h").arg(hours);
-        }
-        return QStringLiteral("%1h %2m").arg(hours).arg(rest);
-    }
-    return QStringLiteral("%1m").arg(minutes);
-}
-
 } // namespace tarnwick

@@ -43,10 +43,4 @@ public:
     static std::optional<Warning> warning(Limit limit, double percent, double remainingSeconds);
 };
 
-// A whole number of minutes as a short text: 27m, 1h, 1h 30m, 1d, 1d 8h. Days from 1,440 minutes on,
-// with the rest rounded to the hour (halves up; 24 rounded hours make another day); hours and minutes
-// from 60 on (or -60 and below); plain minutes from -59 to 59. Integer arithmetic that truncates toward
-// zero, so -90 gives "-1h -30m".
-QString formatMinutes(qint64 minutes);
-
 } // namespace tarnwick

@@ -1,4 +1,4 @@
-// The pace projection, its texts and the duration form they use.
+// The pace projection and its texts.
 #include "quota/SessionPace.h"
 #include "quota/PaceNotifier.h"
 
@@ -11,7 +11,6 @@
 #include <optional>
 #include <ostream>
 
-using tarnwick::formatMinutes;
 using tarnwick::PaceNotifier;
 using tarnwick::SessionPace;
 using Limit = SessionPace::Limit;
@@ -103,18 +102,6 @@ TEST(SessionPace, LimitsCarryTheirWindowsAndKeys) {
     EXPECT_EQ(SessionPace::leastElapsed(Limit::week), 86400);
     EXPECT_EQ(SessionPace::preferenceKey(Limit::session), QStringLiteral("paceNotificationLastWindow"));
     EXPECT_EQ(SessionPace::preferenceKey(Limit::week), QStringLiteral("paceNotificationLastWindow.week"));
-}
-
-TEST(FormatMinutes, WritesCompactDurations) {
-    const std::pair<qint64, const char *> cases[] = {
-        {0, "0m"},       {27, "27m"},       {59, "59m"},     {60, "1h"},       {61, "1h 1m"},
-        {90, "1h 30m"},  {1439, "23h 59m"}, {1440, "1d"},    {1469, "1d"},     {1470, "1d 1h"},
-        {1920, "1d 8h"}, {2849, "1d 23h"},  {2850, "2d"},    {5280, "3d 16h"}, {-59, "-59m"},
-        {-60, "-1h"},    {-90, "-1h -30m"}, {-1500, "-25h"}, {10080, "7d"},
-    };
-    for (const auto &[minutes, text] : cases) {
-        EXPECT_EQ(formatMinutes(minutes), QString::fromUtf8(text)) << minutes;
-    }
 }
 
 TEST(PaceAlert, TextsAndIdentifierOfASessionWarning) {

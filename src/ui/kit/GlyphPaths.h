@@ -1,0 +1,83 @@
+#pragma once
+
+#include "ui/kit/AccentGlyph.h"
+
+namespace tarnwick {
+
+// Every icon of the application as SVG path data, compiled in. The design box each is drawn in is given with it
+// (24 for line glyphs and tab icons, 16 for the launcher glyphs, 40 for the claw mark). No instances.
+struct GlyphPaths {
+    GlyphPaths() = delete;
+
+    // Line glyphs, 24-unit box, stroked.
+    static constexpr const char *refresh = "M19.5 12a7.5 7.5 0 1 1-2.2-5.3M19.5 4v4h-4";
+    static constexpr const char *externalLink =
+        "M12 5H7a2 2 0 0 0-2 2v10a2 2 0 0 0 2 2h10a2 2 0 0 0 2-2v-5M11 13l8-8M14 5h5v5";
+    static constexpr const char *checkMark = "M5 12.5l4.5 4.5L19 7.5";
+    static constexpr const char *copy =
+        "M10.5 9h7a1.5 1.5 0 0 1 1.5 1.5v7a1.5 1.5 0 0 1-1.5 1.5h-7A1.5 1.5 0 0 1 9 17.5v-7A1.5 1.5 0 0 1 10.5 9Z"
+        "M15 9V6.5A1.5 1.5 0 0 0 13.5 5h-7A1.5 1.5 0 0 0 5 6.5v7A1.5 1.5 0 0 0 6.5 15H9";
+    static constexpr const char *plus = "M12 5v14M5 12h14";
+    static constexpr const char *warning = "M12 4l9 15.5H3L12 4ZM12 10v4.5M12 17v.5";
+    static constexpr const char *chevron = "M7.5 10l4.5 4.5 4.5-4.5"; // points down; callers turn it
+    static constexpr const char *bell = "M6 16.5V11a6 6 0 0 1 12 0v5.5l1.5 1.5h-15L6 16.5ZM10 20.5a2 2 0 0 0 4 0";
+    static constexpr const char *people =
+        "M13 8a3.5 3.5 0 1 1-7 0a3.5 3.5 0 1 1 7 0ZM3.5 19.5c.6-3.6 3-5.5 6-5.5s5.4 "
+        "1.9 6 5.5M19 9a2.5 2.5 0 1 1-5 0a2.5 2.5 0 1 1 5 0ZM17.5 14c1.9.3 3.1 1.8 3.5 4";
+    // Three dots ("more"), each a circle of radius 0.8 drawn as two half arcs.
+    static constexpr const char *moreDots =
+        "M5.8 12a.8.8 0 1 1-1.6 0a.8.8 0 1 1 1.6 0ZM12.8 12a.8.8 0 1 1-1.6 0a.8.8 0 "
+        "1 1 1.6 0ZM19.8 12a.8.8 0 1 1-1.6 0a.8.8 0 1 1 1.6 0Z";
+    // Two speech bubbles, the town-invite mark (in place of a system symbol, which Linux does not have).
+    static constexpr const char *chatBubbles =
+        "M4 4.5h9A1.5 1.5 0 0 1 14.5 6v5a1.5 1.5 0 0 1-1.5 1.5H8.5l-3 2.5v-2.5H4A1.5 1.5 0 0 1 2.5 11V6A1.5 1.5 0 0 1 "
+        "4 4.5ZM17 8.5h3A1.5 1.5 0 0 1 21.5 10v5a1.5 1.5 0 0 1-1.5 1.5h-1.5V19l-3-2.5H12A1.5 1.5 0 0 1 10.5 15v-.5";
+
+    // Launcher glyphs, 16-unit box.
+    static constexpr const char *cleanUp =
+        "M4 4h8a2 2 0 0 1 2 2v4a2 2 0 0 1-2 2H4a2 2 0 0 1-2-2V6a2 2 0 0 1 2-2ZM5.5 8h5";
+    static constexpr const char *moon = "M13 9.6A5.5 5.5 0 1 1 6.4 3a4.4 4.4 0 0 0 6.6 6.6Z";
+    static constexpr const char *agents =
+        "M8.2 5.5a2.2 2.2 0 1 1-4.4 0a2.2 2.2 0 1 1 4.4 0ZM2 13.5c.4-2.4 2-3.7 4-3.7s3.6 "
+        "1.3 4 3.7M13.3 6a1.8 1.8 0 1 1-3.6 0a1.8 1.8 0 1 1 3.6 0ZM11.5 9.8c1.4 0 2.4 1 "
+        "2.7 2.7";
+    static constexpr const char *barChart = "M3 13V8M8 13V3M13 13V6";
+
+    // The brand mark, 40-unit box, filled: one closed outline of cubic curves (three hooked talons on a rounded
+    // base), ending with a line back to its start.
+    static constexpr const char *clawOutline =
+        "M6.5 30.5C3.5 21.5 5.8 10.5 12.5 4C11 10.5 12.4 16 15.5 19.8C15.6 12.4 18.4 6.2 24.5 2.5"
+        "C21.8 9.2 22.6 15.2 25 20C26.4 14 29.6 9.4 35 7C32.2 13.6 35.8 22.4 33.6 29.6"
+        "C31.8 35 26.2 37.6 20 37.6C14.2 37.6 9.6 35.4 7.6 32.4L6.5 30.5Z";
+
+    // Two-tone tab icons, 24-unit box.
+    static constexpr AccentGlyph::Geometry sliders{
+        "M4 8h16M4 16h16",
+        "M11.4 8a2.4 2.4 0 1 1-4.8 0a2.4 2.4 0 1 1 4.8 0ZM17.4 16a2.4 2.4 0 1 1-4.8 0a2.4 2.4 0 1 1 4.8 0Z", nullptr};
+    static constexpr AccentGlyph::Geometry bellBadge{
+        "M14.4 5.5A6 6 0 0 0 6 11v5.5L4.5 18h15L18 16.5v-5M10 20.5a2 2 0 0 0 4 0",
+        "M20.6 6.2a2.6 2.6 0 1 1-5.2 0a2.6 2.6 0 1 1 5.2 0Z", nullptr};
+    static constexpr AccentGlyph::Geometry speaker{"M4 9.5h3.5L12 5.5v13l-4.5-4H4Z", nullptr,
+                                                   "M15.5 9.5a3.5 3.5 0 0 1 0 5M18 7a7 7 0 0 1 0 10"};
+    static constexpr AccentGlyph::Geometry terminal{
+        "M5.5 5h13A1.5 1.5 0 0 1 20 6.5v11a1.5 1.5 0 0 1-1.5 1.5h-13A1.5 1.5 0 0 1 4 17.5v-11A1.5 1.5 0 0 1 5.5 5Z",
+        nullptr, "M8 10l2.5 2L8 14M12.5 14H16"};
+    static constexpr AccentGlyph::Geometry monitor{
+        "M5 4.5h14a1.5 1.5 0 0 1 1.5 1.5v9a1.5 1.5 0 0 1-1.5 1.5H5A1.5 1.5 0 0 "
+        "1 3.5 15V6A1.5 1.5 0 0 1 5 4.5ZM12 16.5v3M8.5 19.5h7",
+        nullptr, "M8.5 8v2.5M12 7.5v5M15.5 9v2.5"};
+    static constexpr AccentGlyph::Geometry person{"M15.5 8.5a3.5 3.5 0 1 1-7 0a3.5 3.5 0 1 1 7 0Z", nullptr,
+                                                  "M5 19.5c1-3.5 3.8-5 7-5s6 1.5 7 5"};
+    static constexpr AccentGlyph::Geometry heartPulse{
+        "M12 19.5S4 14.6 4 9.2A3.9 3.9 0 0 1 7.9 5.3c1.7 0 3.2.9 4.1 2.4c.9-1.5 2.4-2.4 4.1-2.4A3.9 3.9 0 0 1 20 9.2c0 "
+        "5.4-8 10.3-8 10.3Z",
+        nullptr, "M7 12h2.5l1.5-2.5 2 4.5 1.5-2H17"};
+    static constexpr AccentGlyph::Geometry document{"M6 3.5h8l4 4v13H6ZM14 3.5v4h4", nullptr,
+                                                    "M9 11.5h6M9 15h6M9 18h3.5"};
+    static constexpr AccentGlyph::Geometry info{"M20.5 12a8.5 8.5 0 1 1-17 0a8.5 8.5 0 1 1 17 0Z",
+                                                "M13.1 7.9a1.1 1.1 0 1 1-2.2 0a1.1 1.1 0 1 1 2.2 0Z", "M12 11v5.5"};
+    static constexpr AccentGlyph::Geometry cloud{"M7.5 18.5a4 4 0 0 1-.6-8A5.5 5.5 0 0 1 17.5 9a4.8 4.8 0 0 1-.5 9.5Z",
+                                                 nullptr, "M9.5 15.5l2-2 1.5 1.5 2.5-2.5"};
+};
+
+} // namespace tarnwick

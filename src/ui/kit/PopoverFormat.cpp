@@ -1,0 +1,69 @@
+#include "ui/kit/PopoverFormat.h"
+
+#include <unicode/locid.h>
+#include <unicode/numberformatter.h>
+#include <unicode/unistr.h>
+
+namespace tarnwick {
+
+QString formatMinutes(qint64 minutes) {
+    if (minutes >= 1440) {
+        const qint64 days = minutes / 1440;
+        const qint64 hours = (minutes % 1440 + 30) / 60;
+        if (hours == 0) {
+            return QStringLiteral("%1d").arg(days);
+        }
+        if (hours == 24) {
+            return QStringLiteral("%1d").arg(days + 1);
+        }
+        return QStringLiteral("%1d %2h").arg(days).arg(hours);
+    }
+    if (minutes >= 60 || minutes <= -60) {
+        const qint64 hours = minutes / 60;
+        const qint64 rest = minutes % 60;
+        if (rest == 0) {
+            return QStringLiteral("%1h").arg(hours);
+        }
+        return QStringLiteral("%1h %2m").arg(hours).arg(rest);
+    }
+    return QStringLiteral("%1m").arg(minutes);
+}
+
+QString formatMoney(double amount) {
+    // One formatter for the process: ICU's localized formatters are immutable and may be shared between threads,
+    // and the output is the one a fresh formatter gives.
+    static const icu::number::LocalizedNumberFormatter formatter =
+        icu::number::NumberFormatter::with()
+            .precision(icu::number::Precision::fixedFraction(2))
+            .roundingMode(UNUM_ROUND_HALFEVEN)
+            .grouping(UNUM_GROUPING_AUTO)
+            .locale(icu::Locale("en_US"));
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString text = formatter.formatDouble(amount, status).toString(status);
+    if (U_SUCCESS(status) && !text.isEmpty()) {
+        return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
+    }
+    // "%.2f" in the C locale, whatever locale the process runs in.
+    return QString::number(amount, 'f', 2);
+}
+
+QString paceWarningText(qint64 minutesToCap, qint64 minutesBeforeReset, bool weekly) {
+    return QStringLiteral("At this pace you'll hit the ") +
+           (weekly ? QStringLiteral("weekly") : QStringLiteral("session")) + QStringLiteral(" cap in about ") +
+           formatMinutes(minutesToCap) + QStringLiteral(", ") + formatMinutes(minutesBeforeReset) +
+           QStringLiteral(" before it resets.");
+}
+
+QString formatAgo(const QDateTime &date, const QDateTime &reference) {
+    // Integer division truncates toward zero, as the whole minutes of the span are meant to.
+    const qint64 minutes = reference.msecsTo(date) / 60'000;
+    if (minutes <= 0) {
+        return QStringLiteral("1 min");
+    }
+    if (minutes < 60) {
+        return QStringLiteral("%1 min").arg(minutes);
+    }
+    return QStringLiteral("%1 h").arg(minutes / 60);
+}
+
+} // namespace tarnwick

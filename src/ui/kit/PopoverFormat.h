@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace tarnwick {
+
+// Short texts of the popover that other parts of the application write too (the pace alerts use
+// formatMinutes). Pure functions, safe on any thread.
+
+// A whole number of minutes as a short text: 27m, 1h, 1h 30m, 1d, 1d 8h. Days from 1,440 minutes on, with the
+// rest rounded to the hour (halves up; 24 rounded hours make another day); hours and minutes from 60 on (or -60
+// and below); plain minutes from -59 to 59. Integer arithmetic that truncates toward zero, so -90 gives
+// "-1h -30m". Plain digits, no grouping.
+QString formatMinutes(qint64 minutes);
+
+// An amount with exactly two decimals in the en_US form, no currency sign: 1,234.50, 2.00, -3.10. Halves round
+// to even, as a decimal formatter does by default.
+QString formatMoney(double amount);
+
+// "At this pace you'll hit the session cap in about 1h 35m, 30m before it resets." (weekly: "the weekly cap").
+QString paceWarningText(qint64 minutesToCap, qint64 minutesBeforeReset, bool weekly);
+
+// The whole minutes from `reference` to `date` as "N min" below an hour (never less than "1 min", also when
+// `date` is not later) and as whole hours "N h" from an hour on: 125 minutes give "2 h".
+QString formatAgo(const QDateTime &date, const QDateTime &reference);
+
+} // namespace tarnwick

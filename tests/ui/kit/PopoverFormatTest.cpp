@@ -1,0 +1,117 @@
+// The popover's formatting helpers, in C++ and through their QML singleton.
+#include "ui/kit/PopoverFormat.h"
+#include "QmlTestEngine.h"
+#include "ui/kit/PopoverFormatter.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <limits>
+#include <utility>
+
+namespace {
+
+using tarnwick::formatAgo;
+using tarnwick::formatMinutes;
+using tarnwick::formatMoney;
+using tarnwick::paceWarningText;
+using tarnwick::PopoverFormatter;
+using tarnwick::test::QmlTestEngine;
+
+TEST(FormatMinutes, WritesCompactDurations) {
+    const std::pair<qint64, const char *> cases[] = {
+        {0, "0m"},       {27, "27m"},       {59, "59m"},     {60, "1h"},       {61, "1h 1m"},
+        {90, "1h 30m"},  {1439, "23h 59m"}, {1440, "1d"},    {1469, "1d"},     {1470, "1d 1h"},
+        {1920, "1d 8h"}, {2849, "1d 23h"},  {2850, "2d"},    {5280, "3d 16h"}, {-59, "-59m"},
+        {-60, "-1h"},    {-90, "-1h -30m"}, {-1500, "-25h"}, {10080, "7d"},    {100000, "69d 11h"},
+    };
+    for (const auto &[minutes, text] : cases) {
+        EXPECT_EQ(formatMinutes(minutes), QString::fromUtf8(text)) << minutes;
+    }
+}
+
+TEST(FormatMinutes, TheLargestValuesStayDefined) {
+    const qint64 most = std::numeric_limits<qint64>::max();
+    const qint64 least = std::numeric_limits<qint64>::min();
+    EXPECT_EQ(formatMinutes(most), QStringLiteral("%1d %2h").arg(most / 1440).arg((most % 1440 + 30) / 60));
+    EXPECT_EQ(formatMinutes(least), QStringLiteral("%1h %2m").arg(least / 60).arg(least % 60));
+}
+
+TEST(FormatMoney, TwoDecimalsGroupedTheUSWayWithHalvesToEven) {
+    const std::pair<double, const char *> cases[] = {
+        {1234.5, "1,234.50"},
+        {2, "2.00"},
+        {0, "0.00"},
+        {-3.1, "-3.10"},
+        {-1234.5, "-1,234.50"},
+        {1234567.891, "1,234,567.89"},
+        {999.999, "1,000.00"},
+        // Exact binary halves at the third decimal: to the even neighbour.
+        {0.125, "0.12"},
+        {0.375, "0.38"},
+        {1.625, "1.62"},
+        {1.875, "1.88"},
+        {0.5, "0.50"},
+    };
+    for (const auto &[amount, text] : cases) {
+        EXPECT_EQ(formatMoney(amount), QString::fromUtf8(text)) << amount;
+    }
+}
+
+TEST(PaceWarningText, NamesTheWindowAndBothDurations) {
+    EXPECT_EQ(paceWarningText(95, 30, false),
+              QStringLiteral("At this pace you'll hit the session cap in about 1h 35m, 30m before it resets."));
+    EXPECT_EQ(paceWarningText(2850, 1470, true),
+              QStringLiteral("At this pace you'll hit the weekly cap in about 2d, 1d 1h before it resets."));
+}
+
+TEST(FormatAgo, WholeMinutesThenWholeHoursAndNeverBelowOneMinute) {
+    const QDateTime reference(QDate(2025, 3, 10), QTime(12, 0), QTimeZone::utc());
+    const std::pair<qint64, const char *> cases[] = {
+        // seconds from the reference to the date
+        {20, "1 min"},    {0, "1 min"},      {-300, "1 min"},   {59, "1 min"},
+        {60, "1 min"},    {119, "1 min"},    {120, "2 min"},    {59 * 60 + 59, "59 min"},
+        {60 * 60, "1 h"}, {119 * 60, "1 h"}, {125 * 60, "2 h"}, {48 * 3600 + 59, "48 h"},
+    };
+    for (const auto &[seconds, text] : cases) {
+        EXPECT_EQ(formatAgo(reference.addSecs(seconds), reference), QString::fromUtf8(text)) << seconds;
+    }
+    // Fractions of a second do not round up to the next minute.
+    EXPECT_EQ(formatAgo(reference.addMSecs(60 * 60'000 - 1), reference), QStringLiteral("59 min"));
+}
+
+TEST(PopoverFormatSingleton, OffersTheHelpersToQml) {
+    QmlTestEngine qml;
+    QObject *probe = qml.createFromText(R"(
+        import QtQuick
+        import Tarnwick.Kit
+        QtObject {
+            readonly property string minutes: PopoverFormat.formatMinutes(95)
+            readonly property string money: "$" + PopoverFormat.formatMoney(1234.5)
+            readonly property string warning: PopoverFormat.paceWarningText(95, 30, false)
+            readonly property string ago: PopoverFormat.formatAgo(new Date(Date.UTC(2025, 2, 10, 14, 5)),
+                                                                  new Date(Date.UTC(2025, 2, 10, 12, 0)))
+            readonly property string fraction: PopoverFormat.formatMinutes(90.9)
+            readonly property string notANumber: PopoverFormat.formatMinutes(NaN)
+        }
+    )");
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->property("minutes").toString(), QStringLiteral("1h 35m"));
+    EXPECT_EQ(probe->property("money").toString(), QStringLiteral("$1,234.50"));
+    EXPECT_EQ(probe->property("warning").toString(), paceWarningText(95, 30, false));
+    EXPECT_EQ(probe->property("ago").toString(), QStringLiteral("2 h"));
+    EXPECT_EQ(probe->property("fraction").toString(), QStringLiteral("1h 30m"));
+    EXPECT_EQ(probe->property("notANumber").toString(), QStringLiteral("0m"));
+}
+
+TEST(PopoverFormatSingleton, NumbersFromQmlBecomeWholeMinutesWithoutOverflow) {
+    EXPECT_EQ(PopoverFormatter::wholeMinutes(90.9), 90);
+    EXPECT_EQ(PopoverFormatter::wholeMinutes(-90.9), -90);
+    EXPECT_EQ(PopoverFormatter::wholeMinutes(std::numeric_limits<double>::quiet_NaN()), 0);
+    EXPECT_EQ(PopoverFormatter::wholeMinutes(std::numeric_limits<double>::infinity()), 1'000'000'000'000'000);
+    EXPECT_EQ(PopoverFormatter::wholeMinutes(-1e300), -1'000'000'000'000'000);
+}
+
+} // namespace
