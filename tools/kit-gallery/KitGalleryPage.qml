@@ -174,7 +174,10 @@ Rectangle {
                 Layout.preferredHeight: implicitHeight
                 title: "Keep awake"
                 caption: "Stops the machine from sleeping while agents are at work."
-                art: SmallArt {}
+                art: ClawMark {
+                    size: 44
+                    color: Palette.accent
+                }
                 accessory: LanternTag {
                     text: "ON"
                     good: true
@@ -196,6 +199,7 @@ Rectangle {
                 Layout.preferredWidth: 300
                 Layout.preferredHeight: implicitHeight
                 title: "Clean up"
+                art: SmallArt {}
                 caption: "A long caption shows in full and makes the card taller: caches, build products, simulators and old worktrees, line after line."
             }
         }

@@ -67,17 +67,17 @@ struct ComponentCase {
 };
 
 const ComponentCase components[] = {
-    {"Press", "LanternPress { depth: 0.9; Rectangle { implicitWidth: 60; implicitHeight: 30; color: "
+    {"Press", "LanternPress { depth: 0.9; Rectangle { implicitWidth: 60; implicitHeight: 30; radius: 15; color: "
               "LanternPalette.buttonFill } }",
-     {}},
+     {90, 50}},
     {"PrimaryButton", "LanternButton { title: \"Start\"; primary: true }", {}},
     {"SecondaryButton", "LanternButton { title: \"Settings\" }", {}},
     {"BusyButton", "LanternButton { title: \"Saving\"; primary: true; busy: true }", {}},
     {"Actions", "LanternActions { LanternButton { title: \"Start\"; primary: true } LanternButton { title: \"Later\" } }",
      {}},
     {"Scene",
-     "LanternScene { topLine: \"Keep every agent\"; accent: \"in sight\"; "
-     "extra: Text { text: \"Under the title\" }; art: Rectangle { width: 80; height: 120; color: Palette.accent }; "
+     "LanternScene { topLine: \"Keep every agent\"; accent: \"in sight\"\n"
+     "extra: Text { text: \"Under the title\" }\nart: Rectangle { width: 80; height: 120; color: Palette.accent }\n"
      "actions: LanternActions { LanternButton { title: \"Start\"; primary: true } } }",
      {720, 350}},
     {"PageTitle", "LanternPageTitle { title: \"Disk\"; about: \"What takes room on this machine.\" }", {420, 90}},
@@ -85,8 +85,8 @@ const ComponentCase components[] = {
     {"SectionHeader", "LanternSectionHeader { title: \"Recent\"; link: \"See all\"; open: function () {} }",
      {360, 30}},
     {"Card",
-     "LanternCard { title: \"Keep awake\"; caption: \"Stops the machine from sleeping.\"; "
-     "art: Rectangle { width: 40; height: 40; radius: 8; color: Palette.accent }; "
+     "LanternCard { title: \"Keep awake\"; caption: \"Stops the machine from sleeping.\"\n"
+     "art: Rectangle { width: 40; height: 40; radius: 8; color: Palette.accent }\n"
      "accessory: LanternTag { text: \"ON\"; good: true } }",
      {300, 200}},
     {"QuietCard", "LanternCard { quiet: true; title: \"Quiet\"; caption: \"On the recessed surface.\" }", {300, 160}},
@@ -108,7 +108,12 @@ TEST_P(LanternComponentLoads, OffscreenWithoutWarnings) {
     QmlTestEngine qml;
     auto *item = qobject_cast<QQuickItem *>(qml.createFromText(withImports(component.qml)));
     ASSERT_NE(item, nullptr);
-    const QImage picture = qml.render(item, sizeFor(item, component.size));
+    const QSize size = sizeFor(item, component.size);
+    ASSERT_FALSE(qml.render(item, size).isNull());
+    // On the page colour of the appearance, as the pages show them (white ink on a white window shows
+    // nothing).
+    item->window()->setColor(LanternPalette::page.resolve(dark));
+    const QImage picture = qml.render(item, size);
     ASSERT_FALSE(picture.isNull());
     EXPECT_GT(distinctColours(picture), 1) << "nothing was drawn";
 }
@@ -222,6 +227,7 @@ TEST(LanternButton, IsThirtyFourHighAndPaddedByKind) {
 }
 
 TEST(LanternButton, BusyShowsTheDotsAndStillClicks) {
+    AppearanceScope appearance(false);
     QmlTestEngine qml;
     QQuickItem *button = show(qml, R"(
         LanternButton {
@@ -256,6 +262,7 @@ TEST(LanternButton, OnlyTheCapsuleTakesClicks) {
 }
 
 TEST(LanternActions, HoldsItsButtonsCloseOnAPaleCapsule) {
+    AppearanceScope appearance(false);
     QmlTestEngine qml;
     QQuickItem *tray = show(qml, R"(
         LanternActions {
@@ -279,6 +286,7 @@ TEST(LanternActions, HoldsItsButtonsCloseOnAPaleCapsule) {
 // --- Scene --------------------------------------------------------------------------------------
 
 TEST(LanternScene, LaysOutItsLayersAt350High) {
+    AppearanceScope appearance(false);
     QmlTestEngine qml;
     QQuickItem *scene = show(qml, R"(
         LanternScene {
@@ -373,6 +381,7 @@ TEST(LanternScene, LongTitlesWrapInTheColumnAndShrinkBeforeTheyTruncate) {
 // --- Titles and headers -------------------------------------------------------------------------
 
 TEST(LanternPageTitle, AnEmptyAboutDrawsLikeNone) {
+    AppearanceScope appearance(false);
     QmlTestEngine qml;
     auto *none = qobject_cast<QQuickItem *>(qml.createFromText(withImports("LanternPageTitle { title: \"Disk\" }")));
     auto *empty = qobject_cast<QQuickItem *>(
@@ -413,6 +422,7 @@ TEST(LanternPageTitle, TooWideShrinksToEightyPercentThenTruncatesOnOneLine) {
 }
 
 TEST(LanternSectionHeader, ShowsItsLinkOnlyWithWordsAndAnAction) {
+    AppearanceScope appearance(false);
     struct Case {
         const char *qml;
         bool shows;
@@ -458,6 +468,7 @@ TEST(LanternSectionHeader, LinkWordsGetTheArrow) {
 }
 
 TEST(LanternGroupTitle, IsBoldInkPaddedTwoOnTheLeadingEdge) {
+    AppearanceScope appearance(false);
     QmlTestEngine qml;
     QQuickItem *title = show(qml, R"(LanternGroupTitle { text: "Sounds" })");
     ASSERT_NE(title, nullptr);
@@ -490,6 +501,7 @@ TEST(LanternCard, QuietDiffersOnlyByItsSurface) {
 }
 
 TEST(LanternCard, HoverSwitchesTheBorderAndShadowAtOnce) {
+    AppearanceScope appearance(false);
     QmlTestEngine qml;
     QQuickItem *card = show(qml, R"(LanternCard { title: "Keep awake"; caption: "Caption" })", QSize(260, 160));
     ASSERT_NE(card, nullptr);
@@ -729,6 +741,7 @@ TEST(LanternLoader, PageLabelWrapsWithinFourHundred) {
 }
 
 TEST(LanternSkeleton, CornersFollowTheHeight) {
+    AppearanceScope appearance(false);
     struct Case {
         double height;
         double radius;
