@@ -100,7 +100,7 @@ Rectangle {
             accent: "in sight"
             extra: Text {
                 width: 380
-                text: "A two-line title, a picture on the ground line, actions."
+                text: "A picture on the ground line, actions below."
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: BrandFonts.sans(14, Font.Normal)

@@ -60,8 +60,9 @@ Item {
             height: card.height
             radius: card.radius
         }
-        Accessible.name: card.title
-        Accessible.description: card.caption
+        // One element for the whole face, with the hint that it opens something.
+        Accessible.name: card.caption.length > 0 ? card.title + ". " + card.caption : card.title
+        Accessible.description: "Opens its page"
         Accessible.onPressAction: press.activate()
 
         Rectangle {

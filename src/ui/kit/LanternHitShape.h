@@ -18,7 +18,8 @@ class LanternHitShape : public QObject {
     Q_PROPERTY(double height READ height WRITE setHeight NOTIFY shapeChanged)
     Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY shapeChanged)
 public:
-    explicit LanternHitShape(QObject *parent = nullptr) : QObject(parent) {}
+    explicit LanternHitShape(QObject *parent = nullptr)
+        : QObject(parent) {}
 
     double width() const { return width_; }
     void setWidth(double width);

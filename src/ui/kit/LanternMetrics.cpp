@@ -7,19 +7,31 @@ namespace tarnwick {
 
 namespace {
 
-double length(double value) { return std::isfinite(value) && value > 0.0 ? value : 0.0; }
+double length(double value) {
+    return std::isfinite(value) && value > 0.0 ? value : 0.0;
+}
 
 } // namespace
 
-double LanternMetrics::dotSpacing(double size) { return 0.8 * length(size); }
+double LanternMetrics::dotSpacing(double size) {
+    return 0.8 * length(size);
+}
 
-double LanternMetrics::dotsWidth(double size) { return 3.0 * length(size) + 2.0 * dotSpacing(size); }
+double LanternMetrics::dotsWidth(double size) {
+    return 3.0 * length(size) + 2.0 * dotSpacing(size);
+}
 
-double LanternMetrics::skeletonRadius(double height) { return std::min(0.5 * length(height), 5.0); }
+double LanternMetrics::skeletonRadius(double height) {
+    return std::min(0.5 * length(height), 5.0);
+}
 
-double LanternMetrics::pageDotSize(double dots) { return length(dots) + 3.0; }
+double LanternMetrics::pageDotSize(double dots) {
+    return length(dots) + 3.0;
+}
 
-bool LanternMetrics::hasLabel(const QVariant &label) { return label.isValid() && !label.isNull(); }
+bool LanternMetrics::hasLabel(const QVariant &label) {
+    return label.isValid() && !label.isNull();
+}
 
 QString LanternMetrics::loaderAccessibleName(const QVariant &label) {
     if (!hasLabel(label)) {

@@ -17,7 +17,8 @@ class LanternMetrics : public QObject {
     QML_ELEMENT
     QML_SINGLETON
 public:
-    explicit LanternMetrics(QObject *parent = nullptr) : QObject(parent) {}
+    explicit LanternMetrics(QObject *parent = nullptr)
+        : QObject(parent) {}
 
     // Space between two dots of `size`: 0.8 × size. Sizes that are negative or not finite count as 0.
     static double dotSpacing(double size);

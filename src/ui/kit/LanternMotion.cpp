@@ -53,9 +53,13 @@ double LanternMotion::stillDotLevel(int index) {
     }
 }
 
-double LanternMotion::dotOpacity(double level) { return 0.22 + 0.78 * clampLevel(level); }
+double LanternMotion::dotOpacity(double level) {
+    return 0.22 + 0.78 * clampLevel(level);
+}
 
-double LanternMotion::dotScale(double level) { return 0.78 + 0.22 * clampLevel(level); }
+double LanternMotion::dotScale(double level) {
+    return 0.78 + 0.22 * clampLevel(level);
+}
 
 double LanternMotion::skeletonOpacity(double t) {
     return 0.65 + 0.35 * sineSquared(fractionalPart(t * 0.6 / 1.2));

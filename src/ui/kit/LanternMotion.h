@@ -48,7 +48,8 @@ public:
     Q_INVOKABLE double skeletonOpacityAt(double t, bool reduceMotion) const;
 
     // QML makes one (stateless) instance per engine.
-    explicit LanternMotion(QObject *parent = nullptr) : QObject(parent) {}
+    explicit LanternMotion(QObject *parent = nullptr)
+        : QObject(parent) {}
 
 private:
     double stillSkeletonOpacityValue() const { return stillSkeletonOpacity; }

@@ -21,11 +21,11 @@ class LanternTextFit : public QObject {
     QML_ELEMENT
     QML_SINGLETON
 public:
-    explicit LanternTextFit(QObject *parent = nullptr) : QObject(parent) {}
+    explicit LanternTextFit(QObject *parent = nullptr)
+        : QObject(parent) {}
 
     // The scale (minimumScale to 1) the font is drawn at. A width that is not positive, or no text, gives 1.
-    static double fittedScale(const QString &text, const QFont &font, double width, int maxLines,
-                              double minimumScale);
+    static double fittedScale(const QString &text, const QFont &font, double width, int maxLines, double minimumScale);
     // `font` at `scale` of its size (point or pixel, whichever it is set in), its absolute letter spacing too.
     static QFont scaled(const QFont &font, double scale);
     // How many lines `text` takes in `width` with `font`, and whether a single word is wider than `width`.

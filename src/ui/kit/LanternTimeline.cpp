@@ -10,7 +10,6 @@
 #include <QThread>
 #include <QTimer>
 
-
 namespace tarnwick {
 
 // The one timer behind the running timelines of a thread. It ticks no faster than once every 1/30 s (it
@@ -25,8 +24,8 @@ public:
             // Parented to the application on the main thread, so it goes away with it and never outlives
             // the event loop it runs in.
             QCoreApplication *app = QCoreApplication::instance();
-            ticker = new LanternTimelineTicker(app != nullptr && app->thread() == QThread::currentThread() ? app
-                                                                                                        : nullptr);
+            ticker =
+                new LanternTimelineTicker(app != nullptr && app->thread() == QThread::currentThread() ? app : nullptr);
         }
         return ticker.data();
     }
@@ -59,7 +58,8 @@ public:
     }
 
 private:
-    explicit LanternTimelineTicker(QObject *parent) : QObject(parent) {
+    explicit LanternTimelineTicker(QObject *parent)
+        : QObject(parent) {
         // Precise timers never fire early; coarse ones may by 5 %, which would break the 30-a-second bound.
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(static_cast<int>((LanternTimeline::minimumIntervalNanoseconds + 999'999) / 1'000'000));
@@ -87,7 +87,8 @@ private:
     double lastTime_ = 0.0;
 };
 
-LanternTimeline::LanternTimeline(QObject *parent) : QObject(parent) {
+LanternTimeline::LanternTimeline(QObject *parent)
+    : QObject(parent) {
     time_ = LanternTimelineTicker::forThisThread(true)->currentTime();
 }
 

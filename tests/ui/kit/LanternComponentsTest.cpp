@@ -58,7 +58,9 @@ QPoint centreOf(QQuickItem *item) {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
-QColor colourOf(QObject *object, const char *property = "color") { return object->property(property).value<QColor>(); }
+QColor colourOf(QObject *object, const char *property = "color") {
+    return object->property(property).value<QColor>();
+}
 
 struct ComponentCase {
     const char *name;
@@ -67,13 +69,15 @@ struct ComponentCase {
 };
 
 const ComponentCase components[] = {
-    {"Press", "LanternPress { depth: 0.9; Rectangle { implicitWidth: 60; implicitHeight: 30; radius: 15; color: "
-              "LanternPalette.buttonFill } }",
+    {"Press",
+     "LanternPress { depth: 0.9; Rectangle { implicitWidth: 60; implicitHeight: 30; radius: 15; color: "
+     "LanternPalette.buttonFill } }",
      {90, 50}},
     {"PrimaryButton", "LanternButton { title: \"Start\"; primary: true }", {}},
     {"SecondaryButton", "LanternButton { title: \"Settings\" }", {}},
     {"BusyButton", "LanternButton { title: \"Saving\"; primary: true; busy: true }", {}},
-    {"Actions", "LanternActions { LanternButton { title: \"Start\"; primary: true } LanternButton { title: \"Later\" } }",
+    {"Actions",
+     "LanternActions { LanternButton { title: \"Start\"; primary: true } LanternButton { title: \"Later\" } }",
      {}},
     {"Scene",
      "LanternScene { topLine: \"Keep every agent\"; accent: \"in sight\"\n"
@@ -82,8 +86,7 @@ const ComponentCase components[] = {
      {720, 350}},
     {"PageTitle", "LanternPageTitle { title: \"Disk\"; about: \"What takes room on this machine.\" }", {420, 90}},
     {"GroupTitle", "LanternGroupTitle { text: \"Sounds\" }", {}},
-    {"SectionHeader", "LanternSectionHeader { title: \"Recent\"; link: \"See all\"; open: function () {} }",
-     {360, 30}},
+    {"SectionHeader", "LanternSectionHeader { title: \"Recent\"; link: \"See all\"; open: function () {} }", {360, 30}},
     {"Card",
      "LanternCard { title: \"Keep awake\"; caption: \"Stops the machine from sleeping.\"\n"
      "art: Rectangle { width: 40; height: 40; radius: 8; color: Palette.accent }\n"
@@ -207,10 +210,10 @@ TEST(LanternButton, FillFollowsKindAndHover) {
 
 TEST(LanternButton, IsThirtyFourHighAndPaddedByKind) {
     QmlTestEngine qml;
-    auto *primary = qobject_cast<QQuickItem *>(qml.createFromText(withImports(
-        "LanternButton { title: \"Same words\"; primary: true }")));
-    auto *secondary = qobject_cast<QQuickItem *>(qml.createFromText(withImports(
-        "LanternButton { title: \"Same words\" }")));
+    auto *primary = qobject_cast<QQuickItem *>(
+        qml.createFromText(withImports("LanternButton { title: \"Same words\"; primary: true }")));
+    auto *secondary =
+        qobject_cast<QQuickItem *>(qml.createFromText(withImports("LanternButton { title: \"Same words\" }")));
     ASSERT_NE(primary, nullptr);
     ASSERT_NE(secondary, nullptr);
     EXPECT_DOUBLE_EQ(primary->implicitHeight(), 34);
@@ -251,7 +254,8 @@ TEST(LanternButton, BusyShowsTheDotsAndStillClicks) {
 TEST(LanternButton, OnlyTheCapsuleTakesClicks) {
     QmlTestEngine qml;
     QQuickItem *button = show(qml, R"(
-        LanternButton { property int runs: 0; title: "Plain"; onClicked: runs++ })", QSize(140, 34));
+        LanternButton { property int runs: 0; title: "Plain"; onClicked: runs++ })",
+                              QSize(140, 34));
     ASSERT_NE(button, nullptr);
     // The corner of the bounding box lies outside the capsule.
     QTest::mouseClick(button->window(), Qt::LeftButton, {}, QPoint(1, 1));
@@ -278,7 +282,8 @@ TEST(LanternActions, HoldsItsButtonsCloseOnAPaleCapsule) {
     EXPECT_DOUBLE_EQ(tray->implicitHeight(), 34 + 8);
     EXPECT_DOUBLE_EQ(tray->property("radius").toDouble(), tray->height() / 2);
     EXPECT_EQ(colourOf(tray), LanternPalette::tray.resolve(false));
-    EXPECT_NEAR(second->mapToItem(tray, QPointF(0, 0)).x() - (first->mapToItem(tray, QPointF(0, 0)).x() + first->width()),
+    EXPECT_NEAR(second->mapToItem(tray, QPointF(0, 0)).x() -
+                    (first->mapToItem(tray, QPointF(0, 0)).x() + first->width()),
                 2, 0.01);
     EXPECT_NEAR(first->mapToItem(tray, QPointF(0, 0)).y(), 4, 0.01);
 }
@@ -294,7 +299,8 @@ TEST(LanternScene, LaysOutItsLayersAt350High) {
             accent: "in sight"
             art: Rectangle { objectName: "art"; width: 90; height: 120 }
             actions: LanternActions { objectName: "actions"; LanternButton { title: "Go"; primary: true } }
-        })", QSize(800, 350));
+        })",
+                             QSize(800, 350));
     ASSERT_NE(scene, nullptr);
     EXPECT_DOUBLE_EQ(scene->height(), 350);
     QQuickItem *block = part(scene, "lanternSceneTitleBlock");
@@ -328,7 +334,8 @@ TEST(LanternScene, StaysAt350HighAndClipsNothingWhenItsArtIsTaller) {
                 accent: "art"
                 art: Rectangle { objectName: "art"; width: 60; height: 500 }
             }
-        })", QSize(600, 600));
+        })",
+                             QSize(600, 600));
     ASSERT_NE(scene, nullptr);
     QQuickItem *inner = part(scene, "scene");
     QQuickItem *art = part(scene, "art");
@@ -364,7 +371,8 @@ TEST(LanternScene, LongTitlesWrapInTheColumnAndShrinkBeforeTheyTruncate) {
         LanternScene {
             topLine: "A title that is much longer than four hundred points"
             accent: "and an accent line that also runs on and on"
-        })", QSize(900, 350));
+        })",
+                             QSize(900, 350));
     ASSERT_NE(scene, nullptr);
     QQuickItem *top = part(scene, "lanternSceneTop");
     QQuickItem *accent = part(scene, "lanternSceneAccent");
@@ -403,8 +411,8 @@ TEST(LanternPageTitle, AnEmptyAboutDrawsLikeNone) {
 
 TEST(LanternPageTitle, TooWideShrinksToEightyPercentThenTruncatesOnOneLine) {
     QmlTestEngine qml;
-    QQuickItem *title = show(qml, R"(LanternPageTitle { title: "Worktrees and every branch they hold, at length" })",
-                             QSize(240, 60));
+    QQuickItem *title =
+        show(qml, R"(LanternPageTitle { title: "Worktrees and every branch they hold, at length" })", QSize(240, 60));
     ASSERT_NE(title, nullptr);
     QQuickItem *heading = part(title, "lanternPageTitleHeading");
     ASSERT_NE(heading, nullptr);
@@ -526,7 +534,8 @@ TEST(LanternCard, TitleShowsTwoLinesAndTheCaptionInFull) {
             width: 220
             title: "One title\nwith three\nlines of words"
             caption: "A caption long enough to wrap over several lines of this narrow card, and then some more words."
-        })", QSize(220, 400));
+        })",
+                            QSize(220, 400));
     ASSERT_NE(card, nullptr);
     card->setHeight(card->implicitHeight());
     QQuickItem *title = part(card, "lanternCardTitle");
@@ -559,7 +568,8 @@ TEST(LanternCard, OpensOnClickButNotFromItsAccessory) {
                 width: 40; height: 24
                 TapHandler { onTapped: toggled++ }
             }
-        })", QSize(260, 160));
+        })",
+                            QSize(260, 160));
     ASSERT_NE(card, nullptr);
     QQuickItem *accessory = part(card, "switch");
     ASSERT_NE(accessory, nullptr);
@@ -583,7 +593,8 @@ TEST(LanternCard, ClicksOnANonInteractiveAccessoryDoNotOpenTheCard) {
             caption: "Caption"
             onClicked: opened++
             accessory: LanternTag { objectName: "tag"; text: "12 GB" }
-        })", QSize(260, 160));
+        })",
+                            QSize(260, 160));
     ASSERT_NE(card, nullptr);
     QTest::mouseClick(card->window(), Qt::LeftButton, {}, centreOf(part(card, "tag")));
     EXPECT_EQ(card->property("opened").toInt(), 0);
@@ -595,8 +606,9 @@ TEST(LanternTag, GoodAndNeutralColoursOnOneLine) {
         for (const bool good : {true, false}) {
             SCOPED_TRACE(::testing::Message() << "dark " << dark << " good " << good);
             QmlTestEngine qml;
-            const QByteArray body = QByteArray("LanternTag { text: \"a tag whose words run on and on and on\"; good: ") +
-                                    (good ? "true" : "false") + " }";
+            const QByteArray body =
+                QByteArray("LanternTag { text: \"a tag whose words run on and on and on\"; good: ") +
+                (good ? "true" : "false") + " }";
             QQuickItem *tag = show(qml, body.constData());
             ASSERT_NE(tag, nullptr);
             QQuickItem *text = part(tag, "lanternTagText");
@@ -710,8 +722,8 @@ TEST(LanternLoader, ReadsLoadingWithItsLabel) {
 
 TEST(LanternLoader, PageStyleCentresLargerDotsThirtyAboveTheMiddle) {
     QmlTestEngine qml;
-    QQuickItem *loader = show(qml, R"(LanternLoader { style: LanternLoader.Page; dots: 5; label: "Fetching" })",
-                              QSize(500, 400));
+    QQuickItem *loader =
+        show(qml, R"(LanternLoader { style: LanternLoader.Page; dots: 5; label: "Fetching" })", QSize(500, 400));
     ASSERT_NE(loader, nullptr);
     QQuickItem *stack = part(loader, "lanternLoaderPage");
     ASSERT_NE(stack, nullptr);
@@ -732,7 +744,8 @@ TEST(LanternLoader, PageLabelWrapsWithinFourHundred) {
         LanternLoader {
             style: LanternLoader.Page
             label: "A label long enough to need more than one line when it may be at most four hundred wide"
-        })", QSize(700, 400));
+        })",
+                              QSize(700, 400));
     ASSERT_NE(loader, nullptr);
     QQuickItem *label = part(loader, "lanternLoaderPageLabel");
     EXPECT_DOUBLE_EQ(label->width(), 400);
@@ -765,7 +778,8 @@ TEST(LanternSkeleton, StretchesInALayoutAndStandsStillUnderReducedMotion) {
         ColumnLayout {
             LanternSkeleton { objectName: "stretched"; height: 6 }
             LanternSkeleton { objectName: "fixed"; Layout.fillWidth: false; Layout.preferredWidth: 80; height: 10 }
-        })", QSize(300, 40));
+        })",
+                              QSize(300, 40));
     ASSERT_NE(column, nullptr);
     QQuickItem *stretched = part(column, "stretched");
     QQuickItem *fixed = part(column, "fixed");

@@ -53,7 +53,8 @@ TEST_P(KitGallery, ShowsEveryComponentAndDrawsThem) {
     const bool dark = GetParam();
     AppearanceScope appearance(dark);
     QmlTestEngine qml;
-    auto *page = qobject_cast<QQuickItem *>(qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/KitGallery/KitGalleryPage.qml"))));
+    auto *page =
+        qobject_cast<QQuickItem *>(qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/KitGallery/KitGalleryPage.qml"))));
     ASSERT_NE(page, nullptr);
     const QSize size(static_cast<int>(page->implicitWidth()), static_cast<int>(page->implicitHeight()));
     ASSERT_GE(size.width(), 800);
@@ -63,7 +64,8 @@ TEST_P(KitGallery, ShowsEveryComponentAndDrawsThem) {
 
     const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QString file = folder + (dark ? QStringLiteral("/kit-gallery-dark.png") : QStringLiteral("/kit-gallery-light.png"));
+    const QString file =
+        folder + (dark ? QStringLiteral("/kit-gallery-dark.png") : QStringLiteral("/kit-gallery-light.png"));
     EXPECT_TRUE(picture.save(file, "PNG")) << file.toStdString();
 
     // On the page colour of its appearance, with a good deal drawn over it.
@@ -83,6 +85,8 @@ TEST_P(KitGallery, ShowsEveryComponentAndDrawsThem) {
     }
 }
 
-static std::string appearanceName(const ::testing::TestParamInfo<bool> &param) { return param.param ? "Dark" : "Light"; }
+static std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
+    return param.param ? "Dark" : "Light";
+}
 
 INSTANTIATE_TEST_SUITE_P(Appearances, KitGallery, ::testing::Bool(), appearanceName);

@@ -15,17 +15,16 @@ TEST(LanternHitShape, CapsuleTakesItsInsideButNotItsCorners) {
         bool inside;
     };
     const Case cases[] = {
-        {{50, 17}, true},   // the middle
-        {{17, 0}, true},    // where the straight top edge starts
-        {{0, 17}, true},    // the leftmost point of the round end
-        {{100, 17}, true},  // the rightmost point
-        {{1, 1}, false},    // the top-left corner of the bounding box
-        {{99, 33}, false},  // the bottom-right corner
-        {{4, 4}, false},    // just outside the round end
-        {{8, 8}, true},     // just inside it
-        {{-1, 17}, false},  // outside the box
-        {{50, 35}, false},
-        {{std::numeric_limits<double>::quiet_NaN(), 17}, false},
+        {{50, 17}, true},  // the middle
+        {{17, 0}, true},   // where the straight top edge starts
+        {{0, 17}, true},   // the leftmost point of the round end
+        {{100, 17}, true}, // the rightmost point
+        {{1, 1}, false},   // the top-left corner of the bounding box
+        {{99, 33}, false}, // the bottom-right corner
+        {{4, 4}, false},   // just outside the round end
+        {{8, 8}, true},    // just inside it
+        {{-1, 17}, false}, // outside the box
+        {{50, 35}, false}, {{std::numeric_limits<double>::quiet_NaN(), 17}, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.point.x() << "," << c.point.y());

@@ -91,9 +91,8 @@ TEST(LanternMotion, FractionalPartIsAlwaysInTheUnitInterval) {
         double x;
         double expected;
     };
-    const Case cases[] = {{0.0, 0.0},   {0.25, 0.25}, {1.0, 0.0},   {3.75, 0.75},
-                          {-0.25, 0.75}, {-1.0, 0.0},  {-2.5, 0.5},  {notANumber, 0.0},
-                          {infinity, 0.0},    {-infinity, 0.0}};
+    const Case cases[] = {{0.0, 0.0},  {0.25, 0.25}, {1.0, 0.0},        {3.75, 0.75},    {-0.25, 0.75},
+                          {-1.0, 0.0}, {-2.5, 0.5},  {notANumber, 0.0}, {infinity, 0.0}, {-infinity, 0.0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.x);
         EXPECT_NEAR(LanternMotion::fractionalPart(c.x), c.expected, 1e-12);

@@ -19,7 +19,8 @@ namespace tarnwick::test {
 // appearance follows the application palette's window colour; the old palette comes back afterwards.
 class AppearanceScope {
 public:
-    explicit AppearanceScope(bool dark) : saved_(QGuiApplication::palette()) {
+    explicit AppearanceScope(bool dark)
+        : saved_(QGuiApplication::palette()) {
         QPalette palette = saved_;
         palette.setColor(QPalette::Window, dark ? QColor(0x20, 0x1c, 0x18) : QColor(0xf0, 0xf0, 0xf0));
         QGuiApplication::setPalette(palette);
@@ -37,7 +38,8 @@ private:
 // Reduces motion (the app's own switch) while it lives.
 class ReduceMotionScope {
 public:
-    explicit ReduceMotionScope(bool reduce) : saved_(Appearance::shared().reduceMotionOverride()) {
+    explicit ReduceMotionScope(bool reduce)
+        : saved_(Appearance::shared().reduceMotionOverride()) {
         Appearance::shared().setReduceMotionOverride(reduce);
         EXPECT_EQ(Appearance::shared().reduceMotion(), reduce);
     }

@@ -1,5 +1,5 @@
-#include "ui/kit/LanternMotion.h"
 #include "ui/kit/LanternTimeline.h"
+#include "ui/kit/LanternMotion.h"
 
 #include "RunTask.h"
 
