@@ -67,6 +67,7 @@ Item {
         Behavior on scale {
             // The standard ease-out curve, cubic-bezier(0, 0, 0.58, 1).
             NumberAnimation {
+                objectName: "lanternPressAnimation"
                 duration: 120
                 easing.type: Easing.BezierSpline
                 easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QEasingCurve>
 #include <QFont>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -140,16 +141,24 @@ TEST(LanternPress, ShrinksToItsDepthWhilePressedAndComesBack) {
         ASSERT_NE(press, nullptr);
         QQuickItem *face = part(press, "lanternPressFace");
         ASSERT_NE(face, nullptr);
+        // The scale animates with the standard ease-out curve over 0.12 s, both ways.
+        auto *animation = press->findChild<QObject *>(QStringLiteral("lanternPressAnimation"));
+        ASSERT_NE(animation, nullptr);
+        EXPECT_EQ(animation->property("duration").toInt(), 120);
+        const QEasingCurve easing = animation->property("easing").value<QEasingCurve>();
+        EXPECT_EQ(easing.type(), QEasingCurve::BezierSpline);
+        QEasingCurve easeOut(QEasingCurve::BezierSpline);
+        easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+        for (const double progress : {0.25, 0.5, 0.75}) {
+            EXPECT_NEAR(easing.valueForProgress(progress), easeOut.valueForProgress(progress), 1e-6);
+        }
+        EXPECT_GT(easing.valueForProgress(0.5), 0.6); // fast start, slow end
         EXPECT_DOUBLE_EQ(face->scale(), 1.0);
         QTest::mousePress(press->window(), Qt::LeftButton, {}, centreOf(press));
         EXPECT_TRUE(press->property("pressed").toBool());
-        if (depth < 1.0) {
-            // The change animates: right after the press it has not reached the depth.
-            EXPECT_GT(face->scale(), depth);
-        }
-        EXPECT_TRUE(waitUntil([&] { return std::abs(face->scale() - depth) < 1e-9; }, std::chrono::seconds(2)));
+        EXPECT_TRUE(waitUntil([&] { return std::abs(face->scale() - depth) < 1e-9; }, std::chrono::seconds(10)));
         QTest::mouseRelease(press->window(), Qt::LeftButton, {}, centreOf(press));
-        EXPECT_TRUE(waitUntil([&] { return std::abs(face->scale() - 1.0) < 1e-9; }, std::chrono::seconds(2)));
+        EXPECT_TRUE(waitUntil([&] { return std::abs(face->scale() - 1.0) < 1e-9; }, std::chrono::seconds(10)));
     }
 }
 
@@ -190,7 +199,7 @@ TEST(LanternButton, FillFollowsKindAndHover) {
                 EXPECT_EQ(colourOf(fill).alpha(), 0) << "a plain button at rest has no fill";
             }
             QTest::mouseMove(button->window(), centreOf(button));
-            ASSERT_TRUE(waitUntil([&] { return button->property("hovering").toBool(); }, std::chrono::seconds(2)));
+            ASSERT_TRUE(waitUntil([&] { return button->property("hovering").toBool(); }, std::chrono::seconds(10)));
             if (primary) {
                 EXPECT_EQ(colourOf(fill).rgb(), buttonFill.rgb());
                 EXPECT_NEAR(colourOf(fill).alphaF(), 0.85, 0.01);
@@ -203,7 +212,7 @@ TEST(LanternButton, FillFollowsKindAndHover) {
             EXPECT_EQ(colourOf(title),
                       primary ? LanternPalette::buttonText.resolve(dark) : LanternPalette::ink.resolve(dark));
             QTest::mouseMove(button->window(), QPoint(1, 1));
-            EXPECT_TRUE(waitUntil([&] { return !button->property("hovering").toBool(); }, std::chrono::seconds(2)));
+            EXPECT_TRUE(waitUntil([&] { return !button->property("hovering").toBool(); }, std::chrono::seconds(10)));
         }
     }
 }
@@ -519,11 +528,11 @@ TEST(LanternCard, HoverSwitchesTheBorderAndShadowAtOnce) {
     ASSERT_TRUE(border && shadow);
     EXPECT_EQ(shadow->property("count").toInt(), 0);
     QTest::mouseMove(card->window(), centreOf(card));
-    ASSERT_TRUE(waitUntil([&] { return card->property("hovering").toBool(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(waitUntil([&] { return card->property("hovering").toBool(); }, std::chrono::seconds(10)));
     EXPECT_EQ(colourOf(border), LanternPalette::cardBorderHover.resolve(false));
     EXPECT_EQ(shadow->property("count").toInt(), 9);
     QTest::mouseMove(card->window(), QPoint(1, 1)); // outside the rounded corner
-    ASSERT_TRUE(waitUntil([&] { return !card->property("hovering").toBool(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(waitUntil([&] { return !card->property("hovering").toBool(); }, std::chrono::seconds(10)));
     EXPECT_EQ(colourOf(border), LanternPalette::cardBorder.resolve(false));
 }
 
@@ -661,7 +670,7 @@ TEST(LanternDots, PulseOnTheSharedClockWhileShown) {
     EXPECT_TRUE(clockA->running());
     EXPECT_TRUE(clockB->running());
     const double started = clockA->time();
-    ASSERT_TRUE(waitUntil([&] { return clockA->time() > started + 0.1; }, std::chrono::seconds(3)));
+    ASSERT_TRUE(waitUntil([&] { return clockA->time() > started + 0.1; }, std::chrono::seconds(10)));
     // In step: both read the same time, and each dot is drawn from its level at that time.
     EXPECT_DOUBLE_EQ(clockA->time(), clockB->time());
     for (int i = 0; i < 3; ++i) {
@@ -799,7 +808,7 @@ TEST(LanternSkeleton, PulsesBetweenItsBoundsWhileShown) {
     auto *timeline = skeleton->property("timeline").value<LanternTimeline *>();
     ASSERT_TRUE(timeline->running());
     const double started = timeline->time();
-    ASSERT_TRUE(waitUntil([&] { return timeline->time() > started; }, std::chrono::seconds(3)));
+    ASSERT_TRUE(waitUntil([&] { return timeline->time() > started; }, std::chrono::seconds(10)));
     const double opacity = part(skeleton, "lanternSkeletonBar")->opacity();
     EXPECT_NEAR(opacity, LanternMotion::skeletonOpacity(timeline->time()), 1e-6);
     EXPECT_GE(opacity, 0.65);

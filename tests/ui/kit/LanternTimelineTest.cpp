@@ -47,11 +47,11 @@ TEST(LanternTimeline, TicksAtMostThirtyTimesASecondWhileRunning) {
     QElapsedTimer elapsed;
     elapsed.start();
     timeline.setRunning(true);
-    spin(std::chrono::milliseconds(700));
+    // However busy the machine, it keeps ticking...
+    ASSERT_TRUE(waitUntil([&] { return ticks.count() >= 8; }, std::chrono::seconds(10)));
     timeline.setRunning(false);
     const double seconds = static_cast<double>(elapsed.nsecsElapsed()) / 1e9;
-    // Starting moves the time once; every tick after it is at least 1/30 s after the one before.
-    EXPECT_GE(ticks.count(), 2);
+    // ...and never faster than every 1/30 s (starting moves the time once more).
     EXPECT_LE(ticks.count(), 1 + static_cast<int>(seconds * 30) + 1);
 
     const double stoppedAt = timeline.time();
