@@ -30,6 +30,8 @@ Item {
     readonly property bool pressed: area.pressed
     /// True while the pointer is over the press (its hit shape).
     readonly property bool hovered: area.containsMouse
+    /// The animation of the press scale (ease-out, 0.12 s), for tools and tests to inspect.
+    readonly property alias scaleAnimation: scaleAnimation
 
     signal clicked()
 
@@ -67,7 +69,7 @@ Item {
         Behavior on scale {
             // The standard ease-out curve, cubic-bezier(0, 0, 0.58, 1).
             NumberAnimation {
-                objectName: "lanternPressAnimation"
+                id: scaleAnimation
                 duration: 120
                 easing.type: Easing.BezierSpline
                 easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]

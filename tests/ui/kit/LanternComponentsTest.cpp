@@ -142,7 +142,7 @@ TEST(LanternPress, ShrinksToItsDepthWhilePressedAndComesBack) {
         QQuickItem *face = part(press, "lanternPressFace");
         ASSERT_NE(face, nullptr);
         // The scale animates with the standard ease-out curve over 0.12 s, both ways.
-        auto *animation = press->findChild<QObject *>(QStringLiteral("lanternPressAnimation"));
+        auto *animation = press->property("scaleAnimation").value<QObject *>();
         ASSERT_NE(animation, nullptr);
         EXPECT_EQ(animation->property("duration").toInt(), 120);
         const QEasingCurve easing = animation->property("easing").value<QEasingCurve>();
