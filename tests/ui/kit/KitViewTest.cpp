@@ -1,5 +1,7 @@
 #include "QmlTestEngine.h"
 
+#include "ui/kit/LanternPalette.h"
+
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -9,16 +11,15 @@ Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
 
 using tarnwick::test::QmlTestEngine;
 
-TEST(KitViews, SceneLoadsFromTheModuleAndDrawsItsBackground) {
+TEST(KitViews, SceneLoadsFromTheModuleAndDrawsThePageColour) {
     QmlTestEngine qml;
     QObject *scene = qml.createFromText(R"(
         import QtQuick
         import Tarnwick.Kit
-        LanternScene { backgroundColor: "#123456" }
+        LanternScene {}
     )");
     ASSERT_NE(scene, nullptr);
-    EXPECT_EQ(scene->property("backgroundColor").value<QColor>(), QColor("#123456"));
-    const QImage picture = qml.render(scene, QSize(40, 30));
+    const QImage picture = qml.render(scene, QSize(40, 350));
     ASSERT_FALSE(picture.isNull());
-    EXPECT_EQ(picture.pixelColor(20, 15), QColor("#123456"));
+    EXPECT_EQ(picture.pixelColor(20, 15), tarnwick::LanternPalette::page.resolve(false));
 }

@@ -1,0 +1,87 @@
+import Tarnwick.Kit
+import QtQuick
+
+// Press feedback for anything clickable: while pressed, the content shrinks about its centre to `depth`
+// of its size, and grows back on release, with a 0.12 s ease-out both ways. Nothing else animates with it.
+// The kit's depths: 0.9 for small round icon buttons, 0.97 for capsule buttons, 0.985 for cards and
+// full-width rows.
+//
+//     LanternPress {
+//         depth: 0.985
+//         action: () => page.open()       // or onClicked: page.open()
+//         RowLayout { ... }               // the content: fills the press, which takes its implicit size
+//     }
+//
+// It is also a plain accessible button: Space or Return activates it when it has the focus.
+Item {
+    id: press
+
+    /// Scale of the content while pressed (1 shows no press effect).
+    property real depth: 0.97
+    /// Runs on every click, before `clicked` is emitted; a function taking no arguments, or null.
+    property var action: null
+    /// The shape that takes the pointer (a LanternHitShape, or any object with contains(point)); null
+    /// means the whole rectangle.
+    property QtObject hitShape: null
+    /// The content, declared as the only child. It is laid over the whole press.
+    default property Item contentItem: null
+
+    /// True while the pointer holds the press down.
+    readonly property bool pressed: area.pressed
+    /// True while the pointer is over the press (its hit shape).
+    readonly property bool hovered: area.containsMouse
+    /// The animation of the press scale (ease-out, 0.12 s), for tools and tests to inspect.
+    readonly property alias scaleAnimation: scaleAnimation
+
+    signal clicked()
+
+    function activate() {
+        if (typeof press.action === "function") {
+            press.action();
+        }
+        press.clicked();
+    }
+
+    implicitWidth: contentItem ? contentItem.implicitWidth : 0
+    implicitHeight: contentItem ? contentItem.implicitHeight : 0
+    activeFocusOnTab: true
+
+    Accessible.role: Accessible.Button
+    Accessible.focusable: true
+    Accessible.onPressAction: press.activate()
+    Keys.onSpacePressed: press.activate()
+    Keys.onReturnPressed: press.activate()
+    Keys.onEnterPressed: press.activate()
+
+    onContentItemChanged: {
+        if (contentItem) {
+            contentItem.parent = face;
+            contentItem.anchors.fill = face;
+        }
+    }
+
+    Item {
+        id: face
+        objectName: "lanternPressFace"
+        anchors.fill: parent
+        scale: area.pressed ? press.depth : 1.0
+
+        Behavior on scale {
+            // The standard ease-out curve, cubic-bezier(0, 0, 0.58, 1).
+            NumberAnimation {
+                id: scaleAnimation
+                duration: 120
+                easing.type: Easing.BezierSpline
+                easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+            }
+        }
+    }
+
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        containmentMask: press.hitShape
+        onClicked: press.activate()
+    }
+}
