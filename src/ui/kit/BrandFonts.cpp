@@ -12,6 +12,13 @@ namespace tarnwick {
 
 namespace {
 
+// The design's sizes are device-independent pixels (one per point at 1x). Qt turns points into pixels at the
+// screen's logical 96 dpi, so a design size maps to three quarters of it in Qt's points: 13 stays 13 px, and a
+// desktop that raises its font dpi still scales the text as its user asked.
+double qtPoints(double designSize) {
+    return designSize * 72.0 / 96.0;
+}
+
 QFont::Weight qtWeight(double weight) {
     return static_cast<QFont::Weight>(std::clamp(qRound(weight), 1, 1000));
 }
@@ -19,7 +26,7 @@ QFont::Weight qtWeight(double weight) {
 QFont systemFont(QFontDatabase::SystemFont kind, double size, int weight) {
     QFont font = QFontDatabase::systemFont(kind);
     if (size > 0) {
-        font.setPointSizeF(size);
+        font.setPointSizeF(qtPoints(size));
     }
     font.setWeight(qtWeight(weight));
     return font;
@@ -192,7 +199,7 @@ std::optional<QFont> BrandFonts::font(double size, double weight, bool tabular) 
     }
     font.setFamilies(families);
     if (size > 0) {
-        font.setPointSizeF(size);
+        font.setPointSizeF(qtPoints(size));
     }
     // The closest instance the font database has for the weight.
     font.setWeight(qtWeight(weight));
@@ -219,7 +226,7 @@ QFont BrandFonts::monoFont(double size, int weight) {
     registered();
     QFont font(monoFamily);
     if (size > 0) {
-        font.setPointSizeF(size);
+        font.setPointSizeF(qtPoints(size));
     }
     font.setWeight(qtWeight(weight));
     return font;

@@ -97,7 +97,7 @@ TEST(BrandFontsRegistration, TheEmbeddedFontsRegisterAndBuildTheBrandFace) {
     const QFont sans = fonts.sansFont(13, QFont::Medium);
     EXPECT_EQ(sans.families().constFirst(), QStringLiteral("Schibsted Grotesk"));
     EXPECT_EQ(QFontInfo(sans).family(), QStringLiteral("Schibsted Grotesk"));
-    EXPECT_DOUBLE_EQ(sans.pointSizeF(), 13.0);
+    EXPECT_DOUBLE_EQ(sans.pointSizeF(), 13.0 * 0.75) << "13 design pixels";
     EXPECT_EQ(sans.weight(), QFont::Medium);
     // Regular and below all take the axis value 400.
     EXPECT_EQ(fonts.sansFont(13, QFont::Light).weight(), QFont::Normal);
@@ -105,7 +105,7 @@ TEST(BrandFontsRegistration, TheEmbeddedFontsRegisterAndBuildTheBrandFace) {
     const QFont mono = fonts.monoFont(11, QFont::Bold);
     EXPECT_EQ(QFontInfo(mono).family(), BrandFonts::monoFamily);
     EXPECT_EQ(QFontInfo(mono).styleName(), QStringLiteral("Bold"));
-    EXPECT_DOUBLE_EQ(mono.pointSizeF(), 11.0);
+    EXPECT_DOUBLE_EQ(mono.pointSizeF(), 11.0 * 0.75);
     // Registering files that are already registered is no failure.
     BrandFonts again(BrandFonts::resourceFolder, log);
     EXPECT_TRUE(again.registered());
@@ -140,7 +140,7 @@ TEST(BrandFontsRegistration, AMissingFileIsLoggedOnceAndSansFallsBackToTheSystem
         const QFont sans = fonts.sansFont(14, QFont::DemiBold);
         const QFont system = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
         EXPECT_EQ(sans.family(), system.family());
-        EXPECT_DOUBLE_EQ(sans.pointSizeF(), 14.0);
+        EXPECT_DOUBLE_EQ(sans.pointSizeF(), 14.0 * 0.75);
         EXPECT_EQ(sans.weight(), QFont::DemiBold);
         const QFont tabular = fonts.sansNSFont(13, QFont::Medium, true);
         EXPECT_EQ(tabular.family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());

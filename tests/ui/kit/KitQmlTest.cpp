@@ -94,7 +94,7 @@ TEST_P(KitQmlTest, BrandFontsAndReduceMotionReachQml) {
     const QFont sans = item->property("sans").value<QFont>();
     EXPECT_EQ(QFontInfo(sans).family(), QStringLiteral("Schibsted Grotesk"));
     EXPECT_EQ(sans.weight(), QFont::Medium);
-    EXPECT_DOUBLE_EQ(sans.pointSizeF(), 13.0);
+    EXPECT_DOUBLE_EQ(sans.pointSizeF(), 13.0 * 0.75);
     EXPECT_EQ(QFontInfo(item->property("mono").value<QFont>()).family(), QStringLiteral("JetBrains Mono"));
     EXPECT_EQ(QFontInfo(item->property("status").value<QFont>()).family(), QStringLiteral("Schibsted Grotesk"));
     EXPECT_EQ(item->property("key").toString(), QStringLiteral("13.0/400.0/false"));
