@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "service/ErrorText.h"
 
 #include "agents/AgentFiles.h"
 #include "agents/ConfigService.h"
@@ -61,16 +62,6 @@ namespace {
 // Starts a task that nobody awaits. Every coroutine started this way catches its own failures.
 void detach(QCoro::Task<void> task) {
     Q_UNUSED(task);
-}
-
-QString errorText(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &exception) {
-        return QString::fromUtf8(exception.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 // The keyring's value for `account`; a failing read counts as none.

@@ -1,4 +1,5 @@
 #include "app/KeyRecovery.h"
+#include "service/ErrorText.h"
 
 #include "app/SourceNames.h"
 #include "platform/AtomicFile.h"
@@ -33,27 +34,6 @@ using Account = KeychainService::Account;
 
 // Ends an operation whose object went away meanwhile; caught inside this file only.
 struct ObjectGone {};
-
-// The error's own text, for the debug log. None of these texts holds a key or a token.
-QString errorText(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError &apiError) {
-        return apiError.userText();
-    } catch (const NetworkError &networkError) {
-        return networkError.userText();
-    } catch (const DecodingError &decodingError) {
-        return decodingError.userText();
-    } catch (const ConfigService::ConfigError &configError) {
-        return configError.userText();
-    } catch (const platform::AtomicFile::Error &fileError) {
-        return fileError.userText();
-    } catch (const std::exception &other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 // The error in words for people, for the texts the setup checks show.
 QString errorDescription(const std::exception_ptr &error) {

@@ -54,13 +54,8 @@ QString LoginItem::filePath() {
 }
 
 QByteArray LoginItem::desktopEntry(const QString &executable, bool enabled) {
-    if (executable.isEmpty() || !QDir::isAbsolutePath(executable)) {
+    if (!SchemeHandlerRegistration::isUsableExecutable(executable)) {
         return {};
-    }
-    for (const QChar c : executable) {
-        if (c.category() == QChar::Other_Control) {
-            return {};
-        }
     }
     QString entry;
     entry += QStringLiteral("[Desktop Entry]\n");

@@ -160,14 +160,17 @@ QString SchemeHandlerRegistration::execArgument(const QString &argument) {
     return written;
 }
 
-QByteArray SchemeHandlerRegistration::desktopEntry(const QString &executable) {
+bool SchemeHandlerRegistration::isUsableExecutable(const QString &executable) {
     if (executable.isEmpty() || !QDir::isAbsolutePath(executable)) {
-        return {};
+        return false;
     }
-    for (const QChar c : executable) {
-        if (c.category() == QChar::Other_Control) {
-            return {};
-        }
+    return std::none_of(executable.begin(), executable.end(),
+                        [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+QByteArray SchemeHandlerRegistration::desktopEntry(const QString &executable) {
+    if (!isUsableExecutable(executable)) {
+        return {};
     }
     QString entry;
     entry += QStringLiteral("[Desktop Entry]\n");

@@ -38,6 +38,9 @@ public:
     // The entry for `executable`, an absolute path. Empty when the path cannot be written into an entry
     // (not absolute, or it holds control characters).
     static QByteArray desktopEntry(const QString &executable);
+    // Whether `executable` can stand in a desktop entry's Exec line: an absolute path without control
+    // characters (a line break would end the entry's line and let the rest be read as other keys).
+    static bool isUsableExecutable(const QString &executable);
     // One argument of an Exec line by the Desktop Entry rules: quoted whole when it holds a reserved
     // character (space, quotes, \, $, `, ;, & and the like; inside the quotes \" \` \$ \\), a literal
     // % as %%, then the string escape of the file (\ as \\). A plain path stays unquoted, which every

@@ -1,4 +1,5 @@
 #include "app/SourceOperations.h"
+#include "service/ErrorText.h"
 
 #include "agents/CodexTelemetryConfig.h"
 #include "app/SourceNames.h"
@@ -128,22 +129,7 @@ QString SourceOperations::percentText(double percent) {
 }
 
 QString SourceOperations::errorText(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError &apiError) {
-        return apiError.userText();
-    } catch (const NetworkError &networkError) {
-        return networkError.userText();
-    } catch (const DecodingError &decodingError) {
-        return decodingError.userText();
-    } catch (const Error &operationError) {
-        return operationError.userText();
-    } catch (const std::exception &other) {
-        // The configuration writers' errors carry their user text as what().
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
+    return tarnwick::errorText(error);
 }
 
 QCoro::Task<QList<SourceStatus>> SourceOperations::loadSourceStatuses() {

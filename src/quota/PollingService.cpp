@@ -1,4 +1,5 @@
 #include "quota/PollingService.h"
+#include "service/ErrorText.h"
 
 #include "platform/Clock.h"
 #include "platform/IdleTime.h"
@@ -25,24 +26,6 @@ namespace tarnwick {
 namespace {
 
 const QString rejectedKeyLine = QStringLiteral("Poll failed: API key rejected (403). Triggering re-authentication.");
-
-// The text an error shows in the log: the service error's own sentence, the network layer's description of a
-// request that got no answer, or the decoder's account of a reply that did not fit.
-QString errorText(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError &apiError) {
-        return apiError.userText();
-    } catch (const NetworkError &networkError) {
-        return networkError.userText();
-    } catch (const DecodingError &decodingError) {
-        return decodingError.userText();
-    } catch (const std::exception &other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 bool isRejectedKey(const std::exception_ptr &error) {
     if (!error) {
