@@ -33,12 +33,35 @@ const QString kTeamTabEnabledKey = QStringLiteral("teamTabEnabled");
 
 // The kinds' names as QML spells them, in declaration order.
 constexpr std::array<const char *, StatusBarController::PopoverAction::kindCount> kKindNames = {
-    "open",         "joinTown",        "removeCrew",        "crewChanges",  "openURL",     "openSource",
-    "dashboard",    "refresh",         "settings",          "diagnostics",  "checkForUpdates",
-    "signOut",      "quit",            "banner",            "openApp",      "openMessages",
-    "refreshCosts", "refreshTeam",     "hireCrew",          "crewDigest",   "crewCalendar",
-    "disk",         "awake",           "awsSettings",       "awsSignIn",    "awsCancelSignIn",
-    "addClaudeCodeBand", "claudeSignIn", "openNotifications",
+    "open",
+    "joinTown",
+    "removeCrew",
+    "crewChanges",
+    "openURL",
+    "openSource",
+    "dashboard",
+    "refresh",
+    "settings",
+    "diagnostics",
+    "checkForUpdates",
+    "signOut",
+    "quit",
+    "banner",
+    "openApp",
+    "openMessages",
+    "refreshCosts",
+    "refreshTeam",
+    "hireCrew",
+    "crewDigest",
+    "crewCalendar",
+    "disk",
+    "awake",
+    "awsSettings",
+    "awsSignIn",
+    "awsCancelSignIn",
+    "addClaudeCodeBand",
+    "claudeSignIn",
+    "openNotifications",
 };
 
 // Calls a hook when it is set.
@@ -103,8 +126,8 @@ StatusBarController::PopoverAction::kindFromName(const QString &name) {
     return std::nullopt;
 }
 
-std::optional<StatusBarController::PopoverAction>
-StatusBarController::PopoverAction::fromQml(const QString &kindName, const QVariant &payload) {
+std::optional<StatusBarController::PopoverAction> StatusBarController::PopoverAction::fromQml(const QString &kindName,
+                                                                                              const QVariant &payload) {
     const std::optional<Kind> kind = kindFromName(kindName);
     if (!kind) {
         return std::nullopt;
@@ -147,14 +170,14 @@ bool StatusBarController::PopoverAction::keepsPopoverOpen() const {
 
 // ---- Controller ---------------------------------------------------------------------------------------------------
 
-StatusBarController::StatusBarController(QObject *parent) : QObject(parent) {
+StatusBarController::StatusBarController(QObject *parent)
+    : QObject(parent) {
     // Answers arrive from the crew's notification handlers; they are handled on a later turn of the loop.
     connect(this, &StatusBarController::crewJobAnswered, this, &StatusBarController::handleCrewJobAnswer,
             Qt::QueuedConnection);
     connect(this, &StatusBarController::clientPolicyChanged, this, &StatusBarController::bannerTextChanged);
     connect(this, &StatusBarController::bannerUnreadCountChanged, this, &StatusBarController::bannerTextChanged);
-    connect(this, &StatusBarController::bannerUnreadCountChanged, this,
-            &StatusBarController::showsCountBannerChanged);
+    connect(this, &StatusBarController::bannerUnreadCountChanged, this, &StatusBarController::showsCountBannerChanged);
     connect(this, &StatusBarController::messagesUnreadChanged, this, &StatusBarController::showsCountBannerChanged);
 }
 

@@ -56,8 +56,8 @@ class StatusBarController : public QObject {
     Q_PROPERTY(tarnwick::ClientPolicy clientPolicy READ clientPolicy NOTIFY clientPolicyChanged)
     Q_PROPERTY(bool awsConnected READ awsConnected WRITE setAwsConnected NOTIFY awsConnectedChanged)
     Q_PROPERTY(bool actionsEnabled READ actionsEnabled WRITE setActionsEnabled NOTIFY actionsEnabledChanged)
-    Q_PROPERTY(qint64 backendNotificationsUnread READ backendNotificationsUnread NOTIFY
-                   backendNotificationsUnreadChanged)
+    Q_PROPERTY(
+        qint64 backendNotificationsUnread READ backendNotificationsUnread NOTIFY backendNotificationsUnreadChanged)
     Q_PROPERTY(qint64 unreadNotificationCount READ unreadNotificationCount NOTIFY unreadNotificationCountChanged)
     Q_PROPERTY(qint64 messagesUnread READ messagesUnread NOTIFY messagesUnreadChanged)
     Q_PROPERTY(qint64 bannerUnreadCount READ bannerUnreadCount NOTIFY bannerUnreadCountChanged)
@@ -78,12 +78,12 @@ public:
     class PopoverAction {
     public:
         enum class Kind {
-            open,              // place: a shell-window place
-            joinTown,          // text: the invite id
-            removeCrew,        // text: the crew member's agent id
-            crewChanges,       // text: the crew member's agent id
-            openURL,           // url
-            openSource,        // url: a local file
+            open,        // place: a shell-window place
+            joinTown,    // text: the invite id
+            removeCrew,  // text: the crew member's agent id
+            crewChanges, // text: the crew member's agent id
+            openURL,     // url
+            openSource,  // url: a local file
             dashboard,
             refresh,
             settings,
@@ -143,7 +143,10 @@ public:
         bool operator==(const PopoverAction &) const = default;
 
     private:
-        PopoverAction(Kind kind, QString text, QUrl url) : kind_(kind), text_(std::move(text)), url_(std::move(url)) {}
+        PopoverAction(Kind kind, QString text, QUrl url)
+            : kind_(kind)
+            , text_(std::move(text))
+            , url_(std::move(url)) {}
         Kind kind_;
         QString text_;
         QUrl url_;

@@ -142,10 +142,10 @@ protected:
         b.refreshActions = [this](int age) { calls.add(QStringLiteral("refreshActions:") + QString::number(age)); };
         b.refreshTeam = [this](int age) { calls.add(QStringLiteral("refreshTeam:") + QString::number(age)); };
         b.refreshDisk = [this](int age) { calls.add(QStringLiteral("refreshDisk:") + QString::number(age)); };
-        b.refreshDashboard = [this](bool force) { calls.add(QStringLiteral("refreshDashboard:") + (force ? "true" : "false")); };
-        b.refreshInbox = [this](qint64 n, qint64 m) {
-            calls.add(QStringLiteral("refreshInbox:%1,%2").arg(n).arg(m));
+        b.refreshDashboard = [this](bool force) {
+            calls.add(QStringLiteral("refreshDashboard:") + (force ? "true" : "false"));
         };
+        b.refreshInbox = [this](qint64 n, qint64 m) { calls.add(QStringLiteral("refreshInbox:%1,%2").arg(n).arg(m)); };
         b.pruneInbox = [this](qint64 n, qint64 m) { calls.add(QStringLiteral("pruneInbox:%1,%2").arg(n).arg(m)); };
         b.clearInbox = rec("clearInbox");
         b.runCrewJob = [this](QString key) { calls.add(QStringLiteral("runCrewJob:") + key); };
@@ -288,9 +288,9 @@ TEST_F(StatusBarControllerTest, ActionsWithoutHooksOnlyCloseThePopover) {
         }
         SCOPED_TRACE(Action::kindName(kind).toStdString());
         bar->openPopover();
-        const std::optional<Action> action =
-            Action::hasTextPayload(kind) ? Action::fromQml(Action::kindName(kind), QStringLiteral("id"))
-                                         : Action::plain(kind);
+        const std::optional<Action> action = Action::hasTextPayload(kind)
+                                                 ? Action::fromQml(Action::kindName(kind), QStringLiteral("id"))
+                                                 : Action::plain(kind);
         ASSERT_TRUE(action);
         bar->handle(*action);
         EXPECT_EQ(bar->popoverShown(), action->keepsPopoverOpen());
@@ -347,7 +347,8 @@ TEST_F(StatusBarControllerTest, ARefusedCrewRemovalIsLoggedAndTheTeamStillRefres
     setUpAndOpen();
     removalError = QStringLiteral("Tarnwick didn't write scout, so it won't remove it.");
     bar->handle(Action::removeCrew(QStringLiteral("scout")));
-    EXPECT_TRUE(logged(QStringLiteral("Crew: could not remove scout: Tarnwick didn't write scout, so it won't remove it.")));
+    EXPECT_TRUE(
+        logged(QStringLiteral("Crew: could not remove scout: Tarnwick didn't write scout, so it won't remove it.")));
     EXPECT_EQ(calls.list, (QStringList{"removeCrewMember:scout", "refreshTeam:0"}));
     EXPECT_TRUE(bar->popoverShown());
 
