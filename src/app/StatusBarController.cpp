@@ -1,12 +1,88 @@
 #include "app/StatusBarController.h"
 
+#include "platform/Preferences.h"
+#include "platform/Workspace.h"
+#include "service/DebugLog.h"
+#include "service/ServiceConfig.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
 #include <QTimer>
+#include <QtMath>
 
 #include <algorithm>
+#include <array>
 
 namespace tarnwick {
 
 namespace {
+
+using Kind = StatusBarController::PopoverAction::Kind;
+
+const QString kPopoverPageKey = QStringLiteral("popoverPage");
+const QString kCrewInMenuBarKey = QStringLiteral("crewInMenuBar");
+const QString kTeamTabEnabledKey = QStringLiteral("teamTabEnabled");
+
+// The kinds' names as QML spells them, in declaration order.
+constexpr std::array<const char *, StatusBarController::PopoverAction::kindCount> kKindNames = {
+    "open",
+    "joinTown",
+    "removeCrew",
+    "crewChanges",
+    "openURL",
+    "openSource",
+    "dashboard",
+    "refresh",
+    "settings",
+    "diagnostics",
+    "checkForUpdates",
+    "signOut",
+    "quit",
+    "banner",
+    "openApp",
+    "openMessages",
+    "refreshCosts",
+    "refreshTeam",
+    "hireCrew",
+    "crewDigest",
+    "crewCalendar",
+    "disk",
+    "awake",
+    "awsSettings",
+    "awsSignIn",
+    "awsCancelSignIn",
+    "addClaudeCodeBand",
+    "claudeSignIn",
+    "openNotifications",
+};
+
+// Calls a hook when it is set.
+template <typename F, typename... Args> void call(const F &hook, Args &&...args) {
+    if (hook) {
+        hook(std::forward<Args>(args)...);
+    }
+}
+
+// Starts a task that nobody awaits; the tasks started here catch their own failures.
+void detach(QCoro::Task<void> task) {
+    Q_UNUSED(task);
+}
+
+// Asks the file manager to show `path`; failures are only logged, the user asked for nothing more.
+QCoro::Task<void> revealInFileManager(platform::Workspace *workspace, QString path, QPointer<DebugLog> log) {
+    const platform::Workspace::RevealResult result = co_await workspace->reveal(path);
+    if (result == platform::Workspace::RevealResult::Failed && log) {
+        log->log(QStringLiteral("Popover: could not show the file in the file manager"));
+    }
+}
 
 // Stores `value` in `field` and reports whether that changed it.
 template <typename T> bool assign(T &field, T value) {
@@ -19,9 +95,166 @@ template <typename T> bool assign(T &field, T value) {
 
 } // namespace
 
-StatusBarController::StatusBarController(QObject *parent) : QObject(parent) {}
+// ---- PopoverAction ------------------------------------------------------------------------------------------------
 
-StatusBarController::~StatusBarController() = default;
+std::optional<StatusBarController::PopoverAction> StatusBarController::PopoverAction::plain(Kind kind) {
+    if (kind == Kind::open || hasTextPayload(kind) || hasUrlPayload(kind)) {
+        return std::nullopt;
+    }
+    return PopoverAction(kind, {}, {});
+}
+
+bool StatusBarController::PopoverAction::hasTextPayload(Kind kind) {
+    return kind == Kind::open || kind == Kind::joinTown || kind == Kind::removeCrew || kind == Kind::crewChanges;
+}
+
+bool StatusBarController::PopoverAction::hasUrlPayload(Kind kind) {
+    return kind == Kind::openURL || kind == Kind::openSource;
+}
+
+QString StatusBarController::PopoverAction::kindName(Kind kind) {
+    return QString::fromLatin1(kKindNames.at(static_cast<std::size_t>(kind)));
+}
+
+std::optional<StatusBarController::PopoverAction::Kind>
+StatusBarController::PopoverAction::kindFromName(const QString &name) {
+    for (std::size_t i = 0; i < kKindNames.size(); ++i) {
+        if (name == QLatin1String(kKindNames[i])) {
+            return static_cast<Kind>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<StatusBarController::PopoverAction> StatusBarController::PopoverAction::fromQml(const QString &kindName,
+                                                                                              const QVariant &payload) {
+    const std::optional<Kind> kind = kindFromName(kindName);
+    if (!kind) {
+        return std::nullopt;
+    }
+    if (hasTextPayload(*kind)) {
+        if (payload.typeId() != QMetaType::QString || payload.toString().isEmpty()) {
+            return std::nullopt;
+        }
+        return PopoverAction(*kind, payload.toString(), {});
+    }
+    if (hasUrlPayload(*kind)) {
+        QUrl url;
+        if (payload.typeId() == QMetaType::QUrl) {
+            url = payload.toUrl();
+        } else if (payload.typeId() == QMetaType::QString) {
+            url = QUrl(payload.toString(), QUrl::StrictMode);
+        }
+        if (!url.isValid() || url.isEmpty()) {
+            return std::nullopt;
+        }
+        return PopoverAction(*kind, {}, url);
+    }
+    return plain(*kind);
+}
+
+bool StatusBarController::PopoverAction::keepsPopoverOpen() const {
+    switch (kind_) {
+    case Kind::refresh:
+    case Kind::removeCrew:
+    case Kind::refreshCosts:
+    case Kind::refreshTeam:
+    case Kind::awsSignIn:
+    case Kind::awsCancelSignIn:
+    case Kind::claudeSignIn:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- Controller ---------------------------------------------------------------------------------------------------
+
+StatusBarController::StatusBarController(QObject *parent)
+    : QObject(parent) {
+    // Answers arrive from the crew's notification handlers; they are handled on a later turn of the loop.
+    connect(this, &StatusBarController::crewJobAnswered, this, &StatusBarController::handleCrewJobAnswer,
+            Qt::QueuedConnection);
+    connect(this, &StatusBarController::clientPolicyChanged, this, &StatusBarController::bannerTextChanged);
+    connect(this, &StatusBarController::bannerUnreadCountChanged, this, &StatusBarController::bannerTextChanged);
+    connect(this, &StatusBarController::bannerUnreadCountChanged, this, &StatusBarController::showsCountBannerChanged);
+    connect(this, &StatusBarController::messagesUnreadChanged, this, &StatusBarController::showsCountBannerChanged);
+}
+
+StatusBarController::~StatusBarController() {
+    if (window_) {
+        disconnect(window_.get(), nullptr, this, nullptr);
+        window_->removeEventFilter(this);
+    }
+    dropContent();
+    window_.reset();
+}
+
+QUrl StatusBarController::defaultMenuContentUrl() {
+    return QUrl(QStringLiteral("qrc:/Tarnwick/Popover/MenuPopoverView.qml"));
+}
+
+QUrl StatusBarController::defaultBlockContentUrl() {
+    return QUrl(QStringLiteral("qrc:/Tarnwick/Popover/BlockPopoverView.qml"));
+}
+
+void StatusBarController::setQmlEngine(QQmlEngine *engine) {
+    engine_ = engine;
+}
+
+void StatusBarController::setPreferences(platform::Preferences *preferences) {
+    if (preferences_ == preferences) {
+        return;
+    }
+    if (preferences_ != nullptr) {
+        disconnect(preferences_, nullptr, this, nullptr);
+    }
+    preferences_ = preferences;
+    if (preferences_ != nullptr) {
+        connect(preferences_, &platform::Preferences::valueChanged, this, [this](const QString &key) {
+            if (key == kPopoverPageKey) {
+                emit popoverPageChanged();
+            }
+        });
+    }
+}
+
+void StatusBarController::setWorkspace(platform::Workspace *workspace) {
+    workspace_ = workspace;
+}
+
+void StatusBarController::setLog(DebugLog *log) {
+    log_ = log;
+}
+
+QQmlEngine &StatusBarController::qmlEngine() {
+    if (engine_ == nullptr) {
+        ownEngine_ = std::make_unique<QQmlEngine>();
+        ownEngine_->addImportPath(QStringLiteral("qrc:/"));
+        engine_ = ownEngine_.get();
+    }
+    return *engine_;
+}
+
+platform::Preferences &StatusBarController::preferences() const {
+    if (preferences_ == nullptr) {
+        const_cast<StatusBarController *>(this)->setPreferences(&platform::Preferences::shared());
+    }
+    return *preferences_;
+}
+
+platform::Workspace &StatusBarController::workspace() const {
+    if (workspace_ == nullptr) {
+        auto *self = const_cast<StatusBarController *>(this);
+        self->ownWorkspace_ = std::make_unique<platform::Workspace>();
+        self->workspace_ = self->ownWorkspace_.get();
+    }
+    return *workspace_;
+}
+
+DebugLog &StatusBarController::log() const {
+    return log_ != nullptr ? *log_ : DebugLog::shared();
+}
 
 void StatusBarController::setQuotaState(QuotaState state) {
     if (assign(quotaState_, std::move(state))) {
@@ -89,19 +322,110 @@ void StatusBarController::setPopoverOpen(bool open) {
     }
 }
 
+void StatusBarController::setShowingBlockScreen(bool showing) {
+    if (assign(showingBlockScreen_, showing)) {
+        emit showingBlockScreenChanged();
+    }
+}
+
+void StatusBarController::setAwsConnected(bool connected) {
+    if (assign(awsConnected_, connected)) {
+        emit awsConnectedChanged();
+    }
+}
+
+void StatusBarController::setActionsEnabled(bool enabled) {
+    if (assign(actionsEnabled_, enabled)) {
+        emit actionsEnabledChanged();
+    }
+}
+
 void StatusBarController::setNotificationCount(qint64 count) {
     const qint64 unread = count < 1 ? 0 : count;
     const qint64 seen = bell_.seen;
     bell_.unread = unread;
     bell_.seen = std::min(unread, seen);
     setUnreadNotificationCountValue(seen < unread ? unread : 0);
-    backendNotificationsUnread_ = unread;
+    const qint64 before = backendNotificationsUnread_;
+    if (assign(backendNotificationsUnread_, unread)) {
+        emit backendNotificationsUnreadChanged();
+    }
+    clearInboxIfNothingUnread(before > 0 && count < 1, false);
 }
 
 void StatusBarController::setMessagesUnread(qint64 count) {
+    const qint64 before = messagesUnread_;
     if (assign(messagesUnread_, count)) {
         emit messagesUnreadChanged();
     }
+    clearInboxIfNothingUnread(false, count < 1 && before > 0);
+}
+
+void StatusBarController::clearInboxIfNothingUnread(bool notificationsCleared, bool messagesCleared) {
+    if (backendNotificationsUnread_ == 0 && messagesUnread_ == 0) {
+        if (notificationsCleared || messagesCleared) {
+            call(clearInbox);
+            emit showsCountBannerChanged();
+        }
+        return;
+    }
+    if (notificationsCleared) {
+        call(pruneInbox, qint64(0), messagesCleared ? qint64(0) : qint64(1));
+        emit showsCountBannerChanged();
+    } else if (messagesCleared) {
+        call(pruneInbox, qint64(1), qint64(0));
+        emit showsCountBannerChanged();
+    }
+    if (popoverOpen_) {
+        refreshAfterOpening();
+    }
+}
+
+void StatusBarController::refreshAfterOpening() {
+    call(refreshInbox, backendNotificationsUnread_, messagesUnread_);
+}
+
+std::optional<QString> StatusBarController::bannerText() const {
+    if (clientPolicy_.level == ClientPolicyLevel::soft && clientPolicy_.message && !clientPolicy_.message->isEmpty()) {
+        return *clientPolicy_.message;
+    }
+    if (bannerUnreadCount_ < 1) {
+        return std::nullopt;
+    }
+    if (bannerUnreadCount_ == 1) {
+        return QStringLiteral("You have 1 new notification");
+    }
+    return QStringLiteral("You have ") + QString::number(bannerUnreadCount_) + QStringLiteral(" new notifications");
+}
+
+bool StatusBarController::showsCountBanner() const {
+    if (inboxHasItems && inboxHasItems()) {
+        return false;
+    }
+    return bannerUnreadCount_ > 0 || messagesUnread_ > 0;
+}
+
+QString StatusBarController::popoverPage() const {
+    return preferences().stringValue(kPopoverPageKey).value_or(QStringLiteral("claude"));
+}
+
+void StatusBarController::setPopoverPage(const QString &page) {
+    if (page == popoverPage() && preferences().contains(kPopoverPageKey)) {
+        return;
+    }
+    // The signal comes from the preferences' change notice.
+    preferences().setValue(kPopoverPageKey, page);
+}
+
+bool StatusBarController::teamTabEnabled() const {
+    return preferences().boolValue(kTeamTabEnabledKey).value_or(true);
+}
+
+bool StatusBarController::crewInMenuBar() const {
+    if (!teamTabEnabled()) {
+        return false;
+    }
+    return preferences().boolValue(kCrewInMenuBarKey).value_or(true);
 }
 
 void StatusBarController::updateStatusItem() {
@@ -110,11 +434,131 @@ void StatusBarController::updateStatusItem() {
 }
 
 void StatusBarController::installPopoverContent() {
-    if (!statusItemCreated_) {
+    if (!statusItemCreated_ || !window_) {
         return;
     }
     ++popoverContentInstalls_;
+    if (clientPolicy_.level == ClientPolicyLevel::block) {
+        // A new view on every call while blocked: the message may have changed.
+        QQuickItem *item = buildContent(blockContentUrl_, {{QStringLiteral("message"), clientPolicy_.messageText()}});
+        setShowingBlockScreen(true);
+        if (item != nullptr) {
+            const QMetaObject *meta = item->metaObject();
+            if (meta->indexOfSignal("download()") >= 0) {
+                connect(item, SIGNAL(download()), this, SLOT(blockViewDownload()));
+            }
+            if (meta->indexOfSignal("quit()") >= 0) {
+                connect(item, SIGNAL(quit()), this, SLOT(blockViewQuit()));
+            }
+        }
+    } else if (showingBlockScreen_ || !content_) {
+        // The menu content is built once and kept; only leaving the update-required view rebuilds it.
+        buildContent(menuContentUrl_, {});
+        setShowingBlockScreen(false);
+    }
     emit popoverContentInstallRequested();
+}
+
+void StatusBarController::blockViewDownload() {
+    if (clientPolicy_.downloadUrl) {
+        call(onPolicyDownload, *clientPolicy_.downloadUrl);
+    }
+}
+
+void StatusBarController::blockViewQuit() {
+    call(onQuit);
+}
+
+QQuickItem *StatusBarController::buildContent(const QUrl &url, const QVariantMap &properties) {
+    dropContent();
+    QQmlComponent component(&qmlEngine(), url, QQmlComponent::PreferSynchronous);
+    if (component.isLoading()) {
+        log().log(QStringLiteral("Popover: content is still loading: ") + url.toString());
+        return nullptr;
+    }
+    if (component.isError()) {
+        log().log(QStringLiteral("Popover: could not load ") + url.toString() + QStringLiteral(": ") +
+                  component.errorString().trimmed());
+        return nullptr;
+    }
+    QObject *object = component.beginCreate(qmlEngine().rootContext());
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (item == nullptr) {
+        if (object != nullptr) {
+            component.completeCreate();
+            delete object;
+        }
+        log().log(QStringLiteral("Popover: content is not an item: ") + url.toString());
+        return nullptr;
+    }
+    const QMetaObject *meta = item->metaObject();
+    if (meta->indexOfProperty("controller") >= 0) {
+        item->setProperty("controller", QVariant::fromValue(static_cast<QObject *>(this)));
+    }
+    for (auto it = properties.begin(); it != properties.end(); ++it) {
+        if (meta->indexOfProperty(it.key().toUtf8().constData()) >= 0) {
+            item->setProperty(it.key().toUtf8().constData(), it.value());
+        }
+    }
+    item->setParentItem(window_->contentItem());
+    component.completeCreate();
+    content_ = item;
+    connect(item, &QQuickItem::implicitWidthChanged, this, &StatusBarController::fitWindowToContent);
+    connect(item, &QQuickItem::implicitHeightChanged, this, &StatusBarController::fitWindowToContent);
+    fitWindowToContent();
+    return item;
+}
+
+void StatusBarController::dropContent() {
+    if (content_) {
+        QQuickItem *old = content_;
+        content_ = nullptr;
+        disconnect(old, nullptr, this, nullptr);
+        old->setParentItem(nullptr);
+        old->setVisible(false);
+        old->deleteLater();
+    }
+}
+
+void StatusBarController::fitWindowToContent() {
+    if (!content_ || !window_) {
+        return;
+    }
+    // The popover takes the size its content asks for.
+    const QSize size(qMax(1, qCeil(content_->implicitWidth())), qMax(1, qCeil(content_->implicitHeight())));
+    content_->setSize(size);
+    window_->resize(size);
+    if (window_->isVisible()) {
+        placePopover();
+    }
+}
+
+void StatusBarController::createPopoverWindow() {
+    window_ = std::make_unique<QQuickWindow>();
+    window_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    window_->setTitle(QStringLiteral("Tarnwick"));
+    window_->setColor(Qt::transparent);
+    window_->installEventFilter(this);
+    connect(window_.get(), &QWindow::activeChanged, this, [this] {
+        // A popover closes as soon as the user turns to something else.
+        if (window_ && !window_->isActive() && window_->isVisible()) {
+            closePopover();
+        }
+    });
+    connect(window_.get(), &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible && popoverOpen_) {
+            popoverDidClose();
+        }
+    });
+}
+
+bool StatusBarController::eventFilter(QObject *watched, QEvent *event) {
+    if (window_ && watched == window_.get() && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        closePopover();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void StatusBarController::setupStatusItem() {
@@ -122,12 +566,52 @@ void StatusBarController::setupStatusItem() {
         return;
     }
     statusItemCreated_ = true;
+    createPopoverWindow();
     updateStatusItem();
     installPopoverContent();
+    wireCrew();
+    call(refreshDisk, 0);
+}
+
+void StatusBarController::wireCrew() {
+    // Without the team tab nothing of the crew runs, not even its calendar.
+    if (crewWired_ || !teamTabEnabled()) {
+        return;
+    }
+    crewWired_ = true;
+    call(loadCrewCalendar);
+}
+
+void StatusBarController::postCrewJobAnswered(const QVariantMap &userInfo) {
+    emit crewJobAnswered(userInfo);
+}
+
+void StatusBarController::handleCrewJobAnswer(const QVariantMap &userInfo) {
+    if (!crewWired_) {
+        return;
+    }
+    const QVariant key = userInfo.value(QStringLiteral("key"));
+    if (key.typeId() != QMetaType::QString) {
+        return;
+    }
+    const QVariant run = userInfo.value(QStringLiteral("run"));
+    if (run.typeId() == QMetaType::Bool && run.toBool()) {
+        call(runCrewJob, key.toString());
+        return;
+    }
+    call(showShellPlace, PopoverAction::crewPlace(QStringLiteral("calendar")));
+}
+
+QQuickWindow *StatusBarController::popoverWindow() const {
+    return window_.get();
+}
+
+bool StatusBarController::popoverShown() const {
+    return window_ && window_->isVisible();
 }
 
 void StatusBarController::openPopover() {
-    if (!statusItemCreated_ || popoverOpen_) {
+    if (!statusItemCreated_ || !window_ || window_->isVisible()) {
         return;
     }
     installPopoverContent();
@@ -138,17 +622,265 @@ void StatusBarController::openPopover() {
         setUnreadNotificationCountValue(0);
         updateStatusItem();
     }
-    if (onPopoverOpened) {
-        onPopoverOpened();
+    const bool onAwsPage = popoverPage() == QStringLiteral("aws");
+    if (awsConnected_ && refreshCosts && onAwsPage) {
+        refreshCosts(3600);
+        call(onAWSPageOpened);
+    }
+    if (actionsEnabled_ && refreshActions && onAwsPage) {
+        refreshActions(900);
+    }
+    if (teamTabEnabled()) {
+        if (crewAttentionWaiting && crewAttentionWaiting()) {
+            setPopoverPage(QStringLiteral("team"));
+            call(markCrewNoticed);
+        }
+        call(refreshTeam, 60);
+    }
+    call(refreshDisk, 600);
+    refreshAfterOpening();
+    call(onPopoverOpened);
+    call(refreshDashboard, false);
+    // The window may have been closed by one of the calls above (a quit, a modal): show only if still open.
+    if (!popoverOpen_ || !window_) {
+        return;
+    }
+    placePopover();
+    window_->show();
+    window_->raise();
+    window_->requestActivate();
+}
+
+void StatusBarController::togglePopover(QPoint point) {
+    if (!window_) {
+        return;
+    }
+    if (window_->isVisible()) {
+        closePopover();
+        return;
+    }
+    activationPoint_ = point;
+    openPopover();
+}
+
+void StatusBarController::closePopover() {
+    if (window_ && window_->isVisible()) {
+        window_->hide();
     }
 }
 
 void StatusBarController::popoverDidClose() {
-    // Applied after the closing has been reported, as the window system's own close handlers expect.
+    // Applied after the closing has been reported, as the window system's own close handlers expect; an
+    // opening that came in between wins.
     QTimer::singleShot(0, this, [this] {
+        if (popoverShown()) {
+            return;
+        }
         setBannerUnreadCount(0);
         setPopoverOpen(false);
     });
+}
+
+QPoint StatusBarController::placement(QPoint point, QSize size, QRect screen) {
+    const int width = size.width();
+    const int height = size.height();
+    int x = point.x() - width / 2;
+    int y = point.y() + popoverGap;
+    if (y + height > screen.bottom() + 1) {
+        y = point.y() - popoverGap - height;
+    }
+    x = std::max(screen.left(), std::min(x, screen.right() + 1 - width));
+    y = std::max(screen.top(), std::min(y, screen.bottom() + 1 - height));
+    return {x, y};
+}
+
+void StatusBarController::placePopover() {
+    if (!window_) {
+        return;
+    }
+    QScreen *screen = nullptr;
+    QPoint point;
+    if (activationPoint_) {
+        point = *activationPoint_;
+        screen = QGuiApplication::screenAt(point);
+    }
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    if (!activationPoint_ || !screen->geometry().contains(point)) {
+        // Where the tray usually is: the top right corner.
+        point = QPoint(area.right(), area.top());
+    }
+    window_->setScreen(screen);
+    window_->setPosition(placement(point, window_->size(), area));
+}
+
+// ---- Actions ------------------------------------------------------------------------------------------------------
+
+bool StatusBarController::handleAction(const QString &kind, const QVariant &payload) {
+    const std::optional<PopoverAction> action = PopoverAction::fromQml(kind, payload);
+    if (!action) {
+        log().log(QStringLiteral("Popover: unknown action ") + kind.left(64));
+        return false;
+    }
+    handle(*action);
+    return true;
+}
+
+void StatusBarController::handle(const PopoverAction &action) {
+    if (!action.keepsPopoverOpen()) {
+        closePopover();
+    }
+    switch (action.kind()) {
+    case Kind::open:
+        call(showShellPlace, action.text());
+        break;
+    case Kind::joinTown:
+        call(onJoinTown, action.text());
+        break;
+    case Kind::removeCrew:
+        if (removeCrewMember) {
+            if (const std::optional<QString> error = removeCrewMember(action.text())) {
+                log().log(QStringLiteral("Crew: could not remove ") + action.text() + QStringLiteral(": ") + *error);
+            }
+        }
+        call(refreshTeam, 0);
+        break;
+    case Kind::crewChanges:
+        call(showShellPlace, PopoverAction::crewChangesPlace(action.text()));
+        break;
+    case Kind::openURL: {
+        // Addresses in the popover come from the service and the crew: only what outside data may open.
+        const platform::Workspace::OpenResult result =
+            workspace().open(action.url(), platform::Workspace::OpenPolicy::OutsideData);
+        if (!result) {
+            log().log(QStringLiteral("Popover: address not opened: ") + result.reason);
+        }
+        break;
+    }
+    case Kind::openSource:
+        openSourceFile(action.url());
+        break;
+    case Kind::dashboard:
+        call(showShellPlace, PopoverAction::dashboardPlace());
+        break;
+    case Kind::refresh:
+        call(onRefreshNow);
+        break;
+    case Kind::settings:
+        call(onSettings);
+        break;
+    case Kind::diagnostics:
+        call(onShowDiagnostics);
+        break;
+    case Kind::checkForUpdates:
+        call(onCheckForUpdates);
+        break;
+    case Kind::signOut:
+        call(onSignOut);
+        break;
+    case Kind::quit:
+        call(onQuit);
+        break;
+    case Kind::banner:
+        if (clientPolicy_.level == ClientPolicyLevel::soft) {
+            call(onCheckForUpdates);
+        } else {
+            openWebAppPage(QStringLiteral("/notifications"));
+            call(onNotificationsViewed);
+        }
+        break;
+    case Kind::openApp: {
+        const std::optional<QString> place = shellWindowPlace ? shellWindowPlace() : std::nullopt;
+        call(showShellPlace, place.value_or(PopoverAction::dashboardPlace()));
+        break;
+    }
+    case Kind::openMessages:
+        openWebAppPage(QStringLiteral("/messages"));
+        break;
+    case Kind::refreshCosts:
+        call(refreshCosts, 300);
+        call(refreshActions, 60);
+        break;
+    case Kind::refreshTeam:
+        call(refreshTeam, 0);
+        break;
+    case Kind::hireCrew:
+        call(showShellPlace, PopoverAction::crewPlace(QStringLiteral("hire")));
+        break;
+    case Kind::crewDigest:
+        call(showShellPlace, PopoverAction::crewPlace(QStringLiteral("digest")));
+        break;
+    case Kind::crewCalendar:
+        call(showShellPlace, PopoverAction::crewPlace(QStringLiteral("calendar")));
+        break;
+    case Kind::disk:
+        call(showShellPlace, PopoverAction::cleanUpPlace(QStringLiteral("overview")));
+        break;
+    case Kind::awake:
+        call(showShellPlace, PopoverAction::awakePlace(QStringLiteral("overview")));
+        break;
+    case Kind::awsSettings:
+        call(onShowAWSSettings);
+        break;
+    case Kind::awsSignIn:
+        call(onAWSSignIn);
+        break;
+    case Kind::awsCancelSignIn:
+        call(onAWSCancelSignIn);
+        break;
+    case Kind::addClaudeCodeBand:
+        call(onAddClaudeCodeBand);
+        break;
+    case Kind::claudeSignIn:
+        call(onClaudeSignIn);
+        break;
+    case Kind::openNotifications:
+        openWebAppPage(QStringLiteral("/notifications"));
+        call(onNotificationsViewed);
+        break;
+    }
+}
+
+void StatusBarController::openWebAppPage(const QString &path) {
+    QUrl url(ServiceConfig::webBaseURL());
+    url.setPath(url.path() + path);
+    // The address is the app's own; an overridden base for development may be plain http to this machine.
+    const platform::Workspace::OpenResult result = workspace().open(url, platform::Workspace::OpenPolicy::Trusted);
+    if (!result) {
+        log().log(QStringLiteral("Popover: web page not opened: ") + result.reason);
+    }
+}
+
+void StatusBarController::openSourceFile(const QUrl &url) {
+    if (!url.isLocalFile()) {
+        log().log(QStringLiteral("Popover: not a local file, not opened"));
+        return;
+    }
+    const QFileInfo info(url.toLocalFile());
+    const QString path = info.canonicalFilePath();
+    if (path.isEmpty()) {
+        log().log(QStringLiteral("Popover: no such file to open"));
+        return;
+    }
+    const QFileInfo target(path);
+    // The desktop's opener starts programs for launchers and may run executables; such files, and folders,
+    // are shown in the file manager instead of being opened.
+    const bool openable = target.isFile() && !target.isExecutable() &&
+                          !target.fileName().endsWith(QStringLiteral(".desktop"), Qt::CaseInsensitive);
+    if (openable) {
+        const platform::Workspace::OpenResult result =
+            workspace().open(QUrl::fromLocalFile(path), platform::Workspace::OpenPolicy::Trusted);
+        if (result) {
+            return;
+        }
+        log().log(QStringLiteral("Popover: file not opened: ") + result.reason);
+    }
+    detach(revealInFileManager(&workspace(), path, &log()));
 }
 
 } // namespace tarnwick

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Workspace.h"
 #include "quota/ClaudeSignInState.h"
 #include "quota/QuotaState.h"
 #include "quota/SevenDayBurn.h"
@@ -8,21 +9,55 @@
 #include "service/TownInvite.h"
 
 #include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRect>
+#include <QSize>
 #include <QString>
+#include <QUrl>
+#include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace tarnwick {
+
+class DebugLog;
+
+namespace platform {
+class Preferences;
+} // namespace platform
 
 // The hub of the running app: holds every value the menu-bar item and its popover show, and the closures
 // through which the popover's actions reach the rest of the app. It has no logic of its own for quota or
 // usage: the application delegate copies the services' published state into it.
 //
 // Each value announces its changes with a signal of its own. Main thread only.
+//
+// The popover is a frameless, always-on-top tool window holding one QML item: the menu content, or the
+// update-required view while the service blocks this version. It opens beside the point where the tray
+// item was activated, on the screen that holds that point, and closes when it loses focus, on Escape,
+// on a second activation and before most popover actions.
+//
+// What QML sees: the properties below, and handleAction(kind, payload) through which the popover's views
+// send their actions (see PopoverAction for the kinds and their payloads). The content item gets the
+// controller in a `controller` property when it declares one.
 class StatusBarController : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QString bannerText READ bannerTextOrEmpty NOTIFY bannerTextChanged)
+    Q_PROPERTY(bool showsCountBanner READ showsCountBanner NOTIFY showsCountBannerChanged)
+    Q_PROPERTY(QString popoverPage READ popoverPage WRITE setPopoverPage NOTIFY popoverPageChanged)
+    Q_PROPERTY(bool showingBlockScreen READ showingBlockScreen NOTIFY showingBlockScreenChanged)
+    Q_PROPERTY(tarnwick::ClientPolicy clientPolicy READ clientPolicy NOTIFY clientPolicyChanged)
+    Q_PROPERTY(bool awsConnected READ awsConnected WRITE setAwsConnected NOTIFY awsConnectedChanged)
+    Q_PROPERTY(bool actionsEnabled READ actionsEnabled WRITE setActionsEnabled NOTIFY actionsEnabledChanged)
+    Q_PROPERTY(
+        qint64 backendNotificationsUnread READ backendNotificationsUnread NOTIFY backendNotificationsUnreadChanged)
     Q_PROPERTY(qint64 unreadNotificationCount READ unreadNotificationCount NOTIFY unreadNotificationCountChanged)
     Q_PROPERTY(qint64 messagesUnread READ messagesUnread NOTIFY messagesUnreadChanged)
     Q_PROPERTY(qint64 bannerUnreadCount READ bannerUnreadCount NOTIFY bannerUnreadCountChanged)
@@ -38,8 +73,105 @@ public:
         bool operator==(const Bell &) const = default;
     };
 
+    // One action a popover view asks for: a kind and, for some kinds, a payload. Two actions are equal when
+    // their kinds and payloads are equal.
+    class PopoverAction {
+    public:
+        enum class Kind {
+            open,        // place: a shell-window place
+            joinTown,    // text: the invite id
+            removeCrew,  // text: the crew member's agent id
+            crewChanges, // text: the crew member's agent id
+            openURL,     // url
+            openSource,  // url: a local file
+            dashboard,
+            refresh,
+            settings,
+            diagnostics,
+            checkForUpdates,
+            signOut,
+            quit,
+            banner,
+            openApp,
+            openMessages,
+            refreshCosts,
+            refreshTeam,
+            hireCrew,
+            crewDigest,
+            crewCalendar,
+            disk,
+            awake,
+            awsSettings,
+            awsSignIn,
+            awsCancelSignIn,
+            addClaudeCodeBand,
+            claudeSignIn,
+            openNotifications,
+        };
+        static constexpr int kindCount = 29;
+
+        // Shell-window places, in their text form until the shell window has a type of its own for them.
+        static QString dashboardPlace() { return QStringLiteral("dashboard"); }
+        static QString crewPlace(const QString &page) { return QStringLiteral("crew/") + page; }
+        static QString crewChangesPlace(const QString &agentId) { return QStringLiteral("crew/changes/") + agentId; }
+        static QString cleanUpPlace(const QString &page) { return QStringLiteral("cleanUp/") + page; }
+        static QString awakePlace(const QString &page) { return QStringLiteral("awake/") + page; }
+
+        static PopoverAction open(QString place) { return {Kind::open, std::move(place), {}}; }
+        static PopoverAction joinTown(QString inviteId) { return {Kind::joinTown, std::move(inviteId), {}}; }
+        static PopoverAction removeCrew(QString agentId) { return {Kind::removeCrew, std::move(agentId), {}}; }
+        static PopoverAction crewChanges(QString agentId) { return {Kind::crewChanges, std::move(agentId), {}}; }
+        static PopoverAction openURL(QUrl url) { return {Kind::openURL, {}, std::move(url)}; }
+        static PopoverAction openSource(QUrl fileUrl) { return {Kind::openSource, {}, std::move(fileUrl)}; }
+        // A kind without payload (nullopt for the kinds above that carry one).
+        static std::optional<PopoverAction> plain(Kind kind);
+        // The action QML names: the kind's name (as in the enumeration) and its payload (a string for the
+        // text kinds, a URL or a string for openURL and openSource, nothing for the rest). Empty for an
+        // unknown kind or a missing or wrong payload.
+        static std::optional<PopoverAction> fromQml(const QString &kindName, const QVariant &payload);
+        static QString kindName(Kind kind);
+        static std::optional<Kind> kindFromName(const QString &name);
+        static bool hasTextPayload(Kind kind);
+        static bool hasUrlPayload(Kind kind);
+
+        Kind kind() const { return kind_; }
+        const QString &text() const { return text_; }
+        const QUrl &url() const { return url_; }
+        // Whether handling this action leaves the popover open (refreshes and sign-ins shown in it).
+        bool keepsPopoverOpen() const;
+
+        bool operator==(const PopoverAction &) const = default;
+
+    private:
+        PopoverAction(Kind kind, QString text, QUrl url)
+            : kind_(kind)
+            , text_(std::move(text))
+            , url_(std::move(url)) {}
+        Kind kind_;
+        QString text_;
+        QUrl url_;
+    };
+
     explicit StatusBarController(QObject *parent = nullptr);
     ~StatusBarController() override;
+
+    // ---- Collaborators (each optional; set before setupStatusItem()) ----------------------------------------
+
+    // The engine that builds the popover's content (one of the controller's own, importing qrc:/, when unset).
+    void setQmlEngine(QQmlEngine *engine);
+    // Where "popoverPage", "crewInMenuBar" and "teamTabEnabled" are kept (Preferences::shared() when unset).
+    void setPreferences(platform::Preferences *preferences);
+    // How addresses and files are opened (a platform::Workspace of the controller's own when unset).
+    void setWorkspace(platform::Workspace *workspace);
+    // Where the controller's log lines go (DebugLog::shared() when unset).
+    void setLog(DebugLog *log);
+    // The QML files of the two contents.
+    void setMenuContentUrl(QUrl url) { menuContentUrl_ = std::move(url); }
+    QUrl menuContentUrl() const { return menuContentUrl_; }
+    void setBlockContentUrl(QUrl url) { blockContentUrl_ = std::move(url); }
+    QUrl blockContentUrl() const { return blockContentUrl_; }
+    static QUrl defaultMenuContentUrl();
+    static QUrl defaultBlockContentUrl();
 
     // ---- Published state -----------------------------------------------------------------------------------
 
@@ -76,6 +208,29 @@ public:
     // A new unread message-thread count.
     void setMessagesUnread(qint64 count);
 
+    bool awsConnected() const { return awsConnected_; }
+    void setAwsConnected(bool connected);
+    bool actionsEnabled() const { return actionsEnabled_; }
+    void setActionsEnabled(bool enabled);
+
+    // The popover banner's text: the soft policy's message, else the unread count announced, else none.
+    std::optional<QString> bannerText() const;
+    QString bannerTextOrEmpty() const { return bannerText().value_or(QString()); }
+    // Whether the banner row shows the counts: not while the inbox holds items; else when something is unread.
+    bool showsCountBanner() const;
+
+    // The stored "popoverPage" ("claude" when absent); writing it is what the popover's page switch does.
+    QString popoverPage() const;
+    void setPopoverPage(const QString &page);
+    // Whether the team tab is on ("teamTabEnabled": only an explicit false turns it off).
+    bool teamTabEnabled() const;
+    // Whether the crew attention dot may show in the menu-bar title: while the team tab is on, only an
+    // explicit false under "crewInMenuBar" hides it.
+    bool crewInMenuBar() const;
+
+    // Asks the inbox for fresh items with the current counts (the inbox skips unchanged counts within 15 s).
+    void refreshAfterOpening();
+
     // ---- Drawing and the popover -----------------------------------------------------------------------------
 
     // Redraws the menu-bar item from the state above.
@@ -84,10 +239,39 @@ public:
     void installPopoverContent();
     // Creates the menu-bar item and its popover; called once at launch.
     void setupStatusItem();
-    // Shows the popover (also what a chosen pace alert does).
+    // Shows the popover (also what a chosen pace alert does): beside the last activation point, or at the
+    // top right of the primary screen before any.
     void openPopover();
-    // The popover closed (by itself, by a toggle or by an action).
+    // The tray item was activated at `point` (global coordinates): opens the popover there, or closes it
+    // when it is shown.
+    void togglePopover(QPoint point);
+    // Closes the popover when it is shown.
+    void closePopover();
+    // The popover closed (by itself, by a toggle or by an action): its effects apply on the next turn.
     void popoverDidClose();
+    // Whether the popover window is on screen.
+    bool popoverShown() const;
+    // The popover window (none before setupStatusItem()), and the item it shows (none before content).
+    QQuickWindow *popoverWindow() const;
+    QQuickItem *popoverContent() const { return content_; }
+    bool showingBlockScreen() const { return showingBlockScreen_; }
+
+    // Where a popover of `size` goes for an activation at `point` on a screen whose usable area is `screen`:
+    // centred under the point, or above it when it does not fit below; always kept inside the screen (its
+    // top left corner when the popover is larger than the screen).
+    static QPoint placement(QPoint point, QSize size, QRect screen);
+    static constexpr int popoverGap = 6;
+
+    // ---- Actions ----------------------------------------------------------------------------------------------
+
+    // Carries out one action of a popover view, closing the popover first unless the action keeps it open.
+    void handle(const PopoverAction &action);
+    // The same from QML; false (and nothing done) for an unknown kind or a wrong payload.
+    Q_INVOKABLE bool handleAction(const QString &kind, const QVariant &payload = {});
+
+    // The user answered a crew-job notification: `userInfo` holds "key" (string) and "run" (Boolean).
+    // Delivered to the controller on the next turn, and only handled while the crew is wired (team tab on).
+    void postCrewJobAnswered(const QVariantMap &userInfo);
 
     // How often each was asked for, for the app's own checks of the fan-out.
     int statusItemUpdates() const { return statusItemUpdates_; }
@@ -112,6 +296,33 @@ public:
     std::function<void(QString inviteId)> onJoinTown;
     std::function<void(QString downloadUrl)> onPolicyDownload;
 
+    // ---- Hooks to services built elsewhere (each does nothing while empty) ---------------------------------
+
+    // The shell window: show it at a place; its router's current place, or none before the window was built.
+    std::function<void(QString place)> showShellPlace;
+    std::function<std::optional<QString>()> shellWindowPlace;
+    // The cost and Actions monitors ("set" means the hook is set): refresh(maxAge seconds).
+    std::function<void(int maxAgeSeconds)> refreshCosts;
+    std::function<void(int maxAgeSeconds)> refreshActions;
+    // The team monitor: refresh(ifOlderThan seconds), whether crew attention waits unnoticed, mark it noticed.
+    std::function<void(int ifOlderThanSeconds)> refreshTeam;
+    std::function<bool()> crewAttentionWaiting;
+    std::function<void()> markCrewNoticed;
+    // The crew: remove a member (an error text on failure, none on success), run a waiting calendar run,
+    // load the calendar (when the crew is wired).
+    std::function<std::optional<QString>(QString agentId)> removeCrewMember;
+    std::function<void(QString runKey)> runCrewJob;
+    std::function<void()> loadCrewCalendar;
+    // The disk monitor and the dashboard: refresh(maxAge seconds) / refresh(force).
+    std::function<void(int maxAgeSeconds)> refreshDisk;
+    std::function<void(bool force)> refreshDashboard;
+    // The inbox: refresh with the counts, whether it holds items, drop items by kind (1 keeps that kind,
+    // 0 drops it), empty it with its last counts at 0 and 0.
+    std::function<void(qint64 notifications, qint64 messages)> refreshInbox;
+    std::function<bool()> inboxHasItems;
+    std::function<void(qint64 notifications, qint64 messages)> pruneInbox;
+    std::function<void()> clearInbox;
+
 signals:
     void quotaStateChanged();
     void sourceStatusesChanged();
@@ -128,11 +339,42 @@ signals:
     // Asked to redraw the menu-bar item / to reinstall the popover's content.
     void statusItemUpdateRequested();
     void popoverContentInstallRequested();
+    void bannerTextChanged();
+    void showsCountBannerChanged();
+    void popoverPageChanged();
+    void showingBlockScreenChanged();
+    void awsConnectedChanged();
+    void actionsEnabledChanged();
+    void backendNotificationsUnreadChanged();
+    // A crew-job notification was answered (see postCrewJobAnswered()).
+    void crewJobAnswered(const QVariantMap &userInfo);
+
+private slots:
+    // The update-required view's buttons.
+    void blockViewDownload();
+    void blockViewQuit();
 
 private:
     void setUnreadNotificationCountValue(qint64 count);
     void setBannerUnreadCount(qint64 count);
     void setPopoverOpen(bool open);
+    void setShowingBlockScreen(bool showing);
+    void clearInboxIfNothingUnread(bool notificationsCleared, bool messagesCleared);
+    void wireCrew();
+    void handleCrewJobAnswer(const QVariantMap &userInfo);
+    void openSourceFile(const QUrl &url);
+    void openWebAppPage(const QString &path);
+    void createPopoverWindow();
+    QQmlEngine &qmlEngine();
+    platform::Preferences &preferences() const;
+    platform::Workspace &workspace() const;
+    DebugLog &log() const;
+    // Builds the item of `url` into the popover window in place of the current content; none on failure.
+    QQuickItem *buildContent(const QUrl &url, const QVariantMap &properties);
+    void dropContent();
+    void fitWindowToContent();
+    void placePopover();
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     QuotaState quotaState_ = QuotaState::initial();
     std::vector<SourceStatus> sourceStatuses_;
@@ -148,6 +390,23 @@ private:
     ClaudeSignInState claudeSignIn_ = ClaudeSignInState::unknown();
     bool claudeSigningIn_ = false;
     qint64 backendNotificationsUnread_ = 0;
+
+    bool awsConnected_ = false;
+    bool actionsEnabled_ = false;
+    bool showingBlockScreen_ = false;
+    bool crewWired_ = false;
+
+    QQmlEngine *engine_ = nullptr;
+    std::unique_ptr<QQmlEngine> ownEngine_;
+    platform::Preferences *preferences_ = nullptr;
+    platform::Workspace *workspace_ = nullptr;
+    std::unique_ptr<platform::Workspace> ownWorkspace_;
+    DebugLog *log_ = nullptr;
+    QUrl menuContentUrl_ = defaultMenuContentUrl();
+    QUrl blockContentUrl_ = defaultBlockContentUrl();
+    std::unique_ptr<QQuickWindow> window_;
+    QPointer<QQuickItem> content_;
+    std::optional<QPoint> activationPoint_;
 
     bool statusItemCreated_ = false;
     int statusItemUpdates_ = 0;

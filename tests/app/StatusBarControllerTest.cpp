@@ -1,0 +1,833 @@
+#include "app/StatusBarController.h"
+
+#include "platform/Preferences.h"
+#include "platform/Workspace.h"
+#include "service/DebugLog.h"
+#include "service/DebugLogFile.h"
+#include "service/ServiceConfig.h"
+
+#include "QtMessageGuard.h"
+#include "RunTask.h"
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoroTask>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSignalSpy>
+
+#include <memory>
+#include <vector>
+
+using namespace std::chrono_literals;
+using tarnwick::ClientPolicy;
+using tarnwick::ClientPolicyLevel;
+using tarnwick::DebugLog;
+using tarnwick::StatusBarController;
+using tarnwick::test::TempHome;
+using tarnwick::test::waitUntil;
+using Action = StatusBarController::PopoverAction;
+using Kind = StatusBarController::PopoverAction::Kind;
+
+namespace {
+
+// Records what would have been opened instead of starting the desktop's opener.
+class RecordingWorkspace : public tarnwick::platform::Workspace {
+public:
+    struct Opened {
+        QUrl url;
+        OpenPolicy policy;
+    };
+    OpenResult open(const QUrl &url, OpenPolicy policy) const override {
+        const QString refused = refusal(url, policy);
+        if (!refused.isEmpty()) {
+            return {false, refused};
+        }
+        opened.push_back({url, policy});
+        return {true, {}};
+    }
+    QCoro::Task<RevealResult> reveal(QString path, std::chrono::milliseconds) const override {
+        revealed.push_back(path);
+        co_return RevealResult::ShownByFileManager;
+    }
+    mutable std::vector<Opened> opened;
+    mutable QStringList revealed;
+};
+
+const QByteArray kMenuQml = R"(import QtQuick
+Item {
+    property QtObject controller
+    objectName: "menu"
+    implicitWidth: 320
+    implicitHeight: 240
+}
+)";
+
+const QByteArray kBlockQml = R"(import QtQuick
+Item {
+    property string message
+    signal download()
+    signal quit()
+    objectName: "block"
+    implicitWidth: 300
+    implicitHeight: 200
+}
+)";
+
+ClientPolicy policy(ClientPolicyLevel level, std::optional<QString> message = {},
+                    std::optional<QString> downloadUrl = {}) {
+    ClientPolicy result;
+    result.level = level;
+    result.message = std::move(message);
+    result.downloadUrl = std::move(downloadUrl);
+    return result;
+}
+
+// Every call of a hook or closure, in order, as "name" or "name:argument".
+struct Calls {
+    QStringList list;
+    void add(const QString &name) { list << name; }
+    int count(const QString &name) const { return int(list.count(name)); }
+};
+
+class StatusBarControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        menuUrl = QUrl::fromLocalFile(home.write(QStringLiteral("qml/Menu.qml"), kMenuQml));
+        blockUrl = QUrl::fromLocalFile(home.write(QStringLiteral("qml/Block.qml"), kBlockQml));
+        preferences = std::make_unique<tarnwick::platform::Preferences>(home.file(QStringLiteral("prefs.json")));
+        log = std::make_unique<DebugLog>(std::unique_ptr<tarnwick::DebugLogFile>());
+        bar = std::make_unique<StatusBarController>();
+        bar->setQmlEngine(&engine);
+        bar->setPreferences(preferences.get());
+        bar->setWorkspace(&workspace);
+        bar->setLog(log.get());
+        bar->setMenuContentUrl(menuUrl);
+        bar->setBlockContentUrl(blockUrl);
+        installRecorders();
+    }
+
+    void TearDown() override {
+        bar.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Every closure and hook records its call.
+    void installRecorders() {
+        StatusBarController &b = *bar;
+        auto rec = [this](const char *name) { return [this, name] { calls.add(QString::fromLatin1(name)); }; };
+        b.onSignOut = rec("onSignOut");
+        b.onQuit = rec("onQuit");
+        b.onSettings = rec("onSettings");
+        b.onCheckForUpdates = rec("onCheckForUpdates");
+        b.onRefreshNow = rec("onRefreshNow");
+        b.onShowDiagnostics = rec("onShowDiagnostics");
+        b.onShowAWSSettings = rec("onShowAWSSettings");
+        b.onAWSSignIn = rec("onAWSSignIn");
+        b.onAWSCancelSignIn = rec("onAWSCancelSignIn");
+        b.onAWSPageOpened = rec("onAWSPageOpened");
+        b.onAddClaudeCodeBand = rec("onAddClaudeCodeBand");
+        b.onClaudeSignIn = rec("onClaudeSignIn");
+        b.onNotificationsViewed = rec("onNotificationsViewed");
+        b.onPopoverOpened = rec("onPopoverOpened");
+        b.onJoinTown = [this](QString id) { calls.add(QStringLiteral("onJoinTown:") + id); };
+        b.onPolicyDownload = [this](QString url) { calls.add(QStringLiteral("onPolicyDownload:") + url); };
+        b.showShellPlace = [this](QString place) { calls.add(QStringLiteral("show:") + place); };
+        b.refreshCosts = [this](int age) { calls.add(QStringLiteral("refreshCosts:") + QString::number(age)); };
+        b.refreshActions = [this](int age) { calls.add(QStringLiteral("refreshActions:") + QString::number(age)); };
+        b.refreshTeam = [this](int age) { calls.add(QStringLiteral("refreshTeam:") + QString::number(age)); };
+        b.refreshDisk = [this](int age) { calls.add(QStringLiteral("refreshDisk:") + QString::number(age)); };
+        b.refreshDashboard = [this](bool force) {
+            calls.add(QStringLiteral("refreshDashboard:") + (force ? "true" : "false"));
+        };
+        b.refreshInbox = [this](qint64 n, qint64 m) { calls.add(QStringLiteral("refreshInbox:%1,%2").arg(n).arg(m)); };
+        b.pruneInbox = [this](qint64 n, qint64 m) { calls.add(QStringLiteral("pruneInbox:%1,%2").arg(n).arg(m)); };
+        b.clearInbox = rec("clearInbox");
+        b.runCrewJob = [this](QString key) { calls.add(QStringLiteral("runCrewJob:") + key); };
+        b.loadCrewCalendar = rec("loadCrewCalendar");
+        b.markCrewNoticed = rec("markCrewNoticed");
+        b.removeCrewMember = [this](QString id) -> std::optional<QString> {
+            calls.add(QStringLiteral("removeCrewMember:") + id);
+            return removalError;
+        };
+    }
+
+    // Sets up and opens the popover, then forgets the calls made so far.
+    void setUpAndOpen() {
+        bar->setupStatusItem();
+        bar->openPopover();
+        ASSERT_TRUE(bar->popoverShown());
+        calls.list.clear();
+    }
+
+    bool closesSettled() {
+        return waitUntil([&] { return !bar->popoverOpen(); }, 5s);
+    }
+
+    bool logged(const QString &line) const {
+        for (const auto &entry : log->entries()) {
+            if (entry.message == line) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    TempHome home;
+    QQmlEngine engine;
+    RecordingWorkspace workspace;
+    std::unique_ptr<tarnwick::platform::Preferences> preferences;
+    std::unique_ptr<DebugLog> log;
+    std::unique_ptr<StatusBarController> bar;
+    QUrl menuUrl;
+    QUrl blockUrl;
+    Calls calls;
+    std::optional<QString> removalError;
+};
+
+// ---- The actions ----------------------------------------------------------------------------------------------
+
+struct RoutingCase {
+    Action action;
+    bool keepsOpen;
+    QStringList effects; // the calls made, in order; "url:<path>" for a page opened in the browser
+};
+
+QString web(const QString &path) {
+    return tarnwick::ServiceConfig::webBaseURL() + path;
+}
+
+std::vector<RoutingCase> routingCases() {
+    auto plain = [](Kind kind) { return *Action::plain(kind); };
+    return {
+        {Action::open(QStringLiteral("settings/tools")), false, {"show:settings/tools"}},
+        {Action::joinTown(QStringLiteral("inv-9")), false, {"onJoinTown:inv-9"}},
+        {Action::removeCrew(QStringLiteral("scout")), true, {"removeCrewMember:scout", "refreshTeam:0"}},
+        {Action::crewChanges(QStringLiteral("scout")), false, {"show:crew/changes/scout"}},
+        {Action::openURL(QUrl(QStringLiteral("https://example.com/x"))), false, {"url:https://example.com/x"}},
+        {Action::openSource(QUrl(QStringLiteral("file:///nonexistent/file.txt"))), false, {}},
+        {plain(Kind::dashboard), false, {"show:dashboard"}},
+        {plain(Kind::refresh), true, {"onRefreshNow"}},
+        {plain(Kind::settings), false, {"onSettings"}},
+        {plain(Kind::diagnostics), false, {"onShowDiagnostics"}},
+        {plain(Kind::checkForUpdates), false, {"onCheckForUpdates"}},
+        {plain(Kind::signOut), false, {"onSignOut"}},
+        {plain(Kind::quit), false, {"onQuit"}},
+        {plain(Kind::banner), false, {"url:" + web("/notifications"), "onNotificationsViewed"}},
+        {plain(Kind::openApp), false, {"show:dashboard"}},
+        {plain(Kind::openMessages), false, {"url:" + web("/messages")}},
+        {plain(Kind::refreshCosts), true, {"refreshCosts:300", "refreshActions:60"}},
+        {plain(Kind::refreshTeam), true, {"refreshTeam:0"}},
+        {plain(Kind::hireCrew), false, {"show:crew/hire"}},
+        {plain(Kind::crewDigest), false, {"show:crew/digest"}},
+        {plain(Kind::crewCalendar), false, {"show:crew/calendar"}},
+        {plain(Kind::disk), false, {"show:cleanUp/overview"}},
+        {plain(Kind::awake), false, {"show:awake/overview"}},
+        {plain(Kind::awsSettings), false, {"onShowAWSSettings"}},
+        {plain(Kind::awsSignIn), true, {"onAWSSignIn"}},
+        {plain(Kind::awsCancelSignIn), true, {"onAWSCancelSignIn"}},
+        {plain(Kind::addClaudeCodeBand), false, {"onAddClaudeCodeBand"}},
+        {plain(Kind::claudeSignIn), true, {"onClaudeSignIn"}},
+        {plain(Kind::openNotifications), false, {"url:" + web("/notifications"), "onNotificationsViewed"}},
+    };
+}
+
+TEST_F(StatusBarControllerTest, EveryActionIsRoutedAndClosesThePopoverUnlessItKeepsItOpen) {
+    const std::vector<RoutingCase> cases = routingCases();
+    ASSERT_EQ(int(cases.size()), Action::kindCount);
+    std::vector<bool> seen(Action::kindCount, false);
+    for (const RoutingCase &c : cases) {
+        SCOPED_TRACE(Action::kindName(c.action.kind()).toStdString());
+        seen[std::size_t(c.action.kind())] = true;
+        if (!bar->popoverShown()) {
+            bar->setupStatusItem();
+            bar->openPopover();
+        }
+        ASSERT_TRUE(bar->popoverShown());
+        calls.list.clear();
+        workspace.opened.clear();
+
+        bar->handle(c.action);
+
+        QStringList effects = calls.list;
+        for (const auto &opened : workspace.opened) {
+            effects.insert(0, QStringLiteral("url:") + opened.url.toString());
+        }
+        // Pages opened in the browser come before the closure that follows them.
+        EXPECT_EQ(effects, c.effects);
+        EXPECT_EQ(c.action.keepsPopoverOpen(), c.keepsOpen);
+        EXPECT_EQ(bar->popoverShown(), c.keepsOpen);
+        if (!c.keepsOpen) {
+            ASSERT_TRUE(closesSettled());
+            EXPECT_EQ(bar->bannerUnreadCount(), 0);
+        }
+    }
+    for (int i = 0; i < Action::kindCount; ++i) {
+        EXPECT_TRUE(seen[std::size_t(i)]) << "no case for " << Action::kindName(Kind(i)).toStdString();
+    }
+}
+
+TEST_F(StatusBarControllerTest, ActionsWithoutHooksOnlyCloseThePopover) {
+    bar = std::make_unique<StatusBarController>();
+    bar->setQmlEngine(&engine);
+    bar->setPreferences(preferences.get());
+    bar->setWorkspace(&workspace);
+    bar->setLog(log.get());
+    bar->setMenuContentUrl(menuUrl);
+    bar->setupStatusItem();
+    for (int i = 0; i < Action::kindCount; ++i) {
+        const auto kind = Kind(i);
+        if (kind == Kind::openURL || kind == Kind::openSource || kind == Kind::banner || kind == Kind::openMessages ||
+            kind == Kind::openNotifications) {
+            continue; // these open pages through the workspace, not through hooks
+        }
+        SCOPED_TRACE(Action::kindName(kind).toStdString());
+        bar->openPopover();
+        const std::optional<Action> action = Action::hasTextPayload(kind)
+                                                 ? Action::fromQml(Action::kindName(kind), QStringLiteral("id"))
+                                                 : Action::plain(kind);
+        ASSERT_TRUE(action);
+        bar->handle(*action);
+        EXPECT_EQ(bar->popoverShown(), action->keepsPopoverOpen());
+        bar->closePopover();
+        ASSERT_TRUE(closesSettled());
+    }
+    EXPECT_TRUE(workspace.opened.empty());
+}
+
+TEST_F(StatusBarControllerTest, JoinTownWithoutItsClosureOnlyClosesThePopover) {
+    setUpAndOpen();
+    bar->onJoinTown = nullptr;
+    bar->handle(Action::joinTown(QStringLiteral("inv")));
+    EXPECT_FALSE(bar->popoverShown());
+    EXPECT_TRUE(calls.list.isEmpty());
+}
+
+TEST_F(StatusBarControllerTest, TheBannerChecksForUpdatesWhileThePolicyIsSoft) {
+    setUpAndOpen();
+    bar->setClientPolicy(policy(ClientPolicyLevel::soft, QStringLiteral("Please update")));
+    bar->handle(*Action::plain(Kind::banner));
+    EXPECT_EQ(calls.list, QStringList{QStringLiteral("onCheckForUpdates")});
+    EXPECT_TRUE(workspace.opened.empty());
+}
+
+TEST_F(StatusBarControllerTest, WebPagesOpenAsTheAppsOwnAddressesAndOutsideAddressesAreChecked) {
+    setUpAndOpen();
+    bar->handle(*Action::plain(Kind::openMessages));
+    ASSERT_EQ(workspace.opened.size(), 1u);
+    EXPECT_EQ(workspace.opened[0].policy, tarnwick::platform::Workspace::OpenPolicy::Trusted);
+    EXPECT_EQ(calls.count(QStringLiteral("onNotificationsViewed")), 0) << "messages do not mark notifications";
+
+    workspace.opened.clear();
+    bar->handle(Action::openURL(QUrl(QStringLiteral("file:///etc/passwd"))));
+    bar->handle(Action::openURL(QUrl(QStringLiteral("javascript:alert(1)"))));
+    EXPECT_TRUE(workspace.opened.empty()) << "an outside address opens only with an allowed scheme";
+    bar->handle(Action::openURL(QUrl(QStringLiteral("https://example.com/"))));
+    ASSERT_EQ(workspace.opened.size(), 1u);
+    EXPECT_EQ(workspace.opened[0].policy, tarnwick::platform::Workspace::OpenPolicy::OutsideData);
+}
+
+TEST_F(StatusBarControllerTest, OpenAppShowsTheDashboardFirstAndLaterTheWindowsLastPlace) {
+    setUpAndOpen();
+    bar->handle(*Action::plain(Kind::openApp));
+    std::optional<QString> place;
+    bar->shellWindowPlace = [&] { return place; };
+    bar->handle(*Action::plain(Kind::openApp));
+    place = QStringLiteral("crew/digest");
+    bar->handle(*Action::plain(Kind::openApp));
+    EXPECT_EQ(calls.list, (QStringList{"show:dashboard", "show:dashboard", "show:crew/digest"}));
+}
+
+TEST_F(StatusBarControllerTest, ARefusedCrewRemovalIsLoggedAndTheTeamStillRefreshes) {
+    setUpAndOpen();
+    removalError = QStringLiteral("Tarnwick didn't write scout, so it won't remove it.");
+    bar->handle(Action::removeCrew(QStringLiteral("scout")));
+    EXPECT_TRUE(
+        logged(QStringLiteral("Crew: could not remove scout: Tarnwick didn't write scout, so it won't remove it.")));
+    EXPECT_EQ(calls.list, (QStringList{"removeCrewMember:scout", "refreshTeam:0"}));
+    EXPECT_TRUE(bar->popoverShown());
+
+    removalError.reset();
+    log = std::make_unique<DebugLog>(std::unique_ptr<tarnwick::DebugLogFile>());
+    bar->setLog(log.get());
+    bar->handle(Action::removeCrew(QStringLiteral("scout")));
+    EXPECT_TRUE(log->entries().isEmpty()) << "a removal that worked logs nothing";
+}
+
+TEST_F(StatusBarControllerTest, SourceFilesOpenOnlyWhenTheyAreOrdinaryFiles) {
+    setUpAndOpen();
+    const QString text = home.write(QStringLiteral("src/main.cpp"), "int main() {}\n");
+    const QString launcher = home.write(QStringLiteral("src/evil.desktop"), "[Desktop Entry]\nExec=rm -rf /\n");
+    const QString script = home.write(QStringLiteral("src/run.sh"), "#!/bin/sh\n", 0755);
+    const QString folder = home.mkdir(QStringLiteral("src/folder"));
+
+    bar->handle(Action::openSource(QUrl::fromLocalFile(text)));
+    ASSERT_EQ(workspace.opened.size(), 1u);
+    EXPECT_EQ(workspace.opened[0].url, QUrl::fromLocalFile(text));
+    EXPECT_TRUE(workspace.revealed.isEmpty());
+
+    workspace.opened.clear();
+    for (const QString &path : {launcher, script, folder}) {
+        bar->handle(Action::openSource(QUrl::fromLocalFile(path)));
+    }
+    EXPECT_TRUE(workspace.opened.empty()) << "launchers, programs and folders are never handed to the opener";
+    EXPECT_EQ(workspace.revealed, (QStringList{launcher, script, folder}));
+
+    workspace.revealed.clear();
+    bar->handle(Action::openSource(QUrl::fromLocalFile(home.file(QStringLiteral("missing.txt")))));
+    bar->handle(Action::openSource(QUrl(QStringLiteral("https://example.com/a.txt"))));
+    EXPECT_TRUE(workspace.opened.empty());
+    EXPECT_TRUE(workspace.revealed.isEmpty());
+}
+
+TEST_F(StatusBarControllerTest, QmlNamesTheActionsByKindWithTheirPayloads) {
+    for (int i = 0; i < Action::kindCount; ++i) {
+        const auto kind = Kind(i);
+        const QString name = Action::kindName(kind);
+        EXPECT_EQ(Action::kindFromName(name), kind);
+        if (Action::hasTextPayload(kind)) {
+            EXPECT_FALSE(Action::fromQml(name, {}));
+            EXPECT_FALSE(Action::fromQml(name, QString()));
+            EXPECT_FALSE(Action::fromQml(name, 3));
+            ASSERT_TRUE(Action::fromQml(name, QStringLiteral("x")));
+            EXPECT_EQ(Action::fromQml(name, QStringLiteral("x"))->text(), QStringLiteral("x"));
+        } else if (Action::hasUrlPayload(kind)) {
+            EXPECT_FALSE(Action::fromQml(name, {}));
+            EXPECT_EQ(Action::fromQml(name, QStringLiteral("https://a.example/"))->url(),
+                      QUrl(QStringLiteral("https://a.example/")));
+            EXPECT_EQ(Action::fromQml(name, QUrl(QStringLiteral("file:///tmp/a")))->url(),
+                      QUrl(QStringLiteral("file:///tmp/a")));
+        } else {
+            EXPECT_EQ(Action::fromQml(name, {}), Action::plain(kind));
+        }
+    }
+    EXPECT_FALSE(Action::fromQml(QStringLiteral("rm"), {}));
+    EXPECT_EQ(Action::joinTown(QStringLiteral("a")), Action::joinTown(QStringLiteral("a")));
+    EXPECT_NE(Action::joinTown(QStringLiteral("a")), Action::joinTown(QStringLiteral("b")));
+    EXPECT_NE(Action::removeCrew(QStringLiteral("a")), Action::crewChanges(QStringLiteral("a")));
+
+    setUpAndOpen();
+    EXPECT_TRUE(bar->handleAction(QStringLiteral("refresh")));
+    EXPECT_FALSE(bar->handleAction(QStringLiteral("nope")));
+    EXPECT_FALSE(bar->handleAction(QStringLiteral("joinTown")));
+    EXPECT_EQ(calls.list, QStringList{QStringLiteral("onRefreshNow")});
+}
+
+// ---- Crew-job answers -------------------------------------------------------------------------------------------
+
+TEST_F(StatusBarControllerTest, CrewJobAnswersRunTheJobOrOpenTheCalendar) {
+    bar->setupStatusItem();
+    calls.list.clear();
+    const QString key = QStringLiteral("key");
+    const QString run = QStringLiteral("run");
+    bar->postCrewJobAnswered({{key, QStringLiteral("job-1")}, {run, true}});
+    EXPECT_TRUE(calls.list.isEmpty()) << "delivered on a later turn";
+    bar->postCrewJobAnswered({{key, QStringLiteral("job-2")}, {run, false}});
+    bar->postCrewJobAnswered({{key, QStringLiteral("job-3")}});
+    bar->postCrewJobAnswered({{key, QStringLiteral("job-4")}, {run, QStringLiteral("true")}});
+    bar->postCrewJobAnswered({{run, true}});
+    bar->postCrewJobAnswered({{key, 7}, {run, true}});
+    ASSERT_TRUE(waitUntil([&] { return calls.list.size() >= 4; }, 5s));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls.list,
+              (QStringList{"runCrewJob:job-1", "show:crew/calendar", "show:crew/calendar", "show:crew/calendar"}));
+    EXPECT_FALSE(bar->popoverShown()) << "the popover is not touched";
+}
+
+TEST_F(StatusBarControllerTest, WithTheTeamTabOffTheCrewIsNeverWired) {
+    preferences->setValue(QStringLiteral("teamTabEnabled"), false);
+    bar->crewAttentionWaiting = [] { return true; };
+    bar->setupStatusItem();
+    EXPECT_EQ(calls.count(QStringLiteral("loadCrewCalendar")), 0);
+    bar->postCrewJobAnswered({{QStringLiteral("key"), QStringLiteral("job")}, {QStringLiteral("run"), true}});
+    QCoreApplication::processEvents();
+    bar->openPopover();
+    EXPECT_EQ(calls.count(QStringLiteral("runCrewJob:job")), 0);
+    EXPECT_EQ(calls.count(QStringLiteral("refreshTeam:60")), 0);
+    EXPECT_EQ(calls.count(QStringLiteral("markCrewNoticed")), 0);
+    EXPECT_FALSE(bar->crewInMenuBar());
+    EXPECT_EQ(bar->popoverPage(), QStringLiteral("claude"));
+}
+
+TEST_F(StatusBarControllerTest, WithTheTeamTabOnTheCrewIsWiredOnce) {
+    bar->setupStatusItem();
+    bar->setupStatusItem();
+    EXPECT_EQ(calls.list, (QStringList{"loadCrewCalendar", "refreshDisk:0"}));
+}
+
+TEST_F(StatusBarControllerTest, OnlyAnExplicitFalseHidesTheCrewDot) {
+    EXPECT_TRUE(bar->crewInMenuBar());
+    for (const QVariant &value : {QVariant(true), QVariant(QStringLiteral("false")), QVariant(qint64(0))}) {
+        preferences->setValue(QStringLiteral("crewInMenuBar"), value);
+        EXPECT_TRUE(bar->crewInMenuBar()) << value.toString().toStdString();
+    }
+    preferences->setValue(QStringLiteral("crewInMenuBar"), false);
+    EXPECT_FALSE(bar->crewInMenuBar());
+}
+
+// ---- Opening and closing ------------------------------------------------------------------------------------------
+
+TEST_F(StatusBarControllerTest, NothingOpensBeforeTheStatusItemExists) {
+    bar->openPopover();
+    bar->togglePopover(QPoint(10, 10));
+    bar->installPopoverContent();
+    EXPECT_FALSE(bar->popoverOpen());
+    EXPECT_EQ(bar->popoverWindow(), nullptr);
+    EXPECT_TRUE(calls.list.isEmpty());
+}
+
+TEST_F(StatusBarControllerTest, OpeningStartsTheRefreshesInOrderAndShowsTheMenu) {
+    bar->setupStatusItem();
+    calls.list.clear();
+    bar->setNotificationCount(3);
+    bar->setMessagesUnread(2);
+    calls.list.clear();
+    QSignalSpy opened(bar.get(), &StatusBarController::popoverOpenChanged);
+    bar->openPopover();
+    EXPECT_EQ(calls.list, (QStringList{"refreshTeam:60", "refreshDisk:600", "refreshInbox:3,2", "onPopoverOpened",
+                                       "refreshDashboard:false"}));
+    EXPECT_TRUE(bar->popoverOpen());
+    EXPECT_EQ(opened.count(), 1);
+    ASSERT_TRUE(bar->popoverShown());
+    QQuickItem *content = bar->popoverContent();
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->objectName(), QStringLiteral("menu"));
+    EXPECT_EQ(content->property("controller").value<QObject *>(), bar.get());
+    EXPECT_EQ(bar->popoverWindow()->size(), QSize(320, 240)) << "the popover takes its content's size";
+    EXPECT_TRUE(bar->popoverWindow()->flags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(bar->popoverWindow()->flags().testFlag(Qt::Tool));
+
+    calls.list.clear();
+    bar->openPopover();
+    EXPECT_TRUE(calls.list.isEmpty()) << "opening while shown changes nothing";
+    EXPECT_EQ(bar->popoverContent(), content);
+}
+
+TEST_F(StatusBarControllerTest, TheAwsPageRefreshesCostsAndActionsOnlyWhenConnectedAndSet) {
+    bar->setupStatusItem();
+    struct Case {
+        QString page;
+        bool aws;
+        bool actions;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("claude"), true, true, {}},
+        {QString(), true, true, {}},
+        {QStringLiteral("aws"), true, true, {"refreshCosts:3600", "onAWSPageOpened", "refreshActions:900"}},
+        {QStringLiteral("aws"), false, true, {"refreshActions:900"}},
+        {QStringLiteral("aws"), true, false, {"refreshCosts:3600", "onAWSPageOpened"}},
+        {QStringLiteral("team"), true, true, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page.toStdString());
+        if (c.page.isEmpty()) {
+            preferences->remove(QStringLiteral("popoverPage"));
+        } else {
+            preferences->setValue(QStringLiteral("popoverPage"), c.page);
+        }
+        bar->setAwsConnected(c.aws);
+        bar->setActionsEnabled(c.actions);
+        calls.list.clear();
+        bar->openPopover();
+        QStringList costs;
+        for (const QString &call : calls.list) {
+            if (call.startsWith(QStringLiteral("refreshCosts")) || call.startsWith(QStringLiteral("refreshActions")) ||
+                call == QStringLiteral("onAWSPageOpened")) {
+                costs << call;
+            }
+        }
+        EXPECT_EQ(costs, c.expected);
+        bar->closePopover();
+        ASSERT_TRUE(closesSettled());
+    }
+    // Without the monitors nothing is refreshed, even on the AWS page.
+    preferences->setValue(QStringLiteral("popoverPage"), QStringLiteral("aws"));
+    bar->refreshCosts = nullptr;
+    bar->refreshActions = nullptr;
+    calls.list.clear();
+    bar->openPopover();
+    EXPECT_EQ(calls.count(QStringLiteral("onAWSPageOpened")), 0);
+}
+
+TEST_F(StatusBarControllerTest, CrewAttentionSwitchesThePageToTeamBeforeThePopoverShows) {
+    bar->setupStatusItem();
+    preferences->setValue(QStringLiteral("popoverPage"), QStringLiteral("aws"));
+    bar->setAwsConnected(true);
+    bool waiting = true;
+    bar->crewAttentionWaiting = [&] { return waiting; };
+    QString pageWhenShown;
+    QObject context;
+    QObject::connect(bar->popoverWindow(), &QWindow::visibleChanged, &context, [&](bool visible) {
+        if (visible) {
+            pageWhenShown = bar->popoverPage();
+        }
+    });
+    QSignalSpy pageChanges(bar.get(), &StatusBarController::popoverPageChanged);
+    calls.list.clear();
+    bar->openPopover();
+    EXPECT_EQ(preferences->stringValue(QStringLiteral("popoverPage")), QStringLiteral("team"));
+    EXPECT_EQ(pageWhenShown, QStringLiteral("team"));
+    EXPECT_EQ(pageChanges.count(), 1);
+    EXPECT_EQ(calls.count(QStringLiteral("markCrewNoticed")), 1);
+    EXPECT_EQ(calls.count(QStringLiteral("refreshTeam:60")), 1);
+    EXPECT_EQ(calls.count(QStringLiteral("refreshCosts:3600")), 1) << "the AWS refreshes read the page first";
+
+    bar->closePopover();
+    ASSERT_TRUE(closesSettled());
+    preferences->setValue(QStringLiteral("popoverPage"), QStringLiteral("claude"));
+    waiting = false;
+    calls.list.clear();
+    bar->openPopover();
+    EXPECT_EQ(bar->popoverPage(), QStringLiteral("claude"));
+    EXPECT_EQ(calls.count(QStringLiteral("markCrewNoticed")), 0);
+    EXPECT_EQ(calls.count(QStringLiteral("refreshTeam:60")), 1);
+}
+
+TEST_F(StatusBarControllerTest, ToggleOpensAtThePointAndClosesAgain) {
+    bar->setupStatusItem();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+    const QPoint point(area.left() + area.width() / 2, area.top() + 2);
+    bar->togglePopover(point);
+    ASSERT_TRUE(bar->popoverShown());
+    EXPECT_EQ(bar->popoverWindow()->position(), StatusBarController::placement(point, QSize(320, 240), area));
+    bar->togglePopover(point);
+    EXPECT_FALSE(bar->popoverShown());
+    EXPECT_TRUE(bar->popoverOpen()) << "the close is applied on a later turn";
+    ASSERT_TRUE(closesSettled());
+    bar->togglePopover(point);
+    EXPECT_TRUE(bar->popoverShown());
+}
+
+TEST_F(StatusBarControllerTest, EscapeClosesThePopover) {
+    setUpAndOpen();
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(bar->popoverWindow(), &other);
+    EXPECT_TRUE(bar->popoverShown());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar->popoverWindow(), &escape);
+    EXPECT_FALSE(bar->popoverShown());
+    EXPECT_TRUE(closesSettled());
+}
+
+TEST_F(StatusBarControllerTest, LosingFocusClosesThePopover) {
+    setUpAndOpen();
+    ASSERT_TRUE(waitUntil([&] { return bar->popoverWindow()->isActive(); }, 5s));
+    QWindow elsewhere;
+    elsewhere.resize(50, 50);
+    elsewhere.show();
+    elsewhere.requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return !bar->popoverShown(); }, 5s));
+    EXPECT_TRUE(closesSettled());
+}
+
+TEST_F(StatusBarControllerTest, AReopeningBeforeTheCloseIsAppliedStaysOpen) {
+    setUpAndOpen();
+    bar->closePopover();
+    bar->openPopover();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(bar->popoverShown());
+    EXPECT_TRUE(bar->popoverOpen());
+}
+
+// ---- Placement ----------------------------------------------------------------------------------------------------
+
+TEST(StatusBarPlacement, KeepsThePopoverBesideThePointAndOnItsScreen) {
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize size(400, 300);
+    const int gap = StatusBarController::popoverGap;
+    struct Case {
+        QPoint point;
+        QPoint expected;
+        const char *what;
+    };
+    const std::vector<Case> cases = {
+        {{960, 10}, {760, 10 + gap}, "centred under a point at the top"},
+        {{1910, 10}, {1520, 10 + gap}, "pulled left at the right edge"},
+        {{5, 10}, {0, 10 + gap}, "pulled right at the left edge"},
+        {{960, 1070}, {760, 1070 - gap - 300}, "above a point at the bottom"},
+        {{1915, 1075}, {1520, 1075 - gap - 300}, "bottom right corner"},
+        {{960, 900}, {760, 900 - gap - 300}, "above when below does not fit"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(StatusBarController::placement(c.point, size, screen), c.expected) << c.what;
+    }
+    // A second screen to the right, starting at 1920, with a panel at its top.
+    const QRect right(1920, 40, 1280, 984);
+    EXPECT_EQ(StatusBarController::placement({3190, 20}, size, right), QPoint(2800, 40)) << "kept below the panel";
+    EXPECT_EQ(StatusBarController::placement({1925, 500}, size, right), QPoint(1920, 506));
+    // Larger than the screen: its top left corner.
+    EXPECT_EQ(StatusBarController::placement({100, 100}, {3000, 2000}, screen), QPoint(0, 0));
+    for (const Case &c : cases) {
+        const QRect placed(StatusBarController::placement(c.point, size, screen), size);
+        EXPECT_TRUE(screen.contains(placed)) << c.what;
+    }
+}
+
+// ---- Counts, bell and banner --------------------------------------------------------------------------------------
+
+TEST_F(StatusBarControllerTest, ANegativeCountReadsAsNone) {
+    bar->setNotificationCount(-3);
+    EXPECT_EQ(bar->bell().unread, 0);
+    EXPECT_EQ(bar->unreadNotificationCount(), 0);
+    EXPECT_EQ(bar->backendNotificationsUnread(), 0);
+}
+
+TEST_F(StatusBarControllerTest, TheBellShowsOnlyRisesSinceTheLastOpening) {
+    bar->setupStatusItem();
+    bar->setNotificationCount(5);
+    bar->openPopover();
+    bar->closePopover();
+    ASSERT_TRUE(closesSettled());
+    ASSERT_EQ(bar->bell().seen, 5);
+
+    bar->setNotificationCount(7);
+    EXPECT_EQ(bar->unreadNotificationCount(), 7);
+    bar->setNotificationCount(6);
+    EXPECT_EQ(bar->unreadNotificationCount(), 6);
+    const int updates = bar->statusItemUpdates();
+    bar->openPopover();
+    EXPECT_EQ(bar->bannerUnreadCount(), 6);
+    EXPECT_EQ(bar->bell().seen, 6);
+    EXPECT_EQ(bar->unreadNotificationCount(), 0);
+    EXPECT_EQ(bar->statusItemUpdates(), updates + 1) << "the bell leaves the menu bar";
+    EXPECT_EQ(bar->bannerText(), QStringLiteral("You have 6 new notifications"));
+    bar->setNotificationCount(6);
+    EXPECT_EQ(bar->unreadNotificationCount(), 0);
+    bar->closePopover();
+    ASSERT_TRUE(closesSettled());
+    EXPECT_EQ(bar->bannerUnreadCount(), 0);
+}
+
+TEST_F(StatusBarControllerTest, TheInboxFollowsCountsThatFall) {
+    bar->setNotificationCount(4);
+    bar->setMessagesUnread(2);
+    calls.list.clear();
+    bar->setNotificationCount(0);
+    EXPECT_EQ(calls.list, QStringList{QStringLiteral("pruneInbox:0,1")}) << "only the notification items go";
+    calls.list.clear();
+    bar->setMessagesUnread(0);
+    EXPECT_EQ(calls.list, QStringList{QStringLiteral("clearInbox")});
+
+    calls.list.clear();
+    bar->setMessagesUnread(3);
+    bar->setNotificationCount(2);
+    bar->setMessagesUnread(0);
+    EXPECT_EQ(calls.list, QStringList{QStringLiteral("pruneInbox:1,0")}) << "only the message items go";
+    calls.list.clear();
+    bar->setNotificationCount(0);
+    EXPECT_EQ(calls.list, QStringList{QStringLiteral("clearInbox")});
+    calls.list.clear();
+    bar->setNotificationCount(0);
+    EXPECT_TRUE(calls.list.isEmpty()) << "nothing was cleared";
+
+    // While the popover is open the inbox is asked again with the new counts.
+    bar->setupStatusItem();
+    bar->setNotificationCount(2);
+    bar->openPopover();
+    calls.list.clear();
+    bar->setNotificationCount(1);
+    EXPECT_EQ(calls.list, QStringList{QStringLiteral("refreshInbox:1,0")});
+}
+
+TEST_F(StatusBarControllerTest, TheBannerTextAndCountBanner) {
+    bar->setupStatusItem();
+    QSignalSpy texts(bar.get(), &StatusBarController::bannerTextChanged);
+    EXPECT_EQ(bar->bannerText(), std::nullopt);
+    EXPECT_FALSE(bar->showsCountBanner());
+    bar->setClientPolicy(policy(ClientPolicyLevel::soft, QStringLiteral("Update soon")));
+    EXPECT_EQ(bar->bannerText(), QStringLiteral("Update soon"));
+    EXPECT_EQ(bar->property("bannerText").toString(), QStringLiteral("Update soon"));
+    EXPECT_GE(texts.count(), 1);
+    bar->setClientPolicy(policy(ClientPolicyLevel::soft, QString()));
+    EXPECT_EQ(bar->bannerText(), std::nullopt) << "an empty message falls through to the count";
+    bar->setNotificationCount(1);
+    bar->openPopover();
+    EXPECT_EQ(bar->bannerText(), QStringLiteral("You have 1 new notification"));
+    EXPECT_TRUE(bar->showsCountBanner());
+    bool inboxHasItems = true;
+    bar->inboxHasItems = [&] { return inboxHasItems; };
+    EXPECT_FALSE(bar->showsCountBanner()) << "not while the inbox holds items";
+    bar->closePopover();
+    ASSERT_TRUE(closesSettled());
+    bar->setNotificationCount(12);
+    bar->openPopover();
+    EXPECT_EQ(bar->bannerText(), QStringLiteral("You have 12 new notifications"));
+    bar->setClientPolicy(policy(ClientPolicyLevel::block, QStringLiteral("Blocked")));
+    EXPECT_EQ(bar->bannerText(), QStringLiteral("You have 12 new notifications")) << "only a soft message replaces it";
+
+    inboxHasItems = false;
+    bar->closePopover();
+    ASSERT_TRUE(closesSettled());
+    bar->setMessagesUnread(1);
+    EXPECT_TRUE(bar->showsCountBanner()) << "unread messages alone show the banner";
+}
+
+// ---- Content --------------------------------------------------------------------------------------------------
+
+TEST_F(StatusBarControllerTest, TheMenuIsBuiltOnceAndTheBlockViewReplacesItWhileBlocked) {
+    bar->setupStatusItem();
+    QPointer<QQuickItem> menu = bar->popoverContent();
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(bar->showingBlockScreen());
+    bar->installPopoverContent();
+    bar->openPopover();
+    EXPECT_EQ(bar->popoverContent(), menu.data()) << "kept across installs and openings";
+    bar->closePopover();
+    ASSERT_TRUE(closesSettled());
+
+    bar->setClientPolicy(
+        policy(ClientPolicyLevel::block, QStringLiteral("This version is too old"), QStringLiteral("https://dl/x")));
+    bar->installPopoverContent();
+    QPointer<QQuickItem> block = bar->popoverContent();
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->objectName(), QStringLiteral("block"));
+    EXPECT_EQ(block->property("message").toString(), QStringLiteral("This version is too old"));
+    EXPECT_TRUE(bar->showingBlockScreen());
+    EXPECT_EQ(bar->popoverWindow()->size(), QSize(300, 200));
+    ASSERT_TRUE(waitUntil([&] { return !menu; }, 5s)) << "the old menu is destroyed";
+
+    calls.list.clear();
+    QMetaObject::invokeMethod(block, "download");
+    QMetaObject::invokeMethod(block, "quit");
+    EXPECT_EQ(calls.list, (QStringList{"onPolicyDownload:https://dl/x", "onQuit"}));
+
+    bar->installPopoverContent();
+    EXPECT_NE(bar->popoverContent(), block.data()) << "a new view on every install while blocked";
+    calls.list.clear();
+    bar->setClientPolicy(policy(ClientPolicyLevel::block, QString()));
+    bar->installPopoverContent();
+    EXPECT_EQ(bar->popoverContent()->property("message").toString(), QString());
+    QMetaObject::invokeMethod(bar->popoverContent(), "download");
+    EXPECT_TRUE(calls.list.isEmpty()) << "no download address, no download";
+
+    bar->setClientPolicy(policy(ClientPolicyLevel::ok));
+    bar->installPopoverContent();
+    ASSERT_NE(bar->popoverContent(), nullptr);
+    EXPECT_EQ(bar->popoverContent()->objectName(), QStringLiteral("menu"));
+    EXPECT_FALSE(bar->showingBlockScreen());
+    EXPECT_EQ(bar->popoverWindow()->size(), QSize(320, 240));
+}
+
+TEST_F(StatusBarControllerTest, AContentThatDoesNotLoadIsLoggedAndThePopoverStillOpens) {
+    bar->setMenuContentUrl(QUrl::fromLocalFile(home.file(QStringLiteral("qml/Missing.qml"))));
+    bar->setupStatusItem();
+    bar->openPopover();
+    EXPECT_TRUE(bar->popoverOpen());
+    EXPECT_EQ(bar->popoverContent(), nullptr);
+    bool found = false;
+    for (const auto &entry : log->entries()) {
+        found = found || entry.message.startsWith(QStringLiteral("Popover: could not load "));
+    }
+    EXPECT_TRUE(found);
+}
+
+} // namespace
