@@ -221,16 +221,20 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
     claudeScanner_ = std::make_unique<ClaudeSessionScanner>(*activityMonitor_, *clientPolicyService_, *env.session,
                                                             *env.idleTime, *env.preferences, claudeOptions);
 
+    if (env.qmlEngine == nullptr) {
+        ownQmlEngine_ = std::make_unique<QQmlEngine>();
+        // Our static QML modules keep their qmldir files under qrc:/<URI>/.
+        ownQmlEngine_->addImportPath(QStringLiteral("qrc:/"));
+        env.qmlEngine = ownQmlEngine_.get();
+    }
     if (env.prompt == nullptr) {
-        if (env.qmlEngine == nullptr) {
-            ownQmlEngine_ = std::make_unique<QQmlEngine>();
-            // Our static QML modules keep their qmldir files under qrc:/<URI>/.
-            ownQmlEngine_->addImportPath(QStringLiteral("qrc:/"));
-            env.qmlEngine = ownQmlEngine_.get();
-        }
         ownPrompt_ = std::make_unique<QuickConfirmationPrompt>(*env.qmlEngine);
         env.prompt = ownPrompt_.get();
     }
+    statusBar_->setQmlEngine(env.qmlEngine);
+    statusBar_->setPreferences(env.preferences);
+    statusBar_->setWorkspace(env.workspace);
+    statusBar_->setLog(env.log);
 
     KeyRecovery::Dependencies recovery;
     recovery.keychain = keychainService_;
