@@ -2,7 +2,7 @@
 
 #include "platform/TrayItem.h"
 
-#include <QSystemTrayIcon>
+class QSystemTrayIcon;
 
 namespace tarnwick::platform {
 
@@ -30,7 +30,6 @@ protected:
     void toolTipChanged() override;
 
 private:
-    void handleActivation(QSystemTrayIcon::ActivationReason reason);
     QPoint activationPoint() const;
 
     QSystemTrayIcon *trayIcon_ = nullptr;

@@ -5,6 +5,8 @@
 #include "platform/SystemTrayItem.h"
 #include "platform/TrayItemFactory.h"
 
+#include <QSystemTrayIcon>
+
 #include "DBusHarness.h"
 #include "QtMessageGuard.h"
 #include "RunTask.h"
@@ -204,6 +206,30 @@ TEST_F(TrayItemBusTest, HostsReadTheItemsProperties) {
     for (const char *name : {"IconPixmap", "ToolTip", "WindowId", "IconThemePath", "OverlayIconName",
                              "AttentionIconName", "AttentionIconPixmap", "OverlayIconPixmap", "AttentionMovieName"}) {
         EXPECT_TRUE(properties.contains(QString::fromLatin1(name))) << name;
+    }
+}
+
+TEST_F(TrayItemBusTest, IntrospectionDescribesTheInterfaceWithItsTypes) {
+    showRegistered();
+    const QDBusMessage reply =
+        callFromHost(item->serviceName(), itemPath, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                     QStringLiteral("Introspect"), {});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+    const QString xml = reply.arguments().value(0).toString();
+    const QStringList expected{
+        QStringLiteral("<interface name=\"org.kde.StatusNotifierItem\">"),
+        QStringLiteral("<property name=\"IconPixmap\" type=\"a(iiay)\" access=\"read\""),
+        QStringLiteral("<property name=\"ToolTip\" type=\"(sa(iiay)ss)\" access=\"read\""),
+        QStringLiteral("<property name=\"Menu\" type=\"o\" access=\"read\""),
+        QStringLiteral("<property name=\"ItemIsMenu\" type=\"b\" access=\"read\""),
+        QStringLiteral("<method name=\"Activate\">"),
+        QStringLiteral("<method name=\"ContextMenu\">"),
+        QStringLiteral("<method name=\"Scroll\">"),
+        QStringLiteral("<signal name=\"XAyatanaNewLabel\">"),
+        QStringLiteral("<signal name=\"NewStatus\">"),
+    };
+    for (const QString &part : expected) {
+        EXPECT_TRUE(xml.contains(part)) << part.toStdString() << "\n" << xml.toStdString();
     }
 }
 
