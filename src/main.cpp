@@ -6,7 +6,7 @@
 #include "platform/UnixSignalWatcher.h"
 #include "service/DebugLog.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -52,12 +52,13 @@ int main(int argc, char *argv[]) {
         return tarnwick::SingleInstance::runForwarder(*link);
     }
 
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Tarnwick"));
-    QGuiApplication::setApplicationVersion(tarnwick::AppIdentity::appVersion());
-    QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
+    // A QApplication: where no StatusNotifierItem host runs, the tray icon is a widget embedded in the tray.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    QApplication::setApplicationVersion(tarnwick::AppIdentity::appVersion());
+    QApplication::setDesktopFileName(QStringLiteral("tarnwick"));
     // A tray app: closing its last window never quits it.
-    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setQuitOnLastWindowClosed(false);
 
     tarnwick::SingleInstance instance;
     QString listenError;
@@ -98,5 +99,5 @@ int main(int argc, char *argv[]) {
                      [&delegate](const QUrl &url) { delegate.deliverLink(url); });
     delegate.applicationDidFinishLaunching();
 
-    return QGuiApplication::exec();
+    return QApplication::exec();
 }

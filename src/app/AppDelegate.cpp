@@ -21,6 +21,8 @@
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
 #include "platform/SystemLog.h"
+#include "platform/TrayItem.h"
+#include "platform/TrayItemFactory.h"
 #include "platform/Workspace.h"
 #include "quota/AnthropicQuotaService.h"
 #include "quota/ClaudeSignIn.h"
@@ -45,6 +47,7 @@
 #include "usage/MistralVibeSessionScanner.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -402,6 +405,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     updateHooks_->installInterfaceTest();
 
     statusBar_->setupStatusItem();
+    if (environment_.showTrayItem) {
+        detach(showTrayItem());
+    }
     detach(launchMonitoring());
 }
 
@@ -436,6 +442,33 @@ QCoro::Task<void> AppDelegate::launchMonitoring() {
     };
     // The subscriptions deliver the current values on the next turn; the launch is over after that.
     QTimer::singleShot(0, this, [this] { emit launchFinished(); });
+}
+
+QCoro::Task<void> AppDelegate::showTrayItem() {
+    const QPointer<AppDelegate> self(this);
+    // A StatusNotifierItem where the desktop hosts them, else Qt's tray icon.
+    std::unique_ptr<platform::TrayItem> item = co_await platform::TrayItemFactory::create(QDBusConnection::sessionBus());
+    if (!self || !item) {
+        co_return;
+    }
+    trayItem_ = std::move(item);
+    StatusBarController *const bar = statusBar_.get();
+    connect(trayItem_.get(), &platform::TrayItem::activated, bar, &StatusBarController::togglePopover);
+    connect(trayItem_.get(), &platform::TrayItem::contextMenuRequested, bar, &StatusBarController::togglePopover);
+    connect(bar, &StatusBarController::statusItemUpdateRequested, this, &AppDelegate::drawTrayItem);
+    drawTrayItem();
+    trayItem_->show();
+}
+
+void AppDelegate::drawTrayItem() {
+    if (!trayItem_) {
+        return;
+    }
+    const QuotaState &quota = statusBar_->quotaState();
+    const QString title = quota.isOffline ? QStringLiteral("Tarnwick")
+                                          : QStringLiteral(" %1%").arg(qRound(quota.percentUsed));
+    trayItem_->setTitle(title);
+    trayItem_->setToolTip(QStringLiteral("Tarnwick"), title.trimmed());
 }
 
 void AppDelegate::installClosures() {

@@ -31,6 +31,7 @@ class IdleTime;
 class Notifications;
 class Preferences;
 class SystemLog;
+class TrayItem;
 class Workspace;
 } // namespace platform
 
@@ -99,6 +100,8 @@ public:
         std::function<void()> quit;
         // Whether the launch puts the app in the desktop's autostart list (tests leave the home alone).
         bool registerLoginItem = true;
+        // Whether the launch shows the tray item (tests without a tray host leave it out).
+        bool showTrayItem = true;
     };
 
     AppDelegate();
@@ -222,6 +225,8 @@ private:
     void installClosures();
 
     QCoro::Task<void> launchMonitoring();
+    QCoro::Task<void> showTrayItem();
+    void drawTrayItem();
     QCoro::Task<void> fetchSourceStatuses();
     QCoro::Task<void> recoverRejectedKey();
     // One recovery of `label`'s rejected `key`, and what its outcome means for the session.
@@ -270,6 +275,7 @@ private:
 
     std::unique_ptr<KeyRecovery> keyRecovery_;
     std::unique_ptr<SourceOperations> sourceOperations_;
+    std::unique_ptr<platform::TrayItem> trayItem_;
     std::unique_ptr<ConfigWatcher> configWatcher_;
     // The client of the per-cycle Claude quota refresh, on the key monitoring started with.
     std::unique_ptr<APIClient> quotaRefreshClient_;

@@ -226,6 +226,7 @@ protected:
         env.showSetup = [this](bool resume) { setupShown.append(resume); };
         env.quit = [this] { ++quits; };
         env.registerLoginItem = false;
+        env.showTrayItem = false;
         return env;
     }
 
