@@ -76,8 +76,10 @@ Rectangle {
         }
     }
 
-    // Return and Enter press the default button wherever the focus is in the popover's window.
+    // Return and Enter press the default button wherever the focus is in the popover's window, while the
+    // view is shown (a window may keep it hidden behind other content).
     Shortcut {
+        enabled: view.visible
         sequences: ["Return", "Enter"]
         onActivated: downloadButton.activate()
     }

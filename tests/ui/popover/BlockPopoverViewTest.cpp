@@ -297,6 +297,15 @@ TEST(BlockPopoverView, ReturnAndEnterPressDownloadNow) {
         QTest::keyClick(view->window(), key);
         EXPECT_EQ(downloads.count(), 1);
         EXPECT_EQ(quits.count(), 0);
+        // Even with the focus on "Quit Tarnwick": Return is the default button's key.
+        part(view, "quitButton")->forceActiveFocus();
+        QTest::keyClick(view->window(), key);
+        EXPECT_EQ(downloads.count(), 2);
+        EXPECT_EQ(quits.count(), 0);
+        // A hidden view takes no keys.
+        view->setVisible(false);
+        QTest::keyClick(view->window(), key);
+        EXPECT_EQ(downloads.count(), 2);
     }
 }
 
