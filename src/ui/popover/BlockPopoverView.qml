@@ -13,9 +13,9 @@ import QtQuick.Layouts
 //     }
 //
 // 320 wide, or wider when the two equal buttons need more room for their titles (text is laid out at the
-// screen's font resolution); as tall as its content needs, never less than 200. The message is the service's text and is
-// shown as plain text, at most four lines; an empty one is replaced by a fixed sentence (a blank one is
-// shown as it is). Neither button closes the popover: the one who shows the view decides.
+// screen's font resolution); as tall as its content needs, never less than 200. The message is the service's
+// text and is shown as plain text, at most four lines; an empty one is replaced by a fixed sentence (a blank
+// one is shown as it is). Neither button closes the popover: the one who shows the view decides.
 Rectangle {
     id: view
 
