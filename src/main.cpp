@@ -15,6 +15,7 @@
 
 Q_IMPORT_QML_PLUGIN(Tarnwick_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_PopoverPlugin)
 
 namespace {
 
