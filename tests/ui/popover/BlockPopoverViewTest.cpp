@@ -373,15 +373,22 @@ TEST(BlockPopoverView, IsLaidOutAsAColumnWithTwoEqualCapsules) {
     // Full capsules, 20 above the bottom.
     EXPECT_DOUBLE_EQ(part(quit, "pillFill")->property("radius").toDouble(), 22);
     EXPECT_DOUBLE_EQ(part(download, "pillFill")->property("radius").toDouble(), 22);
-    EXPECT_NEAR(view->implicitHeight() - quitBox.bottom(), 20, 0.5);
+    // 20 below the buttons, or more where the 200 minimum height is taller than the content.
+    const double below = view->implicitHeight() - quitBox.bottom();
+    if (view->implicitHeight() > 200.5) {
+        EXPECT_NEAR(below, 20, 0.5);
+    } else {
+        EXPECT_DOUBLE_EQ(view->implicitHeight(), 200);
+        EXPECT_GE(below, 19.5);
+    }
 
-    // The fonts: brand sans at 17 semibold, 13 regular, 14 semibold.
-    EXPECT_DOUBLE_EQ(fontOf(title).pointSizeF(), 17);
+    // The fonts: brand sans at 17 semibold, 13 regular, 14 semibold (design pixels: Qt points x 0.75).
+    EXPECT_DOUBLE_EQ(fontOf(title).pointSizeF(), 17 * 0.75);
     EXPECT_EQ(fontOf(title).weight(), QFont::DemiBold);
-    EXPECT_DOUBLE_EQ(fontOf(message).pointSizeF(), 13);
+    EXPECT_DOUBLE_EQ(fontOf(message).pointSizeF(), 13 * 0.75);
     EXPECT_EQ(fontOf(message).weight(), QFont::Normal);
     for (QQuickItem *label : {quitTitle, downloadTitle}) {
-        EXPECT_DOUBLE_EQ(fontOf(label).pointSizeF(), 14);
+        EXPECT_DOUBLE_EQ(fontOf(label).pointSizeF(), 14 * 0.75);
         EXPECT_EQ(fontOf(label).weight(), QFont::DemiBold);
     }
 }

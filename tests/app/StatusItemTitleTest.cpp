@@ -1,0 +1,410 @@
+// The menu-bar title and the popover's reset line: every piece of the title and when it appears, the
+// percentage the gauge and title share, and the countdown and date forms of the reset line.
+#include "app/StatusItemImage.h"
+#include "app/StatusItemState.h"
+#include "app/StatusItemTitle.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QTime>
+
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tarnwick::AnthropicQuotaState;
+using tarnwick::ClientPolicyLevel;
+using tarnwick::SourceStatus;
+using tarnwick::StatusItemImage;
+using tarnwick::StatusItemState;
+using tarnwick::StatusItemTitle;
+using Piece = StatusItemTitle::Piece;
+
+const QString dot = QString::fromUtf8(" \xC2\xB7 ");
+
+SourceStatus source(const QString &id, double percent) {
+    SourceStatus status;
+    status.id = id;
+    status.percentUsed = percent;
+    status.isConfigured = true;
+    return status;
+}
+
+// Online, 1,235,000 tokens today, the service's estimate.
+StatusItemState baseState() {
+    StatusItemState state;
+    state.quotaState.usedTokens = 1'235'000;
+    state.quotaState.isOffline = false;
+    state.quotaState.isRealQuota = false;
+    return state;
+}
+
+AnthropicQuotaState vendorReading(std::optional<double> fiveHour,
+                                  AnthropicQuotaState::Source from = AnthropicQuotaState::Source::oauthAPI) {
+    AnthropicQuotaState claude;
+    claude.source = from;
+    claude.fiveHourPct = fiveHour;
+    return claude;
+}
+
+struct TitleCase {
+    std::string name;
+    std::function<void(StatusItemState &)> change;
+    QString expected; // text(), the symbols as characters
+};
+
+std::ostream &operator<<(std::ostream &out, const TitleCase &c) {
+    return out << c.name;
+}
+
+class StatusTitle : public testing::TestWithParam<TitleCase> {};
+
+TEST_P(StatusTitle, ReadsAsExpected) {
+    StatusItemState state = baseState();
+    GetParam().change(state);
+    EXPECT_EQ(StatusItemTitle::fromState(state).text(), GetParam().expected);
+}
+
+const QString bell = StatusItemTitle::bellSymbol();
+const QString bubble = StatusItemTitle::messagesSymbol();
+const QString crew = StatusItemTitle::crewDotSymbol();
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, StatusTitle,
+    testing::Values(
+        TitleCase{"NoSourceGivesTheTokensAlone", [](StatusItemState &) {}, QStringLiteral(" 1.235M")},
+        TitleCase{"HighestOfTwoSources",
+                  [](StatusItemState &s) { s.sourceStatuses = {source("codex", 35), source("claude-code", 62)}; },
+                  " ~62%" + dot + "1.235M"},
+        TitleCase{"HighestWhicheverComesFirst",
+                  [](StatusItemState &s) { s.sourceStatuses = {source("claude-code", 62), source("codex", 35)}; },
+                  " ~62%" + dot + "1.235M"},
+        TitleCase{"RealQuotaHasNoTilde",
+                  [](StatusItemState &s) {
+                      s.sourceStatuses = {source("codex", 62)};
+                      s.quotaState.isRealQuota = true;
+                  },
+                  " 62%" + dot + "1.235M"},
+        TitleCase{"OfflineAfterTheTokens",
+                  [](StatusItemState &s) {
+                      s.sourceStatuses = {source("codex", 62)};
+                      s.quotaState.isOffline = true;
+                  },
+                  " ~62%" + dot + "1.235M / offline"},
+        TitleCase{"OfflineWithoutSource", [](StatusItemState &s) { s.quotaState.isOffline = true; },
+                  QStringLiteral(" 1.235M / offline")},
+        TitleCase{"InitialState", [](StatusItemState &s) { s.quotaState = tarnwick::QuotaState::initial(); },
+                  QStringLiteral(" 0 / offline")},
+        TitleCase{"VendorFiveHourReplacesClaudeCode",
+                  [](StatusItemState &s) {
+                      s.sourceStatuses = {source("claude-code", 20), source("codex", 35)};
+                      s.quotaState.anthropicState = vendorReading(90);
+                      s.quotaState.isRealQuota = true;
+                  },
+                  " 90%" + dot + "1.235M"},
+        TitleCase{"VendorFiveHourBelowAnotherSource",
+                  [](StatusItemState &s) {
+                      s.sourceStatuses = {source("claude-code", 70), source("codex", 35)};
+                      s.quotaState.anthropicState = vendorReading(10);
+                  },
+                  " ~35%" + dot + "1.235M"},
+        TitleCase{"VendorWithoutFiveHourKeepsTheService",
+                  [](StatusItemState &s) {
+                      s.sourceStatuses = {source("claude-code", 20)};
+                      s.quotaState.anthropicState = vendorReading(std::nullopt);
+                  },
+                  " ~20%" + dot + "1.235M"},
+        TitleCase{"StaleClaudeFiguresDoNotCount",
+                  [](StatusItemState &s) {
+                      s.sourceStatuses = {source("claude-code", 20)};
+                      s.quotaState.anthropicState = vendorReading(90, AnthropicQuotaState::Source::tandrelP90);
+                  },
+                  " ~20%" + dot + "1.235M"},
+        TitleCase{"FiveHourOnlyForClaudeCode",
+                  [](StatusItemState &s) {
+                      s.sourceStatuses = {source("codex", 20)};
+                      s.quotaState.anthropicState = vendorReading(90);
+                  },
+                  " ~20%" + dot + "1.235M"},
+        TitleCase{"HalfRoundsUp", [](StatusItemState &s) { s.sourceStatuses = {source("codex", 79.5)}; },
+                  " ~80%" + dot + "1.235M"},
+        TitleCase{"HalfRoundsAwayFromZeroNotToEven",
+                  [](StatusItemState &s) { s.sourceStatuses = {source("codex", 2.5)}; }, " ~3%" + dot + "1.235M"},
+        TitleCase{"BelowHalfRoundsDown", [](StatusItemState &s) { s.sourceStatuses = {source("codex", 0.4)}; },
+                  " ~0%" + dot + "1.235M"},
+        TitleCase{"AboveAHundred", [](StatusItemState &s) { s.sourceStatuses = {source("codex", 150)}; },
+                  " ~150%" + dot + "1.235M"},
+        TitleCase{"CostBelowAHundredHasCents",
+                  [](StatusItemState &s) {
+                      s.costInMenuBar = s.awsConnected = s.hasCostMonitor = true;
+                      s.thisMonthTotal = 99.99;
+                      s.currency = QStringLiteral("USD");
+                  },
+                  " 1.235M" + dot + "$99.99"},
+        TitleCase{"CostFromAHundredHasNone",
+                  [](StatusItemState &s) {
+                      s.costInMenuBar = s.awsConnected = s.hasCostMonitor = true;
+                      s.thisMonthTotal = 1234.6;
+                      s.currency = QStringLiteral("USD");
+                  },
+                  " 1.235M" + dot + "$1,235"},
+        TitleCase{"CostWithoutSnapshotCurrencyIsDollars",
+                  [](StatusItemState &s) {
+                      s.costInMenuBar = s.awsConnected = s.hasCostMonitor = true;
+                      s.thisMonthTotal = 100;
+                  },
+                  " 1.235M" + dot + "$100"},
+        TitleCase{"CostInTheSnapshotCurrency",
+                  [](StatusItemState &s) {
+                      s.costInMenuBar = s.awsConnected = s.hasCostMonitor = true;
+                      s.thisMonthTotal = 12.3;
+                      s.currency = QStringLiteral("EUR");
+                  },
+                  " 1.235M" + dot + QString::fromUtf8("\xE2\x82\xAC") + "12.30"},
+        TitleCase{"CostHiddenByThePreference",
+                  [](StatusItemState &s) {
+                      s.awsConnected = s.hasCostMonitor = true;
+                      s.thisMonthTotal = 12.3;
+                  },
+                  QStringLiteral(" 1.235M")},
+        TitleCase{"CostHiddenWithoutAws",
+                  [](StatusItemState &s) {
+                      s.costInMenuBar = s.hasCostMonitor = true;
+                      s.thisMonthTotal = 12.3;
+                  },
+                  QStringLiteral(" 1.235M")},
+        TitleCase{"CostHiddenWithoutMonitor",
+                  [](StatusItemState &s) {
+                      s.costInMenuBar = s.awsConnected = true;
+                      s.thisMonthTotal = 12.3;
+                  },
+                  QStringLiteral(" 1.235M")},
+        TitleCase{"CostHiddenWithoutTotal",
+                  [](StatusItemState &s) { s.costInMenuBar = s.awsConnected = s.hasCostMonitor = true; },
+                  QStringLiteral(" 1.235M")},
+        TitleCase{"NotificationCount", [](StatusItemState &s) { s.unreadNotificationCount = 99; },
+                  " 1.235M" + dot + bell + "99"},
+        TitleCase{"NotificationCountCapped", [](StatusItemState &s) { s.unreadNotificationCount = 150; },
+                  " 1.235M" + dot + bell + "99+"},
+        TitleCase{"MessageCount", [](StatusItemState &s) { s.messagesUnread = 100; },
+                  " 1.235M" + dot + bubble + "99+"},
+        TitleCase{"CrewDotForUnsetPreference", [](StatusItemState &s) { s.unnoticedMembers = {"ada"}; },
+                  " 1.235M " + crew},
+        TitleCase{"CrewDotHiddenByExplicitFalse",
+                  [](StatusItemState &s) {
+                      s.unnoticedMembers = {"ada"};
+                      s.crewInMenuBar = false;
+                  },
+                  QStringLiteral(" 1.235M")},
+        TitleCase{"CrewDotKeptByTrue",
+                  [](StatusItemState &s) {
+                      s.unnoticedMembers = {"ada"};
+                      s.crewInMenuBar = true;
+                  },
+                  " 1.235M " + crew},
+        TitleCase{"CrewDotKeptByTheTextFalse",
+                  [](StatusItemState &s) {
+                      s.unnoticedMembers = {"ada"};
+                      s.crewInMenuBar = QStringLiteral("false");
+                  },
+                  " 1.235M " + crew},
+        TitleCase{"CrewDotKeptByANumberZero",
+                  [](StatusItemState &s) {
+                      s.unnoticedMembers = {"ada"};
+                      s.crewInMenuBar = qint64(0);
+                  },
+                  " 1.235M " + crew},
+        TitleCase{"CrewDotHiddenWithTheTeamTabOff",
+                  [](StatusItemState &s) {
+                      s.unnoticedMembers = {"ada"};
+                      s.teamTabEnabled = false;
+                  },
+                  QStringLiteral(" 1.235M")},
+        TitleCase{"NoCrewDotWithoutAttention", [](StatusItemState &s) { s.crewInMenuBar = true; },
+                  QStringLiteral(" 1.235M")},
+        TitleCase{"EveryPieceInOrder",
+                  [](StatusItemState &s) {
+                      s.sourceStatuses = {source("codex", 62)};
+                      s.quotaState.isOffline = true;
+                      s.costInMenuBar = s.awsConnected = s.hasCostMonitor = true;
+                      s.thisMonthTotal = 7;
+                      s.unreadNotificationCount = 3;
+                      s.messagesUnread = 2;
+                      s.unnoticedMembers = {"ada", "bo"};
+                  },
+                  " ~62%" + dot + "1.235M / offline" + dot + "$7.00" + dot + bell + "3" + dot + bubble + "2 " + crew},
+        TitleCase{"BlockedIsEmpty",
+                  [](StatusItemState &s) {
+                      s.policyLevel = ClientPolicyLevel::block;
+                      s.sourceStatuses = {source("codex", 62)};
+                      s.unreadNotificationCount = 3;
+                  },
+                  QString()},
+        TitleCase{"SoftPolicyIsNormal",
+                  [](StatusItemState &s) {
+                      s.policyLevel = ClientPolicyLevel::soft;
+                      s.sourceStatuses = {source("codex", 62)};
+                  },
+                  " ~62%" + dot + "1.235M"}),
+    [](const testing::TestParamInfo<TitleCase> &param) { return param.param.name; });
+
+TEST(StatusTitlePieces, SymbolsArePiecesOfTheirOwn) {
+    StatusItemState state = baseState();
+    state.sourceStatuses = {source("codex", 62)};
+    state.unreadNotificationCount = 3;
+    state.messagesUnread = 150;
+    state.unnoticedMembers = {"ada", "ada", "bo"};
+    const StatusItemTitle title = StatusItemTitle::fromState(state);
+    const std::vector<Piece> expected{
+        {Piece::Kind::text, " ~62%" + dot + "1.235M" + dot},
+        {Piece::Kind::bell, QString()},
+        {Piece::Kind::text, "3" + dot},
+        {Piece::Kind::messages, QString()},
+        {Piece::Kind::text, QStringLiteral("99+ ")},
+        {Piece::Kind::crewDot, QString()},
+    };
+    EXPECT_EQ(title.pieces(), expected);
+    EXPECT_EQ(title.plainText(), " ~62%" + dot + "1.235M" + dot + "3" + dot + "99+ ");
+    // Two distinct members, whatever the number of items.
+    EXPECT_EQ(title.accessibleText(), " ~62%" + dot + "1.235M" + dot + "Notifications 3" + dot +
+                                          "Unread messages 99+ 2 crew members need your attention");
+    EXPECT_FALSE(title.isEmpty());
+}
+
+TEST(StatusTitlePieces, BlockedTitleHasNoPieces) {
+    StatusItemState state = baseState();
+    state.policyLevel = ClientPolicyLevel::block;
+    EXPECT_TRUE(StatusItemTitle::fromState(state).isEmpty());
+}
+
+TEST(StatusTitlePieces, CrewCountsDistinctMembers) {
+    StatusItemState state = baseState();
+    state.unnoticedMembers = {"ada", "bo", "ada", "cy", "bo"};
+    EXPECT_EQ(state.crewAttentionCount(), 3);
+    state.crewInMenuBar = false;
+    EXPECT_EQ(state.crewAttentionCount(), 0);
+    EXPECT_TRUE(StatusItemState::crewDotAllowed(QVariant()));
+    EXPECT_TRUE(StatusItemState::crewDotAllowed(QVariant(true)));
+    EXPECT_FALSE(StatusItemState::crewDotAllowed(QVariant(false)));
+    EXPECT_TRUE(StatusItemState::crewDotAllowed(QVariant(QStringLiteral("no"))));
+}
+
+TEST(StatusTitlePieces, PercentageIsNoneOnlyWithoutSources) {
+    StatusItemState state = baseState();
+    EXPECT_EQ(state.percentage(), std::nullopt);
+    state.sourceStatuses = {source("codex", 0)};
+    EXPECT_EQ(state.percentage(), 0.0);
+    // A figure that is not a number never decides the maximum, and a known source still shows a gauge.
+    state.sourceStatuses = {source("codex", std::nan("")), source("mistral-vibe", 12)};
+    EXPECT_EQ(state.percentage(), 12.0);
+    state.sourceStatuses = {source("mistral-vibe", 12), source("codex", std::nan(""))};
+    EXPECT_EQ(state.percentage(), 12.0);
+    state.sourceStatuses = {source("codex", std::nan(""))};
+    EXPECT_EQ(state.percentage(), 0.0);
+}
+
+TEST(StatusTitlePieces, FixedTexts) {
+    EXPECT_EQ(StatusItemTitle::separator(), QString::fromUtf8(" \xC2\xB7 "));
+    EXPECT_EQ(StatusItemTitle::tooltip(),
+              QStringLiteral("Today's token usage: input + output. Cached input is excluded, so this reads lower "
+                             "than the in-session \"used\" figure Codex and Claude Code show in their status "
+                             "lines."));
+    EXPECT_EQ(StatusItemTitle::countText(1), QStringLiteral("1"));
+    EXPECT_EQ(StatusItemTitle::countText(99), QStringLiteral("99"));
+    EXPECT_EQ(StatusItemTitle::countText(100), QStringLiteral("99+"));
+    EXPECT_EQ(StatusItemTitle::roundedPercent(-0.4), QStringLiteral("0"));
+    EXPECT_EQ(StatusItemTitle::roundedPercent(1e6), QStringLiteral("1000000"));
+}
+
+TEST(StatusTitlePieces, MoneyEdgeCases) {
+    EXPECT_EQ(StatusItemTitle::moneyText(99.99, QStringLiteral("USD")), QStringLiteral("$99.99"));
+    EXPECT_EQ(StatusItemTitle::moneyText(100, QStringLiteral("USD")), QStringLiteral("$100"));
+    EXPECT_EQ(StatusItemTitle::moneyText(0, std::nullopt), QStringLiteral("$0.00"));
+    // Halves go to the even neighbour, as a currency formatter does by default.
+    EXPECT_EQ(StatusItemTitle::moneyText(100.5, QStringLiteral("USD")), QStringLiteral("$100"));
+    EXPECT_EQ(StatusItemTitle::moneyText(101.5, QStringLiteral("USD")), QStringLiteral("$102"));
+    EXPECT_EQ(StatusItemTitle::moneyText(-3.1, QStringLiteral("USD")), QStringLiteral("-$3.10"));
+    EXPECT_EQ(StatusItemTitle::moneyText(12.3, QStringLiteral("usd")), QStringLiteral("$12.30"));
+    // A code that is not three letters is not handed on: the amount alone.
+    EXPECT_EQ(StatusItemTitle::moneyText(12.3, QStringLiteral("US$<b>")), QStringLiteral("12.30"));
+    EXPECT_EQ(StatusItemTitle::moneyText(12.3, QString()), QStringLiteral("12.30"));
+}
+
+// ---- the reset line -----------------------------------------------------------------------------------------
+
+struct ResetCase {
+    std::string name;
+    qint64 milliseconds; // from now to the reset
+    QString expected;
+};
+
+std::ostream &operator<<(std::ostream &out, const ResetCase &c) {
+    return out << c.name;
+}
+
+class ResetLine : public testing::TestWithParam<ResetCase> {};
+
+TEST_P(ResetLine, Countdown) {
+    const QDateTime now(QDate(2025, 6, 3), QTime(12, 0), Qt::UTC);
+    const std::optional<QString> text = StatusItemTitle::resetText(now.addMSecs(GetParam().milliseconds), now);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, GetParam().expected);
+    if (GetParam().milliseconds % 1000 == 0) {
+        EXPECT_EQ(StatusItemTitle::countdownText(GetParam().milliseconds / 1000), GetParam().expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ResetLine,
+    testing::Values(ResetCase{"InThePast", -5'000, QStringLiteral("resetting...")},
+                    ResetCase{"Now", 0, QStringLiteral("resetting...")},
+                    ResetCase{"UnderASecondIsDue", 900, QStringLiteral("resetting...")},
+                    ResetCase{"OneSecond", 1'000, QStringLiteral("resets in 0m")},
+                    ResetCase{"FiftyNineSeconds", 59'000, QStringLiteral("resets in 0m")},
+                    ResetCase{"FractionDropped", 119'999, QStringLiteral("resets in 1m")},
+                    ResetCase{"OneMinute", 60'000, QStringLiteral("resets in 1m")},
+                    ResetCase{"JustUnderAnHour", 3'599'000, QStringLiteral("resets in 59m")},
+                    ResetCase{"OneHour", 3'600'000, QStringLiteral("resets in 1h 0m")},
+                    ResetCase{"HoursAndMinutes", 5'460'000, QStringLiteral("resets in 1h 31m")},
+                    ResetCase{"LastCountdownSecond", 89'999'000, QStringLiteral("resets in 24h 59m")},
+                    ResetCase{"LastCountdownFraction", 89'999'999, QStringLiteral("resets in 24h 59m")}),
+    [](const testing::TestParamInfo<ResetCase> &param) { return param.param.name; });
+
+class ResetDate : public testing::Test {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
+    void TearDown() override { QLocale::setDefault(saved_); }
+
+private:
+    QLocale saved_;
+};
+
+TEST_F(ResetDate, FromTwentyFiveHoursTheDateIsShown) {
+    const QDateTime reset(QDate(2025, 6, 3), QTime(12, 0));
+    EXPECT_EQ(StatusItemTitle::resetText(reset, reset.addSecs(-90'000)), QStringLiteral("resets Tue 3 Jun"));
+    EXPECT_EQ(StatusItemTitle::resetText(reset, reset.addDays(-6)), QStringLiteral("resets Tue 3 Jun"));
+    EXPECT_EQ(StatusItemTitle::countdownText(90'000), std::nullopt);
+}
+
+TEST_F(ResetDate, TheDateIsTheLocalOne) {
+    // A reset given in UTC is named by its local day.
+    const QDateTime local(QDate(2025, 12, 24), QTime(12, 0));
+    const QDateTime reset = local.toUTC();
+    EXPECT_EQ(StatusItemTitle::resetText(reset, local.addDays(-3)), QStringLiteral("resets Wed 24 Dec"));
+}
+
+TEST(ResetLineNone, WithoutAResetDate) {
+    const QDateTime now = QDateTime::currentDateTime();
+    EXPECT_EQ(StatusItemTitle::resetText(std::nullopt, now), std::nullopt);
+    EXPECT_EQ(StatusItemTitle::resetText(QDateTime(), now), std::nullopt);
+}
+
+} // namespace
