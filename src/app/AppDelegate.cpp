@@ -11,6 +11,9 @@
 #include "app/PushHandler.h"
 #include "app/QuickConfirmationPrompt.h"
 #include "app/SourceOperations.h"
+#include "app/StatusItemImage.h"
+#include "app/StatusItemState.h"
+#include "app/StatusItemTitle.h"
 #include "app/UpdateHooks.h"
 #include "app/UpdateInstallGate.h"
 #include "inbox/PushRegistration.h"
@@ -464,9 +467,23 @@ void AppDelegate::drawTrayItem() {
     if (!trayItem_) {
         return;
     }
-    const QuotaState &quota = statusBar_->quotaState();
-    const QString title = quota.isOffline ? QStringLiteral("Tarnwick")
-                                          : QStringLiteral(" %1%").arg(qRound(quota.percentUsed));
+    const StatusBarController &bar = *statusBar_;
+    StatusItemState state;
+    state.policyLevel = bar.clientPolicy().level;
+    state.sourceStatuses = bar.sourceStatuses();
+    state.quotaState = bar.quotaState();
+    state.awsConnected = bar.awsConnected();
+    state.unreadNotificationCount = bar.unreadNotificationCount();
+    state.messagesUnread = bar.messagesUnread();
+    state.teamTabEnabled = bar.teamTabEnabled();
+    state.crewInMenuBar = environment_.preferences->value(QStringLiteral("crewInMenuBar"));
+
+    const StatusItemImage image = StatusItemImage::forState(state);
+    // Drawn for a dark panel, the common default of desktop panels; the host asks for the sizes it shows.
+    trayItem_->setIcon([image](const QSize &size) {
+        return image.image(std::min(size.width(), size.height()), 1, StatusItemImage::Panel::dark);
+    });
+    const QString title = StatusItemTitle::fromState(state).text();
     trayItem_->setTitle(title);
     trayItem_->setToolTip(QStringLiteral("Tarnwick"), title.trimmed());
 }
