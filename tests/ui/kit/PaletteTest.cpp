@@ -92,7 +92,7 @@ TEST(Palettes, EveryColourResolvesToItsLightAndDarkValue) {
 
 TEST(Palettes, ComponentsAreTheBytesOverTwoHundredFiftyFive) {
     const QColor dark = LanternPalette::page.resolve(true);
-    EXPECT_EQ(dark.spec(), QColor::Rgb);
+    EXPECT_EQ(dark, dark.toRgb()) << "an RGB colour";
     EXPECT_FLOAT_EQ(dark.redF(), 0x1F / 255.0F);
     EXPECT_FLOAT_EQ(dark.greenF(), 0x1A / 255.0F);
     EXPECT_FLOAT_EQ(dark.blueF(), 0x17 / 255.0F);
