@@ -105,8 +105,8 @@ QCoro::Task<bool> serviceAcceptsKey(QString key, QNetworkAccessManager *session)
     try {
         co_await client.fetchInstanceStatus(key);
         co_return true;
-    } catch (const APIError &error) {
-        if (error.statusCode() == 401 || error.statusCode() == 403) {
+    } catch (...) {
+        if (APIError::isKeyRejection(std::current_exception())) {
             co_return false;
         }
         throw;

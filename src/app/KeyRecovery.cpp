@@ -66,24 +66,6 @@ QString errorDescription(const std::exception_ptr &error) {
     }
 }
 
-bool isHttpStatus(const std::exception_ptr &error, std::initializer_list<int> statuses) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError &apiError) {
-        if (apiError.kind() != APIError::Kind::httpError) {
-            return false;
-        }
-        for (const int status : statuses) {
-            if (apiError.statusCode() == status) {
-                return true;
-            }
-        }
-        return false;
-    } catch (...) {
-        return false;
-    }
-}
-
 bool isCancelled(const std::exception_ptr &error) {
     try {
         std::rethrow_exception(error);
@@ -277,7 +259,7 @@ QCoro::Task<bool> KeyRecovery::validateKey(QString key) {
     if (!failure) {
         co_return true;
     }
-    if (isHttpStatus(failure, {401, 403})) {
+    if (APIError::isKeyRejection(failure)) {
         co_return false;
     }
     // Not an answer about the key: minting a new one now would replace a key that may be fine. Polling
@@ -473,7 +455,7 @@ QCoro::Task<std::optional<QString>> KeyRecovery::fixCodexKey() {
         log().log(QStringLiteral("Created and wrote new Codex API key"));
         co_return std::nullopt;
     }
-    if (isHttpStatus(failure, {401})) {
+    if (APIError::isHTTPStatus(failure, {401})) {
         log().log(QStringLiteral("Codex fix: 401 from /v1/api-keys \u2014 triggering re-auth"));
         co_return co_await reauthAndCreateCodexKey(client);
     }

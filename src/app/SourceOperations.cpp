@@ -42,18 +42,6 @@ bool isSourceType(const QString &type) {
            type == ConfigService::mistralVibeType;
 }
 
-// A 401 or 403 of the service: the key itself was refused.
-bool isRejectedKey(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError &apiError) {
-        return apiError.kind() == APIError::Kind::httpError &&
-               (apiError.statusCode() == 401 || apiError.statusCode() == 403);
-    } catch (...) {
-        return false;
-    }
-}
-
 // Deletes the client made for one operation when the operation ends. The client is a child of the operations
 // object: once that is gone, Qt destroys (or is destroying) the client, and the calls resumed from its
 // destructor end the operation from inside it, so it must not be deleted here a second time.
@@ -177,7 +165,7 @@ QCoro::Task<SourceStatus> SourceOperations::sourceStatus(ConfigService::Configur
     if (!instance) {
         self->log().log(QStringLiteral("Instance status ") + name + QStringLiteral(" failed: ") +
                         errorText(statusError));
-        if (isRejectedKey(statusError) && self->dependencies_.recoverInBackground) {
+        if (APIError::isKeyRejection(statusError) && self->dependencies_.recoverInBackground) {
             // Later, on the main thread, once this answer is on its way; the outcome is not awaited here.
             QTimer::singleShot(0, self.data(), [self, type = source.type, key = source.apiKey] {
                 if (self && self->dependencies_.recoverInBackground) {

@@ -25,20 +25,12 @@ namespace tarnwick {
 
 namespace {
 
-const QString rejectedKeyLine = QStringLiteral("Poll failed: API key rejected (403). Triggering re-authentication.");
-
-bool isRejectedKey(const std::exception_ptr &error) {
-    if (!error) {
-        return false;
-    }
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError &apiError) {
-        return apiError.kind() == APIError::Kind::httpError && apiError.statusCode() == 403;
-    } catch (...) {
-        return false;
-    }
+// The status call's refusal of the key: a 403.
+bool isForbidden(const std::exception_ptr &error) {
+    return APIError::isHTTPStatus(error, {403});
 }
+
+const QString rejectedKeyLine = QStringLiteral("Poll failed: API key rejected (403). Triggering re-authentication.");
 
 // A percentage in its shortest decimal form that reads back as the same double, always with a fraction or an
 // exponent: 42.5, 100.0, 0.1, 1e-05.
@@ -277,7 +269,7 @@ QCoro::Task<PollingService::CycleEnd> PollingService::pollCycle(quint64 generati
             publishUsage(status->realtime, status->quota);
             co_return CycleEnd::answered;
         }
-        if (isRejectedKey(error)) {
+        if (isForbidden(error)) {
             rejectKey();
             co_return CycleEnd::rejected;
         }
@@ -334,7 +326,7 @@ QCoro::Task<PollingService::CycleEnd> PollingService::separateCalls(quint64 gene
     }
 
     if (!realtime.reply) {
-        if (isRejectedKey(realtime.error) || isRejectedKey(quota.error)) {
+        if (isForbidden(realtime.error) || isForbidden(quota.error)) {
             rejectKey();
             co_return CycleEnd::rejected;
         }

@@ -1,5 +1,7 @@
 #include "service/APIError.h"
 
+#include <algorithm>
+
 #include <utility>
 
 namespace tarnwick {
@@ -45,6 +47,22 @@ QString APIError::userText() const {
         break;
     }
     return QString::number(statusCode_) + QLatin1Char(' ') + reason(statusCode_) + QStringLiteral(" on ") + path_;
+}
+
+bool APIError::isHTTPStatus(const std::exception_ptr &error, std::initializer_list<int> statuses) {
+    if (!error) {
+        return false;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError &apiError) {
+        if (apiError.kind() != Kind::httpError) {
+            return false;
+        }
+        return std::find(statuses.begin(), statuses.end(), apiError.statusCode()) != statuses.end();
+    } catch (...) {
+        return false;
+    }
 }
 
 } // namespace tarnwick

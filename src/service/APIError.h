@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <exception>
+#include <initializer_list>
 #include <string>
 
 namespace tarnwick {
@@ -34,6 +35,11 @@ public:
     // The reason word of a status: "Unauthorized" (401), "Forbidden" (403), "Not Found" (404), "Rate Limited"
     // (429), "Server Error" (500 to 599), otherwise "HTTP " and the status.
     static QString reason(int statusCode);
+
+    // Whether `error` is an HTTP answer of the service with one of `statuses`.
+    static bool isHTTPStatus(const std::exception_ptr &error, std::initializer_list<int> statuses);
+    // Whether the service refused the key itself (401 or 403), as opposed to not answering about it.
+    static bool isKeyRejection(const std::exception_ptr &error) { return isHTTPStatus(error, {401, 403}); }
 
     bool operator==(const APIError &other) const {
         return kind_ == other.kind_ && statusCode_ == other.statusCode_ && path_ == other.path_;
