@@ -97,6 +97,19 @@ template <typename T> bool assign(T &field, T value) {
 
 // ---- PopoverAction ------------------------------------------------------------------------------------------------
 
+const std::vector<StatusBarController::MenuItem> &StatusBarController::moreMenuItems() {
+    using Kind = PopoverAction::Kind;
+    static const std::vector<MenuItem> items{
+        {QStringLiteral("Settings\u2026"), Kind::settings},
+        {QStringLiteral("Diagnostics & Logs"), Kind::diagnostics},
+        {QStringLiteral("Check for Updates\u2026"), Kind::checkForUpdates},
+        {QString(), std::nullopt},
+        {QStringLiteral("Sign Out"), Kind::signOut},
+        {QStringLiteral("Quit Tarnwick"), Kind::quit},
+    };
+    return items;
+}
+
 std::optional<StatusBarController::PopoverAction> StatusBarController::PopoverAction::plain(Kind kind) {
     if (kind == Kind::open || hasTextPayload(kind) || hasUrlPayload(kind)) {
         return std::nullopt;

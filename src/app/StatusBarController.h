@@ -152,6 +152,16 @@ public:
         QUrl url_;
     };
 
+    // One entry of the "More" menu (the popover's More button and the tray item's context menu): a title and
+    // the action it sends; an entry without an action is a separator.
+    struct MenuItem {
+        QString title;
+        std::optional<PopoverAction::Kind> action;
+        bool operator==(const MenuItem &) const = default;
+    };
+    // Settings…, Diagnostics & Logs, Check for Updates…, a separator, Sign Out, Quit Tarnwick.
+    static const std::vector<MenuItem> &moreMenuItems();
+
     explicit StatusBarController(QObject *parent = nullptr);
     ~StatusBarController() override;
 

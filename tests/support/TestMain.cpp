@@ -8,6 +8,9 @@
 #include <QCoreApplication>
 #ifdef TARNWICK_TEST_GUI
 #include <QGuiApplication>
+#ifdef TARNWICK_TEST_WIDGETS
+#include <QApplication>
+#endif
 #endif
 
 #include <csignal>
@@ -26,7 +29,11 @@ int main(int argc, char **argv) {
 #ifdef TARNWICK_TEST_GUI
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
+#ifdef TARNWICK_TEST_WIDGETS
+    QApplication app(argc, argv);
+#else
     QGuiApplication app(argc, argv);
+#endif
 #else
     QCoreApplication app(argc, argv);
 #endif
