@@ -41,9 +41,11 @@ LanternPress {
                 color: Palette.accentText
             }
 
+            // The name's sentence takes the room it needs, up to what is left beside the glyph and "· Join".
             Text {
                 objectName: "inviteText"
                 Layout.fillWidth: true
+                Layout.maximumWidth: Math.ceil(implicitWidth)
                 text: invite.senderName + " wants to chat in town"
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
@@ -53,23 +55,29 @@ LanternPress {
                 color: LanternPalette.ink
             }
 
-            Text {
-                objectName: "inviteSeparator"
-                text: "\u00B7"
-                textFormat: Text.PlainText
-                font: BrandFonts.sans(13, Font.Medium)
-                color: LanternPalette.secondaryText
-            }
+            Row {
+                Layout.alignment: Qt.AlignVCenter
+                spacing: 4
 
-            Text {
-                objectName: "inviteJoin"
-                text: "Join"
-                textFormat: Text.PlainText
-                font: BrandFonts.sans(13, Font.Bold)
-                color: Palette.accentText
+                Text {
+                    objectName: "inviteSeparator"
+                    text: "\u00B7"
+                    textFormat: Text.PlainText
+                    font: BrandFonts.sans(13, Font.Medium)
+                    color: LanternPalette.secondaryText
+                }
+
+                Text {
+                    objectName: "inviteJoin"
+                    text: "Join"
+                    textFormat: Text.PlainText
+                    font: BrandFonts.sans(13, Font.Bold)
+                    color: Palette.accentText
+                }
             }
 
             Item {
+                Layout.fillWidth: true
                 Layout.minimumWidth: 4
             }
         }
