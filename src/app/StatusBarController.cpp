@@ -317,6 +317,12 @@ void StatusBarController::setClaudeSigningIn(bool signingIn) {
     }
 }
 
+void StatusBarController::setAWSNote(std::optional<AWSPageNote> note) {
+    if (assign(awsNote_, std::move(note))) {
+        emit awsNoteChanged();
+    }
+}
+
 void StatusBarController::setUnreadNotificationCountValue(qint64 count) {
     if (assign(unreadNotificationCount_, count)) {
         emit unreadNotificationCountChanged();

@@ -116,6 +116,7 @@ public:
         static QString crewChangesPlace(const QString &agentId) { return QStringLiteral("crew/changes/") + agentId; }
         static QString cleanUpPlace(const QString &page) { return QStringLiteral("cleanUp/") + page; }
         static QString awakePlace(const QString &page) { return QStringLiteral("awake/") + page; }
+        static QString settingsPlace(const QString &tab) { return QStringLiteral("settings/") + tab; }
 
         static PopoverAction open(QString place) { return {Kind::open, std::move(place), {}}; }
         static PopoverAction joinTown(QString inviteId) { return {Kind::joinTown, std::move(inviteId), {}}; }
@@ -162,6 +163,14 @@ public:
     // Settings…, Diagnostics & Logs, Check for Updates…, a separator, Sign Out, Quit Tarnwick.
     static const std::vector<MenuItem> &moreMenuItems();
 
+    // The note of the Infra page while AWS needs the user: its sentence and what its button does.
+    struct AWSPageNote {
+        enum class Action { openSettings, signIn, waiting };
+        QString text;
+        Action action = Action::openSettings;
+        bool operator==(const AWSPageNote &) const = default;
+    };
+
     explicit StatusBarController(QObject *parent = nullptr);
     ~StatusBarController() override;
 
@@ -201,6 +210,9 @@ public:
     void setClaudeSignIn(ClaudeSignInState state);
     bool claudeSigningIn() const { return claudeSigningIn_; }
     void setClaudeSigningIn(bool signingIn);
+    // The Infra page's note from the AWS side, or none.
+    const std::optional<AWSPageNote> &awsNote() const { return awsNote_; }
+    void setAWSNote(std::optional<AWSPageNote> note);
 
     // The bell beside the menu-bar title: the whole unread count, but only while more notifications are unread
     // than the user had seen at the last opening of the popover.
@@ -222,6 +234,10 @@ public:
     void setAwsConnected(bool connected);
     bool actionsEnabled() const { return actionsEnabled_; }
     void setActionsEnabled(bool enabled);
+    // Whether the cost, Actions and team monitors exist: their refresh hooks are set.
+    bool hasCostMonitor() const { return static_cast<bool>(refreshCosts); }
+    bool hasActionsMonitor() const { return static_cast<bool>(refreshActions); }
+    bool hasTeamMonitor() const { return static_cast<bool>(refreshTeam); }
 
     // The popover banner's text: the soft policy's message, else the unread count announced, else none.
     std::optional<QString> bannerText() const;
@@ -237,6 +253,9 @@ public:
     // Whether the crew attention dot may show in the menu-bar title: while the team tab is on, only an
     // explicit false under "crewInMenuBar" hides it.
     bool crewInMenuBar() const;
+
+    // Where the app's preferences are kept (Preferences::shared() when none was set).
+    platform::Preferences &preferences() const;
 
     // Asks the inbox for fresh items with the current counts (the inbox skips unchanged counts within 15 s).
     void refreshAfterOpening();
@@ -317,6 +336,8 @@ public:
     // The team monitor: refresh(ifOlderThan seconds), whether crew attention waits unnoticed, mark it noticed.
     std::function<void(int ifOlderThanSeconds)> refreshTeam;
     std::function<bool()> crewAttentionWaiting;
+    // Whether the crew's attention list holds anything (noticed or not); crewAttentionChanged() tells of changes.
+    std::function<bool()> crewHasAttention;
     std::function<void()> markCrewNoticed;
     // The crew: remove a member (an error text on failure, none on success), run a waiting calendar run,
     // load the calendar (when the crew is wired).
@@ -330,6 +351,8 @@ public:
     // 0 drops it), empty it with its last counts at 0 and 0.
     std::function<void(qint64 notifications, qint64 messages)> refreshInbox;
     std::function<bool()> inboxHasItems;
+    // How many items the inbox holds; inboxItemsChanged() tells of changes.
+    std::function<qint64()> inboxItemCount;
     std::function<void(qint64 notifications, qint64 messages)> pruneInbox;
     std::function<void()> clearInbox;
 
@@ -356,6 +379,10 @@ signals:
     void awsConnectedChanged();
     void actionsEnabledChanged();
     void backendNotificationsUnreadChanged();
+    void awsNoteChanged();
+    // Emitted by whoever feeds the crew and inbox hooks when what they answer changes.
+    void crewAttentionChanged();
+    void inboxItemsChanged();
     // A crew-job notification was answered (see postCrewJobAnswered()).
     void crewJobAnswered(const QVariantMap &userInfo);
 
@@ -376,7 +403,6 @@ private:
     void openWebAppPage(const QString &path);
     void createPopoverWindow();
     QQmlEngine &qmlEngine();
-    platform::Preferences &preferences() const;
     platform::Workspace &workspace() const;
     DebugLog &log() const;
     // Builds the item of `url` into the popover window in place of the current content; none on failure.
@@ -399,6 +425,7 @@ private:
     bool popoverOpen_ = false;
     ClaudeSignInState claudeSignIn_ = ClaudeSignInState::unknown();
     bool claudeSigningIn_ = false;
+    std::optional<AWSPageNote> awsNote_;
     qint64 backendNotificationsUnread_ = 0;
 
     bool awsConnected_ = false;

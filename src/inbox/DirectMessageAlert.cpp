@@ -1,5 +1,7 @@
 #include "inbox/DirectMessageAlert.h"
 
+#include "service/ServiceConfig.h"
+
 #include <QMetaType>
 
 namespace tarnwick {
@@ -58,6 +60,32 @@ std::optional<DirectMessageAlert::Sync> DirectMessageAlert::Sync::from(const QVa
     }
     sync.unread = DirectMessageAlert::count(userInfo.value(QStringLiteral("unread")));
     return sync;
+}
+
+QString DirectMessageAlert::unreadText(qint64 count) {
+    if (count == 1) {
+        return QStringLiteral("1 unread message");
+    }
+    return QString::number(count) + QStringLiteral(" unread messages");
+}
+
+std::optional<QUrl> DirectMessageAlert::threadURL(const QString &threadId) {
+    const QString id = threadId.trimmed();
+    if (id.isEmpty()) {
+        return std::nullopt;
+    }
+    QUrl url(ServiceConfig::webBaseURL(), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
+        return std::nullopt;
+    }
+    url.setPath(url.path() + QStringLiteral("/messages"));
+    // The id is outside data: it goes in as the one query value, fully encoded, so it cannot add items or
+    // change the path ("&", "=", "#" and "+" are encoded too).
+    url.setQuery(QStringLiteral("thread=") + QString::fromLatin1(QUrl::toPercentEncoding(id)), QUrl::StrictMode);
+    if (!url.isValid()) {
+        return std::nullopt;
+    }
+    return url;
 }
 
 } // namespace tarnwick

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -22,6 +23,15 @@ public:
     // A Boolean, any floating-point value (also one holding a whole number such as 3.0), a character, a text
     // (also "5"), a negative or larger number, and a missing value give none.
     static std::optional<qint64> count(const QVariant &value);
+
+    // The popover's line for unread message threads: "1 unread message", else the count and " unread messages"
+    // (0 gives "0 unread messages").
+    static QString unreadText(qint64 count);
+
+    // The web app's page of one message thread: its /messages page with the query item "thread" set to the id
+    // trimmed of white space and line breaks (percent-encoded as a query value). None for an id that is empty
+    // once trimmed, or when no valid address can be formed.
+    static std::optional<QUrl> threadURL(const QString &threadId);
 
     // A silent push about messages: a thread was read ("dm_read") or the unread count changed ("dm_count").
     struct Sync {

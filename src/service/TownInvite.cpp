@@ -41,6 +41,19 @@ QString textOrEmpty(const wire::Json &json, const char *key) {
 
 } // namespace
 
+QString TownInvite::senderName() const {
+    const QString name = fromName.trimmed();
+    return name.isEmpty() ? QStringLiteral("A Tarnwick builder") : name;
+}
+
+QString TownInvite::bannerBody() const {
+    const QString where = place.trimmed();
+    if (where.isEmpty()) {
+        return senderName() + QStringLiteral(" wants to chat.");
+    }
+    return senderName() + QStringLiteral(" wants to chat. They're at ") + where + QStringLiteral(".");
+}
+
 void from_json(const nlohmann::json &json, TownInvite &invite) {
     wire::expectObject(json);
     invite.id = wire::required(json, "id", identifier);

@@ -18,6 +18,12 @@ struct TownInvite {
     QString place;                      // "place": empty when missing or not a text
     std::optional<QDateTime> expiresAt; // "expires_at": internet date-time or seconds since 1970, in UTC
 
+    // Who invites: fromName trimmed of white space and line breaks, or "A Tarnwick builder" when that is empty.
+    QString senderName() const;
+    // The invite as one sentence: "<sender> wants to chat. They're at <place>." with the trimmed place, or
+    // "<sender> wants to chat." when the place is blank.
+    QString bannerBody() const;
+
     bool operator==(const TownInvite &) const = default;
 };
 

@@ -1,8 +1,11 @@
 #include "inbox/DirectMessageAlert.h"
 
+#include "ScopedEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QUrl>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -127,3 +130,48 @@ INSTANTIATE_TEST_SUITE_P(Payloads, MessageStatePush, ::testing::ValuesIn(syncCas
                          [](const auto &testInfo) { return testInfo.param.name; });
 
 } // namespace
+
+TEST(DirectMessageAlertText, UnreadTextNamesTheCount) {
+    const std::pair<qint64, const char *> cases[] = {
+        {0, "0 unread messages"},
+        {1, "1 unread message"},
+        {2, "2 unread messages"},
+        {12345, "12345 unread messages"},
+    };
+    for (const auto &[count, text] : cases) {
+        EXPECT_EQ(DirectMessageAlert::unreadText(count), QString::fromUtf8(text)) << count;
+    }
+}
+
+TEST(DirectMessageAlertThread, ThreadPageCarriesTheTrimmedIdAsItsOneQueryValue) {
+    tarnwick::test::ScopedEnvironment web("TARNWICK_WEB_URL", "https://web.example.test");
+    struct Case {
+        QString id;
+        std::optional<QString> url;
+    };
+    const Case cases[] = {
+        {QStringLiteral(" t 1 "), QStringLiteral("https://web.example.test/messages?thread=t%201")},
+        {QStringLiteral("\n\tabc\r\n"), QStringLiteral("https://web.example.test/messages?thread=abc")},
+        {QStringLiteral("a&b=c#d+e/f?"),
+         QStringLiteral("https://web.example.test/messages?thread=a%26b%3Dc%23d%2Be%2Ff%3F")},
+        {QStringLiteral("ünï"), QStringLiteral("https://web.example.test/messages?thread=%C3%BCn%C3%AF")},
+        {QStringLiteral("  "), std::nullopt},
+        {QString(), std::nullopt},
+        {QStringLiteral("\n"), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const std::optional<QUrl> url = DirectMessageAlert::threadURL(c.id);
+        ASSERT_EQ(url.has_value(), c.url.has_value()) << c.id.toStdString();
+        if (url) {
+            EXPECT_EQ(url->toString(QUrl::FullyEncoded), *c.url) << c.id.toStdString();
+            EXPECT_EQ(url->path(), QStringLiteral("/messages"));
+        }
+    }
+}
+
+TEST(DirectMessageAlertThread, ThreadPageKeepsTheWebAppsOwnPath) {
+    tarnwick::test::ScopedEnvironment web("TARNWICK_WEB_URL", "http://127.0.0.1:8123/app");
+    const std::optional<QUrl> url = DirectMessageAlert::threadURL(QStringLiteral("7"));
+    ASSERT_TRUE(url.has_value());
+    EXPECT_EQ(url->toString(QUrl::FullyEncoded), QStringLiteral("http://127.0.0.1:8123/app/messages?thread=7"));
+}

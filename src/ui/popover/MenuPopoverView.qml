@@ -1,42 +1,265 @@
 import Tarnwick.Kit
+import Tarnwick.Popover
 import QtQuick
+import QtQuick.Layouts
 
-// The popover's usual content, for now: the app's name and one line of status. It stands in until the
-// pages of the popover are built, so the window, its opening and its actions have something to show.
+// The popover's whole menu content, 344 wide and as tall as what it holds: the header, the column (inbox
+// card, page tabs, connection note, town invites, the page) and the footer (banner rows, "Open Tarnwick" and
+// "More"), with the hidden Ctrl shortcuts behind it. Every rule and text comes from its MenuPopoverModel;
+// every action goes back to the controller through it.
+//
+// The status bar hands its controller in `controller` when it builds the content.
 Rectangle {
     id: view
 
-    /// One line of status, shown as plain text.
-    property string statusText
+    /// The status-bar controller (a StatusBarController).
+    property QtObject controller
+    /// The rules and texts of everything shown.
+    readonly property alias model: popoverModel
+    readonly property int hPad: 14
 
     implicitWidth: 344
-    implicitHeight: content.implicitHeight + 32
-    color: Palette.page
+    implicitHeight: stack.implicitHeight
+    // The popover's own background colour (the launcher palette's popover background has these values).
+    color: LanternPalette.page
 
-    Column {
-        id: content
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.top: parent.top
-        anchors.margins: 16
-        spacing: 4
+    MenuPopoverModel {
+        id: popoverModel
+        controller: view.controller
+    }
 
-        Text {
-            objectName: "appName"
-            text: "Tarnwick"
-            textFormat: Text.PlainText
-            font: BrandFonts.sans(15, Font.DemiBold)
-            color: Palette.ink
+    // The hidden shortcuts: no space, no clicks, no accessibility; they answer while this content is shown
+    // in the focused popover window.
+    Item {
+        id: keyboardShortcuts
+        objectName: "keyboardShortcuts"
+        width: 0
+        height: 0
+        opacity: 0
+        anchors.centerIn: parent
+        Accessible.ignored: true
+
+        Shortcut {
+            objectName: "refreshShortcut"
+            enabled: view.visible
+            sequence: "Ctrl+R"
+            onActivated: popoverModel.refresh()
         }
 
-        Text {
-            objectName: "statusLine"
-            width: parent.width
-            text: view.statusText
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font: BrandFonts.sans(13, Font.Normal)
-            color: Palette.secondaryText
+        Repeater {
+            model: popoverModel.pageShortcuts
+
+            Item {
+                required property var modelData
+
+                Shortcut {
+                    enabled: view.visible
+                    sequence: modelData.sequence
+                    onActivated: popoverModel.choosePage(modelData.page)
+                }
+            }
+        }
+
+        Shortcut {
+            enabled: view.visible
+            sequence: "Ctrl+O"
+            onActivated: popoverModel.send("openApp")
+        }
+
+        Shortcut {
+            enabled: view.visible
+            sequence: "Ctrl+D"
+            onActivated: popoverModel.send("dashboard")
+        }
+
+        Shortcut {
+            enabled: view.visible
+            sequence: "Ctrl+,"
+            onActivated: popoverModel.send("settings")
+        }
+
+        Shortcut {
+            enabled: view.visible
+            sequence: "Ctrl+Q"
+            onActivated: popoverModel.send("quit")
+        }
+    }
+
+    ColumnLayout {
+        id: stack
+        width: view.width
+        spacing: 0
+
+        PopoverHeaderRow {
+            objectName: "header"
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 14
+            Layout.bottomMargin: 12
+            tag: popoverModel.headerTag
+            offline: popoverModel.isOffline
+            age: popoverModel.lastReadText
+            onRefresh: popoverModel.refresh()
+        }
+
+        ColumnLayout {
+            id: column
+            objectName: "column"
+            Layout.fillWidth: true
+            spacing: 12
+
+            // The inbox card goes here once the inbox is built; it shows while the inbox holds items.
+            Item {
+                objectName: "inboxCardSlot"
+                visible: popoverModel.showsInboxCard
+                Layout.fillWidth: true
+                Layout.leftMargin: view.hPad
+                Layout.rightMargin: view.hPad
+            }
+
+            PopoverPageSwitch {
+                objectName: "popoverTabs"
+                visible: popoverModel.showsTabs
+                Layout.fillWidth: true
+                Layout.leftMargin: view.hPad
+                Layout.rightMargin: view.hPad
+                segments: popoverModel.tabs
+                onPageChosen: (page) => popoverModel.choosePage(page)
+            }
+
+            ConnectionNoteView {
+                objectName: "connectionNote"
+                visible: popoverModel.hasNote
+                Layout.fillWidth: true
+                Layout.leftMargin: view.hPad
+                Layout.rightMargin: view.hPad
+                text: popoverModel.noteText
+                actionTitle: popoverModel.noteActionTitle
+                critical: popoverModel.noteCritical
+                onActivated: popoverModel.activateNote()
+            }
+
+            Repeater {
+                objectName: "townInvites"
+                model: popoverModel.invites
+
+                TownInviteRow {
+                    required property var modelData
+
+                    objectName: "townInvite_" + modelData.id
+                    Layout.fillWidth: true
+                    Layout.leftMargin: view.hPad
+                    Layout.rightMargin: view.hPad
+                    senderName: modelData.senderName
+                    helpText: modelData.help
+                    onClicked: popoverModel.joinInvite(modelData.inviteId)
+                }
+            }
+
+            // The Infra page with AWS, the Actions section alone, and the Agents page: filled by their views.
+            Item {
+                objectName: "awsCostsSlot"
+                visible: popoverModel.pageContent === "awsCosts"
+                Layout.fillWidth: true
+            }
+
+            Item {
+                objectName: "actionsUsageSlot"
+                visible: popoverModel.pageContent === "actionsUsage"
+                Layout.fillWidth: true
+            }
+
+            Item {
+                objectName: "agentsPageSlot"
+                visible: popoverModel.pageContent === "team"
+                Layout.fillWidth: true
+            }
+
+            // The Code page.
+            LauncherUsageCard {
+                objectName: "usageCard"
+                visible: popoverModel.pageContent === "code" && popoverModel.showsUsageCard
+                Layout.fillWidth: true
+                Layout.leftMargin: view.hPad
+                Layout.rightMargin: view.hPad
+                model: popoverModel.usageCard
+                openable: true
+                onOpen: popoverModel.send("dashboard")
+            }
+
+            LauncherUsageWaiting {
+                objectName: "usageWaiting"
+                visible: popoverModel.pageContent === "code" && popoverModel.showsWaitingCard
+                Layout.fillWidth: true
+                Layout.leftMargin: view.hPad
+                Layout.rightMargin: view.hPad
+            }
+
+            // The "Open" heading and the launcher card; shown once it has a row.
+            Item {
+                objectName: "launcherSection"
+                visible: popoverModel.pageContent === "code" && popoverModel.showsLauncherSection
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+            }
+
+            ScreensaverInviteCard {
+                objectName: "screensaverInvite"
+                visible: popoverModel.pageContent === "code" && popoverModel.showsScreensaverInvite
+                Layout.fillWidth: true
+                Layout.leftMargin: view.hPad
+                Layout.rightMargin: view.hPad
+                errorText: popoverModel.screensaverInstallError
+                onInstall: popoverModel.installScreensaver()
+                onDismiss: popoverModel.dismissScreensaverInvite()
+            }
+        }
+
+        ColumnLayout {
+            id: footer
+            objectName: "footer"
+            Layout.fillWidth: true
+            Layout.leftMargin: view.hPad
+            Layout.rightMargin: view.hPad
+            Layout.topMargin: 14
+            Layout.bottomMargin: 14
+            spacing: 8
+
+            PopoverBannerRow {
+                objectName: "bannerRow"
+                visible: popoverModel.showsBannerRow
+                Layout.fillWidth: true
+                text: popoverModel.bannerText
+                actionTitle: popoverModel.bannerActionTitle
+                onClicked: popoverModel.send("banner")
+            }
+
+            PopoverBannerRow {
+                objectName: "messagesRow"
+                visible: popoverModel.showsMessagesRow
+                Layout.fillWidth: true
+                text: popoverModel.messagesText
+                actionTitle: "Read"
+                onClicked: popoverModel.send("openMessages")
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 6
+
+                LauncherOpenButton {
+                    objectName: "openButton"
+                    Layout.fillWidth: true
+                    onClicked: popoverModel.send("openApp")
+                }
+
+                MoreMenuButton {
+                    objectName: "moreButton"
+                    items: popoverModel.moreMenuItems
+                    onChosen: (action) => popoverModel.send(action)
+                }
+            }
         }
     }
 }

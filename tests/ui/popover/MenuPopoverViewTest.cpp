@@ -1,23 +1,133 @@
-// The popover's stand-in content: its width, its colour in both appearances, its texts as plain text.
+// The popover's menu content over a real status-bar controller: what shows in which state (by the parts'
+// names), the header's texts, clicks reaching the controller, the hidden Ctrl shortcuts in the popover's own
+// window, and a picture of a busy popover in each appearance kept under the build tree
+// (test-artifacts/popover-light.png and popover-dark.png) for a look by eye.
 #include "../kit/LanternTestSupport.h"
 
+#include "app/StatusBarController.h"
+#include "platform/Preferences.h"
+#include "service/DebugLog.h"
+#include "service/DebugLogFile.h"
+#include "ui/kit/LanternPalette.h"
 #include "ui/kit/Palette.h"
+#include "ui/popover/MenuPopoverModel.h"
+
+#include "TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QDir>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 
 #include <cmath>
+#include <memory>
 
-using tarnwick::Palette;
+using namespace std::chrono_literals;
+using namespace tarnwick;
 using namespace tarnwick::test;
 
 namespace {
 
 const QUrl menuViewUrl(QStringLiteral("qrc:/Tarnwick/Popover/MenuPopoverView.qml"));
 
-class MenuPopoverAppearance : public ::testing::TestWithParam<bool> {};
+QuotaState quotaRead(qint64 secondsAgo, QString planTier = QStringLiteral("max20")) {
+    QuotaState quota;
+    quota.isOffline = false;
+    quota.planTier = std::move(planTier);
+    quota.lastUpdated = QDateTime::currentDateTimeUtc().addSecs(-secondsAgo);
+    return quota;
+}
+
+QSize implicitSizeOf(QQuickItem *item) {
+    return QSize(static_cast<int>(std::ceil(item->implicitWidth())),
+                 static_cast<int>(std::ceil(item->implicitHeight())));
+}
+
+QPoint centreOf(QQuickItem *item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+class MenuPopoverViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        preferences = std::make_unique<platform::Preferences>(home.file(QStringLiteral("prefs.json")));
+        log = std::make_unique<DebugLog>(std::unique_ptr<DebugLogFile>());
+        bar = std::make_unique<StatusBarController>();
+        bar->setPreferences(preferences.get());
+        bar->setLog(log.get());
+        bar->onRefreshNow = [this] { calls << QStringLiteral("refreshNow"); };
+        bar->onClaudeSignIn = [this] { calls << QStringLiteral("claudeSignIn"); };
+        bar->onSettings = [this] { calls << QStringLiteral("settings"); };
+        bar->onCheckForUpdates = [this] { calls << QStringLiteral("checkForUpdates"); };
+        bar->onJoinTown = [this](const QString &id) { calls << QStringLiteral("joinTown:") + id; };
+        bar->showShellPlace = [this](const QString &place) { calls << QStringLiteral("show:") + place; };
+    }
+
+    void TearDown() override {
+        bar.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The view over the controller, shown offscreen at its own size.
+    QQuickItem *showView(QmlTestEngine &qml) {
+        auto *view = qobject_cast<QQuickItem *>(
+            qml.create(menuViewUrl, {{QStringLiteral("controller"), QVariant::fromValue<QObject *>(bar.get())}}));
+        if (view == nullptr) {
+            ADD_FAILURE() << "the view did not load";
+            return nullptr;
+        }
+        EXPECT_DOUBLE_EQ(view->implicitWidth(), 344);
+        redraw(qml, view);
+        return view;
+    }
+
+    // Draws the view again at its own size, once its layouts have settled after a change.
+    void redraw(QmlTestEngine &qml, QQuickItem *view) {
+        for (int round = 0; round < 4; ++round) {
+            const QSize before = implicitSizeOf(view);
+            picture = qml.render(view, before);
+            if (implicitSizeOf(view) == before) {
+                return;
+            }
+        }
+        ADD_FAILURE() << "the view's size does not settle";
+    }
+
+    static MenuPopoverModel *modelOf(QQuickItem *view) {
+        return qobject_cast<MenuPopoverModel *>(view->property("model").value<QObject *>());
+    }
+
+    static bool shown(QQuickItem *view, const char *name) {
+        QQuickItem *item = part(view, name);
+        return item != nullptr && item->isVisible();
+    }
+
+    // A busy popover: a plan, a fresh reading, the sign-in ending soon, Code and Agents, an invite and the
+    // notification banner.
+    void busyState() {
+        bar->refreshTeam = [this](int age) { calls << QStringLiteral("team:") + QString::number(age); };
+        bar->setQuotaState(quotaRead(4 * 60 + 5));
+        bar->setClaudeSignIn(ClaudeSignInState::endingSoon(QDateTime::currentDateTimeUtc().addSecs(2 * 3600 + 90)));
+        bar->setTownInvites({TownInvite{QStringLiteral("7"), QStringLiteral("inv-7"), QStringLiteral("Grace Hopper"),
+                                        QStringLiteral("the harbour"), QDateTime::currentDateTimeUtc().addDays(1)}});
+        bar->setNotificationCount(2);
+        bar->setMessagesUnread(1);
+    }
+
+    TempHome home;
+    // The engine of the controller's own popover content (TearDown drops the controller and its content first).
+    QmlTestEngine popoverQml;
+    std::unique_ptr<platform::Preferences> preferences;
+    std::unique_ptr<DebugLog> log;
+    std::unique_ptr<StatusBarController> bar;
+    QStringList calls;
+    QImage picture;
+};
+
+class MenuPopoverPicture : public MenuPopoverViewTest, public ::testing::WithParamInterface<bool> {};
 
 std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
     return param.param ? "Dark" : "Light";
@@ -25,39 +135,261 @@ std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
 
 } // namespace
 
-TEST_P(MenuPopoverAppearance, LoadsOnThePageColourWithItsTexts) {
+TEST_P(MenuPopoverPicture, DrawsABusyPopoverAndKeepsAPicture) {
     const bool dark = GetParam();
     AppearanceScope appearance(dark);
-    QmlTestEngine qml;
-    auto *view = qobject_cast<QQuickItem *>(
-        qml.create(menuViewUrl, {{QStringLiteral("statusText"), QStringLiteral("Watching 3 agents")}}));
+    busyState();
+    // The popover's own window: the banner announces what was unread when it opened.
+    bar->setQmlEngine(&popoverQml.engine());
+    bar->setupStatusItem();
+    bar->openPopover();
+    ASSERT_TRUE(bar->popoverShown());
+    ASSERT_TRUE(waitUntil([&] { return bar->popoverWindow()->isExposed(); }, 5s));
+    QQuickItem *view = bar->popoverContent();
     ASSERT_NE(view, nullptr);
-    EXPECT_DOUBLE_EQ(view->implicitWidth(), 344);
-    const QSize size(344, static_cast<int>(std::ceil(view->implicitHeight())));
-    const QImage picture = qml.render(view, size);
+    EXPECT_EQ(bar->popoverWindow()->size(), implicitSizeOf(view));
+    picture = bar->popoverWindow()->grabWindow();
     ASSERT_FALSE(picture.isNull());
-    const QColor page = Palette::page.resolve(dark);
-    EXPECT_EQ(picture.pixelColor(2, 2), page);
-    EXPECT_GT(distinctColours(picture), 4) << "the texts were not drawn";
-    EXPECT_EQ(part<QObject>(view, "appName")->property("text").toString(), QStringLiteral("Tarnwick"));
-    EXPECT_EQ(part<QObject>(view, "appName")->property("color").value<QColor>(), Palette::ink.resolve(dark));
-    EXPECT_EQ(part<QObject>(view, "statusLine")->property("color").value<QColor>(),
-              Palette::secondaryText.resolve(dark));
+
+    const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + (dark ? QStringLiteral("/popover-dark.png") : QStringLiteral("/popover-light.png"));
+    EXPECT_TRUE(picture.save(file, "PNG")) << file.toStdString();
+
+    EXPECT_EQ(picture.pixelColor(2, 2), LanternPalette::page.resolve(dark));
+    EXPECT_GT(distinctColours(picture, 48), 40);
+    EXPECT_EQ(part<QObject>(view, "headerTagText")->property("text").toString(), QStringLiteral("MAX 20\u00D7"));
+    EXPECT_EQ(part<QObject>(view, "headerTagText")->property("color").value<QColor>(),
+              Palette::accentText.resolve(dark));
+    EXPECT_EQ(part<QObject>(view, "lastReadText")->property("text").toString(), QStringLiteral("4 min ago"));
+    EXPECT_EQ(part<QObject>(view, "noteText")->property("text").toString(),
+              QStringLiteral("Claude Code sign-in ends in 2 h."));
+    for (const char *name : {"header", "popoverTabs", "connectionNote", "townInvite_7", "bannerRow", "messagesRow",
+                             "openButton", "moreButton"}) {
+        EXPECT_TRUE(shown(view, name)) << name;
+    }
+    // Drawn where the layout put them: the tabs' selected fill and the open button's capsule.
+    QQuickItem *code = part(view, "pageTab_claude");
+    ASSERT_NE(code, nullptr);
+    const QPointF inCode = code->mapToScene(QPointF(4, code->height() / 2));
+    EXPECT_EQ(picture.pixelColor(inCode.toPoint()), Palette::accent.resolve(dark));
+    QQuickItem *open = part(view, "openButton");
+    const QPointF inOpen = open->mapToScene(QPointF(open->width() / 2, 3));
+    EXPECT_EQ(picture.pixelColor(inOpen.toPoint()), LanternPalette::buttonFill.resolve(dark));
 }
 
-INSTANTIATE_TEST_SUITE_P(LightAndDark, MenuPopoverAppearance, ::testing::Bool(), appearanceName);
+INSTANTIATE_TEST_SUITE_P(LightAndDark, MenuPopoverPicture, ::testing::Bool(), appearanceName);
 
-TEST(MenuPopoverView, StatusLineFollowsItsPropertyAsPlainText) {
+TEST_F(MenuPopoverViewTest, WithOnePageAndNothingConnectedTheColumnStartsWithTheNote) {
+    preferences->setValue(QStringLiteral("teamTabEnabled"), false);
     QmlTestEngine qml;
-    auto *view = qobject_cast<QQuickItem *>(qml.create(menuViewUrl));
+    QQuickItem *view = showView(qml);
     ASSERT_NE(view, nullptr);
-    QObject *status = part<QObject>(view, "statusLine");
-    ASSERT_NE(status, nullptr);
-    EXPECT_EQ(status->property("text").toString(), QString());
-    EXPECT_EQ(status->property("textFormat").toInt(), 0 /* Text.PlainText */);
-    EXPECT_EQ(part<QObject>(view, "appName")->property("textFormat").toInt(), 0);
-    for (const QString &text : {QStringLiteral("Offline"), QStringLiteral("<i>not</i> italic"), QString()}) {
-        view->setProperty("statusText", text);
-        EXPECT_EQ(status->property("text").toString(), text);
+    EXPECT_FALSE(shown(view, "popoverTabs"));
+    EXPECT_FALSE(shown(view, "inboxCardSlot"));
+    ASSERT_TRUE(shown(view, "connectionNote"));
+    EXPECT_EQ(part<QObject>(view, "noteText")->property("text").toString(),
+              QStringLiteral("Connect Claude Code or Codex to see your usage here."));
+    EXPECT_EQ(part<QObject>(view, "noteText")->property("textFormat").toInt(), 0 /* Text.PlainText */);
+    EXPECT_FALSE(part(view, "headerTag")->isVisible()) << "no plan, no tag";
+    EXPECT_FALSE(part(view, "lastReadText")->isVisible()) << "nothing connected, no age";
+    EXPECT_TRUE(shown(view, "refreshButton"));
+    for (const char *absent : {"usageCard", "usageWaiting", "launcherSection", "screensaverInvite", "bannerRow",
+                               "messagesRow", "awsCostsSlot", "actionsUsageSlot", "agentsPageSlot"}) {
+        EXPECT_FALSE(shown(view, absent)) << absent;
+    }
+    // The note sits directly under the header: nothing above it in the column.
+    QQuickItem *column = part(view, "column");
+    QQuickItem *note = part(view, "connectionNote");
+    EXPECT_NEAR(note->mapToItem(column, QPointF(0, 0)).y(), 0, 0.5);
+    EXPECT_NEAR(note->mapToItem(column, QPointF(0, 0)).x(), 14, 0.5);
+    EXPECT_NEAR(note->width(), 344 - 28, 0.5);
+}
+
+TEST_F(MenuPopoverViewTest, OfflineShowsTheTagInDangerColoursAndTheReasonAsPlainText) {
+    QuotaState quota = quotaRead(10);
+    quota.isOffline = true;
+    quota.offlineReason = QStringLiteral("<b>Service</b> unreachable");
+    bar->setQuotaState(quota);
+    QmlTestEngine qml;
+    QQuickItem *view = showView(qml);
+    ASSERT_NE(view, nullptr);
+    QObject *tag = part<QObject>(view, "headerTagText");
+    EXPECT_EQ(tag->property("text").toString(), QStringLiteral("OFFLINE"));
+    EXPECT_EQ(tag->property("color").value<QColor>(), Palette::dangerText.resolve(false));
+    EXPECT_EQ(part<QObject>(view, "headerTag")->property("color").value<QColor>(), Palette::dangerTint.resolve(false));
+    EXPECT_FALSE(part(view, "lastReadText")->isVisible());
+    EXPECT_EQ(part<QObject>(view, "noteText")->property("text").toString(), quota.offlineReason);
+    EXPECT_EQ(part<QObject>(view, "noteButtonTitle")->property("text").toString(), QStringLiteral("Try again"));
+    EXPECT_EQ(part<QObject>(view, "connectionNote")->property("color").value<QColor>(),
+              Palette::dangerTint.resolve(false));
+
+    QTest::mouseClick(view->window(), Qt::LeftButton, Qt::NoModifier, centreOf(part(view, "noteButton")));
+    EXPECT_EQ(calls, QStringList{QStringLiteral("refreshNow")});
+}
+
+TEST_F(MenuPopoverViewTest, CodePageShowsTheUsageOrWaitingCardAndTheSaverInvite) {
+    bar->setQuotaState(quotaRead(10));
+    bar->setAwaitingFirstPoll(true);
+    QmlTestEngine qml;
+    QQuickItem *view = showView(qml);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(shown(view, "usageWaiting"));
+    EXPECT_FALSE(shown(view, "usageCard"));
+    SevenDayBurn week;
+    week.bars = {1, 2};
+    week.totalTokens = 3;
+    bar->setSevenDayBurn(week);
+    EXPECT_TRUE(shown(view, "usageCard"));
+    EXPECT_FALSE(shown(view, "usageWaiting"));
+    EXPECT_FALSE(shown(view, "screensaverInvite"));
+
+    MenuPopoverModel *model = modelOf(view);
+    ASSERT_NE(model, nullptr);
+    int installs = 0;
+    model->setScreensaverEnvironment({[] { return true; },
+                                      [] { return false; },
+                                      [&]() -> std::optional<QString> {
+                                          ++installs;
+                                          return QStringLiteral("The copy failed.");
+                                      },
+                                      {}});
+    ASSERT_TRUE(shown(view, "screensaverInvite"));
+    EXPECT_FALSE(shown(view, "screensaverError"));
+    redraw(qml, view);
+    QTest::mouseClick(view->window(), Qt::LeftButton, Qt::NoModifier, centreOf(part(view, "installButton")));
+    EXPECT_EQ(installs, 1);
+    ASSERT_TRUE(shown(view, "screensaverError"));
+    EXPECT_EQ(part<QObject>(view, "screensaverError")->property("text").toString(), QStringLiteral("The copy failed."));
+    EXPECT_EQ(part<QObject>(view, "screensaverError")->property("color").value<QColor>(),
+              Palette::dangerText.resolve(false));
+    redraw(qml, view);
+    QTest::mouseClick(view->window(), Qt::LeftButton, Qt::NoModifier, centreOf(part(view, "notNowButton")));
+    EXPECT_FALSE(shown(view, "screensaverInvite"));
+
+    // Another page hides the Code page's items.
+    bar->refreshTeam = [](int) {};
+    emit bar->crewAttentionChanged();
+    bar->setPopoverPage(QStringLiteral("team"));
+    EXPECT_TRUE(shown(view, "agentsPageSlot"));
+    EXPECT_FALSE(shown(view, "usageCard"));
+}
+
+TEST_F(MenuPopoverViewTest, RowsSendTheirActions) {
+    busyState();
+    ClientPolicy soft;
+    soft.level = ClientPolicyLevel::soft;
+    soft.message = QStringLiteral("Tarnwick 2.0 is out.");
+    bar->setClientPolicy(soft);
+    QmlTestEngine qml;
+    QQuickItem *view = showView(qml);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(part<QObject>(view, "townInvite_7")->property("helpText").toString(),
+              QStringLiteral("Grace Hopper wants to chat. They're at the harbour."));
+    EXPECT_EQ(part<QObject>(part(view, "bannerRow"), "bannerText")->property("text").toString(),
+              QStringLiteral("Tarnwick 2.0 is out."));
+    EXPECT_EQ(part<QObject>(part(view, "bannerRow"), "bannerActionTitle")->property("text").toString(),
+              QStringLiteral("Update"));
+    EXPECT_EQ(part<QObject>(part(view, "messagesRow"), "bannerText")->property("text").toString(),
+              QStringLiteral("1 unread message"));
+    calls.clear();
+    for (const char *name : {"townInvite_7", "bannerRow", "openButton"}) {
+        redraw(qml, view);
+        QTest::mouseClick(view->window(), Qt::LeftButton, Qt::NoModifier, centreOf(part(view, name)));
+    }
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("joinTown:inv-7"), QStringLiteral("checkForUpdates"),
+                                  QStringLiteral("show:dashboard")}));
+    // Tabs: a click on Agents stores the page.
+    redraw(qml, view);
+    QTest::mouseClick(view->window(), Qt::LeftButton, Qt::NoModifier, centreOf(part(view, "pageTab_team")));
+    EXPECT_EQ(bar->popoverPage(), QStringLiteral("team"));
+    EXPECT_EQ(part<QObject>(view, "pageTab_team")->property("helpText").toString(), QStringLiteral("Agents (Ctrl+2)"));
+    QObject *more = part<QObject>(view, "moreMenuArea");
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(more->property("items").toList().size(), 6);
+    EXPECT_EQ(part<QObject>(view, "moreButton")->property("helpText").toString(),
+              QStringLiteral("Settings, diagnostics, updates, sign out, quit"));
+}
+
+TEST_F(MenuPopoverViewTest, RefreshButtonSpinsOneTurnPerPress) {
+    bar->setQuotaState(quotaRead(10));
+    QmlTestEngine qml;
+    QQuickItem *view = showView(qml);
+    ASSERT_NE(view, nullptr);
+    QQuickItem *button = part(view, "refreshButton");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->property("helpText").toString(), QStringLiteral("Refresh (Ctrl+R)"));
+    for (int press = 1; press <= 2; ++press) {
+        QTest::mouseClick(view->window(), Qt::LeftButton, Qt::NoModifier, centreOf(button));
+        EXPECT_DOUBLE_EQ(button->property("turns").toDouble(), press);
+    }
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("refreshNow"), QStringLiteral("refreshNow")}));
+    QQuickItem *arrow = part(view, "refreshArrow");
+    ASSERT_TRUE(waitUntil([&] { return std::abs(arrow->rotation() - 720) < 0.01; }, 5s)) << arrow->rotation();
+}
+
+namespace {
+
+// The controller's own popover window with the real content, opened and focused.
+class MenuPopoverShortcutTest : public MenuPopoverViewTest {
+protected:
+    void openPopover() {
+        bar->setQmlEngine(&popoverQml.engine());
+        bar->setupStatusItem();
+        bar->openPopover();
+        ASSERT_TRUE(bar->popoverShown());
+        ASSERT_TRUE(waitUntil([&] { return bar->popoverWindow()->isActive(); }, 5s));
+        calls.clear();
+    }
+    void press(Qt::Key key) { QTest::keyClick(bar->popoverWindow(), key, Qt::ControlModifier); }
+};
+
+} // namespace
+
+TEST_F(MenuPopoverShortcutTest, CtrlRRefreshesAndKeepsThePopoverOpen) {
+    ASSERT_NO_FATAL_FAILURE(openPopover());
+    press(Qt::Key_R);
+    EXPECT_EQ(calls, QStringList{QStringLiteral("refreshNow")});
+    EXPECT_TRUE(bar->popoverShown());
+}
+
+TEST_F(MenuPopoverShortcutTest, CtrlDigitsPickPagesInTabOrder) {
+    bar->refreshActions = [this](int age) { calls << QStringLiteral("actions:") + QString::number(age); };
+    bar->setActionsEnabled(true);
+    ASSERT_NO_FATAL_FAILURE(openPopover());
+    // Code and Infra (no team monitor, so no Agents page): Ctrl+2 is Infra.
+    press(Qt::Key_2);
+    EXPECT_EQ(bar->popoverPage(), QStringLiteral("aws"));
+    EXPECT_EQ(calls, QStringList{QStringLiteral("actions:900")});
+    EXPECT_TRUE(bar->popoverShown());
+    press(Qt::Key_1);
+    EXPECT_EQ(bar->popoverPage(), QStringLiteral("claude"));
+    press(Qt::Key_3);
+    EXPECT_EQ(bar->popoverPage(), QStringLiteral("claude")) << "no third page";
+}
+
+TEST_F(MenuPopoverShortcutTest, WithOnePageThereIsNoPageShortcut) {
+    preferences->setValue(QStringLiteral("popoverPage"), QStringLiteral("aws"));
+    ASSERT_NO_FATAL_FAILURE(openPopover());
+    press(Qt::Key_1);
+    EXPECT_EQ(bar->popoverPage(), QStringLiteral("aws")) << "Ctrl+1 does nothing with only the Code page";
+    EXPECT_TRUE(bar->popoverShown());
+}
+
+TEST_F(MenuPopoverShortcutTest, CtrlOCtrlDAndCtrlCommaCloseAndAct) {
+    const std::pair<Qt::Key, const char *> cases[] = {
+        {Qt::Key_O, "show:dashboard"},
+        {Qt::Key_D, "show:dashboard"},
+        {Qt::Key_Comma, "settings"},
+    };
+    for (const auto &[key, expected] : cases) {
+        SCOPED_TRACE(expected);
+        if (bar->popoverWindow() != nullptr) {
+            ASSERT_TRUE(waitUntil([&] { return !bar->popoverOpen(); }, 5s));
+        }
+        ASSERT_NO_FATAL_FAILURE(openPopover());
+        press(key);
+        EXPECT_EQ(calls, QStringList{QString::fromLatin1(expected)});
+        EXPECT_FALSE(bar->popoverShown());
     }
 }

@@ -1,0 +1,60 @@
+import Tarnwick.Kit
+import QtQuick
+import QtQuick.Controls
+
+// The header's round refresh button: a circular arrow that makes one full turn per press (ease-in-out,
+// 0.6 s; a press during a spin adds a turn), drawn in the ink colour on the hover fill while hovered.
+//
+//     HeaderRefreshButton { onRefresh: model.refresh() }
+LanternPress {
+    id: button
+
+    /// Full turns made so far; only grows, so the arrow always rests as it started.
+    property real turns: 0
+    readonly property string helpText: "Refresh (Ctrl+R)"
+    readonly property bool hovering: hovered
+
+    signal refresh()
+
+    depth: 0.9
+    implicitWidth: 22
+    implicitHeight: 22
+    hitShape: LanternHitShape {
+        width: button.width
+        height: button.height
+        radius: button.height / 2
+    }
+    action: () => {
+        button.turns += 1;
+        button.refresh();
+    }
+    Accessible.name: "Refresh"
+    ToolTip.visible: hovered
+    ToolTip.delay: 600
+    ToolTip.text: helpText
+
+    Rectangle {
+        objectName: "refreshCircle"
+        radius: width / 2
+        color: button.hovering ? LanternPalette.pageHover : "transparent"
+
+        LineGlyph {
+            id: arrow
+            objectName: "refreshArrow"
+            anchors.centerIn: parent
+            size: 13
+            lineWidth: 1.8
+            pathData: Glyphs.refresh
+            color: button.hovering ? LanternPalette.ink : LanternPalette.secondaryText
+            rotation: button.turns * 360
+
+            Behavior on rotation {
+                NumberAnimation {
+                    objectName: "spin"
+                    duration: 600
+                    easing.type: Easing.InOutQuad
+                }
+            }
+        }
+    }
+}

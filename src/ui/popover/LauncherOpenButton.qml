@@ -1,0 +1,62 @@
+import Tarnwick.Kit
+import QtQuick
+import QtQuick.Controls
+
+// The wide "Open Tarnwick" capsule of the footer, with its shortcut beside the title; it takes the width
+// it is given and is 36 high.
+//
+//     LauncherOpenButton { Layout.fillWidth: true; onClicked: model.send("openApp") }
+LanternPress {
+    id: button
+
+    readonly property string helpText: "Open the Tarnwick window (Ctrl+O)"
+    readonly property bool hovering: hovered
+
+    depth: 0.97
+    implicitHeight: 36
+    implicitWidth: label.implicitWidth + 32
+    hitShape: LanternHitShape {
+        width: button.width
+        height: button.height
+        radius: button.height / 2
+    }
+    Accessible.name: "Open Tarnwick"
+    ToolTip.visible: hovered
+    ToolTip.delay: 600
+    ToolTip.text: helpText
+
+    Item {
+        Rectangle {
+            objectName: "openFill"
+            anchors.fill: parent
+            radius: height / 2
+            color: LanternPalette.buttonFill
+            opacity: button.hovering ? 0.85 : 1
+        }
+
+        Row {
+            id: label
+            anchors.centerIn: parent
+            spacing: 6
+
+            Text {
+                objectName: "openTitle"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Open Tarnwick"
+                textFormat: Text.PlainText
+                font: BrandFonts.sans(13.5, Font.Bold)
+                color: LanternPalette.buttonText
+            }
+
+            Text {
+                objectName: "openShortcut"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Ctrl+O"
+                textFormat: Text.PlainText
+                font: BrandFonts.mono(12, Font.Normal)
+                color: LanternPalette.buttonText
+                opacity: 0.6
+            }
+        }
+    }
+}

@@ -1,0 +1,331 @@
+#pragma once
+
+#include "app/StatusBarController.h"
+#include "quota/AnthropicQuotaState.h"
+#include "quota/ClaudeSignInState.h"
+#include "quota/QuotaState.h"
+#include "quota/SevenDayBurn.h"
+#include "service/ClientPolicy.h"
+#include "service/TownInvite.h"
+#include "ui/popover/LauncherUsageCardModel.h"
+#include "ui/popover/PopoverPage.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tarnwick {
+
+namespace platform {
+class Clock;
+} // namespace platform
+
+// Everything the popover's menu content shows, worked out from the status-bar controller: the header's tag
+// and age line, the connection note, the pages and their tabs, the town invites, the footer's rows, the
+// screen-saver invite and the usage card. MenuPopoverView.qml binds to what this object publishes and sends
+// every action back through it, so the rules live here, in plain functions the tests can table.
+//
+// The popover's clock: `now` is read when the model is given its controller, when the popover opens and every
+// 30 s while it is open (and not otherwise); relative texts and expiry tests use it, never the wall clock at
+// drawing time. Every change of the controller's state works everything out again at once; `changed` is
+// emitted when anything published differs.
+//
+// Besides sending actions, the model does three things itself: the refreshes when the page changes while the
+// popover is open, writing the page ("popoverPage") and the invite's dismissal ("screensaverInviteDismissed"),
+// and the screen-saver install of the invite card.
+class MenuPopoverModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject *controller READ controllerObject WRITE setControllerObject NOTIFY controllerChanged)
+    Q_PROPERTY(QDateTime now READ now NOTIFY changed)
+    // Pages and tabs.
+    Q_PROPERTY(QStringList pages READ pageNames NOTIFY changed)
+    Q_PROPERTY(QString page READ pageName NOTIFY changed)
+    Q_PROPERTY(bool showsTabs READ showsTabs NOTIFY changed)
+    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
+    Q_PROPERTY(bool isTeamPage READ isTeamPage NOTIFY changed)
+    Q_PROPERTY(bool isAWSPage READ isAWSPage NOTIFY changed)
+    Q_PROPERTY(QString refreshAction READ refreshActionName NOTIFY changed)
+    Q_PROPERTY(QString pageContent READ pageContentName NOTIFY changed)
+    Q_PROPERTY(QVariantList pageShortcuts READ pageShortcuts NOTIFY changed)
+    // Header.
+    Q_PROPERTY(bool isOffline READ isOffline NOTIFY changed)
+    Q_PROPERTY(bool hasUsageData READ hasUsageData NOTIFY changed)
+    Q_PROPERTY(QString headerTag READ headerTagText NOTIFY changed)
+    Q_PROPERTY(QString lastReadText READ lastReadTextOrEmpty NOTIFY changed)
+    // Connection note.
+    Q_PROPERTY(bool hasNote READ hasNote NOTIFY changed)
+    Q_PROPERTY(QString noteText READ noteText NOTIFY changed)
+    Q_PROPERTY(QString noteActionTitle READ noteActionTitle NOTIFY changed)
+    Q_PROPERTY(bool noteCritical READ noteCritical NOTIFY changed)
+    // Column.
+    Q_PROPERTY(bool showsInboxCard READ showsInboxCard NOTIFY changed)
+    Q_PROPERTY(qint64 inboxTotal READ inboxTotalValue NOTIFY changed)
+    Q_PROPERTY(QVariantList invites READ invites NOTIFY changed)
+    Q_PROPERTY(bool showsUsageCard READ showsUsageCard NOTIFY changed)
+    Q_PROPERTY(bool showsWaitingCard READ showsWaitingCard NOTIFY changed)
+    Q_PROPERTY(tarnwick::LauncherUsageCardModel *usageCard READ usageCard CONSTANT)
+    Q_PROPERTY(bool showsLauncherSection READ showsLauncherSection NOTIFY changed)
+    Q_PROPERTY(bool showsScreensaverInvite READ showsScreensaverInvite NOTIFY changed)
+    Q_PROPERTY(QString screensaverInstallError READ screensaverInstallErrorText NOTIFY changed)
+    // Footer.
+    Q_PROPERTY(bool showsBannerRow READ showsBannerRow NOTIFY changed)
+    Q_PROPERTY(QString bannerText READ bannerText NOTIFY changed)
+    Q_PROPERTY(QString bannerActionTitle READ bannerActionTitle NOTIFY changed)
+    Q_PROPERTY(bool showsMessagesRow READ showsMessagesRow NOTIFY changed)
+    Q_PROPERTY(QString messagesText READ messagesText NOTIFY changed)
+    Q_PROPERTY(QVariantList moreMenuItems READ moreMenuItems CONSTANT)
+
+public:
+    using Kind = StatusBarController::PopoverAction::Kind;
+    using PopoverAction = StatusBarController::PopoverAction;
+
+    // ---- Plain rules ----------------------------------------------------------------------------------------
+
+    // The note under the tabs: its sentence, the title of its button (none: no button), the action the
+    // button sends and whether it is drawn in the danger colours.
+    struct ConnectionNote {
+        QString text;
+        std::optional<QString> action;
+        PopoverAction perform;
+        bool critical = false;
+        bool operator==(const ConnectionNote &) const = default;
+    };
+    struct NoteInputs {
+        QuotaState quota;
+        bool hasSources = false;
+        bool awaitingFirstPoll = false;
+        bool claudeSigningIn = false;
+        ClaudeSignInState claudeSignIn = ClaudeSignInState::unknown();
+        QDateTime now;
+    };
+    // The first rule that holds: offline (with a reason), nothing connected, a browser sign-in running, the
+    // sign-in ending soon, signed out (with or without the vendor's quota); none otherwise.
+    static std::optional<ConnectionNote> connectionNote(const NoteInputs &inputs);
+
+    // The vendor's Claude quota when it is a vendor reading with a five-hour or seven-day figure, else none.
+    static std::optional<AnthropicQuotaState> claudeQuota(const QuotaState &quota);
+    // The seven-day burn when it holds tokens, else none.
+    static std::optional<SevenDayBurn> burn(const std::optional<SevenDayBurn> &burn);
+    // Offline counts only with a reason to show.
+    static bool isOffline(const QuotaState &quota);
+    static bool hasUsageData(const QuotaState &quota, bool hasSources);
+    // "OFFLINE", or the plan's name upper-cased with a digit's "X" at a word end written "×"; none without a
+    // plan.
+    static std::optional<QString> headerTag(const QuotaState &quota);
+    // "Just now", "N min ago" or "N h ago" from the reading's age at `now`; none while offline, with nothing
+    // connected, or once Claude Code's sign-in has ended.
+    static std::optional<QString> lastReadText(const QuotaState &quota, bool hasSources,
+                                               const ClaudeSignInState &claudeSignIn, const QDateTime &now);
+
+    struct PageInputs {
+        bool teamEnabled = true;
+        bool awsConnected = false;
+        bool hasCostMonitor = false;
+        bool actionsEnabled = false;
+        bool hasActionsMonitor = false;
+        // The Agents page is built only once a team monitor exists.
+        bool hasTeamMonitor = false;
+    };
+    // Code always, then Agents and Infra when they exist, in that order.
+    static std::vector<PopoverPage> pages(const PageInputs &inputs);
+    static bool isAWSUsable(const PageInputs &inputs) { return inputs.awsConnected && inputs.hasCostMonitor; }
+    static bool isActionsUsable(const PageInputs &inputs) { return inputs.actionsEnabled && inputs.hasActionsMonitor; }
+    static bool isTeamPage(const PageInputs &inputs, const QString &page);
+    static bool isAWSPage(const PageInputs &inputs, const QString &page);
+    // refreshCosts on the Infra page, refreshTeam on the Agents page, refresh otherwise.
+    static Kind refreshAction(bool awsPage, bool teamPage);
+
+    // What the column shows below the invites.
+    enum class PageContent { awsCosts, actionsUsage, team, code };
+    static PageContent pageContent(const PageInputs &inputs, const QString &page);
+    static QString pageContentName(PageContent content);
+
+    // One segment of the page switch.
+    struct Tab {
+        PopoverPage page;
+        QString title;
+        bool selected = false;
+        bool dot = false; // the page needs a look and is not the selected one
+        QString help;     // "Code (Ctrl+1)"
+        QString accessibleName;
+        bool operator==(const Tab &) const = default;
+    };
+    static std::vector<Tab> tabs(const std::vector<PopoverPage> &pages, const QString &page, bool teamAttention,
+                                 bool infraNeedsSignIn);
+
+    // The footer's rows: the banner row (policy or notifications) and the unread-messages row.
+    static bool showsBannerRow(const std::optional<QString> &bannerText, ClientPolicyLevel level, bool showsUnreadRows);
+    static QString bannerActionTitle(ClientPolicyLevel level);
+    static bool showsMessagesRow(qint64 messagesUnread, bool showsUnreadRows);
+    // The inbox card's total: the larger of the two counts' sum and the number of items.
+    static qint64 inboxTotal(qint64 notificationsUnread, qint64 messagesUnread, qint64 itemCount);
+    // The invites whose expiry is absent or strictly later than `now`, in their order.
+    static std::vector<TownInvite> keptInvites(const std::vector<TownInvite> &invites, const QDateTime &now);
+    static bool showsScreensaverInvite(bool dismissed, bool justInstalled, bool installed, bool carried);
+
+    // ---- The screen saver the invite installs -----------------------------------------------------------------
+
+    // How the invite reaches the screen saver: whether the app carries it, whether it is installed, the
+    // install (an error text on failure, none on success) and opening the picker. An empty function reads as
+    // "not carried", "not installed", a failed install and no picker.
+    struct ScreensaverEnvironment {
+        std::function<bool()> isCarried;
+        std::function<bool()> isInstalled;
+        std::function<std::optional<QString>()> install;
+        std::function<void()> openPicker;
+    };
+
+    // ---- The object -----------------------------------------------------------------------------------------
+
+    explicit MenuPopoverModel(QObject *parent = nullptr);
+    ~MenuPopoverModel() override;
+
+    StatusBarController *controller() const { return controller_; }
+    void setController(StatusBarController *controller);
+    QObject *controllerObject() const { return controller_; }
+    void setControllerObject(QObject *controller);
+
+    // Where time comes from (the system clock unless set; the clock must outlive the model).
+    void setClock(platform::Clock *clock);
+    // The screen saver's side (nothing is carried unless set).
+    void setScreensaverEnvironment(ScreensaverEnvironment environment);
+    // How often the clock is read while the popover is open.
+    static constexpr int tickMilliseconds = 30'000;
+    // Whether the 30 s clock runs (only while the popover is open).
+    bool clockRunning() const { return ticker_.isActive(); }
+    // One tick of the clock: reads the time and works everything out again.
+    Q_INVOKABLE void tick();
+
+    QDateTime now() const { return now_; }
+    const std::vector<PopoverPage> &pagesList() const { return state_.pages; }
+    QStringList pageNames() const;
+    QString pageName() const { return state_.page; }
+    bool showsTabs() const { return state_.pages.size() >= 2; }
+    QVariantList tabs() const;
+    const std::vector<Tab> &tabList() const { return state_.tabs; }
+    bool isTeamPage() const { return state_.isTeamPage; }
+    bool isAWSPage() const { return state_.isAWSPage; }
+    Kind refreshActionKind() const { return state_.refreshAction; }
+    QString refreshActionName() const { return PopoverAction::kindName(state_.refreshAction); }
+    PageContent pageContent() const { return state_.content; }
+    QString pageContentName() const { return pageContentName(state_.content); }
+    // {sequence: "Ctrl+1", page: "claude"} per page, only when at least two pages exist.
+    QVariantList pageShortcuts() const;
+
+    bool isOffline() const { return state_.isOffline; }
+    bool hasUsageData() const { return state_.hasUsageData; }
+    const std::optional<QString> &headerTag() const { return state_.headerTag; }
+    QString headerTagText() const { return state_.headerTag.value_or(QString()); }
+    const std::optional<QString> &lastReadText() const { return state_.lastReadText; }
+    QString lastReadTextOrEmpty() const { return state_.lastReadText.value_or(QString()); }
+
+    const std::optional<ConnectionNote> &note() const { return state_.note; }
+    bool hasNote() const { return state_.note.has_value(); }
+    QString noteText() const { return state_.note ? state_.note->text : QString(); }
+    QString noteActionTitle() const { return state_.note ? state_.note->action.value_or(QString()) : QString(); }
+    bool noteCritical() const { return state_.note && state_.note->critical; }
+
+    bool showsInboxCard() const { return state_.showsInboxCard; }
+    qint64 inboxTotalValue() const { return state_.inboxTotal; }
+    // {id, inviteId, senderName, help} per kept invite.
+    QVariantList invites() const;
+    const std::vector<TownInvite> &keptInviteList() const { return state_.invites; }
+    bool showsUsageCard() const { return state_.showsUsageCard; }
+    bool showsWaitingCard() const { return state_.showsWaitingCard; }
+    LauncherUsageCardModel *usageCard() const { return usageCard_; }
+    // The launcher section shows once a launcher row exists; none is built yet.
+    bool showsLauncherSection() const { return false; }
+    bool showsScreensaverInvite() const { return state_.showsScreensaverInvite; }
+    const std::optional<QString> &screensaverInstallError() const { return screensaverInstallError_; }
+    QString screensaverInstallErrorText() const { return screensaverInstallError_.value_or(QString()); }
+    bool screensaverJustInstalled() const { return screensaverJustInstalled_; }
+
+    bool showsBannerRow() const { return state_.showsBannerRow; }
+    QString bannerText() const { return state_.bannerText; }
+    QString bannerActionTitle() const { return state_.bannerActionTitle; }
+    bool showsMessagesRow() const { return state_.showsMessagesRow; }
+    QString messagesText() const { return state_.messagesText; }
+    // The More menu for PopUpMenuArea: {title, action} per entry, a separator with both empty.
+    static QVariantList moreMenuItems();
+
+    // ---- What the view does ---------------------------------------------------------------------------------
+
+    // Sends one action to the controller (false, and nothing sent, for an unknown kind or a wrong payload).
+    Q_INVOKABLE bool send(const QString &kind, const QVariant &payload = {});
+    // The refresh of the current page (the header's button and Ctrl+R).
+    Q_INVOKABLE void refresh();
+    // Stores a page by its raw name (a tab or a page shortcut); an unknown name is ignored.
+    Q_INVOKABLE void choosePage(const QString &page);
+    // The note's button.
+    Q_INVOKABLE void activateNote();
+    // A town invite row: joins with its invite id.
+    Q_INVOKABLE void joinInvite(const QString &inviteId);
+    // The invite card's buttons.
+    Q_INVOKABLE void installScreensaver();
+    Q_INVOKABLE void dismissScreensaverInvite();
+    // The inbox card's thread callback: the thread's page, or the messages page when none can be formed.
+    Q_INVOKABLE void openThread(const QString &threadId);
+
+signals:
+    void controllerChanged();
+    void changed();
+
+private:
+    struct State {
+        std::vector<PopoverPage> pages;
+        QString page;
+        std::vector<Tab> tabs;
+        bool isTeamPage = false;
+        bool isAWSPage = false;
+        Kind refreshAction = Kind::refresh;
+        PageContent content = PageContent::code;
+        bool isOffline = false;
+        bool hasUsageData = false;
+        std::optional<QString> headerTag;
+        std::optional<QString> lastReadText;
+        std::optional<ConnectionNote> note;
+        bool showsInboxCard = false;
+        qint64 inboxTotal = 0;
+        std::vector<TownInvite> invites;
+        bool showsUsageCard = false;
+        bool showsWaitingCard = false;
+        bool showsScreensaverInvite = false;
+        std::optional<QString> screensaverInstallError;
+        bool showsBannerRow = false;
+        QString bannerText;
+        QString bannerActionTitle;
+        bool showsMessagesRow = false;
+        QString messagesText;
+        bool operator==(const State &) const = default;
+    };
+
+    void recompute();
+    void popoverOpenChanged();
+    void pageMayHaveChanged();
+    void pageChanged(const QString &page);
+    PageInputs pageInputs() const;
+    bool screensaverInviteDismissed() const;
+
+    QPointer<StatusBarController> controller_;
+    platform::Clock *clock_ = nullptr;
+    ScreensaverEnvironment screensaver_;
+    QTimer ticker_;
+    QDateTime now_;
+    State state_;
+    QString lastPage_;
+    LauncherUsageCardModel *usageCard_ = nullptr;
+    bool screensaverJustInstalled_ = false;
+    std::optional<QString> screensaverInstallError_;
+};
+
+} // namespace tarnwick

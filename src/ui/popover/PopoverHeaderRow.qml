@@ -1,0 +1,95 @@
+import Tarnwick.Kit
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The popover's top row: the claw mark, the wordmark, the plan or offline tag, and at the right the age of
+// the usage reading beside the refresh button.
+//
+//     PopoverHeaderRow { tag: model.headerTag; offline: model.isOffline; age: model.lastReadText
+//                        onRefresh: model.refresh() }
+RowLayout {
+    id: row
+
+    /// The tag's text; empty shows no tag.
+    property string tag
+    /// Whether the tag is the offline one (danger colours).
+    property bool offline: false
+    /// The age text; empty shows none.
+    property string age
+
+    signal refresh()
+
+    spacing: 9
+
+    function tracked(font, spacing) {
+        font.letterSpacing = spacing;
+        return font;
+    }
+
+    ClawMark {
+        objectName: "clawMark"
+        size: 22
+        color: Palette.wordmark
+    }
+
+    Text {
+        objectName: "wordmark"
+        text: "Tarnwick"
+        textFormat: Text.PlainText
+        font: row.tracked(BrandFonts.sans(15, Font.ExtraBold), -0.15)
+        color: LanternPalette.ink
+    }
+
+    Rectangle {
+        objectName: "headerTag"
+        visible: row.tag.length > 0
+        implicitWidth: tagText.implicitWidth + 16
+        implicitHeight: tagText.implicitHeight + 6
+        radius: height / 2
+        color: row.offline ? Palette.dangerTint : Palette.accentTint
+
+        Text {
+            id: tagText
+            objectName: "headerTagText"
+            anchors.centerIn: parent
+            text: row.tag
+            textFormat: Text.PlainText
+            font: BrandFonts.mono(10.5, Font.DemiBold)
+            color: row.offline ? Palette.dangerText : Palette.accentText
+        }
+    }
+
+    Item {
+        Layout.fillWidth: true
+        Layout.minimumWidth: 4
+    }
+
+    RowLayout {
+        spacing: 2
+        Layout.rightMargin: -5
+
+        Text {
+            id: ageText
+            objectName: "lastReadText"
+            visible: row.age.length > 0
+            text: row.age
+            textFormat: Text.PlainText
+            font: BrandFonts.sans(11.5, Font.Normal)
+            color: LanternPalette.secondaryText
+            readonly property string helpText: "When your usage was last read"
+
+            HoverHandler {
+                id: ageHover
+            }
+            ToolTip.visible: ageHover.hovered
+            ToolTip.delay: 600
+            ToolTip.text: helpText
+        }
+
+        HeaderRefreshButton {
+            objectName: "refreshButton"
+            onRefresh: row.refresh()
+        }
+    }
+}
