@@ -42,6 +42,7 @@
 #include "service/DebugLog.h"
 #include "service/NetworkSession.h"
 #include "service/ServiceConfig.h"
+#include "ui/kit/Appearance.h"
 #include "usage/ActivityBroadcaster.h"
 #include "usage/ActivityMonitor.h"
 #include "usage/ClaudeSessionScanner.h"
@@ -457,8 +458,14 @@ QCoro::Task<void> AppDelegate::showTrayItem() {
     trayItem_ = std::move(item);
     StatusBarController *const bar = statusBar_.get();
     connect(trayItem_.get(), &platform::TrayItem::activated, bar, &StatusBarController::togglePopover);
-    connect(trayItem_.get(), &platform::TrayItem::contextMenuRequested, bar, &StatusBarController::togglePopover);
+    // The item's menu is the "More" menu, where the desktop asks for it (a right click, mostly).
+    connect(trayItem_.get(), &platform::TrayItem::contextMenuRequested, bar, &StatusBarController::showMoreMenu);
     connect(bar, &StatusBarController::statusItemUpdateRequested, this, &AppDelegate::drawTrayItem);
+    if (environment_.appearance == nullptr) {
+        environment_.appearance = &Appearance::shared();
+    }
+    // Panels follow the desktop's light or dark scheme; the icon is drawn to match and redrawn as it changes.
+    connect(environment_.appearance, &Appearance::darkChanged, this, &AppDelegate::drawTrayItem);
     drawTrayItem();
     trayItem_->show();
 }
@@ -479,9 +486,12 @@ void AppDelegate::drawTrayItem() {
     state.crewInMenuBar = environment_.preferences->value(QStringLiteral("crewInMenuBar"));
 
     const StatusItemImage image = StatusItemImage::forState(state);
-    // Drawn for a dark panel, the common default of desktop panels; the host asks for the sizes it shows.
-    trayItem_->setIcon([image](const QSize &size) {
-        return image.image(std::min(size.width(), size.height()), 1, StatusItemImage::Panel::dark);
+    // Hosts show the pixmaps as given (no tinting), so the icon is drawn for the panel's shade: a dark desktop
+    // scheme has dark panels. The host asks for the sizes it shows.
+    const bool darkDesktop = environment_.appearance != nullptr && isDarkAppearance(*environment_.appearance);
+    const StatusItemImage::Panel panel = darkDesktop ? StatusItemImage::Panel::dark : StatusItemImage::Panel::light;
+    trayItem_->setIcon([image, panel](const QSize &size) {
+        return image.image(std::min(size.width(), size.height()), 1, panel);
     });
     const QString title = StatusItemTitle::fromState(state).text();
     trayItem_->setTitle(title);

@@ -37,6 +37,7 @@ class Workspace;
 
 class ActivityBroadcaster;
 class ActivityMonitor;
+class Appearance;
 class AnthropicQuotaService;
 class APIClient;
 class AuthRecoveryCoordinator;
@@ -102,6 +103,9 @@ public:
         bool registerLoginItem = true;
         // Whether the launch shows the tray item (tests without a tray host leave it out).
         bool showTrayItem = true;
+        // Light or dark desktop, which the tray icon's colours follow. Empty: Appearance::shared(), taken
+        // when the tray item is shown.
+        Appearance *appearance = nullptr;
     };
 
     AppDelegate();
@@ -179,6 +183,8 @@ public:
     // ---- The services, for the windows and for checks -----------------------------------------------------------
 
     StatusBarController &statusBar() { return *statusBar_; }
+    // The desktop's tray item once shown (none before, or with showTrayItem off).
+    platform::TrayItem *trayItem() const { return trayItem_.get(); }
     ActivityMonitor &activityMonitor() { return *activityMonitor_; }
     ClientPolicyService &clientPolicyService() { return *clientPolicyService_; }
     PollingService &pollingService() { return *pollingService_; }

@@ -1,5 +1,6 @@
 #include "app/StatusBarController.h"
 
+#include "platform/ClosureMenu.h"
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
 #include "service/DebugLog.h"
@@ -680,6 +681,24 @@ void StatusBarController::togglePopover(QPoint point) {
     }
     activationPoint_ = point;
     openPopover();
+}
+
+void StatusBarController::showMoreMenu(QPoint point) {
+    std::vector<platform::ClosureMenu::Entry> entries;
+    const QPointer<StatusBarController> self(this);
+    for (const MenuItem &item : moreMenuItems()) {
+        const std::optional<PopoverAction> action = item.action ? PopoverAction::plain(*item.action) : std::nullopt;
+        if (!action) {
+            entries.push_back({item.title, {}});
+            continue;
+        }
+        entries.push_back({item.title, [self, chosen = *action] {
+                               if (self) {
+                                   self->handle(chosen);
+                               }
+                           }});
+    }
+    platform::ClosureMenu::popup(std::move(entries), point);
 }
 
 void StatusBarController::closePopover() {

@@ -276,6 +276,9 @@ public:
     void togglePopover(QPoint point);
     // Closes the popover when it is shown.
     void closePopover();
+    // The "More" menu (moreMenuItems()) with its top left corner at `point` (global coordinates): the tray
+    // item's own menu. A chosen entry is handled as the popover's More button handles it, after the menu closed.
+    void showMoreMenu(QPoint point);
     // The popover closed (by itself, by a toggle or by an action): its effects apply on the next turn.
     void popoverDidClose();
     // Whether the popover window is on screen.
