@@ -162,3 +162,33 @@ TEST_F(CodexSessionScannerTest, NothingGoesOutWhileThePolicyBlocksAndItAllGoesAf
     using P = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(points(requests[0]), (P{{"input", "60"}, {"cacheRead", "40"}, {"output", "10"}}));
 }
+
+TEST_F(CodexSessionScannerTest, ACacheThatCannotBeWrittenIsKeptInMemory) {
+    home.mkdir(QStringLiteral(".cache/Tarnwick/codex-scanner-cache.json")); // a folder where the file goes
+    const QString path = writeLog(QStringLiteral("2025/03/07"), sessionStart("S1"));
+    append(path, tokenLine(100, 40, 10));
+    auto scanner = makeScanner();
+    ASSERT_NO_FATAL_FAILURE(startAndWait(*scanner));
+    EXPECT_EQ(scanner->cache().files.size(), 1u);
+    EXPECT_EQ(scanner->cache().lastScanUnixMs, clock.now().toMSecsSinceEpoch());
+    ASSERT_NO_FATAL_FAILURE(wakeAndWait(*scanner));
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/v1/metrics")).size(), 1); // what was sent is remembered in memory
+}
+
+TEST_F(CodexSessionScannerTest, ResetAndRescanAsksTheServiceToForgetAndSendsEverythingAgain) {
+    server.route("POST", QStringLiteral("/v1/instance/reset"), FakeResponse::json(200, "{}"));
+    LogCapture logs;
+    const QString path = writeLog(QStringLiteral("2025/03/07"), sessionStart("S1"));
+    append(path, tokenLine(100, 40, 10));
+    auto scanner = makeScanner();
+    ASSERT_NO_FATAL_FAILURE(startAndWait(*scanner));
+    ASSERT_EQ(cacheOnDisk().files.size(), 1u);
+
+    tarnwick::test::runTask(scanner->resetAndRescan());
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/v1/instance/reset")).size(), 1);
+    EXPECT_TRUE(logs.lines().contains(QStringLiteral("[Scanner] Codex server reset — HTTP 200")));
+    const auto requests = server.requestsTo(QStringLiteral("/v1/metrics"));
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(points(requests[1]), points(requests[0]));
+    EXPECT_EQ(cacheOnDisk().files.size(), 1u);
+}

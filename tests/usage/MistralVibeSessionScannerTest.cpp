@@ -470,3 +470,19 @@ TEST_F(MistralVibeSessionScannerTest, WithoutSessionsNothingIsSentAndTheCacheIsS
     EXPECT_GT(cacheOnDisk().lastScanUnixMs, 0);
     EXPECT_EQ(scanner->armedInterval(), 60s);
 }
+
+TEST_F(MistralVibeSessionScannerTest, ACacheThatCannotBeWrittenIsKeptInMemory) {
+    home.mkdir(QStringLiteral(".cache/Tarnwick/mistral-vibe-scanner-cache.json")); // a folder where the file goes
+    writeMeta(QStringLiteral("s1"), meta("s1", 1000, 200, 0.05));
+    const QString gone = writeMeta(QStringLiteral("s2"), meta("s2", 1, 0, 0));
+    auto scanner = makeScanner();
+    startAndWait(*scanner);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(scanner->cache().folders.size(), 2u);
+    EXPECT_GT(scanner->cache().lastScanUnixMs, 0); // the cache came back from the writer stamped
+
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    wakeAndWait(*scanner);
+    EXPECT_EQ(server.requests().size(), 1); // what was sent is remembered in memory
+    EXPECT_EQ(scanner->cache().folders.count(gone), 0u);
+}
