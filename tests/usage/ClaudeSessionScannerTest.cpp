@@ -40,7 +40,6 @@ using tarnwick::Worktree;
 using tarnwick::platform::Preferences;
 using tarnwick::test::FakeHttpServer;
 using tarnwick::test::FakeResponse;
-using tarnwick::test::FixedIdleTime;
 using tarnwick::test::LogCapture;
 using tarnwick::test::RecordedRequest;
 using tarnwick::test::runTask;

@@ -25,7 +25,6 @@ using nlohmann::json;
 using namespace tarnwick;
 using tarnwick::test::FakeHttpServer;
 using tarnwick::test::FakeResponse;
-using tarnwick::test::FixedIdleTime;
 using tarnwick::test::LogCapture;
 using tarnwick::test::RecordedRequest;
 using tarnwick::test::TempHome;

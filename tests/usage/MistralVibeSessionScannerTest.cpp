@@ -34,7 +34,6 @@ using tarnwick::VibeScannerCache;
 using tarnwick::platform::Preferences;
 using tarnwick::test::FakeHttpServer;
 using tarnwick::test::FakeResponse;
-using tarnwick::test::FixedIdleTime;
 using tarnwick::test::LogCapture;
 using tarnwick::test::RecordedRequest;
 using tarnwick::test::runTask;
