@@ -4,7 +4,6 @@
 #include "platform/Preferences.h"
 #include "service/DebugLog.h"
 #include "usage/ClaudeProjectFolder.h"
-#include "usage/ScannerCacheFile.h"
 #include "usage/WorkerTask.h"
 #include "worktrees/SessionLog.h"
 
@@ -20,7 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -71,26 +69,31 @@ QString refusalText(const QByteArray &body) {
     return text;
 }
 
-// The cache file's bytes written on a worker. At the end of a scan the states of vanished logs go and the
-// scan's time is stamped first. The cache travels there and back by value.
-struct CacheWrite {
-    ClaudeScannerCache cache;
-    bool written = false;
-};
+using CacheStore = ScannerCacheStore<ClaudeScannerCache>;
 
-CacheWrite writeCacheFile(ClaudeScannerCache cache, const QString &path, bool endOfScan) {
-    if (endOfScan) {
+// The cache holds a state for every log ever read, so it travels to the writer and back moved, not copied; when
+// it does not come back the next scan starts again from the file. A cache file of an older layout is written
+// back at once, and a reset keeps the worktree mappings.
+CacheStore::Policy cachePolicy() {
+    CacheStore::Policy policy;
+    policy.logTag = QStringLiteral("[ClaudeScanner]");
+    policy.handoff = CacheStore::Handoff::move;
+    policy.decode = [](const std::optional<QByteArray> &bytes) {
+        ClaudeScannerCache::Loaded loaded = ClaudeScannerCache::load(bytes);
+        return CacheStore::Loaded{std::move(loaded.cache), loaded.writeBack};
+    };
+    policy.reset = [](ClaudeScannerCache &cache) {
+        cache.version = ClaudeScannerCache::currentVersion;
+        cache.lastScanUnixMs = 0;
+        cache.files.clear();
+    };
+    // At the end of a scan the states of vanished logs go and the scan's time is stamped.
+    policy.finishScan = [](ClaudeScannerCache &cache) {
         ClaudeSessionScan::removeMissing(cache.files);
         cache.lastScanUnixMs = QDateTime::currentMSecsSinceEpoch();
-    }
-    QByteArray bytes;
-    try {
-        bytes = cache.encode();
-    } catch (const std::exception &) {
-        return {std::move(cache), false}; // nothing written
-    }
-    const bool written = ScannerCacheFile::write(path, bytes);
-    return {std::move(cache), written};
+    };
+    policy.timeout = cacheFileTimeout;
+    return policy;
 }
 
 } // namespace
@@ -103,7 +106,8 @@ ClaudeSessionScanner::ClaudeSessionScanner(ActivityMonitor &activityMonitor, Cli
     , options_(std::move(options))
     , ingest_(network, clientPolicy, options_.ingestURL)
     , cycle_(
-          activityMonitor, idleTime, [this] { return scan(); }, options_.intervals) {}
+          activityMonitor, idleTime, [this] { return scan(); }, options_.intervals)
+    , cacheStore_(options_.cachePath, cachePolicy()) {}
 
 ClaudeSessionScanner::~ClaudeSessionScanner() {
     cycle_.stop();
@@ -124,7 +128,7 @@ QString ClaudeSessionScanner::defaultCachePath() {
 
 void ClaudeSessionScanner::start(QString apiKey) {
     apiKey_ = std::move(apiKey);
-    loadPending_ = true;
+    cacheStore_.loadBeforeNextScan();
     cycle_.start();
 }
 
@@ -136,7 +140,7 @@ void ClaudeSessionScanner::stop() {
 }
 
 QCoro::Task<void> ClaudeSessionScanner::resetAndRescan() {
-    resetPending_ = true;
+    cacheStore_.resetBeforeNextScan();
     co_await cycle_.scanNow();
 }
 
@@ -236,79 +240,16 @@ ClaudeSessionScan::Options ClaudeSessionScanner::passOptions() const {
     return options;
 }
 
-QCoro::Task<bool> ClaudeSessionScanner::loadCache() {
-    QPointer<ClaudeSessionScanner> self(this);
-    loadPending_ = false;
-    const QString path = options_.cachePath;
-    std::optional<ClaudeScannerCache::Loaded> loaded;
-    try {
-        auto read = [path] { return ClaudeScannerCache::load(ScannerCacheFile::read(path)); };
-        QFuture<ClaudeScannerCache::Loaded> future = QtConcurrent::run(std::move(read));
-        loaded = co_await awaitWorker(std::move(future), cacheFileTimeout);
-    } catch (...) {
-        loaded.reset();
-    }
-    if (!self) {
-        co_return false;
-    }
-    if (!loaded) {
-        self->loadPending_ = true; // tried again at the next scan
-        co_return false;
-    }
-    self->cache_ = std::move(loaded->cache);
-    self->loaded_ = true;
-    if (loaded->writeBack) {
-        co_await self->saveCache();
-    }
-    co_return true;
-}
-
-QCoro::Task<void> ClaudeSessionScanner::saveCache() {
-    QPointer<ClaudeSessionScanner> self(this);
-    const QString path = options_.cachePath;
-    std::optional<CacheWrite> written;
-    try {
-        auto write = [cache = std::move(cache_), path]() mutable {
-            return writeCacheFile(std::move(cache), path, false);
-        };
-        QFuture<CacheWrite> future = QtConcurrent::run(std::move(write));
-        written = co_await awaitWorker(std::move(future), cacheFileTimeout);
-    } catch (...) {
-        written.reset();
-    }
-    if (!self) {
-        co_return;
-    }
-    if (written) {
-        self->cache_ = std::move(written->cache);
-    } else {
-        self->loadPending_ = true; // the cache stayed with the worker: start again from the file
-    }
-}
-
 QCoro::Task<void> ClaudeSessionScanner::scan() {
     QPointer<ClaudeSessionScanner> self(this);
 
-    if (loadPending_ || !loaded_) {
-        const bool loaded = co_await loadCache();
-        if (!self) {
-            co_return;
-        }
-        if (!loaded) {
-            log(QStringLiteral("[ClaudeScanner] The cache file could not be read in time; scanning later"));
-            emit self->scanFinished();
-            co_return;
-        }
+    const bool ready = co_await cacheStore_.prepareForScan();
+    if (!self) {
+        co_return;
     }
-    if (self->resetPending_) {
-        self->resetPending_ = false;
-        self->cache_.version = ClaudeScannerCache::currentVersion;
-        self->cache_.lastScanUnixMs = 0;
-        self->cache_.files.clear();
-        co_await self->saveCache();
-        if (!self) {
-            co_return;
-        }
+    if (!ready) {
+        emit self->scanFinished();
+        co_return;
     }
 
     if (!self->connectedNow()) {
@@ -324,13 +265,13 @@ QCoro::Task<void> ClaudeSessionScanner::scan() {
     // The file work, on a worker. The file states go with it and come back updated.
     ClaudeSessionScan::Options options = self->passOptions();
     const std::chrono::milliseconds passTimeout = self->options_.passTimeout;
-    auto pass = [options = std::move(options), files = std::move(self->cache_.files),
-                 worktrees = self->cache_.worktreeProjects]() mutable {
+    auto pass = [options = std::move(options), files = std::move(self->cacheStore_.cache().files),
+                 worktrees = self->cacheStore_.cache().worktreeProjects]() mutable {
         ClaudeSessionScan::Result result = ClaudeSessionScan::run(options, std::move(files), std::move(worktrees));
         result.records = deduplicatedBySession(std::move(result.records));
         return result;
     };
-    self->cache_.files.clear();
+    self->cacheStore_.cache().files.clear();
     std::optional<ClaudeSessionScan::Result> result;
     try {
         QFuture<ClaudeSessionScan::Result> future = QtConcurrent::run(std::move(pass));
@@ -346,12 +287,12 @@ QCoro::Task<void> ClaudeSessionScanner::scan() {
         // everything up to the last finished scan.
         log(QStringLiteral("[ClaudeScanner] Scan did not finish within %1 s; its results are dropped")
                 .arg(passTimeout.count() / 1000));
-        self->loadPending_ = true;
+        self->cacheStore_.loadBeforeNextScan();
         emit self->scanFinished();
         co_return;
     }
-    self->cache_.files = std::move(result->files);
-    self->cache_.worktreeProjects = std::move(result->worktreeProjects);
+    self->cacheStore_.cache().files = std::move(result->files);
+    self->cacheStore_.cache().worktreeProjects = std::move(result->worktreeProjects);
     if (!result->listed) {
         emit self->scanFinished(); // no projects folder: nothing to send, nothing written
         co_return;
@@ -366,29 +307,14 @@ QCoro::Task<void> ClaudeSessionScanner::scan() {
         }
         if (accepted) {
             // What each record carried when it was built, not what the log holds by now.
-            ClaudeSessionScan::markUploaded(self->cache_.files, result->sent);
+            ClaudeSessionScan::markUploaded(self->cacheStore_.cache().files, result->sent);
         }
     }
     releaseOnWorker(std::move(records));
 
-    const QString path = self->options_.cachePath;
-    std::optional<CacheWrite> written;
-    try {
-        auto write = [cache = std::move(self->cache_), path]() mutable {
-            return writeCacheFile(std::move(cache), path, true);
-        };
-        QFuture<CacheWrite> future = QtConcurrent::run(std::move(write));
-        written = co_await awaitWorker(std::move(future), cacheFileTimeout);
-    } catch (...) {
-        written.reset();
-    }
+    co_await self->cacheStore_.saveAfterScan();
     if (!self) {
         co_return;
-    }
-    if (written) {
-        self->cache_ = std::move(written->cache);
-    } else {
-        self->loadPending_ = true;
     }
     emit self->scanFinished();
 }

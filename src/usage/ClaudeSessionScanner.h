@@ -4,6 +4,7 @@
 #include "usage/ClaudeScannerCache.h"
 #include "usage/ClaudeSessionScan.h"
 #include "usage/IngestClient.h"
+#include "usage/ScannerCacheStore.h"
 #include "usage/SessionImportItem.h"
 #include "usage/SessionScanCycle.h"
 #include "worktrees/Worktree.h"
@@ -122,7 +123,7 @@ public:
 
     const std::optional<QString> &apiKey() const { return apiKey_; }
     // The cache as it stands between scans (during a scan's file work its file states are with the worker).
-    const ClaudeScannerCache &cache() const { return cache_; }
+    const ClaudeScannerCache &cache() const { return cacheStore_.cache(); }
     bool isScanning() const { return cycle_.isScanning(); }
     bool isRunning() const { return cycle_.isRunning(); }
     // The pending timer's interval; empty when none is armed.
@@ -135,8 +136,6 @@ signals:
 
 private:
     QCoro::Task<void> scan();
-    QCoro::Task<bool> loadCache();
-    QCoro::Task<void> saveCache();
     QCoro::Task<bool> upload(std::shared_ptr<const std::vector<SessionImportItem>> records, QString apiKey);
     bool connectedNow();
     ClaudeSessionScan::Options passOptions() const;
@@ -146,12 +145,9 @@ private:
     IngestClient ingest_;
     SessionScanCycle cycle_;
     std::optional<QString> apiKey_;
-    ClaudeScannerCache cache_;
+    ScannerCacheStore<ClaudeScannerCache> cacheStore_;
     bool skippingDisconnected_ = false;
-    bool loaded_ = false;       // the cache file has been read once
-    bool loadPending_ = false;  // start() asked for the cache file to be read before the next scan
-    bool resetPending_ = false; // resetAndRescan() asked for an empty cache before the next scan
-    quint64 stops_ = 0;         // stop() calls so far: an upload begun before a stop sends no more batches
+    quint64 stops_ = 0; // stop() calls so far: an upload begun before a stop sends no more batches
 };
 
 } // namespace tarnwick

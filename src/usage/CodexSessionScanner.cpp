@@ -10,7 +10,6 @@
 #include "service/NetworkError.h"
 #include "usage/CodexMetrics.h"
 #include "usage/CodexQuotaSnapshotPayload.h"
-#include "usage/ScannerCacheFile.h"
 #include "usage/WorkerTask.h"
 
 #include <QDir>
@@ -75,20 +74,21 @@ QString errorText(const std::exception_ptr &error) {
     }
 }
 
-struct CacheWrite {
-    CodexScannerCache cache;
-    bool written = false;
-};
+using CacheStore = ScannerCacheStore<CodexScannerCache>;
 
-CacheWrite writeCacheFile(CodexScannerCache cache, const QString &path) {
-    QByteArray bytes;
-    try {
-        bytes = cache.encode();
-    } catch (const std::exception &) {
-        return {std::move(cache), false};
-    }
-    const bool written = ScannerCacheFile::write(path, bytes);
-    return {std::move(cache), written};
+// A copy of the cache goes to the writer and the cache in memory stays as it is: a failed write is tried again
+// after the next scan. A scan prunes and stamps the cache itself, by the injected clock, before it is written;
+// a reset empties it whole.
+CacheStore::Policy cachePolicy() {
+    CacheStore::Policy policy;
+    policy.logTag = QStringLiteral("[Scanner]");
+    policy.handoff = CacheStore::Handoff::copyAndKeep;
+    policy.decode = [](const std::optional<QByteArray> &bytes) {
+        return CacheStore::Loaded{CodexScannerCache::load(bytes), false};
+    };
+    policy.reset = [](CodexScannerCache &cache) { cache = CodexScannerCache{}; };
+    policy.timeout = cacheFileTimeout;
+    return policy;
 }
 
 } // namespace
@@ -103,7 +103,8 @@ CodexSessionScanner::CodexSessionScanner(ActivityMonitor &activityMonitor, Clien
     , clock_(clock)
     , ingest_(network, clientPolicy, options_.ingestURL)
     , cycle_(
-          activityMonitor, idleTime, [this] { return scan(); }, options_.intervals) {}
+          activityMonitor, idleTime, [this] { return scan(); }, options_.intervals)
+    , cacheStore_(options_.cachePath, cachePolicy()) {}
 
 CodexSessionScanner::~CodexSessionScanner() {
     cycle_.stop();
@@ -120,7 +121,7 @@ QString CodexSessionScanner::defaultCachePath() {
 
 void CodexSessionScanner::start(QString apiKey) {
     apiKey_ = std::move(apiKey);
-    loadPending_ = true;
+    cacheStore_.loadBeforeNextScan();
     cycle_.start();
 }
 
@@ -137,7 +138,7 @@ QCoro::Task<void> CodexSessionScanner::resetAndRescan() {
         if (!self)
             co_return;
     }
-    self->resetPending_ = true;
+    self->cacheStore_.resetBeforeNextScan();
     co_await self->cycle_.scanNow();
 }
 
@@ -239,60 +240,14 @@ void CodexSessionScanner::pruneCache(CodexScannerCache &cache, std::int64_t nowM
     std::erase_if(cache.files, [limit](const auto &entry) { return entry.second.mtimeUnixMs < limit; });
 }
 
-QCoro::Task<bool> CodexSessionScanner::loadCache() {
-    QPointer<CodexSessionScanner> self(this);
-    loadPending_ = false;
-    const QString path = options_.cachePath;
-    std::optional<CodexScannerCache> loaded;
-    try {
-        auto read = [path] { return CodexScannerCache::load(ScannerCacheFile::read(path)); };
-        QFuture<CodexScannerCache> future = QtConcurrent::run(std::move(read));
-        loaded = co_await awaitWorker(std::move(future), cacheFileTimeout);
-    } catch (...) {
-        loaded.reset();
-    }
-    if (!self)
-        co_return false;
-    if (!loaded) {
-        self->loadPending_ = true;
-        co_return false;
-    }
-    self->cache_ = std::move(*loaded);
-    co_return true;
-}
-
-QCoro::Task<void> CodexSessionScanner::saveCache() {
-    QPointer<CodexSessionScanner> self(this);
-    const QString path = options_.cachePath;
-    std::optional<CacheWrite> written;
-    try {
-        auto write = [cache = cache_, path]() mutable { return writeCacheFile(std::move(cache), path); };
-        QFuture<CacheWrite> future = QtConcurrent::run(std::move(write));
-        written = co_await awaitWorker(std::move(future), cacheFileTimeout);
-    } catch (...) {
-        written.reset();
-    }
-    // The cache in memory stays as it is; a failed write is tried again after the next scan.
-}
-
 QCoro::Task<void> CodexSessionScanner::scan() {
     QPointer<CodexSessionScanner> self(this);
-    if (loadPending_) {
-        const bool loaded = co_await loadCache();
-        if (!self)
-            co_return;
-        if (!loaded) {
-            log(QStringLiteral("[Scanner] The cache file could not be read in time; scanning later"));
-            emit self->scanFinished();
-            co_return;
-        }
-    }
-    if (self->resetPending_) {
-        self->resetPending_ = false;
-        self->cache_ = CodexScannerCache{};
-        co_await self->saveCache();
-        if (!self)
-            co_return;
+    const bool ready = co_await cacheStore_.prepareForScan();
+    if (!self)
+        co_return;
+    if (!ready) {
+        emit self->scanFinished();
+        co_return;
     }
 
     const QString codexHome = self->options_.codexHome;
@@ -300,7 +255,9 @@ QCoro::Task<void> CodexSessionScanner::scan() {
     const std::chrono::milliseconds passTimeout = self->options_.passTimeout;
     std::optional<Pass> pass;
     try {
-        auto work = [codexHome, now, files = self->cache_.files] { return readPass(codexHome, now, files); };
+        auto work = [codexHome, now, files = self->cacheStore_.cache().files] {
+            return readPass(codexHome, now, files);
+        };
         QFuture<Pass> future = QtConcurrent::run(std::move(work));
         pass = co_await awaitWorker(std::move(future), passTimeout);
     } catch (...) {
@@ -326,7 +283,7 @@ QCoro::Task<void> CodexSessionScanner::scan() {
     }
     if (commit) {
         for (auto &[path, state] : pass->pending)
-            self->cache_.files.insert_or_assign(path, std::move(state));
+            self->cacheStore_.cache().files.insert_or_assign(path, std::move(state));
     }
 
     if (pass->newestLimits && self->apiKey_ && self->clientPolicy_.current().level != ClientPolicyLevel::block) {
@@ -335,9 +292,9 @@ QCoro::Task<void> CodexSessionScanner::scan() {
             co_return;
     }
 
-    pruneCache(self->cache_, self->clock_.now().toMSecsSinceEpoch());
-    self->cache_.lastScanUnixMs = self->clock_.now().toMSecsSinceEpoch();
-    co_await self->saveCache();
+    pruneCache(self->cacheStore_.cache(), self->clock_.now().toMSecsSinceEpoch());
+    self->cacheStore_.cache().lastScanUnixMs = self->clock_.now().toMSecsSinceEpoch();
+    co_await self->cacheStore_.save();
     if (!self)
         co_return;
     emit self->scanFinished();

@@ -2,6 +2,7 @@
 
 #include "usage/CodexScannerCache.h"
 #include "usage/IngestClient.h"
+#include "usage/ScannerCacheStore.h"
 #include "usage/SessionScanCycle.h"
 
 #include <QDateTime>
@@ -96,7 +97,7 @@ public:
     static void pruneCache(CodexScannerCache &cache, std::int64_t nowMs);
 
     const std::optional<QString> &apiKey() const { return apiKey_; }
-    const CodexScannerCache &cache() const { return cache_; }
+    const CodexScannerCache &cache() const { return cacheStore_.cache(); }
     bool isScanning() const { return cycle_.isScanning(); }
     bool isRunning() const { return cycle_.isRunning(); }
     const SessionScanCycle &cycle() const { return cycle_; }
@@ -109,8 +110,6 @@ private:
     QCoro::Task<bool> forward(std::vector<TokenEvent> tokenEvents, std::vector<LineEvent> lineEvents, QString apiKey);
     QCoro::Task<void> resetServer(QString apiKey);
     QCoro::Task<void> postSnapshot(CodexRateLimits limits, QString apiKey);
-    QCoro::Task<bool> loadCache();
-    QCoro::Task<void> saveCache();
 
     const Options options_;
     ClientPolicyService &clientPolicy_;
@@ -119,9 +118,7 @@ private:
     IngestClient ingest_;
     SessionScanCycle cycle_;
     std::optional<QString> apiKey_;
-    CodexScannerCache cache_;
-    bool loadPending_ = true;
-    bool resetPending_ = false;
+    ScannerCacheStore<CodexScannerCache> cacheStore_;
 };
 
 } // namespace tarnwick

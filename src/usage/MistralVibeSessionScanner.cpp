@@ -2,7 +2,6 @@
 
 #include "platform/Paths.h"
 #include "service/DebugLog.h"
-#include "usage/ScannerCacheFile.h"
 #include "usage/VibeMetricsBody.h"
 #include "usage/WorkerTask.h"
 
@@ -67,20 +66,28 @@ std::int64_t modificationMs(const QString &path) {
     return modified.isValid() ? modified.toMSecsSinceEpoch() : 0;
 }
 
-struct CacheWrite {
-    VibeScannerCache cache;
-    bool written = false;
-};
+using CacheStore = ScannerCacheStore<VibeScannerCache>;
 
-CacheWrite writeCacheFile(VibeScannerCache cache, const QString &path, bool endOfScan) {
-    if (endOfScan) {
+// The cache is small: a copy goes to the writer and what comes back, tidied at the end of a scan, is adopted.
+// When the write does not come back the cache in memory stays in use and is written again after the next scan.
+// A reset empties it whole.
+CacheStore::Policy cachePolicy() {
+    CacheStore::Policy policy;
+    policy.logTag = QStringLiteral("[Vibe]");
+    policy.handoff = CacheStore::Handoff::copyAndAdopt;
+    policy.decode = [](const std::optional<QByteArray> &bytes) {
+        return CacheStore::Loaded{VibeScannerCache::load(bytes), false};
+    };
+    policy.reset = [](VibeScannerCache &cache) { cache = VibeScannerCache{}; };
+    // At the end of a scan the entries of vanished folders go and the scan's time is stamped.
+    policy.finishScan = [](VibeScannerCache &cache) {
         for (auto entry = cache.folders.begin(); entry != cache.folders.end();) {
             entry = QFileInfo::exists(entry->first) ? std::next(entry) : cache.folders.erase(entry);
         }
         cache.lastScanUnixMs = QDateTime::currentMSecsSinceEpoch();
-    }
-    const bool written = ScannerCacheFile::write(path, cache.encode());
-    return {std::move(cache), written};
+    };
+    policy.timeout = cacheFileTimeout;
+    return policy;
 }
 
 } // namespace
@@ -93,7 +100,8 @@ MistralVibeSessionScanner::MistralVibeSessionScanner(ActivityMonitor &activityMo
     , sessionsDir_(sessionsDirectory(options_.home))
     , ingest_(network, clientPolicy, options_.ingestURL)
     , cycle_(
-          activityMonitor, idleTime, [this] { return scan(); }, options_.intervals) {}
+          activityMonitor, idleTime, [this] { return scan(); }, options_.intervals)
+    , cacheStore_(options_.cachePath, cachePolicy()) {}
 
 MistralVibeSessionScanner::~MistralVibeSessionScanner() {
     cycle_.stop();
@@ -203,7 +211,7 @@ MistralVibeSessionScanner::Pass MistralVibeSessionScanner::runPass(const QString
 
 void MistralVibeSessionScanner::start(QString apiKey) {
     apiKey_ = std::move(apiKey);
-    loadPending_ = true;
+    cacheStore_.loadBeforeNextScan();
     cycle_.start();
 }
 
@@ -222,77 +230,20 @@ QCoro::Task<void> MistralVibeSessionScanner::resetAndRescan() {
         }
     }
     // The cache is emptied by the scan itself, so a scan still under way cannot commit into it afterwards.
-    self->resetPending_ = true;
+    self->cacheStore_.resetBeforeNextScan();
     co_await self->cycle_.scanNow();
-}
-
-QCoro::Task<bool> MistralVibeSessionScanner::loadCache() {
-    QPointer<MistralVibeSessionScanner> self(this);
-    loadPending_ = false;
-    const QString path = options_.cachePath;
-    std::optional<VibeScannerCache> loaded;
-    try {
-        auto read = [path] { return VibeScannerCache::load(ScannerCacheFile::read(path)); };
-        QFuture<VibeScannerCache> future = QtConcurrent::run(std::move(read));
-        loaded = co_await awaitWorker(std::move(future), cacheFileTimeout);
-    } catch (...) {
-        loaded.reset();
-    }
-    if (!self) {
-        co_return false;
-    }
-    if (!loaded) {
-        self->loadPending_ = true; // tried again at the next scan
-        co_return false;
-    }
-    self->cache_ = std::move(*loaded);
-    self->loaded_ = true;
-    co_return true;
-}
-
-QCoro::Task<void> MistralVibeSessionScanner::saveCache(bool endOfScan) {
-    QPointer<MistralVibeSessionScanner> self(this);
-    const QString path = options_.cachePath;
-    std::optional<CacheWrite> written;
-    try {
-        auto write = [cache = cache_, path, endOfScan]() mutable {
-            return writeCacheFile(std::move(cache), path, endOfScan);
-        };
-        QFuture<CacheWrite> future = QtConcurrent::run(std::move(write));
-        written = co_await awaitWorker(std::move(future), cacheFileTimeout);
-    } catch (...) {
-        written.reset();
-    }
-    if (!self) {
-        co_return;
-    }
-    // A failed write is ignored: the cache in memory stays in use and is written again after the next scan.
-    if (written) {
-        self->cache_ = std::move(written->cache);
-    }
 }
 
 QCoro::Task<void> MistralVibeSessionScanner::scan() {
     QPointer<MistralVibeSessionScanner> self(this);
 
-    if (loadPending_ || !loaded_) {
-        const bool loaded = co_await loadCache();
-        if (!self) {
-            co_return;
-        }
-        if (!loaded) {
-            log(QStringLiteral("[Vibe] The cache file could not be read in time; scanning later"));
-            emit self->scanFinished();
-            co_return;
-        }
+    const bool ready = co_await cacheStore_.prepareForScan();
+    if (!self) {
+        co_return;
     }
-    if (self->resetPending_) {
-        self->resetPending_ = false;
-        self->cache_ = VibeScannerCache{};
-        co_await self->saveCache(false);
-        if (!self) {
-            co_return;
-        }
+    if (!ready) {
+        emit self->scanFinished();
+        co_return;
     }
 
     // The file work, on a worker, from a copy of the cached states (they are small).
@@ -300,7 +251,7 @@ QCoro::Task<void> MistralVibeSessionScanner::scan() {
     const std::chrono::milliseconds passTimeout = self->options_.passTimeout;
     std::optional<Pass> pass;
     try {
-        auto work = [sessionsDir, cached = self->cache_.folders] { return runPass(sessionsDir, cached); };
+        auto work = [sessionsDir, cached = self->cacheStore_.cache().folders] { return runPass(sessionsDir, cached); };
         QFuture<Pass> future = QtConcurrent::run(std::move(work));
         pass = co_await awaitWorker(std::move(future), passTimeout);
     } catch (...) {
@@ -325,10 +276,10 @@ QCoro::Task<void> MistralVibeSessionScanner::scan() {
     }
     if (commit) {
         for (auto &[folder, state] : pass->states) {
-            self->cache_.folders.insert_or_assign(folder, std::move(state));
+            self->cacheStore_.cache().folders.insert_or_assign(folder, std::move(state));
         }
     }
-    co_await self->saveCache(true);
+    co_await self->cacheStore_.saveAfterScan();
     if (!self) {
         co_return;
     }

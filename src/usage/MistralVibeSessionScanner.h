@@ -1,6 +1,7 @@
 #pragma once
 
 #include "usage/IngestClient.h"
+#include "usage/ScannerCacheStore.h"
 #include "usage/SessionScanCycle.h"
 #include "usage/VibeFolderState.h"
 #include "usage/VibeMetricDelta.h"
@@ -99,7 +100,7 @@ public:
 
     const QString &sessionsDir() const { return sessionsDir_; }
     const std::optional<QString> &apiKey() const { return apiKey_; }
-    const VibeScannerCache &cache() const { return cache_; }
+    const VibeScannerCache &cache() const { return cacheStore_.cache(); }
     bool isScanning() const { return cycle_.isScanning(); }
     bool isRunning() const { return cycle_.isRunning(); }
     std::optional<std::chrono::milliseconds> armedInterval() const { return cycle_.armedInterval(); }
@@ -111,10 +112,6 @@ signals:
 
 private:
     QCoro::Task<void> scan();
-    QCoro::Task<bool> loadCache();
-    // Writes the cache; at the end of a scan (`endOfScan`) the entries of vanished folders go and the time
-    // is stamped first.
-    QCoro::Task<void> saveCache(bool endOfScan);
     QCoro::Task<bool> forward(std::vector<VibeMetricDelta> deltas, QString apiKey);
     QCoro::Task<void> resetServer(QString apiKey);
 
@@ -123,10 +120,7 @@ private:
     IngestClient ingest_;
     SessionScanCycle cycle_;
     std::optional<QString> apiKey_;
-    VibeScannerCache cache_;
-    bool loaded_ = false;       // the cache file has been read once
-    bool loadPending_ = false;  // start() asked for the cache file to be read before the next scan
-    bool resetPending_ = false; // resetAndRescan() asked for an empty cache before the next scan
+    ScannerCacheStore<VibeScannerCache> cacheStore_;
 };
 
 } // namespace tarnwick

@@ -9,6 +9,7 @@
 #include "FakeHttpServer.h"
 #include "LogCapture.h"
 #include "RunTask.h"
+#include "ScannerTestFixture.h"
 #include "TempHome.h"
 #include "UsageTestDoubles.h"
 
@@ -39,7 +40,6 @@ using tarnwick::Worktree;
 using tarnwick::platform::Preferences;
 using tarnwick::test::FakeHttpServer;
 using tarnwick::test::FakeResponse;
-using tarnwick::test::FixedIdleTime;
 using tarnwick::test::LogCapture;
 using tarnwick::test::RecordedRequest;
 using tarnwick::test::runTask;
@@ -77,16 +77,11 @@ json sessionsOf(const RecordedRequest &request) {
     return json::parse(request.body.toStdString()).at("sessions");
 }
 
-class ClaudeSessionScannerTest : public ::testing::Test {
+class ClaudeSessionScannerTest : public tarnwick::test::ScannerTestFixture<ClaudeSessionScanner, ClaudeScannerCache> {
 protected:
-    tarnwick::test::SharedLogOutsideTestHome sharedLog;
-    TempHome home;
-    Preferences defaults{home.file(QStringLiteral(".config/Tarnwick/preferences.json"))};
-    ClientPolicyService policy{defaults, ClientPolicyService::defaultStorageKey()};
-    QNetworkAccessManager network;
-    FakeHttpServer server;
-    FixedIdleTime idle;
-    ActivityMonitor monitor{ActivityMonitor::defaultIdleThreshold, idle};
+    ClaudeSessionScannerTest()
+        : ScannerTestFixture(key, QStringLiteral("claude-scanner-cache.json")) {}
+
     bool connected = true;
     int accepted = 0;
 
@@ -101,7 +96,6 @@ protected:
     }
 
     QString projects() const { return home.file(QStringLiteral(".claude/projects")); }
-    QString cachePath() const { return home.file(QStringLiteral(".cache/Tarnwick/claude-scanner-cache.json")); }
 
     QString writeLog(const QString &folder, const QString &name, const QByteArray &bytes) const {
         return home.write(QStringLiteral(".claude/projects/%1/%2").arg(folder, name), bytes);
@@ -125,32 +119,6 @@ protected:
 
     std::unique_ptr<ClaudeSessionScanner> makeScanner(const QString &homeDir = alice) {
         return std::make_unique<ClaudeSessionScanner>(monitor, policy, network, idle, defaults, options(homeDir));
-    }
-
-    // Waits until the scanner has finished `count` scans in all and is idle again.
-    static void waitForScans(ClaudeSessionScanner &scanner, quint64 count) {
-        ASSERT_TRUE(waitUntil([&] { return scanner.cycle().completedScans() >= count && !scanner.isScanning(); }, 30s))
-            << "scans finished: " << scanner.cycle().completedScans();
-    }
-    static void startAndWait(ClaudeSessionScanner &scanner) {
-        const quint64 before = scanner.cycle().completedScans();
-        scanner.start(key);
-        waitForScans(scanner, before + 1);
-    }
-    // A wake starts a cycle of a running scanner, without reloading its cache.
-    void wakeAndWait(ClaudeSessionScanner &scanner) {
-        const quint64 before = scanner.cycle().completedScans();
-        monitor.prepareForSleep(false);
-        waitForScans(scanner, before + 1);
-    }
-
-    ClaudeScannerCache cacheOnDisk() const {
-        QFile file(cachePath());
-        if (!file.open(QIODevice::ReadOnly)) {
-            ADD_FAILURE() << "no cache file";
-            return {};
-        }
-        return ClaudeScannerCache::decode(file.readAll());
     }
 };
 

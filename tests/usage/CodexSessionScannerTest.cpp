@@ -9,6 +9,7 @@
 #include "FakeHttpServer.h"
 #include "LogCapture.h"
 #include "RunTask.h"
+#include "ScannerTestFixture.h"
 #include "TempHome.h"
 #include "UsageTestDoubles.h"
 
@@ -24,11 +25,9 @@ using nlohmann::json;
 using namespace tarnwick;
 using tarnwick::test::FakeHttpServer;
 using tarnwick::test::FakeResponse;
-using tarnwick::test::FixedIdleTime;
 using tarnwick::test::LogCapture;
 using tarnwick::test::RecordedRequest;
 using tarnwick::test::TempHome;
-using tarnwick::test::waitUntil;
 
 namespace {
 
@@ -50,16 +49,11 @@ QByteArray sessionStart(const char *id) {
                                      R"({"type":"turn_context","payload":{"model":"gpt-5"}})" + "\n");
 }
 
-class CodexSessionScannerTest : public ::testing::Test {
+class CodexSessionScannerTest : public tarnwick::test::ScannerTestFixture<CodexSessionScanner, CodexScannerCache> {
 protected:
-    tarnwick::test::SharedLogOutsideTestHome sharedLog;
-    TempHome home;
-    platform::Preferences defaults{home.file(QStringLiteral(".config/Tarnwick/preferences.json"))};
-    ClientPolicyService policy{defaults, ClientPolicyService::defaultStorageKey()};
-    QNetworkAccessManager network;
-    FakeHttpServer server;
-    FixedIdleTime idle;
-    ActivityMonitor monitor{ActivityMonitor::defaultIdleThreshold, idle};
+    CodexSessionScannerTest()
+        : ScannerTestFixture(key, QStringLiteral("codex-scanner-cache.json")) {}
+
     // Noon local time, so yesterday is one calendar day back whatever the zone.
     platform::ManualClock clock{QDateTime(QDate(2025, 3, 7), QTime(12, 0)).toUTC()};
     APIClient api{server.url().toString(), std::nullopt, &network};
@@ -74,7 +68,7 @@ protected:
         CodexSessionScanner::Options o;
         o.ingestURL = server.url().toString();
         o.codexHome = home.file(QStringLiteral(".codex"));
-        o.cachePath = home.file(QStringLiteral(".cache/Tarnwick/codex-scanner-cache.json"));
+        o.cachePath = cachePath();
         return std::make_unique<CodexSessionScanner>(monitor, policy, network, idle, api, clock, o);
     }
     QString writeLog(const QString &day, const QByteArray &bytes) const {
@@ -103,15 +97,13 @@ TEST_F(CodexSessionScannerTest, TotalsGoOutAsIncreases) {
     const QString path = writeLog(QStringLiteral("2025/03/07"), sessionStart("S1"));
     append(path, tokenLine(100, 40, 10));
     auto scanner = makeScanner();
-    scanner->start(key);
-    ASSERT_TRUE(waitUntil([&] { return scanner->cycle().completedScans() >= 1 && !scanner->isScanning(); }, 30s));
+    ASSERT_NO_FATAL_FAILURE(startAndWait(*scanner));
     append(path, tokenLine(150, 60, 25));
     append(path, tokenLine(150, 60, 25));
     // A second log of the same day with its own session: two token events in one forward.
     const QString other = home.write(QStringLiteral(".codex/sessions/2025/03/06/b.jsonl"), sessionStart("S2"));
     append(other, tokenLine(7, 0, 0));
-    monitor.prepareForSleep(false);
-    ASSERT_TRUE(waitUntil([&] { return scanner->cycle().completedScans() >= 2 && !scanner->isScanning(); }, 30s));
+    ASSERT_NO_FATAL_FAILURE(wakeAndWait(*scanner));
 
     const auto requests = server.requestsTo(QStringLiteral("/v1/metrics"));
     ASSERT_EQ(requests.size(), 2);
@@ -139,13 +131,11 @@ TEST_F(CodexSessionScannerTest, RefusedEventsGoAgain) {
     const QString path = writeLog(QStringLiteral("2025/03/07"), sessionStart("S1"));
     append(path, tokenLine(100, 40, 10));
     auto scanner = makeScanner();
-    scanner->start(key);
-    ASSERT_TRUE(waitUntil([&] { return scanner->cycle().completedScans() >= 1 && !scanner->isScanning(); }, 30s));
+    ASSERT_NO_FATAL_FAILURE(startAndWait(*scanner));
     EXPECT_TRUE(logs.lines().contains(QStringLiteral("[Scanner] Forwarded 1 token + 0 line events — HTTP 500")));
     EXPECT_TRUE(scanner->cache().files.empty());
     status = 204;
-    monitor.prepareForSleep(false);
-    ASSERT_TRUE(waitUntil([&] { return scanner->cycle().completedScans() >= 2 && !scanner->isScanning(); }, 30s));
+    ASSERT_NO_FATAL_FAILURE(wakeAndWait(*scanner));
     const auto requests = server.requestsTo(QStringLiteral("/v1/metrics"));
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(points(requests[1]), points(requests[0]));
@@ -160,16 +150,44 @@ TEST_F(CodexSessionScannerTest, NothingGoesOutWhileThePolicyBlocksAndItAllGoesAf
     const QString path = writeLog(QStringLiteral("2025/03/07"), sessionStart("S1"));
     append(path, tokenLine(100, 40, 10));
     auto scanner = makeScanner();
-    scanner->start(key);
-    ASSERT_TRUE(waitUntil([&] { return scanner->cycle().completedScans() >= 1 && !scanner->isScanning(); }, 30s));
+    ASSERT_NO_FATAL_FAILURE(startAndWait(*scanner));
     EXPECT_TRUE(server.requestsTo(QStringLiteral("/v1/metrics")).isEmpty());
     EXPECT_TRUE(logs.lines().contains(QStringLiteral("[Scanner] Skipping forward: client policy is block")));
 
     policy.apply(ClientPolicy{});
-    monitor.prepareForSleep(false);
-    ASSERT_TRUE(waitUntil([&] { return scanner->cycle().completedScans() >= 2 && !scanner->isScanning(); }, 30s));
+    ASSERT_NO_FATAL_FAILURE(wakeAndWait(*scanner));
     const auto requests = server.requestsTo(QStringLiteral("/v1/metrics"));
     ASSERT_EQ(requests.size(), 1);
     using P = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(points(requests[0]), (P{{"input", "60"}, {"cacheRead", "40"}, {"output", "10"}}));
+}
+
+TEST_F(CodexSessionScannerTest, ACacheThatCannotBeWrittenIsKeptInMemory) {
+    home.mkdir(QStringLiteral(".cache/Tarnwick/codex-scanner-cache.json")); // a folder where the file goes
+    const QString path = writeLog(QStringLiteral("2025/03/07"), sessionStart("S1"));
+    append(path, tokenLine(100, 40, 10));
+    auto scanner = makeScanner();
+    ASSERT_NO_FATAL_FAILURE(startAndWait(*scanner));
+    EXPECT_EQ(scanner->cache().files.size(), 1u);
+    EXPECT_EQ(scanner->cache().lastScanUnixMs, clock.now().toMSecsSinceEpoch());
+    ASSERT_NO_FATAL_FAILURE(wakeAndWait(*scanner));
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/v1/metrics")).size(), 1); // what was sent is remembered in memory
+}
+
+TEST_F(CodexSessionScannerTest, ResetAndRescanAsksTheServiceToForgetAndSendsEverythingAgain) {
+    server.route("POST", QStringLiteral("/v1/instance/reset"), FakeResponse::json(200, "{}"));
+    LogCapture logs;
+    const QString path = writeLog(QStringLiteral("2025/03/07"), sessionStart("S1"));
+    append(path, tokenLine(100, 40, 10));
+    auto scanner = makeScanner();
+    ASSERT_NO_FATAL_FAILURE(startAndWait(*scanner));
+    ASSERT_EQ(cacheOnDisk().files.size(), 1u);
+
+    tarnwick::test::runTask(scanner->resetAndRescan());
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/v1/instance/reset")).size(), 1);
+    EXPECT_TRUE(logs.lines().contains(QStringLiteral("[Scanner] Codex server reset — HTTP 200")));
+    const auto requests = server.requestsTo(QStringLiteral("/v1/metrics"));
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(points(requests[1]), points(requests[0]));
+    EXPECT_EQ(cacheOnDisk().files.size(), 1u);
 }

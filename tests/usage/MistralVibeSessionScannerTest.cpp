@@ -7,6 +7,7 @@
 #include "FakeHttpServer.h"
 #include "LogCapture.h"
 #include "RunTask.h"
+#include "ScannerTestFixture.h"
 #include "TempHome.h"
 #include "UsageTestDoubles.h"
 
@@ -33,7 +34,6 @@ using tarnwick::VibeScannerCache;
 using tarnwick::platform::Preferences;
 using tarnwick::test::FakeHttpServer;
 using tarnwick::test::FakeResponse;
-using tarnwick::test::FixedIdleTime;
 using tarnwick::test::LogCapture;
 using tarnwick::test::RecordedRequest;
 using tarnwick::test::runTask;
@@ -84,22 +84,17 @@ std::vector<Sent> sentOf(const RecordedRequest &request) {
     return sent;
 }
 
-class MistralVibeSessionScannerTest : public ::testing::Test {
+class MistralVibeSessionScannerTest
+    : public tarnwick::test::ScannerTestFixture<MistralVibeSessionScanner, VibeScannerCache> {
 protected:
-    tarnwick::test::SharedLogOutsideTestHome sharedLog;
-    TempHome home;
-    Preferences defaults{home.file(QStringLiteral(".config/Tarnwick/preferences.json"))};
-    ClientPolicyService policy{defaults, ClientPolicyService::defaultStorageKey()};
-    QNetworkAccessManager network;
-    FakeHttpServer server;
-    FixedIdleTime idle;
-    ActivityMonitor monitor{ActivityMonitor::defaultIdleThreshold, idle};
+    MistralVibeSessionScannerTest()
+        : ScannerTestFixture(key, QStringLiteral("mistral-vibe-scanner-cache.json")) {}
+
     qint64 clock = QDateTime::currentMSecsSinceEpoch() - 3'600'000;
 
     void SetUp() override { server.route("POST", QStringLiteral("/v1/metrics"), FakeResponse::json(200, "{}")); }
 
     QString sessions() const { return home.file(QStringLiteral(".vibe/logs/session")); }
-    QString cachePath() const { return home.file(QStringLiteral(".cache/Tarnwick/mistral-vibe-scanner-cache.json")); }
 
     // Writes a meta.json with a modification time of its own, so every rewrite is seen as a change.
     QString writeMeta(const QString &folder, const json &value) {
@@ -126,30 +121,6 @@ protected:
     }
     std::unique_ptr<MistralVibeSessionScanner> makeScanner() {
         return std::make_unique<MistralVibeSessionScanner>(monitor, policy, network, idle, options());
-    }
-
-    static void waitForScans(MistralVibeSessionScanner &scanner, quint64 count) {
-        ASSERT_TRUE(waitUntil([&] { return scanner.cycle().completedScans() >= count && !scanner.isScanning(); }, 30s))
-            << "scans finished: " << scanner.cycle().completedScans();
-    }
-    static void startAndWait(MistralVibeSessionScanner &scanner) {
-        const quint64 before = scanner.cycle().completedScans();
-        scanner.start(key);
-        waitForScans(scanner, before + 1);
-    }
-    void wakeAndWait(MistralVibeSessionScanner &scanner) {
-        const quint64 before = scanner.cycle().completedScans();
-        monitor.prepareForSleep(false);
-        waitForScans(scanner, before + 1);
-    }
-
-    VibeScannerCache cacheOnDisk() const {
-        QFile file(cachePath());
-        if (!file.open(QIODevice::ReadOnly)) {
-            ADD_FAILURE() << "no cache file";
-            return {};
-        }
-        return VibeScannerCache::decode(file.readAll());
     }
 };
 
@@ -497,4 +468,20 @@ TEST_F(MistralVibeSessionScannerTest, WithoutSessionsNothingIsSentAndTheCacheIsS
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_GT(cacheOnDisk().lastScanUnixMs, 0);
     EXPECT_EQ(scanner->armedInterval(), 60s);
+}
+
+TEST_F(MistralVibeSessionScannerTest, ACacheThatCannotBeWrittenIsKeptInMemory) {
+    home.mkdir(QStringLiteral(".cache/Tarnwick/mistral-vibe-scanner-cache.json")); // a folder where the file goes
+    writeMeta(QStringLiteral("s1"), meta("s1", 1000, 200, 0.05));
+    const QString gone = writeMeta(QStringLiteral("s2"), meta("s2", 1, 0, 0));
+    auto scanner = makeScanner();
+    startAndWait(*scanner);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(scanner->cache().folders.size(), 2u);
+    EXPECT_GT(scanner->cache().lastScanUnixMs, 0); // the cache came back from the writer stamped
+
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    wakeAndWait(*scanner);
+    EXPECT_EQ(server.requests().size(), 1); // what was sent is remembered in memory
+    EXPECT_EQ(scanner->cache().folders.count(gone), 0u);
 }

@@ -1,0 +1,229 @@
+#pragma once
+
+#include "service/DebugLog.h"
+#include "usage/ScannerCacheFile.h"
+#include "usage/WorkerTask.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtGlobal>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <utility>
+
+namespace tarnwick {
+
+// A session scanner's cache with its file (ScannerCacheFile): read before the first scan and again whenever the
+// scanner asks, emptied before the next scan when a reset is asked for, written back on request. The disk work
+// runs on a worker with a time-out, so the main thread never waits on the disk; a read that does not finish in
+// time ends the scan and is tried again before the next one.
+//
+// What differs between the scanners is said by the Policy: how a file's bytes become the cache, what a reset
+// leaves, how the cache is tidied before the write at the end of a scan, and how the cache travels to the writer
+// (a large one is moved there, a small one copied) with what the scanner keeps when the write does not come back.
+//
+// `Cache` is a value with `QByteArray encode() const`, which may throw when the cache cannot be written as bytes.
+// Main thread only. The store is a QObject so that its coroutines can tell, after each wait, whether it is gone;
+// a scanner holds it as a member, so a store that is gone means its scanner is gone too.
+template <typename Cache> class ScannerCacheStore : public QObject {
+public:
+    // What a read of the file gives: the cache to start from, and whether it is to be written back at once (a
+    // file of an older layout, say).
+    struct Loaded {
+        Cache cache;
+        bool writeBack = false;
+    };
+
+    // How the cache travels to the writer, and what the cache in memory is once the write is done.
+    enum class Handoff {
+        // Moved to the writer (no copy of a large cache) and adopted when it comes back, written or not. When it
+        // does not come back in time, or the writer fails, the memory holds nothing sound: the file is read again
+        // before the next scan.
+        move,
+        // A copy goes to the writer; what comes back (tidied at the end of a scan) replaces the cache in memory.
+        // When its bytes could not be formed or it does not come back, the cache in memory stays in use.
+        copyAndAdopt,
+        // A copy goes to the writer; the cache in memory stays as it is, whatever the writer does.
+        copyAndKeep,
+    };
+
+    struct Policy {
+        // Starts the store's log lines ("[Vibe]", say).
+        QString logTag;
+        Handoff handoff = Handoff::copyAndKeep;
+        // The cache a scan starts from, given the file's bytes (nothing when the file could not be read). Runs on
+        // a worker; required.
+        Loaded (*decode)(const std::optional<QByteArray> &bytes) = nullptr;
+        // Empties the cache for a re-import: what it keeps is the scanner's choice. Runs on the main thread;
+        // none: the cache becomes `Cache{}`.
+        void (*reset)(Cache &cache) = nullptr;
+        // Tidies the cache before the write at the end of a scan (entries of vanished files, the scan's time).
+        // Runs on the writer's worker; none: the cache is written as it is.
+        void (*finishScan)(Cache &cache) = nullptr;
+        // How long one read or write of the file may take.
+        std::chrono::milliseconds timeout{5 * 60'000};
+    };
+
+    ScannerCacheStore(QString path, Policy policy)
+        : path_(std::move(path))
+        , policy_(std::move(policy)) {
+        Q_ASSERT(policy_.decode);
+    }
+
+    // The cache as it stands. While a moved cache is with the writer, or the scanner has taken parts of it to
+    // its own worker, those parts are not here.
+    const Cache &cache() const { return cache_; }
+    Cache &cache() { return cache_; }
+
+    // Has the file read again before the next scan: at start(), or after a scan lost the cache's parts it had
+    // taken to its worker.
+    void loadBeforeNextScan() { loadPending_ = true; }
+    // Has the cache emptied (Policy::reset) and written before the next scan. The scan does it, so a scan under
+    // way when the reset is asked for cannot commit into the emptied cache afterwards.
+    void resetBeforeNextScan() { resetPending_ = true; }
+    bool isLoadPending() const { return loadPending_ || !loaded_; }
+    bool isResetPending() const { return resetPending_; }
+
+    // The start of every scan: reads the file when it is asked for or was never read (a cache to be written back
+    // is written at once), then applies a pending reset and writes the emptied cache. False when the file could
+    // not be read in time ("<tag> The cache file could not be read in time; scanning later" is logged; the next
+    // scan tries again) or when the store is gone: the scan then ends there.
+    QCoro::Task<bool> prepareForScan() {
+        QPointer<ScannerCacheStore> self(this);
+        if (loadPending_ || !loaded_) {
+            const bool read = co_await load();
+            if (!self) {
+                co_return false;
+            }
+            if (!read) {
+                DebugLog::shared().log(self->policy_.logTag +
+                                       QStringLiteral(" The cache file could not be read in time; scanning later"));
+                co_return false;
+            }
+        }
+        if (self->resetPending_) {
+            self->resetPending_ = false;
+            if (self->policy_.reset) {
+                self->policy_.reset(self->cache_);
+            } else {
+                self->cache_ = Cache{};
+            }
+            co_await self->save();
+            if (!self) {
+                co_return false;
+            }
+        }
+        co_return true;
+    }
+
+    // Writes the cache as it is.
+    QCoro::Task<void> save() { return write(false); }
+    // Writes the cache at the end of a scan, tidied first (Policy::finishScan).
+    QCoro::Task<void> saveAfterScan() { return write(true); }
+
+private:
+    struct Written {
+        Cache cache;
+        bool encoded = false;
+    };
+
+    // On the worker. A failed write of the bytes is not told apart: the cache is written again after the next
+    // scan.
+    static Written writeFile(Cache cache, const QString &path, void (*finish)(Cache &)) {
+        if (finish) {
+            finish(cache);
+        }
+        QByteArray bytes;
+        try {
+            bytes = cache.encode();
+        } catch (const std::exception &) {
+            return {std::move(cache), false}; // nothing written
+        }
+        [[maybe_unused]] const bool written = ScannerCacheFile::write(path, bytes);
+        return {std::move(cache), true};
+    }
+
+    QCoro::Task<bool> load() {
+        QPointer<ScannerCacheStore> self(this);
+        loadPending_ = false;
+        const QString path = path_;
+        const auto decode = policy_.decode;
+        const std::chrono::milliseconds timeout = policy_.timeout;
+        std::optional<Loaded> loaded;
+        try {
+            auto read = [path, decode] { return decode(ScannerCacheFile::read(path)); };
+            QFuture<Loaded> future = QtConcurrent::run(std::move(read));
+            loaded = co_await awaitWorker(std::move(future), timeout);
+        } catch (...) {
+            loaded.reset();
+        }
+        if (!self) {
+            co_return false;
+        }
+        if (!loaded) {
+            self->loadPending_ = true; // tried again at the next scan
+            co_return false;
+        }
+        self->cache_ = std::move(loaded->cache);
+        self->loaded_ = true;
+        if (loaded->writeBack) {
+            co_await self->save();
+        }
+        co_return true;
+    }
+
+    QCoro::Task<void> write(bool endOfScan) {
+        QPointer<ScannerCacheStore> self(this);
+        const QString path = path_;
+        const Handoff handoff = policy_.handoff;
+        void (*const finish)(Cache &) = endOfScan ? policy_.finishScan : nullptr;
+        const std::chrono::milliseconds timeout = policy_.timeout;
+        std::optional<Written> written;
+        try {
+            Cache outgoing = handoff == Handoff::move ? Cache(std::move(cache_)) : Cache(cache_);
+            auto work = [cache = std::move(outgoing), path, finish]() mutable {
+                return writeFile(std::move(cache), path, finish);
+            };
+            QFuture<Written> future = QtConcurrent::run(std::move(work));
+            written = co_await awaitWorker(std::move(future), timeout);
+        } catch (...) {
+            written.reset();
+        }
+        if (!self) {
+            co_return;
+        }
+        switch (handoff) {
+        case Handoff::move:
+            if (written) {
+                self->cache_ = std::move(written->cache);
+            } else {
+                self->loadPending_ = true; // the cache stayed with the writer: start again from the file
+            }
+            break;
+        case Handoff::copyAndAdopt:
+            if (written && written->encoded) {
+                self->cache_ = std::move(written->cache);
+            }
+            break;
+        case Handoff::copyAndKeep:
+            break;
+        }
+    }
+
+    const QString path_;
+    const Policy policy_;
+    Cache cache_;
+    bool loaded_ = false;       // the file has been read once
+    bool loadPending_ = false;  // the file is to be read again before the next scan
+    bool resetPending_ = false; // the cache is to be emptied before the next scan
+};
+
+} // namespace tarnwick

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/Preferences.h"
+#include "service/ClientPolicyService.h"
+#include "usage/ActivityMonitor.h"
+
+#include "FakeHttpServer.h"
+#include "LogCapture.h"
+#include "RunTask.h"
+#include "TempHome.h"
+#include "UsageTestDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QString>
+
+#include <chrono>
+#include <utility>
+
+namespace tarnwick::test {
+
+// What the session scanners' tests share: a temporary home with the app's preferences and client policy, a fake
+// ingest server, an idle time and activity monitor to drive the cycle, and the waits for scans to finish.
+// `Scanner` is one of the session scanners, `Cache` its cache with a strict `decode()`; the scanner's cache file
+// lies at <home>/.cache/Tarnwick/<cacheFile>.
+template <typename Scanner, typename Cache> class ScannerTestFixture : public ::testing::Test {
+protected:
+    ScannerTestFixture(QString apiKey, QString cacheFile)
+        : apiKey_(std::move(apiKey))
+        , cacheFile_(std::move(cacheFile)) {}
+
+    SharedLogOutsideTestHome sharedLog;
+    TempHome home;
+    platform::Preferences defaults{home.file(QStringLiteral(".config/Tarnwick/preferences.json"))};
+    ClientPolicyService policy{defaults, ClientPolicyService::defaultStorageKey()};
+    QNetworkAccessManager network;
+    FakeHttpServer server;
+    FixedIdleTime idle;
+    ActivityMonitor monitor{ActivityMonitor::defaultIdleThreshold, idle};
+
+    QString cachePath() const { return home.file(QStringLiteral(".cache/Tarnwick/") + cacheFile_); }
+
+    // Waits until the scanner has finished `count` scans in all and is idle again.
+    static void waitForScans(Scanner &scanner, quint64 count) {
+        using namespace std::chrono_literals;
+        ASSERT_TRUE(waitUntil([&] { return scanner.cycle().completedScans() >= count && !scanner.isScanning(); }, 30s))
+            << "scans finished: " << scanner.cycle().completedScans();
+    }
+    // Starts the scanner with the test's key (which reloads its cache) and waits for the scan that follows.
+    void startAndWait(Scanner &scanner) const {
+        const quint64 before = scanner.cycle().completedScans();
+        scanner.start(apiKey_);
+        waitForScans(scanner, before + 1);
+    }
+    // A wake starts a cycle of a running scanner, without reloading its cache.
+    void wakeAndWait(Scanner &scanner) {
+        const quint64 before = scanner.cycle().completedScans();
+        monitor.prepareForSleep(false);
+        waitForScans(scanner, before + 1);
+    }
+
+    Cache cacheOnDisk() const {
+        QFile file(cachePath());
+        if (!file.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "no cache file";
+            return {};
+        }
+        return Cache::decode(file.readAll());
+    }
+
+private:
+    const QString apiKey_;
+    const QString cacheFile_;
+};
+
+} // namespace tarnwick::test
