@@ -4,8 +4,10 @@
 #include "saver-app/ScreensaverHostNotifier.h"
 #include "service/DebugLog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QUuid>
 
@@ -338,6 +340,20 @@ int swapIntoPlace(const QString &copy, const QString &installed, bool &replacedO
     return errno;
 }
 
+// Hidden copies an earlier run left behind when it ended in the middle of an install (a crash, a power cut): only
+// names of the exact form an install gives them, ".Tarnwick-<upper-case UUID>.saver".
+void removeLeftoverCopies(const QString &folder) {
+    static const QRegularExpression leftover(
+        QStringLiteral("^\\.Tarnwick-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.saver$"));
+    const QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (leftover.match(name).hasMatch()) {
+            removeTree(folder + QLatin1Char('/') + name);
+        }
+    }
+}
+
 QString fileErrorText(ScreensaverInstaller::FileError::Kind kind, const QString &path, const QString &reason) {
     using Kind = ScreensaverInstaller::FileError::Kind;
     switch (kind) {
@@ -418,6 +434,7 @@ void ScreensaverInstaller::install(bool quitSettings) {
     if (!QFileInfo(folder).isDir()) {
         throw FileError(FileError::Kind::createFolder, folder, systemReason(ENOTDIR));
     }
+    removeLeftoverCopies(folder);
 
     const QString copy = folder + QStringLiteral("/.Tarnwick-") +
                          QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".saver");

@@ -78,7 +78,8 @@ public:
     // Copies the carried saver to a hidden ".Tarnwick-<UUID>.saver" beside the installed copy and swaps it into
     // place in one step (the old copy is then removed), logs "Screensaver installed (build <build or ?>)" and
     // calls reloadHosts(quitSettings). Throws InstallError when the saver is not carried, FileError when a file
-    // operation fails; then the hidden copy is removed again and an installed copy is left as it was.
+    // operation fails; then the hidden copy is removed again and an installed copy is left as it was. Hidden copies
+    // that an interrupted earlier install left in the folder (named exactly so) are removed first.
     //
     // Inside the carried tree folders, regular files (with their permission bits, set-id bits dropped) and links
     // are copied; a link is copied as a link, and only when its target is relative and stays inside the tree: a

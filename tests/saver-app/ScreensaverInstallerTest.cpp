@@ -212,6 +212,26 @@ TEST_F(ScreensaverInstallerTest, ReplacesAFileOrALinkAtTheInstalledPlaceWithoutT
     }
 }
 
+TEST_F(ScreensaverInstallerTest, RemovesHiddenCopiesAnInterruptedInstallLeftButNothingElse) {
+    makeCarried("8");
+    const QString folder = QStringLiteral(".local/share/Tarnwick/Screen Savers/");
+    home.write(folder + ".Tarnwick-0F8FAD5B-D9CB-469F-A165-70867728950E.saver/build-info.json", buildInfo("1"));
+    home.write(folder + ".Tarnwick-7C9E6679-7425-40DE-944B-E07FC1F90AE7.saver", "half a file");
+    const QStringList kept = {".Tarnwick-0f8fad5b-d9cb-469f-a165-70867728950e.saver", ".Tarnwick-backup.saver",
+                              "Other.saver", ".Tarnwick-7C9E6679-7425-40DE-944B-E07FC1F90AE7.saver.keep"};
+    for (const QString &name : kept) {
+        home.write(folder + name, "not an install's");
+    }
+
+    ScreensaverInstaller::install(true);
+
+    QStringList left = strayItems();
+    left.sort();
+    QStringList expected = kept;
+    expected.sort();
+    EXPECT_EQ(left, expected);
+}
+
 TEST_F(ScreensaverInstallerTest, AnUnreadableBuildIsLoggedAsAQuestionMark) {
     makeCarried("");
     const LogLines log;
