@@ -48,6 +48,15 @@ QString linkTarget(const QString &path) {
     return length < 0 ? QString() : QString::fromUtf8(buffer, length);
 }
 
+// Makes the app's shared debug log before the test's temporary home exists, so that its writer thread keeps its
+// file in the process's home and not in a folder the test removes; waits for its writes when the test ends.
+struct SharedLogOutsideTestHome {
+    SharedLogOutsideTestHome() { DebugLog::shared(); }
+    ~SharedLogOutsideTestHome() { DebugLog::shared().flush(); }
+    SharedLogOutsideTestHome(const SharedLogOutsideTestHome &) = delete;
+    SharedLogOutsideTestHome &operator=(const SharedLogOutsideTestHome &) = delete;
+};
+
 // The debug log's lines written since it was made.
 class LogLines {
 public:
@@ -140,6 +149,7 @@ protected:
         return items;
     }
 
+    const SharedLogOutsideTestHome sharedLog;
     TempHome home;
 };
 
