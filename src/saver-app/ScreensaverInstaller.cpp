@@ -1,0 +1,595 @@
+#include "saver-app/ScreensaverInstaller.h"
+
+#include "platform/Paths.h"
+#include "saver-app/ScreensaverHostNotifier.h"
+#include "service/DebugLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QUuid>
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarnwick {
+
+namespace {
+
+// build-info.json is a few dozen bytes; anything far larger is not ours and is not read on the main thread.
+constexpr qint64 maximumBuildInfoSize = 64 * 1024;
+// Deeper than any saver we ship; stops a runaway (or cyclic, through bind mounts) tree.
+constexpr int maximumTreeDepth = 64;
+
+struct InstallerState {
+    QString bundledSaverPath;
+    std::function<void()> pickerHook;
+};
+
+InstallerState &state() {
+    static InstallerState shared;
+    return shared;
+}
+
+QString systemReason(int error) {
+    return QString::fromStdString(std::generic_category().message(error));
+}
+
+QByteArray encoded(const QString &path) {
+    return QFile::encodeName(path);
+}
+
+bool itemExists(const QString &path) {
+    struct stat info = {};
+    return !path.isEmpty() && ::lstat(encoded(path).constData(), &info) == 0;
+}
+
+// Removes a file, link or whole folder tree without following links. Returns the reason it failed, or empty.
+QString removeTree(const QString &path) {
+    std::error_code error;
+    std::filesystem::remove_all(std::filesystem::path(encoded(path).toStdString()), error);
+    return error ? QString::fromStdString(error.message()) : QString();
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd)
+        : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return fd_; }
+    // Closes now and reports a failed close (a write that did not reach the disk can show up only here).
+    int close() {
+        const int result = ::close(std::exchange(fd_, -1));
+        return result == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+std::optional<QByteArray> readSmallFile(const QString &path) {
+    const Descriptor fd(::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0) {
+        return std::nullopt;
+    }
+    struct stat info = {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maximumBuildInfoSize) {
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            return bytes;
+        }
+        bytes.append(buffer, got);
+        if (bytes.size() > maximumBuildInfoSize) {
+            return std::nullopt;
+        }
+    }
+}
+
+std::optional<nlohmann::json> readBuildInfo(const QString &saver) {
+    if (saver.isEmpty()) {
+        return std::nullopt;
+    }
+    const std::optional<QByteArray> bytes =
+        readSmallFile(saver + QLatin1Char('/') + ScreensaverInstaller::buildInfoFileName());
+    if (!bytes) {
+        return std::nullopt;
+    }
+    nlohmann::json value = nlohmann::json::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false);
+    if (value.is_discarded() || !value.is_object()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<QString> stringMember(const nlohmann::json &object, const char *key) {
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string()) {
+        return std::nullopt;
+    }
+    return QString::fromStdString(found->get<std::string>());
+}
+
+// Whether a link at `relative` (inside the carried tree, e.g. "Resources/logo.png") pointing at `target` stays
+// inside the tree. Only a leading run of ".." may climb, and no higher than the link's own folder is deep; the
+// rest must descend. Every folder the climb passes is a real folder of the tree (links are never walked), and
+// whatever the descent passes through is a link checked by this same rule, so a chain of links cannot climb out.
+bool linkStaysInside(const QString &relative, const QByteArray &target) {
+    if (target.isEmpty() || target.startsWith('/')) {
+        return false;
+    }
+    const qsizetype depth = relative.count(QLatin1Char('/'));
+    qsizetype climbs = 0;
+    bool descending = false;
+    for (const QByteArray &part : target.split('/')) {
+        if (part.isEmpty() || part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            if (descending) {
+                return false;
+            }
+            ++climbs;
+            continue;
+        }
+        descending = true;
+    }
+    return climbs <= depth;
+}
+
+// Copies the carried saver (a folder tree or one file) to a fresh `destination`.
+class TreeCopy {
+public:
+    TreeCopy(QString source, QString destination)
+        : source_(std::move(source))
+        , destination_(std::move(destination)) {}
+
+    void run() { copyItem(source_, destination_, QString(), 0); }
+
+private:
+    [[noreturn]] void fail(const QString &reason) const {
+        throw ScreensaverInstaller::FileError(ScreensaverInstaller::FileError::Kind::copy, source_, reason);
+    }
+    [[noreturn]] void failOn(const QString &path, int error) const {
+        fail(QStringLiteral("%1: %2").arg(path, systemReason(error)));
+    }
+
+    void copyItem(const QString &from, const QString &to, const QString &relative, int depth) {
+        const QByteArray fromName = encoded(from);
+        struct stat info = {};
+        // The carried path itself may be a link (a packager's choice); nothing inside it is followed.
+        const int status =
+            relative.isEmpty() ? ::stat(fromName.constData(), &info) : ::lstat(fromName.constData(), &info);
+        if (status != 0) {
+            failOn(from, errno);
+        }
+        if (S_ISDIR(info.st_mode)) {
+            copyFolder(from, to, relative, depth, info.st_mode);
+        } else if (S_ISREG(info.st_mode)) {
+            copyFile(from, to, relative.isEmpty(), info.st_mode);
+        } else if (S_ISLNK(info.st_mode)) {
+            copyLink(from, to, relative, info.st_size);
+        } else {
+            fail(QStringLiteral("\"%1\" is not a file, folder or link").arg(from));
+        }
+    }
+
+    void copyFolder(const QString &from, const QString &to, const QString &relative, int depth, mode_t mode) {
+        if (depth > maximumTreeDepth) {
+            fail(QStringLiteral("\"%1\" is nested too deeply").arg(from));
+        }
+        if (::mkdir(encoded(to).constData(), 0700) != 0) {
+            failOn(to, errno);
+        }
+        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (relative.isEmpty() ? 0 : O_NOFOLLOW);
+        const int fd = ::open(encoded(from).constData(), flags);
+        if (fd < 0) {
+            failOn(from, errno);
+        }
+        DIR *folder = ::fdopendir(fd);
+        if (folder == nullptr) {
+            const int error = errno;
+            ::close(fd);
+            failOn(from, error);
+        }
+        QStringList names;
+        for (;;) {
+            errno = 0;
+            const dirent *entry = ::readdir(folder);
+            if (entry == nullptr) {
+                const int error = errno;
+                ::closedir(folder);
+                if (error != 0) {
+                    failOn(from, error);
+                }
+                break;
+            }
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..") {
+                names.append(QFile::decodeName(name));
+            }
+        }
+        for (const QString &name : std::as_const(names)) {
+            copyItem(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name,
+                     relative.isEmpty() ? name : relative + QLatin1Char('/') + name, depth + 1);
+        }
+        // The owner keeps full access so that a later update or removal can always take the copy apart.
+        if (::chmod(encoded(to).constData(), (mode & 0777) | 0700) != 0) {
+            failOn(to, errno);
+        }
+    }
+
+    void copyFile(const QString &from, const QString &to, bool isTop, mode_t mode) {
+        const int readFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (isTop ? 0 : O_NOFOLLOW);
+        const Descriptor source(::open(encoded(from).constData(), readFlags));
+        if (source.get() < 0) {
+            failOn(from, errno);
+        }
+        struct stat info = {};
+        if (::fstat(source.get(), &info) != 0) {
+            failOn(from, errno);
+        }
+        if (!S_ISREG(info.st_mode)) {
+            fail(QStringLiteral("\"%1\" is not a file, folder or link").arg(from));
+        }
+        Descriptor target(
+            ::open(encoded(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
+        if (target.get() < 0) {
+            failOn(to, errno);
+        }
+        char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t got = ::read(source.get(), buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                failOn(from, errno);
+            }
+            if (got == 0) {
+                break;
+            }
+            for (ssize_t written = 0; written < got;) {
+                const ssize_t put = ::write(target.get(), buffer + written, size_t(got - written));
+                if (put < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (put < 0) {
+                    failOn(to, errno);
+                }
+                written += put;
+            }
+        }
+        // Set-id bits are not carried over; the owner can always rewrite or remove the copy.
+        if (::fchmod(target.get(), (mode & 0777) | 0600) != 0) {
+            failOn(to, errno);
+        }
+        if (const int error = target.close(); error != 0) {
+            failOn(to, error);
+        }
+    }
+
+    void copyLink(const QString &from, const QString &to, const QString &relative, off_t size) {
+        QByteArray target(qsizetype(size > 0 ? size : 255) + 1, Qt::Uninitialized);
+        const ssize_t length = ::readlink(encoded(from).constData(), target.data(), size_t(target.size()));
+        if (length < 0) {
+            failOn(from, errno);
+        }
+        if (length >= target.size()) {
+            fail(QStringLiteral("\"%1\" changed while it was copied").arg(from));
+        }
+        target.truncate(length);
+        if (!linkStaysInside(relative, target)) {
+            fail(QStringLiteral("\"%1\" is a link that leads out of the screensaver").arg(from));
+        }
+        if (::symlink(target.constData(), encoded(to).constData()) != 0) {
+            failOn(to, errno);
+        }
+    }
+
+    QString source_;
+    QString destination_;
+};
+
+// Puts `copy` in the place of `installed` in one step; afterwards `copy` names the old installed item (or
+// nothing, when there was none). Returns 0 or the errno of the failure; `copy` is then still the new copy.
+int swapIntoPlace(const QString &copy, const QString &installed, bool &replacedOld) {
+    const QByteArray from = encoded(copy);
+    const QByteArray to = encoded(installed);
+    replacedOld = false;
+    if (!itemExists(installed)) {
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+            return 0;
+        }
+        if (errno != EEXIST) {
+            return errno;
+        }
+    }
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+        replacedOld = true;
+        return 0;
+    }
+    return errno;
+}
+
+// Hidden copies an earlier run left behind when it ended in the middle of an install (a crash, a power cut): only
+// names of the exact form an install gives them, ".Tarnwick-<upper-case UUID>.saver".
+void removeLeftoverCopies(const QString &folder) {
+    static const QRegularExpression leftover(
+        QStringLiteral("^\\.Tarnwick-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.saver$"));
+    const QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (leftover.match(name).hasMatch()) {
+            removeTree(folder + QLatin1Char('/') + name);
+        }
+    }
+}
+
+QString fileErrorText(ScreensaverInstaller::FileError::Kind kind, const QString &path, const QString &reason) {
+    using Kind = ScreensaverInstaller::FileError::Kind;
+    switch (kind) {
+    case Kind::createFolder:
+        return QStringLiteral("Could not create the folder \"%1\": %2").arg(path, reason);
+    case Kind::copy:
+        return QStringLiteral("Could not copy the screensaver from \"%1\": %2").arg(path, reason);
+    case Kind::replace:
+        return QStringLiteral("Could not put the screensaver in place at \"%1\": %2").arg(path, reason);
+    case Kind::moveToTrash:
+        return QStringLiteral("Could not move \"%1\" to the Trash: %2").arg(path, reason);
+    }
+    return reason;
+}
+
+} // namespace
+
+ScreensaverInstaller::InstallError::InstallError(Kind kind)
+    : kind_(kind) {}
+
+QString ScreensaverInstaller::InstallError::userText() const {
+    return QStringLiteral("This build of Tarnwick does not include the screensaver.");
+}
+
+const char *ScreensaverInstaller::InstallError::what() const noexcept {
+    return "This build of Tarnwick does not include the screensaver.";
+}
+
+ScreensaverInstaller::FileError::FileError(Kind kind, QString path, QString reason)
+    : kind_(kind)
+    , path_(std::move(path))
+    , reason_(std::move(reason))
+    , what_(fileErrorText(kind_, path_, reason_).toStdString()) {}
+
+QString ScreensaverInstaller::FileError::userText() const {
+    return fileErrorText(kind_, path_, reason_);
+}
+
+QString ScreensaverInstaller::buildInfoFileName() {
+    return QStringLiteral("build-info.json");
+}
+
+void ScreensaverInstaller::setBundledSaverPath(QString path) {
+    state().bundledSaverPath = std::move(path);
+}
+
+std::optional<QString> ScreensaverInstaller::bundledSaver() {
+    const QString path =
+        state().bundledSaverPath.isEmpty() ? platform::Paths::bundledSaver() : state().bundledSaverPath;
+    // The carried copy must be something a copy can start from: a dangling link is no saver.
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+QString ScreensaverInstaller::installedPath() {
+    return platform::Paths::installedSaver();
+}
+
+bool ScreensaverInstaller::isInstalled() {
+    return itemExists(installedPath());
+}
+
+void ScreensaverInstaller::install(bool quitSettings) {
+    const std::optional<QString> carried = bundledSaver();
+    if (!carried) {
+        throw InstallError(InstallError::Kind::notBundled);
+    }
+    const QString installed = installedPath();
+    const QString folder = QFileInfo(installed).absolutePath();
+
+    std::error_code folderError;
+    std::filesystem::create_directories(std::filesystem::path(encoded(folder).toStdString()), folderError);
+    if (folderError) {
+        throw FileError(FileError::Kind::createFolder, folder, QString::fromStdString(folderError.message()));
+    }
+    if (!QFileInfo(folder).isDir()) {
+        throw FileError(FileError::Kind::createFolder, folder, systemReason(ENOTDIR));
+    }
+    removeLeftoverCopies(folder);
+
+    const QString copy = folder + QStringLiteral("/.Tarnwick-") +
+                         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".saver");
+    try {
+        TreeCopy(*carried, copy).run();
+    } catch (...) {
+        // A half-made hidden copy would stay in the user's folder for good: nothing else ever looks at it.
+        removeTree(copy);
+        throw;
+    }
+
+    bool replacedOld = false;
+    if (const int error = swapIntoPlace(copy, installed, replacedOld); error != 0) {
+        removeTree(copy);
+        throw FileError(FileError::Kind::replace, installed, systemReason(error));
+    }
+    if (replacedOld) {
+        if (const QString reason = removeTree(copy); !reason.isEmpty()) {
+            DebugLog::shared().log(
+                QStringLiteral("Screensaver: could not remove the old copy at %1: %2").arg(copy, reason));
+        }
+    }
+
+    DebugLog::shared().log(
+        QStringLiteral("Screensaver installed (build %1)").arg(build(installed).value_or(QStringLiteral("?"))));
+    reloadHosts(quitSettings);
+}
+
+void ScreensaverInstaller::updateIfInstalled() {
+    if (!isInstalled()) {
+        return;
+    }
+    const std::optional<QString> carried = bundledSaver();
+    if (!carried) {
+        return;
+    }
+    const std::optional<QString> carriedBuild = build(*carried);
+    if (!carriedBuild) {
+        return;
+    }
+    const std::optional<QString> installedBuild = build(installedPath());
+    if (installedBuild && compareBuilds(*carriedBuild, *installedBuild) != std::strong_ordering::greater) {
+        return;
+    }
+    try {
+        install(false);
+    } catch (const InstallError &error) {
+        DebugLog::shared().log(QStringLiteral("Screensaver update failed: ") + error.userText());
+    } catch (const FileError &error) {
+        DebugLog::shared().log(QStringLiteral("Screensaver update failed: ") + error.userText());
+    } catch (const std::exception &error) {
+        DebugLog::shared().log(QStringLiteral("Screensaver update failed: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+void ScreensaverInstaller::uninstall() {
+    const QString installed = installedPath();
+    if (!itemExists(installed)) {
+        throw FileError(FileError::Kind::moveToTrash, installed, systemReason(ENOENT));
+    }
+    QFile item(installed);
+    if (!item.moveToTrash()) {
+        const QString reason = item.errorString();
+        throw FileError(FileError::Kind::moveToTrash, installed,
+                        reason.isEmpty() ? QStringLiteral("the trash did not take it") : reason);
+    }
+    DebugLog::shared().log(QStringLiteral("Screensaver moved to the Trash"));
+    reloadHosts(true);
+}
+
+std::optional<QString> ScreensaverInstaller::build(const QString &saver) {
+    const std::optional<nlohmann::json> info = readBuildInfo(saver);
+    return info ? stringMember(*info, "build") : std::nullopt;
+}
+
+std::optional<QString> ScreensaverInstaller::installedVersion() {
+    const std::optional<nlohmann::json> info = readBuildInfo(installedPath());
+    if (!info) {
+        return std::nullopt;
+    }
+    if (std::optional<QString> version = stringMember(*info, "version")) {
+        return version;
+    }
+    return stringMember(*info, "build");
+}
+
+ScreensaverHostNotifier &ScreensaverInstaller::notifier() {
+    static ScreensaverHostNotifier shared;
+    return shared;
+}
+
+void ScreensaverInstaller::reloadHosts(bool quitSettings) {
+    emit notifier().saverChanged(quitSettings);
+}
+
+void ScreensaverInstaller::setPickerHook(std::function<void()> hook) {
+    state().pickerHook = std::move(hook);
+}
+
+void ScreensaverInstaller::openPicker() {
+    const std::function<void()> hook = state().pickerHook;
+    if (!hook) {
+        DebugLog::shared().log(QStringLiteral("Screen saver picker: no settings window yet"));
+        return;
+    }
+    try {
+        hook();
+    } catch (const std::exception &error) {
+        DebugLog::shared().log(
+            QStringLiteral("Screen saver picker: could not open it (%1)").arg(QString::fromUtf8(error.what())));
+    } catch (...) {
+        DebugLog::shared().log(QStringLiteral("Screen saver picker: could not open it (unknown error)"));
+    }
+}
+
+std::strong_ordering ScreensaverInstaller::compareBuilds(const QString &left, const QString &right) {
+    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < left.size() && j < right.size()) {
+        if (isDigit(left[i]) && isDigit(right[j])) {
+            while (i < left.size() && left[i] == QLatin1Char('0')) {
+                ++i;
+            }
+            while (j < right.size() && right[j] == QLatin1Char('0')) {
+                ++j;
+            }
+            const qsizetype leftStart = i;
+            const qsizetype rightStart = j;
+            while (i < left.size() && isDigit(left[i])) {
+                ++i;
+            }
+            while (j < right.size() && isDigit(right[j])) {
+                ++j;
+            }
+            // Without leading zeros the longer run is the larger number; equal lengths compare digit by digit.
+            const qsizetype leftLength = i - leftStart;
+            const qsizetype rightLength = j - rightStart;
+            if (leftLength != rightLength) {
+                return leftLength <=> rightLength;
+            }
+            const int digits =
+                QStringView(left).mid(leftStart, leftLength).compare(QStringView(right).mid(rightStart, rightLength));
+            if (digits != 0) {
+                return digits <=> 0;
+            }
+            continue;
+        }
+        if (left[i] != right[j]) {
+            return left[i].unicode() <=> right[j].unicode();
+        }
+        ++i;
+        ++j;
+    }
+    return (left.size() - i) <=> (right.size() - j);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QString>
+
+#include <compare>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tarnwick {
+
+class ScreensaverHostNotifier;
+
+// Installs the saver the app carries for the current user, refreshes an outdated installed copy at launch and
+// moves it to the trash. All static, main thread only; the copy is small and is made synchronously.
+//
+// The saver is a folder, "Tarnwick.saver". Its build and version are in a small file of our own inside it,
+// "Tarnwick.saver/build-info.json": a JSON object with the strings "build" (what updates compare, numeric-aware)
+// and "version" (what people are shown), e.g. {"build": "412", "version": "1.8.0"}. Either may be missing.
+//
+// The carried copy is platform::Paths::bundledSaver() (beside the executable, or share/tarnwick), unless the
+// composition root chose another with setBundledSaverPath(); the installed copy is platform::Paths::installedSaver()
+// (<Application Support>/Screen Savers/Tarnwick.saver), looked up on every call.
+class ScreensaverInstaller {
+public:
+    // The saver is not part of this build.
+    class InstallError : public std::exception {
+    public:
+        enum class Kind { notBundled };
+
+        explicit InstallError(Kind kind);
+        Kind kind() const { return kind_; }
+        // "This build of Tarnwick does not include the screensaver."
+        QString userText() const;
+        const char *what() const noexcept override;
+        bool operator==(const InstallError &other) const { return kind_ == other.kind_; }
+
+    private:
+        Kind kind_;
+    };
+
+    // A file operation of install() or uninstall() failed. userText() (also what()) names the path and the
+    // system's reason, for the caller to show.
+    class FileError : public std::exception {
+    public:
+        enum class Kind {
+            createFolder, // the folder that holds the installed copy could not be made
+            copy,         // the carried saver could not be copied (includes items refused in it)
+            replace,      // the finished copy could not take the installed copy's place
+            moveToTrash,  // the installed copy could not be moved to the trash (also when there is none)
+        };
+
+        FileError(Kind kind, QString path, QString reason);
+        Kind kind() const { return kind_; }
+        QString path() const { return path_; }
+        QString reason() const { return reason_; }
+        QString userText() const;
+        const char *what() const noexcept override { return what_.c_str(); }
+
+    private:
+        Kind kind_;
+        QString path_;
+        QString reason_;
+        std::string what_;
+    };
+
+    ScreensaverInstaller() = delete;
+
+    // The carried saver, or none when nothing exists there (a build without it).
+    static std::optional<QString> bundledSaver();
+    static bool isCarried() { return bundledSaver().has_value(); }
+    // Where the saver is installed for this user.
+    static QString installedPath();
+    // Whether an item (of any kind, also a dangling link) exists at installedPath().
+    static bool isInstalled();
+
+    // Copies the carried saver to a hidden ".Tarnwick-<UUID>.saver" beside the installed copy and swaps it into
+    // place in one step (the old copy is then removed), logs "Screensaver installed (build <build or ?>)" and
+    // calls reloadHosts(quitSettings). Throws InstallError when the saver is not carried, FileError when a file
+    // operation fails; then the hidden copy is removed again and an installed copy is left as it was. Hidden copies
+    // that an interrupted earlier install left in the folder (named exactly so) are removed first.
+    //
+    // Inside the carried tree folders, regular files (with their permission bits, set-id bits dropped) and links
+    // are copied; a link is copied as a link, and only when its target is relative and stays inside the tree: a
+    // link that leads out (an absolute target, or ".." past the top) is refused and fails the copy, as does any
+    // other kind of item (FIFO, socket, device). Links are never followed, except the carried path itself.
+    static void install(bool quitSettings);
+
+    // At launch: reinstalls quietly (install(false)) when the saver is installed and carried, the carried build is
+    // readable, and the installed build is unreadable or orders before it (compareBuilds). Never throws: a failure
+    // is logged as "Screensaver update failed: <text>".
+    static void updateIfInstalled();
+
+    // Moves the installed copy to the desktop trash, logs "Screensaver moved to the Trash" and calls
+    // reloadHosts(true). Throws FileError (nothing logged, hosts not told) when that fails, also when nothing is
+    // installed.
+    static void uninstall();
+
+    // The "build" string of the saver at `saver`, or none when build-info.json is missing, unreadable, not a JSON
+    // object, or its "build" is not a string.
+    static std::optional<QString> build(const QString &saver);
+    // The installed copy's "version", else its "build"; none when neither is a string or the file is unreadable.
+    static std::optional<QString> installedVersion();
+
+    // Tells the saver host that the installed copy changed: notifier() emits saverChanged(quitSettings). There is
+    // no system settings process to quit here; the flag only says whether the user made the change.
+    static void reloadHosts(bool quitSettings);
+    static ScreensaverHostNotifier &notifier();
+
+    // Shows the design picker, which is the app's own saver settings: calls the hook the app set, or logs
+    // "Screen saver picker: no settings window yet" while there is none. Never throws; a hook's exception is
+    // logged as "Screen saver picker: could not open it (<text>)".
+    static void openPicker();
+    static void setPickerHook(std::function<void()> hook);
+
+    // Where the carried saver is looked for; an empty path restores platform::Paths::bundledSaver().
+    static void setBundledSaverPath(QString path);
+
+    // Orders builds as text with runs of ASCII digits compared by their value ("100" after "99", "1.10" after
+    // "1.9"); leading zeros do not count ("007" equals "7"). Other characters compare by their UTF-16 code units.
+    static std::strong_ordering compareBuilds(const QString &left, const QString &right);
+
+    // The file inside a saver folder that holds its build and version.
+    static QString buildInfoFileName();
+};
+
+} // namespace tarnwick
