@@ -10,14 +10,14 @@ import QtQuick.Layouts
 // one line and end in an ellipsis. Texts are shown as plain text.
 //
 //     LauncherRow {
-//         pathData: Glyphs.moon; title: "Awake"; fact: "Off"
+//         glyph: Glyphs.moon; title: "Awake"; fact: "Off"
 //         onOpen: controller.handleAction("awake", {})
 //     }
 Item {
     id: row
 
-    /// The icon's path data in a 16-unit box.
-    property string pathData
+    /// The icon: SVG path data in a 16-unit box.
+    property string glyph
     property string title
     property string fact
     /// The row asks for attention: accent colours and a tinted background.
@@ -70,7 +70,7 @@ Item {
         LauncherGlyph {
             objectName: "launcherRowGlyph"
             Layout.alignment: Qt.AlignVCenter
-            pathData: row.pathData
+            pathData: row.glyph
             size: 16
             color: row.hot ? Palette.accentText : LanternPalette.ink
         }

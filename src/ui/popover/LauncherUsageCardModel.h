@@ -20,7 +20,7 @@ namespace tarnwick {
 
 // Everything the usage card of the Code page shows, worked out from its inputs: the popover's model hands it
 // the Claude quota, the seven-day burn, the popover's clock and the reset phrase, and the card's QML only
-// binds to what this object publishes. The one piece of state of its own is the chart's hovered day, which
+// binds to what this object publishes. The only state of its own is the chart's hovered day, which
 // the card's hover layer moves through hoverAt() and hoverLeft() and which survives new inputs.
 class LauncherUsageCardModel : public QObject {
     Q_OBJECT

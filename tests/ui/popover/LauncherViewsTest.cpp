@@ -155,7 +155,7 @@ TEST_P(LauncherAppearance, RowColoursFollowHotLoadingAndHover) {
     for (const auto &test : cases) {
         SCOPED_TRACE(test.name);
         QmlTestEngine qml;
-        auto *row = qobject_cast<QQuickItem *>(qml.create(rowUrl, {{QStringLiteral("pathData"), squareGlyph},
+        auto *row = qobject_cast<QQuickItem *>(qml.create(rowUrl, {{QStringLiteral("glyph"), squareGlyph},
                                                                   {QStringLiteral("title"), QStringLiteral("Clean up")},
                                                                   {QStringLiteral("fact"), QStringLiteral("4.2 GB")},
                                                                   {QStringLiteral("hot"), test.hot},
@@ -348,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(LightAndDark, LauncherAppearance, ::testing::Bool(), ap
 
 TEST(LauncherRow, OneClickAnywhereInThePaddedRowOpensOnce) {
     QmlTestEngine qml;
-    auto *row = qobject_cast<QQuickItem *>(qml.create(rowUrl, {{QStringLiteral("pathData"), squareGlyph},
+    auto *row = qobject_cast<QQuickItem *>(qml.create(rowUrl, {{QStringLiteral("glyph"), squareGlyph},
                                                               {QStringLiteral("title"), QStringLiteral("Awake")},
                                                               {QStringLiteral("fact"), QStringLiteral("Off")}}));
     ASSERT_NE(row, nullptr);
@@ -395,7 +395,7 @@ TEST(LauncherRow, LongTextsElideOnOneLineAndTheGapStaysAtLeastEight) {
     const QString longTitle = QStringLiteral("A feature with a remarkably long name that cannot fit");
     const QString longFact = QStringLiteral("a fact that goes on and on and on for ever");
     auto *row = qobject_cast<QQuickItem *>(qml.create(
-        rowUrl, {{QStringLiteral("pathData"), squareGlyph}, {QStringLiteral("title"), longTitle},
+        rowUrl, {{QStringLiteral("glyph"), squareGlyph}, {QStringLiteral("title"), longTitle},
                  {QStringLiteral("fact"), longFact}}));
     ASSERT_NE(row, nullptr);
     ASSERT_FALSE(qml.render(row, sizeOf(row, 316)).isNull());
