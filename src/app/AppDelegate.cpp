@@ -33,6 +33,7 @@
 #include "quota/PaceNotifier.h"
 #include "quota/PollingService.h"
 #include "quota/SessionPace.h"
+#include "saver-app/ScreensaverInstaller.h"
 #include "service/APIClient.h"
 #include "service/APIError.h"
 #include "service/AuthRecoveryCoordinator.h"
@@ -409,6 +410,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     updateHooks_->installInterfaceTest();
 
     statusBar_->setupStatusItem();
+    // A saver the user installed from an older build is brought up to the carried one (quietly: nothing
+    // the user has open is disturbed).
+    ScreensaverInstaller::updateIfInstalled();
     if (environment_.showTrayItem) {
         detach(showTrayItem());
     }

@@ -1,4 +1,5 @@
 import Tarnwick.Kit
+import Tarnwick.Popover
 import QtQuick
 import QtQuick.Layouts
 
@@ -15,8 +16,8 @@ Rectangle {
     /// The button's title; empty shows no button.
     property string actionTitle
     property bool critical: false
-    /// The colour of a calm note's text: the launcher palette's "hot" pair.
-    readonly property color hot: Appearance.dark ? "#F39B70" : "#8F3315"
+    /// The colour of a calm note's text.
+    readonly property color hot: LauncherPalette.hot
 
     signal activated()
 

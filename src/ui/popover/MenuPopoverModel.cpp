@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "quota/PlanDisplayName.h"
+#include "saver-app/ScreensaverInstaller.h"
 #include "ui/kit/PopoverFormat.h"
 
 #include <QRegularExpression>
@@ -246,9 +247,28 @@ bool MenuPopoverModel::showsScreensaverInvite(bool dismissed, bool justInstalled
 
 // ---- The object ---------------------------------------------------------------------------------------------------
 
+MenuPopoverModel::ScreensaverEnvironment MenuPopoverModel::ScreensaverEnvironment::installer() {
+    ScreensaverEnvironment environment;
+    environment.isCarried = [] { return ScreensaverInstaller::isCarried(); };
+    environment.isInstalled = [] { return ScreensaverInstaller::isInstalled(); };
+    environment.install = []() -> std::optional<QString> {
+        try {
+            ScreensaverInstaller::install(true);
+        } catch (const ScreensaverInstaller::InstallError &error) {
+            return error.userText();
+        } catch (const ScreensaverInstaller::FileError &error) {
+            return error.userText();
+        }
+        return std::nullopt;
+    };
+    environment.openPicker = [] { ScreensaverInstaller::openPicker(); };
+    return environment;
+}
+
 MenuPopoverModel::MenuPopoverModel(QObject *parent)
     : QObject(parent)
     , clock_(&platform::Clock::system())
+    , screensaver_(ScreensaverEnvironment::installer())
     , usageCard_(new LauncherUsageCardModel(this)) {
     ticker_.setInterval(tickMilliseconds);
     connect(&ticker_, &QTimer::timeout, this, &MenuPopoverModel::tick);

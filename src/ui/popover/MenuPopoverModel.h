@@ -183,6 +183,9 @@ public:
         std::function<bool()> isInstalled;
         std::function<std::optional<QString>()> install;
         std::function<void()> openPicker;
+
+        // The app's own: ScreensaverInstaller (the install asks no other program to quit).
+        static ScreensaverEnvironment installer();
     };
 
     // ---- The object -----------------------------------------------------------------------------------------
@@ -197,7 +200,7 @@ public:
 
     // Where time comes from (the system clock unless set; the clock must outlive the model).
     void setClock(platform::Clock *clock);
-    // The screen saver's side (nothing is carried unless set).
+    // The screen saver's side (ScreensaverEnvironment::installer() unless set).
     void setScreensaverEnvironment(ScreensaverEnvironment environment);
     // How often the clock is read while the popover is open.
     static constexpr int tickMilliseconds = 30'000;

@@ -20,12 +20,30 @@ Rectangle {
 
     implicitWidth: 344
     implicitHeight: stack.implicitHeight
-    // The popover's own background colour (the launcher palette's popover background has these values).
-    color: LanternPalette.page
+    color: LauncherPalette.popoverBackground
 
     MenuPopoverModel {
         id: popoverModel
         controller: view.controller
+        onChanged: view.settlePending = true
+    }
+
+    // Wrapped texts need another layout pass once their width is known, and Qt Quick Layouts give up on
+    // nested passes after two rounds, leaving rows at their old sizes. So after a change, once the next frame
+    // is out, every layout is asked for one more pass.
+    property bool settlePending: true
+    onWidthChanged: settlePending = true
+    onVisibleChanged: settlePending = true
+    onSettlePendingChanged: if (settlePending && Window.window) Window.window.update()
+
+    Connections {
+        target: view.Window.window
+        function onFrameSwapped() {
+            if (view.settlePending) {
+                view.settlePending = false
+                LayoutSettler.settle(stack)
+            }
+        }
     }
 
     // The hidden shortcuts: no space, no clicks, no accessibility; they answer while this content is shown

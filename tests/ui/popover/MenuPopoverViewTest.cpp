@@ -105,11 +105,32 @@ protected:
         return item != nullptr && item->isVisible();
     }
 
-    // A busy popover: a plan, a fresh reading, the sign-in ending soon, Code and Agents, an invite and the
-    // notification banner.
+    // A busy popover: a plan, a fresh reading with the session and week figures and a week of usage, the
+    // sign-in ending soon, Code and Agents, an invite and the notification banner.
     void busyState() {
         bar->refreshTeam = [this](int age) { calls << QStringLiteral("team:") + QString::number(age); };
-        bar->setQuotaState(quotaRead(4 * 60 + 5));
+        QuotaState quota = quotaRead(4 * 60 + 5);
+        AnthropicQuotaState vendor = AnthropicQuotaState::empty();
+        vendor.source = AnthropicQuotaState::Source::oauthAPI;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        vendor.fiveHourPct = 62.4;
+        vendor.fiveHourResetsAt = now.addSecs(2 * 3600 + 12 * 60);
+        vendor.sevenDayPct = 84.0;
+        vendor.sevenDayResetsAt = now.addDays(3);
+        vendor.extraUsageEnabled = true;
+        vendor.usedCredits = 12.5;
+        vendor.monthlyLimit = 50;
+        vendor.subscriptionType = QStringLiteral("claude_max");
+        vendor.rateLimitTier = QStringLiteral("default_claude_max_20x");
+        quota.anthropicState = vendor;
+        bar->setQuotaState(quota);
+        std::vector<DailyUsage> days;
+        const qint64 tokens[] = {820'000, 1'240'000, 0, 310'000, 2'050'000, 1'600'000, 940'000};
+        for (int day = 0; day < 7; ++day) {
+            days.push_back(DailyUsage{now.addDays(day - 6).toString(QStringLiteral("yyyy-MM-dd")), tokens[day] / 2,
+                                      tokens[day] / 2, static_cast<double>(tokens[day]) / 250'000.0});
+        }
+        bar->setSevenDayBurn(SevenDayBurn::from(days));
         bar->setClaudeSignIn(ClaudeSignInState::endingSoon(QDateTime::currentDateTimeUtc().addSecs(2 * 3600 + 90)));
         bar->setTownInvites({TownInvite{QStringLiteral("7"), QStringLiteral("inv-7"), QStringLiteral("Grace Hopper"),
                                         QStringLiteral("the harbour"), QDateTime::currentDateTimeUtc().addDays(1)}});
@@ -147,8 +168,23 @@ TEST_P(MenuPopoverPicture, DrawsABusyPopoverAndKeepsAPicture) {
     ASSERT_TRUE(waitUntil([&] { return bar->popoverWindow()->isExposed(); }, 5s));
     QQuickItem *view = bar->popoverContent();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(bar->popoverWindow()->size(), implicitSizeOf(view));
-    picture = bar->popoverWindow()->grabWindow();
+    // Wrapped texts and the usage card settle their heights over a few frames; the window follows the
+    // content's size. The picture is kept once two frames in a row come out the same.
+    bool settled = false;
+    for (int round = 0; round < 8 && !settled; ++round) {
+        const QImage frame = bar->popoverWindow()->grabWindow();
+        QTest::qWait(50);
+        settled = frame == picture && bar->popoverWindow()->size() == implicitSizeOf(view);
+        picture = frame;
+    }
+    EXPECT_TRUE(settled) << "the popover's layout does not settle";
+    // Every row got its full size: a wrapped invite is two lines high, and a row shown late is laid out.
+    for (const char *name : {"townInvite_7", "usageCard", "bannerRow", "messagesRow"}) {
+        QQuickItem *row = part(view, name);
+        ASSERT_NE(row, nullptr) << name;
+        EXPECT_DOUBLE_EQ(row->height(), row->implicitHeight()) << name;
+        EXPECT_DOUBLE_EQ(row->width(), 344 - 2 * 14) << name;
+    }
     ASSERT_FALSE(picture.isNull());
 
     const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
@@ -164,8 +200,8 @@ TEST_P(MenuPopoverPicture, DrawsABusyPopoverAndKeepsAPicture) {
     EXPECT_EQ(part<QObject>(view, "lastReadText")->property("text").toString(), QStringLiteral("4 min ago"));
     EXPECT_EQ(part<QObject>(view, "noteText")->property("text").toString(),
               QStringLiteral("Claude Code sign-in ends in 2 h."));
-    for (const char *name : {"header", "popoverTabs", "connectionNote", "townInvite_7", "bannerRow", "messagesRow",
-                             "openButton", "moreButton"}) {
+    for (const char *name : {"header", "popoverTabs", "connectionNote", "townInvite_7", "usageCard", "bannerRow",
+                             "messagesRow", "openButton", "moreButton"}) {
         EXPECT_TRUE(shown(view, name)) << name;
     }
     // Drawn where the layout put them: the tabs' selected fill and the open button's capsule.
