@@ -117,11 +117,13 @@ QCoro::Task<bool> serviceAcceptsKey(QString key, QNetworkAccessManager *session)
 
 } // namespace
 
-AppDelegate::AppDelegate() : AppDelegate(Environment{}) {}
+AppDelegate::AppDelegate()
+    : AppDelegate(Environment{}) {}
 
 AppDelegate::AppDelegate(Environment environment, QObject *parent)
-    : QObject(parent), environment_(std::move(environment)),
-      keychainService_(environment_.keychainServiceName) {
+    : QObject(parent)
+    , environment_(std::move(environment))
+    , keychainService_(environment_.keychainServiceName) {
     Environment &env = environment_;
     if (env.preferences == nullptr) {
         env.preferences = &platform::Preferences::shared();
@@ -168,16 +170,16 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
     quotaDependencies.clock = env.clock;
     quotaDependencies.log = env.log;
     anthropicQuotaService_ = std::make_unique<AnthropicQuotaService>(quotaDependencies);
-    paceNotifier_ = std::make_unique<PaceNotifier>(*env.preferences, *env.notifications, *env.clock,
-                                                   *notificationsLog_);
+    paceNotifier_ =
+        std::make_unique<PaceNotifier>(*env.preferences, *env.notifications, *env.clock, *notificationsLog_);
     claudeSignIn_ = std::make_unique<ClaudeSignIn>();
     const QPointer<AppDelegate> weak(this);
-    claudeSignInNotifier_ = std::make_unique<ClaudeSignInNotifier>(
-        *env.preferences, *paceNotifier_, *env.notifications, *env.clock, *notificationsLog_, [weak] {
-            if (weak) {
-                weak->claudeSignIn_->signIn();
-            }
-        });
+    claudeSignInNotifier_ = std::make_unique<ClaudeSignInNotifier>(*env.preferences, *paceNotifier_, *env.notifications,
+                                                                   *env.clock, *notificationsLog_, [weak] {
+                                                                       if (weak) {
+                                                                           weak->claudeSignIn_->signIn();
+                                                                       }
+                                                                   });
     PushRegistration::Services pushServices;
     pushServices.defaults = env.preferences;
     pushServices.log = env.log;
@@ -190,10 +192,10 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
     updateGate_ = std::make_unique<UpdateInstallGate>(gateOptions);
     updateHooks_ = std::make_unique<UpdateHooks>(*updateGate_, *env.log);
     const QString home = env.homeDirectory;
-    liveActivity_ = std::make_unique<LiveActivityWatcher>(
-        QStringList{QDir(home).filePath(QStringLiteral(".claude/projects")),
-                    QDir(home).filePath(QStringLiteral(".codex/sessions"))},
-        *env.clock);
+    liveActivity_ =
+        std::make_unique<LiveActivityWatcher>(QStringList{QDir(home).filePath(QStringLiteral(".claude/projects")),
+                                                          QDir(home).filePath(QStringLiteral(".codex/sessions"))},
+                                              *env.clock);
     connect(liveActivity_.get(), &LiveActivityWatcher::activity, activityBroadcaster_.get(),
             &ActivityBroadcaster::broadcast);
 
@@ -455,7 +457,8 @@ QCoro::Task<void> AppDelegate::launchMonitoring() {
 QCoro::Task<void> AppDelegate::showTrayItem() {
     const QPointer<AppDelegate> self(this);
     // A StatusNotifierItem where the desktop hosts them, else Qt's tray icon.
-    std::unique_ptr<platform::TrayItem> item = co_await platform::TrayItemFactory::create(QDBusConnection::sessionBus());
+    std::unique_ptr<platform::TrayItem> item =
+        co_await platform::TrayItemFactory::create(QDBusConnection::sessionBus());
     if (!self || !item) {
         co_return;
     }
@@ -494,9 +497,8 @@ void AppDelegate::drawTrayItem() {
     // scheme has dark panels. The host asks for the sizes it shows.
     const bool darkDesktop = environment_.appearance != nullptr && isDarkAppearance(*environment_.appearance);
     const StatusItemImage::Panel panel = darkDesktop ? StatusItemImage::Panel::dark : StatusItemImage::Panel::light;
-    trayItem_->setIcon([image, panel](const QSize &size) {
-        return image.image(std::min(size.width(), size.height()), 1, panel);
-    });
+    trayItem_->setIcon(
+        [image, panel](const QSize &size) { return image.image(std::min(size.width(), size.height()), 1, panel); });
     const QString title = StatusItemTitle::fromState(state).text();
     trayItem_->setTitle(title);
     trayItem_->setToolTip(QStringLiteral("Tarnwick"), title.trimmed());
@@ -568,33 +570,44 @@ void AppDelegate::subscribe(const typename QtPrivate::FunctionPointer<Signal>::O
 }
 
 void AppDelegate::subscribeSignInState() {
-    subscribe(claudeSignIn_.get(), &ClaudeSignIn::isWaitingChanged,
-              [this] { statusBar_->setClaudeSigningIn(claudeSignIn_->isWaiting()); }, true);
+    subscribe(
+        claudeSignIn_.get(), &ClaudeSignIn::isWaitingChanged,
+        [this] { statusBar_->setClaudeSigningIn(claudeSignIn_->isWaiting()); }, true);
     connect(claudeSignInNotifier_.get(), &ClaudeSignInNotifier::signInRequested, this,
             [this] { claudeSignIn_->signIn(); });
-    subscribe(anthropicQuotaService_.get(), &AnthropicQuotaService::signInStateChanged,
-              [this] { claudeSignInStateChanged(anthropicQuotaService_->signInState()); }, true);
+    subscribe(
+        anthropicQuotaService_.get(), &AnthropicQuotaService::signInStateChanged,
+        [this] { claudeSignInStateChanged(anthropicQuotaService_->signInState()); }, true);
 }
 
 void AppDelegate::subscribeServices() {
     PollingService *polling = pollingService_.get();
-    subscribe(polling, &PollingService::quotaStateChanged, [this] { quotaStateChanged(); }, true);
+    subscribe(
+        polling, &PollingService::quotaStateChanged, [this] { quotaStateChanged(); }, true);
     // The Claude quota's current value is skipped: the service quota's first delivery merges it already.
-    subscribe(anthropicQuotaService_.get(), &AnthropicQuotaService::stateChanged,
-              [this] { claudeQuotaChanged(anthropicQuotaService_->state()); }, false);
-    subscribe(polling, &PollingService::sevenDayBurnChanged, [this] { sevenDayBurnChanged(); }, true);
-    subscribe(polling, &PollingService::awaitingFirstAnswerChanged, [this] { awaitingFirstAnswerChanged(); }, true);
-    subscribe(polling, &PollingService::unreadNotificationCountChanged, [this] { notificationCountChanged(); },
-              true);
-    subscribe(polling, &PollingService::messagesUnreadChanged, [this] { messagesUnreadChanged(); }, true);
-    subscribe(polling, &PollingService::townInvitesChanged, [this] { townInvitesChanged(); }, true);
-    subscribe(polling, &PollingService::authFailedChanged, [this] {
-        if (pollingService_->authFailed()) {
-            authFailed();
-        }
-    }, true);
-    subscribe(clientPolicyService_.get(), &ClientPolicyService::currentChanged, [this] { clientPolicyChanged(); },
-              true);
+    subscribe(
+        anthropicQuotaService_.get(), &AnthropicQuotaService::stateChanged,
+        [this] { claudeQuotaChanged(anthropicQuotaService_->state()); }, false);
+    subscribe(
+        polling, &PollingService::sevenDayBurnChanged, [this] { sevenDayBurnChanged(); }, true);
+    subscribe(
+        polling, &PollingService::awaitingFirstAnswerChanged, [this] { awaitingFirstAnswerChanged(); }, true);
+    subscribe(
+        polling, &PollingService::unreadNotificationCountChanged, [this] { notificationCountChanged(); }, true);
+    subscribe(
+        polling, &PollingService::messagesUnreadChanged, [this] { messagesUnreadChanged(); }, true);
+    subscribe(
+        polling, &PollingService::townInvitesChanged, [this] { townInvitesChanged(); }, true);
+    subscribe(
+        polling, &PollingService::authFailedChanged,
+        [this] {
+            if (pollingService_->authFailed()) {
+                authFailed();
+            }
+        },
+        true);
+    subscribe(
+        clientPolicyService_.get(), &ClientPolicyService::currentChanged, [this] { clientPolicyChanged(); }, true);
 }
 
 // ---- Keys and monitoring ----------------------------------------------------------------------------------------
@@ -1042,10 +1055,10 @@ QCoro::Task<void> AppDelegate::signOut() {
     }
     resetStatusBarCounts();
 
-    const bool remove = co_await confirm(ConfirmationPrompt::Request{
-        QStringLiteral("Remove telemetry config?"),
-        QStringLiteral("Also remove Tarnwick telemetry config from your AI coding tools?"), QStringLiteral("Remove"),
-        QStringLiteral("Keep")});
+    const bool remove = co_await confirm(
+        ConfirmationPrompt::Request{QStringLiteral("Remove telemetry config?"),
+                                    QStringLiteral("Also remove Tarnwick telemetry config from your AI coding tools?"),
+                                    QStringLiteral("Remove"), QStringLiteral("Keep")});
     if (!self) {
         co_return;
     }
@@ -1077,8 +1090,8 @@ QCoro::Task<void> AppDelegate::revokeKey(QString apiKey, QString keyID) {
     try {
         co_await client.deleteAPIKey(keyID);
     } catch (...) {
-        const QString line =
-            QStringLiteral("[Tarnwick] Warning: Failed to revoke API key server-side: ") + errorText(std::current_exception());
+        const QString line = QStringLiteral("[Tarnwick] Warning: Failed to revoke API key server-side: ") +
+                             errorText(std::current_exception());
         std::fprintf(stdout, "%s\n", line.toUtf8().constData());
         std::fflush(stdout);
     }

@@ -1,5 +1,6 @@
 #include "saver-app/ScreensaverInstaller.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/Paths.h"
 #include "saver-app/ScreensaverHostNotifier.h"
 #include "service/DebugLog.h"
@@ -63,30 +64,8 @@ QString removeTree(const QString &path) {
     return error ? QString::fromStdString(error.message()) : QString();
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return fd_; }
-    // Closes now and reports a failed close (a write that did not reach the disk can show up only here).
-    int close() {
-        const int result = ::close(std::exchange(fd_, -1));
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
-
 std::optional<QByteArray> readSmallFile(const QString &path) {
-    const Descriptor fd(::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const platform::FileDescriptor fd(::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0) {
         return std::nullopt;
     }
@@ -249,7 +228,7 @@ private:
 
     void copyFile(const QString &from, const QString &to, bool isTop, mode_t mode) {
         const int readFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (isTop ? 0 : O_NOFOLLOW);
-        const Descriptor source(::open(encoded(from).constData(), readFlags));
+        const platform::FileDescriptor source(::open(encoded(from).constData(), readFlags));
         if (source.get() < 0) {
             failOn(from, errno);
         }
@@ -260,7 +239,7 @@ private:
         if (!S_ISREG(info.st_mode)) {
             fail(QStringLiteral("\"%1\" is not a file, folder or link").arg(from));
         }
-        Descriptor target(
+        platform::FileDescriptor target(
             ::open(encoded(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
         if (target.get() < 0) {
             failOn(to, errno);

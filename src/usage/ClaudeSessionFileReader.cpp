@@ -1,5 +1,6 @@
 #include "usage/ClaudeSessionFileReader.h"
 
+#include "platform/FileDescriptor.h"
 #include "usage/ClaudeJSONLParser.h"
 
 #include <QFile>
@@ -170,22 +171,6 @@ private:
     std::size_t dropped_ = 0; // calls dropped from the front of toolCalls during this read
 };
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 } // namespace
 
 struct ClaudeSessionFileReader::Context::Impl {
@@ -231,7 +216,7 @@ bool ClaudeSessionFileReader::isUnchanged(const QString &path, const ClaudeFileS
 void ClaudeSessionFileReader::parseNewLines(const QString &path, ClaudeFileState &state,
                                             const std::optional<std::string> &sessionFilter, Context &context) {
     // Non-blocking so that a FIFO in a log's place cannot hold the scan; it is then refused as not a file.
-    const FileDescriptor file(
+    const platform::FileDescriptor file(
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.get() < 0)
         return;

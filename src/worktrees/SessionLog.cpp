@@ -1,5 +1,7 @@
 #include "worktrees/SessionLog.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <QFile>
 
 #include <nlohmann/json.hpp>
@@ -13,23 +15,6 @@
 namespace tarnwick {
 
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // The position of the closing quote of the JSON string literal that opens at `open`, or npos when it
 // is not closed before the end of its line.
@@ -57,7 +42,7 @@ QByteArray SessionLog::readBlock(const QString &logPath, bool tailOnly) {
         return {};
     }
     // O_NONBLOCK: opening a FIFO would otherwise wait for a writer.
-    const Descriptor file(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    const platform::FileDescriptor file(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.get() < 0) {
         return {};
     }
