@@ -1,6 +1,5 @@
 import Tarnwick.Kit
 import QtQuick
-import QtQuick.Controls
 
 // The header's round refresh button: a circular arrow that makes one full turn per press (ease-in-out,
 // 0.6 s; a press during a spin adds a turn), drawn in the ink colour on the hover fill while hovered.
@@ -29,9 +28,13 @@ LanternPress {
         button.refresh();
     }
     Accessible.name: "Refresh"
-    ToolTip.visible: hovered
-    ToolTip.delay: 600
-    ToolTip.text: helpText
+    // A press item takes one content item; the tip is held as a value, parented to the item.
+    readonly property LanternToolTip toolTip: LanternToolTip {
+        parent: button
+        shown: button.hovered
+        delay: 600
+        text: button.helpText
+    }
 
     Rectangle {
         objectName: "refreshCircle"

@@ -1,6 +1,5 @@
 import Tarnwick.Kit
 import QtQuick
-import QtQuick.Controls
 
 // The wide "Open Tarnwick" capsule of the footer, with its shortcut beside the title; it takes the width
 // it is given and is 36 high.
@@ -21,9 +20,13 @@ LanternPress {
         radius: button.height / 2
     }
     Accessible.name: "Open Tarnwick"
-    ToolTip.visible: hovered
-    ToolTip.delay: 600
-    ToolTip.text: helpText
+    // A press item takes one content item; the tip is held as a value, parented to the item.
+    readonly property LanternToolTip toolTip: LanternToolTip {
+        parent: button
+        shown: button.hovered
+        delay: 600
+        text: button.helpText
+    }
 
     Item {
         Rectangle {

@@ -1,7 +1,6 @@
 import Tarnwick.Kit
 import Tarnwick.Popover
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 
 // One flat launcher row of the Code page: a glyph, the feature's title, a flexible gap of at least 8, the one
@@ -136,8 +135,10 @@ Item {
         anchors.fill: parent
         hoverEnabled: true
         onClicked: row.activate()
-        ToolTip.visible: containsMouse && row.tooltip.length > 0
-        ToolTip.text: row.tooltip
-        ToolTip.delay: 700
+        LanternToolTip {
+            shown: area.containsMouse
+            delay: 700
+            text: row.tooltip
+        }
     }
 }

@@ -1,7 +1,6 @@
 import Tarnwick.Kit
 import Tarnwick.Popover
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 
 // The Code page's usage card: one warning row per window on course to hit its cap, then a card with the
@@ -156,9 +155,11 @@ Item {
                 HoverHandler {
                     id: paceHover
                 }
-                ToolTip.visible: paceHover.hovered
-                ToolTip.text: tooltip
-                ToolTip.delay: 700
+                LanternToolTip {
+                    shown: paceHover.hovered
+                    delay: 700
+                    text: paceRow.tooltip
+                }
             }
         }
 
@@ -307,9 +308,11 @@ Item {
                         HoverHandler {
                             id: chartHover
                         }
-                        ToolTip.visible: chartHover.hovered
-                        ToolTip.text: tooltip
-                        ToolTip.delay: 700
+                        LanternToolTip {
+                            shown: chartHover.hovered
+                            delay: 700
+                            text: chart.tooltip
+                        }
                     }
 
                     RowLayout {
@@ -373,9 +376,11 @@ Item {
                                 HoverHandler {
                                     id: columnHover
                                 }
-                                ToolTip.visible: columnHover.hovered && tooltip.length > 0
-                                ToolTip.text: tooltip
-                                ToolTip.delay: 700
+                                LanternToolTip {
+                                    shown: columnHover.hovered
+                                    delay: 700
+                                    text: column.tooltip
+                                }
                             }
                         }
                     }

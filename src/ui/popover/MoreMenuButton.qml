@@ -1,7 +1,6 @@
 import Tarnwick.Kit
 import Tarnwick.Popover
 import QtQuick
-import QtQuick.Controls
 
 // The footer's round "More" button: three dots on a card-coloured circle; a click anywhere on it opens the
 // menu of app commands just below it. It has no hover or pressed look of its own: the menu is the feedback.
@@ -43,9 +42,11 @@ Item {
     HoverHandler {
         id: hover
     }
-    ToolTip.visible: hover.hovered
-    ToolTip.delay: 600
-    ToolTip.text: helpText
+    LanternToolTip {
+        shown: hover.hovered
+        delay: 600
+        text: button.helpText
+    }
 
     PopUpMenuArea {
         objectName: "moreMenuArea"

@@ -1,6 +1,5 @@
 import Tarnwick.Kit
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 
 // The popover's top row: the claw mark, the wordmark, the plan or offline tag, and at the right the age of
@@ -82,9 +81,11 @@ RowLayout {
             HoverHandler {
                 id: ageHover
             }
-            ToolTip.visible: ageHover.hovered
-            ToolTip.delay: 600
-            ToolTip.text: helpText
+            LanternToolTip {
+                shown: ageHover.hovered
+                delay: 600
+                text: ageText.helpText
+            }
         }
 
         HeaderRefreshButton {

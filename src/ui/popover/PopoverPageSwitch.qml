@@ -1,6 +1,5 @@
 import Tarnwick.Kit
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 
 // The segmented page switch: one segment per page on the card background, the selected one filled with
@@ -41,9 +40,13 @@ CardBackground {
                 depth: 1
                 Accessible.name: modelData.accessibleName
                 Accessible.selected: selected
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
-                ToolTip.text: helpText
+                // A press item takes one content item; the tip is held as a value, parented to the item.
+                readonly property LanternToolTip toolTip: LanternToolTip {
+                    parent: segment
+                    shown: segment.hovered
+                    delay: 600
+                    text: segment.helpText
+                }
                 onClicked: bar.pageChosen(segment.page)
 
                 Rectangle {

@@ -1,6 +1,5 @@
 import Tarnwick.Kit
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 
 // One town invite: two speech bubbles, "<name> wants to chat in town · Join", on a small card; a click joins.
@@ -17,9 +16,13 @@ LanternPress {
     depth: 0.985
     implicitHeight: card.implicitHeight
     Accessible.name: senderName + " wants to chat in town. Join"
-    ToolTip.visible: hovered
-    ToolTip.delay: 600
-    ToolTip.text: helpText
+    // A press item takes one content item; the tip is held as a value, parented to the item.
+    readonly property LanternToolTip toolTip: LanternToolTip {
+        parent: invite
+        shown: invite.hovered
+        delay: 600
+        text: invite.helpText
+    }
 
     CardBackground {
         id: card

@@ -129,6 +129,37 @@ static std::string componentCaseName(const ::testing::TestParamInfo<LanternCompo
 INSTANTIATE_TEST_SUITE_P(LightAndDark, LanternComponentLoads,
                          ::testing::Combine(::testing::ValuesIn(components), ::testing::Bool()), componentCaseName);
 
+// --- Tooltip ------------------------------------------------------------------------------------
+
+TEST(LanternToolTip, OpensWhileShownAndKeepsMarkupAsPlainText) {
+    QmlTestEngine qml;
+    auto *item = qobject_cast<QQuickItem *>(qml.createFromText(withImports(
+        "Item { width: 200; height: 40\n"
+        "  property bool resting: false\n"
+        "  property alias tip: tip\n"
+        "  LanternToolTip { id: tip; delay: 0; shown: parent.resting; text: \"<b>Grace</b> & <i>co</i>\" } }")));
+    ASSERT_NE(item, nullptr);
+    ASSERT_FALSE(qml.render(item, QSize(200, 40)).isNull());
+    auto *tip = item->property("tip").value<QObject *>();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_FALSE(tip->property("visible").toBool());
+
+    item->setProperty("resting", true);
+    ASSERT_TRUE(waitUntil([&] { return tip->property("visible").toBool(); }, std::chrono::seconds(10)));
+    auto *text = tip->property("contentItem").value<QObject *>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->property("textFormat").toInt(), static_cast<int>(Qt::PlainText));
+    EXPECT_EQ(text->property("text").toString(), QStringLiteral("<b>Grace</b> & <i>co</i>"));
+
+    item->setProperty("resting", false);
+    EXPECT_TRUE(waitUntil([&] { return !tip->property("visible").toBool(); }, std::chrono::seconds(10)));
+    // An empty text never opens a tip.
+    tip->setProperty("text", QString());
+    item->setProperty("resting", true);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(tip->property("visible").toBool());
+}
+
 // --- Press and buttons ---------------------------------------------------------------------------
 
 TEST(LanternPress, ShrinksToItsDepthWhilePressedAndComesBack) {
