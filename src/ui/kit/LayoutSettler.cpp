@@ -1,4 +1,4 @@
-#include "ui/popover/LayoutSettler.h"
+#include "ui/kit/LayoutSettler.h"
 
 namespace tarnwick {
 
