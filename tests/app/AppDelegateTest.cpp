@@ -668,14 +668,17 @@ TEST_F(AppDelegateTest, PollingFiguresReachTheStatusBar) {
         "town_invites": [{"id": 1, "invite_id": "inv-1", "from_name": "Ada", "place": "Harbour"}]})"));
     delegate = std::make_unique<AppDelegate>(environment());
     AppDelegate &app = *delegate;
-    QSignalSpy finished(&app, &AppDelegate::launchFinished);
+    // Read when the launch finishes: the first answer may already be in by the time the test looks.
+    std::optional<bool> awaitingAtLaunch;
+    QObject::connect(&app, &AppDelegate::launchFinished,
+                     [&] { awaitingAtLaunch = app.statusBar().awaitingFirstPoll(); });
     app.applicationDidFinishLaunching();
-    ASSERT_TRUE(waitUntil([&] { return finished.count() > 0; }, 10s));
-    EXPECT_TRUE(app.statusBar().awaitingFirstPoll()) << "mirrored while the first answer is awaited";
+    ASSERT_TRUE(waitUntil([&] { return awaitingAtLaunch.has_value(); }, 10s));
+    EXPECT_TRUE(*awaitingAtLaunch) << "mirrored while the first answer is awaited";
 
-    ASSERT_TRUE(waitUntil([&] { return !app.statusBar().townInvites().empty(); }, 10s));
+    // The counts and the usage are two answers; both reach the status bar.
     tarnwick::StatusBarController &bar = app.statusBar();
-    EXPECT_FALSE(bar.awaitingFirstPoll());
+    ASSERT_TRUE(waitUntil([&] { return !bar.townInvites().empty() && !bar.awaitingFirstPoll(); }, 10s));
     EXPECT_EQ(bar.townInvites().front().inviteId, QStringLiteral("inv-1"));
     EXPECT_EQ(bar.messagesUnread(), 5);
     EXPECT_EQ(bar.bell().unread, 2);
