@@ -5,10 +5,10 @@
 #include "service/DecodingError.h"
 #include "service/NetworkError.h"
 #include "service/NetworkSession.h"
+#include "service/ReplyOwner.h"
 #include "service/ServiceConfig.h"
 #include "service/WireJson.h"
 
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -44,24 +44,8 @@ QString trimmedOfSpacesAndTabs(const QString &text) {
 
 // The token as sent: trimmed of spaces and tabs only. Any control character left (a line break, say) could add
 // headers of its own, so it stops the request; the error never holds the token.
-QString bearerToken(const QString &accessToken) {
-    const QString token = trimmedOfSpacesAndTabs(accessToken);
-    for (const QChar c : token) {
-        if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7f) {
-            throw NetworkError::invalidRequest(
-                QStringLiteral("the Authorization header would hold a control character"));
-        }
-    }
-    return token;
-}
-
-// Errors Qt reports for an answer that did arrive with an HTTP status (it maps statuses to these); any other
-// error with a status means the transfer broke off, or a redirect was refused.
-bool isHttpAnswer(QNetworkReply::NetworkError error) {
-    const int code = int(error);
-    return error == QNetworkReply::NoError || error == QNetworkReply::ProxyAuthenticationRequiredError ||
-           (code >= 201 && code <= 299) || error == QNetworkReply::ProtocolInvalidOperationError ||
-           (code >= 401 && code <= 499);
+QByteArray bearerToken(const QString &accessToken) {
+    return ReplyOwner::checkedHeaderValue(trimmedOfSpacesAndTabs(accessToken), "Authorization");
 }
 
 // A log line without the token, should a reply ever echo it back.
@@ -102,14 +86,6 @@ QString httpFailureLine(int status, const std::optional<QByteArray> &retryAfter,
 
 } // namespace
 
-// What came back: an HTTP answer with its status and Retry-After, or an answer of another protocol (status 0).
-struct AnthropicAPIClient::Exchange {
-    bool http = false;
-    int status = 0;
-    QByteArray body;
-    std::optional<QByteArray> retryAfter;
-};
-
 QString AnthropicAPIClient::usagePath() {
     return QStringLiteral("/api/oauth/usage");
 }
@@ -126,24 +102,16 @@ AnthropicAPIClient::AnthropicAPIClient(QNetworkAccessManager *session, QObject *
     : QObject(parent)
     , session_(session != nullptr ? session : sharedNetworkAccessManager()) {}
 
-AnthropicAPIClient::~AnthropicAPIClient() {
-    // Aborting finishes each reply at once, so its call resumes with a NetworkError; destroying_ keeps those
-    // calls from touching the client on their way out.
-    destroying_ = true;
-    const std::vector<QPointer<QNetworkReply>> replies = std::exchange(inFlight_, {});
-    for (const QPointer<QNetworkReply> &reply : replies) {
-        if (reply) {
-            reply->abort();
-        }
-    }
-}
+// replies_, the last member, goes first and aborts the replies in flight; their calls touch nothing of the
+// client on their way out.
+AnthropicAPIClient::~AnthropicAPIClient() = default;
 
 void AnthropicAPIClient::setDebugLog(DebugLog &log) {
     log_ = &log;
 }
 
 QNetworkRequest AnthropicAPIClient::buildRequest(const QString &baseURL, const QString &accessToken) {
-    const QString token = bearerToken(accessToken);
+    const QByteArray token = bearerToken(accessToken);
     QString base = baseURL;
     while (base.endsWith(QLatin1Char('/'))) {
         base.chop(1);
@@ -156,7 +124,7 @@ QNetworkRequest AnthropicAPIClient::buildRequest(const QString &baseURL, const Q
     request.setTransferTimeout(int(requestTimeout.count()));
     // The token travels in a header: a redirect may only stay on the vendor's own origin.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    request.setRawHeader("Authorization", QByteArrayLiteral("Bearer ") + token.toUtf8());
+    request.setRawHeader("Authorization", QByteArrayLiteral("Bearer ") + token);
     request.setRawHeader("Accept", "application/json");
     request.setRawHeader("Content-Type", "application/json");
     request.setRawHeader("anthropic-beta", betaHeader());
@@ -190,39 +158,12 @@ std::optional<QString> AnthropicAPIClient::bodyPreview(const QByteArray &body) {
     return text;
 }
 
-QCoro::Task<AnthropicAPIClient::Exchange> AnthropicAPIClient::exchange(QNetworkRequest request) {
-    QPointer<AnthropicAPIClient> self(this);
-    QPointer<QNetworkReply> reply(session_->get(request));
-    inFlight_.push_back(reply);
-    // The request's transfer time-out bounds this wait: Qt aborts a reply that moves no data for 10 s.
-    co_await reply.data();
-    if (self && !self->destroying_) {
-        std::erase_if(self->inFlight_, [&](const QPointer<QNetworkReply> &held) { return !held || held == reply; });
-    }
-    if (!reply) {
-        throw NetworkError(QNetworkReply::OperationCanceledError, QStringLiteral("The request was cancelled."));
-    }
-    // Resumed from inside the reply's finished signal: it is deleted only once that has returned.
-    reply->deleteLater();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && isHttpAnswer(reply->error())) {
-        Exchange answer{true, status.toInt(), reply->readAll(), std::nullopt};
-        if (reply->hasRawHeader("Retry-After")) {
-            answer.retryAfter = reply->rawHeader("Retry-After");
-        }
-        co_return answer;
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        throw NetworkError::fromReply(*reply);
-    }
-    co_return Exchange{false, 0, reply->readAll(), std::nullopt};
-}
-
 QCoro::Task<AnthropicUsageResponse> AnthropicAPIClient::fetchUsage(QString accessToken) {
     const QPointer<DebugLog> log(log_ ? log_.data() : &DebugLog::shared());
     const QString token = trimmedOfSpacesAndTabs(accessToken);
     const QNetworkRequest request = buildRequest(ServiceConfig::vendorBaseURL(), accessToken);
-    const Exchange answer = co_await exchange(request);
+    // The request's transfer time-out bounds this wait; nothing of the client is touched after it.
+    const ReplyOwner::Answer answer = co_await replies_.answer(session_->get(request));
 
     if (answer.http && answer.status >= 200 && answer.status <= 299) {
         try {

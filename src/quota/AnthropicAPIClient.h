@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quota/AnthropicUsageResponse.h"
+#include "service/ReplyOwner.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -10,10 +11,8 @@
 
 #include <chrono>
 #include <optional>
-#include <vector>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 class QNetworkRequest;
 
 namespace tarnwick {
@@ -68,14 +67,9 @@ public:
     static std::optional<QString> bodyPreview(const QByteArray &body);
 
 private:
-    struct Exchange;
-
-    QCoro::Task<Exchange> exchange(QNetworkRequest request);
-
     QNetworkAccessManager *session_;
     QPointer<DebugLog> log_;
-    std::vector<QPointer<QNetworkReply>> inFlight_;
-    bool destroying_ = false;
+    ReplyOwner replies_; // last: destroyed first, it aborts the replies in flight
 };
 
 } // namespace tarnwick

@@ -9,9 +9,9 @@
 #include "service/DebugLog.h"
 #include "service/NetworkError.h"
 #include "service/NetworkSession.h"
+#include "service/ReplyOwner.h"
 #include "service/ServiceConfig.h"
 
-#include <QCoroNetworkReply>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -48,20 +48,14 @@ struct Refusal {
     }
 };
 
-QString describedFailure(const QString &prefix, const APIError &error) {
-    return prefix + error.userText();
+// A failure line of the error's own text after `prefix`: "Failed /v1/usage/status: 404 Not Found on ...".
+std::function<QString(const APIError &)> describedFailure(QString prefix) {
+    return [prefix = std::move(prefix)](const APIError &error) { return prefix + error.userText(); };
 }
 
-// Header values come from the keychain, the sign-in server and the preferences; one holding a line break could
-// add headers of its own, so such a value stops the request. The value never appears in the error.
-QByteArray headerValue(const QString &value, const char *name) {
-    for (const QChar c : value) {
-        if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7f) {
-            throw NetworkError::invalidRequest(
-                QStringLiteral("the %1 header would hold a control character").arg(QString::fromLatin1(name)));
-        }
-    }
-    return value.toUtf8();
+// A failure line of the status alone after `prefix`: "Failed POST /v1/usage/quota: HTTP 500".
+std::function<QString(const APIError &)> statusFailure(QString prefix) {
+    return [prefix = std::move(prefix)](const APIError &error) { return prefix + QString::number(error.statusCode()); };
 }
 
 bool isMethodToken(const QByteArray &method) {
@@ -76,15 +70,6 @@ QString pathSegment(const QString &id, const QString &what) {
         throw NetworkError::invalidRequest(what + QStringLiteral(" is not a usable path segment"));
     }
     return encoded;
-}
-
-// Errors Qt reports for an answer that did arrive with an HTTP status (it maps statuses to these); any other
-// error with a status means the transfer broke off after the status line.
-bool isHttpAnswer(QNetworkReply::NetworkError error) {
-    const int code = int(error);
-    return error == QNetworkReply::NoError || error == QNetworkReply::ProxyAuthenticationRequiredError ||
-           (code >= 201 && code <= 299) || error == QNetworkReply::ProtocolInvalidOperationError ||
-           (code >= 401 && code <= 499);
 }
 
 QNetworkReply *dispatch(QNetworkAccessManager *session, const QNetworkRequest &request, const QByteArray &method,
@@ -106,7 +91,8 @@ QNetworkReply *dispatch(QNetworkAccessManager *session, const QNetworkRequest &r
 
 } // namespace
 
-// One typed call: where it goes, how it authenticates, what it sends and which log lines it writes.
+// One call: where it goes, how it authenticates, what it sends, which log lines it writes and what a failed
+// answer throws.
 struct APIClient::Call {
     QString base;
     QString path;  // as sent, and as errors and log lines name it; no query
@@ -120,13 +106,8 @@ struct APIClient::Call {
     std::optional<QString> successLine;
     std::function<QString(const APIError &)> failureLine; // empty: no line
     bool userNotFoundOn404 = false;
-};
-
-// What came back: an HTTP answer with its status, or an answer of another protocol (status 0).
-struct APIClient::Exchange {
-    bool http = false;
-    int status = 0;
-    QByteArray body;
+    // The community calls: a failed answer throws CommunityAPIError with the refusal body instead of APIError.
+    bool communityRefusal = false;
 };
 
 APIClient::APIClient(QString baseURL, std::optional<QString> apiKey, QNetworkAccessManager *session, QObject *parent)
@@ -140,17 +121,9 @@ APIClient::APIClient(QString baseURL, std::optional<QString> apiKey, QNetworkAcc
     }
 }
 
-APIClient::~APIClient() {
-    // Aborting finishes each reply at once, so its call resumes with a NetworkError; destroying_ keeps those
-    // calls from touching the client on their way out.
-    destroying_ = true;
-    const std::vector<QPointer<QNetworkReply>> replies = std::exchange(inFlight_, {});
-    for (const QPointer<QNetworkReply> &reply : replies) {
-        if (reply) {
-            reply->abort();
-        }
-    }
-}
+// replies_, the last member, goes first and aborts the replies in flight; their calls touch nothing of the
+// client on their way out.
+APIClient::~APIClient() = default;
 
 void APIClient::setDebugLog(DebugLog &log) {
     log_ = &log;
@@ -177,46 +150,22 @@ QNetworkRequest APIClient::buildRequest(const Call &call) const {
     switch (call.auth) {
     case Auth::clientKey:
         if (apiKey_) {
-            request.setRawHeader("x-api-key", headerValue(*apiKey_, "x-api-key"));
+            request.setRawHeader("x-api-key", ReplyOwner::checkedHeaderValue(*apiKey_, "x-api-key"));
         }
         break;
     case Auth::givenKey:
-        request.setRawHeader("x-api-key", headerValue(call.credential, "x-api-key"));
+        request.setRawHeader("x-api-key", ReplyOwner::checkedHeaderValue(call.credential, "x-api-key"));
         break;
     case Auth::bearer:
-        request.setRawHeader("Authorization",
-                             QByteArrayLiteral("Bearer ") + headerValue(call.credential, "Authorization"));
+        request.setRawHeader("Authorization", QByteArrayLiteral("Bearer ") +
+                                                  ReplyOwner::checkedHeaderValue(call.credential, "Authorization"));
         break;
     }
     if (call.screensaver) {
-        request.setRawHeader("X-Tarnwick-Screensaver", headerValue(*call.screensaver, "X-Tarnwick-Screensaver"));
+        request.setRawHeader("X-Tarnwick-Screensaver",
+                             ReplyOwner::checkedHeaderValue(*call.screensaver, "X-Tarnwick-Screensaver"));
     }
     return request;
-}
-
-QCoro::Task<APIClient::Exchange> APIClient::exchange(QNetworkRequest request, QByteArray method,
-                                                     std::optional<QByteArray> body) {
-    QPointer<APIClient> self(this);
-    QPointer<QNetworkReply> reply(dispatch(session_, request, method, body));
-    inFlight_.push_back(reply);
-    // The request's transfer time-out bounds this wait: Qt aborts a reply that moves no data for 60 s.
-    co_await reply.data();
-    if (self && !self->destroying_) {
-        std::erase_if(self->inFlight_, [&](const QPointer<QNetworkReply> &held) { return !held || held == reply; });
-    }
-    if (!reply) {
-        throw NetworkError(QNetworkReply::OperationCanceledError, QStringLiteral("The request was cancelled."));
-    }
-    // Resumed from inside the reply's finished signal: it is deleted only once that has returned.
-    reply->deleteLater();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && isHttpAnswer(reply->error())) {
-        co_return Exchange{true, status.toInt(), reply->readAll()};
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        throw NetworkError::fromReply(*reply);
-    }
-    co_return Exchange{false, 0, reply->readAll()};
 }
 
 QCoro::Task<QByteArray> APIClient::typed(Call call) {
@@ -225,13 +174,14 @@ QCoro::Task<QByteArray> APIClient::typed(Call call) {
     if (call.beforeLine && log) {
         log->log(*call.beforeLine);
     }
-    const Exchange exchanged = co_await exchange(request, call.method, call.body);
-    const int status = exchanged.http ? exchanged.status : 0;
-    if (exchanged.http && status >= 200 && status <= 299) {
+    // Nothing of the client is touched after this wait: destroying it ends the wait.
+    const ReplyOwner::Answer answer = co_await replies_.answer(dispatch(session_, request, call.method, call.body));
+    const int status = answer.http ? answer.status : 0;
+    if (answer.http && status >= 200 && status <= 299) {
         if (call.successLine && log) {
             log->log(*call.successLine);
         }
-        co_return exchanged.body;
+        co_return answer.body;
     }
     if (call.userNotFoundOn404 && status == 404) {
         throw APIError::userNotFound();
@@ -240,57 +190,65 @@ QCoro::Task<QByteArray> APIClient::typed(Call call) {
     if (call.failureLine && log) {
         log->log(call.failureLine(error));
     }
+    if (call.communityRefusal) {
+        const Refusal refusal = Refusal::decode(answer.body);
+        throw CommunityAPIError(status, refusal.error, refusal.field);
+    }
     throw error;
 }
 
-QCoro::Task<void> APIClient::postQuotaSnapshot(nlohmann::json payload, QString apiKey) {
-    Call call;
-    call.base = baseURL_;
-    call.path = QStringLiteral("/v1/usage/quota");
-    call.method = "POST";
-    call.auth = Auth::givenKey;
-    call.credential = std::move(apiKey);
-    call.body = wire::encode(payload);
-    call.failureLine = [](const APIError &error) {
-        return QStringLiteral("Failed POST /v1/usage/quota: HTTP ") + QString::number(error.statusCode());
-    };
-    co_await typed(std::move(call));
-}
-
-// Most calls log "OK <path>" when they succeed and "Failed <path>: " with the error when they fail.
-APIClient::Call APIClient::loggedCall(const QString &path, const QByteArray &method) const {
+// A call to the API base URL with the client key and no log lines.
+APIClient::Call APIClient::serviceCall(const QString &path, const QByteArray &method) const {
     Call call;
     call.base = baseURL_;
     call.path = path;
     call.method = method;
-    call.successLine = QStringLiteral("OK ") + path;
-    call.failureLine = [path](const APIError &error) {
-        return describedFailure(QStringLiteral("Failed ") + path + QStringLiteral(": "), error);
-    };
     return call;
 }
 
-QCoro::Task<void> APIClient::postClaudeLogin(nlohmann::json payload, QString apiKey) {
-    Call call;
-    call.base = baseURL_;
-    call.path = QStringLiteral("/v1/usage/claude-login");
-    call.method = "POST";
+// A call with the key the caller passed, and no log lines.
+APIClient::Call APIClient::keyedCall(const QString &path, const QByteArray &method, QString apiKey) const {
+    Call call = serviceCall(path, method);
     call.auth = Auth::givenKey;
     call.credential = std::move(apiKey);
+    return call;
+}
+
+// A call with the id token the caller passed as bearer, and no log lines.
+APIClient::Call APIClient::bearerCall(const QString &path, const QByteArray &method, QString idToken) const {
+    Call call = serviceCall(path, method);
+    call.auth = Auth::bearer;
+    call.credential = std::move(idToken);
+    return call;
+}
+
+// Most calls log "OK <path>" when they succeed and "Failed <path>: " with the error when they fail.
+APIClient::Call APIClient::loggedCall(const QString &path, const QByteArray &method) const {
+    Call call = serviceCall(path, method);
+    call.successLine = QStringLiteral("OK ") + path;
+    call.failureLine = describedFailure(QStringLiteral("Failed ") + path + QStringLiteral(": "));
+    return call;
+}
+
+QCoro::Task<void> APIClient::postQuotaSnapshot(nlohmann::json payload, QString apiKey) {
+    Call call = keyedCall(QStringLiteral("/v1/usage/quota"), "POST", std::move(apiKey));
+    call.body = wire::encode(payload);
+    call.failureLine = statusFailure(QStringLiteral("Failed POST /v1/usage/quota: HTTP "));
+    co_await typed(std::move(call));
+}
+
+QCoro::Task<void> APIClient::postClaudeLogin(nlohmann::json payload, QString apiKey) {
+    Call call = keyedCall(QStringLiteral("/v1/usage/claude-login"), "POST", std::move(apiKey));
     call.body = wire::encode(payload);
     co_await typed(std::move(call));
 }
 
 QCoro::Task<QuotaResponse> APIClient::fetchQuota() {
-    Call call = loggedCall(QStringLiteral("/v1/usage/quota"), "GET");
-    const QByteArray body = co_await typed(std::move(call));
-    co_return QuotaResponse::decode(body);
+    co_return QuotaResponse::decode(co_await typed(loggedCall(QStringLiteral("/v1/usage/quota"), "GET")));
 }
 
 QCoro::Task<RealtimeResponse> APIClient::fetchRealtime() {
-    Call call = loggedCall(QStringLiteral("/v1/usage/realtime"), "GET");
-    const QByteArray body = co_await typed(std::move(call));
-    co_return RealtimeResponse::decode(body);
+    co_return RealtimeResponse::decode(co_await typed(loggedCall(QStringLiteral("/v1/usage/realtime"), "GET")));
 }
 
 QCoro::Task<StatusResponse> APIClient::fetchStatus() {
@@ -302,12 +260,7 @@ QCoro::Task<StatusResponse> APIClient::fetchStatus() {
 
 QCoro::Task<CreateAPIKeyResponse> APIClient::createAPIKey(QString label, QString idToken,
                                                           std::optional<QString> sourceType) {
-    Call call;
-    call.base = baseURL_;
-    call.path = QStringLiteral("/v1/api-keys");
-    call.method = "POST";
-    call.auth = Auth::bearer;
-    call.credential = std::move(idToken);
+    Call call = bearerCall(QStringLiteral("/v1/api-keys"), "POST", std::move(idToken));
     call.body = CreateAPIKeyRequest{std::move(label), std::move(sourceType)}.encode();
     call.userNotFoundOn404 = true;
     const QByteArray body = co_await typed(std::move(call));
@@ -315,44 +268,27 @@ QCoro::Task<CreateAPIKeyResponse> APIClient::createAPIKey(QString label, QString
 }
 
 QCoro::Task<std::vector<Instance>> APIClient::listAPIKeys(QString idToken) {
-    Call call;
-    call.base = baseURL_;
-    call.path = QStringLiteral("/v1/api-keys");
-    call.method = "GET";
-    call.auth = Auth::bearer;
-    call.credential = std::move(idToken);
-    const QByteArray body = co_await typed(std::move(call));
-    co_return Instance::decodeList(body);
+    co_return Instance::decodeList(
+        co_await typed(bearerCall(QStringLiteral("/v1/api-keys"), "GET", std::move(idToken))));
 }
 
 QCoro::Task<void> APIClient::updateAPIKey(QString id, QString label, QString idToken) {
-    Call call;
-    call.base = baseURL_;
-    call.path = QStringLiteral("/v1/api-keys/") + pathSegment(id, QStringLiteral("the key id"));
-    call.method = "PATCH";
-    call.auth = Auth::bearer;
-    call.credential = std::move(idToken);
+    Call call = bearerCall(QStringLiteral("/v1/api-keys/") + pathSegment(id, QStringLiteral("the key id")), "PATCH",
+                           std::move(idToken));
     call.body = wire::encode(nlohmann::json{{"label", label.toStdString()}});
     co_await typed(std::move(call));
 }
 
 QCoro::Task<void> APIClient::mergeAPIKey(QString id, QString targetID, QString idToken) {
-    Call call;
-    call.base = baseURL_;
-    call.path =
-        QStringLiteral("/v1/api-keys/") + pathSegment(id, QStringLiteral("the key id")) + QStringLiteral("/merge");
-    call.method = "POST";
-    call.auth = Auth::bearer;
-    call.credential = std::move(idToken);
+    Call call = bearerCall(QStringLiteral("/v1/api-keys/") + pathSegment(id, QStringLiteral("the key id")) +
+                               QStringLiteral("/merge"),
+                           "POST", std::move(idToken));
     call.body = wire::encode(nlohmann::json{{"target_id", targetID.toStdString()}});
     co_await typed(std::move(call));
 }
 
 QCoro::Task<void> APIClient::deleteAPIKey(QString id) {
-    Call call;
-    call.base = baseURL_;
-    call.path = QStringLiteral("/v1/api-keys/") + pathSegment(id, QStringLiteral("the key id"));
-    call.method = "DELETE";
+    Call call = serviceCall(QStringLiteral("/v1/api-keys/") + pathSegment(id, QStringLiteral("the key id")), "DELETE");
     co_await typed(std::move(call));
 }
 
@@ -361,35 +297,22 @@ QCoro::Task<QuotaResponse> APIClient::fetchQuota(QString apiKey, QString instanc
     if (encoded.isEmpty() && !instanceID.isEmpty()) {
         throw NetworkError::invalidRequest(QStringLiteral("the instance id is not valid text"));
     }
-    Call call;
-    call.base = baseURL_;
-    call.path = QStringLiteral("/v1/usage/quota");
+    Call call = keyedCall(QStringLiteral("/v1/usage/quota"), "GET", std::move(apiKey));
     call.query = QStringLiteral("?instance_id=") + encoded;
-    call.method = "GET";
-    call.auth = Auth::givenKey;
-    call.credential = std::move(apiKey);
     const QByteArray body = co_await typed(std::move(call));
     co_return QuotaResponse::decode(body);
 }
 
 QCoro::Task<void> APIClient::postCodexQuotaSnapshot(nlohmann::json payload, QString apiKey) {
-    Call call;
-    call.base = baseURL_;
-    call.path = QStringLiteral("/v1/usage/quota");
-    call.method = "POST";
-    call.auth = Auth::givenKey;
-    call.credential = std::move(apiKey);
+    Call call = keyedCall(QStringLiteral("/v1/usage/quota"), "POST", std::move(apiKey));
     call.body = wire::encode(payload);
-    call.failureLine = [](const APIError &error) {
-        return QStringLiteral("Failed POST /v1/usage/quota (codex): HTTP ") + QString::number(error.statusCode());
-    };
+    call.failureLine = statusFailure(QStringLiteral("Failed POST /v1/usage/quota (codex): HTTP "));
     co_await typed(std::move(call));
 }
 
 QCoro::Task<NotificationCountResponse> APIClient::fetchNotificationCount() {
-    Call call = loggedCall(QStringLiteral("/v1/notifications/count"), "GET");
-    const QByteArray body = co_await typed(std::move(call));
-    co_return NotificationCountResponse::decode(body);
+    co_return NotificationCountResponse::decode(
+        co_await typed(loggedCall(QStringLiteral("/v1/notifications/count"), "GET")));
 }
 
 QCoro::Task<void> APIClient::markAllNotificationsRead() {
@@ -399,53 +322,30 @@ QCoro::Task<void> APIClient::markAllNotificationsRead() {
 }
 
 QCoro::Task<void> APIClient::sendDevice(APNsDeviceRequest request, QByteArray method) {
-    const QString verb = QString::fromLatin1(method);
-    const QString path = QStringLiteral("/v1/devices/apns");
-    Call call;
-    call.base = baseURL_;
-    call.path = path;
-    call.method = method;
+    const QString named = QString::fromLatin1(method) + QStringLiteral(" /v1/devices/apns");
+    Call call = serviceCall(QStringLiteral("/v1/devices/apns"), method);
     call.body = request.encode();
-    call.beforeLine = verb + QLatin1Char(' ') + path + QStringLiteral(" (") + request.environment + QLatin1Char(')');
-    call.successLine = QStringLiteral("OK ") + verb + QLatin1Char(' ') + path;
-    call.failureLine = [prefix = QStringLiteral("Failed ") + verb + QLatin1Char(' ') + path + QStringLiteral(": ")](
-                           const APIError &error) { return describedFailure(prefix, error); };
+    call.beforeLine = named + QStringLiteral(" (") + request.environment + QLatin1Char(')');
+    call.successLine = QStringLiteral("OK ") + named;
+    call.failureLine = describedFailure(QStringLiteral("Failed ") + named + QStringLiteral(": "));
     co_await typed(std::move(call));
 }
 
 QCoro::Task<InstanceStatusResponse> APIClient::fetchInstanceStatus(QString apiKey) {
-    Call call;
+    Call call = keyedCall(QStringLiteral("/v1/instance/status"), "GET", std::move(apiKey));
     call.base = ingestBaseURL_;
-    call.path = QStringLiteral("/v1/instance/status");
-    call.method = "GET";
-    call.auth = Auth::givenKey;
-    call.credential = std::move(apiKey);
     const QByteArray body = co_await typed(std::move(call));
     co_return InstanceStatusResponse::decode(body);
 }
 
 QCoro::Task<QByteArray> APIClient::send(QString path, QByteArray method, std::optional<QByteArray> body) {
-    const QPointer<DebugLog> log(log_ ? log_.data() : &DebugLog::shared());
-    Call call;
-    call.base = baseURL_;
-    call.path = path;
-    call.method = method;
-    const QNetworkRequest request = buildRequest(call);
-    const Exchange exchanged = co_await exchange(request, method, std::move(body));
-    const int status = exchanged.http ? exchanged.status : 0;
-    const QString verb = QString::fromLatin1(method);
-    if (exchanged.http && status >= 200 && status <= 299) {
-        if (log) {
-            log->log(QStringLiteral("OK ") + verb + QLatin1Char(' ') + path);
-        }
-        co_return exchanged.body;
-    }
-    const Refusal refusal = Refusal::decode(exchanged.body);
-    if (log) {
-        log->log(QStringLiteral("Failed ") + verb + QLatin1Char(' ') + path + QStringLiteral(": HTTP ") +
-                 QString::number(status));
-    }
-    throw CommunityAPIError(status, refusal.error, refusal.field);
+    const QString named = QString::fromLatin1(method) + QLatin1Char(' ') + path;
+    Call call = serviceCall(path, method);
+    call.body = std::move(body);
+    call.successLine = QStringLiteral("OK ") + named;
+    call.failureLine = statusFailure(QStringLiteral("Failed ") + named + QStringLiteral(": HTTP "));
+    call.communityRefusal = true;
+    co_return co_await typed(std::move(call));
 }
 
 QString APIClient::updateSubmissionPath(const QString &id) const {

@@ -7,6 +7,7 @@
 #include "service/NotificationCountResponse.h"
 #include "service/QuotaResponse.h"
 #include "service/RealtimeResponse.h"
+#include "service/ReplyOwner.h"
 #include "service/StatusResponse.h"
 #include "service/WireJson.h"
 
@@ -24,7 +25,6 @@
 #include <vector>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 class QNetworkRequest;
 
 namespace tarnwick {
@@ -164,11 +164,12 @@ public:
 
 private:
     struct Call;
-    struct Exchange;
 
+    Call serviceCall(const QString &path, const QByteArray &method) const;
+    Call keyedCall(const QString &path, const QByteArray &method, QString apiKey) const;
+    Call bearerCall(const QString &path, const QByteArray &method, QString idToken) const;
     Call loggedCall(const QString &path, const QByteArray &method) const;
     QCoro::Task<QByteArray> typed(Call call);
-    QCoro::Task<Exchange> exchange(QNetworkRequest request, QByteArray method, std::optional<QByteArray> body);
     QNetworkRequest buildRequest(const Call &call) const;
     QString updateSubmissionPath(const QString &id) const;
 
@@ -178,8 +179,7 @@ private:
     QString ingestBaseURL_;
     QPointer<DebugLog> log_;
     ScreensaverProbe screensaverProbe_;
-    std::vector<QPointer<QNetworkReply>> inFlight_;
-    bool destroying_ = false;
+    ReplyOwner replies_; // last: destroyed first, it aborts the replies in flight
 };
 
 template <typename Receipt> QCoro::Task<Receipt> APIClient::submitAgent(nlohmann::json body) {

@@ -25,6 +25,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -66,36 +67,30 @@ struct Calls {
 
 class PushHandlerTest : public ::testing::Test {
 protected:
+    // A target that writes `name` to the log and keeps what it was given in `given`.
+    template <typename Value> std::function<void(Value)> noting(std::string name, std::vector<Value> &given) {
+        return [this, name = std::move(name), &given](Value value) {
+            calls.log.push_back(name);
+            given.push_back(std::move(value));
+        };
+    }
+
     PushTargets targets() {
         PushTargets result;
-        result.removeTownBanners = [this](QStringList ids) {
-            calls.log.push_back("townBanners");
-            calls.townBanners.push_back(ids);
-        };
-        result.removeShownInvites = [this](QStringList ids) {
-            calls.log.push_back("shownInvites");
-            calls.shownInvites.push_back(ids);
+        result.removeTownBanners = noting("townBanners", calls.townBanners);
+        result.removeShownInvites = [this, note = noting("shownInvites", calls.shownInvites)](QStringList ids) {
+            note(ids);
             PushHandler::removeInvites(invites, ids);
         };
-        result.removeMessageBanners = [this](QString threadId) {
-            calls.log.push_back("messageBanners");
-            calls.messageBanners.push_back(threadId);
-        };
-        result.setMessagesUnread = [this](qint64 count) {
-            calls.log.push_back("messagesUnread");
-            calls.messagesUnread.push_back(count);
-        };
+        result.removeMessageBanners = noting("messageBanners", calls.messageBanners);
+        result.setMessagesUnread = noting("messagesUnread", calls.messagesUnread);
         result.markReadsInFlight = [this] {
             ++calls.inFlightReads;
             return markReadsInFlight;
         };
-        result.setUnreadNotificationCount = [this](qint64 count) {
-            calls.log.push_back("unreadNotifications");
-            calls.unreadNotifications.push_back(count);
-        };
-        result.admitPushed = [this](QString inviteId) {
-            calls.log.push_back("admitPushed");
-            calls.admitted.push_back(inviteId);
+        result.setUnreadNotificationCount = noting("unreadNotifications", calls.unreadNotifications);
+        result.admitPushed = [note = noting("admitPushed", calls.admitted)](QString inviteId) {
+            note(std::move(inviteId));
             return false;
         };
         result.refreshNotificationCounts = [this] {

@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -88,6 +89,20 @@ ClientPolicy policy(ClientPolicyLevel level, std::optional<QString> message = {}
     return result;
 }
 
+// An argument as the recorded calls show it.
+QString argumentText(const QString &value) {
+    return value;
+}
+QString argumentText(int value) {
+    return QString::number(value);
+}
+QString argumentText(qint64 value) {
+    return QString::number(value);
+}
+QString argumentText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
 // Every call of a hook or closure, in order, as "name" or "name:argument".
 struct Calls {
     QStringList list;
@@ -102,14 +117,20 @@ protected:
         blockUrl = QUrl::fromLocalFile(home.write(QStringLiteral("qml/Block.qml"), kBlockQml));
         preferences = std::make_unique<tarnwick::platform::Preferences>(home.file(QStringLiteral("prefs.json")));
         log = std::make_unique<DebugLog>(std::unique_ptr<tarnwick::DebugLogFile>());
-        bar = std::make_unique<StatusBarController>();
-        bar->setQmlEngine(&engine);
-        bar->setPreferences(preferences.get());
-        bar->setWorkspace(&workspace);
-        bar->setLog(log.get());
-        bar->setMenuContentUrl(menuUrl);
+        bar = makeBar();
         bar->setBlockContentUrl(blockUrl);
         installRecorders();
+    }
+
+    // A controller wired to the test's engine, preferences, workspace, log and menu content, with no hooks.
+    std::unique_ptr<StatusBarController> makeBar() {
+        auto made = std::make_unique<StatusBarController>();
+        made->setQmlEngine(&engine);
+        made->setPreferences(preferences.get());
+        made->setWorkspace(&workspace);
+        made->setLog(log.get());
+        made->setMenuContentUrl(menuUrl);
+        return made;
     }
 
     void TearDown() override {
@@ -121,6 +142,13 @@ protected:
     void installRecorders() {
         StatusBarController &b = *bar;
         auto rec = [this](const char *name) { return [this, name] { calls.add(QString::fromLatin1(name)); }; };
+        // "name:argument", or "name:first,second" for two.
+        auto recWith = [this](const char *name) {
+            return [this, name](auto... values) {
+                calls.add(QString::fromLatin1(name) + QLatin1Char(':') +
+                          QStringList{argumentText(values)...}.join(','));
+            };
+        };
         b.onSignOut = rec("onSignOut");
         b.onQuit = rec("onQuit");
         b.onSettings = rec("onSettings");
@@ -135,20 +163,18 @@ protected:
         b.onClaudeSignIn = rec("onClaudeSignIn");
         b.onNotificationsViewed = rec("onNotificationsViewed");
         b.onPopoverOpened = rec("onPopoverOpened");
-        b.onJoinTown = [this](QString id) { calls.add(QStringLiteral("onJoinTown:") + id); };
-        b.onPolicyDownload = [this](QString url) { calls.add(QStringLiteral("onPolicyDownload:") + url); };
-        b.showShellPlace = [this](QString place) { calls.add(QStringLiteral("show:") + place); };
-        b.refreshCosts = [this](int age) { calls.add(QStringLiteral("refreshCosts:") + QString::number(age)); };
-        b.refreshActions = [this](int age) { calls.add(QStringLiteral("refreshActions:") + QString::number(age)); };
-        b.refreshTeam = [this](int age) { calls.add(QStringLiteral("refreshTeam:") + QString::number(age)); };
-        b.refreshDisk = [this](int age) { calls.add(QStringLiteral("refreshDisk:") + QString::number(age)); };
-        b.refreshDashboard = [this](bool force) {
-            calls.add(QStringLiteral("refreshDashboard:") + (force ? "true" : "false"));
-        };
-        b.refreshInbox = [this](qint64 n, qint64 m) { calls.add(QStringLiteral("refreshInbox:%1,%2").arg(n).arg(m)); };
-        b.pruneInbox = [this](qint64 n, qint64 m) { calls.add(QStringLiteral("pruneInbox:%1,%2").arg(n).arg(m)); };
+        b.onJoinTown = recWith("onJoinTown");
+        b.onPolicyDownload = recWith("onPolicyDownload");
+        b.showShellPlace = recWith("show");
+        b.refreshCosts = recWith("refreshCosts");
+        b.refreshActions = recWith("refreshActions");
+        b.refreshTeam = recWith("refreshTeam");
+        b.refreshDisk = recWith("refreshDisk");
+        b.refreshDashboard = recWith("refreshDashboard");
+        b.refreshInbox = recWith("refreshInbox");
+        b.pruneInbox = recWith("pruneInbox");
         b.clearInbox = rec("clearInbox");
-        b.runCrewJob = [this](QString key) { calls.add(QStringLiteral("runCrewJob:") + key); };
+        b.runCrewJob = recWith("runCrewJob");
         b.loadCrewCalendar = rec("loadCrewCalendar");
         b.markCrewNoticed = rec("markCrewNoticed");
         b.removeCrewMember = [this](QString id) -> std::optional<QString> {
@@ -167,6 +193,19 @@ protected:
 
     bool closesSettled() {
         return waitUntil([&] { return !bar->popoverOpen(); }, 5s);
+    }
+
+    // Closes the popover and waits until the close is applied.
+    bool closeAndSettle() {
+        bar->closePopover();
+        return closesSettled();
+    }
+
+    // The calls `change` makes, and only those.
+    QStringList callsDuring(const std::function<void()> &change) {
+        calls.list.clear();
+        change();
+        return calls.list;
     }
 
     bool logged(const QString &line) const {
@@ -273,12 +312,7 @@ TEST_F(StatusBarControllerTest, EveryActionIsRoutedAndClosesThePopoverUnlessItKe
 }
 
 TEST_F(StatusBarControllerTest, ActionsWithoutHooksOnlyCloseThePopover) {
-    bar = std::make_unique<StatusBarController>();
-    bar->setQmlEngine(&engine);
-    bar->setPreferences(preferences.get());
-    bar->setWorkspace(&workspace);
-    bar->setLog(log.get());
-    bar->setMenuContentUrl(menuUrl);
+    bar = makeBar();
     bar->setupStatusItem();
     for (int i = 0; i < Action::kindCount; ++i) {
         const auto kind = Kind(i);
@@ -294,8 +328,7 @@ TEST_F(StatusBarControllerTest, ActionsWithoutHooksOnlyCloseThePopover) {
         ASSERT_TRUE(action);
         bar->handle(*action);
         EXPECT_EQ(bar->popoverShown(), action->keepsPopoverOpen());
-        bar->closePopover();
-        ASSERT_TRUE(closesSettled());
+        ASSERT_TRUE(closeAndSettle());
     }
     EXPECT_TRUE(workspace.opened.empty());
 }
@@ -543,8 +576,7 @@ TEST_F(StatusBarControllerTest, TheAwsPageRefreshesCostsAndActionsOnlyWhenConnec
             }
         }
         EXPECT_EQ(costs, c.expected);
-        bar->closePopover();
-        ASSERT_TRUE(closesSettled());
+        ASSERT_TRUE(closeAndSettle());
     }
     // Without the monitors nothing is refreshed, even on the AWS page.
     preferences->setValue(QStringLiteral("popoverPage"), QStringLiteral("aws"));
@@ -578,8 +610,7 @@ TEST_F(StatusBarControllerTest, CrewAttentionSwitchesThePageToTeamBeforeThePopov
     EXPECT_EQ(calls.count(QStringLiteral("refreshTeam:60")), 1);
     EXPECT_EQ(calls.count(QStringLiteral("refreshCosts:3600")), 1) << "the AWS refreshes read the page first";
 
-    bar->closePopover();
-    ASSERT_TRUE(closesSettled());
+    ASSERT_TRUE(closeAndSettle());
     preferences->setValue(QStringLiteral("popoverPage"), QStringLiteral("claude"));
     waiting = false;
     calls.list.clear();
@@ -685,8 +716,7 @@ TEST_F(StatusBarControllerTest, TheBellShowsOnlyRisesSinceTheLastOpening) {
     bar->setupStatusItem();
     bar->setNotificationCount(5);
     bar->openPopover();
-    bar->closePopover();
-    ASSERT_TRUE(closesSettled());
+    ASSERT_TRUE(closeAndSettle());
     ASSERT_EQ(bar->bell().seen, 5);
 
     bar->setNotificationCount(7);
@@ -702,40 +732,32 @@ TEST_F(StatusBarControllerTest, TheBellShowsOnlyRisesSinceTheLastOpening) {
     EXPECT_EQ(bar->bannerText(), QStringLiteral("You have 6 new notifications"));
     bar->setNotificationCount(6);
     EXPECT_EQ(bar->unreadNotificationCount(), 0);
-    bar->closePopover();
-    ASSERT_TRUE(closesSettled());
+    ASSERT_TRUE(closeAndSettle());
     EXPECT_EQ(bar->bannerUnreadCount(), 0);
 }
 
 TEST_F(StatusBarControllerTest, TheInboxFollowsCountsThatFall) {
     bar->setNotificationCount(4);
     bar->setMessagesUnread(2);
-    calls.list.clear();
-    bar->setNotificationCount(0);
-    EXPECT_EQ(calls.list, QStringList{QStringLiteral("pruneInbox:0,1")}) << "only the notification items go";
-    calls.list.clear();
-    bar->setMessagesUnread(0);
-    EXPECT_EQ(calls.list, QStringList{QStringLiteral("clearInbox")});
+    EXPECT_EQ(callsDuring([&] { bar->setNotificationCount(0); }), QStringList{QStringLiteral("pruneInbox:0,1")})
+        << "only the notification items go";
+    EXPECT_EQ(callsDuring([&] { bar->setMessagesUnread(0); }), QStringList{QStringLiteral("clearInbox")});
 
-    calls.list.clear();
-    bar->setMessagesUnread(3);
-    bar->setNotificationCount(2);
-    bar->setMessagesUnread(0);
-    EXPECT_EQ(calls.list, QStringList{QStringLiteral("pruneInbox:1,0")}) << "only the message items go";
-    calls.list.clear();
-    bar->setNotificationCount(0);
-    EXPECT_EQ(calls.list, QStringList{QStringLiteral("clearInbox")});
-    calls.list.clear();
-    bar->setNotificationCount(0);
-    EXPECT_TRUE(calls.list.isEmpty()) << "nothing was cleared";
+    EXPECT_EQ(callsDuring([&] {
+                  bar->setMessagesUnread(3);
+                  bar->setNotificationCount(2);
+                  bar->setMessagesUnread(0);
+              }),
+              QStringList{QStringLiteral("pruneInbox:1,0")})
+        << "only the message items go";
+    EXPECT_EQ(callsDuring([&] { bar->setNotificationCount(0); }), QStringList{QStringLiteral("clearInbox")});
+    EXPECT_TRUE(callsDuring([&] { bar->setNotificationCount(0); }).isEmpty()) << "nothing was cleared";
 
     // While the popover is open the inbox is asked again with the new counts.
     bar->setupStatusItem();
     bar->setNotificationCount(2);
     bar->openPopover();
-    calls.list.clear();
-    bar->setNotificationCount(1);
-    EXPECT_EQ(calls.list, QStringList{QStringLiteral("refreshInbox:1,0")});
+    EXPECT_EQ(callsDuring([&] { bar->setNotificationCount(1); }), QStringList{QStringLiteral("refreshInbox:1,0")});
 }
 
 TEST_F(StatusBarControllerTest, TheBannerTextAndCountBanner) {
@@ -756,8 +778,7 @@ TEST_F(StatusBarControllerTest, TheBannerTextAndCountBanner) {
     bool inboxHasItems = true;
     bar->inboxHasItems = [&] { return inboxHasItems; };
     EXPECT_FALSE(bar->showsCountBanner()) << "not while the inbox holds items";
-    bar->closePopover();
-    ASSERT_TRUE(closesSettled());
+    ASSERT_TRUE(closeAndSettle());
     bar->setNotificationCount(12);
     bar->openPopover();
     EXPECT_EQ(bar->bannerText(), QStringLiteral("You have 12 new notifications"));
@@ -765,8 +786,7 @@ TEST_F(StatusBarControllerTest, TheBannerTextAndCountBanner) {
     EXPECT_EQ(bar->bannerText(), QStringLiteral("You have 12 new notifications")) << "only a soft message replaces it";
 
     inboxHasItems = false;
-    bar->closePopover();
-    ASSERT_TRUE(closesSettled());
+    ASSERT_TRUE(closeAndSettle());
     bar->setMessagesUnread(1);
     EXPECT_TRUE(bar->showsCountBanner()) << "unread messages alone show the banner";
 }
@@ -781,8 +801,7 @@ TEST_F(StatusBarControllerTest, TheMenuIsBuiltOnceAndTheBlockViewReplacesItWhile
     bar->installPopoverContent();
     bar->openPopover();
     EXPECT_EQ(bar->popoverContent(), menu.data()) << "kept across installs and openings";
-    bar->closePopover();
-    ASSERT_TRUE(closesSettled());
+    ASSERT_TRUE(closeAndSettle());
 
     bar->setClientPolicy(
         policy(ClientPolicyLevel::block, QStringLiteral("This version is too old"), QStringLiteral("https://dl/x")));

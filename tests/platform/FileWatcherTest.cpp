@@ -88,14 +88,33 @@ private:
     int limit_;
 };
 
-} // namespace
+// A watcher on the temporary home's "watched" folder, quick to deliver, and what it says. The folder is made
+// first; each test adds it (or something else) itself.
+class FileWatcherTest : public ::testing::Test {
+protected:
+    FileWatcherTest() { watcher.setLatency(20ms); }
 
-TEST(FileWatcher, ABurstOfWritesWithinTheLatencyIsOneBatch) {
+    // Adds the root and waits until its scan is over.
+    ::testing::AssertionResult watchRootAndSettle(bool recursive = true) {
+        if (!watcher.addPath(root, recursive)) {
+            return ::testing::AssertionFailure() << "the root was refused: " << root.toStdString();
+        }
+        if (!settle(watcher)) {
+            return ::testing::AssertionFailure() << "the scan of the root did not finish";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     TempHome home;
     const QString root = home.mkdir("watched");
     FileWatcher watcher;
+    Recorder recorder{watcher};
+};
+
+} // namespace
+
+TEST_F(FileWatcherTest, ABurstOfWritesWithinTheLatencyIsOneBatch) {
     watcher.setLatency(3s);
-    Recorder recorder(watcher);
     ASSERT_TRUE(watcher.addPath(root));
 
     QElapsedTimer elapsed;
@@ -116,12 +135,7 @@ TEST(FileWatcher, ABurstOfWritesWithinTheLatencyIsOneBatch) {
         << "each path once, sorted";
 }
 
-TEST(FileWatcher, ChangesAfterTheLatencyComeInALaterBatch) {
-    TempHome home;
-    const QString root = home.mkdir("watched");
-    FileWatcher watcher;
-    watcher.setLatency(20ms);
-    Recorder recorder(watcher);
+TEST_F(FileWatcherTest, ChangesAfterTheLatencyComeInALaterBatch) {
     ASSERT_TRUE(watcher.addPath(root));
     write(root + "/one");
     ASSERT_TRUE(recorder.waitFor({root + "/one"}));
@@ -131,14 +145,8 @@ TEST(FileWatcher, ChangesAfterTheLatencyComeInALaterBatch) {
     EXPECT_EQ(recorder.batches.last(), QStringList{root + "/two"});
 }
 
-TEST(FileWatcher, ANewSubfolderOfARecursiveRootIsWatched) {
-    TempHome home;
-    const QString root = home.mkdir("watched");
-    FileWatcher watcher;
-    watcher.setLatency(20ms);
-    Recorder recorder(watcher);
-    ASSERT_TRUE(watcher.addPath(root, true));
-    ASSERT_TRUE(settle(watcher));
+TEST_F(FileWatcherTest, ANewSubfolderOfARecursiveRootIsWatched) {
+    ASSERT_TRUE(watchRootAndSettle());
 
     ASSERT_TRUE(QDir().mkdir(root + "/sub"));
     ASSERT_TRUE(recorder.waitFor({root + "/sub"}));
@@ -150,12 +158,7 @@ TEST(FileWatcher, ANewSubfolderOfARecursiveRootIsWatched) {
     EXPECT_TRUE(recorder.errors.isEmpty());
 }
 
-TEST(FileWatcher, ATreeMadeInOneGoIsReportedToTheLastFile) {
-    TempHome home;
-    const QString root = home.mkdir("watched");
-    FileWatcher watcher;
-    watcher.setLatency(20ms);
-    Recorder recorder(watcher);
+TEST_F(FileWatcherTest, ATreeMadeInOneGoIsReportedToTheLastFile) {
     ASSERT_TRUE(watcher.addPath(root, true));
 
     // As `mkdir -p a/b/c && touch a/b/c/f`: all made before the watcher hears of "a".
@@ -169,13 +172,8 @@ TEST(FileWatcher, ATreeMadeInOneGoIsReportedToTheLastFile) {
     EXPECT_TRUE(recorder.waitFor({root + "/a/b/c/later"})) << "the deepest folder is watched now";
 }
 
-TEST(FileWatcher, ANonRecursiveRootReportsOnlyItsOwnEntries) {
-    TempHome home;
-    const QString root = home.mkdir("watched");
+TEST_F(FileWatcherTest, ANonRecursiveRootReportsOnlyItsOwnEntries) {
     home.mkdir("watched/existing");
-    FileWatcher watcher;
-    watcher.setLatency(20ms);
-    Recorder recorder(watcher);
     ASSERT_TRUE(watcher.addPath(root, false));
     EXPECT_FALSE(watcher.isScanning());
     EXPECT_EQ(watcher.watchCount(), 1);
@@ -192,15 +190,9 @@ TEST(FileWatcher, ANonRecursiveRootReportsOnlyItsOwnEntries) {
     EXPECT_EQ(watcher.watchCount(), 1);
 }
 
-TEST(FileWatcher, AFolderMovedInIsScannedAndOneMovedOutIsLetGo) {
-    TempHome home;
-    const QString root = home.mkdir("watched");
+TEST_F(FileWatcherTest, AFolderMovedInIsScannedAndOneMovedOutIsLetGo) {
     home.write("outside/tree/x/file", "1");
-    FileWatcher watcher;
-    watcher.setLatency(20ms);
-    Recorder recorder(watcher);
-    ASSERT_TRUE(watcher.addPath(root, true));
-    ASSERT_TRUE(settle(watcher));
+    ASSERT_TRUE(watchRootAndSettle());
 
     ASSERT_TRUE(QDir().rename(home.file("outside/tree"), root + "/tree"));
     ASSERT_TRUE(recorder.waitFor({root + "/tree", root + "/tree/x", root + "/tree/x/file"}));
@@ -222,15 +214,9 @@ TEST(FileWatcher, AFolderMovedInIsScannedAndOneMovedOutIsLetGo) {
     }
 }
 
-TEST(FileWatcher, AFolderRenamedInsideTheTreeIsWatchedUnderItsNewName) {
-    TempHome home;
-    const QString root = home.mkdir("watched");
+TEST_F(FileWatcherTest, AFolderRenamedInsideTheTreeIsWatchedUnderItsNewName) {
     home.mkdir("watched/old/inner");
-    FileWatcher watcher;
-    watcher.setLatency(20ms);
-    Recorder recorder(watcher);
-    ASSERT_TRUE(watcher.addPath(root, true));
-    ASSERT_TRUE(settle(watcher));
+    ASSERT_TRUE(watchRootAndSettle());
 
     ASSERT_TRUE(QDir().rename(root + "/old", root + "/new"));
     ASSERT_TRUE(recorder.waitFor({root + "/old", root + "/new", root + "/new/inner"}));
@@ -241,15 +227,9 @@ TEST(FileWatcher, AFolderRenamedInsideTheTreeIsWatchedUnderItsNewName) {
     EXPECT_FALSE(recorder.reported().contains(root + "/old/inner/file"));
 }
 
-TEST(FileWatcher, ADeletedRootIsReportedAndWatchedForAgain) {
-    TempHome home;
-    const QString root = home.mkdir("watched");
+TEST_F(FileWatcherTest, ADeletedRootIsReportedAndWatchedForAgain) {
     home.write("watched/sub/file", "1");
-    FileWatcher watcher;
-    watcher.setLatency(20ms);
-    Recorder recorder(watcher);
-    ASSERT_TRUE(watcher.addPath(root, true));
-    ASSERT_TRUE(settle(watcher));
+    ASSERT_TRUE(watchRootAndSettle());
 
     ASSERT_TRUE(QDir(root).removeRecursively());
     ASSERT_TRUE(recorder.waitFor({root, root + "/sub"}));
@@ -339,7 +319,7 @@ TEST(FileWatcher, APathBelowAFileIsRefusedWithAnError) {
     EXPECT_EQ(watcher.watchCount(), 0);
 }
 
-TEST(FileWatcher, AQueueOverflowIsReportedAndMissedFoldersAreWatchedAfterwards) {
+TEST_F(FileWatcherTest, AQueueOverflowIsReportedAndMissedFoldersAreWatchedAfterwards) {
     QFile limitFile(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
     ASSERT_TRUE(limitFile.open(QIODevice::ReadOnly));
     const int queueLimit = limitFile.readAll().trimmed().toInt();
@@ -348,13 +328,7 @@ TEST(FileWatcher, AQueueOverflowIsReportedAndMissedFoldersAreWatchedAfterwards) 
         GTEST_SKIP() << "max_queued_events is " << queueLimit << ": too many files to make for an overflow";
     }
 
-    TempHome home;
-    const QString root = home.mkdir("watched");
-    FileWatcher watcher;
-    watcher.setLatency(20ms);
-    Recorder recorder(watcher);
-    ASSERT_TRUE(watcher.addPath(root, true));
-    ASSERT_TRUE(settle(watcher));
+    ASSERT_TRUE(watchRootAndSettle());
 
     // The event loop does not run in this loop, so the watcher reads nothing: each file made is two
     // events (create, close), and the queue overflows long before the end.
@@ -411,14 +385,9 @@ TEST(FileWatcher, TheWatchLimitAtTheRootFailsTheAdd) {
     EXPECT_TRUE(watcher.paths().isEmpty());
 }
 
-TEST(FileWatcher, RemovingAPathStopsItsReportsAndReleasesItsWatches) {
-    TempHome home;
-    const QString root = home.mkdir("watched");
+TEST_F(FileWatcherTest, RemovingAPathStopsItsReportsAndReleasesItsWatches) {
     home.mkdir("watched/a/b");
     const QString other = home.mkdir("other");
-    FileWatcher watcher;
-    watcher.setLatency(20ms);
-    Recorder recorder(watcher);
     ASSERT_TRUE(watcher.addPath(root, true));
     ASSERT_TRUE(watcher.addPath(other));
     ASSERT_TRUE(settle(watcher));
@@ -436,17 +405,12 @@ TEST(FileWatcher, RemovingAPathStopsItsReportsAndReleasesItsWatches) {
     EXPECT_EQ(recorder.reported(), QSet<QString>{other + "/marker"});
 }
 
-TEST(FileWatcher, ALargeTreeIsScannedInSlicesAndThenFullyWatched) {
-    TempHome home;
-    const QString root = home.mkdir("watched");
+TEST_F(FileWatcherTest, ALargeTreeIsScannedInSlicesAndThenFullyWatched) {
     for (int i = 0; i < 40; ++i) {
         for (int j = 0; j < 10; ++j) {
             home.mkdir(QStringLiteral("watched/%1/%2").arg(i).arg(j));
         }
     }
-    FileWatcher watcher;
-    watcher.setLatency(20ms);
-    Recorder recorder(watcher);
     bool finished = false;
     QObject::connect(&watcher, &FileWatcher::scanFinished, [&] { finished = true; });
     ASSERT_TRUE(watcher.addPath(root, true));
