@@ -79,6 +79,10 @@ private:
     // Adds the file to the application's fonts; the families it brought, or nothing when it is not
     // there (missing) or holds no font (error text set).
     std::optional<QStringList> addFile(const FontFile &file, QString *error);
+    // The file's bytes, or nothing when it is not there; empty with the error text set when it cannot be read.
+    std::optional<QByteArray> readFile(const FontFile &file, QString *error) const;
+    // Adds font data to the application's fonts: the families it brought, or none (error text set).
+    static QStringList addData(const QByteArray &data, QString *error);
     void loadSansFamilies();
 
     QString folder_;

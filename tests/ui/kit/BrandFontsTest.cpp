@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QRawFont>
+#include <QTextLayout>
 
 using tarnwick::BrandFonts;
 using tarnwick::DebugLog;
@@ -51,6 +53,30 @@ public:
 private:
     TempHome home_;
 };
+
+// A font file as a raw font, to tell which file the glyphs of a layout come from.
+QRawFont rawFontOf(const BrandFonts::FontFile &file) {
+    QFile in(BrandFonts::resourceFolder + QLatin1Char('/') + file.fileName());
+    return in.open(QIODevice::ReadOnly) ? QRawFont(in.readAll(), 12) : QRawFont();
+}
+
+// Whether two raw fonts are the same file: the character map and the names tell the files apart.
+bool sameFile(const QRawFont &a, const QRawFont &b) {
+    return a.fontTable("cmap") == b.fontTable("cmap") && a.fontTable("name") == b.fontTable("name");
+}
+
+// The glyph runs `text` lays out into with `font`, on one line.
+QList<QGlyphRun> glyphRuns(const QString &text, const QFont &font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine().setLineWidth(100000);
+    layout.endLayout();
+    return layout.glyphRuns();
+}
+
+// The weights the views ask for, "heavy" and "black" among them.
+const QList<int> viewWeights{QFont::Normal, QFont::Medium,    QFont::DemiBold,
+                             QFont::Bold,   QFont::ExtraBold, QFont::Black};
 
 } // namespace
 
@@ -201,4 +227,53 @@ TEST(BrandFontsRegistration, TheSharedFontsComeFromTheEmbeddedResources) {
     EXPECT_EQ(QFontInfo(BrandFonts::sans(13)).family(), QStringLiteral("Schibsted Grotesk"));
     EXPECT_EQ(QFontInfo(BrandFonts::mono(11)).family(), BrandFonts::monoFamily);
     EXPECT_EQ(QFontInfo(BrandFonts::sansNS(13, QFont::Medium, true)).family(), QStringLiteral("Schibsted Grotesk"));
+}
+
+TEST(BrandFontsFaces, EveryBasicLatinGlyphComesFromTheLatinFileAtEveryWeightTheViewsUse) {
+    // Registered again and again, as every instance does (the app's own, the views' previews, these tests):
+    // a later registration must never take the Latin file's place for any of its letters.
+    DebugLog log{std::unique_ptr<DebugLogFile>()};
+    FontFolder folder;
+    BrandFonts first(BrandFonts::resourceFolder, log);
+    BrandFonts second(folder.path(), log);
+    ASSERT_TRUE(first.font(13, 400, false).has_value());
+    ASSERT_TRUE(second.font(13, 400, false).has_value());
+    BrandFonts third(BrandFonts::resourceFolder, log);
+    const QRawFont latin = rawFontOf(BrandFonts::latinFile);
+    ASSERT_TRUE(latin.isValid());
+    const QString text = QStringLiteral("Agents AAA Aa A picture, 42%");
+    for (BrandFonts *fonts : {&first, &second, &third}) {
+        for (const int weight : viewWeights) {
+            for (const double size : {11.5, 13.0, 46.0}) {
+                SCOPED_TRACE(testing::Message() << "weight " << weight << " size " << size);
+                const QFont font = fonts->sansFont(size, weight);
+                EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("Schibsted Grotesk"));
+                const QList<QGlyphRun> runs = glyphRuns(text, font);
+                ASSERT_EQ(runs.size(), 1) << "one face for the whole text";
+                EXPECT_TRUE(sameFile(runs.constFirst().rawFont(), latin))
+                    << runs.constFirst().rawFont().familyName().toStdString();
+                EXPECT_EQ(runs.constFirst().glyphIndexes().size(), text.size());
+                EXPECT_FALSE(runs.constFirst().glyphIndexes().contains(0)) << "no missing glyph";
+            }
+        }
+    }
+    EXPECT_TRUE(messages(log).isEmpty());
+}
+
+TEST(BrandFontsFaces, AnExtendedFileNamingTheLatinFamilyIsLeftOut) {
+    // An extended-Latin file under the Latin file's family name would take the brand face's place.
+    FontFolder folder({BrandFonts::latinExtFile.fileName()});
+    QFile latin(BrandFonts::resourceFolder + QLatin1Char('/') + BrandFonts::latinFile.fileName());
+    ASSERT_TRUE(latin.open(QIODevice::ReadOnly));
+    folder.write(BrandFonts::latinExtFile.fileName(), latin.readAll());
+    DebugLog log{std::unique_ptr<DebugLogFile>()};
+    BrandFonts fonts(folder.path(), log);
+    const auto sans = fonts.font(13, 600, false);
+    ASSERT_TRUE(sans.has_value());
+    EXPECT_EQ(sans->families(), QStringList{QStringLiteral("Schibsted Grotesk")});
+    EXPECT_TRUE(fonts.latinExtFamily().isEmpty());
+    const QList<QGlyphRun> runs = glyphRuns(QStringLiteral("Agents AAA Aa"), *sans);
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_TRUE(sameFile(runs.constFirst().rawFont(), rawFontOf(BrandFonts::latinFile)));
+    EXPECT_TRUE(messages(log).isEmpty());
 }
