@@ -8,6 +8,10 @@
 # to one version and checked against its published integrity; the tarball is kept in the cache folder
 # (TARNWICK_FONT_CACHE, default .cache/fonts in the source tree), so builds run offline once it is there.
 # JetBrains Mono comes from Debian's fonts-jetbrains-mono (scripts/install-deps.sh installs it).
+#
+# Both sans files name the same family. The font database keeps one face per family and style, so the
+# extended-Latin file would take the Latin file's place; it is laid out under a family of its own
+# ("Schibsted Grotesk Ext", renamed with python3-fonttools), which the app uses only as a fallback.
 set -euo pipefail
 
 package="@fontsource-variable/schibsted-grotesk"
@@ -15,6 +19,8 @@ version="5.3.0"
 integrity="sha512-ndS6H/KICWANchlHF3q4UdZD+xrZ3Ji0rUobIuXlgvDUzDfqZDsVuXPXZb636nJZMHE9zZ9Fmwgqazm8hMB50Q=="
 tarball_name="fontsource-variable-schibsted-grotesk-${version}.tgz"
 mono_dir="/usr/share/fonts/truetype/jetbrains-mono"
+# Debian's interpreter, which has the python3-fonttools package (a python3 earlier on PATH may not).
+python=/usr/bin/python3
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cache="${TARNWICK_FONT_CACHE:-$root/.cache/fonts}"
@@ -43,8 +49,29 @@ fi
 out="$1"
 mkdir -p "$out"
 tar -xzf "$tarball" -O package/files/schibsted-grotesk-latin-wght-normal.woff2 >"$out/SchibstedGrotesk-latin.woff2"
-tar -xzf "$tarball" -O package/files/schibsted-grotesk-latin-ext-wght-normal.woff2 \
-    >"$out/SchibstedGrotesk-latin-ext.woff2"
+if ! "$python" -c "import fontTools.ttLib, brotli" 2>/dev/null; then
+    echo "fetch-fonts: python3-fonttools and python3-brotli missing (run scripts/install-deps.sh)" >&2
+    exit 1
+fi
+ext_source="$out/.SchibstedGrotesk-latin-ext.source.woff2"
+tar -xzf "$tarball" -O package/files/schibsted-grotesk-latin-ext-wght-normal.woff2 >"$ext_source"
+# Only the names change; the stored time stamps are kept so the output is the same on every run.
+"$python" - "$ext_source" "$out/SchibstedGrotesk-latin-ext.woff2" <<'PY'
+import sys
+from fontTools.ttLib import TTFont
+
+font = TTFont(sys.argv[1], recalcTimestamp=False)
+for record in font["name"].names:
+    text = record.toUnicode()
+    if record.nameID in (1, 3, 4, 16, 21):
+        text = text.replace("Schibsted Grotesk", "Schibsted Grotesk Ext")
+    elif record.nameID in (6, 25):
+        text = text.replace("SchibstedGrotesk", "SchibstedGroteskExt")
+    record.string = text
+font.flavor = "woff2"
+font.save(sys.argv[2])
+PY
+rm -f "$ext_source"
 if [ ! -f "$mono_dir/JetBrainsMono-Regular.ttf" ]; then
     echo "fetch-fonts: $mono_dir/JetBrainsMono-Regular.ttf missing (install fonts-jetbrains-mono)" >&2
     exit 1

@@ -26,7 +26,8 @@ public:
     };
     // The sans face's Latin file: the face of every sans font. Registered.
     static inline const FontFile latinFile{QStringLiteral("SchibstedGrotesk-latin"), QStringLiteral("woff2")};
-    // The sans face's extended-Latin file: only the fallback for characters outside the Latin file.
+    // The sans face's extended-Latin file: only the fallback for characters outside the Latin file, under a
+    // family of its own (the build lays it out renamed). A file naming the Latin family is never registered.
     static inline const FontFile latinExtFile{QStringLiteral("SchibstedGrotesk-latin-ext"), QStringLiteral("woff2")};
     // The monospaced face, used by its family name. Registered.
     static inline const FontFile monoFile{QStringLiteral("JetBrainsMono"), QStringLiteral("ttf")};

@@ -277,3 +277,41 @@ TEST(BrandFontsFaces, AnExtendedFileNamingTheLatinFamilyIsLeftOut) {
     EXPECT_TRUE(sameFile(runs.constFirst().rawFont(), rawFontOf(BrandFonts::latinFile)));
     EXPECT_TRUE(messages(log).isEmpty());
 }
+
+TEST(BrandFontsFaces, CharactersOutsideTheLatinFileComeFromTheExtendedFileOnly) {
+    DebugLog log{std::unique_ptr<DebugLogFile>()};
+    BrandFonts fonts(BrandFonts::resourceFolder, log);
+    const QString extFamily = fonts.latinExtFamily();
+    ASSERT_FALSE(extFamily.isEmpty()) << "the extended file brings a family of its own";
+    EXPECT_NE(extFamily.compare(fonts.latinFamily(), Qt::CaseInsensitive), 0);
+    const QRawFont latin = rawFontOf(BrandFonts::latinFile);
+    const QRawFont ext = rawFontOf(BrandFonts::latinExtFile);
+    ASSERT_TRUE(ext.isValid());
+    // Polish, Czech, Hungarian, Turkish and Latvian letters the Latin file lacks.
+    const QString extended = QStringLiteral("\u0141\u0119\u010D\u0151\u015F\u0100");
+    for (const QChar c : extended) {
+        ASSERT_FALSE(latin.supportsCharacter(c)) << int(c.unicode());
+        ASSERT_TRUE(ext.supportsCharacter(c)) << int(c.unicode());
+    }
+    for (const int weight : viewWeights) {
+        SCOPED_TRACE(testing::Message() << "weight " << weight);
+        const QFont font = fonts.sansFont(13, weight);
+        EXPECT_EQ(font.families(), (QStringList{fonts.latinFamily(), extFamily}));
+        // A name mixing both: the basic letters from the Latin file, the rest from the extended one.
+        const QList<QGlyphRun> runs = glyphRuns(QStringLiteral("Agents ") + extended + QStringLiteral(" Aa"), font);
+        int fromLatin = 0;
+        int fromExt = 0;
+        for (const QGlyphRun &run : runs) {
+            if (sameFile(run.rawFont(), latin)) {
+                fromLatin += static_cast<int>(run.glyphIndexes().size());
+            } else if (sameFile(run.rawFont(), ext)) {
+                fromExt += static_cast<int>(run.glyphIndexes().size());
+            } else {
+                ADD_FAILURE() << "glyphs from " << run.rawFont().familyName().toStdString();
+            }
+        }
+        EXPECT_EQ(fromLatin, 10);
+        EXPECT_EQ(fromExt, extended.size());
+    }
+    EXPECT_TRUE(messages(log).isEmpty());
+}
