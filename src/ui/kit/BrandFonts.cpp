@@ -44,6 +44,28 @@ const QList<BrandFonts::FontFile> &BrandFonts::monoWeightFiles() {
     return files;
 }
 
+namespace {
+
+QList<BrandFonts::FontFile> sansCuts(const QString &resource) {
+    QList<BrandFonts::FontFile> files;
+    for (const char *cut : {"Medium", "SemiBold", "Bold", "ExtraBold", "Black"}) {
+        files.append({resource + QLatin1Char('-') + QLatin1String(cut), QStringLiteral("woff2")});
+    }
+    return files;
+}
+
+} // namespace
+
+const QList<BrandFonts::FontFile> &BrandFonts::latinWeightFiles() {
+    static const QList<FontFile> files = sansCuts(latinFile.resource);
+    return files;
+}
+
+const QList<BrandFonts::FontFile> &BrandFonts::latinExtWeightFiles() {
+    static const QList<FontFile> files = sansCuts(latinExtFile.resource);
+    return files;
+}
+
 BrandFonts::BrandFonts(QString folder, DebugLog &log)
     : folder_(std::move(folder))
     , log_(&log) {}
@@ -162,6 +184,10 @@ bool BrandFonts::registerFonts() {
         }
         if (file == &latinFile) {
             latinFamily_ = families->constFirst();
+            for (const FontFile &weightFile : latinWeightFiles()) {
+                QString ignored;
+                addFile(weightFile, &ignored);
+            }
         } else {
             for (const FontFile &weightFile : monoWeightFiles()) {
                 QString ignored;
@@ -183,19 +209,38 @@ void BrandFonts::loadSansFamilies() {
     // face with the extended file's few basic-Latin glyphs (its "A") and every other letter to the system
     // fallback. Such a file is therefore never registered; characters outside Latin then come from the
     // system fallback. Its family is read from the file itself before anything is added.
+    latinExtFamily_ = addFallbackFile(latinExtFile);
+    if (!latinExtFamily_.isEmpty()) {
+        for (const FontFile &weightFile : latinExtWeightFiles()) {
+            addFallbackFile(weightFile);
+        }
+    }
+}
+
+QString BrandFonts::addFallbackFile(const FontFile &file) {
     QString error;
-    const std::optional<QByteArray> data = readFile(latinExtFile, &error);
+    const std::optional<QByteArray> data = readFile(file, &error);
     if (!data || !error.isEmpty()) {
-        return;
+        return {};
     }
     const QString family = QRawFont(*data, 12).familyName();
     if (family.isEmpty() || family.compare(latinFamily_, Qt::CaseInsensitive) == 0) {
-        return;
+        return {};
     }
-    const QStringList families = addData(*data, &error);
-    if (!families.isEmpty() && families.constFirst().compare(latinFamily_, Qt::CaseInsensitive) != 0) {
-        latinExtFamily_ = families.constFirst();
+    const int id = QFontDatabase::addApplicationFontFromData(*data);
+    if (id < 0) {
+        return {};
     }
+    // The database may read a name the raw font did not show (a typographic family beside the legacy one).
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    const bool takesLatinPlace = std::any_of(families.cbegin(), families.cend(), [this](const QString &name) {
+        return name.compare(latinFamily_, Qt::CaseInsensitive) == 0;
+    });
+    if (families.isEmpty() || takesLatinPlace) {
+        QFontDatabase::removeApplicationFont(id);
+        return {};
+    }
+    return families.constFirst();
 }
 
 QString BrandFonts::latinFamily() {

@@ -11,6 +11,7 @@
 #include <QFontInfo>
 #include <QGlyphRun>
 #include <QRawFont>
+#include <QSet>
 #include <QTextLayout>
 
 using tarnwick::BrandFonts;
@@ -35,8 +36,11 @@ public:
         home_.mkdir(QStringLiteral("fonts"));
         QStringList names{BrandFonts::latinFile.fileName(), BrandFonts::latinExtFile.fileName(),
                           BrandFonts::monoFile.fileName()};
-        for (const auto &file : BrandFonts::monoWeightFiles()) {
-            names << file.fileName();
+        for (const auto *files :
+             {&BrandFonts::monoWeightFiles(), &BrandFonts::latinWeightFiles(), &BrandFonts::latinExtWeightFiles()}) {
+            for (const auto &file : *files) {
+                names << file.fileName();
+            }
         }
         for (const QString &name : names) {
             if (!leftOut.contains(name)) {
@@ -77,6 +81,15 @@ QList<QGlyphRun> glyphRuns(const QString &text, const QFont &font) {
 // The weights the views ask for, "heavy" and "black" among them.
 const QList<int> viewWeights{QFont::Normal, QFont::Medium,    QFont::DemiBold,
                              QFont::Bold,   QFont::ExtraBold, QFont::Black};
+
+// The file of the sans face that draws a weight: the variable file's regular instance or a static cut.
+BrandFonts::FontFile fileOfWeight(int weight, bool extended) {
+    const int cut = static_cast<int>(viewWeights.indexOf(weight)) - 1;
+    if (cut < 0) {
+        return extended ? BrandFonts::latinExtFile : BrandFonts::latinFile;
+    }
+    return (extended ? BrandFonts::latinExtWeightFiles() : BrandFonts::latinWeightFiles()).at(cut);
+}
 
 } // namespace
 
@@ -239,11 +252,11 @@ TEST(BrandFontsFaces, EveryBasicLatinGlyphComesFromTheLatinFileAtEveryWeightTheV
     ASSERT_TRUE(first.font(13, 400, false).has_value());
     ASSERT_TRUE(second.font(13, 400, false).has_value());
     BrandFonts third(BrandFonts::resourceFolder, log);
-    const QRawFont latin = rawFontOf(BrandFonts::latinFile);
-    ASSERT_TRUE(latin.isValid());
     const QString text = QStringLiteral("Agents AAA Aa A picture, 42%");
     for (BrandFonts *fonts : {&first, &second, &third}) {
         for (const int weight : viewWeights) {
+            const QRawFont latin = rawFontOf(fileOfWeight(weight, false));
+            ASSERT_TRUE(latin.isValid());
             for (const double size : {11.5, 13.0, 46.0}) {
                 SCOPED_TRACE(testing::Message() << "weight " << weight << " size " << size);
                 const QFont font = fonts->sansFont(size, weight);
@@ -274,7 +287,7 @@ TEST(BrandFontsFaces, AnExtendedFileNamingTheLatinFamilyIsLeftOut) {
     EXPECT_TRUE(fonts.latinExtFamily().isEmpty());
     const QList<QGlyphRun> runs = glyphRuns(QStringLiteral("Agents AAA Aa"), *sans);
     ASSERT_EQ(runs.size(), 1);
-    EXPECT_TRUE(sameFile(runs.constFirst().rawFont(), rawFontOf(BrandFonts::latinFile)));
+    EXPECT_TRUE(sameFile(runs.constFirst().rawFont(), rawFontOf(fileOfWeight(QFont::DemiBold, false))));
     EXPECT_TRUE(messages(log).isEmpty());
 }
 
@@ -284,8 +297,8 @@ TEST(BrandFontsFaces, CharactersOutsideTheLatinFileComeFromTheExtendedFileOnly) 
     const QString extFamily = fonts.latinExtFamily();
     ASSERT_FALSE(extFamily.isEmpty()) << "the extended file brings a family of its own";
     EXPECT_NE(extFamily.compare(fonts.latinFamily(), Qt::CaseInsensitive), 0);
-    const QRawFont latin = rawFontOf(BrandFonts::latinFile);
-    const QRawFont ext = rawFontOf(BrandFonts::latinExtFile);
+    QRawFont latin = rawFontOf(BrandFonts::latinFile);
+    QRawFont ext = rawFontOf(BrandFonts::latinExtFile);
     ASSERT_TRUE(ext.isValid());
     // Polish, Czech, Hungarian, Turkish and Latvian letters the Latin file lacks.
     const QString extended = QStringLiteral("\u0141\u0119\u010D\u0151\u015F\u0100");
@@ -295,6 +308,9 @@ TEST(BrandFontsFaces, CharactersOutsideTheLatinFileComeFromTheExtendedFileOnly) 
     }
     for (const int weight : viewWeights) {
         SCOPED_TRACE(testing::Message() << "weight " << weight);
+        latin = rawFontOf(fileOfWeight(weight, false));
+        ext = rawFontOf(fileOfWeight(weight, true));
+        ASSERT_TRUE(ext.isValid());
         const QFont font = fonts.sansFont(13, weight);
         EXPECT_EQ(font.families(), (QStringList{fonts.latinFamily(), extFamily}));
         // A name mixing both: the basic letters from the Latin file, the rest from the extended one.
@@ -313,5 +329,39 @@ TEST(BrandFontsFaces, CharactersOutsideTheLatinFileComeFromTheExtendedFileOnly) 
         EXPECT_EQ(fromLatin, 10);
         EXPECT_EQ(fromExt, extended.size());
     }
+    EXPECT_TRUE(messages(log).isEmpty());
+}
+
+TEST(BrandFontsFaces, EveryNamedWeightIsDrawnByItsOwnCut) {
+    DebugLog log{std::unique_ptr<DebugLogFile>()};
+    BrandFonts fonts(BrandFonts::resourceFolder, log);
+    const std::pair<int, const char *> cases[] = {
+        {QFont::Normal, "Regular"}, {QFont::Medium, "Medium"},       {QFont::DemiBold, "SemiBold"},
+        {QFont::Bold, "Bold"},      {QFont::ExtraBold, "ExtraBold"}, {QFont::Black, "Black"},
+    };
+    QSet<qreal> widths;
+    for (const auto &[weight, style] : cases) {
+        SCOPED_TRACE(style);
+        const QFont font = fonts.sansFont(13, weight);
+        const QFontInfo info(font);
+        EXPECT_EQ(info.family(), QStringLiteral("Schibsted Grotesk"));
+        EXPECT_EQ(info.styleName(), QLatin1String(style));
+        EXPECT_EQ(info.weight(), weight);
+        // A real cut, not a synthetic bold of the regular one: the font's own outlines at its own width.
+        const QList<QGlyphRun> runs = glyphRuns(QStringLiteral("Agents in sight"), font);
+        ASSERT_EQ(runs.size(), 1);
+        const QRawFont raw = runs.constFirst().rawFont();
+        EXPECT_TRUE(sameFile(raw, rawFontOf(fileOfWeight(weight, false))));
+        EXPECT_EQ(raw.styleName(), QLatin1String(style));
+        QTextLayout layout(QStringLiteral("Agents in sight"), font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(100000);
+        layout.endLayout();
+        widths.insert(line.naturalTextWidth());
+    }
+    EXPECT_EQ(widths.size(), 6) << "each weight sets the text at a width of its own";
+    // The weights between the named ones and below regular keep the regular cut.
+    EXPECT_EQ(QFontInfo(fonts.sansFont(13, QFont::Light)).styleName(), QStringLiteral("Regular"));
     EXPECT_TRUE(messages(log).isEmpty());
 }
