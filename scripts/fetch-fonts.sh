@@ -8,6 +8,11 @@
 # to one version and checked against its published integrity; the tarball is kept in the cache folder
 # (TARNWICK_FONT_CACHE, default .cache/fonts in the source tree), so builds run offline once it is there.
 # JetBrains Mono comes from Debian's fonts-jetbrains-mono (scripts/install-deps.sh installs it).
+#
+# Both sans files name the same family. The font database keeps one face per family and style, so the
+# extended-Latin file would take the Latin file's place; it is laid out under a family of its own
+# ("Schibsted Grotesk Ext", renamed with python3-fonttools), which the app uses only as a fallback.
+# Static cuts of the named weights are made from the variable files with the same tool.
 set -euo pipefail
 
 package="@fontsource-variable/schibsted-grotesk"
@@ -15,6 +20,8 @@ version="5.3.0"
 integrity="sha512-ndS6H/KICWANchlHF3q4UdZD+xrZ3Ji0rUobIuXlgvDUzDfqZDsVuXPXZb636nJZMHE9zZ9Fmwgqazm8hMB50Q=="
 tarball_name="fontsource-variable-schibsted-grotesk-${version}.tgz"
 mono_dir="/usr/share/fonts/truetype/jetbrains-mono"
+# Debian's interpreter, which has the python3-fonttools package (a python3 earlier on PATH may not).
+python=/usr/bin/python3
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cache="${TARNWICK_FONT_CACHE:-$root/.cache/fonts}"
@@ -43,8 +50,62 @@ fi
 out="$1"
 mkdir -p "$out"
 tar -xzf "$tarball" -O package/files/schibsted-grotesk-latin-wght-normal.woff2 >"$out/SchibstedGrotesk-latin.woff2"
-tar -xzf "$tarball" -O package/files/schibsted-grotesk-latin-ext-wght-normal.woff2 \
-    >"$out/SchibstedGrotesk-latin-ext.woff2"
+if ! "$python" -c "import fontTools.ttLib, brotli" 2>/dev/null; then
+    echo "fetch-fonts: python3-fonttools and python3-brotli missing (run scripts/install-deps.sh)" >&2
+    exit 1
+fi
+sans_cuts="Medium:500 SemiBold:600 Bold:700 ExtraBold:800 Black:900"
+# The variable files hold every weight, but the font database registers only their default (regular)
+# instance and makes every heavier request a synthetic bold of it. The named weights the views use are
+# therefore also laid out as static cuts of the same family: SchibstedGrotesk-latin-Medium.woff2 and so on.
+# The extended-Latin file and its cuts get their own family. The work is skipped while the outputs are
+# newer than the tarball and this script; stored time stamps are kept so the output is the same every run.
+stamp="$out/.sans-cuts"
+if [ ! -f "$stamp" ] || [ "$tarball" -nt "$stamp" ] || [ "$0" -nt "$stamp" ] ||
+    [ ! -f "$out/SchibstedGrotesk-latin-ext.woff2" ] || [ ! -f "$out/SchibstedGrotesk-latin-ext-Black.woff2" ]; then
+    source_dir="$out/.sans-source"
+    mkdir -p "$source_dir"
+    tar -xzf "$tarball" -O package/files/schibsted-grotesk-latin-ext-wght-normal.woff2 >"$source_dir/ext.woff2"
+    cp "$out/SchibstedGrotesk-latin.woff2" "$source_dir/latin.woff2"
+    "$python" - "$source_dir" "$out" "$sans_cuts" <<'PY'
+import sys
+from fontTools.ttLib import TTFont
+from fontTools.varLib import instancer
+
+source, out, cuts = sys.argv[1], sys.argv[2], [c.split(":") for c in sys.argv[3].split()]
+
+
+def rename(font):
+    for record in font["name"].names:
+        text = record.toUnicode()
+        if record.nameID in (1, 3, 4, 16, 21):
+            text = text.replace("Schibsted Grotesk", "Schibsted Grotesk Ext")
+        elif record.nameID in (6, 25):
+            text = text.replace("SchibstedGrotesk", "SchibstedGroteskExt")
+        record.string = text
+
+
+def save(font, path):
+    font.flavor = "woff2"
+    font.save(path)
+
+
+for name, own_family in (("latin", False), ("latin-ext", True)):
+    source_file = f"{source}/{'ext' if own_family else 'latin'}.woff2"
+    if own_family:
+        font = TTFont(source_file, recalcTimestamp=False)
+        rename(font)
+        save(font, f"{out}/SchibstedGrotesk-{name}.woff2")
+    for cut, weight in cuts:
+        font = TTFont(source_file, recalcTimestamp=False)
+        static = instancer.instantiateVariableFont(font, {"wght": float(weight)}, updateFontNames=True)
+        if own_family:
+            rename(static)
+        save(static, f"{out}/SchibstedGrotesk-{name}-{cut}.woff2")
+PY
+    rm -rf "$source_dir"
+    touch "$stamp"
+fi
 if [ ! -f "$mono_dir/JetBrainsMono-Regular.ttf" ]; then
     echo "fetch-fonts: $mono_dir/JetBrainsMono-Regular.ttf missing (install fonts-jetbrains-mono)" >&2
     exit 1

@@ -17,7 +17,7 @@ packages=(
     libtomlplusplus-dev nlohmann-json3-dev libsimdjson-dev libssl-dev libicu-dev
     libxcb1-dev libxcb-screensaver0-dev libx11-dev libx11-xcb-dev
     # brand fonts (scripts/fetch-fonts.sh brings the sans face from npm)
-    fonts-jetbrains-mono
+    fonts-jetbrains-mono python3-fonttools python3-brotli
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth dbus dbus-bin dbus-daemon python3-dbusmock python3-dbus gnome-keyring libsecret-tools

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QRawFont>
 
 #include <algorithm>
 #include <charconv>
@@ -40,6 +41,28 @@ const QList<BrandFonts::FontFile> &BrandFonts::monoWeightFiles() {
         {QStringLiteral("JetBrainsMono-SemiBold"), QStringLiteral("ttf")},
         {QStringLiteral("JetBrainsMono-Bold"), QStringLiteral("ttf")},
     };
+    return files;
+}
+
+namespace {
+
+QList<BrandFonts::FontFile> sansCuts(const QString &resource) {
+    QList<BrandFonts::FontFile> files;
+    for (const char *cut : {"Medium", "SemiBold", "Bold", "ExtraBold", "Black"}) {
+        files.append({resource + QLatin1Char('-') + QLatin1String(cut), QStringLiteral("woff2")});
+    }
+    return files;
+}
+
+} // namespace
+
+const QList<BrandFonts::FontFile> &BrandFonts::latinWeightFiles() {
+    static const QList<FontFile> files = sansCuts(latinFile.resource);
+    return files;
+}
+
+const QList<BrandFonts::FontFile> &BrandFonts::latinExtWeightFiles() {
+    static const QList<FontFile> files = sansCuts(latinExtFile.resource);
     return files;
 }
 
@@ -109,22 +132,37 @@ bool BrandFonts::registered() {
     return *registered_;
 }
 
-std::optional<QStringList> BrandFonts::addFile(const FontFile &file, QString *error) {
+std::optional<QByteArray> BrandFonts::readFile(const FontFile &file, QString *error) const {
     QFile in(folder_ + QLatin1Char('/') + file.fileName());
     if (!in.exists()) {
         return std::nullopt;
     }
     if (!in.open(QIODevice::ReadOnly)) {
         *error = in.errorString();
-        return QStringList();
+        return QByteArray();
     }
-    const int id = QFontDatabase::addApplicationFontFromData(in.readAll());
+    return in.readAll();
+}
+
+QStringList BrandFonts::addData(const QByteArray &data, QString *error) {
+    const int id = QFontDatabase::addApplicationFontFromData(data);
     if (id < 0) {
         // The font database gives no reason.
         *error = QStringLiteral("unknown error");
-        return QStringList();
+        return {};
     }
     return QFontDatabase::applicationFontFamilies(id);
+}
+
+std::optional<QStringList> BrandFonts::addFile(const FontFile &file, QString *error) {
+    const std::optional<QByteArray> data = readFile(file, error);
+    if (!data) {
+        return std::nullopt;
+    }
+    if (!error->isEmpty()) {
+        return QStringList();
+    }
+    return addData(*data, error);
 }
 
 bool BrandFonts::registerFonts() {
@@ -146,6 +184,10 @@ bool BrandFonts::registerFonts() {
         }
         if (file == &latinFile) {
             latinFamily_ = families->constFirst();
+            for (const FontFile &weightFile : latinWeightFiles()) {
+                QString ignored;
+                addFile(weightFile, &ignored);
+            }
         } else {
             for (const FontFile &weightFile : monoWeightFiles()) {
                 QString ignored;
@@ -161,14 +203,44 @@ void BrandFonts::loadSansFamilies() {
         return;
     }
     sansLoaded_ = true;
-    // The extended-Latin file only serves as a fallback family behind the Latin one. Qt resolves a font
-    // by family name, so a file that names the Latin file's own family cannot be a separate fallback
-    // (it would take the family's place): then characters outside Latin come from the system fallback.
-    QString error;
-    const std::optional<QStringList> families = addFile(latinExtFile, &error);
-    if (families && !families->isEmpty() && families->constFirst() != latinFamily_) {
-        latinExtFamily_ = families->constFirst();
+    // The extended-Latin file only serves as a fallback family behind the Latin one, so it must bring a family
+    // of its own. The font database keeps one face per family and style: a file naming the Latin file's family
+    // would be registered as the same face and, being added later, take that face's place, leaving the brand
+    // face with the extended file's few basic-Latin glyphs (its "A") and every other letter to the system
+    // fallback. Such a file is therefore never registered; characters outside Latin then come from the
+    // system fallback. Its family is read from the file itself before anything is added.
+    latinExtFamily_ = addFallbackFile(latinExtFile);
+    if (!latinExtFamily_.isEmpty()) {
+        for (const FontFile &weightFile : latinExtWeightFiles()) {
+            addFallbackFile(weightFile);
+        }
     }
+}
+
+QString BrandFonts::addFallbackFile(const FontFile &file) {
+    QString error;
+    const std::optional<QByteArray> data = readFile(file, &error);
+    if (!data || !error.isEmpty()) {
+        return {};
+    }
+    const QString family = QRawFont(*data, 12).familyName();
+    if (family.isEmpty() || family.compare(latinFamily_, Qt::CaseInsensitive) == 0) {
+        return {};
+    }
+    const int id = QFontDatabase::addApplicationFontFromData(*data);
+    if (id < 0) {
+        return {};
+    }
+    // The database may read a name the raw font did not show (a typographic family beside the legacy one).
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    const bool takesLatinPlace = std::any_of(families.cbegin(), families.cend(), [this](const QString &name) {
+        return name.compare(latinFamily_, Qt::CaseInsensitive) == 0;
+    });
+    if (families.isEmpty() || takesLatinPlace) {
+        QFontDatabase::removeApplicationFont(id);
+        return {};
+    }
+    return families.constFirst();
 }
 
 QString BrandFonts::latinFamily() {

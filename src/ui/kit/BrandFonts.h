@@ -26,8 +26,14 @@ public:
     };
     // The sans face's Latin file: the face of every sans font. Registered.
     static inline const FontFile latinFile{QStringLiteral("SchibstedGrotesk-latin"), QStringLiteral("woff2")};
-    // The sans face's extended-Latin file: only the fallback for characters outside the Latin file.
+    // The sans face's extended-Latin file: only the fallback for characters outside the Latin file, under a
+    // family of its own (the build lays it out renamed). A file naming the Latin family is never registered.
     static inline const FontFile latinExtFile{QStringLiteral("SchibstedGrotesk-latin-ext"), QStringLiteral("woff2")};
+    // Static cuts of the sans face's named weights (medium to black), of the Latin and the extended-Latin
+    // file: the font database makes only the regular instance of a variable file, and a synthetic bold
+    // of it for every heavier weight. Registered with their file when present; their absence is not logged.
+    static const QList<FontFile> &latinWeightFiles();
+    static const QList<FontFile> &latinExtWeightFiles();
     // The monospaced face, used by its family name. Registered.
     static inline const FontFile monoFile{QStringLiteral("JetBrainsMono"), QStringLiteral("ttf")};
     // Heavier cuts of the monospaced face, registered when present (the Debian package ships static
@@ -79,6 +85,13 @@ private:
     // Adds the file to the application's fonts; the families it brought, or nothing when it is not
     // there (missing) or holds no font (error text set).
     std::optional<QStringList> addFile(const FontFile &file, QString *error);
+    // The file's bytes, or nothing when it is not there; empty with the error text set when it cannot be read.
+    std::optional<QByteArray> readFile(const FontFile &file, QString *error) const;
+    // Adds font data to the application's fonts: the families it brought, or none (error text set).
+    static QStringList addData(const QByteArray &data, QString *error);
+    // Registers an extended-Latin file when it brings a family other than the Latin one: that family, or
+    // empty when the file is absent, unreadable, not a font or named like the Latin family.
+    QString addFallbackFile(const FontFile &file);
     void loadSansFamilies();
 
     QString folder_;

@@ -9,7 +9,10 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QRawFont>
+#include <QSet>
+#include <QTextLayout>
 
 using tarnwick::BrandFonts;
 using tarnwick::DebugLog;
@@ -33,8 +36,11 @@ public:
         home_.mkdir(QStringLiteral("fonts"));
         QStringList names{BrandFonts::latinFile.fileName(), BrandFonts::latinExtFile.fileName(),
                           BrandFonts::monoFile.fileName()};
-        for (const auto &file : BrandFonts::monoWeightFiles()) {
-            names << file.fileName();
+        for (const auto *files :
+             {&BrandFonts::monoWeightFiles(), &BrandFonts::latinWeightFiles(), &BrandFonts::latinExtWeightFiles()}) {
+            for (const auto &file : *files) {
+                names << file.fileName();
+            }
         }
         for (const QString &name : names) {
             if (!leftOut.contains(name)) {
@@ -51,6 +57,39 @@ public:
 private:
     TempHome home_;
 };
+
+// A font file as a raw font, to tell which file the glyphs of a layout come from.
+QRawFont rawFontOf(const BrandFonts::FontFile &file) {
+    QFile in(BrandFonts::resourceFolder + QLatin1Char('/') + file.fileName());
+    return in.open(QIODevice::ReadOnly) ? QRawFont(in.readAll(), 12) : QRawFont();
+}
+
+// Whether two raw fonts are the same file: the character map and the names tell the files apart.
+bool sameFile(const QRawFont &a, const QRawFont &b) {
+    return a.fontTable("cmap") == b.fontTable("cmap") && a.fontTable("name") == b.fontTable("name");
+}
+
+// The glyph runs `text` lays out into with `font`, on one line.
+QList<QGlyphRun> glyphRuns(const QString &text, const QFont &font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine().setLineWidth(100000);
+    layout.endLayout();
+    return layout.glyphRuns();
+}
+
+// The weights the views ask for, "heavy" and "black" among them.
+const QList<int> viewWeights{QFont::Normal, QFont::Medium,    QFont::DemiBold,
+                             QFont::Bold,   QFont::ExtraBold, QFont::Black};
+
+// The file of the sans face that draws a weight: the variable file's regular instance or a static cut.
+BrandFonts::FontFile fileOfWeight(int weight, bool extended) {
+    const int cut = static_cast<int>(viewWeights.indexOf(weight)) - 1;
+    if (cut < 0) {
+        return extended ? BrandFonts::latinExtFile : BrandFonts::latinFile;
+    }
+    return (extended ? BrandFonts::latinExtWeightFiles() : BrandFonts::latinWeightFiles()).at(cut);
+}
 
 } // namespace
 
@@ -201,4 +240,128 @@ TEST(BrandFontsRegistration, TheSharedFontsComeFromTheEmbeddedResources) {
     EXPECT_EQ(QFontInfo(BrandFonts::sans(13)).family(), QStringLiteral("Schibsted Grotesk"));
     EXPECT_EQ(QFontInfo(BrandFonts::mono(11)).family(), BrandFonts::monoFamily);
     EXPECT_EQ(QFontInfo(BrandFonts::sansNS(13, QFont::Medium, true)).family(), QStringLiteral("Schibsted Grotesk"));
+}
+
+TEST(BrandFontsFaces, EveryBasicLatinGlyphComesFromTheLatinFileAtEveryWeightTheViewsUse) {
+    // Registered again and again, as every instance does (the app's own, the views' previews, these tests):
+    // a later registration must never take the Latin file's place for any of its letters.
+    DebugLog log{std::unique_ptr<DebugLogFile>()};
+    FontFolder folder;
+    BrandFonts first(BrandFonts::resourceFolder, log);
+    BrandFonts second(folder.path(), log);
+    ASSERT_TRUE(first.font(13, 400, false).has_value());
+    ASSERT_TRUE(second.font(13, 400, false).has_value());
+    BrandFonts third(BrandFonts::resourceFolder, log);
+    const QString text = QStringLiteral("Agents AAA Aa A picture, 42%");
+    for (BrandFonts *fonts : {&first, &second, &third}) {
+        for (const int weight : viewWeights) {
+            const QRawFont latin = rawFontOf(fileOfWeight(weight, false));
+            ASSERT_TRUE(latin.isValid());
+            for (const double size : {11.5, 13.0, 46.0}) {
+                SCOPED_TRACE(testing::Message() << "weight " << weight << " size " << size);
+                const QFont font = fonts->sansFont(size, weight);
+                EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("Schibsted Grotesk"));
+                const QList<QGlyphRun> runs = glyphRuns(text, font);
+                ASSERT_EQ(runs.size(), 1) << "one face for the whole text";
+                EXPECT_TRUE(sameFile(runs.constFirst().rawFont(), latin))
+                    << runs.constFirst().rawFont().familyName().toStdString();
+                EXPECT_EQ(runs.constFirst().glyphIndexes().size(), text.size());
+                EXPECT_FALSE(runs.constFirst().glyphIndexes().contains(0)) << "no missing glyph";
+            }
+        }
+    }
+    EXPECT_TRUE(messages(log).isEmpty());
+}
+
+TEST(BrandFontsFaces, AnExtendedFileNamingTheLatinFamilyIsLeftOut) {
+    // An extended-Latin file under the Latin file's family name would take the brand face's place.
+    FontFolder folder({BrandFonts::latinExtFile.fileName()});
+    QFile latin(BrandFonts::resourceFolder + QLatin1Char('/') + BrandFonts::latinFile.fileName());
+    ASSERT_TRUE(latin.open(QIODevice::ReadOnly));
+    folder.write(BrandFonts::latinExtFile.fileName(), latin.readAll());
+    DebugLog log{std::unique_ptr<DebugLogFile>()};
+    BrandFonts fonts(folder.path(), log);
+    const auto sans = fonts.font(13, 600, false);
+    ASSERT_TRUE(sans.has_value());
+    EXPECT_EQ(sans->families(), QStringList{QStringLiteral("Schibsted Grotesk")});
+    EXPECT_TRUE(fonts.latinExtFamily().isEmpty());
+    const QList<QGlyphRun> runs = glyphRuns(QStringLiteral("Agents AAA Aa"), *sans);
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_TRUE(sameFile(runs.constFirst().rawFont(), rawFontOf(fileOfWeight(QFont::DemiBold, false))));
+    EXPECT_TRUE(messages(log).isEmpty());
+}
+
+TEST(BrandFontsFaces, CharactersOutsideTheLatinFileComeFromTheExtendedFileOnly) {
+    DebugLog log{std::unique_ptr<DebugLogFile>()};
+    BrandFonts fonts(BrandFonts::resourceFolder, log);
+    const QString extFamily = fonts.latinExtFamily();
+    ASSERT_FALSE(extFamily.isEmpty()) << "the extended file brings a family of its own";
+    EXPECT_NE(extFamily.compare(fonts.latinFamily(), Qt::CaseInsensitive), 0);
+    QRawFont latin = rawFontOf(BrandFonts::latinFile);
+    QRawFont ext = rawFontOf(BrandFonts::latinExtFile);
+    ASSERT_TRUE(ext.isValid());
+    // Polish, Czech, Hungarian, Turkish and Latvian letters the Latin file lacks.
+    const QString extended = QStringLiteral("\u0141\u0119\u010D\u0151\u015F\u0100");
+    for (const QChar c : extended) {
+        ASSERT_FALSE(latin.supportsCharacter(c)) << int(c.unicode());
+        ASSERT_TRUE(ext.supportsCharacter(c)) << int(c.unicode());
+    }
+    for (const int weight : viewWeights) {
+        SCOPED_TRACE(testing::Message() << "weight " << weight);
+        latin = rawFontOf(fileOfWeight(weight, false));
+        ext = rawFontOf(fileOfWeight(weight, true));
+        ASSERT_TRUE(ext.isValid());
+        const QFont font = fonts.sansFont(13, weight);
+        EXPECT_EQ(font.families(), (QStringList{fonts.latinFamily(), extFamily}));
+        // A name mixing both: the basic letters from the Latin file, the rest from the extended one.
+        const QList<QGlyphRun> runs = glyphRuns(QStringLiteral("Agents ") + extended + QStringLiteral(" Aa"), font);
+        int fromLatin = 0;
+        int fromExt = 0;
+        for (const QGlyphRun &run : runs) {
+            if (sameFile(run.rawFont(), latin)) {
+                fromLatin += static_cast<int>(run.glyphIndexes().size());
+            } else if (sameFile(run.rawFont(), ext)) {
+                fromExt += static_cast<int>(run.glyphIndexes().size());
+            } else {
+                ADD_FAILURE() << "glyphs from " << run.rawFont().familyName().toStdString();
+            }
+        }
+        EXPECT_EQ(fromLatin, 10);
+        EXPECT_EQ(fromExt, extended.size());
+    }
+    EXPECT_TRUE(messages(log).isEmpty());
+}
+
+TEST(BrandFontsFaces, EveryNamedWeightIsDrawnByItsOwnCut) {
+    DebugLog log{std::unique_ptr<DebugLogFile>()};
+    BrandFonts fonts(BrandFonts::resourceFolder, log);
+    const std::pair<int, const char *> cases[] = {
+        {QFont::Normal, "Regular"}, {QFont::Medium, "Medium"},       {QFont::DemiBold, "SemiBold"},
+        {QFont::Bold, "Bold"},      {QFont::ExtraBold, "ExtraBold"}, {QFont::Black, "Black"},
+    };
+    QSet<qreal> widths;
+    for (const auto &[weight, style] : cases) {
+        SCOPED_TRACE(style);
+        const QFont font = fonts.sansFont(13, weight);
+        const QFontInfo info(font);
+        EXPECT_EQ(info.family(), QStringLiteral("Schibsted Grotesk"));
+        EXPECT_EQ(info.styleName(), QLatin1String(style));
+        EXPECT_EQ(info.weight(), weight);
+        // A real cut, not a synthetic bold of the regular one: the font's own outlines at its own width.
+        const QList<QGlyphRun> runs = glyphRuns(QStringLiteral("Agents in sight"), font);
+        ASSERT_EQ(runs.size(), 1);
+        const QRawFont raw = runs.constFirst().rawFont();
+        EXPECT_TRUE(sameFile(raw, rawFontOf(fileOfWeight(weight, false))));
+        EXPECT_EQ(raw.styleName(), QLatin1String(style));
+        QTextLayout layout(QStringLiteral("Agents in sight"), font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(100000);
+        layout.endLayout();
+        widths.insert(line.naturalTextWidth());
+    }
+    EXPECT_EQ(widths.size(), 6) << "each weight sets the text at a width of its own";
+    // The weights between the named ones and below regular keep the regular cut.
+    EXPECT_EQ(QFontInfo(fonts.sansFont(13, QFont::Light)).styleName(), QStringLiteral("Regular"));
+    EXPECT_TRUE(messages(log).isEmpty());
 }
