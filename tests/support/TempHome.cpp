@@ -4,8 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
+#include <iostream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 
 namespace tarnwick::test {
 
@@ -13,6 +16,8 @@ TempHome::TempHome() : dir_(QDir::tempPath() + QStringLiteral("/tarnwick-home-XX
     if (!dir_.isValid()) {
         throw std::runtime_error("could not create a temporary home folder");
     }
+    // Removed by the destructor, which allows for late writers (see there).
+    dir_.setAutoRemove(false);
     const QString home = QFileInfo(dir_.path()).canonicalFilePath();
     const QString runtime = home + QStringLiteral("/.run");
     QDir().mkpath(runtime);
@@ -27,6 +32,19 @@ TempHome::TempHome() : dir_(QDir::tempPath() + QStringLiteral("/tarnwick-home-XX
 }
 
 TempHome::~TempHome() {
+    // A daemon of the test (a keyring, a child app) may still write into the home while it shuts down; a file
+    // that appears during the removal makes it fail, so it is tried again for a short while.
+    const QString home = dir_.path();
+    bool removed = false;
+    for (int attempt = 0; attempt < 40 && !removed; ++attempt) {
+        removed = QDir(home).removeRecursively();
+        if (!removed) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    if (!removed) {
+        std::cerr << "note: the temporary home " << home.toStdString() << " could not be removed\n";
+    }
     for (const auto &[name, value] : saved_) {
         if (value) {
             qputenv(name.constData(), *value);
