@@ -15,8 +15,8 @@
 #include "service/AuthError.h"
 #include "service/AuthRecoveryCoordinator.h"
 #include "service/ClientPolicyService.h"
-#include "service/DebugLogFile.h"
 #include "service/DebugLog.h"
+#include "service/DebugLogFile.h"
 #include "service/KeychainService.h"
 #include "service/WebAuthSession.h"
 #include "usage/ActivityMonitor.h"
@@ -26,6 +26,7 @@
 #include "usage/MistralVibeSessionScanner.h"
 
 #include "DBusHarness.h"
+#include "DelegateTestSupport.h"
 #include "FakeHttpServer.h"
 #include "QtMessageGuard.h"
 #include "RunTask.h"
@@ -54,12 +55,14 @@ using tarnwick::ConfirmationPrompt;
 using tarnwick::DebugLog;
 using tarnwick::KeychainService;
 using tarnwick::PollingService;
+using tarnwick::test::DelegateFixture;
 using tarnwick::test::FakeHttpServer;
 using tarnwick::test::FakeResponse;
 using tarnwick::test::RecordedRequest;
 using tarnwick::test::runTask;
 using tarnwick::test::ScopedEnvironment;
 using tarnwick::test::SessionKeyring;
+using tarnwick::test::settle;
 using tarnwick::test::TempHome;
 using tarnwick::test::waitUntil;
 using Account = KeychainService::Account;
@@ -82,8 +85,7 @@ QByteArray statusJson(double percent) {
         "seven_day": [{"date": "2024-05-01", "input_tokens": 100, "output_tokens": 50, "cost_usd": 0.5}]},
         "quota": {"plan_tier": "max5", "plan_tier_source": "oauth", "window_hours": 5, "limit_requests": 900,
         "used_requests": 12, "used_tokens": 999999, "percent_used": )" +
-           QByteArray::number(percent) +
-           R"(, "burn_rate": {"requests_per_minute": 0.5, "tokens_per_minute": 120}}})";
+           QByteArray::number(percent) + R"(, "burn_rate": {"requests_per_minute": 0.5, "tokens_per_minute": 120}}})";
 }
 
 QByteArray instanceJson() {
@@ -106,70 +108,16 @@ QByteArray assistantLine(const QString &sessionId) {
 QByteArray claudeSettingsWith(const QString &key) {
     const json settings = {
         {"env",
-         {{"CLAUDE_CODE_ENABLE_TELEMETRY", "1"},
-          {"OTEL_EXPORTER_OTLP_HEADERS", ("x-api-key=" + key).toStdString()}}},
+         {{"CLAUDE_CODE_ENABLE_TELEMETRY", "1"}, {"OTEL_EXPORTER_OTLP_HEADERS", ("x-api-key=" + key).toStdString()}}},
     };
     return QByteArray::fromStdString(settings.dump(2));
 }
 
-// Lets the event loop run a little, so that anything wrongly started would have sent its request.
-void settle(std::chrono::milliseconds time = 200ms) {
-    QEventLoop loop;
-    QTimer::singleShot(time, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-class FixedIdle : public tarnwick::platform::IdleTime {
-public:
-    std::optional<double> secondsSinceLastInput() override { return 0.0; }
-};
-
-// Answers every question the way the test says and remembers what was asked.
-class ScriptedPrompt : public ConfirmationPrompt {
-public:
-    bool answer = false;
-    QList<Request> asked;
-    QCoro::Task<bool> ask(Request request) override {
-        asked.append(request);
-        co_return answer;
-    }
-};
-
-// A browser sign-in the user always closes.
-class ClosedBrowser : public tarnwick::WebAuthSession {
-public:
-    int opened = 0;
-    QCoro::Task<QUrl> authenticate(QUrl, QString) override {
-        ++opened;
-        throw tarnwick::AuthError(tarnwick::AuthError::Kind::cancelled);
-        co_return QUrl();
-    }
-    void cancel() override {}
-};
-
-// Records what would have been opened instead of starting the desktop's opener.
-class RecordingWorkspace : public tarnwick::platform::Workspace {
-public:
-    mutable QList<QUrl> opened;
-    OpenResult open(const QUrl &url, OpenPolicy policy) const override {
-        if (!isAllowed(url, policy)) {
-            return {false, refusal(url, policy)};
-        }
-        opened.append(url);
-        return {true, {}};
-    }
-};
-
-class AppDelegateTest : public ::testing::Test {
+class AppDelegateTest : public DelegateFixture {
 protected:
     AppDelegateTest()
-        : apiURL_("TARNWICK_API_URL", server.url().toString().toUtf8()),
-          ingestURL_("TARNWICK_INGEST_URL", server.url().toString().toUtf8()),
-          authURL_("TARNWICK_AUTH_URL", server.url().toString().toUtf8()),
-          webURL_("TARNWICK_WEB_URL", server.url().toString().toUtf8()),
-          vendorURL_("TARNWICK_VENDOR_URL", server.url().toString().toUtf8()),
-          preferences(home.file(QStringLiteral(".config/test-preferences.json"))),
-          log(std::unique_ptr<tarnwick::DebugLogFile>()), keychain(serviceName), formerKeychain(formerServiceName) {
+        : keychain(serviceName)
+        , formerKeychain(formerServiceName) {
         server.route("GET", statusPath, [this](const RecordedRequest &request) {
             if (rejected.contains(QString::fromUtf8(request.header("x-api-key")))) {
                 return FakeResponse::json(403, R"({"error": "forbidden"})");
@@ -192,41 +140,26 @@ protected:
         server.route("POST", tokenPath,
                      FakeResponse::json(200, R"({"id_token": "new-id-token", "access_token": "a", "expires_in": 3600,
                          "token_type": "Bearer", "refresh_token": "rotated-refresh-token"})"));
-        server.route("POST", keysPath, FakeResponse::json(200, R"({"id": "key-2", "key_prefix": "tw_minted",
+        server.route("POST", keysPath,
+                     FakeResponse::json(200, R"({"id": "key-2", "key_prefix": "tw_minted",
             "label": "Tarnwick Mac App — Claude Code", "created_at": "2025-03-07T10:00:00Z", "key": ")" +
-                                                                    mintedKey.toUtf8() + R"("})"));
+                                                 mintedKey.toUtf8() + R"("})"));
         server.routePrefix("DELETE", keysPath + QStringLiteral("/"),
                            [](const RecordedRequest &) { return FakeResponse::json(200, "{}"); });
         server.setFallback([](const RecordedRequest &) { return FakeResponse::json(404, "{}"); });
     }
 
     ~AppDelegateTest() override {
-        if (delegate) {
-            delegate->pollingService().stop();
-        }
-        delegate.reset();
+        stopDelegate();
         // Whatever the test left in the keyring goes, so the next test starts empty.
         runTask(keychain.deleteAll());
         runTask(formerKeychain.deleteAll());
     }
 
     AppDelegate::Environment environment() {
-        AppDelegate::Environment env;
-        env.preferences = &preferences;
-        env.clock = &tarnwick::platform::Clock::system();
-        env.idleTime = &idle;
-        env.workspace = &workspace;
-        env.webAuth = &browser;
-        env.log = &log;
-        env.homeDirectory = home.path();
-        env.keychainServiceName = serviceName;
-        env.formerKeychainServiceName = formerServiceName;
+        AppDelegate::Environment env = baseEnvironment();
         env.recoveryGrace = 10ms;
-        env.prompt = &prompt;
         env.showSetup = [this](bool resume) { setupShown.append(resume); };
-        env.quit = [this] { ++quits; };
-        env.registerLoginItem = false;
-        env.showTrayItem = false;
         return env;
     }
 
@@ -261,32 +194,10 @@ protected:
 
     std::optional<QString> stored(Account account) { return runTask(keychain.read(account)); }
 
-    TempHome home;
-    SessionKeyring keyring;
-    FakeHttpServer server;
-
-private:
-    ScopedEnvironment apiURL_;
-    ScopedEnvironment ingestURL_;
-    ScopedEnvironment authURL_;
-    ScopedEnvironment webURL_;
-    ScopedEnvironment vendorURL_;
-
-protected:
-    const QString serviceName = QStringLiteral("com.tarnwick.test.") + QUuid::createUuid().toString(QUuid::Id128);
-    const QString formerServiceName = QStringLiteral("com.tandrel.test.") + QUuid::createUuid().toString(QUuid::Id128);
-    tarnwick::platform::Preferences preferences;
-    DebugLog log;
-    FixedIdle idle;
-    RecordingWorkspace workspace;
-    ClosedBrowser browser;
-    ScriptedPrompt prompt;
     KeychainService keychain;
     KeychainService formerKeychain;
     QStringList rejected;
     QList<bool> setupShown;
-    int quits = 0;
-    std::unique_ptr<AppDelegate> delegate;
 };
 
 // ---- The whole road ------------------------------------------------------------------------------------------------
@@ -498,7 +409,8 @@ TEST_F(AppDelegateTest, CodexIsFixedAndScannedOnlyWithAKeyOfItsOwn) {
     ConfigService(home.path()).writeCodexTelemetry(codexKey);
     // Codex wants its traces back on: the start turns them off again.
     QString toml = QString::fromUtf8(home.read(QStringLiteral(".codex/config.toml")));
-    static const QRegularExpression traces(QStringLiteral("trace_exporter\\s*=\\s*'none'|trace_exporter\\s*=\\s*\"none\""));
+    static const QRegularExpression traces(
+        QStringLiteral("trace_exporter\\s*=\\s*'none'|trace_exporter\\s*=\\s*\"none\""));
     ASSERT_TRUE(toml.contains(traces)) << toml.toStdString();
     toml.replace(traces, QStringLiteral("trace_exporter = \"otlp-http\""));
     home.write(QStringLiteral(".codex/config.toml"), toml.toUtf8());
@@ -630,10 +542,11 @@ TEST_F(AppDelegateTest, AChangedKeyInClaudeSettingsIsAdoptedOnceTheServiceAccept
 
     const QString accepted = QStringLiteral("tw_acceptedkey0123456789abc");
     home.write(QStringLiteral(".claude/settings.json"), claudeSettingsWith(accepted));
-    ASSERT_TRUE(waitUntil([&] { return stored(Account::apiKey) == accepted; }, 10s)) << logLines().join("\n").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return stored(Account::apiKey) == accepted; }, 10s))
+        << logLines().join("\n").toStdString();
     EXPECT_FALSE(stored(Account::apiKeyID)) << "the old key's id must not revoke the new key at sign-out";
-    ASSERT_TRUE(waitUntil(
-        [&] { return server.requestsTo(statusPath).last().header("x-api-key") == accepted.toUtf8(); }, 10s));
+    ASSERT_TRUE(
+        waitUntil([&] { return server.requestsTo(statusPath).last().header("x-api-key") == accepted.toUtf8(); }, 10s));
 }
 
 // ---- The fan-out ---------------------------------------------------------------------------------------------------
@@ -652,8 +565,8 @@ TEST_F(AppDelegateTest, PublishedStateReachesTheStatusBar) {
     EXPECT_EQ(bar.messagesUnread(), 2);
     EXPECT_EQ(bar.statusItemUpdates(), drawsBefore + 1);
 
-    app.clientPolicyService().apply(tarnwick::ClientPolicy{tarnwick::ClientPolicyLevel::soft,
-                                                           QStringLiteral("Please update"), std::nullopt});
+    app.clientPolicyService().apply(
+        tarnwick::ClientPolicy{tarnwick::ClientPolicyLevel::soft, QStringLiteral("Please update"), std::nullopt});
     EXPECT_EQ(bar.clientPolicy().level, tarnwick::ClientPolicyLevel::soft);
 
     // An authFailed of false does nothing.
@@ -684,8 +597,7 @@ TEST_F(AppDelegateTest, PollingFiguresReachTheStatusBar) {
     EXPECT_EQ(bar.bell().unread, 2);
     ASSERT_TRUE(bar.sevenDayBurn().has_value());
     EXPECT_EQ(bar.sevenDayBurn(), app.pollingService().sevenDayBurn());
-    EXPECT_EQ(bar.quotaState(),
-              app.pollingService().quotaState().merging(app.anthropicQuotaService().state()));
+    EXPECT_EQ(bar.quotaState(), app.pollingService().quotaState().merging(app.anthropicQuotaService().state()));
     ASSERT_TRUE(waitUntil([&] { return bar.claudeSignIn() == app.anthropicQuotaService().signInState(); }, 10s));
 }
 
@@ -695,8 +607,8 @@ TEST_F(AppDelegateTest, QuotaChangesDuringASourceStatusFetchStartNoSecondFetch) 
     slow.delay = 400ms;
     server.route("GET", instancePath, slow);
     AppDelegate &app = launch();
-    ASSERT_TRUE(waitUntil(
-        [&] { return app.isFetchingSourceStatuses() && !server.requestsTo(instancePath).isEmpty(); }, 10s));
+    ASSERT_TRUE(
+        waitUntil([&] { return app.isFetchingSourceStatuses() && !server.requestsTo(instancePath).isEmpty(); }, 10s));
     const qsizetype fetches = server.requestsTo(instancePath).size();
     app.quotaStateChanged();
     app.quotaStateChanged();

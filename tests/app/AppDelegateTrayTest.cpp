@@ -20,6 +20,7 @@
 #include "ui/kit/Appearance.h"
 
 #include "DBusHarness.h"
+#include "DelegateTestSupport.h"
 #include "FakeHttpServer.h"
 #include "QtMessageGuard.h"
 #include "RunTask.h"
@@ -69,43 +70,6 @@ namespace {
 
 const QString hostConnectionName = QStringLiteral("test-tray-host");
 
-void settle(std::chrono::milliseconds time = 200ms) {
-    QEventLoop loop;
-    QTimer::singleShot(time, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-class FixedIdle : public tarnwick::platform::IdleTime {
-public:
-    std::optional<double> secondsSinceLastInput() override { return 0.0; }
-};
-
-class NoPrompt : public ConfirmationPrompt {
-public:
-    QCoro::Task<bool> ask(Request) override { co_return false; }
-};
-
-class ClosedBrowser : public tarnwick::WebAuthSession {
-public:
-    QCoro::Task<QUrl> authenticate(QUrl, QString) override {
-        throw tarnwick::AuthError(tarnwick::AuthError::Kind::cancelled);
-        co_return QUrl();
-    }
-    void cancel() override {}
-};
-
-class RecordingWorkspace : public tarnwick::platform::Workspace {
-public:
-    mutable QList<QUrl> opened;
-    OpenResult open(const QUrl &url, OpenPolicy policy) const override {
-        if (!isAllowed(url, policy)) {
-            return {false, refusal(url, policy)};
-        }
-        opened.append(url);
-        return {true, {}};
-    }
-};
-
 // The application palette's window colour decides light or dark while no desktop portal runs (as here).
 class PaletteScope {
 public:
@@ -147,16 +111,9 @@ double iconLightness(const StatusNotifierItemAdaptor::Pixmaps &pixmaps) {
     return count == 0 ? -1 : sum / count;
 }
 
-class AppDelegateTrayTest : public ::testing::Test {
+class AppDelegateTrayTest : public DelegateFixture {
 protected:
-    AppDelegateTrayTest()
-        : apiURL_("TARNWICK_API_URL", server.url().toString().toUtf8())
-        , ingestURL_("TARNWICK_INGEST_URL", server.url().toString().toUtf8())
-        , authURL_("TARNWICK_AUTH_URL", server.url().toString().toUtf8())
-        , webURL_("TARNWICK_WEB_URL", server.url().toString().toUtf8())
-        , vendorURL_("TARNWICK_VENDOR_URL", server.url().toString().toUtf8())
-        , preferences(home.file(QStringLiteral(".config/test-preferences.json")))
-        , log(std::unique_ptr<tarnwick::DebugLogFile>()) {
+    AppDelegateTrayTest() {
         StatusNotifierItemAdaptor::registerTypes();
         server.setFallback([](const RecordedRequest &) { return FakeResponse::json(404, "{}"); });
         host = QDBusConnection::connectToBus(QDBusConnection::SessionBus, hostConnectionName);
@@ -166,10 +123,7 @@ protected:
         if (QWidget *popup = QApplication::activePopupWidget()) {
             popup->close();
         }
-        if (delegate) {
-            delegate->pollingService().stop();
-        }
-        delegate.reset();
+        stopDelegate();
         appearance.reset();
         watcher.stop();
         QDBusConnection::disconnectFromBus(hostConnectionName);
@@ -183,20 +137,7 @@ protected:
     }
 
     AppDelegate::Environment environment() {
-        AppDelegate::Environment env;
-        env.preferences = &preferences;
-        env.clock = &tarnwick::platform::Clock::system();
-        env.idleTime = &idle;
-        env.workspace = &workspace;
-        env.webAuth = &browser;
-        env.log = &log;
-        env.homeDirectory = home.path();
-        env.keychainServiceName = serviceName;
-        env.formerKeychainServiceName = formerServiceName;
-        env.prompt = &prompt;
-        env.showSetup = [](bool) {};
-        env.quit = [this] { ++quits; };
-        env.registerLoginItem = false;
+        AppDelegate::Environment env = baseEnvironment();
         env.showTrayItem = true;
         env.appearance = appearance.get();
         return env;
@@ -244,31 +185,9 @@ protected:
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     }
 
-    TempHome home;
-    SessionKeyring keyring;
-    FakeHttpServer server;
-
-private:
-    ScopedEnvironment apiURL_;
-    ScopedEnvironment ingestURL_;
-    ScopedEnvironment authURL_;
-    ScopedEnvironment webURL_;
-    ScopedEnvironment vendorURL_;
-
-protected:
-    const QString serviceName = QStringLiteral("com.tarnwick.test.") + QUuid::createUuid().toString(QUuid::Id128);
-    const QString formerServiceName = QStringLiteral("com.tandrel.test.") + QUuid::createUuid().toString(QUuid::Id128);
-    tarnwick::platform::Preferences preferences;
-    DebugLog log;
-    FixedIdle idle;
-    RecordingWorkspace workspace;
-    ClosedBrowser browser;
-    NoPrompt prompt;
-    int quits = 0;
     QDBusConnection host{QString()};
     TestStatusNotifierWatcher watcher;
     std::unique_ptr<Appearance> appearance;
-    std::unique_ptr<AppDelegate> delegate;
 };
 
 TEST_F(AppDelegateTrayTest, RegistersAndRedrawsItsLabelAndIconFromTheStatusBar) {
