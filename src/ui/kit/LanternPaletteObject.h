@@ -1,11 +1,10 @@
 #pragma once
 
-#include "ColorPair.h"
 #include "LanternPalette.h"
+#include "ResolvedPalette.h"
 
 #include <QColor>
 #include <QObject>
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 class QJSEngine;
@@ -17,7 +16,7 @@ class Appearance;
 
 // LanternPalette for QML: each colour resolved for the current appearance, notified when it changes.
 // One per QML engine, owned by that engine.
-class LanternPaletteObject : public QObject {
+class LanternPaletteObject : public ResolvedPalette {
     Q_OBJECT
     QML_NAMED_ELEMENT(LanternPalette)
     QML_SINGLETON
@@ -54,13 +53,6 @@ public:
     QColor buttonText() const { return resolve(LanternPalette::buttonText); }
     QColor ink() const { return resolve(LanternPalette::ink); }
     QColor secondaryText() const { return resolve(LanternPalette::secondaryText); }
-
-signals:
-    void appearanceChanged();
-
-private:
-    QColor resolve(const ColorPair &pair) const;
-    QPointer<Appearance> appearance_;
 };
 
 } // namespace tarnwick

@@ -7,9 +7,7 @@
 namespace tarnwick {
 
 PaletteObject::PaletteObject(Appearance &appearance, QJSEngine *engine, QObject *parent)
-    : QObject(parent)
-    , appearance_(&appearance) {
-    connect(&appearance, &Appearance::darkChanged, this, &PaletteObject::appearanceChanged);
+    : ResolvedPalette(appearance, parent) {
     if (engine != nullptr) {
         // A plain function over resolveDynamic(): reading `dynamic` is what a binding records, so the
         // binding is evaluated again when the appearance changes.
@@ -31,10 +29,6 @@ PaletteObject *PaletteObject::create(QQmlEngine *, QJSEngine *jsEngine) {
 
 QColor PaletteObject::resolveDynamic(int light, int dark) const {
     return resolve(Palette::dynamic(static_cast<quint32>(light) & 0xFFFFFFU, static_cast<quint32>(dark) & 0xFFFFFFU));
-}
-
-QColor PaletteObject::resolve(const ColorPair &pair) const {
-    return pair.resolve(appearance_ && appearance_->dark());
 }
 
 } // namespace tarnwick

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "ColorPair.h"
 #include "Palette.h"
+#include "ResolvedPalette.h"
 
 #include <QColor>
 #include <QJSValue>
 #include <QObject>
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 class QJSEngine;
@@ -24,7 +23,7 @@ class Appearance;
 //
 // QtQuick has a type of its own named Palette, and of two imports naming the same type the first one
 // wins: a file that uses this singleton imports Tarnwick.Kit before QtQuick (or qualifies the import).
-class PaletteObject : public QObject {
+class PaletteObject : public ResolvedPalette {
     Q_OBJECT
     QML_NAMED_ELEMENT(Palette)
     QML_SINGLETON
@@ -104,12 +103,7 @@ public:
     // The colour of the pair (light, dark), both 0xRRGGBB, for the current appearance.
     Q_INVOKABLE QColor resolveDynamic(int light, int dark) const;
 
-signals:
-    void appearanceChanged();
-
 private:
-    QColor resolve(const ColorPair &pair) const;
-    QPointer<Appearance> appearance_;
     QJSValue dynamic_;
 };
 

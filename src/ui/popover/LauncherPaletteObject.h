@@ -1,10 +1,10 @@
 #pragma once
 
 #include "LauncherPalette.h"
+#include "ui/kit/ResolvedPalette.h"
 
 #include <QColor>
 #include <QObject>
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 class QJSEngine;
@@ -17,7 +17,7 @@ class Appearance;
 // LauncherPalette for QML: each colour resolved for the current appearance, notified when it changes, so a
 // binding re-resolves the same pair when the desktop switches between light and dark. One per QML engine,
 // owned by that engine.
-class LauncherPaletteObject : public QObject {
+class LauncherPaletteObject : public ResolvedPalette {
     Q_OBJECT
     QML_NAMED_ELEMENT(LauncherPalette)
     QML_SINGLETON
@@ -36,13 +36,6 @@ public:
     QColor chartBar() const { return resolve(LauncherPalette::chartBar); }
     QColor barTrack() const { return resolve(LauncherPalette::barTrack); }
     QColor hot() const { return resolve(LauncherPalette::hot); }
-
-signals:
-    void appearanceChanged();
-
-private:
-    QColor resolve(const ColorPair &pair) const;
-    QPointer<Appearance> appearance_;
 };
 
 } // namespace tarnwick
