@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -174,6 +177,48 @@ private:
 
 using Kind = IdleMonitor::Kind;
 
+// GNOME's idle monitor in this process, on a connection of its own, that never answers GetIdletime.
+// While IdleTime blocks on its call the monitor cannot even read it, so the call runs out of time.
+class SilentMutter : public QDBusVirtualObject {
+public:
+    SilentMutter()
+        : connection_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("silent-mutter"))) {
+        connection_.registerVirtualObject(mutterPath, this, QDBusConnection::SingleNode);
+        registered_ = connection_.registerService(mutterName);
+    }
+    ~SilentMutter() override {
+        connection_.unregisterObject(mutterPath);
+        QDBusConnection::disconnectFromBus(QStringLiteral("silent-mutter"));
+    }
+    SilentMutter(const SilentMutter &) = delete;
+    SilentMutter &operator=(const SilentMutter &) = delete;
+
+    bool registered() const { return registered_; }
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override {
+        if (message.member() == QLatin1String("GetIdletime")) {
+            ++calls_;
+        } else {
+            connection.send(message.createReply());
+        }
+        return true;
+    }
+
+    // The GetIdletime calls it has been sent so far. A Ping from the session bus connection, answered
+    // after every call sent before it, marks how far the monitor has read.
+    int callsSeen() {
+        QDBusMessage ping = QDBusMessage::createMethodCall(mutterName, mutterPath, mutterName, QStringLiteral("Ping"));
+        const QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(ping, 10000);
+        tarnwick::test::waitUntil([&] { return pending.isFinished(); }, 10s);
+        return pending.isFinished() && !pending.isError() ? calls_ : -1;
+    }
+
+private:
+    QDBusConnection connection_;
+    bool registered_ = false;
+    int calls_ = 0;
+};
+
 const QString failing =
     QStringLiteral("raise dbus.exceptions.DBusException('no', name='org.freedesktop.DBus.Error.NotSupported')");
 
@@ -239,14 +284,14 @@ TEST_F(IdleTimeOnTheBus, AsksAgainOnEveryCall) {
 }
 
 TEST_F(IdleTimeOnTheBus, AMonitorThatDoesNotAnswerInTimeIsLeftOutForAWhile) {
-    // The call gives up long before the monitor would answer.
-    IdleMonitor mutter(Kind::mutter, QStringLiteral("t"), QStringLiteral("import time; time.sleep(5); ret = 1"));
+    SilentMutter mutter;
+    ASSERT_TRUE(mutter.registered());
     IdleMonitor screenSaver(Kind::screenSaver, QStringLiteral("u"), QStringLiteral("ret = 7000"));
     IdleTime idle(QDBusConnection::sessionBus(), 100ms);
     EXPECT_EQ(idle.secondsSinceLastInput(), 7.0);
-    EXPECT_EQ(idle.secondsSinceLastInput(), 7.0) << "the hung monitor is not waited for again";
+    EXPECT_EQ(idle.secondsSinceLastInput(), 7.0) << "the silent monitor is not waited for again";
     EXPECT_EQ(screenSaver.calls(), 2);
-    EXPECT_EQ(mutter.calls(), 1);
+    EXPECT_EQ(mutter.callsSeen(), 1);
 }
 
 TEST(IdleTime, TheX11ServerIsAskedBeforeTheBus) {
