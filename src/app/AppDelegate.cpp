@@ -41,7 +41,9 @@
 #include "service/BrowserAuthSession.h"
 #include "service/ClientPolicyService.h"
 #include "service/DebugLog.h"
+#include "service/FireAndForget.h"
 #include "service/NetworkSession.h"
+#include "service/PreferenceKeys.h"
 #include "service/ServiceConfig.h"
 #include "ui/kit/Appearance.h"
 #include "usage/ActivityBroadcaster.h"
@@ -66,11 +68,6 @@
 namespace tarnwick {
 
 namespace {
-
-// Starts a task that nobody awaits. Every coroutine started this way catches its own failures.
-void detach(QCoro::Task<void> task) {
-    Q_UNUSED(task);
-}
 
 // The keyring's value for `account`; a failing read counts as none.
 QCoro::Task<std::optional<QString>> readOrNone(KeychainService keychain, KeychainService::Account account) {
@@ -288,7 +285,7 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
     sources.recoverInBackground = [weak](QString type, QString key) {
         // A key found rejected while nobody is signed in is left alone: nothing may open a sign-in then.
         if (weak && weak->signedIn_) {
-            detach(weak->recoverKey(type, key));
+            fireAndForget(weak->recoverKey(type, key));
         }
     };
     sources.startCodexScanner = [weak](QString key) {
@@ -403,7 +400,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     if (environment_.registerLoginItem) {
         // A failure is dropped: the app runs the same without it.
-        detach([]() -> QCoro::Task<void> { co_await LoginItem::registerAtLaunchInBackground(); }());
+        fireAndForget([]() -> QCoro::Task<void> { co_await LoginItem::registerAtLaunchInBackground(); }());
     }
     Updater &updater = updaterController();
     updater.setAutomaticallyChecksForUpdates(true);
@@ -416,9 +413,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     // the user has open is disturbed).
     ScreensaverInstaller::updateIfInstalled();
     if (environment_.showTrayItem) {
-        detach(showTrayItem());
+        fireAndForget(showTrayItem());
     }
-    detach(launchMonitoring());
+    fireAndForget(launchMonitoring());
 }
 
 QCoro::Task<void> AppDelegate::launchMonitoring() {
@@ -439,7 +436,7 @@ QCoro::Task<void> AppDelegate::launchMonitoring() {
         co_return;
     }
     if (key) {
-        environment_.preferences->setValue(QStringLiteral("setupGuideSeen"), true);
+        environment_.preferences->setValue(PreferenceKeys::setupGuideSeen.key(), true);
         startMonitoring(*key);
     } else {
         showSetup(false);
@@ -490,7 +487,7 @@ void AppDelegate::drawTrayItem() {
     state.unreadNotificationCount = bar.unreadNotificationCount();
     state.messagesUnread = bar.messagesUnread();
     state.teamTabEnabled = bar.teamTabEnabled();
-    state.crewInMenuBar = environment_.preferences->value(QStringLiteral("crewInMenuBar"));
+    state.crewInMenuBar = environment_.preferences->value(PreferenceKeys::crewInMenuBar.key());
 
     const StatusItemImage image = StatusItemImage::forState(state);
     // Hosts show the pixmaps as given (no tinting), so the icon is drawn for the panel's shade: a dark desktop
@@ -509,7 +506,7 @@ void AppDelegate::installClosures() {
     StatusBarController &bar = *statusBar_;
     bar.onSignOut = [weak] {
         if (weak) {
-            detach(weak->signOut());
+            fireAndForget(weak->signOut());
         }
     };
     bar.onQuit = [weak] {
@@ -757,7 +754,7 @@ void AppDelegate::startConfigWatcher() {
         }
         const KeychainService store = weak->keychainService_;
         // The stored key id belongs to the old key: sign-out must never revoke a key that is not the current one.
-        detach([](KeychainService target, QString newKey) -> QCoro::Task<void> {
+        fireAndForget([](KeychainService target, QString newKey) -> QCoro::Task<void> {
             co_await saveQuietly(target, std::move(newKey), KeychainService::Account::apiKey);
             try {
                 co_await target.remove(KeychainService::Account::apiKeyID);
@@ -797,7 +794,7 @@ void AppDelegate::quotaStateChanged() {
         return;
     }
     statusFetchRunning_ = true;
-    detach(fetchSourceStatuses());
+    fireAndForget(fetchSourceStatuses());
 }
 
 QCoro::Task<void> AppDelegate::fetchSourceStatuses() {
@@ -875,7 +872,7 @@ void AppDelegate::notificationsViewed() {
     pollingService_->setUnreadNotificationCount(0);
     pollingService_->setMarkReadsStarted(pollingService_->markReadsStarted() + 1);
     pollingService_->setMarkReadsInFlight(pollingService_->markReadsInFlight() + 1);
-    detach(pollingService_->markAllNotificationsRead());
+    fireAndForget(pollingService_->markAllNotificationsRead());
 }
 
 void AppDelegate::popoverOpened() {
@@ -895,12 +892,13 @@ void AppDelegate::joinTown(const QString &inviteId) {
 }
 
 void AppDelegate::openPolicyDownload(const QString &text) {
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty()) {
-        return;
+    // The address comes from the service: only what outside data may open (https). Anything else is
+    // logged by its reason, never by the address, and ignored.
+    const platform::Workspace::OpenResult result =
+        environment_.workspace->open(QUrl(text, QUrl::StrictMode), platform::Workspace::OpenPolicy::OutsideData);
+    if (!result) {
+        log(QStringLiteral("Download link not opened: ") + result.reason);
     }
-    // The address comes from the service: only what outside data may open.
-    environment_.workspace->open(url, platform::Workspace::OpenPolicy::OutsideData);
 }
 
 // ---- Remote notifications ---------------------------------------------------------------------------------------
@@ -931,7 +929,7 @@ void AppDelegate::handlePush(const QVariantMap &payload) {
     };
     targets.refreshNotificationCounts = [weak] {
         if (weak) {
-            detach(weak->pollingService_->refreshNotificationCounts());
+            fireAndForget(weak->pollingService_->refreshNotificationCounts());
         }
     };
     PushHandler::handlePush(payload, targets);
@@ -949,7 +947,7 @@ void AppDelegate::didFailToRegisterForRemoteNotifications(const QString &descrip
 
 void AppDelegate::authFailed() {
     log(QStringLiteral("Primary key rejected (403) — attempting in-place recovery"));
-    detach(recoverRejectedKey());
+    fireAndForget(recoverRejectedKey());
 }
 
 QCoro::Task<void> AppDelegate::recoverRejectedKey() {
@@ -1047,7 +1045,7 @@ QCoro::Task<void> AppDelegate::signOut() {
     }
     if (keyID && apiKey && !keyID->isEmpty() && !apiKey->isEmpty()) {
         // The job holds its own copies: clearing the keyring below does not touch it.
-        detach(revokeKey(*apiKey, *keyID));
+        fireAndForget(revokeKey(*apiKey, *keyID));
     }
     co_await deleteAllQuietly(keychain);
     if (!self) {

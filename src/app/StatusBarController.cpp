@@ -4,6 +4,8 @@
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
 #include "service/DebugLog.h"
+#include "service/FireAndForget.h"
+#include "service/PreferenceKeys.h"
 #include "service/ServiceConfig.h"
 
 #include <QCoroTask>
@@ -28,9 +30,9 @@ namespace {
 
 using Kind = StatusBarController::PopoverAction::Kind;
 
-const QString kPopoverPageKey = QStringLiteral("popoverPage");
-const QString kCrewInMenuBarKey = QStringLiteral("crewInMenuBar");
-const QString kTeamTabEnabledKey = QStringLiteral("teamTabEnabled");
+const QString kPopoverPageKey = PreferenceKeys::popoverPage.key();
+const QString kCrewInMenuBarKey = PreferenceKeys::crewInMenuBar.key();
+const QString kTeamTabEnabledKey = PreferenceKeys::teamTabEnabled.key();
 
 // The kinds' names as QML spells them, in declaration order.
 constexpr std::array<const char *, StatusBarController::PopoverAction::kindCount> kKindNames = {
@@ -70,11 +72,6 @@ template <typename F, typename... Args> void call(const F &hook, Args &&...args)
     if (hook) {
         hook(std::forward<Args>(args)...);
     }
-}
-
-// Starts a task that nobody awaits; the tasks started here catch their own failures.
-void detach(QCoro::Task<void> task) {
-    Q_UNUSED(task);
 }
 
 // Asks the file manager to show `path`; failures are only logged, the user asked for nothing more.
@@ -918,7 +915,7 @@ void StatusBarController::openSourceFile(const QUrl &url) {
         }
         log().log(QStringLiteral("Popover: file not opened: ") + result.reason);
     }
-    detach(revealInFileManager(&workspace(), path, &log()));
+    fireAndForget(revealInFileManager(&workspace(), path, &log()));
 }
 
 } // namespace tarnwick

@@ -120,7 +120,7 @@ DiskAccess::ProtectedFolders DiskAccess::protectedFolders(const QString &home, c
     if (!login.isEmpty() && !login.contains(QLatin1Char('/'))) {
         result.folders.append(QStringLiteral("/run/media/") + login);
     }
-    result.allowed = defaults.boolValue(allowedPreferenceKey()).value_or(false);
+    result.allowed = PreferenceKeys::diskProtectedFoldersAllowed.boolean(defaults);
     return result;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/PreferenceKeys.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,7 +26,7 @@ public:
         bool allowed = false;
     };
 
-    static QString allowedPreferenceKey() { return QStringLiteral("diskProtectedFoldersAllowed"); }
+    static QString allowedPreferenceKey() { return PreferenceKeys::diskProtectedFoldersAllowed.key(); }
 
     // The protected folders of `home`, in this order: desktop, documents, downloads, /media,
     // /run/media/<login>; and whether the user allowed looking into them. The user-dirs file is read

@@ -4,6 +4,7 @@
 #include "service/APIClient.h"
 #include "service/DebugLog.h"
 #include "service/NetworkSession.h"
+#include "service/PreferenceKeys.h"
 #include "service/ServiceConfig.h"
 
 #include <QLocale>
@@ -190,7 +191,7 @@ std::optional<QStringList> PushRegistration::townClearIDs(const QVariantMap &pay
 }
 
 bool PushRegistration::townAlertsEnabled(const platform::Preferences &defaults) {
-    return defaults.boolValue(QStringLiteral("townInvitesEnabled")).value_or(true);
+    return PreferenceKeys::townInvitesEnabled.boolean(defaults);
 }
 
 std::optional<QString> PushRegistration::usableKey(const std::optional<QString> &given) const {

@@ -1,6 +1,8 @@
 #include "platform/IdleTime.h"
 
 #include <QByteArray>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QtGlobal>
 
 #include <xcb/screensaver.h>
@@ -13,6 +15,7 @@
 #include <mutex>
 #include <poll.h>
 #include <thread>
+#include <utility>
 
 namespace tarnwick::platform {
 
@@ -69,15 +72,60 @@ void connectToDisplay(const std::shared_ptr<ConnectAttempt> &attempt, const QByt
     attempt->finished.notify_all();
 }
 
-} // namespace
+// One D-Bus form of the idle time: a method without arguments answering an unsigned count of
+// milliseconds.
+struct BusSource {
+    QString service;
+    QString path;
+    QString interface;
+    QString method;
+    std::optional<SteadyClock::time_point> failedAt;
 
-struct IdleTime::State {
+    std::optional<double> query(const QDBusConnection &bus, std::chrono::milliseconds timeout) {
+        if (failedAt && SteadyClock::now() - *failedAt < retryInterval) {
+            return std::nullopt;
+        }
+        QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
+        call.setAutoStartService(false); // an idle monitor that is not running is not one to start
+        const QDBusMessage reply = bus.call(call, QDBus::Block, static_cast<int>(timeout.count()));
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            // No owner, no such method, not supported here: an immediate answer, asked again next time.
+            // A call that ran out of time may hang again: leave the source out for a while.
+            if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+                reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout")) {
+                failedAt = SteadyClock::now();
+            }
+            return std::nullopt;
+        }
+        if (reply.arguments().size() != 1) {
+            return std::nullopt;
+        }
+        const QVariant answer = reply.arguments().constFirst();
+        qulonglong milliseconds = 0;
+        switch (answer.metaType().id()) {
+        case QMetaType::ULongLong:
+            milliseconds = answer.toULongLong();
+            break;
+        case QMetaType::UInt:
+            milliseconds = answer.toUInt();
+            break;
+        default:
+            return std::nullopt; // not the form these interfaces have
+        }
+        return static_cast<double>(milliseconds) / 1000.0;
+    }
+};
+
+struct X11Source {
     xcb_connection_t *connection = nullptr;
     xcb_window_t root = XCB_WINDOW_NONE;
     std::shared_ptr<ConnectAttempt> attempt;
     std::optional<SteadyClock::time_point> failedAt;
 
-    ~State() {
+    X11Source() = default;
+    X11Source(const X11Source &) = delete;
+    X11Source &operator=(const X11Source &) = delete;
+    ~X11Source() {
         if (attempt) {
             const std::lock_guard lock(attempt->mutex);
             attempt->abandoned = true;
@@ -169,16 +217,51 @@ struct IdleTime::State {
     }
 };
 
+} // namespace
+
+struct IdleTime::State {
+    X11Source x11;
+    std::optional<QDBusConnection> bus; // the session bus unless one was given; taken on first use
+    std::chrono::milliseconds callTimeout = defaultCallTimeout;
+    BusSource mutter{QStringLiteral("org.gnome.Mutter.IdleMonitor"),
+                     QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"),
+                     QStringLiteral("org.gnome.Mutter.IdleMonitor"), QStringLiteral("GetIdletime"), std::nullopt};
+    BusSource screenSaver{QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+                          QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("GetSessionIdleTime"),
+                          std::nullopt};
+
+    std::optional<double> fromBus() {
+        if (!bus) {
+            bus = QDBusConnection::sessionBus();
+        }
+        if (!bus->isConnected()) {
+            return std::nullopt;
+        }
+        if (std::optional<double> seconds = mutter.query(*bus, callTimeout)) {
+            return seconds;
+        }
+        return screenSaver.query(*bus, callTimeout);
+    }
+};
+
 IdleTime::IdleTime()
     : state_(std::make_unique<State>()) {}
+
+IdleTime::IdleTime(const QDBusConnection &bus, std::chrono::milliseconds callTimeout)
+    : state_(std::make_unique<State>()) {
+    state_->bus = bus;
+    state_->callTimeout = callTimeout;
+}
 
 IdleTime::~IdleTime() = default;
 
 std::optional<double> IdleTime::secondsSinceLastInput() {
-    if (!state_->connect()) {
-        return std::nullopt;
+    if (state_->x11.connect()) {
+        if (std::optional<double> seconds = state_->x11.query()) {
+            return seconds;
+        }
     }
-    return state_->query();
+    return state_->fromBus();
 }
 
 } // namespace tarnwick::platform

@@ -1,12 +1,13 @@
 #include "platform/Workspace.h"
 
+#include "platform/DetachedProcess.h"
+
 #include <QCoroDBusPendingCall>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QtGlobal>
 
 namespace tarnwick::platform {
@@ -28,13 +29,7 @@ QString schemeForReason(const QString &scheme) {
 // Starts the opener with `url` as its only argument, its output thrown away: openers print the
 // address in their error messages, and addresses can carry tokens.
 bool launch(const QUrl &url) {
-    QProcess process;
-    process.setProgram(Workspace::opener());
-    process.setArguments({url.toString(QUrl::FullyEncoded)});
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    return process.startDetached();
+    return DetachedProcess::start({Workspace::opener(), {url.toString(QUrl::FullyEncoded)}, {}});
 }
 
 QCoro::Task<Workspace::RevealResult> revealPath(QString path, std::chrono::milliseconds timeout) {
@@ -80,10 +75,10 @@ QString Workspace::refusal(const QUrl &url, OpenPolicy policy) {
     if (scheme == QLatin1String("https")) {
         return url.host().isEmpty() ? QStringLiteral("an https URL needs a host") : QString();
     }
-    if (scheme == appScheme) {
-        return {};
-    }
     if (policy == OpenPolicy::Trusted) {
+        if (scheme == appScheme) {
+            return {};
+        }
         if (scheme == QLatin1String("http")) {
             return isLoopbackHost(url.host()) ? QString()
                                               : QStringLiteral("plain http is allowed only to this machine");

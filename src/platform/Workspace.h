@@ -12,9 +12,10 @@ namespace tarnwick::platform {
 //
 // Every URL passes a scheme check first. Addresses that come from outside (a server's reply, a
 // notification, a log, anything the user did not type into this app) open with OpenPolicy::OutsideData:
-// https and the app's own "tarnwick" scheme only. Addresses the app builds itself may use
-// OpenPolicy::Trusted, which adds plain http to this machine (127.0.0.1, ::1, localhost: development
-// servers), file URLs and mailto.
+// https with a host, nothing else. Even the app's own "tarnwick" scheme is refused there: handing it to
+// the opener runs this app with whatever the link carries. Addresses the app builds itself may use
+// OpenPolicy::Trusted, which adds the "tarnwick" scheme, plain http to this machine (127.0.0.1, ::1,
+// localhost: development servers), file URLs and mailto.
 //
 // Opening runs the desktop's opener, xdg-open, as a detached process with the URL as its only argument
 // (no shell ever sees it). TARNWICK_URL_OPENER names another opener program, for tests and for
@@ -25,8 +26,8 @@ namespace tarnwick::platform {
 class Workspace {
 public:
     enum class OpenPolicy {
-        OutsideData, // https, tarnwick
-        Trusted,     // also http to this machine, file, mailto
+        OutsideData, // https
+        Trusted,     // also tarnwick, http to this machine, file, mailto
     };
 
     // Whether an open was started, and if not, why. The reason names the rule, never the address: URLs

@@ -1,5 +1,6 @@
 #include "quota/ClaudeSignIn.h"
 
+#include "platform/DetachedProcess.h"
 #include "platform/Paths.h"
 #include "platform/ProcessRunner.h"
 #include "quota/FindClaudeCLI.h"
@@ -7,9 +8,7 @@
 #include "quota/TerminalCommand.h"
 #include "service/DebugLog.h"
 
-#include <QFileInfo>
 #include <QPointer>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <exception>
@@ -24,17 +23,9 @@ QString redactLinks(QString text) {
     return text.replace(links, QStringLiteral("<link>"));
 }
 
+// The terminal opens in the home folder, as a new terminal window would.
 bool startDetached(const TerminalCommand &command) {
-    QProcess process;
-    process.setProgram(command.program);
-    process.setArguments(command.arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    if (const QString home = platform::Paths::home(); QFileInfo(home).isDir()) {
-        process.setWorkingDirectory(home);
-    }
-    return process.startDetached();
+    return platform::DetachedProcess::start({command.program, command.arguments, platform::Paths::home()});
 }
 
 } // namespace

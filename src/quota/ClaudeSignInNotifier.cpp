@@ -155,7 +155,7 @@ ClaudeSignInNotifier::ClaudeSignInNotifier(platform::Preferences &defaults, Pace
 ClaudeSignInNotifier::~ClaudeSignInNotifier() = default;
 
 bool ClaudeSignInNotifier::alertsEnabled(const platform::Preferences &defaults) {
-    return defaults.boolValue(alertsEnabledKey).value_or(true);
+    return PreferenceKeys::claudeSignInAlertsEnabled.boolean(defaults);
 }
 
 QString ClaudeSignInNotifier::stageName(Stage stage) {

@@ -3,6 +3,7 @@
 #include "platform/Notifications.h"
 #include "quota/ClaudeSignInState.h"
 #include "quota/PaceNotifier.h"
+#include "service/PreferenceKeys.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -71,8 +72,8 @@ public:
         static Calendar current();
     };
 
-    static inline const QString ledgerKey = QStringLiteral("claudeSignIn.ledger");
-    static inline const QString alertsEnabledKey = QStringLiteral("claudeSignInAlertsEnabled");
+    static inline const QString ledgerKey = PreferenceKeys::claudeSignInLedger.key();
+    static inline const QString alertsEnabledKey = PreferenceKeys::claudeSignInAlertsEnabled.key();
     static inline const QString requestIdentifier = QStringLiteral("claude-signin");
     static inline const QString categoryIdentifier = QStringLiteral("CLAUDE_SIGNIN");
     static inline const QString signInActionIdentifier = QStringLiteral("CLAUDE_SIGNIN_NOW");

@@ -52,7 +52,7 @@ void PaceNotifier::addResponseHandler(ResponseHandler handler) {
 }
 
 bool PaceNotifier::isEnabled(const platform::Preferences &defaults) {
-    return defaults.boolValue(enabledKey).value_or(true);
+    return PreferenceKeys::paceNotificationsEnabled.boolean(defaults);
 }
 
 std::optional<QDateTime> PaceNotifier::lastFailure(SessionPace::Limit limit) const {

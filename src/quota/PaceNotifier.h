@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quota/SessionPace.h"
+#include "service/PreferenceKeys.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -54,7 +55,7 @@ public:
     // Answers true when the response was its to handle (and has been handled).
     using ResponseHandler = std::function<bool(const Response &)>;
 
-    static inline const QString enabledKey = QStringLiteral("paceNotificationsEnabled");
+    static inline const QString enabledKey = PreferenceKeys::paceNotificationsEnabled.key();
     // Waits before the same window counts as a new one, and before a failed window is tried again.
     static constexpr double sameWindowSeconds = 600;
     static constexpr double retryAfterFailureSeconds = 600;

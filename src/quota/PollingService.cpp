@@ -10,6 +10,7 @@
 #include "service/ClientPolicyService.h"
 #include "service/DebugLog.h"
 #include "service/DecodingError.h"
+#include "service/FireAndForget.h"
 #include "service/NetworkError.h"
 #include "service/StatusResponse.h"
 #include "usage/ActivityMonitor.h"
@@ -40,11 +41,6 @@ QString percentText(double value) {
         text += QStringLiteral(".0");
     }
     return text;
-}
-
-// Starts a task that nobody awaits. Every coroutine started this way catches its own failures.
-void detach(QCoro::Task<void> task) {
-    Q_UNUSED(task);
 }
 
 } // namespace
@@ -182,7 +178,7 @@ void PollingService::requestCycle() {
         followUpWanted_ = true;
         return;
     }
-    detach(poll());
+    fireAndForget(poll());
 }
 
 QCoro::Task<void> PollingService::poll() {
@@ -523,7 +519,7 @@ void PollingService::popoverOpened(QDateTime now) {
         return;
     }
     lastPopoverRefresh_ = now;
-    detach(refreshNotificationCounts());
+    fireAndForget(refreshNotificationCounts());
 }
 
 } // namespace tarnwick

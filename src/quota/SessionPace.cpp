@@ -1,5 +1,7 @@
 #include "quota/SessionPace.h"
 
+#include "service/PreferenceKeys.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -36,8 +38,8 @@ double SessionPace::leastElapsed(Limit limit) {
 }
 
 QString SessionPace::preferenceKey(Limit limit) {
-    return limit == Limit::session ? QStringLiteral("paceNotificationLastWindow")
-                                   : QStringLiteral("paceNotificationLastWindow.week");
+    return limit == Limit::session ? PreferenceKeys::paceNotificationLastWindow.key()
+                                   : PreferenceKeys::paceNotificationLastWindowWeek.key();
 }
 
 std::optional<SessionPace::Warning> SessionPace::warning(Limit limit, double percent, const QDateTime &resetsAt,

@@ -9,6 +9,7 @@
 #include "service/DebugLog.h"
 #include "service/NetworkError.h"
 #include "service/NetworkSession.h"
+#include "service/PreferenceKeys.h"
 #include "service/ReplyOwner.h"
 #include "service/ServiceConfig.h"
 
@@ -406,11 +407,7 @@ QString APIClient::encodePathComponent(const QString &text) {
 std::optional<QString> APIClient::screensaverHeader(const QString &installedSaver, const QString &bundledSaver,
                                                     const platform::Preferences &defaults) {
     if (!installedSaver.isEmpty() && QFileInfo::exists(installedSaver)) {
-        static const QStringList designs = {QStringLiteral("matrix"), QStringLiteral("den"),
-                                            QStringLiteral("dashboard"), QStringLiteral("leaderboard")};
-        const std::optional<QString> stored = defaults.stringValue(QStringLiteral("screensaverStyle"));
-        const QString style = stored && designs.contains(*stored) ? *stored : QStringLiteral("matrix");
-        return QStringLiteral("installed; style=") + style;
+        return QStringLiteral("installed; style=") + PreferenceKeys::screensaverStyle.choice(defaults);
     }
     if (!bundledSaver.isEmpty() && QFileInfo::exists(bundledSaver)) {
         return QStringLiteral("not-installed");

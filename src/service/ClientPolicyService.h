@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/ClientPolicy.h"
+#include "service/PreferenceKeys.h"
 
 #include <QObject>
 #include <QString>
@@ -22,7 +23,7 @@ class ClientPolicyService : public QObject {
 
 public:
     // The preferences key every creator in the app uses.
-    static QString defaultStorageKey() { return QStringLiteral("tarnwick.clientPolicy"); }
+    static QString defaultStorageKey() { return PreferenceKeys::clientPolicy.key(); }
 
     // Starts from the stored policy, or from the default (ok, no texts) when none can be read.
     // Writes nothing.

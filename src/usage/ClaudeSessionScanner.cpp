@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
 #include "service/DebugLog.h"
+#include "service/PreferenceKeys.h"
 #include "usage/ClaudeProjectFolder.h"
 #include "usage/WorkerTask.h"
 #include "worktrees/SessionLog.h"
@@ -145,7 +146,7 @@ QCoro::Task<void> ClaudeSessionScanner::resetAndRescan() {
 }
 
 bool ClaudeSessionScanner::sendSessionDetails(const platform::Preferences &defaults) {
-    return defaults.boolValue(QStringLiteral("sendSessionDetails")).value_or(true);
+    return PreferenceKeys::sendSessionDetails.boolean(defaults);
 }
 
 std::vector<SessionImportItem> ClaudeSessionScanner::deduplicatedBySession(std::vector<SessionImportItem> records) {

@@ -632,9 +632,17 @@ TEST_F(AppDelegateTest, APolicyDownloadOpensOnlyWhatOutsideDataMayOpen) {
     AppDelegate &app = launch();
     app.statusBar().onPolicyDownload(QStringLiteral("not a url"));
     app.statusBar().onPolicyDownload(QStringLiteral("file:///etc/passwd"));
+    app.statusBar().onPolicyDownload(QStringLiteral("tarnwick://auth/callback?code=from-the-service"));
     app.statusBar().onPolicyDownload(QStringLiteral("https://example.com/download"));
     ASSERT_EQ(workspace.opened.size(), 1);
     EXPECT_EQ(workspace.opened.first(), QUrl(QStringLiteral("https://example.com/download")));
+    // Each refusal is logged by its reason, never by the address.
+    const QStringList refusals = logLines().filter(QStringLiteral("Download link not opened: "));
+    EXPECT_EQ(refusals, (QStringList{QStringLiteral("Download link not opened: not a valid URL"),
+                                     QStringLiteral("Download link not opened: the scheme \"file\" is not allowed "
+                                                    "for outside data"),
+                                     QStringLiteral("Download link not opened: the scheme \"tarnwick\" is not "
+                                                    "allowed for outside data")}));
 }
 
 TEST_F(AppDelegateTest, APushReachesTheStatusBarAndTheCountsAreRefreshed) {

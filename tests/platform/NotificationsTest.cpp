@@ -214,30 +214,6 @@ TEST_F(NotificationsWithServerTest, PostingTheSameIdentifierReplacesTheNotificat
     EXPECT_TRUE(callsOf(server, QStringLiteral("CloseNotification")).isEmpty()) << "a replace closes nothing";
 }
 
-TEST_F(NotificationsWithServerTest, TwoPostsOfOneIdentifierAtOnceLeaveOneNotification) {
-    Notifications::Request second = signInRequest();
-    second.body = QStringLiteral("second");
-    // Both are under way before either has an id from the server.
-    QCoro::Task<Notifications::PostResult> firstTask = notifications.post(signInRequest());
-    QCoro::Task<Notifications::PostResult> secondTask = notifications.post(second);
-    const Notifications::PostResult firstResult = runTask(std::move(firstTask));
-    const Notifications::PostResult secondResult = runTask(std::move(secondTask));
-    ASSERT_TRUE(firstResult.ok());
-    ASSERT_TRUE(secondResult.ok());
-    ASSERT_NE(firstResult.serverId, secondResult.serverId);
-
-    const QList<Notifications::Delivered> delivered = notifications.delivered();
-    ASSERT_EQ(delivered.size(), 1);
-    // The superseded notification is closed in the background: wait for the server to see the call.
-    QList<QVariantList> closes;
-    waitUntil([&] { return (closes = callsOf(server, QStringLiteral("CloseNotification"))).size() >= 1; }, 10s);
-    ASSERT_EQ(closes.size(), 1) << "the one the identifier no longer names is closed";
-    const uint kept = delivered.first().serverId;
-    EXPECT_TRUE(kept == firstResult.serverId || kept == secondResult.serverId);
-    EXPECT_EQ(closes.first().value(0).toUInt(),
-              kept == firstResult.serverId ? secondResult.serverId : firstResult.serverId);
-}
-
 TEST_F(NotificationsWithServerTest, WithdrawClosesTheNotificationByIdentifier) {
     const Notifications::PostResult posted = post(signInRequest());
     ASSERT_TRUE(posted.ok());
@@ -417,6 +393,49 @@ private:
     bool registered_ = false;
 };
 
+// A notification server in this process that answers GetCapabilities at once but holds every Notify
+// until the test answers it, so the test decides the order in which posts get their ids.
+class HoldingServer : public QDBusVirtualObject {
+public:
+    HoldingServer()
+        : connection_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("holding-server"))) {
+        connection_.registerVirtualObject(path, this, QDBusConnection::SingleNode);
+        registered_ = connection_.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+    ~HoldingServer() override {
+        connection_.unregisterObject(path);
+        QDBusConnection::disconnectFromBus(QStringLiteral("holding-server"));
+    }
+    HoldingServer(const HoldingServer &) = delete;
+    HoldingServer &operator=(const HoldingServer &) = delete;
+
+    bool registered() const { return registered_; }
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override {
+        if (message.member() == QLatin1String("GetCapabilities")) {
+            connection.send(
+                message.createReply(QVariant(QStringList{QStringLiteral("body"), QStringLiteral("actions")})));
+        } else if (message.member() == QLatin1String("Notify")) {
+            held.append(message);
+        } else if (message.member() == QLatin1String("CloseNotification")) {
+            closes.append(message.arguments().value(0).toUInt());
+            connection.send(message.createReply());
+        } else {
+            connection.send(message.createErrorReply(QDBusError::UnknownMethod, message.member()));
+        }
+        return true;
+    }
+    // Answers the held Notify at `index` with `id`.
+    void answer(qsizetype index, uint id) { connection_.send(held.at(index).createReply(QVariant::fromValue(id))); }
+
+    QList<QDBusMessage> held;
+    QList<uint> closes;
+
+private:
+    QDBusConnection connection_;
+    bool registered_ = false;
+};
+
 } // namespace
 
 TEST_F(NotificationsTest, AServerThatNeverAnswersFailsThePostInTime) {
@@ -449,5 +468,41 @@ TEST(NotificationsMarkup, EscapesEveryMarkupCharacter) {
     };
     for (const auto &[input, expected] : cases) {
         EXPECT_EQ(Notifications::escapeMarkup(input), expected) << input.toStdString();
+    }
+}
+
+TEST_F(NotificationsTest, TwoPostsOfOneIdentifierAtOnceLeaveOneNotification) {
+    // Both posts reach the server before either has an id; the server answers them in either order.
+    for (const bool firstAnsweredFirst : {true, false}) {
+        SCOPED_TRACE(firstAnsweredFirst ? "first answered first" : "second answered first");
+        HoldingServer server;
+        ASSERT_TRUE(server.registered());
+        Notifications centre(QDBusConnection::sessionBus(), 30s);
+        Notifications::Request second = signInRequest();
+        second.body = QStringLiteral("second");
+        QCoro::Task<Notifications::PostResult> firstTask = centre.post(signInRequest());
+        QCoro::Task<Notifications::PostResult> secondTask = centre.post(second);
+        ASSERT_TRUE(waitUntil([&] { return server.held.size() == 2; }, 30s));
+        for (const QDBusMessage &notify : std::as_const(server.held)) {
+            EXPECT_EQ(notify.arguments().value(1).toUInt(), 0u) << "neither knew an id to replace";
+        }
+        const qsizetype firstIndex =
+            server.held.at(0).arguments().value(4).toString() == QStringLiteral("second") ? 1 : 0;
+        // The server's ids count up in the order it answers.
+        server.answer(firstAnsweredFirst ? firstIndex : 1 - firstIndex, 1u);
+        server.answer(firstAnsweredFirst ? 1 - firstIndex : firstIndex, 2u);
+        const Notifications::PostResult firstResult = runTask(std::move(firstTask));
+        const Notifications::PostResult secondResult = runTask(std::move(secondTask));
+        ASSERT_TRUE(firstResult.ok()) << firstResult.errorText.toStdString();
+        ASSERT_TRUE(secondResult.ok()) << secondResult.errorText.toStdString();
+        EXPECT_EQ(firstResult.serverId, firstAnsweredFirst ? 1u : 2u);
+        EXPECT_EQ(secondResult.serverId, firstAnsweredFirst ? 2u : 1u);
+
+        // The identifier names the one answered last; the other is closed.
+        const QList<Notifications::Delivered> delivered = centre.delivered();
+        ASSERT_EQ(delivered.size(), 1);
+        EXPECT_EQ(delivered.first().serverId, 2u);
+        ASSERT_TRUE(waitUntil([&] { return !server.closes.isEmpty(); }, 30s));
+        EXPECT_EQ(server.closes, QList<uint>{1u}) << "the one the identifier no longer names is closed";
     }
 }

@@ -95,11 +95,13 @@ TEST_P(WorkspacePolicy, AllowsOnlyTheSchemesOfThePolicy) {
 INSTANTIATE_TEST_SUITE_P(
     Table, WorkspacePolicy,
     ::testing::Values(
-        // outside data: https and the app's own scheme, nothing else
+        // outside data: https, nothing else, not even the app's own scheme
         PolicyCase{"https://example.com/path?q=1#top", Policy::OutsideData, true},
         PolicyCase{"HTTPS://EXAMPLE.COM/", Policy::OutsideData, true},
-        PolicyCase{"tarnwick://auth/callback?code=abc", Policy::OutsideData, true},
-        PolicyCase{"TarnWick://open", Policy::OutsideData, true},
+        PolicyCase{"https://tarnwick.app/download/Tarnwick.deb", Policy::OutsideData, true},
+        PolicyCase{"tarnwick://auth/callback?code=abc", Policy::OutsideData, false},
+        PolicyCase{"TarnWick://open", Policy::OutsideData, false},
+        PolicyCase{"tarnwick:open", Policy::OutsideData, false},
         PolicyCase{"http://example.com/", Policy::OutsideData, false},
         PolicyCase{"http://127.0.0.1:3000/", Policy::OutsideData, false},
         PolicyCase{"javascript:alert(1)", Policy::OutsideData, false},
@@ -115,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         PolicyCase{"https://exa mple.com/", Policy::OutsideData, false}, PolicyCase{"", Policy::OutsideData, false},
         // trusted: also plain http to this machine, file and mailto
         PolicyCase{"https://example.com/", Policy::Trusted, true}, PolicyCase{"tarnwick://x", Policy::Trusted, true},
+        PolicyCase{"TarnWick://auth/callback?code=abc", Policy::Trusted, true},
         PolicyCase{"http://127.0.0.1:8080/dev", Policy::Trusted, true},
         PolicyCase{"http://localhost:3000/", Policy::Trusted, true},
         PolicyCase{"http://LOCALHOST/", Policy::Trusted, true}, PolicyCase{"http://[::1]:3000/", Policy::Trusted, true},
@@ -176,8 +179,13 @@ TEST(Workspace, ARefusedUrlNeverReachesTheOpener) {
     EXPECT_FALSE(result.opened);
     EXPECT_FALSE(result.reason.isEmpty());
 
-    ASSERT_TRUE(workspace.open(QUrl(QStringLiteral("tarnwick://after")), Policy::OutsideData));
-    EXPECT_EQ(opener.arguments(), QStringList{"tarnwick://after"}) << "only the allowed address was opened";
+    const Workspace::OpenResult ownScheme =
+        workspace.open(QUrl(QStringLiteral("tarnwick://auth/callback?code=abc")), Policy::OutsideData);
+    EXPECT_FALSE(ownScheme);
+    EXPECT_EQ(ownScheme.reason, "the scheme \"tarnwick\" is not allowed for outside data");
+
+    ASSERT_TRUE(workspace.open(QUrl(QStringLiteral("https://example.com/after")), Policy::OutsideData));
+    EXPECT_EQ(opener.arguments(), QStringList{"https://example.com/after"}) << "only the allowed address was opened";
 }
 
 TEST(Workspace, AnOpenerThatCannotStartIsAFailureWithAReason) {

@@ -81,6 +81,7 @@ protected:
             preferences, pace, centre, clock, systemLog, [this] { ++signIns; }, auckland());
     }
 
+    DebugLogBaseline debugLog; // first: lines of earlier tests in this process do not count
     TempHome home;
     Preferences defaults{home.file(QStringLiteral("config/preferences.json"))};
     // Generous: a loaded CI machine can keep the mock server from answering for seconds.
@@ -104,7 +105,8 @@ TEST_F(ClaudeSignInNotifierWithServerTest, TheDayBeforeThenTwoHoursThenNothingMo
     const QDateTime endsAt = t0.addSecs(20 * 3600); // 09:00 the next morning in Auckland
     const ClaudeSignInState soon = ClaudeSignInState::endingSoon(endsAt);
     evaluate(soon, t0);
-    EXPECT_TRUE(notifier->isInFlight());
+    // Another poll at once, whether the first post is still under way or already done, posts nothing more.
+    evaluate(soon, t0);
     settle();
 
     QList<NotifyCall> calls = notifyCalls(server);
@@ -126,7 +128,7 @@ TEST_F(ClaudeSignInNotifierWithServerTest, TheDayBeforeThenTwoHoursThenNothingMo
     EXPECT_FALSE(ledger->endedNoticeAt);
     const QString line = QStringLiteral("Claude sign-in notification posted: Claude Code sign-in ends tomorrow");
     EXPECT_EQ(systemLog.lines, (QList<RecordingSystemLog::Line>{{SystemLog::Level::standard, line}}));
-    EXPECT_EQ(debugLogCount(line), 1);
+    EXPECT_EQ(debugLog.count(line), 1);
 
     // The following polls of the episode post nothing until two hours remain.
     for (const qint64 hours : {1, 6, 12, 17}) {
@@ -326,7 +328,7 @@ TEST_F(ClaudeSignInNotifierTest, ARefusedAlertPausesFor600SecondsAndLeavesTheLed
     const QString line = systemLog.lines.first().message;
     EXPECT_TRUE(line.startsWith(QStringLiteral("Claude sign-in notification not shown: "))) << line.toStdString();
     EXPECT_TRUE(line.contains(QStringLiteral("The server is full"))) << line.toStdString();
-    EXPECT_EQ(debugLogCount(line), 1);
+    EXPECT_EQ(debugLog.count(line), 1);
     EXPECT_EQ(notifier->lastFailure(), t0);
     EXPECT_FALSE(defaults.contains(ClaudeSignInNotifier::ledgerKey));
 

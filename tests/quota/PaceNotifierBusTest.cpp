@@ -42,7 +42,6 @@ class PaceNotifierTest : public ::testing::Test {
 protected:
     PaceNotifierTest() {
         notifier.setOnOpen([this] { ++opened; });
-        debugBaseline = tarnwick::DebugLog::shared().entries().size();
     }
 
     // Lets the notifier's jobs run to their end.
@@ -57,6 +56,7 @@ protected:
         notifier.evaluate(Limit::session, 50.0, resetsAt, resetsAt.addSecs(-4 * 3600));
     }
 
+    DebugLogBaseline debugLog; // first: lines of earlier tests in this process do not count
     TempHome home;
     Preferences defaults{home.file(QStringLiteral("config/preferences.json"))};
     // Generous: a loaded CI machine can keep the mock server from answering for seconds.
@@ -65,7 +65,6 @@ protected:
     RecordingSystemLog systemLog;
     PaceNotifier notifier{defaults, centre, clock, systemLog};
     int opened = 0;
-    qsizetype debugBaseline = 0;
 };
 
 class PaceNotifierWithServerTest : public PaceNotifierTest {
@@ -93,7 +92,7 @@ TEST_F(PaceNotifierWithServerTest, HalfUsedFourHoursBeforeTheResetPostsOneSessio
 
     const QString line = QStringLiteral("Pace notification posted: Session cap in about 1h");
     EXPECT_EQ(systemLog.lines, (QList<RecordingSystemLog::Line>{{SystemLog::Level::standard, line}}));
-    EXPECT_EQ(debugLogCount(line), 1);
+    EXPECT_EQ(debugLog.count(line), 1);
 }
 
 TEST_F(PaceNotifierWithServerTest, AWeeklyWarningHasItsOwnTextsIdentifierAndMarker) {
@@ -227,7 +226,7 @@ TEST_F(PaceNotifierWithServerTest, TheTestAlertHasAFreshIdentifierEachTime) {
     }
     EXPECT_NE(delivered.at(0).identifier, delivered.at(1).identifier);
     EXPECT_EQ(systemLog.count(QStringLiteral("Test pace notification posted")), 2);
-    EXPECT_EQ(debugLogCount(QStringLiteral("Test pace notification posted")), 2);
+    EXPECT_EQ(debugLog.count(QStringLiteral("Test pace notification posted")), 2);
     EXPECT_FALSE(defaults.contains(QStringLiteral("paceNotificationLastWindow"))) << "no marker for a test";
 }
 
@@ -236,7 +235,7 @@ TEST_F(PaceNotifierWithServerTest, PermissionIsAllowedWhileAServerRuns) {
     EXPECT_TRUE(runTask(notifier.requestAuthorization()));
     EXPECT_EQ(systemLog.lines, (QList<RecordingSystemLog::Line>{
                                    {SystemLog::Level::standard, QStringLiteral("Notification permission granted")}}));
-    EXPECT_EQ(debugLogCount(QStringLiteral("Notification permission granted")), 1);
+    EXPECT_EQ(debugLog.count(QStringLiteral("Notification permission granted")), 1);
     runTask(notifier.requestPermissionIfNeeded());
     EXPECT_EQ(systemLog.lines.size(), 1) << "allowed already: nothing is asked";
 }
@@ -314,7 +313,7 @@ TEST_F(PaceNotifierTest, ARefusedAlertIsLoggedAndNotRetriedFor600Seconds) {
     const QString line = systemLog.lines.first().message;
     EXPECT_TRUE(line.startsWith(QStringLiteral("Pace notification (session) not shown: "))) << line.toStdString();
     EXPECT_TRUE(line.contains(QStringLiteral("The server is full"))) << line.toStdString();
-    EXPECT_EQ(debugLogCount(line), 1);
+    EXPECT_EQ(debugLog.count(line), 1);
     EXPECT_EQ(notifier.lastFailure(Limit::session), start) << "the clock's time of the failure";
     EXPECT_FALSE(defaults.contains(QStringLiteral("paceNotificationLastWindow")));
 

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -108,13 +109,40 @@ inline void makeRefusing(const DBusMock &mock) {
                    QStringLiteral("ret = ['body']")});
 }
 
-// How many debug-log entries are exactly `message`.
-inline qsizetype debugLogCount(const QString &message) {
-    qsizetype found = 0;
-    for (const DebugLog::Entry &entry : DebugLog::shared().entries()) {
-        found += entry.message == message ? 1 : 0;
+// The shared debug log's lines from the moment this was made: earlier tests of the same process wrote
+// into the same log, and their lines must not count. A fixture makes one before anything it tests.
+class DebugLogBaseline {
+public:
+    DebugLogBaseline() {
+        const QList<DebugLog::Entry> &entries = DebugLog::shared().entries();
+        if (!entries.isEmpty()) {
+            last_ = entries.constLast().id;
+        }
     }
-    return found;
-}
+
+    // How many entries written since the baseline are exactly `message`.
+    qsizetype count(const QString &message) const {
+        const QList<DebugLog::Entry> &entries = DebugLog::shared().entries();
+        // Start after the baseline's last entry; when the log has dropped it (it keeps the newest only),
+        // every entry left is newer.
+        qsizetype start = 0;
+        if (!last_.isNull()) {
+            for (qsizetype index = entries.size() - 1; index >= 0; --index) {
+                if (entries.at(index).id == last_) {
+                    start = index + 1;
+                    break;
+                }
+            }
+        }
+        qsizetype found = 0;
+        for (qsizetype index = start; index < entries.size(); ++index) {
+            found += entries.at(index).message == message ? 1 : 0;
+        }
+        return found;
+    }
+
+private:
+    QUuid last_;
+};
 
 } // namespace tarnwick::test

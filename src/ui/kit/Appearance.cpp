@@ -103,7 +103,7 @@ Appearance *Appearance::create(QQmlEngine *, QJSEngine *) {
 }
 
 bool Appearance::reduceMotionOverride() const {
-    return preferences_->boolValue(reduceMotionKey).value_or(false);
+    return PreferenceKeys::reduceMotion.boolean(*preferences_);
 }
 
 void Appearance::setReduceMotionOverride(bool reduce) {

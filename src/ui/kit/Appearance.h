@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/PreferenceKeys.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
@@ -45,7 +47,7 @@ class Appearance : public QObject {
 
 public:
     // The preference key of the app's own reduce-motion switch (Boolean; absent or false: follow the desktop).
-    static inline const QString reduceMotionKey = QStringLiteral("reduceMotion");
+    static inline const QString reduceMotionKey = PreferenceKeys::reduceMotion.key();
 
     static inline const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
     static inline const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");

@@ -6,6 +6,7 @@
 #include "platform/Preferences.h"
 #include "quota/PlanDisplayName.h"
 #include "saver-app/ScreensaverInstaller.h"
+#include "service/PreferenceKeys.h"
 #include "ui/kit/PopoverFormat.h"
 
 #include <QRegularExpression>
@@ -18,8 +19,8 @@ namespace tarnwick {
 
 namespace {
 
-const QString kScreensaverInviteDismissedKey = QStringLiteral("screensaverInviteDismissed");
-const QString kTeamTabEnabledKey = QStringLiteral("teamTabEnabled");
+const QString kScreensaverInviteDismissedKey = PreferenceKeys::screensaverInviteDismissed.key();
+const QString kTeamTabEnabledKey = PreferenceKeys::teamTabEnabled.key();
 
 using PopoverAction = StatusBarController::PopoverAction;
 using Kind = PopoverAction::Kind;

@@ -1,0 +1,45 @@
+#include "service/FireAndForget.h"
+
+#include "service/DebugLog.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QString>
+
+#include <exception>
+
+namespace tarnwick {
+
+namespace {
+
+QString place(const std::source_location &where) {
+    return QFileInfo(QString::fromUtf8(where.file_name())).fileName() + QLatin1Char(':') +
+           QString::number(where.line());
+}
+
+// Parameters by value: the frame owns the task and the place across the suspension.
+QCoro::Task<void> runLogged(QCoro::Task<void> task, QPointer<DebugLog> log, bool sharedLog, QString started) {
+    QString failure;
+    try {
+        co_await std::move(task);
+        co_return;
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = QStringLiteral("an exception of unknown type");
+    }
+    DebugLog *target = sharedLog ? &DebugLog::shared() : log.data();
+    if (target != nullptr) {
+        target->log(QStringLiteral("Background task failed (") + started + QStringLiteral("): ") + failure);
+    }
+}
+
+} // namespace
+
+void fireAndForget(QCoro::Task<void> task, DebugLog *log, std::source_location where) {
+    // The wrapper's own task is dropped here; its frame lives until the awaited task has finished.
+    QCoro::Task<void> running = runLogged(std::move(task), QPointer<DebugLog>(log), log == nullptr, place(where));
+    Q_UNUSED(running);
+}
+
+} // namespace tarnwick
