@@ -745,7 +745,7 @@ void AppDelegate::startConfigWatcher() {
     configWatcher_.reset();
     configWatcher_ = std::make_unique<ConfigWatcher>(
         QDir(home).filePath(QStringLiteral(".claude")), [](std::optional<QString>) {},
-        [home] { return ConfigService(home).claudeSettingsKey(); }, *environment_.log);
+        ConfigWatcher::configuredKeyReader(home), *environment_.log);
     ConfigWatcher::Adoption adoption;
     const KeychainService keychain = keychainService_;
     QNetworkAccessManager *const session = environment_.session;
