@@ -288,7 +288,7 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
     sources.recoverInBackground = [weak](QString type, QString key) {
         // A key found rejected while nobody is signed in is left alone: nothing may open a sign-in then.
         if (weak && weak->signedIn_) {
-            detach(weak->recoverKey(type, key));
+            detach(weak->recoverSourceKey(type, key));
         }
     };
     sources.startCodexScanner = [weak](QString key) {
@@ -351,7 +351,12 @@ QCoro::Task<QList<SourceStatus>> AppDelegate::loadSourceStatuses() {
 }
 
 QCoro::Task<void> AppDelegate::addSource(QString type) {
-    return sourceOperations_->addSource(std::move(type));
+    const QPointer<AppDelegate> self(this);
+    co_await sourceOperations_->addSource(type);
+    if (self) {
+        // A source the user has just given a new key no longer waits for them.
+        keyRecovery_->userActed(type);
+    }
 }
 
 QCoro::Task<void> AppDelegate::confirmDisconnect(QString type) {
@@ -699,6 +704,7 @@ void AppDelegate::migrateConfigFile() {
 
 void AppDelegate::startMonitoring(QString apiKey) {
     signedIn_ = true;
+    keyRecovery_->userSignedIn();
     activityMonitor_->start();
     pollingService_->start(apiKey);
 
@@ -968,14 +974,41 @@ QCoro::Task<void> AppDelegate::recoverRejectedKey() {
     co_await recoverKey(ConfigService::claudeCodeType, *key);
 }
 
+QCoro::Task<void> AppDelegate::recoverSourceKey(QString type, QString key) {
+    const QPointer<AppDelegate> self(this);
+    if (keyRecovery_->isWaitingForUser(type)) {
+        log(QStringLiteral("Auth recovery [") + type +
+            QStringLiteral("]: skipped, waiting for the user to sign in again or run the keys fix"));
+        co_return;
+    }
+    if (type == ConfigService::claudeCodeType) {
+        // The key polling runs on: its own refusal starts the recovery that can also end the session, and one
+        // refused key gets one recovery.
+        const std::optional<QString> current = co_await currentAPIKey();
+        if (!self) {
+            co_return;
+        }
+        if (current == key) {
+            log(QStringLiteral("Auth recovery [claude-code]: skipped, the key polling uses is recovered when "
+                               "polling finds it refused"));
+            co_return;
+        }
+    }
+    // The outcome decides nothing here: a re-mint has put the new key in place, and the session follows the
+    // polling service's own verdict on its key.
+    co_await authRecovery().recover(type, key);
+    if (self) {
+        emit recoveryFinished();
+    }
+}
+
 QCoro::Task<void> AppDelegate::recoverKey(QString label, QString key) {
     const QPointer<AppDelegate> self(this);
     const RecoveryOutcome outcome = co_await authRecovery().recover(label, key);
     if (!self) {
         co_return;
     }
-    // Only the Claude Code key carries the session; another source's outcome changes nothing here (a re-mint
-    // has already put its new key in place).
+    // Only the Claude Code key carries the session.
     if (label == ConfigService::claudeCodeType && signedIn_) {
         switch (outcome) {
         case RecoveryOutcome::reminted:
@@ -987,6 +1020,7 @@ QCoro::Task<void> AppDelegate::recoverKey(QString label, QString key) {
         case RecoveryOutcome::skippedInFlight:
         case RecoveryOutcome::skippedCapped:
         case RecoveryOutcome::healedExternally:
+        case RecoveryOutcome::notReached:
         case RecoveryOutcome::failedRemint: {
             // Try again on the regular interval, never at once (that would loop on a key the service keeps
             // refusing), and with whatever key is current by then.

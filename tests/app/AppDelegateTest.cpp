@@ -332,6 +332,61 @@ TEST_F(AppDelegateTest, AFailedRemintRestartsPollingOnTheRegularIntervalOnly) {
     EXPECT_EQ(stored(Account::apiKey), firstKey) << "a failed mint leaves the key alone";
 }
 
+TEST_F(AppDelegateTest, ARefusedSourceKeyOpensTheBrowserOnceThenWaitsForTheUser) {
+    signIn(firstKey);
+    runTask(keychain.remove(Account::refreshToken)); // the silent refresh fails: only the browser could help
+    const QString codexKey = QStringLiteral("tw_codexrefused0123456789");
+    home.write(QStringLiteral(".codex/config.toml"), QStringLiteral("[otel]\ntrace_exporter = \"none\"\n\n"
+                                                                    "[otel.exporter.otlp-http]\n"
+                                                                    "endpoint = \"https://ingest.example/v1/logs\"\n"
+                                                                    "protocol = \"json\"\n\n"
+                                                                    "[otel.exporter.otlp-http.headers]\n"
+                                                                    "x-api-key = \"%1\"\n")
+                                                         .arg(codexKey)
+                                                         .toUtf8());
+    rejected.append(codexKey);
+    AppDelegate &app = launch();
+    ASSERT_EQ(app.configService().codexConfigKey(), codexKey);
+
+    // The source-status check finds the key refused; the recovery opens the browser, the user closes it.
+    const QString gaveUp = QStringLiteral("Auth recovery [codex]: re-authentication failed");
+    ASSERT_TRUE(waitUntil([&] { return logged(gaveUp); }, 20s)) << logLines().join("\n").toStdString();
+    EXPECT_EQ(browser.opened, 1);
+
+    // Every later check finds it refused again; none opens the browser, each says it waits for the user.
+    const QString waiting =
+        QStringLiteral("Auth recovery [codex]: skipped, waiting for the user to sign in again or run the keys fix");
+    for (int check = 1; check <= 2; ++check) {
+        QSignalSpy fetched(&app, &AppDelegate::sourceStatusesFetched);
+        app.quotaStateChanged();
+        ASSERT_TRUE(waitUntil([&] { return fetched.count() > 0 && logLines().count(waiting) == check; }, 10s))
+            << logLines().join("\n").toStdString();
+    }
+    EXPECT_EQ(browser.opened, 1);
+    EXPECT_EQ(logLines().count(gaveUp), 1);
+    EXPECT_TRUE(app.isSignedIn()) << "a source's key decides nothing about the session";
+    EXPECT_TRUE(app.pollingService().isRunning());
+}
+
+TEST_F(AppDelegateTest, TheSourceCheckLeavesThePollingKeyToPollingsOwnRecovery) {
+    signIn(firstKey); // Claude Code's settings carry the key polling uses
+    rejected.append(firstKey);
+    server.route("POST", keysPath, FakeResponse::json(500, "{}"));
+    AppDelegate &app = launch();
+    const QString skipped = QStringLiteral(
+        "Auth recovery [claude-code]: skipped, the key polling uses is recovered when polling finds it refused");
+    ASSERT_TRUE(waitUntil([&] { return logged(skipped); }, 20s)) << logLines().join("\n").toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return logged(QStringLiteral("Auth recovery [claude-code]: re-mint failed")) &&
+                   !app.authRecovery().isInFlight(ConfigService::claudeCodeType);
+        },
+        20s));
+    EXPECT_EQ(logLines().count(QStringLiteral("Primary key rejected (403) — attempting in-place recovery")), 1);
+    EXPECT_EQ(server.requestsTo(keysPath).size(), 1) << "one refused key, one mint";
+    EXPECT_FALSE(logged(QStringLiteral("Auth recovery [claude-code]: skipped, a recovery is already running")));
+}
+
 // ---- Launch and key lookup -----------------------------------------------------------------------------------------
 
 TEST_F(AppDelegateTest, WithoutAKeyTheSetupWindowOpensAndTheStatusBarStillFollowsPolling) {
