@@ -567,11 +567,24 @@ void AppDelegate::installClosures() {
 template <typename Signal, typename Handler>
 void AppDelegate::subscribe(const typename QtPrivate::FunctionPointer<Signal>::Object *sender, Signal signal,
                             Handler handler, bool deliverCurrent) {
-    connect(sender, signal, this, handler);
-    if (deliverCurrent) {
-        // A subscription first delivers the value the publisher holds, on a later turn.
-        QTimer::singleShot(0, this, handler);
+    if (!deliverCurrent) {
+        connect(sender, signal, this, handler);
+        return;
     }
+    // A subscription first delivers the value the publisher holds, on a later turn; a change announced
+    // before that turn has delivered a newer value already, and the first delivery is dropped (a handler
+    // that acts on a value, like the rejected-key one, must not act twice on one change).
+    auto delivered = std::make_shared<bool>(false);
+    connect(sender, signal, this, [handler, delivered] {
+        *delivered = true;
+        handler();
+    });
+    QTimer::singleShot(0, this, [handler, delivered] {
+        if (!*delivered) {
+            *delivered = true;
+            handler();
+        }
+    });
 }
 
 void AppDelegate::subscribeSignInState() {
@@ -706,6 +719,17 @@ void AppDelegate::startMonitoring(QString apiKey) {
     signedIn_ = true;
     keyRecovery_->userSignedIn();
     activityMonitor_->start();
+
+    // Every poll cycle starts a Claude quota refresh with this key. Installed before polling starts: its first
+    // cycle begins at once and must not refresh with the client and key of an earlier start.
+    quotaRefreshClient_ = std::make_unique<APIClient>(ServiceConfig::apiBaseURL(), apiKey, environment_.session);
+    const QPointer<AppDelegate> weak(this);
+    const QPointer<APIClient> client(quotaRefreshClient_.get());
+    pollingService_->setOnPollCycleStarted([weak, client, apiKey] {
+        if (weak && client) {
+            weak->anthropicQuotaService_->startRefresh(client.data(), apiKey);
+        }
+    });
     pollingService_->start(apiKey);
 
     if (const std::optional<QString> codexKey = configService_->codexConfigKey()) {
@@ -733,15 +757,7 @@ void AppDelegate::startMonitoring(QString apiKey) {
     }
     startConfigWatcher();
 
-    // Every poll cycle starts a Claude quota refresh with this key; a later start replaces the client.
-    quotaRefreshClient_ = std::make_unique<APIClient>(ServiceConfig::apiBaseURL(), apiKey, environment_.session);
-    const QPointer<AppDelegate> weak(this);
-    const QPointer<APIClient> client(quotaRefreshClient_.get());
-    pollingService_->setOnPollCycleStarted([weak, client, apiKey] {
-        if (weak && client) {
-            weak->anthropicQuotaService_->startRefresh(client.data(), apiKey);
-        }
-    });
+    // And one at once (nothing when the first cycle's refresh is already under way).
     anthropicQuotaService_->startRefresh(quotaRefreshClient_.get(), apiKey);
 }
 

@@ -332,6 +332,26 @@ TEST_F(AppDelegateTest, AFailedRemintRestartsPollingOnTheRegularIntervalOnly) {
     EXPECT_EQ(stored(Account::apiKey), firstKey) << "a failed mint leaves the key alone";
 }
 
+TEST_F(AppDelegateTest, ARejectionAnnouncedBeforeTheFirstDeliveryStartsOneRecovery) {
+    // No key: the launch shows the setup window just before it subscribes. A rejection announced right after the
+    // subscriptions are made, and before their first deliveries, is one change: one recovery, not two.
+    AppDelegate::Environment env = environment();
+    int setups = 0;
+    env.showSetup = [&](bool) {
+        if (setups++ == 0) {
+            QTimer::singleShot(0, [&] { delegate->pollingService().setAuthFailed(true); });
+        }
+    };
+    delegate = std::make_unique<AppDelegate>(env);
+    QSignalSpy finished(delegate.get(), &AppDelegate::launchFinished);
+    QSignalSpy recovered(delegate.get(), &AppDelegate::recoveryFinished);
+    delegate->applicationDidFinishLaunching();
+    ASSERT_TRUE(waitUntil([&] { return finished.count() > 0 && recovered.count() > 0; }, 10s));
+    EXPECT_EQ(logLines().count(QStringLiteral("Primary key rejected (403) — attempting in-place recovery")), 1)
+        << logLines().join("\n").toStdString();
+    EXPECT_EQ(recovered.count(), 1);
+}
+
 TEST_F(AppDelegateTest, ARefusedSourceKeyOpensTheBrowserOnceThenWaitsForTheUser) {
     signIn(firstKey);
     runTask(keychain.remove(Account::refreshToken)); // the silent refresh fails: only the browser could help
@@ -388,6 +408,49 @@ TEST_F(AppDelegateTest, TheSourceCheckLeavesThePollingKeyToPollingsOwnRecovery) 
 }
 
 // ---- Launch and key lookup -----------------------------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, ASecondMonitoringStartRefreshesClaudesQuotaWithItsOwnKey) {
+    // Claude Code signed in, so that every quota refresh reports the sign-in with the key it was given.
+    tarnwick::platform::ManualClock clock(QDateTime::currentDateTimeUtc());
+    const json oauth = {{"accessToken", "access-token-1"},
+                        {"refreshToken", "refresh-token-1"},
+                        {"expiresAt", clock.now().addDays(60).toMSecsSinceEpoch()},
+                        {"subscriptionType", "max"}};
+    home.write(QStringLiteral(".claude/.credentials.json"),
+               QByteArray::fromStdString(json{{"claudeAiOauth", oauth}}.dump()), 0600);
+    signIn(firstKey);
+    const QString loginPath = QStringLiteral("/v1/usage/claude-login");
+    AppDelegate::Environment env = environment();
+    env.clock = &clock;
+    delegate = std::make_unique<AppDelegate>(env);
+    AppDelegate &app = *delegate;
+    QSignalSpy finished(&app, &AppDelegate::launchFinished);
+    app.applicationDidFinishLaunching();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return finished.count() > 0 && !server.requestsTo(loginPath).isEmpty() &&
+                   !app.anthropicQuotaService().isRefreshing() && !app.pollingService().isCycleRunning();
+        },
+        20s))
+        << logLines().join("\n").toStdString();
+    EXPECT_EQ(server.requestsTo(loginPath).first().header("x-api-key"), firstKey.toUtf8());
+
+    // A later sign-in starts monitoring again with another key (an hour on, so the report is due again). The first
+    // poll cycle it starts at once refreshes with the new client and key, never with the previous ones.
+    clock.advance(std::chrono::hours(2));
+    server.clearRequests();
+    const QString secondKey = QStringLiteral("tw_secondkey0123456789abcd");
+    app.startMonitoring(secondKey);
+    ASSERT_TRUE(waitUntil([&] { return !app.anthropicQuotaService().isRefreshing(); }, 20s));
+    ASSERT_EQ(app.anthropicQuotaService().lastLoginReportAt(), clock.now())
+        << "the refresh that ran reported the sign-in: it had a live client and a key";
+    ASSERT_TRUE(waitUntil([&] { return !server.requestsTo(loginPath).isEmpty(); }, 20s))
+        << logLines().join("\n").toStdString();
+    for (const RecordedRequest &report : server.requestsTo(loginPath)) {
+        EXPECT_EQ(report.header("x-api-key"), secondKey.toUtf8());
+    }
+    EXPECT_EQ(server.requestsTo(statusPath).first().header("x-api-key"), secondKey.toUtf8());
+}
 
 TEST_F(AppDelegateTest, WithoutAKeyTheSetupWindowOpensAndTheStatusBarStillFollowsPolling) {
     AppDelegate &app = launch();
@@ -636,17 +699,23 @@ TEST_F(AppDelegateTest, PollingFiguresReachTheStatusBar) {
         "town_invites": [{"id": 1, "invite_id": "inv-1", "from_name": "Ada", "place": "Harbour"}]})"));
     delegate = std::make_unique<AppDelegate>(environment());
     AppDelegate &app = *delegate;
-    // Read when the launch finishes: the first answer may already be in by the time the test looks.
+    // Read when the launch finishes. The first answer may be in by then or not (that is the machine's
+    // speed); either way the status bar shows what the polling service holds.
     std::optional<bool> awaitingAtLaunch;
-    QObject::connect(&app, &AppDelegate::launchFinished,
-                     [&] { awaitingAtLaunch = app.statusBar().awaitingFirstPoll(); });
+    std::optional<bool> pollingAwaitingAtLaunch;
+    QObject::connect(&app, &AppDelegate::launchFinished, [&] {
+        awaitingAtLaunch = app.statusBar().awaitingFirstPoll();
+        pollingAwaitingAtLaunch = app.pollingService().awaitingFirstAnswer();
+    });
     app.applicationDidFinishLaunching();
     ASSERT_TRUE(waitUntil([&] { return awaitingAtLaunch.has_value(); }, 10s));
-    EXPECT_TRUE(*awaitingAtLaunch) << "mirrored while the first answer is awaited";
+    EXPECT_EQ(awaitingAtLaunch, pollingAwaitingAtLaunch) << "mirrored while the first answer is awaited";
 
     // The counts and the usage are two answers; both reach the status bar.
     tarnwick::StatusBarController &bar = app.statusBar();
-    ASSERT_TRUE(waitUntil([&] { return !bar.townInvites().empty() && !bar.awaitingFirstPoll(); }, 10s));
+    ASSERT_TRUE(
+        waitUntil([&] { return !bar.townInvites().empty() && !app.pollingService().awaitingFirstAnswer(); }, 10s));
+    EXPECT_FALSE(bar.awaitingFirstPoll());
     EXPECT_EQ(bar.townInvites().front().inviteId, QStringLiteral("inv-1"));
     EXPECT_EQ(bar.messagesUnread(), 5);
     EXPECT_EQ(bar.bell().unread, 2);
