@@ -1,5 +1,6 @@
 #include "agents/ConfigWatcher.h"
 
+#include "agents/ConfigService.h"
 #include "platform/FileWatcher.h"
 #include "service/DebugLog.h"
 #include "service/ServiceConfig.h"
@@ -11,6 +12,16 @@
 #include <utility>
 
 namespace tarnwick {
+
+ConfigWatcher::KeyReader ConfigWatcher::configuredKeyReader(QString homeDirectory) {
+    return [home = std::move(homeDirectory)]() -> std::optional<QString> {
+        const ConfigService config(home);
+        if (std::optional<QString> key = config.claudeSettingsKey()) {
+            return key;
+        }
+        return config.configFileKey();
+    };
+}
 
 ConfigWatcher::ConfigWatcher(QString directoryPath, ChangeHandler onChange, KeyReader readKey, QObject *parent)
     : ConfigWatcher(std::move(directoryPath), std::move(onChange), std::move(readKey), DebugLog::shared(), parent) {}

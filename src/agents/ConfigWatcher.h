@@ -53,6 +53,11 @@ public:
         KeyAdopter adopt;
     };
 
+    // The key as the app reads it for the user whose home folder is `homeDirectory`: the telemetry header of
+    // Claude Code's settings, else the Claude Code source of ~/.tarnwick/config.json. A file that cannot be
+    // read counts as holding no key.
+    static KeyReader configuredKeyReader(QString homeDirectory);
+
     ConfigWatcher(QString directoryPath, ChangeHandler onChange, KeyReader readKey, QObject *parent = nullptr);
     ConfigWatcher(QString directoryPath, ChangeHandler onChange, KeyReader readKey, DebugLog &log,
                   QObject *parent = nullptr);

@@ -285,7 +285,7 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
     sources.recoverInBackground = [weak](QString type, QString key) {
         // A key found rejected while nobody is signed in is left alone: nothing may open a sign-in then.
         if (weak && weak->signedIn_) {
-            fireAndForget(weak->recoverKey(type, key));
+            fireAndForget(weak->recoverSourceKey(type, key));
         }
     };
     sources.startCodexScanner = [weak](QString key) {
@@ -348,7 +348,12 @@ QCoro::Task<QList<SourceStatus>> AppDelegate::loadSourceStatuses() {
 }
 
 QCoro::Task<void> AppDelegate::addSource(QString type) {
-    return sourceOperations_->addSource(std::move(type));
+    const QPointer<AppDelegate> self(this);
+    co_await sourceOperations_->addSource(type);
+    if (self) {
+        // A source the user has just given a new key no longer waits for them.
+        keyRecovery_->userActed(type);
+    }
 }
 
 QCoro::Task<void> AppDelegate::confirmDisconnect(QString type) {
@@ -559,11 +564,24 @@ void AppDelegate::installClosures() {
 template <typename Signal, typename Handler>
 void AppDelegate::subscribe(const typename QtPrivate::FunctionPointer<Signal>::Object *sender, Signal signal,
                             Handler handler, bool deliverCurrent) {
-    connect(sender, signal, this, handler);
-    if (deliverCurrent) {
-        // A subscription first delivers the value the publisher holds, on a later turn.
-        QTimer::singleShot(0, this, handler);
+    if (!deliverCurrent) {
+        connect(sender, signal, this, handler);
+        return;
     }
+    // A subscription first delivers the value the publisher holds, on a later turn; a change announced
+    // before that turn has delivered a newer value already, and the first delivery is dropped (a handler
+    // that acts on a value, like the rejected-key one, must not act twice on one change).
+    auto delivered = std::make_shared<bool>(false);
+    connect(sender, signal, this, [handler, delivered] {
+        *delivered = true;
+        handler();
+    });
+    QTimer::singleShot(0, this, [handler, delivered] {
+        if (!*delivered) {
+            *delivered = true;
+            handler();
+        }
+    });
 }
 
 void AppDelegate::subscribeSignInState() {
@@ -696,7 +714,19 @@ void AppDelegate::migrateConfigFile() {
 
 void AppDelegate::startMonitoring(QString apiKey) {
     signedIn_ = true;
+    keyRecovery_->userSignedIn();
     activityMonitor_->start();
+
+    // Every poll cycle starts a Claude quota refresh with this key. Installed before polling starts: its first
+    // cycle begins at once and must not refresh with the client and key of an earlier start.
+    quotaRefreshClient_ = std::make_unique<APIClient>(ServiceConfig::apiBaseURL(), apiKey, environment_.session);
+    const QPointer<AppDelegate> weak(this);
+    const QPointer<APIClient> client(quotaRefreshClient_.get());
+    pollingService_->setOnPollCycleStarted([weak, client, apiKey] {
+        if (weak && client) {
+            weak->anthropicQuotaService_->startRefresh(client.data(), apiKey);
+        }
+    });
     pollingService_->start(apiKey);
 
     if (const std::optional<QString> codexKey = configService_->codexConfigKey()) {
@@ -724,15 +754,7 @@ void AppDelegate::startMonitoring(QString apiKey) {
     }
     startConfigWatcher();
 
-    // Every poll cycle starts a Claude quota refresh with this key; a later start replaces the client.
-    quotaRefreshClient_ = std::make_unique<APIClient>(ServiceConfig::apiBaseURL(), apiKey, environment_.session);
-    const QPointer<AppDelegate> weak(this);
-    const QPointer<APIClient> client(quotaRefreshClient_.get());
-    pollingService_->setOnPollCycleStarted([weak, client, apiKey] {
-        if (weak && client) {
-            weak->anthropicQuotaService_->startRefresh(client.data(), apiKey);
-        }
-    });
+    // And one at once (nothing when the first cycle's refresh is already under way).
     anthropicQuotaService_->startRefresh(quotaRefreshClient_.get(), apiKey);
 }
 
@@ -742,7 +764,7 @@ void AppDelegate::startConfigWatcher() {
     configWatcher_.reset();
     configWatcher_ = std::make_unique<ConfigWatcher>(
         QDir(home).filePath(QStringLiteral(".claude")), [](std::optional<QString>) {},
-        [home] { return ConfigService(home).claudeSettingsKey(); }, *environment_.log);
+        ConfigWatcher::configuredKeyReader(home), *environment_.log);
     ConfigWatcher::Adoption adoption;
     const KeychainService keychain = keychainService_;
     QNetworkAccessManager *const session = environment_.session;
@@ -966,14 +988,41 @@ QCoro::Task<void> AppDelegate::recoverRejectedKey() {
     co_await recoverKey(ConfigService::claudeCodeType, *key);
 }
 
+QCoro::Task<void> AppDelegate::recoverSourceKey(QString type, QString key) {
+    const QPointer<AppDelegate> self(this);
+    if (keyRecovery_->isWaitingForUser(type)) {
+        log(QStringLiteral("Auth recovery [") + type +
+            QStringLiteral("]: skipped, waiting for the user to sign in again or run the keys fix"));
+        co_return;
+    }
+    if (type == ConfigService::claudeCodeType) {
+        // The key polling runs on: its own refusal starts the recovery that can also end the session, and one
+        // refused key gets one recovery.
+        const std::optional<QString> current = co_await currentAPIKey();
+        if (!self) {
+            co_return;
+        }
+        if (current == key) {
+            log(QStringLiteral("Auth recovery [claude-code]: skipped, the key polling uses is recovered when "
+                               "polling finds it refused"));
+            co_return;
+        }
+    }
+    // The outcome decides nothing here: a re-mint has put the new key in place, and the session follows the
+    // polling service's own verdict on its key.
+    co_await authRecovery().recover(type, key);
+    if (self) {
+        emit recoveryFinished();
+    }
+}
+
 QCoro::Task<void> AppDelegate::recoverKey(QString label, QString key) {
     const QPointer<AppDelegate> self(this);
     const RecoveryOutcome outcome = co_await authRecovery().recover(label, key);
     if (!self) {
         co_return;
     }
-    // Only the Claude Code key carries the session; another source's outcome changes nothing here (a re-mint
-    // has already put its new key in place).
+    // Only the Claude Code key carries the session.
     if (label == ConfigService::claudeCodeType && signedIn_) {
         switch (outcome) {
         case RecoveryOutcome::reminted:
@@ -985,6 +1034,7 @@ QCoro::Task<void> AppDelegate::recoverKey(QString label, QString key) {
         case RecoveryOutcome::skippedInFlight:
         case RecoveryOutcome::skippedCapped:
         case RecoveryOutcome::healedExternally:
+        case RecoveryOutcome::notReached:
         case RecoveryOutcome::failedRemint: {
             // Try again on the regular interval, never at once (that would loop on a key the service keeps
             // refusing), and with whatever key is current by then.

@@ -237,6 +237,9 @@ private:
     QCoro::Task<void> recoverRejectedKey();
     // One recovery of `label`'s rejected `key`, and what its outcome means for the session.
     QCoro::Task<void> recoverKey(QString label, QString key);
+    // One recovery of a source's key found refused by the source-status check; nobody waits for its outcome.
+    // A source that waits for the user is left alone.
+    QCoro::Task<void> recoverSourceKey(QString type, QString key);
     QCoro::Task<void> revokeKey(QString apiKey, QString keyID);
     QCoro::Task<void> migrateKeychain();
     void migrateConfigFile();

@@ -180,6 +180,10 @@ QCoro::Task<bool> answerNo() {
     co_return false;
 }
 
+QCoro::Task<KeyCheck> answerRefused() {
+    co_return KeyCheck::refused;
+}
+
 } // namespace
 
 QString KeyRecovery::notSignedInText() {
@@ -221,10 +225,10 @@ std::shared_ptr<APIClient> KeyRecovery::makeMintingClient() const {
 AuthRecoveryEnvironment KeyRecovery::makeEnvironment() {
     const QPointer<KeyRecovery> weak(this);
     AuthRecoveryEnvironment env;
-    env.waitGrace = [wait = deps_.graceWait] { return sleepFor(wait); };
-    env.validate = [weak](QString apiKey) { return weak ? weak->validateKey(std::move(apiKey)) : answerNo(); };
+    env.waitGrace = [wait = deps_.graceWait, sleep = deps_.sleep] { return sleep ? sleep(wait) : sleepFor(wait); };
+    env.validate = [weak](QString apiKey) { return weak ? weak->validateKey(std::move(apiKey)) : answerRefused(); };
     env.refresh = [weak] { return weak ? weak->refreshIDToken() : answerNo(); };
-    env.reauth = [weak] { return weak ? weak->reauthenticate() : answerNo(); };
+    env.reauth = [weak](QString label) { return weak ? weak->reauthenticate(std::move(label)) : answerNo(); };
     env.remint = [weak](QString label) { return weak ? weak->remintKey(std::move(label)) : answerNo(); };
     env.clock = [timeSource = &clock()] { return timeSource->now(); };
     env.logger = [sink = QPointer<DebugLog>(&log())](QString line) {
@@ -244,7 +248,7 @@ AuthRecoveryEnvironment KeyRecovery::makeEnvironment() {
     return env;
 }
 
-QCoro::Task<bool> KeyRecovery::validateKey(QString key) {
+QCoro::Task<KeyCheck> KeyRecovery::validateKey(QString key) {
     const QPointer<KeyRecovery> self(this);
     const std::shared_ptr<APIClient> client = makeMintingClient();
     std::exception_ptr failure;
@@ -254,19 +258,19 @@ QCoro::Task<bool> KeyRecovery::validateKey(QString key) {
         failure = std::current_exception();
     }
     if (!self) {
-        co_return false;
+        co_return KeyCheck::refused;
     }
     if (!failure) {
-        co_return true;
+        co_return KeyCheck::accepted;
     }
     if (APIError::isKeyRejection(failure)) {
-        co_return false;
+        co_return KeyCheck::refused;
     }
     // Not an answer about the key: minting a new one now would replace a key that may be fine. Polling
     // asks again at its next cycle.
     log().log(QStringLiteral("Auth recovery re-check: the service could not be reached (") + errorText(failure) +
-              QStringLiteral(") \u2014 key left in place"));
-    co_return true;
+              QStringLiteral(")"));
+    co_return KeyCheck::notReached;
 }
 
 QCoro::Task<bool> KeyRecovery::refreshIDToken() {
@@ -284,20 +288,36 @@ QCoro::Task<bool> KeyRecovery::refreshIDToken() {
     co_return static_cast<bool>(self);
 }
 
-QCoro::Task<bool> KeyRecovery::reauthenticate() {
+QCoro::Task<bool> KeyRecovery::reauthenticate(QString label) {
     const QPointer<KeyRecovery> self(this);
     if (deps_.mayOpenBrowser && !deps_.mayOpenBrowser()) {
         log().log(QStringLiteral("Auth recovery re-auth skipped: signed out, no browser sign-in"));
         co_return false;
+    }
+    // Nobody asked for this recovery: the browser opens for it once per run and credential, never again
+    // behind the user's back (a sign-in left unfinished would otherwise come back at every refusal).
+    const bool background = !askedByUser_.contains(label);
+    if (background && browserOffered_.contains(label)) {
+        waitingForUser_.insert(label);
+        log().log(QStringLiteral("Auth recovery [") + label +
+                  QStringLiteral("]: the browser sign-in was already offered once \u2014 waiting for the user"));
+        co_return false;
+    }
+    if (background) {
+        browserOffered_.insert(label);
     }
     const SignInAttempt attempt = co_await signInAndStore(auth_, deps_.keychain);
     if (!self) {
         co_return false;
     }
     if (attempt.failure) {
+        if (background) {
+            waitingForUser_.insert(label);
+        }
         log().log(QStringLiteral("Auth recovery re-auth failed: ") + errorText(attempt.failure));
         co_return false;
     }
+    waitingForUser_.remove(label);
     co_return true;
 }
 
@@ -505,41 +525,57 @@ QCoro::Task<std::optional<QString>> KeyRecovery::reauthAndCreateCodexKey(std::sh
 }
 
 QCoro::Task<std::optional<QString>> KeyRecovery::fixKeys(AuthRecoveryCoordinator &coordinator) {
-    return keysFix(deps_.config.configuredSources(), QPointer<AuthRecoveryCoordinator>(&coordinator));
+    return keysFix(QPointer<KeyRecovery>(this), deps_.config.configuredSources(),
+                   QPointer<AuthRecoveryCoordinator>(&coordinator));
 }
 
-QCoro::Task<std::optional<QString>> KeyRecovery::keysFix(QList<ConfigService::ConfiguredSource> sources,
+QCoro::Task<std::optional<QString>> KeyRecovery::keysFix(QPointer<KeyRecovery> self,
+                                                         QList<ConfigService::ConfiguredSource> sources,
                                                          QPointer<AuthRecoveryCoordinator> coordinator) {
     QStringList notRecovered;
+    QStringList notReached;
     for (const ConfigService::ConfiguredSource &source : sources) {
-        if (!coordinator) {
+        if (!coordinator || !self) {
             notRecovered << SourceNames::displayName(source.type);
             continue;
         }
+        // The user asked for this one: its browser sign-in may open. A recovery of the label already running
+        // keeps its own kind (this call is skipped as in flight).
+        const bool marked = !coordinator->isInFlight(source.type);
+        if (marked) {
+            self->askedByUser_.insert(source.type);
+            self->userActed(source.type);
+        }
         const RecoveryOutcome outcome = co_await coordinator->recover(source.type, source.apiKey);
-        bool recovered = true;
+        if (marked && self) {
+            self->askedByUser_.remove(source.type);
+        }
         switch (outcome) {
         case RecoveryOutcome::failedReauth:
         case RecoveryOutcome::failedRemint:
-            recovered = false;
+            notRecovered << SourceNames::displayName(source.type);
             break;
-        case RecoveryOutcome::skippedCapped:
-            // Skipped because a re-mint was tried a moment ago: recovered only if that one worked.
-            recovered = coordinator && !coordinator->lastRemintFailed(source.type);
+        case RecoveryOutcome::notReached:
+            notReached << SourceNames::displayName(source.type);
             break;
+        case RecoveryOutcome::skippedCapped: // re-minted a moment ago
         case RecoveryOutcome::skippedInFlight:
         case RecoveryOutcome::healedExternally:
         case RecoveryOutcome::reminted:
             break;
         }
-        if (!recovered) {
-            notRecovered << SourceNames::displayName(source.type);
-        }
     }
-    if (notRecovered.isEmpty()) {
+    QStringList parts;
+    if (!notRecovered.isEmpty()) {
+        parts << QStringLiteral("Could not recover: ") + notRecovered.join(QStringLiteral(", "));
+    }
+    if (!notReached.isEmpty()) {
+        parts << QStringLiteral("Service not reached for: ") + notReached.join(QStringLiteral(", "));
+    }
+    if (parts.isEmpty()) {
         co_return std::nullopt;
     }
-    co_return QStringLiteral("Could not recover: ") + notRecovered.join(QStringLiteral(", "));
+    co_return parts.join(QStringLiteral("; "));
 }
 
 } // namespace tarnwick

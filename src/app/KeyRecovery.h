@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <QCoroTask>
@@ -35,8 +36,11 @@ class Clock;
 // put it wherever its source reads it), and the two fixes of the setup checks that mint or recover keys
 // (a key of its own for Codex, and a recovery of every connected source).
 //
-// The coordinator decides the order; this object only does the work. It keeps no state between calls: the
-// credentials live in the keyring and the agents' files, the recovery bookkeeping in the coordinator.
+// The coordinator decides the order; this object only does the work. The credentials live in the keyring and
+// the agents' files, the recovery bookkeeping in the coordinator. What it keeps itself is the rule for the
+// browser: a recovery nobody asked for (a key refused in the background) opens the browser sign-in at most
+// once per run for a credential; after that it does not open it again and the credential waits for the user
+// (a recovery the user starts, such as the keys fix, or a new sign-in).
 //
 // Lives on the main thread, owned by the application delegate. Every operation is a coroutine that may be
 // left running when the object goes away: it then answers no (false, no token, a failure text) at its next
@@ -55,6 +59,8 @@ public:
         DebugLog *log = nullptr;                      // null: DebugLog::shared()
         platform::Clock *clock = nullptr;             // null: platform::Clock::system()
         std::chrono::milliseconds graceWait = defaultGraceWait;
+        // How the grace wait sleeps. Empty: a timer on the main thread.
+        std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep;
         // Whether the browser may be opened for a sign-in now; while signed out the app answers false, and
         // a recovery then fails its sign-in step without showing anything. Empty: always.
         std::function<bool()> mayOpenBrowser;
@@ -83,16 +89,17 @@ public:
     // hands its line to the debug log's thread without waiting).
     AuthRecoveryEnvironment makeEnvironment();
 
-    // Whether the service still accepts `key`. Only a refusal of the key itself (401 or 403) answers false;
-    // when the service cannot be asked (no connection, a time-out, a server error, a reply that cannot be
-    // read) the key is left alone: the answer is true and one line says so.
-    QCoro::Task<bool> validateKey(QString key);
+    // Whether the service still accepts `key`: accepted, refused (401 or 403 only), or notReached when the
+    // service cannot be asked (no connection, a time-out, a server error, a reply that cannot be read), which
+    // one line says.
+    QCoro::Task<KeyCheck> validateKey(QString key);
     // A new id token through the stored refresh token, stored with any refresh token the reply rotated in.
     // False without a stored id token and refresh token, or when the refresh fails; nothing is logged.
     QCoro::Task<bool> refreshIDToken();
-    // The browser sign-in, its tokens stored. False (and logged) when it fails or is cancelled, or when the
-    // browser may not be opened now.
-    QCoro::Task<bool> reauthenticate();
+    // The browser sign-in for the recovery of `label`, its tokens stored. False (and logged) when it fails or
+    // is cancelled, when the browser may not be opened now, or when a recovery nobody asked for already
+    // opened it once for `label` (the label then waits for the user).
+    QCoro::Task<bool> reauthenticate(QString label);
     // Mints a key for source `type` with the id token of freshIDToken() and puts it in place, in this order:
     //   "claude-code":  the keyring's "api-key" and "api-key-id", Claude Code's settings, the source list,
     //                   then claudeCodeKeyReplaced;
@@ -111,23 +118,39 @@ public:
     QCoro::Task<std::optional<QString>> fixCodexKey();
     // The second half of the Codex fix: the browser sign-in, then one more mint through `client`.
     QCoro::Task<std::optional<QString>> reauthAndCreateCodexKey(std::shared_ptr<APIClient> client);
-    // Runs a recovery through `coordinator` for every connected source, one after the other. No text when
-    // every one was recovered, else "Could not recover: " and the names of those that were not. A source
-    // skipped because its last re-mint attempt failed within the cap window counts as not recovered.
+    // Runs a recovery through `coordinator` for every connected source, one after the other, as asked for by
+    // the user (the browser may open for each). No text when every one was recovered (a source skipped
+    // because it was re-minted within the cap window counts as recovered), else "Could not recover: " and
+    // the names of those that were not, and "Service not reached for: " and the names of those whose re-check
+    // could not reach the service, the two parts joined by "; ".
     QCoro::Task<std::optional<QString>> fixKeys(AuthRecoveryCoordinator &coordinator);
+
+    // Whether a recovery nobody asked for has given up on `label` until the user acts: it needed the browser
+    // sign-in after that had been opened once for the label, or the sign-in it opened did not succeed.
+    bool isWaitingForUser(const QString &label) const { return waitingForUser_.contains(label); }
+    // The user acted for `label` (signed in, added the source, ran the keys fix): background recovery may
+    // run for it again. The browser still opens for it at most once per run.
+    void userActed(const QString &label) { waitingForUser_.remove(label); }
+    void userSignedIn() { waitingForUser_.clear(); }
 
 private:
     DebugLog &log() const;
     platform::Clock &clock() const;
     std::shared_ptr<APIClient> makeMintingClient() const;
     QCoro::Task<void> placeKey(QString type, CreateAPIKeyResponse minted);
-    static QCoro::Task<std::optional<QString>> keysFix(QList<ConfigService::ConfiguredSource> sources,
+    static QCoro::Task<std::optional<QString>> keysFix(QPointer<KeyRecovery> self,
+                                                       QList<ConfigService::ConfiguredSource> sources,
                                                        QPointer<AuthRecoveryCoordinator> coordinator);
 
     Dependencies deps_;
     QPointer<AuthService> auth_;
     QPointer<QNetworkAccessManager> session_;
     QPointer<DebugLog> log_;
+    // Labels whose running recovery the user asked for: the browser sign-in may open for them.
+    QSet<QString> askedByUser_;
+    // Labels for which a recovery nobody asked for has opened the browser sign-in this run.
+    QSet<QString> browserOffered_;
+    QSet<QString> waitingForUser_;
 };
 
 } // namespace tarnwick

@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -117,6 +118,12 @@ QCoro::Task<bool> finished(QCoro::Task<void> task) {
     co_return true;
 }
 
+// Keeps the re-check's answer where the recovery reads it, once the operation has answered in time.
+QCoro::Task<bool> recorded(QCoro::Task<KeyCheck> task, std::shared_ptr<KeyCheck> into) {
+    *into = co_await task;
+    co_return true;
+}
+
 } // namespace
 
 // Shared by the coordinator and every recovery it started, so that a recovery can finish (and keep the
@@ -126,12 +133,6 @@ struct AuthRecoveryCoordinator::State {
     double remintCap = defaultRemintCap;
     QSet<QString> inFlight;
     QHash<QString, QDateTime> lastRemint;
-    // The last re-mint attempt of each label: when it ended and whether it failed.
-    struct Attempt {
-        QDateTime at;
-        bool failed = false;
-    };
-    QHash<QString, Attempt> lastAttempt;
     std::chrono::milliseconds operationTimeout = defaultOperationTimeout;
 
     // Holds a label in flight for as long as it lives, whatever way the recovery ends.
@@ -236,19 +237,6 @@ std::optional<QDateTime> AuthRecoveryCoordinator::lastRemint(const QString &labe
     return *found;
 }
 
-std::optional<QDateTime> AuthRecoveryCoordinator::lastRemintAttempt(const QString &label) const {
-    const auto found = state_->lastAttempt.constFind(label);
-    if (found == state_->lastAttempt.constEnd()) {
-        return std::nullopt;
-    }
-    return found->at;
-}
-
-bool AuthRecoveryCoordinator::lastRemintFailed(const QString &label) const {
-    const auto found = state_->lastAttempt.constFind(label);
-    return found != state_->lastAttempt.constEnd() && found->failed;
-}
-
 QCoro::Task<RecoveryOutcome> AuthRecoveryCoordinator::recover(QString label, QString key) {
     Q_ASSERT(QThread::currentThread() == thread());
     return run(state_, std::move(label), std::move(key));
@@ -256,19 +244,19 @@ QCoro::Task<RecoveryOutcome> AuthRecoveryCoordinator::recover(QString label, QSt
 
 QCoro::Task<RecoveryOutcome> AuthRecoveryCoordinator::run(std::shared_ptr<State> state, QString label, QString key) {
     if (state->inFlight.contains(label)) {
+        state->log(label, QStringLiteral("]: skipped, a recovery is already running"));
         co_return RecoveryOutcome::skippedInFlight;
     }
     // Marked before the cap check: asking the clock runs the environment's code, and whatever that does,
     // no other recovery of this label may get past the test above from here on.
     const State::InFlightMark mark(state, label);
 
-    std::optional<QDateTime> last;
-    if (const auto found = state->lastAttempt.constFind(label); found != state->lastAttempt.constEnd()) {
-        last = found->at;
-    }
-    if (last) {
+    if (const auto last = state->lastRemint.constFind(label); last != state->lastRemint.constEnd()) {
         const QDateTime current = state->now(label);
         if (state->isWithinCap(*last, current)) {
+            state->log(label, QStringLiteral("]: skipped, a key was re-minted %1 s ago (at most one every %2 s)")
+                                  .arg(std::max<qint64>(0, last->secsTo(current)))
+                                  .arg(static_cast<qint64>(state->remintCap)));
             co_return RecoveryOutcome::skippedCapped;
         }
     }
@@ -277,12 +265,20 @@ QCoro::Task<RecoveryOutcome> AuthRecoveryCoordinator::run(std::shared_ptr<State>
         State::ask(state, label, QStringLiteral("waitGrace"), [state] { return finished(state->env.waitGrace()); });
     co_await grace;
 
-    QCoro::Task<bool> validation =
-        State::ask(state, label, QStringLiteral("validate"), [state, key] { return state->env.validate(key); });
-    const bool valid = co_await validation;
-    if (valid) {
+    // An operation that throws or does not answer in time counts as a refusal, like any other no.
+    auto check = std::make_shared<KeyCheck>(KeyCheck::refused);
+    QCoro::Task<bool> validation = State::ask(state, label, QStringLiteral("validate"), [state, key, check] {
+        return recorded(state->env.validate(key), check);
+    });
+    const KeyCheck found = co_await validation ? *check : KeyCheck::refused;
+    if (found == KeyCheck::accepted) {
         state->log(label, QStringLiteral("]: key valid on re-check — no action"));
         co_return RecoveryOutcome::healedExternally;
+    }
+    if (found == KeyCheck::notReached) {
+        // Not an answer about the key: a new one now could replace a key that is fine.
+        state->log(label, QStringLiteral("]: service not reached on re-check — key left in place"));
+        co_return RecoveryOutcome::notReached;
     }
 
     QCoro::Task<bool> refreshing =
@@ -292,7 +288,7 @@ QCoro::Task<RecoveryOutcome> AuthRecoveryCoordinator::run(std::shared_ptr<State>
         state->log(label, QStringLiteral("]: session refreshed, re-minting"));
     } else {
         QCoro::Task<bool> signingIn =
-            State::ask(state, label, QStringLiteral("reauth"), [state] { return state->env.reauth(); });
+            State::ask(state, label, QStringLiteral("reauth"), [state, label] { return state->env.reauth(label); });
         const bool reauthenticated = co_await signingIn;
         if (!reauthenticated) {
             state->log(label, QStringLiteral("]: re-authentication failed"));
@@ -304,15 +300,13 @@ QCoro::Task<RecoveryOutcome> AuthRecoveryCoordinator::run(std::shared_ptr<State>
     QCoro::Task<bool> minting =
         State::ask(state, label, QStringLiteral("remint"), [state, label] { return state->env.remint(label); });
     const bool minted = co_await minting;
-    // The cap counts from the end of the attempt: the time the new key is in place, or the time the
-    // attempt gave up (so a failing service is not asked for a key again on the next rejection).
-    const QDateTime attemptedAt = state->now(label);
-    state->lastAttempt.insert(label, State::Attempt{attemptedAt, !minted});
     if (!minted) {
+        // No window: the next rejection may try again at once.
         state->log(label, QStringLiteral("]: re-mint failed"));
         co_return RecoveryOutcome::failedRemint;
     }
-    state->lastRemint.insert(label, attemptedAt);
+    // The cap counts from the time the new key is in place.
+    state->lastRemint.insert(label, state->now(label));
     state->log(label, QStringLiteral("]: re-minted key in place"));
     co_return RecoveryOutcome::reminted;
 }

@@ -19,8 +19,8 @@ namespace tarnwick {
 // checks whether the key works again, refreshes the sign-in or signs in again through the browser, and
 // then has a new key minted and put in place. The real work is the environment's; this object only
 // decides the order and keeps two rules: one recovery per label at a time, and no new recovery for a
-// label within the cap window after its last re-mint attempt. A failed attempt starts the window too:
-// a service that refuses to mint must not be asked again on every rejection.
+// label within the cap window after its last successful re-mint. A failed re-mint starts no window: the
+// next rejection may try again at once.
 //
 // Lives on the main thread and calls its environment there. Recoveries of different labels may
 // interleave wherever one awaits its environment; the bookkeeping is only touched between those awaits,
@@ -49,18 +49,17 @@ public:
     AuthRecoveryCoordinator &operator=(const AuthRecoveryCoordinator &) = delete;
 
     // Runs one recovery for the credential `label` whose API key `key` was rejected. Never throws.
-    // A call for a label that is in flight, or capped, ends before the returned task is first awaited.
+    // A call for a label that is in flight, or capped, ends before the returned task is first awaited, with
+    // one line saying why it was skipped. A re-check that could not reach the service ends the recovery
+    // with the key left in place (notReached).
     QCoro::Task<RecoveryOutcome> recover(QString label, QString key);
 
     double remintCap() const;
     std::chrono::milliseconds operationTimeout() const;
     bool isInFlight(const QString &label) const;
-    // The time (as the environment's clock gave it) of the label's last successful re-mint.
+    // The time (as the environment's clock gave it) of the label's last successful re-mint: the start of
+    // its cap window.
     std::optional<QDateTime> lastRemint(const QString &label) const;
-    // The time of the label's last re-mint attempt, successful or not: the start of its cap window.
-    std::optional<QDateTime> lastRemintAttempt(const QString &label) const;
-    // Whether that last attempt failed (false when there was none).
-    bool lastRemintFailed(const QString &label) const;
 
 private:
     struct State;

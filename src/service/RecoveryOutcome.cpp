@@ -16,6 +16,8 @@ QString recoveryOutcomeName(RecoveryOutcome outcome) {
         return QStringLiteral("failedReauth");
     case RecoveryOutcome::failedRemint:
         return QStringLiteral("failedRemint");
+    case RecoveryOutcome::notReached:
+        return QStringLiteral("notReached");
     }
     return QStringLiteral("unknown");
 }

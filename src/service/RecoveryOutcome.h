@@ -12,6 +12,7 @@ enum class RecoveryOutcome {
     reminted,         // a new key was minted and put in place
     failedReauth,     // neither the refresh nor a new sign-in succeeded; no key was minted
     failedRemint,     // the sign-in is fresh but minting or placing the new key failed
+    notReached,       // the service could not be asked during the re-check; the key was left in place
 };
 
 // The case's name, e.g. "skippedInFlight", for logs and test output.

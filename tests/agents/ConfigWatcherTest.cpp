@@ -15,8 +15,6 @@
 #include <QFile>
 #include <QTimer>
 
-#include <nlohmann/json.hpp>
-
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -42,41 +40,6 @@ void spin(std::chrono::milliseconds duration) {
     loop.exec();
 }
 
-std::optional<QString> prefixed(const nlohmann::json &value) {
-    if (!value.is_string()) {
-        return std::nullopt;
-    }
-    const QString text = QString::fromStdString(value.get<std::string>());
-    return text.startsWith(ServiceConfig::apiKeyPrefix()) ? std::optional<QString>(text) : std::nullopt;
-}
-
-nlohmann::json readJson(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return nullptr;
-    }
-    return nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
-}
-
-// The key as the app's readers find it: Claude Code's telemetry header, else the app's own source list.
-std::optional<QString> configuredKey(const TempHome &home) {
-    const nlohmann::json settings = readJson(home.file(QStringLiteral(".claude/settings.json")));
-    if (settings.is_object() && settings.contains("env") && settings["env"].is_object()) {
-        const nlohmann::json &header = settings["env"].value("OTEL_EXPORTER_OTLP_HEADERS", nlohmann::json());
-        if (header.is_string() && header.get<std::string>().rfind("x-api-key=", 0) == 0) {
-            if (auto key = prefixed(header.get<std::string>().substr(10))) {
-                return key;
-            }
-        }
-    }
-    const nlohmann::json config = readJson(home.file(QStringLiteral(".tarnwick/config.json")));
-    if (config.is_object() && config.contains("sources") && config["sources"].is_object() &&
-        config["sources"].contains("claude-code") && config["sources"]["claude-code"].is_object()) {
-        return prefixed(config["sources"]["claude-code"].value("apiKey", nlohmann::json()));
-    }
-    return std::nullopt;
-}
-
 // Replaces settings.json the way Claude Code and the app do: a temporary file renamed over it.
 void replaceSettings(const TempHome &home, const QString &key) {
     const QString temporary =
@@ -92,7 +55,7 @@ protected:
     std::unique_ptr<ConfigWatcher> watcher() {
         auto result = std::make_unique<ConfigWatcher>(
             home.file(QStringLiteral(".claude")), [this](std::optional<QString> key) { reports.push_back(key); },
-            [this] { return configuredKey(home); }, log);
+            ConfigWatcher::configuredKeyReader(home.path()), log);
         result->setLatency(60ms);
         return result;
     }

@@ -332,7 +332,125 @@ TEST_F(AppDelegateTest, AFailedRemintRestartsPollingOnTheRegularIntervalOnly) {
     EXPECT_EQ(stored(Account::apiKey), firstKey) << "a failed mint leaves the key alone";
 }
 
+TEST_F(AppDelegateTest, ARejectionAnnouncedBeforeTheFirstDeliveryStartsOneRecovery) {
+    // No key: the launch shows the setup window just before it subscribes. A rejection announced right after the
+    // subscriptions are made, and before their first deliveries, is one change: one recovery, not two.
+    AppDelegate::Environment env = environment();
+    int setups = 0;
+    env.showSetup = [&](bool) {
+        if (setups++ == 0) {
+            QTimer::singleShot(0, [&] { delegate->pollingService().setAuthFailed(true); });
+        }
+    };
+    delegate = std::make_unique<AppDelegate>(env);
+    QSignalSpy finished(delegate.get(), &AppDelegate::launchFinished);
+    QSignalSpy recovered(delegate.get(), &AppDelegate::recoveryFinished);
+    delegate->applicationDidFinishLaunching();
+    ASSERT_TRUE(waitUntil([&] { return finished.count() > 0 && recovered.count() > 0; }, 10s));
+    EXPECT_EQ(logLines().count(QStringLiteral("Primary key rejected (403) — attempting in-place recovery")), 1)
+        << logLines().join("\n").toStdString();
+    EXPECT_EQ(recovered.count(), 1);
+}
+
+TEST_F(AppDelegateTest, ARefusedSourceKeyOpensTheBrowserOnceThenWaitsForTheUser) {
+    signIn(firstKey);
+    runTask(keychain.remove(Account::refreshToken)); // the silent refresh fails: only the browser could help
+    const QString codexKey = QStringLiteral("tw_codexrefused0123456789");
+    home.write(QStringLiteral(".codex/config.toml"), QStringLiteral("[otel]\ntrace_exporter = \"none\"\n\n"
+                                                                    "[otel.exporter.otlp-http]\n"
+                                                                    "endpoint = \"https://ingest.example/v1/logs\"\n"
+                                                                    "protocol = \"json\"\n\n"
+                                                                    "[otel.exporter.otlp-http.headers]\n"
+                                                                    "x-api-key = \"%1\"\n")
+                                                         .arg(codexKey)
+                                                         .toUtf8());
+    rejected.append(codexKey);
+    AppDelegate &app = launch();
+    ASSERT_EQ(app.configService().codexConfigKey(), codexKey);
+
+    // The source-status check finds the key refused; the recovery opens the browser, the user closes it.
+    const QString gaveUp = QStringLiteral("Auth recovery [codex]: re-authentication failed");
+    ASSERT_TRUE(waitUntil([&] { return logged(gaveUp); }, 20s)) << logLines().join("\n").toStdString();
+    EXPECT_EQ(browser.opened, 1);
+
+    // Every later check finds it refused again; none opens the browser, each says it waits for the user.
+    const QString waiting =
+        QStringLiteral("Auth recovery [codex]: skipped, waiting for the user to sign in again or run the keys fix");
+    for (int check = 1; check <= 2; ++check) {
+        QSignalSpy fetched(&app, &AppDelegate::sourceStatusesFetched);
+        app.quotaStateChanged();
+        ASSERT_TRUE(waitUntil([&] { return fetched.count() > 0 && logLines().count(waiting) == check; }, 10s))
+            << logLines().join("\n").toStdString();
+    }
+    EXPECT_EQ(browser.opened, 1);
+    EXPECT_EQ(logLines().count(gaveUp), 1);
+    EXPECT_TRUE(app.isSignedIn()) << "a source's key decides nothing about the session";
+    EXPECT_TRUE(app.pollingService().isRunning());
+}
+
+TEST_F(AppDelegateTest, TheSourceCheckLeavesThePollingKeyToPollingsOwnRecovery) {
+    signIn(firstKey); // Claude Code's settings carry the key polling uses
+    rejected.append(firstKey);
+    server.route("POST", keysPath, FakeResponse::json(500, "{}"));
+    AppDelegate &app = launch();
+    const QString skipped = QStringLiteral(
+        "Auth recovery [claude-code]: skipped, the key polling uses is recovered when polling finds it refused");
+    ASSERT_TRUE(waitUntil([&] { return logged(skipped); }, 20s)) << logLines().join("\n").toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return logged(QStringLiteral("Auth recovery [claude-code]: re-mint failed")) &&
+                   !app.authRecovery().isInFlight(ConfigService::claudeCodeType);
+        },
+        20s));
+    EXPECT_EQ(logLines().count(QStringLiteral("Primary key rejected (403) — attempting in-place recovery")), 1);
+    EXPECT_EQ(server.requestsTo(keysPath).size(), 1) << "one refused key, one mint";
+    EXPECT_FALSE(logged(QStringLiteral("Auth recovery [claude-code]: skipped, a recovery is already running")));
+}
+
 // ---- Launch and key lookup -----------------------------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, ASecondMonitoringStartRefreshesClaudesQuotaWithItsOwnKey) {
+    // Claude Code signed in, so that every quota refresh reports the sign-in with the key it was given.
+    tarnwick::platform::ManualClock clock(QDateTime::currentDateTimeUtc());
+    const json oauth = {{"accessToken", "access-token-1"},
+                        {"refreshToken", "refresh-token-1"},
+                        {"expiresAt", clock.now().addDays(60).toMSecsSinceEpoch()},
+                        {"subscriptionType", "max"}};
+    home.write(QStringLiteral(".claude/.credentials.json"),
+               QByteArray::fromStdString(json{{"claudeAiOauth", oauth}}.dump()), 0600);
+    signIn(firstKey);
+    const QString loginPath = QStringLiteral("/v1/usage/claude-login");
+    AppDelegate::Environment env = environment();
+    env.clock = &clock;
+    delegate = std::make_unique<AppDelegate>(env);
+    AppDelegate &app = *delegate;
+    QSignalSpy finished(&app, &AppDelegate::launchFinished);
+    app.applicationDidFinishLaunching();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return finished.count() > 0 && !server.requestsTo(loginPath).isEmpty() &&
+                   !app.anthropicQuotaService().isRefreshing() && !app.pollingService().isCycleRunning();
+        },
+        20s))
+        << logLines().join("\n").toStdString();
+    EXPECT_EQ(server.requestsTo(loginPath).first().header("x-api-key"), firstKey.toUtf8());
+
+    // A later sign-in starts monitoring again with another key (an hour on, so the report is due again). The first
+    // poll cycle it starts at once refreshes with the new client and key, never with the previous ones.
+    clock.advance(std::chrono::hours(2));
+    server.clearRequests();
+    const QString secondKey = QStringLiteral("tw_secondkey0123456789abcd");
+    app.startMonitoring(secondKey);
+    ASSERT_TRUE(waitUntil([&] { return !app.anthropicQuotaService().isRefreshing(); }, 20s));
+    ASSERT_EQ(app.anthropicQuotaService().lastLoginReportAt(), clock.now())
+        << "the refresh that ran reported the sign-in: it had a live client and a key";
+    ASSERT_TRUE(waitUntil([&] { return !server.requestsTo(loginPath).isEmpty(); }, 20s))
+        << logLines().join("\n").toStdString();
+    for (const RecordedRequest &report : server.requestsTo(loginPath)) {
+        EXPECT_EQ(report.header("x-api-key"), secondKey.toUtf8());
+    }
+    EXPECT_EQ(server.requestsTo(statusPath).first().header("x-api-key"), secondKey.toUtf8());
+}
 
 TEST_F(AppDelegateTest, WithoutAKeyTheSetupWindowOpensAndTheStatusBarStillFollowsPolling) {
     AppDelegate &app = launch();
@@ -581,17 +699,23 @@ TEST_F(AppDelegateTest, PollingFiguresReachTheStatusBar) {
         "town_invites": [{"id": 1, "invite_id": "inv-1", "from_name": "Ada", "place": "Harbour"}]})"));
     delegate = std::make_unique<AppDelegate>(environment());
     AppDelegate &app = *delegate;
-    // Read when the launch finishes: the first answer may already be in by the time the test looks.
+    // Read when the launch finishes. The first answer may be in by then or not (that is the machine's
+    // speed); either way the status bar shows what the polling service holds.
     std::optional<bool> awaitingAtLaunch;
-    QObject::connect(&app, &AppDelegate::launchFinished,
-                     [&] { awaitingAtLaunch = app.statusBar().awaitingFirstPoll(); });
+    std::optional<bool> pollingAwaitingAtLaunch;
+    QObject::connect(&app, &AppDelegate::launchFinished, [&] {
+        awaitingAtLaunch = app.statusBar().awaitingFirstPoll();
+        pollingAwaitingAtLaunch = app.pollingService().awaitingFirstAnswer();
+    });
     app.applicationDidFinishLaunching();
     ASSERT_TRUE(waitUntil([&] { return awaitingAtLaunch.has_value(); }, 10s));
-    EXPECT_TRUE(*awaitingAtLaunch) << "mirrored while the first answer is awaited";
+    EXPECT_EQ(awaitingAtLaunch, pollingAwaitingAtLaunch) << "mirrored while the first answer is awaited";
 
     // The counts and the usage are two answers; both reach the status bar.
     tarnwick::StatusBarController &bar = app.statusBar();
-    ASSERT_TRUE(waitUntil([&] { return !bar.townInvites().empty() && !bar.awaitingFirstPoll(); }, 10s));
+    ASSERT_TRUE(
+        waitUntil([&] { return !bar.townInvites().empty() && !app.pollingService().awaitingFirstAnswer(); }, 10s));
+    EXPECT_FALSE(bar.awaitingFirstPoll());
     EXPECT_EQ(bar.townInvites().front().inviteId, QStringLiteral("inv-1"));
     EXPECT_EQ(bar.messagesUnread(), 5);
     EXPECT_EQ(bar.bell().unread, 2);

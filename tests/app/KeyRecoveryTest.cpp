@@ -25,7 +25,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <QElapsedTimer>
+#include <QCoreApplication>
+#include <QCoroTimer>
 #include <QNetworkAccessManager>
 #include <QUrlQuery>
 
@@ -45,6 +46,7 @@ using tarnwick::ConfigService;
 using tarnwick::DebugLog;
 using tarnwick::DebugLogFile;
 using tarnwick::KeychainService;
+using tarnwick::KeyCheck;
 using tarnwick::KeyRecovery;
 using tarnwick::RecoveryOutcome;
 using tarnwick::SourceNames;
@@ -55,6 +57,19 @@ using namespace std::chrono_literals;
 namespace tarnwick {
 void PrintTo(RecoveryOutcome outcome, std::ostream *out) {
     *out << recoveryOutcomeName(outcome).toStdString();
+}
+void PrintTo(KeyCheck check, std::ostream *out) {
+    switch (check) {
+    case KeyCheck::accepted:
+        *out << "accepted";
+        return;
+    case KeyCheck::refused:
+        *out << "refused";
+        return;
+    case KeyCheck::notReached:
+        *out << "notReached";
+        return;
+    }
 }
 } // namespace tarnwick
 
@@ -99,6 +114,17 @@ FakeResponse mintReply(const QString &id, const QString &key) {
                        {"created_at", "2025-03-01T12:00:00Z"},
                        {"key", key.toStdString()}};
     return FakeResponse::json(201, QByteArray::fromStdString(body.dump()));
+}
+
+// A sleep that ends only once the test wakes it, however long it was asked to last.
+QCoro::Task<void> sleepUntilWoken(std::shared_ptr<bool> woken) {
+    while (!*woken) {
+        co_await QCoro::sleepFor(1ms);
+    }
+}
+
+QCoro::Task<void> noSleep() {
+    co_return;
 }
 
 FakeResponse instanceStatusReply() {
@@ -175,6 +201,9 @@ protected:
     std::vector<QString> codexReplaced;
     std::vector<QString> vibeReplaced;
     bool browserAllowed = true;
+    // Every grace wait asked for, in order; each returns at once unless `sleepWoken` is set.
+    std::vector<std::chrono::milliseconds> sleeps;
+    std::shared_ptr<bool> sleepWoken;
 
     std::unique_ptr<KeyRecovery> recovery;
 
@@ -201,7 +230,10 @@ protected:
         deps.session = &network;
         deps.log = &debugLog;
         deps.clock = &clock;
-        deps.graceWait = 1ms;
+        deps.sleep = [this](std::chrono::milliseconds duration) {
+            sleeps.push_back(duration);
+            return sleepWoken ? sleepUntilWoken(sleepWoken) : noSleep();
+        };
         deps.mayOpenBrowser = [this] { return browserAllowed; };
         deps.claudeCodeKeyReplaced = [this](QString key) { claudeReplaced.push_back(key); };
         deps.codexKeyReplaced = [this](QString key) { codexReplaced.push_back(key); };
@@ -268,11 +300,11 @@ TEST_F(KeyRecoveryTest, TheEnvironmentCallsThroughToTheRecovery) {
     tokenReplies.push_back(tokenReply(QStringLiteral("id-refreshed"), std::nullopt));
     const AuthRecoveryEnvironment env = recovery->makeEnvironment();
 
-    EXPECT_TRUE(run(env.validate(QStringLiteral("tw_good"))));
-    EXPECT_FALSE(run(env.validate(QStringLiteral("tw_bad"))));
+    EXPECT_EQ(run(env.validate(QStringLiteral("tw_good"))), KeyCheck::accepted);
+    EXPECT_EQ(run(env.validate(QStringLiteral("tw_bad"))), KeyCheck::refused);
     EXPECT_TRUE(run(env.refresh()));
     EXPECT_EQ(stored(Account::idToken), QStringLiteral("id-refreshed"));
-    EXPECT_TRUE(run(env.reauth()));
+    EXPECT_TRUE(run(env.reauth(ConfigService::codexType)));
     EXPECT_EQ(browser.opened, 1);
     EXPECT_TRUE(run(env.remint(ConfigService::mistralVibeType)));
     EXPECT_EQ(vibeReplaced, std::vector<QString>{QStringLiteral("tw_new1")});
@@ -287,10 +319,12 @@ TEST_F(KeyRecoveryTest, OnceTheRecoveryIsGoneTheWorkingClosuresAnswerFalseAtOnce
     const AuthRecoveryEnvironment env = recovery->makeEnvironment();
     recovery.reset();
 
+    QCoro::Task<KeyCheck> validating = env.validate(QStringLiteral("tw_good"));
+    EXPECT_TRUE(validating.isReady()) << "answers without waiting for anything";
+    EXPECT_EQ(run(std::move(validating)), KeyCheck::refused);
     const std::vector<std::pair<const char *, std::function<QCoro::Task<bool>()>>> closures{
-        {"validate", [&] { return env.validate(QStringLiteral("tw_good")); }},
         {"refresh", [&] { return env.refresh(); }},
-        {"reauth", [&] { return env.reauth(); }},
+        {"reauth", [&] { return env.reauth(ConfigService::claudeCodeType); }},
         {"remint", [&] { return env.remint(ConfigService::claudeCodeType); }},
     };
     for (const auto &[name, call] : closures) {
@@ -314,10 +348,10 @@ TEST_F(KeyRecoveryTest, AnOperationRunningWhenTheRecoveryGoesAwayAnswersFalse) {
     storeTokens();
     statusByKey["tw_good"] = instanceStatusReply();
     statusByKey["tw_good"].delay = 300ms;
-    QCoro::Task<bool> validating = recovery->validateKey(QStringLiteral("tw_good"));
+    QCoro::Task<KeyCheck> validating = recovery->validateKey(QStringLiteral("tw_good"));
     ASSERT_TRUE(server.waitForRequests(1));
     recovery.reset();
-    EXPECT_FALSE(run(std::move(validating)));
+    EXPECT_EQ(run(std::move(validating)), KeyCheck::refused);
 }
 
 TEST_F(KeyRecoveryTest, TheLoggerQueuesItsLineToTheDebugLog) {
@@ -331,15 +365,28 @@ TEST_F(KeyRecoveryTest, TheGraceWaitSleepsForTheConfiguredTime) {
     KeyRecovery::Dependencies deps = dependencies();
     deps.graceWait = 200ms;
     KeyRecovery patient{deps};
-    QElapsedTimer timer;
-    timer.start();
-    run(patient.makeEnvironment().waitGrace());
-    // A coarse timer may fire up to 5 % early: the bounds tell the configured wait from none and from the
-    // ten-second default, not its accuracy.
-    EXPECT_GE(timer.elapsed(), 150);
-    EXPECT_LT(timer.elapsed(), 5000);
+    sleepWoken = std::make_shared<bool>(false);
+    QCoro::Task<void> waiting = patient.makeEnvironment().waitGrace();
+    EXPECT_EQ(sleeps, std::vector<std::chrono::milliseconds>{200ms});
+    // Only the sleep ends it: a few turns of the event loop change nothing.
+    for (int turn = 0; turn < 5; ++turn) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(waiting.isReady());
+    *sleepWoken = true;
+    run(std::move(waiting));
+    EXPECT_EQ(sleeps.size(), 1u);
+
     EXPECT_EQ(KeyRecovery::defaultGraceWait, 10s);
     EXPECT_EQ(KeyRecovery::Dependencies{}.graceWait, 10s);
+
+    // Without a sleep of its own the wait is a timer (a zero one here, so the test need not wait for it).
+    KeyRecovery::Dependencies timed = dependencies();
+    timed.sleep = nullptr;
+    timed.graceWait = 0ms;
+    KeyRecovery onTimer{timed};
+    run(onTimer.makeEnvironment().waitGrace());
+    EXPECT_EQ(sleeps.size(), 1u);
 }
 
 // ---- Re-check ------------------------------------------------------------------------------------------
@@ -349,8 +396,7 @@ namespace {
 struct ValidateCase {
     const char *name;
     FakeResponse reply;
-    bool answer;
-    bool logged; // the line that the service could not be reached
+    KeyCheck answer;
 };
 
 void PrintTo(const ValidateCase &c, std::ostream *out) {
@@ -363,15 +409,15 @@ FakeResponse withStatus(int status) {
 
 std::vector<ValidateCase> validateCases() {
     return {
-        {"Accepted", instanceStatusReply(), true, false},
-        {"Unauthorized", withStatus(401), false, false},
-        {"Forbidden", withStatus(403), false, false},
-        {"ServerError", withStatus(500), true, true},
-        {"Unavailable", withStatus(503), true, true},
-        {"RateLimited", withStatus(429), true, true},
-        {"NotFound", withStatus(404), true, true},
-        {"UndecodableReply", FakeResponse::json(200, R"({"instance_id":1})"), true, true},
-        {"ConnectionDropped", FakeResponse::dropConnection(), true, true},
+        {"Accepted", instanceStatusReply(), KeyCheck::accepted},
+        {"Unauthorized", withStatus(401), KeyCheck::refused},
+        {"Forbidden", withStatus(403), KeyCheck::refused},
+        {"ServerError", withStatus(500), KeyCheck::notReached},
+        {"Unavailable", withStatus(503), KeyCheck::notReached},
+        {"RateLimited", withStatus(429), KeyCheck::notReached},
+        {"NotFound", withStatus(404), KeyCheck::notReached},
+        {"UndecodableReply", FakeResponse::json(200, R"({"instance_id":1})"), KeyCheck::notReached},
+        {"ConnectionDropped", FakeResponse::dropConnection(), KeyCheck::notReached},
     };
 }
 
@@ -379,7 +425,7 @@ class ValidateTest : public KeyRecoveryTest, public ::testing::WithParamInterfac
 
 } // namespace
 
-TEST_P(ValidateTest, OnlyARefusalOfTheKeyAnswersFalse) {
+TEST_P(ValidateTest, OnlyARefusalOfTheKeyAnswersRefused) {
     const ValidateCase &c = GetParam();
     const QString key = QStringLiteral("tw_probe");
     statusDefault = c.reply;
@@ -394,11 +440,11 @@ TEST_P(ValidateTest, OnlyARefusalOfTheKeyAnswersFalse) {
         EXPECT_EQ(request.header("x-api-key"), key.toUtf8());
     }
     EXPECT_TRUE(mintRequests().isEmpty());
-    if (c.logged) {
+    if (c.answer == KeyCheck::notReached) {
         ASSERT_EQ(lines().size(), 1);
         EXPECT_TRUE(lines()[0].startsWith(QStringLiteral("Auth recovery re-check: the service could not be reached (")))
             << lines()[0].toStdString();
-        EXPECT_TRUE(lines()[0].endsWith(QStringLiteral(") \u2014 key left in place")));
+        EXPECT_TRUE(lines()[0].endsWith(QStringLiteral(")")));
         EXPECT_FALSE(lines()[0].contains(key)) << "no key in the line";
     } else {
         EXPECT_TRUE(lines().isEmpty());
@@ -413,11 +459,16 @@ TEST_F(KeyRecoveryTest, AnUnreachableServiceEndsTheRecoveryWithoutMinting) {
     writeSourceFixtures();
     statusDefault = withStatus(502);
     AuthRecoveryCoordinator coordinator{recovery->makeEnvironment()};
-    EXPECT_EQ(run(coordinator.recover(ConfigService::claudeCodeType, claudeOldKey)), RecoveryOutcome::healedExternally);
+    EXPECT_EQ(run(coordinator.recover(ConfigService::claudeCodeType, claudeOldKey)), RecoveryOutcome::notReached);
     EXPECT_TRUE(mintRequests().isEmpty());
     EXPECT_TRUE(tokenRequests().isEmpty());
     EXPECT_EQ(config.claudeSettingsKey(), claudeOldKey) << "the key is left alone";
     EXPECT_TRUE(claudeReplaced.empty());
+    ASSERT_TRUE(waitUntil([&] { return lines().size() == 2; }));
+    EXPECT_TRUE(lines()[0].startsWith(QStringLiteral("Auth recovery re-check: the service could not be reached (")));
+    EXPECT_EQ(lines()[1], QStringLiteral("Auth recovery [claude-code]: service not reached on re-check \u2014 key left "
+                                         "in place"));
+    EXPECT_FALSE(lines().join('\n').contains(QStringLiteral("key valid on re-check")));
 }
 
 // ---- Silent refresh and the id token for minting -----------------------------------------------------
@@ -547,7 +598,7 @@ TEST_F(KeyRecoveryTest, AFailingRefreshChangesNothingAndTheStoredIdTokenIsUsedFo
 
 TEST_F(KeyRecoveryTest, ASignInStoresBothTokens) {
     storeTokens();
-    EXPECT_TRUE(run(recovery->reauthenticate()));
+    EXPECT_TRUE(run(recovery->reauthenticate(ConfigService::claudeCodeType)));
     EXPECT_EQ(browser.opened, 1);
     EXPECT_EQ(stored(Account::idToken), browser.idToken);
     EXPECT_EQ(stored(Account::refreshToken), browser.refreshToken);
@@ -576,7 +627,7 @@ TEST_P(ReauthFailureTest, AnswersFalseAndLogsTheError) {
     storeTokens();
     browser.mode = c.mode;
     KeyRecovery local{dependencies(c.brokenKeyring ? KeychainService(QString()) : KeychainService())};
-    EXPECT_FALSE(run(local.reauthenticate()));
+    EXPECT_FALSE(run(local.reauthenticate(ConfigService::claudeCodeType)));
     EXPECT_EQ(browser.opened, 1);
     EXPECT_EQ(texts(lines()), texts({c.line}));
     EXPECT_EQ(stored(Account::idToken), storedIDToken);
@@ -595,7 +646,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(KeyRecoveryTest, WhileSignedOutNoBrowserIsOpened) {
     browserAllowed = false;
-    EXPECT_FALSE(run(recovery->reauthenticate()));
+    EXPECT_FALSE(run(recovery->reauthenticate(ConfigService::claudeCodeType)));
     EXPECT_EQ(browser.opened, 0);
     EXPECT_EQ(texts(lines()), texts({"Auth recovery re-auth skipped: signed out, no browser sign-in"}));
 
@@ -985,38 +1036,33 @@ TEST_F(KeyRecoveryTest, TheKeysFixHealsAKeyTheServiceAcceptsAgain) {
     EXPECT_TRUE(mintRequests().isEmpty());
 }
 
-namespace {
+TEST_F(KeyRecoveryTest, TheKeysFixNamesTheSourcesItCouldNotReachApart) {
+    writeSourceFixtures();
+    browserAllowed = false;
+    // Claude Code: the service cannot be reached. Codex: refused, and no sign-in. Mistral Vibe: accepted.
+    statusByKey[claudeOldKey.toUtf8()] = withStatus(503);
+    statusByKey[vibeOldKey.toUtf8()] = instanceStatusReply();
+    AuthRecoveryCoordinator coordinator{recovery->makeEnvironment()};
+    EXPECT_EQ(run(recovery->fixKeys(coordinator)),
+              QStringLiteral("Could not recover: Codex; Service not reached for: Claude Code"));
+    EXPECT_TRUE(mintRequests().isEmpty());
 
-struct CappedCase {
-    const char *name;
-    bool earlierMintWorked;
-    std::optional<QString> result;
-};
-
-void PrintTo(const CappedCase &c, std::ostream *out) {
-    *out << c.name;
+    // Not reached alone.
+    statusByKey[codexOldKey.toUtf8()] = instanceStatusReply();
+    EXPECT_EQ(run(recovery->fixKeys(coordinator)), QStringLiteral("Service not reached for: Claude Code"));
 }
 
-class CappedKeysFixTest : public KeyRecoveryTest, public ::testing::WithParamInterface<CappedCase> {};
-
-} // namespace
-
-TEST_P(CappedKeysFixTest, ASkippedSourceCountsByItsLastAttempt) {
-    const CappedCase &c = GetParam();
+TEST_F(KeyRecoveryTest, ASourceReMintedWithinTheCapWindowCountsAsRecovered) {
     storeTokens();
     home.write(QStringLiteral(".codex/config.toml"), codexConfigFixture);
     tokenDefault = tokenReply(QStringLiteral("id-new"), std::nullopt);
-    if (!c.earlierMintWorked) {
-        mintReplies.push_back(FakeResponse::json(500, "{}"));
-    }
     AuthRecoveryCoordinator coordinator{recovery->makeEnvironment()};
     const QString codexKey = config.codexConfigKey().value_or(QString());
-    EXPECT_EQ(run(coordinator.recover(ConfigService::codexType, codexKey)),
-              c.earlierMintWorked ? RecoveryOutcome::reminted : RecoveryOutcome::failedRemint);
+    EXPECT_EQ(run(coordinator.recover(ConfigService::codexType, codexKey)), RecoveryOutcome::reminted);
     server.clearRequests();
 
     clock.advance(599s);
-    EXPECT_EQ(run(recovery->fixKeys(coordinator)), c.result);
+    EXPECT_EQ(run(recovery->fixKeys(coordinator)), std::nullopt);
     EXPECT_TRUE(server.requests().isEmpty()) << "skipped within the cap window: nothing was tried";
 
     // Once the window has passed the source is tried again.
@@ -1025,11 +1071,20 @@ TEST_P(CappedKeysFixTest, ASkippedSourceCountsByItsLastAttempt) {
     EXPECT_FALSE(server.requestsTo(QStringLiteral("/v1/instance/status")).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cap, CappedKeysFixTest,
-                         ::testing::Values(CappedCase{"AfterASuccessfulRemint", true, std::nullopt},
-                                           CappedCase{"AfterAFailedRemint", false,
-                                                      QStringLiteral("Could not recover: Codex")}),
-                         [](const auto &testInfo) { return std::string(testInfo.param.name); });
+TEST_F(KeyRecoveryTest, AFailedRemintIsTriedAgainByTheKeysFixAtOnce) {
+    storeTokens();
+    home.write(QStringLiteral(".codex/config.toml"), codexConfigFixture);
+    tokenDefault = tokenReply(QStringLiteral("id-new"), std::nullopt);
+    mintReplies.push_back(FakeResponse::json(500, "{}"));
+    AuthRecoveryCoordinator coordinator{recovery->makeEnvironment()};
+    const QString codexKey = config.codexConfigKey().value_or(QString());
+    EXPECT_EQ(run(coordinator.recover(ConfigService::codexType, codexKey)), RecoveryOutcome::failedRemint);
+
+    clock.advance(1s);
+    EXPECT_EQ(run(recovery->fixKeys(coordinator)), std::nullopt);
+    EXPECT_EQ(mintRequests().size(), 2) << "the second mint was not held back by the failed one";
+    EXPECT_EQ(config.codexConfigKey(), QStringLiteral("tw_new2"));
+}
 
 TEST_F(KeyRecoveryTest, EveryRecoveryOfTheKeysFixBeginsWithTheGraceWait) {
     writeSourceFixtures();
@@ -1038,11 +1093,11 @@ TEST_F(KeyRecoveryTest, EveryRecoveryOfTheKeysFixBeginsWithTheGraceWait) {
     KeyRecovery patient{deps};
     statusDefault = instanceStatusReply();
     AuthRecoveryCoordinator coordinator{patient.makeEnvironment()};
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_EQ(run(patient.fixKeys(coordinator)), std::nullopt);
-    EXPECT_GE(timer.elapsed(), 3 * 140) << "one grace wait for each of the three sources";
-    EXPECT_EQ(server.requestsTo(QStringLiteral("/v1/instance/status")).size(), 3);
+    EXPECT_EQ(sleeps, (std::vector<std::chrono::milliseconds>{150ms, 150ms, 150ms}))
+        << "one grace wait for each of the three sources";
+    const QList<RecordedRequest> checks = server.requestsTo(QStringLiteral("/v1/instance/status"));
+    EXPECT_EQ(checks.size(), 3);
 }
 
 TEST_F(KeyRecoveryTest, TheKeysFixWithTheCoordinatorGoneCountsTheRestAsNotRecovered) {
@@ -1085,7 +1140,7 @@ TEST_F(KeyRecoveryTest, ARejectedClaudeCodeKeyIsReplacedEverywhereAndTheLinesCom
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
-TEST_F(KeyRecoveryTest, AFailedRemintIsNotRetriedBeforeTheCapAllows) {
+TEST_F(KeyRecoveryTest, AFailedRemintIsRetriedAtTheNextRejection) {
     storeTokens();
     writeSourceFixtures();
     tokenDefault = tokenReply(QStringLiteral("id-new"), std::nullopt);
@@ -1094,13 +1149,70 @@ TEST_F(KeyRecoveryTest, AFailedRemintIsNotRetriedBeforeTheCapAllows) {
 
     EXPECT_EQ(run(coordinator.recover(ConfigService::claudeCodeType, claudeOldKey)), RecoveryOutcome::failedRemint);
     EXPECT_EQ(mintRequests().size(), 1);
-    for (const auto step : {1s, 300s, 298s}) {
-        clock.advance(step);
-        EXPECT_EQ(run(coordinator.recover(ConfigService::claudeCodeType, claudeOldKey)),
-                  RecoveryOutcome::skippedCapped);
-    }
-    EXPECT_EQ(mintRequests().size(), 1);
     clock.advance(1s);
     EXPECT_EQ(run(coordinator.recover(ConfigService::claudeCodeType, claudeOldKey)), RecoveryOutcome::reminted);
     EXPECT_EQ(mintRequests().size(), 2);
+    // The successful one caps the next.
+    clock.advance(1s);
+    EXPECT_EQ(run(coordinator.recover(ConfigService::claudeCodeType, QStringLiteral("tw_new2"))),
+              RecoveryOutcome::skippedCapped);
+    EXPECT_EQ(mintRequests().size(), 2);
+}
+
+// ---- The browser in recoveries nobody asked for ------------------------------------------------------------
+
+TEST_F(KeyRecoveryTest, ABackgroundRecoveryOpensTheBrowserOncePerSourceThenWaitsForTheUser) {
+    writeSourceFixtures();                        // no tokens: every refresh fails and the sign-in is the browser's
+    browser.mode = ScriptedBrowser::Mode::cancel; // the user leaves it unfinished
+    AuthRecoveryCoordinator coordinator{recovery->makeEnvironment()};
+
+    EXPECT_EQ(run(coordinator.recover(ConfigService::codexType, codexOldKey)), RecoveryOutcome::failedReauth);
+    EXPECT_EQ(browser.opened, 1);
+    EXPECT_TRUE(recovery->isWaitingForUser(ConfigService::codexType));
+    EXPECT_FALSE(recovery->isWaitingForUser(ConfigService::mistralVibeType));
+
+    // The next refusal does not open it again; one line says why.
+    browser.mode = ScriptedBrowser::Mode::signIn;
+    EXPECT_EQ(run(coordinator.recover(ConfigService::codexType, codexOldKey)), RecoveryOutcome::failedReauth);
+    EXPECT_EQ(browser.opened, 1);
+    const QString waitingLine = QStringLiteral(
+        "Auth recovery [codex]: the browser sign-in was already offered once \u2014 waiting for the user");
+    ASSERT_TRUE(waitUntil([&] { return lines().contains(waitingLine); }));
+    EXPECT_EQ(lines().count(waitingLine), 1);
+
+    // Another source has a browser sign-in of its own; it succeeds, so that source waits for nobody.
+    EXPECT_EQ(run(coordinator.recover(ConfigService::mistralVibeType, vibeOldKey)), RecoveryOutcome::reminted);
+    EXPECT_EQ(browser.opened, 2);
+    EXPECT_FALSE(recovery->isWaitingForUser(ConfigService::mistralVibeType));
+
+    // The user acting lifts the wait, not the once-per-run rule.
+    recovery->userActed(ConfigService::codexType);
+    EXPECT_FALSE(recovery->isWaitingForUser(ConfigService::codexType));
+    run(keychain.remove(Account::refreshToken)); // the silent refresh fails again
+    EXPECT_EQ(run(coordinator.recover(ConfigService::codexType, codexOldKey)), RecoveryOutcome::failedReauth);
+    EXPECT_EQ(browser.opened, 2);
+    EXPECT_TRUE(recovery->isWaitingForUser(ConfigService::codexType));
+}
+
+TEST_F(KeyRecoveryTest, TheKeysFixMayOpenTheBrowserWhateverTheBackgroundRecoveriesDid) {
+    home.write(QStringLiteral(".codex/config.toml"), codexConfigFixture);
+    browser.mode = ScriptedBrowser::Mode::cancel;
+    AuthRecoveryCoordinator coordinator{recovery->makeEnvironment()};
+    EXPECT_EQ(run(coordinator.recover(ConfigService::codexType, codexOldKey)), RecoveryOutcome::failedReauth);
+    EXPECT_EQ(run(coordinator.recover(ConfigService::codexType, codexOldKey)), RecoveryOutcome::failedReauth);
+    EXPECT_EQ(browser.opened, 1);
+    ASSERT_TRUE(recovery->isWaitingForUser(ConfigService::codexType));
+
+    browser.mode = ScriptedBrowser::Mode::signIn;
+    EXPECT_EQ(run(recovery->fixKeys(coordinator)), std::nullopt);
+    EXPECT_EQ(browser.opened, 2) << "the user asked for this one";
+    EXPECT_FALSE(recovery->isWaitingForUser(ConfigService::codexType));
+    EXPECT_EQ(config.codexConfigKey(), QStringLiteral("tw_new1"));
+
+    // Still only once for the background: a later refusal nobody asked for does not open it.
+    run(keychain.remove(Account::refreshToken));
+    clock.advance(600s);
+    EXPECT_EQ(run(coordinator.recover(ConfigService::codexType, QStringLiteral("tw_new1"))),
+              RecoveryOutcome::failedReauth);
+    EXPECT_EQ(browser.opened, 2);
 }

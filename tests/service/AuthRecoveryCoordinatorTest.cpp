@@ -26,6 +26,7 @@
 
 using tarnwick::AuthRecoveryCoordinator;
 using tarnwick::AuthRecoveryEnvironment;
+using tarnwick::KeyCheck;
 using tarnwick::RecoveryOutcome;
 using tarnwick::test::runTask;
 using tarnwick::test::waitUntil;
@@ -120,7 +121,9 @@ QCoro::Task<void> returnAfter(CallPlan plan) {
 struct FakeEnvironment {
     QStringList calls;
     QStringList lines;
+    QStringList reauthLabels; // the label each sign-in was asked for
     bool validateAnswer = false;
+    bool serviceUnreachable = false; // the re-check cannot reach the service (validateAnswer is then ignored)
     bool refreshAnswer = false;
     bool reauthAnswer = false;
     bool remintAnswer = false;
@@ -173,6 +176,11 @@ struct FakeEnvironment {
     }
 };
 
+QCoro::Task<KeyCheck> checkAfter(QCoro::Task<bool> answer, bool unreachable) {
+    const bool accepted = co_await answer;
+    co_return unreachable ? KeyCheck::notReached : accepted ? KeyCheck::accepted : KeyCheck::refused;
+}
+
 AuthRecoveryEnvironment closures(const std::shared_ptr<FakeEnvironment> &fake) {
     AuthRecoveryEnvironment env;
     env.waitGrace = [fake] {
@@ -180,12 +188,17 @@ AuthRecoveryEnvironment closures(const std::shared_ptr<FakeEnvironment> &fake) {
         return returnAfter(fake->plan(QStringLiteral("waitGrace")));
     };
     env.validate = [fake](QString apiKey) {
-        return fake->ask(QStringLiteral("validate"), QStringLiteral("validate:") + apiKey, fake->validateAnswer);
+        return checkAfter(
+            fake->ask(QStringLiteral("validate"), QStringLiteral("validate:") + apiKey, fake->validateAnswer),
+            fake->serviceUnreachable);
     };
     env.refresh = [fake] {
         return fake->ask(QStringLiteral("refresh"), QStringLiteral("refresh"), fake->refreshAnswer);
     };
-    env.reauth = [fake] { return fake->ask(QStringLiteral("reauth"), QStringLiteral("reauth"), fake->reauthAnswer); };
+    env.reauth = [fake](QString label) {
+        fake->reauthLabels << label;
+        return fake->ask(QStringLiteral("reauth"), QStringLiteral("reauth"), fake->reauthAnswer);
+    };
     env.remint = [fake](QString label) {
         return fake->ask(QStringLiteral("remint"), QStringLiteral("remint:") + label, fake->remintAnswer);
     };
@@ -239,17 +252,28 @@ protected:
         fake->lines.clear();
     }
 
-    // Every re-mint attempt, successful or not, asks the clock when it ends: the cap window starts there.
-    static QStringList fullRun(const QString &label, const QStringList &middle) {
+    // A successful re-mint asks the clock when it ends: the cap window starts there. A failed one does not.
+    static QStringList fullRun(const QString &label, const QStringList &middle, bool minted = true) {
         QStringList calls{QStringLiteral("waitGrace"), QStringLiteral("validate:") + rejectedKey};
-        calls << middle << QStringLiteral("remint:") + label << QStringLiteral("clock");
+        calls << middle << QStringLiteral("remint:") + label;
+        if (minted) {
+            calls << QStringLiteral("clock");
+        }
         return calls;
+    }
+
+    static QString cappedLine(const QString &label, qint64 secondsAgo) {
+        return QStringLiteral("Auth recovery [") + label +
+               QStringLiteral("]: skipped, a key was re-minted %1 s ago (at most one every 600 s)").arg(secondsAgo);
+    }
+    static QString inFlightLine(const QString &label) {
+        return QStringLiteral("Auth recovery [") + label + QStringLiteral("]: skipped, a recovery is already running");
     }
 };
 
 } // namespace
 
-TEST(RecoveryOutcomeTest, SixCasesInOrderWithDistinctNamesAndHashes) {
+TEST(RecoveryOutcomeTest, TheCasesInOrderWithDistinctNamesAndHashes) {
     const std::vector<std::pair<RecoveryOutcome, QString>> cases{
         {RecoveryOutcome::skippedInFlight, QStringLiteral("skippedInFlight")},
         {RecoveryOutcome::skippedCapped, QStringLiteral("skippedCapped")},
@@ -257,6 +281,7 @@ TEST(RecoveryOutcomeTest, SixCasesInOrderWithDistinctNamesAndHashes) {
         {RecoveryOutcome::reminted, QStringLiteral("reminted")},
         {RecoveryOutcome::failedReauth, QStringLiteral("failedReauth")},
         {RecoveryOutcome::failedRemint, QStringLiteral("failedRemint")},
+        {RecoveryOutcome::notReached, QStringLiteral("notReached")},
     };
     std::unordered_set<RecoveryOutcome> seen;
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -274,8 +299,6 @@ TEST_F(AuthRecoveryCoordinatorTest, StartsWithTheCapWindowAndEmptyBookkeeping) {
     EXPECT_GE(AuthRecoveryCoordinator::defaultOperationTimeout, std::chrono::minutes(10));
     EXPECT_FALSE(coordinator.isInFlight(claudeCode));
     EXPECT_FALSE(coordinator.lastRemint(claudeCode));
-    EXPECT_FALSE(coordinator.lastRemintAttempt(claudeCode));
-    EXPECT_FALSE(coordinator.lastRemintFailed(claudeCode));
     EXPECT_TRUE(fake->calls.isEmpty());
 }
 
@@ -285,6 +308,7 @@ namespace {
 
 struct PathCase {
     const char *name;
+    bool unreachable; // the re-check cannot reach the service
     bool validate;
     bool refresh;
     bool reauth;
@@ -302,28 +326,31 @@ const QString validateCall = QStringLiteral("validate:tw_rejected0123456789");
 
 // clang-format off
 std::vector<PathCase> pathCases() {
-    //  name                            validate refresh reauth remint  outcome
+    //  name                            unreach validate refresh reauth remint  outcome
     return {
-        {"KeyHealedDuringTheGraceWait", true,  true,  true,  true,  RecoveryOutcome::healedExternally,
+        {"KeyHealedDuringTheGraceWait", false, true,  true,  true,  true,  RecoveryOutcome::healedExternally,
          {"waitGrace", validateCall},
          {"Auth recovery [claude-code]: key valid on re-check — no action"}},
-        {"RefreshThenRemint",           false, true,  false, true,  RecoveryOutcome::reminted,
+        {"ServiceNotReachedOnReCheck",  true,  true,  true,  true,  true,  RecoveryOutcome::notReached,
+         {"waitGrace", validateCall},
+         {"Auth recovery [claude-code]: service not reached on re-check — key left in place"}},
+        {"RefreshThenRemint",           false, false, true,  false, true,  RecoveryOutcome::reminted,
          {"waitGrace", validateCall, "refresh", "remint:claude-code", "clock"},
          {"Auth recovery [claude-code]: session refreshed, re-minting",
           "Auth recovery [claude-code]: re-minted key in place"}},
-        {"RefreshThenFailedRemint",     false, true,  true,  false, RecoveryOutcome::failedRemint,
-         {"waitGrace", validateCall, "refresh", "remint:claude-code", "clock"},
+        {"RefreshThenFailedRemint",     false, false, true,  true,  false, RecoveryOutcome::failedRemint,
+         {"waitGrace", validateCall, "refresh", "remint:claude-code"},
          {"Auth recovery [claude-code]: session refreshed, re-minting",
           "Auth recovery [claude-code]: re-mint failed"}},
-        {"NeitherRefreshNorSignIn",     false, false, false, true,  RecoveryOutcome::failedReauth,
+        {"NeitherRefreshNorSignIn",     false, false, false, false, true,  RecoveryOutcome::failedReauth,
          {"waitGrace", validateCall, "refresh", "reauth"},
          {"Auth recovery [claude-code]: re-authentication failed"}},
-        {"SignInThenRemint",            false, false, true,  true,  RecoveryOutcome::reminted,
+        {"SignInThenRemint",            false, false, false, true,  true,  RecoveryOutcome::reminted,
          {"waitGrace", validateCall, "refresh", "reauth", "remint:claude-code", "clock"},
          {"Auth recovery [claude-code]: re-authenticated, re-minting",
           "Auth recovery [claude-code]: re-minted key in place"}},
-        {"SignInThenFailedRemint",      false, false, true,  false, RecoveryOutcome::failedRemint,
-         {"waitGrace", validateCall, "refresh", "reauth", "remint:claude-code", "clock"},
+        {"SignInThenFailedRemint",      false, false, false, true,  false, RecoveryOutcome::failedRemint,
+         {"waitGrace", validateCall, "refresh", "reauth", "remint:claude-code"},
          {"Auth recovery [claude-code]: re-authenticated, re-minting",
           "Auth recovery [claude-code]: re-mint failed"}},
     };
@@ -336,6 +363,7 @@ class RecoveryPathTest : public AuthRecoveryCoordinatorTest, public ::testing::W
 
 TEST_P(RecoveryPathTest, CallsLogsAndOutcome) {
     const PathCase &c = GetParam();
+    fake->serviceUnreachable = c.unreachable;
     fake->validateAnswer = c.validate;
     fake->refreshAnswer = c.refresh;
     fake->reauthAnswer = c.reauth;
@@ -345,30 +373,24 @@ TEST_P(RecoveryPathTest, CallsLogsAndOutcome) {
     EXPECT_EQ(texts(fake->calls), texts(c.calls));
     EXPECT_EQ(texts(fake->lines), texts(c.lines));
     EXPECT_FALSE(coordinator.isInFlight(claudeCode));
-    const bool attempted = c.outcome == RecoveryOutcome::reminted || c.outcome == RecoveryOutcome::failedRemint;
     if (c.outcome == RecoveryOutcome::reminted) {
         EXPECT_EQ(coordinator.lastRemint(claudeCode), fake->now);
     } else {
         EXPECT_FALSE(coordinator.lastRemint(claudeCode)) << "only a successful re-mint counts as one";
     }
-    if (attempted) {
-        EXPECT_EQ(coordinator.lastRemintAttempt(claudeCode), fake->now);
-    } else {
-        EXPECT_FALSE(coordinator.lastRemintAttempt(claudeCode)) << "no mint was tried";
-    }
-    EXPECT_EQ(coordinator.lastRemintFailed(claudeCode), c.outcome == RecoveryOutcome::failedRemint);
 
-    // The next rejection right away: any re-mint attempt, failed or not, caps it.
+    // The next rejection right away: only a successful re-mint caps it; a failed one is tried again at once.
     fake->calls.clear();
     fake->lines.clear();
     const RecoveryOutcome again = recover();
-    if (attempted) {
+    if (c.outcome == RecoveryOutcome::reminted) {
         EXPECT_EQ(again, RecoveryOutcome::skippedCapped);
         EXPECT_EQ(texts(fake->calls), texts({"clock"}));
-        EXPECT_TRUE(fake->lines.isEmpty());
+        EXPECT_EQ(texts(fake->lines), texts({cappedLine(claudeCode, 0)}));
     } else {
         EXPECT_EQ(again, c.outcome);
         EXPECT_EQ(texts(fake->calls), texts(c.calls));
+        EXPECT_EQ(texts(fake->lines), texts(c.lines));
     }
     EXPECT_FALSE(coordinator.isInFlight(claudeCode));
 }
@@ -386,6 +408,13 @@ TEST_F(AuthRecoveryCoordinatorTest, TheLabelNamesEveryLineAndTheRemintCall) {
                                          "Auth recovery [codex]: re-minted key in place"}));
     EXPECT_TRUE(coordinator.lastRemint(codex));
     EXPECT_FALSE(coordinator.lastRemint(claudeCode));
+
+    // The sign-in is told whose recovery asks for it.
+    fake->refreshAnswer = false;
+    fake->reauthAnswer = true;
+    fake->now = fake->now.addSecs(600);
+    EXPECT_EQ(recover(codex), RecoveryOutcome::reminted);
+    EXPECT_EQ(texts(fake->reauthLabels), texts({"codex"}));
 }
 
 // ---- The re-mint cap ------------------------------------------------------------------------------
@@ -417,7 +446,8 @@ TEST_P(RemintCapTest, WithinTheWindowOnlyTheClockIsAsked) {
     if (c.capped) {
         EXPECT_EQ(outcome, RecoveryOutcome::skippedCapped);
         EXPECT_EQ(texts(fake->calls), texts({"clock"}));
-        EXPECT_TRUE(fake->lines.isEmpty());
+        // A clock that went back counts as no time at all.
+        EXPECT_EQ(texts(fake->lines), texts({cappedLine(claudeCode, std::max<qint64>(0, c.afterMs / 1000))}));
         EXPECT_EQ(coordinator.lastRemint(claudeCode), mintedAt);
     } else {
         EXPECT_EQ(outcome, RecoveryOutcome::reminted);
@@ -444,53 +474,44 @@ TEST_F(AuthRecoveryCoordinatorTest, TheCapIsPerLabel) {
     EXPECT_EQ(recover(claudeCode), RecoveryOutcome::skippedCapped);
 }
 
-TEST_F(AuthRecoveryCoordinatorTest, AFailedRemintStartsTheWindowAndKeepsTheLastSuccess) {
+TEST_F(AuthRecoveryCoordinatorTest, AFailedRemintStartsNoWindowAndKeepsTheLastSuccess) {
     remintNow();
     const QDateTime mintedAt = fake->now;
-    EXPECT_FALSE(coordinator.lastRemintFailed(claudeCode));
     fake->now = mintedAt.addSecs(700);
-    const QDateTime failedAt = fake->now;
     fake->remintAnswer = false;
     EXPECT_EQ(recover(), RecoveryOutcome::failedRemint);
     EXPECT_EQ(coordinator.lastRemint(claudeCode), mintedAt) << "the last successful re-mint is kept";
-    EXPECT_EQ(coordinator.lastRemintAttempt(claudeCode), failedAt);
-    EXPECT_TRUE(coordinator.lastRemintFailed(claudeCode));
 
-    // No new mint before the window of the failed attempt has passed.
-    for (const qint64 after : {0LL, 1LL, 599LL}) {
-        fake->now = failedAt.addSecs(after);
-        fake->calls.clear();
-        EXPECT_EQ(recover(), RecoveryOutcome::skippedCapped) << after << " s after the failure";
-        EXPECT_EQ(texts(fake->calls), texts({"clock"}));
-        EXPECT_TRUE(coordinator.lastRemintFailed(claudeCode)) << "a skip changes nothing";
-    }
-
-    // After it, a new attempt; its failure starts the window again.
-    fake->now = failedAt.addSecs(600);
+    // The next rejection tries again at once; its clock check still sees only the old, expired window.
+    fake->now = fake->now.addSecs(1);
     fake->calls.clear();
+    fake->lines.clear();
     EXPECT_EQ(recover(), RecoveryOutcome::failedRemint);
-    EXPECT_EQ(texts(fake->calls), texts(QStringList{"clock"} + fullRun(claudeCode, {"refresh"})));
-    EXPECT_EQ(coordinator.lastRemintAttempt(claudeCode), failedAt.addSecs(600));
+    EXPECT_EQ(texts(fake->calls), texts(QStringList{"clock"} + fullRun(claudeCode, {"refresh"}, false)));
+    EXPECT_EQ(texts(fake->lines), texts({"Auth recovery [claude-code]: session refreshed, re-minting",
+                                         "Auth recovery [claude-code]: re-mint failed"}));
 
-    // A success after the next window clears the failure.
-    fake->now = failedAt.addSecs(1200);
+    // A success right after starts a window from its own time.
+    fake->now = fake->now.addSecs(1);
     fake->remintAnswer = true;
     EXPECT_EQ(recover(), RecoveryOutcome::reminted);
     EXPECT_EQ(coordinator.lastRemint(claudeCode), fake->now);
-    EXPECT_EQ(coordinator.lastRemintAttempt(claudeCode), fake->now);
-    EXPECT_FALSE(coordinator.lastRemintFailed(claudeCode));
+    EXPECT_EQ(recover(), RecoveryOutcome::skippedCapped);
 }
 
-TEST_F(AuthRecoveryCoordinatorTest, AFailedRemintCapsOnlyItsOwnLabel) {
+TEST_F(AuthRecoveryCoordinatorTest, AFailedRemintOfOneLabelLeavesTheOthersAlone) {
     fake->refreshAnswer = true;
     fake->remintAnswer = false;
     EXPECT_EQ(recover(claudeCode), RecoveryOutcome::failedRemint);
     fake->calls.clear();
     EXPECT_EQ(recover(QStringLiteral("codex")), RecoveryOutcome::failedRemint);
-    EXPECT_EQ(texts(fake->calls), texts(fullRun(QStringLiteral("codex"), {"refresh"})));
-    EXPECT_TRUE(coordinator.lastRemintFailed(QStringLiteral("codex")));
-    EXPECT_FALSE(coordinator.lastRemintFailed(QStringLiteral("mistral-vibe")));
-    EXPECT_EQ(recover(claudeCode), RecoveryOutcome::skippedCapped);
+    EXPECT_EQ(texts(fake->calls), texts(fullRun(QStringLiteral("codex"), {"refresh"}, false)))
+        << "no clock call: neither label has a re-mint";
+    fake->calls.clear();
+    EXPECT_EQ(recover(claudeCode), RecoveryOutcome::failedRemint);
+    EXPECT_EQ(texts(fake->calls), texts(fullRun(claudeCode, {"refresh"}, false)));
+    EXPECT_FALSE(coordinator.lastRemint(claudeCode));
+    EXPECT_FALSE(coordinator.lastRemint(QStringLiteral("codex")));
 }
 
 TEST_F(AuthRecoveryCoordinatorTest, TheCapCountsFromTheClockAfterTheRemint) {
@@ -543,7 +564,8 @@ TEST_P(InFlightTest, ASecondCallWhileTheFirstAwaitsIsSkippedAtOnce) {
     EXPECT_TRUE(second.isReady()) << "ends without awaiting anything";
     EXPECT_EQ(runTask(std::move(second)), RecoveryOutcome::skippedInFlight);
     EXPECT_EQ(texts(fake->calls), texts(callsSoFar)) << "the second call asked the environment nothing";
-    EXPECT_EQ(texts(fake->lines), texts(linesSoFar)) << "and logged nothing";
+    EXPECT_EQ(texts(fake->lines), texts(linesSoFar + QStringList{inFlightLine(claudeCode)}))
+        << "and logged one line saying so";
     EXPECT_TRUE(coordinator.isInFlight(claudeCode));
 
     gate->open();
@@ -688,7 +710,7 @@ std::vector<ThrowParam> throwParams() {
          {"Auth recovery [claude-code]: re-authentication failed"}},
         {"remint",
          RecoveryOutcome::failedRemint,
-         {"waitGrace", validateCall, "refresh", "remint:claude-code", "clock"},
+         {"waitGrace", validateCall, "refresh", "remint:claude-code"},
          {"Auth recovery [claude-code]: session refreshed, re-minting"},
          {"Auth recovery [claude-code]: re-mint failed"}},
     };
@@ -722,9 +744,8 @@ TEST_P(ThrowingClosureTest, CountsAsNoIsLoggedAndFreesTheLabel) {
     lines << c.laterLines;
     EXPECT_EQ(texts(fake->lines), texts(lines));
     EXPECT_FALSE(coordinator.isInFlight(claudeCode));
-    EXPECT_EQ(coordinator.lastRemint(claudeCode).has_value(), c.outcome == RecoveryOutcome::reminted);
-    EXPECT_EQ(coordinator.lastRemintFailed(claudeCode), c.outcome == RecoveryOutcome::failedRemint)
-        << "a re-mint that threw is a failed attempt";
+    EXPECT_EQ(coordinator.lastRemint(claudeCode).has_value(), c.outcome == RecoveryOutcome::reminted)
+        << "a re-mint that threw starts no window";
 
     // The label is not stuck: the next rejection runs (past the cap, should this one have re-minted).
     fake->failures.clear();
