@@ -92,7 +92,7 @@ public:
         FolderLookup vibeSessionsDirectory;
         // How an edit of ~/.claude/settings.json waits for a file another program is rewriting (a second
         // at most, in short pauses). Empty: the calling thread sleeps.
-        std::function<void(std::chrono::milliseconds)> pause;
+        std::function<void(std::chrono::milliseconds)> pause = {};
     };
 
     // Source type ids (plain texts).

@@ -828,7 +828,7 @@ std::optional<QString> ShellStartupFiles::readText(const QString &path) {
 bool ShellStartupFiles::blockStandsAlone(const QByteArray &text, qsizetype startMarker, qsizetype endMarker) {
     // Both markers begin their line, and the reader finds each at the top level of the file: the block
     // is a run of whole top-level lines, and what is left around it still parses.
-    const auto lineStart = [&text](qsizetype at) { return text.lastIndexOf('\n', at - 1) + 1; };
+    const auto lineStart = [&text](qsizetype at) { return at == 0 ? 0 : text.lastIndexOf('\n', at - 1) + 1; };
     const auto beginsLine = [&](qsizetype at) {
         for (qsizetype i = lineStart(at); i < at; ++i) {
             if (text.at(i) != ' ' && text.at(i) != '\t') {
