@@ -5,7 +5,11 @@
 #include "platform/AtomicFile.h"
 #include "service/DebugLog.h"
 
+#include <QFile>
+
+#include <cerrno>
 #include <sys/stat.h>
+#include <thread>
 #include <utility>
 
 namespace tarnwick {
@@ -21,8 +25,12 @@ constexpr mode_t fileMode = 0600;
 } // namespace
 
 ClaudeSettingsFile::ClaudeSettingsFile(QString homeDirectory, DebugLog &log)
+    : ClaudeSettingsFile(std::move(homeDirectory), log, Patience{}) {}
+
+ClaudeSettingsFile::ClaudeSettingsFile(QString homeDirectory, DebugLog &log, Patience patience)
     : homeDirectory_(std::move(homeDirectory))
-    , log_(log) {}
+    , log_(log)
+    , patience_(std::move(patience)) {}
 
 QString ClaudeSettingsFile::folderPath() const {
     return homeDirectory_ + QStringLiteral("/.claude");
@@ -44,6 +52,18 @@ ClaudeSettingsFile::Snapshot ClaudeSettingsFile::snapshot() const {
     return {true, std::move(*bytes)};
 }
 
+ClaudeSettingsFile::Snapshot ClaudeSettingsFile::settled(Snapshot current) const {
+    for (int reread = 0; reread < patience_.rereads && looksHalfWritten(current.exists, current.bytes); ++reread) {
+        if (patience_.pause) {
+            patience_.pause(patience_.interval);
+        } else {
+            std::this_thread::sleep_for(patience_.interval);
+        }
+        current = snapshot();
+    }
+    return current;
+}
+
 std::optional<json> ClaudeSettingsFile::parse(const Snapshot &snapshot) const {
     if (!snapshot.exists || AgentFiles::isBlank(snapshot.bytes)) {
         return std::nullopt;
@@ -59,39 +79,90 @@ std::optional<json> ClaudeSettingsFile::read() const {
     return parse(snapshot());
 }
 
-void ClaudeSettingsFile::prepare() const {
+void ClaudeSettingsFile::prepare(const Snapshot &original) const {
     AgentFiles::makeFolder(folderPath(), folderMode);
-    AtomicFile::backupOnce(filePath());
+    // An empty file holds nothing to go back to, and may be another program's rewrite caught half-way:
+    // the backup is taken from the first version that has content, and an empty copy left earlier makes
+    // way for it. Any other backup, once there, is never replaced.
+    if (!original.exists || original.bytes.isEmpty()) {
+        return;
+    }
+    const QString backup = backupPath();
+    const QByteArray backupName = QFile::encodeName(backup);
+    struct stat info = {};
+    if (::lstat(backupName.constData(), &info) == 0) {
+        if (!S_ISREG(info.st_mode) || info.st_size > 0) {
+            return;
+        }
+    } else if (errno != ENOENT) {
+        throw AtomicFile::Error(AtomicFile::Error::Kind::backup, backup, errno);
+    }
+    // The copy is made of the bytes that were read, not read again: the file may be rewritten meanwhile.
+    // It gets the original's permissions, as a copy would.
+    mode_t mode = fileMode;
+    if (::stat(QFile::encodeName(filePath()).constData(), &info) == 0 && S_ISREG(info.st_mode)) {
+        mode = info.st_mode & 0777;
+    }
+    AtomicFile::write(backup, original.bytes, AtomicFile::Options{.mode = mode});
 }
 
 void ClaudeSettingsFile::write(const json &settings) const {
-    prepare();
+    prepare(snapshot());
     AtomicFile::write(filePath(), AgentFiles::serialiseJson(settings), AtomicFile::Options{.mode = fileMode});
 }
 
 bool ClaudeSettingsFile::update(const Change &change) const {
-    const Snapshot first = snapshot();
-    std::optional<json> settings = parse(first);
+    // A file caught empty or broken may be half-way through someone else's rewrite: give it a moment.
+    Snapshot base = settled(snapshot());
+    std::optional<json> settings = parse(base);
     if (!change(settings)) {
         return false;
     }
-    prepare();
-    QByteArray bytes = AgentFiles::serialiseJson(settings ? *settings : json::object());
-    // Nothing locks the file: compare it with what was read as late as possible, just before the replace.
-    const Snapshot now = snapshot();
-    if (now != first) {
+    for (bool changedOnce = false;; changedOnce = true) {
+        prepare(base); // the file may have appeared meanwhile: its first version is the one to keep
+        StagedFile staged(filePath(), AgentFiles::serialiseJson(settings ? *settings : json::object()), fileMode);
+        // Nothing locks the file: compare it with what was read as late as possible, with the new version
+        // already on disk, right before the rename.
+        Snapshot now = snapshot();
+        if (now != base && looksHalfWritten(now.exists, now.bytes)) {
+            now = settled(std::move(now));
+            if (looksHalfWritten(now.exists, now.bytes)) {
+                log_.log(QStringLiteral("[Config] %1 changed while Tarnwick was editing it and does not read as "
+                                        "settings; left it alone")
+                             .arg(filePath()));
+                throw ConfigService::ConfigError(now.bytes.isEmpty()
+                                                     ? ConfigService::ConfigError::Kind::claudeSettingsChanged
+                                                     : ConfigService::ConfigError::Kind::unreadableClaudeSettings);
+            }
+        }
+        // The edit is made once more at most: a file that keeps changing gets the second version.
+        if (now == base || changedOnce) {
+            staged.commit();
+            return true;
+        }
         log_.log(QStringLiteral("[Config] %1 changed while Tarnwick was editing it; applying the edit to the new "
                                 "version")
                      .arg(filePath()));
-        settings = parse(now);
+        base = std::move(now);
+        settings = parse(base);
         if (!change(settings)) {
             return false;
         }
-        prepare(); // the file may have appeared meanwhile: its first version is the one to keep
-        bytes = AgentFiles::serialiseJson(settings ? *settings : json::object());
     }
-    AtomicFile::write(filePath(), bytes, AtomicFile::Options{.mode = fileMode});
-    return true;
+}
+
+bool ClaudeSettingsFile::looksHalfWritten(bool exists, const QByteArray &bytes) {
+    if (!exists) {
+        return false;
+    }
+    if (bytes.isEmpty()) {
+        return true;
+    }
+    if (AgentFiles::isBlank(bytes)) {
+        return false; // blank on purpose: no writer leaves only white space on its way
+    }
+    const std::optional<json> value = AgentFiles::parseJson(bytes, AgentFiles::Numbers::keepText);
+    return !value || !value->is_object();
 }
 
 } // namespace tarnwick

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -18,15 +19,27 @@ class DebugLog;
 //
 // Reading is strict: a file that is not a JSON object is never written (ConfigError). Writing makes
 // ~/.claude (0700) when it is missing, takes the one-time byte copy settings.json.tarnwick-backup before
-// the first write (never replaced afterwards), and replaces the file whole through AtomicFile at 0600,
-// pretty-printed with sorted keys. A symbolic link at settings.json stays a link.
+// the first write (never replaced afterwards, but an empty file never becomes it and an empty copy does
+// not count as one), and replaces the file whole at 0600, pretty-printed with sorted keys. A symbolic link
+// at settings.json stays a link.
 class ClaudeSettingsFile {
 public:
     // Changes the settings in place. `settings` is empty when there is no file (or a blank one); to write,
     // give it an object and return true; return false to leave the file alone.
     using Change = std::function<bool(std::optional<nlohmann::json> &settings)>;
 
+    // How long an edit waits for a file that reads as empty or as broken JSON, which is what a file looks
+    // like while another program rewrites it in place: it is read again after each pause, up to `rereads`
+    // times (about a second in all by default). The pause blocks the calling thread.
+    struct Patience {
+        int rereads = 20;
+        std::chrono::milliseconds interval{50};
+        // Empty: sleeps for the interval.
+        std::function<void(std::chrono::milliseconds)> pause;
+    };
+
     ClaudeSettingsFile(QString homeDirectory, DebugLog &log);
+    ClaudeSettingsFile(QString homeDirectory, DebugLog &log, Patience patience);
 
     QString folderPath() const; // ~/.claude
     QString filePath() const;   // ~/.claude/settings.json
@@ -41,9 +54,15 @@ public:
     // Writes `settings` whole. Throws platform::AtomicFile::Error, or the JSON writer's error.
     void write(const nlohmann::json &settings) const;
 
-    // One edit: read, change, write. Claude Code may rewrite the file at any moment, so just before the
-    // write the file is compared with what was read; when it changed, the new version is read and changed
-    // once more, so Claude Code's change is kept too. Returns whether the file was written.
+    // One edit: read, change, write. Nothing locks the file and Claude Code (or an editor) may rewrite it
+    // at any moment, so:
+    // - a file that reads as empty, or as broken JSON, is given a moment (see Patience) before it counts;
+    // - the new version is staged in a temporary file and synced first, and the file is compared with what
+    //   was read right before the rename. When it changed, the new version is read (again given a moment
+    //   while it reads as empty or broken) and changed once more, so the other program's change is kept
+    //   too. When it stays empty or broken, nothing is written: ConfigError (claudeSettingsChanged, or
+    //   unreadableClaudeSettings).
+    // Returns whether the file was written.
     bool update(const Change &change) const;
 
 private:
@@ -53,13 +72,21 @@ private:
         bool operator==(const Snapshot &) const = default;
     };
 
+    // What a file looks like while another program rewrites it in place: empty, or not (yet) a JSON
+    // object. Neither a missing file nor a blank one (only white space) counts.
+    static bool looksHalfWritten(bool exists, const QByteArray &bytes);
+
     Snapshot snapshot() const;
+    // Reads again, pausing in between, while the file reads as empty or as broken JSON; the last
+    // snapshot taken.
+    Snapshot settled(Snapshot current) const;
     std::optional<nlohmann::json> parse(const Snapshot &snapshot) const;
-    // ~/.claude and the one-time backup, before any write.
-    void prepare() const;
+    // ~/.claude and the one-time backup (of `original`, the version about to be replaced), before any write.
+    void prepare(const Snapshot &original) const;
 
     QString homeDirectory_;
     DebugLog &log_;
+    Patience patience_;
 };
 
 } // namespace tarnwick

@@ -1,5 +1,6 @@
 #include "agents/CodexTelemetryConfig.h"
 
+#include "agents/AgentFiles.h"
 #include "platform/AtomicFile.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -43,25 +45,18 @@ void makeFolder(const QString &path, mode_t mode) {
     }
 }
 
-// The file's bytes; empty when nothing exists at `path`. Anything there that cannot be read (a folder, a
-// dangling link, no permission) is a read error.
+// The file's bytes; empty when nothing exists at `path`. Anything there that cannot be read as a regular
+// file (a folder, a FIFO, a dangling link, no permission) is a read error; a FIFO never blocks the read.
 std::optional<QByteArray> readBytes(const QString &path) {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink()) {
+    if (!AgentFiles::itemExists(path)) {
         return std::nullopt;
     }
-    QFile file(path);
-    if (info.isDir()) {
-        throw CodexTelemetryConfig::Error(CodexTelemetryConfig::Error::Kind::read, path, qt_error_string(EISDIR));
+    AgentFiles::ReadResult result = AgentFiles::read(path);
+    if (result.state != AgentFiles::ReadState::readable) {
+        const int error = result.errorNumber != 0 ? result.errorNumber : ENOENT;
+        throw CodexTelemetryConfig::Error(CodexTelemetryConfig::Error::Kind::read, path, qt_error_string(error));
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw CodexTelemetryConfig::Error(CodexTelemetryConfig::Error::Kind::read, path, file.errorString());
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw CodexTelemetryConfig::Error(CodexTelemetryConfig::Error::Kind::read, path, file.errorString());
-    }
-    return bytes;
+    return std::move(result.bytes);
 }
 
 toml::table parseBytes(const QByteArray &bytes, const QString &path) {
@@ -77,6 +72,66 @@ toml::table parseBytes(const QByteArray &bytes, const QString &path) {
             QString::fromUtf8(error.description().data(), qsizetype(error.description().size())), int(begin.line),
             int(begin.column));
     }
+}
+
+// Whether two documents hold the same values: the same kinds, keys, elements and values, whatever their
+// layout. Not-a-number equals itself here, and zero keeps its sign.
+bool sameValues(const toml::node &a, const toml::node &b) {
+    if (a.type() != b.type()) {
+        return false;
+    }
+    switch (a.type()) {
+    case toml::node_type::table: {
+        const toml::table &left = *a.as_table();
+        const toml::table &right = *b.as_table();
+        if (left.size() != right.size()) {
+            return false;
+        }
+        for (const auto &[key, value] : left) {
+            const toml::node *other = right.get(key.str());
+            if (other == nullptr || !sameValues(value, *other)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    case toml::node_type::array: {
+        const toml::array &left = *a.as_array();
+        const toml::array &right = *b.as_array();
+        if (left.size() != right.size()) {
+            return false;
+        }
+        for (size_t i = 0; i < left.size(); ++i) {
+            if (!sameValues(left[i], right[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+    case toml::node_type::floating_point: {
+        const double left = a.as_floating_point()->get();
+        const double right = b.as_floating_point()->get();
+        if (std::isnan(left) || std::isnan(right)) {
+            return std::isnan(left) && std::isnan(right);
+        }
+        return left == right && std::signbit(left) == std::signbit(right);
+    }
+    case toml::node_type::string:
+        return a.as_string()->get() == b.as_string()->get();
+    case toml::node_type::integer:
+        return a.as_integer()->get() == b.as_integer()->get();
+    case toml::node_type::boolean:
+        return a.as_boolean()->get() == b.as_boolean()->get();
+    case toml::node_type::date:
+        return a.as_date()->get() == b.as_date()->get();
+    case toml::node_type::time:
+        return a.as_time()->get() == b.as_time()->get();
+    case toml::node_type::date_time:
+        return a.as_date_time()->get() == b.as_date_time()->get();
+    case toml::node_type::none:
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -106,6 +161,10 @@ QString CodexTelemetryConfig::Error::userText() const {
             .arg(line_)
             .arg(column_)
             .arg(reason_);
+    case Kind::render:
+        return QStringLiteral("Tarnwick could not write your Codex configuration (%1) so that it reads back with the "
+                              "same values, so it left the file alone.")
+            .arg(path_);
     }
     return reason_;
 }
@@ -134,12 +193,41 @@ std::optional<toml::table> CodexTelemetryConfig::readDocument(const QString &pat
 }
 
 QByteArray CodexTelemetryConfig::render(const toml::table &document) {
+    // The app's flags let the formatter pick literal and multi-line strings, and for some texts its pick
+    // does not read back: a literal multi-line string cannot hold ''' (its own delimiter), and a text that
+    // begins with a line break loses it in any multi-line form. Such a document is written with escaped
+    // one-line strings instead, which always read back exactly.
+    QByteArray bytes = renderWith(document, tomlOptions);
+    if (!readsBackAs(bytes, document)) {
+        bytes = renderWith(document, safeStringOptions);
+    }
+    return bytes;
+}
+
+QByteArray CodexTelemetryConfig::renderWith(const toml::table &document, toml::format_flags flags) {
     std::ostringstream stream;
-    stream << toml::toml_formatter(document, tomlOptions);
+    stream << toml::toml_formatter(document, flags);
     QByteArray bytes = QByteArray::fromStdString(stream.str());
     // The formatter stops after the last value; a text file ends with a line feed.
     if (!bytes.isEmpty() && !bytes.endsWith('\n')) {
         bytes += '\n';
+    }
+    return bytes;
+}
+
+bool CodexTelemetryConfig::readsBackAs(const QByteArray &text, const toml::table &document) {
+    try {
+        const toml::table parsed = toml::parse(std::string_view(text.constData(), size_t(text.size())));
+        return sameValues(parsed, document);
+    } catch (const toml::parse_error &) {
+        return false;
+    }
+}
+
+QByteArray CodexTelemetryConfig::checkedRender(const toml::table &document, const QString &path) {
+    QByteArray bytes = render(document);
+    if (!readsBackAs(bytes, document)) {
+        throw Error(Error::Kind::render, path, QString());
     }
     return bytes;
 }
@@ -176,7 +264,7 @@ void CodexTelemetryConfig::writeCodexTelemetry(const QString &apiKey) const {
     otel.insert_or_assign("trace_exporter", "none");
     document.insert_or_assign("otel", std::move(otel));
 
-    const QByteArray rendered = render(document);
+    const QByteArray rendered = checkedRender(document, path);
     // Rendering drops the user's comments and layout: keep the original once before the first change.
     if (original && *original != rendered) {
         AtomicFile::backupOnce(path);
@@ -224,7 +312,7 @@ void CodexTelemetryConfig::removeCodexTelemetry() const {
 
     if (document.contains("otel")) {
         document.erase("otel");
-        const QByteArray rendered = render(document);
+        const QByteArray rendered = checkedRender(document, path);
         if (rendered != *original) {
             AtomicFile::backupOnce(path);
         }

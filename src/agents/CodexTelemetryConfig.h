@@ -32,6 +32,7 @@ public:
             read,    // config.toml exists but could not be read
             notText, // config.toml is not UTF-8 text
             parse,   // config.toml is not valid TOML
+            render,  // the changed document did not render to TOML that reads back with the same values
         };
 
         Error(Kind kind, QString path, QString reason, int line = 0, int column = 0);
@@ -95,9 +96,21 @@ public:
     // The parsed document at `path`; empty when no file exists there. Throws Error (read, notText, parse).
     static std::optional<toml::table> readDocument(const QString &path);
     // The document as the formatter writes it with tomlOptions, ending in a line feed unless it is empty.
+    // When that text would not read back with the same values (a string holding ''' and a line break, or
+    // beginning with a line break), every string is written as an escaped one-line string instead.
     static QByteArray render(const toml::table &document);
+    // Whether `text` parses as TOML to exactly the values of `document`.
+    static bool readsBackAs(const QByteArray &text, const toml::table &document);
 
 private:
+    // tomlOptions without literal and multi-line strings.
+    static constexpr toml::format_flags safeStringOptions =
+        tomlOptions & ~(toml::format_flags::allow_literal_strings | toml::format_flags::allow_multi_line_strings);
+
+    static QByteArray renderWith(const toml::table &document, toml::format_flags flags);
+    // render(), refused (Error, Kind::render) unless it reads back as `document`: nothing broken is written.
+    static QByteArray checkedRender(const toml::table &document, const QString &path);
+
     QString homeDirectory_;
     QUrl ingestBaseUrl_;
     SaveSource saveSource_;

@@ -106,6 +106,10 @@ QString ConfigService::ConfigError::userText() const {
     switch (kind_) {
     case Kind::unreadableClaudeSettings:
         break;
+    case Kind::claudeSettingsChanged:
+        return QStringLiteral("Your Claude Code settings file (~/.claude/settings.json) was being rewritten while "
+                              "Tarnwick edited it, so Tarnwick left it alone rather than risk your other settings. "
+                              "Try again in a moment.");
     }
     return QStringLiteral("Your Claude Code settings file (~/.claude/settings.json) isn't valid JSON, so Tarnwick "
                           "left it alone rather than risk your other settings. Fix the file, then try again.");
@@ -133,6 +137,12 @@ platform::Clock &ConfigService::clock() const {
 
 DebugLog &ConfigService::log() const {
     return dependencies_.log ? *dependencies_.log : DebugLog::shared();
+}
+
+ClaudeSettingsFile ConfigService::claudeSettingsFile() const {
+    ClaudeSettingsFile::Patience patience;
+    patience.pause = dependencies_.pause;
+    return ClaudeSettingsFile(homeDirectory_, log(), std::move(patience));
 }
 
 QString ConfigService::inHome(const QString &relative) const {
@@ -289,16 +299,16 @@ const std::map<QString, QString> &ConfigService::telemetryEnvironment() {
 }
 
 std::optional<json> ConfigService::readClaudeSettings() const {
-    return ClaudeSettingsFile(homeDirectory_, log()).read();
+    return claudeSettingsFile().read();
 }
 
 void ConfigService::writeClaudeSettings(const json &settings) const {
-    ClaudeSettingsFile(homeDirectory_, log()).write(settings);
+    claudeSettingsFile().write(settings);
 }
 
 void ConfigService::writeClaudeCodeTelemetry(const QString &apiKey) const {
     const std::string header = AgentFiles::toUtf8(headerPrefix + apiKey);
-    ClaudeSettingsFile(homeDirectory_, log()).update([&header](std::optional<json> &settings) {
+    claudeSettingsFile().update([&header](std::optional<json> &settings) {
         if (!settings) {
             settings = json::object();
         }
@@ -317,7 +327,7 @@ void ConfigService::writeClaudeCodeTelemetry(const QString &apiKey) const {
 }
 
 void ConfigService::removeClaudeCodeTelemetry() const {
-    ClaudeSettingsFile(homeDirectory_, log()).update([](std::optional<json> &settings) {
+    claudeSettingsFile().update([](std::optional<json> &settings) {
         if (!settings) {
             return false;
         }
@@ -363,13 +373,21 @@ CodexTelemetryConfig ConfigService::codexTelemetry() const {
         [self](const QString &type) { self.removeSource(type); });
 }
 
-ShellStartupFiles ConfigService::shellStartupFiles() const { return ShellStartupFiles(homeDirectory_, log()); }
+ShellStartupFiles ConfigService::shellStartupFiles() const {
+    return ShellStartupFiles(homeDirectory_, log());
+}
 
-void ConfigService::writeCodexTelemetry(const QString &apiKey) const { codexTelemetry().writeCodexTelemetry(apiKey); }
+void ConfigService::writeCodexTelemetry(const QString &apiKey) const {
+    codexTelemetry().writeCodexTelemetry(apiKey);
+}
 
-void ConfigService::removeCodexTelemetry() const { codexTelemetry().removeCodexTelemetry(); }
+void ConfigService::removeCodexTelemetry() const {
+    codexTelemetry().removeCodexTelemetry();
+}
 
-bool ConfigService::codexTracesNeedTurningOff() const { return codexTelemetry().codexTracesNeedTurningOff(); }
+bool ConfigService::codexTracesNeedTurningOff() const {
+    return codexTelemetry().codexTracesNeedTurningOff();
+}
 
 QStringList ConfigService::shellFilesWithTelemetryExports() const {
     return shellStartupFiles().shellFilesWithTelemetryExports();

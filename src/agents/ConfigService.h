@@ -9,6 +9,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -20,6 +21,7 @@
 
 namespace tarnwick {
 
+class ClaudeSettingsFile;
 class DebugLog;
 
 namespace platform {
@@ -54,6 +56,9 @@ public:
         enum class Kind {
             // ~/.claude/settings.json is not valid JSON, or its top level is not an object: it is left alone.
             unreadableClaudeSettings,
+            // ~/.claude/settings.json was being rewritten by another program while the app edited it, and
+            // stayed empty: it is left alone.
+            claudeSettingsChanged,
         };
 
         explicit ConfigError(Kind kind);
@@ -85,6 +90,9 @@ public:
         CommandLookup commandLookup;
         // Empty: only the fixed places under ~/.vibe count as a sign of Mistral Vibe.
         FolderLookup vibeSessionsDirectory;
+        // How an edit of ~/.claude/settings.json waits for a file another program is rewriting (a second
+        // at most, in short pauses). Empty: the calling thread sleeps.
+        std::function<void(std::chrono::milliseconds)> pause = {};
     };
 
     // Source type ids (plain texts).
@@ -193,6 +201,7 @@ public:
 private:
     platform::Clock &clock() const;
     DebugLog &log() const;
+    ClaudeSettingsFile claudeSettingsFile() const;
 
     QString homeDirectory_;
     Dependencies dependencies_;

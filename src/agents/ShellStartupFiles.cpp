@@ -1,7 +1,9 @@
 #include "agents/ShellStartupFiles.h"
 
+#include "agents/AgentFiles.h"
 #include "platform/AtomicFile.h"
 #include "service/DebugLog.h"
+#include "service/ServiceConfig.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,6 +88,8 @@ public:
         QString text;              // as written, quotes included
         bool quoted = false;       // holds a quote or an escape
         bool substitution = false; // runs something: $(...), `...`, <(...), >(...)
+        qsizetype begin = 0;       // where it stands in its line (a word begun on an earlier line: 0)
+        qsizetype end = 0;
     };
 
     struct Line {
@@ -117,8 +121,8 @@ public:
             return line; // a here-document's text, or its end: never a command of its own
         }
 
-        line.topLevel = quote_ == Quote::none && !continued_ && substitutionDepth_ == 0 && blocks_.empty() && !lost_;
-        if (!continued_ && quote_ == Quote::none && substitutionDepth_ == 0) {
+        line.topLevel = nest_.empty() && !continued_ && blocks_.empty() && !lost_;
+        if (!continued_ && nest_.empty()) {
             commandPosition_ = true;
         }
         continued_ = false;
@@ -126,12 +130,22 @@ public:
         const bool trailingOperator = !line.tokens.empty() && line.tokens.back().type == Token::Type::op &&
                                       isJoiningOperator(line.tokens.back().text);
         continued_ = continued_ || trailingOperator;
-        line.runsOn = continued_ || quote_ != Quote::none || substitutionDepth_ > 0 || !heredocs_.empty();
+        line.runsOn = continued_ || !nest_.empty() || !heredocs_.empty();
         return line;
     }
 
 private:
-    enum class Quote { none, single, dollarSingle, doubled, backtick };
+    // What a word is inside of, innermost last: quotes, and the substitutions and expansions that can hold
+    // quotes, other substitutions and here-documents of their own, and run over several lines.
+    enum class Nest {
+        single,       // '...'
+        dollarSingle, // $'...'
+        doubled,      // "..."
+        backtick,     // `...`
+        command,      // $(...), <(...), >(...), and parentheses inside them
+        arithmetic,   // $((...))
+        parameter,    // ${...}
+    };
 
     struct Heredoc {
         QString delimiter;
@@ -165,12 +179,213 @@ private:
         return result;
     }
 
+    // Opens what `text` begins at `i` when it is a dollar form ($'...', $((...)), $(...), ${...}): appends
+    // it to the word and returns the index of its last character; -1 when there is none at `i`.
+    qsizetype openDollar(const QString &text, qsizetype i, Token &word) {
+        const qsizetype size = text.size();
+        if (text.at(i) != QLatin1Char('$') || i + 1 >= size) {
+            return -1;
+        }
+        const QChar next = text.at(i + 1);
+        if (next == QLatin1Char('\'')) {
+            word.quoted = true;
+            word.text += QStringLiteral("$'");
+            nest_.push_back(Nest::dollarSingle);
+            return i + 1;
+        }
+        if (next == QLatin1Char('(') && i + 2 < size && text.at(i + 2) == QLatin1Char('(')) {
+            word.text += QStringLiteral("$((");
+            nest_.push_back(Nest::arithmetic);
+            arithmeticDepth_.push_back(0);
+            return i + 2;
+        }
+        if (next == QLatin1Char('(')) {
+            word.substitution = true;
+            word.text += QStringLiteral("$(");
+            nest_.push_back(Nest::command);
+            return i + 1;
+        }
+        if (next == QLatin1Char('{')) {
+            word.text += QStringLiteral("${");
+            nest_.push_back(Nest::parameter);
+            return i + 1;
+        }
+        return -1;
+    }
+
+    void pop() {
+        if (nest_.back() == Nest::arithmetic) {
+            arithmeticDepth_.pop_back();
+        }
+        nest_.pop_back();
+    }
+
+    // One character (or a few) inside the innermost nest; returns the index of the last one consumed.
+    qsizetype lexNested(const QString &text, qsizetype i, Token &word) {
+        const qsizetype size = text.size();
+        const QChar c = text.at(i);
+        const QChar next = i + 1 < size ? text.at(i + 1) : QChar();
+        const Nest nest = nest_.back();
+        if (c == QLatin1Char('\\') && nest != Nest::single) {
+            word.text += c;
+            if (i + 1 < size) {
+                word.text += next;
+                return i + 1;
+            }
+            continued_ = true;
+            return i;
+        }
+        switch (nest) {
+        case Nest::single:
+            word.text += c;
+            if (c == QLatin1Char('\'')) {
+                pop();
+            }
+            return i;
+        case Nest::dollarSingle:
+            word.text += c;
+            if (c == QLatin1Char('\'')) {
+                pop();
+            }
+            return i;
+        case Nest::backtick:
+            word.text += c;
+            if (c == QLatin1Char('`')) {
+                pop();
+            }
+            return i;
+        case Nest::doubled:
+            if (c == QLatin1Char('"')) {
+                word.text += c;
+                pop();
+                return i;
+            }
+            if (c == QLatin1Char('$') && next != QLatin1Char('\'')) {
+                if (const qsizetype last = openDollar(text, i, word); last >= 0) {
+                    return last;
+                }
+            }
+            word.text += c;
+            if (c == QLatin1Char('`')) {
+                word.substitution = true;
+                nest_.push_back(Nest::backtick);
+            }
+            return i;
+        case Nest::arithmetic:
+            word.text += c;
+            if (c == QLatin1Char('(')) {
+                ++arithmeticDepth_.back();
+            } else if (c == QLatin1Char(')')) {
+                if (arithmeticDepth_.back() > 0) {
+                    --arithmeticDepth_.back();
+                } else {
+                    if (next == QLatin1Char(')')) {
+                        word.text += next;
+                        ++i;
+                    }
+                    pop();
+                }
+            }
+            return i;
+        case Nest::parameter:
+        case Nest::command:
+            break;
+        }
+
+        // Inside $(...) or ${...}: their own quotes and substitutions, and for a command its comments,
+        // parentheses and here-documents.
+        if (const qsizetype last = openDollar(text, i, word); last >= 0) {
+            return last;
+        }
+        const bool command = nest == Nest::command;
+        if (command && c == QLatin1Char('#') &&
+            (i == 0 || text.at(i - 1) == QLatin1Char(' ') || text.at(i - 1) == QLatin1Char('\t') ||
+             text.at(i - 1) == QLatin1Char('(') || text.at(i - 1) == QLatin1Char(';') ||
+             text.at(i - 1) == QLatin1Char('|') || text.at(i - 1) == QLatin1Char('&'))) {
+            word.text += text.mid(i);
+            return size - 1; // a comment runs to the end of the line
+        }
+        if (command && c == QLatin1Char('<') && next == QLatin1Char('<') &&
+            !(i + 2 < size && text.at(i + 2) == QLatin1Char('<'))) {
+            return hereDocumentInside(text, i, word);
+        }
+        word.text += c;
+        if (c == QLatin1Char('\'')) {
+            nest_.push_back(Nest::single);
+        } else if (c == QLatin1Char('"')) {
+            nest_.push_back(Nest::doubled);
+        } else if (c == QLatin1Char('`')) {
+            word.substitution = true;
+            nest_.push_back(Nest::backtick);
+        } else if (command && c == QLatin1Char('(')) {
+            nest_.push_back(Nest::command);
+        } else if ((command && c == QLatin1Char(')')) || (!command && c == QLatin1Char('}'))) {
+            pop();
+        }
+        return i;
+    }
+
+    // "<<" or "<<-" and its delimiter word inside a command substitution: the document's text starts on
+    // the next line, as for one at the top level. Returns the index of the last character consumed.
+    qsizetype hereDocumentInside(const QString &text, qsizetype i, Token &word) {
+        const qsizetype size = text.size();
+        word.text += QStringLiteral("<<");
+        i += 2;
+        bool stripTabs = false;
+        if (i < size && text.at(i) == QLatin1Char('-')) {
+            word.text += text.at(i++);
+            stripTabs = true;
+        }
+        while (i < size && (text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char('\t'))) {
+            word.text += text.at(i++);
+        }
+        QString delimiter;
+        while (i < size) {
+            const QChar c = text.at(i);
+            if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || isOperatorChar(c)) {
+                break;
+            }
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+                word.text += c;
+                for (++i; i < size && text.at(i) != c; ++i) {
+                    delimiter += text.at(i);
+                    word.text += text.at(i);
+                }
+                if (i < size) {
+                    word.text += text.at(i++);
+                }
+                continue;
+            }
+            if (c == QLatin1Char('\\') && i + 1 < size) {
+                word.text += c;
+                word.text += text.at(i + 1);
+                delimiter += text.at(i + 1);
+                i += 2;
+                continue;
+            }
+            word.text += c;
+            delimiter += c;
+            ++i;
+        }
+        if (!delimiter.isEmpty()) {
+            heredocs_.push_back(Heredoc{delimiter, stripTabs});
+        }
+        return i - 1;
+    }
+
     void lex(const QString &text, Line &line) {
         Token word;
-        bool inWord = quote_ != Quote::none || substitutionDepth_ > 0;
+        bool inWord = !nest_.empty();
         word.quoted = inWord; // the rest of a word begun on an earlier line is never a keyword
-        const auto endWord = [&] {
+        const auto startWord = [&](qsizetype at) {
+            if (!inWord) {
+                inWord = true;
+                word.begin = at;
+            }
+        };
+        const auto endWord = [&](qsizetype at) {
             if (inWord) {
+                word.end = at;
                 finishWord(std::move(word), line);
                 word = Token();
                 inWord = false;
@@ -178,64 +393,15 @@ private:
         };
         const qsizetype size = text.size();
         for (qsizetype i = 0; i < size; ++i) {
+            if (!nest_.empty()) {
+                i = lexNested(text, i, word);
+                continue;
+            }
             const QChar c = text.at(i);
             const QChar next = i + 1 < size ? text.at(i + 1) : QChar();
-            switch (quote_) {
-            case Quote::single:
-                word.text += c;
-                if (c == QLatin1Char('\'')) {
-                    quote_ = Quote::none;
-                }
-                continue;
-            case Quote::dollarSingle:
-                word.text += c;
-                if (c == QLatin1Char('\\') && i + 1 < size) {
-                    word.text += text.at(++i);
-                } else if (c == QLatin1Char('\'')) {
-                    quote_ = Quote::none;
-                }
-                continue;
-            case Quote::doubled:
-            case Quote::backtick: {
-                const QChar closing = quote_ == Quote::doubled ? QLatin1Char('"') : QLatin1Char('`');
-                word.text += c;
-                if (c == QLatin1Char('\\')) {
-                    if (i + 1 < size) {
-                        word.text += text.at(++i);
-                    } else {
-                        continued_ = true;
-                    }
-                } else if (c == closing) {
-                    quote_ = Quote::none;
-                } else if (quote_ == Quote::doubled &&
-                           (c == QLatin1Char('`') || (c == QLatin1Char('$') && next == QLatin1Char('(')))) {
-                    word.substitution = true;
-                }
-                continue;
-            }
-            case Quote::none:
-                break;
-            }
-
-            if (substitutionDepth_ > 0) {
-                // Inside $( ... ): only its nesting and its quotes matter here.
-                word.text += c;
-                if (c == QLatin1Char('(')) {
-                    ++substitutionDepth_;
-                } else if (c == QLatin1Char(')')) {
-                    --substitutionDepth_;
-                } else if (c == QLatin1Char('\'')) {
-                    quote_ = Quote::single;
-                } else if (c == QLatin1Char('"')) {
-                    quote_ = Quote::doubled;
-                } else if (c == QLatin1Char('\\') && i + 1 < size) {
-                    word.text += text.at(++i);
-                }
-                continue;
-            }
 
             if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || isBlank(c)) {
-                endWord();
+                endWord(i);
                 continue;
             }
             if (c == QLatin1Char('#') && !inWord) {
@@ -243,7 +409,7 @@ private:
             }
             if (c == QLatin1Char('\\')) {
                 if (i + 1 < size) {
-                    inWord = true;
+                    startWord(i);
                     word.quoted = true;
                     word.text += c;
                     word.text += text.at(++i);
@@ -252,55 +418,39 @@ private:
                 }
                 continue;
             }
-            if (c == QLatin1Char('\'')) {
-                inWord = true;
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+                startWord(i);
                 word.quoted = true;
                 word.text += c;
-                quote_ = Quote::single;
-                continue;
-            }
-            if (c == QLatin1Char('"')) {
-                inWord = true;
-                word.quoted = true;
-                word.text += c;
-                quote_ = Quote::doubled;
+                nest_.push_back(c == QLatin1Char('\'') ? Nest::single : Nest::doubled);
                 continue;
             }
             if (c == QLatin1Char('`')) {
-                inWord = true;
+                startWord(i);
                 word.substitution = true;
                 word.text += c;
-                quote_ = Quote::backtick;
+                nest_.push_back(Nest::backtick);
                 continue;
             }
-            if (c == QLatin1Char('$') && next == QLatin1Char('\'')) {
-                inWord = true;
-                word.quoted = true;
-                word.text += QStringLiteral("$'");
-                ++i;
-                quote_ = Quote::dollarSingle;
-                continue;
-            }
-            if (c == QLatin1Char('$') && next == QLatin1Char('(')) {
-                inWord = true;
-                word.substitution = true;
-                word.text += QStringLiteral("$(");
-                ++i;
-                substitutionDepth_ = 1;
-                continue;
+            if (c == QLatin1Char('$')) {
+                startWord(i);
+                if (const qsizetype last = openDollar(text, i, word); last >= 0) {
+                    i = last;
+                    continue;
+                }
             }
             if ((c == QLatin1Char('<') || c == QLatin1Char('>')) && next == QLatin1Char('(')) {
-                endWord();
-                inWord = true;
+                endWord(i);
+                startWord(i);
                 word.substitution = true;
                 word.text += c;
                 word.text += next;
                 ++i;
-                substitutionDepth_ = 1;
+                nest_.push_back(Nest::command);
                 continue;
             }
             if (isOperatorChar(c)) {
-                endWord();
+                endWord(i);
                 QString op(c);
                 if (c == QLatin1Char('<') && next == QLatin1Char('<')) {
                     op += next;
@@ -325,13 +475,14 @@ private:
                 finishOperator(op, line);
                 continue;
             }
-            inWord = true;
+            startWord(i);
             word.text += c;
         }
-        if (quote_ == Quote::none && substitutionDepth_ == 0) {
-            endWord();
+        if (nest_.empty()) {
+            endWord(size);
         } else {
             // The word goes on on the next line; it counts for this line as it stands.
+            word.end = size;
             line.tokens.push_back(word);
         }
     }
@@ -420,8 +571,8 @@ private:
         blocks_.pop_back();
     }
 
-    Quote quote_ = Quote::none;
-    int substitutionDepth_ = 0;
+    std::vector<Nest> nest_;
+    std::vector<int> arithmeticDepth_; // open parentheses inside each $((...)), innermost last
     bool continued_ = false;
     bool commandPosition_ = true;
     bool expectDelimiter_ = false;
@@ -469,6 +620,54 @@ bool isPlainAssignment(const ShellLineReader::Line &line) {
     return true;
 }
 
+// Whether an assignment's value may carry the service key: the OTLP headers variables carry credentials
+// by design, and any value holding an API key header or a service key does.
+bool carriesKey(const QString &name, const QString &value) {
+    return name.endsWith(QLatin1String("HEADERS")) || value.contains(QLatin1String("x-api-key")) ||
+           value.contains(ServiceConfig::apiKeyPrefix());
+}
+
+// `line` (a plain telemetry assignment, as `read` saw it) behind the comment prefix, with every value that
+// may carry the key replaced by "[redacted]": start-up files are often readable by everyone.
+QString commentedCopy(const QString &line, const ShellLineReader::Line &read) {
+    QString copy = line;
+    for (auto token = read.tokens.rbegin(); token != read.tokens.rend(); ++token) {
+        const QString name = assignedName(token->text);
+        if (token->type != ShellLineReader::Token::Type::word || name.isEmpty()) {
+            continue;
+        }
+        const qsizetype valueStart = token->text.indexOf(QLatin1Char('=')) + 1;
+        if (carriesKey(name, token->text.mid(valueStart)) && token->end - token->begin == token->text.size()) {
+            copy.replace(token->begin + valueStart, token->end - token->begin - valueStart,
+                         QStringLiteral("[redacted]"));
+        }
+    }
+    return ShellStartupFiles::commentPrefix() + copy;
+}
+
+// fish has no `export NAME=value` of its own habit: `set -x`, `set -gx`, `set --export` and the like.
+bool isFishTelemetryLine(const QString &line) {
+    const QString trimmed = trimmedBlanks(line);
+    if (trimmed.startsWith(QLatin1Char('#')) || !holdsTelemetryName(trimmed)) {
+        return false;
+    }
+    return ShellStartupFiles::isTelemetryExportLine(line) || trimmed.startsWith(QLatin1String("set ")) ||
+           trimmed.startsWith(QLatin1String("set\t"));
+}
+
+// The lines of `text`, split at every line break character.
+QStringList linesOf(const QString &text) {
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || isLineBreak(text.at(i))) {
+            lines << text.mid(start, i - start);
+            start = i + 1;
+        }
+    }
+    return lines;
+}
+
 QString formatLineNumbers(const QList<int> &lines) {
     QStringList parts;
     for (int line : lines) {
@@ -497,19 +696,44 @@ QString ShellStartupFiles::Error::userText() const {
     return reason_;
 }
 
-QString ShellStartupFiles::Cleanup::userText() const {
-    if (leftAlone.isEmpty()) {
-        return {};
-    }
-    if (leftAlone.size() == 1) {
+namespace {
+
+// The lines left alone, for people.
+QString linesText(const ShellStartupFiles::Cleanup &cleanup) {
+    if (cleanup.leftAlone.size() == 1) {
         return QStringLiteral("Tarnwick left line %1 of %2 as it was: it does more than set telemetry variables. "
                               "Edit it by hand.")
-            .arg(leftAlone.front())
-            .arg(file);
+            .arg(cleanup.leftAlone.front())
+            .arg(cleanup.file);
     }
     return QStringLiteral("Tarnwick left lines %1 of %2 as they were: they do more than set telemetry variables. "
                           "Edit them by hand.")
-        .arg(formatLineNumbers(leftAlone), file);
+        .arg(formatLineNumbers(cleanup.leftAlone), cleanup.file);
+}
+
+} // namespace
+
+QString ShellStartupFiles::Cleanup::userText() const {
+    if (notEdited) {
+        if (leftAlone.isEmpty()) {
+            return {};
+        }
+        return QStringLiteral("Tarnwick doesn't edit fish's configuration: remove the telemetry %1 %2 of %3 by hand.")
+            .arg(leftAlone.size() == 1 ? QStringLiteral("line") : QStringLiteral("lines"), formatLineNumbers(leftAlone),
+                 file);
+    }
+    QStringList parts;
+    if (blockLeftAlone > 0) {
+        parts << QStringLiteral("Tarnwick left the old telemetry block at line %1 of %2 as it was: it sits inside an "
+                                "if, a loop, a function or a case, and taking it out would break the file. Edit it "
+                                "by hand.")
+                     .arg(blockLeftAlone)
+                     .arg(file);
+    }
+    if (!leftAlone.isEmpty()) {
+        parts << linesText(*this);
+    }
+    return parts.join(QLatin1Char(' '));
 }
 
 QString ShellStartupFiles::commentPrefix() {
@@ -543,10 +767,14 @@ ShellStartupFiles::ShellStartupFiles(QString homeDirectory, DebugLog &log)
 
 QStringList ShellStartupFiles::shellFiles() const {
     QStringList files;
-    for (const char *name : {".zshrc", ".bashrc", ".zprofile", ".bash_profile"}) {
+    for (const char *name : {".zshrc", ".bashrc", ".zprofile", ".bash_profile", ".profile"}) {
         files << homeDirectory_ + QLatin1Char('/') + QLatin1String(name);
     }
     return files;
+}
+
+QString ShellStartupFiles::fishConfig() const {
+    return homeDirectory_ + QStringLiteral("/.config/fish/config.fish");
 }
 
 bool ShellStartupFiles::isTelemetryExportLine(const QString &line) {
@@ -562,42 +790,73 @@ bool ShellStartupFiles::isPlainTelemetryAssignment(const QString &line) {
 }
 
 QString ShellStartupFiles::commentOutExport(const QString &line) {
-    if (isTelemetryExportLine(line) && isPlainTelemetryAssignment(line)) {
-        return commentPrefix() + line;
+    ShellLineReader reader;
+    const ShellLineReader::Line read = reader.read(line);
+    if (isTelemetryExportLine(line) && isPlainAssignment(read)) {
+        return commentedCopy(line, read);
     }
     return line;
 }
 
 QStringList ShellStartupFiles::shellFilesWithTelemetryExports() const {
     QStringList found;
-    for (const QString &path : shellFiles()) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+    const QString fish = fishConfig();
+    const QStringList paths = shellFiles() << fish;
+    for (const QString &path : paths) {
+        const std::optional<QString> text = readText(path);
+        if (!text) {
             continue;
         }
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError || !bytes.isValidUtf8()) {
-            continue;
-        }
-        const QString text = QString::fromUtf8(bytes);
-        qsizetype start = 0;
-        bool listed = false;
-        for (qsizetype i = 0; i <= text.size() && !listed; ++i) {
-            if (i == text.size() || isLineBreak(text.at(i))) {
-                listed = isTelemetryExportLine(text.mid(start, i - start));
-                start = i + 1;
+        for (const QString &line : linesOf(*text)) {
+            if (path == fish ? isFishTelemetryLine(line) : isTelemetryExportLine(line)) {
+                found << QFileInfo(path).fileName();
+                break;
             }
-        }
-        if (listed) {
-            found << QFileInfo(path).fileName();
         }
     }
     return found;
 }
 
+std::optional<QString> ShellStartupFiles::readText(const QString &path) {
+    const AgentFiles::ReadResult file = AgentFiles::read(path);
+    if (file.state != AgentFiles::ReadState::readable || !file.bytes.isValidUtf8()) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(file.bytes);
+}
+
+bool ShellStartupFiles::blockStandsAlone(const QByteArray &text, qsizetype startMarker, qsizetype endMarker) {
+    // Both markers begin their line, and the reader finds each at the top level of the file: the block
+    // is a run of whole top-level lines, and what is left around it still parses.
+    const auto lineStart = [&text](qsizetype at) { return at == 0 ? 0 : text.lastIndexOf('\n', at - 1) + 1; };
+    const auto beginsLine = [&](qsizetype at) {
+        for (qsizetype i = lineStart(at); i < at; ++i) {
+            if (text.at(i) != ' ' && text.at(i) != '\t') {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!beginsLine(startMarker) || !beginsLine(endMarker)) {
+        return false;
+    }
+    const qsizetype startLine = text.left(startMarker).count('\n');
+    const qsizetype endLine = text.left(endMarker).count('\n');
+    const QList<QByteArray> lines = text.split('\n');
+    ShellLineReader reader;
+    for (qsizetype i = 0; i <= endLine; ++i) {
+        const ShellLineReader::Line read = reader.read(QString::fromUtf8(lines.at(i)));
+        if ((i == startLine || i == endLine) && !read.topLevel) {
+            return false;
+        }
+    }
+    return true;
+}
+
 ShellStartupFiles::Cleanup ShellStartupFiles::removeShellExports(const QString &file) const {
     QString path;
-    for (const QString &candidate : shellFiles()) {
+    const QStringList candidates = shellFiles() << fishConfig();
+    for (const QString &candidate : candidates) {
         if (QFileInfo(candidate).fileName() == file) {
             path = candidate;
         }
@@ -606,24 +865,33 @@ ShellStartupFiles::Cleanup ShellStartupFiles::removeShellExports(const QString &
         throw Error(Error::Kind::notStartupFile, file);
     }
 
-    QFile input(path);
-    if (QFileInfo(path).isDir()) {
-        throw Error(Error::Kind::read, path, qt_error_string(EISDIR));
+    const AgentFiles::ReadResult input = AgentFiles::read(path);
+    if (input.state != AgentFiles::ReadState::readable) {
+        throw Error(Error::Kind::read, path, qt_error_string(input.errorNumber != 0 ? input.errorNumber : ENOENT));
     }
-    if (!input.open(QIODevice::ReadOnly)) {
-        throw Error(Error::Kind::read, path, input.errorString());
-    }
-    const QByteArray original = input.readAll();
-    if (input.error() != QFileDevice::NoError) {
-        throw Error(Error::Kind::read, path, input.errorString());
-    }
-    input.close();
+    const QByteArray &original = input.bytes;
     if (!original.isValidUtf8()) {
         throw Error(Error::Kind::notText, path);
     }
 
     Cleanup cleanup;
     cleanup.file = file;
+    if (path == fishConfig()) {
+        // Another shell's language: found and reported, never edited.
+        cleanup.notEdited = true;
+        const QStringList lines = linesOf(QString::fromUtf8(original));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (isFishTelemetryLine(lines.at(i))) {
+                cleanup.leftAlone << int(i + 1);
+            }
+        }
+        if (!cleanup.leftAlone.isEmpty()) {
+            log_->log(QStringLiteral("[Config] Left telemetry line(s) %1 of %2 as they were: Tarnwick does not edit "
+                                     "fish's configuration")
+                          .arg(formatLineNumbers(cleanup.leftAlone), file));
+        }
+        return cleanup;
+    }
     QByteArray result;
 
     // The former product's block: from its first start marker to the first end marker after it, and the
@@ -632,7 +900,16 @@ ShellStartupFiles::Cleanup ShellStartupFiles::removeShellExports(const QString &
     const QByteArray end = blockEndMarker().toUtf8();
     const qsizetype blockStart = original.indexOf(start);
     const qsizetype blockEnd = blockStart < 0 ? -1 : original.indexOf(end, blockStart + start.size());
-    if (blockEnd >= 0) {
+    if (blockEnd >= 0 && !blockStandsAlone(original, blockStart, blockEnd)) {
+        // Inside an if, a loop, a function or a case, taking the block out can leave that empty, which
+        // is a syntax error. Left for the user; the lines around it are handled as when there is none.
+        cleanup.blockLeftAlone = int(original.left(blockStart).count('\n')) + 1;
+        log_->log(QStringLiteral("[Config] Left the old telemetry block at line %1 of %2 as it was: it sits inside a "
+                                 "compound command")
+                      .arg(cleanup.blockLeftAlone)
+                      .arg(file));
+    }
+    if (blockEnd >= 0 && cleanup.blockLeftAlone == 0) {
         qsizetype after = blockEnd + end.size();
         if (after < original.size() && original.at(after) == '\n') {
             ++after;
@@ -646,14 +923,13 @@ ShellStartupFiles::Cleanup ShellStartupFiles::removeShellExports(const QString &
         ShellLineReader reader;
         QList<QByteArray> cleaned;
         cleaned.reserve(lines.size());
-        const QByteArray prefix = commentPrefix().toUtf8();
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QString line = QString::fromUtf8(lines.at(i));
             const ShellLineReader::Line read = reader.read(line);
             if (!isTelemetryExportLine(line)) {
                 cleaned << lines.at(i);
             } else if (isPlainAssignment(read)) {
-                cleaned << prefix + lines.at(i);
+                cleaned << commentedCopy(line, read).toUtf8();
                 ++cleanup.commentedOut;
             } else {
                 cleaned << lines.at(i);

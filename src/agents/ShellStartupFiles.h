@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <optional>
 
 namespace tarnwick {
 
@@ -18,10 +19,10 @@ class DebugLog;
 // Only what is safely the app's to change is changed: the former product's marked block is replaced by a
 // note line, and a line is commented out only when it does nothing but assign or export telemetry
 // variables, at the top level of the file. A telemetry line that also runs something, continues on the
-// next line, sits inside a quoted text, a here-document or a block (if, a function...), or also sets
-// other variables is left as it is and reported, since commenting it out could change or break the rest
-// of the user's start-up. A file is written only when something changed, after a one-time backup beside
-// it, keeping its permissions and, when it is a symbolic link, the link.
+// next line, sits inside a quoted text, a here-document, a substitution or expansion that runs over several
+// lines, or a block (if, a function...), or also sets other variables is left as it is and reported,
+// since commenting it out could change or break the rest of the user's start-up. A file is written only when something
+// changed, after a one-time backup beside it, keeping its permissions and, when it is a symbolic link, the link.
 //
 // Main thread only; the files are small and read and written synchronously.
 class ShellStartupFiles {
@@ -55,8 +56,14 @@ public:
         bool written = false;       // the file was rewritten
         bool blockReplaced = false; // the former product's block gave way to the note line
         int commentedOut = 0;       // lines commented out
-        // Telemetry lines left as they were because changing them was not safe, as 1-based line numbers.
+        // Telemetry lines left as they were because changing them was not safe (or, for fish's
+        // configuration, because it is never edited), as 1-based line numbers.
         QList<int> leftAlone;
+        // The line where the former product's block begins when it was left in place because it sits
+        // inside a compound command (if, loop, function, case); 0 otherwise.
+        int blockLeftAlone = 0;
+        // fish's configuration: checked and reported, never edited.
+        bool notEdited = false;
 
         // For people, when lines were left alone (empty otherwise); names the lines by number only, since
         // their text can carry a key.
@@ -77,21 +84,29 @@ public:
     explicit ShellStartupFiles(QString homeDirectory);
     ShellStartupFiles(QString homeDirectory, DebugLog &log);
 
-    // ~/.zshrc, ~/.bashrc, ~/.zprofile, ~/.bash_profile, in this order, as absolute paths.
+    // ~/.zshrc, ~/.bashrc, ~/.zprofile, ~/.bash_profile, ~/.profile, in this order, as absolute paths:
+    // the files that are checked and cleaned.
     QStringList shellFiles() const;
+    // ~/.config/fish/config.fish: checked and reported, never edited (it is another shell's language).
+    QString fishConfig() const;
 
-    // The names (".zshrc"...) of the start-up files holding at least one telemetry export line, in the
-    // order of shellFiles(). Files that are missing, unreadable or not UTF-8 are skipped. Never fails.
+    // The names (".zshrc"..., "config.fish" last) of the start-up files holding at least one telemetry
+    // export line (for fish also a `set` of one), in the order of shellFiles(). Files that are missing,
+    // unreadable, not regular files or not UTF-8 are skipped. Never fails.
     QStringList shellFilesWithTelemetryExports() const;
 
     // Cleans one start-up file, named as shellFilesWithTelemetryExports() names it: replaces the former
     // product's first block with the note line when there is one (and does nothing else then), otherwise
-    // comments out every telemetry line it safely can. Lines left alone are logged by number and listed in
-    // the result. Throws Error or AtomicFile::Error; the file is then unchanged.
+    // comments out every telemetry line it safely can. A block that sits inside a compound command is
+    // left in place (blockLeftAlone), since taking it out could leave that command empty. Lines left alone
+    // are logged by number and listed in the result. For "config.fish" nothing is written; its telemetry
+    // lines are listed (notEdited). Throws Error or AtomicFile::Error; the file is then unchanged.
     Cleanup removeShellExports(const QString &file) const;
 
-    // `line` commented out (commentPrefix() and the line exactly as it was) when it is a telemetry export
-    // line that only assigns or exports telemetry variables; otherwise unchanged.
+    // `line` commented out (commentPrefix() and the line as it was) when it is a telemetry export line
+    // that only assigns or exports telemetry variables; otherwise unchanged. In the commented copy a value
+    // that may carry the service key (an OTLP headers variable, an "x-api-key" header, a service key) is
+    // replaced by "[redacted]": start-up files are often readable by everyone.
     static QString commentOutExport(const QString &line);
 
     // After trimming spaces and tabs: begins with "export " or holds "=" without beginning with "#", and
@@ -102,6 +117,12 @@ public:
     static bool isPlainTelemetryAssignment(const QString &line);
 
 private:
+    // The whole file as text; nothing when it cannot be read as a regular UTF-8 file (a FIFO never blocks).
+    static std::optional<QString> readText(const QString &path);
+    // Whether the former product's block (its markers at these offsets) is a run of whole lines at the
+    // top level of the file, so that replacing it leaves the file's structure as it was.
+    static bool blockStandsAlone(const QByteArray &text, qsizetype startMarker, qsizetype endMarker);
+
     QString homeDirectory_;
     DebugLog *log_;
 };

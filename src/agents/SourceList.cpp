@@ -182,6 +182,13 @@ void SourceList::moveAside(const QString &type) const {
     const QString target = AtomicFile::resolvedTarget(filePath());
     const QString stamp = QLocale::c().toString(clock_.now().toUTC(), QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     const QByteArray from = QFile::encodeName(target);
+    // The copy can hold keys: owner-only before it moves, whatever mode the damaged list had.
+    if (::chmod(from.constData(), fileMode) != 0) {
+        if (errno == ENOENT) {
+            return; // gone meanwhile: nothing left to keep
+        }
+        throw AtomicFile::Error(AtomicFile::Error::Kind::backup, target, errno);
+    }
     int error = EEXIST;
     QString aside;
     for (int attempt = 1; attempt <= asideAttempts && error == EEXIST; ++attempt) {

@@ -1,11 +1,11 @@
 #include "agents/TelemetryOverrides.h"
 
+#include "agents/AgentFiles.h"
 #include "agents/ConfigService.h"
 
 #include "agents/CodexTelemetryConfig.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -18,14 +18,15 @@ namespace tarnwick {
 
 namespace {
 
-// A JSON document from a small file; a discarded value when the file is missing, unreadable or not JSON.
+// A JSON document from a small file; a discarded value when the file is missing, unreadable, not a regular
+// file (a FIFO is never waited on) or not JSON.
 nlohmann::json readJson(const QString &path) {
-    QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+    const AgentFiles::ReadResult file = AgentFiles::read(path);
+    if (file.state != AgentFiles::ReadState::readable) {
         return nlohmann::json(nlohmann::json::value_t::discarded);
     }
-    const QByteArray bytes = file.readAll();
-    return nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    std::optional<nlohmann::json> value = AgentFiles::parseJson(file.bytes);
+    return value ? std::move(*value) : nlohmann::json(nlohmann::json::value_t::discarded);
 }
 
 std::optional<QString> member(const TelemetryOverrides::Environment &env, const QString &name) {

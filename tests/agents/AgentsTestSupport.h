@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <ostream>
 #include <sys/stat.h>
@@ -125,6 +126,8 @@ protected:
         dependencies.clock = &clock;
         dependencies.log = &log;
         dependencies.commandLookup = commands.lookup();
+        // A settings file that reads as half-written is read again at once: the test counts the pauses.
+        dependencies.pause = [this](std::chrono::milliseconds) { ++pauses; };
         return ConfigService(home.path(), std::move(dependencies));
     }
 
@@ -137,6 +140,7 @@ protected:
     }
 
     TempHome home;
+    int pauses = 0;
     platform::ManualClock clock{startTime()};
     DebugLog log{std::unique_ptr<DebugLogFile>()};
 };

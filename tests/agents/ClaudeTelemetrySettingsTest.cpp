@@ -2,16 +2,19 @@
 #include "AgentsTestSupport.h"
 
 #include "agents/ClaudeSettingsFile.h"
-#include "service/ServiceConfig.h"
 #include "platform/AtomicFile.h"
+#include "service/ServiceConfig.h"
 
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
 #include <QHash>
+#include <QProcess>
 #include <QSet>
 #include <QUrl>
 
+#include <chrono>
+#include <string>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -70,6 +73,12 @@ json withoutEnv(json settings) {
 class ClaudeTelemetry : public AgentsTest {
 protected:
     json settings() const { return parsedFile(home, settingsFile); }
+    // The routine itself, pausing as the service does in these tests: not at all, counting.
+    ClaudeSettingsFile editor() {
+        ClaudeSettingsFile::Patience patience;
+        patience.pause = [this](std::chrono::milliseconds) { ++pauses; };
+        return ClaudeSettingsFile(home.path(), log, std::move(patience));
+    }
 };
 
 // ---- Writing the telemetry ------------------------------------------------------------------------------
@@ -423,7 +432,7 @@ TEST_F(ClaudeTelemetry, RemovalWithoutAFileDoesNothing) {
 
 TEST_F(ClaudeTelemetry, HooksWrittenByAnotherWriterSurviveAndTheReverse) {
     const json hooks = json::parse(R"({"Stop": [{"hooks": [{"type": "command", "command": "pw-play /x.oga"}]}]})");
-    ClaudeSettingsFile file(home.path(), log);
+    ClaudeSettingsFile file = editor();
     ASSERT_TRUE(file.update([&](std::optional<json> &current) {
         current = current.value_or(json::object());
         (*current)["hooks"] = hooks;
@@ -443,7 +452,7 @@ TEST_F(ClaudeTelemetry, HooksWrittenByAnotherWriterSurviveAndTheReverse) {
 
 TEST_F(ClaudeTelemetry, AChangeMadeWhileEditingIsKept) {
     home.write(settingsFile, R"({"model": "opus"})");
-    ClaudeSettingsFile file(home.path(), log);
+    ClaudeSettingsFile file = editor();
     int calls = 0;
     const bool wrote = file.update([&](std::optional<json> &current) {
         if (++calls == 1) {
@@ -456,15 +465,16 @@ TEST_F(ClaudeTelemetry, AChangeMadeWhileEditingIsKept) {
     EXPECT_TRUE(wrote);
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(settings(), json::parse(R"({"model": "sonnet", "theme": "dark", "hooks": {"Stop": []}})"));
-    // The backup holds the version the app's first write replaced.
-    EXPECT_EQ(home.read(backupFile), QByteArray(R"({"model": "sonnet", "theme": "dark"})"));
+    // The backup is a copy of the bytes the app read, never of a second read (which could catch the file
+    // half-written): here the version before Claude Code's change.
+    EXPECT_EQ(home.read(backupFile), QByteArray(R"({"model": "opus"})"));
     ASSERT_EQ(logMessages().size(), 1);
     EXPECT_TRUE(logMessages().first().contains(QStringLiteral("changed while Tarnwick was editing it")));
 }
 
 TEST_F(ClaudeTelemetry, TheEditIsMadeAgainOnlyOnce) {
     home.write(settingsFile, R"({"n": 0})");
-    ClaudeSettingsFile file(home.path(), log);
+    ClaudeSettingsFile file = editor();
     int calls = 0;
     file.update([&](std::optional<json> &current) {
         ++calls;
@@ -478,7 +488,7 @@ TEST_F(ClaudeTelemetry, TheEditIsMadeAgainOnlyOnce) {
 
 TEST_F(ClaudeTelemetry, AFileBrokenWhileEditingIsLeftAlone) {
     home.write(settingsFile, R"({"model": "opus"})");
-    ClaudeSettingsFile file(home.path(), log);
+    ClaudeSettingsFile file = editor();
     EXPECT_THROW(file.update([&](std::optional<json> &current) {
         home.write(settingsFile, R"({"model": )");
         (*current)["x"] = 1;
@@ -489,7 +499,7 @@ TEST_F(ClaudeTelemetry, AFileBrokenWhileEditingIsLeftAlone) {
 }
 
 TEST_F(ClaudeTelemetry, AFileThatAppearsWhileEditingIsMergedAndBackedUp) {
-    ClaudeSettingsFile file(home.path(), log);
+    ClaudeSettingsFile file = editor();
     int calls = 0;
     file.update([&](std::optional<json> &current) {
         if (++calls == 1) {
@@ -502,6 +512,195 @@ TEST_F(ClaudeTelemetry, AFileThatAppearsWhileEditingIsMergedAndBackedUp) {
     });
     EXPECT_EQ(settings(), json::parse(R"({"model": "new", "env": {}})"));
     EXPECT_EQ(home.read(backupFile), QByteArray(R"({"model": "new"})"));
+}
+
+// ---- Another program rewriting the file at the same moment --------------------------------------------
+
+TEST_F(ClaudeTelemetry, AnEmptyFileNeverBecomesTheBackup) {
+    home.write(settingsFile, "");
+    service().writeClaudeCodeTelemetry(QStringLiteral("tw_1"));
+    // An empty file may be someone's rewrite caught half-way: it is read again a few times first.
+    EXPECT_EQ(pauses, 20);
+    EXPECT_EQ(settings(), json({{"env", telemetryEnv("tw_1")}}));
+    EXPECT_FALSE(home.exists(backupFile));
+
+    // The first version with content is the one kept.
+    const QByteArray first = home.read(settingsFile);
+    service().writeClaudeCodeTelemetry(QStringLiteral("tw_2"));
+    EXPECT_EQ(home.read(backupFile), first);
+}
+
+TEST_F(ClaudeTelemetry, AnEmptyBackupLeftEarlierMakesWayForTheFirstOriginalWithContent) {
+    home.write(backupFile, "", 0600);
+    home.write(settingsFile, R"({"model": "opus"})", 0640);
+    service().writeClaudeCodeTelemetry(QStringLiteral("tw_1"));
+    EXPECT_EQ(home.read(backupFile), QByteArray(R"({"model": "opus"})"));
+    EXPECT_EQ(modeOf(home.file(backupFile)), 0640u);
+    service().writeClaudeCodeTelemetry(QStringLiteral("tw_2"));
+    EXPECT_EQ(home.read(backupFile), QByteArray(R"({"model": "opus"})"));
+}
+
+// The file is emptied (a writer truncated it to rewrite it in place) between the first read and the
+// rename. The pause stands in for the time the writer takes; `finished` is what it writes then.
+struct RewriteCase {
+    const char *name;
+    std::optional<QByteArray> finished; // nothing: the writer never finishes
+    int pausesBeforeFinishing;
+};
+
+class RewrittenInPlace : public ClaudeTelemetry, public ::testing::WithParamInterface<RewriteCase> {};
+
+TEST_P(RewrittenInPlace, IsWaitedForAndNeverWrittenOverEmpty) {
+    home.write(settingsFile, R"({"model": "opus", "permissions": {"allow": []}})");
+    int pausesSeen = 0;
+    bool stagedBeforeTheCheck = false;
+    ClaudeSettingsFile::Patience patience;
+    patience.pause = [&](std::chrono::milliseconds) {
+        // The new version is already written beside the file while the file is looked at.
+        for (const QString &entry : entriesOf(home.file(QStringLiteral(".claude")))) {
+            stagedBeforeTheCheck = stagedBeforeTheCheck || (entry.startsWith(QStringLiteral(".settings.json.")) &&
+                                                            entry.endsWith(QStringLiteral(".tmp")));
+        }
+        if (++pausesSeen == GetParam().pausesBeforeFinishing && GetParam().finished) {
+            home.write(settingsFile, *GetParam().finished);
+        }
+    };
+    ClaudeSettingsFile file(home.path(), log, patience);
+    int calls = 0;
+    const auto edit = [&](std::optional<json> &current) {
+        if (++calls == 1) {
+            home.write(settingsFile, ""); // truncated, not yet written again
+        }
+        (*current)["env"] = {{"TARNWICK", "1"}};
+        return true;
+    };
+    if (!GetParam().finished) {
+        try {
+            file.update(edit);
+            FAIL() << "wrote over a file that stayed empty";
+        } catch (const ConfigError &error) {
+            EXPECT_EQ(error.kind(), ConfigError::Kind::claudeSettingsChanged);
+            EXPECT_FALSE(error.userText().isEmpty());
+        }
+        EXPECT_EQ(home.read(settingsFile), QByteArray());
+        EXPECT_EQ(pausesSeen, 20);
+        EXPECT_EQ(calls, 1);
+    } else {
+        EXPECT_TRUE(file.update(edit));
+        EXPECT_EQ(settings(), json::parse(R"({"model": "opus", "permissions": {"allow": []}, "theme": "dark",
+                                              "env": {"TARNWICK": "1"}})"));
+        EXPECT_EQ(pausesSeen, GetParam().pausesBeforeFinishing);
+        EXPECT_EQ(calls, 2);
+    }
+    EXPECT_TRUE(stagedBeforeTheCheck);
+    // No temporary file is left behind, and the backup is the version that was read, never the empty one.
+    EXPECT_EQ(entriesOf(home.file(QStringLiteral(".claude"))),
+              (QStringList{QStringLiteral("settings.json"), QStringLiteral("settings.json.tarnwick-backup")}));
+    EXPECT_EQ(home.read(backupFile), QByteArray(R"({"model": "opus", "permissions": {"allow": []}})"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RewrittenInPlace,
+    ::testing::Values(RewriteCase{"FinishedAtOnce",
+                                  QByteArray(R"({"model": "opus", "permissions": {"allow": []}, "theme": "dark"})"), 1},
+                      RewriteCase{"FinishedLater",
+                                  QByteArray(R"({"model": "opus", "permissions": {"allow": []}, "theme": "dark"})"), 7},
+                      RewriteCase{"NeverFinished", std::nullopt, 0}),
+    [](const ::testing::TestParamInfo<RewriteCase> &param) { return std::string(param.param.name); });
+
+TEST_F(ClaudeTelemetry, AFileCaughtHalfWrittenAtTheFirstReadIsWaitedFor) {
+    home.write(settingsFile, R"({"model": "op)");
+    ClaudeSettingsFile::Patience patience;
+    patience.pause = [&](std::chrono::milliseconds) {
+        if (++pauses == 3) {
+            home.write(settingsFile, R"({"model": "opus"})");
+        }
+    };
+    ClaudeSettingsFile file(home.path(), log, patience);
+    EXPECT_TRUE(file.update([](std::optional<json> &current) {
+        (*current)["env"] = json::object();
+        return true;
+    }));
+    EXPECT_EQ(pauses, 3);
+    EXPECT_EQ(settings(), json::parse(R"({"model": "opus", "env": {}})"));
+}
+
+// A second program (a real one) rewrites settings.json all the time, in turn in place (truncate, then two
+// writes) and through a temporary file and a rename, each time from what it read, as Claude Code does.
+// Whatever the interleaving, the user's own members are never lost.
+TEST_F(ClaudeTelemetry, TheUsersMembersSurviveAnotherProgramRewritingTheFile) {
+    home.write(settingsFile, R"json({"model": "opus", "permissions": {"allow": ["Bash(ls)"]}, "round": 0})json");
+    const QString stop = home.file(QStringLiteral("stop-writer"));
+    const QString script = home.write(QStringLiteral("writer.py"), R"py(
+import json, os, sys
+path, stop = sys.argv[1], sys.argv[2]
+rounds = 0
+print("ready", flush=True)
+while not os.path.exists(stop):
+    with open(path) as f:
+        data = json.load(f)  # only whole versions are ever in place when this program reads
+    if data.get("model") != "opus" or "permissions" not in data:
+        sys.exit(3)
+    rounds += 1
+    data["round"] = rounds
+    text = json.dumps(data, indent=2)
+    if rounds % 2:
+        with open(path, "w") as f:
+            f.write(text[: len(text) // 2])
+            f.flush()
+            f.write(text[len(text) // 2 :])
+    else:
+        with open(path + ".writer", "w") as f:
+            f.write(text)
+        os.rename(path + ".writer", path)
+)py");
+    QProcess writer;
+    writer.start(QStringLiteral("/usr/bin/python3"), {script, home.file(settingsFile), stop});
+    ASSERT_TRUE(writer.waitForStarted(60000));
+    ASSERT_TRUE(writer.waitForReadyRead(60000));
+
+    ClaudeSettingsFile::Patience patience;
+    patience.rereads = 5000;
+    patience.interval = std::chrono::milliseconds(1);
+    const ClaudeSettingsFile file(home.path(), log, patience);
+    const auto readWhole = [&] {
+        // The writer may be half-way through its own rewrite: read until a whole version is there.
+        json value(json::value_t::discarded);
+        for (int attempt = 0; attempt < 1000000 && value.is_discarded(); ++attempt) {
+            const QByteArray bytes = home.read(settingsFile);
+            value = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+        }
+        return value;
+    };
+    for (int round = 1; round <= 300; ++round) {
+        try {
+            file.update([round](std::optional<json> &current) {
+                (*current)["env"] = {{"TARNWICK_ROUND", std::to_string(round)}};
+                return true;
+            });
+        } catch (const ConfigError &) {
+            // Left alone because it stayed half-written: allowed, never a loss.
+        }
+        const json now = readWhole();
+        ASSERT_EQ(now.value("model", ""), "opus") << "round " << round << ": " << now.dump();
+        ASSERT_TRUE(now.contains("permissions")) << "round " << round << ": " << now.dump();
+    }
+
+    home.write(QStringLiteral("stop-writer"), "");
+    ASSERT_TRUE(writer.waitForFinished(60000));
+    EXPECT_EQ(writer.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+
+    // With the file quiet again the edit goes through, and everything of the user's is still there.
+    EXPECT_TRUE(file.update([](std::optional<json> &current) {
+        (*current)["env"] = {{"TARNWICK_ROUND", "last"}};
+        return true;
+    }));
+    const json last = settings();
+    EXPECT_EQ(last["model"], "opus");
+    EXPECT_EQ(last["permissions"], json::parse(R"json({"allow": ["Bash(ls)"]})json"));
+    EXPECT_EQ(last["env"], json::parse(R"({"TARNWICK_ROUND": "last"})"));
+    EXPECT_TRUE(home.read(backupFile).contains("\"opus\""));
 }
 
 TEST_F(ClaudeTelemetry, ALinkedSettingsFileStaysALink) {

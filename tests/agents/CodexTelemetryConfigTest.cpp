@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <limits>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -210,6 +212,74 @@ TEST_F(CodexTelemetryConfigTest, RendersTheUsersValuesWithTheAppsFlags) {
                                 "\n" +
                                 expectedOtel(QStringLiteral("https://ingest.example.test/v1/logs"), serviceKey("k"));
     EXPECT_EQ(written, expected) << written.toStdString();
+}
+
+struct StringCase {
+    const char *name;
+    const char *file;     // the user's config.toml, as TOML
+    std::string expected; // the value of v
+};
+
+void PrintTo(const StringCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class CodexStringsTest : public CodexTelemetryConfigTest, public ::testing::WithParamInterface<StringCase> {};
+
+// Strings the formatter would write as a literal multi-line string holding its own delimiter, or as a
+// multi-line string whose first line break is dropped on reading: every write and removal still gives a
+// file that parses, with the user's exact value.
+TEST_P(CodexStringsTest, ComeBackWithTheirValueAfterAWriteAndARemoval) {
+    home.write(QStringLiteral(".codex/config.toml"), GetParam().file);
+    config().writeCodexTelemetry(serviceKey("k"));
+    const QByteArray written = home.read(QStringLiteral(".codex/config.toml"));
+    toml::table document;
+    ASSERT_NO_THROW(document = parsed()) << written.toStdString();
+    EXPECT_EQ(document.at_path("t.v").value_or(std::string("(missing)")), GetParam().expected) << written.toStdString();
+    EXPECT_TRUE(document.contains("otel"));
+
+    config().removeCodexTelemetry();
+    ASSERT_NO_THROW(document = parsed()) << home.read(QStringLiteral(".codex/config.toml")).toStdString();
+    EXPECT_EQ(document.at_path("t.v").value_or(std::string("(missing)")), GetParam().expected);
+    EXPECT_FALSE(document.contains("otel"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CodexStringsTest,
+    ::testing::Values(StringCase{"DelimiterThenLineBreak", "[t]\nv = \"a'''b\\nc\"\n", "a'''b\nc"},
+                      StringCase{"LineBreakThenDelimiter", "[t]\nv = \"x\\n'''\"\n", "x\n'''"},
+                      StringCase{"LeadingLineBreak", "[t]\nv = \"\\nfirst\\nsecond\"\n", "\nfirst\nsecond"},
+                      StringCase{"BesideOtherStrings", "a = \"plain\"\nb = \"two\\nlines\"\n[t]\nv = \"'''\\n\"\n",
+                                 "'''\n"}),
+    [](const ::testing::TestParamInfo<StringCase> &param) { return std::string(param.param.name); });
+
+TEST(CodexRendering, OnlyTextThatReadsBackWithTheSameValuesPasses) {
+    toml::table document;
+    document.insert_or_assign("v", "a'''b\nc");
+    document.insert_or_assign("n", std::numeric_limits<double>::quiet_NaN());
+    const QByteArray rendered = CodexTelemetryConfig::render(document);
+    EXPECT_FALSE(rendered.contains("v = '''")) << rendered.toStdString(); // no literal string holds its delimiter
+    EXPECT_TRUE(CodexTelemetryConfig::readsBackAs(rendered, document)) << rendered.toStdString();
+    EXPECT_FALSE(CodexTelemetryConfig::readsBackAs("n = nan\nv = '''a'''b\nc'''\n", document));       // does not parse
+    EXPECT_FALSE(CodexTelemetryConfig::readsBackAs("n = nan\nv = 'a'\n", document));                  // another value
+    EXPECT_FALSE(CodexTelemetryConfig::readsBackAs("n = nan\n", document));                           // a value lost
+    EXPECT_FALSE(CodexTelemetryConfig::readsBackAs("n = nan\nv = \"a'''b\\nc\"\nw = 1\n", document)); // one more
+    EXPECT_FALSE(CodexTelemetryConfig::readsBackAs("n = 1.0\nv = \"a'''b\\nc\"\n", document));
+}
+
+TEST_F(CodexTelemetryConfigTest, AFifoWhereTheConfigShouldBeIsAReadErrorWithoutBlocking) {
+    home.mkdir(QStringLiteral(".codex"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(home.file(QStringLiteral(".codex/config.toml"))).constData(), 0600), 0);
+    try {
+        config().writeCodexTelemetry(serviceKey("k"));
+        FAIL() << "wrote through a FIFO";
+    } catch (const CodexTelemetryConfig::Error &error) {
+        EXPECT_EQ(error.kind(), CodexTelemetryConfig::Error::Kind::read);
+    }
+    EXPECT_FALSE(config().codexTracesNeedTurningOff());
+    EXPECT_NO_THROW(config().removeCodexTelemetry());
+    EXPECT_TRUE(calls.saved.empty());
+    EXPECT_TRUE(calls.removed.empty());
 }
 
 TEST_F(CodexTelemetryConfigTest, ASyntaxErrorIsReportedWithLineAndColumnAndNothingIsWritten) {

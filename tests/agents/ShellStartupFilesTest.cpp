@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "service/DebugLog.h"
 #include "service/DebugLogFile.h"
+#include "service/ServiceConfig.h"
 
 #include "TempHome.h"
 
@@ -10,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <memory>
 #include <ostream>
@@ -18,6 +20,7 @@
 
 using tarnwick::DebugLog;
 using tarnwick::DebugLogFile;
+using tarnwick::ServiceConfig;
 using tarnwick::ShellStartupFiles;
 using tarnwick::test::TempHome;
 
@@ -49,15 +52,17 @@ TEST(ShellTexts, AreTheAppsOwn) {
                            "CLAUDE_CODE_ENABLE_TELEMETRY"}));
 }
 
-TEST_F(ShellStartupFilesTest, TheFourStartupFilesInOrder) {
+TEST_F(ShellStartupFilesTest, TheStartupFilesInOrder) {
     EXPECT_EQ(files().shellFiles(), (QStringList{home.file(".zshrc"), home.file(".bashrc"), home.file(".zprofile"),
-                                                 home.file(".bash_profile")}));
+                                                 home.file(".bash_profile"), home.file(".profile")}));
+    EXPECT_EQ(files().fishConfig(), home.file(".config/fish/config.fish"));
 }
 
 struct LineCase {
     const char *line;
-    bool exportLine; // found by the check
-    bool commented;  // commented out on its own
+    bool exportLine;                   // found by the check
+    bool commented;                    // commented out on its own
+    const char *commentedAs = nullptr; // what follows the prefix then, when not the line as it was
 };
 
 void PrintTo(const LineCase &c, std::ostream *out) {
@@ -69,57 +74,61 @@ class ShellLineTest : public ::testing::TestWithParam<LineCase> {};
 TEST_P(ShellLineTest, IsFoundAndCommentedOutOnlyWhenPlain) {
     const QString line = QString::fromUtf8(GetParam().line);
     EXPECT_EQ(ShellStartupFiles::isTelemetryExportLine(line), GetParam().exportLine);
-    const QString expected = GetParam().commented ? ShellStartupFiles::commentPrefix() + line : line;
+    const QString commented = GetParam().commentedAs ? QString::fromUtf8(GetParam().commentedAs) : line;
+    const QString expected = GetParam().commented ? ShellStartupFiles::commentPrefix() + commented : line;
     EXPECT_EQ(ShellStartupFiles::commentOutExport(line), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, ShellLineTest,
-    ::testing::Values(
-        // Plain assignments and exports of telemetry variables.
-        LineCase{"export OTEL_EXPORTER_OTLP_ENDPOINT=https://ingest.example.test", true, true},
-        LineCase{"  export OTEL_EXPORTER_OTLP_ENDPOINT=https://ingest.example.test", true, true},
-        LineCase{"\texport CLAUDE_CODE_ENABLE_TELEMETRY=1", true, true},
-        LineCase{"OTEL_METRICS_EXPORTER=otlp", true, true},
-        LineCase{"export OTEL_LOGS_EXPORTER=otlp OTEL_METRICS_EXPORTER=otlp", true, true},
-        LineCase{"export OTEL_EXPORTER_OTLP_HEADERS=\"x-api-key=tw_0123456789abcdef\"", true, true},
-        LineCase{"export OTEL_LOGS_EXPORTER='otlp' # from the old setup", true, true},
-        LineCase{"export OTEL_LOGS_EXPORTER=otlp;", true, true},
-        LineCase{"export OTEL_EXPORTER_OTLP_ENDPOINT", true, true},
-        LineCase{"export OTEL_EXPORTER_OTLP_ENDPOINT=$TARNWICK_URL", true, true},
-        LineCase{"export OTEL_EXPORTER_OTLP_ENDPOINT=\"${TARNWICK_URL}/ingest\"", true, true},
-        LineCase{"OTEL_EXPORTER_OTLP_PROTOCOL=http/json\r", true, true},
-        LineCase{"export OTEL_LOGS_EXPORTER=a\\ b", true, true},
-        // Not telemetry lines at all.
-        LineCase{"# export OTEL_LOGS_EXPORTER=otlp", false, false},
-        LineCase{"   # OTEL_LOGS_EXPORTER=otlp", false, false},
-        LineCase{"export PATH=/usr/local/bin:$PATH", false, false}, LineCase{"echo OTEL_LOGS_EXPORTER", false, false},
-        LineCase{"", false, false},
-        // Already commented out by the app: never twice.
-        LineCase{"# Tarnwick: removed \xe2\x80\x94 export OTEL_LOGS_EXPORTER=otlp", false, false},
-        // Telemetry lines that do more than assign: found, never commented out.
-        LineCase{"export OTEL_LOGS_EXPORTER=otlp && source ~/.work", true, false},
-        LineCase{"export OTEL_LOGS_EXPORTER=otlp; source ~/.work", true, false},
-        LineCase{"export OTEL_LOGS_EXPORTER=otlp || true", true, false},
-        LineCase{"export OTEL_LOGS_EXPORTER=otlp | tee /tmp/x", true, false},
-        LineCase{"export OTEL_LOGS_EXPORTER=otlp > /tmp/x", true, false},
-        LineCase{"export OTEL_LOGS_EXPORTER=otlp &", true, false},
-        LineCase{"export OTEL_LOGS_EXPORTER=otlp \\", true, false},
-        LineCase{"OTEL_METRICS_EXPORTER=otlp claude", true, false},
-        LineCase{"export OTEL_LOGS_EXPORTER=otlp PATH=/opt/bin", true, false},
-        LineCase{"export FOO=$OTEL_LOGS_EXPORTER", true, false},
-        LineCase{"export OTEL_LOGS_EXPORTER=$(cat ~/.otel)", true, false},
-        LineCase{"export OTEL_LOGS_EXPORTER=`cat ~/.otel`", true, false},
-        LineCase{"export OTEL_LOGS_EXPORTER=\"$(cat ~/.otel)\"", true, false},
-        LineCase{"export OTEL_LOGS_EXPORTER=${X:-$(cat ~/.otel)}", true, false},
-        LineCase{"export OTEL_LOGS_EXPORTER=<(cat ~/.otel)", true, false},
-        LineCase{"export OTEL_LOGS_EXPORTER=\"still open", true, false},
-        LineCase{"declare -x OTEL_LOGS_EXPORTER=otlp", true, false},
-        LineCase{"[ -n \"$ZSH\" ] && export OTEL_LOGS_EXPORTER=otlp", true, false},
-        LineCase{"if true; then export OTEL_LOGS_EXPORTER=otlp; fi", true, false},
-        LineCase{"alias otel='OTEL_LOGS_EXPORTER=otlp claude'", true, false},
-        LineCase{"cat <<EOF > ~/.otel\nOTEL_LOGS_EXPORTER=otlp", true, false}),
-    [](const ::testing::TestParamInfo<LineCase> &param) { return "Line" + std::to_string(param.index); });
+INSTANTIATE_TEST_SUITE_P(Lines, ShellLineTest,
+                         ::testing::Values(
+                             // Plain assignments and exports of telemetry variables.
+                             LineCase{"export OTEL_EXPORTER_OTLP_ENDPOINT=https://ingest.example.test", true, true},
+                             LineCase{"  export OTEL_EXPORTER_OTLP_ENDPOINT=https://ingest.example.test", true, true},
+                             LineCase{"\texport CLAUDE_CODE_ENABLE_TELEMETRY=1", true, true},
+                             LineCase{"OTEL_METRICS_EXPORTER=otlp", true, true},
+                             LineCase{"export OTEL_LOGS_EXPORTER=otlp OTEL_METRICS_EXPORTER=otlp", true, true},
+                             // The key itself is never kept in the commented copy.
+                             LineCase{"export OTEL_EXPORTER_OTLP_HEADERS=\"x-api-key=tw_0123456789abcdef\"", true, true,
+                                      "export OTEL_EXPORTER_OTLP_HEADERS=[redacted]"},
+                             LineCase{"export OTEL_LOGS_EXPORTER='otlp' # from the old setup", true, true},
+                             LineCase{"export OTEL_LOGS_EXPORTER=otlp;", true, true},
+                             LineCase{"export OTEL_EXPORTER_OTLP_ENDPOINT", true, true},
+                             LineCase{"export OTEL_EXPORTER_OTLP_ENDPOINT=$TARNWICK_URL", true, true},
+                             LineCase{"export OTEL_EXPORTER_OTLP_ENDPOINT=\"${TARNWICK_URL}/ingest\"", true, true},
+                             LineCase{"OTEL_EXPORTER_OTLP_PROTOCOL=http/json\r", true, true},
+                             LineCase{"export OTEL_LOGS_EXPORTER=a\\ b", true, true},
+                             // Not telemetry lines at all.
+                             LineCase{"# export OTEL_LOGS_EXPORTER=otlp", false, false},
+                             LineCase{"   # OTEL_LOGS_EXPORTER=otlp", false, false},
+                             LineCase{"export PATH=/usr/local/bin:$PATH", false, false},
+                             LineCase{"echo OTEL_LOGS_EXPORTER", false, false}, LineCase{"", false, false},
+                             // Already commented out by the app: never twice.
+                             LineCase{"# Tarnwick: removed \xe2\x80\x94 export OTEL_LOGS_EXPORTER=otlp", false, false},
+                             // Telemetry lines that do more than assign: found, never commented out.
+                             LineCase{"export OTEL_LOGS_EXPORTER=otlp && source ~/.work", true, false},
+                             LineCase{"export OTEL_LOGS_EXPORTER=otlp; source ~/.work", true, false},
+                             LineCase{"export OTEL_LOGS_EXPORTER=otlp || true", true, false},
+                             LineCase{"export OTEL_LOGS_EXPORTER=otlp | tee /tmp/x", true, false},
+                             LineCase{"export OTEL_LOGS_EXPORTER=otlp > /tmp/x", true, false},
+                             LineCase{"export OTEL_LOGS_EXPORTER=otlp &", true, false},
+                             LineCase{"export OTEL_LOGS_EXPORTER=otlp \\", true, false},
+                             LineCase{"OTEL_METRICS_EXPORTER=otlp claude", true, false},
+                             LineCase{"export OTEL_LOGS_EXPORTER=otlp PATH=/opt/bin", true, false},
+                             LineCase{"export FOO=$OTEL_LOGS_EXPORTER", true, false},
+                             LineCase{"export OTEL_LOGS_EXPORTER=$(cat ~/.otel)", true, false},
+                             LineCase{"export OTEL_LOGS_EXPORTER=`cat ~/.otel`", true, false},
+                             LineCase{"export OTEL_LOGS_EXPORTER=\"$(cat ~/.otel)\"", true, false},
+                             LineCase{"export OTEL_LOGS_EXPORTER=${X:-$(cat ~/.otel)}", true, false},
+                             LineCase{"export OTEL_LOGS_EXPORTER=<(cat ~/.otel)", true, false},
+                             LineCase{"export OTEL_LOGS_EXPORTER=\"still open", true, false},
+                             LineCase{"declare -x OTEL_LOGS_EXPORTER=otlp", true, false},
+                             LineCase{"[ -n \"$ZSH\" ] && export OTEL_LOGS_EXPORTER=otlp", true, false},
+                             LineCase{"if true; then export OTEL_LOGS_EXPORTER=otlp; fi", true, false},
+                             LineCase{"alias otel='OTEL_LOGS_EXPORTER=otlp claude'", true, false},
+                             LineCase{"cat <<EOF > ~/.otel\nOTEL_LOGS_EXPORTER=otlp", true, false}),
+                         [](const ::testing::TestParamInfo<LineCase> &param) {
+                             return "Line" + std::to_string(param.index);
+                         });
 
 TEST_F(ShellStartupFilesTest, TheCheckListsFilesWithTelemetryLinesInOrder) {
     home.write(".bash_profile", "export OTEL_LOGS_EXPORTER=otlp\n");
@@ -320,10 +329,10 @@ TEST_F(ShellStartupFilesTest, AMissingFileIsAReadError) {
     EXPECT_FALSE(home.exists(".zprofile"));
 }
 
-TEST_F(ShellStartupFilesTest, OnlyTheFourStartupFilesCanBeCleaned) {
-    home.write(".profile", "export OTEL_LOGS_EXPORTER=otlp\n");
+TEST_F(ShellStartupFilesTest, OnlyTheStartupFilesCanBeCleaned) {
+    home.write(".kshrc", "export OTEL_LOGS_EXPORTER=otlp\n");
     home.write("notes/.zshrc", "export OTEL_LOGS_EXPORTER=otlp\n");
-    for (const char *name : {".profile", "notes/.zshrc", "../.zshrc", "/etc/profile", ""}) {
+    for (const char *name : {".kshrc", "notes/.zshrc", "../.zshrc", "/etc/profile", "fish/config.fish", ""}) {
         try {
             files().removeShellExports(QString::fromUtf8(name));
             FAIL() << name;
@@ -331,8 +340,191 @@ TEST_F(ShellStartupFilesTest, OnlyTheFourStartupFilesCanBeCleaned) {
             EXPECT_EQ(error.kind(), ShellStartupFiles::Error::Kind::notStartupFile) << name;
         }
     }
-    EXPECT_EQ(home.read(".profile"), "export OTEL_LOGS_EXPORTER=otlp\n");
+    EXPECT_EQ(home.read(".kshrc"), "export OTEL_LOGS_EXPORTER=otlp\n");
     EXPECT_EQ(home.read("notes/.zshrc"), "export OTEL_LOGS_EXPORTER=otlp\n");
+}
+
+// ---- Every edit leaves a file the shell still reads -----------------------------------------------------
+
+// Whether bash reads `path` without a syntax error (it runs nothing: -n).
+bool bashAccepts(const QString &path, std::string *why) {
+    QProcess bash;
+    bash.start(QStringLiteral("/bin/bash"), {QStringLiteral("-n"), path});
+    if (!bash.waitForFinished(60000)) {
+        *why = "bash did not finish";
+        return false;
+    }
+    *why = bash.readAllStandardError().toStdString();
+    return bash.exitStatus() == QProcess::NormalExit && bash.exitCode() == 0;
+}
+
+struct EditCase {
+    const char *name;
+    QByteArray before;
+    QByteArray after; // the file once cleaned
+    QList<int> leftAlone;
+    int blockLeftAlone;
+};
+
+void PrintTo(const EditCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class ShellEditTest : public ShellStartupFilesTest, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(ShellEditTest, GivesTheExpectedFileThatBashStillReads) {
+    const QString path = home.write(".bashrc", GetParam().before);
+    std::string why;
+    ASSERT_TRUE(bashAccepts(path, &why)) << "the fixture itself: " << why;
+    const ShellStartupFiles::Cleanup cleanup = files().removeShellExports(".bashrc");
+    EXPECT_EQ(home.read(".bashrc"), GetParam().after);
+    EXPECT_EQ(cleanup.leftAlone, GetParam().leftAlone);
+    EXPECT_EQ(cleanup.blockLeftAlone, GetParam().blockLeftAlone);
+    EXPECT_TRUE(bashAccepts(path, &why)) << why;
+    if (GetParam().blockLeftAlone > 0) {
+        EXPECT_TRUE(
+            cleanup.userText().contains(QStringLiteral("block at line %1 of .bashrc").arg(GetParam().blockLeftAlone)))
+            << cleanup.userText().toStdString();
+    }
+}
+
+const QByteArray blockLines = "# == START TANDREL CONFIG ==\n"
+                              "export OTEL_LOGS_EXPORTER=otlp\n"
+                              "# == END TANDREL CONFIG ==\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShellEditTest,
+    ::testing::Values(
+        // The former product's block on its own at the top level gives way to the note line.
+        EditCase{
+            "TopLevelBlock", "alias x=y\n" + blockLines + "alias z=w\n", "alias x=y\n" + note + "alias z=w\n", {}, 0},
+        // Inside compound commands it stays, and is reported; taking it out would leave them empty.
+        EditCase{
+            "BlockInAnIf", "if true; then\n" + blockLines + "fi\n", "if true; then\n" + blockLines + "fi\n", {3}, 2},
+        EditCase{"BlockInAFunction", "otel() {\n" + blockLines + "}\n", "otel() {\n" + blockLines + "}\n", {3}, 2},
+        EditCase{"BlockInALoop",
+                 "for i in 1; do\n" + blockLines + "done\n",
+                 "for i in 1; do\n" + blockLines + "done\n",
+                 {3},
+                 2},
+        EditCase{"BlockInACase",
+                 "case $TERM in\n  xterm)\n" + blockLines + "  ;;\nesac\n",
+                 "case $TERM in\n  xterm)\n" + blockLines + "  ;;\nesac\n",
+                 {4},
+                 3},
+        EditCase{"BlockEndingInAnotherBlock",
+                 "# == START TANDREL CONFIG ==\nif true; then\n# == END TANDREL CONFIG ==\n  :\nfi\n",
+                 "# == START TANDREL CONFIG ==\nif true; then\n# == END TANDREL CONFIG ==\n  :\nfi\n",
+                 {},
+                 1},
+        EditCase{"MarkerAfterACommand",
+                 "if true; then # == START TANDREL CONFIG ==\n:\n# == END TANDREL CONFIG ==\nfi\n",
+                 "if true; then # == START TANDREL CONFIG ==\n:\n# == END TANDREL CONFIG ==\nfi\n",
+                 {},
+                 1},
+        // A here-document inside $(...): its text is never a top-level line, whatever it holds.
+        EditCase{"HereDocumentInASubstitution",
+                 "X=$(cat <<'EOF'\n)\nexport OTEL_LOGS_EXPORTER=otlp\nEOF\n)\nexport OTEL_METRICS_EXPORTER=otlp\n",
+                 "X=$(cat <<'EOF'\n)\nexport OTEL_LOGS_EXPORTER=otlp\nEOF\n)\n" + removed +
+                     "export OTEL_METRICS_EXPORTER=otlp\n",
+                 {3},
+                 0},
+        EditCase{"HereDocumentWithAQuoteInASubstitution",
+                 "X=\"$(cat <<-EOF\n\tit's \"here\"\n\tEOF\n)\"\nexport OTEL_METRICS_EXPORTER=otlp\n",
+                 "X=\"$(cat <<-EOF\n\tit's \"here\"\n\tEOF\n)\"\n" + removed + "export OTEL_METRICS_EXPORTER=otlp\n",
+                 {},
+                 0},
+        // A ${...} that runs over several lines.
+        EditCase{"MultiLineExpansion",
+                 "X=${UNSET:-\nexport OTEL_LOGS_EXPORTER=otlp\n}\nexport OTEL_METRICS_EXPORTER=otlp\n",
+                 "X=${UNSET:-\nexport OTEL_LOGS_EXPORTER=otlp\n}\n" + removed + "export OTEL_METRICS_EXPORTER=otlp\n",
+                 {2},
+                 0},
+        EditCase{"ExpansionWithAQuotedBrace",
+                 "X=${UNSET:-'}'\nexport OTEL_LOGS_EXPORTER=otlp\n}\nexport OTEL_METRICS_EXPORTER=otlp\n",
+                 "X=${UNSET:-'}'\nexport OTEL_LOGS_EXPORTER=otlp\n}\n" + removed +
+                     "export OTEL_METRICS_EXPORTER=otlp\n",
+                 {2},
+                 0},
+        // Arithmetic is no here-document, and a comment's quote inside $(...) opens nothing.
+        EditCase{"ShiftInArithmetic",
+                 "X=$((1 << 2))\nexport OTEL_LOGS_EXPORTER=otlp\n",
+                 "X=$((1 << 2))\n" + removed + "export OTEL_LOGS_EXPORTER=otlp\n",
+                 {},
+                 0},
+        EditCase{"CommentInASubstitution",
+                 "X=$(echo a # it's\n)\nexport OTEL_LOGS_EXPORTER=otlp\n",
+                 "X=$(echo a # it's\n)\n" + removed + "export OTEL_LOGS_EXPORTER=otlp\n",
+                 {},
+                 0}),
+    [](const ::testing::TestParamInfo<EditCase> &param) { return std::string(param.param.name); });
+
+TEST_F(ShellStartupFilesTest, TheCommentedCopyNeverKeepsTheKey) {
+    const QByteArray key = ServiceConfig::apiKeyPrefix().toUtf8() + "secret0123456789";
+    const QByteArray before = "export OTEL_EXPORTER_OTLP_HEADERS=\"x-api-key=" + key +
+                              "\"\n"
+                              "  OTEL_EXPORTER_OTLP_LOGS_HEADERS=x-api-key=" +
+                              key +
+                              " # old\n"
+                              "export OTEL_EXPORTER_OTLP_ENDPOINT=https://ingest.example.test\n"
+                              "export OTEL_EXPORTER_OTLP_HEADERS\n";
+    const QString path = home.write(".profile", before, 0644);
+    files().removeShellExports(".profile");
+    const QByteArray after = home.read(".profile");
+    EXPECT_EQ(after, removed + "export OTEL_EXPORTER_OTLP_HEADERS=[redacted]\n" + removed +
+                         "  OTEL_EXPORTER_OTLP_LOGS_HEADERS=[redacted] # old\n" + removed +
+                         "export OTEL_EXPORTER_OTLP_ENDPOINT=https://ingest.example.test\n" + removed +
+                         "export OTEL_EXPORTER_OTLP_HEADERS\n");
+    EXPECT_FALSE(after.contains(key));
+    std::string why;
+    EXPECT_TRUE(bashAccepts(path, &why)) << why;
+    // The one-time backup keeps the original as it was, with its mode.
+    EXPECT_EQ(home.read(".profile.tarnwick-backup"), before);
+    EXPECT_EQ(statOf(home.file(".profile.tarnwick-backup")).st_mode & 07777, 0644u);
+    EXPECT_EQ(ShellStartupFiles::commentOutExport("OTEL_EXPORTER_OTLP_ENDPOINT=https://x/" + QString::fromUtf8(key)),
+              ShellStartupFiles::commentPrefix() + "OTEL_EXPORTER_OTLP_ENDPOINT=[redacted]");
+}
+
+TEST_F(ShellStartupFilesTest, TheLoginProfileIsCheckedAndCleanedLikeTheOthers) {
+    home.write(".profile", "export PATH=$HOME/bin:$PATH\nexport OTEL_LOGS_EXPORTER=otlp\n");
+    EXPECT_EQ(files().shellFilesWithTelemetryExports(), QStringList{".profile"});
+    const ShellStartupFiles::Cleanup cleanup = files().removeShellExports(".profile");
+    EXPECT_EQ(cleanup.commentedOut, 1);
+    EXPECT_EQ(home.read(".profile"), "export PATH=$HOME/bin:$PATH\n" + removed + "export OTEL_LOGS_EXPORTER=otlp\n");
+    EXPECT_TRUE(files().shellFilesWithTelemetryExports().isEmpty());
+}
+
+TEST_F(ShellStartupFilesTest, FishsConfigurationIsReportedNeverEdited) {
+    const QByteArray before = "set -gx PATH $HOME/bin $PATH\n"
+                              "set -gx OTEL_EXPORTER_OTLP_ENDPOINT https://old.example.test\n"
+                              "# set -x OTEL_LOGS_EXPORTER otlp\n"
+                              "export OTEL_METRICS_EXPORTER=otlp\n";
+    home.write(".config/fish/config.fish", before);
+    home.write(".zshrc", "export OTEL_LOGS_EXPORTER=otlp\n");
+    EXPECT_EQ(files().shellFilesWithTelemetryExports(), (QStringList{".zshrc", "config.fish"}));
+    const ShellStartupFiles::Cleanup cleanup = files().removeShellExports("config.fish");
+    EXPECT_TRUE(cleanup.notEdited);
+    EXPECT_FALSE(cleanup.written);
+    EXPECT_EQ(cleanup.leftAlone, (QList<int>{2, 4}));
+    EXPECT_TRUE(cleanup.userText().contains(QStringLiteral("lines 2, 4 of config.fish")))
+        << cleanup.userText().toStdString();
+    EXPECT_EQ(home.read(".config/fish/config.fish"), before);
+    EXPECT_FALSE(home.exists(".config/fish/config.fish.tarnwick-backup"));
+}
+
+TEST_F(ShellStartupFilesTest, FifosAreSkippedByTheCheckAndAreAReadErrorWithoutBlocking) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(home.file(".zshrc")).constData(), 0600), 0);
+    home.mkdir(".config/fish");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(home.file(".config/fish/config.fish")).constData(), 0600), 0);
+    EXPECT_TRUE(files().shellFilesWithTelemetryExports().isEmpty());
+    for (const char *name : {".zshrc", "config.fish"}) {
+        try {
+            files().removeShellExports(QString::fromUtf8(name));
+            FAIL() << name;
+        } catch (const ShellStartupFiles::Error &error) {
+            EXPECT_EQ(error.kind(), ShellStartupFiles::Error::Kind::read) << name;
+        }
+    }
 }
 
 } // namespace

@@ -167,7 +167,7 @@ class UnusableSourceList : public AgentsTest, public ::testing::WithParamInterfa
 
 TEST_P(UnusableSourceList, SaveMovesItAsideAndRemoveLeavesItAlone) {
     const QByteArray damaged(GetParam());
-    home.write(configFile, damaged, 0600);
+    home.write(configFile, damaged, 0644); // as an editor or an older writer may leave it
     const ConfigService config = service();
     EXPECT_EQ(config.configuredSourceKey(ConfigService::codexType), std::nullopt);
     EXPECT_EQ(config.configFileKey(), std::nullopt);
@@ -181,6 +181,8 @@ TEST_P(UnusableSourceList, SaveMovesItAsideAndRemoveLeavesItAlone) {
 
     const QString aside = QStringLiteral(".tarnwick/config.json.damaged-20250304T091530Z");
     EXPECT_EQ(home.read(aside), damaged);
+    EXPECT_EQ(modeOf(home.file(aside)), 0600u); // it can hold keys
+    EXPECT_EQ(modeOf(home.file(configFile)), 0600u);
     EXPECT_EQ(parsedFile(home, configFile),
               json::parse(R"({"sources": {"codex": {"apiKey": "tw_codex", "configuredAt": "2025-03-04T09:15:30Z"}}})"));
     EXPECT_EQ(entriesOf(home.file(QStringLiteral(".tarnwick"))),

@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using tarnwick::CodexTelemetryConfig;
@@ -130,6 +132,18 @@ TEST_F(TelemetryOverridesTest, LocalSettingsThatCannotBeUsedAddNothing) {
         home.write(QStringLiteral(".claude/settings.local.json"), contents);
         EXPECT_TRUE(claudeOverrides(*subject).isEmpty()) << contents;
     }
+}
+
+TEST_F(TelemetryOverridesTest, FifosWhereTheAgentsFilesShouldBeAreReadAsNothingWithoutBlocking) {
+    home.mkdir(QStringLiteral(".claude"));
+    home.mkdir(QStringLiteral(".codex"));
+    for (const char *relative : {".claude/settings.local.json", ".claude/settings.json", ".codex/config.toml"}) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(home.file(QString::fromUtf8(relative))).constData(), 0600), 0);
+    }
+    const auto subject = overrides();
+    EXPECT_TRUE(claudeOverrides(*subject).isEmpty());
+    EXPECT_EQ(subject->claudeEndpointAndKey(), EndpointAndKey{});
+    EXPECT_EQ(subject->codexEndpointAndKey(), EndpointAndKey{});
 }
 
 TEST_F(TelemetryOverridesTest, AManagedSettingsFileIsNamedWhenItExists) {
