@@ -499,9 +499,11 @@ void AppDelegate::drawTrayItem() {
     const StatusItemImage::Panel panel = darkDesktop ? StatusItemImage::Panel::dark : StatusItemImage::Panel::light;
     trayItem_->setIcon(
         [image, panel](const QSize &size) { return image.image(std::min(size.width(), size.height()), 1, panel); });
-    const QString title = StatusItemTitle::fromState(state).text();
-    trayItem_->setTitle(title);
-    trayItem_->setToolTip(QStringLiteral("Tarnwick"), title.trimmed());
+    trayItem_->setTitle(StatusItemTitle::fromState(state).text());
+    // The title reaches the tooltip by itself (TrayItem::effectiveToolTip); the text below it explains the
+    // token figure, and stays as it was while the service blocks this version.
+    const QString toolTipText = StatusItemTitle::tooltipFor(state).value_or(trayItem_->toolTip().text);
+    trayItem_->setToolTip(QStringLiteral("Tarnwick"), toolTipText);
 }
 
 void AppDelegate::installClosures() {
