@@ -403,7 +403,9 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     if (environment_.registerLoginItem) {
         // A failure is dropped: the app runs the same without it.
-        detach([]() -> QCoro::Task<void> { co_await LoginItem::registerAtLaunchInBackground(); }());
+        detach([](platform::Preferences &preferences) -> QCoro::Task<void> {
+            co_await LoginItem::registerAtLaunchInBackground(preferences);
+        }(*environment_.preferences));
     }
     Updater &updater = updaterController();
     updater.setAutomaticallyChecksForUpdates(true);
