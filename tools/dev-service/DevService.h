@@ -64,9 +64,9 @@ public:
     using Clock = std::function<QDateTime()>;
     using LogSink = std::function<void(const QString &line)>;
 
-    // Listens on 127.0.0.1 at the options' port; throws std::runtime_error when it cannot. Reads the state
-    // file and writes it back (replacing a fresh start's, making it 0600); throws StateFileError when it
-    // cannot.
+    // Listens on 127.0.0.1 at the options' port; throws std::runtime_error when it cannot. With a state
+    // file: reads it (unless `fresh`) and writes the state back at once, 0600; throws StateFileError when
+    // the file cannot be read or written.
     explicit DevService(DevServiceOptions options, QObject *parent = nullptr);
     ~DevService() override;
 
