@@ -405,7 +405,9 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     if (environment_.registerLoginItem) {
         // A failure is dropped: the app runs the same without it.
-        fireAndForget([]() -> QCoro::Task<void> { co_await LoginItem::registerAtLaunchInBackground(); }());
+        fireAndForget([](platform::Preferences &preferences) -> QCoro::Task<void> {
+            co_await LoginItem::registerAtLaunchInBackground(preferences);
+        }(*environment_.preferences));
     }
     Updater &updater = updaterController();
     updater.setAutomaticallyChecksForUpdates(true);
@@ -501,9 +503,11 @@ void AppDelegate::drawTrayItem() {
     const StatusItemImage::Panel panel = darkDesktop ? StatusItemImage::Panel::dark : StatusItemImage::Panel::light;
     trayItem_->setIcon(
         [image, panel](const QSize &size) { return image.image(std::min(size.width(), size.height()), 1, panel); });
-    const QString title = StatusItemTitle::fromState(state).text();
-    trayItem_->setTitle(title);
-    trayItem_->setToolTip(QStringLiteral("Tarnwick"), title.trimmed());
+    trayItem_->setTitle(StatusItemTitle::fromState(state).text());
+    // The title reaches the tooltip by itself (TrayItem::effectiveToolTip); the text below it explains the
+    // token figure, and stays as it was while the service blocks this version.
+    const QString toolTipText = StatusItemTitle::tooltipFor(state).value_or(trayItem_->toolTip().text);
+    trayItem_->setToolTip(QStringLiteral("Tarnwick"), toolTipText);
 }
 
 void AppDelegate::installClosures() {

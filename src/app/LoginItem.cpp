@@ -3,12 +3,15 @@
 #include "app/SchemeHandlerRegistration.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
+#include "platform/Preferences.h"
+#include "service/PreferenceKeys.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QtConcurrent>
 
 namespace tarnwick {
@@ -116,18 +119,45 @@ bool LoginItem::unregisterMainApp(const QString &executable) {
     return writeEntry(desktopEntry(programPath(executable), false));
 }
 
-bool LoginItem::registerAtLaunch(const QString &executable) {
-    if (status() == Status::switchedOff) {
+QString LoginItem::registeredKey() {
+    return PreferenceKeys::loginItemRegistered.key();
+}
+
+bool LoginItem::registerAtLaunch(bool registeredBefore, const QString &executable) {
+    switch (status()) {
+    case Status::switchedOff:
         return false;
+    case Status::notRegistered:
+        if (registeredBefore) {
+            return false;
+        }
+        break;
+    case Status::enabled:
+        break;
     }
     return registerMainApp(executable);
 }
 
-QCoro::Task<bool> LoginItem::registerAtLaunchInBackground() {
+bool LoginItem::registerAtLaunch(platform::Preferences &preferences, const QString &executable) {
+    const bool registered = registerAtLaunch(preferences.boolValue(registeredKey()).value_or(false), executable);
+    if (registered) {
+        preferences.setValue(registeredKey(), true);
+    }
+    return registered;
+}
+
+QCoro::Task<bool> LoginItem::registerAtLaunchInBackground(platform::Preferences &preferences) {
     // Read here, on the caller's thread: the application object is not to be asked from a worker.
     const QString executable = programPath({});
-    QFuture<bool> registering = QtConcurrent::run([executable] { return registerAtLaunch(executable); });
-    co_return co_await registering;
+    const bool registeredBefore = preferences.boolValue(registeredKey()).value_or(false);
+    const QPointer<platform::Preferences> kept(&preferences);
+    QFuture<bool> registering =
+        QtConcurrent::run([executable, registeredBefore] { return registerAtLaunch(registeredBefore, executable); });
+    const bool registered = co_await registering;
+    if (registered && kept) {
+        kept->setValue(registeredKey(), true);
+    }
+    co_return registered;
 }
 
 } // namespace tarnwick

@@ -1,5 +1,8 @@
 #include "app/SingleInstance.h"
 
+#include "platform/Paths.h"
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -78,9 +81,20 @@ void printError(const QString &text) {
 
 } // namespace
 
+QString SingleInstance::socketName() {
+    QString name = QStringLiteral("tarnwick-") + userSuffix();
+    if (!qEnvironmentVariableIsEmpty("TARNWICK_HOME")) {
+        // A digest, not the path: socket paths are short, and any home gives a name of the same length.
+        const QByteArray digest =
+            QCryptographicHash::hash(QFile::encodeName(platform::Paths::home()), QCryptographicHash::Sha256);
+        name += QLatin1Char('-') + QString::fromLatin1(digest.toHex().left(16));
+    }
+    return name;
+}
+
 QString SingleInstance::socketPath() {
     const QString folder = runtimeFolder();
-    return folder.isEmpty() ? QString() : folder + QStringLiteral("/tarnwick-") + userSuffix();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + socketName();
 }
 
 std::optional<QString> SingleInstance::linkArgument(const QStringList &arguments) {

@@ -15,13 +15,17 @@ class QLocalSocket;
 
 namespace tarnwick {
 
-// One running Tarnwick per user, and the road by which "tarnwick://" links reach it.
+// One running Tarnwick per user and home, and the road by which "tarnwick://" links reach it.
 //
 // The running app listens on a local socket, "tarnwick-<uid>" in the user's runtime folder
 // ($XDG_RUNTIME_DIR; without one, a private folder of ours under the temporary folder), reachable by
 // this user only. When the desktop opens a "tarnwick://" link (the sign-in's callback), it starts a
 // second tarnwick with the link as its argument; that process forwards the link over the socket and
 // exits. The running app checks it again and announces it with urlReceived().
+//
+// A run in a home of its own (TARNWICK_HOME: development, tests) uses a socket of its own,
+// "tarnwick-<uid>-<home digest>", so it neither finds nor blocks the user's own Tarnwick. Links reach it
+// only from a forwarder started with the same TARNWICK_HOME (the desktop's handler runs without one).
 //
 // The exchange is one line each way: the link in its encoded form and "\n"; then "ok\n" or "refused\n".
 // Only valid URLs of the "tarnwick" scheme up to maxURLBytes are taken; links are never printed or
@@ -49,6 +53,9 @@ public:
 
     // The socket's path; empty when no private runtime folder can be had.
     static QString socketPath();
+    // The socket's name in the runtime folder: "tarnwick-<uid>", followed by "-" and the first 16 hex
+    // digits of the SHA-256 of the home folder when TARNWICK_HOME sets one.
+    static QString socketName();
 
     // The first argument that is meant as a link for the app ("tarnwick:" in any case), if any.
     static std::optional<QString> linkArgument(const QStringList &arguments);

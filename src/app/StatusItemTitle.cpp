@@ -38,6 +38,13 @@ QString StatusItemTitle::tooltip() {
                           "the in-session \"used\" figure Codex and Claude Code show in their status lines.");
 }
 
+std::optional<QString> StatusItemTitle::tooltipFor(const StatusItemState &state) {
+    if (state.policyLevel == ClientPolicyLevel::block) {
+        return std::nullopt;
+    }
+    return tooltip();
+}
+
 QString StatusItemTitle::countText(qint64 count) {
     return count > 99 ? QStringLiteral("99+") : QString::number(count);
 }

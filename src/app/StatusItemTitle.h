@@ -53,6 +53,9 @@ public:
     static QString separator();
     // The tooltip of the menu-bar item in the normal state.
     static QString tooltip();
+    // The tooltip to set for `state`: tooltip() in the normal state; none while the service blocks this
+    // version, when the item keeps the tooltip it had.
+    static std::optional<QString> tooltipFor(const StatusItemState &state);
     // A count beside a symbol: the number, or "99+" above 99.
     static QString countText(qint64 count);
     // The month's total as money in the en_US form ("$99.99", "$100"): 2 fraction digits below 100, none from

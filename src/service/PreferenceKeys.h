@@ -70,6 +70,9 @@ inline constexpr PreferenceKey crewInMenuBar{QLatin1String("crewInMenuBar"), Typ
 inline constexpr PreferenceKey diskProtectedFoldersAllowed{QLatin1String("diskProtectedFoldersAllowed"), Type::boolean,
                                                            Rule::booleanOrDefault, false};
 // The session and weekly windows already warned about (seconds since 1970 of their reset).
+// Set once the app has put its autostart entry in place at a launch: a missing entry after that is the user's choice.
+inline constexpr PreferenceKey loginItemRegistered{QLatin1String("loginItemRegistered"), Type::boolean,
+                                                   Rule::booleanOrDefault, false};
 inline constexpr PreferenceKey paceNotificationLastWindow{QLatin1String("paceNotificationLastWindow"), Type::number,
                                                           Rule::storedOrNone};
 inline constexpr PreferenceKey paceNotificationLastWindowWeek{QLatin1String("paceNotificationLastWindow.week"),
@@ -98,11 +101,12 @@ inline constexpr PreferenceKey townInvitesEnabled{QLatin1String("townInvitesEnab
                                                   Rule::booleanOrDefault, true};
 
 // Every key above, in the order of their names.
-inline constexpr std::array<const PreferenceKey *, 16> all = {
+inline constexpr std::array<const PreferenceKey *, 17> all = {
     &claudeSignInLedger,
     &claudeSignInAlertsEnabled,
     &crewInMenuBar,
     &diskProtectedFoldersAllowed,
+    &loginItemRegistered,
     &paceNotificationLastWindow,
     &paceNotificationLastWindowWeek,
     &paceNotificationsEnabled,

@@ -3,6 +3,7 @@
 // host's Activate (the popover) and ContextMenu (the "More" menu).
 #include "app/AppDelegate.h"
 #include "app/StatusBarController.h"
+#include "app/StatusItemTitle.h"
 
 #include "platform/Clock.h"
 #include "platform/IdleTime.h"
@@ -61,6 +62,7 @@ using tarnwick::DebugLog;
 using tarnwick::KeychainService;
 using tarnwick::SourceStatus;
 using tarnwick::StatusBarController;
+using tarnwick::StatusItemTitle;
 using tarnwick::platform::StatusNotifierItemAdaptor;
 using tarnwick::platform::StatusNotifierTrayItem;
 using namespace tarnwick::test;
@@ -176,9 +178,10 @@ protected:
     StatusNotifierItemAdaptor::Pixmaps icon() {
         return qdbus_cast<StatusNotifierItemAdaptor::Pixmaps>(itemProperty(QStringLiteral("IconPixmap")));
     }
-    QString toolTipText() {
-        return qdbus_cast<StatusNotifierItemAdaptor::ToolTip>(itemProperty(QStringLiteral("ToolTip"))).text;
+    StatusNotifierItemAdaptor::ToolTip toolTip() {
+        return qdbus_cast<StatusNotifierItemAdaptor::ToolTip>(itemProperty(QStringLiteral("ToolTip")));
     }
+    QString toolTipText() { return toolTip().text; }
 
     void hostCalls(const QString &method, int x, int y) {
         const QDBusMessage reply = callItem(StatusNotifierTrayItem::itemInterface, method, {x, y});
@@ -218,6 +221,35 @@ TEST_F(AppDelegateTrayTest, RegistersAndRedrawsItsLabelAndIconFromTheStatusBar) 
         changed = changed || iconAfter[i].bytes != iconBefore[i].bytes;
     }
     EXPECT_TRUE(changed) << "the icon was not redrawn";
+}
+
+TEST_F(AppDelegateTrayTest, TheTooltipShowsTheTitleOnceAndExplainsTheTokenFigure) {
+    ASSERT_NE(launch(), nullptr);
+    StatusBarController &bar = delegate->statusBar();
+    SourceStatus source;
+    source.id = QStringLiteral("codex");
+    source.displayName = QStringLiteral("Codex");
+    source.isConfigured = true;
+    source.percentUsed = 62;
+    bar.setSourceStatuses({source});
+    bar.updateStatusItem();
+    ASSERT_TRUE(waitUntil([&] { return label().contains(QStringLiteral("62%")); })) << label().toStdString();
+    const QString normalText = label().trimmed() + QLatin1Char('\n') + StatusItemTitle::tooltip();
+    ASSERT_TRUE(waitUntil([&] { return toolTipText() == normalText; })) << toolTipText().toStdString();
+    EXPECT_EQ(toolTip().title, QStringLiteral("Tarnwick"));
+    EXPECT_EQ(toolTipText().count(QStringLiteral("62%")), 1) << "the title is not repeated";
+
+    // While the service blocks this version the title goes (the icon says "Update required") and the
+    // explanation is left as it was, also through a later redraw.
+    tarnwick::ClientPolicy blocked;
+    blocked.level = tarnwick::ClientPolicyLevel::block;
+    bar.setClientPolicy(blocked);
+    bar.updateStatusItem();
+    ASSERT_TRUE(waitUntil([&] { return label().isEmpty(); })) << label().toStdString();
+    bar.setSourceStatuses({});
+    bar.updateStatusItem();
+    EXPECT_EQ(toolTip().title, QStringLiteral("Tarnwick"));
+    EXPECT_EQ(toolTipText(), StatusItemTitle::tooltip());
 }
 
 TEST_F(AppDelegateTrayTest, TheIconIsLightOnADarkDesktopAndDarkOnALightOne) {

@@ -1,6 +1,7 @@
 // The autostart entry that starts the app when the user logs in.
 #include "app/LoginItem.h"
 #include "platform/Paths.h"
+#include "platform/Preferences.h"
 #include "service/DebugLog.h"
 
 #include "RunTask.h"
@@ -17,6 +18,7 @@
 using tarnwick::DebugLog;
 using tarnwick::LoginItem;
 using tarnwick::platform::Paths;
+using tarnwick::platform::Preferences;
 using namespace tarnwick::test;
 
 namespace {
@@ -39,6 +41,8 @@ protected:
     }
 
     TempHome home;
+    QString preferencesFile = home.file(QStringLiteral("preferences.json"));
+    Preferences preferences{preferencesFile};
 };
 
 const QString program = QStringLiteral("/usr/bin/tarnwick");
@@ -123,7 +127,7 @@ TEST_F(LoginItemTest, AnUnchangedEntryIsNotRewrittenAndAChangedOneIs) {
     ASSERT_TRUE(LoginItem::registerMainApp(program));
     const Stamp first = stamp();
     ASSERT_TRUE(LoginItem::registerMainApp(program));
-    ASSERT_TRUE(LoginItem::registerAtLaunch(program));
+    ASSERT_TRUE(LoginItem::registerAtLaunch(preferences, program));
     EXPECT_EQ(stamp(), first);
 
     // The program moved, or someone edited the entry: it is put right.
@@ -131,7 +135,7 @@ TEST_F(LoginItemTest, AnUnchangedEntryIsNotRewrittenAndAChangedOneIs) {
     EXPECT_NE(stamp(), first);
     EXPECT_EQ(entry(), LoginItem::desktopEntry(QStringLiteral("/opt/tarnwick/bin/tarnwick")));
     home.write(relativePath(), "[Desktop Entry]\nExec=/somewhere/else\n");
-    ASSERT_TRUE(LoginItem::registerAtLaunch(program));
+    ASSERT_TRUE(LoginItem::registerAtLaunch(preferences, program));
     EXPECT_EQ(entry(), LoginItem::desktopEntry(program));
 }
 
@@ -140,7 +144,7 @@ TEST_F(LoginItemTest, FailuresAnswerFalseAndLogNothing) {
     // A folder where the entry should be.
     home.mkdir(relativePath());
     EXPECT_FALSE(LoginItem::registerMainApp(program));
-    EXPECT_FALSE(LoginItem::registerAtLaunch(program));
+    EXPECT_FALSE(LoginItem::registerAtLaunch(preferences, program));
     EXPECT_FALSE(LoginItem::unregisterMainApp(program));
     EXPECT_EQ(LoginItem::status(), LoginItem::Status::notRegistered);
     ASSERT_TRUE(QDir(home.file(QStringLiteral(".config/autostart"))).removeRecursively());
@@ -160,20 +164,20 @@ TEST_F(LoginItemTest, ASwitchOffIsRememberedAcrossLaunches) {
     EXPECT_EQ(switchedOff, LoginItem::desktopEntry(program, false));
 
     // The next launch, even from another place, leaves the choice alone.
-    EXPECT_FALSE(LoginItem::registerAtLaunch(program));
-    EXPECT_FALSE(LoginItem::registerAtLaunch(QStringLiteral("/opt/tarnwick/bin/tarnwick")));
+    EXPECT_FALSE(LoginItem::registerAtLaunch(preferences, program));
+    EXPECT_FALSE(LoginItem::registerAtLaunch(preferences, QStringLiteral("/opt/tarnwick/bin/tarnwick")));
     EXPECT_EQ(entry(), switchedOff);
 
     // Switching it on again is the user's choice too.
     ASSERT_TRUE(LoginItem::registerMainApp(program));
     EXPECT_EQ(LoginItem::status(), LoginItem::Status::enabled);
-    EXPECT_TRUE(LoginItem::registerAtLaunch(program));
+    EXPECT_TRUE(LoginItem::registerAtLaunch(preferences, program));
 }
 
 TEST_F(LoginItemTest, SwitchingOffWithoutAnEntryStillRemembersIt) {
     ASSERT_TRUE(LoginItem::unregisterMainApp(program));
     EXPECT_EQ(LoginItem::status(), LoginItem::Status::switchedOff);
-    EXPECT_FALSE(LoginItem::registerAtLaunch(program));
+    EXPECT_FALSE(LoginItem::registerAtLaunch(preferences, program));
 }
 
 TEST_F(LoginItemTest, AnEntrySwitchedOffByTheDesktopCountsAsSwitchedOff) {
@@ -198,14 +202,78 @@ TEST_F(LoginItemTest, AnEntrySwitchedOffByTheDesktopCountsAsSwitchedOff) {
         EXPECT_EQ(LoginItem::statusOf(QByteArray(c.entry)), c.status);
         home.write(relativePath(), QByteArray(c.entry));
         EXPECT_EQ(LoginItem::status(), c.status);
-        EXPECT_EQ(LoginItem::registerAtLaunch(program), c.status == LoginItem::Status::enabled);
+        EXPECT_EQ(LoginItem::registerAtLaunch(preferences, program), c.status == LoginItem::Status::enabled);
     }
 }
 
 TEST_F(LoginItemTest, TheLaunchRegistrationRunsOnAWorker) {
-    EXPECT_TRUE(runTask(LoginItem::registerAtLaunchInBackground()));
+    EXPECT_TRUE(runTask(LoginItem::registerAtLaunchInBackground(preferences)));
     EXPECT_EQ(entry(), LoginItem::desktopEntry(QCoreApplication::applicationFilePath()));
     ASSERT_TRUE(LoginItem::unregisterMainApp());
-    EXPECT_FALSE(runTask(LoginItem::registerAtLaunchInBackground()));
+    EXPECT_FALSE(runTask(LoginItem::registerAtLaunchInBackground(preferences)));
     EXPECT_EQ(LoginItem::status(), LoginItem::Status::switchedOff);
+}
+
+TEST_F(LoginItemTest, AnEntryTheUserRemovedIsNotWrittenAgain) {
+    EXPECT_EQ(LoginItem::registeredKey(), QStringLiteral("loginItemRegistered"));
+    EXPECT_FALSE(preferences.contains(LoginItem::registeredKey()));
+    // The first launch puts the entry in place and remembers that it did.
+    ASSERT_TRUE(LoginItem::registerAtLaunch(preferences, program));
+    EXPECT_EQ(preferences.boolValue(LoginItem::registeredKey()), true);
+
+    // The desktop's startup settings delete it: that is the user's choice, at this launch and the next ones.
+    ASSERT_TRUE(QFile::remove(home.file(relativePath())));
+    EXPECT_FALSE(LoginItem::registerAtLaunch(preferences, program));
+    EXPECT_FALSE(exists());
+    Preferences nextLaunch(preferencesFile);
+    EXPECT_FALSE(LoginItem::registerAtLaunch(nextLaunch, program));
+    EXPECT_FALSE(exists());
+    EXPECT_EQ(LoginItem::status(), LoginItem::Status::notRegistered);
+
+    // Switching it on again (the settings page) writes it, and launches keep it up to date again.
+    ASSERT_TRUE(LoginItem::registerMainApp(program));
+    EXPECT_TRUE(LoginItem::registerAtLaunch(nextLaunch, QStringLiteral("/opt/tarnwick/bin/tarnwick")));
+    EXPECT_EQ(entry(), LoginItem::desktopEntry(QStringLiteral("/opt/tarnwick/bin/tarnwick")));
+}
+
+TEST_F(LoginItemTest, OnlyAnEntryInPlaceIsRemembered) {
+    struct Case {
+        const char *what;
+        bool registeredBefore;
+        bool entryBefore;
+        bool registered;
+    };
+    // An entry from a build that did not remember yet is still kept up to date; only a missing one after
+    // a registration is left missing.
+    const Case cases[] = {
+        {"first launch", false, false, true},
+        {"entry of an older build", false, true, true},
+        {"registered and in place", true, true, true},
+        {"registered and removed", true, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(home.file(relativePath()));
+        if (c.entryBefore) {
+            home.write(relativePath(), "[Desktop Entry]\nExec=/somewhere/else\n");
+        }
+        EXPECT_EQ(LoginItem::registerAtLaunch(c.registeredBefore, program), c.registered);
+        EXPECT_EQ(exists(), c.registered);
+    }
+
+    // A first registration that failed is not remembered: the next launch tries again.
+    home.mkdir(relativePath());
+    EXPECT_FALSE(LoginItem::registerAtLaunch(preferences, program));
+    EXPECT_FALSE(preferences.contains(LoginItem::registeredKey()));
+    ASSERT_TRUE(QDir(home.file(relativePath())).removeRecursively());
+    EXPECT_TRUE(LoginItem::registerAtLaunch(preferences, program));
+    EXPECT_EQ(preferences.boolValue(LoginItem::registeredKey()), true);
+}
+
+TEST_F(LoginItemTest, TheLaunchRegistrationInTheBackgroundRemembersItToo) {
+    ASSERT_TRUE(runTask(LoginItem::registerAtLaunchInBackground(preferences)));
+    EXPECT_EQ(preferences.boolValue(LoginItem::registeredKey()), true);
+    ASSERT_TRUE(QFile::remove(home.file(relativePath())));
+    EXPECT_FALSE(runTask(LoginItem::registerAtLaunchInBackground(preferences)));
+    EXPECT_FALSE(exists());
 }

@@ -3,11 +3,14 @@
 
 #include "QtMessageGuard.h"
 #include "RunTask.h"
+#include "ScopedEnvironment.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoroFuture>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
@@ -67,11 +70,15 @@ struct ProcessOutcome {
     QByteArray err;
 };
 
-// Runs the real tarnwick executable without blocking this thread's event loop.
-ProcessOutcome runTarnwick(const QStringList &arguments) {
+// Runs the real tarnwick executable without blocking this thread's event loop; `home` is its TARNWICK_HOME
+// when given (else this test's).
+ProcessOutcome runTarnwick(const QStringList &arguments, const QString &home = {}) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!home.isEmpty()) {
+        environment.insert(QStringLiteral("TARNWICK_HOME"), home);
+    }
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(TARNWICK_EXECUTABLE), arguments);
     EXPECT_TRUE(process.waitForStarted(5000));
@@ -87,9 +94,15 @@ protected:
 
 } // namespace
 
-TEST_F(SingleInstanceTest, TheSocketIsPerUserInTheRuntimeFolderAndPrivate) {
-    const QString expected =
-        qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/tarnwick-") + QString::number(::getuid());
+// "-" and the first 16 hex digits of the SHA-256 of a home folder's path.
+QString homeDigest(const QString &home) {
+    return QLatin1Char('-') +
+           QString::fromLatin1(QCryptographicHash::hash(home.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+}
+
+TEST_F(SingleInstanceTest, TheSocketIsPerUserAndHomeInTheRuntimeFolderAndPrivate) {
+    const QString expected = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/tarnwick-") +
+                             QString::number(::getuid()) + homeDigest(home.path());
     EXPECT_EQ(SingleInstance::socketPath(), expected);
     EXPECT_TRUE(expected.startsWith(home.path())) << "each test home has a runtime folder of its own";
 
@@ -103,6 +116,42 @@ TEST_F(SingleInstanceTest, TheSocketIsPerUserInTheRuntimeFolderAndPrivate) {
     EXPECT_EQ(info.st_mode & 077, 0u) << "no access for anyone else";
 }
 
+TEST_F(SingleInstanceTest, ARunInAHomeOfItsOwnNeitherFindsNorBlocksTheUsersOwnApp) {
+    const QString uid = QString::number(::getuid());
+    SingleInstance usersOwn;
+    {
+        ScopedEnvironment noHome("TARNWICK_HOME", std::nullopt);
+        EXPECT_EQ(SingleInstance::socketName(), QStringLiteral("tarnwick-") + uid);
+        ASSERT_EQ(usersOwn.listen(), SingleInstance::ListenResult::listening);
+    }
+    int usersOwnReceived = 0;
+    QObject::connect(&usersOwn, &SingleInstance::urlReceived, [&] { ++usersOwnReceived; });
+
+    // This test's home: a socket of its own, while the user's app runs.
+    EXPECT_EQ(SingleInstance::socketName(), QStringLiteral("tarnwick-") + uid + homeDigest(home.path()));
+    SingleInstance development;
+    QString error;
+    ASSERT_EQ(development.listen(&error), SingleInstance::ListenResult::listening) << error.toStdString();
+    EXPECT_NE(development.serverPath(), usersOwn.serverPath());
+    QList<QUrl> received;
+    QObject::connect(&development, &SingleInstance::urlReceived, [&](const QUrl &url) { received.append(url); });
+    ASSERT_EQ(forwardOffThread(sampleLink).result, SingleInstance::ForwardResult::delivered);
+    ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(usersOwnReceived, 0) << "a link of this home reached the user's app";
+
+    // The same home written another way is the same home; another home has a socket of its own again.
+    {
+        ScopedEnvironment sameHome("TARNWICK_HOME", QFile::encodeName(home.path() + QStringLiteral("/./")));
+        EXPECT_EQ(SingleInstance::socketPath(), development.serverPath());
+    }
+    const QString other = home.mkdir(QStringLiteral("other home"));
+    ScopedEnvironment otherHome("TARNWICK_HOME", QFile::encodeName(other));
+    EXPECT_EQ(SingleInstance::socketName(), QStringLiteral("tarnwick-") + uid + homeDigest(other));
+    EXPECT_EQ(SingleInstance::forward(sampleLink), SingleInstance::ForwardResult::noInstance);
+    SingleInstance third;
+    EXPECT_EQ(third.listen(), SingleInstance::ListenResult::listening);
+}
+
 TEST_F(SingleInstanceTest, WithoutARuntimeFolderAPrivateOneOfOursIsUsed) {
     const QString temporary = home.mkdir(QStringLiteral("tmp"));
     const QByteArray savedTmp = qgetenv("TMPDIR");
@@ -110,7 +159,7 @@ TEST_F(SingleInstanceTest, WithoutARuntimeFolderAPrivateOneOfOursIsUsed) {
     qputenv("TMPDIR", QFile::encodeName(temporary));
     qunsetenv("XDG_RUNTIME_DIR");
     const QString folder = temporary + QStringLiteral("/tarnwick-runtime-") + QString::number(::getuid());
-    EXPECT_EQ(SingleInstance::socketPath(), folder + QStringLiteral("/tarnwick-") + QString::number(::getuid()));
+    EXPECT_EQ(SingleInstance::socketPath(), folder + QLatin1Char('/') + SingleInstance::socketName());
     struct stat info {};
     ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -259,6 +308,12 @@ TEST_F(SingleInstanceTest, TheExecutableForwardsALinkAndExits) {
     const ProcessOutcome second = runTarnwick({});
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_TRUE(second.err.contains("Tarnwick is already running.")) << second.err.data();
+
+    // A run in another home does not reach this instance.
+    const ProcessOutcome otherHome = runTarnwick({sampleLink}, home.mkdir(QStringLiteral("other home")));
+    EXPECT_EQ(otherHome.exitCode, 1);
+    EXPECT_TRUE(otherHome.err.contains("Tarnwick is not running.")) << otherHome.err.data();
+    EXPECT_EQ(received.size(), 1);
 }
 
 TEST_F(SingleInstanceTest, TheExecutableSaysSoWhenNoInstanceRuns) {

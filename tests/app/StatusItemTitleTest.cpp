@@ -1,8 +1,8 @@
 // The menu-bar title and the popover's reset line: every piece of the title and when it appears, the
 // percentage the gauge and title share, and the countdown and date forms of the reset line.
+#include "app/StatusItemTitle.h"
 #include "app/StatusItemImage.h"
 #include "app/StatusItemState.h"
-#include "app/StatusItemTitle.h"
 
 #include <gtest/gtest.h>
 
@@ -82,10 +82,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TitleCase{"NoSourceGivesTheTokensAlone", [](StatusItemState &) {}, QStringLiteral(" 1.235M")},
         TitleCase{"HighestOfTwoSources",
-                  [](StatusItemState &s) { s.sourceStatuses = {source("codex", 35), source("claude-code", 62)}; },
+                  [](StatusItemState &s) {
+                      s.sourceStatuses = {source("codex", 35), source("claude-code", 62)};
+                  },
                   " ~62%" + dot + "1.235M"},
         TitleCase{"HighestWhicheverComesFirst",
-                  [](StatusItemState &s) { s.sourceStatuses = {source("claude-code", 62), source("codex", 35)}; },
+                  [](StatusItemState &s) {
+                      s.sourceStatuses = {source("claude-code", 62), source("codex", 35)};
+                  },
                   " ~62%" + dot + "1.235M"},
         TitleCase{"RealQuotaHasNoTilde",
                   [](StatusItemState &s) {
@@ -194,8 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                   " 1.235M" + dot + bell + "99"},
         TitleCase{"NotificationCountCapped", [](StatusItemState &s) { s.unreadNotificationCount = 150; },
                   " 1.235M" + dot + bell + "99+"},
-        TitleCase{"MessageCount", [](StatusItemState &s) { s.messagesUnread = 100; },
-                  " 1.235M" + dot + bubble + "99+"},
+        TitleCase{"MessageCount", [](StatusItemState &s) { s.messagesUnread = 100; }, " 1.235M" + dot + bubble + "99+"},
         TitleCase{"CrewDotForUnsetPreference", [](StatusItemState &s) { s.unnoticedMembers = {"ada"}; },
                   " 1.235M " + crew},
         TitleCase{"CrewDotHiddenByExplicitFalse",
@@ -283,6 +286,17 @@ TEST(StatusTitlePieces, BlockedTitleHasNoPieces) {
     StatusItemState state = baseState();
     state.policyLevel = ClientPolicyLevel::block;
     EXPECT_TRUE(StatusItemTitle::fromState(state).isEmpty());
+}
+
+TEST(StatusTitlePieces, TheTooltipIsSetInTheNormalStateAndLeftAloneWhileBlocked) {
+    StatusItemState state = baseState();
+    state.sourceStatuses = {source("codex", 62)};
+    for (const ClientPolicyLevel level : {ClientPolicyLevel::ok, ClientPolicyLevel::soft}) {
+        state.policyLevel = level;
+        EXPECT_EQ(StatusItemTitle::tooltipFor(state), StatusItemTitle::tooltip());
+    }
+    state.policyLevel = ClientPolicyLevel::block;
+    EXPECT_EQ(StatusItemTitle::tooltipFor(state), std::nullopt);
 }
 
 TEST(StatusTitlePieces, CrewCountsDistinctMembers) {

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoroNetworkReply>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -29,6 +30,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace tarnwick::devservice {
 namespace {
@@ -435,6 +438,125 @@ TEST_F(DevServiceTest, EveryRequestIsLoggedWithoutKeysOrTokens) {
         EXPECT_FALSE(line.contains(signedIn.refreshToken)) << line.toStdString();
         EXPECT_FALSE(line.contains(QStringLiteral("tw_"))) << line.toStdString();
     }
+}
+
+// A restarted service with a state file knows what the one before it was told.
+class DevServiceStateTest : public DevServiceTest {
+protected:
+    QString stateFile = home.file(QStringLiteral("build/dev-service-state.json"));
+
+    void SetUp() override {
+        home.mkdir(QStringLiteral("build"));
+        restart();
+    }
+
+    void restart(bool fresh = false) {
+        DevServiceOptions options;
+        options.stateFile = stateFile;
+        options.fresh = fresh;
+        start(options);
+    }
+
+    mode_t stateMode() const {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(stateFile).constData(), &info), 0);
+        return info.st_mode & 0777;
+    }
+
+    QByteArray uploadSession(const CreateAPIKeyResponse &key) {
+        return send("POST", QStringLiteral("/v1/import/sessions"),
+                    R"({"sessions":[{"session_id":"s-1","started_at":"2025-06-10T11:00:00Z","input_tokens":1200,)"
+                    R"("output_tokens":300,"model_usage":[{"model":"m","message_count":6}]}]})",
+                    {{"x-api-key", key.key.toUtf8()}, {"Content-Type", "application/json"}})
+            .body;
+    }
+};
+
+TEST_F(DevServiceStateTest, SignInsKeysAndUploadsOutliveARestart) {
+    EXPECT_EQ(stateMode(), 0600u) << "written at the start, for this user only";
+    const AuthService::SignInResult signedIn = signIn();
+    const CreateAPIKeyResponse key = runTask(api->createAPIKey(QStringLiteral("claude-code"), signedIn.idToken));
+    const CreateAPIKeyResponse rejected = mint(QStringLiteral("codex"));
+    EXPECT_EQ(send("POST", QStringLiteral("/dev/keys/reject"), {}, {{"x-api-key", rejected.key.toUtf8()}}).status, 204);
+    ASSERT_FALSE(uploadSession(key).isEmpty());
+    runTask(api->postQuotaSnapshot(Json{{"five_hour_pct", 42.5}}, key.key));
+    const QByteArray saved = home.read(QStringLiteral("build/dev-service-state.json"));
+    EXPECT_TRUE(saved.contains(key.key.toUtf8()));
+
+    restart();
+    // The app's stored key and sign-in still work: no key recovery, no browser.
+    api->setApiKey(key.key);
+    const StatusResponse status = runTask(api->fetchStatus());
+    EXPECT_EQ(status.realtime.tokens.total, 1500);
+    EXPECT_EQ(status.quota.usedRequests, 6);
+    EXPECT_DOUBLE_EQ(status.quota.percentUsed, 42.5);
+    EXPECT_EQ(runTask(api->fetchInstanceStatus(key.key)).lastSeenAt, noon.toUTC().toString(Qt::ISODateWithMs));
+    api->setApiKey(rejected.key);
+    EXPECT_EQ(statusOf(api->fetchStatus()), 403) << "a key switched to rejection stays so";
+    const std::vector<Instance> listed = runTask(api->listAPIKeys(signedIn.idToken));
+    ASSERT_EQ(listed.size(), 2U);
+    EXPECT_EQ(listed[0].id, key.id);
+    EXPECT_EQ(listed[1].sourceType, QStringLiteral("codex"));
+    const AuthService::TokenResponse refreshed = runTask(auth->refresh(signedIn.refreshToken));
+    EXPECT_NO_THROW(runTask(api->createAPIKey(QStringLiteral("x"), refreshed.idToken)));
+
+    // Reading it back and writing it again loses nothing.
+    restart();
+    restart();
+    EXPECT_EQ(runTask(api->listAPIKeys(signedIn.idToken)).size(), 3U);
+    EXPECT_EQ(stateMode(), 0600u);
+}
+
+TEST_F(DevServiceStateTest, AFreshStartForgetsEverythingAndReplacesTheFile) {
+    const CreateAPIKeyResponse key = mint();
+    ASSERT_FALSE(uploadSession(key).isEmpty());
+    ::chmod(QFile::encodeName(stateFile).constData(), 0644);
+
+    restart(/*fresh=*/true);
+    EXPECT_EQ(stateMode(), 0600u);
+    EXPECT_FALSE(home.read(QStringLiteral("build/dev-service-state.json")).contains(key.key.toUtf8()));
+    api->setApiKey(key.key);
+    EXPECT_EQ(statusOf(api->fetchStatus()), 401);
+    restart();
+    api->setApiKey(key.key);
+    EXPECT_EQ(statusOf(api->fetchStatus()), 401) << "the fresh start was written down";
+}
+
+TEST_F(DevServiceStateTest, AStateFileThatCannotBeReadStopsTheStartAndIsLeftAlone) {
+    service.reset();
+    const QByteArray cases[] = {
+        "{\"format\": 1, \"keys\": [",                                                                // cut short
+        "[1, 2]",                                                                                     // not an object
+        "{\"format\": 2}",                                                                            // another format
+        R"({"format": 1, "keys": [{"id": 3}], "refresh_tokens": {}, "id_tokens": {}, "ledger": {}})", // wrong types
+        R"({"format": 1, "keys": [], "refresh_tokens": {}, "id_tokens": {},
+            "ledger": {"sessions": [{"session_id": "s", "key_id": "k", "day": "someday", "messages": 0,
+                                     "is_subagent": false, "tokens": {"input": 0, "output": 0, "cache_read": 0,
+                                                                      "cache_creation": 0}}],
+                       "metrics": []}})", // a day that is not a date
+    };
+    for (const QByteArray &bytes : cases) {
+        SCOPED_TRACE(bytes.toStdString());
+        home.write(QStringLiteral("build/dev-service-state.json"), bytes, 0600);
+        DevServiceOptions options;
+        options.port = 0;
+        options.stateFile = stateFile;
+        try {
+            DevService refused(options);
+            ADD_FAILURE() << "started on a damaged state file";
+        } catch (const StateFileError &failure) {
+            EXPECT_TRUE(QString::fromUtf8(failure.what()).contains(stateFile)) << failure.what();
+        }
+        EXPECT_EQ(home.read(QStringLiteral("build/dev-service-state.json")), bytes);
+    }
+    // A folder where the file should be can be neither read nor written.
+    ASSERT_TRUE(QFile::remove(stateFile));
+    home.mkdir(QStringLiteral("build/dev-service-state.json"));
+    DevServiceOptions options;
+    options.port = 0;
+    options.stateFile = stateFile;
+    options.fresh = true;
+    EXPECT_THROW(DevService{options}, StateFileError);
 }
 
 } // namespace

@@ -12,6 +12,11 @@
 #include <QTcpSocket>
 
 #include <chrono>
+#include <csignal>
+#include <map>
+#include <memory>
+
+#include <sys/stat.h>
 
 namespace tarnwick::devservice {
 namespace {
@@ -84,6 +89,46 @@ TEST(DevServiceProgramTest, SaysSoWhenItsPortIsTaken) {
     EXPECT_TRUE(service.readAllStandardOutput().isEmpty());
 }
 
+TEST(DevServiceProgramTest, KeepsItsStateInTheFileItIsGivenAndRefusesADamagedOne) {
+    TempHome home;
+    const QString state = home.file(QStringLiteral("state.json"));
+    const auto start = [&](const QStringList &extra) {
+        auto service = std::make_unique<QProcess>();
+        service->setProcessEnvironment(childEnvironment());
+        service->start(QStringLiteral(TARNWICK_DEV_SERVICE),
+                       QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--state"), state} +
+                           extra);
+        EXPECT_TRUE(service->waitForStarted());
+        return service;
+    };
+    const auto stop = [](QProcess &service) {
+        service.terminate();
+        EXPECT_TRUE(service.waitForFinished(20000));
+        EXPECT_EQ(service.exitCode(), 0);
+    };
+
+    std::unique_ptr<QProcess> first = start({});
+    ASSERT_TRUE(waitUntil([&] { return first->canReadLine(); }, 20s));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(state).constData(), &info), 0) << "written when it starts";
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    stop(*first);
+
+    home.write(QStringLiteral("state.json"), "{ damaged", 0600);
+    std::unique_ptr<QProcess> refused = start({});
+    ASSERT_TRUE(refused->waitForFinished(20000));
+    EXPECT_EQ(refused->exitCode(), 1);
+    const QByteArray error = refused->readAllStandardError();
+    EXPECT_TRUE(error.contains(QFile::encodeName(state))) << error.data();
+    EXPECT_TRUE(error.contains("--fresh starts empty")) << error.data();
+    EXPECT_EQ(home.read(QStringLiteral("state.json")), "{ damaged");
+
+    std::unique_ptr<QProcess> fresh = start({QStringLiteral("--fresh")});
+    ASSERT_TRUE(waitUntil([&] { return fresh->canReadLine(); }, 20s));
+    EXPECT_TRUE(home.read(QStringLiteral("state.json")).contains("\"format\": 1"));
+    stop(*fresh);
+}
+
 // A build folder whose "app" writes down the service variables it was started with, and whether the
 // service answered it, and ends with exit code 3.
 class RunScriptTest : public ::testing::Test {
@@ -116,7 +161,7 @@ exit 3
         QStringList recorded;
     };
 
-    Run run(const std::map<QString, QString> &variables) {
+    QProcessEnvironment scriptEnvironment(const std::map<QString, QString> &variables) const {
         QProcessEnvironment environment = childEnvironment();
         for (const char *name : {"TARNWICK_API_URL", "TARNWICK_INGEST_URL", "TARNWICK_AUTH_URL", "TARNWICK_WEB_URL"}) {
             environment.remove(QString::fromLatin1(name));
@@ -126,9 +171,13 @@ exit 3
         for (const auto &[name, value] : variables) {
             environment.insert(name, value);
         }
+        return environment;
+    }
+
+    Run run(const std::map<QString, QString> &variables, const QStringList &options = {}) {
         QProcess script;
-        script.setProcessEnvironment(environment);
-        script.start(QStringLiteral("bash"), {QStringLiteral(TARNWICK_RUN_SCRIPT), build});
+        script.setProcessEnvironment(scriptEnvironment(variables));
+        script.start(QStringLiteral("bash"), QStringList{QStringLiteral(TARNWICK_RUN_SCRIPT), build} + options);
         EXPECT_TRUE(script.waitForFinished(60000));
         QFile file(record);
         Run result;
@@ -154,6 +203,64 @@ TEST_F(RunScriptTest, WithoutAServiceURLItStartsTheLocalServiceForTheAppAndStops
     EXPECT_EQ(result.recorded.mid(0, 4), QStringList({url, url, url, url}));
     EXPECT_EQ(result.recorded[4], QStringLiteral("HTTP/1.1 401 Unauthorized")) << "the service answered the app";
     EXPECT_FALSE(accepts(quint16(match.captured(2).toUInt()))) << "the service is stopped with the app";
+}
+
+TEST_F(RunScriptTest, TheLocalServiceKeepsItsStateInTheBuildFolderUntilAFreshStart) {
+    const QString state = build + QStringLiteral("/dev-service-state.json");
+    const Run first = run({});
+    EXPECT_EQ(first.exitCode, 3);
+    EXPECT_TRUE(first.output.contains(state)) << first.output.toStdString();
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(state).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // A state the service would refuse: only --fresh gets past it.
+    home.write(QStringLiteral("build/dev-service-state.json"), "{ damaged", 0600);
+    const Run refused = run({});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(home.read(QStringLiteral("build/dev-service-state.json")), "{ damaged");
+    const Run fresh = run({}, {QStringLiteral("--fresh")});
+    EXPECT_EQ(fresh.exitCode, 3) << fresh.output.toStdString();
+    EXPECT_TRUE(home.read(QStringLiteral("build/dev-service-state.json")).contains("\"format\": 1"));
+
+    EXPECT_EQ(run({}, {QStringLiteral("--bogus")}).exitCode, 2);
+}
+
+TEST_F(RunScriptTest, ASignalToTheScriptStopsTheAppAndTheService) {
+    // An app that runs until it is told to stop, and writes down the service's address and its stop.
+    home.write(QStringLiteral("build/src/tarnwick"), R"sh(#!/bin/bash
+trap 'echo "stopped by TERM" >>"$FAKE_APP_RECORD"; exit 0' TERM
+echo "${TARNWICK_API_URL-}" >"$FAKE_APP_RECORD"
+while :; do
+    sleep 1 >/dev/null 2>&1 &
+    wait $!
+done
+)sh",
+               0755);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QFile::remove(record);
+        QProcess script;
+        script.setProcessEnvironment(scriptEnvironment({}));
+        script.start(QStringLiteral("bash"), {QStringLiteral(TARNWICK_RUN_SCRIPT), build});
+        ASSERT_TRUE(script.waitForStarted());
+        QString url;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                url = QString::fromUtf8(home.read(QStringLiteral("record.txt"))).trimmed();
+                return url.startsWith(QStringLiteral("http://127.0.0.1:"));
+            },
+            30s));
+        const auto port = quint16(url.section(QLatin1Char(':'), 2).toUInt());
+        ASSERT_TRUE(accepts(port));
+
+        ASSERT_EQ(::kill(pid_t(script.processId()), signal), 0);
+        ASSERT_TRUE(script.waitForFinished(60000));
+        EXPECT_EQ(script.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(script.exitCode(), 128 + signal);
+        EXPECT_TRUE(home.read(QStringLiteral("record.txt")).contains("stopped by TERM")) << "the app was stopped";
+        EXPECT_FALSE(accepts(port)) << "the service was stopped";
+    }
 }
 
 TEST_F(RunScriptTest, WithAServiceURLItUsesItAndSaysSo) {

@@ -39,6 +39,7 @@ TEST(PreferenceKeys, NamesAndDefaultsAreTheDocumentedOnes) {
         {Keys::claudeSignInAlertsEnabled, "claudeSignInAlertsEnabled", true},
         {Keys::crewInMenuBar, "crewInMenuBar", true},
         {Keys::diskProtectedFoldersAllowed, "diskProtectedFoldersAllowed", false},
+        {Keys::loginItemRegistered, "loginItemRegistered", false},
         {Keys::paceNotificationLastWindow, "paceNotificationLastWindow", QVariant()},
         {Keys::paceNotificationLastWindowWeek, "paceNotificationLastWindow.week", QVariant()},
         {Keys::paceNotificationsEnabled, "paceNotificationsEnabled", true},

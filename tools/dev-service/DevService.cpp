@@ -1,6 +1,9 @@
 #include "DevService.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QCryptographicHash>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUuid>
@@ -138,6 +141,18 @@ DevService::DevService(DevServiceOptions options, QObject *parent)
     server_.setFallback([this](const RecordedRequest &request) { return handle(request); });
     // A long-running service must not keep every request the way a test's server does.
     connect(&server_, &test::FakeHttpServer::requestReceived, this, [this] { server_.clearRequests(); });
+    if (options_.stateFile.isEmpty()) {
+        return;
+    }
+    QFile file(options_.stateFile);
+    if (!options_.fresh && file.exists()) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            throw StateFileError(
+                QStringLiteral("cannot read %1: %2").arg(options_.stateFile, file.errorString()).toStdString());
+        }
+        loadState(file.readAll());
+    }
+    saveState();
 }
 
 DevService::~DevService() = default;
@@ -175,7 +190,145 @@ FakeResponse DevService::handle(const RecordedRequest &request) {
         log_(QString::fromLatin1(request.method) + QLatin1Char(' ') + printable(request.path) + QLatin1Char(' ') +
              QString::number(response.status));
     }
+    if (!options_.stateFile.isEmpty()) {
+        try {
+            saveState();
+        } catch (const StateFileError &failure) {
+            // The reply stands; the next change tries again.
+            if (log_) {
+                log_(QString::fromStdString(failure.what()));
+            }
+        }
+    }
     return response;
+}
+
+Json DevService::stateJson() const {
+    Json keys = Json::array();
+    for (const ApiKey &key : keys_) {
+        Json entry{{"id", utf8(key.id)},
+                   {"key", utf8(key.key)},
+                   {"label", utf8(key.label)},
+                   {"created_at", iso(key.createdAt)},
+                   {"rejected", key.rejected}};
+        if (key.sourceType) {
+            entry["source_type"] = utf8(*key.sourceType);
+        }
+        if (key.revokedAt) {
+            entry["revoked_at"] = iso(*key.revokedAt);
+        }
+        if (key.lastSeenAt) {
+            entry["last_seen_at"] = iso(*key.lastSeenAt);
+        }
+        keys.push_back(entry);
+    }
+    Json refreshTokens = Json::object();
+    for (const auto &[token, clientID] : refreshTokens_) {
+        refreshTokens[utf8(token)] = utf8(clientID);
+    }
+    Json idTokens = Json::object();
+    for (const auto &[token, expiry] : idTokens_) {
+        idTokens[utf8(token)] = iso(expiry);
+    }
+    Json state{{"format", 1},
+               {"keys", keys},
+               {"refresh_tokens", refreshTokens},
+               {"id_tokens", idTokens},
+               {"ledger", ledger_.toJson()}};
+    if (quotaSnapshot_) {
+        state["quota_snapshot"] = *quotaSnapshot_;
+        state["quota_snapshot_at"] = iso(quotaSnapshotAt_);
+    }
+    if (codexQuotaSnapshot_) {
+        state["codex_quota_snapshot"] = *codexQuotaSnapshot_;
+    }
+    if (claudeLogin_) {
+        state["claude_login"] = *claudeLogin_;
+    }
+    return state;
+}
+
+void DevService::loadState(const QByteArray &bytes) {
+    const auto text = [](const Json &json, const char *key) {
+        return QString::fromStdString(json.at(key).get<std::string>());
+    };
+    const auto time = [](const std::string &value) {
+        const QDateTime parsed = QDateTime::fromString(QString::fromStdString(value), Qt::ISODateWithMs);
+        if (!parsed.isValid()) {
+            throw std::runtime_error("a time is not an ISO 8601 time");
+        }
+        return parsed;
+    };
+    try {
+        const Json state = Json::parse(bytes.constBegin(), bytes.constEnd());
+        if (!state.is_object() || state.value("format", Json()) != 1) {
+            throw std::runtime_error("not a state file of this service");
+        }
+        std::vector<ApiKey> keys;
+        for (const Json &entry : state.at("keys")) {
+            ApiKey key;
+            key.id = text(entry, "id");
+            key.key = text(entry, "key");
+            key.label = text(entry, "label");
+            key.createdAt = time(entry.at("created_at").get<std::string>());
+            key.rejected = entry.at("rejected").get<bool>();
+            if (entry.contains("source_type")) {
+                key.sourceType = text(entry, "source_type");
+            }
+            if (entry.contains("revoked_at")) {
+                key.revokedAt = time(entry.at("revoked_at").get<std::string>());
+            }
+            if (entry.contains("last_seen_at")) {
+                key.lastSeenAt = time(entry.at("last_seen_at").get<std::string>());
+            }
+            keys.push_back(std::move(key));
+        }
+        std::map<QString, QString> refreshTokens;
+        for (const auto &[token, clientID] : state.at("refresh_tokens").items()) {
+            refreshTokens[QString::fromStdString(token)] = QString::fromStdString(clientID.get<std::string>());
+        }
+        std::map<QString, QDateTime> idTokens;
+        for (const auto &[token, expiry] : state.at("id_tokens").items()) {
+            idTokens[QString::fromStdString(token)] = time(expiry.get<std::string>());
+        }
+        UsageLedger ledger = UsageLedger::fromJson(state.at("ledger"));
+        std::optional<Json> quotaSnapshot;
+        QDateTime quotaSnapshotAt;
+        if (state.contains("quota_snapshot")) {
+            quotaSnapshot = state.at("quota_snapshot");
+            quotaSnapshotAt = time(state.at("quota_snapshot_at").get<std::string>());
+        }
+        keys_ = std::move(keys);
+        refreshTokens_ = std::move(refreshTokens);
+        idTokens_ = std::move(idTokens);
+        ledger_ = std::move(ledger);
+        quotaSnapshot_ = std::move(quotaSnapshot);
+        quotaSnapshotAt_ = quotaSnapshotAt;
+        codexQuotaSnapshot_ = state.contains("codex_quota_snapshot")
+                                  ? std::optional<Json>(state.at("codex_quota_snapshot"))
+                                  : std::nullopt;
+        claudeLogin_ = state.contains("claude_login") ? std::optional<Json>(state.at("claude_login")) : std::nullopt;
+    } catch (const std::exception &failure) {
+        throw StateFileError(QStringLiteral("cannot read %1: %2")
+                                 .arg(options_.stateFile, QString::fromUtf8(failure.what()))
+                                 .toStdString());
+    }
+}
+
+void DevService::saveState() {
+    const QByteArray bytes = QByteArray::fromStdString(stateJson().dump(2)) + '\n';
+    if (bytes == savedState_) {
+        return;
+    }
+    platform::AtomicFile::Options options;
+    options.mode = 0600; // it holds keys and tokens
+    options.skipWhenEqual = true;
+    try {
+        platform::AtomicFile::write(options_.stateFile, bytes, options);
+    } catch (const platform::AtomicFile::Error &failure) {
+        throw StateFileError(failure.userText().toStdString());
+    }
+    savedState_ = bytes;
 }
 
 FakeResponse DevService::route(const RecordedRequest &request) {

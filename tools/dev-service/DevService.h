@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 namespace tarnwick::devservice {
@@ -24,13 +25,29 @@ struct DevServiceOptions {
     quint16 port = 8787;                                     // 0: any free port
     QString email = QStringLiteral("developer@example.com"); // the "email" claim of the id tokens
     bool rotateRefreshTokens = false; // a refresh answers a new refresh token and retires the old one
-    qint64 unreadNotifications = 2;   // until the app marks them all read
+    qint64 unreadNotifications = 2;   // until the app marks them all read (each start, not kept)
     qint64 requestLimit = 1000;       // the fixed plan's requests per five-hour window
+    // Where the service keeps what it was told between runs (empty: in memory only). It is read at the
+    // start and written (0600) after every request that changed it.
+    QString stateFile;
+    // Start empty even when the state file holds something; the file is replaced at once.
+    bool fresh = false;
+};
+
+// The state file could not be read (damaged, or not one of ours) or written; what() names the file and why.
+class StateFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // A local stand-in for the Tarnwick service, to try the app against: the sign-in page and token endpoint,
-// key minting, the usage, notification and ingest calls. Everything it is told lives in memory only; the
-// usage replies are added up from what the app uploaded (UsageLedger).
+// key minting, the usage, notification and ingest calls. The usage replies are added up from what the app
+// uploaded (UsageLedger).
+//
+// What it is told lives in memory, and with a state file (DevServiceOptions::stateFile) also on disk, so a
+// restarted service still knows the sign-ins (refresh and id tokens), the minted keys with their state and
+// everything uploaded: the app's stored key keeps working. Sign-in codes (minutes long) and the unread
+// count (an option of each start) are not kept.
 //
 // Every call but the sign-in, the key calls made with an id token and the control calls needs a minted key
 // in "x-api-key": an unknown or revoked key is answered 401, a key switched to rejection 403. The control
@@ -47,7 +64,9 @@ public:
     using Clock = std::function<QDateTime()>;
     using LogSink = std::function<void(const QString &line)>;
 
-    // Listens on 127.0.0.1 at the options' port; throws std::runtime_error when it cannot.
+    // Listens on 127.0.0.1 at the options' port; throws std::runtime_error when it cannot. With a state
+    // file: reads it (unless `fresh`) and writes the state back at once, 0600; throws StateFileError when
+    // the file cannot be read or written.
     explicit DevService(DevServiceOptions options, QObject *parent = nullptr);
     ~DevService() override;
 
@@ -95,6 +114,11 @@ private:
     nlohmann::json instanceJson(const ApiKey &key) const;
     QDateTime now() const;
 
+    nlohmann::json stateJson() const;
+    void loadState(const QByteArray &bytes);
+    // Writes the state file when the state changed since the last write; throws StateFileError.
+    void saveState();
+
     DevServiceOptions options_;
     test::FakeHttpServer server_;
     Clock clock_;
@@ -109,6 +133,7 @@ private:
     std::optional<nlohmann::json> codexQuotaSnapshot_;
     std::optional<nlohmann::json> claudeLogin_;
     qint64 unread_ = 0;
+    QByteArray savedState_; // what the state file holds
 };
 
 } // namespace tarnwick::devservice

@@ -272,4 +272,86 @@ bool UsageLedger::hasMetrics(const QString &keyId) const {
     return false;
 }
 
+namespace {
+
+Json tokensJson(const TokenCounts &tokens) {
+    return Json{{"input", tokens.input},
+                {"output", tokens.output},
+                {"cache_read", tokens.cacheRead},
+                {"cache_creation", tokens.cacheCreation}};
+}
+
+TokenCounts tokensFrom(const Json &json) {
+    return TokenCounts{json.at("input").get<qint64>(), json.at("output").get<qint64>(),
+                       json.at("cache_read").get<qint64>(), json.at("cache_creation").get<qint64>()};
+}
+
+QString textFrom(const Json &json, const char *key) {
+    return QString::fromStdString(json.at(key).get<std::string>());
+}
+
+QDate dayFrom(const Json &json) {
+    const QDate day = QDate::fromString(textFrom(json, "day"), Qt::ISODate);
+    if (!day.isValid()) {
+        throw std::runtime_error("a day is not a date");
+    }
+    return day;
+}
+
+} // namespace
+
+Json UsageLedger::toJson() const {
+    Json sessions = Json::array();
+    for (const auto &[id, session] : sessions_) {
+        sessions.push_back({{"session_id", id.toStdString()},
+                            {"key_id", session.keyId.toStdString()},
+                            {"day", session.day.toString(Qt::ISODate).toStdString()},
+                            {"tokens", tokensJson(session.tokens)},
+                            {"messages", session.messages},
+                            {"is_subagent", session.isSubagent}});
+    }
+    Json metrics = Json::array();
+    for (const auto &[key, day] : metrics_) {
+        Json names = Json::array();
+        for (const QString &session : day.sessions) {
+            names.push_back(session.toStdString());
+        }
+        metrics.push_back({{"key_id", key.first.toStdString()},
+                           {"day", key.second.toString(Qt::ISODate).toStdString()},
+                           {"tokens", tokensJson(day.tokens)},
+                           {"cost_usd", day.costUsd},
+                           {"lines_added", day.linesAdded},
+                           {"lines_removed", day.linesRemoved},
+                           {"points", day.points},
+                           {"sessions", names}});
+    }
+    return Json{{"sessions", sessions}, {"metrics", metrics}};
+}
+
+UsageLedger UsageLedger::fromJson(const Json &json) {
+    UsageLedger ledger;
+    for (const Json &item : json.at("sessions")) {
+        Session session;
+        session.keyId = textFrom(item, "key_id");
+        session.day = dayFrom(item);
+        session.tokens = tokensFrom(item.at("tokens"));
+        session.messages = item.at("messages").get<qint64>();
+        session.isSubagent = item.at("is_subagent").get<bool>();
+        ledger.sessions_[textFrom(item, "session_id")] = std::move(session);
+    }
+    for (const Json &item : json.at("metrics")) {
+        MetricDay day;
+        day.tokens = tokensFrom(item.at("tokens"));
+        day.costUsd = item.at("cost_usd").get<double>();
+        day.linesAdded = item.at("lines_added").get<qint64>();
+        day.linesRemoved = item.at("lines_removed").get<qint64>();
+        day.points = item.at("points").get<qint64>();
+        for (const Json &session : item.at("sessions")) {
+            day.sessions.insert(QString::fromStdString(session.get<std::string>()));
+        }
+        ledger.metrics_[{textFrom(item, "key_id"), dayFrom(item)}] = std::move(day);
+    }
+    return ledger;
+}
+
 } // namespace tarnwick::devservice

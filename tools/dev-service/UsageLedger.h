@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <nlohmann/json.hpp>
+
 #include <map>
 #include <optional>
 #include <set>
@@ -67,6 +69,11 @@ public:
     // Whether anything at all arrived with `keyId`, and whether metrics did.
     bool hasData(const QString &keyId) const;
     bool hasMetrics(const QString &keyId) const;
+
+    // Everything kept, as JSON for the service's state file, and back. fromJson() throws std::runtime_error
+    // (or a JSON exception) for a document toJson() did not write.
+    nlohmann::json toJson() const;
+    static UsageLedger fromJson(const nlohmann::json &json);
 
 private:
     struct Session {

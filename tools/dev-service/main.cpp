@@ -18,7 +18,8 @@ int main(int argc, char *argv[]) {
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("A local stand-in for the Tarnwick service, keeping everything in memory.\n"
+        QStringLiteral("A local stand-in for the Tarnwick service, keeping what it is told in memory, and with\n"
+                       "--state in that file too (0600), so that a restart keeps sign-ins, keys and uploads.\n"
                        "Control calls: POST /dev/keys/reject or /dev/keys/accept with the key in x-api-key,\n"
                        "POST /dev/keys/reject-all to answer 403 for every key minted so far."));
     parser.addHelpOption();
@@ -31,7 +32,12 @@ int main(int argc, char *argv[]) {
                                     QStringLiteral("count"), QStringLiteral("2"));
     const QCommandLineOption rotate(QStringLiteral("rotate-refresh-tokens"),
                                     QStringLiteral("Answer each refresh with a new refresh token, retiring the old."));
-    parser.addOptions({port, email, unread, rotate});
+    const QCommandLineOption state(QStringLiteral("state"),
+                                   QStringLiteral("Keep sign-ins, minted keys and uploads in this file between runs."),
+                                   QStringLiteral("file"));
+    const QCommandLineOption fresh(QStringLiteral("fresh"),
+                                   QStringLiteral("Start empty, replacing what the --state file holds."));
+    parser.addOptions({port, email, unread, rotate, state, fresh});
     parser.process(app);
 
     tarnwick::devservice::DevServiceOptions options;
@@ -49,10 +55,15 @@ int main(int argc, char *argv[]) {
     }
     options.email = parser.value(email);
     options.rotateRefreshTokens = parser.isSet(rotate);
+    options.stateFile = parser.value(state);
+    options.fresh = parser.isSet(fresh);
 
     std::unique_ptr<tarnwick::devservice::DevService> service;
     try {
         service = std::make_unique<tarnwick::devservice::DevService>(options);
+    } catch (const tarnwick::devservice::StateFileError &failure) {
+        std::fprintf(stderr, "tarnwick-dev-service: %s (--fresh starts empty)\n", failure.what());
+        return 1;
     } catch (const std::exception &) {
         std::fprintf(stderr, "tarnwick-dev-service: cannot listen on 127.0.0.1:%u (is the port in use?)\n", portNumber);
         return 1;
