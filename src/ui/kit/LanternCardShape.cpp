@@ -44,15 +44,15 @@ void CardFillShape::watch() {
     }
     watched_.clear();
     LanternCardShape *const card = cardAround(item_);
-    const bool cardChanged = card != card_;
+    const bool cardChanged = static_cast<QQuickItem *>(card) != card_.data();
     card_ = card;
     // A new parent anywhere up the chain may bring another card, or none.
     for (QQuickItem *link = item_; link != nullptr; link = link->parentItem()) {
         watched_.push_back(connect(link, &QQuickItem::parentChanged, this, &CardFillShape::watch));
-        if (link == card_) {
+        if (link == card) {
             watched_.push_back(connect(link, &QQuickItem::widthChanged, this, &CardFillShape::update));
             watched_.push_back(connect(link, &QQuickItem::heightChanged, this, &CardFillShape::update));
-            watched_.push_back(connect(card_, &LanternCardShape::radiusChanged, this, &CardFillShape::update));
+            watched_.push_back(connect(card, &LanternCardShape::radiusChanged, this, &CardFillShape::update));
             break;
         }
         watched_.push_back(connect(link, &QQuickItem::xChanged, this, &CardFillShape::update));
@@ -69,9 +69,10 @@ void CardFillShape::watch() {
 void CardFillShape::update() {
     QRectF rect;
     double radius = 0.0;
-    if (item_ && card_) {
-        rect = item_->mapRectFromItem(card_, QRectF(0, 0, card_->width(), card_->height()));
-        radius = card_->radius();
+    auto *const card = qobject_cast<LanternCardShape *>(card_.data());
+    if (item_ && card != nullptr) {
+        rect = item_->mapRectFromItem(card, QRectF(0, 0, card->width(), card->height()));
+        radius = card->radius();
     }
     if (rect == cardRect_ && qFuzzyCompare(radius + 1, radius_ + 1)) {
         return;

@@ -68,7 +68,9 @@ private:
     void update();
 
     QPointer<QQuickItem> item_;
-    QPointer<LanternCardShape> card_;
+    // Held as an item: while the card is being destroyed it is no longer a LanternCardShape, and its children
+    // hear of their new parent then.
+    QPointer<QQuickItem> card_;
     QRectF cardRect_;
     double radius_ = 0.0;
     std::vector<QMetaObject::Connection> watched_;
