@@ -2,6 +2,10 @@
 
 namespace tarnwick {
 
+LanternCardShape::~LanternCardShape() {
+    emit goingAway();
+}
+
 void LanternCardShape::setRadius(double radius) {
     if (qFuzzyCompare(radius_, radius)) {
         return;
@@ -14,9 +18,14 @@ CardFillShape::CardFillShape(QObject *parent)
     : QObject(parent) {}
 
 CardFillShape::~CardFillShape() {
+    unwatch();
+}
+
+void CardFillShape::unwatch() {
     for (const QMetaObject::Connection &connection : watched_) {
         disconnect(connection);
     }
+    watched_.clear();
 }
 
 void CardFillShape::setItem(QQuickItem *item) {
@@ -39,22 +48,28 @@ LanternCardShape *CardFillShape::cardAround(const QQuickItem *item) {
 }
 
 void CardFillShape::watch() {
-    for (const QMetaObject::Connection &connection : watched_) {
-        disconnect(connection);
-    }
-    watched_.clear();
+    unwatch();
     LanternCardShape *const card = cardAround(item_);
-    const bool cardChanged = static_cast<QQuickItem *>(card) != card_.data();
+    const bool cardChanged = card != card_;
     card_ = card;
-    // A new parent anywhere up the chain may bring another card, or none.
     for (QQuickItem *link = item_; link != nullptr; link = link->parentItem()) {
-        watched_.push_back(connect(link, &QQuickItem::parentChanged, this, &CardFillShape::watch));
         if (link == card) {
             watched_.push_back(connect(link, &QQuickItem::widthChanged, this, &CardFillShape::update));
             watched_.push_back(connect(link, &QQuickItem::heightChanged, this, &CardFillShape::update));
             watched_.push_back(connect(card, &LanternCardShape::radiusChanged, this, &CardFillShape::update));
+            // What is left of a card being destroyed is no card; the fill goes with it, or a new parent finds
+            // it another.
+            watched_.push_back(connect(card, &LanternCardShape::goingAway, this, [this] {
+                unwatch();
+                card_ = nullptr;
+                if (item_) {
+                    watched_.push_back(connect(item_, &QQuickItem::parentChanged, this, &CardFillShape::watch));
+                }
+            }));
             break;
         }
+        // A new parent anywhere below the card may bring another card, or none.
+        watched_.push_back(connect(link, &QQuickItem::parentChanged, this, &CardFillShape::watch));
         watched_.push_back(connect(link, &QQuickItem::xChanged, this, &CardFillShape::update));
         watched_.push_back(connect(link, &QQuickItem::yChanged, this, &CardFillShape::update));
         watched_.push_back(connect(link, &QQuickItem::scaleChanged, this, &CardFillShape::update));
@@ -69,10 +84,9 @@ void CardFillShape::watch() {
 void CardFillShape::update() {
     QRectF rect;
     double radius = 0.0;
-    auto *const card = qobject_cast<LanternCardShape *>(card_.data());
-    if (item_ && card != nullptr) {
-        rect = item_->mapRectFromItem(card, QRectF(0, 0, card->width(), card->height()));
-        radius = card->radius();
+    if (item_ && card_ != nullptr) {
+        rect = item_->mapRectFromItem(card_, QRectF(0, 0, card_->width(), card_->height()));
+        radius = card_->radius();
     }
     if (rect == cardRect_ && qFuzzyCompare(radius + 1, radius_ + 1)) {
         return;

@@ -19,12 +19,16 @@ class LanternCardShape : public QQuickItem {
 public:
     explicit LanternCardShape(QQuickItem *parent = nullptr)
         : QQuickItem(parent) {}
+    ~LanternCardShape() override;
 
     double radius() const { return radius_; }
     void setRadius(double radius);
 
 signals:
     void radiusChanged();
+    // The card is being destroyed: emitted first, while it is still a whole card (its children hear of their
+    // new parents only later, once it is a plain item).
+    void goingAway();
 
 private:
     double radius_ = 14.0;
@@ -65,12 +69,12 @@ signals:
 private:
     // Finds the card again and watches the item and every item up to it.
     void watch();
+    void unwatch();
     void update();
 
     QPointer<QQuickItem> item_;
-    // Held as an item: while the card is being destroyed it is no longer a LanternCardShape, and its children
-    // hear of their new parent then.
-    QPointer<QQuickItem> card_;
+    // Dropped when the card goes away, before it stops being a card.
+    LanternCardShape *card_ = nullptr;
     QRectF cardRect_;
     double radius_ = 0.0;
     std::vector<QMetaObject::Connection> watched_;

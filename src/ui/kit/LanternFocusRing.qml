@@ -16,11 +16,13 @@ Item {
     property real radius: 0
     /// How far inside the parent's edge the ring lies.
     property real inset: 0
+    /// Whether the ring shows: while the target has the keyboard focus.
+    property bool shown: target !== null && target.activeFocus
 
     objectName: "lanternFocusRing"
     anchors.fill: parent
     anchors.margins: inset
-    visible: target !== null && target.activeFocus
+    visible: shown
     Accessible.ignored: true
 
     Rectangle {

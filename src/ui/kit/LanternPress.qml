@@ -26,6 +26,9 @@ Item {
     property QtObject hitShape: null
     /// The corner radius of the focus ring: the control's own shape.
     property real focusRadius: 0
+    /// How far inside the edge the focus ring lies; negative puts it around a control with no shape of its
+    /// own, such as a link.
+    property real focusInset: 0
     /// The content, declared as the only child. It is laid over the whole press.
     default property Item contentItem: null
 
@@ -91,5 +94,6 @@ Item {
     LanternFocusRing {
         target: press
         radius: press.focusRadius
+        inset: press.focusInset
     }
 }

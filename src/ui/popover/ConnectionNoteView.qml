@@ -52,6 +52,7 @@ Rectangle {
             Layout.alignment: Qt.AlignTop
             depth: 1
             focusRadius: 4
+            focusInset: -3
             Accessible.name: note.actionTitle
             onClicked: note.activated()
 

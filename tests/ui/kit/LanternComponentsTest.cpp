@@ -101,6 +101,8 @@ const ComponentCase components[] = {
     {"InlineLoader", "LanternLoader { label: \"Reading your sessions\" }", {}},
     {"PageLoader", "LanternLoader { style: LanternLoader.Page; label: \"Fetching\" }", {400, 300}},
     {"Skeleton", "LanternSkeleton { width: 120; height: 10 }", {}},
+    {"CardFill", "CardBackground { radius: 14; CardFill { width: 120; height: 30; color: Palette.accentTint } }", {}},
+    {"FocusRing", "Item { implicitWidth: 60; implicitHeight: 30; LanternFocusRing { shown: true; radius: 15 } }", {}},
 };
 
 class LanternComponentLoads : public ::testing::TestWithParam<std::tuple<ComponentCase, bool>> {};
