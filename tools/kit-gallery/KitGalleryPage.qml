@@ -254,6 +254,71 @@ Rectangle {
 
         LanternSectionHeader {
             Layout.fillWidth: true
+            title: "Card background and focus"
+        }
+
+        RowLayout {
+            spacing: 28
+
+            ColumnLayout {
+                spacing: 8
+                Layout.alignment: Qt.AlignTop
+
+                // Rows that fill up to the card's edges stay inside its rounded corners.
+                CardBackground {
+                    radius: 14
+
+                    Column {
+                        width: 300
+
+                        CardFill {
+                            width: 300
+                            height: 40
+                            color: Palette.accentTint
+                        }
+                        Item {
+                            width: 300
+                            height: 40
+                        }
+                        CardFill {
+                            width: 300
+                            height: 40
+                            color: Palette.rowHover
+                        }
+                    }
+                }
+                Caption {
+                    text: "Card background: a tinted first row and a hovered last row"
+                }
+            }
+
+            ColumnLayout {
+                spacing: 8
+                Layout.alignment: Qt.AlignTop
+
+                // The ring as keyboard focus shows it.
+                Item {
+                    implicitWidth: focusedButton.implicitWidth
+                    implicitHeight: focusedButton.implicitHeight
+
+                    LanternButton {
+                        id: focusedButton
+                        title: "Focused"
+                        primary: true
+                    }
+                    LanternFocusRing {
+                        shown: true
+                        radius: height / 2
+                    }
+                }
+                Caption {
+                    text: "The focus ring, on every control"
+                }
+            }
+        }
+
+        LanternSectionHeader {
+            Layout.fillWidth: true
             title: "Waiting"
         }
 

@@ -23,6 +23,7 @@ LanternPress {
     readonly property color textColor: primary ? LanternPalette.buttonText : LanternPalette.ink
 
     depth: 0.97
+    focusRadius: height / 2
     hitShape: LanternHitShape {
         width: button.width
         height: button.height

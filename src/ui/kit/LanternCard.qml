@@ -53,6 +53,7 @@ Item {
         objectName: "lanternCardPress"
         anchors.fill: parent
         depth: 0.985
+        focusRadius: card.radius
         action: card.open
         onClicked: card.clicked()
         hitShape: LanternHitShape {

@@ -12,7 +12,8 @@ import QtQuick
 //         RowLayout { ... }               // the content: fills the press, which takes its implicit size
 //     }
 //
-// It is also a plain accessible button: Space or Return activates it when it has the focus.
+// It is also a plain accessible button: Tab reaches it, Space or Return activates it when it has the focus,
+// and the kit's focus ring shows around it then, with the corners of `focusRadius`.
 Item {
     id: press
 
@@ -23,6 +24,11 @@ Item {
     /// The shape that takes the pointer (a LanternHitShape, or any object with contains(point)); null
     /// means the whole rectangle.
     property QtObject hitShape: null
+    /// The corner radius of the focus ring: the control's own shape.
+    property real focusRadius: 0
+    /// How far inside the edge the focus ring lies; negative puts it around a control with no shape of its
+    /// own, such as a link.
+    property real focusInset: 0
     /// The content, declared as the only child. It is laid over the whole press.
     default property Item contentItem: null
 
@@ -83,5 +89,11 @@ Item {
         hoverEnabled: true
         containmentMask: press.hitShape
         onClicked: press.activate()
+    }
+
+    LanternFocusRing {
+        target: press
+        radius: press.focusRadius
+        inset: press.focusInset
     }
 }

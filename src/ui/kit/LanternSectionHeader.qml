@@ -52,7 +52,12 @@ Item {
         opacity: linkArea.pressed ? 0.6 : 1.0
         Accessible.role: Accessible.Link
         Accessible.name: text
+        Accessible.focusable: header.showsLink
         Accessible.onPressAction: header.open()
+        activeFocusOnTab: header.showsLink
+        Keys.onSpacePressed: header.open()
+        Keys.onReturnPressed: header.open()
+        Keys.onEnterPressed: header.open()
 
         MouseArea {
             id: linkArea
@@ -60,6 +65,13 @@ Item {
             enabled: header.showsLink
             cursorShape: Qt.PointingHandCursor
             onClicked: header.open()
+        }
+
+        // Around the link's text rather than on it.
+        LanternFocusRing {
+            target: linkLabel
+            inset: -3
+            radius: 4
         }
     }
 }

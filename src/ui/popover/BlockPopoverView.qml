@@ -47,6 +47,7 @@ Rectangle {
         depth: 0.97
         implicitHeight: 44
         implicitWidth: naturalWidth
+        focusRadius: height / 2
         hitShape: LanternHitShape {
             width: pill.width
             height: pill.height

@@ -51,6 +51,8 @@ Rectangle {
             visible: note.actionTitle.length > 0
             Layout.alignment: Qt.AlignTop
             depth: 1
+            focusRadius: 4
+            focusInset: -3
             Accessible.name: note.actionTitle
             onClicked: note.activated()
 

@@ -4,18 +4,21 @@ import QtQuick
 // The header's round refresh button: a circular arrow that makes one full turn per press (ease-in-out,
 // 0.6 s; a press during a spin adds a turn), drawn in the ink colour on the hover fill while hovered.
 //
-//     HeaderRefreshButton { onRefresh: model.refresh() }
+//     HeaderRefreshButton { title: model.refreshTitle; helpText: model.refreshHelp; onRefresh: model.refresh() }
 LanternPress {
     id: button
 
     /// Full turns made so far; only grows, so the arrow always rests as it started.
     property real turns: 0
-    readonly property string helpText: "Refresh (Ctrl+R)"
+    /// The button's name and its tooltip.
+    property string title
+    property string helpText
     readonly property bool hovering: hovered
 
     signal refresh()
 
     depth: 0.9
+    focusRadius: height / 2
     implicitWidth: 22
     implicitHeight: 22
     hitShape: LanternHitShape {
@@ -27,7 +30,7 @@ LanternPress {
         button.turns += 1;
         button.refresh();
     }
-    Accessible.name: "Refresh"
+    Accessible.name: title
     // A press item takes one content item; the tip is held as a value, parented to the item.
     readonly property LanternToolTip toolTip: LanternToolTip {
         parent: button

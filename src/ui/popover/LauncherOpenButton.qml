@@ -4,14 +4,19 @@ import QtQuick
 // The wide "Open Tarnwick" capsule of the footer, with its shortcut beside the title; it takes the width
 // it is given and is 36 high.
 //
-//     LauncherOpenButton { Layout.fillWidth: true; onClicked: model.send("openApp") }
+//     LauncherOpenButton { Layout.fillWidth: true; title: model.openTitle; shortcut: model.openShortcut
+//                          helpText: model.openHelp; onClicked: model.send("openApp") }
 LanternPress {
     id: button
 
-    readonly property string helpText: "Open the Tarnwick window (Ctrl+O)"
+    /// The title, the shortcut shown beside it and the tooltip.
+    property string title
+    property string shortcut
+    property string helpText
     readonly property bool hovering: hovered
 
     depth: 0.97
+    focusRadius: height / 2
     implicitHeight: 36
     implicitWidth: label.implicitWidth + 32
     hitShape: LanternHitShape {
@@ -19,7 +24,7 @@ LanternPress {
         height: button.height
         radius: button.height / 2
     }
-    Accessible.name: "Open Tarnwick"
+    Accessible.name: title
     // A press item takes one content item; the tip is held as a value, parented to the item.
     readonly property LanternToolTip toolTip: LanternToolTip {
         parent: button
@@ -45,7 +50,7 @@ LanternPress {
             Text {
                 objectName: "openTitle"
                 anchors.verticalCenter: parent.verticalCenter
-                text: "Open Tarnwick"
+                text: button.title
                 textFormat: Text.PlainText
                 font: BrandFonts.sans(13.5, Font.Bold)
                 color: LanternPalette.buttonText
@@ -54,7 +59,7 @@ LanternPress {
             Text {
                 objectName: "openShortcut"
                 anchors.verticalCenter: parent.verticalCenter
-                text: "Ctrl+O"
+                text: button.shortcut
                 textFormat: Text.PlainText
                 font: BrandFonts.mono(12, Font.Normal)
                 color: LanternPalette.buttonText

@@ -141,4 +141,11 @@ Item {
             text: row.tooltip
         }
     }
+
+    // Inset, so that on a card's first or last row the ring stays inside the card's rounded corners.
+    LanternFocusRing {
+        target: row
+        inset: 2
+        radius: 8
+    }
 }

@@ -6,7 +6,8 @@ import QtQuick.Layouts
 // The Code page's usage card: one warning row per window on course to hit its cap, then a card with the
 // seven-day chart, the quota columns and the extra-usage block. Every text and rule comes from `model`; the
 // card only lays them out. A click anywhere on the card emits open() when `openable`, which also gives the
-// card its hover border and its hint. Pointing at the chart's bars shows that day in the summary.
+// card its hover border and its hint; Tab then reaches the card, and Space or Return opens it as a click does.
+// Pointing at the chart's bars shows that day in the summary.
 //
 //     LauncherUsageCard { model: popoverModel.usageCard; openable: true; onOpen: controller.handleAction("dashboard", {}) }
 Item {
@@ -170,13 +171,21 @@ Item {
             implicitHeight: content.implicitHeight + 2 * 14
             visible: card.model !== null
 
-            Accessible.role: card.openable ? Accessible.Button : Accessible.Grouping
-            Accessible.description: card.accessibleHint
-            Accessible.onPressAction: {
+            function activate() {
                 if (card.openable) {
                     card.open();
                 }
             }
+
+            activeFocusOnTab: card.openable
+            Accessible.role: card.openable ? Accessible.Button : Accessible.Grouping
+            Accessible.name: card.model ? card.model.accessibleName : ""
+            Accessible.description: card.accessibleHint
+            Accessible.focusable: card.openable
+            Accessible.onPressAction: body.activate()
+            Keys.onSpacePressed: body.activate()
+            Keys.onReturnPressed: body.activate()
+            Keys.onEnterPressed: body.activate()
 
             CardBackground {
                 anchors.fill: parent
@@ -216,7 +225,7 @@ Item {
                                 texts: card.model ? card.model.spendTexts : []
                                 // Tracked in by 0.48.
                                 font: {
-                                    const tracked = BrandFonts.sans(24, Font.Black);
+                                    const tracked = BrandFonts.sans(24, Font.ExtraBold);
                                     tracked.letterSpacing = -0.48;
                                     return tracked;
                                 }
@@ -397,8 +406,9 @@ Item {
                             Layout.fillWidth: true
 
                             CardText {
+                                objectName: "extraUsageTitle"
                                 Layout.alignment: Qt.AlignBaseline
-                                text: "Extra usage"
+                                text: card.model ? card.model.extraUsageTitle : ""
                                 font: BrandFonts.sans(12.5, Font.Normal)
                                 color: LanternPalette.secondaryText
                             }
@@ -444,11 +454,12 @@ Item {
 
             TapHandler {
                 objectName: "usageCardTap"
-                onTapped: {
-                    if (card.openable) {
-                        card.open();
-                    }
-                }
+                onTapped: body.activate()
+            }
+
+            LanternFocusRing {
+                target: body
+                radius: 14
             }
         }
     }

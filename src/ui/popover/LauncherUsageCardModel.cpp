@@ -305,7 +305,23 @@ QString LauncherUsageCardModel::chartTokens() const {
 }
 
 QString LauncherUsageCardModel::extraUsageAccessibleLabel() const {
-    return extraUsage_ ? QStringLiteral("Extra usage ") + extraUsage_->text : QString();
+    return extraUsage_ ? extraUsageTitle() + QStringLiteral(" ") + extraUsage_->text : QString();
+}
+
+QString LauncherUsageCardModel::accessibleName() const {
+    QStringList parts{QStringLiteral("Usage.")};
+    if (burn_) {
+        // The week as a whole, whichever bar the pointer is over.
+        parts << QStringLiteral("Last 7 days: ") + money(burn_->costUsd) + QStringLiteral(", ") +
+                     tokens(burn_->totalTokens) + QStringLiteral(".");
+    }
+    for (const Column &column : columns_) {
+        parts << column.accessibleLabel;
+    }
+    if (extraUsage_) {
+        parts << extraUsageAccessibleLabel() + QStringLiteral(".");
+    }
+    return parts.join(QLatin1Char(' '));
 }
 
 qint64 LauncherUsageCardModel::peakOf(const std::vector<qint64> &bars) {

@@ -53,10 +53,15 @@ class LauncherUsageCardModel : public QObject {
     Q_PROPERTY(double extraUsageFraction READ extraUsageFraction NOTIFY changed)
     Q_PROPERTY(bool extraUsageDanger READ extraUsageDanger NOTIFY changed)
     Q_PROPERTY(QString extraUsageAccessibleLabel READ extraUsageAccessibleLabel NOTIFY changed)
+    Q_PROPERTY(QString extraUsageTitle READ extraUsageTitle CONSTANT)
+    // The name the card is read out by: "Usage", then the week's spend and tokens, the quota columns and the
+    // extra usage, those shown.
+    Q_PROPERTY(QString accessibleName READ accessibleName NOTIFY changed)
 
 public:
     // The phrase of a window's reset ("resets in 3h 12m"), or none.
-    using ResetText = std::function<std::optional<QString>(const std::optional<QDateTime> &reset, const QDateTime &now)>;
+    using ResetText =
+        std::function<std::optional<QString>(const std::optional<QDateTime> &reset, const QDateTime &now)>;
 
     struct PaceRow {
         SessionPace::Limit limit = SessionPace::Limit::session;
@@ -68,11 +73,11 @@ public:
 
     struct Column {
         SessionPace::Limit limit = SessionPace::Limit::session;
-        QString title;       // "Session" or "Week"
-        double percent = 0;  // as given
-        QString percentText; // rounded, halves away from zero: "43%"
-        bool hot = false;    // 80 % or more, unrounded
-        double fraction = 0; // percent / 100, clamped when drawn
+        QString title;                        // "Session" or "Week"
+        double percent = 0;                   // as given
+        QString percentText;                  // rounded, halves away from zero: "43%"
+        bool hot = false;                     // 80 % or more, unrounded
+        double fraction = 0;                  // percent / 100, clamped when drawn
         std::optional<QString> resetSentence; // "Resets in 3h 12m."
         std::optional<QString> warningText;
         QString tooltip;         // the warning text and the reset sentence, those present
@@ -121,6 +126,8 @@ public:
     double extraUsageFraction() const { return extraUsage_ ? extraUsage_->fraction : 0.0; }
     bool extraUsageDanger() const { return extraUsage_ && extraUsage_->danger; }
     QString extraUsageAccessibleLabel() const;
+    static QString extraUsageTitle() { return QStringLiteral("Extra usage"); }
+    QString accessibleName() const;
 
     // The chart's scale: the largest bar, never below 1.
     static qint64 peakOf(const std::vector<qint64> &bars);

@@ -1,10 +1,12 @@
 import Tarnwick.Kit
 import QtQuick
 
-// Stands in for the usage card until the first poll has answered: the waiting dots and "Reading your usage" on
-// a card, the full width given, at least 92 high.
+// Stands in for the usage card until the first poll has answered: the waiting dots and `text` ("Reading your
+// usage", from the popover's model) on a card, the full width given, at least 92 high.
 CardBackground {
     id: waiting
+
+    property string text
 
     radius: 14
     implicitWidth: 316
@@ -18,7 +20,7 @@ CardBackground {
         anchors.leftMargin: 14
         anchors.rightMargin: 14
         anchors.verticalCenter: parent.verticalCenter
-        label: "Reading your usage"
+        label: waiting.text
         style: LanternLoader.Inline
         dots: 6
     }

@@ -512,6 +512,9 @@ QVariantList MenuPopoverModel::invites() const {
             {QStringLiteral("inviteId"), invite.inviteId},
             {QStringLiteral("senderName"), invite.senderName()},
             {QStringLiteral("help"), invite.bannerBody()},
+            {QStringLiteral("text"), inviteText(invite.senderName())},
+            {QStringLiteral("joinTitle"), inviteJoinTitle()},
+            {QStringLiteral("accessibleName"), inviteAccessibleName(invite.senderName())},
         });
     }
     return list;

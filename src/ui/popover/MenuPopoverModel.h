@@ -84,6 +84,22 @@ class MenuPopoverModel : public QObject {
     Q_PROPERTY(bool showsMessagesRow READ showsMessagesRow NOTIFY changed)
     Q_PROPERTY(QString messagesText READ messagesText NOTIFY changed)
     Q_PROPERTY(QVariantList moreMenuItems READ moreMenuItems CONSTANT)
+    // The fixed texts of the header, the Code page and the footer.
+    Q_PROPERTY(QString wordmark READ wordmark CONSTANT)
+    Q_PROPERTY(QString lastReadHelp READ lastReadHelp CONSTANT)
+    Q_PROPERTY(QString refreshTitle READ refreshTitle CONSTANT)
+    Q_PROPERTY(QString refreshHelp READ refreshHelp CONSTANT)
+    Q_PROPERTY(QString usageWaitingText READ usageWaitingText CONSTANT)
+    Q_PROPERTY(QString screensaverTitle READ screensaverTitle CONSTANT)
+    Q_PROPERTY(QString screensaverText READ screensaverText CONSTANT)
+    Q_PROPERTY(QString screensaverInstallTitle READ screensaverInstallTitle CONSTANT)
+    Q_PROPERTY(QString screensaverNotNowTitle READ screensaverNotNowTitle CONSTANT)
+    Q_PROPERTY(QString messagesActionTitle READ messagesActionTitle CONSTANT)
+    Q_PROPERTY(QString openTitle READ openTitle CONSTANT)
+    Q_PROPERTY(QString openShortcut READ openShortcut CONSTANT)
+    Q_PROPERTY(QString openHelp READ openHelp CONSTANT)
+    Q_PROPERTY(QString moreTitle READ moreTitle CONSTANT)
+    Q_PROPERTY(QString moreHelp READ moreHelp CONSTANT)
 
 public:
     using Kind = StatusBarController::PopoverAction::Kind;
@@ -260,6 +276,34 @@ public:
     QString messagesText() const { return state_.messagesText; }
     // The More menu for PopUpMenuArea: {title, action} per entry, a separator with both empty.
     static QVariantList moreMenuItems();
+
+    // The fixed texts the views show.
+    static QString wordmark() { return QStringLiteral("Tarnwick"); }
+    static QString lastReadHelp() { return QStringLiteral("When your usage was last read"); }
+    static QString refreshTitle() { return QStringLiteral("Refresh"); }
+    static QString refreshHelp() { return QStringLiteral("Refresh (Ctrl+R)"); }
+    static QString usageWaitingText() { return QStringLiteral("Reading your usage"); }
+    static QString screensaverTitle() { return QStringLiteral("Try the screensaver"); }
+    static QString screensaverText() {
+        return QStringLiteral("Your usage, live on screen while your computer is idle. Four styles to pick from.");
+    }
+    static QString screensaverInstallTitle() { return QStringLiteral("Install"); }
+    static QString screensaverNotNowTitle() { return QStringLiteral("Not now"); }
+    static QString messagesActionTitle() { return QStringLiteral("Read"); }
+    static QString openTitle() { return QStringLiteral("Open Tarnwick"); }
+    static QString openShortcut() { return QStringLiteral("Ctrl+O"); }
+    static QString openHelp() { return QStringLiteral("Open the Tarnwick window (Ctrl+O)"); }
+    static QString moreTitle() { return QStringLiteral("More"); }
+    static QString moreHelp() { return QStringLiteral("Settings, diagnostics, updates, sign out, quit"); }
+    // A town invite's sentence, "<name> wants to chat in town", the title of its action and the one name
+    // that speaks for the whole row.
+    static QString inviteText(const QString &senderName) {
+        return senderName + QStringLiteral(" wants to chat in town");
+    }
+    static QString inviteJoinTitle() { return QStringLiteral("Join"); }
+    static QString inviteAccessibleName(const QString &senderName) {
+        return inviteText(senderName) + QStringLiteral(". ") + inviteJoinTitle();
+    }
 
     // ---- What the view does ---------------------------------------------------------------------------------
 

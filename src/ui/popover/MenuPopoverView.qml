@@ -118,6 +118,10 @@ Rectangle {
             tag: popoverModel.headerTag
             offline: popoverModel.isOffline
             age: popoverModel.lastReadText
+            wordmark: popoverModel.wordmark
+            ageHelp: popoverModel.lastReadHelp
+            refreshTitle: popoverModel.refreshTitle
+            refreshHelp: popoverModel.refreshHelp
             onRefresh: popoverModel.refresh()
         }
 
@@ -169,7 +173,9 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.leftMargin: view.hPad
                     Layout.rightMargin: view.hPad
-                    senderName: modelData.senderName
+                    text: modelData.text
+                    joinTitle: modelData.joinTitle
+                    accessibleName: modelData.accessibleName
                     helpText: modelData.help
                     onClicked: popoverModel.joinInvite(modelData.inviteId)
                 }
@@ -212,6 +218,7 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.leftMargin: view.hPad
                 Layout.rightMargin: view.hPad
+                text: popoverModel.usageWaitingText
             }
 
             // The "Open" heading and the launcher card; shown once it has a row.
@@ -229,6 +236,10 @@ Rectangle {
                 Layout.leftMargin: view.hPad
                 Layout.rightMargin: view.hPad
                 errorText: popoverModel.screensaverInstallError
+                title: popoverModel.screensaverTitle
+                text: popoverModel.screensaverText
+                installTitle: popoverModel.screensaverInstallTitle
+                notNowTitle: popoverModel.screensaverNotNowTitle
                 onInstall: popoverModel.installScreensaver()
                 onDismiss: popoverModel.dismissScreensaverInvite()
             }
@@ -258,7 +269,7 @@ Rectangle {
                 visible: popoverModel.showsMessagesRow
                 Layout.fillWidth: true
                 text: popoverModel.messagesText
-                actionTitle: "Read"
+                actionTitle: popoverModel.messagesActionTitle
                 onClicked: popoverModel.send("openMessages")
             }
 
@@ -269,11 +280,16 @@ Rectangle {
                 LauncherOpenButton {
                     objectName: "openButton"
                     Layout.fillWidth: true
+                    title: popoverModel.openTitle
+                    shortcut: popoverModel.openShortcut
+                    helpText: popoverModel.openHelp
                     onClicked: popoverModel.send("openApp")
                 }
 
                 MoreMenuButton {
                     objectName: "moreButton"
+                    title: popoverModel.moreTitle
+                    helpText: popoverModel.moreHelp
                     items: popoverModel.moreMenuItems
                     onChosen: (action) => popoverModel.send(action)
                 }

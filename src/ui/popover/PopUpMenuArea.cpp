@@ -52,6 +52,10 @@ void PopUpMenuArea::mousePressEvent(QMouseEvent *event) {
         return;
     }
     event->accept();
+    popUp();
+}
+
+void PopUpMenuArea::popUp() {
     QQuickWindow *const shownIn = window();
     if (shownIn == nullptr) {
         return;

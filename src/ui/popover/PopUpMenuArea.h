@@ -48,6 +48,10 @@ public:
     // separator, a missing title is empty.
     std::vector<Item> menuItems() const;
 
+    // Opens the menu as a click on the area does (or closes it while it is open): from the keyboard or
+    // assistive technology.
+    Q_INVOKABLE void popUp();
+
     // Where the menu's top left corner goes, in global coordinates.
     QPointF menuPoint() const;
     // The wait for activation (its fallback time can be set).

@@ -14,6 +14,7 @@ LanternPress {
     property string actionTitle
 
     depth: 0.985
+    focusRadius: 10
     implicitHeight: card.implicitHeight
     Accessible.name: text + ", " + actionTitle
 

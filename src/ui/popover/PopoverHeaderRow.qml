@@ -6,6 +6,8 @@ import QtQuick.Layouts
 // the usage reading beside the refresh button.
 //
 //     PopoverHeaderRow { tag: model.headerTag; offline: model.isOffline; age: model.lastReadText
+//                        wordmark: model.wordmark; ageHelp: model.lastReadHelp
+//                        refreshTitle: model.refreshTitle; refreshHelp: model.refreshHelp
 //                        onRefresh: model.refresh() }
 RowLayout {
     id: row
@@ -16,6 +18,12 @@ RowLayout {
     property bool offline: false
     /// The age text; empty shows none.
     property string age
+    /// The fixed texts, from the popover's model: the wordmark, the age's tooltip and the refresh button's
+    /// name and tooltip.
+    property string wordmark
+    property string ageHelp
+    property string refreshTitle
+    property string refreshHelp
 
     signal refresh()
 
@@ -34,7 +42,7 @@ RowLayout {
 
     Text {
         objectName: "wordmark"
-        text: "Tarnwick"
+        text: row.wordmark
         textFormat: Text.PlainText
         font: row.tracked(BrandFonts.sans(15, Font.ExtraBold), -0.15)
         color: LanternPalette.ink
@@ -76,7 +84,7 @@ RowLayout {
             textFormat: Text.PlainText
             font: BrandFonts.sans(11.5, Font.Normal)
             color: LanternPalette.secondaryText
-            readonly property string helpText: "When your usage was last read"
+            readonly property string helpText: row.ageHelp
 
             HoverHandler {
                 id: ageHover
@@ -90,6 +98,8 @@ RowLayout {
 
         HeaderRefreshButton {
             objectName: "refreshButton"
+            title: row.refreshTitle
+            helpText: row.refreshHelp
             onRefresh: row.refresh()
         }
     }

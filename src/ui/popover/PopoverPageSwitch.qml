@@ -38,6 +38,7 @@ CardBackground {
                 Layout.preferredWidth: 1
                 Layout.preferredHeight: 26
                 depth: 1
+                focusRadius: 11
                 Accessible.name: modelData.accessibleName
                 Accessible.selected: selected
                 // A press item takes one content item; the tip is held as a value, parented to the item.

@@ -6,12 +6,19 @@ import QtQuick.Layouts
 // "Not now", and under the buttons the last install failure when there is one.
 //
 //     ScreensaverInviteCard { errorText: model.screensaverInstallError
+//                             title: model.screensaverTitle; text: model.screensaverText
+//                             installTitle: model.screensaverInstallTitle; notNowTitle: model.screensaverNotNowTitle
 //                             onInstall: model.installScreensaver(); onDismiss: model.dismissScreensaverInvite() }
 CardBackground {
     id: card
 
     /// The last install failure; empty shows none.
     property string errorText
+    /// The fixed texts, from the popover's model.
+    property string title
+    property string text
+    property string installTitle
+    property string notNowTitle
 
     signal install()
     signal dismiss()
@@ -32,7 +39,7 @@ CardBackground {
 
             Text {
                 objectName: "screensaverTitle"
-                text: "Try the screensaver"
+                text: card.title
                 textFormat: Text.PlainText
                 font: BrandFonts.sans(14, Font.Bold)
                 color: LanternPalette.ink
@@ -41,7 +48,7 @@ CardBackground {
             Text {
                 objectName: "screensaverText"
                 Layout.fillWidth: true
-                text: "Your usage, live on screen while your Mac is idle. Four styles to pick from."
+                text: card.text
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: BrandFonts.sans(12.5, Font.Normal)
@@ -56,9 +63,10 @@ CardBackground {
                 id: installButton
                 objectName: "installButton"
                 depth: 0.97
+                focusRadius: height / 2
                 implicitWidth: installTitle.implicitWidth + 28
                 implicitHeight: 30
-                Accessible.name: "Install"
+                Accessible.name: card.installTitle
                 hitShape: LanternHitShape {
                     width: installButton.width
                     height: installButton.height
@@ -73,7 +81,7 @@ CardBackground {
                     Text {
                         id: installTitle
                         anchors.centerIn: parent
-                        text: "Install"
+                        text: card.installTitle
                         textFormat: Text.PlainText
                         font: BrandFonts.sans(13, Font.DemiBold)
                         color: LanternPalette.buttonText
@@ -85,9 +93,10 @@ CardBackground {
                 id: notNowButton
                 objectName: "notNowButton"
                 depth: 1
+                focusRadius: height / 2
                 implicitWidth: notNowTitle.implicitWidth + 20
                 implicitHeight: 30
-                Accessible.name: "Not now"
+                Accessible.name: card.notNowTitle
                 hitShape: LanternHitShape {
                     width: notNowButton.width
                     height: notNowButton.height
@@ -99,7 +108,7 @@ CardBackground {
                     Text {
                         id: notNowTitle
                         anchors.centerIn: parent
-                        text: "Not now"
+                        text: card.notNowTitle
                         textFormat: Text.PlainText
                         font: BrandFonts.sans(13, Font.Medium)
                         color: LanternPalette.secondaryText

@@ -5,17 +5,23 @@ import QtQuick.Layouts
 // One town invite: two speech bubbles, "<name> wants to chat in town · Join", on a small card; a click joins.
 // The name comes from another user and is shown as plain text, on at most two lines.
 //
-//     TownInviteRow { senderName: invite.senderName; helpText: invite.help; onClicked: ... }
+//     TownInviteRow { text: invite.text; joinTitle: invite.joinTitle; accessibleName: invite.accessibleName
+//                     helpText: invite.help; onClicked: ... }
 LanternPress {
     id: invite
 
-    property string senderName
+    /// The sentence ("<name> wants to chat in town": the name is another user's, shown as plain text), the
+    /// action's title and the name the row is read out by; from the popover's model.
+    property string text
+    property string joinTitle
+    property string accessibleName
     /// The tooltip: the invite as one sentence, with the place when there is one.
     property string helpText
 
     depth: 0.985
+    focusRadius: 12
     implicitHeight: card.implicitHeight
-    Accessible.name: senderName + " wants to chat in town. Join"
+    Accessible.name: accessibleName
     // A press item takes one content item; the tip is held as a value, parented to the item.
     readonly property LanternToolTip toolTip: LanternToolTip {
         parent: invite
@@ -49,7 +55,7 @@ LanternPress {
                 objectName: "inviteText"
                 Layout.fillWidth: true
                 Layout.maximumWidth: Math.ceil(implicitWidth)
-                text: invite.senderName + " wants to chat in town"
+                text: invite.text
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
@@ -72,7 +78,7 @@ LanternPress {
 
                 Text {
                     objectName: "inviteJoin"
-                    text: "Join"
+                    text: invite.joinTitle
                     textFormat: Text.PlainText
                     font: BrandFonts.sans(13, Font.Bold)
                     color: Palette.accentText

@@ -141,6 +141,57 @@ TEST_P(KitQmlTest, CardBackgroundFillsBordersAndFollowsTheAppearance) {
     }
 }
 
+// Opaque fills reaching the card's edges: a first and a last row, and a middle one that a growing spacer
+// above pushes down, so that the fill must follow a layout move. A fill outside any card is a plain rectangle.
+TEST_P(KitQmlTest, EdgeFillsStayInsideTheCardsRoundedCorners) {
+    QObject *backdrop = qml.createFromText(R"(
+        import Tarnwick.Kit
+        import QtQuick
+        Rectangle {
+            color: "#ff00ff"
+            property alias spacer: spacer
+            CardBackground {
+                radius: 14
+                Column {
+                    CardFill { width: 120; height: 30; color: "#00ff00" }
+                    Item { id: spacer; width: 120; height: 0 }
+                    CardFill { width: 120; height: 20; color: "#0000ff" }
+                    Item { width: 120; height: 30 }
+                    CardFill { width: 120; height: 30; color: "#00ff00" }
+                }
+            }
+            CardFill { x: 130; width: 30; height: 30; color: "#00ff00" }
+        }
+    )");
+    ASSERT_NE(backdrop, nullptr);
+    const QColor magenta(0xFF, 0x00, 0xFF);
+    const QColor green(0x00, 0xFF, 0x00);
+    const QColor blue(0x00, 0x00, 0xFF);
+    QImage picture = qml.render(backdrop, QSize(160, 110));
+    ASSERT_FALSE(picture.isNull());
+    // Outside the rounded corners the backdrop shows, not the rows' fill.
+    for (const QPoint corner : {QPoint(0, 0), QPoint(119, 0), QPoint(0, 109), QPoint(119, 109), QPoint(1, 1)}) {
+        EXPECT_EQ(picture.pixelColor(corner), magenta) << corner.x() << "," << corner.y();
+    }
+    // Inside, right up to the straight edges (the border is drawn over them), the fills show.
+    EXPECT_EQ(picture.pixelColor(60, 15), green);
+    EXPECT_EQ(picture.pixelColor(1, 15), green);
+    EXPECT_EQ(picture.pixelColor(60, 95), green);
+    EXPECT_EQ(picture.pixelColor(6, 6), green) << "inside the arc";
+    EXPECT_EQ(picture.pixelColor(1, 31), blue) << "a middle row keeps its square ends";
+    EXPECT_EQ(picture.pixelColor(118, 49), blue);
+    EXPECT_EQ(picture.pixelColor(145, 1), green) << "no card, no rounding";
+    EXPECT_EQ(picture.pixelColor(130, 0), green);
+
+    // Pushed down by 10, the middle row still has square ends, now at its new place.
+    backdrop->property("spacer").value<QQuickItem *>()->setHeight(10);
+    picture = qml.render(backdrop, QSize(160, 120));
+    EXPECT_EQ(picture.pixelColor(1, 41), blue);
+    EXPECT_EQ(picture.pixelColor(118, 59), blue);
+    EXPECT_EQ(picture.pixelColor(0, 119), magenta);
+    EXPECT_EQ(picture.pixelColor(60, 105), green);
+}
+
 TEST_P(KitQmlTest, CardBorderLetsClicksThroughToTheContent) {
     QObject *card = qml.createFromText(R"(
         import QtQuick

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QColor>
 #include <QEasingCurve>
 #include <QFont>
@@ -100,6 +101,8 @@ const ComponentCase components[] = {
     {"InlineLoader", "LanternLoader { label: \"Reading your sessions\" }", {}},
     {"PageLoader", "LanternLoader { style: LanternLoader.Page; label: \"Fetching\" }", {400, 300}},
     {"Skeleton", "LanternSkeleton { width: 120; height: 10 }", {}},
+    {"CardFill", "CardBackground { radius: 14; CardFill { width: 120; height: 30; color: Palette.accentTint } }", {}},
+    {"FocusRing", "Item { implicitWidth: 60; implicitHeight: 30; LanternFocusRing { shown: true; radius: 15 } }", {}},
 };
 
 class LanternComponentLoads : public ::testing::TestWithParam<std::tuple<ComponentCase, bool>> {};
@@ -208,6 +211,70 @@ TEST(LanternPress, ClickRunsTheActionThenTheSignalAndKeysActivateIt) {
     press->forceActiveFocus();
     QTest::keyClick(press->window(), Qt::Key_Space);
     EXPECT_EQ(press->property("calls").toStringList().size(), 4);
+}
+
+// The kit's controls in one window: Tab reaches each in turn, it has a name, it draws the focus ring (which it
+// did not before) and Space or Return works it.
+TEST(LanternFocusRing, TabReachesEveryKitControlWhichShowsTheRingAndAnswersTheKeys) {
+    AppearanceScope appearance(false);
+    QmlTestEngine qml;
+    QQuickItem *root = show(qml, R"(
+        Column {
+            property var opened: []
+            spacing: 10
+            LanternButton {
+                objectName: "button"; title: "Start"; primary: true
+                onClicked: opened = opened.concat(["button"])
+            }
+            LanternCard {
+                width: 300; title: "Keep awake"; caption: "Stops the machine from sleeping."
+                onClicked: opened = opened.concat(["card"])
+            }
+            LanternSectionHeader {
+                width: 300; title: "Recent"; link: "See all"; open: function () { opened = opened.concat(["link"]) }
+            }
+        })",
+                            QSize(320, 300));
+    ASSERT_NE(root, nullptr);
+    QQuickWindow *window = root->window();
+    window->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window->isActive(); }, std::chrono::seconds(5)));
+    const QImage unfocused = window->grabWindow();
+    struct Stop {
+        const char *focused;
+        Qt::Key key;
+        const char *opened;
+    };
+    const Stop stops[] = {
+        {"button", Qt::Key_Space, "button"},
+        {"lanternCardPress", Qt::Key_Return, "card"},
+        {"lanternSectionHeaderLink", Qt::Key_Space, "link"},
+    };
+    QStringList opened;
+    for (const Stop &stop : stops) {
+        SCOPED_TRACE(stop.focused);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QQuickItem *focused = window->activeFocusItem();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->objectName(), QString::fromLatin1(stop.focused));
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(focused);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty());
+        QQuickItem *ring = part(focused, "lanternFocusRing");
+        ASSERT_NE(ring, nullptr);
+        EXPECT_TRUE(ring->isVisible());
+        // The ring's top edge, in the middle of the control: the accent, where nothing of it was before.
+        const QImage focusedPicture = window->grabWindow();
+        const QPoint top = ring->mapToScene(QPointF(ring->width() / 2, 0.5)).toPoint();
+        EXPECT_EQ(focusedPicture.pixelColor(top), Palette::accent.resolve(false));
+        EXPECT_NE(unfocused.pixelColor(top), Palette::accent.resolve(false));
+        QTest::keyClick(window, stop.key);
+        opened << QString::fromLatin1(stop.opened);
+        EXPECT_EQ(root->property("opened").toStringList(), opened);
+    }
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(window->activeFocusItem()->objectName(), QStringLiteral("button")) << "the order wraps";
+    EXPECT_FALSE(part(part(root, "lanternCardPress"), "lanternFocusRing")->isVisible()) << "only the focused one";
 }
 
 TEST(LanternButton, FillFollowsKindAndHover) {

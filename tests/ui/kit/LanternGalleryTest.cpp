@@ -78,9 +78,10 @@ TEST_P(KitGallery, ShowsEveryComponentAndDrawsThem) {
 
     QSet<QString> types;
     collectTypes(page, types);
-    for (const char *component : {"LanternScene", "LanternActions", "LanternButton", "LanternPress", "LanternCard",
-                                  "LanternPageTitle", "LanternGroupTitle", "LanternSectionHeader", "LanternTag",
-                                  "LanternDots", "LanternLoader", "LanternSkeleton"}) {
+    for (const char *component :
+         {"LanternScene", "LanternActions", "LanternButton", "LanternPress", "LanternCard", "LanternPageTitle",
+          "LanternGroupTitle", "LanternSectionHeader", "LanternTag", "LanternDots", "LanternLoader", "LanternSkeleton",
+          "CardBackground", "CardFill", "LanternFocusRing"}) {
         EXPECT_TRUE(types.contains(QString::fromLatin1(component))) << component << " is missing from the gallery";
     }
 }

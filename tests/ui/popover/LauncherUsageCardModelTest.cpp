@@ -127,6 +127,38 @@ TEST(LauncherUsageCardModel, SpokenLabelJoinsPercentResetSentenceAndWarning) {
     EXPECT_FALSE(model.columns()[0].resetSentence.has_value());
 }
 
+// The card is read out as one button: "Usage." and then what it shows, skipping absent parts; the week as a
+// whole even while the pointer is over one day.
+TEST(LauncherUsageCardModel, TheCardsNameSumsUpWhatItShows) {
+    Phrases phrases;
+    phrases.phrase = std::nullopt;
+    AnthropicQuotaState withExtra = quotaOf(42.5, 90);
+    withExtra.extraUsageEnabled = true;
+    withExtra.usedCredits = 12.5;
+    withExtra.monthlyLimit = 50;
+    const struct {
+        const char *name;
+        std::optional<AnthropicQuotaState> quota;
+        std::optional<SevenDayBurn> burn;
+        const char *expected;
+    } cases[] = {
+        {"nothing", std::nullopt, std::nullopt, "Usage."},
+        {"burn only", std::nullopt, burnOf({1000, 2000}), "Usage. Last 7 days: $1.50, 3K tokens."},
+        {"quota only", quotaOf(42.5), std::nullopt, "Usage. Session 43 percent used."},
+        {"all", withExtra, burnOf({1000, 2000}),
+         "Usage. Last 7 days: $1.50, 3K tokens. Session 43 percent used. Week 90 percent used. "
+         "Extra usage $12.50 / $50.00."},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        LauncherUsageCardModel model;
+        model.setInputs(test.quota, test.burn, now, phrases.function());
+        EXPECT_EQ(model.accessibleName(), QString::fromUtf8(test.expected));
+        model.hoverAt(0, 100);
+        EXPECT_EQ(model.accessibleName(), QString::fromUtf8(test.expected));
+    }
+}
+
 TEST(LauncherUsageCardModel, PaceRowsSessionFirstWithTheirTexts) {
     Phrases phrases;
     AnthropicQuotaState quota = quotaOf(60, 70);

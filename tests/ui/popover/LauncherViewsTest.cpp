@@ -8,11 +8,14 @@
 #include "ui/kit/Palette.h"
 #include "ui/popover/LauncherPalette.h"
 #include "ui/popover/LauncherUsageCardModel.h"
+#include "ui/popover/MenuPopoverModel.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QColor>
 #include <QDir>
+#include <QFont>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -246,6 +249,8 @@ TEST_P(LauncherAppearance, UsageCardDrawsItsFiguresAndKeepsAPicture) {
     EXPECT_EQ(part<QObject>(card, "chartTitle")->property("text").toString(), QStringLiteral("Last 7 days"));
     EXPECT_EQ(part<QObject>(card, "chartSpendText")->property("text").toString(), QStringLiteral("$34.85"));
     EXPECT_EQ(part<QObject>(card, "chartTokensText")->property("text").toString(), QStringLiteral("9.3M tokens"));
+    // The spend is the heavy weight, as every heavy text of the app.
+    EXPECT_EQ(part<QObject>(card, "chartSpendText")->property("font").value<QFont>().weight(), QFont::ExtraBold);
     EXPECT_EQ(colourOf(part<QObject>(card, "chartBar6")), Palette::accent.resolve(dark));
     EXPECT_EQ(colourOf(part<QObject>(card, "chartBar0")), LauncherPalette::chartBar.resolve(dark));
     EXPECT_EQ(colourOf(part<QObject>(card, "chartBar1")), LauncherPalette::barTrack.resolve(dark));
@@ -267,6 +272,28 @@ TEST_P(LauncherAppearance, UsageCardDrawsItsFiguresAndKeepsAPicture) {
     EXPECT_EQ(part<QObject>(card, "extraUsageAmounts")->property("text").toString(), QStringLiteral("$12.50 / $50.00"));
     EXPECT_EQ(colourOf(part<QObject>(card, "extraUsageBar"), "fill"), Palette::accent.resolve(dark));
     EXPECT_EQ(card->property("accessibleHint").toString(), QStringLiteral("Opens the Dashboard"));
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(body);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), model.accessibleName());
+    EXPECT_EQ(accessible->role(), QAccessible::Button);
+    EXPECT_EQ(part<QObject>(card, "extraUsageTitle")->property("text").toString(), QStringLiteral("Extra usage"));
+
+    // Tab reaches the card; the ring shows and Space or Return opens it.
+    QQuickWindow *window = card->window();
+    window->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window->isActive(); }, std::chrono::seconds(5)));
+    QSignalSpy opened(card, SIGNAL(open()));
+    QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_TRUE(body->hasActiveFocus());
+    QQuickItem *ring = part(body, "lanternFocusRing");
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->isVisible());
+    const QPoint top = ring->mapToScene(QPointF(ring->width() / 2, 0.5)).toPoint();
+    EXPECT_NE(picture.pixelColor(top), Palette::accent.resolve(dark));
+    EXPECT_EQ(window->grabWindow().pixelColor(top), Palette::accent.resolve(dark));
+    QTest::keyClick(window, Qt::Key_Space);
+    QTest::keyClick(window, Qt::Key_Enter);
+    EXPECT_EQ(opened.count(), 2);
 }
 
 TEST_P(LauncherAppearance, UsageCardChartHoverClickAndBorder) {
@@ -330,7 +357,8 @@ TEST_P(LauncherAppearance, WaitingCardReadsYourUsageAtLeast92High) {
     const bool dark = GetParam();
     AppearanceScope appearance(dark);
     QmlTestEngine qml;
-    auto *waiting = qobject_cast<QQuickItem *>(qml.create(waitingUrl));
+    auto *waiting = qobject_cast<QQuickItem *>(
+        qml.create(waitingUrl, {{QStringLiteral("text"), tarnwick::MenuPopoverModel::usageWaitingText()}}));
     ASSERT_NE(waiting, nullptr);
     EXPECT_GE(waiting->implicitHeight(), 92);
     const QImage picture = qml.render(waiting, sizeOf(waiting, 316));
@@ -369,6 +397,67 @@ TEST(LauncherRow, OneClickAnywhereInThePaddedRowOpensOnce) {
     }
     QTest::mouseClick(row->window(), Qt::LeftButton, {}, below(row));
     EXPECT_EQ(opened.count(), expected) << "outside the row";
+}
+
+// A card's first and last rows asking for attention: their tint is rounded with the card's corners, and the
+// backdrop shows beyond them.
+TEST_P(LauncherAppearance, HotFirstAndLastRowsStayInsideTheCardsCorners) {
+    const bool dark = GetParam();
+    AppearanceScope appearance(dark);
+    QmlTestEngine qml;
+    auto *backdrop = qobject_cast<QQuickItem *>(qml.createFromText(R"(
+        import Tarnwick.Kit
+        import Tarnwick.Popover
+        import QtQuick
+        Rectangle {
+            color: "#ff00ff"
+            CardBackground {
+                radius: 14
+                Column {
+                    width: 316
+                    LauncherRow { width: 316; glyph: "M3 3h10v10H3Z"; title: "Clean up"; fact: "4.2 GB"; hot: true }
+                    LauncherRow { width: 316; glyph: "M3 3h10v10H3Z"; title: "Awake"; fact: "Off" }
+                    LauncherRow { width: 316; glyph: "M3 3h10v10H3Z"; title: "Crew"; fact: "2"; hot: true }
+                }
+            }
+        })"));
+    ASSERT_NE(backdrop, nullptr);
+    const int height = static_cast<int>(std::ceil(backdrop->childItems().value(0)->implicitHeight()));
+    const QImage picture = qml.render(backdrop, QSize(316, height));
+    ASSERT_FALSE(picture.isNull());
+    const int bottom = picture.height() - 1;
+    for (const QPoint corner : {QPoint(0, 0), QPoint(315, 0), QPoint(0, bottom), QPoint(315, bottom)}) {
+        EXPECT_EQ(picture.pixelColor(corner), QColor(0xFF, 0x00, 0xFF)) << corner.x() << "," << corner.y();
+    }
+    EXPECT_EQ(picture.pixelColor(6, 6), Palette::accentTint.resolve(dark)) << "the tint inside the arc";
+    EXPECT_EQ(picture.pixelColor(309, bottom - 6), Palette::accentTint.resolve(dark));
+}
+
+TEST(LauncherRow, TabFocusShowsTheRingAndKeysOpen) {
+    AppearanceScope appearance(false);
+    QmlTestEngine qml;
+    auto *row = qobject_cast<QQuickItem *>(qml.create(rowUrl, {{QStringLiteral("glyph"), squareGlyph},
+                                                               {QStringLiteral("title"), QStringLiteral("Awake")},
+                                                               {QStringLiteral("fact"), QStringLiteral("Off")}}));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(showWithRoom(qml, row, 316));
+    QQuickWindow *window = row->window();
+    window->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window->isActive(); }, std::chrono::seconds(5)));
+    const QImage before = window->grabWindow();
+    QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_TRUE(row->hasActiveFocus());
+    QQuickItem *ring = part(row, "lanternFocusRing");
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->isVisible());
+    const QImage after = window->grabWindow();
+    const QPoint top = ring->mapToScene(QPointF(ring->width() / 2, 0.5)).toPoint();
+    EXPECT_EQ(after.pixelColor(top), Palette::accent.resolve(false));
+    EXPECT_NE(before.pixelColor(top), after.pixelColor(top));
+    QSignalSpy opened(row, SIGNAL(open()));
+    QTest::keyClick(window, Qt::Key_Space);
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(opened.count(), 2);
 }
 
 TEST(LauncherRow, TooltipAndSpokenTexts) {

@@ -125,6 +125,10 @@ TEST_F(MenuPopoverModelTest, AnInviteDisappearsAtTheTickAfterItsExpiry) {
     const QVariantMap row = model->invites().value(0).toMap();
     EXPECT_EQ(row.value(QStringLiteral("senderName")).toString(), QStringLiteral("A Tarnwick builder"));
     EXPECT_EQ(row.value(QStringLiteral("help")).toString(), QStringLiteral("A Tarnwick builder wants to chat."));
+    EXPECT_EQ(row.value(QStringLiteral("text")).toString(), QStringLiteral("A Tarnwick builder wants to chat in town"));
+    EXPECT_EQ(row.value(QStringLiteral("joinTitle")).toString(), QStringLiteral("Join"));
+    EXPECT_EQ(row.value(QStringLiteral("accessibleName")).toString(),
+              QStringLiteral("A Tarnwick builder wants to chat in town. Join"));
     model->joinInvite(QStringLiteral("b"));
     EXPECT_EQ(calls, QStringList{QStringLiteral("joinTown:b")});
 }
@@ -448,6 +452,33 @@ TEST(MenuPopoverModelStatic, MoreMenuEntriesAreTheControllersSix) {
         const QVariantMap item = items[i].toMap();
         EXPECT_EQ(item.value(QStringLiteral("title")).toString(), QString::fromUtf8(expected[i].first));
         EXPECT_EQ(item.value(QStringLiteral("action")).toString(), QString::fromUtf8(expected[i].second));
+    }
+}
+
+TEST(MenuPopoverModelStatic, FixedTextsOfTheViews) {
+    const std::pair<QString, const char *> texts[] = {
+        {MenuPopoverModel::wordmark(), "Tarnwick"},
+        {MenuPopoverModel::lastReadHelp(), "When your usage was last read"},
+        {MenuPopoverModel::refreshTitle(), "Refresh"},
+        {MenuPopoverModel::refreshHelp(), "Refresh (Ctrl+R)"},
+        {MenuPopoverModel::usageWaitingText(), "Reading your usage"},
+        {MenuPopoverModel::screensaverTitle(), "Try the screensaver"},
+        {MenuPopoverModel::screensaverText(),
+         "Your usage, live on screen while your computer is idle. Four styles to pick from."},
+        {MenuPopoverModel::screensaverInstallTitle(), "Install"},
+        {MenuPopoverModel::screensaverNotNowTitle(), "Not now"},
+        {MenuPopoverModel::messagesActionTitle(), "Read"},
+        {MenuPopoverModel::openTitle(), "Open Tarnwick"},
+        {MenuPopoverModel::openShortcut(), "Ctrl+O"},
+        {MenuPopoverModel::openHelp(), "Open the Tarnwick window (Ctrl+O)"},
+        {MenuPopoverModel::moreTitle(), "More"},
+        {MenuPopoverModel::moreHelp(), "Settings, diagnostics, updates, sign out, quit"},
+        {MenuPopoverModel::inviteText(QStringLiteral("Ada")), "Ada wants to chat in town"},
+        {MenuPopoverModel::inviteJoinTitle(), "Join"},
+        {MenuPopoverModel::inviteAccessibleName(QStringLiteral("Ada")), "Ada wants to chat in town. Join"},
+    };
+    for (const auto &[text, expected] : texts) {
+        EXPECT_EQ(text, QString::fromUtf8(expected));
     }
 }
 

@@ -11,15 +11,20 @@
 #include "ui/kit/LanternPalette.h"
 #include "ui/kit/Palette.h"
 #include "ui/popover/MenuPopoverModel.h"
+#include "ui/popover/PopUpMenuArea.h"
 
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QColor>
 #include <QDir>
+#include <QMenu>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
@@ -427,5 +432,104 @@ TEST_F(MenuPopoverShortcutTest, CtrlOCtrlDAndCtrlCommaCloseAndAct) {
         press(key);
         EXPECT_EQ(calls, QStringList{QString::fromLatin1(expected)});
         EXPECT_FALSE(bar->popoverShown());
+    }
+}
+
+// From the keyboard alone: Tab goes through every control of a busy popover in reading order and back to the
+// first; each has a name for assistive technology and draws the kit's focus ring, which changes the picture.
+TEST_F(MenuPopoverShortcutTest, TabReachesEveryControlInOrderEachNamedAndRinged) {
+    AppearanceScope appearance(false);
+    busyState();
+    ASSERT_NO_FATAL_FAILURE(openPopover());
+    QQuickWindow *window = bar->popoverWindow();
+    QStringList order;
+    for (int step = 0; step < 30; ++step) {
+        const QImage before = window->grabWindow();
+        QTest::keyClick(window, Qt::Key_Tab);
+        QQuickItem *focused = window->activeFocusItem();
+        ASSERT_NE(focused, nullptr);
+        if (!order.isEmpty() && focused->objectName() == order.first()) {
+            break;
+        }
+        order << focused->objectName();
+        SCOPED_TRACE(focused->objectName().toStdString());
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(focused);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty());
+        QQuickItem *ring = part(focused, "lanternFocusRing");
+        ASSERT_NE(ring, nullptr);
+        EXPECT_TRUE(ring->isVisible());
+        // Across the ring's top edge (its accent line and the card-coloured line inside it, which shows on an
+        // accent fill), the picture changes.
+        const QImage after = window->grabWindow();
+        bool changed = false;
+        for (double y : {0.5, 1.5, 2.5}) {
+            const QPoint point = ring->mapToScene(QPointF(ring->width() / 2, y)).toPoint();
+            changed = changed || before.pixelColor(point) != after.pixelColor(point);
+        }
+        EXPECT_TRUE(changed);
+    }
+    EXPECT_EQ(order,
+              (QStringList{QStringLiteral("refreshButton"), QStringLiteral("pageTab_claude"),
+                           QStringLiteral("pageTab_team"), QStringLiteral("noteButton"), QStringLiteral("townInvite_7"),
+                           QStringLiteral("usageCardBody"), QStringLiteral("bannerRow"), QStringLiteral("messagesRow"),
+                           QStringLiteral("openButton"), QStringLiteral("moreButton")}));
+}
+
+TEST_F(MenuPopoverShortcutTest, KeysWorkTheFocusedControls) {
+    busyState();
+    ASSERT_NO_FATAL_FAILURE(openPopover());
+    QQuickWindow *window = bar->popoverWindow();
+    QQuickItem *view = bar->popoverContent();
+    ASSERT_NE(view, nullptr);
+    // Return on the usage card asks for the Dashboard.
+    part(view, "usageCardBody")->forceActiveFocus();
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(calls, QStringList{QStringLiteral("show:dashboard")});
+    // Space on "More" opens its menu, as a click does.
+    if (!window->isActive()) {
+        ASSERT_NO_FATAL_FAILURE(openPopover());
+    }
+    auto *menuArea = part<PopUpMenuArea>(bar->popoverContent(), "moreMenuArea");
+    ASSERT_NE(menuArea, nullptr);
+    QSignalSpy opened(menuArea, &PopUpMenuArea::menuOpened);
+    part(bar->popoverContent(), "moreButton")->forceActiveFocus();
+    QTest::keyClick(bar->popoverWindow(), Qt::Key_Space);
+    EXPECT_EQ(opened.count(), 1);
+    if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+        menu->close();
+    }
+}
+
+TEST_F(MenuPopoverViewTest, FixedTextsComeFromTheModel) {
+    busyState();
+    QmlTestEngine qml;
+    QQuickItem *view = showView(qml);
+    ASSERT_NE(view, nullptr);
+    const std::pair<const char *, QString> texts[] = {
+        {"wordmark", MenuPopoverModel::wordmark()},
+        {"openTitle", MenuPopoverModel::openTitle()},
+        {"openShortcut", MenuPopoverModel::openShortcut()},
+        {"inviteText", MenuPopoverModel::inviteText(QStringLiteral("Grace Hopper"))},
+        {"inviteJoin", MenuPopoverModel::inviteJoinTitle()},
+    };
+    for (const auto &[name, text] : texts) {
+        QObject *shownText = part<QObject>(view, name);
+        ASSERT_NE(shownText, nullptr) << name;
+        EXPECT_EQ(shownText->property("text").toString(), text) << name;
+    }
+    EXPECT_EQ(part<QObject>(view, "openButton")->property("helpText").toString(), MenuPopoverModel::openHelp());
+    EXPECT_EQ(part<QObject>(part(view, "messagesRow"), "bannerActionTitle")->property("text").toString(),
+              MenuPopoverModel::messagesActionTitle());
+    const std::pair<const char *, QString> names[] = {
+        {"refreshButton", MenuPopoverModel::refreshTitle()},
+        {"openButton", MenuPopoverModel::openTitle()},
+        {"moreButton", MenuPopoverModel::moreTitle()},
+        {"townInvite_7", QStringLiteral("Grace Hopper wants to chat in town. Join")},
+    };
+    for (const auto &[name, text] : names) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(part(view, name));
+        ASSERT_NE(accessible, nullptr) << name;
+        EXPECT_EQ(accessible->text(QAccessible::Name), text) << name;
     }
 }
