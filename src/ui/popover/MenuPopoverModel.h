@@ -285,7 +285,7 @@ public:
     static QString usageWaitingText() { return QStringLiteral("Reading your usage"); }
     static QString screensaverTitle() { return QStringLiteral("Try the screensaver"); }
     static QString screensaverText() {
-        return QStringLiteral("Your usage, live on screen while your computer is idle. Four styles to pick from.");
+        return QStringLiteral("Your usage, live on screen while your Mac is idle. Four styles to pick from.");
     }
     static QString screensaverInstallTitle() { return QStringLiteral("Install"); }
     static QString screensaverNotNowTitle() { return QStringLiteral("Not now"); }
