@@ -21,7 +21,7 @@ build-release: deps
 
 # Starts the app; without TARNWICK_API_URL set, against the local service in tools/dev-service.
 run: build-dev
-	bash scripts/run.sh build/dev
+	bash scripts/run.sh build/dev $(RUN_ARGS)
 
 test: build-ci
 	ctest --preset ci
