@@ -663,6 +663,9 @@ TEST(AuthServiceEmail, TheClaimWhenReadableAndNothingOtherwise) {
         {idTokenWith(R"({"email":null})"), std::nullopt},
         {idTokenWith(R"({"email":["a@b.c"]})"), std::nullopt},
         {idTokenWith(R"({"mail":"a@b.c"})"), std::nullopt},
+        // One JSON value and nothing after it, a NUL byte included.
+        {idTokenWith(QByteArray(R"({"email":"a@b.c"})") + QByteArray("\0junk", 5)), std::nullopt},
+        {idTokenWith(R"({"email":"a@b.c"} {"email":"x@y.z"})"), std::nullopt},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(AuthService::email(c.token), c.expected) << c.token.toStdString();
@@ -698,18 +701,23 @@ protected:
     QList<std::chrono::milliseconds> waits;
     QList<qsizetype> callsBeforeWait;
 
+    // The pauses are only recorded, never waited out: no timer of the test runs against the minting, so
+    // the order of its calls is the only thing that decides what happens, however loaded the machine is.
     AuthService::Wait recordingWait() {
         return [this](std::chrono::milliseconds pause) -> QCoro::Task<void> {
             waits.append(pause);
             callsBeforeWait.append(server.requests().size());
-            return QCoro::sleepFor(std::chrono::milliseconds(1));
+            return noPause();
         };
     }
 
+    static QCoro::Task<void> noPause() { co_return; }
+
+    // The limit is only a bound for a hang: the minting itself never waits on the clock here.
     tarnwick::CreateAPIKeyResponse mint(std::optional<QString> sourceType = std::nullopt) {
         return runTask(AuthService::mintAPIKey(client, QStringLiteral("id-token-1"), QStringLiteral("Tarnwick Mac App"),
                                                std::move(sourceType), recordingWait()),
-                       20s);
+                       120s);
     }
 };
 
@@ -805,7 +813,8 @@ TEST_F(MintAPIKeyTest, TheRealPausesAreTimers) {
     answerKeyCreation(server, {userNotFound(), FakeResponse::json(201, createdKey)});
     const auto started = std::chrono::steady_clock::now();
     const tarnwick::CreateAPIKeyResponse key =
-        runTask(AuthService::mintAPIKey(client, QStringLiteral("id"), QStringLiteral("label"), std::nullopt), 20s);
+        runTask(AuthService::mintAPIKey(client, QStringLiteral("id"), QStringLiteral("label"), std::nullopt), 120s);
     EXPECT_EQ(key.id, QStringLiteral("key-1"));
+    // Only a lower bound, which a loaded machine can only make later: a coarse timer fires at most 5 % early.
     EXPECT_GE(std::chrono::steady_clock::now() - started, 900ms) << "the second call came after about a second";
 }

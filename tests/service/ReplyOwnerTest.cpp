@@ -74,6 +74,19 @@ TEST_F(ReplyOwnerTest, TheDeadlineEndsAReplyThatKeepsTricklingIn) {
         EXPECT_EQ(error.code(), QNetworkReply::TimeoutError);
         EXPECT_EQ(error.userText(), QStringLiteral("The request did not finish within 0.3 s."));
     }
+    // A failure answer is bounded the same way.
+    {
+        const ScopedQtMessageAllowance secondError(
+            QStringLiteral("^QNetworkReplyImplPrivate::error: Internal problem, this method must only be called once"));
+        FakeResponse failing = trickled(QByteArray(2000, 'x'), 20ms);
+        failing.status = 503;
+        try {
+            fetch(failing, {300ms});
+            ADD_FAILURE() << "the trickle was waited out";
+        } catch (const NetworkError &error) {
+            EXPECT_EQ(error.code(), QNetworkReply::TimeoutError);
+        }
+    }
     // A slow reply that ends within the deadline is an answer.
     EXPECT_EQ(fetch(trickled("{\"a\":1}", 5ms), {60s}).body, "{\"a\":1}");
 }
