@@ -25,8 +25,7 @@ class DebugLog;
 // fetchUsage() gives the decoded reply for a status from 200 to 299, and otherwise throws:
 // - NetworkError, unchanged and without a log line, when no whole answer came (no connection, a body cut short,
 //   the 10 s time-out of silence, the 10 s deadline of the whole exchange, cancellation, a redirect to another
-//   origin), or when the token would have changed the request (a control
-//   character in it) and nothing was sent;
+//   origin), or when the token would have changed the request (a control character in it) and nothing was sent;
 // - DecodingError, unchanged, for a 2xx body that is not a usage reply, after one "Anthropic API decode failed"
 //   line; and without a line for a body past ReplyOwner::defaultMaxBodyBytes (tooLarge, the transfer aborted);
 // - AnthropicAPIError::rateLimited for a 429 and AnthropicAPIError::httpError for any other status (0 for a

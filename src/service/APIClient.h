@@ -41,17 +41,17 @@ class Preferences;
 // and keep it as long as they need it. The client holds no state beyond its replaceable key: no cache, no
 // retries (the callers decide on those).
 //
-// Every request has a 60 s transfer time-out (silence) and a 60 s deadline (the whole exchange, however slowly
-// the bytes come), a reply body of at most ReplyOwner::defaultMaxBodyBytes, "Content-Type: application/json", the app's
-// "User-Agent" and then its authentication header, in that order:
+// Every request has a 60 s transfer time-out (silence), a 60 s deadline (the whole exchange, however slowly the
+// bytes come) and a reply body of at most ReplyOwner::defaultMaxBodyBytes. Its headers are "Content-Type:
+// application/json", the app's "User-Agent" and then its authentication header, in that order:
 // - client key: "x-api-key" with apiKey() when there is one, otherwise no key header at all;
 // - given key: "x-api-key" with the key the caller passes;
 // - bearer: "Authorization: Bearer " and the id token the caller passes.
 //
 // What a call throws:
 // - NetworkError, unchanged and without a log line, when no whole answer came (no connection, lost connection,
-//   a body cut short whatever the status, time-out, deadline, the client destroyed meanwhile), or when the request was
-//   refused before sending because an id, header value or method would have changed what it asks for;
+//   a body cut short whatever the status, time-out, deadline, the client destroyed meanwhile), or when the
+//   request was refused before sending because an id, header value or method would have changed what it asks for;
 // - APIError::httpError for an answer outside 200 to 299 (status 0 when the answer was not an HTTP answer),
 //   APIError::userNotFound for a 404 of key creation; CommunityAPIError from the community calls;
 // - DecodingError, unchanged, for a reply that is not the record it should be, or a body past the size limit

@@ -28,6 +28,9 @@ Json parse(const QByteArray &bytes) {
         // Only the offset: the parser's own message quotes the bytes it last read, and a reply's bytes may
         // be tokens.
         throw invalidAt(error.byte);
+    } catch (const Json::out_of_range &) {
+        // A number no double holds (1e400): well-formed, but no value the records could read.
+        throw DecodingError(Kind::numberOutOfRange, {});
     }
 }
 

@@ -73,6 +73,11 @@ TEST(WireJson, AnythingButOneWellFormedValueFailsAtItsByteWithoutQuotingTheInput
             }
         }
     }
+    // A number no double holds is well-formed but no value: a decoding error like the others, not the parser's
+    // own exception (which would quote it).
+    EXPECT_TRUE(failsWith([] { wire::parse(R"({"unread": 1e400})"); }, {Kind::numberOutOfRange, ""}));
+    EXPECT_TRUE(failsWith([] { wire::parse("[-1e999]"); }, {Kind::numberOutOfRange, ""}));
+
     // The same bytes without what follows the value are one value.
     EXPECT_EQ(wire::parse("{\"unread\":1}"), nlohmann::json::parse(R"({"unread":1})"));
     EXPECT_EQ(wire::parse(" {\"a\":\"x\\u0000y\"}\n"), nlohmann::json::parse(R"({"a":"x\u0000y"})"))
