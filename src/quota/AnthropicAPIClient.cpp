@@ -162,8 +162,8 @@ QCoro::Task<AnthropicUsageResponse> AnthropicAPIClient::fetchUsage(QString acces
     const QPointer<DebugLog> log(log_ ? log_.data() : &DebugLog::shared());
     const QString token = trimmedOfSpacesAndTabs(accessToken);
     const QNetworkRequest request = buildRequest(ServiceConfig::vendorBaseURL(), accessToken);
-    // The request's transfer time-out bounds this wait; nothing of the client is touched after it.
-    const ReplyOwner::Answer answer = co_await replies_.answer(session_->get(request));
+    // The transfer time-out and the deadline bound this wait; nothing of the client is touched after it.
+    const ReplyOwner::Answer answer = co_await replies_.answer(session_->get(request), {requestDeadline_});
 
     if (answer.http && answer.status >= 200 && answer.status <= 299) {
         try {

@@ -23,11 +23,11 @@ class DebugLog;
 // ServiceConfig::vendorBaseURL()) with the user's own Claude Code access token as bearer.
 //
 // fetchUsage() gives the decoded reply for a status from 200 to 299, and otherwise throws:
-// - NetworkError, unchanged and without a log line, when no answer came (no connection, the 10 s time-out,
-//   cancellation, a redirect to another origin), or when the token would have changed the request (a control
-//   character in it) and nothing was sent;
+// - NetworkError, unchanged and without a log line, when no whole answer came (no connection, a body cut short,
+//   the 10 s time-out of silence, the 10 s deadline of the whole exchange, cancellation, a redirect to another
+//   origin), or when the token would have changed the request (a control character in it) and nothing was sent;
 // - DecodingError, unchanged, for a 2xx body that is not a usage reply, after one "Anthropic API decode failed"
-//   line;
+//   line; and without a line for a body past ReplyOwner::defaultMaxBodyBytes (tooLarge, the transfer aborted);
 // - AnthropicAPIError::rateLimited for a 429 and AnthropicAPIError::httpError for any other status (0 for a
 //   reply that is not HTTP), after one "Anthropic API HTTP" line.
 // No log line holds the token.
@@ -39,6 +39,8 @@ class AnthropicAPIClient : public QObject {
 
 public:
     static constexpr std::chrono::milliseconds requestTimeout{std::chrono::seconds(10)};
+    // One refresh at a time: a reply trickling in must not hold up every later one.
+    static constexpr std::chrono::milliseconds defaultRequestDeadline{std::chrono::seconds(10)};
     // How much of a reply body a log line shows.
     static constexpr qsizetype bodyPreviewBytes = 300;
 
@@ -51,6 +53,10 @@ public:
     ~AnthropicAPIClient() override;
 
     QNetworkAccessManager *session() const { return session_; }
+    // The overall bound of each request (defaultRequestDeadline unless set); read as a request is sent.
+    std::chrono::milliseconds requestDeadline() const { return requestDeadline_; }
+    void setRequestDeadline(std::chrono::milliseconds deadline) { requestDeadline_ = deadline; }
+
     // Where the log lines go: DebugLog::shared() unless set. The log must outlive the client's calls.
     void setDebugLog(DebugLog &log);
 
@@ -69,6 +75,7 @@ public:
 private:
     QNetworkAccessManager *session_;
     QPointer<DebugLog> log_;
+    std::chrono::milliseconds requestDeadline_ = defaultRequestDeadline;
     ReplyOwner replies_; // last: destroyed first, it aborts the replies in flight
 };
 

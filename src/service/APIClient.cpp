@@ -176,7 +176,8 @@ QCoro::Task<QByteArray> APIClient::typed(Call call) {
         log->log(*call.beforeLine);
     }
     // Nothing of the client is touched after this wait: destroying it ends the wait.
-    const ReplyOwner::Answer answer = co_await replies_.answer(dispatch(session_, request, call.method, call.body));
+    const ReplyOwner::Answer answer =
+        co_await replies_.answer(dispatch(session_, request, call.method, call.body), {requestDeadline_});
     const int status = answer.http ? answer.status : 0;
     if (answer.http && status >= 200 && status <= 299) {
         if (call.successLine && log) {

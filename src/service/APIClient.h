@@ -41,19 +41,21 @@ class Preferences;
 // and keep it as long as they need it. The client holds no state beyond its replaceable key: no cache, no
 // retries (the callers decide on those).
 //
-// Every request has a 60 s transfer time-out, "Content-Type: application/json", the app's "User-Agent" and then
-// its authentication header, in that order:
+// Every request has a 60 s transfer time-out (silence), a 60 s deadline (the whole exchange, however slowly the
+// bytes come) and a reply body of at most ReplyOwner::defaultMaxBodyBytes. Its headers are "Content-Type:
+// application/json", the app's "User-Agent" and then its authentication header, in that order:
 // - client key: "x-api-key" with apiKey() when there is one, otherwise no key header at all;
 // - given key: "x-api-key" with the key the caller passes;
 // - bearer: "Authorization: Bearer " and the id token the caller passes.
 //
 // What a call throws:
-// - NetworkError, unchanged and without a log line, when no answer came (no connection, lost connection,
-//   time-out, the client destroyed meanwhile), or when the request was refused before sending because an id,
-//   header value or method would have changed what it asks for;
+// - NetworkError, unchanged and without a log line, when no whole answer came (no connection, lost connection,
+//   a body cut short whatever the status, time-out, deadline, the client destroyed meanwhile), or when the
+//   request was refused before sending because an id, header value or method would have changed what it asks for;
 // - APIError::httpError for an answer outside 200 to 299 (status 0 when the answer was not an HTTP answer),
 //   APIError::userNotFound for a 404 of key creation; CommunityAPIError from the community calls;
-// - DecodingError, unchanged, for a reply that is not the record it should be.
+// - DecodingError, unchanged, for a reply that is not the record it should be, or a body past the size limit
+//   (tooLarge, the transfer aborted then).
 //
 // Key ids, target ids, instance ids and submission ids are percent-encoded (encodePathComponent()) where they
 // enter a path or a query, so an id holding "/", "?" or "#" cannot change the request; an id that is empty,
@@ -66,6 +68,7 @@ class APIClient : public QObject {
 
 public:
     static constexpr std::chrono::milliseconds requestTimeout{std::chrono::seconds(60)};
+    static constexpr std::chrono::milliseconds defaultRequestDeadline{std::chrono::seconds(60)};
 
     // The value of the status call's "X-Tarnwick-Screensaver" header, or none to send no such header.
     using ScreensaverProbe = std::function<std::optional<QString>()>;
@@ -84,6 +87,10 @@ public:
     // The key of the client-key calls; read by each request as it is built.
     const std::optional<QString> &apiKey() const { return apiKey_; }
     void setApiKey(std::optional<QString> apiKey) { apiKey_ = std::move(apiKey); }
+
+    // The overall bound of each request (defaultRequestDeadline unless set); read as a request is sent.
+    std::chrono::milliseconds requestDeadline() const { return requestDeadline_; }
+    void setRequestDeadline(std::chrono::milliseconds deadline) { requestDeadline_ = deadline; }
 
     // Where the log lines go: DebugLog::shared() unless set. The log must outlive the client's calls.
     void setDebugLog(DebugLog &log);
@@ -179,6 +186,7 @@ private:
     QString ingestBaseURL_;
     QPointer<DebugLog> log_;
     ScreensaverProbe screensaverProbe_;
+    std::chrono::milliseconds requestDeadline_ = defaultRequestDeadline;
     ReplyOwner replies_; // last: destroyed first, it aborts the replies in flight
 };
 

@@ -4,10 +4,10 @@
 #include "service/APIError.h"
 #include "service/AuthError.h"
 #include "service/NetworkError.h"
+#include "service/ReplyOwner.h"
 #include "service/ServiceConfig.h"
 #include "service/WireJson.h"
 
-#include <QCoroNetworkReply>
 #include <QCoroTimer>
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>
@@ -143,14 +143,10 @@ QMap<QString, QString> fragmentItems(const QString &fragment) {
     return items;
 }
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
-
 // POSTs a token request. A 2xx HTTP answer gives its body; another answer gives AuthError(`failure`)
-// without its body being read; no HTTP answer gives the transport error.
+// without its body being read; no whole answer (a body cut short included) gives the transport error.
 QCoro::Task<QByteArray> postTokenRequest(QPointer<QNetworkAccessManager> network, QUrl endpoint, QByteArray body,
-                                         AuthError::Kind failure) {
+                                         AuthError::Kind failure, std::chrono::milliseconds deadline) {
     if (!network) {
         throw NetworkError(QNetworkReply::OperationCanceledError, QStringLiteral("The network session is gone."));
     }
@@ -160,29 +156,19 @@ QCoro::Task<QByteArray> postTokenRequest(QPointer<QNetworkAccessManager> network
     request.setTransferTimeout(static_cast<int>(AuthService::tokenRequestTimeout.count()));
     // A redirect is an answer outside 200 to 299, never followed.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network->post(request, body));
-    co_await qCoro(reply.get()).waitForFinished(AuthService::tokenRequestTimeout + std::chrono::seconds(5));
-    if (!reply->isFinished()) {
-        reply->abort();
-        throw NetworkError(QNetworkReply::TimeoutError, QStringLiteral("The token endpoint did not answer in time."));
-    }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        if (reply->error() != QNetworkReply::NoError) {
-            throw NetworkError::fromReply(*reply);
-        }
+    // Owned by this call, not by the service: a sign-in goes on when the service that started it is gone.
+    ReplyOwner replies;
+    const ReplyOwner::Answer answer = co_await replies.answer(network->post(request, body), {deadline});
+    if (!answer.http || answer.status < 200 || answer.status > 299) {
         throw AuthError(failure);
     }
-    const int code = status.toInt();
-    if (code < 200 || code > 299) {
-        throw AuthError(failure);
-    }
-    co_return reply->readAll();
+    co_return answer.body;
 }
 
 QCoro::Task<AuthService::TokenResponse> requestTokens(QPointer<QNetworkAccessManager> network, QUrl endpoint,
-                                                      QByteArray body, AuthError::Kind failure) {
-    const QByteArray reply = co_await postTokenRequest(network, endpoint, body, failure);
+                                                      QByteArray body, AuthError::Kind failure,
+                                                      std::chrono::milliseconds deadline) {
+    const QByteArray reply = co_await postTokenRequest(network, endpoint, body, failure, deadline);
     co_return AuthService::TokenResponse::decode(reply);
 }
 
@@ -193,6 +179,10 @@ void from_json(const nlohmann::json &json, AuthService::TokenResponse &response)
     response.idToken = wire::required(json, "id_token", wire::text);
     response.accessToken = wire::required(json, "access_token", wire::text);
     response.refreshToken = wire::optional(json, "refresh_token", wire::text);
+    // An empty token is no token: kept, it would replace the stored one that works.
+    if (response.refreshToken && response.refreshToken->isEmpty()) {
+        response.refreshToken.reset();
+    }
     response.expiresIn = wire::required(json, "expires_in", wire::integer);
     response.tokenType = wire::required(json, "token_type", wire::text);
 }
@@ -285,12 +275,12 @@ QCoro::Task<QUrl> AuthService::performWebAuth(QUrl url) {
 
 QCoro::Task<AuthService::TokenResponse> AuthService::exchangeCode(QString code, QString verifier) {
     return requestTokens(network_, endpoints_.tokenEndpoint, exchangeBody(endpoints_.clientID, code, verifier),
-                         AuthError::Kind::tokenExchangeFailed);
+                         AuthError::Kind::tokenExchangeFailed, tokenRequestDeadline_);
 }
 
 QCoro::Task<AuthService::TokenResponse> AuthService::refresh(QString refreshToken) {
     return requestTokens(network_, endpoints_.tokenEndpoint, refreshBody(endpoints_.clientID, refreshToken),
-                         AuthError::Kind::tokenRefreshFailed);
+                         AuthError::Kind::tokenRefreshFailed, tokenRequestDeadline_);
 }
 
 QByteArray AuthService::exchangeBody(const QString &clientID, const QString &code, const QString &verifier) {
@@ -314,6 +304,7 @@ QCoro::Task<AuthService::SignInResult> AuthService::signIn() {
     const QPointer<QNetworkAccessManager> network = network_;
     const QUrl tokenEndpoint = endpoints_.tokenEndpoint;
     const QString clientID = endpoints_.clientID;
+    const std::chrono::milliseconds deadline = tokenRequestDeadline_;
 
     const QUrl callback = co_await performWebAuth(loginURL(challenge, state));
     if (callback.isEmpty()) {
@@ -329,7 +320,7 @@ QCoro::Task<AuthService::SignInResult> AuthService::signIn() {
     }
     const TokenResponse reply =
         co_await requestTokens(network, tokenEndpoint, exchangeBody(clientID, result->asCode().code, verifier),
-                               AuthError::Kind::tokenExchangeFailed);
+                               AuthError::Kind::tokenExchangeFailed, deadline);
     if (!reply.refreshToken) {
         throw AuthError(AuthError::Kind::tokenExchangeFailed);
     }
@@ -351,8 +342,12 @@ std::optional<QString> AuthService::email(const QString &idToken) {
     if (!decoded) {
         return std::nullopt;
     }
-    const nlohmann::json claims = nlohmann::json::parse(decoded.decoded.constBegin(), decoded.decoded.constEnd(),
-                                                        nullptr, /*allow_exceptions=*/false);
+    nlohmann::json claims;
+    try {
+        claims = wire::parse(decoded.decoded);
+    } catch (const DecodingError &) {
+        return std::nullopt;
+    }
     if (!claims.is_object()) {
         return std::nullopt;
     }

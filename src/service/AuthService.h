@@ -37,7 +37,8 @@ public:
     struct TokenResponse {
         QString idToken;                     // "id_token"
         QString accessToken;                 // "access_token", not used
-        std::optional<QString> refreshToken; // "refresh_token": sent when the endpoint issues (or rotates) one
+        std::optional<QString> refreshToken; // "refresh_token": sent when the endpoint issues (or rotates) one;
+                                             // an empty one counts as none
         qint64 expiresIn = 0;                // "expires_in", not used
         QString tokenType;                   // "token_type", not used
 
@@ -64,7 +65,9 @@ public:
         static Endpoints fromServiceConfig();
     };
 
+    // The token requests end after 60 s of silence, and after 60 s in all however the bytes trickle in.
     static constexpr std::chrono::milliseconds tokenRequestTimeout{std::chrono::seconds(60)};
+    static constexpr std::chrono::milliseconds defaultTokenRequestDeadline{std::chrono::seconds(60)};
 
     // "tarnwick://auth/callback" and its scheme "tarnwick".
     static QString redirectURI();
@@ -77,8 +80,13 @@ public:
 
     const Endpoints &endpoints() const { return endpoints_; }
 
+    // The overall bound of a token request (defaultTokenRequestDeadline unless set); read as a request starts.
+    std::chrono::milliseconds tokenRequestDeadline() const { return tokenRequestDeadline_; }
+    void setTokenRequestDeadline(std::chrono::milliseconds deadline) { tokenRequestDeadline_ = deadline; }
+
     // Runs the web sign-in. Throws AuthError, the web session's own errors, NetworkError of the token
-    // request, or the DecodingError of its reply.
+    // request (also for a reply cut short, whatever its status), or the DecodingError of its reply (which
+    // names where it failed, never the reply's bytes).
     QCoro::Task<SignInResult> signIn();
     // A new id token (and perhaps a rotated refresh token) for `refreshToken`. Throws
     // AuthError (tokenRefreshFailed), NetworkError or DecodingError.
@@ -122,6 +130,7 @@ private:
     QPointer<QNetworkAccessManager> network_;
     WebAuthSession &session_;
     Endpoints endpoints_;
+    std::chrono::milliseconds tokenRequestDeadline_ = defaultTokenRequestDeadline;
 };
 
 void from_json(const nlohmann::json &json, AuthService::TokenResponse &response);

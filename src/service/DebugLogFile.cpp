@@ -38,6 +38,21 @@ bool writeAll(int fd, const char *data, std::size_t length) {
     return true;
 }
 
+// Narrows `path` to the owner when it is a regular file with wider permissions. It is opened without
+// following a link and without blocking on a pipe, and changed through that handle, so nothing but the
+// file found there is touched.
+void narrowToOwner(const std::string &path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 07777) != fileMode) {
+        ::fchmod(fd, fileMode);
+    }
+    ::close(fd);
+}
+
 } // namespace
 
 DebugLogFile::DebugLogFile(QString directory, QTimeZone timeZone)
@@ -155,6 +170,10 @@ void DebugLogFile::openHandle() {
     handle_ = fd;
     const off_t end = ::lseek(fd, 0, SEEK_END);
     size_ = end < 0 ? 0 : static_cast<std::int64_t>(end);
+    // The older files hold the same kind of lines.
+    for (int number = 1; number <= backups; ++number) {
+        narrowToOwner(numberedPath(number));
+    }
 }
 
 void DebugLogFile::closeHandle() {

@@ -17,7 +17,8 @@ namespace tarnwick {
 // The debug log's file: "debug.log" in the log folder, rotated into "debug.1.log" and "debug.2.log"
 // once it reaches 2,000,000 bytes. Every file operation runs on one writer thread of its own, in the
 // order the lines were handed over, so a caller never waits for the disk. The files are 0600: a new
-// file is created so, and an existing live file with wider permissions is narrowed when it is opened.
+// file is created so, and existing files with wider permissions (the live one and the older ones left
+// by an earlier build) are narrowed whenever the live file is opened.
 //
 // Failures are silent by design: a line that cannot be written is dropped, and the next line tries
 // to open the file again. The log must never become a reason for the app to fail.

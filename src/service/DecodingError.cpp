@@ -21,6 +21,8 @@ QString DecodingError::userText() const {
         return QStringLiteral("Wrong type at ") + where + QStringLiteral(": expected ") + detail_;
     case Kind::numberOutOfRange:
         return QStringLiteral("Number out of range at ") + where;
+    case Kind::tooLarge:
+        return QStringLiteral("The reply is too large: ") + detail_;
     }
     return where;
 }

@@ -19,9 +19,11 @@ public:
         nullValue,        // a required member is null
         wrongType,        // the JSON type does not fit (a text for an integer, 2.5 for an integer, ...)
         numberOutOfRange, // a whole number outside the signed 64-bit range
+        tooLarge,         // the reply is longer than a client reads
     };
 
-    // `detail` is the JSON parser's message for invalidJson and the expected type for wrongType.
+    // `detail` is where the bytes stopped being JSON for invalidJson (a byte offset, never an excerpt: a
+    // reply may hold tokens), the expected type for wrongType and the limit for tooLarge.
     DecodingError(Kind kind, QString path, QString detail = {});
 
     Kind kind() const { return kind_; }

@@ -44,7 +44,8 @@ QCoro::Task<void> removeAll(platform::Keychain keychain, QString service) {
 QCoro::Task<void> saveTokenPair(platform::Keychain keychain, QString service, QString idToken,
                                 std::optional<QString> refreshToken) {
     using Account = KeychainService::Account;
-    if (refreshToken) {
+    // An empty token is none: storing it would wipe the refresh token that still works.
+    if (refreshToken && !refreshToken->isEmpty()) {
         co_await saveItem(keychain, service, KeychainService::accountText(Account::refreshToken), *refreshToken);
     }
     co_await saveItem(keychain, service, KeychainService::accountText(Account::idToken), idToken);

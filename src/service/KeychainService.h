@@ -55,7 +55,8 @@ public:
     QCoro::Task<void> deleteAll() const;
 
     // The tokens of a sign-in or of a refresh. A refresh token given is stored first: the service may have
-    // rotated it, and then the stored one no longer works. Without one the stored refresh token stays.
+    // rotated it, and then the stored one no longer works. Without one (or with an empty one) the stored
+    // refresh token stays.
     QCoro::Task<void> saveTokens(QString idToken, std::optional<QString> refreshToken) const;
 
     // Everything a finished sign-in and key minting leave, stored in the accounts' order.

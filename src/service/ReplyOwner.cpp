@@ -1,11 +1,15 @@
 #include "service/ReplyOwner.h"
 
+#include "service/DecodingError.h"
 #include "service/NetworkError.h"
 
 #include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
+#include <memory>
 #include <utility>
 
 namespace tarnwick {
@@ -19,6 +23,34 @@ bool isHttpAnswer(QNetworkReply::NetworkError error) {
     return error == QNetworkReply::NoError || error == QNetworkReply::ProxyAuthenticationRequiredError ||
            (code >= 201 && code <= 299) || error == QNetworkReply::ProtocolInvalidOperationError ||
            (code >= 401 && code <= 499);
+}
+
+// Whether a finished reply holds less than its Content-Length promised. Qt may finish a reply without an
+// error when the peer closes the connection while the body is still coming (it takes the close for the end
+// of a body of unknown length). A reply Qt decompressed has no Content-Length left to compare with.
+bool isCutShort(const QNetworkReply &reply) {
+    const QVariant declared = reply.header(QNetworkRequest::ContentLengthHeader);
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // These answers have no body, whatever length they name.
+    const bool bodiless =
+        status < 200 || status == 204 || status == 304 || reply.operation() == QNetworkAccessManager::HeadOperation;
+    return declared.isValid() && !bodiless && reply.bytesAvailable() < declared.toLongLong();
+}
+
+// Whether the reply has finished or is about to: Qt sets an error (an HTTP failure status, say) just before
+// it finishes a reply, and aborting it then would set a second one, which Qt refuses with a warning.
+bool isFinishing(const QNetworkReply &reply) {
+    return reply.isFinished() || reply.error() != QNetworkReply::NoError;
+}
+
+// Why a reply was aborted from here, if it was.
+struct Stopped {
+    bool deadline = false;
+    bool tooLarge = false;
+};
+
+QString secondsText(std::chrono::milliseconds duration) {
+    return QString::number(double(duration.count()) / 1000.0);
 }
 
 } // namespace
@@ -35,11 +67,37 @@ ReplyOwner::~ReplyOwner() {
     }
 }
 
-QCoro::Task<ReplyOwner::Answer> ReplyOwner::answer(QNetworkReply *started) {
+QCoro::Task<ReplyOwner::Answer> ReplyOwner::answer(QNetworkReply *started, Limits limits) {
     QPointer<ReplyOwner> self(this);
     QPointer<QNetworkReply> reply(started);
     inFlight_.push_back(reply);
-    // The request's transfer time-out bounds this wait: Qt aborts a reply that moves no data for that long.
+    // Both watchers live as long as the reply: nothing is left behind once it is gone.
+    const auto stopped = std::make_shared<Stopped>();
+    auto *deadline = new QTimer(started);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, started, [started, stopped] {
+        if (!isFinishing(*started)) {
+            stopped->deadline = true;
+            started->abort();
+        }
+    });
+    deadline->start(limits.deadline);
+    // The body waits unread in the reply until it has finished, so what it holds is what has come.
+    const qint64 maxBodyBytes = limits.maxBodyBytes;
+    QObject::connect(started, &QNetworkReply::readyRead, started, [started, stopped, maxBodyBytes] {
+        if (!stopped->tooLarge && started->bytesAvailable() > maxBodyBytes) {
+            stopped->tooLarge = true;
+            // Not from inside the reply's own signal; whatever comes meanwhile is dropped with the reply.
+            QMetaObject::invokeMethod(
+                started,
+                [started] {
+                    if (!isFinishing(*started)) {
+                        started->abort();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    });
     co_await reply.data();
     if (self && !self->destroying_) {
         std::erase_if(self->inFlight_, [&](const QPointer<QNetworkReply> &held) { return !held || held == reply; });
@@ -49,7 +107,22 @@ QCoro::Task<ReplyOwner::Answer> ReplyOwner::answer(QNetworkReply *started) {
     }
     // Resumed from inside the reply's finished signal: it is deleted only once that has returned.
     reply->deleteLater();
+    deadline->stop();
+    if (stopped->tooLarge || reply->bytesAvailable() > maxBodyBytes) {
+        throw DecodingError(DecodingError::Kind::tooLarge, {},
+                            QStringLiteral("more than %1 bytes").arg(QString::number(maxBodyBytes)));
+    }
+    if (stopped->deadline) {
+        throw NetworkError(QNetworkReply::TimeoutError,
+                           QStringLiteral("The request did not finish within %1 s.").arg(secondsText(limits.deadline)));
+    }
+    // A status with an error outside the ones Qt maps statuses to is a transfer that broke off (a body cut
+    // short included): that is no answer, however it began.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && isHttpAnswer(reply->error()) && isCutShort(*reply)) {
+        throw NetworkError(QNetworkReply::RemoteHostClosedError,
+                           QStringLiteral("The connection closed before the whole reply arrived."));
+    }
     if (status.isValid() && isHttpAnswer(reply->error())) {
         Answer answered{true, status.toInt(), reply->readAll(), std::nullopt};
         if (reply->hasRawHeader("Retry-After")) {

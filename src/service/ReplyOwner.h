@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -28,13 +29,25 @@ public:
         std::optional<QByteArray> retryAfter; // the "Retry-After" header of an HTTP answer that has one
     };
 
+    // The most of a reply body a client reads: far above any record the service or the vendor sends, and a
+    // bound on what a broken or hostile peer can make the app hold.
+    static constexpr qint64 defaultMaxBodyBytes = 16 * 1024 * 1024;
+
+    // What bounds one exchange besides the request's transfer time-out, which only bounds silence: a peer
+    // sending a byte now and then would keep a reply going for ever.
+    struct Limits {
+        std::chrono::milliseconds deadline;        // from sending to the last byte of the answer
+        qint64 maxBodyBytes = defaultMaxBodyBytes; // more than this is no reply the client takes
+    };
+
     ReplyOwner() = default;
     ~ReplyOwner() override;
 
-    // Takes `reply` in and waits for it to finish; the request's transfer time-out bounds the wait. Throws
-    // NetworkError, unchanged, when no answer came (no connection, lost connection, time-out, a redirect
-    // refused, the owner destroyed meanwhile).
-    QCoro::Task<Answer> answer(QNetworkReply *reply);
+    // Takes `reply` in and waits for it to finish. Throws NetworkError, unchanged, when no whole answer came
+    // (no connection, a connection lost before or during the body, the transfer time-out, a redirect refused,
+    // the owner destroyed meanwhile), with TimeoutError when the deadline passed first; and DecodingError
+    // (tooLarge) as soon as the body grows past the limit, the reply then aborted.
+    QCoro::Task<Answer> answer(QNetworkReply *reply, Limits limits);
 
     // `value` as a header value. Header values come from the keychain, sign-in servers and the preferences; one
     // holding a control character (a line break, say) could add headers of its own, so it throws NetworkError

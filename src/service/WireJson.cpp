@@ -8,11 +8,29 @@ namespace tarnwick::wire {
 
 using Kind = DecodingError::Kind;
 
+namespace {
+
+DecodingError invalidAt(std::size_t byte) {
+    return DecodingError(Kind::invalidJson, {}, QStringLiteral("parse error at byte %1").arg(byte));
+}
+
+} // namespace
+
 Json parse(const QByteArray &bytes) {
+    // The parser takes a NUL byte for the end of its input and would accept "{}\0anything"; no NUL can stand
+    // in JSON text (in a string it must be escaped), so one anywhere is a fault at that byte.
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) {
+        throw invalidAt(static_cast<std::size_t>(nul) + 1);
+    }
     try {
         return Json::parse(bytes.cbegin(), bytes.cend());
     } catch (const Json::parse_error &error) {
-        throw DecodingError(Kind::invalidJson, {}, QString::fromUtf8(error.what()));
+        // Only the offset: the parser's own message quotes the bytes it last read, and a reply's bytes may
+        // be tokens.
+        throw invalidAt(error.byte);
+    } catch (const Json::out_of_range &) {
+        // A number no double holds (1e400): well-formed, but no value the records could read.
+        throw DecodingError(Kind::numberOutOfRange, {});
     }
 }
 

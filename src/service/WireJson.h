@@ -19,7 +19,8 @@ namespace tarnwick::wire {
 
 using Json = nlohmann::json;
 
-// Parses a whole reply body. Anything but one well-formed JSON value throws DecodingError (invalidJson).
+// Parses a whole reply body. Anything but one well-formed JSON value (a NUL byte anywhere included) throws
+// DecodingError (invalidJson) naming the byte offset of the fault, never the bytes around it.
 Json parse(const QByteArray &bytes);
 
 // The compact form of a request body. Never fails: a text that is not valid UTF-8 (which QString's

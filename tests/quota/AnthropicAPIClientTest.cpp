@@ -7,6 +7,7 @@
 #include "service/DebugLogFile.h"
 #include "service/DecodingError.h"
 #include "service/NetworkError.h"
+#include "service/ReplyOwner.h"
 
 #include "FakeHttpServer.h"
 #include "RunTask.h"
@@ -433,16 +434,52 @@ TEST_F(AnthropicAPIClientTest, ALostConnectionIsPassedOnWithoutALogLine) {
 
 TEST_F(AnthropicAPIClientTest, ARequestWithoutAnAnswerEndsWithItsTransferTimeOut) {
     FakeResponse late = FakeResponse::json(200, usageJson);
-    late.delay = 5s;
+    late.delay = 24h; // never, as far as the test goes
     answer(late);
     session.forcedTimeoutMs = 100;
     try {
-        runTask(client->fetchUsage(token), 3s);
+        runTask(client->fetchUsage(token), 60s);
         ADD_FAILURE() << "no error thrown";
     } catch (const NetworkError &error) {
         EXPECT_EQ(error.code(), QNetworkReply::OperationCanceledError) << error.userText().toStdString();
     }
     EXPECT_EQ(session.requests.front().transferTimeout(), 10000) << "the client asked for its own time-out";
+    EXPECT_TRUE(logLines().isEmpty());
+}
+
+TEST_F(AnthropicAPIClientTest, AReplyThatKeepsTricklingInEndsAtTheDeadline) {
+    EXPECT_EQ(client->requestDeadline(), 10s);
+    // A byte every 20 ms never lets the silence time-out fire; the whole reply would take about 40 s.
+    FakeResponse trickling = FakeResponse::json(200, usageJson + QByteArray(2000, ' '));
+    trickling.trickle = 20ms;
+    answer(trickling);
+    client->setRequestDeadline(300ms);
+    try {
+        runTask(client->fetchUsage(token), 60s);
+        ADD_FAILURE() << "the trickle was waited out";
+    } catch (const NetworkError &error) {
+        EXPECT_EQ(error.code(), QNetworkReply::TimeoutError) << error.userText().toStdString();
+    }
+    EXPECT_TRUE(logLines().isEmpty());
+
+    // The next refresh is not held up by the one that was cut off.
+    answer(FakeResponse::json(200, usageJson));
+    EXPECT_TRUE(runTask(client->fetchUsage(token)).fiveHour.has_value());
+}
+
+TEST_F(AnthropicAPIClientTest, AReplyCutShortOrTooLargeIsNeverDecodedNorLogged) {
+    FakeResponse cut = FakeResponse::json(200, usageJson);
+    cut.cutBodyAfter = 40;
+    answer(cut);
+    EXPECT_THROW(runTask(client->fetchUsage(token)), NetworkError);
+
+    answer(FakeResponse::json(200, QByteArray(tarnwick::ReplyOwner::defaultMaxBodyBytes + 1, ' ')));
+    try {
+        runTask(client->fetchUsage(token), 60s);
+        ADD_FAILURE() << "an oversized reply was taken";
+    } catch (const DecodingError &error) {
+        EXPECT_EQ(error.kind(), DecodingError::Kind::tooLarge);
+    }
     EXPECT_TRUE(logLines().isEmpty());
 }
 
@@ -459,13 +496,13 @@ TEST_F(AnthropicAPIClientTest, ANothingListeningHostIsANetworkError) {
 
 TEST_F(AnthropicAPIClientTest, DestroyingTheClientEndsItsCallsWithANetworkError) {
     FakeResponse late = FakeResponse::json(200, usageJson);
-    late.delay = 5s;
+    late.delay = 24h;
     answer(late);
     auto task = client->fetchUsage(token);
-    ASSERT_TRUE(vendor.waitForRequests(1));
+    ASSERT_TRUE(vendor.waitForRequests(1, 60s));
     client.reset();
     try {
-        runTask(std::move(task), 3s);
+        runTask(std::move(task));
         ADD_FAILURE() << "no error thrown";
     } catch (const NetworkError &error) {
         EXPECT_EQ(error.code(), QNetworkReply::OperationCanceledError);

@@ -1,5 +1,5 @@
-#include "ScopedEnvironment.h"
 #include "service/APIClient.h"
+#include "ScopedEnvironment.h"
 
 #include "app/AppIdentity.h"
 #include "platform/Paths.h"
@@ -11,6 +11,7 @@
 #include "service/DecodingError.h"
 #include "service/NetworkError.h"
 #include "service/NetworkSession.h"
+#include "service/ReplyOwner.h"
 
 #include "FakeHttpServer.h"
 #include "RunTask.h"
@@ -41,13 +42,13 @@ using tarnwick::DebugLog;
 using tarnwick::DebugLogFile;
 using tarnwick::DecodingError;
 using tarnwick::NetworkError;
-using tarnwick::test::ScopedEnvironment;
 using tarnwick::platform::Paths;
 using tarnwick::platform::Preferences;
 using tarnwick::test::FakeHttpServer;
 using tarnwick::test::FakeResponse;
 using tarnwick::test::RecordedRequest;
 using tarnwick::test::runTask;
+using tarnwick::test::ScopedEnvironment;
 using tarnwick::test::TempHome;
 
 namespace tarnwick::test {
@@ -148,7 +149,6 @@ protected:
         return QNetworkAccessManager::createRequest(operation, sent, data);
     }
 };
-
 
 // The headers the client itself chooses, lower-cased, in the order they were sent (the transport's own,
 // such as Host and Content-Length, are left out).
@@ -276,8 +276,8 @@ const std::vector<Endpoint> &endpoints() {
          {}},
         {"createAPIKey",
          +[](APIClient *client) -> QCoro::Task<void> {
-             const auto created = co_await client->createAPIKey(QStringLiteral("Tarnwick App — Claude Code"),
-                                                                idToken, QStringLiteral("claude-code"));
+             const auto created = co_await client->createAPIKey(QStringLiteral("Tarnwick App — Claude Code"), idToken,
+                                                                QStringLiteral("claude-code"));
              EXPECT_EQ(created.id, "key-9");
              EXPECT_EQ(created.key, "tw_live_9f0123456789abcdef");
          },
@@ -679,13 +679,13 @@ TEST_P(EndpointTest, ALostConnectionPassesTheNetworkErrorOnWithoutALogLine) {
 TEST_P(EndpointTest, ARequestWithoutAnAnswerEndsWithItsTransferTimeOut) {
     const Endpoint &endpoint = GetParam();
     FakeResponse late = FakeResponse::json(200, endpoint.reply);
-    late.delay = 5s;
+    late.delay = 24h; // never, as far as the test goes
     answerEverything(late);
     session.forcedTimeoutMs = 100;
     auto client = makeClient();
 
     try {
-        runTask(endpoint.call(client.get()), 3s);
+        runTask(endpoint.call(client.get()), 60s);
         ADD_FAILURE() << "no error thrown";
     } catch (const NetworkError &error) {
         EXPECT_EQ(error.code(), QNetworkReply::OperationCanceledError) << error.userText().toStdString();
@@ -693,6 +693,41 @@ TEST_P(EndpointTest, ARequestWithoutAnAnswerEndsWithItsTransferTimeOut) {
     }
     EXPECT_EQ(session.requests.front().transferTimeout(), 60000) << "the client asked for its own time-out";
     EXPECT_EQ(logLines(), endpoint.beforeLog);
+}
+
+TEST_P(EndpointTest, AReplyThatKeepsTricklingInEndsAtTheDeadline) {
+    const Endpoint &endpoint = GetParam();
+    // A byte every 20 ms never lets the silence time-out fire; the whole reply would take about 40 s.
+    FakeResponse trickling = FakeResponse::json(200, endpoint.reply + QByteArray(2000, ' '));
+    trickling.trickle = 20ms;
+    answerEverything(trickling);
+    auto client = makeClient();
+    EXPECT_EQ(client->requestDeadline(), 60s);
+    client->setRequestDeadline(300ms);
+
+    try {
+        runTask(endpoint.call(client.get()), 60s);
+        ADD_FAILURE() << "the trickle was waited out";
+    } catch (const NetworkError &error) {
+        EXPECT_EQ(error.code(), QNetworkReply::TimeoutError) << error.userText().toStdString();
+    }
+    EXPECT_EQ(logLines(), endpoint.beforeLog);
+}
+
+TEST_P(EndpointTest, ASuccessCutShortIsTheTransportErrorWithoutALogLine) {
+    const Endpoint &endpoint = GetParam();
+    FakeResponse cut = FakeResponse::json(200, endpoint.reply + QByteArray(100, ' '));
+    cut.cutBodyAfter = endpoint.reply.size() / 2;
+    answerEverything(cut);
+    auto client = makeClient();
+
+    try {
+        runTask(endpoint.call(client.get()));
+        ADD_FAILURE() << "a reply cut short was taken";
+    } catch (const NetworkError &error) {
+        EXPECT_EQ(error.code(), QNetworkReply::RemoteHostClosedError) << error.userText().toStdString();
+    }
+    EXPECT_EQ(logLines(), endpoint.beforeLog) << "no OK line for an answer that never came whole";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EndpointTest, ::testing::ValuesIn(endpoints()),
@@ -828,6 +863,28 @@ TEST_F(APIClientTest, AReplyThatDoesNotDecodeIsPassedOnAfterTheOkLine) {
     EXPECT_THROW(runTask(client->listSubmissions<SampleReceipt>()), DecodingError);
     EXPECT_EQ(logLines(),
               (QStringList{"OK /v1/usage/status", "OK POST /v1/agents/submissions", "OK GET /v1/agents/submissions"}));
+}
+
+TEST_F(APIClientTest, AReplyPastTheSizeLimitIsADecodingErrorAndNoAnswer) {
+    auto client = makeClient();
+    // Valid JSON all the way: only its size is at fault.
+    const qsizetype limit = tarnwick::ReplyOwner::defaultMaxBodyBytes;
+    QByteArray padded = R"({"unread": 1, "pad": ")" + QByteArray(limit, 'p') + "\"}";
+    answerEverything(FakeResponse::json(200, padded));
+    try {
+        runTask(client->fetchNotificationCount(), 60s);
+        ADD_FAILURE() << "an oversized reply was taken";
+    } catch (const DecodingError &error) {
+        EXPECT_EQ(error.kind(), DecodingError::Kind::tooLarge);
+        EXPECT_EQ(error.userText(), QStringLiteral("The reply is too large: more than 16777216 bytes"));
+    }
+    EXPECT_TRUE(logLines().isEmpty()) << "no OK line for a reply that was not taken";
+
+    // One at the limit is read.
+    padded = R"({"unread": 1, "pad": ")" + QByteArray(limit - 24, 'p') + "\"}";
+    ASSERT_EQ(padded.size(), limit);
+    answerEverything(FakeResponse::json(200, padded));
+    EXPECT_EQ(runTask(client->fetchNotificationCount(), 60s).unread, 1);
 }
 
 // --- community refusals ---
@@ -1083,22 +1140,22 @@ TEST_F(APIClientTest, TheDefaultSaverProbeLooksInTheUsersSaverFolder) {
 
 TEST_F(APIClientTest, DestroyingTheClientAbortsItsRequestsInFlight) {
     FakeResponse late = FakeResponse::json(200, quotaJson);
-    late.delay = 10s;
+    late.delay = 24h;
     answerEverything(late);
     auto client = makeClient();
     auto quota = client->fetchQuota();
     auto counts = client->fetchNotificationCount();
-    ASSERT_TRUE(api.waitForRequests(2));
+    ASSERT_TRUE(api.waitForRequests(2, 60s));
 
     client.reset();
 
     try {
-        runTask(std::move(quota), 2s);
+        runTask(std::move(quota));
         ADD_FAILURE() << "no error thrown";
     } catch (const NetworkError &error) {
         EXPECT_EQ(error.code(), QNetworkReply::OperationCanceledError);
     }
-    EXPECT_THROW(runTask(std::move(counts), 2s), NetworkError);
+    EXPECT_THROW(runTask(std::move(counts)), NetworkError);
     EXPECT_TRUE(logLines().isEmpty());
 }
 

@@ -4,7 +4,10 @@
 #include "service/APIClient.h"
 #include "service/APIError.h"
 #include "service/AuthError.h"
+#include "service/DebugLog.h"
+#include "service/DebugLogFile.h"
 #include "service/DecodingError.h"
+#include "service/ErrorText.h"
 #include "service/NetworkError.h"
 
 #include "FakeHttpServer.h"
@@ -403,10 +406,12 @@ TEST_F(AuthServiceTest, TheExchangeNeedsARefreshTokenAndA2xx) {
                  FakeResponse::json(400, R"({"error":"invalid_grant","error_description":"bad code"})"));
     EXPECT_EQ(authErrorOf([&] { runTask(auth.signIn()); }), AuthError::Kind::tokenExchangeFailed);
 
-    // A null refresh token is no refresh token.
+    // A null refresh token is no refresh token, and neither is an empty one.
     server.route("POST", QStringLiteral("/oauth2/token"),
                  FakeResponse::json(200, R"({"id_token":"i","access_token":"a","refresh_token":null,)"
                                          R"("expires_in":1,"token_type":"Bearer"})"));
+    EXPECT_EQ(authErrorOf([&] { runTask(auth.signIn()); }), AuthError::Kind::tokenExchangeFailed);
+    server.route("POST", QStringLiteral("/oauth2/token"), FakeResponse::json(200, tokenReply("i", QString())));
     EXPECT_EQ(authErrorOf([&] { runTask(auth.signIn()); }), AuthError::Kind::tokenExchangeFailed);
 
     server.route(
@@ -487,6 +492,92 @@ TEST_F(AuthServiceTest, NetworkErrorsPassUnchanged) {
     }
 }
 
+TEST_F(AuthServiceTest, ATokenReplyCutShortOrMalformedPutsNoTokenInAnyLogLine) {
+    // Tokens the log's own redaction would not catch: only the errors can keep them out.
+    const QString secretID = QStringLiteral("idtok-7Hq2Zp9Lw4");
+    const QString secretRefresh = QStringLiteral("rftok-3Vb8Nm1Kc6");
+    const QByteArray whole = tokenReply(secretID, secretRefresh);
+    struct Case {
+        const char *name;
+        FakeResponse reply;
+        bool transport; // a NetworkError, else a DecodingError
+    };
+    const auto cutAfter = [&](int status, const QString &inside) {
+        FakeResponse cut = FakeResponse::json(status, whole);
+        cut.cutBodyAfter = whole.indexOf(inside.toUtf8()) + 8;
+        return cut;
+    };
+    QByteArray unquoted = whole;
+    unquoted.replace("\"" + secretRefresh.toUtf8() + "\"", secretRefresh.toUtf8());
+    const std::vector<Case> cases{
+        {"cut inside the id token", cutAfter(200, secretID), true},
+        {"cut inside the refresh token", cutAfter(201, secretRefresh), true},
+        {"whole but unfinished", FakeResponse::json(200, whole.chopped(1)), false},
+        {"a token without its quotes", FakeResponse::json(200, unquoted), false},
+        {"a NUL and more after the reply", FakeResponse::json(200, whole + QByteArray("\0", 1) + whole), false},
+        {"a second value after the reply", FakeResponse::json(200, whole + whole), false},
+    };
+    tarnwick::DebugLog log{std::unique_ptr<tarnwick::DebugLogFile>()};
+    session.answer = [](const QUrl &login) {
+        return QUrl(QStringLiteral("tarnwick://auth/callback?code=abc&state=") + stateOf(login));
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("POST", QStringLiteral("/oauth2/token"), c.reply);
+        for (const bool exchange : {false, true}) {
+            std::exception_ptr failure;
+            try {
+                if (exchange) {
+                    runTask(auth.signIn());
+                } else {
+                    runTask(auth.refresh(QStringLiteral("r")));
+                }
+                ADD_FAILURE() << "the reply was taken";
+            } catch (const NetworkError &) {
+                EXPECT_TRUE(c.transport) << "a transport error for a whole reply";
+                failure = std::current_exception();
+            } catch (const DecodingError &error) {
+                EXPECT_FALSE(c.transport) << "a reply cut short was decoded";
+                EXPECT_EQ(error.kind(), DecodingError::Kind::invalidJson);
+                failure = std::current_exception();
+            }
+            // The lines key recovery writes for a failed refresh or sign-in.
+            log.log(QStringLiteral("Auth recovery re-auth failed: ") + tarnwick::errorText(failure));
+        }
+    }
+    ASSERT_EQ(log.entries().size(), qsizetype(cases.size() * 2));
+    for (const tarnwick::DebugLog::Entry &entry : log.entries()) {
+        for (const QString &secret : {secretID, secretRefresh}) {
+            EXPECT_FALSE(entry.message.contains(secret.left(5))) << entry.message.toStdString();
+        }
+    }
+}
+
+TEST_F(AuthServiceTest, ATokenReplyThatKeepsTricklingInEndsAtTheDeadline) {
+    EXPECT_EQ(auth.tokenRequestDeadline(), 60s);
+    // A byte every 20 ms never lets the silence time-out fire; the whole reply would take about 40 s.
+    FakeResponse trickling = FakeResponse::json(200, tokenReply("i", "r") + QByteArray(2000, ' '));
+    trickling.trickle = 20ms;
+    server.route("POST", QStringLiteral("/oauth2/token"), trickling);
+    auth.setTokenRequestDeadline(300ms);
+    session.answer = [](const QUrl &login) {
+        return QUrl(QStringLiteral("tarnwick://auth/callback?code=abc&state=") + stateOf(login));
+    };
+    for (const bool exchange : {false, true}) {
+        SCOPED_TRACE(exchange ? "exchange" : "refresh");
+        try {
+            if (exchange) {
+                runTask(auth.signIn(), 60s);
+            } else {
+                runTask(auth.refresh(QStringLiteral("r")), 60s);
+            }
+            ADD_FAILURE() << "the trickle was waited out";
+        } catch (const NetworkError &error) {
+            EXPECT_EQ(error.code(), QNetworkReply::TimeoutError) << error.userText().toStdString();
+        }
+    }
+}
+
 TEST(TokenResponseDecoding, RequiredKeysTypesAndTheOptionalRefreshToken) {
     const AuthService::TokenResponse full = AuthService::TokenResponse::decode(
         R"({"id_token":"i","access_token":"a","refresh_token":"r","expires_in":60,"token_type":"Bearer","x":[1]})");
@@ -498,6 +589,10 @@ TEST(TokenResponseDecoding, RequiredKeysTypesAndTheOptionalRefreshToken) {
     EXPECT_FALSE(
         AuthService::TokenResponse::decode(R"({"id_token":"i","access_token":"a","expires_in":60,"token_type":"B"})")
             .refreshToken);
+    // Stored, an empty one would wipe the refresh token that works.
+    EXPECT_FALSE(AuthService::TokenResponse::decode(
+                     R"({"id_token":"i","access_token":"a","refresh_token":"","expires_in":60,"token_type":"B"})")
+                     .refreshToken);
 
     struct Bad {
         const char *body;
@@ -568,6 +663,9 @@ TEST(AuthServiceEmail, TheClaimWhenReadableAndNothingOtherwise) {
         {idTokenWith(R"({"email":null})"), std::nullopt},
         {idTokenWith(R"({"email":["a@b.c"]})"), std::nullopt},
         {idTokenWith(R"({"mail":"a@b.c"})"), std::nullopt},
+        // One JSON value and nothing after it, a NUL byte included.
+        {idTokenWith(QByteArray(R"({"email":"a@b.c"})") + QByteArray("\0junk", 5)), std::nullopt},
+        {idTokenWith(R"({"email":"a@b.c"} {"email":"x@y.z"})"), std::nullopt},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(AuthService::email(c.token), c.expected) << c.token.toStdString();
@@ -603,18 +701,23 @@ protected:
     QList<std::chrono::milliseconds> waits;
     QList<qsizetype> callsBeforeWait;
 
+    // The pauses are only recorded, never waited out: no timer of the test runs against the minting, so
+    // the order of its calls is the only thing that decides what happens, however loaded the machine is.
     AuthService::Wait recordingWait() {
         return [this](std::chrono::milliseconds pause) -> QCoro::Task<void> {
             waits.append(pause);
             callsBeforeWait.append(server.requests().size());
-            return QCoro::sleepFor(std::chrono::milliseconds(1));
+            return noPause();
         };
     }
 
+    static QCoro::Task<void> noPause() { co_return; }
+
+    // The limit is only a bound for a hang: the minting itself never waits on the clock here.
     tarnwick::CreateAPIKeyResponse mint(std::optional<QString> sourceType = std::nullopt) {
         return runTask(AuthService::mintAPIKey(client, QStringLiteral("id-token-1"), QStringLiteral("Tarnwick Mac App"),
                                                std::move(sourceType), recordingWait()),
-                       20s);
+                       120s);
     }
 };
 
@@ -710,7 +813,8 @@ TEST_F(MintAPIKeyTest, TheRealPausesAreTimers) {
     answerKeyCreation(server, {userNotFound(), FakeResponse::json(201, createdKey)});
     const auto started = std::chrono::steady_clock::now();
     const tarnwick::CreateAPIKeyResponse key =
-        runTask(AuthService::mintAPIKey(client, QStringLiteral("id"), QStringLiteral("label"), std::nullopt), 20s);
+        runTask(AuthService::mintAPIKey(client, QStringLiteral("id"), QStringLiteral("label"), std::nullopt), 120s);
     EXPECT_EQ(key.id, QStringLiteral("key-1"));
+    // Only a lower bound, which a loaded machine can only make later: a coarse timer fires at most 5 % early.
     EXPECT_GE(std::chrono::steady_clock::now() - started, 900ms) << "the second call came after about a second";
 }

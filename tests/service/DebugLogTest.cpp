@@ -174,7 +174,9 @@ struct RedactionCase {
     QString expected;
 };
 
-void PrintTo(const RedactionCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const RedactionCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class Redaction : public ::testing::TestWithParam<RedactionCase> {};
 
@@ -432,6 +434,35 @@ TEST(DebugLogFile, NarrowsAnExistingWiderFileAndKeepsItsContent) {
         EXPECT_EQ(lines[0], QStringLiteral("older line"));
         EXPECT_TRUE(lines[2].endsWith(QStringLiteral(" new")));
     }
+}
+
+TEST(DebugLogFile, NarrowsTheOlderFilesTooButNothingBehindALink) {
+    TempHome home;
+    const QString folder = home.mkdir(QStringLiteral(".local/state/Tarnwick"));
+    const QString first = home.write(QStringLiteral(".local/state/Tarnwick/debug.1.log"), "older\n", 0644);
+    const QString second = home.write(QStringLiteral(".local/state/Tarnwick/debug.2.log"), "oldest\n", 0666);
+    {
+        auto log = logIn(folder);
+        log->log(QStringLiteral("new"));
+        log->flush();
+    }
+    EXPECT_EQ(fileMode(first), 0600);
+    EXPECT_EQ(fileMode(second), 0600);
+    EXPECT_EQ(readFile(first), QByteArray("older\n"));
+    EXPECT_EQ(readFile(second), QByteArray("oldest\n"));
+
+    // A link in an older file's place leads elsewhere: what it points at is not the log's to change.
+    const QString elsewhere = home.write(QStringLiteral("shared.txt"), "not ours\n", 0644);
+    ASSERT_TRUE(QFile::remove(first));
+    ASSERT_TRUE(QFile::link(elsewhere, first));
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/debug.log")));
+    {
+        auto log = logIn(folder);
+        log->log(QStringLiteral("again"));
+        log->flush();
+    }
+    EXPECT_EQ(fileMode(elsewhere), 0644);
+    EXPECT_EQ(readFile(elsewhere), QByteArray("not ours\n"));
 }
 
 // ---- rotation ------------------------------------------------------------------------------------

@@ -175,6 +175,11 @@ TEST_F(KeychainServiceWithKeyringTest, TokensOfARefreshKeepARotatedRefreshToken)
     runTask(store.saveTokens(QStringLiteral("id-3"), std::nullopt));
     EXPECT_EQ(runTask(store.read(Account::idToken)), QStringLiteral("id-3"));
     EXPECT_EQ(runTask(store.read(Account::refreshToken)), QStringLiteral("refresh-2"));
+
+    // An empty one is none: it must not wipe the one that still works.
+    runTask(store.saveTokens(QStringLiteral("id-4"), QString()));
+    EXPECT_EQ(runTask(store.read(Account::idToken)), QStringLiteral("id-4"));
+    EXPECT_EQ(runTask(store.read(Account::refreshToken)), QStringLiteral("refresh-2"));
 }
 
 TEST_F(KeychainServiceWithKeyringTest, CredentialsOfASignInFillTheFourAccounts) {

@@ -37,6 +37,8 @@ inline const char *kindName(DecodingError::Kind kind) {
         return "wrongType";
     case DecodingError::Kind::numberOutOfRange:
         return "numberOutOfRange";
+    case DecodingError::Kind::tooLarge:
+        return "tooLarge";
     }
     return "?";
 }

@@ -30,6 +30,7 @@ TEST(DecodingError, TellsTheFaultAndWhereItIs) {
         {DecodingError(Kind::wrongType, "", "an object"), "Wrong type at the top level: expected an object"},
         {DecodingError(Kind::numberOutOfRange, "total"), "Number out of range at total"},
         {DecodingError(Kind::invalidJson, "", "unexpected end"), "The reply is not valid JSON: unexpected end"},
+        {DecodingError(Kind::tooLarge, "", "more than 16 bytes"), "The reply is too large: more than 16 bytes"},
     };
     for (const auto &[error, text] : cases) {
         EXPECT_EQ(error.userText(), text);
@@ -37,6 +38,50 @@ TEST(DecodingError, TellsTheFaultAndWhereItIs) {
     }
     EXPECT_EQ(DecodingError(Kind::wrongType, "a", "a text").insideKey("b").userText(),
               "Wrong type at b.a: expected a text");
+}
+
+TEST(WireJson, AnythingButOneWellFormedValueFailsAtItsByteWithoutQuotingTheInput) {
+    struct Case {
+        QByteArray bytes;
+        int byte; // where the fault is reported
+    };
+    using namespace Qt::Literals::StringLiterals;
+    const std::vector<Case> cases = {
+        // A NUL byte is no end of the input: the whole reply must be the one value.
+        {"{\"unread\":1}\0garbage"_ba, 13},
+        {"{}\0"_ba, 3},
+        {"\0{}"_ba, 1},
+        {"{\"id_token\":\"secret\0token\"}"_ba, 20},
+        // The parser's own message would quote what it last read: here, the tokens.
+        {R"({"id_token":"eyJsecret-token-cut-off)"_ba, 37},
+        {R"({"id_token":eyJsecret-token-bare})"_ba, 13},
+        {R"({"refresh_token":"rt-secret-value"} {"more":1})"_ba, 37},
+        {"{\"id_token\":\"\xff rt-secret\"}"_ba, 14},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bytes.toStdString());
+        try {
+            wire::parse(c.bytes);
+            ADD_FAILURE() << "parsed";
+        } catch (const DecodingError &error) {
+            EXPECT_EQ(error.kind(), Kind::invalidJson);
+            EXPECT_EQ(error.path(), QString());
+            EXPECT_EQ(error.detail(), QStringLiteral("parse error at byte %1").arg(c.byte));
+            for (const char *secret : {"secret", "token-", "eyJ", "rt-"}) {
+                EXPECT_FALSE(error.userText().contains(QLatin1String(secret))) << error.userText().toStdString();
+                EXPECT_EQ(std::string(error.what()).find(secret), std::string::npos) << error.what();
+            }
+        }
+    }
+    // A number no double holds is well-formed but no value: a decoding error like the others, not the parser's
+    // own exception (which would quote it).
+    EXPECT_TRUE(failsWith([] { wire::parse(R"({"unread": 1e400})"); }, {Kind::numberOutOfRange, ""}));
+    EXPECT_TRUE(failsWith([] { wire::parse("[-1e999]"); }, {Kind::numberOutOfRange, ""}));
+
+    // The same bytes without what follows the value are one value.
+    EXPECT_EQ(wire::parse("{\"unread\":1}"), nlohmann::json::parse(R"({"unread":1})"));
+    EXPECT_EQ(wire::parse(" {\"a\":\"x\\u0000y\"}\n"), nlohmann::json::parse(R"({"a":"x\u0000y"})"))
+        << "an escaped NUL inside a string is text";
 }
 
 TEST(WireJson, ValueReadersTakeOnlyTheirOwnJsonTypes) {

@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
 #include <stdexcept>
 
 namespace tarnwick::test {
@@ -266,9 +267,35 @@ void FakeHttpServer::respond(QTcpSocket *socket, const RecordedRequest &request)
         if (!hasLength) {
             out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         }
-        out += "\r\n" + response.body;
+        out += "\r\n";
+        const QByteArray body =
+            response.cutBodyAfter >= 0 ? response.body.left(response.cutBodyAfter) : response.body;
+        const bool cut = response.cutBodyAfter >= 0 && response.cutBodyAfter < response.body.size();
+        if (response.trickle.count() <= 0) {
+            guarded->write(out + body);
+            guarded->flush();
+            if (cut) {
+                guarded->disconnectFromHost();
+            }
+            return;
+        }
         guarded->write(out);
         guarded->flush();
+        auto *timer = new QTimer(guarded.data());
+        auto sent = std::make_shared<qsizetype>(0);
+        QObject::connect(timer, &QTimer::timeout, guarded.data(), [guarded, timer, sent, body, cut] {
+            if (*sent >= body.size()) {
+                timer->stop();
+                timer->deleteLater();
+                if (cut) {
+                    guarded->disconnectFromHost();
+                }
+                return;
+            }
+            guarded->write(body.mid((*sent)++, 1));
+            guarded->flush();
+        });
+        timer->start(response.trickle);
     };
     if (response.delay.count() > 0) {
         QTimer::singleShot(response.delay, socket, send);

@@ -42,6 +42,11 @@ struct FakeResponse {
     QByteArray body;
     std::chrono::milliseconds delay{0};
     bool closeWithoutReply = false; // drop the connection instead of answering
+    // Send only this many bytes of the body, then close the connection: the headers still promise the
+    // whole body (negative: send it all).
+    qsizetype cutBodyAfter = -1;
+    // Send the body one byte at a time, this long apart (zero: all at once).
+    std::chrono::milliseconds trickle{0};
 
     static FakeResponse json(int status, const QByteArray &body);
     static FakeResponse text(int status, const QByteArray &body);
