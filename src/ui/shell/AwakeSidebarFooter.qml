@@ -1,4 +1,5 @@
 import Tarnwick.Kit
+import Tarnwick.Shell
 import QtQuick
 
 // The sidebar's footer while Awake is open: the power source and the battery percentage over the battery bar,

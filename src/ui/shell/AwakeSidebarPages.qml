@@ -1,4 +1,5 @@
 import Tarnwick.Kit
+import Tarnwick.Shell
 import QtQuick
 
 // The Awake feature's pages under its sidebar row. Choosing a row emits `chosen` with the new place; the host

@@ -1,4 +1,5 @@
 import Tarnwick.Kit
+import Tarnwick.Shell
 import QtQuick
 
 // The sidebar's footer while Clean up is open: what the disk monitor is doing (with the dots) or when it last

@@ -1,4 +1,5 @@
 import Tarnwick.Kit
+import Tarnwick.Shell
 import QtQuick
 
 // The clean-up feature's pages under its sidebar row: the leftovers, the "Keep it fast" heading and the speed
