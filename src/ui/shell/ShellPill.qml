@@ -20,6 +20,9 @@ Rectangle {
     // True while the pill follows its row through a change of layout, which it does without gliding.
     property bool following: false
     property var watched: []
+    /// The glide in progress along each edge, for tools and tests to inspect.
+    readonly property alias glideX: glideX
+    readonly property alias glideY: glideY
 
     function remap() {
         if (target === null || parent === null) {
@@ -85,11 +88,11 @@ Rectangle {
 
     Behavior on x {
         enabled: pill.glides
-        NumberAnimation { duration: 300; easing.type: Easing.InOutCubic }
+        NumberAnimation { id: glideX; duration: 300; easing.type: Easing.InOutCubic }
     }
     Behavior on y {
         enabled: pill.glides
-        NumberAnimation { duration: 300; easing.type: Easing.InOutCubic }
+        NumberAnimation { id: glideY; duration: 300; easing.type: Easing.InOutCubic }
     }
     Behavior on width {
         enabled: pill.glides

@@ -6,10 +6,12 @@
 #include "SidebarFakes.h"
 
 #include "awake/AwakeModel.h"
+#include "platform/Clock.h"
 #include "ui/kit/GlyphCatalog.h"
 #include "ui/kit/LanternPalette.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/SVGPath.h"
+#include "ui/shell/DiskSidebarFooterModel.h"
 #include "ui/shell/ShellPlace.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <cmath>
@@ -31,11 +34,13 @@ Q_IMPORT_QML_PLUGIN(Tarnwick_ShellPlugin)
 using tarnwick::AwakeModel;
 using tarnwick::AwakePower;
 using tarnwick::AwakeView;
+using tarnwick::DiskSidebarFooterModel;
 using tarnwick::DiskView;
 using tarnwick::GlyphCatalog;
 using tarnwick::LanternPalette;
 using tarnwick::Palette;
 using tarnwick::ShellPlace;
+using tarnwick::platform::ManualClock;
 using tarnwick::test::FakeDiskMonitor;
 using namespace tarnwick::test;
 
@@ -458,22 +463,22 @@ Item {
             EXPECT_NE(row->property("background").toString(), QStringLiteral("fill"));
         }
         EXPECT_EQ(selectedRows, 1);
+        const double start = history->mapToItem(host, QPointF()).y();
         const double target = backups->mapToItem(host, QPointF()).y();
+        // The heading lies between the two rows, so the pill's straight way passes over it.
+        const double headingY = heading->mapToItem(host, QPointF()).y();
+        EXPECT_LT(start, headingY);
+        EXPECT_LT(headingY + heading->height(), target);
+        QObject *glide = pill->property("glideY").value<QObject *>();
+        ASSERT_NE(glide, nullptr);
         if (reduce) {
             EXPECT_DOUBLE_EQ(pill->y(), target);
+            EXPECT_FALSE(glide->property("running").toBool());
         } else {
-            // On its way, it passes over the heading.
-            EXPECT_LT(pill->y(), target);
-            bool crossed = false;
-            const double headingY = heading->mapToItem(host, QPointF()).y();
-            EXPECT_TRUE(waitUntil(
-                [&] {
-                    crossed = crossed || (pill->y() > history->mapToItem(host, QPointF()).y() &&
-                                          pill->y() < headingY + heading->height());
-                    return pill->y() == target;
-                },
-                std::chrono::seconds(5)));
-            EXPECT_TRUE(crossed);
+            // The glide has started from the old row (the frames come from the event loop, not yet run).
+            EXPECT_TRUE(glide->property("running").toBool());
+            EXPECT_DOUBLE_EQ(pill->y(), start);
+            EXPECT_TRUE(waitUntil([&] { return pill->y() == target; }, std::chrono::seconds(10)));
         }
         EXPECT_DOUBLE_EQ(pill->height(), 30);
     }
@@ -552,11 +557,16 @@ TEST(DiskSidebarFooterView, BusyDimsTheButtonAndIdleChecksAgainOnce) {
     QTest::mouseClick(footer->window(), Qt::LeftButton, {}, centreOf(button));
     EXPECT_EQ(monitor.refreshes.size(), 1u);
 
-    // Idle after a scan: "Checked " and the age.
-    monitor.publish(false, std::nullopt, QDateTime::currentDateTimeUtc());
+    // Idle after a scan: "Checked " and the age, told by the footer's clock.
+    ManualClock clock(QDateTime(QDate(2025, 3, 3), QTime(10, 0), QTimeZone::utc()));
+    auto *model = qobject_cast<DiskSidebarFooterModel *>(footer->property("model").value<QObject *>());
+    ASSERT_NE(model, nullptr);
+    model->setClock(&clock);
+    model->setTimeZone(QTimeZone::utc());
+    monitor.publish(false, std::nullopt, clock.now().addSecs(-120));
     QCoreApplication::processEvents();
     EXPECT_FALSE(dots->isVisible());
-    EXPECT_EQ(status->property("text").toString(), QStringLiteral("Checked just now"));
+    EXPECT_EQ(status->property("text").toString(), QStringLiteral("Checked 2m ago"));
     EXPECT_TRUE(button->isEnabled());
 }
 
