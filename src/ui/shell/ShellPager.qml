@@ -16,6 +16,26 @@ Item {
     /// Goes to the page after; null on the last page.
     property var next: null
 
+    /// The title shown until the last change, which the new one cross-fades from (0.2 s; at once under reduced
+    /// motion).
+    property string shownTitle: title
+    /// The cross-fade, for tools and tests to inspect.
+    readonly property alias titleFade: titleFade
+
+    onTitleChanged: {
+        if (shownTitle !== title && !Appearance.reduceMotion) {
+            fadingTitle.text = shownTitle;
+            titleFade.restart();
+        }
+        shownTitle = title;
+    }
+
+    ParallelAnimation {
+        id: titleFade
+        NumberAnimation { target: fadingTitle; property: "opacity"; from: 1; to: 0; duration: 200 }
+        NumberAnimation { target: titleText; property: "opacity"; from: 0; to: 1; duration: 200 }
+    }
+
     objectName: "shellPager"
     implicitWidth: 4 + previousArrow.implicitWidth + 2 + titleText.implicitWidth + 2 + nextArrow.implicitWidth + 4
     implicitHeight: 4 + 28 + 4
@@ -78,6 +98,26 @@ Item {
             wrapMode: Text.NoWrap
             elide: Text.ElideRight
             horizontalAlignment: Text.AlignHCenter
+
+            // The title it showed before, fading out over the new one.
+            Text {
+                id: fadingTitle
+                objectName: "shellPagerFadingTitle"
+                anchors.centerIn: parent
+                width: Math.min(implicitWidth, pager.width - 4 - 28 - 2 - 2 - 28 - 4)
+                leftPadding: 6
+                rightPadding: 6
+                opacity: 0
+                visible: opacity > 0
+                textFormat: Text.PlainText
+                font: titleText.font
+                color: titleText.color
+                maximumLineCount: 1
+                wrapMode: Text.NoWrap
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignHCenter
+                Accessible.ignored: true
+            }
         }
 
         ShellPagerArrow {

@@ -410,6 +410,35 @@ Item {
     }
 }
 
+TEST(ShellPager, ANewTitleCrossFadesFromTheOldOneUnlessMotionIsReduced) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduced motion" : "motion");
+        ReduceMotionScope motion(reduce);
+        QmlTestEngine qml;
+        auto *pager =
+            qobject_cast<QQuickItem *>(qml.create(pagerUrl, {{QStringLiteral("title"), QStringLiteral("Timer")}}));
+        ASSERT_NE(pager, nullptr);
+        ASSERT_TRUE(show(qml, pager, 240));
+        QQuickItem *fading = part(pager, "shellPagerFadingTitle");
+        QQuickItem *title = part(pager, "shellPagerTitle");
+        QObject *fade = pager->property("titleFade").value<QObject *>();
+        ASSERT_NE(fade, nullptr);
+        EXPECT_FALSE(fading->isVisible());
+
+        pager->setProperty("title", QStringLiteral("Apps"));
+        EXPECT_EQ(title->property("text").toString(), QStringLiteral("Apps"));
+        EXPECT_EQ(fade->property("running").toBool(), !reduce);
+        if (!reduce) {
+            // The frames come from the event loop, which has not run yet: the old title still shows in full.
+            EXPECT_EQ(fading->property("text").toString(), QStringLiteral("Timer"));
+            EXPECT_DOUBLE_EQ(fading->opacity(), 1.0);
+            EXPECT_TRUE(waitUntil([&] { return !fade->property("running").toBool(); }, std::chrono::seconds(10)));
+        }
+        EXPECT_FALSE(fading->isVisible());
+        EXPECT_DOUBLE_EQ(title->opacity(), 1.0);
+    }
+}
+
 TEST(ShellPill, GlidesAcrossTheHeadingAndLeavesOneSelectedRow) {
     for (const bool reduce : {false, true}) {
         SCOPED_TRACE(reduce ? "reduced motion" : "motion");
