@@ -84,4 +84,10 @@ QVariantMap GlyphCatalog::cloud() {
     return GlyphPaths::cloud.toVariantMap();
 }
 
+QString GlyphCatalog::symbol(const QString &name) {
+    const QByteArray key = name.toLatin1();
+    const char *path = GlyphPaths::symbol(std::string_view(key.constData(), static_cast<size_t>(key.size())));
+    return path != nullptr ? QString::fromLatin1(path) : QString();
+}
+
 } // namespace tarnwick

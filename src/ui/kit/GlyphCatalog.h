@@ -71,6 +71,9 @@ public:
     static QVariantMap document();
     static QVariantMap info();
     static QVariantMap cloud();
+
+    // The path of a symbol by its symbol name ("chart.bar", "gearshape", …); empty for a name not in the table.
+    Q_INVOKABLE static QString symbol(const QString &name);
 };
 
 } // namespace tarnwick

@@ -2,6 +2,8 @@
 
 #include "ui/kit/AccentGlyph.h"
 
+#include <string_view>
+
 namespace tarnwick {
 
 // Every icon of the application as SVG path data, compiled in. The design box each is drawn in is given with it
@@ -78,6 +80,42 @@ struct GlyphPaths {
                                                 "M13.1 7.9a1.1 1.1 0 1 1-2.2 0a1.1 1.1 0 1 1 2.2 0Z", "M12 11v5.5"};
     static constexpr AccentGlyph::Geometry cloud{"M7.5 18.5a4 4 0 0 1-.6-8A5.5 5.5 0 0 1 17.5 9a4.8 4.8 0 0 1-.5 9.5Z",
                                                  nullptr, "M9.5 15.5l2-2 1.5 1.5 2.5-2.5"};
+
+    // The sidebar's symbols, keyed by their symbol names (24-unit box, stroked like the line glyphs). Later
+    // pages add their own rows here.
+    struct Symbol {
+        const char *name;
+        const char *path;
+    };
+    static constexpr Symbol symbols[] = {
+        {"chart.bar", "M5.5 19v-6M10.5 19V5.5M15.5 19v-9M20.5 19v-3.5M3.5 19.5h17"},
+        {"trophy", "M8 4.5h8v5a4 4 0 0 1-8 0ZM8 6.5H5.5a2.5 2.5 0 0 0 2.5 4M16 6.5h2.5a2.5 2.5 0 0 1-2.5 4"
+                   "M12 13.5V17M9.5 17h5M8.5 20h7"},
+        {"moon", "M19.5 14.5A8 8 0 1 1 9.5 4.5a6.5 6.5 0 0 0 10 10Z"},
+        {"internaldrive", "M4 13.5l2.2-7.2A1.5 1.5 0 0 1 7.6 5.3h8.8a1.5 1.5 0 0 1 1.4 1l2.2 7.2M4 13.5h16v4"
+                          "a1.5 1.5 0 0 1-1.5 1.5h-13A1.5 1.5 0 0 1 4 17.5ZM16 16.25h1"},
+        {"person.2", people},
+        {"dollarsign.circle", "M20.5 12a8.5 8.5 0 1 1-17 0a8.5 8.5 0 1 1 17 0ZM14.5 9.2c-.4-.9-1.3-1.4-2.5-1.4"
+                              "c-1.5 0-2.5.8-2.5 1.9c0 2.6 5.2 1.4 5.2 4.2c0 1.1-1.1 2-2.7 2c-1.3 0-2.3-.6-2.7-1.6"
+                              "M12 6.3v1.5M12 16.2v1.5"},
+        {"display", "M4.5 5h15A1.5 1.5 0 0 1 21 6.5v9a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 15.5v-9A1.5 1.5 0 0 "
+                    "1 4.5 5ZM12 17v3M8 20h8"},
+        {"speaker.wave.2", "M4 9.5h3.5L12 5.5v13l-4.5-4H4ZM15.5 9.5a3.5 3.5 0 0 1 0 5M18 7a7 7 0 0 1 0 10"},
+        {"gearshape", "M18 12a6 6 0 1 1-12 0a6 6 0 1 1 12 0ZM14.5 12a2.5 2.5 0 1 1-5 0a2.5 2.5 0 1 1 5 0Z"
+                      "M12 3.5V6M12 18v2.5M3.5 12H6M18 12h2.5M7.76 7.76L5.99 5.99M16.24 16.24l1.77 1.77"
+                      "M7.76 16.24l-1.77 1.77M16.24 7.76l1.77-1.77"},
+        {"chevron.left", "M14.5 6l-6 6 6 6"},
+        {"chevron.right", "M9.5 6l6 6-6 6"},
+    };
+    // The path of the symbol named `name`; nullptr for a name not in the table.
+    static constexpr const char *symbol(std::string_view name) {
+        for (const Symbol &entry : symbols) {
+            if (name == entry.name) {
+                return entry.path;
+            }
+        }
+        return nullptr;
+    }
 };
 
 } // namespace tarnwick

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "disk/DiskItem.h"
+
+#include <QHashFunctions>
+#include <QString>
+
+#include <optional>
+
+namespace tarnwick {
+
+// The clean-up feature's pages (the leftovers and the speed pages). The shell keeps the current one inside its
+// place.
+struct DiskView {
+    DiskView() = delete;
+
+    // One page per kind of leftover (`items`), and the fixed pages.
+    class Page {
+    public:
+        enum class Case { items, overview, worktrees, automation, sharing, history, spotlight, backups, icloud };
+
+        // The overview.
+        Page() = default;
+        // A fixed page; `items` without a kind is not a page, so it gives the overview.
+        explicit Page(Case which)
+            : case_(which == Case::items ? Case::overview : which) {}
+
+        static Page items(DiskItem::Kind kind) {
+            Page page;
+            page.case_ = Case::items;
+            page.kind_ = kind;
+            return page;
+        }
+        static Page overview() { return Page(Case::overview); }
+        static Page worktrees() { return Page(Case::worktrees); }
+        static Page automation() { return Page(Case::automation); }
+        static Page sharing() { return Page(Case::sharing); }
+        static Page history() { return Page(Case::history); }
+        static Page spotlight() { return Page(Case::spotlight); }
+        static Page backups() { return Page(Case::backups); }
+        static Page icloud() { return Page(Case::icloud); }
+
+        Case kind() const { return case_; }
+        // The kind of leftover of an `items` page; none for the others.
+        std::optional<DiskItem::Kind> itemKind() const { return kind_; }
+
+        // "items(scratch)", "overview", …: for logs and tests.
+        QString name() const;
+
+        bool operator==(const Page &) const = default;
+
+    private:
+        Case case_ = Case::overview;
+        std::optional<DiskItem::Kind> kind_;
+    };
+};
+
+// The case's position, then for an `items` page its kind.
+size_t qHash(const DiskView::Page &page, size_t seed = 0) noexcept;
+
+} // namespace tarnwick

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace tarnwick {
+
+// The settings pages, in their order. Each is known by its raw value, which is the case's name; the raw value is
+// also what a tab hashes by.
+enum class SettingsTab {
+    preferences,
+    notifications,
+    sounds,
+    tools,
+    screensaver,
+    account,
+    aws,
+    diagnostics,
+    logs,
+    about
+};
+
+// Every tab in order.
+inline constexpr std::array<SettingsTab, 10> allSettingsTabs{
+    SettingsTab::preferences, SettingsTab::notifications, SettingsTab::sounds, SettingsTab::tools,
+    SettingsTab::screensaver, SettingsTab::account,       SettingsTab::aws,    SettingsTab::diagnostics,
+    SettingsTab::logs,        SettingsTab::about};
+
+QString settingsTabRawValue(SettingsTab tab);
+// The tab of a raw value (exact match), or none.
+std::optional<SettingsTab> settingsTabFromRawValue(const QString &raw);
+
+// Hashes the raw value, so that equal tabs hash alike whatever their numbering.
+size_t qHash(SettingsTab tab, size_t seed = 0) noexcept;
+
+} // namespace tarnwick

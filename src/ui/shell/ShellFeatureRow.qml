@@ -1,0 +1,71 @@
+import Tarnwick.Kit
+import QtQuick
+
+// One feature in the expanded sidebar: its icon and title on one line, the whole rounded row clickable. Only
+// the pointer fills it; the open feature shows through its accent icon and bold title alone.
+//
+//     ShellFeatureRow { title: "Clean up"; symbol: "internaldrive"; open: true; action: () => shell.open(3) }
+LanternPress {
+    id: row
+
+    property string title
+    property string symbol
+    property bool open: false
+    readonly property bool hovering: hovered
+
+    objectName: "shellFeatureRow"
+    depth: 1
+    implicitWidth: 10 + 16 + 11 + label.implicitWidth + 10
+    implicitHeight: 34
+    hitShape: LanternHitShape {
+        width: row.width
+        height: row.height
+        radius: 8
+    }
+    Accessible.name: title
+    Accessible.selectable: true
+    Accessible.selected: open
+
+    Item {
+        Rectangle {
+            objectName: "shellFeatureRowFill"
+            anchors.fill: parent
+            radius: 8
+            color: row.hovering ? LanternPalette.pageHover : "transparent"
+        }
+
+        ShellFocusRing {
+            target: row
+            radius: 9
+        }
+
+        LineGlyph {
+            id: icon
+            objectName: "shellFeatureRowIcon"
+            anchors.left: parent.left
+            anchors.leftMargin: 10 + (16 - size) / 2
+            anchors.verticalCenter: parent.verticalCenter
+            size: 15
+            lineWidth: 1.9
+            pathData: Glyphs.symbol(row.symbol)
+            color: row.open ? Palette.accent : Palette.secondaryText
+        }
+
+        Text {
+            id: label
+            objectName: "shellFeatureRowTitle"
+            anchors.left: parent.left
+            anchors.leftMargin: 10 + 16 + 11
+            anchors.right: parent.right
+            anchors.rightMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            text: row.title
+            textFormat: Text.PlainText
+            font: BrandFonts.sans(14, row.open ? Font.Bold : Font.Normal)
+            color: LanternPalette.ink
+            maximumLineCount: 1
+            wrapMode: Text.NoWrap
+            elide: Text.ElideRight
+        }
+    }
+}

@@ -1,0 +1,58 @@
+import Tarnwick.Kit
+import QtQuick
+
+// One feature in the collapsed rail: its icon on a rounded fill, the selected fill while open (also under the
+// pointer), the hover fill otherwise; the title is its tooltip and its accessible name.
+//
+//     ShellRailButton { title: "Awake"; symbol: "moon"; open: false; action: () => shell.open(2) }
+LanternPress {
+    id: button
+
+    property string title
+    property string symbol
+    property bool open: false
+    readonly property bool hovering: hovered
+
+    objectName: "shellRailButton"
+    depth: 0.94
+    implicitWidth: 40
+    implicitHeight: 36
+    hitShape: LanternHitShape {
+        width: button.width
+        height: button.height
+        radius: 9
+    }
+    Accessible.name: title
+    Accessible.selectable: true
+    Accessible.selected: open
+
+    readonly property LanternToolTip toolTip: LanternToolTip {
+        parent: button
+        shown: button.hovered
+        text: button.title
+    }
+
+    Item {
+        Rectangle {
+            objectName: "shellRailButtonFill"
+            anchors.fill: parent
+            radius: 9
+            color: button.open ? LanternPalette.selected
+                               : (button.hovering ? LanternPalette.pageHover : "transparent")
+        }
+
+        ShellFocusRing {
+            target: button
+            radius: 10
+        }
+
+        LineGlyph {
+            objectName: "shellRailButtonIcon"
+            anchors.centerIn: parent
+            size: 17
+            lineWidth: 1.9
+            pathData: Glyphs.symbol(button.symbol)
+            color: button.open ? Palette.accent : Palette.secondaryText
+        }
+    }
+}

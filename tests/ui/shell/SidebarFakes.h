@@ -1,0 +1,26 @@
+#pragma once
+
+#include "disk/DiskMonitor.h"
+
+#include <vector>
+
+namespace tarnwick::test {
+
+// A disk monitor whose state the test sets, counting the refreshes asked of it.
+class FakeDiskMonitor : public DiskMonitor {
+public:
+    std::vector<double> refreshes;
+
+    void publish(bool busy, std::optional<QString> line, std::optional<QDateTime> scannedAt) {
+        setBusy(busy);
+        setStatusLine(std::move(line));
+        setScannedAt(std::move(scannedAt));
+    }
+
+    QCoro::Task<> refresh(double maxAge) override {
+        refreshes.push_back(maxAge);
+        co_return;
+    }
+};
+
+} // namespace tarnwick::test
