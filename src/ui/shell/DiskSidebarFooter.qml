@@ -71,7 +71,7 @@ Item {
         Item {
             opacity: footerModel.buttonOpacity
 
-            ShellFocusRing {
+            LanternFocusRing {
                 target: button
                 radius: 6
             }

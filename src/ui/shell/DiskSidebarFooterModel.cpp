@@ -3,6 +3,7 @@
 #include "crew/team/RelativeAge.h"
 #include "disk/DiskMonitor.h"
 #include "platform/Clock.h"
+#include "service/FireAndForget.h"
 
 namespace tarnwick {
 
@@ -68,8 +69,8 @@ void DiskSidebarFooterModel::checkAgain() {
     if (monitor_ == nullptr || monitor_->isBusy()) {
         return;
     }
-    // The outcome shows through the monitor's published state; the task runs on by itself.
-    monitor_->refresh(0);
+    // The outcome shows through the monitor's published state.
+    fireAndForget(monitor_->refresh(0));
 }
 
 } // namespace tarnwick

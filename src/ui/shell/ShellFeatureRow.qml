@@ -34,7 +34,7 @@ LanternPress {
             color: row.hovering ? LanternPalette.pageHover : "transparent"
         }
 
-        ShellFocusRing {
+        LanternFocusRing {
             target: row
             radius: 9
         }

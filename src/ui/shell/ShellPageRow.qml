@@ -69,7 +69,7 @@ LanternPress {
             color: row.background === "fill" ? LanternPalette.selected : LanternPalette.pageHover
         }
 
-        ShellFocusRing {
+        LanternFocusRing {
             target: row
             radius: 9
         }

@@ -44,7 +44,7 @@ LanternPress {
             color: arrow.hovering && arrow.enabled ? LanternPalette.pageHover : "transparent"
         }
 
-        ShellFocusRing {
+        LanternFocusRing {
             target: arrow
             radius: width / 2
         }

@@ -41,7 +41,7 @@ LanternPress {
                                : (button.hovering ? LanternPalette.pageHover : "transparent")
         }
 
-        ShellFocusRing {
+        LanternFocusRing {
             target: button
             radius: 10
         }
