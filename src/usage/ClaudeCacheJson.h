@@ -5,6 +5,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tarnwick {
 
@@ -28,6 +30,23 @@ public:
     static ToolCallRecord decodeToolCallRecord(std::string_view json);
     static ClaudeFileState decodeFileState(std::string_view json);
     static ClaudeScannerCache decodeCache(std::string_view json);
+
+    // One line of the cache's journal: what one save changed. `files` holds the states that changed or are new,
+    // `removed` the paths whose states went, `worktreeProjects` the whole map when it changed.
+    struct JournalEntry {
+        std::int64_t version = ClaudeScannerCache::currentVersion;
+        std::int64_t lastScanUnixMs = 0;
+        ClaudeScannerCache::Files files;
+        std::vector<QString> removed;
+        std::optional<ClaudeScannerCache::WorktreeProjects> worktreeProjects;
+    };
+    // The entry as one line of compact JSON (no line feed); `files` are read through the pointers.
+    static std::string encodeJournalEntry(std::int64_t lastScanUnixMs,
+                                          const std::vector<std::pair<QString, const ClaudeFileState *>> &files,
+                                          const std::vector<QString> &removed,
+                                          const std::optional<ClaudeScannerCache::WorktreeProjects> *worktreeProjects);
+    // Strict, as decodeCache; "version" is required.
+    static JournalEntry decodeJournalEntry(std::string_view json);
 };
 
 } // namespace tarnwick

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 
 namespace tarnwick {
 
@@ -23,6 +24,33 @@ struct ClaudeScannerCache {
     std::int64_t lastScanUnixMs = 0;                      // end of the last completed scan, ms since 1970 UTC
     Files files;
     std::optional<WorktreeProjects> worktreeProjects; // absent until the first mapping
+
+    // What the cache's files on disk hold, so that a save writes only what changed (ClaudeCacheJournal). Not
+    // part of the cache's value: two caches compare equal whatever their bookkeeping.
+    struct OnDisk {
+        // The parts of a state that any change to it changes: how far its log was read, and what was sent.
+        struct Mark {
+            std::int64_t mtimeUnixMs = 0;
+            std::int64_t size = 0;
+            std::int64_t parsedBytes = 0;
+            std::int64_t totalTokens = 0;
+            std::int64_t lastUploadedTokens = 0;
+            std::int64_t toolCallCount = 0;
+            std::optional<bool> countsEveryLine;
+            std::optional<std::string> sessionId;
+            bool operator==(const Mark &) const = default;
+            static Mark of(const ClaudeFileState &state);
+        };
+        bool known = false; // false: the files' content is not known here; the next save rewrites them whole
+        std::uint64_t snapshotDigest = 0; // of the whole-cache file the journal follows
+        std::int64_t snapshotSize = 0;
+        std::int64_t journalSize = 0;  // bytes in the journal file, its first line included
+        std::map<QString, Mark> files; // the state of each log as the files hold it
+        std::optional<WorktreeProjects> worktreeProjects;
+
+        bool operator==(const OnDisk &) const { return true; }
+    };
+    OnDisk onDisk;
 
     bool operator==(const ClaudeScannerCache &) const = default;
 

@@ -265,8 +265,9 @@ void ClaudeSessionFileReader::parseNewLines(const QString &path, ClaudeFileState
                     bufferOffset += std::int64_t(filled);
                     filled = searched = 0;
                 } else {
-                    std::vector<char> larger(std::max(ctx.usable() * 2, filled + chunk) + ClaudeJSONLParser::padding,
-                                             '\0');
+                    // Never more than the longest line held and one chunk behind it.
+                    const std::size_t grown = std::min(ctx.usable() * 2, ctx.maxLineSize + chunk);
+                    std::vector<char> larger(std::max(grown, filled + chunk) + ClaudeJSONLParser::padding, '\0');
                     std::memcpy(larger.data(), ctx.buffer.data(), filled);
                     ctx.buffer.swap(larger);
                 }
@@ -296,7 +297,7 @@ void ClaudeSessionFileReader::parseNewLines(const QString &path, ClaudeFileState
             if (found == nullptr)
                 break;
             const std::size_t end = static_cast<std::size_t>(static_cast<const char *>(found) - data);
-            if (end > begin && !skipping)
+            if (end > begin && !skipping && end - begin <= ctx.maxLineSize)
                 fold.line(ctx.parser.parseView(data + begin, end - begin, ctx.buffer.size() - begin));
             skipping = false;
             begin = end + 1;
@@ -304,6 +305,8 @@ void ClaudeSessionFileReader::parseNewLines(const QString &path, ClaudeFileState
             lineOffset = bufferOffset + std::int64_t(begin);
         }
         searched = filled;
+        if (!skipping && filled - begin > ctx.maxLineSize)
+            skipping = true; // the unfinished line is already longer than any line held
         if (skipping) {
             bufferOffset += std::int64_t(filled); // the long line's bytes are dropped as they come
             filled = begin = searched = 0;

@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
 #include "service/DebugLog.h"
+#include "usage/ClaudeCacheJournal.h"
 #include "usage/ClaudeProjectFolder.h"
 #include "usage/WorkerTask.h"
 #include "worktrees/SessionLog.h"
@@ -72,7 +73,7 @@ QString refusalText(const QByteArray &body) {
 using CacheStore = ScannerCacheStore<ClaudeScannerCache>;
 
 // The cache holds a state for every log ever read, so it travels to the writer and back moved, not copied; when
-// it does not come back the next scan starts again from the file. A cache file of an older layout is written
+// it does not come back the next scan starts again from the files. A cache file of an older layout is written
 // back at once, and a reset keeps the worktree mappings.
 CacheStore::Policy cachePolicy() {
     CacheStore::Policy policy;
@@ -82,6 +83,12 @@ CacheStore::Policy cachePolicy() {
         ClaudeScannerCache::Loaded loaded = ClaudeScannerCache::load(bytes);
         return CacheStore::Loaded{std::move(loaded.cache), loaded.writeBack};
     };
+    // On disk with a journal, so that a save writes only the states that changed, and nothing when none did.
+    policy.read = [](const QString &path) {
+        ClaudeScannerCache::Loaded loaded = ClaudeCacheJournal::read(path);
+        return CacheStore::Loaded{std::move(loaded.cache), loaded.writeBack};
+    };
+    policy.write = &ClaudeCacheJournal::save;
     policy.reset = [](ClaudeScannerCache &cache) {
         cache.version = ClaudeScannerCache::currentVersion;
         cache.lastScanUnixMs = 0;
