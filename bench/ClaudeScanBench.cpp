@@ -68,6 +68,7 @@ ClaudeSessionScan::Options scanOptions(const QString &home, int threads) {
     options.projectsDir = QDir::cleanPath(home) + QStringLiteral("/.claude/projects");
     options.home = QDir::cleanPath(home);
     options.threads = threads;
+    options.keepRecords = false; // as the scanner runs it
     return options;
 }
 
@@ -113,17 +114,19 @@ AfterPass finishLikeTheScanner(ClaudeSessionScan::Result &result, ClaudeScannerC
     AfterPass after;
     QElapsedTimer timer;
     timer.start();
-    result.records = ClaudeSessionScanner::deduplicatedBySession(std::move(result.records));
-    after.recordCount = result.records.size();
+    result.encoded = ClaudeSessionScanner::deduplicatedBySession(std::move(result.encoded));
+    after.recordCount = result.encoded.size();
     after.records = seconds(timer);
 
+    // One batch at a time, each body released once it would have been sent.
     timer.restart();
-    const std::span<const SessionImportItem> records(result.records);
+    const std::span<const EncodedSession> records(result.encoded);
     for (std::size_t at = 0; at < records.size(); at += ClaudeSessionScanner::batchSize) {
-        const auto body = SessionImportPayload::encode(
+        const auto body = SessionImportPayload::join(
             records.subspan(at, std::min<std::size_t>(ClaudeSessionScanner::batchSize, records.size() - at)));
         after.bodyBytes += body ? body->size() : 0;
     }
+    result.encoded = {};
     after.bodies = seconds(timer);
 
     timer.restart();
@@ -285,11 +288,14 @@ int scan(const QStringList &arguments, QTextStream &out) {
     const AfterPass after = finishLikeTheScanner(*result, *cache, cachePath);
     QElapsedTimer teardownTimer;
     teardownTimer.start();
-    result.reset();
-    cache.reset();
+    result.reset(); // what the scan leaves behind; the scanner keeps the cache for the next scan
     const double teardown = seconds(teardownTimer);
     const double whole = seconds(timer);
     const std::int64_t peak = statusKiB("VmHWM");
+    const std::int64_t kept = statusKiB("VmRSS");
+    teardownTimer.restart();
+    cache.reset();
+    const double cacheTeardown = seconds(teardownTimer);
 
     out << "claude-scan: " << stats.logsSeen << " logs, " << stats.logsRead << " read, " << stats.bytesRead
         << " bytes, " << workers << (workers == 1 ? " thread" : " threads") << "; whole first scan " << ms(whole)
@@ -297,7 +303,9 @@ int scan(const QStringList &arguments, QTextStream &out) {
         << ", one record per session " << ms(after.records) << ", " << after.recordCount << " upload records in "
         << after.bodyBytes << " bytes of bodies " << ms(after.bodies) << ", cache saved " << ms(after.cache)
         << ", released " << ms(teardown) << "); peak memory " << QString::number(mib(peak - idle), 'f', 1)
-        << " MiB above the idle " << QString::number(mib(idle), 'f', 1) << " MiB\n";
+        << " MiB above the idle " << QString::number(mib(idle), 'f', 1) << " MiB, "
+        << QString::number(mib(kept - idle), 'f', 1) << " MiB kept with the cache (released at exit in "
+        << ms(cacheTeardown) << ")\n";
 
     const Bare bare = barePass(allLogs(options.projectsDir), workers);
     out << "claude-scan: bare on-demand pass over the usage fields " << ms(bare.seconds) << " = "

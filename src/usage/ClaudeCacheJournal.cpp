@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,11 +38,75 @@ std::string headerLine(std::uint64_t snapshotDigest) {
            "\n";
 }
 
+std::uint64_t digestOf(const std::string &path) {
+    return std::hash<std::string>{}(path);
+}
+
 void markAll(ClaudeScannerCache &cache) {
     cache.onDisk.files.clear();
     for (const auto &[path, state] : cache.files)
-        cache.onDisk.files.emplace_hint(cache.onDisk.files.end(), path, OnDisk::Mark::of(state));
+        cache.onDisk.files.emplace_hint(cache.onDisk.files.end(), path,
+                                        OnDisk::Written{OnDisk::Mark::of(state), OnDisk::Lists::of(state)});
     cache.onDisk.worktreeProjects = cache.worktreeProjects;
+}
+
+// The state as what it added to the one the files hold: its newest tool calls (and the one before them, which a
+// failed result may have marked since), which run of the calls written before stays ahead of them, and its new
+// modified paths, when the rest is provably what the files
+// hold; nothing when it has to be written whole (a log read again from its start, lists that do not line up).
+std::optional<ClaudeCacheJson::StateChange> changeOf(const ClaudeFileState &state, const OnDisk::Written &before) {
+    const OnDisk::Mark &was = before.mark;
+    if (state.sessionId != was.sessionId || state.countsEveryLine != was.countsEveryLine ||
+        state.parsedBytes < was.parsedBytes || state.toolCallCount < was.toolCallCount)
+        return std::nullopt;
+    // The calls counted since are the newest ones; the older ones left are the newest of the list written, and the
+    // last of them is written again.
+    const std::uint64_t counted = std::uint64_t(state.toolCallCount) - std::uint64_t(was.toolCallCount);
+    const std::size_t size = state.toolCalls.size();
+    const std::size_t survivors = counted >= size ? 0 : size - std::size_t(counted);
+    const std::size_t kept = survivors > 0 ? survivors - 1 : 0;
+    const std::vector<std::uint64_t> &old = before.lists.toolCalls;
+    if (survivors > old.size())
+        return std::nullopt;
+    const std::size_t from = old.size() - survivors;
+    for (std::size_t i = 0; i < kept; ++i) {
+        if (std::hash<ToolCallRecord>{}(state.toolCalls[i]) != old[from + i])
+            return std::nullopt;
+    }
+    std::set<std::string, std::less<>> added;
+    for (const std::string &path : state.filesModified) {
+        if (!before.lists.filesModified.contains(digestOf(path)))
+            added.insert(path);
+    }
+    if (before.lists.filesModified.size() + added.size() != state.filesModified.size())
+        return std::nullopt;
+    ClaudeCacheJson::StateChange change;
+    ClaudeFileState &partial = change.state;
+    partial = state;
+    partial.toolCalls.erase(partial.toolCalls.begin(), partial.toolCalls.begin() + std::ptrdiff_t(kept));
+    partial.filesModified = std::move(added);
+    change.toolCallsFrom = std::int64_t(from);
+    change.toolCallsKept = std::int64_t(kept);
+    return change;
+}
+
+// Applies a change to the state it follows; false when there is none to follow.
+bool applyChange(ClaudeScannerCache &cache, const QString &path, ClaudeCacheJson::StateChange change) {
+    const auto base = cache.files.find(path);
+    if (base == cache.files.end() || change.toolCallsFrom < 0 || change.toolCallsKept < 0 ||
+        change.toolCallsKept > std::int64_t(base->second.toolCalls.size()) - change.toolCallsFrom)
+        return false;
+    ClaudeFileState &was = base->second;
+    ClaudeFileState next = std::move(change.state);
+    std::vector<ToolCallRecord> calls;
+    calls.reserve(std::size_t(change.toolCallsKept) + next.toolCalls.size());
+    const auto first = was.toolCalls.begin() + std::ptrdiff_t(change.toolCallsFrom);
+    std::move(first, first + std::ptrdiff_t(change.toolCallsKept), std::back_inserter(calls));
+    std::move(next.toolCalls.begin(), next.toolCalls.end(), std::back_inserter(calls));
+    next.toolCalls = std::move(calls);
+    next.filesModified.merge(was.filesModified);
+    was = std::move(next);
+    return true;
 }
 
 // Applies the journal's lines to a cache read from the whole-cache file; false when a line could not be read
@@ -74,6 +140,10 @@ bool applyJournal(ClaudeScannerCache &cache, const QByteArray &journal, std::uin
         cache.lastScanUnixMs = entry.lastScanUnixMs;
         for (auto &[path, state] : entry.files)
             cache.files.insert_or_assign(path, std::move(state));
+        for (auto &[path, change] : entry.changes) {
+            if (!applyChange(cache, path, std::move(change)))
+                return false;
+        }
         for (const QString &path : entry.removed)
             cache.files.erase(path);
         if (entry.worktreeProjects)
@@ -91,7 +161,7 @@ bool compact(ClaudeScannerCache &cache, const QString &cachePath) {
     } catch (const std::exception &) {
         return false;
     }
-    if (!ScannerCacheFile::write(cachePath, QByteArray::fromStdString(bytes)))
+    if (!ScannerCacheFile::write(cachePath, QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()))))
         return false;
     // A journal left behind names the file before this one, so it would be passed over; it is removed all the
     // same, and when it cannot be, every save writes the whole cache.
@@ -123,6 +193,17 @@ bool writeAll(int fd, std::string_view bytes) {
 ClaudeScannerCache::OnDisk::Mark ClaudeScannerCache::OnDisk::Mark::of(const ClaudeFileState &state) {
     return {state.mtimeUnixMs,        state.size,          state.parsedBytes,     state.totalTokens(),
             state.lastUploadedTokens, state.toolCallCount, state.countsEveryLine, state.sessionId};
+}
+
+ClaudeScannerCache::OnDisk::Lists ClaudeScannerCache::OnDisk::Lists::of(const ClaudeFileState &state) {
+    Lists lists;
+    lists.toolCalls.reserve(state.toolCalls.size());
+    for (const ToolCallRecord &call : state.toolCalls)
+        lists.toolCalls.push_back(std::hash<ToolCallRecord>{}(call));
+    lists.filesModified.reserve(state.filesModified.size());
+    for (const std::string &path : state.filesModified)
+        lists.filesModified.insert(digestOf(path));
+    return lists;
 }
 
 QString ClaudeCacheJournal::journalPath(const QString &cachePath) {
@@ -176,28 +257,43 @@ bool ClaudeCacheJournal::save(ClaudeScannerCache &cache, const QString &cachePat
     if (!disk.known)
         return compact(cache, cachePath);
 
-    std::vector<std::pair<QString, const ClaudeFileState *>> changed;
-    std::vector<std::pair<QString, OnDisk::Mark>> marks;
+    std::vector<std::pair<QString, const ClaudeFileState *>> whole;
+    std::vector<ClaudeCacheJson::StateChange> changeStates;
+    std::vector<QString> changePaths;
+    std::vector<std::pair<QString, OnDisk::Written>> written;
     for (const auto &[path, state] : cache.files) {
         OnDisk::Mark mark = OnDisk::Mark::of(state);
         const auto found = disk.files.find(path);
-        if (found == disk.files.end() || found->second != mark) {
-            changed.emplace_back(path, &state);
-            marks.emplace_back(path, std::move(mark));
+        if (found != disk.files.end() && found->second.mark == mark)
+            continue;
+        std::optional<ClaudeCacheJson::StateChange> change;
+        if (found != disk.files.end())
+            change = changeOf(state, found->second);
+        if (change) {
+            changeStates.push_back(std::move(*change));
+            changePaths.push_back(path);
+        } else {
+            whole.emplace_back(path, &state);
         }
+        written.emplace_back(path, OnDisk::Written{std::move(mark), OnDisk::Lists::of(state)});
     }
+    std::vector<ClaudeCacheJson::ChangeOut> changes;
+    changes.reserve(changeStates.size());
+    for (std::size_t i = 0; i < changeStates.size(); ++i)
+        changes.push_back(
+            {changePaths[i], &changeStates[i].state, changeStates[i].toolCallsFrom, changeStates[i].toolCallsKept});
     std::vector<QString> removed;
     for (const auto &entry : disk.files) {
         if (!cache.files.contains(entry.first))
             removed.push_back(entry.first);
     }
     const bool worktreesChanged = cache.worktreeProjects != disk.worktreeProjects;
-    if (changed.empty() && removed.empty() && !worktreesChanged)
+    if (written.empty() && removed.empty() && !worktreesChanged)
         return true; // nothing to write
 
     std::string line;
     try {
-        line = ClaudeCacheJson::encodeJournalEntry(cache.lastScanUnixMs, changed, removed,
+        line = ClaudeCacheJson::encodeJournalEntry(cache.lastScanUnixMs, whole, changes, removed,
                                                    worktreesChanged ? &cache.worktreeProjects : nullptr);
     } catch (const std::exception &) {
         return false;
@@ -222,8 +318,8 @@ bool ClaudeCacheJournal::save(ClaudeScannerCache &cache, const QString &cachePat
         return false;
     }
     disk.journalSize += std::int64_t(line.size());
-    for (auto &[path, mark] : marks)
-        disk.files.insert_or_assign(path, std::move(mark));
+    for (auto &[path, entry] : written)
+        disk.files.insert_or_assign(path, std::move(entry));
     for (const QString &path : removed)
         disk.files.erase(path);
     if (worktreesChanged)

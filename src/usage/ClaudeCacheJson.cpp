@@ -308,6 +308,22 @@ ClaudeCacheJson::JournalEntry readJournalEntry(od::value &value) {
                 });
                 return states;
             });
+        else if (key == "changes")
+            members(member, [&](std::string_view path, od::value &change) {
+                ClaudeCacheJson::StateChange decoded;
+                Required<3> parts({"toolCallsFrom", "toolCallsKept", "state"});
+                members(change, [&](std::string_view part, od::value &partValue) {
+                    if (part == "toolCallsFrom")
+                        parts.take(partValue, 0, decoded.toolCallsFrom, integer);
+                    else if (part == "toolCallsKept")
+                        parts.take(partValue, 1, decoded.toolCallsKept, integer);
+                    else if (part == "state")
+                        parts.take(partValue, 2, decoded.state, readState);
+                });
+                parts.finish();
+                entry.changes.insert_or_assign(QString::fromUtf8(path.data(), qsizetype(path.size())),
+                                               std::move(decoded));
+            });
         else if (key == "removed")
             elements(member, [&](od::value &path) { entry.removed.push_back(QString::fromStdString(text(path))); });
         else if (key == "worktreeProjects")
@@ -455,9 +471,11 @@ std::string ClaudeCacheJson::encode(const ClaudeScannerCache &cache) {
     return out;
 }
 
-std::string ClaudeCacheJson::encodeJournalEntry(
-    std::int64_t lastScanUnixMs, const std::vector<std::pair<QString, const ClaudeFileState *>> &files,
-    const std::vector<QString> &removed, const std::optional<ClaudeScannerCache::WorktreeProjects> *worktreeProjects) {
+std::string
+ClaudeCacheJson::encodeJournalEntry(std::int64_t lastScanUnixMs,
+                                    const std::vector<std::pair<QString, const ClaudeFileState *>> &files,
+                                    const std::vector<ChangeOut> &changes, const std::vector<QString> &removed,
+                                    const std::optional<ClaudeScannerCache::WorktreeProjects> *worktreeProjects) {
     std::string out;
     JsonWriter w(out);
     w.beginObject();
@@ -470,6 +488,20 @@ std::string ClaudeCacheJson::encodeJournalEntry(
         write(w, *state);
     }
     w.endObject();
+    if (!changes.empty()) {
+        w.key("changes");
+        w.beginObject();
+        for (const ChangeOut &change : changes) {
+            w.key(change.path.toStdString());
+            w.beginObject();
+            member(w, "toolCallsFrom", change.toolCallsFrom);
+            member(w, "toolCallsKept", change.toolCallsKept);
+            w.key("state");
+            write(w, *change.state);
+            w.endObject();
+        }
+        w.endObject();
+    }
     if (!removed.empty()) {
         w.key("removed");
         w.beginArray();

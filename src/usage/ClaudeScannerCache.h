@@ -9,6 +9,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace tarnwick {
 
@@ -41,11 +43,22 @@ struct ClaudeScannerCache {
             bool operator==(const Mark &) const = default;
             static Mark of(const ClaudeFileState &state);
         };
+        // Digests of a state's two long lists as the files hold them, so that a change can be written as what
+        // it added to them.
+        struct Lists {
+            std::vector<std::uint64_t> toolCalls;            // one per tool call, oldest first
+            std::unordered_set<std::uint64_t> filesModified; // one per path
+            static Lists of(const ClaudeFileState &state);
+        };
+        struct Written {
+            Mark mark;
+            Lists lists;
+        };
         bool known = false; // false: the files' content is not known here; the next save rewrites them whole
         std::uint64_t snapshotDigest = 0; // of the whole-cache file the journal follows
         std::int64_t snapshotSize = 0;
-        std::int64_t journalSize = 0;  // bytes in the journal file, its first line included
-        std::map<QString, Mark> files; // the state of each log as the files hold it
+        std::int64_t journalSize = 0;     // bytes in the journal file, its first line included
+        std::map<QString, Written> files; // the state of each log as the files hold it
         std::optional<WorktreeProjects> worktreeProjects;
 
         bool operator==(const OnDisk &) const { return true; }

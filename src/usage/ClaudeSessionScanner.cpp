@@ -155,12 +155,14 @@ bool ClaudeSessionScanner::sendSessionDetails(const platform::Preferences &defau
     return defaults.boolValue(QStringLiteral("sendSessionDetails")).value_or(true);
 }
 
-std::vector<SessionImportItem> ClaudeSessionScanner::deduplicatedBySession(std::vector<SessionImportItem> records) {
-    std::vector<SessionImportItem> kept;
+namespace {
+
+template <typename Record> std::vector<Record> lastRecordOfEachSession(std::vector<Record> records) {
+    std::vector<Record> kept;
     kept.reserve(records.size());
     std::unordered_map<std::string, std::size_t> placeOf;
     placeOf.reserve(records.size());
-    for (SessionImportItem &record : records) {
+    for (Record &record : records) {
         const auto [place, isNew] = placeOf.try_emplace(record.sessionId, kept.size());
         if (isNew) {
             kept.push_back(std::move(record));
@@ -169,6 +171,16 @@ std::vector<SessionImportItem> ClaudeSessionScanner::deduplicatedBySession(std::
         }
     }
     return kept;
+}
+
+} // namespace
+
+std::vector<SessionImportItem> ClaudeSessionScanner::deduplicatedBySession(std::vector<SessionImportItem> records) {
+    return lastRecordOfEachSession(std::move(records));
+}
+
+std::vector<EncodedSession> ClaudeSessionScanner::deduplicatedBySession(std::vector<EncodedSession> records) {
+    return lastRecordOfEachSession(std::move(records));
 }
 
 std::optional<QString> ClaudeSessionScanner::mainProjectFolder(const QString &folderName, const QString &folderPath,
@@ -238,6 +250,7 @@ ClaudeSessionScan::Options ClaudeSessionScanner::passOptions() const {
     options.home = options_.home;
     options.sendSessionDetails = sendSessionDetails(defaults_);
     options.threads = options_.threads;
+    options.keepRecords = false; // the workers' encoded records are what goes out
     const Worktree::ToolRoots roots = Worktree::otherToolRoots(options_.home);
     const DiskAccess::ProtectedFolders protectedFolders = DiskAccess::protectedFolders(options_.home, defaults_);
     options.worktreeResolver = [roots, protectedFolders](const QString &folderName, const QString &folderPath,
@@ -275,7 +288,7 @@ QCoro::Task<void> ClaudeSessionScanner::scan() {
     auto pass = [options = std::move(options), files = std::move(self->cacheStore_.cache().files),
                  worktrees = self->cacheStore_.cache().worktreeProjects]() mutable {
         ClaudeSessionScan::Result result = ClaudeSessionScan::run(options, std::move(files), std::move(worktrees));
-        result.records = deduplicatedBySession(std::move(result.records));
+        result.encoded = deduplicatedBySession(std::move(result.encoded));
         return result;
     };
     self->cacheStore_.cache().files.clear();
@@ -305,7 +318,7 @@ QCoro::Task<void> ClaudeSessionScanner::scan() {
         co_return;
     }
 
-    auto records = std::make_shared<const std::vector<SessionImportItem>>(std::move(result->records));
+    auto records = std::make_shared<const std::vector<EncodedSession>>(std::move(result->encoded));
     if (!records->empty() && self->apiKey_) {
         const bool accepted = co_await self->upload(records, *self->apiKey_);
         if (!self) {
@@ -326,7 +339,7 @@ QCoro::Task<void> ClaudeSessionScanner::scan() {
     emit self->scanFinished();
 }
 
-QCoro::Task<bool> ClaudeSessionScanner::upload(std::shared_ptr<const std::vector<SessionImportItem>> records,
+QCoro::Task<bool> ClaudeSessionScanner::upload(std::shared_ptr<const std::vector<EncodedSession>> records,
                                                QString apiKey) {
     QPointer<ClaudeSessionScanner> self(this);
     if (!ingest_.policyAllowsSend(QStringLiteral("[ClaudeScanner] Skipping upload: client policy is block"))) {
@@ -340,8 +353,8 @@ QCoro::Task<bool> ClaudeSessionScanner::upload(std::shared_ptr<const std::vector
         std::optional<std::optional<QByteArray>> body;
         try {
             auto encode = [records, begin, end] {
-                return SessionImportPayload::encode(
-                    std::span<const SessionImportItem>(records->data() + begin, end - begin));
+                return SessionImportPayload::join(
+                    std::span<const EncodedSession>(records->data() + begin, end - begin));
             };
             QFuture<std::optional<QByteArray>> future = QtConcurrent::run(std::move(encode));
             body = co_await awaitWorker(std::move(future), encodeTimeout);

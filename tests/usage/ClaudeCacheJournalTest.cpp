@@ -171,7 +171,7 @@ TEST_F(ClaudeCacheJournalTest, AGrownJournalIsFoldedIntoTheWholeCache) {
     qint64 largest = 0;
     int compactions = 0;
     for (int i = 1; i <= 800; ++i) {
-        cache.files[log] = stateOf("S0", 1000 + i, 40);
+        cache.files[log] = stateOf("S0-" + std::to_string(i), 1000 + i, 40); // read anew: written whole
         ASSERT_TRUE(ClaudeCacheJournal::save(cache, path));
         const qint64 size = sizeOf(journal);
         if (size < 0)
@@ -221,4 +221,60 @@ TEST_F(ClaudeCacheJournalTest, ASaveThatCannotWriteSaysSo) {
     EXPECT_FALSE(cache.onDisk.known);
     EXPECT_FALSE(ClaudeCacheJournal::save(cache, path));
     EXPECT_FALSE(QFile::exists(journal));
+}
+
+// A state that grew is journalled as what it added (its newest tool calls, the one before them, its new paths),
+// and one whose older parts changed too is journalled whole; either way a read gives back what was saved.
+TEST_F(ClaudeCacheJournalTest, AChangeIsWrittenAsWhatItAdded) {
+    ClaudeScannerCache cache;
+    const QString log = QStringLiteral("/logs/big.jsonl");
+    ClaudeFileState state = stateOf("S", 100000, int(ClaudeFileState::maxToolCalls));
+    state.toolCallCount = 2000;
+    for (int i = 0; i < 300; ++i)
+        state.filesModified.insert("/src/module" + std::to_string(i) + "/file.cpp");
+    cache.files.emplace(log, state);
+    ASSERT_TRUE(ClaudeCacheJournal::save(cache, path));
+    const qint64 whole = sizeOf(path);
+
+    const auto grow = [](ClaudeFileState &s, int calls) {
+        s.parsedBytes += 1000;
+        s.size += 1000;
+        s.mtimeUnixMs += 1;
+        s.inputTokens += 10;
+        s.toolCalls.back().isError = true; // a failed result for the call before
+        for (int i = 0; i < calls; ++i) {
+            s.toolCalls.push_back(
+                ToolCallRecord{"Write", false, "/src/new" + std::to_string(i), "2025-07-01T00:00:00Z"});
+            s.toolCalls.erase(s.toolCalls.begin());
+            ++s.toolCallCount;
+        }
+        s.filesModified.insert("/src/new0");
+    };
+    ClaudeFileState &live = cache.files.at(log);
+    grow(live, 3);
+    ASSERT_TRUE(ClaudeCacheJournal::save(cache, path));
+    const qint64 small = sizeOf(journal);
+    EXPECT_GT(small, 0);
+    EXPECT_LT(small, 2500) << "of a whole cache of " << whole;
+    EXPECT_EQ(ClaudeCacheJournal::read(path).cache, cache);
+
+    grow(live, 0); // no new call: only the last one is written again
+    ASSERT_TRUE(ClaudeCacheJournal::save(cache, path));
+    EXPECT_LT(sizeOf(journal) - small, 2000);
+    EXPECT_EQ(ClaudeCacheJournal::read(path).cache, cache);
+
+    // An older call that changed as well: the state goes whole.
+    const qint64 before = sizeOf(journal);
+    grow(live, 1);
+    live.toolCalls[10].isError = true;
+    ASSERT_TRUE(ClaudeCacheJournal::save(cache, path));
+    EXPECT_GT(sizeOf(journal) - before, 10000);
+    EXPECT_EQ(ClaudeCacheJournal::read(path).cache, cache);
+
+    // Read again from its start (a new session id): whole, and only what it holds now.
+    live = stateOf("T", 50, 2);
+    ASSERT_TRUE(ClaudeCacheJournal::save(cache, path));
+    const ClaudeScannerCache loaded = ClaudeCacheJournal::read(path).cache;
+    EXPECT_EQ(loaded, cache);
+    EXPECT_TRUE(loaded.onDisk.known);
 }
