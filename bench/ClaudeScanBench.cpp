@@ -263,7 +263,8 @@ QString benchCachePath(const QString &home) {
     return path;
 }
 
-int scan(const QStringList &arguments, QTextStream &out) {
+// One whole first scan and one bare pass after it; answers their seconds (nothing when the folder cannot be read).
+std::optional<std::pair<double, double>> scanOnce(const QStringList &arguments, QTextStream &out) {
     const int threads = option(arguments, QStringLiteral("--threads"), QStringLiteral("0")).toInt();
     auto options = scanOptions(arguments.at(2), threads);
     const int chunkKiB = option(arguments, QStringLiteral("--chunk-kib"), QStringLiteral("0")).toInt();
@@ -281,7 +282,7 @@ int scan(const QStringList &arguments, QTextStream &out) {
     const double fileWork = seconds(timer);
     if (!result->listed) {
         out << "claude-scan: no readable folder " << options.projectsDir << "\n";
-        return 1;
+        return std::nullopt;
     }
     const ClaudeSessionScan::Stats stats = result->stats;
     std::optional<ClaudeScannerCache> cache{std::in_place};
@@ -311,6 +312,27 @@ int scan(const QStringList &arguments, QTextStream &out) {
     out << "claude-scan: bare on-demand pass over the usage fields " << ms(bare.seconds) << " = "
         << rate(bare.bytes, bare.seconds) << " (" << bare.lines << " lines, " << bare.bytes
         << " bytes); whole scan / bare = " << QString::number(whole / bare.seconds, 'f', 2) << "\n";
+    return std::make_pair(whole, bare.seconds);
+}
+
+// The two passes taken in turn, so that both see the machine alike; with --repeat N their medians too.
+int scan(const QStringList &arguments, QTextStream &out) {
+    const int repeat = std::max(1, option(arguments, QStringLiteral("--repeat"), QStringLiteral("1")).toInt());
+    std::vector<double> wholes, bares, ratios;
+    // Only the first run starts from a fresh process: the memory figures of later ones count from a heap that
+    // already holds what the first one freed.
+    for (int i = 0; i < repeat; ++i) {
+        const auto times = scanOnce(arguments, out);
+        if (!times)
+            return 1;
+        wholes.push_back(times->first);
+        bares.push_back(times->second);
+        ratios.push_back(times->first / times->second);
+    }
+    if (repeat > 1) {
+        out << "claude-scan: medians of " << repeat << ": whole first scan " << ms(median(wholes)) << ", bare pass "
+            << ms(median(bares)) << ", whole / bare " << QString::number(median(ratios), 'f', 2) << "\n";
+    }
     return 0;
 }
 

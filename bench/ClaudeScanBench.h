@@ -8,7 +8,8 @@ namespace tarnwick::bench {
 // The Claude Code scan commands of tarnwick-bench:
 //   claude-corpus HOME [--size-mb N] [--files N] [--seed N] [--short-lines]
 //                                  writes a generated corpus under HOME/.claude/projects
-//   claude-scan HOME [--threads N] the whole first scan as the scanner runs it (file work, records, upload bodies,
+//   claude-scan HOME [--threads N] [--repeat N]
+//                                  the whole first scan as the scanner runs it (file work, records, upload bodies,
 //                                  the cache saved to HOME/.cache/tarnwick-bench, everything released) with its
 //                                  memory, then a bare simdjson pass over the same logs, and the ratio of the two
 //   claude-rescan HOME [--threads N]

@@ -144,6 +144,11 @@ void JsonWriter::separate() {
     }
 }
 
+std::string &JsonWriter::rawValue() {
+    separate();
+    return out_;
+}
+
 void JsonWriter::beginObject() {
     separate();
     out_ += '{';
