@@ -2,12 +2,8 @@
 
 #include "service/DecodingError.h"
 
-#include <QThread>
-#include <QThreadPool>
-
 #include <simdjson.h>
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -450,60 +446,20 @@ void ClaudeCacheJson::write(JsonWriter &w, const ClaudeFileState &s) {
 }
 
 std::string ClaudeCacheJson::encode(const ClaudeScannerCache &cache) {
-    // The states are most of the text: a large cache has them encoded in parts on several threads, then joined.
-    std::vector<const ClaudeScannerCache::Files::value_type *> entries;
-    entries.reserve(cache.files.size());
-    for (const auto &entry : cache.files)
-        entries.push_back(&entry);
-    constexpr std::size_t statesPerPart = 16;
-    const std::size_t threads = std::size_t(std::max(1, QThread::idealThreadCount()));
-    const std::size_t parts = std::max<std::size_t>(1, std::min(threads, entries.size() / statesPerPart));
-    std::vector<std::string> pieces(parts);
-    const auto encodePart = [&](std::size_t part) {
-        const std::size_t begin = entries.size() * part / parts;
-        const std::size_t end = entries.size() * (part + 1) / parts;
-        JsonWriter w(pieces[part]);
-        w.beginObject();
-        for (std::size_t i = begin; i < end; ++i) {
-            w.key(entries[i]->first.toStdString());
-            write(w, entries[i]->second);
-        }
-        w.endObject();
-    };
-    if (parts == 1) {
-        encodePart(0);
-    } else {
-        QThreadPool pool;
-        pool.setMaxThreadCount(int(parts) - 1);
-        for (std::size_t part = 1; part < parts; ++part)
-            pool.start([&encodePart, part] { encodePart(part); });
-        encodePart(0);
-        pool.waitForDone();
-    }
-
+    // On one thread: encoding it in parts on several would hold the parts and the whole at once, twice the
+    // memory, to save less than the write of the file takes.
     std::string out;
     JsonWriter w(out);
     w.beginObject();
     optionalMember(w, "version", cache.version);
     member(w, "lastScanUnixMs", cache.lastScanUnixMs);
     w.key("files");
-    std::size_t size = out.size() + 2;
-    for (const std::string &piece : pieces)
-        size += piece.size();
-    out.reserve(size + 64);
-    // Each part is an object of its own: their members go into the one "files" object.
-    w.rawValue() += '{';
-    bool first = true;
-    for (std::string &piece : pieces) {
-        if (piece.size() > 2) {
-            if (!first)
-                out += ',';
-            out.append(piece, 1, piece.size() - 2);
-            first = false;
-        }
-        piece = std::string();
+    w.beginObject();
+    for (const auto &[path, state] : cache.files) {
+        w.key(path.toStdString());
+        write(w, state);
     }
-    out += '}';
+    w.endObject();
     if (cache.worktreeProjects) {
         w.key("worktreeProjects");
         w.beginObject();

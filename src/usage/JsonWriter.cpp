@@ -144,11 +144,6 @@ void JsonWriter::separate() {
     }
 }
 
-std::string &JsonWriter::rawValue() {
-    separate();
-    return out_;
-}
-
 void JsonWriter::beginObject() {
     separate();
     out_ += '{';

@@ -27,9 +27,6 @@ public:
     void value(std::int64_t number);
     void value(bool flag);
 
-    // The output, to append one value written elsewhere as JSON text, after the separator it needs.
-    std::string &rawValue();
-
     // False once a text was not valid UTF-8; its bad bytes were written as U+FFFD.
     bool valid() const { return valid_; }
 

@@ -304,8 +304,7 @@ TEST(ClaudeScannerCache, ANewerVersionIsKept) {
 
 } // namespace
 
-// A cache of many logs is encoded in parts on several threads: still one JSON text that reads back as the cache,
-// its states in path order.
+// A cache of many logs is one JSON text that reads back as the cache, its states in path order.
 TEST(ClaudeScannerCache, ALargeCacheEncodesAsOne) {
     for (const int count : {0, 1, 15, 16, 17, 100, 333}) {
         ClaudeScannerCache cache;
