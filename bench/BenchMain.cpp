@@ -12,8 +12,8 @@ int main(int argc, char **argv) {
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() < 2) {
         out << "usage: tarnwick-bench <command> [arguments]\n"
-               "  claude-corpus HOME [--size-mb N] [--files N] [--seed N]\n"
-               "  claude-scan HOME [--threads N]\n"
+               "  claude-corpus HOME [--size-mb N] [--files N] [--seed N] [--short-lines]\n"
+               "  claude-scan HOME [--threads N] [--repeat N]\n"
                "  claude-rescan HOME [--threads N]\n";
         return 2;
     }

@@ -133,8 +133,10 @@ private:
 // The lines of one session log, written until it holds `bytes` bytes.
 class Session {
 public:
-    Session(Writer &writer, std::string sessionId, std::string cwd, std::optional<std::string> agentId)
+    Session(Writer &writer, std::string sessionId, std::string cwd, std::optional<std::string> agentId,
+            bool shortLines = false)
         : w_(writer)
+        , short_(shortLines)
         , sessionId_(std::move(sessionId))
         , cwd_(std::move(cwd))
         , agentId_(std::move(agentId)) {
@@ -178,7 +180,7 @@ public:
 
     std::string prompt() {
         std::string line = header("user") + ",\"message\":{\"role\":\"user\",\"content\":\"";
-        w_.prose(line, w_.sizeAround(160, 1.0, 8, 6000));
+        w_.prose(line, short_ ? w_.sizeAround(40, 0.6, 4, 300) : w_.sizeAround(160, 1.0, 8, 6000));
         line += "\"}";
         return line + tail();
     }
@@ -202,7 +204,7 @@ public:
 
     std::string text() {
         std::string block = "{\"type\":\"text\",\"text\":\"";
-        w_.prose(block, w_.sizeAround(400, 1.0, 10, 8000));
+        w_.prose(block, short_ ? w_.sizeAround(60, 0.7, 4, 400) : w_.sizeAround(400, 1.0, 10, 8000));
         return assistant(block + "\"}");
     }
 
@@ -241,10 +243,17 @@ public:
         std::string lines = assistant("{\"type\":\"tool_use\",\"id\":\"" + id + "\",\"name\":\"" + tool +
                                       "\",\"input\":" + input + "}");
 
+        if (short_) {
+            const int updates = w_.between(0, 4);
+            for (int i = 0; i < updates; ++i)
+                lines += progress(id);
+        }
         // The result, with the tool's own copy of what it returned.
         const bool failed = w_.chance(0.04);
         std::string content;
-        if (tool == "Read") {
+        if (short_) {
+            w_.prose(content, w_.sizeAround(60, 0.8, 4, 600));
+        } else if (tool == "Read") {
             w_.code(content, w_.sizeAround(6000, 1.1, 200, 120000));
         } else if (tool == "Bash") {
             w_.prose(content, w_.sizeAround(1200, 1.3, 20, 60000));
@@ -254,7 +263,8 @@ public:
         std::string line = header("user") + ",\"message\":{\"role\":\"user\",\"content\":[{\"tool_use_id\":\"" + id +
                            "\",\"type\":\"tool_result\",\"content\":\"" + content + "\"" +
                            (failed ? ",\"is_error\":true" : "") + "}]}";
-        if (tool == "Read") {
+        if (short_) {
+        } else if (tool == "Read") {
             line += ",\"toolUseResult\":{\"type\":\"text\",\"file\":{\"filePath\":\"" + path + "\",\"content\":\"" +
                     content + "\",\"numLines\":" + std::to_string(content.size() / 60) +
                     ",\"startLine\":1,\"totalLines\":" + std::to_string(content.size() / 60) + "}}";
@@ -262,6 +272,14 @@ public:
             line += ",\"toolUseResult\":{\"stdout\":\"" + content + "\",\"stderr\":\"\",\"interrupted\":false}";
         }
         return lines + line + tail();
+    }
+
+    // A progress line of a running tool, between its call and its result.
+    std::string progress(const std::string &toolUseId) {
+        std::string line = header("progress") + ",\"data\":{\"type\":\"bash_progress\",\"output\":\"";
+        w_.prose(line, w_.between(8, 60));
+        return line + "\",\"elapsedTimeSeconds\":" + std::to_string(w_.between(1, 90)) + "},\"toolUseID\":\"" +
+               toolUseId + "\"" + tail();
     }
 
     std::string summary() {
@@ -308,7 +326,7 @@ public:
             if (w_.chance(0.02))
                 branch_ = w_.chance(0.5) ? "main" : "feature/" + std::string(words[w_.next() % std::size(words)]);
             newMessage();
-            if (w_.chance(0.3))
+            if (w_.chance(short_ ? 0.05 : 0.3))
                 put(thinking());
             if (w_.chance(0.6))
                 put(text());
@@ -330,6 +348,7 @@ public:
 
 private:
     Writer &w_;
+    bool short_ = false;
     std::string sessionId_;
     std::string cwd_;
     std::optional<std::string> agentId_;
@@ -385,7 +404,7 @@ ClaudeCorpusGenerator::Summary ClaudeCorpusGenerator::generate(const Options &op
         const QString folder = projectsDir + QLatin1Char('/') + ClaudeProjectFolder::encodedFolderName(cwdPath);
         const std::string sessionId = w.uuid();
         const std::string cwd = cwdPath.toStdString();
-        Session parent(w, sessionId, cwd, std::nullopt);
+        Session parent(w, sessionId, cwd, std::nullopt, options.shortLines);
         const QString parentPath =
             folder + QLatin1Char('/') + QString::fromStdString(sessionId) + QStringLiteral(".jsonl");
         writeLog(parentPath, parent, std::int64_t(double(options.totalBytes) * weights[std::size_t(index)] / sum),
@@ -394,7 +413,7 @@ ClaudeCorpusGenerator::Summary ClaudeCorpusGenerator::generate(const Options &op
         const int subagents = w.chance(0.1) ? w.between(1, 3) : 0;
         for (int s = 0; s < subagents && index < files; ++s, ++index) {
             const std::string agent = w.idOf("").substr(0, 8);
-            Session sub(w, sessionId, cwd, agent);
+            Session sub(w, sessionId, cwd, agent, options.shortLines);
             writeLog(folder + QLatin1Char('/') + QString::fromStdString(sessionId) +
                          QStringLiteral("/subagents/agent-") + QString::fromStdString(agent) + QStringLiteral(".jsonl"),
                      sub, std::int64_t(double(options.totalBytes) * weights[std::size_t(index)] / sum), summary);

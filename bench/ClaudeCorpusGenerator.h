@@ -20,6 +20,9 @@ public:
         std::int64_t totalBytes = 500'000'000; // about this many bytes in all
         int files = 400;                       // logs in all, subagent logs included
         std::uint64_t seed = 1;
+        // Logs of many short lines, as a session of quick tool calls writes them: small prompts and answers,
+        // short tool results and progress lines between them.
+        bool shortLines = false;
     };
     struct Summary {
         int files = 0;

@@ -2,19 +2,32 @@
 
 #include "ClaudeCorpusGenerator.h"
 
+#include "usage/ClaudeCacheJournal.h"
 #include "usage/ClaudeScannerCache.h"
 #include "usage/ClaudeSessionScan.h"
+#include "usage/ClaudeSessionScanner.h"
 #include "usage/SessionImportItem.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
+#include <simdjson.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <span>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace tarnwick::bench {
@@ -55,6 +68,7 @@ ClaudeSessionScan::Options scanOptions(const QString &home, int threads) {
     options.projectsDir = QDir::cleanPath(home) + QStringLiteral("/.claude/projects");
     options.home = QDir::cleanPath(home);
     options.threads = threads;
+    options.keepRecords = false; // as the scanner runs it
     return options;
 }
 
@@ -73,6 +87,7 @@ int corpus(const QStringList &arguments, QTextStream &out) {
     options.totalBytes = option(arguments, QStringLiteral("--size-mb"), QStringLiteral("500")).toLongLong() * 1000000;
     options.files = option(arguments, QStringLiteral("--files"), QStringLiteral("400")).toInt();
     options.seed = option(arguments, QStringLiteral("--seed"), QStringLiteral("1")).toULongLong();
+    options.shortLines = arguments.contains(QStringLiteral("--short-lines"));
     QElapsedTimer timer;
     timer.start();
     const auto summary = ClaudeCorpusGenerator::generate(options);
@@ -84,42 +99,240 @@ int corpus(const QStringList &arguments, QTextStream &out) {
     return 0;
 }
 
-int scan(const QStringList &arguments, QTextStream &out) {
+// What the scanner does after the file work of a scan, as it does it: one record per session, the upload
+// bodies in batches, the logs behind them marked as sent (as after an accepted upload), the cache tidied,
+// stamped and saved to its files. The upload itself is left out. Adds each step's seconds to `times`.
+struct AfterPass {
+    double records = 0;
+    double bodies = 0;
+    double cache = 0;
+    std::int64_t bodyBytes = 0;
+    std::size_t recordCount = 0;
+};
+
+AfterPass finishLikeTheScanner(ClaudeSessionScan::Result &result, ClaudeScannerCache &cache, const QString &cachePath) {
+    AfterPass after;
+    QElapsedTimer timer;
+    timer.start();
+    result.encoded = ClaudeSessionScanner::deduplicatedBySession(std::move(result.encoded));
+    after.recordCount = result.encoded.size();
+    after.records = seconds(timer);
+
+    // One batch at a time, each body released once it would have been sent.
+    timer.restart();
+    const std::span<const EncodedSession> records(result.encoded);
+    for (std::size_t at = 0; at < records.size(); at += ClaudeSessionScanner::batchSize) {
+        const auto body = SessionImportPayload::join(
+            records.subspan(at, std::min<std::size_t>(ClaudeSessionScanner::batchSize, records.size() - at)));
+        after.bodyBytes += body ? body->size() : 0;
+    }
+    result.encoded = {};
+    after.bodies = seconds(timer);
+
+    timer.restart();
+    cache.files = std::move(result.files);
+    cache.worktreeProjects = std::move(result.worktreeProjects);
+    ClaudeSessionScan::markUploaded(cache.files, result.sent);
+    ClaudeSessionScan::removeMissing(cache.files);
+    cache.lastScanUnixMs = QDateTime::currentMSecsSinceEpoch();
+    ClaudeCacheJournal::save(cache, cachePath);
+    after.cache = seconds(timer);
+    return after;
+}
+
+// Bytes this process has handed to write calls so far ("wchar" of /proc/self/io).
+std::int64_t bytesWritten() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::int64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "wchar:")
+            return value;
+    }
+    return 0;
+}
+
+// Every log under the projects folder, subagent logs included, with its size.
+std::vector<std::pair<QString, std::int64_t>> allLogs(const QString &projectsDir) {
+    std::vector<std::pair<QString, std::int64_t>> logs;
+    QDirIterator it(projectsDir, {QStringLiteral("*.jsonl")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        logs.emplace_back(it.filePath(), it.fileInfo().size());
+    }
+    std::sort(logs.begin(), logs.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    return logs;
+}
+
+struct Bare {
+    double seconds = 0;
+    std::int64_t bytes = 0;
+    std::int64_t lines = 0;
+    std::int64_t tokens = 0;
+};
+
+// The floor: the same logs read the way the scanner reads them (chunks of 64 KiB through a buffer of a few
+// chunks) and each line handed to simdjson's on-demand parser, which touches only the four token counts of its
+// message's usage. Same number of threads.
+Bare barePass(const std::vector<std::pair<QString, std::int64_t>> &logs, int threads) {
+    namespace od = simdjson::ondemand;
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::int64_t> bytes{0}, lines{0}, tokens{0};
+    const auto work = [&] {
+        od::parser parser;
+        constexpr std::size_t chunk = std::size_t(64) << 10;
+        std::vector<char> buffer(4 * chunk + simdjson::SIMDJSON_PADDING);
+        std::int64_t myBytes = 0, myLines = 0, myTokens = 0;
+        for (std::size_t at = next.fetch_add(1); at < logs.size(); at = next.fetch_add(1)) {
+            const int fd = ::open(QFile::encodeName(logs[at].first).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            std::size_t filled = 0, begin = 0;
+            std::int64_t offset = 0;
+            for (;;) {
+                if (buffer.size() - simdjson::SIMDJSON_PADDING - filled < chunk) {
+                    std::memmove(buffer.data(), buffer.data() + begin, filled - begin);
+                    filled -= begin;
+                    begin = 0;
+                    if (buffer.size() - simdjson::SIMDJSON_PADDING - filled < chunk)
+                        buffer.resize(buffer.size() * 2);
+                }
+                const ssize_t got = ::pread(fd, buffer.data() + filled, chunk, offset);
+                if (got <= 0)
+                    break;
+                offset += got;
+                myBytes += got;
+                filled += std::size_t(got);
+                for (;;) {
+                    const void *found = std::memchr(buffer.data() + begin, '\n', filled - begin);
+                    if (found == nullptr)
+                        break;
+                    const std::size_t end = std::size_t(static_cast<const char *>(found) - buffer.data());
+                    ++myLines;
+                    od::document document;
+                    od::object object;
+                    od::value message;
+                    od::object usage;
+                    if (parser.iterate(buffer.data() + begin, end - begin, buffer.size() - begin).get(document) ==
+                            simdjson::SUCCESS &&
+                        document.get_object().get(object) == simdjson::SUCCESS &&
+                        object.find_field_unordered("message").get(message) == simdjson::SUCCESS &&
+                        message.find_field_unordered("usage").get_object().get(usage) == simdjson::SUCCESS) {
+                        for (const char *key : {"input_tokens", "output_tokens", "cache_read_input_tokens",
+                                                "cache_creation_input_tokens"}) {
+                            std::int64_t count = 0;
+                            if (usage.find_field_unordered(key).get_int64().get(count) == simdjson::SUCCESS)
+                                myTokens += count;
+                        }
+                    }
+                    begin = end + 1;
+                }
+            }
+            ::close(fd);
+        }
+        bytes += myBytes;
+        lines += myLines;
+        tokens += myTokens;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::thread> pool;
+    for (int i = 1; i < threads; ++i)
+        pool.emplace_back(work);
+    work();
+    for (std::thread &thread : pool)
+        thread.join();
+    return {seconds(timer), bytes.load(), lines.load(), tokens.load()};
+}
+
+QString rate(std::int64_t bytes, double s) {
+    return QString::number(double(bytes) / s / 1e6, 'f', 0) + QStringLiteral(" MB/s");
+}
+
+QString ms(double s) {
+    return QString::number(s * 1000, 'f', 1) + QStringLiteral(" ms");
+}
+
+// The cache files of a bench run, beside the corpus as the app's lie beside the user's logs.
+QString benchCachePath(const QString &home) {
+    const QString folder = QDir::cleanPath(home) + QStringLiteral("/.cache/tarnwick-bench");
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/claude-scanner-cache.json");
+    QFile::remove(path);
+    QFile::remove(ClaudeCacheJournal::journalPath(path));
+    return path;
+}
+
+// One whole first scan and one bare pass after it; answers their seconds (nothing when the folder cannot be read).
+std::optional<std::pair<double, double>> scanOnce(const QStringList &arguments, QTextStream &out) {
     const int threads = option(arguments, QStringLiteral("--threads"), QStringLiteral("0")).toInt();
     auto options = scanOptions(arguments.at(2), threads);
     const int chunkKiB = option(arguments, QStringLiteral("--chunk-kib"), QStringLiteral("0")).toInt();
     if (chunkKiB > 0)
         options.chunkSize = std::size_t(chunkKiB) << 10;
+    const int workers = threads > 0 ? threads : QThread::idealThreadCount();
+    const QString cachePath = benchCachePath(arguments.at(2));
+
+    // The whole first scan, from the listing to the cache on disk and everything released.
     const std::int64_t idle = statusKiB("VmRSS");
     resetPeak();
     QElapsedTimer timer;
     timer.start();
-    const auto result = ClaudeSessionScan::run(options, {}, std::nullopt);
-    const double elapsed = seconds(timer);
-    const std::int64_t peak = statusKiB("VmHWM");
-    if (!result.listed) {
+    std::optional<ClaudeSessionScan::Result> result = ClaudeSessionScan::run(options, {}, std::nullopt);
+    const double fileWork = seconds(timer);
+    if (!result->listed) {
         out << "claude-scan: no readable folder " << options.projectsDir << "\n";
-        return 1;
+        return std::nullopt;
     }
-    const int workers = threads > 0 ? threads : QThread::idealThreadCount();
-    out << "claude-scan: " << result.stats.logsSeen << " logs, " << result.stats.logsRead << " read, "
-        << result.stats.bytesRead << " bytes in " << QString::number(elapsed, 'f', 3)
-        << " s = " << QString::number(double(result.stats.bytesRead) / elapsed / 1e6, 'f', 0) << " MB/s with "
-        << workers << (workers == 1 ? " thread" : " threads") << "; " << result.records.size()
-        << " records; peak memory " << QString::number(mib(peak - idle), 'f', 1) << " MiB above the idle "
-        << QString::number(mib(idle), 'f', 1) << " MiB\n";
+    const ClaudeSessionScan::Stats stats = result->stats;
+    std::optional<ClaudeScannerCache> cache{std::in_place};
+    const AfterPass after = finishLikeTheScanner(*result, *cache, cachePath);
+    QElapsedTimer teardownTimer;
+    teardownTimer.start();
+    result.reset(); // what the scan leaves behind; the scanner keeps the cache for the next scan
+    const double teardown = seconds(teardownTimer);
+    const double whole = seconds(timer);
+    const std::int64_t peak = statusKiB("VmHWM");
+    const std::int64_t kept = statusKiB("VmRSS");
+    teardownTimer.restart();
+    cache.reset();
+    const double cacheTeardown = seconds(teardownTimer);
 
-    // What an upload would encode: batches of 500.
-    timer.restart();
-    std::int64_t bodyBytes = 0;
-    const std::span<const SessionImportItem> records(result.records);
-    for (std::size_t at = 0; at < records.size(); at += 500) {
-        const auto body =
-            SessionImportPayload::encode(records.subspan(at, std::min<std::size_t>(500, records.size() - at)));
-        bodyBytes += body ? body->size() : 0;
+    out << "claude-scan: " << stats.logsSeen << " logs, " << stats.logsRead << " read, " << stats.bytesRead
+        << " bytes, " << workers << (workers == 1 ? " thread" : " threads") << "; whole first scan " << ms(whole)
+        << " = " << rate(stats.bytesRead, whole) << " (file work and records " << ms(fileWork)
+        << ", one record per session " << ms(after.records) << ", " << after.recordCount << " upload records in "
+        << after.bodyBytes << " bytes of bodies " << ms(after.bodies) << ", cache saved " << ms(after.cache)
+        << ", released " << ms(teardown) << "); peak memory " << QString::number(mib(peak - idle), 'f', 1)
+        << " MiB above the idle " << QString::number(mib(idle), 'f', 1) << " MiB, "
+        << QString::number(mib(kept - idle), 'f', 1) << " MiB kept with the cache (released at exit in "
+        << ms(cacheTeardown) << ")\n";
+
+    const Bare bare = barePass(allLogs(options.projectsDir), workers);
+    out << "claude-scan: bare on-demand pass over the usage fields " << ms(bare.seconds) << " = "
+        << rate(bare.bytes, bare.seconds) << " (" << bare.lines << " lines, " << bare.bytes
+        << " bytes); whole scan / bare = " << QString::number(whole / bare.seconds, 'f', 2) << "\n";
+    return std::make_pair(whole, bare.seconds);
+}
+
+// The two passes taken in turn, so that both see the machine alike; with --repeat N their medians too.
+int scan(const QStringList &arguments, QTextStream &out) {
+    const int repeat = std::max(1, option(arguments, QStringLiteral("--repeat"), QStringLiteral("1")).toInt());
+    std::vector<double> wholes, bares, ratios;
+    // Only the first run starts from a fresh process: the memory figures of later ones count from a heap that
+    // already holds what the first one freed.
+    for (int i = 0; i < repeat; ++i) {
+        const auto times = scanOnce(arguments, out);
+        if (!times)
+            return 1;
+        wholes.push_back(times->first);
+        bares.push_back(times->second);
+        ratios.push_back(times->first / times->second);
     }
-    out << "claude-scan: upload bodies " << bodyBytes << " bytes encoded in "
-        << QString::number(seconds(timer) * 1000, 'f', 1) << " ms\n";
+    if (repeat > 1) {
+        out << "claude-scan: medians of " << repeat << ": whole first scan " << ms(median(wholes)) << ", bare pass "
+            << ms(median(bares)) << ", whole / bare " << QString::number(median(ratios), 'f', 2) << "\n";
+    }
     return 0;
 }
 
@@ -136,67 +349,72 @@ std::string lineOfSession(const std::string &sessionId) {
 int rescan(const QStringList &arguments, QTextStream &out) {
     const int threads = option(arguments, QStringLiteral("--threads"), QStringLiteral("0")).toInt();
     const auto options = scanOptions(arguments.at(2), threads);
+    const QString cachePath = benchCachePath(arguments.at(2));
     ClaudeScannerCache cache;
 
-    QElapsedTimer timer;
-    timer.start();
-    auto first = ClaudeSessionScan::run(options, std::move(cache.files), std::nullopt);
-    const double firstSeconds = seconds(timer);
-    if (!first.listed) {
-        out << "claude-rescan: no readable folder " << options.projectsDir << "\n";
-        return 1;
-    }
-    cache.files = std::move(first.files);
-    ClaudeSessionScan::markUploaded(cache.files, first.sent); // as after an accepted upload
-    out << "claude-rescan: first scan " << first.stats.bytesRead << " bytes in "
-        << QString::number(firstSeconds, 'f', 3) << " s, " << first.records.size() << " records\n";
-
-    // The scanner writes its cache at the end of every scan and reads it at launch (best of five each).
-    QByteArray encoded;
-    double encodeSeconds = 1e9;
-    double decodeSeconds = 1e9;
-    bool same = true;
-    for (int i = 0; i < 5; ++i) {
-        timer.restart();
-        encoded = cache.encode();
-        encodeSeconds = std::min(encodeSeconds, seconds(timer));
-        timer.restart();
-        const auto decoded = ClaudeScannerCache::load(encoded);
-        decodeSeconds = std::min(decodeSeconds, seconds(timer));
-        same = same && decoded.cache == cache;
-    }
-    out << "claude-rescan: cache file " << encoded.size() << " bytes, encoded in "
-        << QString::number(encodeSeconds * 1000, 'f', 1) << " ms, decoded in "
-        << QString::number(decodeSeconds * 1000, 'f', 1) << " ms" << (same ? "" : " (MISMATCH)") << "\n";
-
-    const auto once = [&](ClaudeSessionScan::Stats &stats, std::size_t &records) {
+    // One cycle of the scanner: the file work, then what it does with the result, the cache save included.
+    const auto cycle = [&](ClaudeSessionScan::Stats &stats, std::size_t &records, std::int64_t &written) {
+        const std::int64_t writtenBefore = bytesWritten();
         QElapsedTimer t;
         t.start();
-        auto result = ClaudeSessionScan::run(options, std::move(cache.files), std::move(cache.worktreeProjects));
+        {
+            auto result = ClaudeSessionScan::run(options, std::move(cache.files), std::move(cache.worktreeProjects));
+            stats = result.stats;
+            records = finishLikeTheScanner(result, cache, cachePath).recordCount;
+        }
         const double s = seconds(t);
-        cache.files = std::move(result.files);
-        cache.worktreeProjects = std::move(result.worktreeProjects);
-        ClaudeSessionScan::markUploaded(cache.files, result.sent);
-        stats = result.stats;
-        records = result.records.size();
+        written = bytesWritten() - writtenBefore;
         return s;
     };
 
+    ClaudeSessionScan::Stats firstStats;
+    std::size_t firstRecords = 0;
+    std::int64_t firstWritten = 0;
+    const double firstSeconds = cycle(firstStats, firstRecords, firstWritten);
+    if (firstStats.logsSeen == 0) {
+        out << "claude-rescan: no logs under " << options.projectsDir << "\n";
+        return 1;
+    }
+    out << "claude-rescan: first scan " << firstStats.bytesRead << " bytes in " << QString::number(firstSeconds, 'f', 3)
+        << " s, " << firstRecords << " records, " << firstWritten << " bytes written\n";
+
+    // What a launch reads, and what writing the whole cache costs (best of five each).
+    double encodeSeconds = 1e9;
+    double readSeconds = 1e9;
+    QByteArray encoded;
+    bool same = true;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        encoded = cache.encode();
+        encodeSeconds = std::min(encodeSeconds, seconds(timer));
+        timer.restart();
+        const auto read = ClaudeCacheJournal::read(cachePath);
+        readSeconds = std::min(readSeconds, seconds(timer));
+        same = same && read.cache == cache;
+    }
+    out << "claude-rescan: whole cache " << encoded.size() << " bytes, encoded in " << ms(encodeSeconds)
+        << "; read at launch in " << ms(readSeconds) << (same ? "" : " (MISMATCH)") << "\n";
+
     std::vector<double> unchanged;
     std::int64_t unchangedBytes = 0;
+    std::int64_t unchangedWritten = 0;
     std::size_t unchangedRecords = 0;
     // TARNWICK_BENCH_RESCANS sets how many (for profiling); 21 by default.
     const int asked = qEnvironmentVariableIntValue("TARNWICK_BENCH_RESCANS");
     const int rescans = asked > 0 ? asked : 21;
     for (int i = 0; i < rescans; ++i) {
         ClaudeSessionScan::Stats stats;
-        unchanged.push_back(once(stats, unchangedRecords));
+        std::int64_t written = 0;
+        unchanged.push_back(cycle(stats, unchangedRecords, written));
         unchangedBytes += stats.bytesRead;
+        unchangedWritten += written;
     }
-    out << "claude-rescan: unchanged rescan median " << QString::number(median(unchanged) * 1000, 'f', 2) << " ms (min "
+    out << "claude-rescan: unchanged cycle median " << QString::number(median(unchanged) * 1000, 'f', 2) << " ms (min "
         << QString::number(*std::min_element(unchanged.begin(), unchanged.end()) * 1000, 'f', 2) << ", max "
         << QString::number(*std::max_element(unchanged.begin(), unchanged.end()) * 1000, 'f', 2) << ") over "
-        << unchanged.size() << " rescans, " << unchangedBytes << " bytes read, " << unchangedRecords << " records\n";
+        << unchanged.size() << " cycles, " << unchangedBytes << " bytes read, " << unchangedRecords << " records, "
+        << unchangedWritten << " bytes written in all\n";
 
     // One line appended to the largest parent log.
     QString target;
@@ -213,6 +431,7 @@ int rescan(const QStringList &arguments, QTextStream &out) {
     }
     const std::string stem = QFileInfo(target).completeBaseName().toStdString();
     std::vector<double> appended;
+    std::vector<double> appendedWritten;
     std::int64_t appendedBytes = 0;
     std::size_t appendedRecords = 0;
     std::int64_t lineBytes = 0;
@@ -224,13 +443,16 @@ int rescan(const QStringList &arguments, QTextStream &out) {
         file.close();
         lineBytes = std::int64_t(line.size());
         ClaudeSessionScan::Stats stats;
-        appended.push_back(once(stats, appendedRecords));
+        std::int64_t written = 0;
+        appended.push_back(cycle(stats, appendedRecords, written));
+        appendedWritten.push_back(double(written));
         appendedBytes = stats.bytesRead;
     }
-    out << "claude-rescan: rescan after appending one line (" << lineBytes << " bytes) to a "
+    out << "claude-rescan: cycle after appending one line (" << lineBytes << " bytes) to a "
         << QString::number(double(largest) / 1e6, 'f', 1) << " MB log: median "
         << QString::number(median(appended) * 1000, 'f', 2) << " ms, " << appendedBytes << " bytes read, "
-        << appendedRecords << " record\n";
+        << appendedRecords << " record, median " << qint64(median(appendedWritten)) << " bytes written (max "
+        << qint64(*std::max_element(appendedWritten.begin(), appendedWritten.end())) << ")\n";
     return 0;
 }
 

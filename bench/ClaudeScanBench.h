@@ -6,9 +6,15 @@
 namespace tarnwick::bench {
 
 // The Claude Code scan commands of tarnwick-bench:
-//   claude-corpus HOME [--size-mb N] [--files N] [--seed N]   writes a generated corpus under HOME/.claude/projects
-//   claude-scan HOME [--threads N]                            one first full scan: bytes, seconds, MB/s, memory
-//   claude-rescan HOME [--threads N]                          first scan, then rescans unchanged and after an append
+//   claude-corpus HOME [--size-mb N] [--files N] [--seed N] [--short-lines]
+//                                  writes a generated corpus under HOME/.claude/projects
+//   claude-scan HOME [--threads N] [--repeat N]
+//                                  the whole first scan as the scanner runs it (file work, records, upload bodies,
+//                                  the cache saved to HOME/.cache/tarnwick-bench, everything released) with its
+//                                  memory, then a bare simdjson pass over the same logs, and the ratio of the two
+//   claude-rescan HOME [--threads N]
+//                                  the scanner's cycle, cache save included: first, unchanged, after an appended
+//                                  line, with the bytes each writes
 // Each answers the process's exit code, or -1 when the command is not one of these.
 class ClaudeScanBench {
 public:

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Runs the benchmarks of a build folder.
-#   bench/run.sh [build folder]            the Claude Code scan on a generated 500 MB corpus of 400 logs, then
-#                                          the microbenchmarks
-# TARNWICK_BENCH_CORPUS=<folder> keeps the corpus there (generated once) instead of a temporary folder.
+#   bench/run.sh [build folder]            the Claude Code scan on two generated corpora of 500 MB in 400 logs (a
+#                                          busy machine's, and one of many short lines), then the microbenchmarks
+# TARNWICK_BENCH_CORPUS=<folder> keeps the corpora there (generated once) instead of a temporary folder; the
+# short-line corpus lies in its "short-lines" folder.
+# The first-scan runs take the whole scan and a bare simdjson pass in turn, three times in one process each, and
+# print their medians; other work on the machine shows in every figure, so note the load (uptime) beside them.
 set -euo pipefail
 build=${1:-build/release}
 bench="$build/bench/tarnwick-bench"
@@ -12,15 +15,23 @@ if [[ -z "$corpus" ]]; then
     corpus=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-corpus.XXXXXX")
     trap 'rm -rf "$corpus"' EXIT
 fi
+short="$corpus/short-lines"
 if [[ ! -d "$corpus/.claude/projects" ]]; then
     "$bench" claude-corpus "$corpus" --size-mb 500 --files 400
 fi
+if [[ ! -d "$short/.claude/projects" ]]; then
+    "$bench" claude-corpus "$short" --size-mb 500 --files 400 --short-lines --seed 2
+fi
 
-echo "== first full scan, all cores, then one core (each a fresh process, three times)"
-for _ in 1 2 3; do "$bench" claude-scan "$corpus"; done
-for _ in 1 2 3; do "$bench" claude-scan "$corpus" --threads 1; done
-echo "== rescans after the first scan's upload was accepted"
-"$bench" claude-rescan "$corpus"
+uptime
+for folder in "$corpus" "$short"; do
+    echo "== first full scan of $folder: all cores, then one core"
+    "$bench" claude-scan "$folder" --repeat 3
+    "$bench" claude-scan "$folder" --threads 1 --repeat 3
+    echo "== the scanner's cycle on $folder: unchanged, and after one appended line"
+    "$bench" claude-rescan "$folder"
+done
+uptime
 
 echo "== microbenchmarks"
 "$build/bench/tarnwick_microbench"

@@ -292,6 +292,54 @@ ClaudeScannerCache readCache(od::value &value) {
     return cache;
 }
 
+ClaudeCacheJson::JournalEntry readJournalEntry(od::value &value) {
+    ClaudeCacheJson::JournalEntry entry;
+    Required<3> required({"version", "lastScanUnixMs", "files"});
+    members(value, [&](std::string_view key, od::value &member) {
+        if (key == "version")
+            required.take(member, 0, entry.version, integer);
+        else if (key == "lastScanUnixMs")
+            required.take(member, 1, entry.lastScanUnixMs, integer);
+        else if (key == "files")
+            required.take(member, 2, entry.files, [](od::value &object) {
+                ClaudeScannerCache::Files states;
+                members(object, [&](std::string_view path, od::value &state) {
+                    states.insert_or_assign(QString::fromUtf8(path.data(), qsizetype(path.size())), readState(state));
+                });
+                return states;
+            });
+        else if (key == "changes")
+            members(member, [&](std::string_view path, od::value &change) {
+                ClaudeCacheJson::StateChange decoded;
+                Required<3> parts({"toolCallsFrom", "toolCallsKept", "state"});
+                members(change, [&](std::string_view part, od::value &partValue) {
+                    if (part == "toolCallsFrom")
+                        parts.take(partValue, 0, decoded.toolCallsFrom, integer);
+                    else if (part == "toolCallsKept")
+                        parts.take(partValue, 1, decoded.toolCallsKept, integer);
+                    else if (part == "state")
+                        parts.take(partValue, 2, decoded.state, readState);
+                });
+                parts.finish();
+                entry.changes.insert_or_assign(QString::fromUtf8(path.data(), qsizetype(path.size())),
+                                               std::move(decoded));
+            });
+        else if (key == "removed")
+            elements(member, [&](od::value &path) { entry.removed.push_back(QString::fromStdString(text(path))); });
+        else if (key == "worktreeProjects")
+            optional(member, entry.worktreeProjects, [](od::value &object) {
+                ClaudeScannerCache::WorktreeProjects map;
+                members(object, [&](std::string_view folder, od::value &project) {
+                    map.insert_or_assign(QString::fromUtf8(folder.data(), qsizetype(folder.size())),
+                                         QString::fromStdString(text(project)));
+                });
+                return map;
+            });
+    });
+    required.finish();
+    return entry;
+}
+
 // Parses one JSON document and reads its value with `read`; nothing may follow the value.
 template <typename Read> auto decodeDocument(std::string_view json, Read read) {
     const simdjson::padded_string padded(json.data(), json.size());
@@ -398,6 +446,8 @@ void ClaudeCacheJson::write(JsonWriter &w, const ClaudeFileState &s) {
 }
 
 std::string ClaudeCacheJson::encode(const ClaudeScannerCache &cache) {
+    // On one thread: encoding it in parts on several would hold the parts and the whole at once, twice the
+    // memory, to save less than the write of the file takes.
     std::string out;
     JsonWriter w(out);
     w.beginObject();
@@ -421,6 +471,61 @@ std::string ClaudeCacheJson::encode(const ClaudeScannerCache &cache) {
     }
     w.endObject();
     return out;
+}
+
+std::string
+ClaudeCacheJson::encodeJournalEntry(std::int64_t lastScanUnixMs,
+                                    const std::vector<std::pair<QString, const ClaudeFileState *>> &files,
+                                    const std::vector<ChangeOut> &changes, const std::vector<QString> &removed,
+                                    const std::optional<ClaudeScannerCache::WorktreeProjects> *worktreeProjects) {
+    std::string out;
+    JsonWriter w(out);
+    w.beginObject();
+    member(w, "version", ClaudeScannerCache::currentVersion);
+    member(w, "lastScanUnixMs", lastScanUnixMs);
+    w.key("files");
+    w.beginObject();
+    for (const auto &[path, state] : files) {
+        w.key(path.toStdString());
+        write(w, *state);
+    }
+    w.endObject();
+    if (!changes.empty()) {
+        w.key("changes");
+        w.beginObject();
+        for (const ChangeOut &change : changes) {
+            w.key(change.path.toStdString());
+            w.beginObject();
+            member(w, "toolCallsFrom", change.toolCallsFrom);
+            member(w, "toolCallsKept", change.toolCallsKept);
+            w.key("state");
+            write(w, *change.state);
+            w.endObject();
+        }
+        w.endObject();
+    }
+    if (!removed.empty()) {
+        w.key("removed");
+        w.beginArray();
+        for (const QString &path : removed)
+            w.value(path.toStdString());
+        w.endArray();
+    }
+    if (worktreeProjects && *worktreeProjects) {
+        w.key("worktreeProjects");
+        w.beginObject();
+        for (const auto &[folder, project] : **worktreeProjects) {
+            w.key(folder.toStdString());
+            w.value(project.toStdString());
+        }
+        w.endObject();
+    }
+    w.endObject();
+    return out;
+}
+
+ClaudeCacheJson::JournalEntry ClaudeCacheJson::decodeJournalEntry(std::string_view json) {
+    return decodeDocument(json, readJournalEntry);
 }
 
 ModelTokenRecord ClaudeCacheJson::decodeModelTokenRecord(std::string_view json) {

@@ -3,8 +3,11 @@
 #include "usage/ClaudeScannerCache.h"
 #include "usage/JsonWriter.h"
 
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tarnwick {
 
@@ -28,6 +31,38 @@ public:
     static ToolCallRecord decodeToolCallRecord(std::string_view json);
     static ClaudeFileState decodeFileState(std::string_view json);
     static ClaudeScannerCache decodeCache(std::string_view json);
+
+    // One line of the cache's journal: what one save changed. `files` holds the states that changed or are new,
+    // `removed` the paths whose states went, `worktreeProjects` the whole map when it changed.
+    // A state given by what it added to the one before: only its newest tool calls (`toolCallsKept` calls of the
+    // earlier list, from its `toolCallsFrom`th, stay before them) and the paths it added to filesModified; every
+    // other member whole.
+    struct StateChange {
+        ClaudeFileState state;
+        std::int64_t toolCallsFrom = 0;
+        std::int64_t toolCallsKept = 0;
+    };
+    struct JournalEntry {
+        std::int64_t version = ClaudeScannerCache::currentVersion;
+        std::int64_t lastScanUnixMs = 0;
+        ClaudeScannerCache::Files files;
+        std::map<QString, StateChange> changes;
+        std::vector<QString> removed;
+        std::optional<ClaudeScannerCache::WorktreeProjects> worktreeProjects;
+    };
+    struct ChangeOut {
+        QString path;
+        const ClaudeFileState *state;
+        std::int64_t toolCallsFrom;
+        std::int64_t toolCallsKept;
+    };
+    // The entry as one line of compact JSON (no line feed); states are read through the pointers.
+    static std::string encodeJournalEntry(std::int64_t lastScanUnixMs,
+                                          const std::vector<std::pair<QString, const ClaudeFileState *>> &files,
+                                          const std::vector<ChangeOut> &changes, const std::vector<QString> &removed,
+                                          const std::optional<ClaudeScannerCache::WorktreeProjects> *worktreeProjects);
+    // Strict, as decodeCache; "version" is required.
+    static JournalEntry decodeJournalEntry(std::string_view json);
 };
 
 } // namespace tarnwick

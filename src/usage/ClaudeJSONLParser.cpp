@@ -115,8 +115,14 @@ template <typename Visit> bool forEachMember(od::object object, Visit &&visit) {
         od::field field;
         if (std::move(member).get(field) != simdjson::SUCCESS)
             return false;
-        std::string_view key;
-        if (field.unescaped_key().get(key) != simdjson::SUCCESS)
+        // A key without escapes (all that Claude Code writes) is read where it lies; only one with a backslash
+        // is unescaped. The key is a whole JSON string, so its closing quote comes before the line's end.
+        const char *const raw = field.key().raw();
+        const char *end = raw;
+        while (*end != '"' && *end != '\\')
+            ++end;
+        std::string_view key(raw, std::size_t(end - raw));
+        if (*end == '\\' && field.unescaped_key().get(key) != simdjson::SUCCESS)
             return false;
         if (!visit(key, field.value()))
             return false;

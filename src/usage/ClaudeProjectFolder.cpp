@@ -1,6 +1,7 @@
 #include "usage/ClaudeProjectFolder.h"
 
 #include <QDir>
+#include <QStringList>
 
 namespace tarnwick {
 
@@ -22,10 +23,10 @@ QString ClaudeProjectFolder::encodedFolderName(const QString &text) {
     return encoded;
 }
 
-QString ClaudeProjectFolder::relativeProjectPath(const QString &folderName, const QString &home) {
-    if (home.isEmpty())
-        return folderName;
-    const QString encodedHome = encodedFolderName(QDir::cleanPath(home)); // "-home-alice" for /home/alice
+namespace {
+
+// The folder name with one encoded home folder dropped from its front; nothing when it does not start with it.
+std::optional<QString> withoutHome(const QString &folderName, const QString &encodedHome) {
     const QString prefix = encodedHome + QLatin1Char('-');
     // The form without the leading "-" too, as some folders carry it.
     const bool dashed = encodedHome.size() > 1 && encodedHome.startsWith(QLatin1Char('-'));
@@ -37,11 +38,35 @@ QString ClaudeProjectFolder::relativeProjectPath(const QString &folderName, cons
     } else if (folderName == encodedHome || (dashed && folderName == QStringView(encodedHome).mid(1))) {
         return QStringLiteral("~"); // the home folder itself
     } else {
-        return folderName;
+        return std::nullopt;
     }
     if (rest.isEmpty())
         return QStringLiteral("~");
     return rest;
+}
+
+} // namespace
+
+QString ClaudeProjectFolder::relativeProjectPath(const QString &folderName, const QString &home) {
+    if (home.isEmpty())
+        return folderName;
+    const QString clean = QDir::cleanPath(home);
+    // "-home-alice" for /home/alice, and the same login's home on the other platform ("-Users-alice"), for logs
+    // copied from a Mac (or to one).
+    QStringList homes{encodedFolderName(clean)};
+    const QString login = clean.mid(clean.lastIndexOf(QLatin1Char('/')) + 1);
+    if (!login.isEmpty()) {
+        for (const QString &other : {QStringLiteral("/Users/"), QStringLiteral("/home/")}) {
+            const QString encoded = encodedFolderName(other + login);
+            if (!homes.contains(encoded))
+                homes.append(encoded);
+        }
+    }
+    for (const QString &encodedHome : homes) {
+        if (std::optional<QString> rest = withoutHome(folderName, encodedHome))
+            return *rest;
+    }
+    return folderName;
 }
 
 std::optional<QString> ClaudeProjectFolder::claudeWorktreeMainFolder(const QString &folderName) {

@@ -18,8 +18,10 @@ public:
 
     // The "project_path" of a project folder. `home` is this machine's home folder (Paths::home() in the app):
     // its encoded form followed by "-" (e.g. "-home-alice-") is dropped from the front, also without its
-    // leading "-". A folder outside the home folder goes out whole. The home folder itself (nothing left after
-    // the prefix) goes out as "~", so the login name never does. With an empty home the folder goes out whole.
+    // leading "-". The same login's home folder in the other platform's form ("-Users-alice-" on Linux,
+    // "-home-alice-" on a Mac, from logs copied across) is dropped alike. A folder outside them goes out whole. The
+    // home folder itself (nothing left after the prefix) goes out as "~", so the login name never does. With an empty
+    // home the folder goes out whole.
     static QString relativeProjectPath(const QString &folderName, const QString &home);
 
     // The main project folder of a Claude Code worktree folder: the part of the name before the encoded form

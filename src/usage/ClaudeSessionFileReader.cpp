@@ -45,7 +45,15 @@ class Fold {
 public:
     Fold(ClaudeFileState &state, const std::optional<std::string> &filter)
         : state_(state)
-        , filter_(filter) {}
+        , filter_(filter)
+        , total_(state.toolCalls.size()) {
+        // Oldest first, as the ring below needs (a state holds no more than the newest 500).
+        if (total_ > ClaudeFileState::maxToolCalls) {
+            auto &calls = state_.toolCalls;
+            calls.erase(calls.begin(), calls.end() - std::ptrdiff_t(ClaudeFileState::maxToolCalls));
+            total_ = calls.size();
+        }
+    }
 
     void line(const std::vector<View::Kind> &facts) {
         if (filter_) {
@@ -61,7 +69,10 @@ public:
     }
 
     void finish() {
-        keepNewestToolCalls(ClaudeFileState::maxToolCalls);
+        // Back to oldest first: the oldest call held is the one the next call would take the place of.
+        auto &calls = state_.toolCalls;
+        if (total_ > calls.size())
+            std::rotate(calls.begin(), calls.begin() + std::ptrdiff_t(total_ % calls.size()), calls.end());
         state_.filesModifiedCount = static_cast<std::int64_t>(state_.filesModified.size());
     }
 
@@ -92,27 +103,35 @@ private:
         model.messageCount = sum(model.messageCount, 1);
     }
 
+    // The calls are a ring of the newest 500: call number n (counted from the first call the state holds) lies
+    // at n % 500, so a long log's calls take the places, and the memory, of the calls they push out.
     void apply(const View::ToolUse &use) {
         ClaudeFileState &s = state_;
-        ToolCallRecord record;
+        auto &calls = s.toolCalls;
+        if (calls.size() < ClaudeFileState::maxToolCalls)
+            calls.emplace_back();
+        ToolCallRecord &record = calls[total_ % ClaudeFileState::maxToolCalls];
         record.toolName.assign(use.name);
-        if (use.filePath)
-            record.filePath.emplace(*use.filePath);
-        if (use.timestamp)
-            record.timestamp.emplace(*use.timestamp);
+        record.isError = false;
+        assignOrReset(record.filePath, use.filePath);
+        assignOrReset(record.timestamp, use.timestamp);
         if (use.id) {
             // A repeated id points to the newer call.
-            index_.insert_or_assign(std::string(*use.id), dropped_ + s.toolCalls.size());
+            index_.insert_or_assign(std::string(*use.id), total_);
         }
-        s.toolCalls.push_back(std::move(record));
+        ++total_;
         s.toolCallCount = sum(s.toolCallCount, 1);
         if (use.filePath && (use.name == "Write" || use.name == "Edit")) {
             if (s.filesModified.find(*use.filePath) == s.filesModified.end())
                 s.filesModified.emplace(*use.filePath);
         }
-        // Calls beyond the newest 500 are dropped in steps, so a long first read does not hold them all.
-        if (s.toolCalls.size() >= 2 * ClaudeFileState::maxToolCalls)
-            keepNewestToolCalls(ClaudeFileState::maxToolCalls);
+    }
+
+    static void assignOrReset(std::optional<std::string> &target, const std::optional<std::string_view> &value) {
+        if (value)
+            assign(target, *value);
+        else
+            target.reset();
     }
 
     void apply(const View::ToolResult &result) {
@@ -122,11 +141,11 @@ private:
         s.toolErrorCount = sum(s.toolErrorCount, 1);
         const auto found = index_.find(result.toolUseId);
         if (found != index_.end()) {
-            // A call already dropped as one of the older ones has nothing left to mark.
-            if (found->second >= dropped_)
-                s.toolCalls[found->second - dropped_].isError = true;
-        } else if (!s.toolCalls.empty()) {
-            s.toolCalls.back().isError = true;
+            // A call already pushed out by newer ones has nothing left to mark.
+            if (total_ - found->second <= ClaudeFileState::maxToolCalls)
+                s.toolCalls[found->second % ClaudeFileState::maxToolCalls].isError = true;
+        } else if (total_ > 0) {
+            s.toolCalls[(total_ - 1) % ClaudeFileState::maxToolCalls].isError = true; // the newest call
         }
     }
 
@@ -155,20 +174,11 @@ private:
             state_.entrypoint.emplace(entrypoint.value);
     }
 
-    void keepNewestToolCalls(std::size_t keep) {
-        auto &calls = state_.toolCalls;
-        if (calls.size() <= keep)
-            return;
-        const std::size_t drop = calls.size() - keep;
-        calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(drop));
-        dropped_ += drop;
-    }
-
     ClaudeFileState &state_;
     const std::optional<std::string> &filter_;
     std::unordered_map<std::string, std::size_t, IdHash, std::equal_to<>>
-        index_;               // tool-call id -> position, counted from this read's start
-    std::size_t dropped_ = 0; // calls dropped from the front of toolCalls during this read
+        index_;         // tool-call id -> its call number, for this read's calls
+    std::size_t total_; // calls so far, counted from the first one the state held
 };
 
 } // namespace
@@ -265,8 +275,9 @@ void ClaudeSessionFileReader::parseNewLines(const QString &path, ClaudeFileState
                     bufferOffset += std::int64_t(filled);
                     filled = searched = 0;
                 } else {
-                    std::vector<char> larger(std::max(ctx.usable() * 2, filled + chunk) + ClaudeJSONLParser::padding,
-                                             '\0');
+                    // Never more than the longest line held and one chunk behind it.
+                    const std::size_t grown = std::min(ctx.usable() * 2, ctx.maxLineSize + chunk);
+                    std::vector<char> larger(std::max(grown, filled + chunk) + ClaudeJSONLParser::padding, '\0');
                     std::memcpy(larger.data(), ctx.buffer.data(), filled);
                     ctx.buffer.swap(larger);
                 }
@@ -296,7 +307,7 @@ void ClaudeSessionFileReader::parseNewLines(const QString &path, ClaudeFileState
             if (found == nullptr)
                 break;
             const std::size_t end = static_cast<std::size_t>(static_cast<const char *>(found) - data);
-            if (end > begin && !skipping)
+            if (end > begin && !skipping && end - begin <= ctx.maxLineSize)
                 fold.line(ctx.parser.parseView(data + begin, end - begin, ctx.buffer.size() - begin));
             skipping = false;
             begin = end + 1;
@@ -304,6 +315,8 @@ void ClaudeSessionFileReader::parseNewLines(const QString &path, ClaudeFileState
             lineOffset = bufferOffset + std::int64_t(begin);
         }
         searched = filled;
+        if (!skipping && filled - begin > ctx.maxLineSize)
+            skipping = true; // the unfinished line is already longer than any line held
         if (skipping) {
             bufferOffset += std::int64_t(filled); // the long line's bytes are dropped as they come
             filled = begin = searched = 0;

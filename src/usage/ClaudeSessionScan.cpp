@@ -27,6 +27,17 @@ struct Entry {
     std::optional<ClaudeSessionFileReader::Attributes> attributes; // logs only
 };
 
+// One log to bring up to date. A parent log is read with its stem (its file name without ".jsonl") as the
+// session filter and restarted when its state names another session; a subagent log (no stem) is read with no
+// filter.
+struct LogTask {
+    QString path;
+    std::optional<std::string> stem;                               // parent logs only
+    std::optional<ClaudeSessionFileReader::Attributes> attributes; // read while listing
+    ClaudeFileState state;                                         // in: the cached state; out: updated
+    bool store = false; // out: the state was read and is to be stored in the cache
+};
+
 bool isLogName(const QString &name) {
     return name.size() > logExtension.size() && name.endsWith(logExtension);
 }
@@ -75,13 +86,13 @@ QString stemOf(const QString &logName) {
 }
 
 // Whether the task's log has to be read, after a parent log's state that names another session was restarted.
-bool prepare(ClaudeSessionScan::LogTask &task) {
+bool prepare(LogTask &task) {
     if (task.stem && task.state.sessionId && *task.state.sessionId != *task.stem)
         task.state = ClaudeFileState{};
     return !ClaudeSessionFileReader::isUnchanged(task.attributes, task.state);
 }
 
-void readTask(ClaudeSessionScan::LogTask &task, ClaudeSessionFileReader::Context &context) {
+void readTask(LogTask &task, ClaudeSessionFileReader::Context &context) {
     task.store = true;
     if (!task.stem) {
         ClaudeSessionFileReader::parseNewLines(task.path, task.state, std::nullopt, context);
@@ -108,48 +119,6 @@ int workerCount(int threads) {
 
 } // namespace
 
-void ClaudeSessionScan::scanFiles(std::vector<LogTask> &tasks, int threads, Stats &stats, std::size_t chunkSize) {
-    std::vector<LogTask *> pending;
-    for (LogTask &task : tasks) {
-        ++stats.logsSeen;
-        task.store = false;
-        if (prepare(task))
-            pending.push_back(&task);
-    }
-    if (pending.empty())
-        return;
-    stats.logsRead += static_cast<std::int64_t>(pending.size());
-    // The biggest reads first, so that no worker is left with a big log at the end.
-    const auto toRead = [](const LogTask *task) {
-        const std::int64_t size = task->attributes ? task->attributes->size : 0;
-        return size - std::min(size, std::max<std::int64_t>(task->state.parsedBytes, 0));
-    };
-    std::stable_sort(pending.begin(), pending.end(),
-                     [&](const LogTask *a, const LogTask *b) { return toRead(a) > toRead(b); });
-
-    std::atomic<std::size_t> next{0};
-    std::atomic<std::int64_t> bytes{0};
-    const auto work = [&] {
-        ClaudeSessionFileReader::Context context(chunkSize);
-        for (std::size_t at = next.fetch_add(1); at < pending.size(); at = next.fetch_add(1))
-            readTask(*pending[at], context);
-        bytes.fetch_add(context.bytesRead());
-    };
-    const int workers = std::min<int>(workerCount(threads), static_cast<int>(pending.size()));
-    if (workers <= 1) {
-        work();
-    } else {
-        // A pool of its own: the caller may itself be a worker of the global pool, and waits only for these.
-        QThreadPool pool;
-        pool.setMaxThreadCount(workers - 1);
-        for (int i = 0; i < workers - 1; ++i)
-            pool.start(work);
-        work();
-        pool.waitForDone();
-    }
-    stats.bytesRead += bytes.load();
-}
-
 ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeScannerCache::Files files,
                                                  std::optional<ClaudeScannerCache::WorktreeProjects> worktreeProjects) {
     Result result;
@@ -161,20 +130,26 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
         return result;
     result.listed = true;
 
-    struct Parent {
+    using Cached = ClaudeScannerCache::Files::iterator;
+    // One session log with everything that hangs on it: its subagent logs and the records they make. A worker
+    // takes it whole, so that reading, listing the subagents, reading them and building the records all run in
+    // parallel, session by session.
+    struct Session {
+        LogTask parent;
         std::string projectPath;
-        std::size_t task = 0;                       // index in `parents`
-        std::vector<std::size_t> subagents;         // indexes in `subagentTasks`
-        ClaudeScannerCache::Files::iterator cached; // the state's place in the cache, or the cache's end
-        bool hasSessionFolder = false;              // the project folder holds a folder named after the log's session
+        Cached cached;                 // the parent's state's place in the cache, or the cache's end
+        bool hasSessionFolder = false; // the project folder holds a folder named after the log's session
+        std::vector<LogTask> subagents;
+        std::vector<Cached> subagentCached;
+        std::vector<SessionImportItem> records;
+        std::vector<EncodedSession> encoded;
+        std::vector<SentLog> sent;
     };
-    std::vector<Parent> order;
-    std::vector<LogTask> parents;
-    // About as many logs as the cache knows.
-    order.reserve(result.files.size() + 16);
-    parents.reserve(result.files.size() + 16);
+    std::vector<Session> sessions;
+    sessions.reserve(result.files.size() + 16); // about as many logs as the cache knows
 
-    // Hand a cached state to a task; it goes back into its place in the cache after the reads.
+    // Hand a cached state to a task; it goes back into its place in the cache after the reads. Only the found
+    // element is touched, so workers may do this at once for different logs.
     const auto takeState = [&](LogTask &task) {
         const auto found = result.files.find(task.path);
         if (found != result.files.end())
@@ -223,101 +198,153 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
         for (const Entry &entry : *entries) {
             if (!isLogName(entry.name))
                 continue;
-            LogTask task;
-            task.path = folderPath + QLatin1Char('/') + entry.name;
-            task.stem = stemOf(entry.name).toStdString();
-            task.attributes = entry.attributes;
-            Parent parent;
-            parent.projectPath = projectPath;
-            parent.task = parents.size();
-            parent.cached = takeState(task);
-            parent.hasSessionFolder = isSessionFolder(stemOf(entry.name));
-            parents.push_back(std::move(task));
-            order.push_back(std::move(parent));
+            Session session;
+            session.parent.path = folderPath + QLatin1Char('/') + entry.name;
+            session.parent.stem = stemOf(entry.name).toStdString();
+            session.parent.attributes = entry.attributes;
+            session.projectPath = projectPath;
+            session.cached = takeState(session.parent);
+            session.hasSessionFolder = isSessionFolder(stemOf(entry.name));
+            sessions.push_back(std::move(session));
         }
     }
 
-    scanFiles(parents, options.threads, result.stats, options.chunkSize);
-
-    // The subagent logs of every session that has a record to build.
-    std::vector<LogTask> subagentTasks;
-    std::vector<ClaudeScannerCache::Files::iterator> subagentCached;
-    for (Parent &parent : order) {
-        const LogTask &task = parents[parent.task];
-        // Without a folder named after the session there is no subagents folder in it to list.
-        if (!task.state.sessionId || task.state.totalTokens() < 1 || !parent.hasSessionFolder)
-            continue;
-        const QString folder = task.path.left(task.path.size() - logExtension.size()) + QStringLiteral("/subagents");
-        const auto entries = listFolder(folder);
-        if (!entries)
-            continue;
-        for (const Entry &entry : *entries) {
-            if (!isLogName(entry.name))
-                continue;
-            LogTask subagent;
-            subagent.path = folder + QLatin1Char('/') + entry.name;
-            subagent.attributes = entry.attributes;
-            subagentCached.push_back(takeState(subagent));
-            parent.subagents.push_back(subagentTasks.size());
-            subagentTasks.push_back(std::move(subagent));
-        }
-    }
-    scanFiles(subagentTasks, options.threads, result.stats, options.chunkSize);
-
+    std::atomic<std::int64_t> logsSeen{0};
+    std::atomic<std::int64_t> logsRead{0};
+    std::atomic<std::int64_t> bytesRead{0};
     const bool details = options.sendSessionDetails;
-    for (const Parent &parent : order) {
-        const LogTask &task = parents[parent.task];
-        const ClaudeFileState &state = task.state;
+    const bool keepRecords = options.keepRecords;
+
+    const auto readIfChanged = [&](LogTask &task, ClaudeSessionFileReader::Context &context) {
+        logsSeen.fetch_add(1, std::memory_order_relaxed);
+        task.store = false;
+        if (!prepare(task))
+            return;
+        logsRead.fetch_add(1, std::memory_order_relaxed);
+        readTask(task, context);
+    };
+
+    const auto work = [&](Session &session, ClaudeSessionFileReader::Context &context) {
+        readIfChanged(session.parent, context);
+        const ClaudeFileState &state = session.parent.state;
         if (!state.sessionId || state.totalTokens() < 1)
-            continue;
+            return; // a session with nothing to send: its subagent logs are not looked at
+        const QString &path = session.parent.path;
+        const QString folder = path.left(path.size() - logExtension.size()) + QStringLiteral("/subagents");
+        // Without a folder named after the session there is no subagents folder in it to list.
+        if (const auto entries = session.hasSessionFolder ? listFolder(folder) : std::nullopt) {
+            for (const Entry &entry : *entries) {
+                if (!isLogName(entry.name))
+                    continue;
+                LogTask subagent;
+                subagent.path = folder + QLatin1Char('/') + entry.name;
+                subagent.attributes = entry.attributes;
+                session.subagentCached.push_back(takeState(subagent));
+                readIfChanged(subagent, context);
+                session.subagents.push_back(std::move(subagent));
+            }
+        }
+
         std::int64_t subagentTokens = 0;
-        std::vector<SessionImportItem> subagentRecords;
-        std::vector<SentLog> subagentSent;
-        for (const std::size_t index : parent.subagents) {
-            const LogTask &subagent = subagentTasks[index];
+        std::size_t subagentRecords = 0;
+        for (const LogTask &subagent : session.subagents) {
             const std::int64_t total = subagent.state.totalTokens();
             if (total < 1)
                 continue;
             subagentTokens = ClaudeFileState::sum(subagentTokens, total);
             if (total == subagent.state.lastUploadedTokens)
                 continue;
-            const QString name = subagent.path.mid(subagent.path.lastIndexOf(QLatin1Char('/')) + 1);
-            SessionImportItem::Origin origin;
-            origin.sessionId = stemOf(name).toStdString();
-            origin.parentSessionId = state.sessionId;
-            origin.isSubagent = true;
-            origin.projectPath = parent.projectPath;
-            subagentRecords.push_back(SessionImportItem::fromState(subagent.state, std::move(origin), details));
-            subagentSent.push_back({subagent.path, total});
+            ++subagentRecords;
         }
         const std::int64_t total = state.totalTokens();
         if (total != state.lastUploadedTokens) {
             SessionImportItem::Origin origin;
             origin.sessionId = *state.sessionId;
-            origin.projectPath = parent.projectPath;
-            origin.subagentCount = static_cast<std::int64_t>(subagentRecords.size());
+            origin.projectPath = session.projectPath;
+            origin.subagentCount = static_cast<std::int64_t>(subagentRecords);
             origin.subagentTokens = subagentTokens;
-            result.records.push_back(SessionImportItem::fromState(state, std::move(origin), details));
-            result.sent.push_back({task.path, total});
+            session.encoded.push_back(EncodedSession::fromState(state, origin, details));
+            if (keepRecords)
+                session.records.push_back(SessionImportItem::fromState(state, std::move(origin), details));
+            session.sent.push_back({path, total});
         }
-        std::move(subagentRecords.begin(), subagentRecords.end(), std::back_inserter(result.records));
-        std::move(subagentSent.begin(), subagentSent.end(), std::back_inserter(result.sent));
-    }
+        for (const LogTask &subagent : session.subagents) {
+            const std::int64_t subagentTotal = subagent.state.totalTokens();
+            if (subagentTotal < 1 || subagentTotal == subagent.state.lastUploadedTokens)
+                continue;
+            const QString name = subagent.path.mid(subagent.path.lastIndexOf(QLatin1Char('/')) + 1);
+            SessionImportItem::Origin origin;
+            origin.sessionId = stemOf(name).toStdString();
+            origin.parentSessionId = state.sessionId;
+            origin.isSubagent = true;
+            origin.projectPath = session.projectPath;
+            session.encoded.push_back(EncodedSession::fromState(subagent.state, origin, details));
+            if (keepRecords)
+                session.records.push_back(SessionImportItem::fromState(subagent.state, std::move(origin), details));
+            session.sent.push_back({subagent.path, subagentTotal});
+        }
+    };
 
-    // The states go back into the cache: those that were read, and the cached ones that were not.
-    for (const Parent &parent : order) {
-        LogTask &task = parents[parent.task];
-        if (parent.cached != result.files.end())
-            parent.cached->second = std::move(task.state);
-        else if (task.store)
-            result.files.emplace(task.path, std::move(task.state));
+    // The biggest reads first, so that no worker is left with a big log at the end; logs with nothing to read
+    // last.
+    std::vector<Session *> queue;
+    queue.reserve(sessions.size());
+    for (Session &session : sessions)
+        queue.push_back(&session);
+    const auto toRead = [](const Session *session) {
+        const LogTask &task = session->parent;
+        if (ClaudeSessionFileReader::isUnchanged(task.attributes, task.state))
+            return std::int64_t(-1);
+        const std::int64_t size = task.attributes ? task.attributes->size : 0;
+        return size - std::min(size, std::max<std::int64_t>(task.state.parsedBytes, 0));
+    };
+    std::vector<std::pair<std::int64_t, Session *>> sized;
+    sized.reserve(queue.size());
+    for (Session *session : queue)
+        sized.emplace_back(toRead(session), session);
+    std::stable_sort(sized.begin(), sized.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    const std::size_t pending =
+        std::size_t(std::count_if(sized.begin(), sized.end(), [](const auto &entry) { return entry.first >= 0; }));
+
+    std::atomic<std::size_t> next{0};
+    const auto worker = [&] {
+        ClaudeSessionFileReader::Context context(options.chunkSize);
+        for (std::size_t at = next.fetch_add(1); at < sized.size(); at = next.fetch_add(1))
+            work(*sized[at].second, context);
+        bytesRead.fetch_add(context.bytesRead());
+    };
+    // Unchanged parents take no reading worth a thread of its own.
+    const int workers = std::min<int>(workerCount(options.threads), static_cast<int>(pending));
+    if (workers <= 1) {
+        worker();
+    } else {
+        // A pool of its own: the caller may itself be a worker of the global pool, and waits only for these.
+        QThreadPool pool;
+        pool.setMaxThreadCount(workers - 1);
+        for (int i = 0; i < workers - 1; ++i)
+            pool.start(worker);
+        worker();
+        pool.waitForDone();
     }
-    for (std::size_t i = 0; i < subagentTasks.size(); ++i) {
-        LogTask &task = subagentTasks[i];
-        if (subagentCached[i] != result.files.end())
-            subagentCached[i]->second = std::move(task.state);
+    result.stats.logsSeen = logsSeen.load();
+    result.stats.logsRead = logsRead.load();
+    result.stats.bytesRead = bytesRead.load();
+
+    // In listing order: each parent, then its subagents. The states go back into the cache: those that were
+    // read, and the cached ones that were not.
+    const auto putBack = [&](LogTask &task, Cached cached) {
+        if (cached != result.files.end())
+            cached->second = std::move(task.state);
         else if (task.store)
             result.files.emplace(task.path, std::move(task.state));
+    };
+    for (Session &session : sessions) {
+        std::move(session.records.begin(), session.records.end(), std::back_inserter(result.records));
+        std::move(session.encoded.begin(), session.encoded.end(), std::back_inserter(result.encoded));
+        std::move(session.sent.begin(), session.sent.end(), std::back_inserter(result.sent));
+        putBack(session.parent, session.cached);
+        for (std::size_t i = 0; i < session.subagents.size(); ++i)
+            putBack(session.subagents[i], session.subagentCached[i]);
     }
     return result;
 }

@@ -16,9 +16,9 @@
 namespace tarnwick {
 
 // The file work of one Claude Code scan, as plain values for a worker thread: list ~/.claude/projects, read the
-// logs that changed (files in parallel, each through a reused per-thread buffer), and build the session records
-// to upload. The scanner runs it off the main thread and then uploads, marks and saves; the benchmark runs the
-// very same pass. Nothing here logs, uploads or touches the cache file.
+// logs that changed and build and encode the session records to upload, session by session in parallel (each
+// worker reads through a buffer it reuses). The scanner runs it off the main thread and then uploads, marks and saves;
+// the benchmark runs the very same pass. Nothing here logs, uploads or touches the cache file.
 class ClaudeSessionScan {
 public:
     ClaudeSessionScan() = delete;
@@ -37,6 +37,8 @@ public:
         int threads = 0;                   // workers reading logs; 0 or less: one per core
         WorktreeResolver worktreeResolver; // may be empty: no folder maps to another tool's checkout
         std::size_t chunkSize = ClaudeSessionFileReader::defaultChunkSize;
+        // Also build the records as values (Result::records); the scanner needs only the encoded ones.
+        bool keepRecords = true;
     };
 
     // A log whose record went into the record list, with the input + output total that record carries.
@@ -58,8 +60,9 @@ public:
         bool listed = false;
         ClaudeScannerCache::Files files;                                      // updated states
         std::optional<ClaudeScannerCache::WorktreeProjects> worktreeProjects; // with the mappings found
-        std::vector<SessionImportItem> records; // in listing order: each parent, then its subagents
-        std::vector<SentLog> sent;              // the logs behind `records`
+        std::vector<SessionImportItem> records; // in listing order: each parent, then its subagents (keepRecords)
+        std::vector<EncodedSession> encoded;    // the same records, encoded by the workers for the upload
+        std::vector<SentLog> sent;              // the logs behind `encoded` (and `records`)
         Stats stats;
     };
 
@@ -67,21 +70,6 @@ public:
     // in and handed back updated in the result). Folders and logs are taken in name order.
     static Result run(const Options &options, ClaudeScannerCache::Files files,
                       std::optional<ClaudeScannerCache::WorktreeProjects> worktreeProjects);
-
-    // One log to bring up to date. A parent log is read with its stem (its file name without ".jsonl") as the
-    // session filter and restarted when its state names another session; a subagent log (no stem) is read
-    // with no filter.
-    struct LogTask {
-        QString path;
-        std::optional<std::string> stem;                               // parent logs only
-        std::optional<ClaudeSessionFileReader::Attributes> attributes; // read while listing
-        ClaudeFileState state;                                         // in: the cached state; out: updated
-        bool store = false; // out: the state was read and is to be stored in the cache
-    };
-    // Brings every task up to date, logs in parallel on up to `threads` workers (0 or less: one per core);
-    // returns when all are done. Adds to `stats`.
-    static void scanFiles(std::vector<LogTask> &tasks, int threads, Stats &stats,
-                          std::size_t chunkSize = ClaudeSessionFileReader::defaultChunkSize);
 
     // Drops the states of files that no longer exist.
     static void removeMissing(ClaudeScannerCache::Files &files);

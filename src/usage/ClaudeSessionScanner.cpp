@@ -4,6 +4,7 @@
 #include "platform/Preferences.h"
 #include "service/DebugLog.h"
 #include "service/PreferenceKeys.h"
+#include "usage/ClaudeCacheJournal.h"
 #include "usage/ClaudeProjectFolder.h"
 #include "usage/WorkerTask.h"
 #include "worktrees/SessionLog.h"
@@ -73,7 +74,7 @@ QString refusalText(const QByteArray &body) {
 using CacheStore = ScannerCacheStore<ClaudeScannerCache>;
 
 // The cache holds a state for every log ever read, so it travels to the writer and back moved, not copied; when
-// it does not come back the next scan starts again from the file. A cache file of an older layout is written
+// it does not come back the next scan starts again from the files. A cache file of an older layout is written
 // back at once, and a reset keeps the worktree mappings.
 CacheStore::Policy cachePolicy() {
     CacheStore::Policy policy;
@@ -83,6 +84,12 @@ CacheStore::Policy cachePolicy() {
         ClaudeScannerCache::Loaded loaded = ClaudeScannerCache::load(bytes);
         return CacheStore::Loaded{std::move(loaded.cache), loaded.writeBack};
     };
+    // On disk with a journal, so that a save writes only the states that changed, and nothing when none did.
+    policy.read = [](const QString &path) {
+        ClaudeScannerCache::Loaded loaded = ClaudeCacheJournal::read(path);
+        return CacheStore::Loaded{std::move(loaded.cache), loaded.writeBack};
+    };
+    policy.write = &ClaudeCacheJournal::save;
     policy.reset = [](ClaudeScannerCache &cache) {
         cache.version = ClaudeScannerCache::currentVersion;
         cache.lastScanUnixMs = 0;
@@ -149,12 +156,14 @@ bool ClaudeSessionScanner::sendSessionDetails(const platform::Preferences &defau
     return PreferenceKeys::sendSessionDetails.boolean(defaults);
 }
 
-std::vector<SessionImportItem> ClaudeSessionScanner::deduplicatedBySession(std::vector<SessionImportItem> records) {
-    std::vector<SessionImportItem> kept;
+namespace {
+
+template <typename Record> std::vector<Record> lastRecordOfEachSession(std::vector<Record> records) {
+    std::vector<Record> kept;
     kept.reserve(records.size());
     std::unordered_map<std::string, std::size_t> placeOf;
     placeOf.reserve(records.size());
-    for (SessionImportItem &record : records) {
+    for (Record &record : records) {
         const auto [place, isNew] = placeOf.try_emplace(record.sessionId, kept.size());
         if (isNew) {
             kept.push_back(std::move(record));
@@ -163,6 +172,16 @@ std::vector<SessionImportItem> ClaudeSessionScanner::deduplicatedBySession(std::
         }
     }
     return kept;
+}
+
+} // namespace
+
+std::vector<SessionImportItem> ClaudeSessionScanner::deduplicatedBySession(std::vector<SessionImportItem> records) {
+    return lastRecordOfEachSession(std::move(records));
+}
+
+std::vector<EncodedSession> ClaudeSessionScanner::deduplicatedBySession(std::vector<EncodedSession> records) {
+    return lastRecordOfEachSession(std::move(records));
 }
 
 std::optional<QString> ClaudeSessionScanner::mainProjectFolder(const QString &folderName, const QString &folderPath,
@@ -232,6 +251,7 @@ ClaudeSessionScan::Options ClaudeSessionScanner::passOptions() const {
     options.home = options_.home;
     options.sendSessionDetails = sendSessionDetails(defaults_);
     options.threads = options_.threads;
+    options.keepRecords = false; // the workers' encoded records are what goes out
     const Worktree::ToolRoots roots = Worktree::otherToolRoots(options_.home);
     const DiskAccess::ProtectedFolders protectedFolders = DiskAccess::protectedFolders(options_.home, defaults_);
     options.worktreeResolver = [roots, protectedFolders](const QString &folderName, const QString &folderPath,
@@ -269,7 +289,7 @@ QCoro::Task<void> ClaudeSessionScanner::scan() {
     auto pass = [options = std::move(options), files = std::move(self->cacheStore_.cache().files),
                  worktrees = self->cacheStore_.cache().worktreeProjects]() mutable {
         ClaudeSessionScan::Result result = ClaudeSessionScan::run(options, std::move(files), std::move(worktrees));
-        result.records = deduplicatedBySession(std::move(result.records));
+        result.encoded = deduplicatedBySession(std::move(result.encoded));
         return result;
     };
     self->cacheStore_.cache().files.clear();
@@ -299,7 +319,7 @@ QCoro::Task<void> ClaudeSessionScanner::scan() {
         co_return;
     }
 
-    auto records = std::make_shared<const std::vector<SessionImportItem>>(std::move(result->records));
+    auto records = std::make_shared<const std::vector<EncodedSession>>(std::move(result->encoded));
     if (!records->empty() && self->apiKey_) {
         const bool accepted = co_await self->upload(records, *self->apiKey_);
         if (!self) {
@@ -320,7 +340,7 @@ QCoro::Task<void> ClaudeSessionScanner::scan() {
     emit self->scanFinished();
 }
 
-QCoro::Task<bool> ClaudeSessionScanner::upload(std::shared_ptr<const std::vector<SessionImportItem>> records,
+QCoro::Task<bool> ClaudeSessionScanner::upload(std::shared_ptr<const std::vector<EncodedSession>> records,
                                                QString apiKey) {
     QPointer<ClaudeSessionScanner> self(this);
     if (!ingest_.policyAllowsSend(QStringLiteral("[ClaudeScanner] Skipping upload: client policy is block"))) {
@@ -334,8 +354,8 @@ QCoro::Task<bool> ClaudeSessionScanner::upload(std::shared_ptr<const std::vector
         std::optional<std::optional<QByteArray>> body;
         try {
             auto encode = [records, begin, end] {
-                return SessionImportPayload::encode(
-                    std::span<const SessionImportItem>(records->data() + begin, end - begin));
+                return SessionImportPayload::join(
+                    std::span<const EncodedSession>(records->data() + begin, end - begin));
             };
             QFuture<std::optional<QByteArray>> future = QtConcurrent::run(std::move(encode));
             body = co_await awaitWorker(std::move(future), encodeTimeout);

@@ -112,6 +112,7 @@ public:
 
     // One record per "session_id": the last record given for an id, at the place of the first one.
     static std::vector<SessionImportItem> deduplicatedBySession(std::vector<SessionImportItem> records);
+    static std::vector<EncodedSession> deduplicatedBySession(std::vector<EncodedSession> records);
 
     // The encoded folder name of the main checkout of a project folder that holds another agent tool's
     // worktree, worked out from the working directory of the folder's first log; nothing when the folder
@@ -136,7 +137,7 @@ signals:
 
 private:
     QCoro::Task<void> scan();
-    QCoro::Task<bool> upload(std::shared_ptr<const std::vector<SessionImportItem>> records, QString apiKey);
+    QCoro::Task<bool> upload(std::shared_ptr<const std::vector<EncodedSession>> records, QString apiKey);
     bool connectedNow();
     ClaudeSessionScan::Options passOptions() const;
 

@@ -10,6 +10,7 @@
 #include "service/NetworkError.h"
 #include "usage/CodexMetrics.h"
 #include "usage/CodexQuotaSnapshotPayload.h"
+#include "usage/SessionFileRead.h"
 #include "usage/WorkerTask.h"
 
 #include <QDir>
@@ -87,6 +88,8 @@ CacheStore::Policy cachePolicy() {
         return CacheStore::Loaded{CodexScannerCache::load(bytes), false};
     };
     policy.reset = [](CodexScannerCache &cache) { cache = CodexScannerCache{}; };
+    // A scan that changed nothing but the time writes nothing.
+    policy.scanTime = &CodexScannerCache::lastScanUnixMs;
     policy.timeout = cacheFileTimeout;
     return policy;
 }
@@ -171,14 +174,12 @@ std::pair<std::vector<TokenEvent>, std::vector<LineEvent>> CodexSessionScanner::
                                                                                               CodexFileState &state) {
     std::vector<TokenEvent> tokenEvents;
     std::vector<LineEvent> lineEvents;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (state.parsedBytes < 0)
         return {};
-    if (state.parsedBytes < 0 || !file.seek(state.parsedBytes))
+    const std::optional<QByteArray> read = SessionFileRead::read(path, state.parsedBytes);
+    if (!read || read->isEmpty())
         return {};
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
-        return {};
+    const QByteArray &bytes = *read;
 
     qsizetype start = 0;
     qsizetype consumed = 0;
@@ -194,7 +195,6 @@ std::pair<std::vector<TokenEvent>, std::vector<LineEvent>> CodexSessionScanner::
         start = end + 1;
         consumed = start;
     }
-    file.close();
     if (const auto after = attributes(path)) {
         state.mtimeUnixMs = after->first;
         state.size = after->second;

@@ -5,6 +5,10 @@
 #include <array>
 #include <charconv>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarnwick {
 
 namespace {
@@ -19,49 +23,85 @@ constexpr std::array<bool, 256> needsEscape = [] {
     return table;
 }();
 
+// Appends the escaped form of one byte that JSON cannot hold as it is.
+void escapeByte(std::string &out, unsigned char c) {
+    switch (c) {
+    case '"':
+        out += "\\\"";
+        break;
+    case '\\':
+        out += "\\\\";
+        break;
+    case '\n':
+        out += "\\n";
+        break;
+    case '\r':
+        out += "\\r";
+        break;
+    case '\t':
+        out += "\\t";
+        break;
+    case '\b':
+        out += "\\b";
+        break;
+    case '\f':
+        out += "\\f";
+        break;
+    default: {
+        static const char hex[] = "0123456789abcdef";
+        out += "\\u00";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+    }
+}
+
+// The position of the first byte at or after `at` that JSON cannot hold as it is (or the text's size), noting
+// whether a byte outside ASCII was passed on the way. Sixteen bytes at a time where the machine allows.
+std::size_t nextToEscape(std::string_view text, std::size_t at, bool &nonAscii) {
+    const char *data = text.data();
+    const std::size_t size = text.size();
+#if defined(__SSE2__)
+    const __m128i controls = _mm_set1_epi8(0x1F);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (; at + 16 <= size; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
+        // Unsigned: a byte is a control character when max(byte, 0x1F) is 0x1F.
+        const __m128i special =
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(bytes, controls), controls),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
+        const int mask = _mm_movemask_epi8(special);
+        if (mask != 0) {
+            const int first = __builtin_ctz(unsigned(mask));
+            // Only the bytes before it were passed.
+            nonAscii |= (_mm_movemask_epi8(bytes) & ((1 << first) - 1)) != 0;
+            return at + std::size_t(first);
+        }
+        nonAscii |= _mm_movemask_epi8(bytes) != 0;
+    }
+#endif
+    for (; at < size; ++at) {
+        const auto c = static_cast<unsigned char>(data[at]);
+        if (needsEscape[c])
+            return at;
+        nonAscii |= c >= 0x80;
+    }
+    return size;
+}
+
 // Appends the text with what JSON cannot hold escaped; answers whether every byte was ASCII.
 bool escapeInto(std::string &out, std::string_view text) {
-    unsigned char high = 0;
+    bool nonAscii = false;
     std::size_t run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        high |= c;
-        if (!needsEscape[c])
-            continue;
-        out.append(text.data() + run, i - run);
-        run = i + 1;
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        default: {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-        }
+    for (;;) {
+        const std::size_t at = nextToEscape(text, run, nonAscii);
+        out.append(text.data() + run, at - run);
+        if (at == text.size())
+            return !nonAscii;
+        escapeByte(out, static_cast<unsigned char>(text[at]));
+        run = at + 1;
     }
-    out.append(text.data() + run, text.size() - run);
-    return high < 0x80;
 }
 
 // The length of the well-formed UTF-8 sequence at text[at], or 0 when it is not one.

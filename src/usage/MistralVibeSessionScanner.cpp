@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 #include "service/DebugLog.h"
+#include "usage/SessionFileRead.h"
 #include "usage/VibeMetricsBody.h"
 #include "usage/WorkerTask.h"
 
@@ -41,11 +42,12 @@ QString defaultSessionsDirectory(const QString &home) {
 
 // "save_dir" of the table "session_logging", if the file is readable TOML holding it as a string.
 std::optional<std::string> configuredSaveDir(const QString &home) {
-    QFile file(home + QStringLiteral("/.vibe/config.toml"));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > configSizeLimit) {
+    const std::optional<QByteArray> read =
+        SessionFileRead::read(home + QStringLiteral("/.vibe/config.toml"), 0, configSizeLimit);
+    if (!read) {
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray &bytes = *read;
     try {
         const toml::table document = toml::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
         if (const toml::value<std::string> *value = document["session_logging"]["save_dir"].as_string()) {
@@ -86,6 +88,8 @@ CacheStore::Policy cachePolicy() {
         }
         cache.lastScanUnixMs = QDateTime::currentMSecsSinceEpoch();
     };
+    // A scan that changed nothing but the time writes nothing.
+    policy.scanTime = &VibeScannerCache::lastScanUnixMs;
     policy.timeout = cacheFileTimeout;
     return policy;
 }
@@ -168,21 +172,19 @@ std::optional<VibeMetricDelta> MistralVibeSessionScanner::scanFolder(const QStri
         return std::nullopt;
     }
 
-    QFile meta(metaPath);
-    if (!meta.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> metaBytes = SessionFileRead::read(metaPath);
+    if (!metaBytes) {
         return std::nullopt;
     }
-    const std::optional<VibeSessionStats> stats = parseVibeStats(meta.readAll());
-    meta.close();
+    const std::optional<VibeSessionStats> stats = parseVibeStats(*metaBytes);
     if (!stats) {
         return std::nullopt;
     }
 
     VibeLineCounts counts;
     std::int64_t advancedTo = parsed;
-    QFile messages(messagesPath);
-    if (messages.open(QIODevice::ReadOnly) && messages.seek(parsed)) {
-        const QByteArray fresh = messages.readAll();
+    if (const std::optional<QByteArray> read = SessionFileRead::read(messagesPath, parsed)) {
+        const QByteArray &fresh = *read;
         const qsizetype lastBreak = fresh.lastIndexOf('\n');
         if (lastBreak >= 0) {
             counts = parseVibeMessages(fresh.left(lastBreak + 1));

@@ -15,6 +15,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -68,6 +69,14 @@ public:
         // Tidies the cache before the write at the end of a scan (entries of vanished files, the scan's time).
         // Runs on the writer's worker; none: the cache is written as it is.
         void (*finishScan)(Cache &cache) = nullptr;
+        // The member that holds the time of the last scan. A write whose cache differs from what the file holds
+        // only there is left out, so a scan that changed nothing writes nothing. None: every write is done.
+        std::int64_t Cache::*scanTime = nullptr;
+        // The file's reads and writes in the cache's own form (one that writes only what changed, say), on a
+        // worker: `read` replaces reading the bytes and `decode`, `write` replaces encoding and writing them
+        // (true when the cache is on disk). None: the whole file is read and written as bytes.
+        Loaded (*read)(const QString &path) = nullptr;
+        bool (*write)(Cache &cache, const QString &path) = nullptr;
         // How long one read or write of the file may take.
         std::chrono::milliseconds timeout{5 * 60'000};
     };
@@ -130,37 +139,80 @@ public:
     QCoro::Task<void> saveAfterScan() { return write(true); }
 
 private:
+    // What the file holds, as far as the store knows: its bytes and the scan time they carry.
+    struct OnDisk {
+        QByteArray bytes;
+        std::int64_t scanTime = 0;
+    };
+
     struct Written {
         Cache cache;
         bool encoded = false;
+        std::optional<OnDisk> onDisk; // what the file holds afterwards, when known
+    };
+
+    struct Read {
+        Loaded loaded;
+        std::optional<OnDisk> onDisk;
     };
 
     // On the worker. A failed write of the bytes is not told apart: the cache is written again after the next
     // scan.
-    static Written writeFile(Cache cache, const QString &path, void (*finish)(Cache &)) {
+    static Written writeFile(Cache cache, const QString &path, const Policy &policy, void (*finish)(Cache &),
+                             std::optional<OnDisk> onDisk) {
         if (finish) {
             finish(cache);
         }
+        if (policy.write) {
+            [[maybe_unused]] const bool written = policy.write(cache, path);
+            return {std::move(cache), true, std::nullopt};
+        }
         QByteArray bytes;
         try {
+            if (policy.scanTime && onDisk) {
+                // The cache as it would be with the file's scan time: the same bytes mean nothing else changed.
+                const std::int64_t scanTime = cache.*policy.scanTime;
+                cache.*policy.scanTime = onDisk->scanTime;
+                bytes = cache.encode();
+                cache.*policy.scanTime = scanTime;
+                if (bytes == onDisk->bytes) {
+                    return {std::move(cache), true, std::move(onDisk)};
+                }
+            }
             bytes = cache.encode();
         } catch (const std::exception &) {
-            return {std::move(cache), false}; // nothing written
+            return {std::move(cache), false, std::nullopt}; // nothing written
         }
-        [[maybe_unused]] const bool written = ScannerCacheFile::write(path, bytes);
-        return {std::move(cache), true};
+        std::optional<OnDisk> now;
+        if (ScannerCacheFile::write(path, bytes) && policy.scanTime) {
+            now = OnDisk{std::move(bytes), cache.*policy.scanTime};
+        }
+        return {std::move(cache), true, std::move(now)};
+    }
+
+    // On the worker.
+    static Read readFile(const QString &path, const Policy &policy) {
+        if (policy.read) {
+            return {policy.read(path), std::nullopt};
+        }
+        std::optional<QByteArray> bytes = ScannerCacheFile::read(path);
+        Read read{policy.decode(bytes), std::nullopt};
+        if (bytes && policy.scanTime && !read.loaded.writeBack) {
+            read.onDisk = OnDisk{std::move(*bytes), read.loaded.cache.*policy.scanTime};
+        }
+        return read;
     }
 
     QCoro::Task<bool> load() {
         QPointer<ScannerCacheStore> self(this);
         loadPending_ = false;
         const QString path = path_;
-        const auto decode = policy_.decode;
+        const Policy policy = policy_;
         const std::chrono::milliseconds timeout = policy_.timeout;
-        std::optional<Loaded> loaded;
+        std::optional<Read> loaded;
         try {
-            auto read = [path, decode] { return decode(ScannerCacheFile::read(path)); };
-            QFuture<Loaded> future = QtConcurrent::run(std::move(read));
+            auto read = [path, policy] { return readFile(path, policy); };
+            QFuture<Read> future = QtConcurrent::run(std::move(read));
             loaded = co_await awaitWorker(std::move(future), timeout);
         } catch (...) {
             loaded.reset();
@@ -172,9 +224,10 @@ private:
             self->loadPending_ = true; // tried again at the next scan
             co_return false;
         }
-        self->cache_ = std::move(loaded->cache);
+        self->cache_ = std::move(loaded->loaded.cache);
+        self->onDisk_ = std::move(loaded->onDisk);
         self->loaded_ = true;
-        if (loaded->writeBack) {
+        if (loaded->loaded.writeBack) {
             co_await self->save();
         }
         co_return true;
@@ -183,14 +236,17 @@ private:
     QCoro::Task<void> write(bool endOfScan) {
         QPointer<ScannerCacheStore> self(this);
         const QString path = path_;
+        const Policy policy = policy_;
         const Handoff handoff = policy_.handoff;
         void (*const finish)(Cache &) = endOfScan ? policy_.finishScan : nullptr;
         const std::chrono::milliseconds timeout = policy_.timeout;
         std::optional<Written> written;
         try {
             Cache outgoing = handoff == Handoff::move ? Cache(std::move(cache_)) : Cache(cache_);
-            auto work = [cache = std::move(outgoing), path, finish]() mutable {
-                return writeFile(std::move(cache), path, finish);
+            // Until the write comes back the file's content is not known.
+            auto work = [cache = std::move(outgoing), path, policy, finish,
+                         onDisk = std::exchange(onDisk_, {})]() mutable {
+                return writeFile(std::move(cache), path, policy, finish, std::move(onDisk));
             };
             QFuture<Written> future = QtConcurrent::run(std::move(work));
             written = co_await awaitWorker(std::move(future), timeout);
@@ -199,6 +255,9 @@ private:
         }
         if (!self) {
             co_return;
+        }
+        if (written) {
+            self->onDisk_ = std::move(written->onDisk);
         }
         switch (handoff) {
         case Handoff::move:
@@ -221,9 +280,10 @@ private:
     const QString path_;
     const Policy policy_;
     Cache cache_;
-    bool loaded_ = false;       // the file has been read once
-    bool loadPending_ = false;  // the file is to be read again before the next scan
-    bool resetPending_ = false; // the cache is to be emptied before the next scan
+    std::optional<OnDisk> onDisk_; // what the file holds, when known (Policy::scanTime only)
+    bool loaded_ = false;          // the file has been read once
+    bool loadPending_ = false;     // the file is to be read again before the next scan
+    bool resetPending_ = false;    // the cache is to be emptied before the next scan
 };
 
 } // namespace tarnwick

@@ -135,6 +135,74 @@ void write(JsonWriter &w, const SessionImportItem &item) {
     w.endObject();
 }
 
+// What write(fromState(state, origin, details)) writes, read from the state where it lies.
+void writeState(JsonWriter &w, const ClaudeFileState &state, const SessionImportItem::Origin &origin, bool details) {
+    w.beginObject();
+    w.key("session_id");
+    w.value(origin.sessionId);
+    optionalMember(w, "parent_session_id", origin.parentSessionId);
+    w.key("is_subagent");
+    w.value(origin.isSubagent);
+    optionalMember(w, "project_path", origin.projectPath);
+    optionalMember(w, "started_at", state.startedAt);
+    member(w, "input_tokens", state.inputTokens);
+    member(w, "output_tokens", state.outputTokens);
+    member(w, "cache_read_tokens", state.cacheReadTokens);
+    member(w, "cache_creation_tokens", state.cacheCreationTokens);
+    member(w, "subagent_count", origin.subagentCount);
+    member(w, "subagent_tokens", origin.subagentTokens);
+    if (details) {
+        if (state.firstPrompt) {
+            w.key("first_prompt");
+            w.value(ClaudeFileState::firstCharacters(*state.firstPrompt, ClaudeFileState::maxFirstPromptCharacters));
+        }
+        optionalMember(w, "session_title", state.sessionTitle);
+    }
+    optionalMember(w, "git_branch", state.gitBranch);
+    optionalMember(w, "primary_model", state.primaryModel);
+    member(w, "tool_call_count", state.toolCallCount);
+    member(w, "tool_error_count", state.toolErrorCount);
+    member(w, "files_modified_count", state.filesModifiedCount);
+    member(w, "plan_mode_turns", state.planModeTurns);
+    member(w, "execution_turns", state.executionTurns);
+    if (!state.toolCalls.empty()) {
+        w.key("tool_calls");
+        w.beginArray();
+        for (const ToolCallRecord &call : state.toolCalls) {
+            w.beginObject();
+            w.key("tool_name");
+            w.value(call.toolName);
+            w.key("is_error");
+            w.value(call.isError);
+            if (details)
+                optionalMember(w, "file_path", call.filePath);
+            optionalMember(w, "timestamp", call.timestamp);
+            w.endObject();
+        }
+        w.endArray();
+    }
+    if (!state.modelUsage.empty()) {
+        w.key("model_usage");
+        w.beginArray();
+        for (const auto &[model, record] : state.modelUsage) {
+            w.beginObject();
+            w.key("model");
+            w.value(model);
+            member(w, "input_tokens", record.inputTokens);
+            member(w, "output_tokens", record.outputTokens);
+            member(w, "cache_read_tokens", record.cacheReadTokens);
+            member(w, "cache_creation_tokens", record.cacheCreationTokens);
+            member(w, "message_count", record.messageCount);
+            member(w, "cache_creation_1h_tokens", record.cacheCreation1hTokens.value_or(0));
+            w.endObject();
+        }
+        w.endArray();
+    }
+    optionalMember(w, "entrypoint", state.entrypoint);
+    member(w, "cache_creation_1h_tokens", state.cacheCreation1hTokens.value_or(0));
+    w.endObject();
+}
+
 template <typename T> Json encoded(const T &value) {
     std::string text;
     JsonWriter writer(text);
@@ -173,6 +241,37 @@ std::optional<QByteArray> SessionImportPayload::encode(std::span<const SessionIm
     if (!w.valid())
         return std::nullopt; // a text that is not valid UTF-8
     return QByteArray::fromStdString(text);
+}
+
+EncodedSession EncodedSession::fromState(const ClaudeFileState &state, const SessionImportItem::Origin &origin,
+                                         bool sendSessionDetails) {
+    EncodedSession session;
+    session.sessionId = origin.sessionId;
+    JsonWriter w(session.json);
+    writeState(w, state, origin, sendSessionDetails);
+    session.valid = w.valid();
+    return session;
+}
+
+std::optional<QByteArray> SessionImportPayload::join(std::span<const EncodedSession> sessions) {
+    static constexpr std::string_view head = "{\"sessions\":[";
+    static constexpr std::string_view tail = "]}";
+    std::size_t size = head.size() + tail.size();
+    for (const EncodedSession &session : sessions) {
+        if (!session.valid)
+            return std::nullopt;
+        size += session.json.size() + 1;
+    }
+    QByteArray body;
+    body.reserve(qsizetype(size));
+    body.append(head.data(), qsizetype(head.size()));
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        if (i > 0)
+            body.append(',');
+        body.append(sessions[i].json.data(), qsizetype(sessions[i].json.size()));
+    }
+    body.append(tail.data(), qsizetype(tail.size()));
+    return body;
 }
 
 } // namespace tarnwick

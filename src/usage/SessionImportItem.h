@@ -82,6 +82,20 @@ struct SessionImportItem {
     static SessionImportItem fromState(const ClaudeFileState &state, Origin origin, bool sendSessionDetails);
 };
 
+// One session's record in its JSON form (an element of the body's "sessions" list), written straight from its
+// log's state with no SessionImportItem in between: what the scanner's workers hand over for the upload.
+struct EncodedSession {
+    std::string sessionId;
+    std::string json;
+    bool valid = true; // false when a text was not valid UTF-8: no body holding it is sent
+
+    bool operator==(const EncodedSession &) const = default;
+
+    // The JSON of SessionImportItem::fromState(state, origin, sendSessionDetails), byte for byte.
+    static EncodedSession fromState(const ClaudeFileState &state, const SessionImportItem::Origin &origin,
+                                    bool sendSessionDetails);
+};
+
 // The body of POST /v1/import/sessions: {"sessions": [...]}.
 struct SessionImportPayload {
     std::vector<SessionImportItem> sessions;
@@ -91,6 +105,8 @@ struct SessionImportPayload {
     // Compact JSON of a body holding `sessions`; nothing when it cannot be encoded (a text that is not UTF-8).
     static std::optional<QByteArray> encode(std::span<const SessionImportItem> sessions);
     std::optional<QByteArray> encode() const { return encode(sessions); }
+    // The same body from records already encoded, in order; nothing when one of them is not valid.
+    static std::optional<QByteArray> join(std::span<const EncodedSession> sessions);
 };
 
 void to_json(nlohmann::json &json, const ToolCallImportItem &item);

@@ -209,6 +209,11 @@ const Case cases[] = {
      R"({"message":{"model":"m\u0031","usage":{"input_tokens":1},"content":[{"type":"tool_\u0075se","name":"Wr\u0069te","id":"i\"d","input":{"file_path":"\/f\\g"}}]},"type":"system","timestamp":"t\n","type":"assistant"})",
      {Usage{"m1", 1, 0, 0, 0, 0}, ToolUse{"i\"d", "Write", "/f\\g", "t\n"}, Metadata{{}, {}, "t\n", {}, {}}}},
     {"typeOfWrongType", R"({"type":1,"message":{"usage":{"input_tokens":4}}})", {}},
+    {"escapedKeysAreUnescaped",
+     R"({"\u0074ype":"assistant","message":{"us\u0061ge":{"input_\u0074okens":3}},"session\u0049d":"S"})",
+     {Usage{{}, 3, 0, 0, 0, 0}, onlySession}},
+    {"keysWithQuotesAndBackslashes", R"({"a\"b":1,"c\\":{"sessionId":"T"},"\"sessionId":"U","sessionId":"S"})",
+     {onlySession}},
 
     // The full order of one line.
     {"fullOrder",

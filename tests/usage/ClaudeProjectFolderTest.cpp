@@ -42,6 +42,15 @@ TEST(ClaudeProjectFolder, ProjectPathsDropTheHomeFolder) {
         {"-home-alice-", "/home/alice", "~"},
         {"home-alice", "/home/alice", "~"},
         {"-home-alice--claude-worktrees-x", "/home/alice", "-claude-worktrees-x"},
+        // Logs copied from a Mac carry the same login's home in its form there, and the other way round.
+        {"-Users-alice-code-app", "/home/alice", "code-app"},
+        {"Users-alice-code-app", "/home/alice", "code-app"},
+        {"-Users-alice", "/home/alice", "~"},
+        {"-home-alice-code-app", "/Users/alice", "code-app"},
+        {"-Users-alice-x-y", "/home/alice/", "x-y"},
+        {"-Users-al-ce-code", "/home/al.ce", "code"},
+        {"-Users-bob-code-app", "/home/alice", "-Users-bob-code-app"},
+        {"-Users-alicex-code", "/home/alice", "-Users-alicex-code"},
     };
     for (const PathCase &c : cases) {
         EXPECT_EQ(ClaudeProjectFolder::relativeProjectPath(QString::fromUtf8(c.folder), QString::fromUtf8(c.home)),

@@ -303,3 +303,26 @@ TEST(ClaudeScannerCache, ANewerVersionIsKept) {
 }
 
 } // namespace
+
+// A cache of many logs is one JSON text that reads back as the cache, its states in path order.
+TEST(ClaudeScannerCache, ALargeCacheEncodesAsOne) {
+    for (const int count : {0, 1, 15, 16, 17, 100, 333}) {
+        ClaudeScannerCache cache;
+        cache.lastScanUnixMs = 9;
+        for (int i = 0; i < count; ++i) {
+            ClaudeFileState state = fullState();
+            state.parsedBytes = i;
+            cache.files.emplace(QStringLiteral("/logs/%1.jsonl").arg(i, 4, 10, QLatin1Char('0')), state);
+        }
+        if (count % 2 == 1)
+            cache.worktreeProjects = ClaudeScannerCache::WorktreeProjects{{QStringLiteral("wt"), QStringLiteral("-m")}};
+        const QByteArray bytes = cache.encode();
+        EXPECT_EQ(ClaudeScannerCache::decode(bytes), cache) << count;
+        const Json json = Json::parse(bytes.toStdString());
+        ASSERT_EQ(json.at("files").size(), std::size_t(count));
+        EXPECT_EQ(json.contains("worktreeProjects"), count % 2 == 1);
+        std::int64_t expected = 0;
+        for (const auto &[path, state] : json.at("files").items())
+            EXPECT_EQ(state.at("parsedBytes"), expected++) << path;
+    }
+}

@@ -410,6 +410,32 @@ TEST_F(ClaudeSessionFileReaderTest, LinesTooLongToHoldArePassedOver) {
     EXPECT_EQ(roomy.parsedBytes, state.parsedBytes);
 }
 
+// The cap is on the line's own length, whatever the buffer has grown to: a line of exactly the cap counts, one
+// byte more is passed over, and so is a line that would still fit a doubled buffer.
+TEST_F(ClaudeSessionFileReaderTest, TheLineCapIsExact) {
+    constexpr std::size_t cap = 1000;
+    const auto lineOf = [](std::size_t length) {
+        const std::string bare = assistant(5, 0, R"(,"pad":"")");
+        return assistant(5, 0, R"(,"pad":")" + std::string(length - bare.size(), 'x') + "\"");
+    };
+    const struct {
+        std::size_t length;
+        std::int64_t counted;
+    } cases[] = {{cap - 1, 5}, {cap, 5}, {cap + 1, 0}, {cap + 500, 0}, {2 * cap - 1, 0}, {3 * cap, 0}};
+    for (const auto &c : cases) {
+        const std::string line = lineOf(c.length);
+        ASSERT_EQ(line.size(), c.length);
+        write(line + "\n" + assistant(1, 0) + "\n");
+        for (const std::size_t chunk : {64, 256, 4096}) {
+            ClaudeSessionFileReader::Context context(chunk, cap);
+            ClaudeFileState state;
+            ClaudeSessionFileReader::parseNewLines(path(), state, std::nullopt, context);
+            EXPECT_EQ(state.inputTokens, c.counted + 1) << "length " << c.length << ", chunk " << chunk;
+            EXPECT_EQ(state.parsedBytes, std::int64_t(line.size() + assistant(1, 0).size() + 2));
+        }
+    }
+}
+
 // A log read as it grows, cut at arbitrary bytes, ends in the state of one read of the whole log; every byte is
 // read once, apart from the unfinished line each read stops at.
 TEST_F(ClaudeSessionFileReaderTest, ReadingAsTheLogGrowsMatchesOneRead) {

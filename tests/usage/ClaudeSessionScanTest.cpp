@@ -52,7 +52,18 @@ protected:
         if (accepted)
             ClaudeSessionScan::markUploaded(cache.files, result.sent);
         result.files.clear();
+        expectEncodedAsRecords(result);
         return result;
+    }
+
+    // The records the workers encoded are the records, in the same order.
+    static void expectEncodedAsRecords(const ClaudeSessionScan::Result &result) {
+        ASSERT_EQ(result.encoded.size(), result.records.size());
+        for (std::size_t i = 0; i < result.records.size(); ++i) {
+            EXPECT_EQ(result.encoded[i].sessionId, result.records[i].sessionId);
+            EXPECT_TRUE(result.encoded[i].valid);
+            EXPECT_EQ(Json::parse(result.encoded[i].json), Json(result.records[i]));
+        }
     }
 
     static std::vector<std::string> ids(const ClaudeSessionScan::Result &result) {
@@ -339,3 +350,46 @@ TEST_F(ClaudeSessionScanTest, ParallelReadsMatchOneWorker) {
 }
 
 } // namespace
+
+// Many sessions, some with subagents, read by one worker or by several: the same records in listing order, the
+// same states, and without the records as values the same encoded ones.
+TEST_F(ClaudeSessionScanTest, WorkersChangeNothingButTheTime) {
+    for (int p = 0; p < 5; ++p) {
+        for (int s = 0; s < 12; ++s) {
+            const std::string id = "S" + std::to_string(p) + "-" + std::to_string(s);
+            const QString folder = QStringLiteral("p%1/").arg(p);
+            std::string text;
+            for (int line = 0; line <= s; ++line)
+                text += usageLine(id, line + 1, p + 1);
+            log(folder + QString::fromStdString(id) + QStringLiteral(".jsonl"), text);
+            if (s % 4 == 0) {
+                for (int a = 0; a < 2; ++a)
+                    log(folder + QString::fromStdString(id) + QStringLiteral("/subagents/agent-%1.jsonl").arg(a),
+                        usageLine("", a + 1, s));
+            }
+        }
+    }
+    std::vector<ClaudeSessionScan::Result> results;
+    for (const int threads : {1, 4, 16}) {
+        ClaudeSessionScan::Options o = options;
+        o.threads = threads;
+        results.push_back(ClaudeSessionScan::run(o, {}, std::nullopt));
+        expectEncodedAsRecords(results.back());
+    }
+    ASSERT_EQ(results[0].records.size(), 60u + 15u * 2u);
+    for (const auto &other : {results[1], results[2]}) {
+        EXPECT_EQ(other.records, results[0].records);
+        EXPECT_EQ(other.encoded, results[0].encoded);
+        EXPECT_EQ(other.sent, results[0].sent);
+        EXPECT_EQ(other.files, results[0].files);
+        EXPECT_EQ(other.stats.logsSeen, results[0].stats.logsSeen);
+        EXPECT_EQ(other.stats.logsRead, results[0].stats.logsRead);
+        EXPECT_EQ(other.stats.bytesRead, results[0].stats.bytesRead);
+    }
+    ClaudeSessionScan::Options lean = options;
+    lean.keepRecords = false;
+    const auto encodedOnly = ClaudeSessionScan::run(lean, {}, std::nullopt);
+    EXPECT_TRUE(encodedOnly.records.empty());
+    EXPECT_EQ(encodedOnly.encoded, results[0].encoded);
+    EXPECT_EQ(encodedOnly.files, results[0].files);
+}

@@ -19,10 +19,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 
 #include <map>
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -873,4 +876,67 @@ TEST_F(ClaudeSessionScannerTest, DestroyedDuringAnUploadIsHarmless) {
     waitUntil([] { return false; }, 50ms);
     monitor.prepareForSleep(false);
     waitUntil([] { return false; }, 50ms);
+}
+
+namespace {
+
+struct FileMark {
+    ino_t inode = 0;
+    qint64 size = -1; // -1: no file
+    bool operator==(const FileMark &) const = default;
+};
+
+FileMark markOf(const QString &path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {info.st_ino, qint64(info.st_size)};
+}
+
+} // namespace
+
+// An unchanged scan writes nothing, also after a restart; one more line writes only its log's state, to the
+// journal beside the cache file, and the next launch reads the two back as one cache.
+TEST_F(ClaudeSessionScannerTest, ASaveWritesOnlyWhatChanged) {
+    const QString s1 = writeLog(appFolder, QStringLiteral("S1.jsonl"), assistantLine(QStringLiteral("S1")));
+    for (int i = 2; i <= 9; ++i) {
+        const QString id = QStringLiteral("S%1").arg(i);
+        writeLog(appFolder, id + QStringLiteral(".jsonl"), assistantLine(id));
+    }
+    const QString journal = cachePath() + QStringLiteral(".journal");
+    auto scanner = makeScanner();
+    startAndWait(*scanner);
+    const FileMark whole = markOf(cachePath());
+    ASSERT_GT(whole.size, 0);
+    EXPECT_EQ(markOf(journal), FileMark{});
+    wakeAndWait(*scanner);
+    EXPECT_EQ(markOf(cachePath()), whole);
+    EXPECT_EQ(markOf(journal), FileMark{});
+
+    appendLog(s1, assistantLine(QStringLiteral("S1"), 5, 1));
+    wakeAndWait(*scanner);
+    EXPECT_EQ(markOf(cachePath()), whole);
+    const FileMark appended = markOf(journal);
+    ASSERT_GT(appended.size, 0);
+    EXPECT_LT(appended.size, whole.size / 4); // one state of nine, and the journal's first line
+    EXPECT_EQ(QFileInfo(journal).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+    wakeAndWait(*scanner);
+    EXPECT_EQ(markOf(journal), appended);
+
+    const ClaudeScannerCache inMemory = scanner->cache();
+    scanner.reset();
+    auto next = makeScanner();
+    startAndWait(*next);
+    EXPECT_EQ(next->cache().files, inMemory.files);
+    EXPECT_EQ(next->cache().files.at(s1).inputTokens, 17);
+    EXPECT_EQ(markOf(cachePath()), whole);
+    EXPECT_EQ(markOf(journal), appended);
+    EXPECT_EQ(server.requests().size(), 2); // the first scan and the appended line
+
+    // A vanished log is journalled as gone.
+    ASSERT_TRUE(QFile::remove(s1));
+    wakeAndWait(*next);
+    EXPECT_EQ(cacheOnDisk().files.count(s1), 0u);
+    EXPECT_EQ(cacheOnDisk().files.size(), 8u);
+    EXPECT_EQ(markOf(cachePath()), whole);
 }

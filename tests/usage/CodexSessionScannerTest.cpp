@@ -18,7 +18,10 @@
 #include <nlohmann/json.hpp>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
+
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -190,4 +193,200 @@ TEST_F(CodexSessionScannerTest, ResetAndRescanAsksTheServiceToForgetAndSendsEver
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(points(requests[1]), points(requests[0]));
     EXPECT_EQ(cacheOnDisk().files.size(), 1u);
+}
+
+namespace {
+
+std::string limitsLine(const char *timestamp, std::optional<double> primary, double secondary) {
+    json limits{{"secondary", {{"used_percent", secondary}, {"window_minutes", 10080}, {"resets_at", 1741600000}}},
+                {"plan_type", "plus"}};
+    if (primary)
+        limits["primary"] = {{"used_percent", *primary}, {"window_minutes", 300}, {"resets_at", 1741350000}};
+    return json{{"type", "event_msg"},
+                {"timestamp", timestamp},
+                {"payload", {{"type", "token_count"}, {"rate_limits", limits}}}}
+        .dump();
+}
+
+// The inode of a file, which a replacing write changes.
+ino_t inodeOf(const QString &path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+    return info.st_ino;
+}
+
+} // namespace
+
+// The newest reading of the changed logs goes to the quota endpoint with the key, whatever became of the forward,
+// in every scan where a changed log holds one; the three outcomes are logged.
+TEST_F(CodexSessionScannerTest, TheNewestRateLimitsArePostedAsAQuotaSnapshot) {
+    int quotaStatus = 200;
+    server.route("POST", QStringLiteral("/v1/usage/quota"),
+                 [&](const RecordedRequest &) { return FakeResponse::json(quotaStatus, "{}"); });
+    LogCapture logs;
+    const QString path = writeLog(QStringLiteral("2025/03/07"), sessionStart("S1"));
+    append(path, limitsLine("2025-03-07T10:00:00.000Z", 12.5, 3));
+    append(path, limitsLine("2025-03-07T11:00:00.000Z", 42, 4));
+    append(path, limitsLine("2025-03-07T09:00:00.000Z", 99, 5)); // older than the one before: not the newest
+    auto scanner = makeScanner();
+    ASSERT_NO_FATAL_FAILURE(startAndWait(*scanner));
+
+    auto posts = server.requestsTo(QStringLiteral("/v1/usage/quota"));
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_EQ(posts[0].header("x-api-key"), key.toUtf8());
+    const json body = json::parse(posts[0].body.toStdString());
+    EXPECT_EQ(body.at("codex_primary_pct"), 42.0);
+    EXPECT_EQ(body.at("codex_secondary_pct"), 4.0);
+    EXPECT_EQ(body.at("codex_plan_type"), "plus");
+    EXPECT_EQ(body.at("codex_primary_resets_at"), "2025-03-07T12:20:00Z");
+    EXPECT_TRUE(logs.lines().contains(QStringLiteral("[Scanner] Codex rate-limit snapshot posted (primary=42.0%)")));
+
+    // Unchanged logs post nothing; a reading without a primary window says so.
+    ASSERT_NO_FATAL_FAILURE(wakeAndWait(*scanner));
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/v1/usage/quota")).size(), 1);
+    append(path, limitsLine("2025-03-07T11:30:00.000Z", std::nullopt, 6));
+    ASSERT_NO_FATAL_FAILURE(wakeAndWait(*scanner));
+    posts = server.requestsTo(QStringLiteral("/v1/usage/quota"));
+    ASSERT_EQ(posts.size(), 2);
+    EXPECT_FALSE(json::parse(posts[1].body.toStdString()).contains("codex_primary_pct"));
+    EXPECT_TRUE(logs.lines().contains(QStringLiteral("[Scanner] Codex rate-limit snapshot posted (primary=n/a%)")));
+
+    // A refused post is logged and not tried again before the next change.
+    quotaStatus = 500;
+    append(path, limitsLine("2025-03-07T11:45:00.000Z", 50, 7));
+    ASSERT_NO_FATAL_FAILURE(wakeAndWait(*scanner));
+    EXPECT_EQ(logs.startingWith(QStringLiteral("[Scanner] Codex snapshot post failed: ")).size(), 1);
+    ASSERT_NO_FATAL_FAILURE(wakeAndWait(*scanner));
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/v1/usage/quota")).size(), 3);
+    // Rate limits alone are no events: nothing was forwarded.
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/v1/metrics")).isEmpty());
+}
+
+// Of two changed logs with one session id the one listed first counts; the other's events are dropped and its
+// state is not kept, so it is read (and dropped) again.
+TEST_F(CodexSessionScannerTest, ASessionIdMetInAnEarlierLogWins) {
+    const QString today = writeLog(QStringLiteral("2025/03/07"), sessionStart("S1"));
+    append(today, tokenLine(10, 0, 1));
+    const QString yesterday = writeLog(QStringLiteral("2025/03/06"), sessionStart("S1"));
+    append(yesterday, tokenLine(500, 0, 50));
+    auto scanner = makeScanner();
+    ASSERT_NO_FATAL_FAILURE(startAndWait(*scanner));
+    auto requests = server.requestsTo(QStringLiteral("/v1/metrics"));
+    ASSERT_EQ(requests.size(), 1);
+    using P = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(points(requests[0]), (P{{"input", "10"}, {"output", "1"}}));
+    EXPECT_EQ(cacheOnDisk().files.count(today), 1u);
+    EXPECT_EQ(cacheOnDisk().files.count(yesterday), 0u);
+
+    // Unchanged, the first log still holds the id.
+    append(yesterday, tokenLine(600, 0, 60));
+    ASSERT_NO_FATAL_FAILURE(wakeAndWait(*scanner));
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/v1/metrics")).size(), 1);
+    EXPECT_EQ(scanner->cache().files.count(yesterday), 0u);
+}
+
+// States whose log was last changed more than 7 days before the scan go; newer ones stay.
+TEST_F(CodexSessionScannerTest, OldStatesArePruned) {
+    const std::int64_t now = clock.now().toMSecsSinceEpoch();
+    const json files{{"/old", {{"mtimeUnixMs", now - 604'800'001}, {"size", 1}, {"parsedBytes", 1}}},
+                     {"/edge", {{"mtimeUnixMs", now - 604'800'000}, {"size", 1}, {"parsedBytes", 1}}},
+                     {"/new", {{"mtimeUnixMs", now - 1000}, {"size", 1}, {"parsedBytes", 1}}}};
+    home.write(QStringLiteral(".cache/Tarnwick/codex-scanner-cache.json"),
+               QByteArray::fromStdString(json{{"lastScanUnixMs", 1}, {"files", files}}.dump()));
+    auto scanner = makeScanner();
+    ASSERT_NO_FATAL_FAILURE(startAndWait(*scanner));
+    const CodexScannerCache onDisk = cacheOnDisk();
+    EXPECT_EQ(onDisk.files.count(QStringLiteral("/old")), 0u);
+    EXPECT_EQ(onDisk.files.count(QStringLiteral("/edge")), 1u);
+    EXPECT_EQ(onDisk.files.count(QStringLiteral("/new")), 1u);
+}
+
+// A log cut below its read position yields nothing and keeps its state until it grows past that position; what
+// lies below is never read.
+TEST_F(CodexSessionScannerTest, AShrunkLogKeepsItsStateUntilItGrowsPastIt) {
+    const QString path = writeLog(QStringLiteral("2025/03/07"), sessionStart("S1"));
+    append(path, tokenLine(100, 0, 10));
+    auto scanner = makeScanner();
+    ASSERT_NO_FATAL_FAILURE(startAndWait(*scanner));
+    const CodexFileState before = scanner->cache().files.at(path);
+
+    home.write(QStringLiteral(".codex/sessions/2025/03/07/rollout.jsonl"), sessionStart("S1"));
+    ASSERT_NO_FATAL_FAILURE(wakeAndWait(*scanner));
+    EXPECT_EQ(scanner->cache().files.at(path), before);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/v1/metrics")).size(), 1);
+
+    // Grown past the old position: only the bytes beyond it are read.
+    const std::string padding(std::size_t(before.parsedBytes) - std::size_t(QFileInfo(path).size()), ' ');
+    append(path, padding.substr(1));
+    append(path, tokenLine(130, 0, 12));
+    ASSERT_NO_FATAL_FAILURE(wakeAndWait(*scanner));
+    const auto requests = server.requestsTo(QStringLiteral("/v1/metrics"));
+    ASSERT_EQ(requests.size(), 2);
+    using P = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(points(requests[1]), (P{{"input", "30"}, {"output", "2"}}));
+}
+
+// A scan without a key reads, prunes and saves, but sends, posts and commits nothing when it found events; they go
+// once a key is held.
+TEST_F(CodexSessionScannerTest, AScanWithoutAKeySendsAndCommitsNothing) {
+    server.route("POST", QStringLiteral("/v1/usage/quota"), FakeResponse::json(200, "{}"));
+    server.route("POST", QStringLiteral("/v1/instance/reset"), FakeResponse::json(200, "{}"));
+    const QString path = writeLog(QStringLiteral("2025/03/07"), sessionStart("S1"));
+    append(path, tokenLine(100, 40, 10));
+    append(path, limitsLine("2025-03-07T10:00:00.000Z", 12.5, 3));
+    auto scanner = makeScanner();
+    tarnwick::test::runTask(scanner->resetAndRescan()); // never started: no key
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(scanner->cache().files.empty());
+    EXPECT_TRUE(cacheOnDisk().files.empty());
+    EXPECT_EQ(scanner->cache().lastScanUnixMs, clock.now().toMSecsSinceEpoch());
+
+    ASSERT_NO_FATAL_FAILURE(startAndWait(*scanner));
+    const auto requests = server.requestsTo(QStringLiteral("/v1/metrics"));
+    ASSERT_EQ(requests.size(), 1);
+    using P = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(points(requests[0]), (P{{"input", "60"}, {"cacheRead", "40"}, {"output", "10"}}));
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/v1/usage/quota")).size(), 1);
+    EXPECT_EQ(cacheOnDisk().files.size(), 1u);
+}
+
+// A FIFO, or a link to one, among the logs is passed over without being opened for a blocking read.
+TEST_F(CodexSessionScannerTest, AFifoAmongTheLogsHoldsNothing) {
+    const QString path = writeLog(QStringLiteral("2025/03/07"), sessionStart("S1"));
+    append(path, tokenLine(100, 40, 10));
+    const QString folder = home.file(QStringLiteral(".codex/sessions/2025/03/07"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("/fifo.jsonl")).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(home.file(QStringLiteral("elsewhere"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(home.file(QStringLiteral("elsewhere")), folder + QStringLiteral("/link.jsonl")));
+    auto scanner = makeScanner();
+    ASSERT_NO_FATAL_FAILURE(startAndWait(*scanner));
+    ASSERT_NO_FATAL_FAILURE(wakeAndWait(*scanner));
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/v1/metrics")).size(), 1);
+    EXPECT_EQ(cacheOnDisk().files.size(), 1u);
+    CodexFileState state;
+    EXPECT_TRUE(CodexSessionScanner::parseNewLines(folder + QStringLiteral("/fifo.jsonl"), state).first.empty());
+    EXPECT_TRUE(CodexSessionScanner::parseNewLines(folder + QStringLiteral("/link.jsonl"), state).first.empty());
+    EXPECT_EQ(state, CodexFileState{});
+}
+
+// A scan that changed nothing but the time leaves the cache file as it is; a change writes it.
+TEST_F(CodexSessionScannerTest, AnUnchangedScanWritesNothing) {
+    const QString path = writeLog(QStringLiteral("2025/03/07"), sessionStart("S1"));
+    append(path, tokenLine(100, 40, 10));
+    auto scanner = makeScanner();
+    ASSERT_NO_FATAL_FAILURE(startAndWait(*scanner));
+    const ino_t written = inodeOf(cachePath());
+    clock.advance(std::chrono::minutes(1));
+    ASSERT_NO_FATAL_FAILURE(wakeAndWait(*scanner));
+    EXPECT_EQ(inodeOf(cachePath()), written);
+    // Also after a restart, which reads the file again.
+    auto next = makeScanner();
+    scanner.reset();
+    ASSERT_NO_FATAL_FAILURE(startAndWait(*next));
+    EXPECT_EQ(inodeOf(cachePath()), written);
+
+    append(path, tokenLine(150, 60, 25));
+    ASSERT_NO_FATAL_FAILURE(wakeAndWait(*next));
+    EXPECT_NE(inodeOf(cachePath()), written);
+    EXPECT_EQ(cacheOnDisk().lastScanUnixMs, clock.now().toMSecsSinceEpoch());
 }

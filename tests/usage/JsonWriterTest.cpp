@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 
 using tarnwick::JsonWriter;
@@ -49,11 +51,43 @@ TEST(JsonWriter, EscapesWhatJsonTextsCannotHold) {
     EXPECT_TRUE(w.valid());
 }
 
+// Texts of every length around the sixteen-byte steps of the escape, with what needs escaping and what is not
+// ASCII at every place: the same text as the JSON library writes.
+TEST(JsonWriter, EscapesAlikeAtEveryPlace) {
+    const std::string pieces[] = {
+        "a", "Z", "\"", "\\", "\n", "\x01", "\x1f", " ", "~", "\x7f", "\xc3\xa9", "\xe2\x86\x92", "\xf0\x9f\x98\x80"};
+    std::uint64_t seed = 7;
+    const auto next = [&] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return seed >> 33;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string raw;
+        const std::size_t length = next() % 70;
+        const bool plain = round % 3 == 0; // mostly plain letters, one piece somewhere
+        const std::size_t special = next() % (length + 1);
+        while (raw.size() < length) {
+            if (plain && raw.size() != special)
+                raw += char('a' + next() % 26);
+            else
+                raw += pieces[next() % std::size(pieces)];
+        }
+        std::string out;
+        JsonWriter w(out);
+        w.value(raw);
+        ASSERT_EQ(out, nlohmann::json(raw).dump()) << round;
+        ASSERT_TRUE(w.valid());
+    }
+}
+
 TEST(JsonWriter, BadUtf8IsReplacedAndReported) {
     for (const std::string &bad : {std::string("a\xff"
                                                "b"),
                                    std::string("\xc3"), std::string("\xed\xa0\x80"), std::string("\xe0\x80\x80"),
-                                   std::string("\xf4\x90\x80\x80")}) {
+                                   std::string("\xf4\x90\x80\x80"),
+                                   // Past the first sixteen bytes, and behind a byte that is escaped.
+                                   std::string(20, 'a') + "\xff" + std::string(20, 'b'),
+                                   std::string("aaaa\"aaaaaaaaaaa\xc3") + std::string(30, 'c')}) {
         std::string out;
         JsonWriter w(out);
         w.value(bad);

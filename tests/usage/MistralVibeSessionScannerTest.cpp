@@ -22,6 +22,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace std::chrono_literals;
 using nlohmann::json;
 using tarnwick::ActivityMonitor;
@@ -484,4 +486,73 @@ TEST_F(MistralVibeSessionScannerTest, ACacheThatCannotBeWrittenIsKeptInMemory) {
     wakeAndWait(*scanner);
     EXPECT_EQ(server.requests().size(), 1); // what was sent is remembered in memory
     EXPECT_EQ(scanner->cache().folders.count(gone), 0u);
+}
+
+namespace {
+
+ino_t inodeOf(const QString &path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+    return info.st_ino;
+}
+
+void makeFifo(const QString &path) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path.toStdString();
+}
+
+} // namespace
+
+// A FIFO, or a link to one, in place of a session's files or of the configuration is passed over without a
+// blocking open: the folder counts as unreadable, missing messages count nothing, the configuration as absent.
+TEST_F(MistralVibeSessionScannerTest, AFifoInPlaceOfAFileHoldsNothing) {
+    home.mkdir(QStringLiteral(".vibe/logs/session/fifo-meta"));
+    makeFifo(sessions() + QStringLiteral("/fifo-meta/meta.json"));
+    home.mkdir(QStringLiteral(".vibe/logs/session/linked-meta"));
+    makeFifo(home.file(QStringLiteral("elsewhere")));
+    ASSERT_TRUE(
+        QFile::link(home.file(QStringLiteral("elsewhere")), sessions() + QStringLiteral("/linked-meta/meta.json")));
+    for (const char *folder : {"fifo-meta", "linked-meta"}) {
+        VibeFolderState state;
+        EXPECT_FALSE(
+            MistralVibeSessionScanner::scanFolder(sessions() + QLatin1Char('/') + QLatin1String(folder), state))
+            << folder;
+        EXPECT_EQ(state, VibeFolderState{});
+    }
+
+    const QString s1 = writeMeta(QStringLiteral("s1"), meta("s1", 5, 0, 0));
+    makeFifo(s1 + QStringLiteral("/messages.jsonl"));
+    VibeFolderState state;
+    const auto delta = MistralVibeSessionScanner::scanFolder(s1, state);
+    ASSERT_TRUE(delta);
+    EXPECT_EQ(delta->inputTokens, 5);
+    EXPECT_EQ(delta->locAdded, 0);
+    EXPECT_EQ(state.messagesParsedBytes, 0);
+
+    makeFifo(home.file(QStringLiteral(".vibe/config.toml")));
+    EXPECT_EQ(MistralVibeSessionScanner::sessionsDirectory(home.path()), sessions());
+
+    // A whole scan over them finishes and sends the one readable session.
+    auto scanner = makeScanner();
+    startAndWait(*scanner);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(sentOf(server.requests().front()).at(0).sessionId, "s1");
+}
+
+// A scan that changed nothing but the time leaves the cache file as it is, also after a restart; a change writes it.
+TEST_F(MistralVibeSessionScannerTest, AnUnchangedScanWritesNothing) {
+    writeMeta(QStringLiteral("s1"), meta("s1", 1000, 200, 0.05));
+    auto scanner = makeScanner();
+    startAndWait(*scanner);
+    const ino_t written = inodeOf(cachePath());
+    wakeAndWait(*scanner);
+    EXPECT_EQ(inodeOf(cachePath()), written);
+    scanner.reset();
+    auto next = makeScanner();
+    startAndWait(*next);
+    EXPECT_EQ(inodeOf(cachePath()), written);
+
+    writeMeta(QStringLiteral("s1"), meta("s1", 1500, 200, 0.05));
+    wakeAndWait(*next);
+    EXPECT_NE(inodeOf(cachePath()), written);
+    EXPECT_EQ(cacheOnDisk().folders.begin()->second.lastPromptTokens, 1500);
 }

@@ -3,6 +3,7 @@
 #include "platform/Preferences.h"
 #include "service/ClientPolicyService.h"
 #include "usage/ActivityMonitor.h"
+#include "usage/ClaudeCacheJournal.h"
 
 #include "FakeHttpServer.h"
 #include "LogCapture.h"
@@ -17,6 +18,7 @@
 #include <QString>
 
 #include <chrono>
+#include <type_traits>
 #include <utility>
 
 namespace tarnwick::test {
@@ -61,7 +63,12 @@ protected:
         waitForScans(scanner, before + 1);
     }
 
+    // The cache as the scanner would read it from its files.
     Cache cacheOnDisk() const {
+        if constexpr (std::is_same_v<Cache, ClaudeScannerCache>) {
+            EXPECT_TRUE(QFile::exists(cachePath())) << "no cache file";
+            return ClaudeCacheJournal::read(cachePath()).cache;
+        }
         QFile file(cachePath());
         if (!file.open(QIODevice::ReadOnly)) {
             ADD_FAILURE() << "no cache file";

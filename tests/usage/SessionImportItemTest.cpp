@@ -171,3 +171,40 @@ TEST(SessionImportPayload, ATextThatIsNotUtf8CannotBeEncoded) {
 }
 
 } // namespace
+
+// The records the scanner's workers encode straight from the states are the bytes of the items built from the
+// same states, and bodies joined from them are the bodies encoded from the items.
+TEST(EncodedSession, IsTheEncodedItemByteForByte) {
+    using tarnwick::EncodedSession;
+    ClaudeFileState bare;
+    bare.sessionId = "S2";
+    ClaudeFileState odd = detailedState();
+    odd.firstPrompt = std::string(600, 'x') + "\"\\\n\xc3\xa9";
+    odd.sessionTitle.reset();
+    odd.toolCalls.push_back(ToolCallRecord{"Edit", false, std::nullopt, "T2"});
+    SessionImportItem::Origin parent{"S1", std::nullopt, false, "code/app", 2, 90};
+    SessionImportItem::Origin subagent{"agent-1", "S1", true, std::nullopt, 0, 0};
+    std::vector<SessionImportItem> items;
+    std::vector<EncodedSession> encoded;
+    for (const ClaudeFileState *state : {&bare, &odd}) {
+        for (const auto &origin : {parent, subagent}) {
+            for (const bool details : {true, false}) {
+                const SessionImportItem item = SessionImportItem::fromState(*state, origin, details);
+                const EncodedSession session = EncodedSession::fromState(*state, origin, details);
+                EXPECT_TRUE(session.valid);
+                EXPECT_EQ(session.sessionId, origin.sessionId);
+                EXPECT_EQ(Json::parse(session.json), Json(item));
+                items.push_back(item);
+                encoded.push_back(session);
+            }
+        }
+    }
+    EXPECT_EQ(SessionImportPayload::join(encoded), SessionImportPayload::encode(items));
+    EXPECT_EQ(SessionImportPayload::join({}), SessionImportPayload::encode({}));
+
+    ClaudeFileState broken = detailedState();
+    broken.gitBranch = "\xff";
+    encoded.push_back(EncodedSession::fromState(broken, parent, true));
+    EXPECT_FALSE(encoded.back().valid);
+    EXPECT_FALSE(SessionImportPayload::join(encoded));
+}
