@@ -77,7 +77,9 @@ protected:
 TEST_F(PaceNotifierWithServerTest, HalfUsedFourHoursBeforeTheResetPostsOneSessionAlert) {
     const QDateTime resetsAt = start.addSecs(4 * 3600).addMSecs(250);
     notifier.evaluate(Limit::session, 50.0, resetsAt, start);
-    EXPECT_TRUE(notifier.isInFlight(Limit::session)) << "the evaluation does not wait for the post";
+    // The server's answer can be there before the post awaits it, so whether the post is still under way here
+    // is up to timing; a second evaluation at once, either way, posts nothing more.
+    notifier.evaluate(Limit::session, 50.0, resetsAt, start);
     settle();
 
     const QList<NotifyCall> calls = notifyCalls(server);
@@ -162,9 +164,8 @@ TEST_F(PaceNotifierWithServerTest, TwoPollsWhileThePostIsUnderWayPostOnce) {
 
 TEST_F(PaceNotifierWithServerTest, TheTwoWindowsPostIndependently) {
     evaluateHalfUsed(start.addSecs(4 * 3600));
+    // The week's evaluation comes while the session's post may still be under way: neither holds the other back.
     notifier.evaluate(Limit::week, 60.0, start.addSecs(432000), start);
-    EXPECT_TRUE(notifier.isInFlight(Limit::session));
-    EXPECT_TRUE(notifier.isInFlight(Limit::week));
     settle();
     EXPECT_EQ(notifyCalls(server).size(), 2);
     EXPECT_TRUE(defaults.contains(QStringLiteral("paceNotificationLastWindow")));

@@ -277,13 +277,14 @@ TEST(ActivationWaitTest, ASecondStartReplacesTheWait) {
     QElapsedTimer clock;
     clock.start();
     wait.start();
-    settle(100ms);
+    settle(500ms);
     ASSERT_EQ(due.count(), 0);
     wait.start();
     const qint64 restartedAt = clock.elapsed();
     ASSERT_TRUE(waitUntil([&] { return due.count() == 1; }, 10s));
-    // The fallback counts from the second start (coarse timers may fire up to 5 % early).
-    EXPECT_GE(clock.elapsed(), restartedAt + 950);
+    // Counted from the first start it would end about 500 ms after the second; counted from the second, a
+    // whole second after it (a coarse timer may fire up to 5 % early, and a loaded machine only later).
+    EXPECT_GE(clock.elapsed(), restartedAt + 800);
     settle(300ms);
     EXPECT_EQ(due.count(), 1);
 }
