@@ -1,4 +1,5 @@
 import Tarnwick.Kit
+import Tarnwick.Popover
 import QtQuick
 import QtQuick.Layouts
 
@@ -23,7 +24,7 @@ Rectangle {
     property string message
 
     /// The text the message line shows.
-    readonly property string shownMessage: message.length > 0 ? message : "This version is no longer supported."
+    readonly property string shownMessage: texts.shownMessage
 
     signal download()
     signal quit()
@@ -32,6 +33,11 @@ Rectangle {
                                  + 2 * Math.max(quitButton.naturalWidth, downloadButton.naturalWidth))
     implicitHeight: Math.max(200, column.implicitHeight + column.anchors.topMargin + column.anchors.bottomMargin)
     color: Palette.surface
+
+    BlockPopoverModel {
+        id: texts
+        message: view.message
+    }
 
     // A capsule button 44 high. Filled buttons take the accent colour, outlined ones the surface colour with a
     // border; hovering changes only the fill.
@@ -104,7 +110,7 @@ Rectangle {
             implicitWidth: 30
             implicitHeight: 30
             Accessible.role: Accessible.Graphic
-            Accessible.name: "Update required"
+            Accessible.name: texts.title
 
             LineGlyph {
                 objectName: "warningShape"
@@ -120,7 +126,7 @@ Rectangle {
             objectName: "titleText"
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: column.width
-            text: "Update required"
+            text: texts.title
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -154,7 +160,7 @@ Rectangle {
                 objectName: "quitButton"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                title: "Quit Tarnwick"
+                title: texts.quitTitle
                 onClicked: view.quit()
             }
 
@@ -163,7 +169,7 @@ Rectangle {
                 objectName: "downloadButton"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                title: "Download Now"
+                title: texts.downloadTitle
                 primary: true
                 onClicked: view.download()
             }

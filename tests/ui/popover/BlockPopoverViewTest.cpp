@@ -4,6 +4,7 @@
 #include "../kit/LanternTestSupport.h"
 
 #include "ui/kit/Palette.h"
+#include "ui/popover/BlockPopoverModel.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,24 @@ TEST(BlockPopoverView, RecoloursWhenTheAppearanceChangesWhileShown) {
     ASSERT_TRUE(waitUntil([] { return !tarnwick::Appearance::shared().dark(); }, std::chrono::seconds(5)));
     EXPECT_EQ(colourOf(view), Palette::surface.resolve(false));
     EXPECT_EQ(colourOf(downloadFill), Palette::accent.resolve(false));
+}
+
+TEST(BlockPopoverModel, ShowsTheMessageOrTheFixedSentenceAndAnnouncesOnlyChanges) {
+    using tarnwick::BlockPopoverModel;
+    EXPECT_EQ(BlockPopoverModel::shownMessage(QString()), QStringLiteral("This version is no longer supported."));
+    EXPECT_EQ(BlockPopoverModel::shownMessage(QStringLiteral(" ")), QStringLiteral(" ")) << "blank is not empty";
+    EXPECT_EQ(BlockPopoverModel::title(), QStringLiteral("Update required"));
+    EXPECT_EQ(BlockPopoverModel::quitTitle(), QStringLiteral("Quit Tarnwick"));
+    EXPECT_EQ(BlockPopoverModel::downloadTitle(), QStringLiteral("Download Now"));
+
+    BlockPopoverModel model;
+    QSignalSpy changed(&model, &BlockPopoverModel::messageChanged);
+    model.setMessage(QStringLiteral("Update to 2.0."));
+    model.setMessage(QStringLiteral("Update to 2.0."));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(model.shownMessage(), QStringLiteral("Update to 2.0."));
+    model.setMessage(QString());
+    EXPECT_EQ(model.shownMessage(), QStringLiteral("This version is no longer supported."));
 }
 
 TEST(BlockPopoverView, ShowsItsTextsAndTheMessageOrTheFixedSentence) {
