@@ -18,9 +18,8 @@ void SaverFonts::registerOnce(const SaverAssets &assets) {
     std::call_once(once, [&assets] {
         // The variable files give only their default instance to the font database; the named weights come
         // as static cuts of the same family.
-        for (const char *name : {"BricolageGrotesque", "BricolageGrotesque-Medium", "BricolageGrotesque-SemiBold",
-                                 "BricolageGrotesque-Bold", "BricolageGrotesque-ExtraBold", "JetBrainsMono",
-                                 "JetBrainsMono-Medium", "JetBrainsMono-SemiBold", "JetBrainsMono-Bold"}) {
+        for (const char *name : {"BricolageGrotesque", "BricolageGrotesque-Light", "BricolageGrotesque-Medium",
+                                 "JetBrainsMono", "JetBrainsMono-Light", "JetBrainsMono-Medium"}) {
             if (const auto path = assets.font(QString::fromLatin1(name))) {
                 // A file registered before by another part of the process just adds nothing new.
                 QFontDatabase::addApplicationFont(*path);

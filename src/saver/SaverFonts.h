@@ -17,7 +17,7 @@ class SaverFonts {
 public:
     SaverFonts() = delete;
 
-    // Registers "BricolageGrotesque.ttf" and "JetBrainsMono.ttf" (and their static weight cuts) found under
+    // Registers "BricolageGrotesque.ttf" and "JetBrainsMono.ttf" (and their light and medium cuts) found under
     // `assets` with the font database, once per process; later calls change nothing. A missing file is
     // skipped.
     static void registerOnce(const SaverAssets &assets = SaverAssets());

@@ -10,6 +10,8 @@
 #include <QFontInfo>
 #include <QTemporaryDir>
 
+#include <vector>
+
 using namespace tarnwick;
 
 namespace {
@@ -73,6 +75,37 @@ TEST(SaverAssets, FindsOnlyFilesUnderItsRoot) {
     EXPECT_EQ(assets.font(QStringLiteral("JetBrainsMono")), root.filePath(QStringLiteral("JetBrainsMono.ttf")));
     EXPECT_FALSE(assets.font(QStringLiteral("BricolageGrotesque")));
     EXPECT_FALSE(SaverAssets(QString()).sprite(QStringLiteral("pemble")));
+}
+
+} // namespace
+
+namespace {
+
+TEST(SaverAssets, TheDefaultRootCarriesBothFacesInEveryWeightTheDesignsUse) {
+    const SaverAssets assets;
+    const std::vector<std::pair<const char *, const char *>> files = {
+        {"BricolageGrotesque", "Bricolage Grotesque"},
+        {"BricolageGrotesque-Light", "Bricolage Grotesque"},
+        {"BricolageGrotesque-Medium", "Bricolage Grotesque"},
+        {"JetBrainsMono", "JetBrains Mono"},
+        {"JetBrainsMono-Light", "JetBrains Mono"},
+        {"JetBrainsMono-Medium", "JetBrains Mono"}};
+    for (const auto &[name, family] : files) {
+        SCOPED_TRACE(name);
+        const auto path = assets.font(QString::fromLatin1(name));
+        ASSERT_TRUE(path);
+        const int id = QFontDatabase::addApplicationFont(*path);
+        ASSERT_GE(id, 0);
+        EXPECT_TRUE(QFontDatabase::applicationFontFamilies(id).contains(QString::fromLatin1(family)));
+    }
+}
+
+TEST(SaverFonts, TheEmbeddedSansFaceIsUsedOnceRegistered) {
+    SaverFonts::registerOnce();
+    const QFont light = SaverFonts::sans(72, QFont::Light);
+    EXPECT_EQ(QFontInfo(light).family(), QStringLiteral("Bricolage Grotesque"));
+    EXPECT_EQ(QFontInfo(light).weight(), QFont::Light);
+    EXPECT_EQ(QFontInfo(SaverFonts::mono(12)).family(), QStringLiteral("JetBrains Mono"));
 }
 
 } // namespace
