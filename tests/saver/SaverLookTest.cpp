@@ -35,9 +35,21 @@ TEST(SaverPalette, ColoursAreTheOpaqueSrgbValues) {
     EXPECT_EQ(SaverPalette::brand.alpha(), 255);
 }
 
+// First of the font tests: registration happens once per process, so the embedded root must be the one
+// registered when the whole binary runs in one process.
+TEST(SaverFonts, TheEmbeddedSansFaceIsUsedOnceRegistered) {
+    SaverFonts::registerOnce();
+    const QFont light = SaverFonts::sans(72, QFont::Light);
+    EXPECT_EQ(QFontInfo(light).family(), QStringLiteral("Bricolage Grotesque"));
+    EXPECT_EQ(QFontInfo(light).weight(), QFont::Light);
+    EXPECT_EQ(QFontInfo(SaverFonts::mono(12)).family(), QStringLiteral("JetBrains Mono"));
+}
+
 TEST(SaverFonts, AnEmptyRootFallsBackToTheSystemFontsAtTheSameSizeAndWeight) {
     const QTemporaryDir empty;
     ASSERT_TRUE(empty.isValid());
+    // Whatever an earlier test of this process registered goes first.
+    QFontDatabase::removeAllApplicationFonts();
     SaverFonts::registerOnce(SaverAssets(empty.path()));
     // Nothing registered: the sans face is not installed on the machine, so the system font stands in.
     ASSERT_FALSE(SaverFonts::named(QStringLiteral("Bricolage Grotesque"), 72, QFont::Light));
@@ -77,10 +89,6 @@ TEST(SaverAssets, FindsOnlyFilesUnderItsRoot) {
     EXPECT_FALSE(SaverAssets(QString()).sprite(QStringLiteral("pemble")));
 }
 
-} // namespace
-
-namespace {
-
 TEST(SaverAssets, TheDefaultRootCarriesBothFacesInEveryWeightTheDesignsUse) {
     const SaverAssets assets;
     const std::vector<std::pair<const char *, const char *>> files = {
@@ -98,14 +106,6 @@ TEST(SaverAssets, TheDefaultRootCarriesBothFacesInEveryWeightTheDesignsUse) {
         ASSERT_GE(id, 0);
         EXPECT_TRUE(QFontDatabase::applicationFontFamilies(id).contains(QString::fromLatin1(family)));
     }
-}
-
-TEST(SaverFonts, TheEmbeddedSansFaceIsUsedOnceRegistered) {
-    SaverFonts::registerOnce();
-    const QFont light = SaverFonts::sans(72, QFont::Light);
-    EXPECT_EQ(QFontInfo(light).family(), QStringLiteral("Bricolage Grotesque"));
-    EXPECT_EQ(QFontInfo(light).weight(), QFont::Light);
-    EXPECT_EQ(QFontInfo(SaverFonts::mono(12)).family(), QStringLiteral("JetBrains Mono"));
 }
 
 } // namespace
