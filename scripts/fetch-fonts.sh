@@ -13,6 +13,10 @@
 # extended-Latin file would take the Latin file's place; it is laid out under a family of its own
 # ("Schibsted Grotesk Ext", renamed with python3-fonttools), which the app uses only as a fallback.
 # Static cuts of the named weights are made from the variable files with the same tool.
+#
+# The screen saver's sans face, Bricolage Grotesque, comes the same way from its own pinned npm package: its
+# variable Latin file is laid out as static cuts of the weights the designs use, named as one family:
+# BricolageGrotesque.ttf (regular), BricolageGrotesque-Light.ttf and BricolageGrotesque-Medium.ttf.
 set -euo pipefail
 
 package="@fontsource-variable/schibsted-grotesk"
@@ -27,24 +31,38 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cache="${TARNWICK_FONT_CACHE:-$root/.cache/fonts}"
 tarball="$cache/$tarball_name"
 
-check() {
+saver_package="@fontsource-variable/bricolage-grotesque"
+saver_version="5.3.0"
+saver_integrity="sha512-TLi9Q4hJjS2UvoTMRSS2nHu6c4R56lAw60NR9QYtVRCHn0XtsFpiEhNffZ8Glsoxu6wEEwLKBP8lb94J52PNBA=="
+saver_tarball_name="fontsource-variable-bricolage-grotesque-${saver_version}.tgz"
+saver_tarball="$cache/$saver_tarball_name"
+
+check() { # file integrity
     local actual
     actual="sha512-$(openssl dgst -sha512 -binary "$1" | base64 -w0)"
-    [ "$actual" = "$integrity" ]
+    [ "$actual" = "$2" ]
 }
 
-if [ ! -f "$tarball" ] || ! check "$tarball"; then
+work=""
+trap '[ -z "$work" ] || rm -rf "$work"' EXIT
+fetch() { # package version integrity tarball-name
+    local target="$cache/$4"
+    if [ -f "$target" ] && check "$target" "$3"; then
+        return 0
+    fi
     mkdir -p "$cache"
-    work="$(mktemp -d)"
-    trap 'rm -rf "$work"' EXIT
-    echo "fetch-fonts: downloading $package@$version"
-    (cd "$work" && npm pack --silent "$package@$version" >/dev/null)
-    if ! check "$work/$tarball_name"; then
-        echo "fetch-fonts: $package@$version does not match its pinned integrity" >&2
+    [ -n "$work" ] || work="$(mktemp -d)"
+    echo "fetch-fonts: downloading $1@$2"
+    (cd "$work" && npm pack --silent "$1@$2" >/dev/null)
+    if ! check "$work/$4" "$3"; then
+        echo "fetch-fonts: $1@$2 does not match its pinned integrity" >&2
         exit 1
     fi
-    mv "$work/$tarball_name" "$tarball"
-fi
+    mv "$work/$4" "$target"
+}
+
+fetch "$package" "$version" "$integrity" "$tarball_name"
+fetch "$saver_package" "$saver_version" "$saver_integrity" "$saver_tarball_name"
 
 [ $# -ge 1 ] || exit 0
 out="$1"
@@ -106,11 +124,52 @@ PY
     rm -rf "$source_dir"
     touch "$stamp"
 fi
+# The saver's sans face: static TrueType cuts of the regular, light and medium weights.
+saver_stamp="$out/.saver-sans"
+if [ ! -f "$saver_stamp" ] || [ "$saver_tarball" -nt "$saver_stamp" ] || [ "$0" -nt "$saver_stamp" ] ||
+    [ ! -f "$out/BricolageGrotesque.ttf" ] || [ ! -f "$out/BricolageGrotesque-Medium.ttf" ]; then
+    source_file="$out/.saver-sans-source.woff2"
+    tar -xzf "$saver_tarball" -O package/files/bricolage-grotesque-latin-wght-normal.woff2 >"$source_file"
+    "$python" - "$source_file" "$out" <<'PY'
+import sys
+from fontTools.ttLib import TTFont
+from fontTools.varLib import instancer
+
+source, out = sys.argv[1], sys.argv[2]
+
+
+def save(font, path):
+    font.flavor = None
+    font.save(path)
+
+
+# The package's file names itself after its default instance ("Bricolage Grotesque 96pt ExtraBold",
+# weight 800); each cut gets the plain family name so that the font database files them as one family.
+def rename(font, cut):
+    names = font["name"]
+    for name_id in (1, 16):
+        names.setName("Bricolage Grotesque", name_id, 3, 1, 0x409)
+    names.setName("Regular" if cut == "Regular" else cut, 17, 3, 1, 0x409)
+    names.setName("Regular", 2, 3, 1, 0x409)
+    names.setName(f"Bricolage Grotesque {cut}", 4, 3, 1, 0x409)
+    names.setName(f"BricolageGrotesque-{cut}", 6, 3, 1, 0x409)
+    names.names = [n for n in names.names if n.platformID == 3 and n.nameID in (0, 1, 2, 3, 4, 5, 6, 16, 17)]
+
+
+for cut, weight in (("Regular", 400), ("Light", 300), ("Medium", 500)):
+    font = TTFont(source, recalcTimestamp=False)
+    static = instancer.instantiateVariableFont(font, {"wght": float(weight)})
+    rename(static, cut)
+    save(static, f"{out}/BricolageGrotesque{'' if cut == 'Regular' else '-' + cut}.ttf")
+PY
+    rm -f "$source_file"
+    touch "$saver_stamp"
+fi
 if [ ! -f "$mono_dir/JetBrainsMono-Regular.ttf" ]; then
     echo "fetch-fonts: $mono_dir/JetBrainsMono-Regular.ttf missing (install fonts-jetbrains-mono)" >&2
     exit 1
 fi
 cp "$mono_dir/JetBrainsMono-Regular.ttf" "$out/JetBrainsMono.ttf"
-for cut in Medium SemiBold Bold; do
+for cut in Light Medium SemiBold Bold; do
     cp "$mono_dir/JetBrainsMono-$cut.ttf" "$out/JetBrainsMono-$cut.ttf"
 done

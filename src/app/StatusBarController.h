@@ -3,7 +3,7 @@
 #include "platform/Workspace.h"
 #include "quota/ClaudeSignInState.h"
 #include "quota/QuotaState.h"
-#include "quota/SevenDayBurn.h"
+#include "saver/SevenDayBurn.h"
 #include "service/ClientPolicy.h"
 #include "service/SourceStatus.h"
 #include "service/TownInvite.h"

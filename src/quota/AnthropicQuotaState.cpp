@@ -1,6 +1,6 @@
 #include "quota/AnthropicQuotaState.h"
 
-#include "service/InternetDateTime.h"
+#include "saver/InternetDateTime.h"
 
 #include <QDate>
 #include <QTime>

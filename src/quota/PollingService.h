@@ -2,7 +2,7 @@
 
 #include "quota/DashboardToday.h"
 #include "quota/QuotaState.h"
-#include "quota/SevenDayBurn.h"
+#include "saver/SevenDayBurn.h"
 #include "quota/TokenRate.h"
 #include "service/NotificationCountResponse.h"
 #include "service/QuotaResponse.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/DailyUsage.h"
+#include "service/DailyUsageJson.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
 #include "service/SourceStatus.h"
 
-#include "service/InternetDateTime.h"
+#include "saver/InternetDateTime.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,6 +1,6 @@
 #include "service/TownInvite.h"
 
-#include "service/InternetDateTime.h"
+#include "saver/InternetDateTime.h"
 #include "service/WireJson.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // The two element records the service replies carry in lists: town invites and days of usage.
 #include "RecordExpectations.h"
 
-#include "service/DailyUsage.h"
+#include "service/DailyUsageJson.h"
 #include "service/TownInvite.h"
 #include "service/WireJson.h"
 

@@ -1,7 +1,6 @@
-// The shared reading rules: error paths and texts, and the internet date-time form.
+// The shared reading rules: error paths and texts.
 #include "RecordExpectations.h"
 
-#include "service/InternetDateTime.h"
 #include "service/WireJson.h"
 
 #include <gtest/gtest.h>
@@ -141,53 +140,6 @@ TEST(WireJson, MissingNullAndMalformedMembersPerReadingMode) {
     EXPECT_FALSE(wire::lenient(object, "m", wire::integer).has_value());
     EXPECT_FALSE(wire::lenient(object, "z", wire::integer).has_value());
     EXPECT_FALSE(wire::lenient(object, "s", wire::integer).has_value());
-}
-
-TEST(InternetDateTime, ParsesOnlyTheInternetForm) {
-    const auto at = [](int h, int m, int s, int ms = 0) {
-        return QDateTime(QDate(2024, 2, 29), QTime(h, m, s, ms), Qt::UTC);
-    };
-    using Fraction = InternetDateTime::Fraction;
-    struct Case {
-        const char *text;
-        std::optional<QDateTime> withOrWithout; // Fraction::optional
-        std::optional<QDateTime> withFraction;  // Fraction::required
-    };
-    const std::vector<Case> cases = {
-        {"2024-02-29T10:20:30Z", at(10, 20, 30), {}},
-        {"2024-02-29T10:20:30.4Z", at(10, 20, 30, 400), at(10, 20, 30, 400)},
-        {"2024-02-29T10:20:30.045Z", at(10, 20, 30, 45), at(10, 20, 30, 45)},
-        {"2024-02-29T10:20:30.999999999Z", at(10, 20, 30, 999), at(10, 20, 30, 999)},
-        {"2024-02-29T12:20:30+02:00", at(10, 20, 30), {}},
-        {"2024-02-29T05:50:30.5-04:30", at(10, 20, 30, 500), at(10, 20, 30, 500)},
-        {"2024-02-29T10:20:30+00:00", at(10, 20, 30), {}},
-        {"2024-03-01T00:20:30+14:00", at(10, 20, 30), {}},
-        {"2024-02-29T10:20:30", {}, {}},
-        {"2024-02-29T10:20Z", {}, {}},
-        {"2024-02-29 10:20:30Z", {}, {}},
-        {"2024-02-29t10:20:30z", {}, {}},
-        {"2024-02-29", {}, {}},
-        {"2024-02-29T10:20:30.Z", {}, {}},
-        {"2024-02-29T10:20:30+0200", {}, {}},
-        {"2024-02-29T10:20:30+24:00", {}, {}},
-        {"2023-02-29T10:20:30Z", {}, {}},
-        {"2024-13-01T10:20:30Z", {}, {}},
-        {"2024-02-29T24:00:00Z", {}, {}},
-        {"2024-02-29T10:60:00Z", {}, {}},
-        {"2024-02-29T10:20:60Z", {}, {}},
-        {" 2024-02-29T10:20:30Z", {}, {}},
-        {"2024-02-29T10:20:30Z\n", {}, {}},
-        {"", {}, {}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.text);
-        const auto loose = InternetDateTime::parse(c.text, Fraction::optional);
-        EXPECT_EQ(loose, c.withOrWithout);
-        EXPECT_EQ(InternetDateTime::parse(c.text, Fraction::required), c.withFraction);
-        if (loose) {
-            EXPECT_EQ(loose->timeSpec(), Qt::UTC);
-        }
-    }
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "quota/AnthropicQuotaState.h"
 #include "quota/SessionPace.h"
-#include "quota/SevenDayBurn.h"
+#include "saver/SevenDayBurn.h"
 #include "ui/popover/LauncherChartBars.h"
 
 #include <QDateTime>

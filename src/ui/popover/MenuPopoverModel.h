@@ -4,7 +4,7 @@
 #include "quota/AnthropicQuotaState.h"
 #include "quota/ClaudeSignInState.h"
 #include "quota/QuotaState.h"
-#include "quota/SevenDayBurn.h"
+#include "saver/SevenDayBurn.h"
 #include "service/ClientPolicy.h"
 #include "service/TownInvite.h"
 #include "ui/popover/LauncherUsageCardModel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/DailyUsage.h"
+#include "saver/DailyUsage.h"
 
 #include <QCalendar>
 #include <QDateTime>

@@ -2,12 +2,11 @@
 
 #include <QString>
 
-#include <nlohmann/json_fwd.hpp>
-
 namespace tarnwick {
 
 // One day of the seven-day usage ("seven_day" of the realtime reply). Only the date is required; the
-// figures read 0 when missing or malformed, so one odd figure never costs the day.
+// figures read 0 when missing or malformed, so one odd figure never costs the day. The reader of the
+// service's JSON lives with the service's other readers (service/DailyUsageJson.h).
 struct DailyUsage {
     QString date;            // "date": the day, as the service wrote it
     qint64 inputTokens = 0;  // "input_tokens"
@@ -16,7 +15,5 @@ struct DailyUsage {
 
     bool operator==(const DailyUsage &) const = default;
 };
-
-void from_json(const nlohmann::json &json, DailyUsage &day);
 
 } // namespace tarnwick

@@ -1,4 +1,4 @@
-#include "quota/SevenDayBurn.h"
+#include "saver/SevenDayBurn.h"
 
 #include <QDate>
 

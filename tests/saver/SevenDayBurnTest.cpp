@@ -1,4 +1,4 @@
-#include "quota/SevenDayBurn.h"
+#include "saver/SevenDayBurn.h"
 
 #include <gtest/gtest.h>
 
@@ -197,8 +197,7 @@ TEST(SevenDayBurnDay, ACalendarThatNumbersYearsOtherwiseHasNoToday) {
         EXPECT_FALSE(day1.isToday(now, utc, other));
         // The day as that calendar writes it is today.
         const QCalendar::YearMonthDay parts = other.partsFromDate(now.date());
-        const SevenDayBurn::Day written{
-            QString::asprintf("%04d-%02d-%02d", parts.year, parts.month, parts.day), 1, 0};
+        const SevenDayBurn::Day written{QString::asprintf("%04d-%02d-%02d", parts.year, parts.month, parts.day), 1, 0};
         EXPECT_TRUE(written.isToday(now, utc, other));
     }
 }

@@ -1,4 +1,4 @@
-#include "service/InternetDateTime.h"
+#include "saver/InternetDateTime.h"
 
 #include <QDate>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "service/DailyUsage.h"
+#include "service/DailyUsageJson.h"
 
 #include "service/WireJson.h"
 
