@@ -477,6 +477,41 @@ TEST_P(DiskKitAppearance, DialogCardLayoutWrapsLongTextsInside460) {
     EXPECT_TRUE(part(dialog, "diskDialogConfirm")->property("filled").toBool());
     EXPECT_EQ(part(dialog, "diskDialogCancel")->property("title").toString(), QStringLiteral("Cancel"));
     EXPECT_EQ(part(dialog, "diskDialogConfirm")->property("title").toString(), QStringLiteral("Clear"));
+    EXPECT_EQ(titleItem->property("textFormat").toInt(), Qt::PlainText);
+    EXPECT_EQ(messageItem->property("textFormat").toInt(), Qt::PlainText);
+
+    const QImage picture = slot.qml.render(slot.root, QSize(720, 560));
+    ASSERT_FALSE(picture.isNull());
+    const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file =
+        folder + (dark ? QStringLiteral("/disk-dialog-dark.png") : QStringLiteral("/disk-dialog-light.png"));
+    EXPECT_TRUE(picture.save(file, "PNG")) << file.toStdString();
+    EXPECT_EQ(picture.pixelColor(QPointF(box.left() + 8, box.center().y()).toPoint()), Palette::surface.resolve(dark));
+
+    // Tab reaches both pills, each named and showing the focus ring, and Space on "Cancel" cancels.
+    slot.window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(slot.window()));
+    QStringList reached;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(slot.window(), Qt::Key_Tab);
+        QQuickItem *focused = slot.window()->activeFocusItem();
+        ASSERT_NE(focused, nullptr);
+        const QString name = accessibleName(focused);
+        if (!reached.contains(name)) {
+            reached.append(name);
+            EXPECT_TRUE(part(focused, "lanternFocusRing")->isVisible()) << name.toStdString();
+        }
+    }
+    reached.sort();
+    EXPECT_EQ(reached, QStringList({QStringLiteral("Cancel"), QStringLiteral("Clear")}));
+    while (accessibleName(slot.window()->activeFocusItem()) != QStringLiteral("Cancel")) {
+        QTest::keyClick(slot.window(), Qt::Key_Tab);
+    }
+    QTest::keyClick(slot.window(), Qt::Key_Space);
+    EXPECT_FALSE(slot.host->asking());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked.runs, 0);
 }
 
 // Masks of the test's own in a folder of its own: a wide ink with its fill, and an ink without one.
