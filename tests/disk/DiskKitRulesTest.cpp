@@ -7,6 +7,7 @@
 #include "disk/DiskDialogModel.h"
 #include "disk/DiskQuestion.h"
 #include "disk/DiskStyle.h"
+#include "service/DebugLog.h"
 #include "ui/kit/GlyphCatalog.h"
 #include "ui/kit/SVGPath.h"
 
@@ -19,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <stdexcept>
 #include <vector>
 
 using tarnwick::DiskArt;
@@ -145,6 +147,26 @@ TEST(DiskDialogModel, ConfirmRunsEvenWhenTheDialogIsGoneAtOnce) {
     model->confirm();
     ASSERT_TRUE(waitUntil([&] { return counted.runs > 0; }));
     EXPECT_EQ(counted.runs, 1);
+}
+
+TEST(DiskDialogModel, AConfirmedActionThatFailsIsLoggedAndTheDialogIsGone) {
+    tarnwick::DebugLog &log = tarnwick::DebugLog::shared();
+    const qsizetype before = log.entries().size();
+    DiskDialogModel model;
+    QSignalSpy dismissals(&model, &DiskDialogModel::dismissRequested);
+    bool ran = false;
+    model.setQuestion(DiskQuestion(QStringLiteral("trash"), QStringLiteral("Clear?"), QString(),
+                                   QStringLiteral("Clear"), [&ran]() -> QCoro::Task<void> {
+                                       ran = true;
+                                       throw std::runtime_error("the disk said no");
+                                       co_return;
+                                   }));
+    model.confirm();
+    EXPECT_EQ(dismissals.count(), 1);
+    ASSERT_TRUE(waitUntil([&] { return ran && log.entries().size() > before; }));
+    const QString line = log.entries().constLast().message;
+    EXPECT_TRUE(line.startsWith(QStringLiteral("Background task failed (DiskDialogModel.cpp:"))) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral("): the disk said no"))) << line.toStdString();
 }
 
 TEST(DiskQuestionHost, ANewQuestionReplacesTheShownOneWhoseActionNeverRuns) {
