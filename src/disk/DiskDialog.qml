@@ -21,6 +21,16 @@ Item {
     Keys.onEscapePressed: dialogModel.cancel()
     Keys.onReturnPressed: dialogModel.confirm()
     Keys.onEnterPressed: dialogModel.confirm()
+    // Tab stays inside the card: from the dialog itself to a pill, then between the two pills (theirs), never
+    // to what lies under the backdrop.
+    Keys.onTabPressed: (event) => {
+        (cancelPill.control.activeFocus ? confirmPill : cancelPill).control.forceActiveFocus(Qt.TabFocusReason);
+        event.accepted = true;
+    }
+    Keys.onBacktabPressed: (event) => {
+        (confirmPill.control.activeFocus ? cancelPill : confirmPill).control.forceActiveFocus(Qt.BacktabFocusReason);
+        event.accepted = true;
+    }
     Component.onCompleted: forceActiveFocus()
 
     DiskDialogModel {
@@ -142,13 +152,19 @@ Item {
                     spacing: 8
 
                     DiskPill {
+                        id: cancelPill
                         objectName: "diskDialogCancel"
+                        tabTarget: confirmPill.control
+                        backtabTarget: confirmPill.control
                         title: dialogModel.cancelTitle
                         action: () => dialogModel.cancel()
                     }
 
                     DiskPill {
+                        id: confirmPill
                         objectName: "diskDialogConfirm"
+                        tabTarget: cancelPill.control
+                        backtabTarget: cancelPill.control
                         title: dialogModel.confirmTitle
                         filled: true
                         action: () => dialogModel.confirm()

@@ -23,6 +23,12 @@ Item {
     /// True while the pointer is over the capsule.
     readonly property bool hovering: press.hovered
     readonly property color textColor: filled ? LanternPalette.buttonText : LanternPalette.ink
+    /// The button inside, which takes the keyboard focus.
+    readonly property alias control: press
+    /// Where Tab and Shift+Tab go from the pill instead of the window's focus chain (a focus trap such as the
+    /// dialog's); null for the usual chain.
+    property Item tabTarget: null
+    property Item backtabTarget: null
 
     signal clicked()
 
@@ -50,6 +56,8 @@ Item {
             pill.clicked();
         }
         Accessible.name: pill.title
+        KeyNavigation.tab: pill.tabTarget
+        KeyNavigation.backtab: pill.backtabTarget
 
         Item {
             implicitWidth: label.implicitWidth + 32

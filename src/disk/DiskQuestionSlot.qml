@@ -16,7 +16,10 @@ Item {
     Loader {
         id: loader
         anchors.fill: parent
+        // The shown dialog takes the keyboard focus, so that Escape, Return and Tab reach it at once.
+        focus: true
         active: slot.host !== null && slot.host.asking
+        onLoaded: item.forceActiveFocus()
         sourceComponent: DiskDialog {
             question: slot.host.question
             dismiss: () => slot.host.dismiss()

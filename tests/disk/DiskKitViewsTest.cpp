@@ -301,6 +301,8 @@ Item {
     property alias slot: slot
     width: 720
     height: 560
+    // Under the backdrop: Tab must not reach it while the dialog shows.
+    DiskPill { x: 10; y: 10; title: "Behind" }
     DiskQuestionSlot { id: slot; anchors.fill: parent; host: parent.host }
 }
 )";
@@ -489,12 +491,13 @@ TEST_P(DiskKitAppearance, DialogCardLayoutWrapsLongTextsInside460) {
     EXPECT_TRUE(picture.save(file, "PNG")) << file.toStdString();
     EXPECT_EQ(picture.pixelColor(QPointF(box.left() + 8, box.center().y()).toPoint()), Palette::surface.resolve(dark));
 
-    // Tab reaches both pills, each named and showing the focus ring, and Space on "Cancel" cancels.
+    // Tab reaches both pills and nothing under the backdrop, each named and showing the focus ring, and Space
+    // on "Cancel" cancels.
     slot.window()->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(slot.window()));
     QStringList reached;
-    for (int i = 0; i < 4; ++i) {
-        QTest::keyClick(slot.window(), Qt::Key_Tab);
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Backtab, Qt::Key_Tab}) {
+        QTest::keyClick(slot.window(), key);
         QQuickItem *focused = slot.window()->activeFocusItem();
         ASSERT_NE(focused, nullptr);
         const QString name = accessibleName(focused);
