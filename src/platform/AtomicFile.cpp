@@ -169,8 +169,8 @@ public:
         }
     }
 
-    void syncAndClose(const QByteArray &reportedPath) {
-        if (::fsync(fd_) != 0) {
+    void syncAndClose(const QByteArray &reportedPath, bool sync = true) {
+        if (sync && ::fsync(fd_) != 0) {
             fail(Kind::sync, reportedPath, errno);
         }
         const int fd = fd_;
@@ -322,13 +322,16 @@ AtomicFile::Result AtomicFile::write(const QString &path, const QByteArray &byte
     if (mode) {
         temporary.setMode(*mode, target);
     }
+    const bool synced = options.durability == Options::Durability::synced;
     temporary.writeAll(bytes.constData(), size_t(bytes.size()), target);
-    temporary.syncAndClose(target);
+    temporary.syncAndClose(target, synced);
     if (::rename(temporary.path().constData(), target.constData()) != 0) {
         fail(Kind::replace, target, errno);
     }
     temporary.placed();
-    syncFolder(folder);
+    if (synced) {
+        syncFolder(folder);
+    }
     return Result::written;
 }
 

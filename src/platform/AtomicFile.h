@@ -13,7 +13,8 @@ namespace tarnwick::platform {
 //
 // The bytes go to a temporary file in the target's own folder, created with O_EXCL under a random name and
 // already with the final permissions (never wider, not even for a moment), then fsync, rename over the
-// target, fsync of the folder. A target that is a symbolic link stays a link: the new file replaces the
+// target, fsync of the folder (the two syncs can be left out for a file that can be rebuilt: see
+// Options::durability). A target that is a symbolic link stays a link: the new file replaces the
 // link's final target, beside it. Every failure is thrown as an AtomicFile::Error naming the path and the
 // system's reason; the temporary file is removed on every failure the process survives. A writer killed
 // outright can leave a hidden ".<name>.<random>.tmp" beside the target; the target itself is unharmed.
@@ -65,6 +66,13 @@ public:
         // Create missing parent folders, each with `folderMode` exactly.
         bool createFolders = false;
         mode_t folderMode = 0700;
+        // `synced`: the new bytes are on the disk before the rename, and the rename is on the disk before the
+        // call returns, so a crash or power cut later leaves the new file whole. `unsynced`: neither sync; the
+        // rename is still atomic for every process, but after a power cut (not a crash of the app alone) the
+        // file may be the old one, empty or torn. Only for a file the app can rebuild and that it checks when
+        // reading (a cache): it saves the two disk flushes, tens of milliseconds each on a busy disk.
+        enum class Durability { synced, unsynced };
+        Durability durability = Durability::synced;
     };
 
     enum class Result { written, unchanged };

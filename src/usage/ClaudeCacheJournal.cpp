@@ -17,7 +17,9 @@
 #include <iterator>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace tarnwick {
 
@@ -42,13 +44,23 @@ std::uint64_t digestOf(const std::string &path) {
     return std::hash<std::string>{}(path);
 }
 
+// What the files hold once every state is written.
+std::map<QString, OnDisk::Written> writtenFiles(const ClaudeScannerCache::Files &files) {
+    std::map<QString, OnDisk::Written> written;
+    for (const auto &[path, state] : files)
+        written.emplace_hint(written.end(), path, OnDisk::Written{OnDisk::Mark::of(state), OnDisk::Lists::of(state)});
+    return written;
+}
+
 void markAll(ClaudeScannerCache &cache) {
     cache.onDisk.files.clear();
-    for (const auto &[path, state] : cache.files)
-        cache.onDisk.files.emplace_hint(cache.onDisk.files.end(), path,
-                                        OnDisk::Written{OnDisk::Mark::of(state), OnDisk::Lists::of(state)});
+    cache.onDisk.files = writtenFiles(cache.files);
     cache.onDisk.worktreeProjects = cache.worktreeProjects;
 }
+
+// From this many logs on, a whole save works out what the files will hold on a thread of its own while the
+// cache is encoded and written: both only read the states, and for a large cache both mostly wait on memory.
+constexpr std::size_t markedBesideFrom = 32;
 
 // The state as what it added to the one the files hold: its newest tool calls (and the one before them, which a
 // failed result may have marked since), which run of the calls written before stays ahead of them, and its new
@@ -154,24 +166,37 @@ bool applyJournal(ClaudeScannerCache &cache, const QByteArray &journal, std::uin
 
 // Writes the whole cache and starts the journal over.
 bool compact(ClaudeScannerCache &cache, const QString &cachePath) {
-    cache.onDisk.known = false;
+    OnDisk &disk = cache.onDisk;
+    disk.known = false;
+    disk.files.clear();
+    std::map<QString, OnDisk::Written> written;
+    std::uint64_t snapshotDigest = 0;
     std::string bytes;
-    try {
-        bytes = ClaudeCacheJson::encode(cache);
-    } catch (const std::exception &) {
-        return false;
+    {
+        // Joined when this block is left, whichever way.
+        std::jthread marking;
+        if (cache.files.size() >= markedBesideFrom)
+            marking = std::jthread([&written, &files = std::as_const(cache.files)] { written = writtenFiles(files); });
+        else
+            written = writtenFiles(cache.files);
+        try {
+            bytes = ClaudeCacheJson::encode(cache);
+        } catch (const std::exception &) {
+            return false;
+        }
+        std::jthread digesting([&snapshotDigest, &bytes] { snapshotDigest = ClaudeCacheJournal::digest(bytes); });
+        if (!ScannerCacheFile::write(cachePath, QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()))))
+            return false;
     }
-    if (!ScannerCacheFile::write(cachePath, QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()))))
-        return false;
     // A journal left behind names the file before this one, so it would be passed over; it is removed all the
     // same, and when it cannot be, every save writes the whole cache.
     if (::unlink(QFile::encodeName(ClaudeCacheJournal::journalPath(cachePath)).constData()) != 0 && errno != ENOENT)
         return true;
-    OnDisk &disk = cache.onDisk;
-    disk.snapshotDigest = ClaudeCacheJournal::digest(bytes);
+    disk.snapshotDigest = snapshotDigest;
     disk.snapshotSize = std::int64_t(bytes.size());
     disk.journalSize = 0;
-    markAll(cache);
+    disk.files = std::move(written);
+    disk.worktreeProjects = cache.worktreeProjects;
     disk.known = true;
     return true;
 }

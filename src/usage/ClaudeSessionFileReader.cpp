@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory_resource>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,12 +34,6 @@ void assign(std::optional<std::string> &target, std::string_view value) {
     else
         target.emplace(value);
 }
-
-// Looks tool-call ids up by view, without making a string of each.
-struct IdHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view id) const noexcept { return std::hash<std::string_view>{}(id); }
-};
 
 // Folds the facts of the lines of one read into a state. The tool-call index lives for this one read.
 class Fold {
@@ -117,7 +112,11 @@ private:
         assignOrReset(record.timestamp, use.timestamp);
         if (use.id) {
             // A repeated id points to the newer call.
-            index_.insert_or_assign(std::string(*use.id), total_);
+            const auto found = index_.find(*use.id);
+            if (found != index_.end())
+                found->second = total_;
+            else
+                index_.emplace(keep(*use.id), total_);
         }
         ++total_;
         s.toolCallCount = sum(s.toolCallCount, 1);
@@ -125,6 +124,15 @@ private:
             if (s.filesModified.find(*use.filePath) == s.filesModified.end())
                 s.filesModified.emplace(*use.filePath);
         }
+    }
+
+    // A copy of a tool-call id that lives as long as the index.
+    std::string_view keep(std::string_view id) {
+        if (id.empty())
+            return {};
+        auto *bytes = static_cast<char *>(arena_.allocate(id.size(), 1));
+        std::memcpy(bytes, id.data(), id.size());
+        return {bytes, id.size()};
     }
 
     static void assignOrReset(std::optional<std::string> &target, const std::optional<std::string_view> &value) {
@@ -176,8 +184,11 @@ private:
 
     ClaudeFileState &state_;
     const std::optional<std::string> &filter_;
-    std::unordered_map<std::string, std::size_t, IdHash, std::equal_to<>>
-        index_;         // tool-call id -> its call number, for this read's calls
+    // The index's ids and nodes come from one arena, given back at once when the read ends (not one allocation
+    // per call, each freed on its own).
+    std::pmr::monotonic_buffer_resource arena_{std::size_t(16) << 10};
+    std::pmr::unordered_map<std::string_view, std::size_t> index_{&arena_}; // tool-call id -> its call number
+
     std::size_t total_; // calls so far, counted from the first one the state held
 };
 

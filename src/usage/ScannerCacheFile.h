@@ -9,11 +9,12 @@ namespace tarnwick {
 
 // The session scanners' cache files on disk. Both calls block on the disk and belong on a worker thread.
 //
-// A write replaces the file whole (a reader, or a crash, sees the old cache or the new one, never a mix),
-// creating its folder first. The file is the user's alone (0600, in a 0700 folder when the folder is
-// made here): it holds prompts, titles and file paths of the user's sessions. A failed write is not
-// reported beyond the answer; the scanner keeps its cache in memory and writes it again after the next
-// scan.
+// A write replaces the file whole (a reader, or a crash of the app, sees the old cache or the new one, never a
+// mix), creating its folder first. It is not flushed to the disk: after a power cut the file may be the old
+// one, empty or torn, which a scanner reads as a damaged cache and rebuilds from the logs. The file is the user's alone
+// (0600, in a 0700 folder when the folder is made here): it holds prompts, titles and file paths of the user's
+// sessions. A failed write is not reported beyond the answer; the scanner keeps its cache in memory and writes it again
+// after the next scan.
 class ScannerCacheFile {
 public:
     // The file's bytes, or empty when it is missing or cannot be read.

@@ -122,6 +122,45 @@ extern "C" int fchmodat(int dirfd, const char *path, mode_t mode, int flags) noe
     return real(dirfd, path, mode, flags);
 }
 
+// ---- Every fsync of this process under a watched folder (the folder itself included) ------------------
+
+namespace {
+
+std::mutex syncMutex;
+std::string syncFolder; // empty: nothing is recorded
+std::vector<std::string> syncs;
+
+class SyncRecorder {
+public:
+    explicit SyncRecorder(const QString &folder) {
+        std::lock_guard lock(syncMutex);
+        syncs.clear();
+        syncFolder = QFile::encodeName(QFileInfo(folder).canonicalFilePath()).toStdString();
+    }
+    ~SyncRecorder() {
+        std::lock_guard lock(syncMutex);
+        syncFolder.clear();
+    }
+    std::vector<std::string> synced() const {
+        std::lock_guard lock(syncMutex);
+        return syncs;
+    }
+};
+
+} // namespace
+
+extern "C" int fsync(int fd) {
+    static const auto real = realFunction<int (*)(int)>("fsync");
+    {
+        const std::string path = pathOfDescriptor(fd);
+        std::lock_guard lock(syncMutex);
+        if (!syncFolder.empty() && (path == syncFolder || path.rfind(syncFolder + '/', 0) == 0)) {
+            syncs.push_back(path == syncFolder ? std::string("folder") : std::string("file"));
+        }
+    }
+    return real(fd);
+}
+
 namespace {
 
 class ScopedUmask {
@@ -500,6 +539,42 @@ TEST(AtomicFile, SkipWhenEqualWritesWhenTheFileIsMissingOrAPrefix) {
     EXPECT_EQ(AtomicFile::write(path, "abc", options), AtomicFile::Result::written);
     EXPECT_EQ(AtomicFile::write(path, "ab", options), AtomicFile::Result::written);
     EXPECT_EQ(readAll(path), "ab");
+}
+
+// ---- Durability ---------------------------------------------------------------------------------------
+
+// By default the bytes and the rename reach the disk before the call returns; an unsynced write (a file the app
+// can rebuild) flushes nothing, yet is the same atomic, private replacement.
+TEST(AtomicFile, OnlyASyncedWriteFlushesTheFileAndItsFolder) {
+    TempHome home;
+    const QString path = home.file(QStringLiteral("cache.json"));
+    struct Case {
+        const char *name;
+        AtomicFile::Options::Durability durability;
+        std::vector<std::string> syncs;
+    };
+    const Case cases[] = {
+        {"synced", AtomicFile::Options::Durability::synced, {"file", "folder"}},
+        {"unsynced", AtomicFile::Options::Durability::unsynced, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AtomicFile::Options options;
+        options.mode = 0600;
+        options.durability = c.durability;
+        const QByteArray bytes = QByteArray("{\"written\":\"") + c.name + "\"}";
+        std::vector<std::string> seen;
+        {
+            SyncRecorder recorder(home.path());
+            EXPECT_EQ(AtomicFile::write(path, bytes, options), AtomicFile::Result::written);
+            seen = recorder.synced();
+        }
+        EXPECT_EQ(seen, c.syncs);
+        EXPECT_EQ(readAll(path), bytes);
+        EXPECT_EQ(modeOf(path), 0600u);
+        EXPECT_TRUE(temporaries(home.path()).isEmpty());
+    }
+    EXPECT_EQ(AtomicFile::Options{}.durability, AtomicFile::Options::Durability::synced);
 }
 
 // ---- Folders and errors -------------------------------------------------------------------------------

@@ -60,42 +60,48 @@ protected:
 } // namespace
 
 // The first save writes the whole cache; a save without changes writes nothing; changes go to the journal as one
-// line per save, and a read gives back the cache as it was saved last.
+// line per save, and a read gives back the cache as it was saved last. A small cache and one large enough to have
+// what the files hold worked out beside its encoding.
 TEST_F(ClaudeCacheJournalTest, SavesWriteWhatChangedAndReadsGiveBackTheLastSave) {
-    ClaudeScannerCache cache = saved(20);
-    const QByteArray whole = bytesOf(path);
-    EXPECT_EQ(whole.toStdString(), ClaudeScannerCache(cache).encode().toStdString());
-    EXPECT_FALSE(QFile::exists(journal));
-    cache.lastScanUnixMs = 6; // the time alone is no change
-    EXPECT_TRUE(ClaudeCacheJournal::save(cache, path));
-    EXPECT_FALSE(QFile::exists(journal));
+    for (const int count : {20, 40}) {
+        SCOPED_TRACE(count);
+        QFile::remove(path);
+        QFile::remove(journal);
+        ClaudeScannerCache cache = saved(count);
+        const QByteArray whole = bytesOf(path);
+        EXPECT_EQ(whole.toStdString(), ClaudeScannerCache(cache).encode().toStdString());
+        EXPECT_FALSE(QFile::exists(journal));
+        cache.lastScanUnixMs = 6; // the time alone is no change
+        EXPECT_TRUE(ClaudeCacheJournal::save(cache, path));
+        EXPECT_FALSE(QFile::exists(journal));
 
-    const QString changed = QStringLiteral("/logs/3.jsonl");
-    cache.files[changed] = stateOf("S3", 5000);
-    cache.files.erase(QStringLiteral("/logs/4.jsonl"));
-    cache.files.emplace(QStringLiteral("/logs/new.jsonl"), stateOf("N", 10));
-    cache.lastScanUnixMs = 7;
-    EXPECT_TRUE(ClaudeCacheJournal::save(cache, path));
-    const qint64 first = sizeOf(journal);
-    EXPECT_GT(first, 0);
-    EXPECT_LT(first, whole.size() / 5);
-    cache.files[changed].lastUploadedTokens = 501; // what was sent counts as a change
-    cache.worktreeProjects->emplace(QStringLiteral("wt2"), QStringLiteral("-other"));
-    EXPECT_TRUE(ClaudeCacheJournal::save(cache, path));
-    EXPECT_GT(sizeOf(journal), first);
-    EXPECT_EQ(bytesOf(path), whole);
+        const QString changed = QStringLiteral("/logs/3.jsonl");
+        cache.files[changed] = stateOf("S3", 5000);
+        cache.files.erase(QStringLiteral("/logs/4.jsonl"));
+        cache.files.emplace(QStringLiteral("/logs/new.jsonl"), stateOf("N", 10));
+        cache.lastScanUnixMs = 7;
+        EXPECT_TRUE(ClaudeCacheJournal::save(cache, path));
+        const qint64 first = sizeOf(journal);
+        EXPECT_GT(first, 0);
+        EXPECT_LT(first, whole.size() / 5);
+        cache.files[changed].lastUploadedTokens = 501; // what was sent counts as a change
+        cache.worktreeProjects->emplace(QStringLiteral("wt2"), QStringLiteral("-other"));
+        EXPECT_TRUE(ClaudeCacheJournal::save(cache, path));
+        EXPECT_GT(sizeOf(journal), first);
+        EXPECT_EQ(bytesOf(path), whole);
 
-    const ClaudeScannerCache::Loaded loaded = ClaudeCacheJournal::read(path);
-    EXPECT_FALSE(loaded.writeBack);
-    EXPECT_EQ(loaded.cache, cache);
-    EXPECT_EQ(loaded.cache.lastScanUnixMs, 7);
-    EXPECT_TRUE(loaded.cache.onDisk.known);
+        const ClaudeScannerCache::Loaded loaded = ClaudeCacheJournal::read(path);
+        EXPECT_FALSE(loaded.writeBack);
+        EXPECT_EQ(loaded.cache, cache);
+        EXPECT_EQ(loaded.cache.lastScanUnixMs, 7);
+        EXPECT_TRUE(loaded.cache.onDisk.known);
 
-    // What was read is what the files hold: saving it writes nothing.
-    ClaudeScannerCache again = loaded.cache;
-    const qint64 before = sizeOf(journal);
-    EXPECT_TRUE(ClaudeCacheJournal::save(again, path));
-    EXPECT_EQ(sizeOf(journal), before);
+        // What was read is what the files hold: saving it writes nothing.
+        ClaudeScannerCache again = loaded.cache;
+        const qint64 before = sizeOf(journal);
+        EXPECT_TRUE(ClaudeCacheJournal::save(again, path));
+        EXPECT_EQ(sizeOf(journal), before);
+    }
 }
 
 // Whatever befell the journal, a read gives a cache some save wrote, and the next save writes the whole cache
