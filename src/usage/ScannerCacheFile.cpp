@@ -23,9 +23,8 @@ bool ScannerCacheFile::write(const QString &path, const QByteArray &bytes) {
     options.mode = 0600;
     options.createFolders = true;
     options.folderMode = 0700;
-    // A cache is rebuilt from the logs: one a power cut left empty or torn reads as damaged and the logs are
-    // read again, so its writes skip the disk flushes (the rename stays atomic for every reader).
-    options.durability = platform::AtomicFile::Options::Durability::unsynced;
+    // Flushed like every other file: a cache a power cut left empty or torn reads as damaged and the logs are
+    // read again, but a Mistral Vibe cache read again sends its deltas a second time, counting usage twice.
     try {
         platform::AtomicFile::write(path, bytes, options);
         return true;
