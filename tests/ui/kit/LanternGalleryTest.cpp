@@ -1,7 +1,7 @@
 // Renders the design kit's gallery page offscreen in both appearances: a guard against changes that
 // stop a component (the kit's, or the clean-up pages' controls, dialog and illustrations) from loading or
-// drawing. The pictures are kept under the build tree
-// (test-artifacts/kit-gallery-light.png and -dark.png) for a look by eye.
+// drawing. The pictures are kept under the build tree (test-artifacts/kit-gallery-light.png and -dark.png)
+// for a look by eye.
 #include "LanternTestSupport.h"
 
 #include "ui/kit/Palette.h"
@@ -9,11 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QList>
 #include <QMetaObject>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QSet>
 #include <QtQml/QQmlExtensionPlugin>
+
+#include <algorithm>
 
 Q_IMPORT_QML_PLUGIN(Tarnwick_KitGalleryPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_DiskPlugin)
@@ -109,6 +112,19 @@ TEST_P(KitGallery, ShowsEveryComponentAndDrawsThem) {
                                   "SpotArt",        "DiskEmpty"}) {
         EXPECT_TRUE(types.contains(QString::fromLatin1(component))) << component << " is missing from the gallery";
     }
+
+    // The clean-up pages' controls in their states: busy and idle, filled and not, dimmed in a disabled
+    // container; a busy link; a chip with its tick.
+    const QList<QQuickItem *> pills = named(page, "diskPill");
+    const auto anyPill = [&pills](auto &&test) { return std::any_of(pills.cbegin(), pills.cend(), test); };
+    EXPECT_TRUE(anyPill([](QQuickItem *pill) { return pill->property("busy").toBool() && pill->opacity() == 1; }));
+    EXPECT_TRUE(anyPill([](QQuickItem *pill) { return pill->property("filled").toBool(); }));
+    EXPECT_TRUE(anyPill([](QQuickItem *pill) { return !pill->property("filled").toBool(); }));
+    EXPECT_TRUE(anyPill([](QQuickItem *pill) { return pill->opacity() < 1; }));
+    const QList<QQuickItem *> links = named(page, "diskLink");
+    EXPECT_TRUE(
+        std::any_of(links.cbegin(), links.cend(), [](QQuickItem *link) { return link->property("busy").toBool(); }));
+    EXPECT_FALSE(named(page, "diskChipTick").isEmpty());
 
     // The dialog is up over its small window, with its question's texts.
     const QList<QQuickItem *> cards = named(page, "diskDialogCard");
