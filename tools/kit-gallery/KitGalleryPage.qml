@@ -1,9 +1,12 @@
 import Tarnwick.Kit
+import Tarnwick.Disk
+import Tarnwick.KitGallery
 import QtQuick
 import QtQuick.Layouts
 
-// Every Lantern component on one page, in the current appearance. A developer's page: it shows the
-// components as the application's pages draw them, with the cases worth a look side by side.
+// Every Lantern component, and the clean-up pages' controls, dialog and illustrations, on one page, in the
+// current appearance. A developer's page: it shows the components as the application's pages draw them, with
+// the cases worth a look side by side.
 Rectangle {
     id: gallery
 
@@ -91,7 +94,7 @@ Rectangle {
         LanternPageTitle {
             Layout.fillWidth: true
             title: "Design kit"
-            about: "Every Lantern component as the pages draw it: scene, buttons, cards, titles, tags and the waiting indicators."
+            about: "Every Lantern component as the pages draw it: scene, buttons, cards, titles, tags, the waiting indicators, and the clean-up pages' controls, dialog and illustrations."
         }
 
         LanternScene {
@@ -378,6 +381,246 @@ Rectangle {
                     style: LanternLoader.Page
                     dots: 5
                     label: "Fetching the leaderboard for this week"
+                }
+            }
+        }
+
+        LanternSectionHeader {
+            Layout.fillWidth: true
+            title: "Clean-up pages"
+        }
+
+        RowLayout {
+            spacing: 28
+            Layout.alignment: Qt.AlignTop
+
+            ColumnLayout {
+                spacing: 12
+                Layout.alignment: Qt.AlignTop
+                Layout.preferredWidth: 440
+
+                DiskPaneHeader {
+                    Layout.fillWidth: true
+                    title: "Storage"
+                    about: "A page header with a trailing pill at the top right."
+                    trailing: DiskPill {
+                        title: "Clear all"
+                        filled: true
+                    }
+                }
+                DiskPaneHeader {
+                    Layout.fillWidth: true
+                    title: "No trailing item"
+                    about: "The title keeps the full width."
+                }
+                DiskSectionTitle {
+                    text: "Leftovers"
+                }
+
+                // The pills on a card, where the unfilled ones show their capsule.
+                Rectangle {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: pillRows.implicitHeight + 24
+                    radius: 14
+                    color: LanternPalette.card
+                    border.width: 1
+                    border.color: LanternPalette.cardBorder
+
+                    Column {
+                        id: pillRows
+                        x: 12
+                        y: 12
+                        spacing: 10
+
+                        Row {
+                            spacing: 8
+                            DiskPill {
+                                title: "Clear"
+                                filled: true
+                            }
+                            DiskPill {
+                                title: "Clearing"
+                                filled: true
+                                busy: true
+                            }
+                            DiskPill {
+                                title: "Show"
+                            }
+                            DiskPill {
+                                title: "Checking"
+                                busy: true
+                            }
+                        }
+                        Row {
+                            spacing: 8
+                            // Pills inside a disabled container draw dimmed, busy or not.
+                            Row {
+                                enabled: false
+                                spacing: 8
+                                DiskPill {
+                                    title: "Unavailable"
+                                    filled: true
+                                }
+                                DiskPill {
+                                    title: "Waiting"
+                                    busy: true
+                                }
+                            }
+                            DiskLink {
+                                anchors.verticalCenter: parent.verticalCenter
+                                title: "Check again"
+                            }
+                            DiskLink {
+                                anchors.verticalCenter: parent.verticalCenter
+                                title: "Checking"
+                                busy: true
+                            }
+                        }
+                        Row {
+                            spacing: 8
+                            DiskTile {
+                                symbol: "trash"
+                            }
+                            DiskTile {
+                                symbol: "folder"
+                            }
+                            DiskTile {
+                                symbol: "clock.arrow.circlepath"
+                            }
+                            DiskTile {
+                                symbol: "laptopcomputer"
+                            }
+                            DiskTile {
+                                symbol: "shippingbox.fill"
+                            }
+                        }
+                        Flow {
+                            width: 416
+                            spacing: 6
+                            DiskChip {
+                                text: "Merged"
+                                tone: DiskStyle.Good
+                                tick: true
+                            }
+                            DiskChip {
+                                text: "Clearing"
+                                tone: DiskStyle.Busy
+                            }
+                            DiskChip {
+                                text: "Uncommitted"
+                                tone: DiskStyle.Warn
+                                tick: true
+                            }
+                            DiskChip {
+                                text: "main"
+                            }
+                            DiskChip {
+                                text: "a long chip stays on one line"
+                                tone: DiskStyle.Plain
+                            }
+                        }
+                    }
+                }
+                Caption {
+                    text: "Pills: filled, busy, plain, in a disabled container; links; tiles; chips"
+                }
+            }
+
+            ColumnLayout {
+                spacing: 8
+                Layout.alignment: Qt.AlignTop
+
+                // A small window with its question slot, as the shell lays the dialog over its content.
+                Rectangle {
+                    id: questionWindow
+                    objectName: "galleryQuestionWindow"
+                    Layout.preferredWidth: 520
+                    Layout.preferredHeight: 340
+                    radius: 14
+                    clip: true
+                    color: LanternPalette.page
+                    border.width: 1
+                    border.color: LanternPalette.cardBorder
+
+                    function askAgain() {
+                        questions.askValue(KitGallerySamples.question(
+                            "trash", "Clear 3 build folders?",
+                            "They go to the Trash, 1.24 GB in all. Your projects and their history stay as they are.",
+                            "Clear"));
+                    }
+
+                    DiskQuestionHost {
+                        id: questions
+                    }
+                    Component.onCompleted: askAgain()
+
+                    Column {
+                        x: 16
+                        y: 16
+                        spacing: 10
+                        DiskSectionTitle {
+                            text: "Build folders"
+                        }
+                        DiskLink {
+                            title: "Ask again"
+                            action: () => questionWindow.askAgain()
+                        }
+                    }
+                    DiskQuestionSlot {
+                        anchors.fill: parent
+                        host: questions
+                    }
+                }
+                Caption {
+                    text: "The confirmation over a small window, asking"
+                }
+            }
+        }
+
+        DiskSectionTitle {
+            text: "Illustrations"
+        }
+
+        // Every kind, ink over fill.
+        Flow {
+            Layout.fillWidth: true
+            spacing: 18
+
+            Repeater {
+                model: ["box", "branches", "sheets", "clock", "bubbles", "stack", "hammer", "parcel"]
+
+                Column {
+                    required property string modelData
+                    spacing: 6
+
+                    DiskArt {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        kind: parent.modelData
+                        artWidth: 100
+                    }
+                    Caption {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: parent.modelData
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.preferredWidth: 520
+            Layout.preferredHeight: 300
+            radius: 14
+            color: LanternPalette.card
+            border.width: 1
+            border.color: LanternPalette.cardBorder
+
+            DiskEmpty {
+                anchors.fill: parent
+                title: "Nothing to clear"
+                text: "No caches, build products or old worktrees take room on this disk just now. Check again after your next build."
+                art: SpotArt {
+                    name: "disk-parcel"
+                    artWidth: 120
                 }
             }
         }

@@ -1,5 +1,5 @@
-// The design kit's gallery: every Lantern component on one page, for looking at them while working on
-// the kit. Not part of the app.
+// The design kit's gallery: every Lantern component and the clean-up pages' controls, dialog and
+// illustrations on one page, for looking at them while working on the kit. Not part of the app.
 //
 //   tarnwick-kit-gallery                  a window in the desktop's appearance
 //   tarnwick-kit-gallery --dark|--light   the other appearance, whatever the desktop says
@@ -20,7 +20,15 @@
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_DiskPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_KitGalleryPlugin)
+
+// In the sanitizer builds, no leak report at exit: Qt's scene graph keeps the textures of the illustrations it
+// drew in its render context's cache to the end of the process, and the report would turn a good run into a
+// failed one. The tests run the same way.
+extern "C" const char *__asan_default_options() {
+    return "detect_leaks=0";
+}
 
 namespace {
 

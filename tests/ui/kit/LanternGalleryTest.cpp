@@ -1,6 +1,7 @@
 // Renders the design kit's gallery page offscreen in both appearances: a guard against changes that
-// stop a component from loading or drawing. The pictures are kept under the build tree
-// (test-artifacts/kit-gallery-light.png and -dark.png) for a look by eye.
+// stop a component (the kit's, or the clean-up pages' controls, dialog and illustrations) from loading or
+// drawing. The pictures are kept under the build tree (test-artifacts/kit-gallery-light.png and -dark.png)
+// for a look by eye.
 #include "LanternTestSupport.h"
 
 #include "ui/kit/Palette.h"
@@ -8,12 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QList>
 #include <QMetaObject>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QSet>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include <algorithm>
+
 Q_IMPORT_QML_PLUGIN(Tarnwick_KitGalleryPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_DiskPlugin)
 
 using tarnwick::Palette;
 using namespace tarnwick::test;
@@ -32,6 +38,25 @@ void collectTypes(const QQuickItem *item, QSet<QString> &types) {
     for (const QQuickItem *child : item->childItems()) {
         collectTypes(child, types);
     }
+}
+
+// The visible items named `objectName` under `item`.
+void collectNamed(QQuickItem *item, const QString &objectName, QList<QQuickItem *> &found) {
+    if (!item->isVisible()) {
+        return;
+    }
+    if (item->objectName() == objectName) {
+        found.append(item);
+    }
+    for (QQuickItem *child : item->childItems()) {
+        collectNamed(child, objectName, found);
+    }
+}
+
+QList<QQuickItem *> named(QQuickItem *root, const char *objectName) {
+    QList<QQuickItem *> found;
+    collectNamed(root, QString::fromLatin1(objectName), found);
+    return found;
 }
 
 double shareUnlike(const QImage &image, QColor background) {
@@ -78,11 +103,56 @@ TEST_P(KitGallery, ShowsEveryComponentAndDrawsThem) {
 
     QSet<QString> types;
     collectTypes(page, types);
-    for (const char *component :
-         {"LanternScene", "LanternActions", "LanternButton", "LanternPress", "LanternCard", "LanternPageTitle",
-          "LanternGroupTitle", "LanternSectionHeader", "LanternTag", "LanternDots", "LanternLoader", "LanternSkeleton",
-          "CardBackground", "CardFill", "LanternFocusRing"}) {
+    for (const char *component : {"LanternScene",   "LanternActions",   "LanternButton",     "LanternPress",
+                                  "LanternCard",    "LanternPageTitle", "LanternGroupTitle", "LanternSectionHeader",
+                                  "LanternTag",     "LanternDots",      "LanternLoader",     "LanternSkeleton",
+                                  "CardBackground", "CardFill",         "LanternFocusRing",  "DiskPill",
+                                  "DiskLink",       "DiskChip",         "DiskTile",          "DiskSectionTitle",
+                                  "DiskPaneHeader", "DiskQuestionSlot", "DiskDialog",        "DiskArt",
+                                  "SpotArt",        "DiskEmpty"}) {
         EXPECT_TRUE(types.contains(QString::fromLatin1(component))) << component << " is missing from the gallery";
+    }
+
+    // The clean-up pages' controls in their states: busy and idle, filled and not, dimmed in a disabled
+    // container; a busy link; a chip with its tick.
+    const QList<QQuickItem *> pills = named(page, "diskPill");
+    const auto anyPill = [&pills](auto &&test) { return std::any_of(pills.cbegin(), pills.cend(), test); };
+    EXPECT_TRUE(anyPill([](QQuickItem *pill) { return pill->property("busy").toBool() && pill->opacity() == 1; }));
+    EXPECT_TRUE(anyPill([](QQuickItem *pill) { return pill->property("filled").toBool(); }));
+    EXPECT_TRUE(anyPill([](QQuickItem *pill) { return !pill->property("filled").toBool(); }));
+    EXPECT_TRUE(anyPill([](QQuickItem *pill) { return pill->opacity() < 1; }));
+    const QList<QQuickItem *> links = named(page, "diskLink");
+    EXPECT_TRUE(
+        std::any_of(links.cbegin(), links.cend(), [](QQuickItem *link) { return link->property("busy").toBool(); }));
+    EXPECT_FALSE(named(page, "diskChipTick").isEmpty());
+
+    // The dialog is up over its small window, with its question's texts.
+    const QList<QQuickItem *> cards = named(page, "diskDialogCard");
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_DOUBLE_EQ(cards.front()->width(), 460);
+    EXPECT_GT(cards.front()->height(), 100);
+    const QList<QQuickItem *> titles = named(page, "diskDialogTitle");
+    ASSERT_EQ(titles.size(), 1);
+    EXPECT_FALSE(titles.front()->property("text").toString().isEmpty());
+
+    // Every illustration is drawn: both masks of all eight kinds loaded, at a size.
+    QSet<QString> masks;
+    for (const char *layer : {"spotArtInk", "spotArtFill"}) {
+        for (QQuickItem *image : named(page, layer)) {
+            const QString source = image->property("source").toUrl().toString();
+            SCOPED_TRACE(source.toStdString());
+            EXPECT_EQ(QQmlProperty::read(image, QStringLiteral("status")).toInt(), 1); // Image.Ready
+            EXPECT_GT(image->width(), 0);
+            EXPECT_GT(image->height(), 0);
+            // "image://diskart/disk-<kind>-<layer>/<colour>"
+            masks.insert(source.section(QLatin1Char('/'), 3, 3));
+        }
+    }
+    for (const char *kind : {"box", "branches", "sheets", "clock", "bubbles", "stack", "hammer", "parcel"}) {
+        for (const char *layer : {"ink", "fill"}) {
+            const QString mask = QStringLiteral("disk-%1-%2").arg(QLatin1String(kind), QLatin1String(layer));
+            EXPECT_TRUE(masks.contains(mask)) << mask.toStdString() << " is not drawn in the gallery";
+        }
     }
 }
 
