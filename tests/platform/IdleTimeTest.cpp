@@ -249,12 +249,12 @@ TEST_F(IdleTimeOnTheBus, TakesTheFirstMonitorThatAnswersInMilliseconds) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        auto make = [](Kind kind, const std::optional<QString> &spec) -> std::unique_ptr<IdleMonitor> {
-            if (!spec) {
+        auto make = [](Kind kind, const std::optional<QString> &method) -> std::unique_ptr<IdleMonitor> {
+            if (!method) {
                 return nullptr;
             }
-            const qsizetype bar = spec->indexOf(QLatin1Char('|'));
-            return std::make_unique<IdleMonitor>(kind, spec->left(bar), spec->mid(bar + 1));
+            const qsizetype bar = method->indexOf(QLatin1Char('|'));
+            return std::make_unique<IdleMonitor>(kind, method->left(bar), method->mid(bar + 1));
         };
         const std::unique_ptr<IdleMonitor> mutter = make(Kind::mutter, c.mutter);
         const std::unique_ptr<IdleMonitor> screenSaver = make(Kind::screenSaver, c.screenSaver);

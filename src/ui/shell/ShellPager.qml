@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import Tarnwick.Kit
+import Tarnwick.Shell
 import QtQuick
 
 // The previous / next pager that floats over the page: two arrows around the current page's title in a
@@ -73,7 +74,7 @@ Item {
             objectName: "shellPagerPrevious"
             anchors.verticalCenter: parent.verticalCenter
             symbol: "chevron.left"
-            title: "Previous page"
+            title: ShellPagerTexts.previousPage
             shortcut: "Ctrl+["
             enabled: typeof pager.previous === "function"
             action: () => {
@@ -125,7 +126,7 @@ Item {
             objectName: "shellPagerNext"
             anchors.verticalCenter: parent.verticalCenter
             symbol: "chevron.right"
-            title: "Next page"
+            title: ShellPagerTexts.nextPage
             shortcut: "Ctrl+]"
             enabled: typeof pager.next === "function"
             action: () => {
