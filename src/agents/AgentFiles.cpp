@@ -1,6 +1,7 @@
 #include "agents/AgentFiles.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -20,7 +21,6 @@ namespace {
 using platform::AtomicFile;
 using json = nlohmann::json;
 
-constexpr size_t readChunk = 16 * 1024;
 constexpr int temporaryNameAttempts = 100;
 // Keeps a temporary file's name under NAME_MAX (255) whatever the target is called.
 constexpr qsizetype maximumTemporaryBase = 200;
@@ -207,47 +207,7 @@ QString parentOf(const QString &path) {
 } // namespace
 
 AgentFiles::ReadResult AgentFiles::read(const QString &path) {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR) {
-            return {ReadState::missing, {}, error};
-        }
-        struct stat info = {};
-        if (::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
-            return {ReadState::notAFile, {}, S_ISDIR(info.st_mode) ? EISDIR : EINVAL};
-        }
-        return {ReadState::unreadable, {}, error};
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0) {
-        return {ReadState::unreadable, {}, errno};
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return {ReadState::notAFile, {}, S_ISDIR(info.st_mode) ? EISDIR : EINVAL};
-    }
-    ReadResult result{ReadState::readable, {}, 0};
-    result.bytes.reserve(qsizetype(info.st_size));
-    char buffer[readChunk];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return {ReadState::unreadable, {}, errno};
-        }
-        if (got == 0) {
-            return result;
-        }
-        result.bytes.append(buffer, got);
-    }
+    return platform::RegularFile::read(path);
 }
 
 std::optional<QByteArray> AgentFiles::readExisting(const QString &path) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/RegularFile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -19,17 +21,8 @@ public:
     // the JSON library copies and prints values recursively, so a hostile file must not get that far.
     static constexpr int maximumJsonDepth = 512;
 
-    enum class ReadState {
-        missing,    // nothing there (or a folder on the way is not one)
-        notAFile,   // something other than a regular file: a folder, a FIFO, a device
-        readable,   // `bytes` holds the whole file
-        unreadable, // it is there but could not be read; `errorNumber` says why
-    };
-    struct ReadResult {
-        ReadState state = ReadState::missing;
-        QByteArray bytes;
-        int errorNumber = 0;
-    };
+    using ReadState = platform::RegularFile::State;
+    using ReadResult = platform::RegularFile::Result;
 
     // Reads a whole regular file, following symbolic links, without ever blocking on a FIFO. Never throws.
     static ReadResult read(const QString &path);

@@ -1,10 +1,10 @@
 #include "usage/ClaudeCacheJournal.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/RegularFile.h"
 #include "service/DecodingError.h"
 #include "usage/ClaudeCacheJson.h"
 #include "usage/ScannerCacheFile.h"
-#include "usage/SessionFileRead.h"
 
 #include <QFile>
 
@@ -268,7 +268,7 @@ ClaudeScannerCache::Loaded ClaudeCacheJournal::read(const QString &cachePath) {
     disk.snapshotDigest = digest(std::string_view(bytes->constData(), std::size_t(bytes->size())));
     disk.snapshotSize = bytes->size();
     bool sound = true;
-    if (const std::optional<QByteArray> journal = SessionFileRead::read(journalPath(cachePath))) {
+    if (const std::optional<QByteArray> journal = platform::RegularFile::bytes(journalPath(cachePath))) {
         sound = applyJournal(cache, *journal, disk.snapshotDigest);
         disk.journalSize = journal->size();
     }

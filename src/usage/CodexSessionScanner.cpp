@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 #include "service/APIClient.h"
 #include "service/APIError.h"
 #include "service/ClientPolicyService.h"
@@ -10,7 +11,6 @@
 #include "service/NetworkError.h"
 #include "usage/CodexMetrics.h"
 #include "usage/CodexQuotaSnapshotPayload.h"
-#include "usage/SessionFileRead.h"
 #include "usage/WorkerTask.h"
 
 #include <QDir>
@@ -176,7 +176,7 @@ std::pair<std::vector<TokenEvent>, std::vector<LineEvent>> CodexSessionScanner::
     std::vector<LineEvent> lineEvents;
     if (state.parsedBytes < 0)
         return {};
-    const std::optional<QByteArray> read = SessionFileRead::read(path, state.parsedBytes);
+    const std::optional<QByteArray> read = platform::RegularFile::bytes(path, state.parsedBytes);
     if (!read || read->isEmpty())
         return {};
     const QByteArray &bytes = *read;

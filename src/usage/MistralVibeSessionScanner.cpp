@@ -1,8 +1,8 @@
 #include "usage/MistralVibeSessionScanner.h"
 
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 #include "service/DebugLog.h"
-#include "usage/SessionFileRead.h"
 #include "usage/VibeMetricsBody.h"
 #include "usage/WorkerTask.h"
 
@@ -43,7 +43,7 @@ QString defaultSessionsDirectory(const QString &home) {
 // "save_dir" of the table "session_logging", if the file is readable TOML holding it as a string.
 std::optional<std::string> configuredSaveDir(const QString &home) {
     const std::optional<QByteArray> read =
-        SessionFileRead::read(home + QStringLiteral("/.vibe/config.toml"), 0, configSizeLimit);
+        platform::RegularFile::bytes(home + QStringLiteral("/.vibe/config.toml"), 0, configSizeLimit);
     if (!read) {
         return std::nullopt;
     }
@@ -172,7 +172,7 @@ std::optional<VibeMetricDelta> MistralVibeSessionScanner::scanFolder(const QStri
         return std::nullopt;
     }
 
-    const std::optional<QByteArray> metaBytes = SessionFileRead::read(metaPath);
+    const std::optional<QByteArray> metaBytes = platform::RegularFile::bytes(metaPath);
     if (!metaBytes) {
         return std::nullopt;
     }
@@ -183,7 +183,7 @@ std::optional<VibeMetricDelta> MistralVibeSessionScanner::scanFolder(const QStri
 
     VibeLineCounts counts;
     std::int64_t advancedTo = parsed;
-    if (const std::optional<QByteArray> read = SessionFileRead::read(messagesPath, parsed)) {
+    if (const std::optional<QByteArray> read = platform::RegularFile::bytes(messagesPath, parsed)) {
         const QByteArray &fresh = *read;
         const qsizetype lastBreak = fresh.lastIndexOf('\n');
         if (lastBreak >= 0) {

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+namespace tarnwick::platform {
+
+// Reads of files that other programs own (the agents' settings, session logs, caches): opened non-blocking and
+// read only when they are regular files (symbolic links followed), so a FIFO, a device or a link to one in a
+// file's place never holds the calling thread on its open or its reads.
+class RegularFile {
+public:
+    RegularFile() = delete;
+
+    enum class State {
+        missing,    // nothing there (or a folder on the way is not one)
+        notAFile,   // something other than a regular file: a folder, a FIFO, a device
+        readable,   // `bytes` holds the file from the offset on
+        unreadable, // it is there but could not be read (or is larger than asked for); `errorNumber` says why
+    };
+    struct Result {
+        State state = State::missing;
+        QByteArray bytes;
+        int errorNumber = 0;
+    };
+
+    // The bytes from `offset` to the end (none at or past the end). A file larger than `maxSize` bytes, or one
+    // that grows past it while being read, is unreadable (EFBIG). Never throws.
+    static Result read(const QString &path, std::int64_t offset = 0,
+                       std::int64_t maxSize = std::numeric_limits<std::int64_t>::max());
+
+    // The bytes of a readable file as read() gives them; nothing in every other state.
+    static std::optional<QByteArray> bytes(const QString &path, std::int64_t offset = 0,
+                                           std::int64_t maxSize = std::numeric_limits<std::int64_t>::max());
+};
+
+} // namespace tarnwick::platform
