@@ -21,10 +21,6 @@ namespace {
 using platform::AtomicFile;
 using json = nlohmann::json;
 
-constexpr int temporaryNameAttempts = 100;
-// Keeps a temporary file's name under NAME_MAX (255) whatever the target is called.
-constexpr qsizetype maximumTemporaryBase = 200;
-
 // ---- Numbers kept as their own text ----------------------------------------------------------------------
 //
 // The JSON library holds numbers as 64-bit integers or doubles. A number of the user's that neither holds
@@ -288,92 +284,6 @@ QString AgentFiles::fromUtf8(const std::string &text) {
 
 std::string AgentFiles::toUtf8(const QString &text) {
     return text.toStdString();
-}
-
-StagedFile::StagedFile(const QString &path, const QByteArray &bytes, mode_t mode)
-    : target_(QFile::encodeName(AtomicFile::resolvedTarget(path))) {
-    using Kind = AtomicFile::Error::Kind;
-    const qsizetype slash = target_.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArrayLiteral(".") : target_.left(qMax<qsizetype>(slash, 1));
-    const QByteArray name = target_.mid(slash + 1);
-    if (name.isEmpty()) {
-        throw AtomicFile::Error(Kind::replace, path, EISDIR);
-    }
-    int fd = -1;
-    for (int attempt = 0; attempt < temporaryNameAttempts && fd < 0; ++attempt) {
-        const QByteArray candidate = folder + (folder.endsWith('/') ? "" : "/") + '.' +
-                                     name.left(maximumTemporaryBase) + '.' +
-                                     QByteArray::number(QRandomGenerator::system()->generate64(), 36) + ".tmp";
-        fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode & 0777);
-        if (fd >= 0) {
-            temporary_ = candidate;
-        } else if (errno != EEXIST && errno != EINTR) {
-            throw AtomicFile::Error(Kind::temporary, QFile::decodeName(folder), errno);
-        }
-    }
-    if (fd < 0) {
-        throw AtomicFile::Error(Kind::temporary, QFile::decodeName(folder), EEXIST);
-    }
-    const QString reported = QFile::decodeName(target_);
-    const auto failWith = [&](Kind kind, int error) {
-        ::close(fd);
-        ::unlink(temporary_.constData());
-        temporary_.clear();
-        throw AtomicFile::Error(kind, reported, error);
-    };
-    // Creation applied the umask, which can only have narrowed the mode.
-    if (::fchmod(fd, mode & 0777) != 0) {
-        failWith(Kind::write, errno);
-    }
-    const char *data = bytes.constData();
-    size_t left = size_t(bytes.size());
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0) {
-            failWith(Kind::write, errno);
-        }
-        data += written;
-        left -= size_t(written);
-    }
-    if (::fsync(fd) != 0) {
-        failWith(Kind::sync, errno);
-    }
-    if (::close(fd) != 0 && errno != EINTR) {
-        const int error = errno;
-        ::unlink(temporary_.constData());
-        temporary_.clear();
-        throw AtomicFile::Error(Kind::write, reported, error);
-    }
-}
-
-StagedFile::~StagedFile() {
-    if (!temporary_.isEmpty()) {
-        ::unlink(temporary_.constData());
-    }
-}
-
-void StagedFile::commit() {
-    using Kind = AtomicFile::Error::Kind;
-    if (::rename(temporary_.constData(), target_.constData()) != 0) {
-        throw AtomicFile::Error(Kind::replace, QFile::decodeName(target_), errno);
-    }
-    temporary_.clear();
-    // Makes the rename itself durable; some file systems cannot sync a folder (EINVAL), the rename stands.
-    const qsizetype slash = target_.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArrayLiteral(".") : target_.left(qMax<qsizetype>(slash, 1));
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        throw AtomicFile::Error(Kind::sync, QFile::decodeName(folder), errno);
-    }
-    const int result = ::fsync(fd);
-    const int error = errno;
-    ::close(fd);
-    if (result != 0 && error != EINVAL) {
-        throw AtomicFile::Error(Kind::sync, QFile::decodeName(folder), error);
-    }
 }
 
 std::optional<QString> AgentFiles::stringValue(const json &value) {

@@ -63,27 +63,4 @@ public:
     static std::optional<QString> stringValue(const nlohmann::json &value);
 };
 
-// A whole-file replacement in two steps, for a file another program may rewrite at any moment: the new
-// bytes are first written to a temporary file beside the target and synced, so that the caller can look
-// at the target one last time right before commit() renames the temporary over it. The window in which
-// another writer's change can be lost is then as small as the platform allows. A symbolic link at the
-// path stays a link (its final target is replaced). The temporary file is removed unless committed.
-// Failures are thrown as platform::AtomicFile::Error.
-class StagedFile {
-public:
-    // Writes and syncs the temporary file with exactly `mode`.
-    StagedFile(const QString &path, const QByteArray &bytes, mode_t mode);
-    ~StagedFile();
-
-    StagedFile(const StagedFile &) = delete;
-    StagedFile &operator=(const StagedFile &) = delete;
-
-    // Renames the temporary file over the target and syncs the folder. Once only.
-    void commit();
-
-private:
-    QByteArray target_;
-    QByteArray temporary_;
-};
-
 } // namespace tarnwick

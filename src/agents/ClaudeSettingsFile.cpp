@@ -119,31 +119,39 @@ bool ClaudeSettingsFile::update(const Change &change) const {
         return false;
     }
     for (bool changedOnce = false;; changedOnce = true) {
-        prepare(base); // the file may have appeared meanwhile: its first version is the one to keep
-        StagedFile staged(filePath(), AgentFiles::serialiseJson(settings ? *settings : json::object()), fileMode);
+        prepare(base);                   // the file may have appeared meanwhile: its first version is the one to keep
+        std::optional<Snapshot> changed; // the version found in the file's place, when the edit is made again
+        AtomicFile::Options options{.mode = fileMode};
         // Nothing locks the file: compare it with what was read as late as possible, with the new version
         // already on disk, right before the rename.
-        Snapshot now = snapshot();
-        if (now != base && looksHalfWritten(now.exists, now.bytes)) {
-            now = settled(std::move(now));
-            if (looksHalfWritten(now.exists, now.bytes)) {
-                log_.log(QStringLiteral("[Config] %1 changed while Tarnwick was editing it and does not read as "
-                                        "settings; left it alone")
-                             .arg(filePath()));
-                throw ConfigService::ConfigError(now.bytes.isEmpty()
-                                                     ? ConfigService::ConfigError::Kind::claudeSettingsChanged
-                                                     : ConfigService::ConfigError::Kind::unreadableClaudeSettings);
+        options.beforeReplace = [&]() -> bool {
+            Snapshot now = snapshot();
+            if (now != base && looksHalfWritten(now.exists, now.bytes)) {
+                now = settled(std::move(now));
+                if (looksHalfWritten(now.exists, now.bytes)) {
+                    log_.log(QStringLiteral("[Config] %1 changed while Tarnwick was editing it and does not read "
+                                            "as settings; left it alone")
+                                 .arg(filePath()));
+                    throw ConfigService::ConfigError(now.bytes.isEmpty()
+                                                         ? ConfigService::ConfigError::Kind::claudeSettingsChanged
+                                                         : ConfigService::ConfigError::Kind::unreadableClaudeSettings);
+                }
             }
-        }
-        // The edit is made once more at most: a file that keeps changing gets the second version.
-        if (now == base || changedOnce) {
-            staged.commit();
+            // The edit is made once more at most: a file that keeps changing gets the second version.
+            if (now == base || changedOnce) {
+                return true;
+            }
+            changed = std::move(now);
+            return false;
+        };
+        if (AtomicFile::write(filePath(), AgentFiles::serialiseJson(settings ? *settings : json::object()), options) !=
+            AtomicFile::Result::abandoned) {
             return true;
         }
         log_.log(QStringLiteral("[Config] %1 changed while Tarnwick was editing it; applying the edit to the new "
                                 "version")
                      .arg(filePath()));
-        base = std::move(now);
+        base = std::move(*changed);
         settings = parse(base);
         if (!change(settings)) {
             return false;

@@ -325,6 +325,9 @@ AtomicFile::Result AtomicFile::write(const QString &path, const QByteArray &byte
     const bool synced = options.durability == Options::Durability::synced;
     temporary.writeAll(bytes.constData(), size_t(bytes.size()), target);
     temporary.syncAndClose(target, synced);
+    if (options.beforeReplace && !options.beforeReplace()) {
+        return Result::abandoned;
+    }
     if (::rename(temporary.path().constData(), target.constData()) != 0) {
         fail(Kind::replace, target, errno);
     }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <sys/types.h>
 
@@ -73,9 +74,14 @@ public:
         // reading (a cache): it saves the two disk flushes, tens of milliseconds each on a busy disk.
         enum class Durability { synced, unsynced };
         Durability durability = Durability::synced;
+        // Runs once the new bytes are written (and synced) beside the target, right before the rename: the
+        // last moment to check that nobody else changed the target meanwhile. False leaves the target as it
+        // is and the call returns `abandoned`; an exception it throws is passed on. Either way the temporary
+        // file is removed.
+        std::function<bool()> beforeReplace = {};
     };
 
-    enum class Result { written, unchanged };
+    enum class Result { written, unchanged, abandoned };
 
     static Result write(const QString &path, const QByteArray &bytes);
     static Result write(const QString &path, const QByteArray &bytes, const Options &options);

@@ -2,6 +2,8 @@
 
 #include "TempHome.h"
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -374,6 +376,49 @@ TEST(AtomicFile, KeepModeKeepsAnExistingFilesPermissions) {
     const QString fresh = home.file(QStringLiteral("fresh.toml"));
     AtomicFile::write(fresh, "new", options);
     EXPECT_EQ(modeOf(fresh), 0600u) << "a new file takes the given mode";
+}
+
+TEST(AtomicFile, TheLastLookBeforeTheRenameCanLeaveTheTargetAlone) {
+    TempHome home;
+    const QString path = home.write(QStringLiteral("settings.json"), "old", 0600);
+    const auto leftovers = [&] {
+        return QDir(home.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size();
+    };
+    const qsizetype before = leftovers();
+
+    struct Case {
+        const char *name;
+        bool goAhead;
+        bool throws;
+        AtomicFile::Result result;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"go ahead", true, false, AtomicFile::Result::written, "new"},
+        {"leave it", false, false, AtomicFile::Result::abandoned, "old"},
+        {"throw", true, true, AtomicFile::Result::abandoned, "old"},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        AtomicFile::write(path, "old", AtomicFile::Options{.mode = 0600});
+        QByteArray seen;
+        AtomicFile::Options options{.mode = 0600};
+        options.beforeReplace = [&] {
+            seen = readAll(path); // the target is still the old file while the new bytes wait beside it
+            if (test.throws) {
+                throw std::runtime_error("changed meanwhile");
+            }
+            return test.goAhead;
+        };
+        if (test.throws) {
+            EXPECT_THROW(AtomicFile::write(path, "new", options), std::runtime_error);
+        } else {
+            EXPECT_EQ(AtomicFile::write(path, "new", options), test.result);
+        }
+        EXPECT_EQ(seen, "old");
+        EXPECT_EQ(readAll(path), test.after);
+        EXPECT_EQ(leftovers(), before) << "no temporary file is left behind";
+    }
 }
 
 // ---- Crashes ------------------------------------------------------------------------------------------
