@@ -583,6 +583,16 @@ TEST(DebugLogFile, DoesNotWriteThroughALinkOrIntoAPipe) {
 
 // ---- the shared log ------------------------------------------------------------------------------
 
+// The shared log picks its folder once, when first used. Other cases of this executable run under a
+// temporary home of their own, so when all cases share one process the first of them would fix the
+// folder under a home that is gone by the time the case below looks. Opening it before any case, under
+// the process's own home, keeps the case below about the log and not about the order the cases ran in.
+class SharedLogUnderTheProcessHome : public ::testing::Environment {
+public:
+    void SetUp() override { DebugLog::shared(); }
+};
+const auto *const sharedLogEnvironment = ::testing::AddGlobalTestEnvironment(new SharedLogUnderTheProcessHome);
+
 TEST(DebugLog, SharedLogIsOneInstanceWritingToTheLogsFolder) {
     DebugLog &shared = DebugLog::shared();
     EXPECT_EQ(&shared, &DebugLog::shared());
