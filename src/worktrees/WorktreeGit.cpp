@@ -4,11 +4,29 @@
 #include "platform/ProcessRunner.h"
 #include "platform/ToolFinder.h"
 
-#include <QRegularExpression>
-
 #include <utility>
 
 namespace tarnwick {
+
+namespace {
+
+// Any of the characters that end a line, as Unicode counts them.
+bool isLineBreak(QChar c) {
+    switch (c.unicode()) {
+    case u'\n':
+    case u'\r':
+    case u'\v':
+    case u'\f':
+    case 0x85:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 QString WorktreeGit::configUnreadableText() {
     return QStringLiteral("Its git config could not be read.");
@@ -33,6 +51,7 @@ std::optional<WorktreeGit> WorktreeGit::find(const QStringList &candidates) {
 
 WorktreeGit::WorktreeGit(QString binary, std::chrono::milliseconds killGrace)
     : binary_(std::move(binary))
+    , home_(platform::Paths::home())
     , killGrace_(killGrace) {}
 
 std::optional<WorktreeGit::Result> WorktreeGit::run(const QStringList &arguments, const QString &folder,
@@ -46,7 +65,7 @@ std::optional<WorktreeGit::Result> WorktreeGit::run(const QStringList &arguments
                         arguments;
     request.inheritEnvironment = false;
     request.setEnv(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin:/usr/sbin:/sbin"))
-        .setEnv(QStringLiteral("HOME"), platform::Paths::home())
+        .setEnv(QStringLiteral("HOME"), home_)
         .setEnv(QStringLiteral("LC_ALL"), QStringLiteral("C"))
         .setEnv(QStringLiteral("GIT_OPTIONAL_LOCKS"), QStringLiteral("0"))
         .setEnv(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
@@ -81,11 +100,17 @@ std::optional<QString> WorktreeGit::refusal(const QString &folder) const {
         return configUnreadableText();
     }
     // Status 1: no key matched. Only the repository's and the worktree's own scopes refuse.
-    static const QRegularExpression lineBreak(QStringLiteral("[\\n\\r\\x{0b}\\x{0c}\\x{85}\\x{2028}\\x{2029}]"));
-    for (const QString &line : answer->output.split(lineBreak, Qt::SkipEmptyParts)) {
+    const QString &output = answer->output;
+    for (qsizetype start = 0; start < output.size();) {
+        qsizetype end = start;
+        while (end < output.size() && !isLineBreak(output[end])) {
+            ++end;
+        }
+        const QStringView line = QStringView(output).mid(start, end - start);
         if (line.startsWith(QLatin1String("local\t")) || line.startsWith(QLatin1String("worktree\t"))) {
             return configNamesProgramText();
         }
+        start = end + 1;
     }
     return std::nullopt;
 }

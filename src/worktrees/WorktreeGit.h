@@ -42,13 +42,15 @@ public:
     // None when no candidate is one: there is then no git for the worktree engine.
     static std::optional<WorktreeGit> find(const QStringList &candidates = defaultCandidates());
 
+    // The home folder git is given is looked up here, once (platform::Paths::home()), not on every run: the
+    // password database's lookup is not safe on several threads at once.
     explicit WorktreeGit(QString binary, std::chrono::milliseconds killGrace = defaultKillGrace);
 
     // The git executable every run starts.
     const QString &binary() const { return binary_; }
 
     // Runs `binary() -c core.fsmonitor=false -c core.hooksPath=/dev/null -C folder arguments...` with only
-    // PATH=/usr/bin:/bin:/usr/sbin:/sbin, HOME (platform::Paths::home()), LC_ALL=C, GIT_OPTIONAL_LOCKS=0 and
+    // PATH=/usr/bin:/bin:/usr/sbin:/sbin, HOME (the home folder), LC_ALL=C, GIT_OPTIONAL_LOCKS=0 and
     // GIT_TERMINAL_PROMPT=0 in its environment, then `environment` on top (a caller's value replaces the
     // fixed one of the same name). Standard error is mixed into the output with `captureErrors`, else thrown
     // away. Absent when git could not be started, did not end by exiting (a signal, or the time-out), or its
@@ -69,6 +71,7 @@ public:
 
 private:
     QString binary_;
+    QString home_;
     std::chrono::milliseconds killGrace_;
 };
 

@@ -12,8 +12,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <future>
 #include <optional>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 using namespace std::chrono_literals;
 using tarnwick::WorktreeGit;
@@ -335,4 +338,25 @@ TEST(WorktreeGitRefusal, ReadsTheScopeOfEveryLine) {
               QStringLiteral("-c\ncore.fsmonitor=false\n-c\ncore.hooksPath=/dev/null\n-C\n") + folder +
                   QStringLiteral("\nconfig\n--show-scope\n--get-regexp\n") + WorktreeGit::programKeysPattern() +
                   QStringLiteral("\n"));
+}
+
+TEST(WorktreeGitRun, OneRunnerServesSeveralThreadsAtOnce) {
+    TempHome home;
+    const std::optional<WorktreeGit> git = WorktreeGit::find();
+    ASSERT_TRUE(git.has_value());
+    const QString repo = makeRepository(home, QStringLiteral("code/app"));
+    gitConfig(repo, {QStringLiteral("core.sshCommand"), QStringLiteral("ssh -v")});
+    std::vector<std::future<std::pair<std::optional<WorktreeGit::Result>, std::optional<QString>>>> answers;
+    for (int thread = 0; thread < 8; ++thread) {
+        answers.push_back(std::async(std::launch::async, [&git, repo] {
+            return std::make_pair(
+                git->run({QStringLiteral("rev-parse"), QStringLiteral("--is-inside-work-tree")}, repo),
+                git->refusal(repo));
+        }));
+    }
+    for (auto &answer : answers) {
+        const auto [run, refusal] = answer.get();
+        EXPECT_EQ(run, (WorktreeGit::Result{0, QStringLiteral("true\n")}));
+        EXPECT_EQ(refusal, WorktreeGit::configNamesProgramText());
+    }
 }
