@@ -145,6 +145,188 @@ struct SpawnedChild {
 
 // Starts the request's program in a session of its own (the two forms of the runner share this). On failure
 // `failure` says why and nothing is left open.
+bool spawnChild(const ProcessRequest &request, SpawnedChild &child, ProcessResult &failure);
+
+} // namespace
+
+// The channel between one run's coroutine and its child. It lives in the coroutine's frame, so a result
+// handed over is always picked up, even when the child (or the whole runner) is gone by then.
+class RunMailbox : public QObject {
+    Q_OBJECT
+public:
+    std::optional<ProcessResult> result;
+
+    void deliver(ProcessResult value) {
+        result = std::move(value);
+        emit ready();
+    }
+
+signals:
+    void ready();
+};
+
+// One child process, from its start until it has been reaped.
+class ProcessRunner::Child : public QObject {
+public:
+    Child(ProcessRunner *runner, ProcessRequest request, RunMailbox *mailbox)
+        : QObject(runner)
+        , runner_(runner)
+        , request_(std::move(request))
+        , mailbox_(mailbox) {
+        stdout_.cap = std::max<qsizetype>(0, request_.stdoutCap);
+        stderr_.cap = std::max<qsizetype>(0, request_.stderrCap);
+    }
+
+    ~Child() override {
+        cancel();
+        closeAll();
+    }
+
+    Child(const Child &) = delete;
+    Child &operator=(const Child &) = delete;
+
+    bool delivered() const { return delivered_; }
+
+    void start();
+    // Kills the group at once, ends the run as cancelled and leaves the reaping to a background thread.
+    void cancel();
+
+private:
+    struct Capture {
+        int fd = -1;
+        QSocketNotifier *notifier = nullptr;
+        QByteArray data;
+        qsizetype cap = 0;
+        bool truncated = false;
+    };
+
+    bool spawn(ProcessResult &failure);
+    void drain(Capture &capture, qsizetype budget);
+    void closeCapture(Capture &capture);
+    void writeStdin();
+    void closeStdin();
+    void checkExit();
+    void onExited(const siginfo_t &info);
+    void recordStatus(const siginfo_t &info);
+    void onTimeout();
+    void terminateGroup();
+    void onKillDue();
+    void maybeFinish();
+    void finish(const QString &errorText = {});
+    void reapAndRelease();
+    void closeAll();
+    ProcessResult buildResult() const;
+
+    ProcessRunner *runner_;
+    ProcessRequest request_;
+    QPointer<RunMailbox> mailbox_;
+
+    pid_t pid_ = -1;
+    int pidFd_ = -1;
+    QSocketNotifier *exitNotifier_ = nullptr;
+    QTimer *exitPoll_ = nullptr;
+    Capture stdout_;
+    Capture stderr_;
+    int stdinFd_ = -1;
+    QSocketNotifier *stdinNotifier_ = nullptr;
+    qsizetype stdinOffset_ = 0;
+
+    QTimer timeoutTimer_;
+    QTimer killTimer_;
+    QTimer exitGraceTimer_;
+    QTimer giveUpTimer_;
+    std::chrono::steady_clock::time_point startedAt_;
+    std::chrono::milliseconds duration_{0};
+
+    bool exited_ = false;
+    bool reaped_ = false;
+    bool timedOut_ = false;
+    bool cancelled_ = false;
+    bool termSent_ = false;
+    bool killSent_ = false;
+    bool delivered_ = false;
+    bool released_ = false;
+    int exitCode_ = -1;
+    int signal_ = 0;
+    int errorNumber_ = 0;
+    QString errorText_;
+};
+
+void ProcessRunner::Child::start() {
+    startedAt_ = std::chrono::steady_clock::now();
+    ProcessResult failure;
+    if (!spawn(failure)) {
+        closeAll();
+        delivered_ = true;
+        released_ = true;
+        reaped_ = true;
+        if (mailbox_) {
+            mailbox_->deliver(std::move(failure));
+        }
+        runner_->childDone(this);
+        return;
+    }
+
+    for (QTimer *timer : {&timeoutTimer_, &killTimer_, &exitGraceTimer_, &giveUpTimer_}) {
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+    }
+    connect(&timeoutTimer_, &QTimer::timeout, this, [this] { onTimeout(); });
+    connect(&killTimer_, &QTimer::timeout, this, [this] { onKillDue(); });
+    connect(&exitGraceTimer_, &QTimer::timeout, this, [this] {
+        // Something other than the child still holds the pipes: take what is already there and stop.
+        drain(stdout_, readBudgetPerWake);
+        drain(stderr_, readBudgetPerWake);
+        finish();
+    });
+    connect(&giveUpTimer_, &QTimer::timeout, this, [this] {
+        if (!exited_) {
+            finish(QStringLiteral("the process did not end after SIGKILL"));
+        }
+    });
+
+    for (Capture *capture : {&stdout_, &stderr_}) {
+        if (capture->fd < 0) {
+            continue; // standard error shares the output pipe, or goes to the null device
+        }
+        capture->notifier = new QSocketNotifier(capture->fd, QSocketNotifier::Read, this);
+        connect(capture->notifier, &QSocketNotifier::activated, this,
+                [this, capture] { drain(*capture, readBudgetPerWake); });
+    }
+    if (stdinFd_ >= 0) {
+        stdinNotifier_ = new QSocketNotifier(stdinFd_, QSocketNotifier::Write, this);
+        connect(stdinNotifier_, &QSocketNotifier::activated, this, [this] { writeStdin(); });
+    }
+
+    // Through syscall(): glibc's own declaration lacks C linkage in some releases. Pidfds are close-on-exec.
+    pidFd_ = int(::syscall(SYS_pidfd_open, pid_, 0));
+    if (pidFd_ >= 0) {
+        exitNotifier_ = new QSocketNotifier(pidFd_, QSocketNotifier::Read, this);
+        connect(exitNotifier_, &QSocketNotifier::activated, this, [this] { checkExit(); });
+    } else {
+        exitPoll_ = new QTimer(this);
+        exitPoll_->setInterval(exitPollInterval);
+        connect(exitPoll_, &QTimer::timeout, this, [this] { checkExit(); });
+        exitPoll_->start();
+    }
+
+    timeoutTimer_.start(std::max(request_.timeout, std::chrono::milliseconds(0)));
+}
+
+bool ProcessRunner::Child::spawn(ProcessResult &failure) {
+    SpawnedChild spawned;
+    if (!spawnChild(request_, spawned, failure)) {
+        return false;
+    }
+    pid_ = spawned.pid;
+    stdout_.fd = spawned.stdoutFd;
+    stderr_.fd = spawned.stderrFd;
+    stdinFd_ = spawned.stdinFd;
+    return true;
+}
+
+namespace {
+
 bool spawnChild(const ProcessRequest &request, SpawnedChild &child, ProcessResult &failure) {
     const QString &program = request.program;
     if (program.isEmpty()) {
@@ -325,182 +507,6 @@ bool spawnChild(const ProcessRequest &request, SpawnedChild &child, ProcessResul
 }
 
 } // namespace
-
-// The channel between one run's coroutine and its child. It lives in the coroutine's frame, so a result
-// handed over is always picked up, even when the child (or the whole runner) is gone by then.
-class RunMailbox : public QObject {
-    Q_OBJECT
-public:
-    std::optional<ProcessResult> result;
-
-    void deliver(ProcessResult value) {
-        result = std::move(value);
-        emit ready();
-    }
-
-signals:
-    void ready();
-};
-
-// One child process, from its start until it has been reaped.
-class ProcessRunner::Child : public QObject {
-public:
-    Child(ProcessRunner *runner, ProcessRequest request, RunMailbox *mailbox)
-        : QObject(runner)
-        , runner_(runner)
-        , request_(std::move(request))
-        , mailbox_(mailbox) {
-        stdout_.cap = std::max<qsizetype>(0, request_.stdoutCap);
-        stderr_.cap = std::max<qsizetype>(0, request_.stderrCap);
-    }
-
-    ~Child() override {
-        cancel();
-        closeAll();
-    }
-
-    Child(const Child &) = delete;
-    Child &operator=(const Child &) = delete;
-
-    bool delivered() const { return delivered_; }
-
-    void start();
-    // Kills the group at once, ends the run as cancelled and leaves the reaping to a background thread.
-    void cancel();
-
-private:
-    struct Capture {
-        int fd = -1;
-        QSocketNotifier *notifier = nullptr;
-        QByteArray data;
-        qsizetype cap = 0;
-        bool truncated = false;
-    };
-
-    bool spawn(ProcessResult &failure);
-    void drain(Capture &capture, qsizetype budget);
-    void closeCapture(Capture &capture);
-    void writeStdin();
-    void closeStdin();
-    void checkExit();
-    void onExited(const siginfo_t &info);
-    void recordStatus(const siginfo_t &info);
-    void onTimeout();
-    void terminateGroup();
-    void onKillDue();
-    void maybeFinish();
-    void finish(const QString &errorText = {});
-    void reapAndRelease();
-    void closeAll();
-    ProcessResult buildResult() const;
-
-    ProcessRunner *runner_;
-    ProcessRequest request_;
-    QPointer<RunMailbox> mailbox_;
-
-    pid_t pid_ = -1;
-    int pidFd_ = -1;
-    QSocketNotifier *exitNotifier_ = nullptr;
-    QTimer *exitPoll_ = nullptr;
-    Capture stdout_;
-    Capture stderr_;
-    int stdinFd_ = -1;
-    QSocketNotifier *stdinNotifier_ = nullptr;
-    qsizetype stdinOffset_ = 0;
-
-    QTimer timeoutTimer_;
-    QTimer killTimer_;
-    QTimer exitGraceTimer_;
-    QTimer giveUpTimer_;
-    std::chrono::steady_clock::time_point startedAt_;
-    std::chrono::milliseconds duration_{0};
-
-    bool exited_ = false;
-    bool reaped_ = false;
-    bool timedOut_ = false;
-    bool cancelled_ = false;
-    bool termSent_ = false;
-    bool killSent_ = false;
-    bool delivered_ = false;
-    bool released_ = false;
-    int exitCode_ = -1;
-    int signal_ = 0;
-    int errorNumber_ = 0;
-    QString errorText_;
-};
-
-void ProcessRunner::Child::start() {
-    startedAt_ = std::chrono::steady_clock::now();
-    ProcessResult failure;
-    if (!spawn(failure)) {
-        closeAll();
-        delivered_ = true;
-        released_ = true;
-        reaped_ = true;
-        if (mailbox_) {
-            mailbox_->deliver(std::move(failure));
-        }
-        runner_->childDone(this);
-        return;
-    }
-
-    for (QTimer *timer : {&timeoutTimer_, &killTimer_, &exitGraceTimer_, &giveUpTimer_}) {
-        timer->setSingleShot(true);
-        timer->setTimerType(Qt::PreciseTimer);
-    }
-    connect(&timeoutTimer_, &QTimer::timeout, this, [this] { onTimeout(); });
-    connect(&killTimer_, &QTimer::timeout, this, [this] { onKillDue(); });
-    connect(&exitGraceTimer_, &QTimer::timeout, this, [this] {
-        // Something other than the child still holds the pipes: take what is already there and stop.
-        drain(stdout_, readBudgetPerWake);
-        drain(stderr_, readBudgetPerWake);
-        finish();
-    });
-    connect(&giveUpTimer_, &QTimer::timeout, this, [this] {
-        if (!exited_) {
-            finish(QStringLiteral("the process did not end after SIGKILL"));
-        }
-    });
-
-    for (Capture *capture : {&stdout_, &stderr_}) {
-        if (capture->fd < 0) {
-            continue; // standard error shares the output pipe, or goes to the null device
-        }
-        capture->notifier = new QSocketNotifier(capture->fd, QSocketNotifier::Read, this);
-        connect(capture->notifier, &QSocketNotifier::activated, this,
-                [this, capture] { drain(*capture, readBudgetPerWake); });
-    }
-    if (stdinFd_ >= 0) {
-        stdinNotifier_ = new QSocketNotifier(stdinFd_, QSocketNotifier::Write, this);
-        connect(stdinNotifier_, &QSocketNotifier::activated, this, [this] { writeStdin(); });
-    }
-
-    // Through syscall(): glibc's own declaration lacks C linkage in some releases. Pidfds are close-on-exec.
-    pidFd_ = int(::syscall(SYS_pidfd_open, pid_, 0));
-    if (pidFd_ >= 0) {
-        exitNotifier_ = new QSocketNotifier(pidFd_, QSocketNotifier::Read, this);
-        connect(exitNotifier_, &QSocketNotifier::activated, this, [this] { checkExit(); });
-    } else {
-        exitPoll_ = new QTimer(this);
-        exitPoll_->setInterval(exitPollInterval);
-        connect(exitPoll_, &QTimer::timeout, this, [this] { checkExit(); });
-        exitPoll_->start();
-    }
-
-    timeoutTimer_.start(std::max(request_.timeout, std::chrono::milliseconds(0)));
-}
-
-bool ProcessRunner::Child::spawn(ProcessResult &failure) {
-    SpawnedChild spawned;
-    if (!spawnChild(request_, spawned, failure)) {
-        return false;
-    }
-    pid_ = spawned.pid;
-    stdout_.fd = spawned.stdoutFd;
-    stderr_.fd = spawned.stderrFd;
-    stdinFd_ = spawned.stdinFd;
-    return true;
-}
 
 void ProcessRunner::Child::drain(Capture &capture, qsizetype budget) {
     char buffer[readChunk];
