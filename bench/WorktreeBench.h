@@ -8,8 +8,8 @@ namespace tarnwick::bench {
 // The worktree engine's file-system commands of tarnwick-bench:
 //   folder-size FOLDER [--files N] [--repeat N]
 //                                  FolderSize::allocated over FOLDER/node_modules, a generated tree of N files
-//                                  (200,000 by default; made once, kept) in package folders of a few dozen files,
-//                                  with files a second and the growth of peak memory for a tenth of the tree and
+//                                  (200,000 by default; made once, kept) in package folders of forty files,
+//                                  with files a second and the growth of peak memory for one scope folder and
 //                                  for all of it
 //   session-folders FOLDER [--projects N] [--recent N] [--repeat N]
 //                                  WorktreeSnapshot::sessionFolders over FOLDER/projects: N project folders
