@@ -1,5 +1,6 @@
 // tarnwick-bench: command-line timings of the app's heavy paths on real or generated data.
 #include "ClaudeScanBench.h"
+#include "WorktreeBench.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -14,13 +15,17 @@ int main(int argc, char **argv) {
         out << "usage: tarnwick-bench <command> [arguments]\n"
                "  claude-corpus HOME [--size-mb N] [--files N] [--seed N] [--short-lines]\n"
                "  claude-scan HOME [--threads N] [--repeat N]\n"
-               "  claude-rescan HOME [--threads N]\n";
+               "  claude-rescan HOME [--threads N]\n"
+               "  folder-size FOLDER [--files N] [--repeat N]\n"
+               "  session-folders FOLDER [--projects N] [--recent N] [--repeat N]\n";
         return 2;
     }
     try {
-        const int code = tarnwick::bench::ClaudeScanBench::run(arguments, out);
-        if (code >= 0)
-            return code;
+        for (const auto run : {tarnwick::bench::ClaudeScanBench::run, tarnwick::bench::WorktreeBench::run}) {
+            const int code = run(arguments, out);
+            if (code >= 0)
+                return code;
+        }
     } catch (const std::exception &error) {
         out << "failed: " << error.what() << "\n";
         return 1;

@@ -9,10 +9,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -118,6 +121,31 @@ ProcessResult startFailure(int error, const QString &what) {
     result.errorText = what + QStringLiteral(": ") + errnoText(error);
     return result;
 }
+
+// Keeps what fits under `cap` of bytes just read and notes when some had to be thrown away.
+void appendCapped(QByteArray &data, qsizetype cap, bool &truncated, const char *bytes, qsizetype count) {
+    const qsizetype room = std::max<qsizetype>(0, cap - data.size());
+    const qsizetype kept = std::min<qsizetype>(room, count);
+    if (kept > 0) {
+        data.append(bytes, kept);
+    }
+    if (kept < count) {
+        truncated = true;
+    }
+}
+
+// A child just started: its pid (the leader of its own process group) and the parent's ends of its pipes,
+// each -1 when that stream is not a pipe. The read ends and the stdin end are non-blocking.
+struct SpawnedChild {
+    pid_t pid = -1;
+    int stdoutFd = -1;
+    int stderrFd = -1;
+    int stdinFd = -1;
+};
+
+// Starts the request's program in a session of its own (the two forms of the runner share this). On failure
+// `failure` says why and nothing is left open.
+bool spawnChild(const ProcessRequest &request, SpawnedChild &child, ProcessResult &failure);
 
 } // namespace
 
@@ -258,6 +286,9 @@ void ProcessRunner::Child::start() {
     });
 
     for (Capture *capture : {&stdout_, &stderr_}) {
+        if (capture->fd < 0) {
+            continue; // standard error shares the output pipe, or goes to the null device
+        }
         capture->notifier = new QSocketNotifier(capture->fd, QSocketNotifier::Read, this);
         connect(capture->notifier, &QSocketNotifier::activated, this,
                 [this, capture] { drain(*capture, readBudgetPerWake); });
@@ -283,19 +314,33 @@ void ProcessRunner::Child::start() {
 }
 
 bool ProcessRunner::Child::spawn(ProcessResult &failure) {
-    const QString &program = request_.program;
+    SpawnedChild spawned;
+    if (!spawnChild(request_, spawned, failure)) {
+        return false;
+    }
+    pid_ = spawned.pid;
+    stdout_.fd = spawned.stdoutFd;
+    stderr_.fd = spawned.stderrFd;
+    stdinFd_ = spawned.stdinFd;
+    return true;
+}
+
+namespace {
+
+bool spawnChild(const ProcessRequest &request, SpawnedChild &child, ProcessResult &failure) {
+    const QString &program = request.program;
     if (program.isEmpty()) {
         failure = startFailure(EINVAL, QStringLiteral("no program given"));
         return false;
     }
-    if (hasNul(program) || std::any_of(request_.arguments.cbegin(), request_.arguments.cend(), hasNul)) {
+    if (hasNul(program) || std::any_of(request.arguments.cbegin(), request.arguments.cend(), hasNul)) {
         failure = startFailure(EINVAL, program + QStringLiteral(": a NUL character in the command line"));
         return false;
     }
 
     QProcessEnvironment environment =
-        request_.inheritEnvironment ? QProcessEnvironment::systemEnvironment() : QProcessEnvironment();
-    for (const auto &[name, value] : request_.environment) {
+        request.inheritEnvironment ? QProcessEnvironment::systemEnvironment() : QProcessEnvironment();
+    for (const auto &[name, value] : request.environment) {
         if (name.isEmpty() || name.contains(QLatin1Char('=')) || hasNul(name) || (value && hasNul(*value))) {
             failure = startFailure(EINVAL, program + QStringLiteral(": invalid environment variable \"%1\"")
                                                          .arg(QString(name).replace(QChar(u'\0'), u' ')));
@@ -308,14 +353,14 @@ bool ProcessRunner::Child::spawn(ProcessResult &failure) {
         }
     }
 
-    if (!request_.workingDirectory.isEmpty()) {
+    if (!request.workingDirectory.isEmpty()) {
         struct stat info = {};
-        if (::stat(QFile::encodeName(request_.workingDirectory).constData(), &info) != 0) {
-            failure = startFailure(errno, QStringLiteral("working folder ") + request_.workingDirectory);
+        if (::stat(QFile::encodeName(request.workingDirectory).constData(), &info) != 0) {
+            failure = startFailure(errno, QStringLiteral("working folder ") + request.workingDirectory);
             return false;
         }
         if (!S_ISDIR(info.st_mode)) {
-            failure = startFailure(ENOTDIR, QStringLiteral("working folder ") + request_.workingDirectory);
+            failure = startFailure(ENOTDIR, QStringLiteral("working folder ") + request.workingDirectory);
             return false;
         }
     }
@@ -323,9 +368,9 @@ bool ProcessRunner::Child::spawn(ProcessResult &failure) {
     // Byte forms that stay alive until posix_spawn has returned.
     const QByteArray programBytes = QFile::encodeName(program);
     std::vector<QByteArray> argumentBytes;
-    argumentBytes.reserve(size_t(request_.arguments.size()) + 1);
+    argumentBytes.reserve(size_t(request.arguments.size()) + 1);
     argumentBytes.push_back(programBytes);
-    for (const QString &argument : std::as_const(request_.arguments)) {
+    for (const QString &argument : std::as_const(request.arguments)) {
         argumentBytes.push_back(argument.toLocal8Bit());
     }
     std::vector<char *> argv;
@@ -344,15 +389,17 @@ bool ProcessRunner::Child::spawn(ProcessResult &failure) {
         envp.push_back(bytes.data());
     }
     envp.push_back(nullptr);
-    const QByteArray workingDirectoryBytes = QFile::encodeName(request_.workingDirectory);
+    const QByteArray workingDirectoryBytes = QFile::encodeName(request.workingDirectory);
 
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
     int inPipe[2] = {-1, -1};
     int childStdin = -1;
     int outputFile = -1;
+    int errNull = -1;
     auto closeAllPipes = [&] {
-        for (int *fd : {&outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1], &inPipe[1], &childStdin, &outputFile}) {
+        for (int *fd :
+             {&outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1], &inPipe[1], &childStdin, &outputFile, &errNull}) {
             closeFd(*fd);
         }
     };
@@ -362,10 +409,18 @@ bool ProcessRunner::Child::spawn(ProcessResult &failure) {
         failure = startFailure(error, program + QLatin1String(": ") + QLatin1String(what));
         return false;
     };
-    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
+    const ProcessRequest::ErrorOutput errorOutput = request.errorOutput;
+    if (::pipe2(outPipe, O_CLOEXEC) != 0 ||
+        (errorOutput == ProcessRequest::ErrorOutput::Pipe && ::pipe2(errPipe, O_CLOEXEC) != 0)) {
         return pipeFailure("cannot create the output pipes");
     }
-    if (request_.stdinData.isEmpty()) {
+    if (errorOutput == ProcessRequest::ErrorOutput::Null && request.outputFile.isEmpty()) {
+        errNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (errNull < 0) {
+            return pipeFailure("cannot open /dev/null");
+        }
+    }
+    if (request.stdinData.isEmpty()) {
         childStdin = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (childStdin < 0) {
             return pipeFailure("cannot open /dev/null");
@@ -377,18 +432,20 @@ bool ProcessRunner::Child::spawn(ProcessResult &failure) {
         childStdin = inPipe[0];
         inPipe[0] = -1;
     }
-    if (!request_.outputFile.isEmpty()) {
-        outputFile = ::open(QFile::encodeName(request_.outputFile).constData(),
+    if (!request.outputFile.isEmpty()) {
+        outputFile = ::open(QFile::encodeName(request.outputFile).constData(),
                             O_WRONLY | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
         if (outputFile < 0) {
             return pipeFailure("cannot open the output file");
         }
     }
-    if (!moveAboveStandardStreams(outPipe[1]) || !moveAboveStandardStreams(errPipe[1]) ||
-        !moveAboveStandardStreams(childStdin) || (outputFile >= 0 && !moveAboveStandardStreams(outputFile))) {
+    if (!moveAboveStandardStreams(outPipe[1]) || (errPipe[1] >= 0 && !moveAboveStandardStreams(errPipe[1])) ||
+        (errNull >= 0 && !moveAboveStandardStreams(errNull)) || !moveAboveStandardStreams(childStdin) ||
+        (outputFile >= 0 && !moveAboveStandardStreams(outputFile))) {
         return pipeFailure("cannot place the pipes");
     }
-    if (!setNonBlocking(outPipe[0]) || !setNonBlocking(errPipe[0]) || (inPipe[1] >= 0 && !setNonBlocking(inPipe[1]))) {
+    if (!setNonBlocking(outPipe[0]) || (errPipe[0] >= 0 && !setNonBlocking(errPipe[0])) ||
+        (inPipe[1] >= 0 && !setNonBlocking(inPipe[1]))) {
         return pipeFailure("cannot make the pipes non-blocking");
     }
 
@@ -398,8 +455,12 @@ bool ProcessRunner::Child::spawn(ProcessResult &failure) {
     // With an output file the pipes stay unconnected: their read ends see end of file once the write ends
     // here are closed, and the run ends with the child's exit.
     posix_spawn_file_actions_adddup2(&actions, outputFile >= 0 ? outputFile : outPipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, outputFile >= 0 ? outputFile : errPipe[1], STDERR_FILENO);
-    if (!request_.workingDirectory.isEmpty()) {
+    const int errorTarget = outputFile >= 0                                      ? outputFile
+                            : errorOutput == ProcessRequest::ErrorOutput::Stdout ? outPipe[1]
+                            : errorOutput == ProcessRequest::ErrorOutput::Null   ? errNull
+                                                                                 : errPipe[1];
+    posix_spawn_file_actions_adddup2(&actions, errorTarget, STDERR_FILENO);
+    if (!request.workingDirectory.isEmpty()) {
         posix_spawn_file_actions_addchdir_np(&actions, workingDirectoryBytes.constData());
     }
     // Nothing of the app's beyond the three streams reaches the child, close-on-exec or not.
@@ -421,13 +482,14 @@ bool ProcessRunner::Child::spawn(ProcessResult &failure) {
 
     const bool searchPath = !program.contains(QLatin1Char('/'));
     const int rc =
-        searchPath ? ::posix_spawnp(&pid_, programBytes.constData(), &actions, &attributes, argv.data(), envp.data())
-                   : ::posix_spawn(&pid_, programBytes.constData(), &actions, &attributes, argv.data(), envp.data());
+        searchPath
+            ? ::posix_spawnp(&child.pid, programBytes.constData(), &actions, &attributes, argv.data(), envp.data())
+            : ::posix_spawn(&child.pid, programBytes.constData(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
 
     if (rc != 0) {
-        pid_ = -1;
+        child.pid = -1;
         closeAllPipes();
         failure = startFailure(rc, program);
         return false;
@@ -435,13 +497,16 @@ bool ProcessRunner::Child::spawn(ProcessResult &failure) {
 
     closeFd(outPipe[1]);
     closeFd(errPipe[1]);
+    closeFd(errNull);
     closeFd(childStdin);
     closeFd(outputFile);
-    stdout_.fd = outPipe[0];
-    stderr_.fd = errPipe[0];
-    stdinFd_ = inPipe[1];
+    child.stdoutFd = outPipe[0];
+    child.stderrFd = errPipe[0];
+    child.stdinFd = inPipe[1];
     return true;
 }
+
+} // namespace
 
 void ProcessRunner::Child::drain(Capture &capture, qsizetype budget) {
     char buffer[readChunk];
@@ -449,14 +514,7 @@ void ProcessRunner::Child::drain(Capture &capture, qsizetype budget) {
     while (capture.fd >= 0 && taken < budget) {
         const ssize_t count = ::read(capture.fd, buffer, sizeof buffer);
         if (count > 0) {
-            const qsizetype room = std::max<qsizetype>(0, capture.cap - capture.data.size());
-            const qsizetype kept = std::min<qsizetype>(room, count);
-            if (kept > 0) {
-                capture.data.append(buffer, kept);
-            }
-            if (kept < count) {
-                capture.truncated = true;
-            }
+            appendCapped(capture.data, capture.cap, capture.truncated, buffer, count);
             taken += count;
             continue;
         }
@@ -715,6 +773,308 @@ ProcessResult ProcessRunner::Child::buildResult() const {
     result.stderrTruncated = stderr_.truncated;
     result.duration = duration_;
     return result;
+}
+
+namespace {
+
+// Sends SIGKILL to the process groups of children that have exited but may have left processes behind, once
+// their kill grace is over, and then reaps the child, whose zombie keeps the group id reserved until then.
+// One thread for the whole process, started on first use and never stopped.
+class GroupReaper {
+public:
+    static GroupReaper &shared() {
+        static GroupReaper *const reaper = new GroupReaper; // never destroyed: its thread runs to the end
+        return *reaper;
+    }
+
+    void killAt(pid_t pid, std::chrono::steady_clock::time_point when) {
+        {
+            const std::lock_guard lock(mutex_);
+            due_.emplace_back(when, pid);
+            if (!started_) {
+                started_ = true;
+                std::thread([this] { loop(); }).detach();
+            }
+        }
+        wake_.notify_one();
+    }
+
+private:
+    GroupReaper() = default;
+
+    void loop() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            if (due_.empty()) {
+                wake_.wait(lock);
+                continue;
+            }
+            const auto first = std::min_element(due_.begin(), due_.end());
+            const auto [when, pid] = *first;
+            if (std::chrono::steady_clock::now() < when) {
+                wake_.wait_until(lock, when);
+                continue;
+            }
+            due_.erase(first);
+            lock.unlock();
+            ::kill(-pid, SIGKILL);
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, pid_t>> due_;
+    bool started_ = false;
+};
+
+// One run of runAndWait(): the same steps as ProcessRunner::Child, driven by poll() on the calling thread.
+class BlockingRun {
+public:
+    BlockingRun(const ProcessRequest &request, const SpawnedChild &child, std::chrono::steady_clock::time_point start)
+        : request_(request)
+        , pid_(child.pid)
+        , stdinFd_(child.stdinFd)
+        , startedAt_(start) {
+        stdout_.fd = child.stdoutFd;
+        stdout_.cap = std::max<qsizetype>(0, request.stdoutCap);
+        stderr_.fd = child.stderrFd;
+        stderr_.cap = std::max<qsizetype>(0, request.stderrCap);
+    }
+
+    ~BlockingRun() {
+        closeFd(stdout_.fd);
+        closeFd(stderr_.fd);
+        closeFd(stdinFd_);
+        closeFd(pidFd_);
+    }
+
+    BlockingRun(const BlockingRun &) = delete;
+    BlockingRun &operator=(const BlockingRun &) = delete;
+
+    ProcessResult wait();
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    struct Capture {
+        int fd = -1;
+        QByteArray data;
+        qsizetype cap = 0;
+        bool truncated = false;
+    };
+
+    static std::chrono::milliseconds atLeastZero(std::chrono::milliseconds value) {
+        return std::max(value, std::chrono::milliseconds(0));
+    }
+
+    void drain(Capture &capture);
+    void writeStdin();
+    void checkExit();
+    void releaseChild(bool givenUp);
+
+    const ProcessRequest &request_;
+    pid_t pid_;
+    int pidFd_ = -1;
+    int stdinFd_;
+    qsizetype stdinOffset_ = 0;
+    Capture stdout_;
+    Capture stderr_;
+    Clock::time_point startedAt_;
+
+    bool exited_ = false;
+    bool timedOut_ = false;
+    bool termSent_ = false;
+    bool killSent_ = false;
+    Clock::time_point killDue_;
+    int exitCode_ = -1;
+    int signal_ = 0;
+    int errorNumber_ = 0;
+    QString errorText_;
+};
+
+void BlockingRun::drain(Capture &capture) {
+    char buffer[readChunk];
+    while (capture.fd >= 0) {
+        const ssize_t count = ::read(capture.fd, buffer, sizeof buffer);
+        if (count > 0) {
+            appendCapped(capture.data, capture.cap, capture.truncated, buffer, count);
+            continue;
+        }
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;
+        }
+        closeFd(capture.fd); // end of file, or an error no further read would cure
+    }
+}
+
+void BlockingRun::writeStdin() {
+    const QByteArray &data = request_.stdinData;
+    while (stdinFd_ >= 0 && stdinOffset_ < data.size()) {
+        const size_t size = size_t(std::min<qsizetype>(writeChunk, data.size() - stdinOffset_));
+        const ssize_t written = writeWithoutSigpipe(stdinFd_, data.constData() + stdinOffset_, size);
+        if (written > 0) {
+            stdinOffset_ += written;
+            continue;
+        }
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;
+        }
+        break; // EPIPE: the child closed its input or exited
+    }
+    closeFd(stdinFd_);
+}
+
+void BlockingRun::checkExit() {
+    siginfo_t info = {};
+    // WNOWAIT leaves the child a zombie, so its group id stays ours while the group may still be signalled.
+    const int rc = ::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (rc == 0 && info.si_pid == pid_) {
+        exited_ = true;
+        if (info.si_code == CLD_EXITED) {
+            exitCode_ = info.si_status;
+        } else if (info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED) {
+            signal_ = info.si_status;
+        }
+    } else if (rc < 0 && errno != EINTR) {
+        // Reaped elsewhere (a process-wide SIGCHLD handler): its status is lost, but it is gone.
+        errorNumber_ = errno;
+        errorText_ = QStringLiteral("cannot wait for the process: ") + errnoText(errorNumber_);
+        exited_ = true;
+        pid_ = -1;
+    }
+}
+
+ProcessResult BlockingRun::wait() {
+    // Through syscall(): glibc's own declaration lacks C linkage in some releases. Pidfds are close-on-exec.
+    pidFd_ = int(::syscall(SYS_pidfd_open, pid_, 0));
+    const Clock::time_point timeoutAt = startedAt_ + atLeastZero(request_.timeout);
+    Clock::time_point exitGraceEnd;
+    Clock::time_point giveUpAt;
+    bool givenUp = false;
+    while (true) {
+        if (!exited_) {
+            checkExit();
+            if (exited_) {
+                closeFd(stdinFd_);
+                closeFd(pidFd_);
+                exitGraceEnd = Clock::now() + atLeastZero(request_.exitGrace);
+                // What the child wrote just before it went is usually already in the pipes.
+                drain(stdout_);
+                drain(stderr_);
+            }
+        }
+        const Clock::time_point now = Clock::now();
+        if (exited_ && ((stdout_.fd < 0 && stderr_.fd < 0) || now >= exitGraceEnd)) {
+            break;
+        }
+        if (!exited_ && !termSent_ && now >= timeoutAt) {
+            timedOut_ = true;
+            termSent_ = true;
+            ::kill(-pid_, SIGTERM);
+            killDue_ = now + atLeastZero(request_.killGrace);
+        }
+        if (!exited_ && termSent_ && !killSent_ && now >= killDue_) {
+            killSent_ = true;
+            ::kill(-pid_, SIGKILL);
+            giveUpAt = now + giveUpAfterKill;
+        }
+        if (!exited_ && killSent_ && now >= giveUpAt) {
+            errorText_ = QStringLiteral("the process did not end after SIGKILL");
+            givenUp = true;
+            break;
+        }
+
+        const Clock::time_point next = exited_      ? exitGraceEnd
+                                       : !termSent_ ? timeoutAt
+                                       : !killSent_ ? killDue_
+                                                    : giveUpAt;
+        auto waitFor = std::chrono::ceil<std::chrono::milliseconds>(next - now);
+        if (!exited_ && pidFd_ < 0) {
+            waitFor = std::min<std::chrono::milliseconds>(waitFor, exitPollInterval); // no pidfd: poll the exit
+        }
+        pollfd fds[4] = {};
+        nfds_t count = 0;
+        for (const int fd : {stdout_.fd, stderr_.fd}) {
+            if (fd >= 0) {
+                fds[count++] = {fd, POLLIN, 0};
+            }
+        }
+        if (stdinFd_ >= 0) {
+            fds[count++] = {stdinFd_, POLLOUT, 0};
+        }
+        if (!exited_ && pidFd_ >= 0) {
+            fds[count++] = {pidFd_, POLLIN, 0};
+        }
+        const int ready = ::poll(fds, count, int(std::clamp<qint64>(waitFor.count(), 0, 60'000)));
+        if (ready <= 0) {
+            continue; // a deadline, or EINTR
+        }
+        drain(stdout_);
+        drain(stderr_);
+        if (stdinFd_ >= 0) {
+            writeStdin();
+        }
+    }
+
+    ProcessResult result;
+    result.exitCode = exitCode_;
+    result.signal = signal_;
+    result.timedOut = timedOut_;
+    result.errorNumber = errorNumber_;
+    result.errorText = errorText_;
+    result.stdoutData = std::move(stdout_.data);
+    result.stderrData = std::move(stderr_.data);
+    result.stdoutTruncated = stdout_.truncated;
+    result.stderrTruncated = stderr_.truncated;
+    result.duration = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - startedAt_);
+    releaseChild(givenUp);
+    return result;
+}
+
+void BlockingRun::releaseChild(bool givenUp) {
+    if (pid_ <= 0) {
+        return;
+    }
+    if (givenUp) {
+        reapInBackground(pid_); // reaped whenever it finally goes
+        return;
+    }
+    if (killSent_ || (!timedOut_ && request_.leftovers == ProcessRequest::Leftovers::Leave)) {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        return;
+    }
+    // What the child left in its group gets SIGTERM now and SIGKILL after the grace, from the reaper.
+    if (!termSent_) {
+        termSent_ = true;
+        ::kill(-pid_, SIGTERM);
+        killDue_ = Clock::now() + atLeastZero(request_.killGrace);
+    }
+    GroupReaper::shared().killAt(pid_, killDue_);
+}
+
+} // namespace
+
+ProcessResult ProcessRunner::runAndWait(const ProcessRequest &request) {
+    const auto startedAt = std::chrono::steady_clock::now();
+    SpawnedChild child;
+    ProcessResult failure;
+    if (!spawnChild(request, child, failure)) {
+        return failure;
+    }
+    BlockingRun run(request, child, startedAt);
+    return run.wait();
 }
 
 ProcessRequest &ProcessRequest::setEnv(const QString &name, const QString &value) {

@@ -49,9 +49,20 @@ struct ProcessRequest {
     // Bytes kept of each output; the rest is read and thrown away, and the result says it was truncated.
     qsizetype stdoutCap = qsizetype(16) * 1024 * 1024;
     qsizetype stderrCap = qsizetype(1) * 1024 * 1024;
+    // Where the child's standard error goes while the outputs go to pipes.
+    enum class ErrorOutput {
+        // A pipe of its own, kept in stderrData.
+        Pipe,
+        // The standard-output pipe: both in the order the child writes them, in stdoutData under stdoutCap.
+        Stdout,
+        // The null device.
+        Null,
+    };
+    ErrorOutput errorOutput = ErrorOutput::Pipe;
     // Empty: the outputs go to pipes (stdoutData, stderrData). Otherwise the path of an existing file that
-    // both outputs are appended to, in the order the child writes them, uncapped; the result's data then stays
-    // empty. The file is opened without following a symbolic link; when it cannot be, the run does not start.
+    // both outputs are appended to, in the order the child writes them, uncapped, whatever `errorOutput` says;
+    // the result's data then stays empty. The file is opened without following a symbolic link; when it
+    // cannot be, the run does not start.
     QString outputFile;
     Leftovers leftovers = Leftovers::Terminate;
 
@@ -102,6 +113,14 @@ public:
 
     // Runs started and not yet finished.
     int activeCount() const;
+
+    // The same run for a worker thread: blocks the calling thread until the run is over, with the same
+    // spawn, caps, time-out (SIGTERM to the group, SIGKILL after `killGrace`) and `exitGrace` as run(), so a
+    // grandchild holding the pipes cannot keep it waiting. Needs no event loop and no runner object; safe on
+    // several threads at once. Nothing cancels it: it lasts at most the time-out, the kill grace and a few
+    // seconds for a child stuck after SIGKILL. Processes left in the child's group get their SIGKILL from a
+    // background thread, so the caller does not wait out the kill grace after a normal exit.
+    static ProcessResult runAndWait(const ProcessRequest &request);
 
 private:
     class Child;

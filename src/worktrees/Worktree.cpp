@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tarnwick {
 
@@ -20,9 +21,8 @@ constexpr qsizetype linkFileLimit = 65536;
 
 const QString worktreesMarker = QStringLiteral("/.git/worktrees/");
 
-// Absolute ("." and ".." removed, symbolic links kept), as a file URL would give it.
 QString standardized(const QString &path) {
-    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path);
+    return Worktree::standardized(path);
 }
 
 QString parentOf(const QString &path) {
@@ -104,6 +104,22 @@ QString trimmedOfSpacesAndTabs(QStringView text) {
 
 } // namespace
 
+QString Worktree::standardized(const QString &path) {
+    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path);
+}
+
+Worktree::State Worktree::State::unsaved(QStringList changes) {
+    State state(Case::unsaved);
+    state.changes_ = std::move(changes);
+    return state;
+}
+
+Worktree::State Worktree::State::unchecked(QString reason) {
+    State state(Case::unchecked);
+    state.reason_ = std::move(reason);
+    return state;
+}
+
 Worktree::ToolRoots Worktree::otherToolRoots(const QString &home) {
     return {
         {home + QStringLiteral("/.paseo/worktrees"), QStringLiteral("Paseo")},
@@ -112,7 +128,7 @@ Worktree::ToolRoots Worktree::otherToolRoots(const QString &home) {
     };
 }
 
-std::optional<QString> Worktree::owningTool(const QString &path, const ToolRoots &roots) {
+std::optional<QString> Worktree::toolName(const QString &path, const ToolRoots &roots) {
     if (path.isEmpty()) {
         return std::nullopt;
     }

@@ -1,18 +1,93 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <optional>
 
 namespace tarnwick {
 
-// Questions about agent worktrees that the scanners ask of the file system: where other agent tools
-// keep their worktrees, which tool's folder a path lies in, and which main checkout a linked git
-// worktree belongs to. Stateless; nothing is logged or thrown; safe on any thread. git is never run:
-// the ".git" link files are read directly.
-class Worktree {
-public:
+// One agent worktree of a scan, and the questions about agent worktrees that the scanners ask of the file
+// system: where other agent tools keep their worktrees, which tool's folder a path lies in, and which main
+// checkout a linked git worktree belongs to. A plain value; the functions are stateless, log and throw
+// nothing and are safe on any thread. git is never run by them: the ".git" link files are read directly.
+struct Worktree {
+    // The outcome of a worktree's check. Only `unsaved` and `unchecked` carry a payload; two states are equal
+    // when their cases and payloads are.
+    class State {
+    public:
+        enum class Case {
+            // git's status lists changes: the payload is the changed, staged, deleted, renamed and untracked
+            // paths as git prints them relative to the worktree (untracked dependency folders excepted).
+            unsaved,
+            // Not checked: the payload is the reason shown to the user.
+            unchecked,
+            // Clean, and its HEAD commit or its changes are already in the default branch.
+            merged,
+            // Clean but not shown to be merged (also: no default branch, or HEAD could not be resolved).
+            unmerged,
+            // An agent session ran in it within the last hour, or git holds it locked.
+            inUse,
+            // Its ".git" link does not lead to an administrative folder of its repository.
+            orphaned,
+        };
+
+        // `unmerged`: a state nobody set never counts as merged.
+        State() = default;
+        static State unsaved(QStringList changes);
+        static State unchecked(QString reason);
+        static State merged() { return State(Case::merged); }
+        static State unmerged() { return State(Case::unmerged); }
+        static State inUse() { return State(Case::inUse); }
+        static State orphaned() { return State(Case::orphaned); }
+
+        Case kind() const { return case_; }
+        // The payload of `unsaved`; empty for every other case.
+        const QStringList &changes() const { return changes_; }
+        // The payload of `unchecked`; empty for every other case.
+        const QString &reason() const { return reason_; }
+
+        bool operator==(const State &) const = default;
+
+    private:
+        explicit State(Case kind)
+            : case_(kind) {}
+
+        Case case_ = Case::unmerged;
+        QStringList changes_;
+        QString reason_;
+    };
+
+    // The absolute path of the worktree folder, as listed (not symlink-resolved); also its identity.
+    QString path;
+    // The absolute path of the main checkout it belongs to.
+    QString repository;
+    // The branch checked out, without "refs/heads/"; absent when HEAD is detached or unreadable, or the
+    // worktree is orphaned.
+    std::optional<QString> branch;
+    State state;
+    // The latest of the folder's and its git files' modification dates and the last agent session seen in it.
+    std::optional<QDateTime> lastUsed;
+    // Untracked dependency folders git reported, relative to the worktree (e.g. "node_modules"); filled only
+    // for the states unsaved, merged and unmerged.
+    QStringList dependencies;
+    // Allocated size of the folder in bytes; absent when scanned, filled in by the monitor's measuring.
+    std::optional<qint64> bytes;
+    // The other agent tool that made it ("Paseo", "Orca" or "T3 Code"); absent for Claude Code's own
+    // worktrees under the repository's ".claude/worktrees" folder.
+    std::optional<QString> tool;
+
+    const QString &id() const { return path; }
+    // Every field compared.
+    bool operator==(const Worktree &) const = default;
+
+    // The path made absolute (against the current folder) with "." and ".." segments and repeated slashes
+    // removed; symbolic links are kept. The one standardizing of paths the worktree engine and its callers
+    // use.
+    static QString standardized(const QString &path);
+
     // Worktree folder of another tool -> the tool's name.
     using ToolRoots = std::map<QString, QString>;
 
@@ -24,7 +99,11 @@ public:
     // removed, symbolic links kept); it lies in a root when it begins with the root followed by "/", or
     // with the root's symlink-resolved form followed by "/". A root does not hold itself. Empty when no
     // root matches (or the path is empty).
-    static std::optional<QString> owningTool(const QString &path, const ToolRoots &roots);
+    static std::optional<QString> toolName(const QString &path, const ToolRoots &roots);
+    // The former name of toolName(), kept only until the session scanner calls it by its new name.
+    static std::optional<QString> owningTool(const QString &path, const ToolRoots &roots) {
+        return toolName(path, roots);
+    }
 
     // The git folder a worktree's ".git" link file names: `folder` + "/.git" must be a regular file
     // (not a folder, not a symbolic link) of UTF-8 text whose first non-empty line begins with

@@ -2,7 +2,7 @@
 
 #include "platform/ProcessRunner.h"
 
-#include "RunTask.h"
+#include "GitFixture.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +15,7 @@
 #include <unistd.h>
 
 using tarnwick::Worktree;
-using tarnwick::platform::ProcessRequest;
 using tarnwick::platform::ProcessResult;
-using tarnwick::platform::ProcessRunner;
-using tarnwick::test::runTask;
 using tarnwick::test::TempHome;
 
 inline void PrintTo(const QString &text, std::ostream *out) {
@@ -32,19 +29,8 @@ void symlink(const QString &target, const QString &link) {
         << link.toStdString();
 }
 
-// Runs git for the test's own fixtures, never with the machine's or the user's configuration.
-ProcessResult git(const QString &folder, QStringList arguments) {
-    ProcessRunner runner;
-    ProcessRequest request;
-    request.program = QStringLiteral("git");
-    request.arguments = QStringList{QStringLiteral("-C"), folder,
-                                    QStringLiteral("-c"), QStringLiteral("user.name=Test"),
-                                    QStringLiteral("-c"), QStringLiteral("user.email=test@example.invalid")} +
-                        arguments;
-    request.setEnv(QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1"))
-        .setEnv(QStringLiteral("GIT_CONFIG_GLOBAL"), QStringLiteral("/dev/null"));
-    request.timeout = std::chrono::seconds(30);
-    return runTask(runner.run(request), std::chrono::seconds(40));
+ProcessResult git(const QString &folder, const QStringList &arguments) {
+    return tarnwick::test::gitFixture(folder, arguments);
 }
 
 } // namespace
@@ -58,23 +44,23 @@ TEST(WorktreeOtherToolRoots, NamesTheThreeToolsFoldersInTheHome) {
     EXPECT_EQ(Worktree::otherToolRoots(QStringLiteral("/home/u")), expected);
 }
 
-struct OwningCase {
+struct ToolNameCase {
     const char *name;
     const char *path;
     std::optional<const char *> tool;
 };
 
-void PrintTo(const OwningCase &c, std::ostream *out) {
+void PrintTo(const ToolNameCase &c, std::ostream *out) {
     *out << c.name;
 }
 
-class WorktreeOwningTool : public ::testing::TestWithParam<OwningCase> {};
+class WorktreeToolName : public ::testing::TestWithParam<ToolNameCase> {};
 
-TEST_P(WorktreeOwningTool, NamesTheToolWhoseRootHoldsThePath) {
-    const OwningCase &c = GetParam();
+TEST_P(WorktreeToolName, NamesTheToolWhoseRootHoldsThePath) {
+    const ToolNameCase &c = GetParam();
     // Roots that do not exist: only the lexical test can match.
     const Worktree::ToolRoots roots = Worktree::otherToolRoots(QStringLiteral("/nonexistent-home/u"));
-    const std::optional<QString> tool = Worktree::owningTool(QString::fromUtf8(c.path), roots);
+    const std::optional<QString> tool = Worktree::toolName(QString::fromUtf8(c.path), roots);
     if (c.tool) {
         EXPECT_EQ(tool, QString::fromUtf8(*c.tool));
     } else {
@@ -83,21 +69,21 @@ TEST_P(WorktreeOwningTool, NamesTheToolWhoseRootHoldsThePath) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, WorktreeOwningTool,
-    ::testing::Values(OwningCase{"Paseo", "/nonexistent-home/u/.paseo/worktrees/app-1/src", "Paseo"},
-                      OwningCase{"Orca", "/nonexistent-home/u/orca/workspaces/w", "Orca"},
-                      OwningCase{"T3Code", "/nonexistent-home/u/.t3/worktrees/t/x", "T3 Code"},
-                      OwningCase{"TheRootItself", "/nonexistent-home/u/.paseo/worktrees", std::nullopt},
-                      OwningCase{"TheRootWithASlash", "/nonexistent-home/u/.paseo/worktrees/", std::nullopt},
-                      OwningCase{"NoFolderBoundary", "/nonexistent-home/u/.paseo/worktrees2/a", std::nullopt},
-                      OwningCase{"DotsAreStandardizedIn", "/nonexistent-home/u/code/../.t3/worktrees/./t", "T3 Code"},
-                      OwningCase{"DotsLeadingOut", "/nonexistent-home/u/.t3/worktrees/../elsewhere", std::nullopt},
-                      OwningCase{"DoubleSlashes", "/nonexistent-home//u/orca/workspaces//w", "Orca"},
-                      OwningCase{"Elsewhere", "/nonexistent-home/u/code/app", std::nullopt},
-                      OwningCase{"Empty", "", std::nullopt}),
-    [](const ::testing::TestParamInfo<OwningCase> &param) { return param.param.name; });
+    Cases, WorktreeToolName,
+    ::testing::Values(ToolNameCase{"Paseo", "/nonexistent-home/u/.paseo/worktrees/app-1/src", "Paseo"},
+                      ToolNameCase{"Orca", "/nonexistent-home/u/orca/workspaces/w", "Orca"},
+                      ToolNameCase{"T3Code", "/nonexistent-home/u/.t3/worktrees/t/x", "T3 Code"},
+                      ToolNameCase{"TheRootItself", "/nonexistent-home/u/.paseo/worktrees", std::nullopt},
+                      ToolNameCase{"TheRootWithASlash", "/nonexistent-home/u/.paseo/worktrees/", std::nullopt},
+                      ToolNameCase{"NoFolderBoundary", "/nonexistent-home/u/.paseo/worktrees2/a", std::nullopt},
+                      ToolNameCase{"DotsAreStandardizedIn", "/nonexistent-home/u/code/../.t3/worktrees/./t", "T3 Code"},
+                      ToolNameCase{"DotsLeadingOut", "/nonexistent-home/u/.t3/worktrees/../elsewhere", std::nullopt},
+                      ToolNameCase{"DoubleSlashes", "/nonexistent-home//u/orca/workspaces//w", "Orca"},
+                      ToolNameCase{"Elsewhere", "/nonexistent-home/u/code/app", std::nullopt},
+                      ToolNameCase{"Empty", "", std::nullopt}),
+    [](const ::testing::TestParamInfo<ToolNameCase> &param) { return param.param.name; });
 
-TEST(WorktreeOwningTool, FindsTheToolThroughASymlinkedRoot) {
+TEST(WorktreeToolName, FindsTheToolThroughASymlinkedRoot) {
     TempHome home;
     // ~/.paseo/worktrees is a link to where the worktrees really are.
     const QString real = home.mkdir(QStringLiteral("disk/paseo-worktrees"));
@@ -106,16 +92,16 @@ TEST(WorktreeOwningTool, FindsTheToolThroughASymlinkedRoot) {
     home.mkdir(QStringLiteral("disk/paseo-worktrees/app-1/src"));
     const Worktree::ToolRoots roots = Worktree::otherToolRoots(home.path());
 
-    EXPECT_EQ(Worktree::owningTool(home.file(QStringLiteral(".paseo/worktrees/app-1/src")), roots),
+    EXPECT_EQ(Worktree::toolName(home.file(QStringLiteral(".paseo/worktrees/app-1/src")), roots),
               QStringLiteral("Paseo"))
         << "through the link";
-    EXPECT_EQ(Worktree::owningTool(real + QStringLiteral("/app-1/src"), roots), QStringLiteral("Paseo"))
+    EXPECT_EQ(Worktree::toolName(real + QStringLiteral("/app-1/src"), roots), QStringLiteral("Paseo"))
         << "the resolved path";
-    EXPECT_EQ(Worktree::owningTool(real, roots), std::nullopt) << "the resolved root itself";
-    EXPECT_EQ(Worktree::owningTool(home.file(QStringLiteral("disk/paseo-worktrees2/x")), roots), std::nullopt);
+    EXPECT_EQ(Worktree::toolName(real, roots), std::nullopt) << "the resolved root itself";
+    EXPECT_EQ(Worktree::toolName(home.file(QStringLiteral("disk/paseo-worktrees2/x")), roots), std::nullopt);
 }
 
-TEST(WorktreeOwningTool, FindsTheToolWhenTheHomeItselfIsALink) {
+TEST(WorktreeToolName, FindsTheToolWhenTheHomeItselfIsALink) {
     TempHome home;
     const QString realHome = home.mkdir(QStringLiteral("real-home"));
     home.mkdir(QStringLiteral("real-home/orca/workspaces/w"));
@@ -123,12 +109,11 @@ TEST(WorktreeOwningTool, FindsTheToolWhenTheHomeItselfIsALink) {
     symlink(realHome, linkedHome);
     const Worktree::ToolRoots roots = Worktree::otherToolRoots(linkedHome);
 
-    EXPECT_EQ(Worktree::owningTool(realHome + QStringLiteral("/orca/workspaces/w"), roots), QStringLiteral("Orca"));
+    EXPECT_EQ(Worktree::toolName(realHome + QStringLiteral("/orca/workspaces/w"), roots), QStringLiteral("Orca"));
     // ~/.t3/worktrees does not exist: the link above it is still resolved.
-    EXPECT_EQ(Worktree::owningTool(realHome + QStringLiteral("/.t3/worktrees/gone"), roots), QStringLiteral("T3 Code"));
-    EXPECT_EQ(Worktree::owningTool(linkedHome + QStringLiteral("/.t3/worktrees/gone"), roots),
-              QStringLiteral("T3 Code"));
-    EXPECT_EQ(Worktree::owningTool(realHome + QStringLiteral("/code"), roots), std::nullopt);
+    EXPECT_EQ(Worktree::toolName(realHome + QStringLiteral("/.t3/worktrees/gone"), roots), QStringLiteral("T3 Code"));
+    EXPECT_EQ(Worktree::toolName(linkedHome + QStringLiteral("/.t3/worktrees/gone"), roots), QStringLiteral("T3 Code"));
+    EXPECT_EQ(Worktree::toolName(realHome + QStringLiteral("/code"), roots), std::nullopt);
 }
 
 TEST(WorktreeRepositoryRoot, FindsTheMainCheckoutOfARealGitWorktree) {

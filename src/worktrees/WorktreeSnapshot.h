@@ -1,0 +1,65 @@
+#pragma once
+
+#include "worktrees/Worktree.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace tarnwick {
+
+// The result of one scan of agent worktrees: plain values, every holder has its own copy. Equality compares
+// every field, lists element by element in order.
+struct WorktreeSnapshot {
+    // One repository with at least one agent worktree.
+    struct Repository {
+        // The absolute path of the main checkout; also its identity.
+        QString root;
+        // Its agent worktrees: Claude Code's first, by folder name, then other tools'.
+        std::vector<Worktree> trees;
+        // Dependency folders of the main checkout that new worktrees could share, relative to `root`.
+        QStringList shareable;
+        // The folder names its Claude Code settings already share with new worktrees.
+        QStringList shared;
+        // Allocated size of the shareable folders; absent when scanned, filled in by the monitor.
+        std::optional<qint64> shareableBytes;
+
+        const QString &id() const { return root; }
+        bool operator==(const Repository &) const = default;
+    };
+
+    // The moment the scan was asked for.
+    QDateTime scannedAt;
+    std::vector<Repository> repositories;
+    // Places holding session folders that were not looked into because protected folders are not allowed.
+    QStringList unchecked;
+    // Such places that could not be listed although protected folders are allowed.
+    QStringList blocked;
+
+    bool operator==(const WorktreeSnapshot &) const = default;
+
+    // Every worktree of every repository, in repository order and within one in `trees` order.
+    std::vector<Worktree> allTrees() const;
+    // Those of allTrees() whose state is merged, order kept: the worktrees clean-up may remove.
+    std::vector<Worktree> mergedTrees() const;
+
+    // Folder an agent session ran in (standardized, symbolic links kept) -> the last time one was seen there.
+    using SessionFolders = std::map<QString, QDateTime>;
+    // Logs written less than this long before now are also read at their end.
+    static constexpr std::chrono::seconds recentLogAge{3600};
+
+    // The folders Claude Code sessions ran in, from the "*.jsonl" logs of each project folder in
+    // `projectsFolder` (every entry, hidden ones too): the first working directory in the start of each
+    // project's newest log (the first in name order on a tie), and every working directory in the end of each
+    // log modified less than recentLogAge before `now`, each recorded with its log's modification date and
+    // keeping the latest date per folder. Only regular files count as logs. Reads at most one block of
+    // SessionLog::readLimit bytes per log read. Nothing that cannot be listed or read is reported.
+    static SessionFolders sessionFolders(const QString &projectsFolder, const QDateTime &now);
+};
+
+} // namespace tarnwick

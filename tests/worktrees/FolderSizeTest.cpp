@@ -1,0 +1,75 @@
+#include "worktrees/FolderSize.h"
+
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using tarnwick::FolderSize;
+using tarnwick::test::TempHome;
+
+namespace {
+
+qint64 allocatedBytes(const QString &path) {
+    struct stat info = {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+    return qint64(info.st_blocks) * 512;
+}
+
+void symlink(const QString &target, const QString &link) {
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+}
+
+} // namespace
+
+TEST(FolderSize, SumsTheAllocatedBytesOfEveryRegularFile) {
+    TempHome home;
+    const QString folder = home.mkdir(QStringLiteral("tree"));
+    const QString files[] = {
+        home.write(QStringLiteral("tree/a.txt"), QByteArray(10, 'a')),
+        home.write(QStringLiteral("tree/.hidden"), QByteArray(5000, 'h')),
+        home.write(QStringLiteral("tree/node_modules/pkg/index.js"), QByteArray(70000, 'j')),
+        home.write(QStringLiteral("tree/deep/er/still/file"), QByteArray(1, 'x')),
+    };
+    home.write(QStringLiteral("tree/empty"), {});
+    home.mkdir(QStringLiteral("tree/empty-folder"));
+    qint64 expected = 0;
+    for (const QString &file : files) {
+        expected += allocatedBytes(file);
+    }
+    ASSERT_GT(expected, 0);
+    EXPECT_EQ(FolderSize::allocated(folder), expected);
+    EXPECT_EQ(FolderSize::allocated(folder + QStringLiteral("/")), expected);
+    EXPECT_EQ(FolderSize::allocated(home.file(QStringLiteral("tree/empty-folder"))), 0);
+}
+
+TEST(FolderSize, FollowsNoSymlinkBelowTheFolder) {
+    TempHome home;
+    const QString folder = home.mkdir(QStringLiteral("tree"));
+    const QString own = home.write(QStringLiteral("tree/own"), QByteArray(100, 'o'));
+    const QString large = home.write(QStringLiteral("outside/large.bin"), QByteArray(4 * 1024 * 1024, 'L'));
+    home.write(QStringLiteral("outside/more/file"), QByteArray(1024 * 1024, 'M'));
+    ASSERT_GE(allocatedBytes(large), 4 * 1024 * 1024);
+    symlink(large, home.file(QStringLiteral("tree/link-to-large")));
+    symlink(home.file(QStringLiteral("outside")), home.file(QStringLiteral("tree/link-to-folder")));
+    symlink(home.file(QStringLiteral("tree")), home.file(QStringLiteral("tree/loop")));
+    EXPECT_EQ(FolderSize::allocated(folder), allocatedBytes(own));
+
+    // The folder named may itself be a link: the folder it leads to is measured.
+    symlink(folder, home.file(QStringLiteral("linked-tree")));
+    EXPECT_EQ(FolderSize::allocated(home.file(QStringLiteral("linked-tree"))), allocatedBytes(own));
+}
+
+TEST(FolderSize, WhatCannotBeWalkedIsAbsent) {
+    TempHome home;
+    const QString file = home.write(QStringLiteral("a-file"), "x");
+    symlink(home.file(QStringLiteral("nowhere")), home.file(QStringLiteral("dangling")));
+    for (const QString &path :
+         {home.file(QStringLiteral("missing")), file, home.file(QStringLiteral("dangling")), QString()}) {
+        EXPECT_EQ(FolderSize::allocated(path), std::nullopt) << path.toStdString();
+    }
+}
