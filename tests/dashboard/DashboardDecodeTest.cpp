@@ -4,6 +4,8 @@
 
 #include "service/DecodingError.h"
 
+#include "DashboardPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>

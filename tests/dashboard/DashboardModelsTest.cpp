@@ -2,6 +2,8 @@
 #include "dashboard/DashboardModels.h"
 #include "dashboard/DashboardDecode.h"
 
+#include "DashboardPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

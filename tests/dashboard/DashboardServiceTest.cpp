@@ -15,6 +15,8 @@
 #include "RunTask.h"
 #include "TempHome.h"
 
+#include "DashboardPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QNetworkAccessManager>

@@ -4,6 +4,8 @@
 
 #include "ui/kit/PopoverFormat.h"
 
+#include "DashboardPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
