@@ -379,8 +379,22 @@ TEST_F(DashboardServiceTest, AllFourPartsFailingKeepBoardsShownOrMakeThemUnavail
     EXPECT_FALSE(service->fetching());
 }
 
-TEST_F(DashboardServiceTest, RacesOfOtherMetrics) {
+TEST_F(DashboardServiceTest, NoRaceWhileNoBoardsAreLoaded) {
     EXPECT_EQ(service->race(QStringLiteral("lines_net")), std::nullopt) << "loading";
+    EXPECT_EQ(service->race(QStringLiteral("prs")), std::nullopt) << "loading";
+    today = week = personal = daily = answering("{}", 500);
+    runTask(service->refresh(false));
+    ASSERT_EQ(service->state(), DashboardState::unavailable());
+    EXPECT_EQ(service->race(QStringLiteral("lines_net")), std::nullopt) << "unavailable";
+    EXPECT_EQ(service->race(QStringLiteral("prs")), std::nullopt) << "unavailable";
+    runTask(store.remove(Account::idToken));
+    runTask(service->refresh(true));
+    ASSERT_EQ(service->state(), DashboardState::signedOut());
+    EXPECT_EQ(service->race(QStringLiteral("lines_net")), std::nullopt) << "signed out";
+    EXPECT_EQ(service->race(QStringLiteral("prs")), std::nullopt) << "signed out";
+}
+
+TEST_F(DashboardServiceTest, RacesOfOtherMetrics) {
     runTask(service->selectRace(QStringLiteral("prs")));
     EXPECT_EQ(service->raceMetric(), QStringLiteral("prs"));
     EXPECT_EQ(server.requests().size(), 0) << "no boards loaded yet";
@@ -443,6 +457,9 @@ TEST_F(DashboardServiceTest, AMetricIsPercentEncodedAsAQueryValue) {
     QStringList targets;
     for (const RecordedRequest &request : server.requests()) {
         targets.append(QString::fromUtf8(request.rawTarget));
+        EXPECT_EQ(request.method, "GET");
+        EXPECT_FALSE(request.hasHeader("Content-Type")) << request.rawTarget.constData();
+        EXPECT_FALSE(request.hasHeader("x-api-key")) << request.rawTarget.constData();
     }
     EXPECT_EQ(
         targets,
@@ -530,6 +547,10 @@ TEST_F(DashboardServiceTest, ReactionsAreReadAndSetAtOnceAndPutBackWhenRefused) 
               (nlohmann::json{
                   {"to_user_id", "u1"}, {"scope", "global"}, {"period", "today"}, {"metric", "prs"}, {"emoji", "🔥"}}));
     EXPECT_EQ(lines(), QStringList{"Dashboard: reaction on prs failed: HTTP 500"});
+    for (const RecordedRequest &request : server.requests()) {
+        EXPECT_FALSE(request.hasHeader("x-api-key")) << request.method.constData();
+        EXPECT_EQ(request.header("User-Agent"), AppIdentity::userAgent().toUtf8());
+    }
 
     // A failed read changes nothing; a refused one is not retried with a session refresh.
     server.route("GET", kudosPath, FakeResponse::json(401, "{}"));
