@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quota/DashboardToday.h"
+#include "dashboard/DashboardToday.h"
 #include "quota/QuotaState.h"
 #include "saver/SevenDayBurn.h"
 #include "quota/TokenRate.h"

@@ -143,8 +143,9 @@ QMap<QString, QString> fragmentItems(const QString &fragment) {
     return items;
 }
 
-// POSTs a token request. A 2xx HTTP answer gives its body; another answer gives AuthError(`failure`)
-// without its body being read; no whole answer (a body cut short included) gives the transport error.
+// POSTs a token request. A 2xx HTTP answer gives its body; another answer gives AuthError(`failure`) with its
+// status (0 for an answer that is not HTTP), without its body being read; no whole answer (a body cut short included)
+// gives the transport error.
 QCoro::Task<QByteArray> postTokenRequest(QPointer<QNetworkAccessManager> network, QUrl endpoint, QByteArray body,
                                          AuthError::Kind failure, std::chrono::milliseconds deadline) {
     if (!network) {
@@ -160,7 +161,7 @@ QCoro::Task<QByteArray> postTokenRequest(QPointer<QNetworkAccessManager> network
     ReplyOwner replies;
     const ReplyOwner::Answer answer = co_await replies.answer(network->post(request, body), {deadline});
     if (!answer.http || answer.status < 200 || answer.status > 299) {
-        throw AuthError(failure);
+        throw AuthError(failure, answer.http ? answer.status : 0);
     }
     co_return answer.body;
 }

@@ -23,6 +23,8 @@ QString DecodingError::userText() const {
         return QStringLiteral("Number out of range at ") + where;
     case Kind::tooLarge:
         return QStringLiteral("The reply is too large: ") + detail_;
+    case Kind::notANumber:
+        return QStringLiteral("Not a number at ") + where;
     }
     return where;
 }

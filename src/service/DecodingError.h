@@ -20,6 +20,7 @@ public:
         wrongType,        // the JSON type does not fit (a text for an integer, 2.5 for an integer, ...)
         numberOutOfRange, // a whole number outside the signed 64-bit range
         tooLarge,         // the reply is longer than a client reads
+        notANumber,       // a lenient number that is neither a JSON number nor a text wholly holding one
     };
 
     // `detail` is where the bytes stopped being JSON for invalidJson (a byte offset, never an excerpt: a

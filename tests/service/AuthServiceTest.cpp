@@ -462,8 +462,15 @@ TEST_F(AuthServiceTest, TokenStatusesOutside2xxFailWithoutReadingTheBody) {
             EXPECT_EQ(authErrorOf([&] { runTask(auth.refresh(QStringLiteral("r"))); }),
                       AuthError::Kind::tokenRefreshFailed)
                 << c.status;
+            // The refusal keeps its status, so a server failure is told from a refused grant.
+            try {
+                runTask(auth.refresh(QStringLiteral("r")));
+                ADD_FAILURE() << c.status;
+            } catch (const AuthError &error) {
+                EXPECT_EQ(error, AuthError(AuthError::Kind::tokenRefreshFailed, c.status));
+            }
         }
-        EXPECT_EQ(server.requests().size(), 1) << c.status << ": a redirect is never followed";
+        EXPECT_EQ(server.requests().size(), c.succeeds ? 1 : 2) << c.status << ": a redirect is never followed";
     }
     // A failure body that is not even JSON changes nothing.
     server.route("POST", QStringLiteral("/oauth2/token"), FakeResponse::text(500, "<html>oops</html>"));

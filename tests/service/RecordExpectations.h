@@ -39,6 +39,8 @@ inline const char *kindName(DecodingError::Kind kind) {
         return "numberOutOfRange";
     case DecodingError::Kind::tooLarge:
         return "tooLarge";
+    case DecodingError::Kind::notANumber:
+        return "notANumber";
     }
     return "?";
 }

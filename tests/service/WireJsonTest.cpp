@@ -30,6 +30,7 @@ TEST(DecodingError, TellsTheFaultAndWhereItIs) {
         {DecodingError(Kind::numberOutOfRange, "total"), "Number out of range at total"},
         {DecodingError(Kind::invalidJson, "", "unexpected end"), "The reply is not valid JSON: unexpected end"},
         {DecodingError(Kind::tooLarge, "", "more than 16 bytes"), "The reply is too large: more than 16 bytes"},
+        {DecodingError(Kind::notANumber, "today.your_rank"), "Not a number at today.your_rank"},
     };
     for (const auto &[error, text] : cases) {
         EXPECT_EQ(error.userText(), text);

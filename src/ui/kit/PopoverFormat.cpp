@@ -47,6 +47,16 @@ QString formatMoney(double amount) {
     return QString::number(amount, 'f', 2);
 }
 
+QString formatBoardDollars(double usd) {
+    // QString::asprintf formats in the C locale.
+    return usd >= 100 ? QString::asprintf("$%.0f", usd) : QString::asprintf("$%.2f", usd);
+}
+
+QString formatCostPerThousandTokens(double dollars) {
+    return dollars < 0.1 ? QString::asprintf("$%.3f per 1K tokens", dollars)
+                         : QString::asprintf("$%.2f per 1K tokens", dollars);
+}
+
 QString paceWarningText(qint64 minutesToCap, qint64 minutesBeforeReset, bool weekly) {
     return QStringLiteral("At this pace you'll hit the ") +
            (weekly ? QStringLiteral("weekly") : QStringLiteral("session")) + QStringLiteral(" cap in about ") +

@@ -18,6 +18,14 @@ QString formatMinutes(qint64 minutes);
 // to even, as a decimal formatter does by default.
 QString formatMoney(double amount);
 
+// A money text of the boards: whole dollars from 100 on ("$%.0f": $123), else dollars and cents ("$%.2f": $4.56).
+// C-style rounding, "." as the point and no grouping, whatever the user's locale.
+QString formatBoardDollars(double usd);
+
+// Dollars per thousand tokens: "$%.3f per 1K tokens" below 0.1 ($0.027 per 1K tokens), else "$%.2f per 1K tokens"
+// ($0.50 per 1K tokens). C-style rounding and "." as the point, whatever the user's locale.
+QString formatCostPerThousandTokens(double dollars);
+
 // "At this pace you'll hit the session cap in about 1h 35m, 30m before it resets." (weekly: "the weekly cap").
 QString paceWarningText(qint64 minutesToCap, qint64 minutesBeforeReset, bool weekly);
 

@@ -1,0 +1,609 @@
+#include "dashboard/DashboardService.h"
+
+#include "app/AppIdentity.h"
+#include "dashboard/DashboardDecode.h"
+#include "platform/Clock.h"
+#include "service/AuthError.h"
+#include "service/AuthService.h"
+#include "service/DebugLog.h"
+#include "service/ErrorText.h"
+#include "service/NetworkError.h"
+#include "service/NetworkSession.h"
+#include "service/ReplyOwner.h"
+#include "service/ServiceConfig.h"
+#include "service/WireJson.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#include <utility>
+
+namespace tarnwick {
+
+namespace {
+
+using Account = KeychainService::Account;
+
+const QString linesNet = QStringLiteral("lines_net");
+
+bool isUnauthorized(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const DashboardService::Failure &failure) {
+        return failure.kind() == DashboardService::Failure::Kind::unauthorized;
+    } catch (...) {
+        return false;
+    }
+}
+
+// A reply aborted before its answer: the request was cancelled.
+bool isCancellation(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const NetworkError &networkError) {
+        return networkError.code() == QNetworkReply::OperationCanceledError;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Whether a failed session refresh or retried load means the sign-in is no longer good: the token endpoint
+// refused the grant (a 4xx), or the service still refuses the new id token. No answer, a time-out or a server
+// failure says nothing about the sign-in.
+bool isRefusal(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AuthError &authError) {
+        return authError.status() >= 400 && authError.status() <= 499;
+    } catch (const DashboardService::Failure &failure) {
+        return failure.kind() == DashboardService::Failure::Kind::unauthorized;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The path as the part lines name it: without its query.
+QString pathWithoutQuery(const QString &path) {
+    return path.left(path.indexOf(QLatin1Char('?')));
+}
+
+QString metricQuery(const QString &metric) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(metric));
+}
+
+QString dailyPath(const QString &metric) {
+    return QStringLiteral("/v1/leaderboard/daily?metric=") + metricQuery(metric);
+}
+
+} // namespace
+
+// One board part's outcome: its model, or the failure it met (already logged). A part never throws.
+template <typename T> struct DashboardService::Part {
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+
+DashboardService::Failure::Failure(Kind kind, int status)
+    : kind_(kind)
+    , status_(status)
+    , what_(userText().toStdString()) {}
+
+QString DashboardService::Failure::userText() const {
+    return kind_ == Kind::unauthorized ? QStringLiteral("unauthorized")
+                                       : QStringLiteral("HTTP ") + QString::number(status_);
+}
+
+DashboardService::DashboardService(KeychainService keychain, AuthService &auth, QNetworkAccessManager *session,
+                                   QString baseURL, platform::Clock *clock, QObject *parent)
+    : QObject(parent)
+    , keychain_(std::move(keychain))
+    , auth_(&auth)
+    , session_(session != nullptr ? session : sharedNetworkAccessManager())
+    , baseURL_(baseURL.isEmpty() ? ServiceConfig::apiBaseURL() : std::move(baseURL))
+    , clock_(clock != nullptr ? *clock : platform::Clock::system())
+    , replies_(std::make_unique<ReplyOwner>()) {
+    while (baseURL_.endsWith(QLatin1Char('/'))) {
+        baseURL_.chop(1);
+    }
+}
+
+// The operations waiting on replies resume while the replies are aborted here; destroying_ tells them to stop
+// without touching anything.
+DashboardService::~DashboardService() {
+    destroying_ = true;
+    replies_.reset();
+}
+
+void DashboardService::setDebugLog(DebugLog &log) {
+    log_ = &log;
+}
+
+DebugLog &DashboardService::log() const {
+    return log_ ? *log_ : DebugLog::shared();
+}
+
+bool DashboardService::gone(const QPointer<DashboardService> &self) {
+    return !self || self->destroying_;
+}
+
+std::chrono::nanoseconds DashboardService::now() const {
+    return clock_.bootTime();
+}
+
+QString DashboardService::describe(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Failure &failure) {
+        return failure.userText();
+    } catch (const AuthError &authError) {
+        const QString text = QString::fromUtf8(authError.what());
+        return authError.status() != 0
+                   ? text + QStringLiteral(" (HTTP ") + QString::number(authError.status()) + QLatin1Char(')')
+                   : text;
+    } catch (...) {
+        return errorText(std::current_exception());
+    }
+}
+
+void DashboardService::setToday(std::optional<DashboardToday> today) {
+    today_ = std::move(today);
+    emit todayChanged();
+}
+
+void DashboardService::setBurn(std::optional<SevenDayBurn> burn) {
+    burn_ = std::move(burn);
+    emit burnChanged();
+}
+
+void DashboardService::setAwaitingFirstPoll(bool awaiting) {
+    awaitingFirstPoll_ = awaiting;
+    emit awaitingFirstPollChanged();
+}
+
+void DashboardService::setState(DashboardState state) {
+    state_ = std::move(state);
+    emit stateChanged();
+}
+
+void DashboardService::setOtherRace(const QString &metric, std::optional<RaceLoad> load) {
+    if (load) {
+        otherRaces_.insert(metric, *load);
+    } else {
+        otherRaces_.remove(metric);
+    }
+    emit otherRacesChanged();
+}
+
+void DashboardService::setNearYou(const QString &metric, RaceLoad load) {
+    nearYou_.insert(metric, std::move(load));
+    emit nearYouChanged();
+}
+
+void DashboardService::setReactions(const QString &metric, BoardReactions reactions) {
+    boardReactions_.insert(metric, std::move(reactions));
+    emit boardReactionsChanged();
+}
+
+QCoro::Task<std::optional<DashboardService::Tokens>> DashboardService::readTokens() {
+    const QPointer<DashboardService> self(this);
+    const KeychainService keychain = keychain_;
+    std::optional<QString> idToken;
+    std::optional<QString> refreshToken;
+    try {
+        idToken = co_await keychain.read(Account::idToken);
+        if (gone(self)) {
+            co_return std::nullopt;
+        }
+        refreshToken = co_await keychain.read(Account::refreshToken);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    if (!idToken || idToken->isEmpty() || !refreshToken || refreshToken->isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return Tokens{*idToken, *refreshToken};
+}
+
+QCoro::Task<void> DashboardService::refresh(bool force) {
+    if (fetching_) {
+        co_return;
+    }
+    if (!force && lastFetch_ && now() - *lastFetch_ < minimumRefreshInterval) {
+        co_return;
+    }
+    const QPointer<DashboardService> self(this);
+    // Set before the first wait, so a second call meanwhile returns at once.
+    fetching_ = true;
+    const std::optional<Tokens> tokens = co_await readTokens();
+    if (gone(self)) {
+        co_return;
+    }
+    if (!tokens) {
+        fetching_ = false;
+        setState(DashboardState::signedOut());
+        co_return;
+    }
+    lastFetch_ = now();
+
+    // Step 8 of a failed load: boards shown stay, otherwise the boards are out of reach.
+    const auto keepOrUnavailable = [this] {
+        if (state_.boards() == nullptr) {
+            setState(DashboardState::unavailable());
+        }
+    };
+
+    std::optional<DashboardBoards> boards;
+    std::exception_ptr failure;
+    try {
+        boards = co_await fetchBoards(tokens->idToken);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (gone(self)) {
+        co_return;
+    }
+    if (boards) {
+        co_await apply(std::move(*boards));
+        if (!gone(self)) {
+            fetching_ = false;
+        }
+        co_return;
+    }
+    if (!isUnauthorized(failure)) {
+        log().log(QStringLiteral("Dashboard: boards could not be read: ") + describe(failure));
+        keepOrUnavailable();
+        fetching_ = false;
+        co_return;
+    }
+
+    // One session refresh and one retry of the whole load.
+    std::optional<AuthService::TokenResponse> renewed;
+    std::exception_ptr renewFailure;
+    try {
+        if (!auth_) {
+            throw AuthError(AuthError::Kind::tokenRefreshFailed);
+        }
+        renewed = co_await auth_->refresh(tokens->refreshToken);
+    } catch (...) {
+        renewFailure = std::current_exception();
+    }
+    if (gone(self)) {
+        co_return;
+    }
+    if (renewed) {
+        try {
+            // The endpoint may have rotated the refresh token; the one sent may no longer work then.
+            co_await keychain_.saveTokens(renewed->idToken, renewed->refreshToken.value_or(tokens->refreshToken));
+        } catch (...) {
+            // The retry still runs with the new id token; the next load reads whatever the keyring holds.
+        }
+        if (gone(self)) {
+            co_return;
+        }
+        try {
+            boards = co_await fetchBoards(renewed->idToken);
+        } catch (...) {
+            renewFailure = std::current_exception();
+        }
+        if (gone(self)) {
+            co_return;
+        }
+        if (boards) {
+            co_await apply(std::move(*boards));
+            if (!gone(self)) {
+                fetching_ = false;
+            }
+            co_return;
+        }
+    }
+    log().log(QStringLiteral("Dashboard: session refresh failed: ") + describe(renewFailure));
+    if (isRefusal(renewFailure)) {
+        setState(DashboardState::signedOut());
+    } else {
+        keepOrUnavailable();
+    }
+    fetching_ = false;
+}
+
+QCoro::Task<DashboardBoards> DashboardService::fetchBoards(QString idToken) {
+    const QPointer<DashboardService> self(this);
+    // Started together, awaited in order.
+    auto todayTask = fetchTodayRanks(idToken);
+    auto raceTask = fetchLinesRace(idToken);
+    auto weekTask = fetchWeekRanks(idToken);
+    auto personalTask = fetchPersonal(idToken);
+    Part<std::vector<DashboardRank>> today = co_await std::move(todayTask);
+    Part<DashboardRace> race = co_await std::move(raceTask);
+    Part<std::vector<DashboardRank>> week = co_await std::move(weekTask);
+    Part<DashboardPersonal> personal = co_await std::move(personalTask);
+    for (const std::exception_ptr &error : {today.error, race.error, week.error, personal.error}) {
+        if (error && isUnauthorized(error)) {
+            throw Failure::unauthorized();
+        }
+    }
+    if (today.error && race.error && week.error && personal.error) {
+        std::rethrow_exception(today.error);
+    }
+    co_return DashboardBoards{today.value.value_or(std::vector<DashboardRank>{}), race.value,
+                              week.value.value_or(std::vector<DashboardRank>{}), personal.value};
+}
+
+template <typename T, typename Decode>
+QCoro::Task<DashboardService::Part<T>> DashboardService::fetchPart(QString path, QString idToken, Decode decode) {
+    const QPointer<DashboardService> self(this);
+    Part<T> part;
+    try {
+        const QByteArray body = co_await get(path, idToken);
+        part.value = decode(body);
+    } catch (...) {
+        part.error = std::current_exception();
+    }
+    if (part.error && !gone(self)) {
+        log().log(QStringLiteral("Dashboard: ") + pathWithoutQuery(path) + QStringLiteral(" failed: ") +
+                  describe(part.error));
+    }
+    co_return part;
+}
+
+QCoro::Task<DashboardService::Part<std::vector<DashboardRank>>> DashboardService::fetchTodayRanks(QString idToken) {
+    return fetchPart<std::vector<DashboardRank>>(QStringLiteral("/v1/leaderboard/global/today-ranks"),
+                                                 std::move(idToken), DashboardDecode::todayRanks);
+}
+
+QCoro::Task<DashboardService::Part<std::vector<DashboardRank>>> DashboardService::fetchWeekRanks(QString idToken) {
+    return fetchPart<std::vector<DashboardRank>>(QStringLiteral("/v1/leaderboard/global?period=7d"), std::move(idToken),
+                                                 DashboardDecode::weekRanks);
+}
+
+QCoro::Task<DashboardService::Part<DashboardRace>> DashboardService::fetchLinesRace(QString idToken) {
+    return fetchPart<DashboardRace>(dailyPath(linesNet), std::move(idToken), DashboardDecode::topRace);
+}
+
+QCoro::Task<DashboardService::Part<DashboardPersonal>> DashboardService::fetchPersonal(QString idToken) {
+    return fetchPart<DashboardPersonal>(QStringLiteral("/v1/leaderboard/personal"), std::move(idToken),
+                                        DashboardDecode::personal);
+}
+
+QCoro::Task<void> DashboardService::apply(DashboardBoards boards) {
+    setState(DashboardState::ready(std::move(boards)));
+    otherRaces_.clear();
+    emit otherRacesChanged();
+    if (raceMetric_ != linesNet) {
+        co_await fetchRace(raceMetric_);
+    }
+}
+
+std::optional<DashboardService::RaceLoad> DashboardService::race(const QString &metric) const {
+    const DashboardBoards *boards = state_.boards();
+    if (boards == nullptr) {
+        return std::nullopt;
+    }
+    if (metric == linesNet) {
+        return boards->race ? RaceLoad::ready(*boards->race) : RaceLoad::failed();
+    }
+    return otherRaces_.value(metric, RaceLoad::loading());
+}
+
+QCoro::Task<void> DashboardService::selectRace(QString metric) {
+    raceMetric_ = metric;
+    emit raceMetricChanged();
+    if (metric == linesNet || state_.boards() == nullptr || racesInFlight_.contains(metric)) {
+        co_return;
+    }
+    const auto entry = otherRaces_.constFind(metric);
+    if (entry != otherRaces_.cend() && entry->kind() == RaceLoad::Kind::ready) {
+        co_return;
+    }
+    co_await fetchRace(metric);
+}
+
+QCoro::Task<void> DashboardService::fetchRace(QString metric) {
+    const QPointer<DashboardService> self(this);
+    // Marked before the first wait, so choosing the metric again meanwhile starts no second request.
+    const bool wasInFlight = racesInFlight_.contains(metric);
+    racesInFlight_.insert(metric);
+    const auto done = [this, &metric, wasInFlight] {
+        if (!wasInFlight) {
+            racesInFlight_.remove(metric);
+        }
+    };
+    const std::optional<Tokens> tokens = co_await readTokens();
+    if (gone(self)) {
+        co_return;
+    }
+    if (!tokens) {
+        done();
+        co_return;
+    }
+    setOtherRace(metric, RaceLoad::loading());
+    std::optional<DashboardRace> loaded;
+    std::exception_ptr failure;
+    try {
+        loaded = DashboardDecode::topRace(co_await get(dailyPath(metric), tokens->idToken));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (gone(self)) {
+        co_return;
+    }
+    if (loaded) {
+        setOtherRace(metric, RaceLoad::ready(std::move(*loaded)));
+    } else if (isUnauthorized(failure) && !fetching_) {
+        // The entry stays loading: a successful load empties the races and reloads the chosen one.
+        co_await refresh(true);
+        if (gone(self)) {
+            co_return;
+        }
+    } else {
+        log().log(QStringLiteral("Dashboard: race on ") + metric + QStringLiteral(" could not be read: ") +
+                  describe(failure));
+        setOtherRace(metric, RaceLoad::failed());
+    }
+    done();
+}
+
+QCoro::Task<void> DashboardService::loadNearYou(QString metric, std::chrono::milliseconds maxAge) {
+    const auto read = nearYouRead_.constFind(metric);
+    if (read != nearYouRead_.cend() && now() - *read < maxAge) {
+        co_return;
+    }
+    const QPointer<DashboardService> self(this);
+    // The read time is the guard: set before the first wait, put back when nothing was asked for.
+    const std::optional<std::chrono::nanoseconds> previous =
+        read != nearYouRead_.cend() ? std::optional(*read) : std::nullopt;
+    nearYouRead_.insert(metric, now());
+    const std::optional<Tokens> tokens = co_await readTokens();
+    if (gone(self)) {
+        co_return;
+    }
+    if (!tokens) {
+        if (previous) {
+            nearYouRead_.insert(metric, *previous);
+        } else {
+            nearYouRead_.remove(metric);
+        }
+        co_return;
+    }
+    if (!nearYou_.contains(metric)) {
+        setNearYou(metric, RaceLoad::loading());
+    }
+    std::optional<DashboardRace> loaded;
+    std::exception_ptr failure;
+    try {
+        loaded = DashboardDecode::nearYouRace(co_await get(dailyPath(metric), tokens->idToken));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (gone(self)) {
+        co_return;
+    }
+    if (loaded) {
+        setNearYou(metric, RaceLoad::ready(std::move(*loaded)));
+        co_return;
+    }
+    if (isCancellation(failure)) {
+        nearYouRead_.remove(metric);
+        co_return;
+    }
+    if (isUnauthorized(failure) && !fetching_) {
+        nearYouRead_.remove(metric);
+        co_await refresh(true);
+        co_return;
+    }
+    log().log(QStringLiteral("Dashboard: board near you on ") + metric + QStringLiteral(" could not be read: ") +
+              describe(failure));
+    if (nearYou_.value(metric).kind() != RaceLoad::Kind::ready) {
+        setNearYou(metric, RaceLoad::failed());
+    }
+}
+
+QCoro::Task<void> DashboardService::loadReactions(QString metric) {
+    const QPointer<DashboardService> self(this);
+    const std::optional<Tokens> tokens = co_await readTokens();
+    if (gone(self) || !tokens) {
+        co_return;
+    }
+    const QString path =
+        QStringLiteral("/v1/social/kudos/leaderboard?scope=global&period=today&metric=") + metricQuery(metric);
+    std::optional<BoardReactions> loaded;
+    std::exception_ptr failure;
+    try {
+        loaded = DashboardDecode::reactions(co_await get(path, tokens->idToken));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (gone(self)) {
+        co_return;
+    }
+    if (loaded) {
+        setReactions(metric, std::move(*loaded));
+    } else {
+        log().log(QStringLiteral("Dashboard: reactions on ") + metric + QStringLiteral(" could not be read: ") +
+                  describe(failure));
+    }
+}
+
+QCoro::Task<void> DashboardService::react(std::optional<QString> emoji, QString userId, QString metric) {
+    if (userId.isEmpty()) {
+        co_return;
+    }
+    const QPointer<DashboardService> self(this);
+    const std::optional<Tokens> tokens = co_await readTokens();
+    if (gone(self) || !tokens) {
+        co_return;
+    }
+    const BoardReactions before = boardReactions_.value(metric);
+    setReactions(metric, before.toggling(emoji, userId));
+    QMap<QString, QString> body{{QStringLiteral("to_user_id"), userId},
+                                {QStringLiteral("scope"), QStringLiteral("global")},
+                                {QStringLiteral("period"), QStringLiteral("today")},
+                                {QStringLiteral("metric"), metric}};
+    if (emoji) {
+        body.insert(QStringLiteral("emoji"), *emoji);
+    }
+    std::exception_ptr failure;
+    try {
+        co_await send(emoji ? QByteArrayLiteral("PUT") : QByteArrayLiteral("DELETE"),
+                      QStringLiteral("/v1/social/kudos/leaderboard"), body, tokens->idToken);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (gone(self) || !failure) {
+        co_return;
+    }
+    log().log(QStringLiteral("Dashboard: reaction on ") + metric + QStringLiteral(" failed: ") + describe(failure));
+    setReactions(metric, before);
+}
+
+QCoro::Task<QByteArray> DashboardService::get(QString path, QString idToken) {
+    return request(QByteArrayLiteral("GET"), std::move(path), std::nullopt, std::move(idToken));
+}
+
+QCoro::Task<void> DashboardService::send(QByteArray method, QString path, QMap<QString, QString> body,
+                                         QString idToken) {
+    nlohmann::json json = nlohmann::json::object();
+    for (auto field = body.cbegin(); field != body.cend(); ++field) {
+        json[field.key().toStdString()] = field.value().toStdString();
+    }
+    co_await request(std::move(method), std::move(path), wire::encode(json), std::move(idToken));
+}
+
+QCoro::Task<QByteArray> DashboardService::request(QByteArray method, QString path, std::optional<QByteArray> body,
+                                                  QString idToken) {
+    const QUrl url(baseURL_ + path, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
+        throw Failure::http(0);
+    }
+    QNetworkRequest request(url);
+    request.setTransferTimeout(int(requestTimeout.count()));
+    // The id token travels as a header: a redirect may only stay on the service's own origin.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setRawHeader("Authorization",
+                         QByteArrayLiteral("Bearer ") + ReplyOwner::checkedHeaderValue(idToken, "Authorization"));
+    request.setRawHeader("User-Agent", AppIdentity::userAgent().toUtf8());
+    QNetworkReply *reply = nullptr;
+    if (body) {
+        request.setRawHeader("Content-Type", "application/json");
+        reply = session_->sendCustomRequest(request, method, *body);
+    } else {
+        reply = session_->get(request);
+    }
+    // Nothing of the service is touched after this wait: destroying it ends the wait.
+    const ReplyOwner::Answer answer = co_await replies_->answer(reply, {requestTimeout});
+    if (!answer.http) {
+        throw Failure::http(0);
+    }
+    if (answer.status == 401 || answer.status == 403) {
+        throw Failure::unauthorized();
+    }
+    if (answer.status < 200 || answer.status > 299) {
+        throw Failure::http(answer.status);
+    }
+    co_return answer.body;
+}
+
+} // namespace tarnwick
