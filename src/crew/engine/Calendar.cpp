@@ -45,24 +45,29 @@ std::optional<double> seconds(UDate millis) {
 
 } // namespace
 
-Calendar::Calendar(std::unique_ptr<icu::Calendar> calendar)
-    : calendar_(std::move(calendar)) {}
+Calendar::Calendar(std::unique_ptr<icu::Calendar> calendar, QString locale)
+    : calendar_(std::move(calendar))
+    , locale_(std::move(locale)) {}
 
 Calendar::Calendar(const Calendar &other)
-    : calendar_(other.calendar_->clone()) {}
+    : calendar_(other.calendar_->clone())
+    , locale_(other.locale_) {}
 
 Calendar &Calendar::operator=(const Calendar &other) {
     if (this != &other) {
         calendar_.reset(other.calendar_->clone());
+        locale_ = other.locale_;
     }
     return *this;
 }
 
 Calendar::Calendar(Calendar &&other) noexcept
-    : calendar_(std::move(other.calendar_)) {}
+    : calendar_(std::move(other.calendar_))
+    , locale_(std::move(other.locale_)) {}
 
 Calendar &Calendar::operator=(Calendar &&other) noexcept {
     calendar_ = std::move(other.calendar_);
+    locale_ = std::move(other.locale_);
     return *this;
 }
 
@@ -73,19 +78,22 @@ std::optional<Calendar> Calendar::make(const QString &zone, const QString &local
     if (!timeZone || *timeZone == icu::TimeZone::getUnknown()) {
         return std::nullopt;
     }
-    auto calendar = makeGregorian(timeZone.release(), icu::Locale(locale.toUtf8().constData()));
+    const icu::Locale icuLocale(locale.toUtf8().constData());
+    auto calendar = makeGregorian(timeZone.release(), icuLocale);
     if (!calendar) {
         return std::nullopt;
     }
-    return Calendar(std::move(calendar));
+    return Calendar(std::move(calendar), QString::fromUtf8(icuLocale.getName()));
 }
 
 Calendar Calendar::current() {
-    auto calendar = makeGregorian(icu::TimeZone::detectHostTimeZone(), icu::Locale::getDefault());
+    icu::Locale locale = icu::Locale::getDefault();
+    auto calendar = makeGregorian(icu::TimeZone::detectHostTimeZone(), locale);
     if (!calendar) {
-        calendar = makeGregorian(icu::TimeZone::getGMT()->clone(), icu::Locale::getRoot());
+        locale = icu::Locale::getRoot();
+        calendar = makeGregorian(icu::TimeZone::getGMT()->clone(), locale);
     }
-    return Calendar(std::move(calendar));
+    return Calendar(std::move(calendar), QString::fromUtf8(locale.getName()));
 }
 
 QString Calendar::zone() const {
@@ -95,9 +103,7 @@ QString Calendar::zone() const {
 }
 
 QString Calendar::locale() const {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale = calendar_->getLocale(ULOC_REQUESTED_LOCALE, status);
-    return U_FAILURE(status) ? QString() : QString::fromUtf8(locale.getName());
+    return locale_;
 }
 
 Calendar::Weekday Calendar::firstWeekday() const {

@@ -86,11 +86,12 @@ public:
     const icu::Calendar &icuCalendar() const;
 
 private:
-    explicit Calendar(std::unique_ptr<icu::Calendar> calendar);
+    Calendar(std::unique_ptr<icu::Calendar> calendar, QString locale);
     // The inner calendar set to `moment`, or nothing when ICU cannot place it.
     icu::Calendar *at(double moment) const;
 
     std::unique_ptr<icu::Calendar> calendar_;
+    QString locale_;
 };
 
 } // namespace tarnwick

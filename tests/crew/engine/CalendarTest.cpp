@@ -35,8 +35,8 @@ TEST(CalendarTest, readsTheFieldsOfAMomentInItsZone) {
 
 TEST(CalendarTest, placesNoMomentOutsideWhatItCanCompute) {
     const Calendar calendar = test::newYork();
-    for (const double moment : {1e300, -1e300, std::numeric_limits<double>::infinity(),
-                                std::numeric_limits<double>::quiet_NaN()}) {
+    for (const double moment :
+         {1e300, -1e300, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
         EXPECT_FALSE(calendar.fields(moment)) << moment;
         EXPECT_FALSE(calendar.startOfDay(moment)) << moment;
         EXPECT_FALSE(calendar.addingDays(moment, 1)) << moment;
@@ -54,12 +54,12 @@ TEST(CalendarTest, setsWallClockTimesOnDaylightSavingDays) {
         double expected;
     };
     const Case cases[] = {
-        {"America/New_York", 3, 10, 2, 30, 1710054000},  // 02:30 is skipped: 03:00 EDT
-        {"America/New_York", 3, 10, 0, 0, 1710046800},   // midnight of that day, EST
-        {"America/New_York", 11, 3, 1, 30, 1730611800},  // 01:30 twice: the first, EDT
-        {"Europe/London", 3, 31, 1, 30, 1711850400},     // 01:30 is skipped: 02:00 BST
-        {"Europe/London", 10, 27, 1, 30, 1729989000},    // 01:30 twice: the first, BST
-        {"Europe/London", 10, 27, 0, 0, 1729983600},     // midnight of the 25-hour day, BST
+        {"America/New_York", 3, 10, 2, 30, 1710054000}, // 02:30 is skipped: 03:00 EDT
+        {"America/New_York", 3, 10, 0, 0, 1710046800},  // midnight of that day, EST
+        {"America/New_York", 11, 3, 1, 30, 1730611800}, // 01:30 twice: the first, EDT
+        {"Europe/London", 3, 31, 1, 30, 1711846800},    // 01:30 is skipped: 02:00 BST
+        {"Europe/London", 10, 27, 1, 30, 1729989000},   // 01:30 twice: the first, BST
+        {"Europe/London", 10, 27, 0, 0, 1729983600},    // midnight of the 25-hour day, BST
     };
     for (const Case &c : cases) {
         const Calendar calendar = test::calendarIn(c.zone);
@@ -71,9 +71,9 @@ TEST(CalendarTest, setsWallClockTimesOnDaylightSavingDays) {
 
 TEST(CalendarTest, stepsWholeDaysAcrossDaylightSaving) {
     const Calendar calendar = test::london();
-    const double start = 1729983600; // 2024-10-27 00:00 BST, the 25-hour day
+    const double start = 1729983600;                                 // 2024-10-27 00:00 BST, the 25-hour day
     EXPECT_EQ(calendar.startOfDay(start + 24 * 3600 + 1800), start); // 23:30 GMT is still that day
-    EXPECT_EQ(calendar.addingDays(start, 1), 1730073600.0);            // the next midnight, 25 hours on
+    EXPECT_EQ(calendar.addingDays(start, 1), 1730073600.0);          // the next midnight, 25 hours on
     EXPECT_EQ(calendar.addingDays(1730073600, -1), start);
     EXPECT_TRUE(calendar.isSameDay(start, start + 25 * 3600 - 1));
     EXPECT_FALSE(calendar.isSameDay(start, start + 25 * 3600));
@@ -86,9 +86,8 @@ TEST(CalendarTest, findsTheWeekendOfItsLocale) {
         bool weekend;
     };
     const Case cases[] = {
-        {"en_GB", 7, false}, {"en_GB", 8, true},  {"en_GB", 9, true},  {"en_GB", 10, false},
-        {"ar_EG", 6, false}, {"ar_EG", 7, true},  {"ar_EG", 8, true},  {"ar_EG", 9, false},
-        {"en_IN", 8, false}, {"en_IN", 9, true},
+        {"en_GB", 7, false}, {"en_GB", 8, true}, {"en_GB", 9, true},  {"en_GB", 10, false}, {"ar_EG", 6, false},
+        {"ar_EG", 7, true},  {"ar_EG", 8, true}, {"ar_EG", 9, false}, {"en_IN", 8, false},  {"en_IN", 9, true},
     };
     for (const Case &c : cases) {
         const Calendar calendar = test::calendarIn("UTC", c.locale);
@@ -126,9 +125,9 @@ TEST(CalendarTest, dateTextUsesThePatternInEnglishInTheCalendarsZone) {
     };
     // 2024-03-05T19:07:00Z: 14:07 on Tuesday 5 March in New York, 19:07 in London, 04:07 on Wednesday in Tokyo.
     const Case cases[] = {
-        {"America/New_York", "HH:mm", "14:07"},  {"Europe/London", "HH:mm", "19:07"},
-        {"Asia/Tokyo", "HH:mm", "04:07"},        {"America/New_York", "d MMMM", "5 March"},
-        {"Asia/Tokyo", "d MMMM", "6 March"},     {"America/New_York", "EEEE", "Tuesday"},
+        {"America/New_York", "HH:mm", "14:07"}, {"Europe/London", "HH:mm", "19:07"},
+        {"Asia/Tokyo", "HH:mm", "04:07"},       {"America/New_York", "d MMMM", "5 March"},
+        {"Asia/Tokyo", "d MMMM", "6 March"},    {"America/New_York", "EEEE", "Tuesday"},
         {"Asia/Tokyo", "EEEE", "Wednesday"},
     };
     for (const Case &c : cases) {

@@ -18,12 +18,15 @@ inline Calendar calendarIn(const char *zone, const char *locale = "en_US") {
     return *calendar;
 }
 
-inline Calendar newYork() { return calendarIn("America/New_York"); }
-inline Calendar london() { return calendarIn("Europe/London", "en_GB"); }
+inline Calendar newYork() {
+    return calendarIn("America/New_York");
+}
+inline Calendar london() {
+    return calendarIn("Europe/London", "en_GB");
+}
 
 // A wall-clock time of the calendar's zone, as seconds since 1970 (only for times that exist once).
-inline double at(const Calendar &calendar, int year, int month, int day, int hour = 0, int minute = 0,
-                 int second = 0) {
+inline double at(const Calendar &calendar, int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
     const auto date = calendar.date(year, month, day, hour, minute, second);
     if (!date) {
         ADD_FAILURE() << "no date for " << year << "-" << month << "-" << day;
