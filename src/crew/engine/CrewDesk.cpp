@@ -50,8 +50,13 @@ CrewDesk CrewDesk::make(const QString &member, const CrewCalendarFile &file, con
     std::stable_sort(desk.plate.begin(), desk.plate.end(),
                      [](const PlateEntry &one, const PlateEntry &other) { return one.next < other.next; });
 
+    // A run whose due time has no run key (only an edited file holds one) stands for no occurrence: it is
+    // neither running nor the last run, whose report could not be found.
     std::vector<std::pair<const CrewRun *, const CrewJob *>> myRuns;
     for (const CrewRun &run : file.runs) {
+        if (!run.key()) {
+            continue;
+        }
         const auto job =
             std::find_if(mine.begin(), mine.end(), [&](const CrewJob *candidate) { return candidate->id == run.job; });
         if (job != mine.end()) {

@@ -124,8 +124,16 @@ std::optional<double> CrewJob::next(double after, const Calendar &calendar) cons
     if (!end) {
         return std::nullopt;
     }
-    const auto found = occurrences(after + 1, *end, calendar, 1);
-    return found.empty() ? std::nullopt : std::optional<double>(found.front());
+    // Strictly after `after`, rather than from a second later: a moment with a fraction less than a second
+    // before an occurrence (07:59:59.5) would otherwise skip it, and the coming-up list, which takes today's
+    // occurrences up to now and then the next time after now, would lose it for that moment. An occurrence at
+    // `after` itself is the first of at most two found, one a day.
+    for (const double found : occurrences(after, *end, calendar, 2)) {
+        if (found > after) {
+            return found;
+        }
+    }
+    return std::nullopt;
 }
 
 QString CrewJob::schedule(const Calendar &calendar) const {

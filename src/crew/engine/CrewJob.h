@@ -51,7 +51,7 @@ struct CrewJob {
     // the first 400 days of the window. Daylight-saving days: a skipped time moves forward to the next time
     // that exists, a repeated one takes the first of the two.
     std::vector<double> occurrences(double from, double to, const Calendar &calendar) const;
-    // The first due time after `after`, looking 370 days ahead; paused or not.
+    // The first due time strictly after `after`, looking 370 days ahead; paused or not.
     std::optional<double> next(double after, const Calendar &calendar) const;
     // The repeat in words: "Every Tuesday at 09:30", "On 5 March at 14:00", ...
     QString schedule(const Calendar &calendar) const;

@@ -198,6 +198,11 @@ TEST(CrewCalendarEntriesTest, listsWhatComesUpNextWithinTheLimit) {
     ASSERT_EQ(four.size(), 4u);
     EXPECT_EQ(four[3], (CrewCalendar::Entry{morning, at(ny, 2024, 6, 6, 8), Status::upcoming()}));
     EXPECT_TRUE(CrewCalendar::entries(file, now, ny, 0).empty());
+
+    // Half a second before an occurrence it is the next one, not tomorrow's.
+    const double justBefore = at(ny, 2024, 6, 5, 7, 59, 59) + 0.5;
+    const std::vector<CrewCalendar::Entry> soon{{morning, at(ny, 2024, 6, 5, 8), Status::upcoming()}};
+    EXPECT_EQ(CrewCalendar::entries(file, justBefore, ny, 1), soon);
 }
 
 TEST(CrewCalendarEntriesTest, neverListsFinishedMissedOrPausedOccurrences) {

@@ -107,6 +107,7 @@ TEST(CrewDeskTest, runningComesFromCalendarAndHandStartedRuns) {
          {runOf(other, when(5, 8), State::running)},
          {directOf("scout", "", State::running, when(5, 9))},
          false},
+        {"a run without a run key", {runOf(paused, 1e300, State::running)}, {}, false},
     };
     for (const Case &c : cases) {
         CrewCalendarFile file;
@@ -155,6 +156,10 @@ TEST(CrewDeskTest, theLastRunIsTheLatestFinishedWithTheCalendarWinningTies) {
          {runOf(other, when(5, 8), State::done)},
          {directOf("scout", "", State::done, when(5, 9))},
          std::nullopt},
+        {"a run without a run key",
+         {runOf(job, 1e300, State::done), runOf(job, when(4, 8), State::done)},
+         {},
+         Last{job.task, when(4, 8), false, Last::Calendar{job.id, when(4, 8)}}},
     };
     for (const Case &c : cases) {
         CrewCalendarFile file;

@@ -270,6 +270,10 @@ TEST(CrewJobTest, nextTimeAfterAMoment) {
     const Case cases[] = {
         {"daily, from exactly an occurrence", Repeats::daily, at(ny, 2024, 6, 1, 8), at(ny, 2024, 6, 5, 8), false,
          QStringLiteral("2024-06-06 08:00")},
+        {"daily, half a second before one", Repeats::daily, at(ny, 2024, 6, 1, 8), at(ny, 2024, 6, 5, 7, 59, 59) + 0.5,
+         false, QStringLiteral("2024-06-05 08:00")},
+        {"daily, half a second after one", Repeats::daily, at(ny, 2024, 6, 1, 8), at(ny, 2024, 6, 5, 8) + 0.5, false,
+         QStringLiteral("2024-06-06 08:00")},
         {"daily, just before one", Repeats::daily, at(ny, 2024, 6, 1, 8), at(ny, 2024, 6, 5, 7, 59), false,
          QStringLiteral("2024-06-05 08:00")},
         {"daily, before first", Repeats::daily, at(ny, 2024, 6, 10, 8), at(ny, 2024, 6, 5), false,
