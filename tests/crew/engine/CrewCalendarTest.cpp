@@ -157,6 +157,12 @@ TEST(CrewCalendarDaysTest, theWeekOfASundayRunsFromMondayWithEachDaysEntries) {
     // Any date of the week gives the same week; equal times keep the job order.
     EXPECT_EQ(CrewCalendar::days(file, at(ny, 2024, 6, 3), now, ny), days);
     EXPECT_TRUE(CrewCalendar::days(file, 1e300, now, ny).empty());
+    // A locale whose weeks start on Saturday still gets Monday first.
+    const Calendar saturdayFirst = test::calendarIn("America/New_York", "ar_EG");
+    ASSERT_EQ(saturdayFirst.firstWeekday(), Calendar::saturday);
+    const auto fromSaturday = CrewCalendar::days(file, at(ny, 2024, 6, 8, 12), now, saturdayFirst);
+    ASSERT_EQ(fromSaturday.size(), 7u);
+    EXPECT_EQ(fromSaturday.front().date, at(ny, 2024, 6, 3));
 }
 
 TEST(CrewCalendarDaysTest, theDayTheClocksGoBackLasts25Hours) {

@@ -197,6 +197,13 @@ TEST(CrewJobTest, occurrencesInAWindow) {
          at(ny, 2024, 1, 1),
          at(ny, 2024, 4, 30, 23),
          {"2024-01-30 08:00", "2024-02-29 08:00", "2024-03-30 08:00", "2024-04-30 08:00"}},
+        {"monthly from the 30th, common year",
+         ny,
+         Repeats::monthly,
+         at(ny, 2023, 1, 30, 8),
+         at(ny, 2023, 1, 1),
+         at(ny, 2023, 4, 30, 23),
+         {"2023-01-30 08:00", "2023-02-28 08:00", "2023-03-30 08:00", "2023-04-30 08:00"}},
         {"monthly from the 29th, common year",
          ny,
          Repeats::monthly,
@@ -321,6 +328,19 @@ TEST(CrewJobTest, scheduleTextForEachRepeat) {
         for (const Case &c : cases) {
             const CrewJob tested = job(c.repeats, at(calendar, 2024, c.month, c.day, c.hour, c.minute));
             EXPECT_EQ(tested.schedule(calendar), QString::fromUtf8(c.expected)) << calendar.zone().toStdString();
+        }
+    }
+}
+
+// Only an edited file holds such times; they give nothing, and nothing aborts on them.
+TEST(CrewJobTest, aFirstTimeFarOutsideTheCalendarGivesNoTimes) {
+    const Calendar ny = test::newYork();
+    for (const double first : {1e300, -1e300, 1e17}) {
+        for (const Repeats repeats : CrewJob::allRepeats) {
+            const CrewJob tested = job(repeats, first);
+            EXPECT_TRUE(tested.occurrences(-1e300, 1e300, ny).empty()) << first;
+            EXPECT_FALSE(tested.next(at(ny, 2024, 6, 1), ny)) << first;
+            EXPECT_FALSE(tested.schedule(ny).isEmpty()) << first;
         }
     }
 }
