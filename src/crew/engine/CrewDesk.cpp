@@ -24,7 +24,7 @@ double startOfMinute(double moment, const Calendar &calendar) {
 } // namespace
 
 CrewDesk CrewDesk::make(const QString &member, const CrewCalendarFile &file, const std::vector<CrewDirectRun> &direct,
-                        double now, const tarnwick::Calendar &calendar) {
+                        double now, const Calendar &calendar) {
     CrewDesk desk;
     std::vector<const CrewJob *> mine;
     for (const CrewJob &job : file.jobs) {
@@ -78,7 +78,7 @@ CrewDesk CrewDesk::make(const QString &member, const CrewCalendarFile &file, con
     for (const auto &[run, job] : myRuns) {
         if (ended(run->state)) {
             consider({job->task, run->finished.value_or(run->due), run->state == CrewRun::State::failed,
-                      Last::Calendar{job->id, run->due}});
+                      Last::CalendarRun{job->id, run->due}});
         }
     }
     for (const CrewDirectRun *run : myDirect) {

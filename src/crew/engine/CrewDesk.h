@@ -26,13 +26,13 @@ struct CrewDesk {
 
     struct Last {
         // A calendar run: its job and due time, which give its run key.
-        struct Calendar {
+        struct CalendarRun {
             QUuid job;
             double due = 0;
-            bool operator==(const Calendar &) const = default;
+            bool operator==(const CalendarRun &) const = default;
         };
-        // A hand-started run: its id.
-        using Source = std::variant<Calendar, QUuid>;
+        // Where the run is recorded, so that its report can be found: a calendar run, or a hand-started run's id.
+        using Source = std::variant<CalendarRun, QUuid>;
 
         QString task;
         double finished = 0; // the end, or the due time (calendar) or start (hand-started) when none was recorded
@@ -52,7 +52,7 @@ struct CrewDesk {
 
     // The desk of the member whose agent name is `member`.
     static CrewDesk make(const QString &member, const CrewCalendarFile &file, const std::vector<CrewDirectRun> &direct,
-                         double now, const tarnwick::Calendar &calendar);
+                         double now, const Calendar &calendar);
 
     // The time of the first plate entry.
     std::optional<double> next() const;

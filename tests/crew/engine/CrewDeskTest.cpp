@@ -135,7 +135,7 @@ TEST(CrewDeskTest, theLastRunIsTheLatestFinishedWithTheCalendarWinningTies) {
         {"a tie at 10:00",
          {runOf(job, when(5, 8), State::done, when(5, 10))},
          {atTen},
-         Last{job.task, when(5, 10), false, Last::Calendar{job.id, when(5, 8)}}},
+         Last{job.task, when(5, 10), false, Last::CalendarRun{job.id, when(5, 8)}}},
         {"the hand-started run a minute later",
          {runOf(job, when(5, 8), State::done, when(5, 10))},
          {atTenOne},
@@ -147,7 +147,7 @@ TEST(CrewDeskTest, theLastRunIsTheLatestFinishedWithTheCalendarWinningTies) {
         {"the later of two calendar runs",
          {runOf(job, when(4, 8), State::done), runOf(job, when(3, 8), State::done)},
          {},
-         Last{job.task, when(4, 8), false, Last::Calendar{job.id, when(4, 8)}}},
+         Last{job.task, when(4, 8), false, Last::CalendarRun{job.id, when(4, 8)}}},
         {"waiting and running are never last",
          {runOf(job, when(5, 8), State::running, when(5, 11)), runOf(job, when(4, 8), State::waiting)},
          {directOf("guard", "", State::running, when(5, 9))},
@@ -159,7 +159,7 @@ TEST(CrewDeskTest, theLastRunIsTheLatestFinishedWithTheCalendarWinningTies) {
         {"a run without a run key",
          {runOf(job, 1e300, State::done), runOf(job, when(4, 8), State::done)},
          {},
-         Last{job.task, when(4, 8), false, Last::Calendar{job.id, when(4, 8)}}},
+         Last{job.task, when(4, 8), false, Last::CalendarRun{job.id, when(4, 8)}}},
     };
     for (const Case &c : cases) {
         CrewCalendarFile file;
