@@ -36,6 +36,17 @@ std::unique_ptr<icu::Calendar> makeGregorian(icu::TimeZone *zone, const icu::Loc
     return calendar;
 }
 
+// The days of a month. ICU's own answer clones the calendar, which the occurrence searches would pay on every
+// day they look at; after the Julian-to-Gregorian change of 1582 the Gregorian rule gives it directly.
+int monthLength(icu::Calendar &calendar, int year, int month, UErrorCode &status) {
+    if (year <= 1582) {
+        return calendar.getActualMaximum(UCAL_DATE, status);
+    }
+    static constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : lengths[month - 1];
+}
+
 std::optional<double> seconds(UDate millis) {
     if (!std::isfinite(millis) || std::fabs(millis) > limitMillis) {
         return std::nullopt;
@@ -142,7 +153,7 @@ std::optional<Calendar::Fields> Calendar::fields(double moment) const {
     result.hour = calendar->get(UCAL_HOUR_OF_DAY, status);
     result.minute = calendar->get(UCAL_MINUTE, status);
     result.second = calendar->get(UCAL_SECOND, status);
-    result.monthLength = calendar->getActualMaximum(UCAL_DATE, status);
+    result.monthLength = monthLength(*calendar, result.year, result.month, status);
     if (U_FAILURE(status)) {
         return std::nullopt;
     }
@@ -230,7 +241,7 @@ std::optional<double> Calendar::addingDays(double moment, int days) const {
 bool Calendar::isSameDay(double first, double second) const {
     const auto one = fields(first);
     const auto other = fields(second);
-    return one && other && one->year == other->year && one->month == other->month && one->day == other->day;
+    return one && other && one->sameDay(*other);
 }
 
 std::optional<bool> Calendar::isWeekend(double moment) const {
@@ -244,6 +255,46 @@ std::optional<bool> Calendar::isWeekend(double moment) const {
         return std::nullopt;
     }
     return weekend;
+}
+
+std::optional<Calendar::Fields> Calendar::followingDay(const Fields &day) const {
+    if (day.year <= 1582 || day.monthLength <= 0) {
+        // Around the change from the Julian calendar ICU knows best.
+        const auto next = date(day.year, day.month, day.day + 1);
+        return next ? fields(*next) : std::nullopt;
+    }
+    Fields next = day;
+    next.hour = next.minute = next.second = 0;
+    next.weekday = day.weekday % 7 + 1;
+    if (day.day < day.monthLength) {
+        next.day = day.day + 1;
+        return next;
+    }
+    next.day = 1;
+    if (day.month < 12) {
+        next.month = day.month + 1;
+    } else {
+        next.month = 1;
+        next.year = day.year + 1;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    next.monthLength = monthLength(*calendar_, next.year, next.month, status);
+    return next;
+}
+
+std::optional<bool> Calendar::isWeekend(const Fields &day) const {
+    UErrorCode status = U_ZERO_ERROR;
+    const UCalendarWeekdayType type =
+        calendar_->getDayOfWeekType(static_cast<UCalendarDaysOfWeek>(day.weekday), status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    if (type == UCAL_WEEKDAY || type == UCAL_WEEKEND) {
+        return type == UCAL_WEEKEND;
+    }
+    // A weekend that begins or ends during the day: as the day's first moment stands.
+    const auto start = date(day.year, day.month, day.day);
+    return start ? isWeekend(*start) : std::nullopt;
 }
 
 const icu::Calendar &Calendar::icuCalendar() const {

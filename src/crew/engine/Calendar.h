@@ -38,6 +38,16 @@ public:
         int minute = 0;
         int second = 0;
         int monthLength = 0; // days in the moment's month
+
+        // Whether both lie on the same day, and whether this day comes before the other's.
+        bool sameDay(const Fields &other) const {
+            return year == other.year && month == other.month && day == other.day;
+        }
+        bool dayBefore(const Fields &other) const {
+            return year != other.year     ? year < other.year
+                   : month != other.month ? month < other.month
+                                          : day < other.day;
+        }
     };
 
     // The calendar of an IANA zone ("Europe/London") and an ICU locale id ("en_GB"); nothing when ICU does
@@ -81,6 +91,12 @@ public:
     bool isSameDay(double first, double second) const;
     // Whether the locale counts the moment's day as a weekend day.
     std::optional<bool> isWeekend(double moment) const;
+
+    // Walking day by day without placing a moment on each (the occurrence searches look at up to 400 days):
+    // the fields of the day after `day` at 00:00:00 of the wall clock, and whether the locale counts `day` as
+    // a weekend day.
+    std::optional<Fields> followingDay(const Fields &day) const;
+    std::optional<bool> isWeekend(const Fields &day) const;
 
     // The ICU calendar itself, for formatters. Valid while this value lives.
     const icu::Calendar &icuCalendar() const;

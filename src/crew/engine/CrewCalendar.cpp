@@ -37,6 +37,43 @@ void sortByDue(std::vector<CrewCalendar::Entry> &entries) {
         [](const CrewCalendar::Entry &one, const CrewCalendar::Entry &other) { return one.due < other.due; });
 }
 
+// The status rule, with the fields of `now` worked out once per query.
+std::optional<CrewCalendar::Status> statusOf(const CrewJob &job, double due, const CrewRun *run, double now,
+                                             const std::optional<Calendar::Fields> &today, const Calendar &calendar) {
+    using Status = CrewCalendar::Status;
+    const auto onToday = [&] {
+        const auto day = calendar.fields(due);
+        return today && day && day->sameDay(*today);
+    };
+    Status result;
+    if (run == nullptr) {
+        if (due > now) {
+            result = Status::upcoming();
+        } else {
+            result = onToday() ? Status::due() : Status::missed();
+        }
+    } else {
+        switch (run->state) {
+        case CrewRun::State::waiting:
+            result = onToday() ? Status::due() : Status::missed();
+            break;
+        case CrewRun::State::running:
+            result = Status::running();
+            break;
+        case CrewRun::State::done:
+            result = Status::done(run->findings);
+            break;
+        case CrewRun::State::failed:
+            result = Status::failed(run->note.value_or(QStringLiteral("It did not finish.")));
+            break;
+        }
+    }
+    if (job.paused && (result.kind == Status::Kind::upcoming || result.kind == Status::Kind::due)) {
+        return std::nullopt;
+    }
+    return result;
+}
+
 } // namespace
 
 QString CrewCalendar::dateText(double date, const QString &format, const Calendar &calendar) {
@@ -84,33 +121,7 @@ std::vector<CrewCalendar::DueRun> CrewCalendar::dueRuns(const CrewCalendarFile &
 
 std::optional<CrewCalendar::Status> CrewCalendar::status(const CrewJob &job, double due, const CrewRun *run, double now,
                                                          const Calendar &calendar) {
-    Status result;
-    if (run == nullptr) {
-        if (due > now) {
-            result = Status::upcoming();
-        } else {
-            result = calendar.isSameDay(due, now) ? Status::due() : Status::missed();
-        }
-    } else {
-        switch (run->state) {
-        case CrewRun::State::waiting:
-            result = calendar.isSameDay(due, now) ? Status::due() : Status::missed();
-            break;
-        case CrewRun::State::running:
-            result = Status::running();
-            break;
-        case CrewRun::State::done:
-            result = Status::done(run->findings);
-            break;
-        case CrewRun::State::failed:
-            result = Status::failed(run->note.value_or(QStringLiteral("It did not finish.")));
-            break;
-        }
-    }
-    if (job.paused && (result.kind == Status::Kind::upcoming || result.kind == Status::Kind::due)) {
-        return std::nullopt;
-    }
-    return result;
+    return statusOf(job, due, run, now, calendar.fields(now), calendar);
 }
 
 std::vector<CrewCalendar::Day> CrewCalendar::days(const CrewCalendarFile &file, double weekDate, double now,
@@ -121,6 +132,7 @@ std::vector<CrewCalendar::Day> CrewCalendar::days(const CrewCalendarFile &file, 
         return result;
     }
     const auto runs = runsByKey(file);
+    const auto today = calendar.fields(now);
     for (int index = 0; index < 7; ++index) {
         const auto shifted = calendar.addingDays(*weekStart, index);
         const auto dayStart = shifted ? calendar.startOfDay(*shifted) : std::nullopt;
@@ -133,7 +145,7 @@ std::vector<CrewCalendar::Day> CrewCalendar::days(const CrewCalendarFile &file, 
         Day day{*dayStart, {}};
         for (const CrewJob &job : file.jobs) {
             for (const double due : job.occurrences(*dayStart, dayEnd, calendar)) {
-                if (const auto found = status(job, due, find(runs, job, due), now, calendar)) {
+                if (const auto found = statusOf(job, due, find(runs, job, due), now, today, calendar)) {
                     day.entries.push_back({job, due, *found});
                 }
             }
@@ -148,6 +160,7 @@ std::vector<CrewCalendar::Entry> CrewCalendar::entries(const CrewCalendarFile &f
                                                        const Calendar &calendar, std::size_t limit) {
     std::vector<Entry> result;
     const auto today = calendar.startOfDay(now);
+    const auto todayFields = calendar.fields(now);
     const auto runs = runsByKey(file);
     for (const CrewJob &job : file.jobs) {
         if (job.paused) {
@@ -155,7 +168,7 @@ std::vector<CrewCalendar::Entry> CrewCalendar::entries(const CrewCalendarFile &f
         }
         if (today) {
             for (const double due : job.occurrences(*today, now, calendar)) {
-                const auto found = status(job, due, find(runs, job, due), now, calendar);
+                const auto found = statusOf(job, due, find(runs, job, due), now, todayFields, calendar);
                 if (found && (found->kind == Status::Kind::due || found->kind == Status::Kind::running)) {
                     result.push_back({job, due, *found});
                 }

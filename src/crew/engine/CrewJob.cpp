@@ -65,10 +65,11 @@ std::vector<double> CrewJob::occurrences(double from, double to, const Calendar 
     if (to < from || to < first || limit == 0) {
         return result;
     }
+    // The days are walked as wall-clock dates; only an occurrence is placed as a moment.
     const auto anchor = calendar.fields(first);
-    auto day = calendar.startOfDay(std::max(first, from));
-    const auto last = calendar.startOfDay(to);
-    if (!anchor || !day || !last || *day > *last) {
+    auto day = calendar.fields(std::max(first, from));
+    const auto last = calendar.fields(to);
+    if (!anchor || !day || !last || last->dayBefore(*day)) {
         return result;
     }
     const auto add = [&](const Calendar::Fields &on) {
@@ -78,17 +79,13 @@ std::vector<double> CrewJob::occurrences(double from, double to, const Calendar 
         }
     };
     for (int examined = 0; examined < maximumDays; ++examined) {
-        const auto on = calendar.fields(*day);
-        if (!on) {
-            break;
-        }
         bool falls = false;
         switch (repeats) {
         case Repeats::once:
             // Only `first`'s own day can hold it, and when the window starts later than that day no day of the
             // window does.
-            if (calendar.isSameDay(*day, first)) {
-                add(*on);
+            if (day->sameDay(*anchor)) {
+                add(*day);
             }
             return result;
         case Repeats::daily:
@@ -98,21 +95,20 @@ std::vector<double> CrewJob::occurrences(double from, double to, const Calendar 
             falls = calendar.isWeekend(*day) == false;
             break;
         case Repeats::weekly:
-            falls = on->weekday == anchor->weekday;
+            falls = day->weekday == anchor->weekday;
             break;
         case Repeats::monthly:
-            falls = on->day == (on->monthLength > 0 ? std::min(anchor->day, on->monthLength) : anchor->day);
+            falls = day->day == (day->monthLength > 0 ? std::min(anchor->day, day->monthLength) : anchor->day);
             break;
         }
         if (falls) {
-            add(*on);
+            add(*day);
             if (result.size() >= limit) {
                 break;
             }
         }
-        // The next day's start: midnight, or the first time after it that exists.
-        day = calendar.date(on->year, on->month, on->day + 1);
-        if (!day || *day > *last) {
+        day = calendar.followingDay(*day);
+        if (!day || last->dayBefore(*day)) {
             break;
         }
     }

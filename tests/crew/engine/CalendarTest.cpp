@@ -107,6 +107,42 @@ TEST(CalendarTest, startsTheWeekOnItsFirstWeekdayAndACopyCanChangeIt) {
     EXPECT_EQ(mondayFirst.startOfWeek(at(american, 2025, 1, 1, 9)), at(american, 2024, 12, 30));
 }
 
+// The day-by-day walk of the occurrence searches agrees with ICU's own day steps, over month and year ends, a
+// leap day, the daylight-saving days and the change from the Julian calendar in October 1582.
+TEST(CalendarTest, walksDayByDayAsTheCalendarStepsDays) {
+    struct Case {
+        const char *zone;
+        const char *locale;
+        int year, month, day, days;
+    };
+    const Case cases[] = {
+        {"Europe/London", "en_GB", 2023, 12, 1, 800},
+        {"America/New_York", "en_US", 2024, 2, 20, 300},
+        {"Africa/Cairo", "ar_EG", 2024, 6, 1, 30},
+        {"UTC", "en_IN", 1582, 9, 25, 40},
+    };
+    for (const Case &c : cases) {
+        const Calendar calendar = test::calendarIn(c.zone, c.locale);
+        auto day = calendar.fields(at(calendar, c.year, c.month, c.day));
+        ASSERT_TRUE(day);
+        double moment = at(calendar, c.year, c.month, c.day);
+        for (int step = 0; step < c.days; ++step) {
+            const auto expected = calendar.fields(moment);
+            ASSERT_TRUE(expected);
+            EXPECT_TRUE(day->sameDay(*expected))
+                << c.zone << " step " << step << ": " << day->year << "-" << day->month << "-" << day->day;
+            EXPECT_EQ(day->weekday, expected->weekday) << c.zone << " step " << step;
+            EXPECT_EQ(day->monthLength, expected->monthLength) << c.zone << " step " << step;
+            EXPECT_EQ(calendar.isWeekend(*day), calendar.isWeekend(moment)) << c.zone << " step " << step;
+            day = calendar.followingDay(*day);
+            ASSERT_TRUE(day);
+            moment = *calendar.startOfDay(*calendar.addingDays(moment, 1));
+            EXPECT_TRUE(expected->dayBefore(*day));
+            EXPECT_FALSE(day->dayBefore(*expected));
+        }
+    }
+}
+
 TEST(CalendarTest, copiesAreIndependent) {
     Calendar one = test::newYork();
     Calendar other = test::london();
