@@ -1,0 +1,19 @@
+#include "crew/engine/CrewSupportFolder.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
+
+namespace tarnwick {
+
+QString CrewSupportFolder::path() {
+    return platform::Paths::applicationSupport() + QStringLiteral("/Crew");
+}
+
+void CrewSupportFolder::write(const QString &file, const QByteArray &bytes) {
+    platform::AtomicFile::Options options;
+    options.createFolders = true;
+    options.folderMode = 0700;
+    platform::AtomicFile::write(file, bytes, options);
+}
+
+} // namespace tarnwick
