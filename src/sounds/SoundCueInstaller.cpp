@@ -1,7 +1,12 @@
 #include "sounds/SoundCueInstaller.h"
 
+#include "agents/AgentFiles.h"
+#include "agents/ConfigService.h"
+#include "service/DebugLog.h"
 #include "service/FireAndForget.h"
+#include "sounds/CodexSoundCueInstaller.h"
 #include "sounds/SoundPack.h"
+#include "sounds/VibeSoundCueInstaller.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
@@ -18,6 +23,7 @@
 #include <cmath>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarnwick {
 
@@ -114,6 +120,14 @@ bool wildcardMatches(QStringView pattern, QStringView text) {
     return p == pattern.size();
 }
 
+// A player standing as a command word: at the start, or after a blank, a command separator, an opening
+// parenthesis or the "/" of its own path, and followed by a blank. "display" is no player.
+const QRegularExpression &playerWord() {
+    static const QRegularExpression expression(
+        QStringLiteral("(?:^|(?<=[ \\t;&|(/]))(?:afplay|pw-play|paplay|play)(?=[ \\t])"));
+    return expression;
+}
+
 QString trimmedOf(QString word, const QString &characters) {
     while (!word.isEmpty() && characters.contains(word.front())) {
         word.remove(0, 1);
@@ -128,14 +142,22 @@ QString trimmedOf(QString word, const QString &characters) {
 
 // ---- Failure ------------------------------------------------------------------------------------------------
 
-SoundCueInstaller::Failure::Failure(Kind kind)
+SoundCueInstaller::Failure::Failure(Kind kind, QString event)
     : kind_(kind)
+    , event_(std::move(event))
     , what_(userText().toUtf8()) {}
 
 QString SoundCueInstaller::Failure::userText() const {
     switch (kind_) {
     case Kind::noPlayer:
         break;
+    case Kind::unreadableSettings:
+        return QStringLiteral("Your Claude Code settings file isn't valid JSON, so Tarnwick left it alone. Fix "
+                              "~/.claude/settings.json and try again.");
+    case Kind::unknownHooksEntry:
+        return QStringLiteral("Your Claude Code settings file has a \u201c%1\u201d hooks entry Tarnwick doesn't "
+                              "understand, so Tarnwick left it and skipped that sound.")
+            .arg(event_);
     }
     return QStringLiteral("Tarnwick couldn't find a sound player (pw-play, paplay or play), so it set up no sounds.");
 }
@@ -146,8 +168,15 @@ SoundCueInstaller::SoundCueInstaller(QString homeDirectory, std::optional<QStrin
     : SoundCueInstaller(std::move(homeDirectory), Locations{soundsDirectory.value_or(QString()), {}, {}, {}}) {}
 
 SoundCueInstaller::SoundCueInstaller(QString homeDirectory, Locations locations)
+    : SoundCueInstaller(std::move(homeDirectory), std::move(locations), Dependencies{}) {}
+
+SoundCueInstaller::SoundCueInstaller(QString homeDirectory, Locations locations, Dependencies dependencies)
     : homeDirectory_(std::move(homeDirectory))
-    , locations_(std::move(locations)) {
+    , locations_(std::move(locations))
+    , dependencies_(std::move(dependencies)) {
+    while (homeDirectory_.size() > 1 && homeDirectory_.endsWith(QLatin1Char('/'))) {
+        homeDirectory_.chop(1);
+    }
     if (locations_.soundsDirectory.isEmpty()) {
         locations_.soundsDirectory = platform::Paths::applicationSupport() + QStringLiteral("/Sounds");
     }
@@ -279,10 +308,6 @@ QStringList SoundCueInstaller::audioFiles(const QString &folder) {
 
 QStringList SoundCueInstaller::parseCommandFiles(const QString &command, const QString &homeDirectory) {
     static const QRegularExpression arithmetic(QStringLiteral("\\$\\(\\([^)]*\\)\\)"));
-    // A player standing as a command word: at the start, or after a blank, a command separator, an opening
-    // parenthesis or the "/" of its own path, and followed by a blank. "display" is no player.
-    static const QRegularExpression playerWord(
-        QStringLiteral("(?:^|(?<=[ \\t;&|(/]))(?:afplay|pw-play|paplay|play)(?=[ \\t])"));
     static const QRegularExpression blanks(QStringLiteral("[ \\t]+"));
 
     QString text = command;
@@ -290,7 +315,7 @@ QStringList SoundCueInstaller::parseCommandFiles(const QString &command, const Q
 
     std::vector<qsizetype> starts;
     std::vector<qsizetype> ends;
-    for (auto it = playerWord.globalMatch(text); it.hasNext();) {
+    for (auto it = playerWord().globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         starts.push_back(match.capturedStart());
         ends.push_back(match.capturedEnd());
@@ -523,6 +548,342 @@ void SoundPreview::playChoice(const SoundCueInstaller &installer, const SoundCho
     if (request) {
         fireAndForget(runPreview(&runner_, std::move(*request)));
     }
+}
+
+// ---- Claude Code's hooks ---------------------------------------------------------------------------------------
+
+namespace {
+
+using nlohmann::json;
+
+bool isArrayOfObjects(const json &value) {
+    return value.is_array() &&
+           std::all_of(value.begin(), value.end(), [](const json &item) { return item.is_object(); });
+}
+
+// The texts of the handlers' "command" strings of a hooks object: every event, every entry, every matcher.
+template <typename Visit> void forEachHandler(const json &hooks, Visit visit) {
+    if (!hooks.is_object()) {
+        return;
+    }
+    for (const auto &[event, entries] : hooks.items()) {
+        if (!isArrayOfObjects(entries)) {
+            continue;
+        }
+        for (const json &entry : entries) {
+            const auto handlers = entry.find("hooks");
+            if (handlers == entry.end() || !isArrayOfObjects(*handlers)) {
+                continue;
+            }
+            for (const json &handler : *handlers) {
+                visit(event, entry, handler);
+            }
+        }
+    }
+}
+
+QString errorText(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const SoundCueInstaller::Failure &failure) {
+        return failure.userText();
+    } catch (const SoundCueInstaller::RemoveError &failure) {
+        return failure.userText();
+    } catch (const CodexSoundCueInstaller::Failure &failure) {
+        return failure.userText();
+    } catch (const VibeSoundCueInstaller::Failure &failure) {
+        return failure.userText();
+    } catch (const platform::AtomicFile::Error &failure) {
+        return failure.userText();
+    } catch (const ConfigService::ConfigError &failure) {
+        return failure.userText();
+    } catch (const std::exception &failure) {
+        return QString::fromLocal8Bit(failure.what());
+    } catch (...) {
+    }
+    return QStringLiteral("Something went wrong.");
+}
+
+} // namespace
+
+QString SoundCueInstaller::claudeEvent(SoundCue cue) {
+    switch (cue) {
+    case SoundCue::sessionStart:
+        return QStringLiteral("SessionStart");
+    case SoundCue::needsPermission:
+    case SoundCue::waiting:
+        return QStringLiteral("Notification");
+    case SoundCue::finished:
+        return QStringLiteral("Stop");
+    case SoundCue::planApproved:
+        break;
+    }
+    return QStringLiteral("PostToolUse");
+}
+
+std::optional<QString> SoundCueInstaller::claudeMatcher(SoundCue cue) {
+    switch (cue) {
+    case SoundCue::sessionStart:
+        return QStringLiteral("startup");
+    case SoundCue::needsPermission:
+        return QStringLiteral("permission_prompt");
+    case SoundCue::waiting:
+        return QStringLiteral("idle_prompt");
+    case SoundCue::finished:
+        return std::nullopt;
+    case SoundCue::planApproved:
+        break;
+    }
+    return QStringLiteral("ExitPlanMode");
+}
+
+bool SoundCueInstaller::isOwnCommand(const json &command) {
+    return command.is_string() && command.get<std::string>().find(marker) != std::string::npos;
+}
+
+bool SoundCueInstaller::playsSound(const QString &command) {
+    return playerWord().match(command).hasMatch() || command.contains(QLatin1String("say "));
+}
+
+json SoundCueInstaller::removingMarkedEntries(const json &hooks) {
+    if (!hooks.is_object()) {
+        return hooks;
+    }
+    json result = json::object();
+    for (const auto &[event, entries] : hooks.items()) {
+        if (!isArrayOfObjects(entries)) {
+            result[event] = entries;
+            continue;
+        }
+        json kept = json::array();
+        for (const json &entry : entries) {
+            const auto handlers = entry.find("hooks");
+            if (handlers == entry.end() || !isArrayOfObjects(*handlers)) {
+                kept.push_back(entry);
+                continue;
+            }
+            json others = json::array();
+            for (const json &handler : *handlers) {
+                const auto command = handler.find("command");
+                if (command == handler.end() || !isOwnCommand(*command)) {
+                    others.push_back(handler);
+                }
+            }
+            if (others.size() == handlers->size()) {
+                kept.push_back(entry);
+            } else if (!others.empty()) {
+                json shorter = entry;
+                shorter["hooks"] = std::move(others);
+                kept.push_back(std::move(shorter));
+            }
+        }
+        if (!kept.empty()) {
+            result[event] = std::move(kept);
+        }
+    }
+    return result;
+}
+
+ClaudeSettingsFile SoundCueInstaller::claudeSettingsFile() const {
+    DebugLog &log = dependencies_.log ? *dependencies_.log : DebugLog::shared();
+    if (dependencies_.claudePatience) {
+        return ClaudeSettingsFile(homeDirectory_, log, *dependencies_.claudePatience);
+    }
+    return ClaudeSettingsFile(homeDirectory_, log);
+}
+
+void SoundCueInstaller::installClaude(const SoundCueSettings &settings) const {
+    const bool wanted = settings.enabled && settings.tools.count(SoundTool::claude) > 0;
+    // Built once, on the first look at the file: the edit may be made again on a newer version of it.
+    std::optional<std::map<SoundCue, QString>> cueCommands;
+    QStringList skipped;
+    const auto change = [&](std::optional<json> &file) -> bool {
+        json root = file ? *file : json::object();
+        json hooks = json::object();
+        if (const auto found = root.find("hooks"); found != root.end()) {
+            if (!found->is_object()) {
+                throw Failure(Failure::Kind::unreadableSettings);
+            }
+            hooks = *found;
+        }
+        hooks = removingMarkedEntries(hooks);
+        skipped.clear();
+        if (wanted) {
+            if (!cueCommands) {
+                cueCommands = commands(settings.cues, settings.quietTimes, true, settings.volume);
+            }
+            for (const auto &[cue, command] : *cueCommands) {
+                const std::string event = AgentFiles::toUtf8(claudeEvent(cue));
+                if (!hooks.contains(event)) {
+                    hooks[event] = json::array();
+                }
+                json &entries = hooks[event];
+                // A value of another form is the user's: it stays, and this cue is not added.
+                if (!isArrayOfObjects(entries)) {
+                    if (!skipped.contains(QString::fromStdString(event))) {
+                        skipped.append(QString::fromStdString(event));
+                    }
+                    continue;
+                }
+                json entry{
+                    {"hooks", json::array({json{{"type", "command"}, {"command", AgentFiles::toUtf8(command)}}})}};
+                if (const std::optional<QString> matcher = claudeMatcher(cue)) {
+                    entry["matcher"] = AgentFiles::toUtf8(*matcher);
+                }
+                entries.push_back(std::move(entry));
+            }
+        }
+        if (hooks.empty()) {
+            root.erase("hooks");
+        } else {
+            root["hooks"] = std::move(hooks);
+        }
+        // Written only when something changes, and never made from nothing just to hold an empty object.
+        if (file ? root == *file : root.empty()) {
+            return false;
+        }
+        file = std::move(root);
+        return true;
+    };
+    try {
+        claudeSettingsFile().update(change);
+    } catch (const ConfigService::ConfigError &) {
+        throw Failure(Failure::Kind::unreadableSettings);
+    }
+    if (!skipped.isEmpty()) {
+        throw Failure(Failure::Kind::unknownHooksEntry, skipped.front());
+    }
+}
+
+std::set<SoundCue> SoundCueInstaller::ownSoundCues() const {
+    std::optional<json> root;
+    try {
+        root = claudeSettingsFile().read();
+    } catch (...) {
+        return {};
+    }
+    if (!root || !root->is_object() || !root->contains("hooks") || !(*root)["hooks"].is_object()) {
+        return {};
+    }
+    const json &hooks = (*root)["hooks"];
+    std::set<SoundCue> own;
+    for (SoundCue cue : allSoundCues) {
+        const std::string event = AgentFiles::toUtf8(claudeEvent(cue));
+        if (!hooks.contains(event) || !isArrayOfObjects(hooks[event])) {
+            continue;
+        }
+        const std::optional<QString> cueMatcher = claudeMatcher(cue);
+        for (const json &entry : hooks[event]) {
+            const auto matcher = entry.find("matcher");
+            bool counts = matcher == entry.end() || !matcher->is_string();
+            if (!counts) {
+                const QString text = AgentFiles::fromUtf8(matcher->get<std::string>());
+                counts = text.isEmpty() || text == QLatin1String("*");
+                if (!counts && cueMatcher) {
+                    counts =
+                        text == *cueMatcher || text.split(QLatin1Char('|'), Qt::SkipEmptyParts).contains(*cueMatcher);
+                }
+            }
+            if (!counts) {
+                continue;
+            }
+            const auto handlers = entry.find("hooks");
+            if (handlers == entry.end() || !isArrayOfObjects(*handlers)) {
+                continue;
+            }
+            const bool plays = std::any_of(handlers->begin(), handlers->end(), [](const json &handler) {
+                const auto command = handler.find("command");
+                return command != handler.end() && command->is_string() && !isOwnCommand(*command) &&
+                       playsSound(AgentFiles::fromUtf8(command->get<std::string>()));
+            });
+            if (plays) {
+                own.insert(cue);
+                break;
+            }
+        }
+    }
+    return own;
+}
+
+QStringList SoundCueInstaller::macSounds() const {
+    QStringList files = audioFiles(platform::Paths::dataHome() + QStringLiteral("/sounds"));
+    std::optional<json> root;
+    try {
+        root = claudeSettingsFile().read();
+    } catch (...) {
+        root.reset();
+    }
+    if (root && root->is_object() && root->contains("hooks")) {
+        forEachHandler((*root)["hooks"], [&](const std::string &, const json &, const json &handler) {
+            const auto command = handler.find("command");
+            if (command != handler.end() && command->is_string() && !isOwnCommand(*command)) {
+                files.append(parseCommandFiles(AgentFiles::fromUtf8(command->get<std::string>()), homeDirectory_));
+            }
+        });
+    }
+    QStringList unique;
+    for (const QString &file : files) {
+        const QString clean = QDir::cleanPath(file);
+        if (!unique.contains(clean)) {
+            unique.append(clean);
+        }
+    }
+    std::stable_sort(unique.begin(), unique.end(), [](const QString &a, const QString &b) {
+        return compareLikeFileManager(QFileInfo(a).fileName(), QFileInfo(b).fileName()) < 0;
+    });
+    return unique;
+}
+
+SoundCueInstaller::RemoveError::RemoveError(QString path, int errorNumber)
+    : path_(std::move(path))
+    , errorNumber_(errorNumber)
+    , what_(userText().toUtf8()) {}
+
+QString SoundCueInstaller::RemoveError::userText() const {
+    return QStringLiteral("Could not remove %1: %2").arg(path_, qt_error_string(errorNumber_));
+}
+
+void SoundCueInstaller::removeFile(const QString &path) {
+    if (::unlink(QFile::encodeName(path).constData()) != 0) {
+        throw RemoveError(path, errno);
+    }
+}
+
+void SoundCueInstaller::writeAtomically(const QByteArray &bytes, const QString &path) {
+    AtomicFile::Options options;
+    options.mode = 0600;
+    AtomicFile::write(path, bytes, options);
+}
+
+// ---- All three agents ------------------------------------------------------------------------------------------
+
+std::map<SoundTool, QString> SoundCueInstaller::applyAll(const SoundCueSettings &settings,
+                                                         platform::Preferences &preferences) const {
+    // Stored first, so a writer's failure never loses the user's choice.
+    settings.save(preferences);
+    std::map<SoundTool, QString> failures;
+    try {
+        installClaude(settings);
+    } catch (...) {
+        failures[SoundTool::claude] = errorText(std::current_exception());
+    }
+    try {
+        CodexSoundCueInstaller(homeDirectory_, *this, 60).apply(settings);
+    } catch (...) {
+        failures[SoundTool::codex] = errorText(std::current_exception());
+    }
+    try {
+        VibeSoundCueInstaller(homeDirectory_, *this).apply(settings);
+    } catch (...) {
+        failures[SoundTool::vibe] = errorText(std::current_exception());
+    }
+    return failures;
+}
+
+std::map<SoundTool, QString> SoundCueInstaller::applyAll(const SoundCueSettings &settings,
+                                                         platform::Preferences &preferences,
+                                                         const QString &homeDirectory) {
+    return SoundCueInstaller(homeDirectory).applyAll(settings, preferences);
 }
 
 } // namespace tarnwick

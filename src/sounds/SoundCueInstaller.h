@@ -5,7 +5,10 @@
 #include "sounds/SoundCue.h"
 #include "sounds/SoundCueSettings.h"
 
+#include "agents/ClaudeSettingsFile.h"
 #include "platform/ProcessRunner.h"
+
+#include <nlohmann/json.hpp>
 
 #include <QByteArray>
 #include <QString>
@@ -14,9 +17,16 @@
 #include <exception>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace tarnwick {
+
+class DebugLog;
+
+namespace platform {
+class Preferences;
+}
 
 // The ground every sound cue stands on: turns a sound choice into a file on disk, keeps the sounds folder
 // (copies of the built-in sounds beside the user's imported files), lists what the Sounds page offers,
@@ -33,17 +43,38 @@ public:
     class Failure : public std::exception {
     public:
         enum class Kind {
-            noPlayer, // none of pw-play, paplay and play is installed
+            noPlayer,           // none of pw-play, paplay and play is installed
+            unreadableSettings, // ~/.claude/settings.json is not a JSON object, or its "hooks" is not one
+            unknownHooksEntry,  // an event's value in "hooks" is not a list of entries: its cue was skipped
         };
 
-        explicit Failure(Kind kind);
+        explicit Failure(Kind kind, QString event = {});
 
         Kind kind() const { return kind_; }
+        // The event of unknownHooksEntry.
+        QString event() const { return event_; }
         QString userText() const;
         const char *what() const noexcept override { return what_.constData(); }
 
     private:
         Kind kind_;
+        QString event_;
+        QByteArray what_;
+    };
+
+    // A file the writers had to delete and could not.
+    class RemoveError : public std::exception {
+    public:
+        RemoveError(QString path, int errorNumber);
+
+        QString path() const { return path_; }
+        int errorNumber() const { return errorNumber_; }
+        QString userText() const;
+        const char *what() const noexcept override { return what_.constData(); }
+
+    private:
+        QString path_;
+        int errorNumber_;
         QByteArray what_;
     };
 
@@ -68,8 +99,16 @@ public:
         std::optional<QStringList> playerFolders;
     };
 
+    // What the Claude Code writer uses besides the files.
+    struct Dependencies {
+        DebugLog *log = nullptr; // null: DebugLog::shared()
+        // How an edit of settings.json waits for a file another program is rewriting; empty: the usual.
+        std::optional<ClaudeSettingsFile::Patience> claudePatience;
+    };
+
     explicit SoundCueInstaller(QString homeDirectory, std::optional<QString> soundsDirectory = std::nullopt);
     SoundCueInstaller(QString homeDirectory, Locations locations);
+    SoundCueInstaller(QString homeDirectory, Locations locations, Dependencies dependencies);
 
     QString homeDirectory() const { return homeDirectory_; }
     QString soundsDirectory() const { return locations_.soundsDirectory; }
@@ -127,9 +166,52 @@ public:
     // copied), the theme sound's file, or the custom file. Nothing without a player or a file.
     std::optional<platform::ProcessRequest> previewRequest(const SoundChoice &choice, double volume) const;
 
+    // ---- Claude Code's hooks, ~/.claude/settings.json ------------------------------------------------------
+
+    // The event and matcher of a cue's entry in Claude Code's "hooks" (finished has no matcher).
+    static QString claudeEvent(SoundCue cue);
+    static std::optional<QString> claudeMatcher(SoundCue cue);
+    // Whether a hook handler's command is one of the app's: a text holding the marker.
+    static bool isOwnCommand(const nlohmann::json &command);
+    // Whether a command plays a sound: a player word (as parseCommandFiles() reads it) or "say ".
+    static bool playsSound(const QString &command);
+
+    // Brings the app's entries in settings.json in line with the settings: removes them, then, when the cues
+    // are on for Claude Code, appends one entry per cue that plays, after the user's own. Every other member
+    // and entry stays as it is, and the file is written only when its object changes. Throws Failure
+    // (unreadableSettings, noPlayer) or a file error before anything is written; Failure (unknownHooksEntry)
+    // after writing the rest, when an event held a value it cannot add to.
+    void installClaude(const SoundCueSettings &settings) const;
+    // A hooks object without the app's handlers: entries left without handlers and events left without
+    // entries go; values of a form it does not know stay as they are.
+    static nlohmann::json removingMarkedEntries(const nlohmann::json &hooks);
+    // The moments at which the user's own Claude Code hooks already play a sound. Never throws.
+    std::set<SoundCue> ownSoundCues() const;
+    // The files offered under "On this Mac": the user's sounds folder ($XDG_DATA_HOME/sounds) and the files
+    // the user's own Claude Code hooks play, once each, in file-manager order of their names. Never throws.
+    QStringList macSounds() const;
+
+    ClaudeSettingsFile claudeSettingsFile() const;
+
+    // Replaces a file whole at 0600 (never a half-written file, no temporary file left). Throws
+    // platform::AtomicFile::Error.
+    static void writeAtomically(const QByteArray &bytes, const QString &path);
+    // Deletes a file (not a folder). Throws RemoveError, also when nothing is there.
+    static void removeFile(const QString &path);
+
+    // ---- All three agents ------------------------------------------------------------------------------------
+
+    // Saves the settings, then runs the Claude Code, Codex and Mistral Vibe writers in turn, each whatever the
+    // ones before did, all with this installer. The result has one text per tool whose writer failed.
+    std::map<SoundTool, QString> applyAll(const SoundCueSettings &settings, platform::Preferences &preferences) const;
+    // The same with an installer on `homeDirectory` and the app's own places.
+    static std::map<SoundTool, QString> applyAll(const SoundCueSettings &settings, platform::Preferences &preferences,
+                                                 const QString &homeDirectory);
+
 private:
     QString homeDirectory_;
     Locations locations_;
+    Dependencies dependencies_;
 };
 
 // Plays previews inside the app: the same player as the hooks, started and left to finish (each run ends by
