@@ -22,6 +22,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth dbus dbus-bin dbus-daemon python3-dbusmock python3-dbus gnome-keyring libsecret-tools
     desktop-file-utils xdg-utils
+    # the built-in cue sounds (scripts/make-sounds.sh) and the desktop's theme sounds
+    sox espeak-ng sound-theme-freedesktop
 )
 
 missing=()

@@ -1,0 +1,330 @@
+#include "sounds/CodexSoundCueInstaller.h"
+
+#include "agents/AgentFiles.h"
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
+#include "platform/RegularFile.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace tarnwick {
+
+using nlohmann::json;
+
+namespace {
+
+const QString header = QStringLiteral(
+    "#!/bin/sh\n# Written by Tarnwick for its Codex sound cues; replaced whenever the Sounds tab changes.");
+
+// The prompts that start implementing an approved plan, as they stand in the event's JSON.
+const QString planPattern = QStringLiteral(
+    R"pattern("prompt" *: *"(Implement the plan\.|Read the approved plan at .* and implement it\.)")pattern");
+
+bool isArrayOfObjects(const json &value) {
+    return value.is_array() &&
+           std::all_of(value.begin(), value.end(), [](const json &item) { return item.is_object(); });
+}
+
+// A text inside double quotes for the shell.
+QString doubleQuotedContent(QString text) {
+    QString escaped;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"') || c == QLatin1Char('$') || c == QLatin1Char('`')) {
+            escaped += QLatin1Char('\\');
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
+} // namespace
+
+CodexSoundCueInstaller::Failure::Failure(Kind kind)
+    : kind_(kind)
+    , what_(userText().toUtf8()) {}
+
+QString CodexSoundCueInstaller::Failure::userText() const {
+    switch (kind_) {
+    case Kind::unreadableHooks:
+        break;
+    }
+    return QStringLiteral(
+        "Your Codex hooks file isn't valid JSON, so Tarnwick left it alone. Fix ~/.codex/hooks.json and try again.");
+}
+
+QString CodexSoundCueInstaller::rawValue(Script script) {
+    switch (script) {
+    case Script::sessionStart:
+        return QStringLiteral("session-start");
+    case Script::permissionRequest:
+        return QStringLiteral("permission-request");
+    case Script::stop:
+        return QStringLiteral("stop");
+    case Script::userPromptSubmit:
+        break;
+    }
+    return QStringLiteral("user-prompt-submit");
+}
+
+QString CodexSoundCueInstaller::event(Script script) {
+    switch (script) {
+    case Script::sessionStart:
+        return QStringLiteral("SessionStart");
+    case Script::permissionRequest:
+        return QStringLiteral("PermissionRequest");
+    case Script::stop:
+        return QStringLiteral("Stop");
+    case Script::userPromptSubmit:
+        break;
+    }
+    return QStringLiteral("UserPromptSubmit");
+}
+
+CodexSoundCueInstaller::CodexSoundCueInstaller(QString homeDirectory, SoundCueInstaller sounds, int waitingDelay,
+                                               QString cuesDirectory)
+    : homeDirectory_(std::move(homeDirectory))
+    , sounds_(std::move(sounds))
+    , waitingDelay_(waitingDelay)
+    , cuesDirectory_(std::move(cuesDirectory)) {
+    while (homeDirectory_.size() > 1 && homeDirectory_.endsWith(QLatin1Char('/'))) {
+        homeDirectory_.chop(1);
+    }
+    if (cuesDirectory_.isEmpty()) {
+        cuesDirectory_ = platform::Paths::applicationSupport() + QStringLiteral("/CodexCues");
+    }
+}
+
+QString CodexSoundCueInstaller::hooksPath() const {
+    return homeDirectory_ + QStringLiteral("/.codex/hooks.json");
+}
+
+QString CodexSoundCueInstaller::scriptPath(Script script) const {
+    return cuesDirectory_ + QLatin1Char('/') + rawValue(script) + QStringLiteral(".sh");
+}
+
+void CodexSoundCueInstaller::apply(const SoundCueSettings &settings) const {
+    const bool install = settings.enabled && settings.tools.count(SoundTool::codex) > 0;
+    const std::map<SoundCue, QString> commands =
+        install ? sounds_.commands(settings.cues, settings.quietTimes, true, settings.volume)
+                : std::map<SoundCue, QString>{};
+    writeScripts(commands);
+    mergeHooks(install);
+}
+
+QString CodexSoundCueInstaller::hookCommand(Script script) const {
+    const QString file = rawValue(script) + QStringLiteral(".sh");
+    // The shell Codex starts expands $HOME; a folder outside the home folder is named as it is.
+    QString assignment;
+    const QString homePrefix = homeDirectory_ + QLatin1Char('/');
+    if (homeDirectory_ != QLatin1String("/") && cuesDirectory_.startsWith(homePrefix)) {
+        assignment = QStringLiteral("f=\"$HOME/") + doubleQuotedContent(cuesDirectory_.mid(homePrefix.size())) +
+                     QLatin1Char('/') + doubleQuotedContent(file) + QLatin1Char('"');
+    } else {
+        assignment = QStringLiteral("f=") + SoundCueInstaller::shellQuoted(cuesDirectory_ + QLatin1Char('/') + file);
+    }
+    return assignment + QStringLiteral("; [ -r \"$f\" ] && /bin/sh \"$f\" >/dev/null 2>&1; exit 0 ") +
+           QString::fromLatin1(SoundCueInstaller::marker);
+}
+
+std::map<CodexSoundCueInstaller::Script, QString>
+CodexSoundCueInstaller::scriptBodies(const std::map<SoundCue, QString> &commands) const {
+    const QString q = SoundCueInstaller::shellQuoted(cuesDirectory_);
+    const auto command = [&](SoundCue cue) -> std::optional<QString> {
+        const auto found = commands.find(cue);
+        return found == commands.end() ? std::nullopt : std::optional<QString>(found->second);
+    };
+    const std::optional<QString> waiting = command(SoundCue::waiting);
+    const std::optional<QString> reset =
+        waiting ? std::optional<QString>(QStringLiteral("rm -f ") + q + QStringLiteral("/waiting.stamp"))
+                : std::nullopt;
+
+    std::map<Script, QStringList> lines;
+    if (reset) {
+        lines[Script::sessionStart].append(*reset);
+    }
+    if (const auto start = command(SoundCue::sessionStart)) {
+        lines[Script::sessionStart].append(*start);
+    }
+    if (const auto permission = command(SoundCue::needsPermission)) {
+        lines[Script::permissionRequest].append(*permission);
+    }
+    if (const auto finished = command(SoundCue::finished)) {
+        lines[Script::stop].append(*finished);
+    }
+    if (waiting) {
+        // A token per stop: only the latest stop's subshell can sound, and only when no prompt came meanwhile.
+        lines[Script::stop].append(QStringList{
+            QStringLiteral(R"(s="$(date +%s).$$")"),
+            QStringLiteral(R"(printf '%s\n' "$s" 2>/dev/null > )") + q + QStringLiteral("/waiting.stamp || exit 0"),
+            QStringLiteral("( sleep ") + QString::number(waitingDelay_),
+            QStringLiteral(R"(  [ "$(cat )") + q +
+                QStringLiteral(R"line(/waiting.stamp 2>/dev/null)" = "$s" ] || exit 0)line"),
+            QStringLiteral("  ") + *waiting,
+            QStringLiteral(") </dev/null >/dev/null 2>&1 &"),
+        }
+                                       .join(QLatin1Char('\n')));
+    }
+    if (const auto plan = command(SoundCue::planApproved)) {
+        lines[Script::userPromptSubmit].append(QStringLiteral("input=$(cat)"));
+        if (reset) {
+            lines[Script::userPromptSubmit].append(*reset);
+        }
+        lines[Script::userPromptSubmit].append(QStringList{QStringLiteral(R"(if printf '%s' "$input" | grep -Eq ')") +
+                                                               planPattern + QStringLiteral("'; then"),
+                                                           *plan, QStringLiteral("fi")}
+                                                   .join(QLatin1Char('\n')));
+    } else if (reset) {
+        lines[Script::userPromptSubmit].append(*reset);
+    }
+
+    std::map<Script, QString> bodies;
+    for (const auto &[script, scriptLines] : lines) {
+        bodies[script] = header + QLatin1Char('\n') + scriptLines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    }
+    return bodies;
+}
+
+void CodexSoundCueInstaller::writeScripts(const std::map<SoundCue, QString> &commands) const {
+    const std::map<Script, QString> bodies = scriptBodies(commands);
+    if (!bodies.empty()) {
+        AgentFiles::makeFolder(cuesDirectory_, 0700);
+    }
+    for (Script script : allScripts) {
+        const QString path = scriptPath(script);
+        const auto body = bodies.find(script);
+        if (body != bodies.end()) {
+            const QByteArray text = body->second.toUtf8();
+            if (platform::RegularFile::bytes(path) != text) {
+                SoundCueInstaller::writeAtomically(text, path);
+            }
+        } else if (AgentFiles::itemExists(path)) {
+            SoundCueInstaller::removeFile(path);
+        }
+    }
+    if (!commands.count(SoundCue::waiting)) {
+        QFile::remove(cuesDirectory_ + QStringLiteral("/waiting.stamp")); // a stamp that is not there is fine
+    }
+}
+
+json CodexSoundCueInstaller::readHooks(const QByteArray &bytes) {
+    if (AgentFiles::isBlank(bytes)) {
+        return json::object();
+    }
+    const std::optional<json> root = AgentFiles::parseJson(bytes, AgentFiles::Numbers::keepText);
+    if (!root || !root->is_object() || (root->contains("hooks") && !(*root)["hooks"].is_object())) {
+        throw Failure(Failure::Kind::unreadableHooks);
+    }
+    return *root;
+}
+
+bool CodexSoundCueInstaller::isCurrentEntry(const json &entry, Script script) const {
+    if (!entry.is_object()) {
+        return false;
+    }
+    const auto matcher = entry.find("matcher");
+    if (script == Script::sessionStart) {
+        if (matcher == entry.end() || *matcher != json("^startup$")) {
+            return false;
+        }
+    } else if (matcher != entry.end() && matcher->is_string()) {
+        return false;
+    }
+    const auto hooks = entry.find("hooks");
+    if (hooks == entry.end() || !hooks->is_array() || hooks->size() != 1 || !(*hooks)[0].is_object()) {
+        return false;
+    }
+    const json &hook = (*hooks)[0];
+    return hook.contains("type") && hook["type"] == json("command") && hook.contains("command") &&
+           hook["command"] == json(AgentFiles::toUtf8(hookCommand(script)));
+}
+
+bool CodexSoundCueInstaller::hooksAreCurrent(const json &hooks) const {
+    if (!hooks.is_object()) {
+        return false;
+    }
+    int marked = 0;
+    for (const auto &[name, entries] : hooks.items()) {
+        if (!entries.is_array()) {
+            continue;
+        }
+        for (const json &entry : entries) {
+            if (!entry.is_object() || !entry.contains("hooks") || !entry["hooks"].is_array()) {
+                continue;
+            }
+            for (const json &hook : entry["hooks"]) {
+                if (hook.is_object() && hook.contains("command") && SoundCueInstaller::isOwnCommand(hook["command"])) {
+                    ++marked;
+                }
+            }
+        }
+    }
+    if (marked != int(allScripts.size())) {
+        return false;
+    }
+    for (Script script : allScripts) {
+        const std::string name = AgentFiles::toUtf8(event(script));
+        if (!hooks.contains(name) || !hooks[name].is_array()) {
+            return false;
+        }
+        const json &entries = hooks[name];
+        if (std::none_of(entries.begin(), entries.end(),
+                         [&](const json &entry) { return isCurrentEntry(entry, script); })) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CodexSoundCueInstaller::mergeHooks(bool install) const {
+    const QString path = hooksPath();
+    const std::optional<QByteArray> existing = AgentFiles::readExisting(path);
+    const bool existed = existing.has_value();
+    const QByteArray bytes = existing.value_or(QByteArray());
+    // Nothing of the app's is in it: a removal has nothing to do, whatever the file holds.
+    if (!install && !bytes.contains(SoundCueInstaller::marker)) {
+        return;
+    }
+    json root = readHooks(bytes);
+    json hooks = root.contains("hooks") ? root["hooks"] : json::object();
+    if (install && hooksAreCurrent(hooks)) {
+        return;
+    }
+    hooks = SoundCueInstaller::removingMarkedEntries(hooks);
+    if (install) {
+        for (Script script : allScripts) {
+            const std::string name = AgentFiles::toUtf8(event(script));
+            if (!hooks.contains(name) || !isArrayOfObjects(hooks[name])) {
+                hooks[name] = json::array();
+            }
+            json entry{{"hooks", json::array({json{{"type", "command"},
+                                                   {"command", AgentFiles::toUtf8(hookCommand(script))}}})}};
+            if (script == Script::sessionStart) {
+                entry["matcher"] = "^startup$";
+            }
+            hooks[name].push_back(std::move(entry));
+        }
+    }
+    if (hooks.empty()) {
+        root.erase("hooks");
+    } else {
+        root["hooks"] = std::move(hooks);
+    }
+    if (existed && root.empty()) {
+        // A file the app made goes again; one that was there before keeps existing, with empty hooks.
+        if (!AgentFiles::itemExists(platform::AtomicFile::backupPath(path))) {
+            SoundCueInstaller::removeFile(path);
+            return;
+        }
+        root["hooks"] = json::object();
+    }
+    AgentFiles::makeFolder(homeDirectory_ + QStringLiteral("/.codex"), 0700);
+    if (existed) {
+        platform::AtomicFile::backupOnce(path);
+    }
+    SoundCueInstaller::writeAtomically(AgentFiles::serialiseJson(root), path);
+}
+
+} // namespace tarnwick

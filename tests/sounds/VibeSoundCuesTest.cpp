@@ -1,0 +1,315 @@
+// The app's block in Mistral Vibe's hooks.toml, and applying the cues to all three agents.
+#include "SoundsTestSupport.h"
+#include "TempHome.h"
+
+#include "RunTask.h"
+
+#include "agents/AgentFiles.h"
+#include "platform/Preferences.h"
+#include "service/DebugLog.h"
+#include "service/DebugLogFile.h"
+#include "sounds/CodexSoundCueInstaller.h"
+#include "sounds/VibeSoundCueInstaller.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+#include <toml++/toml.h>
+
+#include <sys/stat.h>
+
+using namespace tarnwick;
+using Failure = VibeSoundCueInstaller::Failure;
+using tarnwick::test::SoundPlaces;
+using tarnwick::test::TempHome;
+
+namespace {
+
+qint64 modificationTime(const QString &path) {
+    struct stat status {};
+    ::stat(QFile::encodeName(path).constData(), &status);
+    return qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+const QString start =
+    QStringLiteral("# >>> tarnwick-sound-cue (managed by Tarnwick; edits inside this block are replaced)");
+
+class VibeSoundCuesTest : public ::testing::Test {
+protected:
+    TempHome home;
+    SoundPlaces places;
+
+    void SetUp() override {
+        places.fakePlayer();
+        for (const char *name : {"start.wav", "perm.wav", "wait.wav", "fin.wav", "plan.wav"}) {
+            places.write(QStringLiteral("Sounds/") + name, "x");
+        }
+    }
+
+    SoundCueInstaller sounds() const { return SoundCueInstaller(home.path(), places.locations()); }
+    VibeSoundCueInstaller vibe() const { return VibeSoundCueInstaller(home.path(), sounds()); }
+
+    static SoundCueSettings settings(std::initializer_list<SoundCue> on) {
+        SoundCueSettings s = SoundCueSettings::defaults();
+        s.enabled = true;
+        s.tools = {SoundTool::vibe};
+        const std::map<SoundCue, QString> files{{SoundCue::sessionStart, "start.wav"},
+                                                {SoundCue::needsPermission, "perm.wav"},
+                                                {SoundCue::waiting, "wait.wav"},
+                                                {SoundCue::finished, "fin.wav"},
+                                                {SoundCue::planApproved, "plan.wav"}};
+        for (SoundCue cue : allSoundCues) {
+            s.cues[cue] = {std::find(on.begin(), on.end(), cue) != on.end(), SoundChoice::custom(files.at(cue)), false,
+                           1.0};
+        }
+        return s;
+    }
+    static SoundCueSettings usual() {
+        return settings({SoundCue::needsPermission, SoundCue::waiting, SoundCue::finished});
+    }
+    QString blockFor(const SoundCueSettings &s) const {
+        return *VibeSoundCueInstaller::block(sounds().commands(s.cues, s.quietTimes, false, s.volume));
+    }
+    QString file() const { return QString::fromUtf8(home.read(".vibe/hooks.toml")); }
+    QString path() const { return home.file(".vibe/hooks.toml"); }
+
+    void expectFailure(Failure::Kind kind, const SoundCueSettings &s) {
+        try {
+            vibe().apply(s);
+            ADD_FAILURE() << "no failure";
+        } catch (const Failure &failure) {
+            EXPECT_EQ(failure.kind(), kind);
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(VibeSoundCuesTest, theBlockIsExact) {
+    const std::map<SoundCue, QString> commands{
+        {SoundCue::sessionStart, "S"}, {SoundCue::needsPermission, "P \"$1\""}, {SoundCue::planApproved, "A"}};
+    EXPECT_EQ(*VibeSoundCueInstaller::block(commands), start + R"(
+[[hooks]]
+name = "tarnwick-session-start"
+type = "session_start"
+match = "startup"
+command = "S"
+timeout = 10.0
+
+[[hooks]]
+name = "tarnwick-needs-permission"
+type = "notification"
+match = "approval_requested"
+command = "P \"$1\""
+timeout = 10.0
+# <<< tarnwick-sound-cue
+)");
+    EXPECT_EQ(VibeSoundCueInstaller::block({{SoundCue::planApproved, "A"}}), std::nullopt);
+    EXPECT_EQ(VibeSoundCueInstaller::block({}), std::nullopt);
+
+    const std::vector<std::pair<QString, QString>> strings{
+        {"plain", R"("plain")"},
+        {"a\"b\\c", R"("a\"b\\c")"},
+        {QString("\b\t\n\f\r"), R"("\b\t\n\f\r")"},
+        {QString(QChar(1)) + QChar(0x1F) + QChar(0x7F), R"("\u0001\u001F\u007F")"},
+        {QString::fromUtf8("caf\u00e9 \U0001F514"), QString::fromUtf8("\"caf\u00e9 \U0001F514\"")},
+    };
+    for (const auto &[text, quoted] : strings) {
+        EXPECT_EQ(VibeSoundCueInstaller::tomlString(text), quoted);
+    }
+}
+
+TEST_F(VibeSoundCuesTest, createsTheFileAndEveryCommandReadsBack) {
+    SoundCueSettings s = usual();
+    s.quietTimes = {QuietTime{QUuid(), 1320, 480}};
+    vibe().apply(s);
+    EXPECT_EQ(file(), blockFor(s));
+    EXPECT_FALSE(home.exists(".vibe/hooks.toml.tarnwick-backup"));
+    EXPECT_TRUE(file().contains(R"(\"$t\")"));
+    struct stat status {};
+    ::stat(QFile::encodeName(path()).constData(), &status);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    ::stat(QFile::encodeName(home.file(".vibe")).constData(), &status);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+
+    const toml::table table = toml::parse(file().toStdString());
+    const toml::array *hooks = table["hooks"].as_array();
+    ASSERT_NE(hooks, nullptr);
+    ASSERT_EQ(hooks->size(), 3u);
+    const auto commands = sounds().commands(s.cues, s.quietTimes, false, s.volume);
+    const SoundCue order[] = {SoundCue::needsPermission, SoundCue::waiting, SoundCue::finished};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const toml::table &hook = *hooks->get(i)->as_table();
+        EXPECT_EQ(QString::fromStdString(hook["command"].value_or(std::string())), commands.at(order[i]));
+        EXPECT_EQ(hook["timeout"].value_or(0.0), 10.0);
+    }
+    EXPECT_EQ((*hooks)[0].as_table()->at("match").value_or(std::string()), "approval_requested");
+}
+
+TEST_F(VibeSoundCuesTest, theUsersTextStaysAsItWas) {
+    home.write(".vibe/hooks.toml", "# mine\nx = 1");
+    vibe().apply(usual());
+    EXPECT_EQ(file(), "# mine\nx = 1\n\n" + blockFor(usual()));
+    EXPECT_EQ(home.read(".vibe/hooks.toml.tarnwick-backup"), "# mine\nx = 1");
+
+    // Again: nothing changes, nothing is written.
+    const qint64 time = modificationTime(path());
+    vibe().apply(usual());
+    EXPECT_EQ(modificationTime(path()), time);
+
+    // Other sounds: the block is replaced whole.
+    vibe().apply(settings({SoundCue::sessionStart}));
+    EXPECT_EQ(file(), "# mine\nx = 1\n\n" + blockFor(settings({SoundCue::sessionStart})));
+
+    // Off: the block and the empty line before it go; the text now ends with a line feed.
+    SoundCueSettings off = usual();
+    off.tools = {SoundTool::claude};
+    vibe().apply(off);
+    EXPECT_EQ(file(), "# mine\nx = 1\n");
+
+    // A text ending in a line feed gets one more, for one empty line before the block.
+    vibe().apply(usual());
+    EXPECT_EQ(file(), "# mine\nx = 1\n\n" + blockFor(usual()));
+
+    // Plan approved alone has no table: the block goes.
+    vibe().apply(settings({SoundCue::planApproved}));
+    EXPECT_EQ(file(), "# mine\nx = 1\n");
+}
+
+TEST_F(VibeSoundCuesTest, aFileTheAppMadeGoesWithTheBlock) {
+    vibe().apply(usual());
+    SoundCueSettings off = usual();
+    off.enabled = false;
+    vibe().apply(off);
+    EXPECT_FALSE(home.exists(".vibe/hooks.toml"));
+    vibe().apply(off);
+    EXPECT_FALSE(home.exists(".vibe/hooks.toml")) << "nothing to take out, nothing made";
+
+    // A mention of tarnwick- in a comment: nothing to take out, nothing written.
+    home.write(".vibe/hooks.toml", "# tarnwick-sound-cue is Tarnwick's\n");
+    const qint64 time = modificationTime(path());
+    vibe().apply(off);
+    EXPECT_EQ(modificationTime(path()), time);
+    EXPECT_FALSE(home.exists(".vibe/hooks.toml.tarnwick-backup"));
+}
+
+TEST_F(VibeSoundCuesTest, refusesWhatItCannotTellApart) {
+    const QByteArray block = blockFor(usual()).toUtf8();
+    const std::vector<std::pair<QByteArray, Failure::Kind>> broken{
+        {block + block, Failure::Kind::brokenBlock},
+        {start.toUtf8() + "\nx = 1\n", Failure::Kind::brokenBlock},
+        {"# <<< tarnwick-sound-cue\n" + start.toUtf8() + "\n", Failure::Kind::brokenBlock},
+        {"[[hooks]]\nname = 'tarnwick-mine'\n", Failure::Kind::nameOutsideBlock},
+        {"[[hooks]]\n  name=\"tarnwick-x\"\n" + block, Failure::Kind::nameOutsideBlock},
+        {"x = \"\xff\xfe\"\n", Failure::Kind::unreadableHooks},
+    };
+    SoundCueSettings off = usual();
+    off.enabled = false;
+    for (const auto &[bytes, kind] : broken) {
+        home.write(".vibe/hooks.toml", bytes);
+        expectFailure(kind, usual());
+        expectFailure(kind, off);
+        EXPECT_EQ(home.read(".vibe/hooks.toml"), bytes);
+        EXPECT_FALSE(home.exists(".vibe/hooks.toml.tarnwick-backup"));
+    }
+    EXPECT_EQ(Failure(Failure::Kind::unreadableHooks).userText(),
+              "Tarnwick couldn't read ~/.vibe/hooks.toml as text, so it left the file alone.");
+    EXPECT_EQ(Failure(Failure::Kind::brokenBlock).userText(),
+              QString::fromUtf8("The Tarnwick section in ~/.vibe/hooks.toml has lost a start or end line, or appears "
+                                "twice, so Tarnwick left the file alone. Delete the lines from \u201c# >>> "
+                                "tarnwick-sound-cue\u201d to \u201c# <<< tarnwick-sound-cue\u201d and try again."));
+    EXPECT_EQ(Failure(Failure::Kind::nameOutsideBlock).userText(),
+              QString::fromUtf8("~/.vibe/hooks.toml has a hook named \u201ctarnwick-\u2026\u201d outside Tarnwick's "
+                                "section, so Tarnwick left the file alone. Rename or remove it and try again."));
+}
+
+TEST_F(VibeSoundCuesTest, aFileWithCarriageReturnsIsUpdated) {
+    QString crlf = "# mine\r\nx = 1\r\n\r\n" + blockFor(settings({SoundCue::finished}));
+    crlf.replace("\n", "\r\n").replace("\r\r\n", "\r\n");
+    home.write(".vibe/hooks.toml", crlf.toUtf8());
+    vibe().apply(usual());
+    EXPECT_EQ(file(), "# mine\r\nx = 1\r\n\n" + blockFor(usual()));
+    SoundCueSettings off = usual();
+    off.enabled = false;
+    vibe().apply(off);
+    EXPECT_EQ(file(), "# mine\r\nx = 1\r\n");
+}
+
+TEST_F(VibeSoundCuesTest, detectsMistralVibeByItsFolder) {
+    home.mkdir(".vibe");
+    EXPECT_TRUE(test::runTask(VibeSoundCueInstaller::isDetected(home.path())));
+}
+
+// ---- All three agents ----------------------------------------------------------------------------------------
+
+namespace {
+
+class ApplyAllTest : public VibeSoundCuesTest {
+protected:
+    QTemporaryDir preferencesFolder;
+    platform::Preferences preferences{preferencesFolder.path() + "/preferences.json"};
+
+    std::map<SoundTool, QString> applyAll(const SoundCueSettings &s) { return sounds().applyAll(s, preferences); }
+    static SoundCueSettings everywhere() {
+        SoundCueSettings s = usual();
+        s.tools = {SoundTool::claude, SoundTool::codex, SoundTool::vibe};
+        return s;
+    }
+    bool claudeHasAppEntries() const { return home.read(".claude/settings.json").contains("tarnwick-sound-cue"); }
+    bool codexHasAppEntries() const { return home.read(".codex/hooks.json").contains("tarnwick-sound-cue"); }
+    bool vibeHasBlock() const { return home.read(".vibe/hooks.toml").contains("tarnwick-sound-cue"); }
+};
+
+} // namespace
+
+TEST_F(ApplyAllTest, installsAllThreeAndSoundsOffCleansAllThree) {
+    home.write(".claude/settings.json", R"({"model": "opus"})");
+    home.write(".codex/hooks.json", R"({"hooks": {}})");
+    home.write(".vibe/hooks.toml", "# mine\n");
+    EXPECT_TRUE(applyAll(everywhere()).empty());
+    EXPECT_TRUE(claudeHasAppEntries());
+    EXPECT_TRUE(codexHasAppEntries());
+    EXPECT_TRUE(vibeHasBlock());
+    EXPECT_EQ(SoundCueSettings::load(preferences), everywhere());
+
+    SoundCueSettings off = everywhere();
+    off.enabled = false;
+    EXPECT_TRUE(applyAll(off).empty());
+    EXPECT_EQ(home.read(".claude/settings.json"), AgentFiles::serialiseJson(nlohmann::json{{"model", "opus"}}));
+    EXPECT_EQ(*AgentFiles::parseJson(home.read(".codex/hooks.json")), nlohmann::json::parse(R"({"hooks": {}})"));
+    EXPECT_EQ(home.read(".vibe/hooks.toml"), "# mine\n");
+    EXPECT_FALSE(SoundCueSettings::load(preferences).enabled);
+}
+
+TEST_F(ApplyAllTest, eachFailingToolGetsItsOwnTextAndTheOthersStillRun) {
+    home.write(".claude/settings.json", "[]");
+    home.write(".codex/hooks.json", "{oops");
+    const std::map<SoundTool, QString> failures = applyAll(everywhere());
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures.at(SoundTool::claude),
+              SoundCueInstaller::Failure(SoundCueInstaller::Failure::Kind::unreadableSettings).userText());
+    EXPECT_EQ(failures.at(SoundTool::codex),
+              CodexSoundCueInstaller::Failure(CodexSoundCueInstaller::Failure::Kind::unreadableHooks).userText());
+    EXPECT_TRUE(vibeHasBlock());
+    EXPECT_EQ(SoundCueSettings::load(preferences), everywhere()) << "saved before any writer ran";
+
+    // No player: every chosen tool says so, and nothing is written.
+    QFile::remove(places.path("bin/pw-play"));
+    home.write(".claude/settings.json", "{}");
+    const std::map<SoundTool, QString> silent = applyAll(everywhere());
+    ASSERT_EQ(silent.size(), 3u);
+    for (const auto &[tool, text] : silent) {
+        EXPECT_EQ(text, "Tarnwick couldn't find a sound player (pw-play, paplay or play), so it set up no sounds.");
+    }
+    EXPECT_EQ(home.read(".claude/settings.json"), "{}");
+}
+
+TEST_F(ApplyAllTest, onlyCodexChosenTakesTheOthersOut) {
+    EXPECT_TRUE(applyAll(everywhere()).empty());
+    SoundCueSettings codexOnly = everywhere();
+    codexOnly.tools = {SoundTool::codex};
+    EXPECT_TRUE(applyAll(codexOnly).empty());
+    EXPECT_FALSE(claudeHasAppEntries());
+    EXPECT_TRUE(codexHasAppEntries());
+    EXPECT_FALSE(home.exists(".vibe/hooks.toml")) << "the app made it, so it went with the block";
+}
