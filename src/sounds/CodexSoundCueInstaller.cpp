@@ -292,11 +292,21 @@ void CodexSoundCueInstaller::mergeHooks(bool install) const {
     if (install && hooksAreCurrent(hooks)) {
         return;
     }
+    if (install) {
+        // An event the app adds to that holds something other than a list of entries is the user's: it is
+        // neither replaced nor guessed at, and the file is left as it is.
+        for (Script script : allScripts) {
+            const std::string name = AgentFiles::toUtf8(event(script));
+            if (hooks.contains(name) && !isArrayOfObjects(hooks[name])) {
+                throw Failure(Failure::Kind::unreadableHooks);
+            }
+        }
+    }
     hooks = SoundCueInstaller::removingMarkedEntries(hooks);
     if (install) {
         for (Script script : allScripts) {
             const std::string name = AgentFiles::toUtf8(event(script));
-            if (!hooks.contains(name) || !isArrayOfObjects(hooks[name])) {
+            if (!hooks.contains(name)) {
                 hooks[name] = json::array();
             }
             json entry{{"hooks", json::array({json{{"type", "command"},

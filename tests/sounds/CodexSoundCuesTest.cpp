@@ -245,7 +245,10 @@ TEST_F(CodexSoundCuesTest, removalDeletesOnlyWhatTheAppMade) {
 }
 
 TEST_F(CodexSoundCuesTest, installingOverAFileThatIsNoJsonReportsItAndWritesTheScripts) {
-    for (const QByteArray &bytes : {QByteArray("not json"), QByteArray("[]"), QByteArray(R"({"hooks": [1]})")}) {
+    // The last two: an event the app adds to holds the user's something else, which is not the app's to replace.
+    for (const QByteArray &bytes : {QByteArray("not json"), QByteArray("[]"), QByteArray(R"({"hooks": [1]})"),
+                                    QByteArray(R"({"hooks": {"Stop": "echo mine"}})"),
+                                    QByteArray(R"({"hooks": {"SessionStart": [1, {"hooks": []}]}})")}) {
         home.write(".codex/hooks.json", bytes);
         try {
             codex().apply(allOn());
