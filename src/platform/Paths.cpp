@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QtGlobal>
 
+#include <cerrno>
+#include <vector>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -14,8 +17,17 @@ namespace {
 
 bool homeOverridden() { return !qEnvironmentVariableIsEmpty("TARNWICK_HOME"); }
 
+// The reentrant lookup: paths are asked for from worker threads too, and getpwuid's static record is shared.
 QString passwordDatabaseHome() {
-    if (const passwd *entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? std::size_t(size) : 16384);
+    passwd record{};
+    passwd *entry = nullptr;
+    while (getpwuid_r(getuid(), &record, buffer.data(), buffer.size(), &entry) == ERANGE &&
+           buffer.size() < (1u << 20)) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (entry != nullptr && entry->pw_dir != nullptr) {
         return QString::fromLocal8Bit(entry->pw_dir);
     }
     return QDir::homePath();
