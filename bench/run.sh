@@ -34,7 +34,7 @@ for folder in "$corpus" "$short"; do
     "$bench" claude-rescan "$folder"
 done
 echo "== the Awake session tracker over every log of $corpus, one core"
-find "$corpus/.claude" "$corpus/.codex" -name '*.jsonl' -print0 2>/dev/null | sort -z | xargs -0 "$bench" awake-lines
+find "$corpus" -path "$short" -prune -o -name '*.jsonl' -print0 | sort -z | xargs -0 "$bench" awake-lines
 uptime
 
 echo "== microbenchmarks"
