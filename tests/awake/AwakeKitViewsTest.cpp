@@ -287,7 +287,8 @@ Item {
     EXPECT_FALSE(model.settings().agents);
     EXPECT_EQ(settings.count(), 1);
     EXPECT_FALSE(control->property("checked").toBool());
-    EXPECT_NE(part(control, "lanternFocusRing"), nullptr);
+    ASSERT_NE(part(control, "lanternFocusRing"), nullptr);
+    EXPECT_TRUE(part(control, "lanternFocusRing")->isVisible()) << "the kit's focus ring shows";
 
     QTest::keyClick(control->window(), Qt::Key_Return);
     EXPECT_TRUE(model.settings().agents);
@@ -330,6 +331,8 @@ Item {
     EXPECT_EQ(part(menu, "awakeMenuName")->property("text").toString(), "");
 
     menu->forceActiveFocus();
+    ASSERT_NE(part(menu, "lanternFocusRing"), nullptr);
+    EXPECT_TRUE(part(menu, "lanternFocusRing")->isVisible()) << "the kit's focus ring shows";
     QTest::keyClick(menu->window(), Qt::Key_Space);
     QObject *popup = menu->property("popup").value<QObject *>();
     ASSERT_NE(popup, nullptr);
