@@ -1,4 +1,5 @@
 // tarnwick-bench: command-line timings of the app's heavy paths on real or generated data.
+#include "AwakeLinesBench.h"
 #include "ClaudeScanBench.h"
 #include "WorktreeBench.h"
 
@@ -13,15 +14,17 @@ int main(int argc, char **argv) {
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() < 2) {
         out << "usage: tarnwick-bench <command> [arguments]\n"
-               "  claude-corpus HOME [--size-mb N] [--files N] [--seed N] [--short-lines]\n"
+               "  claude-corpus HOME [--size-mb N] [--files N] [--seed N] [--short-lines] [--codex-mb N]\n"
                "  claude-scan HOME [--threads N] [--repeat N]\n"
                "  claude-rescan HOME [--threads N]\n"
                "  folder-size FOLDER [--files N] [--repeat N]\n"
-               "  session-folders FOLDER [--projects N] [--recent N] [--repeat N]\n";
+               "  session-folders FOLDER [--projects N] [--recent N] [--repeat N]\n"
+               "  awake-lines FILE...\n";
         return 2;
     }
     try {
-        for (const auto run : {tarnwick::bench::ClaudeScanBench::run, tarnwick::bench::WorktreeBench::run}) {
+        for (const auto run : {&tarnwick::bench::ClaudeScanBench::run, &tarnwick::bench::WorktreeBench::run,
+                               &tarnwick::bench::AwakeLinesBench::run}) {
             const int code = run(arguments, out);
             if (code >= 0)
                 return code;

@@ -362,7 +362,130 @@ private:
     std::int64_t clock_ = 0;
 };
 
-void writeLog(const QString &path, Session &session, std::int64_t bytes, ClaudeCorpusGenerator::Summary &summary) {
+// The lines of one Codex session log, written until it holds `bytes` bytes.
+class CodexSession {
+public:
+    CodexSession(Writer &writer, std::string cwd)
+        : w_(writer)
+        , cwd_(std::move(cwd)) {
+        clock_ = std::int64_t(w_.between(0, 20 * 86400)) * 1000;
+    }
+
+    std::string line(const char *type, const std::string &payload) {
+        return "{\"timestamp\":\"" + w_.timestamp(clock_) + "\",\"type\":\"" + type + "\",\"payload\":" + payload +
+               "}\n";
+    }
+
+    std::string meta() {
+        return line("session_meta", "{\"id\":\"" + w_.uuid() + "\",\"timestamp\":\"" + w_.timestamp(clock_) +
+                                        "\",\"cwd\":\"" + cwd_ +
+                                        "\",\"originator\":\"codex_cli_rs\",\"cli_version\":\"0.36.0\","
+                                        "\"instructions\":null,\"git\":{\"commit_hash\":\"" +
+                                        w_.idOf("") + "\",\"branch\":\"main\"}}");
+    }
+
+    std::string turnContext() {
+        return line("turn_context", "{\"cwd\":\"" + cwd_ +
+                                        "\",\"approval_policy\":\"on-request\",\"sandbox_policy\":{\"mode\":"
+                                        "\"workspace-write\"},\"model\":\"gpt-5-codex\",\"effort\":\"medium\","
+                                        "\"summary\":\"auto\"}");
+    }
+
+    std::string event(const std::string &payload) { return line("event_msg", payload); }
+    std::string item(const std::string &payload) { return line("response_item", payload); }
+
+    std::string userTurn() {
+        std::string text;
+        w_.prose(text, w_.sizeAround(160, 1.0, 8, 4000));
+        return event("{\"type\":\"task_started\",\"model_context_window\":272000}") +
+               item("{\"type\":\"message\",\"role\":\"user\",\"content\":[{\"type\":\"input_text\",\"text\":\"" + text +
+                    "\"}]}") +
+               event("{\"type\":\"user_message\",\"message\":\"" + text + "\",\"images\":[]}");
+    }
+
+    std::string reasoning() {
+        std::string summary;
+        w_.prose(summary, w_.sizeAround(200, 0.8, 20, 2000));
+        std::string encrypted = "gAAAAA";
+        for (int i = 0, n = w_.sizeAround(1500, 0.6, 200, 8000); i < n; ++i)
+            encrypted += char('A' + w_.next() % 26);
+        return event("{\"type\":\"agent_reasoning\",\"text\":\"" + summary + "\"}") +
+               item("{\"type\":\"reasoning\",\"summary\":[{\"type\":\"summary_text\",\"text\":\"" + summary +
+                    "\"}],\"content\":null,\"encrypted_content\":\"" + encrypted + "\"}");
+    }
+
+    std::string shell() {
+        const std::string id = w_.idOf("call_");
+        std::string output;
+        if (w_.chance(0.5))
+            w_.code(output, w_.sizeAround(4000, 1.1, 100, 80000));
+        else
+            w_.prose(output, w_.sizeAround(800, 1.2, 20, 40000));
+        return item("{\"type\":\"function_call\",\"name\":\"shell\",\"arguments\":\"{\\\"command\\\":[\\\"bash\\\","
+                    "\\\"-lc\\\",\\\"sed -n 1,200p src/main.rs\\\"],\\\"workdir\\\":\\\"" +
+                    cwd_ + "\\\"}\",\"call_id\":\"" + id + "\"}") +
+               item("{\"type\":\"function_call_output\",\"call_id\":\"" + id + "\",\"output\":\"" + output + "\"}");
+    }
+
+    std::string tokens() {
+        const auto usage = [&] {
+            return "{\"input_tokens\":" + std::to_string(w_.between(1000, 90000)) +
+                   ",\"cached_input_tokens\":" + std::to_string(w_.between(0, 80000)) +
+                   ",\"output_tokens\":" + std::to_string(w_.between(10, 4000)) +
+                   ",\"reasoning_output_tokens\":" + std::to_string(w_.between(0, 2000)) +
+                   ",\"total_tokens\":" + std::to_string(w_.between(1000, 95000)) + "}";
+        };
+        return event("{\"type\":\"token_count\",\"info\":{\"total_token_usage\":" + usage() +
+                     ",\"last_token_usage\":" + usage() +
+                     ",\"model_context_window\":272000},\"rate_limits\":{\"primary\":{\"used_percent\":12.0,"
+                     "\"window_minutes\":300,\"resets_in_seconds\":4000},\"secondary\":{\"used_percent\":3.0,"
+                     "\"window_minutes\":10080,\"resets_in_seconds\":400000}}}");
+    }
+
+    std::string answer() {
+        std::string text;
+        w_.prose(text, w_.sizeAround(400, 1.0, 10, 6000));
+        return event("{\"type\":\"agent_message\",\"message\":\"" + text + "\"}") +
+               item("{\"type\":\"message\",\"role\":\"assistant\",\"content\":[{\"type\":\"output_text\",\"text\":\"" +
+                    text + "\"}]}");
+    }
+
+    std::int64_t write(std::FILE *file, std::int64_t bytes) {
+        std::int64_t written = 0;
+        std::int64_t lines = 0;
+        const auto put = [&](const std::string &text) {
+            if (std::fwrite(text.data(), 1, text.size(), file) != text.size())
+                throw std::runtime_error("cannot write the corpus");
+            written += std::int64_t(text.size());
+            lines += std::count(text.begin(), text.end(), '\n');
+        };
+        put(meta());
+        while (written < bytes) {
+            put(turnContext());
+            put(userTurn());
+            const int steps = w_.between(1, 8);
+            for (int i = 0; i < steps && written < bytes; ++i) {
+                if (w_.chance(0.7))
+                    put(reasoning());
+                put(shell());
+                put(tokens());
+            }
+            put(answer());
+            put(tokens());
+            put(event(w_.chance(0.05) ? "{\"type\":\"turn_aborted\",\"reason\":\"interrupted\"}"
+                                      : "{\"type\":\"task_complete\",\"last_agent_message\":\"Done.\"}"));
+        }
+        return lines;
+    }
+
+private:
+    Writer &w_;
+    std::string cwd_;
+    std::int64_t clock_ = 0;
+};
+
+template <typename Log>
+void writeLog(const QString &path, Log &session, std::int64_t bytes, ClaudeCorpusGenerator::Summary &summary) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(QFile::encodeName(path).constData(), "wb"),
                                                           &std::fclose);
@@ -421,6 +544,31 @@ ClaudeCorpusGenerator::Summary ClaudeCorpusGenerator::generate(const Options &op
         }
     }
     summary.projects = int(QDir(projectsDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+
+    if (options.codexBytes > 0) {
+        const int codexFiles = std::max(1, options.codexFiles);
+        std::vector<double> codexWeights;
+        double codexSum = 0;
+        for (int i = 0; i < codexFiles; ++i) {
+            codexWeights.push_back(spread(sizes));
+            codexSum += codexWeights.back();
+        }
+        Summary codex;
+        for (int i = 0; i < codexFiles; ++i) {
+            const QString project = QString::fromUtf8(projects[w.next() % std::size(projects)]);
+            CodexSession session(w, (options.home + QStringLiteral("/code/") + project).toStdString());
+            const QString path =
+                options.home + QStringLiteral("/.codex/sessions/2025/07/%1/rollout-2025-07-%1T%2-%3.jsonl")
+                                   .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                                   .arg(i % 24, 2, 10, QLatin1Char('0'))
+                                   .arg(QString::fromStdString(w.uuid()));
+            writeLog(path, session, std::int64_t(double(options.codexBytes) * codexWeights[std::size_t(i)] / codexSum),
+                     codex);
+        }
+        summary.codexFiles = codex.files;
+        summary.codexBytes = codex.bytes;
+        summary.codexLines = codex.lines;
+    }
     return summary;
 }
 

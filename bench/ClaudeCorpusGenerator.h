@@ -13,6 +13,8 @@ namespace tarnwick::bench {
 // assistant text, thinking and tool calls with their usage (cache creation split into the one-hour and
 // five-minute buckets), tool results carrying file contents and command output, summaries, titles,
 // system lines and file-history snapshots. Log sizes are skewed like real ones: many small, a few large.
+// Optionally Codex logs too: a session_meta line, then turns of turn context, user messages, reasoning, shell
+// calls with their (large) output, assistant messages and token counts between task_started and task_complete.
 class ClaudeCorpusGenerator {
 public:
     struct Options {
@@ -23,6 +25,10 @@ public:
         // Logs of many short lines, as a session of quick tool calls writes them: small prompts and answers,
         // short tool results and progress lines between them.
         bool shortLines = false;
+        // Codex logs besides: about this many bytes in all (none by default) in `codexFiles` logs under
+        // HOME/.codex/sessions/<year>/<month>/<day>/rollout-*.jsonl.
+        std::int64_t codexBytes = 0;
+        int codexFiles = 40;
     };
     struct Summary {
         int files = 0;
@@ -31,6 +37,9 @@ public:
         std::int64_t bytes = 0;
         std::int64_t lines = 0;
         std::int64_t largestFile = 0;
+        int codexFiles = 0;
+        std::int64_t codexBytes = 0;
+        std::int64_t codexLines = 0;
     };
 
     // Throws std::runtime_error when a file cannot be written.

@@ -88,14 +88,19 @@ int corpus(const QStringList &arguments, QTextStream &out) {
     options.files = option(arguments, QStringLiteral("--files"), QStringLiteral("400")).toInt();
     options.seed = option(arguments, QStringLiteral("--seed"), QStringLiteral("1")).toULongLong();
     options.shortLines = arguments.contains(QStringLiteral("--short-lines"));
+    options.codexBytes = option(arguments, QStringLiteral("--codex-mb"), QStringLiteral("0")).toLongLong() * 1000000;
     QElapsedTimer timer;
     timer.start();
     const auto summary = ClaudeCorpusGenerator::generate(options);
     out << "claude-corpus: " << summary.files << " logs (" << summary.subagentFiles << " of subagents) in "
         << summary.projects << " projects, " << summary.lines << " lines, " << summary.bytes << " bytes ("
         << QString::number(double(summary.bytes) / 1e6, 'f', 1) << " MB), largest "
-        << QString::number(double(summary.largestFile) / 1e6, 'f', 1) << " MB, written in "
-        << QString::number(seconds(timer), 'f', 2) << " s\n";
+        << QString::number(double(summary.largestFile) / 1e6, 'f', 1) << " MB";
+    if (summary.codexFiles > 0) {
+        out << "; " << summary.codexFiles << " Codex logs, " << summary.codexLines << " lines, "
+            << QString::number(double(summary.codexBytes) / 1e6, 'f', 1) << " MB";
+    }
+    out << ", written in " << QString::number(seconds(timer), 'f', 2) << " s\n";
     return 0;
 }
 

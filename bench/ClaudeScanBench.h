@@ -6,8 +6,9 @@
 namespace tarnwick::bench {
 
 // The Claude Code scan commands of tarnwick-bench:
-//   claude-corpus HOME [--size-mb N] [--files N] [--seed N] [--short-lines]
-//                                  writes a generated corpus under HOME/.claude/projects
+//   claude-corpus HOME [--size-mb N] [--files N] [--seed N] [--short-lines] [--codex-mb N]
+//                                  writes a generated corpus under HOME/.claude/projects (and, with --codex-mb,
+//                                  Codex logs under HOME/.codex/sessions)
 //   claude-scan HOME [--threads N] [--repeat N]
 //                                  the whole first scan as the scanner runs it (file work, records, upload bodies,
 //                                  the cache saved to HOME/.cache/tarnwick-bench, everything released) with its

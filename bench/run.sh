@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the benchmarks of a build folder.
 #   bench/run.sh [build folder]            the Claude Code scan on two generated corpora of 500 MB in 400 logs (a
-#                                          busy machine's, and one of many short lines), then the microbenchmarks
+#                                          busy machine's, with 100 MB of Codex logs besides, and one of many short
+#                                          lines), the Awake session tracker over every log of the first, then the
+#                                          microbenchmarks
 # TARNWICK_BENCH_CORPUS=<folder> keeps the corpora there (generated once) instead of a temporary folder; the
 # short-line corpus lies in its "short-lines" folder.
 # The first-scan runs take the whole scan and a bare simdjson pass in turn, three times in one process each, and
@@ -17,7 +19,7 @@ if [[ -z "$corpus" ]]; then
 fi
 short="$corpus/short-lines"
 if [[ ! -d "$corpus/.claude/projects" ]]; then
-    "$bench" claude-corpus "$corpus" --size-mb 500 --files 400
+    "$bench" claude-corpus "$corpus" --size-mb 500 --files 400 --codex-mb 100
 fi
 if [[ ! -d "$short/.claude/projects" ]]; then
     "$bench" claude-corpus "$short" --size-mb 500 --files 400 --short-lines --seed 2
@@ -31,6 +33,8 @@ for folder in "$corpus" "$short"; do
     echo "== the scanner's cycle on $folder: unchanged, and after one appended line"
     "$bench" claude-rescan "$folder"
 done
+echo "== the Awake session tracker over every log of $corpus, one core"
+find "$corpus" -path "$short" -prune -o -name '*.jsonl' -print0 | sort -z | xargs -0 "$bench" awake-lines
 uptime
 
 echo "== microbenchmarks"

@@ -4,9 +4,9 @@ import Tarnwick.KitGallery
 import QtQuick
 import QtQuick.Layouts
 
-// Every Lantern component, and the clean-up pages' controls, dialog and illustrations, on one page, in the
-// current appearance. A developer's page: it shows the components as the application's pages draw them, with
-// the cases worth a look side by side.
+// Every Lantern component, the clean-up pages' controls, dialog and illustrations, and the Awake pages' kit, on
+// one page, in the current appearance. A developer's page: it shows the components as the application's pages
+// draw them, with the cases worth a look side by side.
 Rectangle {
     id: gallery
 
@@ -624,5 +624,12 @@ Rectangle {
                 }
             }
         }
+
+        LanternSectionHeader {
+            Layout.fillWidth: true
+            title: "Awake pages"
+        }
+
+        AwakeGallerySection {}
     }
 }

@@ -1,5 +1,5 @@
-// The design kit's gallery: every Lantern component and the clean-up pages' controls, dialog and
-// illustrations on one page, for looking at them while working on the kit. Not part of the app.
+// The design kit's gallery: every Lantern component, the clean-up pages' controls, dialog and illustrations and
+// the Awake pages' kit on one page, for looking at them while working on the kit. Not part of the app.
 //
 //   tarnwick-kit-gallery                  a window in the desktop's appearance
 //   tarnwick-kit-gallery --dark|--light   the other appearance, whatever the desktop says
@@ -21,6 +21,7 @@
 
 Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_DiskPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_AwakePlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_KitGalleryPlugin)
 
 // In the sanitizer builds, no leak report at exit: Qt's scene graph keeps the textures of the illustrations it

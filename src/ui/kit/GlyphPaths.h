@@ -133,6 +133,18 @@ struct GlyphPaths {
                         "c0 4-2.5 7-6 7c-2.5 0-4-1.2-5.3-3.3L4 13.2a1.5 1.5 0 0 1 2.5-1.6L8 13.5"},
         {"terminal", "M5.5 5h13A1.5 1.5 0 0 1 20 6.5v11a1.5 1.5 0 0 1-1.5 1.5h-13A1.5 1.5 0 0 1 4 17.5v-11A1.5 1.5 0 0 "
                      "1 5.5 5ZM8 10l2.5 2L8 14M12.5 14H16"},
+        {"macwindow", "M4.5 5h15A1.5 1.5 0 0 1 21 6.5v11a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 17.5v-11A1.5 1.5 0 "
+                      "0 1 4.5 5ZM3 9h18M6 7h.5M8.5 7h.5"},
+        {"clock", "M20.5 12a8.5 8.5 0 1 1-17 0a8.5 8.5 0 1 1 17 0ZM12 7.5V12l3 2"},
+        {"leaf", "M5 19c0-8 5-14 14-14c0 9-6 14-14 14ZM5 19l8-8"},
+        {"powerplug", "M9 3.5v4M15 3.5v4M7 7.5h10v4a5 5 0 0 1-10 0ZM12 16.5v4"},
+        {"battery.25percent", "M4.5 8h13A1.5 1.5 0 0 1 19 9.5v5a1.5 1.5 0 0 1-1.5 1.5h-13A1.5 1.5 0 0 1 3 14.5v-5"
+                              "A1.5 1.5 0 0 1 4.5 8ZM21 10.5v3M6 10.5v3"},
+        {"thermometer.medium", "M10 14.5V5a2 2 0 0 1 4 0v9.5a4 4 0 1 1-4 0ZM12 17.5V10"},
+        {"switch.2",
+         "M3.5 8h7M17.5 8h3M17.5 8a2.5 2.5 0 1 1-5 0a2.5 2.5 0 1 1 5 0ZM3.5 16h3M13.5 16h7M11.5 16a2.5 2.5 0 "
+         "1 1-5 0a2.5 2.5 0 1 1 5 0Z"},
+        {"arrow.uturn.backward", "M9 14.5L4.5 10 9 5.5M4.5 10h10a5 5 0 0 1 0 10h-3"},
     };
     // The path of the symbol named `name`; nullptr for a name not in the table.
     static constexpr const char *symbol(std::string_view name) {

@@ -1,0 +1,101 @@
+pragma ComponentBehavior: Bound
+
+import Tarnwick.Kit as Kit
+import Tarnwick.Awake
+import QtQuick
+import QtQml
+import QtQuick.Controls.Basic
+
+// The Awake pages' pop-up menu button, small, at its own size. The closed button shows the name of the choice
+// its binding holds (nothing when the value is none of the choices); the menu lists the choices in the order
+// given, the current one marked, and choosing one writes it through the binding. The label is not drawn: it is
+// the button's accessible name.
+//
+//     AwakeMenu { label: "Quiet time before sleep"; menuModel: quietChoices }   // an AwakeMenuModel
+Button {
+    id: button
+
+    /// The hidden label: the accessible name.
+    property string label
+    /// The choices, their names and the binding.
+    property AwakeMenuModel menuModel: null
+    readonly property string selectedName: menuModel !== null ? menuModel.selectedName : ""
+    /// The menu, for tests and tools.
+    readonly property alias popup: menu
+
+    objectName: "awakeMenu"
+    padding: 0
+    leftPadding: 10
+    rightPadding: 8
+    implicitHeight: 26
+    implicitWidth: leftPadding + contentItem.implicitWidth + rightPadding
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: label
+    Accessible.role: Accessible.ButtonMenu
+
+    onClicked: menu.open()
+    Keys.onReturnPressed: menu.open()
+    Keys.onEnterPressed: menu.open()
+
+    contentItem: Row {
+        spacing: 6
+
+        Text {
+            objectName: "awakeMenuName"
+            anchors.verticalCenter: parent.verticalCenter
+            text: button.selectedName
+            textFormat: Text.PlainText
+            font: Kit.BrandFonts.sans(13, Font.Medium)
+            color: Kit.Palette.ink
+        }
+
+        Kit.LineGlyph {
+            anchors.verticalCenter: parent.verticalCenter
+            pathData: Kit.Glyphs.chevron
+            size: 12
+            lineWidth: 2
+            color: Kit.Palette.secondaryText
+        }
+    }
+
+    background: Rectangle {
+        objectName: "awakeMenuBackground"
+        radius: 7
+        color: button.hovered ? Kit.Palette.controlHover : Kit.LanternPalette.card
+        border.width: 1
+        border.color: Kit.LanternPalette.cardBorder
+
+        Kit.LanternFocusRing {
+            target: button
+            radius: 7
+        }
+    }
+
+    Menu {
+        id: menu
+        objectName: "awakeMenuPopup"
+        y: button.height + 2
+
+        Instantiator {
+            model: button.menuModel !== null ? button.menuModel.names : []
+            delegate: MenuItem {
+                required property int index
+                required property string modelData
+                objectName: "awakeMenuItem"
+                text: modelData
+                checkable: true
+                checked: button.menuModel !== null && index === button.menuModel.selectedIndex
+                Accessible.name: modelData
+                onTriggered: {
+                    if (button.menuModel !== null) {
+                        button.menuModel.choose(index);
+                    }
+                    // The mark follows the binding, not the click.
+                    checked = Qt.binding(() => button.menuModel !== null && index === button.menuModel.selectedIndex);
+                }
+            }
+            onObjectAdded: (index, object) => menu.insertItem(index, object)
+            onObjectRemoved: (index, object) => menu.removeItem(object)
+        }
+    }
+}
