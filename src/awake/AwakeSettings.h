@@ -1,6 +1,7 @@
 #pragma once
 
 #include "awake/AwakeSession.h"
+#include "service/PreferenceKeys.h"
 
 #include <QList>
 #include <QMetaType>
@@ -54,7 +55,7 @@ struct AwakeSettings {
     };
 
     // The preference the settings live under.
-    static inline const QString preferenceKey = QStringLiteral("awakeSettings");
+    static inline const QString preferenceKey = PreferenceKeys::awakeSettings.key();
 
     bool agents = true;
     AwakeSession::Tools tools{AwakeSession::Tool::claude, AwakeSession::Tool::codex};

@@ -61,6 +61,8 @@ inline constexpr QLatin1String screensaverStyles[] = {QLatin1String("matrix"), Q
                                                       QLatin1String("dashboard"), QLatin1String("leaderboard")};
 
 // The sign-in notifier's ledger (JSON).
+// The keep-awake settings (JSON).
+inline constexpr PreferenceKey awakeSettings{QLatin1String("awakeSettings"), Type::data, Rule::storedOrNone};
 inline constexpr PreferenceKey claudeSignInLedger{QLatin1String("claudeSignIn.ledger"), Type::data, Rule::storedOrNone};
 inline constexpr PreferenceKey claudeSignInAlertsEnabled{QLatin1String("claudeSignInAlertsEnabled"), Type::boolean,
                                                          Rule::booleanOrDefault, true};
@@ -93,6 +95,8 @@ inline constexpr PreferenceKey sendSessionDetails{QLatin1String("sendSessionDeta
                                                   Rule::booleanOrDefault, true};
 inline constexpr PreferenceKey setupGuideSeen{QLatin1String("setupGuideSeen"), Type::boolean, Rule::booleanOrDefault,
                                               false};
+// The sound cue settings (JSON).
+inline constexpr PreferenceKey soundCueSettings{QLatin1String("soundCueSettings"), Type::data, Rule::storedOrNone};
 // The last client policy (JSON).
 inline constexpr PreferenceKey clientPolicy{QLatin1String("tarnwick.clientPolicy"), Type::data, Rule::storedOrNone};
 inline constexpr PreferenceKey teamTabEnabled{QLatin1String("teamTabEnabled"), Type::boolean, Rule::booleanOrDefault,
@@ -101,7 +105,8 @@ inline constexpr PreferenceKey townInvitesEnabled{QLatin1String("townInvitesEnab
                                                   Rule::booleanOrDefault, true};
 
 // Every key above, in the order of their names.
-inline constexpr std::array<const PreferenceKey *, 17> all = {
+inline constexpr std::array<const PreferenceKey *, 19> all = {
+    &awakeSettings,
     &claudeSignInLedger,
     &claudeSignInAlertsEnabled,
     &crewInMenuBar,
@@ -116,6 +121,7 @@ inline constexpr std::array<const PreferenceKey *, 17> all = {
     &screensaverStyle,
     &sendSessionDetails,
     &setupGuideSeen,
+    &soundCueSettings,
     &clientPolicy,
     &teamTabEnabled,
     &townInvitesEnabled,

@@ -1,6 +1,7 @@
 #include "sounds/SoundCueSettings.h"
 
 #include "agents/AgentFiles.h"
+#include "service/PreferenceKeys.h"
 #include "platform/Preferences.h"
 
 #include <QRegularExpression>
@@ -210,7 +211,7 @@ std::optional<SoundCueSettings> SoundCueSettings::decoded(const QByteArray &byte
 }
 
 SoundCueSettings SoundCueSettings::load(const platform::Preferences &preferences) {
-    const std::optional<QByteArray> stored = preferences.dataValue(QString::fromLatin1(preferenceKey));
+    const std::optional<QByteArray> stored = preferences.dataValue(PreferenceKeys::soundCueSettings.key());
     if (!stored) {
         return defaults();
     }
@@ -269,7 +270,7 @@ std::optional<QByteArray> SoundCueSettings::encoded() const {
 
 void SoundCueSettings::save(platform::Preferences &preferences) const {
     if (const std::optional<QByteArray> bytes = encoded()) {
-        preferences.setValue(QString::fromLatin1(preferenceKey), QVariant(*bytes));
+        preferences.setValue(PreferenceKeys::soundCueSettings.key(), QVariant(*bytes));
     }
 }
 

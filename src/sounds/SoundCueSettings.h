@@ -34,8 +34,6 @@ struct SoundCueSettings {
         bool operator==(const Entry &) const = default;
     };
 
-    static constexpr const char *preferenceKey = "soundCueSettings";
-
     bool enabled = false;
     double volume = 0.6;
     // May lack cues (a stored value can hold fewer than five): read them through entry().

@@ -35,6 +35,7 @@ TEST(PreferenceKeys, NamesAndDefaultsAreTheDocumentedOnes) {
         QVariant defaultValue;
     };
     const Row rows[] = {
+        {Keys::awakeSettings, "awakeSettings", QVariant()},
         {Keys::claudeSignInLedger, "claudeSignIn.ledger", QVariant()},
         {Keys::claudeSignInAlertsEnabled, "claudeSignInAlertsEnabled", true},
         {Keys::crewInMenuBar, "crewInMenuBar", true},
@@ -49,6 +50,7 @@ TEST(PreferenceKeys, NamesAndDefaultsAreTheDocumentedOnes) {
         {Keys::screensaverStyle, "screensaverStyle", QStringLiteral("matrix")},
         {Keys::sendSessionDetails, "sendSessionDetails", true},
         {Keys::setupGuideSeen, "setupGuideSeen", false},
+        {Keys::soundCueSettings, "soundCueSettings", QVariant()},
         {Keys::clientPolicy, "tarnwick.clientPolicy", QVariant()},
         {Keys::teamTabEnabled, "teamTabEnabled", true},
         {Keys::townInvitesEnabled, "townInvitesEnabled", true},
