@@ -1,8 +1,8 @@
 #include "sounds/SoundCueSettings.h"
 
 #include "agents/AgentFiles.h"
-#include "service/PreferenceKeys.h"
 #include "platform/Preferences.h"
+#include "service/PreferenceKeys.h"
 
 #include <QRegularExpression>
 
