@@ -331,7 +331,12 @@ std::optional<QString> DictationShortcut::layoutKeyName(quint16 keyCode, const p
     if (!position) {
         return std::nullopt;
     }
-    const QString text = layout->text(*position).trimmed();
+    QString text = layout->text(*position).trimmed();
+    if (text.isEmpty() && isKeypadKey(keyCode)) {
+        // A PC keypad's level 1 is its navigation keys (KP_End ...); its digits are where Num Lock
+        // puts them, the second level.
+        text = layout->text(*position, 1).trimmed();
+    }
     if (text.isEmpty()) {
         return std::nullopt;
     }

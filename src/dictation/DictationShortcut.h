@@ -109,7 +109,8 @@ public:
     // "Ctrl+", "Alt+", "Shift+", "Super+" for the members present, in that order.
     static QString symbols(Modifiers modifiers);
     static QString keyName(quint16 keyCode, const platform::XkbKeymap *layout);
-    // The key's level-1 character in `layout`, trimmed and upper-cased, or empty.
+    // The key's level-1 character in `layout` (a keypad key's Num Lock level when level 1 has none),
+    // trimmed and upper-cased, or empty.
     static std::optional<QString> layoutKeyName(quint16 keyCode, const platform::XkbKeymap *layout);
     static bool isFunctionKey(quint16 keyCode);
     static std::optional<int> functionKeyNumber(quint16 keyCode);

@@ -52,7 +52,7 @@ void XkbKeymap::setGroup(quint32 group) {
     group_ = count == 0 ? 0 : group % count;
 }
 
-std::optional<quint32> XkbKeymap::keysym(quint32 keycode) const {
+std::optional<quint32> XkbKeymap::keysym(quint32 keycode, quint32 level) const {
     const xkb_keysym_t *symbols = nullptr;
     xkb_layout_index_t layout = group_;
     const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap_, keycode);
@@ -62,15 +62,15 @@ std::optional<quint32> XkbKeymap::keysym(quint32 keycode) const {
     if (layout >= layouts) {
         layout = 0; // a key with fewer groups than the keymap wraps to its first, as the server does
     }
-    const int count = xkb_keymap_key_get_syms_by_level(keymap_, keycode, layout, 0, &symbols);
+    const int count = xkb_keymap_key_get_syms_by_level(keymap_, keycode, layout, level, &symbols);
     if (count <= 0 || symbols == nullptr || symbols[0] == XKB_KEY_NoSymbol) {
         return std::nullopt;
     }
     return symbols[0];
 }
 
-QString XkbKeymap::text(quint32 keycode) const {
-    const std::optional<quint32> symbol = keysym(keycode);
+QString XkbKeymap::text(quint32 keycode, quint32 level) const {
+    const std::optional<quint32> symbol = keysym(keycode, level);
     if (!symbol) {
         return {};
     }

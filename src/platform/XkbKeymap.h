@@ -31,10 +31,10 @@ public:
     void setGroup(quint32 group);
     quint32 group() const { return group_; }
 
-    // The key's first keysym at level 1 of the group, or empty when it has none.
-    std::optional<quint32> keysym(quint32 keycode) const;
+    // The key's first keysym at level 1 of the group (`level` counts from 0), or empty when it has none.
+    std::optional<quint32> keysym(quint32 keycode, quint32 level = 0) const;
     // The text of that keysym (UTF-8 decoded), empty when it gives none (modifiers, function keys).
-    QString text(quint32 keycode) const;
+    QString text(quint32 keycode, quint32 level = 0) const;
     // The first key, in key-code order, whose level-1 keysym is `keysym`.
     std::optional<quint32> keycodeForKeysym(quint32 keysym) const;
 
