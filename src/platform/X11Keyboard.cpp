@@ -516,8 +516,10 @@ bool X11Keyboard::keyboardGrabbedByOther() {
         return false;
     }
     if (reply->status == XCB_GRAB_STATUS_SUCCESS) {
+        // Let go at once, and wait until the server has: the prompt that wants the keyboard next must
+        // not find it ours.
         xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
-        xcb_flush(connection_);
+        sync();
         return false;
     }
     return reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;

@@ -216,7 +216,7 @@ private:
     xcb_atom_t atom(const char *name) {
         xcb_intern_atom_reply_t *reply =
             xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, strlen(name), name), nullptr);
-        const xcb_atom_t value = reply != nullptr ? reply->atom : XCB_ATOM_NONE;
+        const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
         std::free(reply);
         return value;
     }
