@@ -135,6 +135,7 @@ struct TextStreamer::Session {
     bool closed = false;
     std::optional<StopReason> stopped;
     bool working = false; // a worker is typing for it or it waits for one
+    int deleted = 0;      // characters deleted so far
 };
 
 QString TextStreamer::name(StopReason reason) {
@@ -284,6 +285,7 @@ QCoro::Task<void> TextStreamer::run(std::shared_ptr<Session> session) {
             QStringList have = characters(session->typed);
             have.resize(have.size() - count);
             session->typed = have.join(QString());
+            session->deleted += count;
         }
     }
 }
@@ -319,7 +321,9 @@ QCoro::Task<void> TextStreamer::undo() {
         co_return;
     }
     std::shared_ptr<Session> session = session_;
-    const int noted = characterCount(session->typed);
+    // Counted as deleted rather than as typed now: a piece still being posted when the undo came is
+    // typed first and then deleted too.
+    const int deletedBefore = session->deleted;
     session->target.clear();
     session->closed = true;
     schedule(session);
@@ -331,7 +335,7 @@ QCoro::Task<void> TextStreamer::undo() {
         }
     }
     if (!session->stopped) {
-        log(QStringLiteral("Dictation typing: undid %1 characters").arg(noted));
+        log(QStringLiteral("Dictation typing: undid %1 characters").arg(session->deleted - deletedBefore));
     } else {
         log(QStringLiteral("Dictation typing: couldn't undo (%1), left %2 characters")
                 .arg(name(*session->stopped))

@@ -279,6 +279,20 @@ TEST_F(StreamerFixture, UndoRemovesWhatWasTyped) {
     EXPECT_EQ(lines(), QStringList{QStringLiteral("Dictation typing: undid 10 characters")});
 }
 
+TEST_F(StreamerFixture, UndoDuringAPieceBeingPostedDeletesAndCountsItToo) {
+    Gate gate;
+    typist.gate = &gate;
+    streamer.begin();
+    streamer.update(QStringLiteral("abc"));
+    settle();
+    auto undone = streamer.undo();
+    typist.gate = nullptr;
+    gate.open();
+    runTask(std::move(undone));
+    EXPECT_EQ(typist.calls, (std::vector<QString>{QStringLiteral("type:abc"), QStringLiteral("delete:3")}));
+    EXPECT_EQ(lines(), QStringList{QStringLiteral("Dictation typing: undid 3 characters")});
+}
+
 TEST_F(StreamerFixture, UndoOfAStoppedSessionTypesNothingMore) {
     streamer.begin();
     streamer.update(QStringLiteral("abc"));
