@@ -200,6 +200,9 @@ void X11Keyboard::readEvents() {
         handleEvent(event);
         std::free(event);
     }
+    if (xcb_connection_has_error(connection_) != 0 && notifier_) {
+        notifier_->setEnabled(false); // the server went away: nothing more will come
+    }
 }
 
 void X11Keyboard::handleEvent(void *received) {

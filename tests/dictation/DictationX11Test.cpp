@@ -4,9 +4,11 @@
 #include "dictation/DictationHotkey.h"
 #include "dictation/KeyEventTypist.h"
 #include "dictation/TextStreamer.h"
+#include "platform/IdleTime.h"
 #include "platform/X11Keyboard.h"
 #include "service/DebugLog.h"
 #include "service/DebugLogFile.h"
+#include "usage/ActivityMonitor.h"
 
 #include "RunTask.h"
 #include "X11TestServer.h"
@@ -245,6 +247,27 @@ TEST_F(HotkeyFixture, AMissedReleaseIsCaughtByTheCheck) {
     EXPECT_TRUE(lines().contains(QStringLiteral("Dictation key: release was missed, treating it as released")));
 }
 
+TEST_F(HotkeyFixture, WakingUpRearmsTheKeyAndDiscardsAHold) {
+    tarnwick::platform::IdleTime idle;
+    tarnwick::ActivityMonitor activity(tarnwick::ActivityMonitor::defaultIdleThreshold, idle);
+    DictationHotkey woken(&keyboard, &activity, &log);
+    int wokenBegins = 0;
+    int wokenDiscards = 0;
+    woken.onBegin = [&] { ++wokenBegins; };
+    woken.onDiscard = [&] { ++wokenDiscards; };
+    woken.start();
+    client.press(keyAltRight);
+    ASSERT_TRUE(waitUntil([&] { return wokenBegins == 1; }));
+    activity.prepareForSleep(true);
+    activity.prepareForSleep(false);
+    ASSERT_TRUE(waitUntil([&] { return wokenDiscards == 1; }));
+    EXPECT_EQ(lines().constLast(), "Dictation key: re-armed after wake");
+    client.release(keyAltRight);
+    client.press(keyAltRight);
+    ASSERT_TRUE(waitUntil([&] { return wokenBegins == 2; })) << "still listening";
+    EXPECT_EQ(wokenDiscards, 1) << "going to sleep changes nothing";
+}
+
 // Typing and pasting
 
 namespace {
@@ -265,8 +288,9 @@ TEST_F(TypingFixture, TypesTheExactTextIntoTheFrontWindowAndGivesTheKeysBack) {
     ASSERT_TRUE(waitUntil([&] { return client.typed() == QStringLiteral("hello wurld"); }))
         << client.typed().toStdString();
     streamer.update(QStringLiteral("hello world"));
-    const QString text = QStringLiteral("Grüße, café — ελληνικά, 日本語, עברית 👍🏽 e\u0301 and 𝄞 with a text that "
-                                        "runs on.");
+    const QString text = QStringLiteral(
+        "Grüße, café — ελληνικά, 日本語, עברית 👍🏽 e\u0301 and 𝄞 with a text that "
+        "runs on.");
     EXPECT_EQ(runTask(streamer.finish(text), 30s), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return client.typed() == text; })) << client.typed().toStdString();
     EXPECT_EQ(lines().constLast(),
