@@ -163,20 +163,21 @@ void DictationHotkey::installHandler() {
     if (hotKeyHandler_ || keyboard_ == nullptr) {
         return;
     }
-    hotKeyHandler_ = connect(keyboard_, &platform::X11Keyboard::grabbedKey, this, &DictationHotkey::handleHotKey);
+    hotKeyHandler_ =
+        connect(keyboard_.data(), &platform::X11Keyboard::grabbedKey, this, &DictationHotkey::handleHotKey);
 }
 
 void DictationHotkey::installMonitors() {
     if (keyboard_ == nullptr) {
         return;
     }
-    monitors_.append(connect(keyboard_, &platform::X11Keyboard::rawKey, this, &DictationHotkey::handleRawKey));
-    monitors_.append(
-        connect(keyboard_, &platform::X11Keyboard::rawButton, this, [this](quint32 button, double time, bool posted) {
-            if (!posted) {
-                handleRawButton(button, time);
-            }
-        }));
+    monitors_.append(connect(keyboard_.data(), &platform::X11Keyboard::rawKey, this, &DictationHotkey::handleRawKey));
+    monitors_.append(connect(keyboard_.data(), &platform::X11Keyboard::rawButton, this,
+                             [this](quint32 button, double time, bool posted) {
+                                 if (!posted) {
+                                     handleRawButton(button, time);
+                                 }
+                             }));
 }
 
 void DictationHotkey::removeMonitors() {
@@ -234,6 +235,9 @@ void DictationHotkey::handleRawKey(quint32 keycode, bool pressed, double time, b
     }
     if (*keyCode != key.keyCode()) {
         perform(detector_.handle(HoldDetector::Event::otherModifier, false, time));
+        return;
+    }
+    if (!keyboard_) {
         return;
     }
     const quint64 flags = DictationKeyTable::modifierFlags(keyboard_->keysDown());

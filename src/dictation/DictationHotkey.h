@@ -5,6 +5,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -19,7 +20,7 @@ class DebugLog;
 
 namespace platform {
 class X11Keyboard;
-}
+} // namespace platform
 
 // The global push-to-talk key. A combination is grabbed on the X root window and its press and
 // release arrive as the grab's key events; a modifier key held alone is watched through the raw key
@@ -92,7 +93,7 @@ private:
     QString title(const DictationShortcut &shortcut) const;
     DebugLog &log() const;
 
-    platform::X11Keyboard *keyboard_;
+    QPointer<platform::X11Keyboard> keyboard_;
     ActivityMonitor *activity_;
     DebugLog *log_;
     DictationShortcut shortcut_ = DictationShortcut::defaultShortcut();

@@ -162,9 +162,9 @@ X11Keyboard::X11Keyboard(const QByteArray &display, QObject *parent)
 X11Keyboard::~X11Keyboard() {
     notifier_.reset();
     if (connection_ != nullptr) {
-        if (!lent_.isEmpty()) {
-            restoreBinding(lent_);
-            sync();
+        const QList<quint32> lent = lent_; // restoreBinding() takes them off the list
+        for (const quint32 keycode : lent) {
+            restoreBinding({keycode});
         }
         xcb_disconnect(connection_);
     }
@@ -243,7 +243,7 @@ void X11Keyboard::handleEvent(void *received) {
         const auto *key = reinterpret_cast<const xcb_key_press_event_t *>(event);
         const bool pressed = type == XCB_KEY_PRESS;
         activeGrabs_ = pressed ? 1 : 0;
-        const quint16 modifiers = key->state & ~(lockMask | numLockMask()) & 0xff;
+        const quint16 modifiers = key->state & ~(lockMask | numLockMask_) & 0xff;
         emit grabbedKey(key->detail, modifiers, pressed, time);
         return;
     }
@@ -273,6 +273,7 @@ void X11Keyboard::reloadKeymap() {
         fresh->setGroup(state->group);
     }
     keymap_ = std::move(fresh);
+    numLockMask_ = findNumLockMask();
 }
 
 bool X11Keyboard::matchPosted(quint32 keycode, bool pressed) {
@@ -285,7 +286,7 @@ bool X11Keyboard::matchPosted(quint32 keycode, bool pressed) {
     return false;
 }
 
-quint16 X11Keyboard::numLockMask() {
+quint16 X11Keyboard::findNumLockMask() {
     static constexpr quint16 fallback = 16; // Mod2, where every common layout puts Num Lock
     if (connection_ == nullptr || !keymap_) {
         return fallback;
@@ -314,7 +315,7 @@ X11Keyboard::GrabResult X11Keyboard::grabKey(quint32 keycode, quint16 modifiers)
     if (connection_ == nullptr || keycode > 255) {
         return GrabResult::failed;
     }
-    const quint16 numLock = numLockMask();
+    const quint16 numLock = numLockMask_;
     const quint16 extras[] = {0, lockMask, numLock, static_cast<quint16>(lockMask | numLock)};
     std::vector<quint16> done;
     GrabResult result = GrabResult::grabbed;
@@ -343,7 +344,7 @@ void X11Keyboard::ungrabKey(quint32 keycode, quint16 modifiers) {
     if (connection_ == nullptr || keycode > 255) {
         return;
     }
-    const quint16 numLock = numLockMask();
+    const quint16 numLock = numLockMask_;
     for (const quint16 extra : {quint16(0), lockMask, numLock, static_cast<quint16>(lockMask | numLock)}) {
         xcb_ungrab_key(connection_, keycode, root_, modifiers | extra);
     }
@@ -463,7 +464,7 @@ void X11Keyboard::restoreBinding(const QList<quint32> &keycodes) {
     const std::vector<xcb_keysym_t> empty((high - low + 1) * 2, 0);
     xcb_change_keyboard_mapping(connection_, static_cast<uint8_t>(high - low + 1), static_cast<xcb_keycode_t>(low), 2,
                                 empty.data());
-    xcb_flush(connection_);
+    sync(); // given back once this returns, for every client that looks next
 }
 
 bool X11Keyboard::postKey(quint32 keycode, bool press) {
@@ -492,10 +493,12 @@ std::optional<qint64> X11Keyboard::activeWindowOwner() {
     if (connection_ == nullptr) {
         return std::nullopt;
     }
-    static const QByteArray activeName = QByteArrayLiteral("_NET_ACTIVE_WINDOW");
-    static const QByteArray pidName = QByteArrayLiteral("_NET_WM_PID");
-    const xcb_atom_t active = internAtom(connection_, activeName.constData());
-    const xcb_atom_t pid = internAtom(connection_, pidName.constData());
+    if (activeWindowAtom_ == XCB_ATOM_NONE || pidAtom_ == XCB_ATOM_NONE) {
+        activeWindowAtom_ = internAtom(connection_, "_NET_ACTIVE_WINDOW");
+        pidAtom_ = internAtom(connection_, "_NET_WM_PID");
+    }
+    const xcb_atom_t active = activeWindowAtom_;
+    const xcb_atom_t pid = pidAtom_;
     QMetaObject::invokeMethod(this, &X11Keyboard::readEvents, Qt::QueuedConnection);
     const std::optional<quint32> window = cardinalProperty(connection_, root_, active, XCB_ATOM_WINDOW);
     if (!window || *window == XCB_WINDOW_NONE) {

@@ -70,7 +70,8 @@ public:
     // XTest. The number of key codes without any keysym, which bindKeysyms() can lend.
     int spareKeycodeCount() const;
     // Binds each keysym to a spare key code in one mapping change; the key codes in order, or empty when
-    // there are not enough spare ones or the change fails. restoreBinding() gives them back.
+    // there are not enough spare ones or the change fails. restoreBinding() gives them back and returns
+    // once the server has them back.
     std::optional<QList<quint32>> bindKeysyms(const QList<quint32> &keysyms);
     void restoreBinding(const QList<quint32> &keycodes);
     // Posts a press (or release) of `keycode` through XTest; its raw event comes back with posted true.
@@ -101,7 +102,7 @@ private:
     void reloadKeymap();
     void updateGroup();
     bool matchPosted(quint32 keycode, bool pressed);
-    quint16 numLockMask();
+    quint16 findNumLockMask();
     QList<quint32> spareKeycodes() const;
 
     xcb_connection_t *connection_ = nullptr;
@@ -116,6 +117,9 @@ private:
     std::deque<std::pair<quint32, bool>> posted_;
     QList<quint32> lent_;
     int activeGrabs_ = 0;
+    quint16 numLockMask_ = 16; // Mod2 until the keymap says otherwise
+    quint32 activeWindowAtom_ = 0;
+    quint32 pidAtom_ = 0;
 };
 
 } // namespace tarnwick::platform
