@@ -349,8 +349,8 @@ bool TextStreamer::hasPendingRestore() {
     return pendingRestore().has_value();
 }
 
-TextStreamer::PasteOutcome TextStreamer::leaveOnClipboard(const QString &text, Pasteboard &pasteboard,
-                                                          CopiedReason reason) {
+PasteOutcome TextStreamer::leaveOnClipboard(const QString &text, Pasteboard &pasteboard,
+                                            PasteOutcome::CopiedReason reason) {
     cancelPendingRestore();
     pasteboard.writeText(text);
     return PasteOutcome::copied(reason);
@@ -376,13 +376,12 @@ void TextStreamer::restore(const QList<Pasteboard::Item> &saved, Pasteboard &pas
     pasteboard.write(saved);
 }
 
-QCoro::Task<TextStreamer::PasteOutcome> TextStreamer::paste(QString text, Pasteboard *pasteboard, PasteSystem system,
-                                                            DebugLog *log) {
+QCoro::Task<PasteOutcome> TextStreamer::paste(QString text, Pasteboard *pasteboard, PasteSystem system, DebugLog *log) {
     if (!system.accessibility()) {
-        co_return leaveOnClipboard(text, *pasteboard, CopiedReason::noAccessibility);
+        co_return leaveOnClipboard(text, *pasteboard, PasteOutcome::CopiedReason::noAccessibility);
     }
     if (system.secureInput()) {
-        co_return leaveOnClipboard(text, *pasteboard, CopiedReason::secureInput);
+        co_return leaveOnClipboard(text, *pasteboard, PasteOutcome::CopiedReason::secureInput);
     }
     // Pastes in quick succession carry the user's own clipboard from before the first of them.
     QList<Pasteboard::Item> saved;
@@ -403,16 +402,16 @@ QCoro::Task<TextStreamer::PasteOutcome> TextStreamer::paste(QString text, Pasteb
     co_await system.sleep(std::chrono::milliseconds(50));
     const bool posted = co_await system.postPasteKeystroke();
     if (!board) {
-        co_return PasteOutcome::copied(CopiedReason::postFailed);
+        co_return PasteOutcome::copied(PasteOutcome::CopiedReason::postFailed);
     }
     if (!posted) {
         logOf(log).log(QStringLiteral("Dictation paste: couldn't create key events, left text on the clipboard"));
-        co_return leaveOnClipboard(text, *board, CopiedReason::postFailed);
+        co_return leaveOnClipboard(text, *board, PasteOutcome::CopiedReason::postFailed);
     }
     auto task = std::make_shared<RestoreTask>();
     pendingRestore() = PendingRestore{saved, changeCount, board, task};
     fireAndForget(restoreLater(saved, changeCount, board, task, system.sleep, log), log);
-    co_return PasteOutcome::makePasted();
+    co_return PasteOutcome::pasted();
 }
 
 } // namespace tarnwick

@@ -56,6 +56,25 @@ private:
     qint64 changeCount_ = 0;
 };
 
+// How a paste through the clipboard ended: pasted, or left on the clipboard as plain text and why.
+class PasteOutcome {
+public:
+    enum class CopiedReason { noAccessibility, secureInput, postFailed };
+
+    static PasteOutcome pasted() { return PasteOutcome(std::nullopt); }
+    static PasteOutcome copied(CopiedReason reason) { return PasteOutcome(reason); }
+
+    bool isPasted() const { return !reason_.has_value(); }
+    // Why the text was only copied; empty when it was pasted.
+    std::optional<CopiedReason> copiedReason() const { return reason_; }
+    bool operator==(const PasteOutcome &) const = default;
+
+private:
+    explicit PasteOutcome(std::optional<CopiedReason> reason)
+        : reason_(reason) {}
+    std::optional<CopiedReason> reason_;
+};
+
 // Types dictated text into the front application while the user speaks, and pastes a whole text
 // through the clipboard. The streamer keeps what it typed and, for each new partial text, deletes the
 // characters that no longer match and types the rest. Before every piece it checks that the same
@@ -96,17 +115,6 @@ public:
     static QStringList characters(const QString &text);
     static int characterCount(const QString &text);
 
-    // Paste through the clipboard.
-    enum class CopiedReason { noAccessibility, secureInput, postFailed };
-    struct PasteOutcome {
-        bool pasted = false;
-        CopiedReason reason = CopiedReason::postFailed; // when not pasted
-        static PasteOutcome makePasted() { return {true, CopiedReason::postFailed}; }
-        static PasteOutcome copied(CopiedReason why) { return {false, why}; }
-        bool operator==(const PasteOutcome &other) const {
-            return pasted == other.pasted && (pasted || reason == other.reason);
-        }
-    };
     struct PasteSystem {
         std::function<bool()> accessibility;
         std::function<bool()> secureInput;
@@ -120,7 +128,8 @@ public:
 
     static QCoro::Task<PasteOutcome> paste(QString text, Pasteboard *pasteboard, PasteSystem system,
                                            DebugLog *log = nullptr);
-    static PasteOutcome leaveOnClipboard(const QString &text, Pasteboard &pasteboard, CopiedReason reason);
+    static PasteOutcome leaveOnClipboard(const QString &text, Pasteboard &pasteboard,
+                                         PasteOutcome::CopiedReason reason);
     static qint64 copyToClipboard(const QString &text, Pasteboard &pasteboard);
     static QList<Pasteboard::Item> snapshot(const Pasteboard &pasteboard);
     static void restore(const QList<Pasteboard::Item> &saved, Pasteboard &pasteboard);

@@ -26,6 +26,7 @@
 using tarnwick::DebugLog;
 using tarnwick::DebugLogFile;
 using tarnwick::Pasteboard;
+using tarnwick::PasteOutcome;
 using tarnwick::TextStreamer;
 using tarnwick::test::runTask;
 using tarnwick::test::waitUntil;
@@ -99,7 +100,7 @@ TEST(ClipboardX11, AnotherClientsFormatsComeBackAfterThePaste) {
 
     DebugLog log{std::unique_ptr<DebugLogFile>()};
     EXPECT_EQ(runTask(TextStreamer::paste(QStringLiteral("dictated"), &pasteboard, immediateSystem(), &log)),
-              TextStreamer::PasteOutcome::makePasted());
+              PasteOutcome::pasted());
     EXPECT_FALSE(TextStreamer::hasPendingRestore()) << "restored at once here";
     const QMimeData *restored = clipboard->mimeData();
     ASSERT_NE(restored, nullptr);

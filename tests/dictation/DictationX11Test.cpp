@@ -27,6 +27,7 @@ using tarnwick::DictationShortcut;
 using tarnwick::KeyEventTypist;
 using tarnwick::ModifierKey;
 using tarnwick::Pasteboard;
+using tarnwick::PasteOutcome;
 using tarnwick::TextStreamer;
 using tarnwick::platform::X11Keyboard;
 using tarnwick::test::runTask;
@@ -327,9 +328,9 @@ TEST_F(TypingFixture, APasteArrivesAsControlV) {
     client.showWindow();
     Pasteboard pasteboard(QGuiApplication::clipboard());
     auto keys = std::make_shared<KeyEventTypist>(&keyboard);
-    const TextStreamer::PasteOutcome outcome = runTask(
+    const PasteOutcome outcome = runTask(
         TextStreamer::paste(QStringLiteral("pasted"), &pasteboard, KeyEventTypist::pasteSystem(&keyboard, keys), &log));
-    EXPECT_EQ(outcome, TextStreamer::PasteOutcome::makePasted());
+    EXPECT_EQ(outcome, PasteOutcome::pasted());
     ASSERT_TRUE(waitUntil([&] { return !client.controlKeys().isEmpty(); }));
     EXPECT_EQ(client.controlKeys(), QStringList{QStringLiteral("Ctrl+v")});
     EXPECT_EQ(keyboard.queryKeymap(), QSet<quint32>{}) << "nothing left held";

@@ -27,8 +27,8 @@ using tarnwick::TextStreamTypist;
 using tarnwick::platform::XkbKeymap;
 using tarnwick::test::runTask;
 using StopReason = TextStreamer::StopReason;
-using CopiedReason = TextStreamer::CopiedReason;
-using PasteOutcome = TextStreamer::PasteOutcome;
+using tarnwick::PasteOutcome;
+using CopiedReason = PasteOutcome::CopiedReason;
 
 namespace {
 
@@ -418,7 +418,7 @@ const QStringList markedFormats{QStringLiteral("text/plain"),
 
 TEST_F(PasteFixture, PastesAMarkedItemAndPutsTheUsersClipboardBack) {
     setClipboard(userClipboard);
-    EXPECT_EQ(paste(QStringLiteral("dictated words")), PasteOutcome::makePasted());
+    EXPECT_EQ(paste(QStringLiteral("dictated words")), PasteOutcome::pasted());
     EXPECT_EQ(fake.keystrokes, 1);
     EXPECT_EQ(fake.sleeps, (std::vector<int>{50, 900}));
     const QMap<QString, QByteArray> during = clipboardNow();
@@ -439,8 +439,8 @@ TEST_F(PasteFixture, PastesAMarkedItemAndPutsTheUsersClipboardBack) {
 
 TEST_F(PasteFixture, TwoQuickPastesRestoreTheClipboardFromBeforeTheFirst) {
     setClipboard(userClipboard);
-    ASSERT_EQ(paste(QStringLiteral("first")), PasteOutcome::makePasted());
-    ASSERT_EQ(paste(QStringLiteral("second")), PasteOutcome::makePasted());
+    ASSERT_EQ(paste(QStringLiteral("first")), PasteOutcome::pasted());
+    ASSERT_EQ(paste(QStringLiteral("second")), PasteOutcome::pasted());
     EXPECT_EQ(clipboardNow().value(QStringLiteral("text/plain;charset=utf-8")), "second");
     finishRestore();
     EXPECT_EQ(clipboardNow(), userClipboard);
@@ -448,7 +448,7 @@ TEST_F(PasteFixture, TwoQuickPastesRestoreTheClipboardFromBeforeTheFirst) {
 
 TEST_F(PasteFixture, AClipboardChangedAfterThePasteIsLeftAlone) {
     setClipboard(userClipboard);
-    ASSERT_EQ(paste(QStringLiteral("words")), PasteOutcome::makePasted());
+    ASSERT_EQ(paste(QStringLiteral("words")), PasteOutcome::pasted());
     clipboard->setText(QStringLiteral("copied meanwhile"));
     finishRestore();
     EXPECT_EQ(clipboard->text(), "copied meanwhile");
@@ -459,7 +459,7 @@ TEST_F(PasteFixture, AClipboardChangedAfterThePasteIsLeftAlone) {
 
 TEST_F(PasteFixture, AnEmptyClipboardIsEmptyAgainAfterTheRestore) {
     clipboard->clear();
-    ASSERT_EQ(paste(QStringLiteral("words")), PasteOutcome::makePasted());
+    ASSERT_EQ(paste(QStringLiteral("words")), PasteOutcome::pasted());
     finishRestore();
     EXPECT_TRUE(clipboardNow().isEmpty());
 }
@@ -487,7 +487,7 @@ TEST_F(PasteFixture, WithoutPostingTheTextStaysAsPlainText) {
         fake.posts = true;
         fake.keystrokes = 0;
         setClipboard(userClipboard);
-        ASSERT_EQ(paste(QStringLiteral("earlier")), PasteOutcome::makePasted()) << "a restore is pending";
+        ASSERT_EQ(paste(QStringLiteral("earlier")), PasteOutcome::pasted()) << "a restore is pending";
         fake.keystrokes = 0;
         entry.spoil(fake);
         EXPECT_EQ(paste(QStringLiteral("words")), PasteOutcome::copied(entry.reason)) << entry.name;
@@ -503,13 +503,13 @@ TEST_F(PasteFixture, WithoutPostingTheTextStaysAsPlainText) {
 
 TEST_F(PasteFixture, TheKeystrokeWaitsForModifiersAtMostSixTenthsOfASecond) {
     fake.heldPolls = 3;
-    ASSERT_EQ(paste(QStringLiteral("a")), PasteOutcome::makePasted());
+    ASSERT_EQ(paste(QStringLiteral("a")), PasteOutcome::pasted());
     EXPECT_EQ(fake.sleeps, (std::vector<int>{10, 10, 10, 50, 900}));
     finishRestore();
 
     fake.sleeps.clear();
     fake.heldPolls = -1;
-    ASSERT_EQ(paste(QStringLiteral("b")), PasteOutcome::makePasted());
+    ASSERT_EQ(paste(QStringLiteral("b")), PasteOutcome::pasted());
     ASSERT_EQ(fake.sleeps.size(), 62U);
     EXPECT_EQ(std::count(fake.sleeps.begin(), fake.sleeps.end(), 10), 60);
     EXPECT_EQ(fake.keystrokes, 2);

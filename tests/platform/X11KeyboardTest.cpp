@@ -197,6 +197,8 @@ TEST_F(X11KeyboardFixture, LendsSpareKeycodesAndGivesThemBack) {
     EXPECT_EQ((*lent)[0], (*lent)[2]) << "one key code per keysym";
     EXPECT_NE((*lent)[0], (*lent)[1]);
     EXPECT_NE(client.keyboardMapping(), before);
+    EXPECT_TRUE(waitUntil([&] { return keyboard.keymap()->keysym((*lent)[1]) == 0x1001f600U; }))
+        << "the layout follows the server's changes";
     keyboard.restoreBinding({(*lent)[0], (*lent)[1]});
     keyboard.sync();
     EXPECT_EQ(client.keyboardMapping(), before);
