@@ -162,6 +162,9 @@ X11Keyboard::X11Keyboard(const QByteArray &display, QObject *parent)
 X11Keyboard::~X11Keyboard() {
     notifier_.reset();
     if (connection_ != nullptr) {
+        for (const quint32 keycode : QSet<quint32>(repeatOff_)) {
+            setRepeat(keycode, true);
+        }
         const QList<quint32> lent = lent_; // restoreBinding() takes them off the list
         for (const quint32 keycode : lent) {
             restoreBinding({keycode});
@@ -230,6 +233,9 @@ void X11Keyboard::handleEvent(void *received) {
             }
             const bool posted = fromXTest && matchPosted(raw->detail, pressed);
             emit rawKey(raw->detail, pressed, time, posted);
+            if (!pressed && heldGrabs_.contains(raw->detail)) {
+                finishGrab(raw->detail, time);
+            }
             return;
         }
         case XCB_INPUT_RAW_BUTTON_PRESS:
@@ -241,10 +247,24 @@ void X11Keyboard::handleEvent(void *received) {
     }
     if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
         const auto *key = reinterpret_cast<const xcb_key_press_event_t *>(event);
-        const bool pressed = type == XCB_KEY_PRESS;
-        activeGrabs_ = pressed ? 1 : 0;
+        if (type == XCB_KEY_RELEASE) {
+            if (heldGrabs_.contains(key->detail)) {
+                finishGrab(key->detail, time);
+            }
+            return; // a key that went on to the focused window before the keyboard was given back
+        }
+        if (heldGrabs_.contains(key->detail)) {
+            return; // a repeat that came before the keyboard was given back
+        }
+        // Give the keyboard back at once: keys typed while the grabbed key is held (the app's own
+        // included) go to the focused window. The key itself must not repeat there meanwhile, and its
+        // release is seen in the raw events.
+        heldGrabs_.insert(key->detail);
+        xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+        setRepeat(key->detail, false);
+        sync(); // both done before anyone hears of the press
         const quint16 modifiers = key->state & ~(lockMask | numLockMask_) & 0xff;
-        emit grabbedKey(key->detail, modifiers, pressed, time);
+        emit grabbedKey(key->detail, modifiers, true, time);
         return;
     }
     if (xkbFirstEvent_ != 0 && type == xkbFirstEvent_) {
@@ -348,7 +368,9 @@ void X11Keyboard::ungrabKey(quint32 keycode, quint16 modifiers) {
     for (const quint16 extra : {quint16(0), lockMask, numLock, static_cast<quint16>(lockMask | numLock)}) {
         xcb_ungrab_key(connection_, keycode, root_, modifiers | extra);
     }
-    activeGrabs_ = 0;
+    if (heldGrabs_.remove(keycode)) {
+        setRepeat(keycode, true);
+    }
     xcb_flush(connection_);
 }
 
@@ -510,9 +532,34 @@ std::optional<qint64> X11Keyboard::activeWindowOwner() {
     return static_cast<qint64>(*window);
 }
 
+void X11Keyboard::finishGrab(quint32 keycode, double time) {
+    heldGrabs_.remove(keycode);
+    setRepeat(keycode, true);
+    xcb_flush(connection_);
+    emit grabbedKey(keycode, 0, false, time);
+}
+
+void X11Keyboard::setRepeat(quint32 keycode, bool on) {
+    if (on) {
+        if (!repeatOff_.remove(keycode)) {
+            return; // it did not repeat before either
+        }
+    } else {
+        const Freed control(
+            xcb_get_keyboard_control_reply(connection_, xcb_get_keyboard_control(connection_), nullptr));
+        if (!control || control->global_auto_repeat == XCB_AUTO_REPEAT_MODE_OFF ||
+            (control->auto_repeats[keycode / 8] & (1U << (keycode % 8))) == 0) {
+            return;
+        }
+        repeatOff_.insert(keycode);
+    }
+    const uint32_t values[] = {keycode, on ? uint32_t{XCB_AUTO_REPEAT_MODE_ON} : uint32_t{XCB_AUTO_REPEAT_MODE_OFF}};
+    xcb_change_keyboard_control(connection_, XCB_KB_KEY | XCB_KB_AUTO_REPEAT_MODE, values);
+}
+
 bool X11Keyboard::keyboardGrabbedByOther() {
-    if (connection_ == nullptr || activeGrabs_ > 0) {
-        return false; // while our own key grab is active nobody else can hold one
+    if (connection_ == nullptr) {
+        return false;
     }
     const Freed reply(xcb_grab_keyboard_reply(
         connection_,

@@ -83,7 +83,7 @@ public:
     // empty without an active window.
     std::optional<qint64> activeWindowOwner();
     // Whether another client holds an active keyboard grab (a password prompt, polkit, a lock screen):
-    // a momentary grab of ours fails with AlreadyGrabbed. False while a key grab of ours is active.
+    // a momentary grab of ours fails with AlreadyGrabbed.
     bool keyboardGrabbedByOther();
 
 signals:
@@ -91,7 +91,9 @@ signals:
     void rawKey(quint32 keycode, bool pressed, double time, bool posted);
     // A raw press of a pointer button.
     void rawButton(quint32 button, double time, bool posted);
-    // A press or release of a key grabbed with grabKey(); auto-repeat sends no releases between presses.
+    // A press of a key grabbed with grabKey() (with the modifiers held), then its release (modifiers 0).
+    // The keyboard is given back at once, so keys typed while it is held, posted ones included, reach
+    // the focused window; the key does not repeat meanwhile, and its release comes from the raw events.
     void grabbedKey(quint32 keycode, quint16 modifiers, bool pressed, double time);
     // The layout or its group changed.
     void keymapChanged();
@@ -100,7 +102,8 @@ private:
     void readEvents();
     void handleEvent(void *event); // an xcb_generic_event_t
     void reloadKeymap();
-    void updateGroup();
+    void finishGrab(quint32 keycode, double time);
+    void setRepeat(quint32 keycode, bool on);
     bool matchPosted(quint32 keycode, bool pressed);
     quint16 findNumLockMask();
     QList<quint32> spareKeycodes() const;
@@ -116,7 +119,8 @@ private:
     QSet<quint32> keysDown_;
     std::deque<std::pair<quint32, bool>> posted_;
     QList<quint32> lent_;
-    int activeGrabs_ = 0;
+    QSet<quint32> heldGrabs_;  // grabbed keys pressed and not yet released
+    QSet<quint32> repeatOff_;  // keys whose auto-repeat we turned off while held
     quint16 numLockMask_ = 16; // Mod2 until the keymap says otherwise
     quint32 activeWindowAtom_ = 0;
     quint32 pidAtom_ = 0;

@@ -174,6 +174,27 @@ TEST_F(HotkeyFixture, ACombinationIsGrabbedAndHeldThroughOtherKeys) {
     EXPECT_EQ(commits + discards, 3);
 }
 
+TEST_F(HotkeyFixture, TypingDuringACombinationsHoldReachesTheFrontWindow) {
+    key.start();
+    key.setShortcut(controlAltSpace);
+    client.showWindow();
+    KeyEventTypist typist(&keyboard);
+    TextStreamer streamer(typist, KeyEventTypist::checks(&keyboard), &log);
+    client.press(keyControlLeft);
+    client.press(keyAltLeft);
+    client.press(keySpace);
+    ASSERT_TRUE(waitUntil([&] { return begins == 1; }));
+    client.release(keyAltLeft); // the user lets go of the modifiers first
+    client.release(keyControlLeft);
+    streamer.begin();
+    EXPECT_EQ(runTask(streamer.finish(QStringLiteral("spoken"))), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return client.typed() == QStringLiteral("spoken"); })) << client.typed().toStdString();
+    holdPastTheMinimum();
+    client.release(keySpace);
+    ASSERT_TRUE(waitUntil([&] { return commits == 1; }));
+    EXPECT_EQ(discards, 0);
+}
+
 TEST_F(HotkeyFixture, ACombinationAnotherClientGrabbedFirstIsRefused) {
     ASSERT_TRUE(client.grabKey(keySpace, X11Keyboard::controlMask | X11Keyboard::mod1Mask));
     for (const bool running : {false, true}) {

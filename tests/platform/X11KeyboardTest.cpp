@@ -162,18 +162,29 @@ TEST_F(X11KeyboardFixture, GrabsAKeyWithItsModifiersWhateverTheLocks) {
                      });
     EXPECT_FALSE(client.grabKey(keySpace, mask)) << "another client cannot have it now";
 
+    client.showWindow();
+    ASSERT_TRUE(client.repeats(keySpace));
     client.press(66); // Caps Lock on
     client.release(66);
     client.press(keyControlLeft);
     client.press(keyAltLeft);
     client.press(keySpace);
+    ASSERT_TRUE(waitUntil([&] { return grabbed.size() == 1; }));
+    EXPECT_FALSE(client.repeats(keySpace)) << "the held key does not repeat into the focused window";
+    client.press(keyA);
+    client.release(keyA);
+    ASSERT_TRUE(waitUntil([&] { return client.controlKeys().size() == 1; }))
+        << "keys typed while it is held reach the focused window";
+    EXPECT_EQ(client.controlKeys(), QStringList{QStringLiteral("Ctrl+a")});
     client.release(keySpace);
     client.release(keyAltLeft);
     client.release(keyControlLeft);
     client.press(66);
     client.release(66);
     ASSERT_TRUE(waitUntil([&] { return grabbed.size() >= 2; }));
-    EXPECT_EQ(grabbed, (std::vector<Grabbed>{{keySpace, mask, true}, {keySpace, mask, false}}));
+    EXPECT_EQ(grabbed, (std::vector<Grabbed>{{keySpace, mask, true}, {keySpace, 0, false}}));
+    keyboard.sync();
+    EXPECT_TRUE(client.repeats(keySpace)) << "and repeats again once released";
 
     keyboard.ungrabKey(keySpace, mask);
     keyboard.sync();

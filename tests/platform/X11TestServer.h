@@ -185,6 +185,15 @@ public:
     // Each key press with Control held, as "Ctrl+" and its keysym's text.
     const QStringList &controlKeys() const { return controlKeys_; }
 
+    // Whether the server repeats `keycode` while it is held.
+    bool repeats(uint8_t keycode) {
+        xcb_get_keyboard_control_reply_t *reply =
+            xcb_get_keyboard_control_reply(connection_, xcb_get_keyboard_control(connection_), nullptr);
+        const bool on = reply != nullptr && (reply->auto_repeats[keycode / 8] & (1U << (keycode % 8))) != 0;
+        std::free(reply);
+        return on;
+    }
+
     // The core keyboard mapping, to see that lent key codes were given back.
     std::vector<xcb_keysym_t> keyboardMapping() {
         const xcb_setup_t *setup = xcb_get_setup(connection_);
@@ -255,7 +264,9 @@ private:
             xkb_keysym_to_utf8(
                 xkb_keymap_key_get_syms_by_level(keymap_, key->detail, 0, 0, &levelOne_) > 0 ? levelOne_[0] : symbol,
                 name, sizeof(name));
-            controlKeys_.append(QStringLiteral("Ctrl+") + QString::fromUtf8(name));
+            if (name[0] != 0) { // modifiers pressed after Control type nothing
+                controlKeys_.append(QStringLiteral("Ctrl+") + QString::fromUtf8(name));
+            }
             return;
         }
         if (symbol == XKB_KEY_BackSpace) {
