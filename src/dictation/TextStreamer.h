@@ -115,6 +115,8 @@ public:
     static QStringList characters(const QString &text);
     static int characterCount(const QString &text);
 
+    // What a paste needs of the system; KeyEventTypist::pasteSystem() gives the live steps, tests their
+    // own (the waits among them, so no test waits on the wall clock).
     struct PasteSystem {
         std::function<bool()> accessibility;
         std::function<bool()> secureInput;
@@ -126,6 +128,10 @@ public:
     static constexpr std::chrono::milliseconds restoreDelay{900};
     static constexpr std::chrono::milliseconds modifierWait{600};
 
+    // Puts `text` on the clipboard as one marked item (so clipboard managers keep nothing), waits up to
+    // 0.6 s for the modifiers to be let go, posts Ctrl+V and, 0.9 s later, puts the earlier clipboard
+    // back unless someone changed it meanwhile. Pastes in quick succession keep the clipboard from
+    // before the first. Without keys to post the text stays on the clipboard as plain text.
     static QCoro::Task<PasteOutcome> paste(QString text, Pasteboard *pasteboard, PasteSystem system,
                                            DebugLog *log = nullptr);
     static PasteOutcome leaveOnClipboard(const QString &text, Pasteboard &pasteboard,
