@@ -1,0 +1,56 @@
+#include "dictation/DictationLanguage.h"
+
+#include "platform/Preferences.h"
+
+#include <QCollator>
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+
+namespace tarnwick {
+
+namespace {
+
+const QString languageKey = QStringLiteral("dictationLanguage");
+
+} // namespace
+
+QLocale DictationLanguage::selectedLocale(const platform::Preferences &preferences) {
+    if (const std::optional<QString> identifier = preferences.stringValue(languageKey)) {
+        return QLocale(*identifier);
+    }
+    return QLocale();
+}
+
+QString DictationLanguage::displayName(const QString &localeIdentifier, const QLocale &displayLocale) {
+    const icu::Locale locale(localeIdentifier.toUtf8().constData());
+    const icu::Locale display(displayLocale.name().toUtf8().constData());
+    icu::UnicodeString name;
+    locale.getDisplayName(display, name);
+    if (name.isBogus() || name.isEmpty()) {
+        return localeIdentifier;
+    }
+    return QString(reinterpret_cast<const QChar *>(name.getBuffer()), name.length());
+}
+
+QList<DictationLanguage::Option> DictationLanguage::options(const QStringList &supportedLocales) {
+    const QLocale current;
+    QList<Option> options;
+    options.reserve(supportedLocales.size());
+    for (const QString &locale : supportedLocales) {
+        QString identifier = locale;
+        QString plain = locale;
+        options.append(Option{identifier.replace(QLatin1Char('_'), QLatin1Char('-')),
+                              displayName(plain.replace(QLatin1Char('-'), QLatin1Char('_')), current)});
+    }
+    QCollator collator(current);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    std::stable_sort(options.begin(), options.end(),
+                     [&collator](const Option &a, const Option &b) { return collator.compare(a.name, b.name) < 0; });
+    return options;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "dictation/TextStreamer.h"
+
+#include <QPointer>
+#include <QStringList>
+
+namespace tarnwick {
+
+namespace platform {
+class X11Keyboard;
+class XkbKeymap;
+} // namespace platform
+
+// Posts typed text and deletions through XTest. A piece binds its characters' keysyms (0x1000000 plus
+// the code point) to spare key codes in one mapping change, sends a press and a release per
+// character, and gives the key codes back once the receiver has had time to read them; deletion is
+// BackSpace. Every key code of a step is found before its first event, and the lent key codes are given
+// back on every path. Main thread only.
+class KeyEventTypist : public TextStreamTypist {
+public:
+    // At most this many UTF-16 units per piece.
+    static constexpr int pieceLimit = 20;
+    // How long a receiver has to read a piece's keys before the key codes lent to them are given back.
+    static constexpr std::chrono::milliseconds settleTime{20};
+
+    explicit KeyEventTypist(platform::X11Keyboard *keyboard);
+
+    QCoro::Task<bool> type(QString text) override;
+    QCoro::Task<bool> deleteCharacters(int count) override;
+    // Ctrl+V: Control_L with the key whose level-1 keysym is "v" (else the V position); true when all
+    // four events were posted.
+    QCoro::Task<bool> postPasteKeystroke();
+
+    // The text in pieces of at most `limit` UTF-16 units, never splitting a character; a character
+    // longer than the limit is a piece of its own. An empty text gives none.
+    static QStringList chunks(const QString &text, int limit);
+    // The key for V: the first key whose level-1 keysym is "v", else the V position's X key code.
+    static quint32 pasteKeycode(const platform::XkbKeymap *layout);
+
+    // The live checks and paste steps over `keyboard`: the active window's owner, XTest present (the
+    // Accessibility question of other systems; there is no prompt), another client's keyboard grab,
+    // the modifiers down (QueryKeymap), real sleeps and CLOCK_MONOTONIC.
+    static TextStreamer::Checks checks(platform::X11Keyboard *keyboard);
+    static TextStreamer::PasteSystem pasteSystem(platform::X11Keyboard *keyboard,
+                                                 std::shared_ptr<KeyEventTypist> typist);
+
+private:
+    QPointer<platform::X11Keyboard> keyboard_;
+};
+
+} // namespace tarnwick

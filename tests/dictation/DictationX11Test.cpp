@@ -1,0 +1,358 @@
+// The push-to-talk key, typing and the paste keystroke against an X server of the test's own. A
+// second client plays the user (keys through XTest), the other applications (their key grabs, a
+// password prompt's keyboard grab) and the front window that records what its keys type.
+#include "dictation/DictationHotkey.h"
+#include "dictation/KeyEventTypist.h"
+#include "dictation/TextStreamer.h"
+#include "platform/IdleTime.h"
+#include "platform/X11Keyboard.h"
+#include "service/DebugLog.h"
+#include "service/DebugLogFile.h"
+#include "usage/ActivityMonitor.h"
+
+#include "RunTask.h"
+#include "X11TestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <unistd.h>
+
+using tarnwick::DebugLog;
+using tarnwick::DebugLogFile;
+using tarnwick::DictationHotkey;
+using tarnwick::DictationShortcut;
+using tarnwick::KeyEventTypist;
+using tarnwick::ModifierKey;
+using tarnwick::Pasteboard;
+using tarnwick::PasteOutcome;
+using tarnwick::TextStreamer;
+using tarnwick::platform::X11Keyboard;
+using tarnwick::test::runTask;
+using tarnwick::test::waitUntil;
+using tarnwick::test::X11TestClient;
+using tarnwick::test::Xvfb;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr uint8_t keyEscape = 9;
+constexpr uint8_t keyA = 38;
+constexpr uint8_t keyControlLeft = 37;
+constexpr uint8_t keyShiftLeft = 50;
+constexpr uint8_t keyAltLeft = 64;
+constexpr uint8_t keySpace = 65;
+constexpr uint8_t keyAltRight = 108;
+
+const DictationShortcut controlAltSpace = DictationShortcut::combo(
+    49, DictationShortcut::Modifiers{DictationShortcut::Modifiers::control | DictationShortcut::Modifiers::option});
+
+// Longer than a hold must last to commit: the key's own clock measures it, so waiting longer only
+// makes the hold longer.
+void holdPastTheMinimum() {
+    waitUntil([] { return false; }, 350ms);
+}
+
+class X11Fixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(server.display().isEmpty()) << "Xvfb did not start";
+        ASSERT_TRUE(client.isOk());
+        ASSERT_TRUE(keyboard.isConnected());
+    }
+
+    QStringList lines() const {
+        QStringList result;
+        for (const DebugLog::Entry &entry : log.entries()) {
+            result.append(entry.message);
+        }
+        return result;
+    }
+
+    Xvfb server;
+    X11TestClient client{server.display()};
+    X11Keyboard keyboard{server.display()};
+    DebugLog log{std::unique_ptr<DebugLogFile>()};
+};
+
+class HotkeyFixture : public X11Fixture {
+protected:
+    void SetUp() override {
+        X11Fixture::SetUp();
+        key.onBegin = [this] { ++begins; };
+        key.onCommit = [this] { ++commits; };
+        key.onDiscard = [this] { ++discards; };
+    }
+
+    DictationHotkey key{&keyboard, nullptr, &log};
+    int begins = 0;
+    int commits = 0;
+    int discards = 0;
+};
+
+} // namespace
+
+TEST_F(HotkeyFixture, AHeldModifierBeginsCommitsAndEscapeDiscards) {
+    key.start();
+    key.start();
+    EXPECT_EQ(lines(), QStringList{QStringLiteral("Dictation key: listening for Right Alt")});
+
+    client.press(keyAltRight);
+    ASSERT_TRUE(waitUntil([&] { return begins == 1; }));
+    EXPECT_TRUE(key.isReleaseCheckRunning());
+    holdPastTheMinimum();
+    client.release(keyAltRight);
+    ASSERT_TRUE(waitUntil([&] { return commits == 1; }));
+    EXPECT_FALSE(key.isReleaseCheckRunning());
+
+    client.press(keyAltRight);
+    ASSERT_TRUE(waitUntil([&] { return begins == 2; }));
+    client.press(keyEscape);
+    ASSERT_TRUE(waitUntil([&] { return discards == 1; }));
+    client.release(keyEscape);
+    client.release(keyAltRight);
+    client.press(keyAltRight); // the release after Escape gave nothing: this press begins afresh
+    ASSERT_TRUE(waitUntil([&] { return begins == 3; }));
+    holdPastTheMinimum();
+    client.press(keyA); // a letter after the first 0.3 s does not interrupt
+    client.release(keyA);
+    client.click(1);
+    client.release(keyAltRight);
+    ASSERT_TRUE(waitUntil([&] { return commits == 2; }));
+    EXPECT_EQ(discards, 1);
+}
+
+TEST_F(HotkeyFixture, APressWhileAnotherModifierIsHeldIsIgnoredUntilReleased) {
+    key.start();
+    for (const uint8_t other : {keyShiftLeft, keyAltLeft, keyControlLeft}) {
+        client.press(other);
+        client.press(keyAltRight);
+        client.release(keyAltRight);
+        client.release(other);
+    }
+    client.press(keyAltRight);
+    ASSERT_TRUE(waitUntil([&] { return begins == 1; })) << "the first press alone is a hold";
+    EXPECT_EQ(discards, 0);
+    key.stop();
+    EXPECT_EQ(discards, 1) << "stopping during a hold discards it once";
+    key.stop();
+    EXPECT_EQ(discards, 1);
+    EXPECT_EQ(lines().constLast(), "Dictation key: stopped");
+}
+
+TEST_F(HotkeyFixture, ACombinationIsGrabbedAndHeldThroughOtherKeys) {
+    key.start();
+    key.setShortcut(controlAltSpace);
+    EXPECT_TRUE(key.hasHotKey());
+    EXPECT_EQ(lines().constLast(), "Dictation key: shortcut is now Ctrl+Alt+Space");
+    EXPECT_FALSE(client.grabKey(keySpace, X11Keyboard::controlMask | X11Keyboard::mod1Mask)) << "ours now";
+
+    client.press(keyControlLeft);
+    client.press(keyAltLeft);
+    client.press(keySpace);
+    ASSERT_TRUE(waitUntil([&] { return begins == 1; }));
+    client.press(keyA);
+    client.release(keyA);
+    holdPastTheMinimum();
+    client.release(keySpace);
+    ASSERT_TRUE(waitUntil([&] { return commits == 1; }));
+
+    client.press(keySpace);
+    ASSERT_TRUE(waitUntil([&] { return begins == 2; }));
+    client.press(keyEscape);
+    ASSERT_TRUE(waitUntil([&] { return discards == 1; }));
+    client.release(keyEscape);
+    client.release(keySpace);
+    client.press(keySpace);
+    ASSERT_TRUE(waitUntil([&] { return begins == 3; }));
+    client.release(keySpace);
+    client.release(keyAltLeft);
+    client.release(keyControlLeft);
+    ASSERT_TRUE(waitUntil([&] { return commits + discards == 3; }));
+    EXPECT_EQ(commits + discards, 3);
+}
+
+TEST_F(HotkeyFixture, TypingDuringACombinationsHoldReachesTheFrontWindow) {
+    key.start();
+    key.setShortcut(controlAltSpace);
+    client.showWindow();
+    KeyEventTypist typist(&keyboard);
+    TextStreamer streamer(typist, KeyEventTypist::checks(&keyboard), &log);
+    client.press(keyControlLeft);
+    client.press(keyAltLeft);
+    client.press(keySpace);
+    ASSERT_TRUE(waitUntil([&] { return begins == 1; }));
+    client.release(keyAltLeft); // the user lets go of the modifiers first
+    client.release(keyControlLeft);
+    streamer.begin();
+    EXPECT_EQ(runTask(streamer.finish(QStringLiteral("spoken"))), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return client.typed() == QStringLiteral("spoken"); })) << client.typed().toStdString();
+    holdPastTheMinimum();
+    client.release(keySpace);
+    ASSERT_TRUE(waitUntil([&] { return commits == 1; }));
+    EXPECT_EQ(discards, 0);
+}
+
+TEST_F(HotkeyFixture, ACombinationAnotherClientGrabbedFirstIsRefused) {
+    ASSERT_TRUE(client.grabKey(keySpace, X11Keyboard::controlMask | X11Keyboard::mod1Mask));
+    for (const bool running : {false, true}) {
+        if (running) {
+            key.start();
+        }
+        try {
+            key.setShortcut(controlAltSpace);
+            ADD_FAILURE() << "accepted";
+        } catch (const DictationHotkey::ShortcutError &error) {
+            EXPECT_EQ(error.userText(), "Another app already uses that shortcut.");
+        }
+        EXPECT_EQ(key.shortcut(), DictationShortcut::defaultShortcut()) << "the old shortcut stays";
+        EXPECT_EQ(lines().constLast(), "Dictation key: couldn't register Ctrl+Alt+Space (BadAccess)");
+    }
+    client.press(keyAltRight);
+    ASSERT_TRUE(waitUntil([&] { return begins == 1; })) << "and still works";
+}
+
+TEST_F(HotkeyFixture, ChangingTheShortcutWhileStoppedOnlyTestsIt) {
+    key.setShortcut(controlAltSpace);
+    EXPECT_EQ(key.shortcut(), controlAltSpace);
+    EXPECT_FALSE(key.hasHotKey());
+    keyboard.sync();
+    EXPECT_TRUE(client.grabKey(keySpace, X11Keyboard::controlMask | X11Keyboard::mod1Mask)) << "nothing stays grabbed";
+
+    const qsizetype before = log.entries().size();
+    key.setShortcut(controlAltSpace);
+    EXPECT_EQ(log.entries().size(), before) << "the same shortcut changes nothing and logs nothing";
+
+    try {
+        key.setShortcut(DictationShortcut::modifier(ModifierKey::fn));
+        ADD_FAILURE() << "Fn accepted";
+    } catch (const DictationHotkey::ShortcutError &error) {
+        EXPECT_EQ(error.userText(), "That shortcut can't be used.") << "Fn never reaches X11";
+    }
+    EXPECT_EQ(key.shortcut(), controlAltSpace);
+}
+
+TEST_F(HotkeyFixture, TheAppsOwnKeysNeverReachTheKey) {
+    key.start();
+    // The app posting the shortcut's own key is not the user holding it.
+    ASSERT_TRUE(keyboard.postKey(keyAltRight, true));
+    ASSERT_TRUE(keyboard.postKey(keyAltRight, false));
+    keyboard.sync();
+    client.press(keyAltRight);
+    ASSERT_TRUE(waitUntil([&] { return begins == 1; }));
+    EXPECT_EQ(begins, 1);
+
+    // Typing and pasting during the hold interrupt nothing.
+    KeyEventTypist typist(&keyboard);
+    EXPECT_TRUE(runTask(typist.type(QStringLiteral("typed"))));
+    EXPECT_TRUE(runTask(typist.deleteCharacters(2)));
+    EXPECT_TRUE(runTask(typist.postPasteKeystroke()));
+    holdPastTheMinimum();
+    client.release(keyAltRight);
+    ASSERT_TRUE(waitUntil([&] { return commits == 1; }));
+    EXPECT_EQ(discards, 0);
+}
+
+TEST_F(HotkeyFixture, AMissedReleaseIsCaughtByTheCheck) {
+    key.start();
+    client.press(keyAltRight);
+    ASSERT_TRUE(waitUntil([&] { return begins == 1; }));
+    key.cancelReleaseCheck();
+    EXPECT_FALSE(key.isReleaseCheckRunning()) << "the hold goes on without the check";
+    // The release is lost: the key stops hearing raw events before it comes.
+    QObject::disconnect(&keyboard, &X11Keyboard::rawKey, &key, nullptr);
+    client.release(keyAltRight);
+    key.checkRelease();
+    EXPECT_EQ(commits + discards, 1);
+    EXPECT_TRUE(lines().contains(QStringLiteral("Dictation key: release was missed, treating it as released")));
+}
+
+TEST_F(HotkeyFixture, WakingUpRearmsTheKeyAndDiscardsAHold) {
+    tarnwick::platform::IdleTime idle;
+    tarnwick::ActivityMonitor activity(tarnwick::ActivityMonitor::defaultIdleThreshold, idle);
+    DictationHotkey woken(&keyboard, &activity, &log);
+    int wokenBegins = 0;
+    int wokenDiscards = 0;
+    woken.onBegin = [&] { ++wokenBegins; };
+    woken.onDiscard = [&] { ++wokenDiscards; };
+    woken.start();
+    client.press(keyAltRight);
+    ASSERT_TRUE(waitUntil([&] { return wokenBegins == 1; }));
+    activity.prepareForSleep(true);
+    activity.prepareForSleep(false);
+    ASSERT_TRUE(waitUntil([&] { return wokenDiscards == 1; }));
+    EXPECT_EQ(lines().constLast(), "Dictation key: re-armed after wake");
+    client.release(keyAltRight);
+    client.press(keyAltRight);
+    ASSERT_TRUE(waitUntil([&] { return wokenBegins == 2; })) << "still listening";
+    EXPECT_EQ(wokenDiscards, 1) << "going to sleep changes nothing";
+}
+
+// Typing and pasting
+
+namespace {
+
+class TypingFixture : public X11Fixture {
+protected:
+    KeyEventTypist typist{&keyboard};
+    TextStreamer streamer{typist, KeyEventTypist::checks(&keyboard), &log};
+};
+
+} // namespace
+
+TEST_F(TypingFixture, TypesTheExactTextIntoTheFrontWindowAndGivesTheKeysBack) {
+    const std::vector<xcb_keysym_t> mapping = client.keyboardMapping();
+    client.showWindow();
+    streamer.begin();
+    streamer.update(QStringLiteral("hello wurld"));
+    ASSERT_TRUE(waitUntil([&] { return client.typed() == QStringLiteral("hello wurld"); }))
+        << client.typed().toStdString();
+    streamer.update(QStringLiteral("hello world"));
+    const QString text = QStringLiteral(
+        "Grüße, café — ελληνικά, 日本語, עברית 👍🏽 e\u0301 and 𝄞 with a text that "
+        "runs on.");
+    EXPECT_EQ(runTask(streamer.finish(text), 30s), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return client.typed() == text; })) << client.typed().toStdString();
+    EXPECT_EQ(lines().constLast(),
+              QStringLiteral("Dictation typing: typed %1 characters").arg(TextStreamer::characterCount(text)));
+    EXPECT_EQ(client.keyboardMapping(), mapping) << "every lent key code was given back";
+
+    runTask(streamer.undo());
+    streamer.begin();
+    streamer.update(QStringLiteral("0123456789"));
+    ASSERT_TRUE(waitUntil([&] { return client.typed().endsWith(QStringLiteral("0123456789")); }));
+    runTask(streamer.undo());
+    ASSERT_TRUE(waitUntil([&] { return client.typed() == text; })) << client.typed().toStdString();
+    EXPECT_EQ(lines().constLast(), "Dictation typing: undid 10 characters");
+}
+
+TEST_F(TypingFixture, StopsWhenTheFocusMovesOrAPromptHoldsTheKeyboard) {
+    client.showWindow();
+    streamer.begin();
+    ASSERT_TRUE(client.grabKeyboard());
+    EXPECT_TRUE(KeyEventTypist::checks(&keyboard).secureInput());
+    EXPECT_EQ(runTask(streamer.finish(QStringLiteral("secret"))),
+              (TextStreamer::Stopped{QString(), TextStreamer::StopReason::secureInput}));
+    client.ungrabKeyboard();
+    EXPECT_FALSE(KeyEventTypist::checks(&keyboard).secureInput());
+
+    streamer.begin();
+    client.showWindow(4242);
+    EXPECT_EQ(runTask(streamer.finish(QStringLiteral("elsewhere"))),
+              (TextStreamer::Stopped{QString(), TextStreamer::StopReason::focusMoved}));
+    EXPECT_TRUE(client.typed().isEmpty());
+}
+
+TEST_F(TypingFixture, APasteArrivesAsControlV) {
+    client.showWindow();
+    Pasteboard pasteboard(QGuiApplication::clipboard());
+    auto keys = std::make_shared<KeyEventTypist>(&keyboard);
+    const PasteOutcome outcome = runTask(
+        TextStreamer::paste(QStringLiteral("pasted"), &pasteboard, KeyEventTypist::pasteSystem(&keyboard, keys), &log));
+    EXPECT_EQ(outcome, PasteOutcome::pasted());
+    ASSERT_TRUE(waitUntil([&] { return !client.controlKeys().isEmpty(); }));
+    EXPECT_EQ(client.controlKeys(), QStringList{QStringLiteral("Ctrl+v")});
+    EXPECT_EQ(keyboard.queryKeymap(), QSet<quint32>{}) << "nothing left held";
+}
