@@ -80,12 +80,12 @@ QString trimmedHorizontally(const QString &text) {
 } // namespace
 
 QString abbreviatingHome(const QString &path, const QString &home) {
+    if (home.isEmpty()) {
+        return path;
+    }
     QString base = home;
     while (base.endsWith(QLatin1Char('/'))) {
         base.chop(1);
-    }
-    if (home.isEmpty()) {
-        return path;
     }
     if (path == home || path == base) {
         return QStringLiteral("~");
