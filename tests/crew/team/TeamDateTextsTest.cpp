@@ -1,13 +1,18 @@
 #include "crew/team/TeamDateTexts.h"
 
 #include "../engine/CrewTestCalendars.h"
+#include "ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QLocale>
 
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <tuple>
 
 using tarnwick::Calendar;
@@ -18,6 +23,7 @@ using tarnwick::foundText;
 using tarnwick::nextRunWhen;
 using tarnwick::test::at;
 using tarnwick::test::calendarIn;
+using tarnwick::test::ScopedEnvironment;
 
 namespace {
 
@@ -145,7 +151,16 @@ TEST(TeamDateTexts, ADayThatBeginsAtOneStillEndsAtMidnight) {
 }
 
 // One instant, 15:30 UTC on Monday 3 March 2025, seen from two calendars at 10:00 UTC.
+// The machine's own zone, far from both, plays no part.
 TEST(TeamDateTexts, TheCalendarsZoneDecidesTheDayAndTheTime) {
+    const ScopedEnvironment tz("TZ", QByteArray("Pacific/Kiritimati"));
+    const std::unique_ptr<icu::TimeZone> savedZone(icu::TimeZone::createDefault());
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(icu::UnicodeString(u"Pacific/Kiritimati")));
+    struct RestoreZone {
+        const icu::TimeZone &zone;
+        ~RestoreZone() { icu::TimeZone::setDefault(zone); }
+    } restore{*savedZone};
+
     const Calendar utc = calendarIn("UTC", "en_GB");
     const double now = at(utc, 2025, 3, 3, 10, 0);
     const double date = at(utc, 2025, 3, 3, 15, 30);
