@@ -4,6 +4,8 @@
 #include <unicode/numberformatter.h>
 #include <unicode/unistr.h>
 
+#include <cmath>
+
 namespace tarnwick {
 
 QString formatMinutes(qint64 minutes) {
@@ -74,6 +76,15 @@ QString formatAgo(const QDateTime &date, const QDateTime &reference) {
         return QStringLiteral("%1 min").arg(minutes);
     }
     return QStringLiteral("%1 h").arg(minutes / 60);
+}
+
+QString formatWholePercent(double percent) {
+    if (!std::isfinite(percent)) {
+        return QStringLiteral("0%");
+    }
+    // std::round takes halves away from zero; adding 0 turns a negative zero ("-0") into 0.
+    const double rounded = std::round(percent) + 0.0;
+    return QString::number(rounded, 'f', 0) + QLatin1Char('%');
 }
 
 } // namespace tarnwick

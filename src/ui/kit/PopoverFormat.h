@@ -33,4 +33,9 @@ QString paceWarningText(qint64 minutesToCap, qint64 minutesBeforeReset, bool wee
 // `date` is not later) and as whole hours "N h" from an hour on: 125 minutes give "2 h".
 QString formatAgo(const QDateTime &date, const QDateTime &reference);
 
+// A percentage rounded to a whole number, halves away from zero, followed by "%": 42.5 gives "43%", -2.5 "-3%",
+// and -0.4 "0%" (never "-0%"). Rounded in floating point, so a huge value prints its whole number instead of
+// overflowing an integer; a value that is not finite gives "0%".
+QString formatWholePercent(double percent);
+
 } // namespace tarnwick

@@ -350,9 +350,7 @@ std::optional<int> LauncherUsageCardModel::hoverIndex(double x, double width, in
 }
 
 QString LauncherUsageCardModel::percentText(double percent) {
-    // std::round takes halves away from zero; adding 0 turns a negative zero ("-0") into 0.
-    const double rounded = std::round(percent) + 0.0;
-    return QString::number(rounded, 'f', 0) + QLatin1Char('%');
+    return formatWholePercent(percent);
 }
 
 } // namespace tarnwick

@@ -16,6 +16,7 @@ namespace {
 using tarnwick::formatAgo;
 using tarnwick::formatMinutes;
 using tarnwick::formatMoney;
+using tarnwick::formatWholePercent;
 using tarnwick::paceWarningText;
 using tarnwick::PopoverFormatter;
 using tarnwick::test::QmlTestEngine;
@@ -80,6 +81,30 @@ TEST(FormatAgo, WholeMinutesThenWholeHoursAndNeverBelowOneMinute) {
     }
     // Fractions of a second do not round up to the next minute.
     EXPECT_EQ(formatAgo(reference.addMSecs(60 * 60'000 - 1), reference), QStringLiteral("59 min"));
+}
+
+TEST(FormatWholePercent, HalvesAwayFromZeroAndNeverMinusZero) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    const std::pair<double, const char *> cases[] = {
+        {0, "0%"},
+        {-0.0, "0%"},
+        {0.4, "0%"},
+        {0.5, "1%"},
+        {-0.4, "0%"},
+        {-0.5, "-1%"},
+        {42.5, "43%"},
+        {-2.5, "-3%"},
+        {99.5, "100%"},
+        {150, "150%"},
+        {1e19, "10000000000000000000%"},
+        {-1e19, "-10000000000000000000%"},
+        {infinity, "0%"},
+        {-infinity, "0%"},
+        {std::numeric_limits<double>::quiet_NaN(), "0%"},
+    };
+    for (const auto &[percent, text] : cases) {
+        EXPECT_EQ(formatWholePercent(percent), QString::fromLatin1(text)) << percent;
+    }
 }
 
 TEST(PopoverFormatSingleton, OffersTheHelpersToQml) {
