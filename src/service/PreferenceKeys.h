@@ -91,6 +91,9 @@ inline constexpr PreferenceKey screensaverStyle{
     QLatin1String("matrix"),           screensaverStyles};
 inline constexpr PreferenceKey sendSessionDetails{QLatin1String("sendSessionDetails"), Type::boolean,
                                                   Rule::booleanOrDefault, true};
+// Whether the shell window's sidebar is folded to its rail of icons; kept across windows and runs.
+inline constexpr PreferenceKey shellSidebarCollapsed{QLatin1String("shellSidebarCollapsed"), Type::boolean,
+                                                     Rule::booleanOrDefault, false};
 inline constexpr PreferenceKey setupGuideSeen{QLatin1String("setupGuideSeen"), Type::boolean, Rule::booleanOrDefault,
                                               false};
 // The last client policy (JSON).
@@ -101,7 +104,7 @@ inline constexpr PreferenceKey townInvitesEnabled{QLatin1String("townInvitesEnab
                                                   Rule::booleanOrDefault, true};
 
 // Every key above, in the order of their names.
-inline constexpr std::array<const PreferenceKey *, 17> all = {
+inline constexpr std::array<const PreferenceKey *, 18> all = {
     &claudeSignInLedger,
     &claudeSignInAlertsEnabled,
     &crewInMenuBar,
@@ -116,6 +119,7 @@ inline constexpr std::array<const PreferenceKey *, 17> all = {
     &screensaverStyle,
     &sendSessionDetails,
     &setupGuideSeen,
+    &shellSidebarCollapsed,
     &clientPolicy,
     &teamTabEnabled,
     &townInvitesEnabled,
