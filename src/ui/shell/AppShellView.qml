@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import Tarnwick.Kit
 import Tarnwick.Disk
 import Tarnwick.Shell
@@ -7,7 +5,8 @@ import QtQuick
 
 // The shell window's content: the sidebar of features (or, folded, the rail of icons), a 1-point divider and
 // the page of the current place; over everything the confirmation of a pending question. Every rule lives in
-// the view model; this file only lays it out.
+// the view model; this file only lays it out. (Its sidebar and rail are swapped by a Loader, which Qt 6.4 does
+// not allow for components bound to their creation context, so the file is not Bound.)
 //
 //     AppShellView { shell: model }   // made by AppShellWindow
 Item {
@@ -17,6 +16,8 @@ Item {
     /// The page items made for the detail, for tools and tests: the settings page and one per feature.
     readonly property Item settingsPage: settingsLoader.item
     readonly property Item questionDialog: dialogLoader.item
+    /// The window's one selection pill, shared by every page list.
+    readonly property ShellPill windowPill: pill
 
     objectName: "appShellView"
     implicitWidth: 870
@@ -214,14 +215,73 @@ Item {
         Item {
             objectName: "shellSidebar"
 
+            Component {
+                id: awakePages
+
+                AwakeSidebarPages {
+                    awake: view.shell.awake
+                    place: view.shell.place
+                    pill: view.windowPill
+                    onChosen: (place) => view.shell.go(place)
+                }
+            }
+
+            Component {
+                id: diskPages
+
+                DiskSidebarPages {
+                    place: view.shell.place
+                    pill: view.windowPill
+                    onChosen: (place) => view.shell.go(place)
+                }
+            }
+
+            Component {
+                id: crewPages
+
+                Loader {
+                    Component.onCompleted: setSource(view.shell.crewPagesUrl, view.shell.crewPagesProperties())
+                }
+            }
+
+            Component {
+                id: awakeFooter
+
+                Item {
+                    implicitHeight: footer.implicitHeight
+
+                    AwakeSidebarFooter {
+                        id: footer
+                        y: 10
+                        width: parent.width
+                        awake: view.shell.awake
+                    }
+                }
+            }
+
+            Component {
+                id: diskFooter
+
+                Item {
+                    implicitHeight: footer.implicitHeight
+
+                    DiskSidebarFooter {
+                        id: footer
+                        y: 10
+                        width: parent.width
+                        monitor: view.shell.disk
+                    }
+                }
+            }
+
             Column {
-                id: top
+                id: featureColumn
                 x: 10
                 width: parent.width - 20
                 spacing: 0
 
                 Item {
-                    width: top.width
+                    width: featureColumn.width
                     height: 8 + 24 + 20
 
                     CollapseButton {
@@ -237,7 +297,7 @@ Item {
                     Column {
                         id: featureBlock
                         required property var modelData
-                        width: top.width
+                        width: featureColumn.width
 
                         ShellFeatureRow {
                             width: featureBlock.width
@@ -260,7 +320,7 @@ Item {
             }
 
             Column {
-                id: bottom
+                id: settingsColumn
                 x: 10
                 width: parent.width - 20
                 anchors.bottom: parent.bottom
@@ -269,7 +329,7 @@ Item {
 
                 ShellFeatureRow {
                     objectName: "shellSettingsRow"
-                    width: bottom.width
+                    width: settingsColumn.width
                     title: view.shell.settingsRow.title
                     symbol: view.shell.settingsRow.symbol
                     open: view.shell.settingsRow.open
@@ -278,16 +338,16 @@ Item {
 
                 ShellPages {
                     objectName: "shellSettingsPages"
-                    width: bottom.width
+                    width: settingsColumn.width
                     visible: view.shell.showsSettingsPages
                     height: visible ? implicitHeight : 0
                     rows: visible ? view.shell.settingsRows : []
-                    pill: pill
+                    pill: view.windowPill
                     onChosen: (index) => view.shell.chooseSetting(index)
                 }
 
                 Loader {
-                    width: bottom.width
+                    width: settingsColumn.width
                     active: view.shell.footerKind !== ""
                     visible: active
                     height: active && item ? 10 + item.implicitHeight : 0
@@ -339,65 +399,6 @@ Item {
                 symbol: view.shell.settingsRow.symbol
                 open: view.shell.settingsRow.open
                 action: () => view.shell.select(view.shell.settingsRow.feature)
-            }
-        }
-    }
-
-    Component {
-        id: awakePages
-
-        AwakeSidebarPages {
-            awake: view.shell.awake
-            place: view.shell.place
-            pill: pill
-            onChosen: (place) => view.shell.go(place)
-        }
-    }
-
-    Component {
-        id: diskPages
-
-        DiskSidebarPages {
-            place: view.shell.place
-            pill: pill
-            onChosen: (place) => view.shell.go(place)
-        }
-    }
-
-    Component {
-        id: crewPages
-
-        Loader {
-            Component.onCompleted: setSource(view.shell.crewPagesUrl, view.shell.crewPagesProperties())
-        }
-    }
-
-    Component {
-        id: awakeFooter
-
-        Item {
-            implicitHeight: footer.implicitHeight
-
-            AwakeSidebarFooter {
-                id: footer
-                y: 10
-                width: parent.width
-                awake: view.shell.awake
-            }
-        }
-    }
-
-    Component {
-        id: diskFooter
-
-        Item {
-            implicitHeight: footer.implicitHeight
-
-            DiskSidebarFooter {
-                id: footer
-                y: 10
-                width: parent.width
-                monitor: view.shell.disk
             }
         }
     }

@@ -136,24 +136,26 @@ void AppShellWindow::build(const ShellParts &fresh) {
     model_ = model;
 
     QQmlComponent component(&engine(), contentUrl_, QQmlComponent::PreferSynchronous);
-    QObject *object = component.isError() ? nullptr : component.beginCreate(engine().rootContext());
+    QObject *object = component.isError()
+                          ? nullptr
+                          : component.createWithInitialProperties(
+                                {{QStringLiteral("shell"), QVariant::fromValue(model)}}, engine().rootContext());
     auto *item = qobject_cast<QQuickItem *>(object);
     if (item == nullptr) {
-        if (object != nullptr) {
-            component.completeCreate();
-            delete object;
-        }
+        delete object;
         DebugLog::shared().log(QStringLiteral("Shell: could not load the window's view: ") +
                                component.errorString().trimmed());
     } else {
-        component.setInitialProperties(item, {{QStringLiteral("shell"), QVariant::fromValue(model)}});
+        // The view lives and dies with its window, and its model with it (after it, so that no binding of the
+        // view reads a model already gone).
+        item->setParent(window);
+        model->setParent(item);
         item->setParentItem(window->contentItem());
         item->setSize(window->contentItem()->size());
         connect(window->contentItem(), &QQuickItem::widthChanged, item,
                 [item, window] { item->setWidth(window->contentItem()->width()); });
         connect(window->contentItem(), &QQuickItem::heightChanged, item,
                 [item, window] { item->setHeight(window->contentItem()->height()); });
-        component.completeCreate();
         content_ = item;
     }
 
