@@ -188,6 +188,11 @@ void AppShellWindow::paintBackground() {
 bool AppShellWindow::eventFilter(QObject *watched, QEvent *event) {
     if (watched == window_.get() && event->type() == QEvent::Close) {
         closed_ = true;
+        // The closed window's view no longer follows the place: a move into clean-up before the next window
+        // would refresh it for nobody.
+        if (model_) {
+            disconnect(&router_, nullptr, model_, nullptr);
+        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -25,6 +25,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
@@ -352,6 +353,53 @@ TEST_F(AppShellWindowTest, RowsAndThePagerMoveThePlace) {
     click(rowTitled(content(), "shellRailButton", "Dashboard"));
     EXPECT_EQ(shell.router().place(), ShellPlace::dashboard());
     EXPECT_FALSE(part(content(), "shellPagerOverlay")->isVisible()) << "no pager on the dashboard";
+}
+
+TEST_F(AppShellWindowTest, EveryControlIsReachedWithTabHasANameAndWorksWithSpace) {
+    shell.show(ShellPlace::cleanUp(DiskView::Page::overview()));
+    QQuickWindow *window = shell.window();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->grabWindow();
+    QStringList names;
+    QSet<QQuickItem *> reached;
+    for (int i = 0; i < 80; ++i) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        QQuickItem *focused = window->activeFocusItem();
+        ASSERT_NE(focused, nullptr);
+        if (reached.contains(focused)) {
+            break;
+        }
+        reached.insert(focused);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(focused);
+        ASSERT_NE(accessible, nullptr);
+        names << accessible->text(QAccessible::Name);
+    }
+    for (const char *name : {"Hide the sidebar", "Dashboard", "Clean up", "Worktrees", "History", "Spotlight", "Sounds",
+                             "Settings", "Check again"}) {
+        EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name << " in " << names.join(", ").toStdString();
+    }
+    EXPECT_FALSE(names.contains(QString())) << names.join(", ").toStdString();
+
+    // Space on the focused Worktrees row opens its page.
+    while (window->activeFocusItem() == nullptr ||
+           QAccessible::queryAccessibleInterface(window->activeFocusItem())->text(QAccessible::Name) !=
+               QStringLiteral("Worktrees")) {
+        QTest::keyClick(window, Qt::Key_Tab);
+    }
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_EQ(shell.router().place(), ShellPlace::cleanUp(DiskView::Page::worktrees()));
+}
+
+TEST_F(AppShellWindowTest, AClosedWindowNoLongerActsOnThePlace) {
+    shell.show(ShellPlace::dashboard());
+    QQuickWindow *first = shell.window();
+    first->close();
+    shell.router().setPlace(ShellPlace::cleanUp(DiskView::Page::overview()));
+    EXPECT_TRUE(disk.refreshes.empty()) << "the closed window's view does not refresh the clean-up data";
+    shell.router().setPlace(ShellPlace::dashboard());
+    shell.show(ShellPlace::cleanUp(DiskView::Page::overview()));
+    EXPECT_EQ(disk.refreshes, std::vector<double>{60}) << "only the new window's first showing refreshes";
 }
 
 TEST_F(AppShellWindowTest, TheFoldedSidebarSurvivesAClosedWindow) {
