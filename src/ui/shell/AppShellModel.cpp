@@ -153,6 +153,21 @@ QVariantList AppShellModel::featureRows() const {
     return rows;
 }
 
+QVariantList AppShellModel::featuresAbove() const {
+    const QVariantList rows = featureRows();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows[i].toMap().value(QStringLiteral("open")).toBool()) {
+            return rows.mid(0, i + 1);
+        }
+    }
+    return rows;
+}
+
+QVariantList AppShellModel::featuresBelow() const {
+    const QVariantList rows = featureRows();
+    return rows.mid(featuresAbove().size());
+}
+
 QVariantMap AppShellModel::settingsRow() const {
     return rowOf(ShellFeature::settings, openFeature() == ShellFeature::settings);
 }

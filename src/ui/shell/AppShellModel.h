@@ -40,8 +40,14 @@ class AppShellModel : public QObject {
     Q_PROPERTY(int openFeature READ openFeatureIndex NOTIFY placeChanged)
     // One map per listed feature, Settings left out: "feature", "title", "symbol", "open".
     Q_PROPERTY(QVariantList features READ featureRows NOTIFY featuresChanged)
-    // The Settings row at the bottom: "feature", "title", "symbol", "open".
-    Q_PROPERTY(QVariantMap settingsRow READ settingsRow NOTIFY placeChanged)
+    // The same rows split around the open feature's page list: up to the open row, and after it (all rows are
+    // above while the open feature is not listed).
+    Q_PROPERTY(QVariantList featuresAbove READ featuresAbove NOTIFY featuresChanged)
+    Q_PROPERTY(QVariantList featuresBelow READ featuresBelow NOTIFY featuresChanged)
+    // The Settings row at the bottom (and the rail's last button).
+    Q_PROPERTY(bool settingsOpen READ settingsOpen NOTIFY placeChanged)
+    Q_PROPERTY(QString settingsTitle READ settingsTitle CONSTANT)
+    Q_PROPERTY(QString settingsSymbol READ settingsSymbol CONSTANT)
     // The page list under the open feature's row: "awake", "cleanUp", "crew" or "" (none). Settings has its
     // own place under the Settings row.
     Q_PROPERTY(QString pagesKind READ pagesKind NOTIFY featuresChanged)
@@ -69,6 +75,8 @@ class AppShellModel : public QObject {
     Q_PROPERTY(int loadedPages READ loadedPages NOTIFY loadedPagesChanged)
     Q_PROPERTY(int featureCount READ featureCount CONSTANT)
     Q_PROPERTY(QVariant question READ question NOTIFY questionChanged)
+    // The confirmation dialog of the disk views, laid over the window.
+    Q_PROPERTY(QUrl dialogUrl READ dialogUrl CONSTANT)
     Q_PROPERTY(bool asking READ asking NOTIFY questionChanged)
 
 public:
@@ -100,7 +108,13 @@ public:
     // The features the sidebar lists with the current parts.
     std::vector<ShellFeature> listedFeatures() const;
     QVariantList featureRows() const;
+    QVariantList featuresAbove() const;
+    QVariantList featuresBelow() const;
+    // "feature", "title", "symbol", "open", as the other rows.
     QVariantMap settingsRow() const;
+    bool settingsOpen() const { return openFeature() == ShellFeature::settings; }
+    static QString settingsTitle() { return shellFeatureTitle(ShellFeature::settings); }
+    static QString settingsSymbol() { return shellFeatureSymbol(ShellFeature::settings); }
     QString pagesKind() const;
     bool showsSettingsPages() const { return openFeature() == ShellFeature::settings; }
     QVariantList settingsRows() const;
@@ -122,6 +136,7 @@ public:
     static int featureCount() { return static_cast<int>(allShellFeatures.size()); }
     QVariant question() const;
     bool asking() const;
+    static QUrl dialogUrl() { return ShellRegistry::pageUrl(QStringLiteral("Disk"), QStringLiteral("DiskDialog")); }
 
     // Takes parts that list other features (the crew switched, an Awake model come or gone), keeping the
     // place, the settings page and the pages made with the services that stay.
@@ -131,6 +146,7 @@ public:
 
     // The feature's first page (also for the open feature, from one of its later pages).
     Q_INVOKABLE void select(int feature);
+    Q_INVOKABLE void selectSettings() { select(static_cast<int>(ShellFeature::settings)); }
     // A place as it is, without the fall-backs of a show: what the pages' links do. Anything but a place is
     // ignored.
     Q_INVOKABLE void go(const QVariant &place);

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Tarnwick.Kit
 import Tarnwick.Disk
 import Tarnwick.Shell
@@ -5,17 +7,18 @@ import QtQuick
 
 // The shell window's content: the sidebar of features (or, folded, the rail of icons), a 1-point divider and
 // the page of the current place; over everything the confirmation of a pending question. Every rule lives in
-// the view model; this file only lays it out. (Its sidebar and rail are swapped by a Loader, which Qt 6.4 does
-// not allow for components bound to their creation context, so the file is not Bound.)
+// the view model; this file only lays it out. The sidebar and the rail, the page lists and the footers are all
+// made once and shown by turns (Qt 6.4's Loader cannot make components bound to this file); the pages of other
+// modules and the dialog are loaded by address.
 //
 //     AppShellView { shell: model }   // made by AppShellWindow
 Item {
     id: view
 
     required property AppShellModel shell
-    /// The page items made for the detail, for tools and tests: the settings page and one per feature.
-    readonly property Item settingsPage: settingsLoader.item
-    readonly property Item questionDialog: dialogLoader.item
+    /// The settings page and the confirmation dialog while they are made, for tools and tests.
+    readonly property QtObject settingsPage: settingsLoader.item
+    readonly property QtObject questionDialog: dialogLoader.item
     /// The window's one selection pill, shared by every page list.
     readonly property ShellPill windowPill: pill
 
@@ -45,15 +48,185 @@ Item {
                 NumberAnimation { duration: 340; easing.type: Easing.OutCubic }
             }
 
-            // The one selection pill of the window, behind every page list.
+            // The one selection pill of the window, behind every page list; hidden with the row that holds it.
             ShellPill {
                 id: pill
+                visible: target !== null && target.visible
             }
 
-            Loader {
-                id: sidebarLoader
+            // ---- The expanded sidebar -----------------------------------------------------------------------
+
+            Item {
+                id: sidebar
+                objectName: "shellSidebar"
                 anchors.fill: parent
-                sourceComponent: view.shell.collapsed ? railComponent : sidebarComponent
+                visible: !view.shell.collapsed
+
+                Column {
+                    id: featureColumn
+                    x: 10
+                    width: sidebar.width - 20
+                    spacing: 0
+
+                    Item {
+                        width: featureColumn.width
+                        height: 8 + 24 + 20
+
+                        CollapseButton {
+                            shell: view.shell
+                            anchors.right: parent.right
+                            y: 8
+                        }
+                    }
+
+                    Repeater {
+                        model: view.shell.featuresAbove
+
+                        ShellFeatureRow {
+                            required property var modelData
+                            width: featureColumn.width
+                            title: modelData.title
+                            symbol: modelData.symbol
+                            open: modelData.open
+                            action: () => view.shell.select(modelData.feature)
+                        }
+                    }
+
+                    // The open feature's pages, right under its row.
+                    AwakeSidebarPages {
+                        width: featureColumn.width
+                        visible: view.shell.pagesKind === "awake"
+                        awake: view.shell.awake
+                        place: view.shell.place
+                        pill: view.windowPill
+                        onChosen: (place) => view.shell.go(place)
+                    }
+
+                    DiskSidebarPages {
+                        width: featureColumn.width
+                        visible: view.shell.pagesKind === "cleanUp"
+                        place: view.shell.place
+                        pill: view.windowPill
+                        onChosen: (place) => view.shell.go(place)
+                    }
+
+                    Loader {
+                        id: crewPages
+                        objectName: "shellCrewPages"
+                        width: featureColumn.width
+                        visible: view.shell.pagesKind === "crew"
+                        Component.onCompleted: {
+                            if (String(view.shell.crewPagesUrl) !== "") {
+                                setSource(view.shell.crewPagesUrl, view.shell.crewPagesProperties());
+                            }
+                        }
+                    }
+
+                    Repeater {
+                        model: view.shell.featuresBelow
+
+                        ShellFeatureRow {
+                            required property var modelData
+                            width: featureColumn.width
+                            title: modelData.title
+                            symbol: modelData.symbol
+                            open: modelData.open
+                            action: () => view.shell.select(modelData.feature)
+                        }
+                    }
+                }
+
+                Column {
+                    id: settingsColumn
+                    x: 10
+                    width: sidebar.width - 20
+                    anchors.bottom: sidebar.bottom
+                    anchors.bottomMargin: 14
+                    spacing: 0
+
+                    ShellFeatureRow {
+                        objectName: "shellSettingsRow"
+                        width: settingsColumn.width
+                        title: view.shell.settingsTitle
+                        symbol: view.shell.settingsSymbol
+                        open: view.shell.settingsOpen
+                        action: () => view.shell.selectSettings()
+                    }
+
+                    ShellPages {
+                        objectName: "shellSettingsPages"
+                        width: settingsColumn.width
+                        visible: view.shell.showsSettingsPages
+                        rows: visible ? view.shell.settingsRows : []
+                        pill: view.windowPill
+                        onChosen: (index) => view.shell.chooseSetting(index)
+                    }
+
+                    Item {
+                        width: 1
+                        height: 10
+                        visible: view.shell.footerKind !== ""
+                    }
+
+                    AwakeSidebarFooter {
+                        width: settingsColumn.width
+                        visible: view.shell.footerKind === "awake"
+                        awake: view.shell.awake
+                    }
+
+                    DiskSidebarFooter {
+                        width: settingsColumn.width
+                        visible: view.shell.footerKind === "cleanUp"
+                        monitor: view.shell.disk
+                    }
+                }
+            }
+
+            // ---- The rail -------------------------------------------------------------------------------------
+
+            Item {
+                id: rail
+                objectName: "shellRail"
+                anchors.fill: parent
+                visible: view.shell.collapsed
+
+                Column {
+                    anchors.horizontalCenter: rail.horizontalCenter
+                    y: 50
+                    spacing: 4
+
+                    CollapseButton {
+                        shell: view.shell
+                        anchors.horizontalCenter: parent.horizontalCenter
+                    }
+
+                    // 10 below the button, with the column's spacing on both sides.
+                    Item { width: 1; height: 2 }
+
+                    Repeater {
+                        model: view.shell.features
+
+                        ShellRailButton {
+                            required property var modelData
+                            anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
+                            title: modelData.title
+                            symbol: modelData.symbol
+                            open: modelData.open
+                            action: () => view.shell.select(modelData.feature)
+                        }
+                    }
+                }
+
+                ShellRailButton {
+                    objectName: "shellSettingsRailButton"
+                    anchors.horizontalCenter: rail.horizontalCenter
+                    anchors.bottom: rail.bottom
+                    anchors.bottomMargin: 14
+                    title: view.shell.settingsTitle
+                    symbol: view.shell.settingsSymbol
+                    open: view.shell.settingsOpen
+                    action: () => view.shell.selectSettings()
+                }
             }
         }
 
@@ -94,9 +267,10 @@ Item {
             Loader {
                 id: settingsLoader
                 objectName: "shellSettingsHost"
+                readonly property bool wanted: view.shell.showsSettings && String(view.shell.settingsUrl) !== ""
+
                 anchors.fill: parent
                 visible: view.shell.showsSettings
-                property bool wanted: view.shell.showsSettings && String(view.shell.settingsUrl) !== ""
                 onWantedChanged: load()
                 Component.onCompleted: load()
                 function load() {
@@ -143,24 +317,31 @@ Item {
         }
     }
 
+    // The pending question's dialog over everything; it fades in.
     Loader {
         id: dialogLoader
         objectName: "shellQuestionHost"
+        readonly property bool wanted: view.shell.asking
+
         anchors.fill: parent
         focus: true
-        active: view.shell.asking
+        onWantedChanged: {
+            if (wanted) {
+                setSource(view.shell.dialogUrl, {
+                    question: view.shell.question,
+                    dismiss: () => view.shell.dismissQuestion()
+                });
+            } else {
+                source = "";
+            }
+        }
         onLoaded: {
-            item.opacity = 0;
             if (Appearance.reduceMotion) {
                 item.opacity = 1;
             } else {
                 dialogFade.restart();
             }
             item.forceActiveFocus();
-        }
-        sourceComponent: DiskDialog {
-            question: view.shell.question
-            dismiss: () => view.shell.dismissQuestion()
         }
 
         NumberAnimation {
@@ -205,200 +386,6 @@ Item {
                 lineWidth: 1.6
                 pathData: collapse.shell.collapseGlyph
                 color: Palette.secondaryText
-            }
-        }
-    }
-
-    Component {
-        id: sidebarComponent
-
-        Item {
-            objectName: "shellSidebar"
-
-            Component {
-                id: awakePages
-
-                AwakeSidebarPages {
-                    awake: view.shell.awake
-                    place: view.shell.place
-                    pill: view.windowPill
-                    onChosen: (place) => view.shell.go(place)
-                }
-            }
-
-            Component {
-                id: diskPages
-
-                DiskSidebarPages {
-                    place: view.shell.place
-                    pill: view.windowPill
-                    onChosen: (place) => view.shell.go(place)
-                }
-            }
-
-            Component {
-                id: crewPages
-
-                Loader {
-                    Component.onCompleted: setSource(view.shell.crewPagesUrl, view.shell.crewPagesProperties())
-                }
-            }
-
-            Component {
-                id: awakeFooter
-
-                Item {
-                    implicitHeight: footer.implicitHeight
-
-                    AwakeSidebarFooter {
-                        id: footer
-                        y: 10
-                        width: parent.width
-                        awake: view.shell.awake
-                    }
-                }
-            }
-
-            Component {
-                id: diskFooter
-
-                Item {
-                    implicitHeight: footer.implicitHeight
-
-                    DiskSidebarFooter {
-                        id: footer
-                        y: 10
-                        width: parent.width
-                        monitor: view.shell.disk
-                    }
-                }
-            }
-
-            Column {
-                id: featureColumn
-                x: 10
-                width: parent.width - 20
-                spacing: 0
-
-                Item {
-                    width: featureColumn.width
-                    height: 8 + 24 + 20
-
-                    CollapseButton {
-                        shell: view.shell
-                        anchors.right: parent.right
-                        y: 8
-                    }
-                }
-
-                Repeater {
-                    model: view.shell.features
-
-                    Column {
-                        id: featureBlock
-                        required property var modelData
-                        width: featureColumn.width
-
-                        ShellFeatureRow {
-                            width: featureBlock.width
-                            title: featureBlock.modelData.title
-                            symbol: featureBlock.modelData.symbol
-                            open: featureBlock.modelData.open
-                            action: () => view.shell.select(featureBlock.modelData.feature)
-                        }
-
-                        Loader {
-                            width: featureBlock.width
-                            active: featureBlock.modelData.open && view.shell.pagesKind !== ""
-                            visible: active
-                            sourceComponent: view.shell.pagesKind === "awake" ? awakePages
-                                           : view.shell.pagesKind === "cleanUp" ? diskPages
-                                           : view.shell.pagesKind === "crew" ? crewPages : null
-                        }
-                    }
-                }
-            }
-
-            Column {
-                id: settingsColumn
-                x: 10
-                width: parent.width - 20
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: 14
-                spacing: 0
-
-                ShellFeatureRow {
-                    objectName: "shellSettingsRow"
-                    width: settingsColumn.width
-                    title: view.shell.settingsRow.title
-                    symbol: view.shell.settingsRow.symbol
-                    open: view.shell.settingsRow.open
-                    action: () => view.shell.select(view.shell.settingsRow.feature)
-                }
-
-                ShellPages {
-                    objectName: "shellSettingsPages"
-                    width: settingsColumn.width
-                    visible: view.shell.showsSettingsPages
-                    height: visible ? implicitHeight : 0
-                    rows: visible ? view.shell.settingsRows : []
-                    pill: view.windowPill
-                    onChosen: (index) => view.shell.chooseSetting(index)
-                }
-
-                Loader {
-                    width: settingsColumn.width
-                    active: view.shell.footerKind !== ""
-                    visible: active
-                    height: active && item ? 10 + item.implicitHeight : 0
-                    sourceComponent: view.shell.footerKind === "awake" ? awakeFooter : diskFooter
-                }
-            }
-        }
-    }
-
-    Component {
-        id: railComponent
-
-        Item {
-            objectName: "shellRail"
-
-            Column {
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: 50
-                spacing: 4
-
-                CollapseButton {
-                    shell: view.shell
-                    anchors.horizontalCenter: parent.horizontalCenter
-                }
-
-                // 10 below the button, with the column's spacing on both sides.
-                Item { width: 1; height: 2 }
-
-                Repeater {
-                    model: view.shell.features
-
-                    ShellRailButton {
-                        required property var modelData
-                        anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
-                        title: modelData.title
-                        symbol: modelData.symbol
-                        open: modelData.open
-                        action: () => view.shell.select(modelData.feature)
-                    }
-                }
-            }
-
-            ShellRailButton {
-                objectName: "shellSettingsRailButton"
-                anchors.horizontalCenter: parent.horizontalCenter
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: 14
-                title: view.shell.settingsRow.title
-                symbol: view.shell.settingsRow.symbol
-                open: view.shell.settingsRow.open
-                action: () => view.shell.select(view.shell.settingsRow.feature)
             }
         }
     }

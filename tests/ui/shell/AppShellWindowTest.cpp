@@ -91,6 +91,12 @@ QStringList titlesOf(const QList<QQuickItem *> &items) {
     return titles;
 }
 
+// The shown item named `objectName`, or none.
+QQuickItem *shownPart(QQuickItem *root, const char *objectName) {
+    const QList<QQuickItem *> found = allParts(root, QString::fromLatin1(objectName));
+    return found.isEmpty() ? nullptr : found.first();
+}
+
 QQuickItem *rowTitled(QQuickItem *root, const char *objectName, const QString &title) {
     for (QQuickItem *item : allParts(root, QString::fromLatin1(objectName))) {
         if (item->property("title").toString() == title) {
@@ -322,13 +328,13 @@ TEST_F(AppShellWindowTest, RowsAndThePagerMoveThePlace) {
     EXPECT_EQ(settings.tab(), SettingsTab::account);
 
     // Folded on Logs: the pager reads About, goes back to Account, and has no next page.
-    QQuickItem *collapse = part(content(), "shellCollapseButton");
+    QQuickItem *collapse = shownPart(content(), "shellCollapseButton");
     ASSERT_NE(collapse, nullptr);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(collapse)->text(QAccessible::Name),
               QStringLiteral("Hide the sidebar"));
     click(collapse);
     ASSERT_TRUE(model()->collapsed());
-    collapse = part(content(), "shellCollapseButton");
+    collapse = shownPart(content(), "shellCollapseButton");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(collapse)->text(QAccessible::Name),
               QStringLiteral("Show the sidebar"));
     EXPECT_TRUE(allParts(content(), "shellFeatureRow").isEmpty());
@@ -408,8 +414,8 @@ TEST_F(AppShellWindowTest, TheFoldedSidebarSurvivesAClosedWindow) {
     shell.window()->close();
     shell.show(ShellPlace::dashboard());
     EXPECT_TRUE(model()->collapsed());
-    EXPECT_NE(part(content(), "shellRail"), nullptr);
-    EXPECT_EQ(part(content(), "shellSidebar"), nullptr);
+    EXPECT_NE(shownPart(content(), "shellRail"), nullptr);
+    EXPECT_EQ(shownPart(content(), "shellSidebar"), nullptr);
 }
 
 TEST_F(AppShellWindowTest, TheWindowAndTheSettingsRouterFollowEachOther) {
@@ -446,7 +452,7 @@ TEST_F(AppShellWindowTest, DismissingTheDialogClearsTheQuestion) {
     ASSERT_NE(dialog, nullptr);
     click(part(dialog, "diskDialogCancel"));
     EXPECT_TRUE(waitUntil([&] { return !shell.router().asking(); }));
-    EXPECT_EQ(part(content(), "diskDialog"), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return shownPart(content(), "diskDialog") == nullptr; }));
 }
 
 TEST_F(AppShellWindowTest, FreshPartsWithAnAwakeModelRebuildTheOpenWindowsContent) {
@@ -460,12 +466,12 @@ TEST_F(AppShellWindowTest, FreshPartsWithAnAwakeModelRebuildTheOpenWindowsConten
     EXPECT_EQ(settingsMade, 1) << "and the same settings page";
     EXPECT_EQ(shell.router().place(), ShellPlace::awake(AwakeView::Page::timer));
     EXPECT_TRUE(sidebarTitles().contains("Awake"));
-    QQuickItem *pages = part(content(), "awakeSidebarPages");
+    QQuickItem *pages = shownPart(content(), "awakeSidebarPages");
     ASSERT_NE(pages, nullptr);
     EXPECT_TRUE(pages->isVisible());
     EXPECT_TRUE(rowTitled(content(), "shellPageRow", "Timer")->property("selected").toBool());
     EXPECT_EQ(shownPage(), QStringLiteral("Awake"));
-    EXPECT_NE(part(content(), "awakeSidebarFooter"), nullptr);
+    EXPECT_NE(shownPart(content(), "awakeSidebarFooter"), nullptr);
 
     // The crew switched on is listed too; switched off, its place falls back.
     crewEnabled = true;
