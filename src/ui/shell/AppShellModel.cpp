@@ -153,19 +153,20 @@ QVariantList AppShellModel::featureRows() const {
     return rows;
 }
 
-QVariantList AppShellModel::featuresAbove() const {
-    const QVariantList rows = featureRows();
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (rows[i].toMap().value(QStringLiteral("open")).toBool()) {
-            return rows.mid(0, i + 1);
-        }
+QVariantList AppShellModel::featureList() const {
+    QVariantList rows = featureRows();
+    for (QVariant &row : rows) {
+        QVariantMap map = row.toMap();
+        map.remove(QStringLiteral("open"));
+        row = map;
     }
     return rows;
 }
 
-QVariantList AppShellModel::featuresBelow() const {
-    const QVariantList rows = featureRows();
-    return rows.mid(featuresAbove().size());
+int AppShellModel::openIndex() const {
+    const std::vector<ShellFeature> listed = listedFeatures();
+    const auto found = std::find(listed.begin(), listed.end(), openFeature());
+    return found == listed.end() ? -1 : static_cast<int>(found - listed.begin());
 }
 
 QVariantMap AppShellModel::settingsRow() const {
@@ -250,6 +251,7 @@ bool AppShellModel::asking() const {
 void AppShellModel::setParts(ShellParts parts) {
     parts_ = std::move(parts);
     emit featuresChanged();
+    emit placeChanged();
     emit pagerChanged();
     updateLoadedPages();
 }
@@ -368,7 +370,6 @@ void AppShellModel::placeMoved() {
     emit placeChanged();
     emit pagerChanged();
     if (featureMoved) {
-        emit featuresChanged();
         updateLoadedPages();
         if (feature == ShellFeature::cleanUp) {
             refreshCleanUp();

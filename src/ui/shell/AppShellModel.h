@@ -38,26 +38,26 @@ class AppShellModel : public QObject {
     Q_PROPERTY(tarnwick::ShellPlace place READ place NOTIFY placeChanged)
     // The ShellFeature of the place, as its number.
     Q_PROPERTY(int openFeature READ openFeatureIndex NOTIFY placeChanged)
-    // One map per listed feature, Settings left out: "feature", "title", "symbol", "open".
-    Q_PROPERTY(QVariantList features READ featureRows NOTIFY featuresChanged)
-    // The same rows split around the open feature's page list: up to the open row, and after it (all rows are
-    // above while the open feature is not listed).
-    Q_PROPERTY(QVariantList featuresAbove READ featuresAbove NOTIFY featuresChanged)
-    Q_PROPERTY(QVariantList featuresBelow READ featuresBelow NOTIFY featuresChanged)
+    // One map per listed feature, Settings left out: "feature", "title", "symbol". It changes only with the
+    // parts, so that the rows (their hover and focus) stay while the place moves; a row is open when its
+    // feature is openFeature.
+    Q_PROPERTY(QVariantList features READ featureList NOTIFY featuresChanged)
+    // The position of the open feature in that list; -1 when it is not listed (Settings and its tabs).
+    Q_PROPERTY(int openIndex READ openIndex NOTIFY placeChanged)
     // The Settings row at the bottom (and the rail's last button).
     Q_PROPERTY(bool settingsOpen READ settingsOpen NOTIFY placeChanged)
     Q_PROPERTY(QString settingsTitle READ settingsTitle CONSTANT)
     Q_PROPERTY(QString settingsSymbol READ settingsSymbol CONSTANT)
     // The page list under the open feature's row: "awake", "cleanUp", "crew" or "" (none). Settings has its
     // own place under the Settings row.
-    Q_PROPERTY(QString pagesKind READ pagesKind NOTIFY featuresChanged)
+    Q_PROPERTY(QString pagesKind READ pagesKind NOTIFY placeChanged)
     Q_PROPERTY(bool showsSettingsPages READ showsSettingsPages NOTIFY placeChanged)
     // The settings page list: one map per row, "title" and "selected".
     Q_PROPERTY(QVariantList settingsRows READ settingsRows NOTIFY placeChanged)
     // The crew's registered sidebar list; empty when none is registered.
     Q_PROPERTY(QUrl crewPagesUrl READ crewPagesUrl NOTIFY featuresChanged)
     // The footer under the sidebar: "awake", "cleanUp" or "".
-    Q_PROPERTY(QString footerKind READ footerKind NOTIFY featuresChanged)
+    Q_PROPERTY(QString footerKind READ footerKind NOTIFY placeChanged)
     Q_PROPERTY(QObject *awake READ awake NOTIFY featuresChanged)
     Q_PROPERTY(QObject *disk READ disk CONSTANT)
     Q_PROPERTY(bool collapsed READ collapsed NOTIFY collapsedChanged)
@@ -107,9 +107,10 @@ public:
     const ShellParts &parts() const { return parts_; }
     // The features the sidebar lists with the current parts.
     std::vector<ShellFeature> listedFeatures() const;
+    QVariantList featureList() const;
+    int openIndex() const;
+    // The listed rows with "open" as the place now makes them.
     QVariantList featureRows() const;
-    QVariantList featuresAbove() const;
-    QVariantList featuresBelow() const;
     // "feature", "title", "symbol", "open", as the other rows.
     QVariantMap settingsRow() const;
     bool settingsOpen() const { return openFeature() == ShellFeature::settings; }

@@ -22,6 +22,17 @@ Item {
     /// The window's one selection pill, shared by every page list.
     readonly property ShellPill windowPill: pill
 
+    // The slot under the open feature's row when `kind` is the open feature's page list, else the holder.
+    // `revision` is read so that the answer is taken again when the rows are made anew.
+    function pagesSlot(revision: int, kind: string): Item {
+        if (revision < 0 || view.shell.pagesKind !== kind || view.shell.openIndex < 0) {
+            return pagesHolder;
+        }
+        // A row's block holds the row, then its slot.
+        const block = featureRows.itemAt(view.shell.openIndex);
+        return block !== null && block.children.length > 1 ? block.children[1] : pagesHolder;
+    }
+
     objectName: "appShellView"
     implicitWidth: 870
     implicitHeight: 790
@@ -80,58 +91,72 @@ Item {
                     }
 
                     Repeater {
-                        model: view.shell.featuresAbove
+                        id: featureRows
+                        // Bumped whenever the rows are made anew (other parts), so that the page lists find
+                        // the open row's slot again.
+                        property int revision: 0
 
-                        ShellFeatureRow {
+                        model: view.shell.features
+                        onItemAdded: revision += 1
+                        onItemRemoved: revision += 1
+
+                        Column {
+                            id: block
                             required property var modelData
+
                             width: featureColumn.width
-                            title: modelData.title
-                            symbol: modelData.symbol
-                            open: modelData.open
-                            action: () => view.shell.select(modelData.feature)
-                        }
-                    }
 
-                    // The open feature's pages, right under its row.
-                    AwakeSidebarPages {
-                        width: featureColumn.width
-                        visible: view.shell.pagesKind === "awake"
-                        awake: view.shell.awake
-                        place: view.shell.place
-                        pill: view.windowPill
-                        onChosen: (place) => view.shell.go(place)
-                    }
+                            ShellFeatureRow {
+                                width: block.width
+                                title: block.modelData.title
+                                symbol: block.modelData.symbol
+                                open: block.modelData.feature === view.shell.openFeature
+                                action: () => view.shell.select(block.modelData.feature)
+                            }
 
-                    DiskSidebarPages {
-                        width: featureColumn.width
-                        visible: view.shell.pagesKind === "cleanUp"
-                        place: view.shell.place
-                        pill: view.windowPill
-                        onChosen: (place) => view.shell.go(place)
-                    }
-
-                    Loader {
-                        id: crewPages
-                        objectName: "shellCrewPages"
-                        width: featureColumn.width
-                        visible: view.shell.pagesKind === "crew"
-                        Component.onCompleted: {
-                            if (String(view.shell.crewPagesUrl) !== "") {
-                                setSource(view.shell.crewPagesUrl, view.shell.crewPagesProperties());
+                            // The open feature's page list comes here, right under its row.
+                            Column {
+                                id: slot
+                                objectName: "shellPagesSlot"
+                                width: block.width
                             }
                         }
                     }
+                }
 
-                    Repeater {
-                        model: view.shell.featuresBelow
+                // Where the page lists wait while their feature is not open.
+                Item {
+                    id: pagesHolder
+                    visible: false
+                }
 
-                        ShellFeatureRow {
-                            required property var modelData
-                            width: featureColumn.width
-                            title: modelData.title
-                            symbol: modelData.symbol
-                            open: modelData.open
-                            action: () => view.shell.select(modelData.feature)
+                AwakeSidebarPages {
+                    parent: view.pagesSlot(featureRows.revision, "awake")
+                    width: featureColumn.width
+                    visible: view.shell.pagesKind === "awake"
+                    awake: view.shell.awake
+                    place: view.shell.place
+                    pill: view.windowPill
+                    onChosen: (place) => view.shell.go(place)
+                }
+
+                DiskSidebarPages {
+                    parent: view.pagesSlot(featureRows.revision, "cleanUp")
+                    width: featureColumn.width
+                    visible: view.shell.pagesKind === "cleanUp"
+                    place: view.shell.place
+                    pill: view.windowPill
+                    onChosen: (place) => view.shell.go(place)
+                }
+
+                Loader {
+                    objectName: "shellCrewPages"
+                    parent: view.pagesSlot(featureRows.revision, "crew")
+                    width: featureColumn.width
+                    visible: view.shell.pagesKind === "crew"
+                    Component.onCompleted: {
+                        if (String(view.shell.crewPagesUrl) !== "") {
+                            setSource(view.shell.crewPagesUrl, view.shell.crewPagesProperties());
                         }
                     }
                 }
@@ -211,7 +236,7 @@ Item {
                             anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
                             title: modelData.title
                             symbol: modelData.symbol
-                            open: modelData.open
+                            open: modelData.feature === view.shell.openFeature
                             action: () => view.shell.select(modelData.feature)
                         }
                     }

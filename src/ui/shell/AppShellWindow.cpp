@@ -87,6 +87,10 @@ void AppShellWindow::show(const ShellPlace &place) {
         builtWithAwake_ = fresh->awake != nullptr;
         model_->setParts(*fresh);
     }
+    if (!visible && model_) {
+        // The window about to be replaced does not act on the place any more.
+        disconnect(&router_, nullptr, model_, nullptr);
+    }
     router_.setPlace(shown);
 
     if (visible) {

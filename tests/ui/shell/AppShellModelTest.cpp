@@ -175,6 +175,9 @@ TEST_F(AppShellModelTest, TheOpenRowFollowsTheFeatureOfThePlace) {
         EXPECT_EQ(shell->pagesKind(), c.pages) << c.place.name().toStdString();
         EXPECT_EQ(shell->showsSettingsPages(), c.open == QStringList{"Settings"});
         EXPECT_EQ(shell->showsSettings(), c.place.kind() == ShellPlace::Case::settings);
+        const int listed = shell->openIndex();
+        EXPECT_EQ(listed >= 0 ? shell->featureList().at(listed).toMap().value("title").toString() : "Settings",
+                  c.open.first());
     }
 }
 

@@ -395,6 +395,19 @@ TEST_F(AppShellWindowTest, EveryControlIsReachedWithTabHasANameAndWorksWithSpace
     }
     QTest::keyClick(window, Qt::Key_Space);
     EXPECT_EQ(shell.router().place(), ShellPlace::cleanUp(DiskView::Page::worktrees()));
+
+    // Return on Dashboard opens it, and the row keeps the focus: the rows stay while the place moves.
+    auto focusedName = [&] {
+        QQuickItem *focused = window->activeFocusItem();
+        return focused == nullptr ? QString() : QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name);
+    };
+    for (int i = 0; i < 80 && focusedName() != QStringLiteral("Dashboard"); ++i) {
+        QTest::keyClick(window, Qt::Key_Tab);
+    }
+    ASSERT_EQ(focusedName(), QStringLiteral("Dashboard"));
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(shell.router().place(), ShellPlace::dashboard());
+    EXPECT_EQ(focusedName(), QStringLiteral("Dashboard"));
 }
 
 TEST_F(AppShellWindowTest, AClosedWindowNoLongerActsOnThePlace) {
