@@ -421,6 +421,22 @@ TEST_F(AppShellWindowTest, AClosedWindowNoLongerActsOnThePlace) {
     EXPECT_EQ(disk.refreshes, std::vector<double>{60}) << "only the new window's first showing refreshes";
 }
 
+TEST_F(AppShellWindowTest, TheSidebarFoldsAtOnceUnderReducedMotionAndGlidesOtherwise) {
+    shell.show(ShellPlace::dashboard());
+    QQuickItem *column = part(content(), "shellSidebarColumn");
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->width(), 188);
+    model()->toggleSidebar();
+    EXPECT_EQ(column->width(), 78) << "reduced motion: no animation";
+    model()->toggleSidebar();
+    EXPECT_EQ(column->width(), 188);
+
+    ReduceMotionScope moving(false);
+    model()->toggleSidebar();
+    EXPECT_EQ(column->width(), 188) << "the fold starts from where the sidebar was";
+    EXPECT_TRUE(waitUntil([&] { return column->width() == 78; }));
+}
+
 TEST_F(AppShellWindowTest, TheFoldedSidebarSurvivesAClosedWindow) {
     shell.show(ShellPlace::dashboard());
     model()->toggleSidebar();
