@@ -322,6 +322,12 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
 }
 
 AppDelegate::~AppDelegate() {
+    // The shell window outlives the delegate (it is the app's shared one): it gives up its parts, and its
+    // window made on the delegate's engine goes before the engine does.
+    if (environment_.shellWindow != nullptr) {
+        environment_.shellWindow->parts = nullptr;
+        environment_.shellWindow->dropWindow();
+    }
     // The watcher and the scanners reach into the services above; they go first.
     configWatcher_.reset();
     updaterController_.reset();

@@ -806,13 +806,17 @@ TEST_F(AppDelegateTest, TheShellWindowGetsItsPartsAndTheStatusBarReachesIt) {
     ASSERT_TRUE(bar.refreshDisk);
     bar.refreshDisk(60);
 
-    // Once the delegate is gone the parts are none, and a show does nothing.
+    // Once the delegate is gone the parts are none, its window is gone with its engine, and a show does
+    // nothing.
     const std::function<std::optional<ShellParts>()> provider = shellWindow.parts;
-    shellWindow.window()->close();
     stopDelegate();
     EXPECT_EQ(provider(), std::nullopt);
+    EXPECT_EQ(shellWindow.window(), nullptr);
+    EXPECT_FALSE(shellWindow.parts);
     shellWindow.show(ShellPlace::leaderboard());
     EXPECT_FALSE(shellWindow.isOpen());
+    EXPECT_EQ(shellWindow.router().place(), ShellPlace::cleanUp(DiskView::Page::overview()))
+        << "the router keeps its place";
 }
 
 TEST_F(AppDelegateTest, APolicyDownloadOpensOnlyWhatOutsideDataMayOpen) {

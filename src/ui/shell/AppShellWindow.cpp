@@ -182,6 +182,21 @@ void AppShellWindow::close() {
     }
 }
 
+void AppShellWindow::dropWindow() {
+    if (window_) {
+        window_->removeEventFilter(this);
+        disconnect(appearanceConnection_);
+        if (model_) {
+            disconnect(&router_, nullptr, model_, nullptr);
+        }
+        window_.reset();
+    }
+    closed_ = false;
+    if (!ownEngine_) {
+        engine_ = nullptr;
+    }
+}
+
 void AppShellWindow::paintBackground() {
     if (window_) {
         const Appearance &appearance = appearance_ != nullptr ? *appearance_ : Appearance::shared();

@@ -74,6 +74,9 @@ public:
     QQuickItem *content() const { return content_.data(); }
     // Closes the window (before signing out, before the setup guide runs again).
     void close();
+    // Destroys the window and forgets the engine it was made on: what the app does before the engine goes.
+    // The router keeps its place; a later show builds a new window.
+    void dropWindow();
 
     // The place to show for `place` with `parts`: the clean-up overview for what the parts cannot show.
     static ShellPlace shownPlace(const ShellPlace &place, const ShellParts &parts);

@@ -18,9 +18,9 @@ TEST(LauncherMetrics, FillIsTheClampedShareNeverNarrowerThanTheHeight) {
         double height;
         double fill;
     } cases[] = {
-        {0, 200, 6, 0},     {0.001, 200, 6, 6}, {0.5, 200, 6, 100}, {1, 200, 6, 200},
-        {1.7, 200, 6, 200}, {-0.3, 200, 6, 0},  {nan, 200, 6, 0},   {0.5, 4, 6, 6}, // narrower than high
-        {0.02, 300, 4, 6},  {0.01, 300, 4, 4},  {1, 0, 6, 6},       {0.25, -10, 6, 6},
+        {0, 200, 6, 0},       {0.001, 200, 6, 6},  {0.5, 200, 6, 100},  {1, 200, 6, 200},
+        {1.7, 200, 6, 200},   {-0.3, 200, 6, 0},   {nan, 200, 6, 0},    {0.5, 4, 6, 6}, // narrower than high
+        {0.02, 300, 4, 6},    {0.01, 300, 4, 4},   {1, 0, 6, 6},        {0.25, -10, 6, 6},
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(testing::Message() << test.fraction << " of " << test.width << " x " << test.height);

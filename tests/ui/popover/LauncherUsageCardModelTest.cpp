@@ -1,8 +1,8 @@
 // The usage card's rules: the quota columns (rounding, hot, tooltips, spoken labels), the pace rows, the
 // extra-usage block, the chart's bars, hover and summary, and which parts show for which inputs.
-#include "ui/popover/LauncherUsageCardModel.h"
 #include "ui/kit/PopoverFormat.h"
 #include "ui/popover/LauncherChartBars.h"
+#include "ui/popover/LauncherUsageCardModel.h"
 
 #include <gtest/gtest.h>
 
@@ -82,9 +82,9 @@ TEST(LauncherUsageCardModel, ShownPercentageRoundsHalvesAwayFromZeroAndHotIsUnro
         const char *text;
         bool hot;
     } cases[] = {
-        {79.6, "80%", false}, {80.0, "80%", true},   {79.4999, "79%", false}, {42.5, "43%", false},
-        {42.4, "42%", false}, {2.5, "3%", false},    {0.0, "0%", false},      {-0.4, "0%", false},
-        {-2.5, "-3%", false}, {100.0, "100%", true}, {100.5, "101%", true},   {250.0, "250%", true},
+        {79.6, "80%", false}, {80.0, "80%", true},  {79.4999, "79%", false}, {42.5, "43%", false},
+        {42.4, "42%", false}, {2.5, "3%", false},   {0.0, "0%", false},      {-0.4, "0%", false},
+        {-2.5, "-3%", false}, {100.0, "100%", true}, {100.5, "101%", true},  {250.0, "250%", true},
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(test.percent);
@@ -204,18 +204,9 @@ TEST(LauncherUsageCardModel, WhichPartsShowForWhichInputs) {
     } cases[] = {
         {"nothing", std::nullopt, std::nullopt, false, false, {}},
         {"only the week", quotaOf(std::nullopt, 30), std::nullopt, false, true, {QStringLiteral("Week")}},
-        {"both windows",
-         quotaOf(10, 30),
-         std::nullopt,
-         false,
-         true,
-         {QStringLiteral("Session"), QStringLiteral("Week")}},
+        {"both windows", quotaOf(10, 30), std::nullopt, false, true, {QStringLiteral("Session"), QStringLiteral("Week")}},
         {"no percentage", quotaOf(std::nullopt, std::nullopt), std::nullopt, false, false, {}},
-        {"not a number",
-         quotaOf(std::numeric_limits<double>::quiet_NaN(), 5),
-         std::nullopt,
-         false,
-         true,
+        {"not a number", quotaOf(std::numeric_limits<double>::quiet_NaN(), 5), std::nullopt, false, true,
          {QStringLiteral("Week")}},
         {"burn with tokens", std::nullopt, burnOf({1, 2}), true, false, {}},
         {"burn without tokens", std::nullopt, burnOf({0, 0}), false, false, {}},
@@ -320,19 +311,10 @@ TEST(LauncherUsageCardModel, HoverPicksTheSlotUnderThePointer) {
         int count;
         std::optional<int> index;
     } cases[] = {
-        {70, 210, 7, 2},
-        {0, 210, 7, 0},
-        {30.5, 210, 7, 0},
-        {30.6, 210, 7, 1},
-        {213, 210, 7, 6},
-        {500, 210, 7, 6},
-        {-10, 210, 7, 0},
-        {-40, 210, 7, 0},
-        {5, 210, 1, 0},
-        {5, 210, 0, {}},
-        {std::nan(""), 210, 7, {}},
-        {5, -4, 7, {}},
-        {5, std::numeric_limits<double>::infinity(), 7, {}},
+        {70, 210, 7, 2},   {0, 210, 7, 0},   {30.5, 210, 7, 0}, {30.6, 210, 7, 1},
+        {213, 210, 7, 6},  {500, 210, 7, 6}, {-10, 210, 7, 0},  {-40, 210, 7, 0},
+        {5, 210, 1, 0},    {5, 210, 0, {}},  {std::nan(""), 210, 7, {}},
+        {5, -4, 7, {}},    {5, std::numeric_limits<double>::infinity(), 7, {}},
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(testing::Message() << test.x << " on " << test.width << " with " << test.count);
@@ -377,8 +359,7 @@ TEST(LauncherUsageCardModel, TheLastDayReadsTodayOnlyWhenItIsTheLocalDay) {
         QString title;
     } cases[] = {
         {"today", localToday, QStringLiteral("Today")},
-        {"stale", localToday.addDays(-1),
-         SevenDayBurn::Day{localToday.addDays(-1).toString(Qt::ISODate), 0, 0}.longLabel()},
+        {"stale", localToday.addDays(-1), SevenDayBurn::Day{localToday.addDays(-1).toString(Qt::ISODate), 0, 0}.longLabel()},
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(test.name);
@@ -415,13 +396,11 @@ TEST(LauncherUsageCardModel, ReservedTextsHoldEveryValueOnceSorted) {
     burn.bars = {1000, 1000, 1'200'000};
     burn.totalTokens = 1'202'000;
     burn.costUsd = 4.2;
-    burn.days = {{QStringLiteral("2025-03-03"), 1000, 1.0},
-                 {QStringLiteral("2025-03-04"), 1000, 1.0},
+    burn.days = {{QStringLiteral("2025-03-03"), 1000, 1.0}, {QStringLiteral("2025-03-04"), 1000, 1.0},
                  {QStringLiteral("2025-03-05"), 1'200'000, 2.2}};
     LauncherUsageCardModel model;
     model.setInputs(std::nullopt, burn, now, {});
-    EXPECT_EQ(model.spendTexts(),
-              (QStringList{QStringLiteral("$1.00"), QStringLiteral("$2.20"), QStringLiteral("$4.20")}));
+    EXPECT_EQ(model.spendTexts(), (QStringList{QStringLiteral("$1.00"), QStringLiteral("$2.20"), QStringLiteral("$4.20")}));
     EXPECT_EQ(model.tokenTexts(), (QStringList{QStringLiteral("1.2M tokens"), QStringLiteral("1K tokens")}));
     EXPECT_EQ(model.bars()->bars()[0].accessibleLabel, QStringLiteral("Mon 3 Mar: $1.00, 1K tokens"));
 }
