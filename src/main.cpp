@@ -16,6 +16,8 @@
 Q_IMPORT_QML_PLUGIN(Tarnwick_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_PopoverPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_DiskPlugin)
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "app/StatusItemTitle.h"
 #include "app/UpdateHooks.h"
 #include "app/UpdateInstallGate.h"
+#include "disk/DiskMonitor.h"
 #include "inbox/PushRegistration.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
@@ -45,7 +46,9 @@
 #include "service/NetworkSession.h"
 #include "service/PreferenceKeys.h"
 #include "service/ServiceConfig.h"
+#include "settings/SettingsRouter.h"
 #include "ui/kit/Appearance.h"
+#include "ui/shell/AppShellWindow.h"
 #include "usage/ActivityBroadcaster.h"
 #include "usage/ActivityMonitor.h"
 #include "usage/ClaudeSessionScanner.h"
@@ -153,11 +156,16 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
     if (env.homeDirectory.isEmpty()) {
         env.homeDirectory = platform::Paths::home();
     }
+    if (env.shellWindow == nullptr) {
+        env.shellWindow = &AppShellWindow::shared();
+    }
     notificationsLog_ = std::make_unique<platform::SystemLog>(QStringLiteral("notifications"));
     activityBroadcaster_ = std::make_unique<ActivityBroadcaster>();
 
     // The construction order matters: later constructors rely on what earlier ones set up.
     statusBar_ = std::make_unique<StatusBarController>();
+    settingsRouter_ = std::make_unique<SettingsRouter>();
+    diskMonitor_ = std::make_unique<DiskMonitor>();
     activityMonitor_ = std::make_unique<ActivityMonitor>(1800, *env.idleTime);
     clientPolicyService_ =
         std::make_unique<ClientPolicyService>(*env.preferences, ClientPolicyService::defaultStorageKey());
@@ -314,6 +322,12 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
 }
 
 AppDelegate::~AppDelegate() {
+    // The shell window outlives the delegate (it is the app's shared one): it gives up its parts, and its
+    // window made on the delegate's engine goes before the engine does.
+    if (environment_.shellWindow != nullptr) {
+        environment_.shellWindow->parts = nullptr;
+        environment_.shellWindow->dropWindow();
+    }
     // The watcher and the scanners reach into the services above; they go first.
     configWatcher_.reset();
     updaterController_.reset();
@@ -415,6 +429,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     updateHooks_->setPopoverShown([weak] { return weak && weak->statusBar_->popoverOpen(); });
     updateHooks_->installInterfaceTest();
 
+    installShellWindow();
     statusBar_->setupStatusItem();
     // A saver the user installed from an older build is brought up to the carried one (quietly: nothing
     // the user has open is disturbed).
@@ -563,6 +578,81 @@ void AppDelegate::installClosures() {
             weak->joinTown(inviteId);
         }
     };
+}
+
+void AppDelegate::installShellWindow() {
+    const QPointer<AppDelegate> weak(this);
+    AppShellWindow &shell = *environment_.shellWindow;
+    shell.setQmlEngine(environment_.qmlEngine);
+    shell.setPreferences(environment_.preferences);
+    if (environment_.appearance != nullptr) {
+        shell.setAppearance(environment_.appearance);
+    }
+    shell.parts = makeShellParts();
+
+    StatusBarController &bar = *statusBar_;
+    const QPointer<AppShellWindow> window(&shell);
+    bar.showShellPlace = [window](ShellPlace place) {
+        if (window) {
+            window->show(place);
+        }
+    };
+    bar.shellWindowPlace = [window]() -> std::optional<ShellPlace> {
+        if (!window || window->window() == nullptr) {
+            return std::nullopt;
+        }
+        return window->router().place();
+    };
+    bar.onSettings = [weak] {
+        if (weak) {
+            weak->showSettings();
+        }
+    };
+    bar.onShowDiagnostics = [weak] {
+        if (weak) {
+            weak->showSettingsTab(SettingsTab::diagnostics);
+        }
+    };
+    bar.onShowAWSSettings = [weak] {
+        if (weak) {
+            weak->showSettingsTab(SettingsTab::aws);
+        }
+    };
+    bar.refreshDisk = [weak](int maxAgeSeconds) {
+        if (weak) {
+            fireAndForget(weak->diskMonitor_->refresh(maxAgeSeconds));
+        }
+    };
+}
+
+std::function<std::optional<ShellParts>()> AppDelegate::makeShellParts() {
+    const QPointer<AppDelegate> weak(this);
+    return [weak]() -> std::optional<ShellParts> {
+        if (!weak) {
+            return std::nullopt;
+        }
+        ShellParts parts;
+        // The dashboard service, the Awake model, the team monitor and the crew calendar are not built yet:
+        // the window leaves their pages empty (and Awake out of the sidebar).
+        parts.disk = weak->diskMonitor_.get();
+        parts.crewEnabled = weak->statusBar_->teamTabEnabled();
+        parts.settingsRouter = weak->settingsRouter_.get();
+        parts.makeSettings = [weak] { return weak ? weak->makeSettingsView() : ShellPage(); };
+        return parts;
+    };
+}
+
+ShellPage AppDelegate::makeSettingsView() {
+    // The settings pages come with their own view; until then the settings places show an empty page.
+    return {};
+}
+
+void AppDelegate::showSettings() {
+    environment_.shellWindow->show(ShellPlace::settings(settingsRouter_->tab()));
+}
+
+void AppDelegate::showSettingsTab(SettingsTab tab) {
+    environment_.shellWindow->show(ShellPlace::settings(tab));
 }
 
 template <typename Signal, typename Handler>

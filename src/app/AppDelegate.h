@@ -6,6 +6,8 @@
 #include "quota/ClaudeSignInState.h"
 #include "service/AuthRecoveryEnvironment.h"
 #include "service/KeychainService.h"
+#include "settings/SettingsTab.h"
+#include "ui/shell/ShellParts.h"
 #include "usage/SessionScanCycle.h"
 
 #include <QCoroTask>
@@ -37,6 +39,7 @@ class Workspace;
 
 class ActivityBroadcaster;
 class ActivityMonitor;
+class AppShellWindow;
 class Appearance;
 class AnthropicQuotaService;
 class APIClient;
@@ -53,6 +56,7 @@ class CodexSessionScanner;
 class ConfigService;
 class ConfigWatcher;
 class DebugLog;
+class DiskMonitor;
 class LiveActivityWatcher;
 class MistralVibeSessionScanner;
 class PaceNotifier;
@@ -61,6 +65,7 @@ class UpdateHooks;
 class UpdateInstallGate;
 class Updater;
 class PushRegistration;
+class SettingsRouter;
 class WebAuthSession;
 
 // The composition root of the app. Owns one instance of every long-lived service for the whole run, builds them
@@ -106,6 +111,8 @@ public:
         // Light or dark desktop, which the tray icon's colours follow. Empty: Appearance::shared(), taken
         // when the tray item is shown.
         Appearance *appearance = nullptr;
+        // The main window, which the launch gives its parts. Empty: AppShellWindow::shared().
+        AppShellWindow *shellWindow = nullptr;
     };
 
     AppDelegate();
@@ -156,6 +163,21 @@ public:
     // answers nothing on success and a text for the user otherwise.
     QCoro::Task<std::optional<QString>> fixCodexKey();
     QCoro::Task<std::optional<QString>> fixKeys();
+
+    // ---- The shell window -------------------------------------------------------------------------------------
+
+    // The parts of every show of the shell window, holding the delegate weakly: none once it is gone.
+    std::function<std::optional<ShellParts>()> makeShellParts();
+    // The settings page of a new shell window.
+    ShellPage makeSettingsView();
+    // "Settings…": the shell window on the settings page last shown (General on a fresh run).
+    void showSettings();
+    // The shell window on one settings page.
+    void showSettingsTab(SettingsTab tab);
+    AppShellWindow &shellWindow() const { return *environment_.shellWindow; }
+    // The app's one settings router, shared by the settings pages, the status bar and the shell window.
+    SettingsRouter &settingsRouter() { return *settingsRouter_; }
+    DiskMonitor &diskMonitor() { return *diskMonitor_; }
 
     // ---- Handlers of the published state ----------------------------------------------------------------------
 
@@ -229,6 +251,7 @@ private:
     void subscribeSignInState();
     void subscribeServices();
     void installClosures();
+    void installShellWindow();
 
     QCoro::Task<void> launchMonitoring();
     QCoro::Task<void> showTrayItem();
@@ -263,6 +286,8 @@ private:
 
     // The services, in the order they are built.
     std::unique_ptr<StatusBarController> statusBar_;
+    std::unique_ptr<SettingsRouter> settingsRouter_;
+    std::unique_ptr<DiskMonitor> diskMonitor_;
     std::unique_ptr<ActivityMonitor> activityMonitor_;
     std::unique_ptr<ClientPolicyService> clientPolicyService_;
     std::unique_ptr<ConfigService> configService_;

@@ -109,14 +109,14 @@ const std::vector<StatusBarController::MenuItem> &StatusBarController::moreMenuI
 }
 
 std::optional<StatusBarController::PopoverAction> StatusBarController::PopoverAction::plain(Kind kind) {
-    if (kind == Kind::open || hasTextPayload(kind) || hasUrlPayload(kind)) {
+    if (hasPlacePayload(kind) || hasTextPayload(kind) || hasUrlPayload(kind)) {
         return std::nullopt;
     }
     return PopoverAction(kind, {}, {});
 }
 
 bool StatusBarController::PopoverAction::hasTextPayload(Kind kind) {
-    return kind == Kind::open || kind == Kind::joinTown || kind == Kind::removeCrew || kind == Kind::crewChanges;
+    return kind == Kind::joinTown || kind == Kind::removeCrew || kind == Kind::crewChanges;
 }
 
 bool StatusBarController::PopoverAction::hasUrlPayload(Kind kind) {
@@ -142,6 +142,12 @@ std::optional<StatusBarController::PopoverAction> StatusBarController::PopoverAc
     const std::optional<Kind> kind = kindFromName(kindName);
     if (!kind) {
         return std::nullopt;
+    }
+    if (hasPlacePayload(*kind)) {
+        if (payload.metaType() != QMetaType::fromType<ShellPlace>()) {
+            return std::nullopt;
+        }
+        return open(payload.value<ShellPlace>());
     }
     if (hasTextPayload(*kind)) {
         if (payload.typeId() != QMetaType::QString || payload.toString().isEmpty()) {
@@ -616,7 +622,7 @@ void StatusBarController::handleCrewJobAnswer(const QVariantMap &userInfo) {
         call(runCrewJob, key.toString());
         return;
     }
-    call(showShellPlace, PopoverAction::crewPlace(QStringLiteral("calendar")));
+    call(showShellPlace, PopoverAction::crewPlace(CrewPage::calendar()));
 }
 
 QQuickWindow *StatusBarController::popoverWindow() const {
@@ -772,7 +778,7 @@ void StatusBarController::handle(const PopoverAction &action) {
     }
     switch (action.kind()) {
     case Kind::open:
-        call(showShellPlace, action.text());
+        call(showShellPlace, action.place());
         break;
     case Kind::joinTown:
         call(onJoinTown, action.text());
@@ -830,7 +836,7 @@ void StatusBarController::handle(const PopoverAction &action) {
         }
         break;
     case Kind::openApp: {
-        const std::optional<QString> place = shellWindowPlace ? shellWindowPlace() : std::nullopt;
+        const std::optional<ShellPlace> place = shellWindowPlace ? shellWindowPlace() : std::nullopt;
         call(showShellPlace, place.value_or(PopoverAction::dashboardPlace()));
         break;
     }
@@ -845,19 +851,19 @@ void StatusBarController::handle(const PopoverAction &action) {
         call(refreshTeam, 0);
         break;
     case Kind::hireCrew:
-        call(showShellPlace, PopoverAction::crewPlace(QStringLiteral("hire")));
+        call(showShellPlace, PopoverAction::crewPlace(CrewPage::hire()));
         break;
     case Kind::crewDigest:
-        call(showShellPlace, PopoverAction::crewPlace(QStringLiteral("digest")));
+        call(showShellPlace, PopoverAction::crewPlace(CrewPage::digest()));
         break;
     case Kind::crewCalendar:
-        call(showShellPlace, PopoverAction::crewPlace(QStringLiteral("calendar")));
+        call(showShellPlace, PopoverAction::crewPlace(CrewPage::calendar()));
         break;
     case Kind::disk:
-        call(showShellPlace, PopoverAction::cleanUpPlace(QStringLiteral("overview")));
+        call(showShellPlace, PopoverAction::cleanUpPlace(DiskView::Page::overview()));
         break;
     case Kind::awake:
-        call(showShellPlace, PopoverAction::awakePlace(QStringLiteral("overview")));
+        call(showShellPlace, PopoverAction::awakePlace(AwakeView::Page::overview));
         break;
     case Kind::awsSettings:
         call(onShowAWSSettings);

@@ -7,6 +7,7 @@
 #include "service/ClientPolicy.h"
 #include "service/SourceStatus.h"
 #include "service/TownInvite.h"
+#include "ui/shell/ShellPlace.h"
 
 #include <QObject>
 #include <QPoint>
@@ -78,7 +79,7 @@ public:
     class PopoverAction {
     public:
         enum class Kind {
-            open,        // place: a shell-window place
+            open,        // place: a shell-window place (a ShellPlace)
             joinTown,    // text: the invite id
             removeCrew,  // text: the crew member's agent id
             crewChanges, // text: the crew member's agent id
@@ -110,15 +111,17 @@ public:
         };
         static constexpr int kindCount = 29;
 
-        // Shell-window places, in their text form until the shell window has a type of its own for them.
-        static QString dashboardPlace() { return QStringLiteral("dashboard"); }
-        static QString crewPlace(const QString &page) { return QStringLiteral("crew/") + page; }
-        static QString crewChangesPlace(const QString &agentId) { return QStringLiteral("crew/changes/") + agentId; }
-        static QString cleanUpPlace(const QString &page) { return QStringLiteral("cleanUp/") + page; }
-        static QString awakePlace(const QString &page) { return QStringLiteral("awake/") + page; }
-        static QString settingsPlace(const QString &tab) { return QStringLiteral("settings/") + tab; }
+        // The shell-window places the actions open.
+        static ShellPlace dashboardPlace() { return ShellPlace::dashboard(); }
+        static ShellPlace crewPlace(const CrewPage &page) { return ShellPlace::crew(page); }
+        static ShellPlace crewChangesPlace(const QString &agentId) {
+            return ShellPlace::crew(CrewPage::changes(agentId));
+        }
+        static ShellPlace cleanUpPlace(const DiskView::Page &page) { return ShellPlace::cleanUp(page); }
+        static ShellPlace awakePlace(AwakeView::Page page) { return ShellPlace::awake(page); }
+        static ShellPlace settingsPlace(SettingsTab tab) { return ShellPlace::settings(tab); }
 
-        static PopoverAction open(QString place) { return {Kind::open, std::move(place), {}}; }
+        static PopoverAction open(ShellPlace place) { return PopoverAction(std::move(place)); }
         static PopoverAction joinTown(QString inviteId) { return {Kind::joinTown, std::move(inviteId), {}}; }
         static PopoverAction removeCrew(QString agentId) { return {Kind::removeCrew, std::move(agentId), {}}; }
         static PopoverAction crewChanges(QString agentId) { return {Kind::crewChanges, std::move(agentId), {}}; }
@@ -126,17 +129,20 @@ public:
         static PopoverAction openSource(QUrl fileUrl) { return {Kind::openSource, {}, std::move(fileUrl)}; }
         // A kind without payload (nullopt for the kinds above that carry one).
         static std::optional<PopoverAction> plain(Kind kind);
-        // The action QML names: the kind's name (as in the enumeration) and its payload (a string for the
-        // text kinds, a URL or a string for openURL and openSource, nothing for the rest). Empty for an
-        // unknown kind or a missing or wrong payload.
+        // The action QML names: the kind's name (as in the enumeration) and its payload (a shellPlace value for
+        // open, a string for the text kinds, a URL or a string for openURL and openSource, nothing for the
+        // rest). Empty for an unknown kind or a missing or wrong payload.
         static std::optional<PopoverAction> fromQml(const QString &kindName, const QVariant &payload);
         static QString kindName(Kind kind);
         static std::optional<Kind> kindFromName(const QString &name);
         static bool hasTextPayload(Kind kind);
         static bool hasUrlPayload(Kind kind);
+        static bool hasPlacePayload(Kind kind) { return kind == Kind::open; }
 
         Kind kind() const { return kind_; }
         const QString &text() const { return text_; }
+        // The place of an open action (the dashboard for the other kinds).
+        const ShellPlace &place() const { return place_; }
         const QUrl &url() const { return url_; }
         // Whether handling this action leaves the popover open (refreshes and sign-ins shown in it).
         bool keepsPopoverOpen() const;
@@ -148,9 +154,13 @@ public:
             : kind_(kind)
             , text_(std::move(text))
             , url_(std::move(url)) {}
+        explicit PopoverAction(ShellPlace place)
+            : kind_(Kind::open)
+            , place_(std::move(place)) {}
         Kind kind_;
         QString text_;
         QUrl url_;
+        ShellPlace place_;
     };
 
     // One entry of the "More" menu (the popover's More button and the tray item's context menu): a title and
@@ -331,8 +341,8 @@ public:
     // ---- Hooks to services built elsewhere (each does nothing while empty) ---------------------------------
 
     // The shell window: show it at a place; its router's current place, or none before the window was built.
-    std::function<void(QString place)> showShellPlace;
-    std::function<std::optional<QString>()> shellWindowPlace;
+    std::function<void(ShellPlace place)> showShellPlace;
+    std::function<std::optional<ShellPlace>()> shellWindowPlace;
     // The cost and Actions monitors ("set" means the hook is set): refresh(maxAge seconds).
     std::function<void(int maxAgeSeconds)> refreshCosts;
     std::function<void(int maxAgeSeconds)> refreshActions;

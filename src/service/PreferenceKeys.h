@@ -93,6 +93,9 @@ inline constexpr PreferenceKey screensaverStyle{
     QLatin1String("matrix"),           screensaverStyles};
 inline constexpr PreferenceKey sendSessionDetails{QLatin1String("sendSessionDetails"), Type::boolean,
                                                   Rule::booleanOrDefault, true};
+// Whether the shell window's sidebar is folded to its rail of icons; kept across windows and runs.
+inline constexpr PreferenceKey shellSidebarCollapsed{QLatin1String("shellSidebarCollapsed"), Type::boolean,
+                                                     Rule::booleanOrDefault, false};
 inline constexpr PreferenceKey setupGuideSeen{QLatin1String("setupGuideSeen"), Type::boolean, Rule::booleanOrDefault,
                                               false};
 // The sound cue settings (JSON).
@@ -105,7 +108,7 @@ inline constexpr PreferenceKey townInvitesEnabled{QLatin1String("townInvitesEnab
                                                   Rule::booleanOrDefault, true};
 
 // Every key above, in the order of their names.
-inline constexpr std::array<const PreferenceKey *, 19> all = {
+inline constexpr std::array<const PreferenceKey *, 20> all = {
     &awakeSettings,
     &claudeSignInLedger,
     &claudeSignInAlertsEnabled,
@@ -121,6 +124,7 @@ inline constexpr std::array<const PreferenceKey *, 19> all = {
     &screensaverStyle,
     &sendSessionDetails,
     &setupGuideSeen,
+    &shellSidebarCollapsed,
     &soundCueSettings,
     &clientPolicy,
     &teamTabEnabled,

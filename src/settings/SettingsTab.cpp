@@ -37,6 +37,10 @@ std::optional<SettingsTab> settingsTabFromRawValue(const QString &raw) {
     return std::nullopt;
 }
 
+bool settingsTabInTabBar(SettingsTab tab) {
+    return tab != SettingsTab::diagnostics && tab != SettingsTab::logs;
+}
+
 size_t qHash(SettingsTab tab, size_t seed) noexcept {
     return ::qHash(settingsTabRawValue(tab), seed);
 }

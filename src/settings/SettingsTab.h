@@ -33,6 +33,10 @@ QString settingsTabRawValue(SettingsTab tab);
 // The tab of a raw value (exact match), or none.
 std::optional<SettingsTab> settingsTabFromRawValue(const QString &raw);
 
+// Whether the tab has a place in the settings tab bar: all but Diagnostics and Logs, which are reached from the
+// About page (and Diagnostics from the status bar's menu).
+bool settingsTabInTabBar(SettingsTab tab);
+
 // Hashes the raw value, so that equal tabs hash alike whatever their numbering.
 size_t qHash(SettingsTab tab, size_t seed = 0) noexcept;
 

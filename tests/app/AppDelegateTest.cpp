@@ -19,6 +19,8 @@
 #include "service/DebugLogFile.h"
 #include "service/KeychainService.h"
 #include "service/WebAuthSession.h"
+#include "settings/SettingsRouter.h"
+#include "ui/shell/AppShellWindow.h"
 #include "usage/ActivityMonitor.h"
 #include "usage/ClaudeSessionScanner.h"
 #include "usage/CodexSessionScanner.h"
@@ -52,9 +54,15 @@ using nlohmann::json;
 using tarnwick::AppDelegate;
 using tarnwick::ConfigService;
 using tarnwick::ConfirmationPrompt;
+using tarnwick::CrewPage;
 using tarnwick::DebugLog;
+using tarnwick::DiskView;
 using tarnwick::KeychainService;
 using tarnwick::PollingService;
+using tarnwick::SettingsTab;
+using tarnwick::ShellParts;
+using tarnwick::ShellPlace;
+using tarnwick::StatusBarController;
 using tarnwick::test::DelegateFixture;
 using tarnwick::test::FakeHttpServer;
 using tarnwick::test::FakeResponse;
@@ -750,6 +758,65 @@ TEST_F(AppDelegateTest, JoinTownOpensTheInvitePageOfTheWebApp) {
     const QUrl url = workspace.opened.first();
     EXPECT_EQ(url.path(), QStringLiteral("/town"));
     EXPECT_EQ(QUrlQuery(url).queryItemValue(QStringLiteral("invite"), QUrl::FullyDecoded), QStringLiteral("inv 1&x=2"));
+}
+
+TEST_F(AppDelegateTest, TheShellWindowGetsItsPartsAndTheStatusBarReachesIt) {
+    // A stand-in view: the window itself, not its content, is what the delegate drives.
+    shellWindow.setContentUrl(QUrl::fromLocalFile(
+        home.write(QStringLiteral("qml/Shell.qml"), "import QtQuick\nItem { property QtObject shell }\n")));
+    AppDelegate &app = launch();
+    ASSERT_TRUE(shellWindow.parts);
+    std::optional<ShellParts> parts = shellWindow.parts();
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->disk, &app.diskMonitor());
+    EXPECT_EQ(parts->settingsRouter, &app.settingsRouter());
+    EXPECT_EQ(parts->awake, nullptr);
+    EXPECT_EQ(parts->dashboard, nullptr);
+    EXPECT_EQ(parts->team, nullptr);
+    EXPECT_TRUE(parts->crewEnabled);
+    ASSERT_TRUE(parts->makeSettings);
+    EXPECT_TRUE(parts->makeSettings().isEmpty());
+    // The crew follows the team tab: only an explicit false turns it off.
+    preferences.setValue(QStringLiteral("teamTabEnabled"), QStringLiteral("false"));
+    EXPECT_TRUE(shellWindow.parts()->crewEnabled);
+    preferences.setValue(QStringLiteral("teamTabEnabled"), false);
+    EXPECT_FALSE(shellWindow.parts()->crewEnabled);
+
+    StatusBarController &bar = app.statusBar();
+    EXPECT_EQ(bar.shellWindowPlace(), std::nullopt) << "no place before a first window";
+    bar.handle(*StatusBarController::PopoverAction::plain(StatusBarController::PopoverAction::Kind::openApp));
+    ASSERT_NE(shellWindow.window(), nullptr);
+    EXPECT_EQ(bar.shellWindowPlace(), ShellPlace::dashboard());
+
+    // "Settings…" opens General on a fresh run, then the page last shown.
+    bar.onSettings();
+    EXPECT_EQ(shellWindow.router().place(), ShellPlace::settings(SettingsTab::preferences));
+    app.settingsRouter().setTab(SettingsTab::tools);
+    bar.showShellPlace(ShellPlace::leaderboard());
+    bar.onSettings();
+    EXPECT_EQ(shellWindow.router().place(), ShellPlace::settings(SettingsTab::tools));
+    bar.onShowDiagnostics();
+    EXPECT_EQ(shellWindow.router().place(), ShellPlace::settings(SettingsTab::diagnostics));
+    EXPECT_EQ(app.settingsRouter().tab(), SettingsTab::diagnostics);
+    bar.onShowAWSSettings();
+    EXPECT_EQ(shellWindow.router().place(), ShellPlace::settings(SettingsTab::aws));
+    // With the crew off, a crew place opens the clean-up overview.
+    bar.showShellPlace(ShellPlace::crew(CrewPage::hire()));
+    EXPECT_EQ(shellWindow.router().place(), ShellPlace::cleanUp(DiskView::Page::overview()));
+    ASSERT_TRUE(bar.refreshDisk);
+    bar.refreshDisk(60);
+
+    // Once the delegate is gone the parts are none, its window is gone with its engine, and a show does
+    // nothing.
+    const std::function<std::optional<ShellParts>()> provider = shellWindow.parts;
+    stopDelegate();
+    EXPECT_EQ(provider(), std::nullopt);
+    EXPECT_EQ(shellWindow.window(), nullptr);
+    EXPECT_FALSE(shellWindow.parts);
+    shellWindow.show(ShellPlace::leaderboard());
+    EXPECT_FALSE(shellWindow.isOpen());
+    EXPECT_EQ(shellWindow.router().place(), ShellPlace::cleanUp(DiskView::Page::overview()))
+        << "the router keeps its place";
 }
 
 TEST_F(AppDelegateTest, APolicyDownloadOpensOnlyWhatOutsideDataMayOpen) {

@@ -15,6 +15,7 @@
 #include "service/DebugLog.h"
 #include "service/DebugLogFile.h"
 #include "service/WebAuthSession.h"
+#include "ui/shell/AppShellWindow.h"
 
 #include "DBusHarness.h"
 #include "FakeHttpServer.h"
@@ -119,6 +120,7 @@ protected:
         env.quit = [this] { ++quits; };
         env.registerLoginItem = false;
         env.showTrayItem = false;
+        env.shellWindow = &shellWindow;
         return env;
     }
 
@@ -143,6 +145,8 @@ protected:
     ClosedBrowser browser;
     ScriptedPrompt prompt;
     int quits = 0;
+    // The delegate's own shell window, in place of the app's shared one.
+    AppShellWindow shellWindow;
     std::unique_ptr<AppDelegate> delegate;
 };
 

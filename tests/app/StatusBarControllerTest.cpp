@@ -89,9 +89,17 @@ ClientPolicy policy(ClientPolicyLevel level, std::optional<QString> message = {}
     return result;
 }
 
-// An argument as the recorded calls show it.
+// An argument as the recorded calls show it; a place by its name, with a crew member's id after a slash.
 QString argumentText(const QString &value) {
     return value;
+}
+QString argumentText(const tarnwick::ShellPlace &place) {
+    if (const std::optional<tarnwick::CrewPage> page = place.crewPage()) {
+        if (const QString *member = std::get_if<QString>(&page->payload())) {
+            return place.name() + QLatin1Char('/') + *member;
+        }
+    }
+    return place.name();
 }
 QString argumentText(int value) {
     return QString::number(value);
@@ -244,10 +252,10 @@ QString web(const QString &path) {
 std::vector<RoutingCase> routingCases() {
     auto plain = [](Kind kind) { return *Action::plain(kind); };
     return {
-        {Action::open(QStringLiteral("settings/tools")), false, {"show:settings/tools"}},
+        {Action::open(tarnwick::ShellPlace::settings(tarnwick::SettingsTab::tools)), false, {"show:settings(tools)"}},
         {Action::joinTown(QStringLiteral("inv-9")), false, {"onJoinTown:inv-9"}},
         {Action::removeCrew(QStringLiteral("scout")), true, {"removeCrewMember:scout", "refreshTeam:0"}},
-        {Action::crewChanges(QStringLiteral("scout")), false, {"show:crew/changes/scout"}},
+        {Action::crewChanges(QStringLiteral("scout")), false, {"show:crew(changes)/scout"}},
         {Action::openURL(QUrl(QStringLiteral("https://example.com/x"))), false, {"url:https://example.com/x"}},
         {Action::openSource(QUrl(QStringLiteral("file:///nonexistent/file.txt"))), false, {}},
         {plain(Kind::dashboard), false, {"show:dashboard"}},
@@ -262,11 +270,11 @@ std::vector<RoutingCase> routingCases() {
         {plain(Kind::openMessages), false, {"url:" + web("/messages")}},
         {plain(Kind::refreshCosts), true, {"refreshCosts:300", "refreshActions:60"}},
         {plain(Kind::refreshTeam), true, {"refreshTeam:0"}},
-        {plain(Kind::hireCrew), false, {"show:crew/hire"}},
-        {plain(Kind::crewDigest), false, {"show:crew/digest"}},
-        {plain(Kind::crewCalendar), false, {"show:crew/calendar"}},
-        {plain(Kind::disk), false, {"show:cleanUp/overview"}},
-        {plain(Kind::awake), false, {"show:awake/overview"}},
+        {plain(Kind::hireCrew), false, {"show:crew(hire)"}},
+        {plain(Kind::crewDigest), false, {"show:crew(digest)"}},
+        {plain(Kind::crewCalendar), false, {"show:crew(calendar)"}},
+        {plain(Kind::disk), false, {"show:cleanUp(overview)"}},
+        {plain(Kind::awake), false, {"show:awake(overview)"}},
         {plain(Kind::awsSettings), false, {"onShowAWSSettings"}},
         {plain(Kind::awsSignIn), true, {"onAWSSignIn"}},
         {plain(Kind::awsCancelSignIn), true, {"onAWSCancelSignIn"}},
@@ -322,9 +330,11 @@ TEST_F(StatusBarControllerTest, ActionsWithoutHooksOnlyCloseThePopover) {
         }
         SCOPED_TRACE(Action::kindName(kind).toStdString());
         bar->openPopover();
-        const std::optional<Action> action = Action::hasTextPayload(kind)
-                                                 ? Action::fromQml(Action::kindName(kind), QStringLiteral("id"))
-                                                 : Action::plain(kind);
+        const std::optional<Action> action =
+            Action::hasPlacePayload(kind)
+                ? Action::fromQml(Action::kindName(kind), QVariant::fromValue(tarnwick::ShellPlace::leaderboard()))
+            : Action::hasTextPayload(kind) ? Action::fromQml(Action::kindName(kind), QStringLiteral("id"))
+                                           : Action::plain(kind);
         ASSERT_TRUE(action);
         bar->handle(*action);
         EXPECT_EQ(bar->popoverShown(), action->keepsPopoverOpen());
@@ -368,12 +378,12 @@ TEST_F(StatusBarControllerTest, WebPagesOpenAsTheAppsOwnAddressesAndOutsideAddre
 TEST_F(StatusBarControllerTest, OpenAppShowsTheDashboardFirstAndLaterTheWindowsLastPlace) {
     setUpAndOpen();
     bar->handle(*Action::plain(Kind::openApp));
-    std::optional<QString> place;
+    std::optional<tarnwick::ShellPlace> place;
     bar->shellWindowPlace = [&] { return place; };
     bar->handle(*Action::plain(Kind::openApp));
-    place = QStringLiteral("crew/digest");
+    place = tarnwick::ShellPlace::crew(tarnwick::CrewPage::digest());
     bar->handle(*Action::plain(Kind::openApp));
-    EXPECT_EQ(calls.list, (QStringList{"show:dashboard", "show:dashboard", "show:crew/digest"}));
+    EXPECT_EQ(calls.list, (QStringList{"show:dashboard", "show:dashboard", "show:crew(digest)"}));
 }
 
 TEST_F(StatusBarControllerTest, ARefusedCrewRemovalIsLoggedAndTheTeamStillRefreshes) {
@@ -423,7 +433,19 @@ TEST_F(StatusBarControllerTest, QmlNamesTheActionsByKindWithTheirPayloads) {
         const auto kind = Kind(i);
         const QString name = Action::kindName(kind);
         EXPECT_EQ(Action::kindFromName(name), kind);
-        if (Action::hasTextPayload(kind)) {
+        if (Action::hasPlacePayload(kind)) {
+            // A place comes as a shellPlace value, never as text.
+            const tarnwick::ShellPlace place =
+                tarnwick::ShellPlace::crew(tarnwick::CrewPage::changes(QStringLiteral("scout")));
+            EXPECT_FALSE(Action::fromQml(name, {}));
+            EXPECT_FALSE(Action::fromQml(name, QStringLiteral("crew/changes/scout")));
+            EXPECT_FALSE(Action::fromQml(name, 3));
+            ASSERT_TRUE(Action::fromQml(name, QVariant::fromValue(place)));
+            EXPECT_EQ(Action::fromQml(name, QVariant::fromValue(place))->place(), place);
+            EXPECT_EQ(*Action::fromQml(name, QVariant::fromValue(place)), Action::open(place));
+            EXPECT_NE(Action::open(place),
+                      Action::open(tarnwick::ShellPlace::crew(tarnwick::CrewPage::changes(QStringLiteral("x")))));
+        } else if (Action::hasTextPayload(kind)) {
             EXPECT_FALSE(Action::fromQml(name, {}));
             EXPECT_FALSE(Action::fromQml(name, QString()));
             EXPECT_FALSE(Action::fromQml(name, 3));
@@ -468,7 +490,7 @@ TEST_F(StatusBarControllerTest, CrewJobAnswersRunTheJobOrOpenTheCalendar) {
     ASSERT_TRUE(waitUntil([&] { return calls.list.size() >= 4; }, 5s));
     QCoreApplication::processEvents();
     EXPECT_EQ(calls.list,
-              (QStringList{"runCrewJob:job-1", "show:crew/calendar", "show:crew/calendar", "show:crew/calendar"}));
+              (QStringList{"runCrewJob:job-1", "show:crew(calendar)", "show:crew(calendar)", "show:crew(calendar)"}));
     EXPECT_FALSE(bar->popoverShown()) << "the popover is not touched";
 }
 

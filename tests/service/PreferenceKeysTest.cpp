@@ -50,6 +50,7 @@ TEST(PreferenceKeys, NamesAndDefaultsAreTheDocumentedOnes) {
         {Keys::screensaverStyle, "screensaverStyle", QStringLiteral("matrix")},
         {Keys::sendSessionDetails, "sendSessionDetails", true},
         {Keys::setupGuideSeen, "setupGuideSeen", false},
+        {Keys::shellSidebarCollapsed, "shellSidebarCollapsed", false},
         {Keys::soundCueSettings, "soundCueSettings", QVariant()},
         {Keys::clientPolicy, "tarnwick.clientPolicy", QVariant()},
         {Keys::teamTabEnabled, "teamTabEnabled", true},

@@ -67,7 +67,7 @@ std::optional<MenuPopoverModel::ConnectionNote> MenuPopoverModel::connectionNote
     if (!hasUsageData(inputs.quota, inputs.hasSources) && !inputs.awaitingFirstPoll) {
         return ConnectionNote{QStringLiteral("Connect Claude Code or Codex to see your usage here."),
                               QStringLiteral("Set up"),
-                              PopoverAction::open(PopoverAction::settingsPlace(QStringLiteral("tools"))), false};
+                              PopoverAction::open(PopoverAction::settingsPlace(SettingsTab::tools)), false};
     }
     if (inputs.claudeSigningIn) {
         return ConnectionNote{QStringLiteral("Waiting for browser\u2026"), std::nullopt,

@@ -43,7 +43,9 @@ protected:
         bar->onClaudeSignIn = [this] { calls << QStringLiteral("claudeSignIn"); };
         bar->onSettings = [this] { calls << QStringLiteral("settings"); };
         bar->onJoinTown = [this](const QString &id) { calls << QStringLiteral("joinTown:") + id; };
-        bar->showShellPlace = [this](const QString &place) { calls << QStringLiteral("show:") + place; };
+        bar->showShellPlace = [this](const tarnwick::ShellPlace &place) {
+            calls << QStringLiteral("show:") + place.name();
+        };
         model = std::make_unique<MenuPopoverModel>();
         model->setClock(&clock);
         model->setController(bar.get());
@@ -286,7 +288,7 @@ TEST_F(MenuPopoverModelTest, NoteActionGoesToTheController) {
     bar->setQuotaState(nothing);
     EXPECT_EQ(model->noteActionTitle(), QStringLiteral("Set up"));
     model->activateNote();
-    EXPECT_EQ(calls, QStringList{QStringLiteral("show:settings/tools")});
+    EXPECT_EQ(calls, QStringList{QStringLiteral("show:settings(tools)")});
 }
 
 TEST_F(MenuPopoverModelTest, ScreensaverInstallFailureShowsTheTextAndASecondTrySucceeds) {

@@ -72,7 +72,7 @@ Model::ConnectionNote note(const char *text, std::optional<QString> action, Acti
 
 const Action kRefresh = *Action::plain(Kind::refresh);
 const Action kSignIn = *Action::plain(Kind::claudeSignIn);
-const Action kSetUp = Action::open(QStringLiteral("settings/tools"));
+const Action kSetUp = Action::open(tarnwick::ShellPlace::settings(tarnwick::SettingsTab::tools));
 
 std::vector<NoteCase> noteCases() {
     QuotaState emptyOnline = online(QString());

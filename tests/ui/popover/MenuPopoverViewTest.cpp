@@ -68,7 +68,9 @@ protected:
         bar->onSettings = [this] { calls << QStringLiteral("settings"); };
         bar->onCheckForUpdates = [this] { calls << QStringLiteral("checkForUpdates"); };
         bar->onJoinTown = [this](const QString &id) { calls << QStringLiteral("joinTown:") + id; };
-        bar->showShellPlace = [this](const QString &place) { calls << QStringLiteral("show:") + place; };
+        bar->showShellPlace = [this](const tarnwick::ShellPlace &place) {
+            calls << QStringLiteral("show:") + place.name();
+        };
     }
 
     void TearDown() override {

@@ -1,8 +1,20 @@
 #pragma once
 
 #include "disk/DiskMonitor.h"
+#include "ui/shell/ShellPlace.h"
+
+#include <ostream>
 
 #include <vector>
+
+namespace tarnwick {
+
+// Test failures name a place ("cleanUp(history)") instead of its bytes.
+inline void PrintTo(const ShellPlace &place, std::ostream *out) {
+    *out << place.name().toStdString();
+}
+
+} // namespace tarnwick
 
 namespace tarnwick::test {
 

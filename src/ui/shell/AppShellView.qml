@@ -1,0 +1,417 @@
+pragma ComponentBehavior: Bound
+
+import Tarnwick.Kit
+import Tarnwick.Disk
+import Tarnwick.Shell
+import QtQuick
+
+// The shell window's content: the sidebar of features (or, folded, the rail of icons), a 1-point divider and
+// the page of the current place; over everything the confirmation of a pending question. Every rule lives in
+// the view model; this file only lays it out. The sidebar and the rail, the page lists and the footers are all
+// made once and shown by turns (Qt 6.4's Loader cannot make components bound to this file); the pages of other
+// modules and the dialog are loaded by address.
+//
+//     AppShellView { shell: model }   // made by AppShellWindow
+Item {
+    id: view
+
+    required property AppShellModel shell
+    /// The settings page and the confirmation dialog while they are made, for tools and tests.
+    readonly property QtObject settingsPage: settingsLoader.item
+    readonly property QtObject questionDialog: dialogLoader.item
+    /// The window's one selection pill, shared by every page list.
+    readonly property ShellPill windowPill: pill
+
+    // The slot under the open feature's row when `kind` is the open feature's page list, else the holder.
+    // `revision` is read so that the answer is taken again when the rows are made anew.
+    function pagesSlot(revision: int, kind: string): Item {
+        if (revision < 0 || view.shell.pagesKind !== kind || view.shell.openIndex < 0) {
+            return pagesHolder;
+        }
+        // A row's block holds the row, then its slot.
+        const block = featureRows.itemAt(view.shell.openIndex);
+        return block !== null && block.children.length > 1 ? block.children[1] : pagesHolder;
+    }
+
+    objectName: "appShellView"
+    implicitWidth: 870
+    implicitHeight: 790
+
+    Rectangle {
+        anchors.fill: parent
+        color: Palette.surface
+    }
+
+    Row {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            id: sidebarColumn
+            objectName: "shellSidebarColumn"
+            width: view.shell.sidebarWidth
+            height: parent.height
+            color: LanternPalette.page
+            clip: true
+
+            Behavior on width {
+                enabled: !Appearance.reduceMotion
+                NumberAnimation { duration: 340; easing.type: Easing.OutCubic }
+            }
+
+            // The one selection pill of the window, behind every page list; hidden with the row that holds it.
+            ShellPill {
+                id: pill
+                visible: target !== null && target.visible
+            }
+
+            // ---- The expanded sidebar -----------------------------------------------------------------------
+
+            Item {
+                id: sidebar
+                objectName: "shellSidebar"
+                anchors.fill: parent
+                visible: !view.shell.collapsed
+
+                Column {
+                    id: featureColumn
+                    x: 10
+                    width: sidebar.width - 20
+                    spacing: 0
+
+                    Item {
+                        width: featureColumn.width
+                        height: 8 + 24 + 20
+
+                        CollapseButton {
+                            shell: view.shell
+                            anchors.right: parent.right
+                            y: 8
+                        }
+                    }
+
+                    Repeater {
+                        id: featureRows
+                        // Bumped whenever the rows are made anew (other parts), so that the page lists find
+                        // the open row's slot again.
+                        property int revision: 0
+
+                        model: view.shell.features
+                        onItemAdded: revision += 1
+                        onItemRemoved: revision += 1
+
+                        Column {
+                            id: block
+                            required property var modelData
+
+                            width: featureColumn.width
+
+                            ShellFeatureRow {
+                                width: block.width
+                                title: block.modelData.title
+                                symbol: block.modelData.symbol
+                                open: block.modelData.feature === view.shell.openFeature
+                                action: () => view.shell.select(block.modelData.feature)
+                            }
+
+                            // The open feature's page list comes here, right under its row.
+                            Column {
+                                id: slot
+                                objectName: "shellPagesSlot"
+                                width: block.width
+                            }
+                        }
+                    }
+                }
+
+                // Where the page lists wait while their feature is not open.
+                Item {
+                    id: pagesHolder
+                    visible: false
+                }
+
+                AwakeSidebarPages {
+                    parent: view.pagesSlot(featureRows.revision, "awake")
+                    width: featureColumn.width
+                    visible: view.shell.pagesKind === "awake"
+                    awake: view.shell.awake
+                    place: view.shell.place
+                    pill: view.windowPill
+                    onChosen: (place) => view.shell.go(place)
+                }
+
+                DiskSidebarPages {
+                    parent: view.pagesSlot(featureRows.revision, "cleanUp")
+                    width: featureColumn.width
+                    visible: view.shell.pagesKind === "cleanUp"
+                    place: view.shell.place
+                    pill: view.windowPill
+                    onChosen: (place) => view.shell.go(place)
+                }
+
+                Loader {
+                    objectName: "shellCrewPages"
+                    parent: view.pagesSlot(featureRows.revision, "crew")
+                    width: featureColumn.width
+                    visible: view.shell.pagesKind === "crew"
+                    Component.onCompleted: {
+                        if (String(view.shell.crewPagesUrl) !== "") {
+                            setSource(view.shell.crewPagesUrl, view.shell.crewPagesProperties());
+                        }
+                    }
+                }
+
+                Column {
+                    id: settingsColumn
+                    x: 10
+                    width: sidebar.width - 20
+                    anchors.bottom: sidebar.bottom
+                    anchors.bottomMargin: 14
+                    spacing: 0
+
+                    ShellFeatureRow {
+                        objectName: "shellSettingsRow"
+                        width: settingsColumn.width
+                        title: view.shell.settingsTitle
+                        symbol: view.shell.settingsSymbol
+                        open: view.shell.settingsOpen
+                        action: () => view.shell.selectSettings()
+                    }
+
+                    ShellPages {
+                        objectName: "shellSettingsPages"
+                        width: settingsColumn.width
+                        visible: view.shell.showsSettingsPages
+                        rows: visible ? view.shell.settingsRows : []
+                        pill: view.windowPill
+                        onChosen: (index) => view.shell.chooseSetting(index)
+                    }
+
+                    Item {
+                        width: 1
+                        height: 10
+                        visible: view.shell.footerKind !== ""
+                    }
+
+                    AwakeSidebarFooter {
+                        width: settingsColumn.width
+                        visible: view.shell.footerKind === "awake"
+                        awake: view.shell.awake
+                    }
+
+                    DiskSidebarFooter {
+                        width: settingsColumn.width
+                        visible: view.shell.footerKind === "cleanUp"
+                        monitor: view.shell.disk
+                    }
+                }
+            }
+
+            // ---- The rail -------------------------------------------------------------------------------------
+
+            Item {
+                id: rail
+                objectName: "shellRail"
+                anchors.fill: parent
+                visible: view.shell.collapsed
+
+                Column {
+                    anchors.horizontalCenter: rail.horizontalCenter
+                    y: 50
+                    spacing: 4
+
+                    CollapseButton {
+                        shell: view.shell
+                        anchors.horizontalCenter: parent.horizontalCenter
+                    }
+
+                    // 10 below the button, with the column's spacing on both sides.
+                    Item { width: 1; height: 2 }
+
+                    Repeater {
+                        model: view.shell.features
+
+                        ShellRailButton {
+                            required property var modelData
+                            anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
+                            title: modelData.title
+                            symbol: modelData.symbol
+                            open: modelData.feature === view.shell.openFeature
+                            action: () => view.shell.select(modelData.feature)
+                        }
+                    }
+                }
+
+                ShellRailButton {
+                    objectName: "shellSettingsRailButton"
+                    anchors.horizontalCenter: rail.horizontalCenter
+                    anchors.bottom: rail.bottom
+                    anchors.bottomMargin: 14
+                    title: view.shell.settingsTitle
+                    symbol: view.shell.settingsSymbol
+                    open: view.shell.settingsOpen
+                    action: () => view.shell.selectSettings()
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "shellDivider"
+            width: 1
+            height: parent.height
+            color: LanternPalette.rule
+        }
+
+        Item {
+            id: detail
+            objectName: "shellDetail"
+            width: parent.width - sidebarColumn.width - 1
+            height: parent.height
+            clip: true
+
+            // Each change of place cross-fades the page in (at once under reduced motion).
+            NumberAnimation {
+                id: pageFade
+                target: detail
+                property: "opacity"
+                from: 0
+                to: 1
+                duration: 320
+                easing.type: Easing.OutCubic
+            }
+            Connections {
+                target: view.shell
+                function onPlaceChanged() {
+                    if (!Appearance.reduceMotion) {
+                        pageFade.restart();
+                    }
+                }
+            }
+
+            // The settings page, made on the first settings place and kept for the window's life.
+            Loader {
+                id: settingsLoader
+                objectName: "shellSettingsHost"
+                readonly property bool wanted: view.shell.showsSettings && String(view.shell.settingsUrl) !== ""
+
+                anchors.fill: parent
+                visible: view.shell.showsSettings
+                onWantedChanged: load()
+                Component.onCompleted: load()
+                function load() {
+                    if (wanted && String(source) === "") {
+                        setSource(view.shell.settingsUrl, view.shell.settingsProperties());
+                    }
+                }
+            }
+
+            // One host per feature; a registered page is made on its feature's first visit.
+            Repeater {
+                model: view.shell.featureCount
+
+                Loader {
+                    id: host
+                    required property int index
+                    readonly property bool wanted: (view.shell.loadedPages & (1 << index)) !== 0
+
+                    objectName: "shellPageHost"
+                    anchors.fill: parent
+                    visible: !view.shell.showsSettings && view.shell.openFeature === index
+                    onWantedChanged: load()
+                    Component.onCompleted: load()
+                    function load() {
+                        if (wanted && String(source) === "") {
+                            setSource(view.shell.pageUrl(index), view.shell.pageProperties(index));
+                        } else if (!wanted && String(source) !== "") {
+                            source = "";
+                        }
+                    }
+                }
+            }
+
+            ShellPager {
+                objectName: "shellPagerOverlay"
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: 18
+                visible: view.shell.pagerShown
+                title: view.shell.pagerTitle
+                previous: view.shell.hasPreviousPage ? (() => view.shell.previousPage()) : null
+                next: view.shell.hasNextPage ? (() => view.shell.nextPage()) : null
+            }
+        }
+    }
+
+    // The pending question's dialog over everything; it fades in.
+    Loader {
+        id: dialogLoader
+        objectName: "shellQuestionHost"
+        readonly property bool wanted: view.shell.asking
+
+        anchors.fill: parent
+        focus: true
+        onWantedChanged: {
+            if (wanted) {
+                setSource(view.shell.dialogUrl, {
+                    question: view.shell.question,
+                    dismiss: () => view.shell.dismissQuestion()
+                });
+            } else {
+                source = "";
+            }
+        }
+        onLoaded: {
+            if (Appearance.reduceMotion) {
+                item.opacity = 1;
+            } else {
+                dialogFade.restart();
+            }
+            item.forceActiveFocus();
+        }
+
+        NumberAnimation {
+            id: dialogFade
+            target: dialogLoader.item
+            property: "opacity"
+            from: 0
+            to: 1
+            duration: 150
+            easing.type: Easing.OutQuad
+        }
+    }
+
+    // The button that folds the sidebar to its rail and back.
+    component CollapseButton: LanternPress {
+        id: collapse
+        required property AppShellModel shell
+
+        objectName: "shellCollapseButton"
+        depth: 0.9
+        implicitWidth: 28
+        implicitHeight: 24
+        focusRadius: 6
+        action: () => collapse.shell.toggleSidebar()
+        Accessible.name: collapse.shell.collapseHelp
+
+        readonly property LanternToolTip toolTip: LanternToolTip {
+            parent: collapse
+            shown: collapse.hovered
+            text: collapse.shell.collapseHelp
+        }
+
+        Item {
+            LanternFocusRing {
+                target: collapse
+                radius: 6
+            }
+
+            LineGlyph {
+                anchors.centerIn: parent
+                size: 16
+                lineWidth: 1.6
+                pathData: collapse.shell.collapseGlyph
+                color: Palette.secondaryText
+            }
+        }
+    }
+}

@@ -1,0 +1,547 @@
+// The real shell window, offscreen, with test parts: when a show does nothing, the places it falls back to, one
+// window while it is open and a new centred one after a close, the question dropped by every show and by the
+// dialog, the settings router followed both ways, the sidebar's rows and the pager driven with the pointer, the
+// content rebuilt when fresh parts list other features, and pictures of the window in light and dark, expanded
+// and folded (test-artifacts/shell-window-*.png).
+#include "../kit/LanternTestSupport.h"
+#include "SidebarFakes.h"
+
+#include "awake/AwakeModel.h"
+#include "platform/Preferences.h"
+#include "settings/SettingsRouter.h"
+#include "ui/kit/LanternPalette.h"
+#include "ui/kit/Palette.h"
+#include "ui/shell/AppShellModel.h"
+#include "ui/shell/AppShellWindow.h"
+
+#include "RunTask.h"
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QScreen>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <algorithm>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_DiskPlugin)
+
+using tarnwick::AppShellModel;
+using tarnwick::AppShellWindow;
+using tarnwick::AwakeModel;
+using tarnwick::AwakeView;
+using tarnwick::CrewPage;
+using tarnwick::DiskQuestion;
+using tarnwick::DiskView;
+using tarnwick::SettingsRouter;
+using tarnwick::SettingsTab;
+using tarnwick::ShellFeature;
+using tarnwick::ShellPage;
+using tarnwick::ShellParts;
+using tarnwick::ShellPlace;
+using tarnwick::ShellRegistry;
+using namespace tarnwick::test;
+
+namespace {
+
+// A page of a feature module: it only shows which one it is.
+const char kPageQml[] = R"(import QtQuick
+Item {
+    property QtObject shell
+    property string label
+    objectName: "testPage"
+    Text { text: parent.label; textFormat: Text.PlainText }
+}
+)";
+
+// Every item of `root`'s visual tree named `objectName`, top to bottom.
+QList<QQuickItem *> allParts(QQuickItem *root, const QString &objectName) {
+    QList<QQuickItem *> found;
+    if (root == nullptr) {
+        return found;
+    }
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == objectName && child->isVisible()) {
+            found << child;
+        }
+        found << allParts(child, objectName);
+    }
+    std::stable_sort(found.begin(), found.end(), [](QQuickItem *a, QQuickItem *b) {
+        return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+    });
+    return found;
+}
+
+QStringList titlesOf(const QList<QQuickItem *> &items) {
+    QStringList titles;
+    for (QQuickItem *item : items) {
+        titles << item->property("title").toString();
+    }
+    return titles;
+}
+
+// The shown item named `objectName`, or none.
+QQuickItem *shownPart(QQuickItem *root, const char *objectName) {
+    const QList<QQuickItem *> found = allParts(root, QString::fromLatin1(objectName));
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+QQuickItem *rowTitled(QQuickItem *root, const char *objectName, const QString &title) {
+    for (QQuickItem *item : allParts(root, QString::fromLatin1(objectName))) {
+        if (item->property("title").toString() == title) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+void click(QQuickItem *item) {
+    ASSERT_NE(item, nullptr);
+    // A frame first, so that the positioners have placed what was just made.
+    item->window()->grabWindow();
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, centre);
+    QCoreApplication::processEvents();
+}
+
+class AppShellWindowTest : public ::testing::Test {
+protected:
+    AppShellWindowTest()
+        : preferences(home.file(QStringLiteral("prefs.json"))) {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        shell.setQmlEngine(&engine);
+        shell.setPreferences(&preferences);
+        pageUrl = QUrl::fromLocalFile(home.write(QStringLiteral("qml/Page.qml"), kPageQml));
+        for (const ShellFeature feature : {ShellFeature::dashboard, ShellFeature::awake, ShellFeature::crew}) {
+            shell.registry().registerPage(
+                {feature, pageUrl,
+                 [feature](const ShellParts &) {
+                     return QVariantMap{{QStringLiteral("label"), tarnwick::shellFeatureTitle(feature)}};
+                 },
+                 false});
+        }
+        shell.parts = [this]() -> std::optional<ShellParts> {
+            if (!hasParts) {
+                return std::nullopt;
+            }
+            ShellParts parts;
+            parts.awake = withAwake ? awake.get() : nullptr;
+            parts.disk = &disk;
+            parts.crewEnabled = crewEnabled;
+            parts.settingsRouter = &settings;
+            parts.makeSettings = [this] {
+                ++settingsMade;
+                return ShellPage{pageUrl, {{QStringLiteral("label"), QStringLiteral("Settings page")}}};
+            };
+            return parts;
+        };
+    }
+
+    ~AppShellWindowTest() override {
+        if (shell.window() != nullptr) {
+            shell.window()->close();
+        }
+    }
+
+    QQuickItem *content() const { return shell.content(); }
+    AppShellModel *model() const { return shell.model(); }
+    QStringList sidebarTitles() const {
+        return titlesOf(allParts(content(), QStringLiteral("shellFeatureRow"))) +
+               titlesOf(allParts(content(), QStringLiteral("shellSettingsRow")));
+    }
+    // The label of the page the detail shows, or empty.
+    QString shownPage() const {
+        for (QQuickItem *page : allParts(content(), QStringLiteral("testPage"))) {
+            QQuickItem *host = page->parentItem();
+            if (host != nullptr && host->isVisible()) {
+                return page->property("label").toString();
+            }
+        }
+        return {};
+    }
+
+    TempHome home;
+    tarnwick::platform::Preferences preferences;
+    ReduceMotionScope still{true};
+    QQmlEngine engine;
+    SettingsRouter settings;
+    FakeDiskMonitor disk;
+    std::unique_ptr<AwakeModel> awake = std::make_unique<AwakeModel>(true);
+    bool hasParts = true;
+    bool withAwake = false;
+    bool crewEnabled = false;
+    int settingsMade = 0;
+    QUrl pageUrl;
+    AppShellWindow shell;
+};
+
+// Centred on the screen's usable area, to the pixel that halving an odd size leaves.
+void expectCentred(QQuickWindow *window, QScreen *screen) {
+    const QPoint offset = QRect(window->position(), window->size()).center() - screen->availableGeometry().center();
+    EXPECT_LE(std::abs(offset.x()), 2) << offset.x();
+    EXPECT_LE(std::abs(offset.y()), 2) << offset.y();
+}
+
+DiskQuestion question() {
+    return DiskQuestion(QStringLiteral("trash"), QStringLiteral("Clear the scratch folders?"),
+                        QStringLiteral("They go to the bin."), QStringLiteral("Clear"),
+                        []() -> QCoro::Task<void> { co_return; });
+}
+
+} // namespace
+
+TEST_F(AppShellWindowTest, AShowWithoutPartsChangesNothingAndShowsNoWindow) {
+    AppShellWindow bare;
+    bare.show(ShellPlace::dashboard());
+    EXPECT_EQ(bare.window(), nullptr);
+    EXPECT_EQ(bare.router().place(), ShellPlace::awake(AwakeView::Page::overview));
+
+    hasParts = false;
+    shell.router().ask(question());
+    shell.show(ShellPlace::settings(SettingsTab::logs));
+    EXPECT_EQ(shell.window(), nullptr);
+    EXPECT_EQ(shell.router().place(), ShellPlace::awake(AwakeView::Page::overview));
+    EXPECT_TRUE(shell.router().asking());
+    EXPECT_EQ(settings.tab(), SettingsTab::preferences);
+    EXPECT_EQ(shell.router().settingsRouter(), nullptr);
+}
+
+TEST_F(AppShellWindowTest, PlacesThePartsCannotShowOpenTheCleanUpOverview) {
+    struct Case {
+        ShellPlace place;
+        bool crew;
+        bool awakeModel;
+        ShellPlace shown;
+    };
+    const ShellPlace overview = ShellPlace::cleanUp(DiskView::Page::overview());
+    const std::vector<Case> cases{
+        {ShellPlace::crew(CrewPage::hire()), false, true, overview},
+        {ShellPlace::crew(CrewPage::hire()), true, false, ShellPlace::crew(CrewPage::hire())},
+        {ShellPlace::awake(AwakeView::Page::timer), true, false, overview},
+        {ShellPlace::awake(AwakeView::Page::timer), false, true, ShellPlace::awake(AwakeView::Page::timer)},
+        {ShellPlace::leaderboard(), false, false, ShellPlace::leaderboard()},
+    };
+    for (const Case &c : cases) {
+        crewEnabled = c.crew;
+        withAwake = c.awakeModel;
+        shell.show(c.place);
+        EXPECT_EQ(shell.router().place(), c.shown) << c.place.name().toStdString();
+    }
+}
+
+TEST_F(AppShellWindowTest, TheWindowIsFixedCentredAndTitledAndOneWhileItIsOpen) {
+    QSignalSpy built(&shell, &AppShellWindow::windowBuilt);
+    shell.show(ShellPlace::dashboard());
+    QQuickWindow *first = shell.window();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const int height = AppShellModel::windowHeight(screen->availableGeometry().height());
+    EXPECT_EQ(first->title(), QStringLiteral("Tarnwick"));
+    EXPECT_EQ(first->size(), QSize(870, height));
+    EXPECT_EQ(first->minimumSize(), first->maximumSize());
+    expectCentred(first, screen);
+    EXPECT_EQ(first->color(), tarnwick::Palette::surface.resolve(false));
+    EXPECT_EQ(content()->size(), QSizeF(870, height));
+    EXPECT_EQ(shownPage(), QStringLiteral("Dashboard"));
+    EXPECT_EQ(settingsMade, 1);
+
+    shell.router().ask(question());
+    shell.show(ShellPlace::crew(CrewPage::overview()));
+    EXPECT_EQ(shell.window(), first);
+    EXPECT_EQ(built.count(), 1);
+    EXPECT_EQ(settingsMade, 1) << "the open window keeps its settings page";
+    EXPECT_FALSE(shell.router().asking()) << "every show drops the question";
+    EXPECT_EQ(shell.router().place(), ShellPlace::cleanUp(DiskView::Page::overview()));
+
+    first->close();
+    EXPECT_FALSE(shell.isOpen());
+    shell.router().ask(question());
+    shell.show(ShellPlace::leaderboard());
+    ASSERT_NE(shell.window(), nullptr);
+    EXPECT_NE(shell.window(), first);
+    EXPECT_EQ(built.count(), 2);
+    EXPECT_EQ(settingsMade, 2);
+    EXPECT_TRUE(shell.isOpen());
+    EXPECT_TRUE(shell.window()->isVisible());
+    EXPECT_FALSE(shell.router().asking());
+    expectCentred(shell.window(), screen);
+    EXPECT_EQ(shell.router().place(), ShellPlace::leaderboard());
+    EXPECT_EQ(shownPage(), QString()) << "an unregistered page is an empty detail";
+}
+
+TEST_F(AppShellWindowTest, TheSidebarListsTheFeaturesOfTheParts) {
+    shell.show(ShellPlace::settings(SettingsTab::sounds));
+    EXPECT_EQ(sidebarTitles(), QStringList({"Dashboard", "Leaderboard", "Clean up", "Infra costs", "Screensaver",
+                                            "Sounds", "Settings"}));
+    EXPECT_TRUE(rowTitled(content(), "shellFeatureRow", "Sounds")->property("open").toBool());
+    EXPECT_FALSE(allParts(content(), "shellSettingsRow").first()->property("open").toBool());
+    EXPECT_EQ(shownPage(), QStringLiteral("Settings page"));
+    shell.window()->close();
+
+    crewEnabled = true;
+    withAwake = true;
+    shell.show(ShellPlace::settings(SettingsTab::diagnostics));
+    EXPECT_EQ(sidebarTitles(), QStringList({"Dashboard", "Leaderboard", "Crew", "Awake", "Clean up", "Infra costs",
+                                            "Screensaver", "Sounds", "Settings"}));
+    EXPECT_TRUE(allParts(content(), "shellSettingsRow").first()->property("open").toBool());
+    // The settings list marks About while Diagnostics shows.
+    QQuickItem *about = rowTitled(content(), "shellPageRow", "About");
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->property("selected").toBool());
+}
+
+TEST_F(AppShellWindowTest, RowsAndThePagerMoveThePlace) {
+    shell.show(ShellPlace::cleanUp(DiskView::Page::history()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.window()));
+    EXPECT_EQ(disk.refreshes, std::vector<double>{60}) << "a window opened on clean-up refreshes it";
+
+    // The open feature's row brings it back to its first page, without a refresh.
+    click(rowTitled(content(), "shellFeatureRow", "Clean up"));
+    EXPECT_EQ(shell.router().place(), ShellPlace::cleanUp(DiskView::Page::overview()));
+    click(rowTitled(content(), "shellPageRow", "Worktrees"));
+    EXPECT_EQ(shell.router().place(), ShellPlace::cleanUp(DiskView::Page::worktrees()));
+    EXPECT_EQ(disk.refreshes.size(), 1u);
+
+    click(rowTitled(content(), "shellFeatureRow", "Dashboard"));
+    EXPECT_EQ(shell.router().place(), ShellPlace::dashboard());
+    click(rowTitled(content(), "shellFeatureRow", "Clean up"));
+    EXPECT_EQ(disk.refreshes.size(), 2u) << "moving in from another feature refreshes";
+
+    // Settings, then its list.
+    click(allParts(content(), "shellSettingsRow").first());
+    EXPECT_EQ(shell.router().place(), ShellPlace::settings(SettingsTab::preferences));
+    click(rowTitled(content(), "shellPageRow", "Account"));
+    EXPECT_EQ(shell.router().place(), ShellPlace::settings(SettingsTab::account));
+    EXPECT_EQ(settings.tab(), SettingsTab::account);
+
+    // Folded on Logs: the pager reads About, goes back to Account, and has no next page.
+    QQuickItem *collapse = shownPart(content(), "shellCollapseButton");
+    ASSERT_NE(collapse, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(collapse)->text(QAccessible::Name),
+              QStringLiteral("Hide the sidebar"));
+    click(collapse);
+    ASSERT_TRUE(model()->collapsed());
+    collapse = shownPart(content(), "shellCollapseButton");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(collapse)->text(QAccessible::Name),
+              QStringLiteral("Show the sidebar"));
+    EXPECT_TRUE(allParts(content(), "shellFeatureRow").isEmpty());
+    EXPECT_EQ(titlesOf(allParts(content(), "shellRailButton")),
+              QStringList({"Dashboard", "Leaderboard", "Clean up", "Infra costs", "Screensaver", "Sounds"}));
+    QQuickItem *settingsButton = part(content(), "shellSettingsRailButton");
+    ASSERT_NE(settingsButton, nullptr);
+    EXPECT_TRUE(settingsButton->property("open").toBool());
+
+    settings.setTab(SettingsTab::logs);
+    EXPECT_EQ(shell.router().place(), ShellPlace::settings(SettingsTab::logs));
+    QQuickItem *pager = part(content(), "shellPagerOverlay");
+    ASSERT_NE(pager, nullptr);
+    EXPECT_TRUE(pager->isVisible());
+    EXPECT_EQ(pager->property("title").toString(), QStringLiteral("About"));
+    QQuickItem *next = part(pager, "shellPagerNext");
+    ASSERT_NE(next, nullptr);
+    EXPECT_FALSE(next->isEnabled());
+    click(part(pager, "shellPagerPrevious"));
+    EXPECT_EQ(shell.router().place(), ShellPlace::settings(SettingsTab::account));
+
+    click(rowTitled(content(), "shellRailButton", "Dashboard"));
+    EXPECT_EQ(shell.router().place(), ShellPlace::dashboard());
+    EXPECT_FALSE(part(content(), "shellPagerOverlay")->isVisible()) << "no pager on the dashboard";
+}
+
+TEST_F(AppShellWindowTest, EveryControlIsReachedWithTabHasANameAndWorksWithSpace) {
+    shell.show(ShellPlace::cleanUp(DiskView::Page::overview()));
+    QQuickWindow *window = shell.window();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->grabWindow();
+    QStringList names;
+    QSet<QQuickItem *> reached;
+    for (int i = 0; i < 80; ++i) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        QQuickItem *focused = window->activeFocusItem();
+        ASSERT_NE(focused, nullptr);
+        if (reached.contains(focused)) {
+            break;
+        }
+        reached.insert(focused);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(focused);
+        ASSERT_NE(accessible, nullptr);
+        names << accessible->text(QAccessible::Name);
+    }
+    for (const char *name : {"Hide the sidebar", "Dashboard", "Clean up", "Worktrees", "History", "Spotlight", "Sounds",
+                             "Settings", "Check again"}) {
+        EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name << " in " << names.join(", ").toStdString();
+    }
+    EXPECT_FALSE(names.contains(QString())) << names.join(", ").toStdString();
+
+    // Space on the focused Worktrees row opens its page.
+    while (window->activeFocusItem() == nullptr ||
+           QAccessible::queryAccessibleInterface(window->activeFocusItem())->text(QAccessible::Name) !=
+               QStringLiteral("Worktrees")) {
+        QTest::keyClick(window, Qt::Key_Tab);
+    }
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_EQ(shell.router().place(), ShellPlace::cleanUp(DiskView::Page::worktrees()));
+
+    // Return on Dashboard opens it, and the row keeps the focus: the rows stay while the place moves.
+    auto focusedName = [&] {
+        QQuickItem *focused = window->activeFocusItem();
+        return focused == nullptr ? QString() : QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name);
+    };
+    for (int i = 0; i < 80 && focusedName() != QStringLiteral("Dashboard"); ++i) {
+        QTest::keyClick(window, Qt::Key_Tab);
+    }
+    ASSERT_EQ(focusedName(), QStringLiteral("Dashboard"));
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(shell.router().place(), ShellPlace::dashboard());
+    EXPECT_EQ(focusedName(), QStringLiteral("Dashboard"));
+}
+
+TEST_F(AppShellWindowTest, AClosedWindowNoLongerActsOnThePlace) {
+    shell.show(ShellPlace::dashboard());
+    QQuickWindow *first = shell.window();
+    first->close();
+    shell.router().setPlace(ShellPlace::cleanUp(DiskView::Page::overview()));
+    EXPECT_TRUE(disk.refreshes.empty()) << "the closed window's view does not refresh the clean-up data";
+    shell.router().setPlace(ShellPlace::dashboard());
+    shell.show(ShellPlace::cleanUp(DiskView::Page::overview()));
+    EXPECT_EQ(disk.refreshes, std::vector<double>{60}) << "only the new window's first showing refreshes";
+}
+
+TEST_F(AppShellWindowTest, TheSidebarFoldsAtOnceUnderReducedMotionAndGlidesOtherwise) {
+    shell.show(ShellPlace::dashboard());
+    QQuickItem *column = part(content(), "shellSidebarColumn");
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->width(), 188);
+    model()->toggleSidebar();
+    EXPECT_EQ(column->width(), 78) << "reduced motion: no animation";
+    model()->toggleSidebar();
+    EXPECT_EQ(column->width(), 188);
+
+    ReduceMotionScope moving(false);
+    model()->toggleSidebar();
+    EXPECT_EQ(column->width(), 188) << "the fold starts from where the sidebar was";
+    EXPECT_TRUE(waitUntil([&] { return column->width() == 78; }));
+}
+
+TEST_F(AppShellWindowTest, TheFoldedSidebarSurvivesAClosedWindow) {
+    shell.show(ShellPlace::dashboard());
+    model()->toggleSidebar();
+    shell.window()->close();
+    shell.show(ShellPlace::dashboard());
+    EXPECT_TRUE(model()->collapsed());
+    EXPECT_NE(shownPart(content(), "shellRail"), nullptr);
+    EXPECT_EQ(shownPart(content(), "shellSidebar"), nullptr);
+}
+
+TEST_F(AppShellWindowTest, TheWindowAndTheSettingsRouterFollowEachOther) {
+    // A fresh run opens General; "Settings…" later returns to the page last shown.
+    shell.show(ShellPlace::settings(settings.tab()));
+    EXPECT_EQ(shell.router().place(), ShellPlace::settings(SettingsTab::preferences));
+
+    shell.show(ShellPlace::settings(SettingsTab::logs));
+    EXPECT_EQ(settings.tab(), SettingsTab::logs);
+    // "Back to About" on the Logs page sets the router; the window follows.
+    settings.setTab(SettingsTab::about);
+    EXPECT_EQ(shell.router().place(), ShellPlace::settings(SettingsTab::about));
+
+    // The diagnostics action while the crew shows.
+    crewEnabled = true;
+    shell.show(ShellPlace::crew(CrewPage::overview()));
+    shell.show(ShellPlace::settings(SettingsTab::diagnostics));
+    EXPECT_EQ(shell.router().place(), ShellPlace::settings(SettingsTab::diagnostics));
+    EXPECT_TRUE(rowTitled(content(), "shellPageRow", "About")->property("selected").toBool());
+
+    // On the dashboard a new tab leaves the window; the next "Settings…" opens it.
+    shell.show(ShellPlace::dashboard());
+    settings.setTab(SettingsTab::tools);
+    EXPECT_EQ(shell.router().place(), ShellPlace::dashboard());
+    shell.show(ShellPlace::settings(settings.tab()));
+    EXPECT_EQ(shell.router().place(), ShellPlace::settings(SettingsTab::tools));
+}
+
+TEST_F(AppShellWindowTest, DismissingTheDialogClearsTheQuestion) {
+    shell.show(ShellPlace::cleanUp(DiskView::Page::overview()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.window()));
+    model()->ask(QVariant::fromValue(question()));
+    QQuickItem *dialog = part(content(), "diskDialog");
+    ASSERT_NE(dialog, nullptr);
+    click(part(dialog, "diskDialogCancel"));
+    EXPECT_TRUE(waitUntil([&] { return !shell.router().asking(); }));
+    EXPECT_TRUE(waitUntil([&] { return shownPart(content(), "diskDialog") == nullptr; }));
+}
+
+TEST_F(AppShellWindowTest, FreshPartsWithAnAwakeModelRebuildTheOpenWindowsContent) {
+    shell.show(ShellPlace::dashboard());
+    QQuickWindow *window = shell.window();
+    EXPECT_FALSE(sidebarTitles().contains("Awake"));
+
+    withAwake = true;
+    shell.show(ShellPlace::awake(AwakeView::Page::timer));
+    EXPECT_EQ(shell.window(), window) << "the same window";
+    EXPECT_EQ(settingsMade, 1) << "and the same settings page";
+    EXPECT_EQ(shell.router().place(), ShellPlace::awake(AwakeView::Page::timer));
+    EXPECT_TRUE(sidebarTitles().contains("Awake"));
+    QQuickItem *pages = shownPart(content(), "awakeSidebarPages");
+    ASSERT_NE(pages, nullptr);
+    EXPECT_TRUE(pages->isVisible());
+    EXPECT_TRUE(rowTitled(content(), "shellPageRow", "Timer")->property("selected").toBool());
+    EXPECT_EQ(shownPage(), QStringLiteral("Awake"));
+    EXPECT_NE(shownPart(content(), "awakeSidebarFooter"), nullptr);
+
+    // The crew switched on is listed too; switched off, its place falls back.
+    crewEnabled = true;
+    shell.show(ShellPlace::crew(CrewPage::digest()));
+    EXPECT_TRUE(sidebarTitles().contains("Crew"));
+    EXPECT_EQ(shownPage(), QStringLiteral("Crew"));
+    crewEnabled = false;
+    shell.show(ShellPlace::crew(CrewPage::digest()));
+    EXPECT_FALSE(sidebarTitles().contains("Crew"));
+    EXPECT_EQ(shell.router().place(), ShellPlace::cleanUp(DiskView::Page::overview()));
+    EXPECT_EQ(shell.window(), window);
+}
+
+class AppShellWindowPictureTest : public AppShellWindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AppShellWindowPictureTest, DrawsExpandedAndFolded) {
+    const bool dark = GetParam();
+    AppearanceScope appearance(dark);
+    crewEnabled = true;
+    withAwake = true;
+    awake->setPower(tarnwick::AwakePower{false, 64, false});
+    const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const bool folded : {false, true}) {
+        shell.show(ShellPlace::awake(AwakeView::Page::timer));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.window()));
+        if (model()->collapsed() != folded) {
+            model()->toggleSidebar();
+        }
+        EXPECT_EQ(shell.window()->color(), tarnwick::Palette::surface.resolve(dark));
+        const QImage picture = shell.window()->grabWindow();
+        ASSERT_FALSE(picture.isNull());
+        const QString file = folder + QStringLiteral("/shell-window-%1-%2.png")
+                                          .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                                               folded ? QStringLiteral("folded") : QStringLiteral("expanded"));
+        EXPECT_TRUE(picture.save(file, "PNG")) << file.toStdString();
+        EXPECT_EQ(picture.pixelColor(2, picture.height() / 2), tarnwick::LanternPalette::page.resolve(dark));
+        EXPECT_EQ(picture.pixelColor(picture.width() - 4, 4), tarnwick::Palette::surface.resolve(dark));
+        EXPECT_GT(distinctColours(picture, 256), 16);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, AppShellWindowPictureTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &param) { return param.param ? "dark" : "light"; });
