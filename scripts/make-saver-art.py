@@ -259,7 +259,7 @@ LETTERS = {
 def den(lit):
     s = Sprite(DEN_W, DEN_H)
     ground = DEN_H - 53  # the row of the sand line
-    # The mound: a wide half-dome of stacked stones, its buried part darker.
+    # The mound: a wide half-dome of stacked stones.
     s.ellipse(250, ground + 10, 250, 200, ROCK, where=lambda x, y: True)
     s.ellipse(250, ground + 10, 236, 186, ROCK_LIGHT, where=lambda x, y: (x // 22 + y // 14) % 3 == 0)
     for y in range(0, DEN_H):
@@ -267,9 +267,9 @@ def den(lit):
             if s.pixels[y][x] is not None and ((x * 7 + y * 13) % 53 == 0 or (x // 22 + y // 14) % 5 == 1 and
                                                (x % 22 == 0 or y % 14 == 0)):
                 s.pixels[y][x] = ROCK_DARK
-    s.rect(0, ground, 500, DEN_H - 1, ROCK_DARK)
-    for x in range(0, 500, 6):
-        s.rect(x, ground + 4 + (x // 6) % 3 * 6, x + 2, ground + 6 + (x // 6) % 3 * 6, ROCK)
+    # Below the sand line the den is buried: nothing shows there.
+    for y in range(ground + 1, DEN_H):
+        s.pixels[y] = [None] * DEN_W
     # The mouth: an arch centred on column 389, its floor on the sand line.
     s.ellipse(389, ground, 46, 80, ROCK_DARK, where=lambda x, y: y <= ground)
     s.ellipse(389, ground, 38, 72, MOUTH, where=lambda x, y: y <= ground)
