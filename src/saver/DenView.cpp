@@ -125,6 +125,10 @@ DenView::DenView(QQuickItem *parent, const SaverAssets &assets)
         layer.hidden = true;
     }
     carried_[0].hidden = true;
+    // Made inside a window already: the base constructor's scene change did not reach this class yet.
+    if (window() != nullptr) {
+        scale_ = window()->devicePixelRatio();
+    }
 }
 
 DenView::~DenView() = default;

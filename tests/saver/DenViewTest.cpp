@@ -184,12 +184,27 @@ TEST(DenView, SevenShellsShowSevenPileLayersAndCastFiveShadows) {
     EXPECT_NEAR(shadows[5].frame.width(), 94.2 * kk, 1e-9);
     EXPECT_DOUBLE_EQ(shadows[6].opacity, 0.6);
 
-    // Back to two shells: the rest are hidden, not removed.
+    // Back to two shells: the rest are hidden, not removed, and no longer drawn.
     view.scene().pile = {0, 1};
     view.render();
     EXPECT_EQ(shown(view.pileLayers()), 2u);
     EXPECT_EQ(view.shadowLayers().size(), 7u);
     EXPECT_EQ(shown(view.shadowLayers()), 4u);
+}
+
+TEST(DenView, HiddenLayersAreNotDrawn) {
+    DenWindow den;
+    DenView &view = *den.view;
+    view.scene().pile = {0, 1, 2, 3, 4, 5, 6};
+    QImage picture = den.grab();
+    const Layer slot5 = view.pileLayers()[5];
+    const QPoint at = QPointF(slot5.frame.center().x(), view.height() - slot5.frame.center().y()).toPoint();
+    const QRgb backdrop = view.backdropLayer().contents.pixel(at);
+    EXPECT_NE(picture.pixel(at), backdrop);
+    view.scene().pile = {0, 1};
+    view.render();
+    picture = den.grab();
+    EXPECT_EQ(picture.pixel(at), backdrop);
 }
 
 TEST(DenView, TheWalkFrameChangesEveryFifteenHundredthsAndRisesOnOddFrames) {
