@@ -208,8 +208,12 @@ TEST(DenScene, EveryPickEndsWithAShellCarriedAndTheLastHaulEndsInACheer) {
             EXPECT_TRUE(scene.carrying.has_value());
             EXPECT_TRUE(scene.facingLeft);
         }
+        // The step that brings him home starts the push.
         if (scene.phase.kind == Kind::stowing) {
             EXPECT_DOUBLE_EQ(scene.tobrelX, DenScene::tobrelHome);
+        }
+        if (scene.phase.kind == Kind::toDen) {
+            EXPECT_GT(scene.tobrelX, DenScene::tobrelHome);
         }
         cheered = scene.phase.kind == Kind::cheering;
         last = scene.phase.kind;
