@@ -490,8 +490,7 @@ void DenView::renderCaption() {
         setContents(layer, captionImage_);
     }
     setHidden(layer, !showsCaption_);
-    const QSizeF size = captionImage_.deviceIndependentSize();
-    setFrame(layer, QRectF(QPointF(0, std::max(0.0, 32 * k_)), size), false);
+    setFrame(layer, QRectF(QPointF(0, std::max(0.0, 32 * k_)), captionSize_), false);
 }
 
 void DenView::buildCaption() {
@@ -511,6 +510,7 @@ void DenView::buildCaption() {
     painter.drawText(QPointF(0, metrics.ascent()), caption_);
     painter.end();
     captionImage_ = image;
+    captionSize_ = QSizeF(w, h);
 }
 
 // ------------------------------------------------------------------------------------------ the scene graph

@@ -160,6 +160,7 @@ private:
     QString backdropKey_;
     QString captionKey_;
     QImage captionImage_;
+    QSizeF captionSize_; // ceil(text width) + 2 by ceil(text height), in points
 
     std::vector<Layer> backdrop_;
     std::vector<Layer> kelp_;
