@@ -39,3 +39,4 @@ uptime
 
 echo "== microbenchmarks"
 "$build/bench/tarnwick_microbench"
+"$build/bench/tarnwick_saver_bench"
