@@ -14,7 +14,8 @@ int main(int argc, char **argv) {
         out << "usage: tarnwick-bench <command> [arguments]\n"
                "  claude-corpus HOME [--size-mb N] [--files N] [--seed N] [--short-lines]\n"
                "  claude-scan HOME [--threads N] [--repeat N]\n"
-               "  claude-rescan HOME [--threads N]\n";
+               "  claude-rescan HOME [--threads N]\n"
+               "  claude-read HOME [--threads N] [--repeat N]\n";
         return 2;
     }
     try {

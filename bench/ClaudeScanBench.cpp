@@ -27,6 +27,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -280,6 +281,7 @@ std::optional<std::pair<double, double>> scanOnce(const QStringList &arguments, 
     timer.start();
     std::optional<ClaudeSessionScan::Result> result = ClaudeSessionScan::run(options, {}, std::nullopt);
     const double fileWork = seconds(timer);
+    const std::int64_t peakFileWork = statusKiB("VmHWM");
     if (!result->listed) {
         out << "claude-scan: no readable folder " << options.projectsDir << "\n";
         return std::nullopt;
@@ -304,7 +306,8 @@ std::optional<std::pair<double, double>> scanOnce(const QStringList &arguments, 
         << ", one record per session " << ms(after.records) << ", " << after.recordCount << " upload records in "
         << after.bodyBytes << " bytes of bodies " << ms(after.bodies) << ", cache saved " << ms(after.cache)
         << ", released " << ms(teardown) << "); peak memory " << QString::number(mib(peak - idle), 'f', 1)
-        << " MiB above the idle " << QString::number(mib(idle), 'f', 1) << " MiB, "
+        << " MiB above the idle " << QString::number(mib(idle), 'f', 1) << " MiB ("
+        << QString::number(mib(peakFileWork - idle), 'f', 1) << " MiB by the end of the file work), "
         << QString::number(mib(kept - idle), 'f', 1) << " MiB kept with the cache (released at exit in "
         << ms(cacheTeardown) << ")\n";
 
@@ -333,6 +336,37 @@ int scan(const QStringList &arguments, QTextStream &out) {
         out << "claude-scan: medians of " << repeat << ": whole first scan " << ms(median(wholes)) << ", bare pass "
             << ms(median(bares)) << ", whole / bare " << QString::number(median(ratios), 'f', 2) << "\n";
     }
+    return 0;
+}
+
+// The file work of a first scan alone (listing, reads, records), for comparing builds of the parser: its
+// fastest and median time over N runs.
+int read(const QStringList &arguments, QTextStream &out) {
+    const int threads = option(arguments, QStringLiteral("--threads"), QStringLiteral("1")).toInt();
+    const int repeat = std::max(1, option(arguments, QStringLiteral("--repeat"), QStringLiteral("5")).toInt());
+    const auto options = scanOptions(arguments.at(2), threads);
+    std::vector<double> times, cpuTimes;
+    std::int64_t bytes = 0;
+    // The process's processor time too: on a busy machine it leaves out the waits for a free core.
+    const auto cpu = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    };
+    for (int i = 0; i < repeat; ++i) {
+        QElapsedTimer timer;
+        const double cpuStart = cpu();
+        timer.start();
+        const auto result = ClaudeSessionScan::run(options, {}, std::nullopt);
+        times.push_back(seconds(timer));
+        cpuTimes.push_back(cpu() - cpuStart);
+        bytes = result.stats.bytesRead;
+    }
+    const double fastest = *std::min_element(times.begin(), times.end());
+    out << "claude-read: " << bytes << " bytes on " << threads << (threads == 1 ? " thread" : " threads")
+        << ": fastest " << ms(fastest) << " = " << rate(bytes, fastest) << ", median " << ms(median(times)) << " of "
+        << repeat << "; processor time fastest " << ms(*std::min_element(cpuTimes.begin(), cpuTimes.end()))
+        << ", median " << ms(median(cpuTimes)) << "\n";
     return 0;
 }
 
@@ -461,7 +495,7 @@ int rescan(const QStringList &arguments, QTextStream &out) {
 int ClaudeScanBench::run(const QStringList &arguments, QTextStream &out) {
     const QString command = arguments.value(1);
     if (command != QLatin1String("claude-corpus") && command != QLatin1String("claude-scan") &&
-        command != QLatin1String("claude-rescan"))
+        command != QLatin1String("claude-rescan") && command != QLatin1String("claude-read"))
         return -1;
     if (arguments.size() < 3) {
         out << "usage: tarnwick-bench " << command << " HOME [options]\n";
@@ -471,6 +505,8 @@ int ClaudeScanBench::run(const QStringList &arguments, QTextStream &out) {
         return corpus(arguments, out);
     if (command == QLatin1String("claude-scan"))
         return scan(arguments, out);
+    if (command == QLatin1String("claude-read"))
+        return read(arguments, out);
     return rescan(arguments, out);
 }
 
