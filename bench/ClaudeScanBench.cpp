@@ -109,6 +109,7 @@ struct AfterPass {
     double cache = 0;
     std::int64_t bodyBytes = 0;
     std::size_t recordCount = 0;
+    std::int64_t peakBeforeCacheKiB = 0; // the peak resident size once the bodies were built
 };
 
 AfterPass finishLikeTheScanner(ClaudeSessionScan::Result &result, ClaudeScannerCache &cache, const QString &cachePath) {
@@ -129,6 +130,7 @@ AfterPass finishLikeTheScanner(ClaudeSessionScan::Result &result, ClaudeScannerC
     }
     result.encoded = {};
     after.bodies = seconds(timer);
+    after.peakBeforeCacheKiB = statusKiB("VmHWM");
 
     timer.restart();
     cache.files = std::move(result.files);
@@ -307,7 +309,8 @@ std::optional<std::pair<double, double>> scanOnce(const QStringList &arguments, 
         << after.bodyBytes << " bytes of bodies " << ms(after.bodies) << ", cache saved " << ms(after.cache)
         << ", released " << ms(teardown) << "); peak memory " << QString::number(mib(peak - idle), 'f', 1)
         << " MiB above the idle " << QString::number(mib(idle), 'f', 1) << " MiB ("
-        << QString::number(mib(peakFileWork - idle), 'f', 1) << " MiB by the end of the file work), "
+        << QString::number(mib(peakFileWork - idle), 'f', 1) << " MiB by the end of the file work, "
+        << QString::number(mib(after.peakBeforeCacheKiB - idle), 'f', 1) << " MiB once the bodies were built), "
         << QString::number(mib(kept - idle), 'f', 1) << " MiB kept with the cache (released at exit in "
         << ms(cacheTeardown) << ")\n";
 
@@ -422,6 +425,7 @@ int rescan(const QStringList &arguments, QTextStream &out) {
         timer.start();
         encoded = cache.encode();
         encodeSeconds = std::min(encodeSeconds, seconds(timer));
+
         timer.restart();
         const auto read = ClaudeCacheJournal::read(cachePath);
         readSeconds = std::min(readSeconds, seconds(timer));
