@@ -13,7 +13,7 @@ int main(int argc, char **argv) {
     if (arguments.size() < 2) {
         out << "usage: tarnwick-bench <command> [arguments]\n"
                "  claude-corpus HOME [--size-mb N] [--files N] [--seed N] [--short-lines]\n"
-               "  claude-scan HOME [--threads N] [--repeat N]\n"
+               "  claude-scan HOME [--threads N [--pin]] [--repeat N]\n"
                "  claude-rescan HOME [--threads N]\n"
                "  claude-read HOME [--threads N] [--repeat N]\n";
         return 2;

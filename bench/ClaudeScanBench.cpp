@@ -20,11 +20,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <optional>
+#include <sched.h>
 #include <span>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <time.h>
@@ -321,8 +324,57 @@ std::optional<std::pair<double, double>> scanOnce(const QStringList &arguments, 
     return std::make_pair(whole, bare.seconds);
 }
 
+// Busy and total ticks of each processor, from /proc/stat.
+std::vector<std::pair<std::int64_t, std::int64_t>> processorTicks() {
+    std::vector<std::pair<std::int64_t, std::int64_t>> ticks;
+    std::ifstream stat("/proc/stat");
+    std::string line;
+    while (std::getline(stat, line)) {
+        if (line.rfind("cpu", 0) != 0 || line.size() < 4 || line[3] < '0' || line[3] > '9')
+            continue;
+        std::istringstream fields(line.substr(line.find(' ')));
+        std::int64_t value = 0, total = 0, idle = 0;
+        for (int i = 0; fields >> value; ++i) {
+            total += value;
+            if (i == 3 || i == 4) // idle, iowait
+                idle += value;
+        }
+        ticks.emplace_back(total - idle, total);
+    }
+    return ticks;
+}
+
+// With --pin, the whole process is held to --threads N processors, the N least busy over a quarter of a second,
+// so that everything the job runs beside the scan's workers (the cache's encoding threads, say) shares them too.
+void holdToProcessors(const QStringList &arguments, QTextStream &out) {
+    const int threads = option(arguments, QStringLiteral("--threads"), QStringLiteral("0")).toInt();
+    if (threads <= 0 || !arguments.contains(QStringLiteral("--pin")))
+        return;
+    const auto before = processorTicks();
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const auto after = processorTicks();
+    std::vector<std::pair<double, int>> busy;
+    for (std::size_t cpu = 0; cpu < std::min(before.size(), after.size()); ++cpu) {
+        const double total = double(after[cpu].second - before[cpu].second);
+        busy.emplace_back(total > 0 ? double(after[cpu].first - before[cpu].first) / total : 1.0, int(cpu));
+    }
+    std::sort(busy.begin(), busy.end());
+    cpu_set_t held;
+    CPU_ZERO(&held);
+    QStringList names;
+    for (int i = 0; i < threads && i < int(busy.size()); ++i) {
+        CPU_SET(busy[std::size_t(i)].second, &held);
+        names << QString::number(busy[std::size_t(i)].second);
+    }
+    if (::sched_setaffinity(0, sizeof held, &held) != 0)
+        out << "claude-scan: could not hold the process to " << threads << " processors\n";
+    else
+        out << "claude-scan: held to processor(s) " << names.join(QStringLiteral(", ")) << "\n";
+}
+
 // The two passes taken in turn, so that both see the machine alike; with --repeat N their medians too.
 int scan(const QStringList &arguments, QTextStream &out) {
+    holdToProcessors(arguments, out);
     const int repeat = std::max(1, option(arguments, QStringLiteral("--repeat"), QStringLiteral("1")).toInt());
     std::vector<double> wholes, bares, ratios;
     // Only the first run starts from a fresh process: the memory figures of later ones count from a heap that
