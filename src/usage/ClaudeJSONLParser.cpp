@@ -6,6 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarnwick {
 
 namespace {
@@ -28,10 +32,22 @@ template <std::size_t N> bool isText(const std::optional<std::string_view> &text
     return text && is(*text, literal);
 }
 
-// Whether a span holds a backslash: eight bytes at a time, since the spans are short and this runs on every key
-// and text. Up to seven bytes after the span are read (they lie within the line or its padding) and masked off.
+// Whether a span holds a backslash, many bytes at a time, since the spans are short and this runs on every key and
+// text. Up to fifteen bytes after the span are read (they lie within the line or its padding) and masked off.
 bool hasBackslash(const char *data, std::size_t size) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where the machine allows.
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (std::size_t at = 0; at < size; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, backslash)));
+        if (size - at < 16)
+            mask &= (1u << (size - at)) - 1; // the bytes past the span
+        if (mask != 0)
+            return true;
+    }
+    return false;
+#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     constexpr std::uint64_t ones = 0x0101010101010101ULL;
     constexpr std::uint64_t highs = 0x8080808080808080ULL;
     constexpr std::uint64_t backslashes = ones * std::uint64_t('\\');
@@ -53,6 +69,10 @@ bool hasBackslash(const char *data, std::size_t size) {
 // What one element of a message's "content" array carries. Every member a rule may need is taken whatever
 // the element's "type" turns out to be, because an object's members come in any order.
 struct Element {
+    // Provided, so that a new element only clears its flags: a defaulted constructor would have every
+    // emplace_back() zero all of its two hundred bytes first.
+    Element() {} // NOLINT(modernize-use-equals-default)
+
     std::optional<std::string_view> type;
     std::optional<std::string_view> text;
     std::optional<std::string_view> id;
@@ -79,6 +99,16 @@ struct Message {
     std::int64_t cacheCreation1h = 0;
     Content content = Content::absent;
     std::string_view contentString;
+
+    // Member by member: `*this = Message{}` has the whole struct zeroed by a string store, slow to start for
+    // this size and run several times a line.
+    void clear() {
+        isObject = hasUsage = false;
+        model.reset();
+        input = output = cacheRead = cacheCreation = cacheCreation1h = 0;
+        content = Content::absent;
+        contentString = {};
+    }
 };
 
 // Which parts of the message the line's "type" asks for, when it was seen before "message".
@@ -333,7 +363,7 @@ bool readUsage(od::value &value, Message &message) {
 }
 
 bool readMessage(od::value &value, Message &message, std::vector<Element> &elements, Want want) {
-    message = Message{};
+    message.clear();
     elements.clear();
     od::object object;
     if (value.get_object().get(object) != simdjson::SUCCESS)
@@ -504,7 +534,7 @@ bool ClaudeJSONLParser::Context::Impl::readLine(od::document &document, bool rea
          {&type, &timestamp, &sessionId, &agentId, &gitBranch, &permissionMode, &customTitle, &entrypoint, &userType})
         member->reset();
     isSidechain.reset();
-    message = Message{};
+    message.clear();
     elements.clear();
     // The message is read for the line's type when "type" came first (the common case for most lines);
     // otherwise, or when asked, everything in it that any type may need is read.
@@ -523,7 +553,7 @@ bool ClaudeJSONLParser::Context::Impl::readLine(od::document &document, bool rea
         case 7:
             if (is(key, "message")) {
                 const Want want = readWholeMessage ? Want::everything : wantFor(type);
-                message = Message{};
+                message.clear();
                 elements.clear();
                 messageReadFor = want;
                 if (want != Want::nothing && isObject(member, broken) && !readMessage(member, message, elements, want))
