@@ -61,6 +61,7 @@ void markAll(ClaudeScannerCache &cache) {
 
 // From this many logs on, a whole save encodes the states on several threads.
 constexpr std::size_t encodedInRunsFrom = 64;
+constexpr int maxEncodingThreads = 4;
 
 // From this many logs on, a whole save works out what the files will hold on a thread of its own while the
 // cache is encoded and written: both only read the states, and for a large cache both mostly wait on memory.
@@ -183,8 +184,13 @@ bool compact(ClaudeScannerCache &cache, const QString &cachePath) {
             marking = std::jthread([&written, &files = std::as_const(cache.files)] { written = writtenFiles(files); });
         else
             written = writtenFiles(cache.files);
-        // Encoded on every core and written part by part as the parts come: never the whole file in memory.
-        const int threads = cache.files.size() >= encodedInRunsFrom ? std::max(1, QThread::idealThreadCount()) : 1;
+        // Encoded on a few cores and written part by part as the parts come: never the whole file in memory. More
+        // than four encoding threads measured no faster (the writer's share, the write calls and the digest, is
+        // then most of it), and on a busy machine each one more is a chance that the part the writer waits for
+        // is the one whose thread is not running.
+        const int threads = cache.files.size() >= encodedInRunsFrom
+                                ? std::clamp(QThread::idealThreadCount(), 1, maxEncodingThreads)
+                                : 1;
         const bool saved = ScannerCacheFile::writeParts(cachePath, [&](const ScannerCacheFile::Parts &sink) {
             ClaudeCacheJson::encode(
                 cache,
