@@ -361,22 +361,25 @@ template <typename Read> auto decodeDocument(std::string_view json, Read read) {
     return result;
 }
 
-void optionalMember(JsonWriter &writer, const char *key, const std::optional<std::string> &value) {
+// The keys below are the format's own names: written as they are, without a look for what to escape.
+template <std::size_t N>
+void optionalMember(JsonWriter &writer, const char (&key)[N], const std::optional<std::string> &value) {
     if (value) {
-        writer.key(key);
+        writer.plainKey(key);
         writer.value(*value);
     }
 }
 
-void optionalMember(JsonWriter &writer, const char *key, const std::optional<std::int64_t> &value) {
+template <std::size_t N>
+void optionalMember(JsonWriter &writer, const char (&key)[N], const std::optional<std::int64_t> &value) {
     if (value) {
-        writer.key(key);
+        writer.plainKey(key);
         writer.value(*value);
     }
 }
 
-void member(JsonWriter &writer, const char *key, std::int64_t value) {
-    writer.key(key);
+template <std::size_t N> void member(JsonWriter &writer, const char (&key)[N], std::int64_t value) {
+    writer.plainKey(key);
     writer.value(value);
 }
 
@@ -395,9 +398,9 @@ void ClaudeCacheJson::write(JsonWriter &w, const ModelTokenRecord &record) {
 
 void ClaudeCacheJson::write(JsonWriter &w, const ToolCallRecord &record) {
     w.beginObject();
-    w.key("toolName");
+    w.plainKey("toolName");
     w.value(record.toolName);
-    w.key("isError");
+    w.plainKey("isError");
     w.value(record.isError);
     optionalMember(w, "filePath", record.filePath);
     optionalMember(w, "timestamp", record.timestamp);
@@ -426,25 +429,25 @@ void ClaudeCacheJson::write(JsonWriter &w, const ClaudeFileState &s) {
     member(w, "filesModifiedCount", s.filesModifiedCount);
     member(w, "planModeTurns", s.planModeTurns);
     member(w, "executionTurns", s.executionTurns);
-    w.key("toolCalls");
+    w.plainKey("toolCalls");
     w.beginArray();
     for (const ToolCallRecord &record : s.toolCalls)
         write(w, record);
     w.endArray();
-    w.key("modelUsage");
+    w.plainKey("modelUsage");
     w.beginObject();
     for (const auto &[model, record] : s.modelUsage) {
         w.key(model);
         write(w, record);
     }
     w.endObject();
-    w.key("filesModified");
+    w.plainKey("filesModified");
     w.beginArray();
     for (const std::string &path : s.filesModified)
         w.value(path);
     w.endArray();
     if (s.countsEveryLine) {
-        w.key("countsEveryLine");
+        w.plainKey("countsEveryLine");
         w.value(*s.countsEveryLine);
     }
     optionalMember(w, "entrypoint", s.entrypoint);
@@ -562,7 +565,7 @@ void ClaudeCacheJson::encode(const ClaudeScannerCache &cache, const Sink &sink, 
     w.beginObject();
     optionalMember(w, "version", cache.version);
     member(w, "lastScanUnixMs", cache.lastScanUnixMs);
-    w.key("files");
+    w.plainKey("files");
     w.beginObject();
     sink(head);
     head.clear();
@@ -597,7 +600,7 @@ void ClaudeCacheJson::encode(const ClaudeScannerCache &cache, const Sink &sink, 
 
     w.endObject();
     if (cache.worktreeProjects) {
-        w.key("worktreeProjects");
+        w.plainKey("worktreeProjects");
         w.beginObject();
         for (const auto &[folder, project] : *cache.worktreeProjects) {
             w.key(folder.toStdString());
@@ -619,7 +622,7 @@ ClaudeCacheJson::encodeJournalEntry(std::int64_t lastScanUnixMs,
     w.beginObject();
     member(w, "version", ClaudeScannerCache::currentVersion);
     member(w, "lastScanUnixMs", lastScanUnixMs);
-    w.key("files");
+    w.plainKey("files");
     w.beginObject();
     for (const auto &[path, state] : files) {
         w.key(path.toStdString());
@@ -627,28 +630,28 @@ ClaudeCacheJson::encodeJournalEntry(std::int64_t lastScanUnixMs,
     }
     w.endObject();
     if (!changes.empty()) {
-        w.key("changes");
+        w.plainKey("changes");
         w.beginObject();
         for (const ChangeOut &change : changes) {
             w.key(change.path.toStdString());
             w.beginObject();
             member(w, "toolCallsFrom", change.toolCallsFrom);
             member(w, "toolCallsKept", change.toolCallsKept);
-            w.key("state");
+            w.plainKey("state");
             write(w, *change.state);
             w.endObject();
         }
         w.endObject();
     }
     if (!removed.empty()) {
-        w.key("removed");
+        w.plainKey("removed");
         w.beginArray();
         for (const QString &path : removed)
             w.value(path.toStdString());
         w.endArray();
     }
     if (worktreeProjects && *worktreeProjects) {
-        w.key("worktreeProjects");
+        w.plainKey("worktreeProjects");
         w.beginObject();
         for (const auto &[folder, project] : **worktreeProjects) {
             w.key(folder.toStdString());
