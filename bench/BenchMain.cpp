@@ -15,8 +15,9 @@ int main(int argc, char **argv) {
     if (arguments.size() < 2) {
         out << "usage: tarnwick-bench <command> [arguments]\n"
                "  claude-corpus HOME [--size-mb N] [--files N] [--seed N] [--short-lines] [--codex-mb N]\n"
-               "  claude-scan HOME [--threads N] [--repeat N]\n"
+               "  claude-scan HOME [--threads N [--pin]] [--repeat N]\n"
                "  claude-rescan HOME [--threads N]\n"
+               "  claude-read HOME [--threads N] [--repeat N]\n"
                "  folder-size FOLDER [--files N] [--repeat N]\n"
                "  session-folders FOLDER [--projects N] [--recent N] [--repeat N]\n"
                "  awake-lines FILE...\n";

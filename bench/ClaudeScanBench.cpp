@@ -20,13 +20,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <optional>
+#include <sched.h>
 #include <span>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -113,6 +117,7 @@ struct AfterPass {
     double cache = 0;
     std::int64_t bodyBytes = 0;
     std::size_t recordCount = 0;
+    std::int64_t peakBeforeCacheKiB = 0; // the peak resident size once the bodies were built
 };
 
 AfterPass finishLikeTheScanner(ClaudeSessionScan::Result &result, ClaudeScannerCache &cache, const QString &cachePath) {
@@ -133,6 +138,7 @@ AfterPass finishLikeTheScanner(ClaudeSessionScan::Result &result, ClaudeScannerC
     }
     result.encoded = {};
     after.bodies = seconds(timer);
+    after.peakBeforeCacheKiB = statusKiB("VmHWM");
 
     timer.restart();
     cache.files = std::move(result.files);
@@ -285,6 +291,7 @@ std::optional<std::pair<double, double>> scanOnce(const QStringList &arguments, 
     timer.start();
     std::optional<ClaudeSessionScan::Result> result = ClaudeSessionScan::run(options, {}, std::nullopt);
     const double fileWork = seconds(timer);
+    const std::int64_t peakFileWork = statusKiB("VmHWM");
     if (!result->listed) {
         out << "claude-scan: no readable folder " << options.projectsDir << "\n";
         return std::nullopt;
@@ -309,7 +316,9 @@ std::optional<std::pair<double, double>> scanOnce(const QStringList &arguments, 
         << ", one record per session " << ms(after.records) << ", " << after.recordCount << " upload records in "
         << after.bodyBytes << " bytes of bodies " << ms(after.bodies) << ", cache saved " << ms(after.cache)
         << ", released " << ms(teardown) << "); peak memory " << QString::number(mib(peak - idle), 'f', 1)
-        << " MiB above the idle " << QString::number(mib(idle), 'f', 1) << " MiB, "
+        << " MiB above the idle " << QString::number(mib(idle), 'f', 1) << " MiB ("
+        << QString::number(mib(peakFileWork - idle), 'f', 1) << " MiB by the end of the file work, "
+        << QString::number(mib(after.peakBeforeCacheKiB - idle), 'f', 1) << " MiB once the bodies were built), "
         << QString::number(mib(kept - idle), 'f', 1) << " MiB kept with the cache (released at exit in "
         << ms(cacheTeardown) << ")\n";
 
@@ -320,8 +329,57 @@ std::optional<std::pair<double, double>> scanOnce(const QStringList &arguments, 
     return std::make_pair(whole, bare.seconds);
 }
 
+// Busy and total ticks of each processor, from /proc/stat.
+std::vector<std::pair<std::int64_t, std::int64_t>> processorTicks() {
+    std::vector<std::pair<std::int64_t, std::int64_t>> ticks;
+    std::ifstream stat("/proc/stat");
+    std::string line;
+    while (std::getline(stat, line)) {
+        if (line.rfind("cpu", 0) != 0 || line.size() < 4 || line[3] < '0' || line[3] > '9')
+            continue;
+        std::istringstream fields(line.substr(line.find(' ')));
+        std::int64_t value = 0, total = 0, idle = 0;
+        for (int i = 0; fields >> value; ++i) {
+            total += value;
+            if (i == 3 || i == 4) // idle, iowait
+                idle += value;
+        }
+        ticks.emplace_back(total - idle, total);
+    }
+    return ticks;
+}
+
+// With --pin, the whole process is held to --threads N processors, the N least busy over a quarter of a second,
+// so that everything the job runs beside the scan's workers (the cache's encoding threads, say) shares them too.
+void holdToProcessors(const QStringList &arguments, QTextStream &out) {
+    const int threads = option(arguments, QStringLiteral("--threads"), QStringLiteral("0")).toInt();
+    if (threads <= 0 || !arguments.contains(QStringLiteral("--pin")))
+        return;
+    const auto before = processorTicks();
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const auto after = processorTicks();
+    std::vector<std::pair<double, int>> busy;
+    for (std::size_t cpu = 0; cpu < std::min(before.size(), after.size()); ++cpu) {
+        const double total = double(after[cpu].second - before[cpu].second);
+        busy.emplace_back(total > 0 ? double(after[cpu].first - before[cpu].first) / total : 1.0, int(cpu));
+    }
+    std::sort(busy.begin(), busy.end());
+    cpu_set_t held;
+    CPU_ZERO(&held);
+    QStringList names;
+    for (int i = 0; i < threads && i < int(busy.size()); ++i) {
+        CPU_SET(busy[std::size_t(i)].second, &held);
+        names << QString::number(busy[std::size_t(i)].second);
+    }
+    if (::sched_setaffinity(0, sizeof held, &held) != 0)
+        out << "claude-scan: could not hold the process to " << threads << " processors\n";
+    else
+        out << "claude-scan: held to processor(s) " << names.join(QStringLiteral(", ")) << "\n";
+}
+
 // The two passes taken in turn, so that both see the machine alike; with --repeat N their medians too.
 int scan(const QStringList &arguments, QTextStream &out) {
+    holdToProcessors(arguments, out);
     const int repeat = std::max(1, option(arguments, QStringLiteral("--repeat"), QStringLiteral("1")).toInt());
     std::vector<double> wholes, bares, ratios;
     // Only the first run starts from a fresh process: the memory figures of later ones count from a heap that
@@ -338,6 +396,37 @@ int scan(const QStringList &arguments, QTextStream &out) {
         out << "claude-scan: medians of " << repeat << ": whole first scan " << ms(median(wholes)) << ", bare pass "
             << ms(median(bares)) << ", whole / bare " << QString::number(median(ratios), 'f', 2) << "\n";
     }
+    return 0;
+}
+
+// The file work of a first scan alone (listing, reads, records), for comparing builds of the parser: its
+// fastest and median time over N runs.
+int read(const QStringList &arguments, QTextStream &out) {
+    const int threads = option(arguments, QStringLiteral("--threads"), QStringLiteral("1")).toInt();
+    const int repeat = std::max(1, option(arguments, QStringLiteral("--repeat"), QStringLiteral("5")).toInt());
+    const auto options = scanOptions(arguments.at(2), threads);
+    std::vector<double> times, cpuTimes;
+    std::int64_t bytes = 0;
+    // The process's processor time too: on a busy machine it leaves out the waits for a free core.
+    const auto cpu = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    };
+    for (int i = 0; i < repeat; ++i) {
+        QElapsedTimer timer;
+        const double cpuStart = cpu();
+        timer.start();
+        const auto result = ClaudeSessionScan::run(options, {}, std::nullopt);
+        times.push_back(seconds(timer));
+        cpuTimes.push_back(cpu() - cpuStart);
+        bytes = result.stats.bytesRead;
+    }
+    const double fastest = *std::min_element(times.begin(), times.end());
+    out << "claude-read: " << bytes << " bytes on " << threads << (threads == 1 ? " thread" : " threads")
+        << ": fastest " << ms(fastest) << " = " << rate(bytes, fastest) << ", median " << ms(median(times)) << " of "
+        << repeat << "; processor time fastest " << ms(*std::min_element(cpuTimes.begin(), cpuTimes.end()))
+        << ", median " << ms(median(cpuTimes)) << "\n";
     return 0;
 }
 
@@ -393,6 +482,7 @@ int rescan(const QStringList &arguments, QTextStream &out) {
         timer.start();
         encoded = cache.encode();
         encodeSeconds = std::min(encodeSeconds, seconds(timer));
+
         timer.restart();
         const auto read = ClaudeCacheJournal::read(cachePath);
         readSeconds = std::min(readSeconds, seconds(timer));
@@ -466,7 +556,7 @@ int rescan(const QStringList &arguments, QTextStream &out) {
 int ClaudeScanBench::run(const QStringList &arguments, QTextStream &out) {
     const QString command = arguments.value(1);
     if (command != QLatin1String("claude-corpus") && command != QLatin1String("claude-scan") &&
-        command != QLatin1String("claude-rescan"))
+        command != QLatin1String("claude-rescan") && command != QLatin1String("claude-read"))
         return -1;
     if (arguments.size() < 3) {
         out << "usage: tarnwick-bench " << command << " HOME [options]\n";
@@ -476,6 +566,8 @@ int ClaudeScanBench::run(const QStringList &arguments, QTextStream &out) {
         return corpus(arguments, out);
     if (command == QLatin1String("claude-scan"))
         return scan(arguments, out);
+    if (command == QLatin1String("claude-read"))
+        return read(arguments, out);
     return rescan(arguments, out);
 }
 

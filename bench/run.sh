@@ -8,6 +8,8 @@
 # short-line corpus lies in its "short-lines" folder.
 # The first-scan runs take the whole scan and a bare simdjson pass in turn, three times in one process each, and
 # print their medians; other work on the machine shows in every figure, so note the load (uptime) beside them.
+# The one-core run holds the whole process (the cache's encoding threads too) to the least busy processor.
+# `tarnwick-bench claude-read HOME --threads N --repeat N` times the file work alone, for comparing parser builds.
 set -euo pipefail
 build=${1:-build/release}
 bench="$build/bench/tarnwick-bench"
@@ -29,7 +31,7 @@ uptime
 for folder in "$corpus" "$short"; do
     echo "== first full scan of $folder: all cores, then one core"
     "$bench" claude-scan "$folder" --repeat 3
-    "$bench" claude-scan "$folder" --threads 1 --repeat 3
+    "$bench" claude-scan "$folder" --threads 1 --pin --repeat 3
     echo "== the scanner's cycle on $folder: unchanged, and after one appended line"
     "$bench" claude-rescan "$folder"
 done

@@ -292,7 +292,14 @@ AtomicFile::Result AtomicFile::write(const QString &path, const QByteArray &byte
     return write(path, bytes, Options{});
 }
 
-AtomicFile::Result AtomicFile::write(const QString &path, const QByteArray &bytes, const Options &options) {
+namespace {
+
+// Replaces the file at `path` with what `fill` writes into the temporary file; `bytes`, when given, are the whole
+// new content, for Options::skipWhenEqual.
+AtomicFile::Result replace(const QString &path, const AtomicFile::Options &options, const QByteArray *bytes,
+                           const std::function<void(Temporary &, const QByteArray &target)> &fill) {
+    using Options = AtomicFile::Options;
+    using Result = AtomicFile::Result;
     const QByteArray target = resolve(native(path));
     const auto [folder, name] = split(target);
     if (name.isEmpty()) {
@@ -314,7 +321,7 @@ AtomicFile::Result AtomicFile::write(const QString &path, const QByteArray &byte
         }
     }
 
-    if (options.skipWhenEqual && compareAndFixMode(target, bytes, mode) == Comparison::equal) {
+    if (bytes && options.skipWhenEqual && compareAndFixMode(target, *bytes, mode) == Comparison::equal) {
         return Result::unchanged;
     }
 
@@ -323,7 +330,7 @@ AtomicFile::Result AtomicFile::write(const QString &path, const QByteArray &byte
         temporary.setMode(*mode, target);
     }
     const bool synced = options.durability == Options::Durability::synced;
-    temporary.writeAll(bytes.constData(), size_t(bytes.size()), target);
+    fill(temporary, target);
     temporary.syncAndClose(target, synced);
     if (options.beforeReplace && !options.beforeReplace()) {
         return Result::abandoned;
@@ -336,6 +343,21 @@ AtomicFile::Result AtomicFile::write(const QString &path, const QByteArray &byte
         syncFolder(folder);
     }
     return Result::written;
+}
+
+} // namespace
+
+AtomicFile::Result AtomicFile::write(const QString &path, const QByteArray &bytes, const Options &options) {
+    return replace(path, options, &bytes, [&bytes](Temporary &temporary, const QByteArray &target) {
+        temporary.writeAll(bytes.constData(), size_t(bytes.size()), target);
+    });
+}
+
+AtomicFile::Result AtomicFile::writeParts(const QString &path, const std::function<void(const Parts &sink)> &produce,
+                                          const Options &options) {
+    return replace(path, options, nullptr, [&produce](Temporary &temporary, const QByteArray &target) {
+        produce([&](std::string_view part) { temporary.writeAll(part.data(), part.size(), target); });
+    });
 }
 
 QString AtomicFile::backupPath(const QString &path) {

@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <sys/types.h>
 
 namespace tarnwick::platform {
@@ -85,6 +86,15 @@ public:
 
     static Result write(const QString &path, const QByteArray &bytes);
     static Result write(const QString &path, const QByteArray &bytes, const Options &options);
+
+    // Takes the next part of a file's bytes (written at once; the part may be released when this returns).
+    using Parts = std::function<void(std::string_view part)>;
+    // The same replacement for a file too large to hold whole: `produce` is called once and hands the bytes to
+    // the file part by part through the sink it is given, in order. Everything else is as write(), except that
+    // Options::skipWhenEqual is not available (the bytes are never all at hand to compare). An exception
+    // `produce` throws is passed on after the temporary file is removed; the target is left as it was.
+    static Result writeParts(const QString &path, const std::function<void(const Parts &sink)> &produce,
+                             const Options &options);
 
     enum class Backup { made, alreadyThere, noFile };
 

@@ -7,6 +7,7 @@
 #include "usage/ScannerCacheFile.h"
 
 #include <QFile>
+#include <QThread>
 
 #include <nlohmann/json.hpp>
 
@@ -57,6 +58,10 @@ void markAll(ClaudeScannerCache &cache) {
     cache.onDisk.files = writtenFiles(cache.files);
     cache.onDisk.worktreeProjects = cache.worktreeProjects;
 }
+
+// From this many logs on, a whole save encodes the states on several threads.
+constexpr std::size_t encodedInRunsFrom = 64;
+constexpr int maxEncodingThreads = 4;
 
 // From this many logs on, a whole save works out what the files will hold on a thread of its own while the
 // cache is encoded and written: both only read the states, and for a large cache both mostly wait on memory.
@@ -170,8 +175,8 @@ bool compact(ClaudeScannerCache &cache, const QString &cachePath) {
     disk.known = false;
     disk.files.clear();
     std::map<QString, OnDisk::Written> written;
-    std::uint64_t snapshotDigest = 0;
-    std::string bytes;
+    ClaudeCacheJournal::Digest digest;
+    std::int64_t size = 0;
     {
         // Joined when this block is left, whichever way.
         std::jthread marking;
@@ -179,21 +184,32 @@ bool compact(ClaudeScannerCache &cache, const QString &cachePath) {
             marking = std::jthread([&written, &files = std::as_const(cache.files)] { written = writtenFiles(files); });
         else
             written = writtenFiles(cache.files);
-        try {
-            bytes = ClaudeCacheJson::encode(cache);
-        } catch (const std::exception &) {
-            return false;
-        }
-        std::jthread digesting([&snapshotDigest, &bytes] { snapshotDigest = ClaudeCacheJournal::digest(bytes); });
-        if (!ScannerCacheFile::write(cachePath, QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()))))
+        // Encoded on a few cores and written part by part as the parts come: never the whole file in memory. More
+        // than four encoding threads measured no faster (the writer's share, the write calls and the digest, is
+        // then most of it), and on a busy machine each one more is a chance that the part the writer waits for
+        // is the one whose thread is not running.
+        const int threads = cache.files.size() >= encodedInRunsFrom
+                                ? std::clamp(QThread::idealThreadCount(), 1, maxEncodingThreads)
+                                : 1;
+        const bool saved = ScannerCacheFile::writeParts(cachePath, [&](const ScannerCacheFile::Parts &sink) {
+            ClaudeCacheJson::encode(
+                cache,
+                [&](std::string_view part) {
+                    sink(part);
+                    digest.add(part);
+                    size += std::int64_t(part.size());
+                },
+                threads);
+        });
+        if (!saved)
             return false;
     }
     // A journal left behind names the file before this one, so it would be passed over; it is removed all the
     // same, and when it cannot be, every save writes the whole cache.
     if (::unlink(QFile::encodeName(ClaudeCacheJournal::journalPath(cachePath)).constData()) != 0 && errno != ENOENT)
         return true;
-    disk.snapshotDigest = snapshotDigest;
-    disk.snapshotSize = std::int64_t(bytes.size());
+    disk.snapshotDigest = digest.value();
+    disk.snapshotSize = size;
     disk.journalSize = 0;
     disk.files = std::move(written);
     disk.worktreeProjects = cache.worktreeProjects;
@@ -236,19 +252,50 @@ QString ClaudeCacheJournal::journalPath(const QString &cachePath) {
 }
 
 std::uint64_t ClaudeCacheJournal::digest(std::string_view bytes) {
-    // FNV-1a over eight bytes at a time, then the length: cheap, and fixed across builds.
-    constexpr std::uint64_t prime = 0x100000001b3ULL;
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    Digest digest;
+    digest.add(bytes);
+    return digest.value();
+}
+
+namespace {
+
+// FNV-1a over eight bytes at a time, then the bytes left one by one, then the length: cheap, and fixed across
+// builds.
+constexpr std::uint64_t digestPrime = 0x100000001b3ULL;
+
+std::uint64_t mixWord(std::uint64_t hash, const void *bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, 8);
+    hash = (hash ^ word) * digestPrime;
+    return hash ^ (hash >> 29);
+}
+
+} // namespace
+
+void ClaudeCacheJournal::Digest::add(std::string_view part) {
+    size_ += part.size();
     std::size_t at = 0;
-    for (; at + 8 <= bytes.size(); at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes.data() + at, 8);
-        hash = (hash ^ word) * prime;
-        hash ^= hash >> 29;
+    if (carried_ > 0) {
+        const std::size_t taken = std::min(part.size(), 8 - carried_);
+        std::memcpy(carry_ + carried_, part.data(), taken);
+        carried_ += taken;
+        at = taken;
+        if (carried_ < 8)
+            return;
+        hash_ = mixWord(hash_, carry_);
+        carried_ = 0;
     }
-    for (; at < bytes.size(); ++at)
-        hash = (hash ^ static_cast<unsigned char>(bytes[at])) * prime;
-    return (hash ^ bytes.size()) * prime;
+    for (; at + 8 <= part.size(); at += 8)
+        hash_ = mixWord(hash_, part.data() + at);
+    carried_ = part.size() - at;
+    std::memcpy(carry_, part.data() + at, carried_);
+}
+
+std::uint64_t ClaudeCacheJournal::Digest::value() const {
+    std::uint64_t hash = hash_;
+    for (std::size_t i = 0; i < carried_; ++i)
+        hash = (hash ^ carry_[i]) * digestPrime;
+    return (hash ^ size_) * digestPrime;
 }
 
 ClaudeScannerCache::Loaded ClaudeCacheJournal::read(const QString &cachePath) {

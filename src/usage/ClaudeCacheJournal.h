@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -38,6 +39,18 @@ public:
     static bool save(ClaudeScannerCache &cache, const QString &cachePath);
     // The digest a journal's first line gives of the whole-cache file.
     static std::uint64_t digest(std::string_view bytes);
+    // The same digest of bytes given part by part.
+    class Digest {
+    public:
+        void add(std::string_view part);
+        std::uint64_t value() const;
+
+    private:
+        std::uint64_t hash_ = 0xcbf29ce484222325ULL;
+        std::uint64_t size_ = 0;
+        unsigned char carry_[8] = {}; // the bytes of a word begun in an earlier part
+        std::size_t carried_ = 0;
+    };
 };
 
 } // namespace tarnwick

@@ -4,9 +4,15 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace tarnwick {
 
@@ -355,22 +361,25 @@ template <typename Read> auto decodeDocument(std::string_view json, Read read) {
     return result;
 }
 
-void optionalMember(JsonWriter &writer, const char *key, const std::optional<std::string> &value) {
+// The keys below are the format's own names: written as they are, without a look for what to escape.
+template <std::size_t N>
+void optionalMember(JsonWriter &writer, const char (&key)[N], const std::optional<std::string> &value) {
     if (value) {
-        writer.key(key);
+        writer.plainKey(key);
         writer.value(*value);
     }
 }
 
-void optionalMember(JsonWriter &writer, const char *key, const std::optional<std::int64_t> &value) {
+template <std::size_t N>
+void optionalMember(JsonWriter &writer, const char (&key)[N], const std::optional<std::int64_t> &value) {
     if (value) {
-        writer.key(key);
+        writer.plainKey(key);
         writer.value(*value);
     }
 }
 
-void member(JsonWriter &writer, const char *key, std::int64_t value) {
-    writer.key(key);
+template <std::size_t N> void member(JsonWriter &writer, const char (&key)[N], std::int64_t value) {
+    writer.plainKey(key);
     writer.value(value);
 }
 
@@ -389,9 +398,9 @@ void ClaudeCacheJson::write(JsonWriter &w, const ModelTokenRecord &record) {
 
 void ClaudeCacheJson::write(JsonWriter &w, const ToolCallRecord &record) {
     w.beginObject();
-    w.key("toolName");
+    w.plainKey("toolName");
     w.value(record.toolName);
-    w.key("isError");
+    w.plainKey("isError");
     w.value(record.isError);
     optionalMember(w, "filePath", record.filePath);
     optionalMember(w, "timestamp", record.timestamp);
@@ -420,25 +429,25 @@ void ClaudeCacheJson::write(JsonWriter &w, const ClaudeFileState &s) {
     member(w, "filesModifiedCount", s.filesModifiedCount);
     member(w, "planModeTurns", s.planModeTurns);
     member(w, "executionTurns", s.executionTurns);
-    w.key("toolCalls");
+    w.plainKey("toolCalls");
     w.beginArray();
     for (const ToolCallRecord &record : s.toolCalls)
         write(w, record);
     w.endArray();
-    w.key("modelUsage");
+    w.plainKey("modelUsage");
     w.beginObject();
     for (const auto &[model, record] : s.modelUsage) {
         w.key(model);
         write(w, record);
     }
     w.endObject();
-    w.key("filesModified");
+    w.plainKey("filesModified");
     w.beginArray();
     for (const std::string &path : s.filesModified)
         w.value(path);
     w.endArray();
     if (s.countsEveryLine) {
-        w.key("countsEveryLine");
+        w.plainKey("countsEveryLine");
         w.value(*s.countsEveryLine);
     }
     optionalMember(w, "entrypoint", s.entrypoint);
@@ -446,22 +455,152 @@ void ClaudeCacheJson::write(JsonWriter &w, const ClaudeFileState &s) {
 }
 
 std::string ClaudeCacheJson::encode(const ClaudeScannerCache &cache) {
-    // On one thread: encoding it in parts on several would hold the parts and the whole at once, twice the
-    // memory, to save less than the write of the file takes.
     std::string out;
-    JsonWriter w(out);
+    encode(
+        cache, [&out](std::string_view part) { out.append(part); }, 1);
+    return out;
+}
+
+namespace {
+
+// Makes `count` parts on up to `threads` threads (this one included) and hands them to `take` in order on this
+// thread, each released once taken. At most `ahead` parts wait to be taken, which bounds the memory held.
+// `make` writes part `at` into an empty string it is given, whose memory is reused from part to part: a fresh
+// allocation for each part of this size is a fresh mapping, and faulting those in from many threads at once
+// serialises on the process's memory map.
+void orderedParts(std::size_t count, int threads, std::size_t ahead,
+                  const std::function<void(std::size_t at, std::string &into)> &make,
+                  const std::function<void(std::string_view)> &take) {
+    const std::size_t helpers = threads > 1 ? std::min<std::size_t>(std::size_t(threads) - 1, count) : 0;
+    if (helpers == 0) {
+        std::string part;
+        for (std::size_t at = 0; at < count; ++at) {
+            part.clear();
+            make(at, part);
+            take(part);
+        }
+        return;
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::optional<std::string>> made(count);
+    std::vector<std::string> spare; // buffers of parts taken, to be made again
+    std::size_t next = 0;           // the next part to make
+    std::size_t taken = 0;          // parts taken so far
+    bool stop = false;
+    std::exception_ptr failure;
+
+    const auto help = [&] {
+        for (;;) {
+            std::size_t at = 0;
+            std::string part;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stop || next >= count || next < taken + ahead; });
+                if (stop || next >= count)
+                    return;
+                at = next++;
+                if (!spare.empty()) {
+                    part = std::move(spare.back());
+                    spare.pop_back();
+                }
+            }
+            try {
+                part.clear();
+                make(at, part);
+                const std::lock_guard lock(mutex);
+                made[at] = std::move(part);
+            } catch (...) {
+                const std::lock_guard lock(mutex);
+                if (!failure)
+                    failure = std::current_exception();
+                stop = true;
+            }
+            changed.notify_all();
+        }
+    };
+    std::vector<std::jthread> pool;
+    // Declared after the pool, so that it runs first when this is left, whichever way: the helpers stop before
+    // they are joined.
+    struct Stopper {
+        std::mutex &mutex;
+        std::condition_variable &changed;
+        bool &stop;
+        ~Stopper() {
+            {
+                const std::lock_guard lock(mutex);
+                stop = true;
+            }
+            changed.notify_all();
+        }
+    } stopper{mutex, changed, stop};
+    pool.reserve(helpers);
+    for (std::size_t i = 0; i < helpers; ++i)
+        pool.emplace_back(help);
+    for (std::size_t at = 0; at < count; ++at) {
+        std::string part;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return made[at].has_value() || failure; });
+            if (!made[at])
+                std::rethrow_exception(failure);
+            part = std::move(*made[at]);
+            made[at].reset();
+        }
+        take(part);
+        {
+            const std::lock_guard lock(mutex);
+            ++taken;
+            spare.push_back(std::move(part));
+        }
+        changed.notify_all();
+    }
+}
+
+} // namespace
+
+void ClaudeCacheJson::encode(const ClaudeScannerCache &cache, const Sink &sink, int threads) {
+    std::string head;
+    JsonWriter w(head);
     w.beginObject();
     optionalMember(w, "version", cache.version);
     member(w, "lastScanUnixMs", cache.lastScanUnixMs);
-    w.key("files");
+    w.plainKey("files");
     w.beginObject();
-    for (const auto &[path, state] : cache.files) {
-        w.key(path.toStdString());
-        write(w, state);
+    sink(head);
+    head.clear();
+
+    // The states in runs of a few each: small enough to keep the threads busy and the memory low, large enough
+    // that a run is worth a hand-over.
+    const std::size_t count = cache.files.size();
+    const std::size_t workers = std::size_t(std::max(threads, 1));
+    const std::size_t perRun = std::max<std::size_t>(1, std::min<std::size_t>(64, count / (workers * 8)));
+    std::vector<ClaudeScannerCache::Files::const_iterator> starts;
+    starts.reserve(count / perRun + 2);
+    std::size_t index = 0;
+    for (auto it = cache.files.begin(); it != cache.files.end(); ++it, ++index) {
+        if (index % perRun == 0)
+            starts.push_back(it);
     }
+    const std::size_t runs = starts.size();
+    starts.push_back(cache.files.end());
+    const auto makeRun = [&](std::size_t run, std::string &text) {
+        JsonWriter rw(text);
+        rw.beginObject(); // as if the run's states were the first of "files": the '{' is dropped below
+        for (auto it = starts[run]; it != starts[run + 1]; ++it) {
+            rw.key(it->first.toStdString());
+            write(rw, it->second);
+        }
+        if (run == 0)
+            text.erase(0, 1);
+        else
+            text[0] = ','; // after the states of the runs before
+    };
+    orderedParts(runs, int(workers), workers * 2, makeRun, sink);
+
     w.endObject();
     if (cache.worktreeProjects) {
-        w.key("worktreeProjects");
+        w.plainKey("worktreeProjects");
         w.beginObject();
         for (const auto &[folder, project] : *cache.worktreeProjects) {
             w.key(folder.toStdString());
@@ -470,7 +609,7 @@ std::string ClaudeCacheJson::encode(const ClaudeScannerCache &cache) {
         w.endObject();
     }
     w.endObject();
-    return out;
+    sink(head);
 }
 
 std::string
@@ -483,7 +622,7 @@ ClaudeCacheJson::encodeJournalEntry(std::int64_t lastScanUnixMs,
     w.beginObject();
     member(w, "version", ClaudeScannerCache::currentVersion);
     member(w, "lastScanUnixMs", lastScanUnixMs);
-    w.key("files");
+    w.plainKey("files");
     w.beginObject();
     for (const auto &[path, state] : files) {
         w.key(path.toStdString());
@@ -491,28 +630,28 @@ ClaudeCacheJson::encodeJournalEntry(std::int64_t lastScanUnixMs,
     }
     w.endObject();
     if (!changes.empty()) {
-        w.key("changes");
+        w.plainKey("changes");
         w.beginObject();
         for (const ChangeOut &change : changes) {
             w.key(change.path.toStdString());
             w.beginObject();
             member(w, "toolCallsFrom", change.toolCallsFrom);
             member(w, "toolCallsKept", change.toolCallsKept);
-            w.key("state");
+            w.plainKey("state");
             write(w, *change.state);
             w.endObject();
         }
         w.endObject();
     }
     if (!removed.empty()) {
-        w.key("removed");
+        w.plainKey("removed");
         w.beginArray();
         for (const QString &path : removed)
             w.value(path.toStdString());
         w.endArray();
     }
     if (worktreeProjects && *worktreeProjects) {
-        w.key("worktreeProjects");
+        w.plainKey("worktreeProjects");
         w.beginObject();
         for (const auto &[folder, project] : **worktreeProjects) {
             w.key(folder.toStdString());

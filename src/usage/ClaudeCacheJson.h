@@ -3,6 +3,7 @@
 #include "usage/ClaudeScannerCache.h"
 #include "usage/JsonWriter.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -26,6 +27,12 @@ public:
     static void write(JsonWriter &writer, const ToolCallRecord &record);
     static void write(JsonWriter &writer, const ClaudeFileState &state);
     static std::string encode(const ClaudeScannerCache &cache);
+    // The same bytes handed to `sink` part by part, in order, so that the whole is never held at once: the states
+    // are encoded in runs on up to `threads` threads (the caller's own writes the parts), a few runs ahead of the
+    // sink and each released once taken. An exception the sink or an encoding thread throws is passed on once
+    // every encoding thread has stopped.
+    using Sink = std::function<void(std::string_view part)>;
+    static void encode(const ClaudeScannerCache &cache, const Sink &sink, int threads);
 
     static ModelTokenRecord decodeModelTokenRecord(std::string_view json);
     static ToolCallRecord decodeToolCallRecord(std::string_view json);

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarnwick {
 
 namespace {
@@ -19,9 +23,56 @@ static_assert(ClaudeJSONLParser::padding >= simdjson::SIMDJSON_PADDING);
 // huge line does not leave a worker holding the parser's buffers (several times the line's size) for good.
 constexpr std::size_t bigLine = std::size_t(1) << 20;
 
+// Whether a text is the given literal, compared at the literal's fixed length (no call to memcmp for each test).
+template <std::size_t N> bool is(std::string_view text, const char (&literal)[N]) {
+    return text.size() == N - 1 && std::memcmp(text.data(), literal, N - 1) == 0;
+}
+
+template <std::size_t N> bool isText(const std::optional<std::string_view> &text, const char (&literal)[N]) {
+    return text && is(*text, literal);
+}
+
+// Whether a span holds a backslash, many bytes at a time, since the spans are short and this runs on every key and
+// text. Up to fifteen bytes after the span are read (they lie within the line or its padding) and masked off.
+bool hasBackslash(const char *data, std::size_t size) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where the machine allows.
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (std::size_t at = 0; at < size; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, backslash)));
+        if (size - at < 16)
+            mask &= (1u << (size - at)) - 1; // the bytes past the span
+        if (mask != 0)
+            return true;
+    }
+    return false;
+#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    constexpr std::uint64_t backslashes = ones * std::uint64_t('\\');
+    for (std::size_t at = 0; at < size; at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, data + at, 8);
+        std::uint64_t x = word ^ backslashes; // a zero byte where a backslash lies
+        if (size - at < 8)
+            x |= ~std::uint64_t(0) << (8 * (size - at)); // the bytes past the span, made non-zero
+        if (((x - ones) & ~x & highs) != 0)
+            return true;
+    }
+    return false;
+#else
+    return std::memchr(data, '\\', size) != nullptr;
+#endif
+}
+
 // What one element of a message's "content" array carries. Every member a rule may need is taken whatever
 // the element's "type" turns out to be, because an object's members come in any order.
 struct Element {
+    // Provided, so that a new element only clears its flags: a defaulted constructor would have every
+    // emplace_back() zero all of its two hundred bytes first.
+    Element() {} // NOLINT(modernize-use-equals-default)
+
     std::optional<std::string_view> type;
     std::optional<std::string_view> text;
     std::optional<std::string_view> id;
@@ -48,6 +99,16 @@ struct Message {
     std::int64_t cacheCreation1h = 0;
     Content content = Content::absent;
     std::string_view contentString;
+
+    // Member by member: `*this = Message{}` has the whole struct zeroed by a string store, slow to start for
+    // this size and run several times a line.
+    void clear() {
+        isObject = hasUsage = false;
+        model.reset();
+        input = output = cacheRead = cacheCreation = cacheCreation1h = 0;
+        content = Content::absent;
+        contentString = {};
+    }
 };
 
 // Which parts of the message the line's "type" asks for, when it was seen before "message".
@@ -67,9 +128,47 @@ template <typename T> bool take(simdjson::simdjson_result<T> result, std::option
     return false;
 }
 
+// The text between a string token's quotes when it holds no escape, as the line has it; nothing when the value is
+// not a plain string (another type, or a string that has to be unescaped). `token` is the value's raw token: from
+// its first byte up to the next structural character, the white space before that included.
+std::optional<std::string_view> plainString(std::string_view token) {
+    if (token.empty() || token.front() != '"')
+        return std::nullopt;
+    std::size_t end = token.size();
+    while (end > 1 && token[end - 1] != '"')
+        --end; // white space after the closing quote
+    if (end < 2)
+        return std::nullopt;
+    const std::string_view inside = token.substr(1, end - 2);
+    if (hasBackslash(inside.data(), inside.size()))
+        return std::nullopt;
+    return inside;
+}
+
+// A string value. One without escapes is taken where it lies rather than copied out unescaped: most of a log's
+// texts.
+simdjson::error_code getText(od::value &value, std::string_view &into) {
+    if (const auto plain = plainString(value.raw_json_token())) {
+        od::raw_json_string raw;
+        if (const auto error = value.get_raw_json_string().get(raw))
+            return error;
+        into = *plain;
+        return simdjson::SUCCESS;
+    }
+    return value.get_string().get(into);
+}
+
 bool readText(od::value &value, std::optional<std::string_view> &into, bool &broken) {
     into.reset();
-    return take(value.get_string(), into, broken);
+    std::string_view text;
+    const auto error = getText(value, text);
+    if (error == simdjson::SUCCESS) {
+        into = text;
+        return true;
+    }
+    if (error != simdjson::INCORRECT_TYPE && error != simdjson::NUMBER_OUT_OF_RANGE)
+        broken = true;
+    return false;
 }
 
 bool readBool(od::value &value, std::optional<bool> &into, bool &broken) {
@@ -112,17 +211,20 @@ bool isObject(od::value &value, bool &broken) {
 // Iterates the members of an object, calling visit(key, value) for each; false when the JSON is broken.
 template <typename Visit> bool forEachMember(od::object object, Visit &&visit) {
     for (auto member : object) {
-        od::field field;
-        if (std::move(member).get(field) != simdjson::SUCCESS)
+        // Used in place: a copy of the field out of the result was a store and a wider load right after it,
+        // which the core cannot forward, on every member of every line.
+        if (member.error() != simdjson::SUCCESS)
             return false;
+        od::field &field = member.value_unsafe();
         // A key without escapes (all that Claude Code writes) is read where it lies; only one with a backslash
-        // is unescaped. The key is a whole JSON string, so its closing quote comes before the line's end.
+        // is unescaped. Its closing quote is the last one before its value (only the colon and white space lie
+        // between them).
         const char *const raw = field.key().raw();
-        const char *end = raw;
-        while (*end != '"' && *end != '\\')
-            ++end;
+        const char *end = field.value().raw_json_token().data() - 1;
+        while (*end != '"')
+            --end;
         std::string_view key(raw, std::size_t(end - raw));
-        if (*end == '\\' && field.unescaped_key().get(key) != simdjson::SUCCESS)
+        if (hasBackslash(raw, key.size()) && field.unescaped_key().get(key) != simdjson::SUCCESS)
             return false;
         if (!visit(key, field.value()))
             return false;
@@ -137,11 +239,11 @@ bool readInput(od::value &value, Element &element) {
     element.inputIsObject = true;
     return forEachMember(object, [&](std::string_view key, od::value &member) {
         bool broken = false;
-        if (key == "file_path")
+        if (is(key, "file_path"))
             readText(member, element.inputFilePath, broken);
-        else if (key == "pattern")
+        else if (is(key, "pattern"))
             readText(member, element.inputPattern, broken);
-        else if (key == "path")
+        else if (is(key, "path"))
             readText(member, element.inputPath, broken);
         return !broken;
     });
@@ -150,18 +252,18 @@ bool readInput(od::value &value, Element &element) {
 bool readElement(od::object object, Element &element, Want want) {
     return forEachMember(object, [&](std::string_view key, od::value &member) {
         bool broken = false;
-        if (key == "type") {
+        if (is(key, "type")) {
             readText(member, element.type, broken);
-        } else if (key == "text") {
+        } else if (is(key, "text")) {
             if (want != Want::assistant)
                 readText(member, element.text, broken);
-        } else if (key == "id") {
+        } else if (is(key, "id")) {
             if (want != Want::user)
                 readText(member, element.id, broken);
-        } else if (key == "name") {
+        } else if (is(key, "name")) {
             if (want != Want::user)
                 readText(member, element.name, broken);
-        } else if (key == "input") {
+        } else if (is(key, "input")) {
             if (want != Want::user) {
                 element.inputIsObject = false;
                 element.inputFilePath.reset();
@@ -170,10 +272,10 @@ bool readElement(od::object object, Element &element, Want want) {
                 if (isObject(member, broken) && !readInput(member, element))
                     broken = true;
             }
-        } else if (key == "tool_use_id") {
+        } else if (is(key, "tool_use_id")) {
             if (want != Want::assistant)
                 readText(member, element.toolUseId, broken);
-        } else if (key == "is_error") {
+        } else if (is(key, "is_error")) {
             if (want != Want::assistant)
                 readBool(member, element.isError, broken);
         }
@@ -188,7 +290,7 @@ bool readContent(od::value &value, Message &message, std::vector<Element> &eleme
     if (value.type().get(type) != simdjson::SUCCESS)
         return false;
     if (type == od::json_type::string) {
-        if (value.get_string().get(message.contentString) != simdjson::SUCCESS)
+        if (getText(value, message.contentString) != simdjson::SUCCESS)
             return false;
         message.content = Content::string;
         return true;
@@ -200,9 +302,9 @@ bool readContent(od::value &value, Message &message, std::vector<Element> &eleme
         return false;
     bool allObjects = true;
     for (auto item : array) {
-        od::value element;
-        if (std::move(item).get(element) != simdjson::SUCCESS)
+        if (item.error() != simdjson::SUCCESS)
             return false;
+        od::value &element = item.value_unsafe();
         if (!allObjects)
             continue; // the rest is skipped unread
         od::json_type elementType{};
@@ -233,22 +335,22 @@ bool readUsage(od::value &value, Message &message) {
     message.input = message.output = message.cacheRead = message.cacheCreation = message.cacheCreation1h = 0;
     return forEachMember(object, [&](std::string_view key, od::value &member) {
         bool broken = false;
-        if (key == "input_tokens") {
+        if (is(key, "input_tokens")) {
             message.input = readCount(member, broken);
-        } else if (key == "output_tokens") {
+        } else if (is(key, "output_tokens")) {
             message.output = readCount(member, broken);
-        } else if (key == "cache_read_input_tokens") {
+        } else if (is(key, "cache_read_input_tokens")) {
             message.cacheRead = readCount(member, broken);
-        } else if (key == "cache_creation_input_tokens") {
+        } else if (is(key, "cache_creation_input_tokens")) {
             message.cacheCreation = readCount(member, broken);
-        } else if (key == "cache_creation") {
+        } else if (is(key, "cache_creation")) {
             message.cacheCreation1h = 0;
             if (isObject(member, broken)) {
                 od::object buckets;
                 if (member.get_object().get(buckets) != simdjson::SUCCESS)
                     return false;
                 const bool whole = forEachMember(buckets, [&](std::string_view bucket, od::value &count) {
-                    if (bucket == "ephemeral_1h_input_tokens")
+                    if (is(bucket, "ephemeral_1h_input_tokens"))
                         message.cacheCreation1h = readCount(count, broken);
                     return !broken;
                 });
@@ -261,7 +363,7 @@ bool readUsage(od::value &value, Message &message) {
 }
 
 bool readMessage(od::value &value, Message &message, std::vector<Element> &elements, Want want) {
-    message = Message{};
+    message.clear();
     elements.clear();
     od::object object;
     if (value.get_object().get(object) != simdjson::SUCCESS)
@@ -269,16 +371,16 @@ bool readMessage(od::value &value, Message &message, std::vector<Element> &eleme
     message.isObject = true;
     return forEachMember(object, [&](std::string_view key, od::value &member) {
         bool broken = false;
-        if (key == "model") {
+        if (is(key, "model")) {
             if (want != Want::user)
                 readText(member, message.model, broken);
-        } else if (key == "usage") {
+        } else if (is(key, "usage")) {
             if (want != Want::user) {
                 message.hasUsage = false;
                 if (isObject(member, broken) && !readUsage(member, message))
                     broken = true;
             }
-        } else if (key == "content") {
+        } else if (is(key, "content")) {
             if (!readContent(member, message, elements, want))
                 broken = true;
         }
@@ -290,11 +392,11 @@ bool readMessage(od::value &value, Message &message, std::vector<Element> &eleme
 std::optional<std::string_view> filePath(std::string_view toolName, const Element &element) {
     if (!element.inputIsObject)
         return std::nullopt;
-    if (toolName == "Read" || toolName == "Write" || toolName == "Edit")
+    if (is(toolName, "Read") || is(toolName, "Write") || is(toolName, "Edit"))
         return element.inputFilePath;
-    if (toolName == "Glob")
+    if (is(toolName, "Glob"))
         return element.inputPattern;
-    if (toolName == "Grep")
+    if (is(toolName, "Grep"))
         return element.inputPath;
     return std::nullopt;
 }
@@ -356,7 +458,7 @@ std::optional<std::string_view> promptText(const Message &message, const std::ve
     std::optional<std::string_view> single;
     std::size_t parts = 0;
     for (const Element &element : elements) {
-        if (element.type == std::string_view("text") && element.text) {
+        if (isText(element.type, "text") && element.text) {
             if (parts == 0) {
                 single = element.text;
             } else {
@@ -385,7 +487,7 @@ bool isPromptContent(const Message &message, const std::vector<Element> &element
         if (!element.type)
             continue;
         anyType = true;
-        if (*element.type != "tool_result")
+        if (!is(*element.type, "tool_result"))
             return true;
     }
     return !anyType;
@@ -416,9 +518,9 @@ namespace {
 Want wantFor(const std::optional<std::string_view> &type) {
     if (!type)
         return Want::everything;
-    if (*type == "assistant")
+    if (is(*type, "assistant"))
         return Want::assistant;
-    if (*type == "user")
+    if (is(*type, "user"))
         return Want::user;
     return Want::nothing;
 }
@@ -426,10 +528,13 @@ Want wantFor(const std::optional<std::string_view> &type) {
 } // namespace
 
 bool ClaudeJSONLParser::Context::Impl::readLine(od::document &document, bool readWholeMessage) {
-    type = timestamp = sessionId = agentId = gitBranch = permissionMode = std::nullopt;
-    customTitle = entrypoint = userType = std::nullopt;
-    isSidechain = std::nullopt;
-    message = Message{};
+    // Each reset on its own: a chain of assignments copies each member from the one just written, a store and a
+    // load the core cannot forward.
+    for (std::optional<std::string_view> *member :
+         {&type, &timestamp, &sessionId, &agentId, &gitBranch, &permissionMode, &customTitle, &entrypoint, &userType})
+        member->reset();
+    isSidechain.reset();
+    message.clear();
     elements.clear();
     // The message is read for the line's type when "type" came first (the common case for most lines);
     // otherwise, or when asked, everything in it that any type may need is read.
@@ -442,45 +547,45 @@ bool ClaudeJSONLParser::Context::Impl::readLine(od::document &document, bool rea
         bool broken = false;
         switch (key.size()) {
         case 4:
-            if (key == "type")
+            if (is(key, "type"))
                 readText(member, type, broken);
             break;
         case 7:
-            if (key == "message") {
+            if (is(key, "message")) {
                 const Want want = readWholeMessage ? Want::everything : wantFor(type);
-                message = Message{};
+                message.clear();
                 elements.clear();
                 messageReadFor = want;
                 if (want != Want::nothing && isObject(member, broken) && !readMessage(member, message, elements, want))
                     broken = true;
-            } else if (key == "agentId") {
+            } else if (is(key, "agentId")) {
                 readText(member, agentId, broken);
             }
             break;
         case 8:
-            if (key == "userType")
+            if (is(key, "userType"))
                 readText(member, userType, broken);
             break;
         case 9:
-            if (key == "timestamp")
+            if (is(key, "timestamp"))
                 readText(member, timestamp, broken);
-            else if (key == "sessionId")
+            else if (is(key, "sessionId"))
                 readText(member, sessionId, broken);
-            else if (key == "gitBranch")
+            else if (is(key, "gitBranch"))
                 readText(member, gitBranch, broken);
             break;
         case 10:
-            if (key == "entrypoint")
+            if (is(key, "entrypoint"))
                 readText(member, entrypoint, broken);
             break;
         case 11:
-            if (key == "customTitle")
+            if (is(key, "customTitle"))
                 readText(member, customTitle, broken);
-            else if (key == "isSidechain")
+            else if (is(key, "isSidechain"))
                 readBool(member, isSidechain, broken);
             break;
         case 14:
-            if (key == "permissionMode")
+            if (is(key, "permissionMode"))
                 readText(member, permissionMode, broken);
             break;
         default:
@@ -514,17 +619,17 @@ void ClaudeJSONLParser::Context::Impl::parse(const char *line, std::size_t size,
     if (!readLine(document))
         return;
 
-    if (type == std::string_view("custom-title") && customTitle)
+    if (isText(type, "custom-title") && customTitle)
         out.emplace_back(View::SessionTitle{*customTitle});
 
-    if (type == std::string_view("assistant") && message.isObject) {
+    if (isText(type, "assistant") && message.isObject) {
         if (message.hasUsage) {
             out.emplace_back(View::AssistantUsage{message.model, message.input, message.output, message.cacheRead,
                                                   message.cacheCreation, message.cacheCreation1h});
         }
         if (message.content == Content::objects) {
             for (const Element &element : elements) {
-                if (element.type != std::string_view("tool_use"))
+                if (!isText(element.type, "tool_use"))
                     continue;
                 const std::string_view name = element.name.value_or(std::string_view("unknown"));
                 out.emplace_back(View::ToolUse{element.id, name, filePath(name, element), timestamp});
@@ -532,16 +637,16 @@ void ClaudeJSONLParser::Context::Impl::parse(const char *line, std::size_t size,
         }
     }
 
-    if (type == std::string_view("user")) {
+    if (isText(type, "user")) {
         if (message.isObject && message.content == Content::objects) {
             for (const Element &element : elements) {
-                if (element.type == std::string_view("tool_result")) {
+                if (isText(element.type, "tool_result")) {
                     out.emplace_back(View::ToolResult{element.toolUseId.value_or(std::string_view()),
                                                       element.isError.value_or(false)});
                 }
             }
         }
-        if (!isSidechain.value_or(false) && userType.value_or(std::string_view()) != "tool") {
+        if (!isSidechain.value_or(false) && !isText(userType, "tool")) {
             const auto text = promptText(message, elements, join);
             if (text && isPromptContent(message, elements))
                 out.emplace_back(View::HumanPrompt{*text, timestamp});

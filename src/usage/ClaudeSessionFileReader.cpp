@@ -187,7 +187,25 @@ private:
     // The index's ids and nodes come from one arena, given back at once when the read ends (not one allocation
     // per call, each freed on its own).
     std::pmr::monotonic_buffer_resource arena_{std::size_t(16) << 10};
-    std::pmr::unordered_map<std::string_view, std::size_t> index_{&arena_}; // tool-call id -> its call number
+    // Tool-call ids are random toward their end ("toolu_01" and 24 random characters): a hash of their last
+    // sixteen bytes and their length spreads them as well as one of every byte, at a fraction of the cost.
+    struct IdHash {
+        std::size_t operator()(std::string_view id) const noexcept {
+            std::uint64_t a = 0, b = 0;
+            if (id.size() >= 16) {
+                std::memcpy(&a, id.data() + id.size() - 16, 8);
+                std::memcpy(&b, id.data() + id.size() - 8, 8);
+            } else if (!id.empty()) {
+                std::memcpy(&a, id.data(), std::min<std::size_t>(id.size(), 8));
+                if (id.size() > 8)
+                    std::memcpy(&b, id.data() + 8, id.size() - 8);
+            }
+            std::uint64_t h = (a ^ (std::uint64_t(id.size()) << 56)) * 0x9E3779B97F4A7C15ULL;
+            h = (h ^ (h >> 29) ^ b) * 0xBF58476D1CE4E5B9ULL;
+            return std::size_t(h ^ (h >> 32));
+        }
+    };
+    std::pmr::unordered_map<std::string_view, std::size_t, IdHash> index_{&arena_}; // tool-call id -> its call number
 
     std::size_t total_; // calls so far, counted from the first one the state held
 };

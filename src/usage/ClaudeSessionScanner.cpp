@@ -210,7 +210,7 @@ std::optional<QString> ClaudeSessionScanner::mainProjectFolder(const QString &fo
     const qsizetype claudeWorktree = directory.indexOf(QLatin1String("/.claude/worktrees/"));
     if (claudeWorktree >= 0) {
         checkout = directory.left(claudeWorktree);
-    } else if (Worktree::owningTool(directory, roots)) {
+    } else if (Worktree::toolName(directory, roots)) {
         const std::optional<QString> root = Worktree::repositoryRoot(directory);
         if (!root) {
             return std::nullopt;

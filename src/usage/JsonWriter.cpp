@@ -2,7 +2,9 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <array>
+#include <cassert>
 #include <charconv>
 
 #if defined(__SSE2__)
@@ -170,6 +172,15 @@ void JsonWriter::key(std::string_view name) {
     separate();
     text(name);
     out_ += ':';
+    afterKey_ = true;
+}
+
+void JsonWriter::plainKey(std::string_view name) {
+    assert(std::none_of(name.begin(), name.end(), [](char c) { return needsEscape[static_cast<unsigned char>(c)]; }));
+    separate();
+    out_ += '"';
+    out_.append(name);
+    out_ += "\":";
     afterKey_ = true;
 }
 

@@ -21,6 +21,8 @@ public:
     void endArray();
     // The key of the next member of the current object.
     void key(std::string_view name);
+    // The same for a name of the format itself, written as it is: plain ASCII that needs no escape.
+    template <std::size_t N> void plainKey(const char (&name)[N]) { plainKey(std::string_view(name, N - 1)); }
 
     void value(std::string_view text);
     void value(const char *text) { value(std::string_view(text)); }
@@ -31,6 +33,7 @@ public:
     bool valid() const { return valid_; }
 
 private:
+    void plainKey(std::string_view name);
     void separate();
     void text(std::string_view text);
 

@@ -18,18 +18,35 @@ std::optional<QByteArray> ScannerCacheFile::read(const QString &path) {
     return bytes;
 }
 
-bool ScannerCacheFile::write(const QString &path, const QByteArray &bytes) {
+namespace {
+
+platform::AtomicFile::Options cacheOptions() {
     platform::AtomicFile::Options options;
     options.mode = 0600;
     options.createFolders = true;
     options.folderMode = 0700;
     // Flushed like every other file: a cache a power cut left empty or torn reads as damaged and the logs are
     // read again, but a Mistral Vibe cache read again sends its deltas a second time, counting usage twice.
+    return options;
+}
+
+} // namespace
+
+bool ScannerCacheFile::write(const QString &path, const QByteArray &bytes) {
     try {
-        platform::AtomicFile::write(path, bytes, options);
+        platform::AtomicFile::write(path, bytes, cacheOptions());
         return true;
     } catch (const platform::AtomicFile::Error &) {
         return false;
+    }
+}
+
+bool ScannerCacheFile::writeParts(const QString &path, const std::function<void(const Parts &sink)> &produce) {
+    try {
+        platform::AtomicFile::writeParts(path, produce, cacheOptions());
+        return true;
+    } catch (const std::exception &) {
+        return false; // the file could not be written, or the parts could not be made
     }
 }
 

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <string_view>
 
 namespace tarnwick {
 
@@ -21,6 +23,10 @@ public:
     static std::optional<QByteArray> read(const QString &path);
     // True when the bytes are in place.
     static bool write(const QString &path, const QByteArray &bytes);
+    // The same for a file handed over part by part (see platform::AtomicFile::writeParts), so that a large cache is
+    // never held whole: `produce` gives the parts to the sink in order. False also when `produce` throws.
+    using Parts = std::function<void(std::string_view part)>;
+    static bool writeParts(const QString &path, const std::function<void(const Parts &sink)> &produce);
 };
 
 } // namespace tarnwick

@@ -56,23 +56,25 @@ SessionImportItem SessionImportItem::fromState(const ClaudeFileState &state, Ori
 
 namespace {
 
-void optionalMember(JsonWriter &w, const char *key, const std::optional<std::string> &value) {
+// The keys are the upload format's own names: written as they are, without a look for what to escape.
+template <std::size_t N>
+void optionalMember(JsonWriter &w, const char (&key)[N], const std::optional<std::string> &value) {
     if (value) {
-        w.key(key);
+        w.plainKey(key);
         w.value(*value);
     }
 }
 
-void member(JsonWriter &w, const char *key, std::int64_t value) {
-    w.key(key);
+template <std::size_t N> void member(JsonWriter &w, const char (&key)[N], std::int64_t value) {
+    w.plainKey(key);
     w.value(value);
 }
 
 void write(JsonWriter &w, const ToolCallImportItem &item) {
     w.beginObject();
-    w.key("tool_name");
+    w.plainKey("tool_name");
     w.value(item.toolName);
-    w.key("is_error");
+    w.plainKey("is_error");
     w.value(item.isError);
     optionalMember(w, "file_path", item.filePath);
     optionalMember(w, "timestamp", item.timestamp);
@@ -81,7 +83,7 @@ void write(JsonWriter &w, const ToolCallImportItem &item) {
 
 void write(JsonWriter &w, const ModelUsageImportItem &item) {
     w.beginObject();
-    w.key("model");
+    w.plainKey("model");
     w.value(item.model);
     member(w, "input_tokens", item.inputTokens);
     member(w, "output_tokens", item.outputTokens);
@@ -94,10 +96,10 @@ void write(JsonWriter &w, const ModelUsageImportItem &item) {
 
 void write(JsonWriter &w, const SessionImportItem &item) {
     w.beginObject();
-    w.key("session_id");
+    w.plainKey("session_id");
     w.value(item.sessionId);
     optionalMember(w, "parent_session_id", item.parentSessionId);
-    w.key("is_subagent");
+    w.plainKey("is_subagent");
     w.value(item.isSubagent);
     optionalMember(w, "project_path", item.projectPath);
     optionalMember(w, "started_at", item.startedAt);
@@ -117,14 +119,14 @@ void write(JsonWriter &w, const SessionImportItem &item) {
     member(w, "plan_mode_turns", item.planModeTurns);
     member(w, "execution_turns", item.executionTurns);
     if (!item.toolCalls.empty()) {
-        w.key("tool_calls");
+        w.plainKey("tool_calls");
         w.beginArray();
         for (const ToolCallImportItem &call : item.toolCalls)
             write(w, call);
         w.endArray();
     }
     if (!item.modelUsage.empty()) {
-        w.key("model_usage");
+        w.plainKey("model_usage");
         w.beginArray();
         for (const ModelUsageImportItem &model : item.modelUsage)
             write(w, model);
@@ -138,10 +140,10 @@ void write(JsonWriter &w, const SessionImportItem &item) {
 // What write(fromState(state, origin, details)) writes, read from the state where it lies.
 void writeState(JsonWriter &w, const ClaudeFileState &state, const SessionImportItem::Origin &origin, bool details) {
     w.beginObject();
-    w.key("session_id");
+    w.plainKey("session_id");
     w.value(origin.sessionId);
     optionalMember(w, "parent_session_id", origin.parentSessionId);
-    w.key("is_subagent");
+    w.plainKey("is_subagent");
     w.value(origin.isSubagent);
     optionalMember(w, "project_path", origin.projectPath);
     optionalMember(w, "started_at", state.startedAt);
@@ -153,7 +155,7 @@ void writeState(JsonWriter &w, const ClaudeFileState &state, const SessionImport
     member(w, "subagent_tokens", origin.subagentTokens);
     if (details) {
         if (state.firstPrompt) {
-            w.key("first_prompt");
+            w.plainKey("first_prompt");
             w.value(ClaudeFileState::firstCharacters(*state.firstPrompt, ClaudeFileState::maxFirstPromptCharacters));
         }
         optionalMember(w, "session_title", state.sessionTitle);
@@ -166,13 +168,13 @@ void writeState(JsonWriter &w, const ClaudeFileState &state, const SessionImport
     member(w, "plan_mode_turns", state.planModeTurns);
     member(w, "execution_turns", state.executionTurns);
     if (!state.toolCalls.empty()) {
-        w.key("tool_calls");
+        w.plainKey("tool_calls");
         w.beginArray();
         for (const ToolCallRecord &call : state.toolCalls) {
             w.beginObject();
-            w.key("tool_name");
+            w.plainKey("tool_name");
             w.value(call.toolName);
-            w.key("is_error");
+            w.plainKey("is_error");
             w.value(call.isError);
             if (details)
                 optionalMember(w, "file_path", call.filePath);
@@ -182,11 +184,11 @@ void writeState(JsonWriter &w, const ClaudeFileState &state, const SessionImport
         w.endArray();
     }
     if (!state.modelUsage.empty()) {
-        w.key("model_usage");
+        w.plainKey("model_usage");
         w.beginArray();
         for (const auto &[model, record] : state.modelUsage) {
             w.beginObject();
-            w.key("model");
+            w.plainKey("model");
             w.value(model);
             member(w, "input_tokens", record.inputTokens);
             member(w, "output_tokens", record.outputTokens);
@@ -232,7 +234,7 @@ std::optional<QByteArray> SessionImportPayload::encode(std::span<const SessionIm
     std::string text;
     JsonWriter w(text);
     w.beginObject();
-    w.key("sessions");
+    w.plainKey("sessions");
     w.beginArray();
     for (const SessionImportItem &item : sessions)
         write(w, item);

@@ -100,11 +100,6 @@ struct Worktree {
     // with the root's symlink-resolved form followed by "/". A root does not hold itself. Empty when no
     // root matches (or the path is empty).
     static std::optional<QString> toolName(const QString &path, const ToolRoots &roots);
-    // The former name of toolName(), kept only until the session scanner calls it by its new name.
-    static std::optional<QString> owningTool(const QString &path, const ToolRoots &roots) {
-        return toolName(path, roots);
-    }
-
     // The git folder a worktree's ".git" link file names: `folder` + "/.git" must be a regular file
     // (not a folder, not a symbolic link) of UTF-8 text whose first non-empty line begins with
     // "gitdir: "; the rest of that line, trimmed of spaces and tabs, is the answer, taken relative to

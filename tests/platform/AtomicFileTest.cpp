@@ -675,6 +675,33 @@ TEST(AtomicFile, AFileWhereAFolderShouldBeIsReportedWithItsPath) {
     EXPECT_EQ(readAll(blocker), "not a folder");
 }
 
+// A file handed over in parts gets the parts in order, with the asked mode; a producer that fails leaves the target
+// as it was and no temporary file behind.
+TEST(AtomicFile, WritePartsWritesThePartsInOrderOrNothing) {
+    TempHome home;
+    const QString target = home.file(QStringLiteral("cache/parts.json"));
+    AtomicFile::Options options;
+    options.mode = 0600;
+    options.createFolders = true;
+    const auto produce = [](const AtomicFile::Parts &sink) {
+        sink("{\"a\":");
+        sink("");
+        sink(std::string(100000, 'x').insert(0, 1, '"').append(1, '"'));
+        sink("}");
+    };
+    EXPECT_EQ(AtomicFile::writeParts(target, produce, options), AtomicFile::Result::written);
+    EXPECT_EQ(home.read(QStringLiteral("cache/parts.json")), "{\"a\":\"" + QByteArray(100000, 'x') + "\"}");
+    EXPECT_EQ(modeOf(target), mode_t(0600));
+
+    const auto failing = [](const AtomicFile::Parts &sink) {
+        sink("half");
+        throw std::runtime_error("no more parts");
+    };
+    EXPECT_THROW(AtomicFile::writeParts(target, failing, options), std::runtime_error);
+    EXPECT_TRUE(home.read(QStringLiteral("cache/parts.json")).startsWith("{\"a\":"));
+    EXPECT_TRUE(temporaries(home.file(QStringLiteral("cache"))).isEmpty());
+}
+
 TEST(AtomicFile, AFailedReplaceRemovesTheTemporaryFile) {
     TempHome home;
     const QString target = home.mkdir(QStringLiteral("folder-in-the-way"));

@@ -1,4 +1,5 @@
 #include "usage/ClaudeCacheJournal.h"
+#include "usage/ClaudeCacheJson.h"
 
 #include "TempHome.h"
 
@@ -12,6 +13,7 @@
 #include <string>
 
 using tarnwick::ClaudeCacheJournal;
+using tarnwick::ClaudeCacheJson;
 using tarnwick::ClaudeFileState;
 using tarnwick::ClaudeScannerCache;
 using tarnwick::ToolCallRecord;
@@ -61,9 +63,9 @@ protected:
 
 // The first save writes the whole cache; a save without changes writes nothing; changes go to the journal as one
 // line per save, and a read gives back the cache as it was saved last. A small cache and one large enough to have
-// what the files hold worked out beside its encoding.
+// what the files hold worked out beside its encoding, and one encoded on several threads.
 TEST_F(ClaudeCacheJournalTest, SavesWriteWhatChangedAndReadsGiveBackTheLastSave) {
-    for (const int count : {20, 40}) {
+    for (const int count : {20, 40, 100}) {
         SCOPED_TRACE(count);
         QFile::remove(path);
         QFile::remove(journal);
@@ -283,4 +285,66 @@ TEST_F(ClaudeCacheJournalTest, AChangeIsWrittenAsWhatItAdded) {
     const ClaudeScannerCache loaded = ClaudeCacheJournal::read(path).cache;
     EXPECT_EQ(loaded, cache);
     EXPECT_TRUE(loaded.onDisk.known);
+}
+
+// The digest of bytes given in parts is the digest of the whole, wherever the parts are cut.
+TEST(ClaudeCacheDigest, PartsGiveTheDigestOfTheWhole) {
+    const std::string text = "{\"files\":{\"/a.jsonl\":{\"size\":12}}}0123456789";
+    for (std::size_t size = 0; size <= text.size(); ++size) {
+        const std::string_view whole(text.data(), size);
+        for (std::size_t first = 0; first <= size; ++first) {
+            for (std::size_t second = first; second <= size; second += 3) {
+                ClaudeCacheJournal::Digest digest;
+                digest.add(whole.substr(0, first));
+                digest.add(whole.substr(first, second - first));
+                digest.add(whole.substr(second));
+                ASSERT_EQ(digest.value(), ClaudeCacheJournal::digest(whole)) << size << " " << first << " " << second;
+            }
+        }
+    }
+    EXPECT_NE(ClaudeCacheJournal::digest("ab"), ClaudeCacheJournal::digest("ba"));
+}
+
+// The whole cache handed over in parts: the same bytes on any number of threads, for an empty cache too, and a
+// sink that fails stops the encoding and is passed on.
+TEST(ClaudeCacheJsonParts, AnyNumberOfThreadsGivesTheSameBytes) {
+    for (const int count : {0, 1, 7, 300}) {
+        ClaudeScannerCache cache;
+        for (int i = 0; i < count; ++i)
+            cache.files.emplace(QStringLiteral("/logs/%1.jsonl").arg(i),
+                                stateOf("S" + std::to_string(i), 1000 + i, i % 9));
+        if (count % 2 == 1)
+            cache.worktreeProjects = ClaudeScannerCache::WorktreeProjects{{QStringLiteral("wt"), QStringLiteral("-m")}};
+        const std::string whole = ClaudeCacheJson::encode(cache);
+        for (const int threads : {1, 2, 3, 16}) {
+            SCOPED_TRACE(testing::Message() << count << " logs, " << threads << " threads");
+            std::string joined;
+            std::size_t parts = 0;
+            ClaudeCacheJson::encode(
+                cache,
+                [&](std::string_view part) {
+                    joined.append(part);
+                    ++parts;
+                },
+                threads);
+            EXPECT_EQ(joined, whole);
+            EXPECT_GE(parts, count >= 300 ? 3u : 2u);
+        }
+    }
+
+    ClaudeScannerCache cache;
+    for (int i = 0; i < 300; ++i)
+        cache.files.emplace(QStringLiteral("/logs/%1.jsonl").arg(i), stateOf("S", 1000 + i));
+    for (const int threads : {1, 8}) {
+        int parts = 0;
+        EXPECT_THROW(ClaudeCacheJson::encode(
+                         cache,
+                         [&](std::string_view) {
+                             if (++parts == 3)
+                                 throw std::runtime_error("disk full");
+                         },
+                         threads),
+                     std::runtime_error);
+        EXPECT_EQ(parts, 3);
+    }
 }

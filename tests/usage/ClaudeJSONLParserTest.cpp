@@ -75,6 +75,18 @@ const Case cases[] = {
     {"escapedTextIsUnescaped", R"({"sessionId":"a\"b\u00e9\n"})", {Metadata{"a\"b\xc3\xa9\n", {}, {}, {}, {}}}},
     {"escapedKeyIsUnescaped", R"({"session\u0049d":"S"})", {onlySession}},
     {"repeatedKeyLastWins", R"({"sessionId":"A","sessionId":"S"})", {onlySession}},
+    // Texts and keys read where they lie: white space around the colons and commas, escapes at every place in a
+    // word of eight bytes, an escaped quote or backslash at a text's end.
+    {"whiteSpaceAroundEverything", " { \"sessionId\" :\t\"S\" ,\r\n \"gitBranch\" : \"main\" } ",
+     {Metadata{"S", {}, {}, "main", {}}}},
+    {"emptyKeyAndText", R"({"":"x","sessionId":"","gitBranch":"b"})", {Metadata{"", {}, {}, "b", {}}}},
+    {"escapeAfterTheFirstWord", R"({"permissionMod\u0065":"pla\u006e","sessionId":"12345678\u0041"})",
+     {Metadata{"12345678A", {}, {}, {}, "plan"}}},
+    {"escapeAtAWordsEnd", R"({"sessionId":"1234567\"","gitBranch":"123456789012345\\"})",
+     {Metadata{"1234567\"", {}, {}, "123456789012345\\", {}}}},
+    {"escapedQuoteInAKey", R"({"session\"Id":"X","sessionId":"S"})", {onlySession}},
+    {"keyOfSixteenBytesWithAnEscapeAtItsEnd", R"({"abcdefghijklmno\u0070":"x","sessionId":"S"})", {onlySession}},
+
 
     // Entry point.
     {"entrypointWithoutType", R"({"sessionId":"S","entrypoint":"cli"})", {Entrypoint{"cli"}, onlySession}},

@@ -38,6 +38,25 @@ TEST(JsonWriter, PlacesCommasAndColons) {
     EXPECT_TRUE(w.valid());
 }
 
+// A plain key (a name of the format) is written as any key would be, in any place of an object.
+TEST(JsonWriter, PlainKeysAreWrittenAsKeys) {
+    std::string plain, escaped;
+    JsonWriter p(plain), e(escaped);
+    for (JsonWriter *w : {&p, &e}) {
+        w->beginObject();
+        w == &p ? p.plainKey("first_key") : e.key("first_key");
+        w->beginObject();
+        w == &p ? p.plainKey("inner") : e.key("inner");
+        w->value(std::int64_t(2));
+        w->endObject();
+        w == &p ? p.plainKey("x") : e.key("x");
+        w->value("y");
+        w->endObject();
+    }
+    EXPECT_EQ(plain, R"({"first_key":{"inner":2},"x":"y"})");
+    EXPECT_EQ(plain, escaped);
+}
+
 TEST(JsonWriter, EscapesWhatJsonTextsCannotHold) {
     std::string raw = "quote\" backslash\\ tab\t newline\n return\r bell\x07 nul";
     raw.push_back('\0');
