@@ -1,10 +1,13 @@
 #include "crew/engine/CrewRole.h"
 
 #include "crew/team/CrewText.h"
+#include "platform/Paths.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <thread>
 
@@ -306,4 +309,21 @@ TEST(CrewRoleValue, ComparesTheCommunityToo) {
     EXPECT_EQ(a, b);
     EXPECT_EQ(a.description(), "Wren, Security reviewer, from the Tarnwick community library. Use only when the person "
                                "asks for Wren by name.");
+}
+
+TEST(CrewRoleFaces, TheBuildPlacesAPortraitForEveryFace) {
+    const QString folder = tarnwick::platform::Paths::appDataFolder(QStringLiteral(TARNWICK_BINARY_DIR "/src"));
+    QStringList faces = {QStringLiteral("newcomer"), QStringLiteral("aurelia")};
+    for (const CrewRole &role : CrewRole::catalog()) {
+        faces.append(role.face);
+    }
+    QSet<QByteArray> seen;
+    for (const QString &face : faces) {
+        QFile file(folder + QStringLiteral("/crew-") + face + QStringLiteral(".jpg"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << face.toStdString();
+        const QByteArray bytes = file.readAll();
+        EXPECT_TRUE(bytes.startsWith("\xFF\xD8\xFF") && bytes.endsWith("\xFF\xD9")) << face.toStdString();
+        EXPECT_FALSE(seen.contains(bytes)) << face.toStdString() << " looks like another face";
+        seen.insert(bytes);
+    }
 }
