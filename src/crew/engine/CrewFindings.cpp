@@ -239,8 +239,7 @@ QString CrewFindings::ledgerPath(const TeamMember &member) {
     return root + QStringLiteral("/agent-memory/") + member.name + QStringLiteral("/ledger.md");
 }
 
-void CrewFindings::rule(const QString &key, CrewFinding::Status status, const TeamMember &member,
-                        const Hooks &hooks) {
+void CrewFindings::rule(const QString &key, CrewFinding::Status status, const TeamMember &member, const Hooks &hooks) {
     editShared(
         ledgerPath(member), false,
         [&](const std::optional<QString> &text) -> std::optional<QString> {
@@ -319,8 +318,8 @@ CrewFindingRemark CrewFindings::remarks(const QString &summary) {
 }
 
 QString CrewFindings::acceptedRisksLink() {
-    return QStringLiteral("- [Accepted risks](") + QStringLiteral("accepted-risks.md") +
-           QStringLiteral(") ") + QChar(0x2014) +
+    return QStringLiteral("- [Accepted risks](") + QStringLiteral("accepted-risks.md") + QStringLiteral(") ") +
+           QChar(0x2014) +
            QStringLiteral(" findings the owner dismissed, with the date and their reason; check before raising one "
                           "again");
 }

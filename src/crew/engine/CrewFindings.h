@@ -63,8 +63,7 @@ public:
     // has that key, and platform::AtomicFile::Error for a failed read or write. The agent may write the
     // ledger meanwhile: just before the replace the file is read again, and when it changed the ruling is
     // made again on the new text, so a line appended meanwhile survives.
-    static void rule(const QString &key, CrewFinding::Status status, const TeamMember &member,
-                     const Hooks &hooks = {});
+    static void rule(const QString &key, CrewFinding::Status status, const TeamMember &member, const Hooks &hooks = {});
 
     // The keys of the findings that were kept before and are fixed after.
     static QSet<QString> compare(const QList<CrewFinding> &before, const QList<CrewFinding> &after);

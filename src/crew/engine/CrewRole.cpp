@@ -92,7 +92,8 @@ QString CrewRole::houseRules() const {
     const bool web = hasWeb();
     QStringList paragraphs;
     if (shell) {
-        paragraphs.append(shellRules + (web ? QStringLiteral(".") : QStringLiteral(", and you cannot reach the network.")) +
+        paragraphs.append(shellRules +
+                          (web ? QStringLiteral(".") : QStringLiteral(", and you cannot reach the network.")) +
                           shellRulesEnd);
     }
     if (web) {
@@ -104,7 +105,8 @@ QString CrewRole::houseRules() const {
     }
     paragraphs.append(citeRules);
     paragraphs.append(laneRules + (shell ? QStringLiteral(" and keep it out of your ledger") : QString()) + u'.');
-    paragraphs.append(notebookRules + (shell ? QStringLiteral("Never copy ledger findings into it, never") : QStringLiteral("Never")) +
+    paragraphs.append(notebookRules +
+                      (shell ? QStringLiteral("Never copy ledger findings into it, never") : QStringLiteral("Never")) +
                       notebookRulesEnd);
     return paragraphs.join(QStringLiteral("\n\n"));
 }

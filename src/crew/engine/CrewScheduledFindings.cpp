@@ -19,8 +19,8 @@ QMap<QString, QStringList> CrewScheduledFindings::read() const {
     if (!bytes) {
         return {};
     }
-    const nlohmann::json value = nlohmann::json::parse(bytes->constData(), bytes->constData() + bytes->size(),
-                                                       nullptr, false);
+    const nlohmann::json value =
+        nlohmann::json::parse(bytes->constData(), bytes->constData() + bytes->size(), nullptr, false);
     if (!value.is_object()) {
         return {};
     }

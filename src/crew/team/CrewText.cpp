@@ -2,8 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
-#include <unicode/uchar.h>
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 
@@ -114,7 +114,8 @@ QString upperCaseFirst(const QString &text) {
     }
     const char32_t upper = static_cast<char32_t>(u_toupper(static_cast<UChar32>(first)));
     const qsizetype upperWidth = upper > 0xFFFF ? 2 : 1;
-    if (length != upperWidth || (upperWidth == 1 ? full[0] != upper : QChar::surrogateToUcs4(full[0], full[1]) != upper)) {
+    if (length != upperWidth ||
+        (upperWidth == 1 ? full[0] != upper : QChar::surrogateToUcs4(full[0], full[1]) != upper)) {
         return text;
     }
     return QString::fromUcs4(&upper, 1) + text.mid(width);

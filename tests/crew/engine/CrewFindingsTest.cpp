@@ -1,8 +1,8 @@
 #include "crew/engine/CrewFindings.h"
 
+#include "TempHome.h"
 #include "crew/engine/CrewScheduledFindings.h"
 #include "platform/AtomicFile.h"
-#include "TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,8 @@ TEST(CrewFindingsLine, ReadsTheGrammar) {
     const std::vector<Case> cases = {
         {"- [open] 2025-03-01 | app | src/a.c:12 | Token written to the log",
          finding(Status::open, "2025-03-01", "app", "src/a.c:12", "Token written to the log")},
-        {"- [Kept] 2025-03-01 | app | - | Missing check", finding(Status::kept, "2025-03-01", "app", "-", "Missing check")},
+        {"- [Kept] 2025-03-01 | app | - | Missing check",
+         finding(Status::kept, "2025-03-01", "app", "-", "Missing check")},
         {"  - [DISMISSED]  d  |  p  |  f  |  s  \t", finding(Status::dismissed, "d", "p", "f", "s")},
         {"- [fixed]  |  |  | only a summary", finding(Status::fixed, "", "", "", "only a summary")},
         {"- [open] d | p | f | a | b | c", finding(Status::open, "d", "p", "f", "a | b | c")},
@@ -77,7 +78,8 @@ TEST(CrewFindingsLine, ParsesLedgersInFileOrder) {
 }
 
 TEST(CrewFindingsLine, RewritesOnlyTheFirstMatch) {
-    const QStringList lines = {"intro", "  - [Open]  d | p | f | s  ", "- [open] d | p | f | s", "- [open] x | p | f | s"};
+    const QStringList lines = {"intro", "  - [Open]  d | p | f | s  ", "- [open] d | p | f | s",
+                               "- [open] x | p | f | s"};
     bool replaced = false;
     const QStringList result = CrewFindings::rewrite(lines, QStringLiteral("d | p | f | s"), Status::kept, replaced);
     EXPECT_TRUE(replaced);
@@ -124,7 +126,8 @@ TEST_F(CrewFindingsFiles, RulesAFindingInTheLedger) {
     ASSERT_EQ(::stat(QFile::encodeName(ledger).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u) << "the ledger keeps its mode";
     CrewFindings::rule(QStringLiteral("e | p | f | t"), Status::dismissed, member);
-    EXPECT_EQ(read(ledger), "# Ledger\n\n- [kept] d | p | f | s\n- [open] d | p | f | s\n- [dismissed] e | p | f | t\n");
+    EXPECT_EQ(read(ledger),
+              "# Ledger\n\n- [kept] d | p | f | s\n- [open] d | p | f | s\n- [dismissed] e | p | f | t\n");
 }
 
 TEST_F(CrewFindingsFiles, RefusesAFindingNoLongerThere) {
@@ -145,9 +148,9 @@ TEST_F(CrewFindingsFiles, KeepsALineAnotherProcessAppendsDuringARuling) {
     CrewFindings::Hooks hooks;
     hooks.beforeReplace = [&] {
         if (calls++ == 0) {
-            const int status = QProcess::execute(QStringLiteral("/bin/sh"),
-                                                 {QStringLiteral("-c"), QStringLiteral("printf '%s\\n' \"$1\" >> \"$2\""),
-                                                  QStringLiteral("sh"), QStringLiteral("- [open] n | p | f | new"), ledger});
+            const int status = QProcess::execute(
+                QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf '%s\\n' \"$1\" >> \"$2\""),
+                                            QStringLiteral("sh"), QStringLiteral("- [open] n | p | f | new"), ledger});
             ASSERT_EQ(status, 0);
         }
     };
@@ -163,17 +166,18 @@ TEST_F(CrewFindingsFiles, KeepsALineAnotherProcessAppendsDuringARuling) {
             put(ledger, "- [open] d | p | f | s, reworded\n");
         }
     };
-    EXPECT_THROW(CrewFindings::rule(QStringLiteral("d | p | f | s"), Status::kept, member, hooks), CrewFindings::NotFound);
+    EXPECT_THROW(CrewFindings::rule(QStringLiteral("d | p | f | s"), Status::kept, member, hooks),
+                 CrewFindings::NotFound);
     EXPECT_EQ(read(ledger), "- [open] d | p | f | s, reworded\n");
 }
 
 TEST(CrewFindingsRuns, ComparesAndPrompts) {
-    const QList<CrewFinding> before = {finding(Status::kept, "a", "p", "f", "one"), finding(Status::open, "b", "p", "f", "two"),
-                                       finding(Status::kept, "c", "p", "f", "three"),
-                                       finding(Status::kept, "d", "p", "f", "four")};
-    const QList<CrewFinding> after = {finding(Status::fixed, "a", "p", "f", "one"), finding(Status::fixed, "b", "p", "f", "two"),
-                                      finding(Status::dismissed, "c", "p", "f", "three"),
-                                      finding(Status::fixed, "d", "p", "f", "four, reworded")};
+    const QList<CrewFinding> before = {
+        finding(Status::kept, "a", "p", "f", "one"), finding(Status::open, "b", "p", "f", "two"),
+        finding(Status::kept, "c", "p", "f", "three"), finding(Status::kept, "d", "p", "f", "four")};
+    const QList<CrewFinding> after = {
+        finding(Status::fixed, "a", "p", "f", "one"), finding(Status::fixed, "b", "p", "f", "two"),
+        finding(Status::dismissed, "c", "p", "f", "three"), finding(Status::fixed, "d", "p", "f", "four, reworded")};
     EXPECT_EQ(CrewFindings::compare(before, after), QSet<QString>{QStringLiteral("a | p | f | one")});
 
     EXPECT_EQ(CrewFindings::recheckPrompt(1, QStringLiteral("app")),
@@ -182,7 +186,8 @@ TEST(CrewFindingsRuns, ComparesAndPrompts) {
               "[fixed] on that line with Edit and change nothing else on it. This is the only change to a bracketed "
               "word you may make. If it is still there, leave the line alone and say in your report that it is still "
               "there.");
-    EXPECT_TRUE(CrewFindings::recheckPrompt(3, QStringLiteral("site")).contains(QLatin1String("has 3 findings for site that")));
+    EXPECT_TRUE(
+        CrewFindings::recheckPrompt(3, QStringLiteral("site")).contains(QLatin1String("has 3 findings for site that")));
 }
 
 TEST(CrewFindingsRemarks, ReadTheOpeningRemark) {
@@ -191,7 +196,9 @@ TEST(CrewFindingsRemarks, ReadTheOpeningRemark) {
         CrewFindingRemark expected;
     };
     const auto remark = [](QStringList labels, std::optional<std::int64_t> recheck, std::optional<QString> at,
-                           QString text) { return CrewFindingRemark{labels, recheck, at, text}; };
+                           QString text) {
+        return CrewFindingRemark{labels, recheck, at, text};
+    };
     const std::vector<Case> cases = {
         {"(security, a1b2c3d recheck of line 12) token written to the log",
          remark({"security"}, 12, "a1b2c3d", "Token written to the log")},
@@ -232,11 +239,12 @@ TEST_F(CrewFindingsFiles, AcceptsARisk) {
     const QByteArray entry = QStringLiteral("- 2025-03-05 | app | src/a.c:12 | Reviewer wrote: \"Token in the log\" | "
                                             "Owner\u2019s reason: Only in dev builds\n")
                                  .toUtf8();
-    EXPECT_EQ(read(folder + QStringLiteral("/accepted-risks.md")),
-              "---\nname: accepted-risks\ndescription: Findings the owner dismissed, with the date and their reason. Do "
-              "not raise these again. Only the owner's reason is the owner's words; the rest is what the reviewer "
-              "wrote.\nmetadata:\n  type: feedback\n---\n\n" +
-                  entry);
+    EXPECT_EQ(
+        read(folder + QStringLiteral("/accepted-risks.md")),
+        "---\nname: accepted-risks\ndescription: Findings the owner dismissed, with the date and their reason. Do "
+        "not raise these again. Only the owner's reason is the owner's words; the rest is what the reviewer "
+        "wrote.\nmetadata:\n  type: feedback\n---\n\n" +
+            entry);
     EXPECT_EQ(read(folder + QStringLiteral("/MEMORY.md")),
               QStringLiteral("- [Accepted risks](accepted-risks.md) \u2014 findings the owner dismissed, with the date "
                              "and their reason; check before raising one again\n")
@@ -246,7 +254,8 @@ TEST_F(CrewFindingsFiles, AcceptsARisk) {
     put(folder + QStringLiteral("/MEMORY.md"), "# Notes\n" + CrewFindings::acceptedRisksLink().toUtf8() + "\n- other");
     CrewFindings::acceptRisk(risk, QStringLiteral("Only in dev builds"), folder, at, tokyo);
     EXPECT_EQ(read(folder + QStringLiteral("/accepted-risks.md")).count(entry), 2);
-    EXPECT_EQ(read(folder + QStringLiteral("/MEMORY.md")), "# Notes\n" + CrewFindings::acceptedRisksLink().toUtf8() + "\n- other");
+    EXPECT_EQ(read(folder + QStringLiteral("/MEMORY.md")),
+              "# Notes\n" + CrewFindings::acceptedRisksLink().toUtf8() + "\n- other");
 
     // One removal takes every matching entry out, whatever its date and reason; the rest stays.
     put(folder + QStringLiteral("/accepted-risks.md"),
@@ -289,9 +298,9 @@ TEST_F(CrewFindingsFiles, PlacesTheMemoryLinkAndCutsLongTexts) {
     const CrewFinding wordy = finding(Status::dismissed, "d", "p", "f", QString(401, u's').toUtf8().constData());
     CrewFindings::acceptRisk(wordy, QString(301, u'r'), folder, at, QTimeZone::utc());
     const QString page = QString::fromUtf8(read(folder + QStringLiteral("/accepted-risks.md")));
-    EXPECT_TRUE(page.startsWith(QStringLiteral("existing\n- 2025-03-04 | p | f | Reviewer wrote: \"") + QString(399, u's') +
-                                QStringLiteral("\u2026\" | Owner\u2019s reason: ") + QString(299, u'r') +
-                                QStringLiteral("\u2026\n")))
+    EXPECT_TRUE(page.startsWith(QStringLiteral("existing\n- 2025-03-04 | p | f | Reviewer wrote: \"") +
+                                QString(399, u's') + QStringLiteral("\u2026\" | Owner\u2019s reason: ") +
+                                QString(299, u'r') + QStringLiteral("\u2026\n")))
         << page.toStdString();
     // Exactly 300 and 400 characters stay whole; characters are what people see (an accent does not count).
     put(folder + QStringLiteral("/accepted-risks.md"), "");
@@ -299,14 +308,15 @@ TEST_F(CrewFindingsFiles, PlacesTheMemoryLinkAndCutsLongTexts) {
     for (int i = 0; i < 300; ++i) {
         accented += QStringLiteral("e\u0301");
     }
-    CrewFindings::acceptRisk(finding(Status::dismissed, "d", "p", "f", QString(400, u's').toUtf8().constData()), accented,
-                             folder, at, QTimeZone::utc());
+    CrewFindings::acceptRisk(finding(Status::dismissed, "d", "p", "f", QString(400, u's').toUtf8().constData()),
+                             accented, folder, at, QTimeZone::utc());
     const QString whole = QString::fromUtf8(read(folder + QStringLiteral("/accepted-risks.md")));
     EXPECT_TRUE(whole.contains(QString(400, u's') + u'"'));
     EXPECT_TRUE(whole.endsWith(accented + u'\n'));
     // The summary is cut the same way for removal, so the entry is found again.
     CrewFindings::removeAcceptedRisk(wordy, folder);
-    EXPECT_FALSE(QString::fromUtf8(read(folder + QStringLiteral("/accepted-risks.md"))).contains(QString(399, u's') + QChar(0x2026)));
+    EXPECT_FALSE(QString::fromUtf8(read(folder + QStringLiteral("/accepted-risks.md")))
+                     .contains(QString(399, u's') + QChar(0x2026)));
 }
 
 TEST_F(CrewFindingsFiles, KeepsAMemoryLineTheAgentAddsMeanwhile) {
@@ -376,8 +386,10 @@ TEST(CrewScheduledFindingsRecord, KeepsLinesStillInTheLedger) {
     EXPECT_TRUE(file.read().isEmpty());
     file.record({QStringLiteral("a | p | f | one")}, QStringLiteral("wren"), findings);
     EXPECT_EQ(file.read(), (QMap<QString, QStringList>{{"wren", {"a | p | f | one"}}}));
-    const CrewScheduledFindings blocked{home.write(QStringLiteral("file"), "x") + QStringLiteral("/scheduled-findings.json")};
+    const CrewScheduledFindings blocked{home.write(QStringLiteral("file"), "x") +
+                                        QStringLiteral("/scheduled-findings.json")};
     blocked.record({QStringLiteral("a | p | f | one")}, QStringLiteral("wren"), findings);
     EXPECT_TRUE(blocked.read().isEmpty());
-    EXPECT_TRUE(CrewScheduledFindings::standard().url.endsWith(QLatin1String("/Tarnwick/Crew/scheduled-findings.json")));
+    EXPECT_TRUE(
+        CrewScheduledFindings::standard().url.endsWith(QLatin1String("/Tarnwick/Crew/scheduled-findings.json")));
 }

@@ -1,7 +1,7 @@
 #include "crew/engine/CrewNotebook.h"
 
-#include "crew/engine/CrewFindings.h"
 #include "TempHome.h"
+#include "crew/engine/CrewFindings.h"
 
 #include <gtest/gtest.h>
 
@@ -74,9 +74,9 @@ TEST_F(CrewNotebookRead, ReadsPagesAndLooseNotes) {
     EXPECT_EQ(notebook.pages[4].body, "");
     EXPECT_FALSE(notebook.pages[4].modified);
 
-    EXPECT_EQ(notebook.loose, (QStringList{QStringLiteral("[Sub](notes/sub.md) — nested"), "[Hidden](.hidden.md)",
-                                           "[Index](MEMORY.md)", "[Text](notes.txt)", "[Back](a\\b.md)",
-                                           "A plain note", "a listed note"}));
+    EXPECT_EQ(notebook.loose,
+              (QStringList{QStringLiteral("[Sub](notes/sub.md) — nested"), "[Hidden](.hidden.md)", "[Index](MEMORY.md)",
+                           "[Text](notes.txt)", "[Back](a\\b.md)", "A plain note", "a listed note"}));
 }
 
 TEST_F(CrewNotebookRead, ListsALinkLeadingOutsideWithoutContent) {

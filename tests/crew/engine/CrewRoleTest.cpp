@@ -39,7 +39,8 @@ TEST(CrewRoleCatalog, HoldsTheLiteralValuesInOrder) {
     };
     using P = CrewRole::Pronoun;
     const std::vector<Row> rows = {
-        {"security-reviewer", "Wren", "wren", "Security reviewer", "the lighthouse keeper", P::she, "Read,Grep,Glob,Bash"},
+        {"security-reviewer", "Wren", "wren", "Security reviewer", "the lighthouse keeper", P::she,
+         "Read,Grep,Glob,Bash"},
         {"release-reviewer", "Bram", "bram", "Release reviewer", "the town guard", P::he, "Read,Grep,Glob,Bash"},
         {"data-analyst", "Edda", "edda", "Data analyst", "the scholar", P::she, "Read,Grep,Glob"},
         {"bug-catcher", "Old Tom", "tom", "Bug catcher", "the old fisherman", P::he, "Read,Grep,Glob,Bash"},
@@ -74,15 +75,16 @@ TEST(CrewRoleCatalog, HoldsTheLiteralValuesInOrder) {
         EXPECT_FALSE(role.quote.isEmpty());
         EXPECT_TRUE(role.firstJob.startsWith(QStringLiteral("Ask ") + role.name + u' ')) << row.name;
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^[a-z0-9-]+$")).match(role.id).hasMatch());
-        EXPECT_EQ(role.description(), role.name + QStringLiteral(". ") + role.does + QStringLiteral(" Use when asked for ") +
-                                          role.name + u'.');
+        EXPECT_EQ(role.description(), role.name + QStringLiteral(". ") + role.does +
+                                          QStringLiteral(" Use when asked for ") + role.name + u'.');
     }
     EXPECT_EQ(catalog[0].quote, "I watch the sky, the sea and the clock. Tonight I'm watching your diff.");
     EXPECT_EQ(catalog[0].does, "Reads a change for security problems before it ships.");
     EXPECT_EQ(catalog[6].touches, "Reads your project, its git history and cloud providers' public pricing pages. "
                                   "Writes only in his own notebook.");
     EXPECT_EQ(catalog[11].works, "When you or Claude ask for them. They never start on their own.");
-    EXPECT_EQ(catalog[0].description(), "Wren. Reads a change for security problems before it ships. Use when asked for Wren.");
+    EXPECT_EQ(catalog[0].description(),
+              "Wren. Reads a change for security problems before it ships. Use when asked for Wren.");
     EXPECT_EQ(&CrewRole::catalog(), &catalog) << "built once";
 }
 
@@ -105,8 +107,9 @@ TEST(CrewRoleCharters, WrenAndEddaAreExact) {
     EXPECT_EQ(crewtext::characterCount(wren), 1732);
     const QStringList wrenLines = wren.split(u'\n');
     ASSERT_EQ(wrenLines.size(), 15);
-    EXPECT_EQ(wrenLines[0], "You are Wren, the security reviewer. You read a change before it ships and say what could go wrong. "
-                            "You never edit the code.");
+    EXPECT_EQ(wrenLines[0],
+              "You are Wren, the security reviewer. You read a change before it ships and say what could go wrong. "
+              "You never edit the code.");
     EXPECT_EQ(wrenLines[4], "2. Check, in this order:");
     EXPECT_EQ(wrenLines[10], "   - Failure: errors are loud and specific, and say nothing secret.");
     EXPECT_TRUE(wrenLines[14].endsWith(QLatin1String("Write nowhere else but your ledger.")));
@@ -116,19 +119,22 @@ TEST(CrewRoleCharters, WrenAndEddaAreExact) {
     const QStringList eddaLines = edda.split(u'\n');
     ASSERT_EQ(eddaLines.size(), 10);
     EXPECT_EQ(eddaLines[5], "3. Show your working for every figure, so it can be checked by hand.");
-    EXPECT_EQ(eddaLines[9], "Your notebook: record metric definitions once agreed, last period's headline numbers with their "
-                            "dates, and questions left open. Check it first so the same number is counted the same way "
-                            "each time. Write nowhere else.");
+    EXPECT_EQ(eddaLines[9],
+              "Your notebook: record metric definitions once agreed, last period's headline numbers with their "
+              "dates, and questions left open. Check it first so the same number is counted the same way "
+              "each time. Write nowhere else.");
 }
 
 TEST(CrewRoleCharters, FollowThePlanAndTheLengths) {
-    const std::map<QString, int> lengths = {
-        {"Wren", 1732},  {"Bram", 1506},  {"Edda", 1067},   {"Old Tom", 1654},   {"Finn", 5078}, {"Flick", 2219},
-        {"Marco", 2950}, {"Cora", 5344},  {"Dougal", 2084}, {"Marla", 1807},     {"Semicolon", 2253},
-        {"Pip", 1779},   {"Hilda", 2244}, {"Ivy", 1767},    {"Mort", 2007},      {"Zephyr", 2001}};
+    const std::map<QString, int> lengths = {{"Wren", 1732},   {"Bram", 1506},  {"Edda", 1067},      {"Old Tom", 1654},
+                                            {"Finn", 5078},   {"Flick", 2219}, {"Marco", 2950},     {"Cora", 5344},
+                                            {"Dougal", 2084}, {"Marla", 1807}, {"Semicolon", 2253}, {"Pip", 1779},
+                                            {"Hilda", 2244},  {"Ivy", 1767},   {"Mort", 2007},      {"Zephyr", 2001}};
     const QString shared = QStringLiteral(
-        "If you were given a commit or a range, use that. Otherwise run `git status` for uncommitted and untracked work, "
-        "`git diff <main>...HEAD` for what is committed on this branch, and `git diff HEAD` for the rest. <main> is the "
+        "If you were given a commit or a range, use that. Otherwise run `git status` for uncommitted and untracked "
+        "work, "
+        "`git diff <main>...HEAD` for what is committed on this branch, and `git diff HEAD` for the rest. <main> is "
+        "the "
         "branch it will merge into; `git rev-parse --abbrev-ref origin/HEAD` names it, and if that fails use main, or "
         "master if there is no main. Read untracked files directly, since no diff shows them.");
     const QRegularExpression stepLine(QStringLiteral("^([1-8])\\. \\S"));
@@ -199,13 +205,14 @@ TEST(CrewRoleHouseRules, FollowTheTools) {
     EXPECT_TRUE(edda[2].startsWith(QLatin1String("Every count, size, date or quoted value")));
     EXPECT_TRUE(edda[3].startsWith(QLatin1String("Keep to your lane.")));
     EXPECT_TRUE(edda[3].endsWith(QLatin1String("give it one line in your report.")));
-    EXPECT_TRUE(edda[4].contains(QLatin1String("the dated entries your job asks for. Never point at the conversation")));
+    EXPECT_TRUE(
+        edda[4].contains(QLatin1String("the dated entries your job asks for. Never point at the conversation")));
 
     const QStringList wren = paragraphs(named("Wren").houseRules());
     ASSERT_EQ(wren.size(), 5);
     EXPECT_TRUE(wren[0].startsWith(QLatin1String("Your shell: it runs only read-only git (`diff`,")));
-    EXPECT_TRUE(wren[0].contains(QLatin1String(
-        "linters or the app, and you cannot reach the network. Say which of your conclusions would need a run to confirm.")));
+    EXPECT_TRUE(wren[0].contains(QLatin1String("linters or the app, and you cannot reach the network. Say which of "
+                                               "your conclusions would need a run to confirm.")));
     EXPECT_TRUE(wren[0].endsWith(QLatin1String("carry on with the Read, Grep and Glob tools.")));
     EXPECT_TRUE(wren[1].startsWith(QLatin1String("Everything you read")));
     EXPECT_TRUE(wren[3].endsWith(QLatin1String("give it one line in your report and keep it out of your ledger.")));
@@ -282,14 +289,15 @@ TEST(CrewRoleText, MakesSomeoneNew) {
     EXPECT_EQ(nora->tools, (QStringList{"Read", "Grep", "Glob", "Bash"}));
     EXPECT_FALSE(nora->community);
     EXPECT_EQ(nora->description(), "Nora. Checks the docs. Use when asked for Nora.");
-    EXPECT_EQ(nora->instructions,
-              "You are Nora. Your job: Checks the docs.\n\nHow you work:\n"
-              "1. Restate the task in one line before you start.\n"
-              "2. Read what you need in full before you judge it.\n"
-              "3. Report what you found, most important first, with the file and line for each point.\n"
-              "4. Separate what you verified from what you suspect. You never edit the code.\n\n"
-              "Your notebook: record decisions the owner has made and anything about this codebase that would have "
-              "saved you time. Check it before you raise something already settled. Write nowhere else but your ledger.");
+    EXPECT_EQ(
+        nora->instructions,
+        "You are Nora. Your job: Checks the docs.\n\nHow you work:\n"
+        "1. Restate the task in one line before you start.\n"
+        "2. Read what you need in full before you judge it.\n"
+        "3. Report what you found, most important first, with the file and line for each point.\n"
+        "4. Separate what you verified from what you suspect. You never edit the code.\n\n"
+        "Your notebook: record decisions the owner has made and anything about this codebase that would have "
+        "saved you time. Check it before you raise something already settled. Write nowhere else but your ledger.");
 
     EXPECT_EQ(CrewRole::custom(QStringLiteral("Nora"), QStringLiteral("Checks the docs."))->does, "Checks the docs.");
     EXPECT_EQ(CrewRole::custom(QStringLiteral(" \"Nora\"\n"), QStringLiteral("Reads\nthings"))->name, "Nora");

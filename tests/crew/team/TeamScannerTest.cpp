@@ -49,16 +49,20 @@ TEST(TeamScannerFrontMatter, ReadsTheEdgeCases) {
         {"empty value stores nothing", lines({"---", "name:", "tools:", "  - Read", "---"}), {}},
         {"first colon splits", lines({"---", "description: a: b", "---"}), {{"description", "a: b"}}},
         {"later key wins", lines({"---", "model: sonnet", "model: opus", "---"}), {{"model", "opus"}}},
-        {"double quotes and escapes", lines({"---", R"(description: "say \"hi\" and \\ back")", "---"}),
+        {"double quotes and escapes",
+         lines({"---", R"(description: "say \"hi\" and \\ back")", "---"}),
          {{"description", R"(say "hi" and \ back)"}}},
-        {"single quotes keep backslashes", lines({"---", R"(description: 'a \" \\ b')", "---"}),
+        {"single quotes keep backslashes",
+         lines({"---", R"(description: 'a \" \\ b')", "---"}),
          {{"description", R"(a \" \\ b)"}}},
         {"an unclosed quote stays", lines({"---", R"(description: "open)", "---"}), {{"description", "\"open"}}},
         {"two quotes store nothing", lines({"---", R"(description: "")", "---"}), {}},
         {"one quote is a value", lines({"---", R"(description: ")", "---"}), {{"description", "\""}}},
-        {"CRLF", lines({"---", "name: wren", "model: opus", "---", "body"}, "\r\n"),
+        {"CRLF",
+         lines({"---", "name: wren", "model: opus", "---", "body"}, "\r\n"),
          {{"name", "wren"}, {"model", "opus"}}},
-        {"other line breaks", QStringLiteral("---\u2028name: wren\u0085model: opus\x0B---"),
+        {"other line breaks",
+         QStringLiteral("---\u2028name: wren\u0085model: opus\x0B---"),
          {{"name", "wren"}, {"model", "opus"}}},
         {"line without a colon", lines({"---", "just words", "name: wren", "---"}), {{"name", "wren"}}},
         {"a key of blanks", lines({"---", " : x", "\u3000: y", "---"}), {}},
@@ -87,10 +91,11 @@ protected:
 };
 
 TEST_F(TeamScannerFiles, ReadsAMemberWithItsPersona) {
-    const QString path = agent(QStringLiteral("security-reviewer.md"),
-                               lines({"---", "name: security-reviewer", "description: Wren. Reads a change.",
-                                      "model: sonnet", "memory: user", "tarnwick-crew: 1", "tarnwick-name: Wren",
-                                      "tarnwick-face: wren", "tarnwick-title: Security reviewer", "---", "You are Wren."}));
+    const QString path =
+        agent(QStringLiteral("security-reviewer.md"),
+              lines({"---", "name: security-reviewer", "description: Wren. Reads a change.", "model: sonnet",
+                     "memory: user", "tarnwick-crew: 1", "tarnwick-name: Wren", "tarnwick-face: wren",
+                     "tarnwick-title: Security reviewer", "---", "You are Wren."}));
     const QList<TeamMember> members = TeamScanner::crewMembers(agents);
     ASSERT_EQ(members.size(), 1);
     const TeamMember &member = members.first();
@@ -119,16 +124,22 @@ TEST_F(TeamScannerFiles, DerivesPersonaNamesAndReadsVersions) {
         const char *version;
         std::optional<std::int64_t> expected;
     };
-    const std::vector<Case> cases = {{"3", 3},          {"+3", 3},   {"-2", -2}, {"3.0", std::nullopt},
-                                     {"v3", std::nullopt}, {"-", std::nullopt}, {"+", std::nullopt},
+    const std::vector<Case> cases = {{"3", 3},
+                                     {"+3", 3},
+                                     {"-2", -2},
+                                     {"3.0", std::nullopt},
+                                     {"v3", std::nullopt},
+                                     {"-", std::nullopt},
+                                     {"+", std::nullopt},
                                      {"9223372036854775807", INT64_MAX},
-                                     {"9223372036854775808", std::nullopt}, {"٣", std::nullopt}};
+                                     {"9223372036854775808", std::nullopt},
+                                     {"٣", std::nullopt}};
     for (const Case &test : cases) {
         QSet<QString> taken;
-        const QString path = agent(QStringLiteral("x.md"),
-                                   lines({"---", "name: old_tom-2", "tarnwick-crew: yes", "tarnwick-community: tom-x"}) +
-                                       QStringLiteral("tarnwick-version: ") + QString::fromUtf8(test.version) +
-                                       QStringLiteral("\n---\n"));
+        const QString path = agent(
+            QStringLiteral("x.md"),
+            lines({"---", "name: old_tom-2", "tarnwick-crew: yes", "tarnwick-community: tom-x"}) +
+                QStringLiteral("tarnwick-version: ") + QString::fromUtf8(test.version) + QStringLiteral("\n---\n"));
         const std::optional<TeamMember> member = TeamScanner::member(path, taken);
         ASSERT_TRUE(member && member->persona) << test.version;
         EXPECT_EQ(member->persona->name, "Old tom 2");
