@@ -127,6 +127,11 @@ std::optional<QDateTime> TeamScanner::modificationDate(const QString &file) {
 }
 
 std::optional<TeamMember> TeamScanner::member(const QString &file, QSet<QString> &taken) {
+    return readMember(file, taken, std::nullopt);
+}
+
+std::optional<TeamMember> TeamScanner::readMember(const QString &file, QSet<QString> &taken,
+                                                  const std::optional<std::optional<QDateTime>> &listedDate) {
     const std::optional<QByteArray> bytes = platform::RegularFile::bytes(file);
     if (!bytes) {
         return std::nullopt;
@@ -149,7 +154,7 @@ std::optional<TeamMember> TeamScanner::member(const QString &file, QSet<QString>
     result.model = field(map, "model");
     result.memoryScope = field(map, "memory");
     result.charterURL = file;
-    result.charterModified = modificationDate(file);
+    result.charterModified = listedDate ? *listedDate : modificationDate(file);
     if (map.contains(QStringLiteral("tarnwick-crew"))) {
         TeamMember::Persona persona;
         persona.name = field(map, "tarnwick-name").value_or(TeamMember::derivedName(*name));
@@ -172,22 +177,32 @@ QList<TeamMember> TeamScanner::crewMembers(const QString &agentsFolder) {
     // Hidden entries are left out by the filter; every entry kind is listed, since a folder or a FIFO named
     // like an agent file simply cannot be read.
     const QFileInfoList entries = folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-    QStringList paths;
+    // The listing's file information already holds each entry's modification time (one stat per entry).
+    std::vector<std::pair<QString, std::optional<QDateTime>>> files;
     for (const QFileInfo &entry : entries) {
-        if (entry.fileName().startsWith(u'.')) {
+        if (entry.fileName().startsWith(u'.') || entry.suffix() != QLatin1String("md") ||
+            entry.fileName().size() <= 3) {
             continue;
         }
-        if (entry.suffix() == QLatin1String("md") && entry.fileName().size() > 3) {
-            paths.append(entry.absoluteFilePath());
-        }
+        const QDateTime modified = entry.lastModified().toUTC();
+        files.emplace_back(entry.absoluteFilePath(),
+                           modified.isValid() ? std::optional<QDateTime>(modified) : std::nullopt);
     }
-    std::sort(paths.begin(), paths.end(), pathLess);
+    std::sort(files.begin(), files.end(), [](const auto &a, const auto &b) { return pathLess(a.first, b.first); });
     QList<TeamMember> members;
     QSet<QString> taken;
-    for (const QString &path : paths) {
-        if (std::optional<TeamMember> found = member(path, taken)) {
+    for (const auto &[path, modified] : files) {
+        if (std::optional<TeamMember> found = readMember(path, taken, modified)) {
             members.append(*found);
         }
+    }
+    return members;
+}
+
+QList<TeamMember> TeamScanner::readCrew(const QString &root) {
+    QList<TeamMember> members = crewMembers(root + QStringLiteral("/agents"));
+    for (TeamMember &member : members) {
+        member = attachNotebook(std::move(member), root);
     }
     return members;
 }

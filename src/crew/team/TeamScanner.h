@@ -30,6 +30,10 @@ public:
     // not ending in ".md" left out).
     static QList<TeamMember> crewMembers(const QString &agentsFolder);
 
+    // The crew as read from the Claude Code folder `root` (Paths::claudeFolder()): crewMembers() of its agents
+    // folder, each with attachNotebook(). Members carry zero usage.
+    static QList<TeamMember> readCrew(const QString &root);
+
     // The member with its notebook set when its memory scope is "user" and root/agent-memory/<name>/MEMORY.md
     // can be read; unchanged otherwise.
     static TeamMember attachNotebook(TeamMember member, const QString &root);
@@ -42,6 +46,11 @@ public:
 
     // The file's content modification time, or nothing.
     static std::optional<QDateTime> modificationDate(const QString &file);
+
+private:
+    // member(), with the modification time the folder listing gave (outer nothing: ask the file system).
+    static std::optional<TeamMember> readMember(const QString &file, QSet<QString> &taken,
+                                                const std::optional<std::optional<QDateTime>> &listedDate);
 };
 
 } // namespace tarnwick

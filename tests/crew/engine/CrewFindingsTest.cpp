@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTimeZone>
 
@@ -138,8 +139,23 @@ TEST_F(CrewFindingsFiles, RefusesAFindingNoLongerThere) {
     EXPECT_EQ(CrewFindings::NotFound().userText(), "The finding is no longer in the ledger as it was read.");
     QFile::remove(ledger);
     EXPECT_THROW(CrewFindings::rule(QStringLiteral("d | p | f | s"), Status::kept, member), AtomicFile::Error);
+    put(ledger, "- [open] d | p | f | caf\xE9\n");
+    EXPECT_THROW(CrewFindings::rule(QStringLiteral("d | p | f | s"), Status::kept, member), AtomicFile::Error)
+        << "not UTF-8";
+    QFile::remove(ledger);
     home.mkdir(QStringLiteral(".claude/agent-memory/wren/ledger.md"));
     EXPECT_THROW(CrewFindings::rule(QStringLiteral("d | p | f | s"), Status::kept, member), AtomicFile::Error);
+}
+
+TEST_F(CrewFindingsFiles, RulesThroughASymlinkedLedger) {
+    const QString real = home.write(QStringLiteral("kept-elsewhere/ledger.md"), "- [open] d | p | f | s\n", 0600);
+    ASSERT_TRUE(QFile::link(real, ledger));
+    CrewFindings::rule(QStringLiteral("d | p | f | s"), Status::fixed, member);
+    EXPECT_TRUE(QFileInfo(ledger).isSymLink());
+    EXPECT_EQ(read(real), "- [fixed] d | p | f | s\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 TEST_F(CrewFindingsFiles, KeepsALineAnotherProcessAppendsDuringARuling) {

@@ -208,6 +208,10 @@ TEST_F(TeamScannerFiles, AttachesNotebooksOnlyForTheUserScope) {
     EXPECT_FALSE(members[1].notebook) << "another scope never gets one";
     EXPECT_FALSE(members[2].notebook) << "a missing MEMORY.md gives none";
     EXPECT_FALSE(members[3].notebook);
+    EXPECT_EQ(TeamScanner::readCrew(root), members) << "the quick reading of the crew is the same";
+    // The date the listing gave is the one a single read gives.
+    QSet<QString> taken;
+    EXPECT_EQ(TeamScanner::member(members[0].charterURL, taken)->charterModified, members[0].charterModified);
 }
 
 TEST_F(TeamScannerFiles, CountsNotebookLines) {
