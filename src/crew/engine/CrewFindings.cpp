@@ -202,7 +202,7 @@ std::optional<CrewFinding> CrewFindings::parseLine(const QString &raw) {
 
 QList<CrewFinding> CrewFindings::parse(const QString &ledger) {
     QList<CrewFinding> findings;
-    for (const QString &line : crewtext::splitLines(ledger, true)) {
+    for (const QString &line : crewtext::splitLines(ledger, true, crewtext::Feeds::stayInLine)) {
         if (line.isEmpty()) {
             continue;
         }
@@ -248,7 +248,8 @@ void CrewFindings::rule(const QString &key, CrewFinding::Status status, const Te
                 throw NotFound();
             }
             bool replaced = false;
-            return rewrite(crewtext::splitLines(*text, true), key, status, replaced).join(u'\n');
+            return rewrite(crewtext::splitLines(*text, true, crewtext::Feeds::stayInLine), key, status, replaced)
+                .join(u'\n');
         },
         hooks);
 }
@@ -391,7 +392,7 @@ void CrewFindings::removeAcceptedRisk(const CrewFinding &finding, const QString 
     }
     const QString needle = separator + finding.project + reviewerMark(finding);
     QStringList kept;
-    for (const QString &line : crewtext::splitLines(*text, true)) {
+    for (const QString &line : crewtext::splitLines(*text, true, crewtext::Feeds::stayInLine)) {
         if (!(line.startsWith(QLatin1String("- ")) && line.contains(needle))) {
             kept.append(line);
         }

@@ -73,7 +73,7 @@ bool isPageFile(const QString &name) {
 
 // The value after "type:" on the first front-matter line that starts with it once trimmed.
 std::optional<QString> nestedType(const QString &text) {
-    const QStringList lines = crewtext::splitLines(text, true);
+    const QStringList lines = crewtext::splitLines(text, false, crewtext::Feeds::stayInLine);
     if (crewtext::trimBlanks(lines.first()) != QLatin1String("---")) {
         return std::nullopt;
     }
@@ -104,7 +104,7 @@ CrewNotebook CrewNotebook::read(const QString &memoryFile) {
         return notebook;
     }
     const QString folder = resolved(QFileInfo(memoryFile).absolutePath());
-    for (const QString &raw : crewtext::splitLines(*index, false)) {
+    for (const QString &raw : crewtext::splitLines(*index, false, crewtext::Feeds::stayInLine)) {
         const QString line = crewtext::trimSpacesAndTabs(raw);
         if (line.isEmpty() || line.startsWith(u'#')) {
             continue;

@@ -53,12 +53,12 @@ QString trimWhiteSpace(const QString &text) {
     return trimmed(text, [](char32_t c) { return isWhiteSpace(c) || isLineBreak(c); });
 }
 
-QStringList splitLines(const QString &text, bool pairIsOneBreak) {
+QStringList splitLines(const QString &text, bool pairIsOneBreak, Feeds feeds) {
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
-        if (!isLineBreak(c)) {
+        if (!isLineBreak(c) || (feeds == Feeds::stayInLine && (c == 0x0B || c == 0x0C))) {
             continue;
         }
         lines.append(text.mid(start, i - start));

@@ -24,8 +24,11 @@ QString trimSpacesAndTabs(const QString &text);
 QString trimWhiteSpace(const QString &text);
 
 // Splits at every line break. `pairIsOneBreak`: a carriage return right before a line feed makes one break
-// with it; otherwise the pair gives an empty line between them. Empty lines are kept.
-QStringList splitLines(const QString &text, bool pairIsOneBreak);
+// with it; otherwise the pair gives an empty line between them. `feeds`: whether a vertical tab and a form feed
+// break lines too (the front matter and one-line values count them; Markdown bodies and ledgers do not).
+// Empty lines are kept.
+enum class Feeds { breakLines, stayInLine };
+QStringList splitLines(const QString &text, bool pairIsOneBreak, Feeds feeds = Feeds::breakLines);
 
 // Grapheme clusters in `text`.
 qsizetype characterCount(const QString &text);

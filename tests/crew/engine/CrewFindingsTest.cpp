@@ -69,12 +69,13 @@ TEST(CrewFindingsLine, ReadsTheGrammar) {
 
 TEST(CrewFindingsLine, ParsesLedgersInFileOrder) {
     const QString ledger = QStringLiteral("# Findings\r\n\r\n- [open] a | p | f | one\r- [kept] b | p | f | two\u2028"
-                                          "prose\n- [fixed] c | p | f | three");
+                                          "prose\n- [fixed] c | p | f | three\x0Bstill\fthree");
     const QList<CrewFinding> findings = CrewFindings::parse(ledger);
     ASSERT_EQ(findings.size(), 3);
     EXPECT_EQ(findings[0].summary, "one");
     EXPECT_EQ(findings[1].status, Status::kept);
     EXPECT_EQ(findings[2].date, "c");
+    EXPECT_EQ(findings[2].summary, "three\x0Bstill\fthree") << "a vertical tab or form feed breaks no ledger line";
     EXPECT_TRUE(CrewFindings::parse(QString()).isEmpty());
 }
 
