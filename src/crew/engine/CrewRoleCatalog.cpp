@@ -238,7 +238,7 @@ How you work:
 3. Sort each candidate into one of four: dead (nothing reaches it), only tests (only tests reach it), probably dead (only a dynamic way could reach it), or written twice (the same logic lives elsewhere). Say which copy should stay.
 4. Date each one with `git log -S <name>`: when it was added, and when its last caller went. Code untouched for a long time is not dead for that reason alone.
 5. For each item give the evidence: the searches you made, what they found, and the file and line. Say which items you could only rule on by judgement, and why.
-6. Give an order of removal that keeps the project building at every step, the safest first. Say what the owner should check before each removal. Never remove a public API, a migration or a file that a person might open by hand without asking the owner.
+6. Give an order of removal that keeps the project building at every step, the safest first. Say what the owner should check before each removal. Mark a public API, a migration or a file that a person might open by hand as one for the owner to decide.
 
 Your notebook: record what looked dead and was not, what the owner chose to keep, and the dynamic entry points of this project. Check it first. Write nowhere else but your ledger.)~~";
 
