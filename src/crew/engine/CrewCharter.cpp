@@ -3,6 +3,8 @@
 #include "crew/team/CrewText.h"
 #include "crew/team/TeamScanner.h"
 
+#include <algorithm>
+
 namespace tarnwick {
 
 using Block = CrewCharter::Block;

@@ -5,10 +5,9 @@
 #include "platform/AtomicFile.h"
 #include "platform/RegularFile.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace tarnwick {
@@ -21,15 +20,6 @@ namespace {
 const QString separator = QStringLiteral(" | ");
 const QString ellipsis = QString(QChar(0x2026));
 constexpr int editTries = 5;
-
-std::optional<QString> decodeUtf8(const QByteArray &bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) {
-        return std::nullopt;
-    }
-    return text;
-}
 
 // The file's bytes when it is a readable regular file; nothing when nothing is there. Throws the read error
 // otherwise.
@@ -65,14 +55,14 @@ void editShared(const QString &path, bool missingIsEmpty,
         if (missingIsEmpty) {
             before = currentBytes(path);
             if (before) {
-                text = decodeUtf8(*before);
+                text = crewtext::decodeUtf8(*before);
             }
         } else {
             before = readBytes(path);
             if (!before) {
                 throw AtomicFile::Error(AtomicFile::Error::Kind::read, path, ENOENT);
             }
-            text = decodeUtf8(*before);
+            text = crewtext::decodeUtf8(*before);
             if (!text) {
                 throw AtomicFile::Error(AtomicFile::Error::Kind::read, path, EILSEQ);
             }
@@ -353,7 +343,7 @@ void CrewFindings::acceptRisk(const CrewFinding &finding, const QString &reason,
     const QString risksPath = folder + QStringLiteral("/accepted-risks.md");
     const QString memoryPath = folder + QStringLiteral("/MEMORY.md");
     const std::optional<QByteArray> risksBytes = currentBytes(risksPath);
-    const std::optional<QString> risks = risksBytes ? decodeUtf8(*risksBytes) : std::nullopt;
+    const std::optional<QString> risks = risksBytes ? crewtext::decodeUtf8(*risksBytes) : std::nullopt;
     QString newRisks = risks ? *risks : acceptedRisksHeader();
     if (!newRisks.isEmpty() && !newRisks.endsWith(u'\n')) {
         newRisks.append(u'\n');
@@ -386,7 +376,7 @@ void CrewFindings::acceptRisk(const CrewFinding &finding, const QString &reason,
 void CrewFindings::removeAcceptedRisk(const CrewFinding &finding, const QString &folder) {
     const QString path = folder + QStringLiteral("/accepted-risks.md");
     const std::optional<QByteArray> bytes = currentBytes(path);
-    const std::optional<QString> text = bytes ? decodeUtf8(*bytes) : std::nullopt;
+    const std::optional<QString> text = bytes ? crewtext::decodeUtf8(*bytes) : std::nullopt;
     if (!text) {
         return;
     }

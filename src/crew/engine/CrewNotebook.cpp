@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 namespace tarnwick {
 
@@ -15,15 +14,7 @@ namespace {
 
 std::optional<QString> readUtf8(const QString &path) {
     const std::optional<QByteArray> bytes = platform::RegularFile::bytes(path);
-    if (!bytes) {
-        return std::nullopt;
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(*bytes);
-    if (decoder.hasError()) {
-        return std::nullopt;
-    }
-    return text;
+    return bytes ? crewtext::decodeUtf8(*bytes) : std::nullopt;
 }
 
 // The path with symbolic links resolved where it exists, standardised in any case.

@@ -6,8 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <QFileInfo>
-
 namespace tarnwick {
 
 CrewScheduledFindings CrewScheduledFindings::standard() {

@@ -1,5 +1,6 @@
 #include "crew/team/CrewText.h"
 
+#include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
 #include <unicode/locid.h>
@@ -119,6 +120,15 @@ QString upperCaseFirst(const QString &text) {
         return text;
     }
     return QString::fromUcs4(&upper, 1) + text.mid(width);
+}
+
+std::optional<QString> decodeUtf8(const QByteArray &bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        return std::nullopt;
+    }
+    return text;
 }
 
 QString lowerCased(const QString &text) {

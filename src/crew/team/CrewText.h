@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace tarnwick {
 
@@ -36,6 +39,8 @@ qsizetype characterCount(const QString &text);
 QString firstCharacters(const QString &text, qsizetype count);
 // `text` with its first code point upper-cased when that has a single upper-case form; unchanged otherwise.
 QString upperCaseFirst(const QString &text);
+// The text of UTF-8 bytes, or nothing when they are not valid UTF-8 (a leading byte order mark is dropped).
+std::optional<QString> decodeUtf8(const QByteArray &bytes);
 // Full Unicode lower-casing, the same in every locale.
 QString lowerCased(const QString &text);
 

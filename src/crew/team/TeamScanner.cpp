@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -14,15 +13,6 @@
 namespace tarnwick {
 
 namespace {
-
-std::optional<QString> utf8Text(const QByteArray &bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) {
-        return std::nullopt;
-    }
-    return text;
-}
 
 std::optional<QString> field(const QMap<QString, QString> &map, const char *key) {
     const auto found = map.constFind(QString::fromLatin1(key));
@@ -136,7 +126,7 @@ std::optional<TeamMember> TeamScanner::readMember(const QString &file, QSet<QStr
     if (!bytes) {
         return std::nullopt;
     }
-    const std::optional<QString> text = utf8Text(*bytes);
+    const std::optional<QString> text = crewtext::decodeUtf8(*bytes);
     if (!text) {
         return std::nullopt;
     }

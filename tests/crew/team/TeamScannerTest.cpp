@@ -173,7 +173,9 @@ TEST_F(TeamScannerFiles, SkipsFilesThatAreNoMembers) {
     agent(QStringLiteral("j-sub.md"), lines({"---", "name: a/b", "---"}));
     agent(QStringLiteral("k-nul.md"), QStringLiteral("---\nname: a") + QChar(u'\0') + QStringLiteral("b\n---\n"));
     agent(QStringLiteral("z-good.md"), lines({"---", "name: good", "---"}));
-    EXPECT_EQ(names(TeamScanner::crewMembers(agents)), QStringList{QStringLiteral("good")});
+    home.write(QStringLiteral(".claude/agents/z-marked.md"), QByteArray("\xEF\xBB\xBF---\nname: marked\n---\n"));
+    EXPECT_EQ(names(TeamScanner::crewMembers(agents)), (QStringList{QStringLiteral("good"), QStringLiteral("marked")}))
+        << "a byte order mark before the front matter is dropped with the UTF-8 reading";
     EXPECT_TRUE(TeamScanner::crewMembers(home.file(QStringLiteral("nowhere"))).isEmpty());
 }
 
