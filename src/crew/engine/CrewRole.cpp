@@ -1,6 +1,9 @@
 #include "crew/engine/CrewRole.h"
 
 #include "crew/team/CrewText.h"
+#include "platform/Paths.h"
+
+#include <algorithm>
 
 namespace tarnwick {
 
@@ -64,6 +67,17 @@ bool CrewRole::hasShell() const {
 
 bool CrewRole::hasWeb() const {
     return tools.contains(QStringLiteral("WebSearch")) || tools.contains(QStringLiteral("WebFetch"));
+}
+
+QString CrewRole::portraitFile(const QString &face, const QString &dataFolder) {
+    const bool plain = !face.isEmpty() && std::all_of(face.begin(), face.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-';
+    });
+    const QString folder = dataFolder.isEmpty() ? platform::Paths::appDataFolder() : dataFolder;
+    if (!plain || folder.isEmpty()) {
+        return {};
+    }
+    return folder + QStringLiteral("/crew-") + face + QStringLiteral(".jpg");
 }
 
 QString CrewRole::worksText(Pronoun pronoun) {

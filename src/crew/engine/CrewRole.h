@@ -59,6 +59,11 @@ struct CrewRole {
     // The role for "Someone new" with the typed name and job; nothing when either, or the id, comes out empty.
     static std::optional<CrewRole> custom(const QString &name, const QString &job);
 
+    // The portrait of a face ("crew-<face>.jpg") in the application's data folder (Paths::appDataFolder()
+    // when `dataFolder` is empty); empty for a face that is not made of lower-case ASCII letters, digits and
+    // hyphens, since a face can come from an agent file.
+    static QString portraitFile(const QString &face, const QString &dataFolder = {});
+
     bool hasShell() const;
     bool hasWeb() const;
 };

@@ -327,11 +327,18 @@ TEST(CrewRoleFaces, TheBuildPlacesAPortraitForEveryFace) {
     }
     QSet<QByteArray> seen;
     for (const QString &face : faces) {
-        QFile file(folder + QStringLiteral("/crew-") + face + QStringLiteral(".jpg"));
+        QFile file(CrewRole::portraitFile(face, folder));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << face.toStdString();
         const QByteArray bytes = file.readAll();
         EXPECT_TRUE(bytes.startsWith("\xFF\xD8\xFF") && bytes.endsWith("\xFF\xD9")) << face.toStdString();
         EXPECT_FALSE(seen.contains(bytes)) << face.toStdString() << " looks like another face";
         seen.insert(bytes);
+    }
+}
+
+TEST(CrewRoleFaces, PortraitsOnlyForPlainFaceNames) {
+    EXPECT_EQ(CrewRole::portraitFile(QStringLiteral("old-tom2"), QStringLiteral("/data")), "/data/crew-old-tom2.jpg");
+    for (const char *face : {"", "../x", "a/b", "Wren", "wren.png", "w ren"}) {
+        EXPECT_EQ(CrewRole::portraitFile(QString::fromUtf8(face), QStringLiteral("/data")), QString()) << face;
     }
 }
