@@ -1,0 +1,140 @@
+#include "crew/team/CrewText.h"
+
+#include <QStringDecoder>
+#include <QTextBoundaryFinder>
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/ustring.h>
+
+namespace tarnwick::crewtext {
+
+bool isLineBreak(char32_t c) {
+    return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool isBlank(char32_t c) {
+    return c == 0x09 || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+}
+
+bool isWhiteSpace(char32_t c) {
+    return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
+
+namespace {
+
+template <typename Predicate> QString trimmed(const QString &text, Predicate drop) {
+    const QList<uint> points = text.toUcs4();
+    qsizetype start = 0;
+    qsizetype end = points.size();
+    while (start < end && drop(static_cast<char32_t>(points[start]))) {
+        ++start;
+    }
+    while (end > start && drop(static_cast<char32_t>(points[end - 1]))) {
+        --end;
+    }
+    if (start == 0 && end == points.size()) {
+        return text;
+    }
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()) + start, end - start);
+}
+
+} // namespace
+
+QString trimBlanks(const QString &text) {
+    return trimmed(text, isBlank);
+}
+
+QString trimSpacesAndTabs(const QString &text) {
+    return trimmed(text, [](char32_t c) { return c == ' ' || c == '\t'; });
+}
+
+QString trimWhiteSpace(const QString &text) {
+    return trimmed(text, [](char32_t c) { return isWhiteSpace(c) || isLineBreak(c); });
+}
+
+QStringList splitLines(const QString &text, bool pairIsOneBreak, Feeds feeds) {
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (!isLineBreak(c) || (feeds == Feeds::stayInLine && (c == 0x0B || c == 0x0C))) {
+            continue;
+        }
+        lines.append(text.mid(start, i - start));
+        if (pairIsOneBreak && c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') {
+            ++i;
+        }
+        start = i + 1;
+    }
+    lines.append(text.mid(start));
+    return lines;
+}
+
+qsizetype characterCount(const QString &text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() > 0) {
+        ++count;
+    }
+    return count;
+}
+
+QString firstCharacters(const QString &text, qsizetype count) {
+    if (count <= 0) {
+        return {};
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype seen = 0;
+    qsizetype position = 0;
+    while ((position = finder.toNextBoundary()) > 0) {
+        if (++seen == count) {
+            return text.left(position);
+        }
+    }
+    return text;
+}
+
+QString upperCaseFirst(const QString &text) {
+    if (text.isEmpty()) {
+        return text;
+    }
+    const char32_t first = text.at(0).isHighSurrogate() && text.size() > 1
+                               ? QChar::surrogateToUcs4(text.at(0), text.at(1))
+                               : text.at(0).unicode();
+    const qsizetype width = first > 0xFFFF ? 2 : 1;
+    // The full mapping says whether one character is enough; the simple mapping is that character.
+    UErrorCode status = U_ZERO_ERROR;
+    UChar full[8];
+    const UChar source[2] = {static_cast<UChar>(text.at(0).unicode()),
+                             width == 2 ? static_cast<UChar>(text.at(1).unicode()) : UChar(0)};
+    const int32_t length = u_strToUpper(full, 8, source, static_cast<int32_t>(width), "", &status);
+    if (U_FAILURE(status)) {
+        return text;
+    }
+    const char32_t upper = static_cast<char32_t>(u_toupper(static_cast<UChar32>(first)));
+    const qsizetype upperWidth = upper > 0xFFFF ? 2 : 1;
+    if (length != upperWidth ||
+        (upperWidth == 1 ? full[0] != upper : QChar::surrogateToUcs4(full[0], full[1]) != upper)) {
+        return text;
+    }
+    return QString::fromUcs4(&upper, 1) + text.mid(width);
+}
+
+std::optional<QString> decodeUtf8(const QByteArray &bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+QString lowerCased(const QString &text) {
+    icu::UnicodeString unicode(reinterpret_cast<const UChar *>(text.utf16()), static_cast<int32_t>(text.size()));
+    unicode.toLower(icu::Locale::getRoot());
+    return QString(reinterpret_cast<const QChar *>(unicode.getBuffer()), unicode.length());
+}
+
+} // namespace tarnwick::crewtext
