@@ -1,7 +1,6 @@
 #include "crew/engine/CrewScheduledFindings.h"
 
-#include "platform/AtomicFile.h"
-#include "platform/Paths.h"
+#include "crew/engine/CrewSupportFolder.h"
 #include "platform/RegularFile.h"
 
 #include <nlohmann/json.hpp>
@@ -9,7 +8,7 @@
 namespace tarnwick {
 
 CrewScheduledFindings CrewScheduledFindings::standard() {
-    return {platform::Paths::applicationSupport() + QStringLiteral("/Crew/scheduled-findings.json")};
+    return {CrewSupportFolder::path() + QStringLiteral("/scheduled-findings.json")};
 }
 
 QMap<QString, QStringList> CrewScheduledFindings::read() const {
@@ -66,10 +65,7 @@ void CrewScheduledFindings::record(const QSet<QString> &added, const QString &me
             }
             value[it.key().toStdString()] = std::move(array);
         }
-        platform::AtomicFile::Options options;
-        options.createFolders = true;
-        options.folderMode = 0700;
-        platform::AtomicFile::write(url, QByteArray::fromStdString(value.dump()), options);
+        CrewSupportFolder::write(url, QByteArray::fromStdString(value.dump()));
     } catch (const std::exception &) {
         // Never reported: a failed write leaves the old file.
     }
