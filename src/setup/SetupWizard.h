@@ -83,6 +83,13 @@ public:
 
     using Dependencies = SetupWizardDependencies;
 
+    // One footer button: the window builds a primary and an optional secondary one for the current state.
+    struct Action {
+        QString title;
+        bool enabled = true;
+        std::function<void()> run;
+    };
+
     // `guide`, `authService` and `apiClient` must outlive the wizard; the roads hold them only while it lives.
     SetupWizard(SetupGuide &guide, AuthService &authService, APIClient &apiClient, std::function<void()> onSignedIn,
                 std::function<void(bool)> onFinish, Dependencies dependencies = {}, QObject *parent = nullptr);

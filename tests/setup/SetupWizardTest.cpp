@@ -4,10 +4,12 @@
 
 #include "agents/ConfigService.h"
 #include "platform/Preferences.h"
+#include "platform/Workspace.h"
 #include "service/APIClient.h"
 #include "service/APIError.h"
 #include "service/AuthError.h"
 #include "service/AuthService.h"
+#include "service/BrowserAuthSession.h"
 #include "service/DebugLog.h"
 #include "service/DebugLogFile.h"
 #include "service/KeychainService.h"
@@ -65,6 +67,18 @@ public:
         co_return QUrl(callbackScheme + QStringLiteral("://auth/callback?code=code-1&state=") + state);
     }
     void cancel() override {}
+};
+
+// Records the login page instead of starting a browser, or refuses to open it.
+class RecordingWorkspace : public tarnwick::platform::Workspace {
+public:
+    mutable QList<QUrl> opened;
+    bool refuse = false;
+
+    OpenResult open(const QUrl &url, OpenPolicy) const override {
+        opened.append(url);
+        return refuse ? OpenResult{false, QStringLiteral("no browser")} : OpenResult{true, {}};
+    }
 };
 
 QString idTokenWith(const QByteArray &payload) {
@@ -155,7 +169,8 @@ public:
         });
     }
 
-    SetupWizard &make() {
+    SetupWizard &make() { return make(auth); }
+    SetupWizard &make(AuthService &signIn) {
         wizard.reset();
         guide = std::make_unique<SetupGuide>(fake.make(), SetupGuide::Step::signIn);
         SetupWizard::Dependencies dependencies;
@@ -165,7 +180,7 @@ public:
         // Codex counts as installed by its folder only: the machine's own commands are never looked at.
         dependencies.config.commandLookup = [](QString) -> QCoro::Task<bool> { co_return false; };
         wizard = std::make_unique<SetupWizard>(
-            *guide, auth, api, [this] { ++signedIn; }, [this](bool aws) { finished.append(aws); }, dependencies);
+            *guide, signIn, api, [this] { ++signedIn; }, [this](bool aws) { finished.append(aws); }, dependencies);
         return *wizard;
     }
 
@@ -340,6 +355,20 @@ TEST_F(SetupWizardTest, AnUnlabelledInstanceIsNotRenamedAndAFailedMergeIsLoggedA
         }
         defaults.remove(QStringLiteral("setupGuideSeen"));
     }
+}
+
+TEST_F(SetupWizardTest, AFailedRenameIsPassedOverSilently) {
+    listing = FakeResponse::json(200, R"([{"id": "old-1", "label": "Desk"}])");
+    server.route("PATCH", QStringLiteral("/v1/api-keys/key-new"), FakeResponse::json(500, "{}"));
+    SetupWizard &made = make();
+    road([&] { made.beginSignIn(); });
+    made.choose(QStringLiteral("old-1"));
+    road([&] { made.linkThisMac(); });
+    EXPECT_EQ(requestsWith("PATCH", QStringLiteral("/v1/api-keys/key-new")), 1);
+    EXPECT_EQ(stored(Account::apiKey), newKey);
+    EXPECT_EQ(guide->step(), SetupGuide::Step::tools);
+    EXPECT_EQ(signedIn, 1);
+    EXPECT_TRUE(logLines().isEmpty());
 }
 
 TEST_F(SetupWizardTest, StartFreshRunsOneRoadAtATime) {
@@ -531,4 +560,43 @@ TEST_F(SetupWizardTest, AWizardGoneMidRoadEndsTheRoadQuietly) {
     EXPECT_EQ(signedIn, 0);
     EXPECT_EQ(guide->step(), SetupGuide::Step::signIn);
     EXPECT_EQ(stored(Account::apiKey), newKey) << "what was stored before stays";
+}
+
+TEST_F(SetupWizardTest, OverTheBrowserSessionTheWindowCancelsOrTheCallbackLinkFinishesTheSignIn) {
+    RecordingWorkspace workspace;
+    tarnwick::BrowserAuthSession browser(workspace);
+    AuthService viaBrowser(network, browser,
+                           AuthService::Endpoints{QUrl(server.url().toString() + QStringLiteral("/auth/login")),
+                                                  QUrl(server.url().toString() + QStringLiteral("/oauth2/token")),
+                                                  QStringLiteral("client-1")});
+
+    // The setup window cancels the sign-in it is waiting for: back on the welcome screen.
+    SetupWizard &cancelled = make(viaBrowser);
+    cancelled.beginSignIn();
+    ASSERT_TRUE(waitUntil([&] { return browser.isWaiting(); }));
+    browser.cancel();
+    ASSERT_TRUE(waitUntil([&] { return !cancelled.isRunning(); }));
+    EXPECT_EQ(cancelled.step().kind, Kind::welcome);
+    EXPECT_TRUE(mints().isEmpty());
+
+    // The browser could not be opened: the session's own text.
+    workspace.refuse = true;
+    SetupWizard &refused = make(viaBrowser);
+    road([&] { refused.beginSignIn(); });
+    ASSERT_EQ(refused.step().kind, Kind::error);
+    EXPECT_TRUE(refused.step().message.startsWith(QStringLiteral("The login page could not be opened")))
+        << refused.step().message.toStdString();
+
+    // The "tarnwick://" link comes back: the road runs to the guide.
+    workspace.refuse = false;
+    SetupWizard &linked = make(viaBrowser);
+    linked.beginSignIn();
+    ASSERT_TRUE(waitUntil([&] { return browser.isWaiting(); }));
+    const QString state =
+        QUrlQuery(workspace.opened.back()).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
+    ASSERT_TRUE(browser.deliverCallback(QUrl(QStringLiteral("tarnwick://auth/callback?code=code-2&state=") + state)));
+    ASSERT_TRUE(waitUntil([&] { return !linked.isRunning(); }));
+    EXPECT_EQ(stored(Account::apiKey), newKey);
+    EXPECT_EQ(guide->step(), SetupGuide::Step::tools);
+    EXPECT_EQ(signedIn, 1);
 }
