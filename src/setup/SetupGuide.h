@@ -145,7 +145,8 @@ public:
         QStringLiteral("On, but notifications are off for Tarnwick in the desktop's notification settings");
     static inline const QString alertsUnavailableText =
         QStringLiteral("On, but notifications aren't available: no notification server is running.");
-    static inline const QString notAvailableText = QStringLiteral("Not available on this Mac");
+    // The detail the wizard records (off) for a step this machine cannot use.
+    static inline const QString notAvailableText = QStringLiteral("Not available on this computer");
     // The pack id that stands for the user's own sounds.
     static inline const QString customPackID = QStringLiteral("custom");
 
