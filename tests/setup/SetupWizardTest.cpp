@@ -463,7 +463,8 @@ struct StoringFailure {
     void (*arrange)(SetupWizardTest &);
     QString message;
     QStringList accounts;
-    bool claudeConfigured;
+    bool claudeConfigured; // Claude Code's settings carry the key
+    bool sourceRecorded;   // the source list names Claude Code
     int mints;
 };
 
@@ -481,21 +482,26 @@ const StoringFailure storingFailures[] = {
      QStringLiteral("The keyring did not store the sign-in."),
      {"api-key-id", "id-token"},
      false,
+     false,
      1},
     {"claudeSettingsAreNotJson",
      [](SetupWizardTest &t) { t.home.write(QStringLiteral(".claude/settings.json"), "{not json"); },
      ConfigService::ConfigError(ConfigService::ConfigError::Kind::unreadableClaudeSettings).userText(), allAccounts,
-     false, 1},
+     false, false, 1},
     {"codexKeyRefused",
      [](SetupWizardTest &t) {
          t.home.mkdir(QStringLiteral(".codex"));
          t.codexMintStatus = 500;
      },
-     APIError::httpError(500, QStringLiteral("/v1/api-keys")).userText(), allAccounts, true, 2},
+     APIError::httpError(500, QStringLiteral("/v1/api-keys")).userText(), allAccounts, true, true, 2},
     {"codexConfigurationCannotBeWritten",
-     [](SetupWizardTest &t) { t.home.mkdir(QStringLiteral(".codex/config.toml")); }, QString(), allAccounts, true, 2},
+     [](SetupWizardTest &t) { t.home.mkdir(QStringLiteral(".codex/config.toml")); }, QString(), allAccounts, true, true,
+     2},
     {"quotaCallFails", [](SetupWizardTest &t) { t.quotaStatus = 503; },
-     APIError::httpError(503, QStringLiteral("/v1/usage/quota")).userText(), allAccounts, true, 1},
+     APIError::httpError(503, QStringLiteral("/v1/usage/quota")).userText(), allAccounts, true, true, 1},
+    {"sourceListCannotBeWritten",
+     [](SetupWizardTest &t) { t.home.write(QStringLiteral(".tarnwick"), "a file where the folder goes"); }, QString(),
+     allAccounts, true, false, 1},
 };
 
 TEST_P(SetupWizardStoringFailureTest, LeavesExactlyWhatWasDoneBeforeIt) {
@@ -511,7 +517,7 @@ TEST_P(SetupWizardStoringFailureTest, LeavesExactlyWhatWasDoneBeforeIt) {
     }
     EXPECT_EQ(storedAccounts(), row.accounts);
     EXPECT_EQ(config().claudeSettingsKey().has_value(), row.claudeConfigured);
-    EXPECT_EQ(config().configuredSourceKey(QStringLiteral("claude-code")).has_value(), row.claudeConfigured);
+    EXPECT_EQ(config().configuredSourceKey(QStringLiteral("claude-code")).has_value(), row.sourceRecorded);
     EXPECT_EQ(config().configuredSourceKey(QStringLiteral("codex")), std::nullopt);
     EXPECT_EQ(mints().size(), row.mints);
     EXPECT_EQ(signedIn, 0);
