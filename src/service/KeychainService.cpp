@@ -53,10 +53,12 @@ QCoro::Task<void> saveTokenPair(platform::Keychain keychain, QString service, QS
 
 QCoro::Task<void> saveAll(platform::Keychain keychain, QString service, KeychainService::Credentials credentials) {
     using Account = KeychainService::Account;
-    co_await saveItem(keychain, service, KeychainService::accountText(Account::apiKey), credentials.apiKey);
+    // The key goes last: a stored "api-key" is what launch takes as signed in, so a save that fails part-way
+    // must not leave the new key beside an earlier sign-in's key id or tokens.
     co_await saveItem(keychain, service, KeychainService::accountText(Account::apiKeyID), credentials.apiKeyID);
     co_await saveItem(keychain, service, KeychainService::accountText(Account::idToken), credentials.idToken);
     co_await saveItem(keychain, service, KeychainService::accountText(Account::refreshToken), credentials.refreshToken);
+    co_await saveItem(keychain, service, KeychainService::accountText(Account::apiKey), credentials.apiKey);
 }
 
 } // namespace

@@ -59,7 +59,9 @@ public:
     // refresh token stays.
     QCoro::Task<void> saveTokens(QString idToken, std::optional<QString> refreshToken) const;
 
-    // Everything a finished sign-in and key minting leave, stored in the accounts' order.
+    // Everything a finished sign-in and key minting leave. Stored as "api-key-id", "id-token", "refresh-token"
+    // and then "api-key": launch takes a stored key as signed in, so the key is written only once everything
+    // beside it is. The first failure stops it and is thrown (saveFailed); the items saved before it stay.
     struct Credentials {
         QString apiKey;
         QString apiKeyID;

@@ -191,6 +191,40 @@ TEST_F(KeychainServiceWithKeyringTest, CredentialsOfASignInFillTheFourAccounts) 
     EXPECT_EQ(runTask(store.read(Account::refreshToken)), QStringLiteral("refresh-token-1"));
 }
 
+TEST_F(KeychainServiceWithKeyringTest, TheKeyIsStoredLastSoAFailurePartWayLeavesNoNewKeyBesideOldItems) {
+    // A value with a NUL cannot be stored: each of the three items before the key fails in turn.
+    const QString bad = QStringLiteral("cut") + QChar(u'\0') + QStringLiteral("short");
+    struct Case {
+        const char *name;
+        KeychainService::Credentials credentials;
+        QStringList storedBefore;
+    };
+    const Case cases[] = {
+        {"key id refused",
+         {QStringLiteral("tw_new"), bad, QStringLiteral("id-new"), QStringLiteral("refresh-new")},
+         {}},
+        {"id token refused",
+         {QStringLiteral("tw_new"), QStringLiteral("key-id-new"), bad, QStringLiteral("refresh-new")},
+         {QStringLiteral("api-key-id")}},
+        {"refresh token refused",
+         {QStringLiteral("tw_new"), QStringLiteral("key-id-new"), QStringLiteral("id-new"), bad},
+         {QStringLiteral("api-key-id"), QStringLiteral("id-token")}},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        runTask(store.deleteAll());
+        const auto error = keychainErrorOf([&] { runTask(store.saveCredentials(row.credentials)); });
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->kind(), KeychainError::Kind::saveFailed);
+        EXPECT_EQ(runTask(store.read(Account::apiKey)), std::nullopt) << "the key is never stored before the rest";
+        QStringList stored = accountsOf(QStringLiteral("com.tarnwick.mac"));
+        stored.sort();
+        QStringList expected = row.storedBefore;
+        expected.sort();
+        EXPECT_EQ(stored, expected) << "the items saved before the failure stay";
+    }
+}
+
 TEST_F(KeychainServiceWithKeyringTest, AValueTheKeyringCannotHoldIsRefusedAndTheOldOneStays) {
     runTask(store.save(QStringLiteral("good"), Account::apiKey));
     const auto error = keychainErrorOf(

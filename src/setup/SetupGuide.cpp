@@ -1,0 +1,701 @@
+#include "setup/SetupGuide.h"
+
+#include "platform/Preferences.h"
+#include "service/ErrorText.h"
+#include "service/FireAndForget.h"
+#include "service/PreferenceKeys.h"
+#include "sounds/SoundCueInstaller.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace tarnwick {
+
+namespace {
+
+SoundTool soundTool(SetupGuide::Tool tool) {
+    switch (tool) {
+    case SetupGuide::Tool::claudeCode:
+        return SoundTool::claude;
+    case SetupGuide::Tool::codex:
+        return SoundTool::codex;
+    case SetupGuide::Tool::mistralVibe:
+        return SoundTool::vibe;
+    }
+    return SoundTool::claude;
+}
+
+QString soundToolName(SoundTool tool) {
+    switch (tool) {
+    case SoundTool::claude:
+        return SetupGuide::displayName(SetupGuide::Tool::claudeCode);
+    case SoundTool::codex:
+        return SetupGuide::displayName(SetupGuide::Tool::codex);
+    case SoundTool::vibe:
+        return SetupGuide::displayName(SetupGuide::Tool::mistralVibe);
+    }
+    return {};
+}
+
+// Whether a detected tool is on this machine in any form: installed, or already reporting.
+bool isPresent(const SetupGuide::ToolMap &tools, SetupGuide::Tool tool) {
+    const auto found = tools.find(tool);
+    return found != tools.end() && (found->second.installed || found->second.connected);
+}
+
+} // namespace
+
+QString SetupGuide::title(Step step) {
+    switch (step) {
+    case Step::signIn:
+        return QStringLiteral("Account");
+    case Step::tools:
+        return QStringLiteral("Tools");
+    case Step::claudeCode:
+        return QStringLiteral("In Claude Code");
+    case Step::sounds:
+        return QStringLiteral("Sounds");
+    case Step::awake:
+        return QStringLiteral("Stay awake");
+    case Step::dictation:
+        return QStringLiteral("Dictation");
+    case Step::alerts:
+        return QStringLiteral("Usage cap alerts");
+    case Step::screensaver:
+        return QStringLiteral("Screensaver");
+    case Step::aws:
+        return QStringLiteral("AWS costs");
+    case Step::done:
+        return QString();
+    }
+    return QString();
+}
+
+std::optional<SetupGuide::Step> SetupGuide::stepFromRawValue(int raw) {
+    if (raw < 0 || raw >= static_cast<int>(allSteps.size())) {
+        return std::nullopt;
+    }
+    return allSteps[static_cast<std::size_t>(raw)];
+}
+
+QString SetupGuide::rawValue(Tool tool) {
+    switch (tool) {
+    case Tool::claudeCode:
+        return QStringLiteral("claude-code");
+    case Tool::codex:
+        return QStringLiteral("codex");
+    case Tool::mistralVibe:
+        return QStringLiteral("mistral-vibe");
+    }
+    return {};
+}
+
+std::optional<SetupGuide::Tool> SetupGuide::toolFromRawValue(const QString &raw) {
+    for (const Tool tool : allTools) {
+        if (rawValue(tool) == raw) {
+            return tool;
+        }
+    }
+    return std::nullopt;
+}
+
+QString SetupGuide::displayName(Tool tool) {
+    switch (tool) {
+    case Tool::claudeCode:
+        return QStringLiteral("Claude Code");
+    case Tool::codex:
+        return QStringLiteral("Codex");
+    case Tool::mistralVibe:
+        return QStringLiteral("Mistral Vibe");
+    }
+    return {};
+}
+
+SetupGuide::SetupGuide(Environment env, Step firstStep, QObject *parent)
+    : QObject(parent)
+    , env_(std::move(env))
+    , firstStep_(firstStep)
+    , step_(firstStep) {
+    const SoundCueSettings sounds = SoundCueSettings::load(*env_.defaults);
+    if (sounds.enabled) {
+        const std::optional<SoundPack> inUse = sounds.packInUse();
+        packID_ = inUse ? inUse->id : customPackID;
+    } else if (!SoundPack::all().empty()) {
+        packID_ = SoundPack::all().front().id;
+    }
+    awakeQuietMinutes_ = env_.awakeQuietMinutes();
+    awakeAvailable_ = env_.awakeAvailable();
+    otherAwakeApps_ = env_.otherAwakeApps();
+    dictationOn_ = env_.dictationEnabled();
+    microphoneUID_ = env_.selectedMicrophone().value_or(QString());
+    paceAlertsOn_ = env_.paceAlertsEnabled();
+    screensaverStyle_ = env_.screensaverStyle();
+    screensaverInstalled_ = env_.screensaverInstalled();
+    screensaverAvailable_ = env_.screensaverAvailable();
+    awsConnected_ = env_.awsConnected();
+    if (firstStep_ != Step::signIn) {
+        storeSeen();
+    }
+}
+
+SetupGuide::~SetupGuide() = default;
+
+void SetupGuide::storeSeen() {
+    env_.defaults->setValue(PreferenceKeys::setupGuideSeen.key(), true);
+}
+
+// ---- Editing ------------------------------------------------------------------------------------------------
+
+void SetupGuide::setTracked(std::set<Tool> tracked) {
+    if (tracked_ != tracked) {
+        tracked_ = std::move(tracked);
+        emit trackedChanged();
+    }
+}
+
+void SetupGuide::setAwakeOn(bool on) {
+    if (awakeOn_ != on) {
+        awakeOn_ = on;
+        emit choicesChanged();
+    }
+}
+
+void SetupGuide::setAwakeQuietMinutes(int minutes) {
+    if (awakeQuietMinutes_ != minutes) {
+        awakeQuietMinutes_ = minutes;
+        emit choicesChanged();
+    }
+}
+
+void SetupGuide::setDictationOn(bool on) {
+    if (dictationOn_ != on) {
+        dictationOn_ = on;
+        emit choicesChanged();
+    }
+}
+
+void SetupGuide::setMicrophoneUID(QString uid) {
+    if (microphoneUID_ != uid) {
+        microphoneUID_ = std::move(uid);
+        emit choicesChanged();
+    }
+}
+
+void SetupGuide::setPaceAlertsOn(bool on) {
+    if (paceAlertsOn_ != on) {
+        paceAlertsOn_ = on;
+        emit choicesChanged();
+    }
+}
+
+void SetupGuide::setScreensaverStyle(ScreensaverStyle style) {
+    if (!(screensaverStyle_ == style)) {
+        screensaverStyle_ = style;
+        emit choicesChanged();
+    }
+}
+
+// ---- Observable state -----------------------------------------------------------------------------------------
+
+void SetupGuide::setStep(Step step) {
+    if (step_ != step) {
+        step_ = step;
+        emit stepChanged();
+        emit navigationChanged();
+    }
+}
+
+void SetupGuide::setApplying(bool applying) {
+    if (isApplying_ != applying) {
+        isApplying_ = applying;
+        emit isApplyingChanged();
+        emit navigationChanged();
+    }
+}
+
+void SetupGuide::setProblem(std::optional<QString> problem) {
+    if (problem_ != problem) {
+        problem_ = std::move(problem);
+        emit problemChanged();
+    }
+}
+
+void SetupGuide::record(Outcome outcome) {
+    outcomes_[step_] = std::move(outcome);
+    emit outcomesChanged();
+}
+
+void SetupGuide::setTools(std::optional<ToolMap> tools) {
+    tools_ = std::move(tools);
+    emit toolsChanged();
+}
+
+void SetupGuide::setPackID(std::optional<QString> packID) {
+    if (packID_ != packID) {
+        packID_ = std::move(packID);
+        emit packIDChanged();
+    }
+}
+
+void SetupGuide::setWantsAWS(bool wants) {
+    if (wantsAWS_ != wants) {
+        wantsAWS_ = wants;
+        emit wantsAWSChanged();
+    }
+}
+
+// ---- Navigation -------------------------------------------------------------------------------------------------
+
+std::vector<SetupGuide::Step> SetupGuide::steps() const {
+    std::vector<Step> walked;
+    for (const Step step : allSteps) {
+        if (step != Step::awake || awakeAvailable_) {
+            walked.push_back(step);
+        }
+    }
+    return walked;
+}
+
+int SetupGuide::position() const {
+    const std::vector<Step> walked = steps();
+    const auto found = std::find(walked.begin(), walked.end(), step_);
+    return found == walked.end() ? 1 : static_cast<int>(found - walked.begin()) + 1;
+}
+
+bool SetupGuide::canGoBack() const {
+    return step_ > firstStep_ && step_ > Step::tools && !isApplying_;
+}
+
+void SetupGuide::back() {
+    if (!canGoBack()) {
+        return;
+    }
+    const std::vector<Step> walked = steps();
+    const auto found = std::find(walked.begin(), walked.end(), step_);
+    if (found == walked.end() || found == walked.begin()) {
+        return;
+    }
+    setProblem(std::nullopt);
+    setStep(*(found - 1));
+}
+
+void SetupGuide::advance() {
+    setProblem(std::nullopt);
+    const std::vector<Step> walked = steps();
+    const auto next = std::find_if(walked.begin(), walked.end(), [this](Step step) { return step > step_; });
+    if (next == walked.end()) {
+        return;
+    }
+    setStep(*next);
+    if (step_ == Step::alerts && !notificationPermission_) {
+        fireAndForget(fetchNotificationPermission());
+    }
+    if (step_ == Step::claudeCode && !claudeCodeMod_) {
+        fireAndForget(fetchClaudeCodeMod());
+    }
+}
+
+QCoro::Task<void> SetupGuide::fetchNotificationPermission() {
+    const QPointer<SetupGuide> self(this);
+    const PaceNotifier::Permission permission = co_await env_.notificationPermission();
+    if (!self) {
+        co_return;
+    }
+    notificationPermission_ = permission;
+    emit notificationPermissionChanged();
+}
+
+QCoro::Task<void> SetupGuide::fetchClaudeCodeMod() {
+    const QPointer<SetupGuide> self(this);
+    const BandState state = co_await env_.claudeCodeMod();
+    if (!self) {
+        co_return;
+    }
+    claudeCodeMod_ = state;
+    emit claudeCodeModChanged();
+}
+
+void SetupGuide::complete(Outcome outcome) {
+    if (isApplying_) {
+        return;
+    }
+    if (step_ == Step::aws) {
+        setWantsAWS(false);
+    }
+    record(std::move(outcome));
+    advance();
+}
+
+void SetupGuide::beginAfterSignIn() {
+    storeSeen();
+    setStep(Step::tools);
+    fireAndForget(start());
+}
+
+QCoro::Task<void> SetupGuide::start() {
+    const QPointer<SetupGuide> self(this);
+    ToolMap detected = co_await env_.detectTools();
+    if (!self) {
+        co_return;
+    }
+    std::set<Tool> present;
+    for (const Tool tool : allTools) {
+        if (isPresent(detected, tool)) {
+            present.insert(tool);
+        }
+    }
+    setTools(std::move(detected));
+    tracked_ = std::move(present);
+    emit trackedChanged();
+}
+
+// ---- The primary button -------------------------------------------------------------------------------------------
+
+QCoro::Task<void> SetupGuide::primary() {
+    if (isApplying_ || step_ == Step::signIn || step_ == Step::done) {
+        co_return;
+    }
+    const QPointer<SetupGuide> self(this);
+    setApplying(true);
+    setProblem(std::nullopt);
+    switch (step_) {
+    case Step::tools:
+        co_await connectTools();
+        break;
+    case Step::claudeCode:
+        co_await addBand();
+        break;
+    case Step::sounds:
+        applySounds();
+        break;
+    case Step::awake:
+        applyAwake();
+        break;
+    case Step::dictation:
+        applyDictation();
+        break;
+    case Step::alerts:
+        co_await applyAlerts();
+        break;
+    case Step::screensaver:
+        applyScreensaver();
+        break;
+    case Step::aws:
+        applyAWS();
+        break;
+    case Step::signIn:
+    case Step::done:
+        break;
+    }
+    if (!self) {
+        co_return;
+    }
+    if (!problem_) {
+        advance();
+    }
+    setApplying(false);
+}
+
+QCoro::Task<void> SetupGuide::connectTools() {
+    if (!tools_) {
+        co_return;
+    }
+    const QPointer<SetupGuide> self(this);
+    ToolMap updated = *tools_;
+    const std::set<Tool> tracked = tracked_;
+    QStringList failures;
+    for (const Tool tool : allTools) {
+        const auto entry = updated.find(tool);
+        if (entry == updated.end()) {
+            continue;
+        }
+        const bool wanted = tracked.contains(tool);
+        if (wanted && entry->second.installed && !entry->second.connected) {
+            std::exception_ptr failure;
+            try {
+                co_await env_.connectTool(tool);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!self) {
+                co_return;
+            }
+            // The map is a local one: the entry stays valid across the connection.
+            entry->second.connected = !failure;
+            if (failure) {
+                failures.append(displayName(tool) + QStringLiteral(": ") + errorText(failure));
+            }
+        } else if (!wanted && entry->second.connected) {
+            env_.disconnectTool(tool);
+            entry->second.connected = false;
+        }
+    }
+    QStringList connected;
+    for (const Tool tool : allTools) {
+        const auto entry = updated.find(tool);
+        if (entry != updated.end() && entry->second.connected) {
+            connected.append(displayName(tool));
+        }
+    }
+    setTools(std::move(updated));
+    if (!failures.isEmpty()) {
+        setProblem(QStringLiteral("Couldn't connect ") + failures.join(QStringLiteral("; ")) +
+                   QStringLiteral(". Try again, or skip and add it later in Settings."));
+        co_return;
+    }
+    record(connected.isEmpty() ? Outcome::off(noneTrackedText) : Outcome::on(joinedNames(connected)));
+}
+
+QCoro::Task<void> SetupGuide::addBand() {
+    const QPointer<SetupGuide> self(this);
+    if (!claudeCodeMod_) {
+        const BandState read = co_await env_.claudeCodeMod();
+        if (!self) {
+            co_return;
+        }
+        claudeCodeMod_ = read;
+        emit claudeCodeModChanged();
+    }
+    switch (claudeCodeMod_->kind) {
+    case BandState::Kind::installed:
+        record(Outcome::on(bandAddedText));
+        co_return;
+    case BandState::Kind::claudeMissing:
+        record(Outcome::off(claudeMissingText));
+        co_return;
+    case BandState::Kind::notBundled:
+        record(Outcome::skipped());
+        co_return;
+    case BandState::Kind::switchedOff:
+    case BandState::Kind::notInstalled:
+        break;
+    }
+    std::exception_ptr failure;
+    try {
+        co_await env_.addClaudeCodeMod();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        setProblem(errorText(failure));
+        co_return;
+    }
+    const BandState confirmed = co_await env_.claudeCodeMod();
+    if (!self) {
+        co_return;
+    }
+    claudeCodeMod_ = confirmed;
+    emit claudeCodeModChanged();
+    if (confirmed.kind == BandState::Kind::installed) {
+        record(Outcome::on(bandAddedText));
+    } else {
+        setProblem(bandUnconfirmedText);
+    }
+}
+
+void SetupGuide::applySounds() {
+    const SoundCueSettings loaded = SoundCueSettings::load(*env_.defaults);
+    SoundCueSettings copy = loaded;
+    if (packID_ != customPackID) {
+        if (const std::optional<SoundPack> pack = selectedPack()) {
+            if (!loaded.enabled) {
+                std::set<SoundTool> tools;
+                for (const Tool tool : allTools) {
+                    if (tracked_.contains(tool) && tools_ && isPresent(*tools_, tool)) {
+                        tools.insert(soundTool(tool));
+                    }
+                }
+                copy.tools = tools.empty() ? std::set<SoundTool>{SoundTool::claude} : tools;
+            }
+            copy.enabled = true;
+            copy.apply(*pack);
+        } else {
+            copy.enabled = false;
+        }
+    }
+    if (!(copy == loaded)) {
+        const std::map<SoundTool, QString> failures = SoundCueInstaller::applyAll(copy, *env_.defaults, env_.home);
+        // The map is ordered as the tools are: its first entry is the first tool that failed.
+        if (!failures.empty()) {
+            const auto &[tool, text] = *failures.begin();
+            record(Outcome::failed(soundToolName(tool) + QStringLiteral(": ") + text));
+            return;
+        }
+    }
+    if (!copy.enabled) {
+        record(Outcome::off(noSoundsText));
+        return;
+    }
+    const std::optional<SoundPack> inUse = copy.packInUse();
+    QStringList names;
+    for (const SoundTool tool : allSoundTools) {
+        if (copy.tools.contains(tool)) {
+            names.append(soundToolName(tool));
+        }
+    }
+    const QString label = inUse ? inUse->name + QStringLiteral(" pack") : ownPicksText;
+    record(Outcome::on(label + QStringLiteral(" in ") + joinedNames(names)));
+}
+
+void SetupGuide::applyAwake() {
+    if (awakeOn_ != env_.awakeEnabled() || awakeQuietMinutes_ != env_.awakeQuietMinutes()) {
+        env_.setAwake(awakeOn_, awakeQuietMinutes_);
+    }
+    record(awakeOn_ ? Outcome::on(QStringLiteral("While agents work, then ") + QString::number(awakeQuietMinutes_) +
+                                  QStringLiteral(" minutes"))
+                    : Outcome::off(QStringLiteral("Off")));
+}
+
+void SetupGuide::applyDictation() {
+    if (dictationOn_) {
+        const std::optional<QString> wanted =
+            microphoneUID_.isEmpty() ? std::nullopt : std::optional<QString>(microphoneUID_);
+        if (wanted != env_.selectedMicrophone()) {
+            env_.setMicrophone(wanted);
+        }
+    }
+    if (dictationOn_ != env_.dictationEnabled()) {
+        env_.setDictationEnabled(dictationOn_);
+    }
+    record(dictationOn_ ? Outcome::on(QStringLiteral("On")) : Outcome::off(QStringLiteral("Off")));
+}
+
+QCoro::Task<void> SetupGuide::applyAlerts() {
+    if (paceAlertsOn_ != env_.paceAlertsEnabled()) {
+        env_.setPaceAlertsEnabled(paceAlertsOn_);
+    }
+    if (!paceAlertsOn_) {
+        record(Outcome::off(QStringLiteral("Off")));
+        co_return;
+    }
+    const QPointer<SetupGuide> self(this);
+    const PaceNotifier::Permission first = co_await env_.notificationPermission();
+    if (!self) {
+        co_return;
+    }
+    if (first == PaceNotifier::Permission::notAsked) {
+        co_await env_.requestNotificationPermission();
+        if (!self) {
+            co_return;
+        }
+    }
+    const PaceNotifier::Permission answer = co_await env_.notificationPermission();
+    if (!self) {
+        co_return;
+    }
+    notificationPermission_ = answer;
+    emit notificationPermissionChanged();
+    switch (answer) {
+    case PaceNotifier::Permission::denied:
+        record(Outcome::failed(alertsDeniedText));
+        break;
+    case PaceNotifier::Permission::unavailable:
+        // Without a notification server no alert can appear, whatever the switch says.
+        record(Outcome::failed(alertsUnavailableText));
+        break;
+    case PaceNotifier::Permission::allowed:
+    case PaceNotifier::Permission::notAsked:
+        record(Outcome::on(QStringLiteral("On")));
+        break;
+    }
+}
+
+void SetupGuide::applyScreensaver() {
+    if (!screensaverAvailable_) {
+        record(Outcome::skipped());
+        return;
+    }
+    if (!(screensaverStyle_ == env_.screensaverStyle())) {
+        env_.setScreensaverStyle(screensaverStyle_);
+    }
+    if (!env_.screensaverInstalled()) {
+        try {
+            env_.installScreensaver();
+        } catch (...) {
+            setProblem(QStringLiteral("Couldn't install it: ") + errorText(std::current_exception()));
+            return;
+        }
+    }
+    const bool installed = env_.screensaverInstalled();
+    if (screensaverInstalled_ != installed) {
+        screensaverInstalled_ = installed;
+        emit screensaverInstalledChanged();
+    }
+    record(Outcome::on(screensaverStyle_.title()));
+}
+
+void SetupGuide::applyAWS() {
+    setWantsAWS(!awsConnected_);
+    record(Outcome::on(awsConnected_ ? QStringLiteral("Connected") : QStringLiteral("Settings opens on AWS next")));
+}
+
+// ---- Sounds -----------------------------------------------------------------------------------------------------
+
+std::optional<SoundPack> SetupGuide::selectedPack() const {
+    if (!packID_ || *packID_ == customPackID) {
+        return std::nullopt;
+    }
+    for (const SoundPack &pack : SoundPack::all()) {
+        if (pack.id == *packID_) {
+            return pack;
+        }
+    }
+    return std::nullopt;
+}
+
+void SetupGuide::previewSound(std::optional<QString> packID) {
+    setPackID(std::move(packID));
+    const std::optional<SoundPack> pack = selectedPack();
+    if (!pack) {
+        return;
+    }
+    SoundCueSettings copy = SoundCueSettings::load(*env_.defaults);
+    copy.apply(*pack);
+    const auto found = copy.cues.find(SoundCue::sessionStart);
+    SoundCueSettings::Entry entry;
+    double level = 1.0;
+    if (found != copy.cues.end()) {
+        entry = found->second;
+        level = entry.level;
+    } else {
+        entry.on = isOnByDefault(SoundCue::sessionStart);
+        entry.sound = SoundChoice::pemble(QStringLiteral("pemble-hello-1"));
+        entry.random = true;
+        entry.level = 1.0;
+    }
+    env_.previewSound(entry, copy.volume * level);
+}
+
+// ---- Type-level rules ------------------------------------------------------------------------------------------
+
+const QStringList &SetupGuide::offerKeys() {
+    static const QStringList keys{
+        QStringLiteral("soundCueSettings"),           QStringLiteral("paceNotificationsEnabled"),
+        QStringLiteral("townInvitesEnabled"),         QStringLiteral("awsCostAlertsEnabled"),
+        QStringLiteral("dictationEnabled"),           QStringLiteral("dictationShortcut"),
+        QStringLiteral("dictationMicrophoneUID"),     QStringLiteral("screensaverStyle"),
+        QStringLiteral("screensaverInviteDismissed"),
+    };
+    return keys;
+}
+
+bool SetupGuide::shouldOffer(const platform::Preferences &defaults) {
+    if (defaults.boolValue(PreferenceKeys::setupGuideSeen.key()) == true) {
+        return false;
+    }
+    return std::none_of(offerKeys().begin(), offerKeys().end(),
+                        [&defaults](const QString &key) { return defaults.contains(key); });
+}
+
+QString SetupGuide::joinedNames(const QStringList &names) {
+    if (names.size() < 2) {
+        return names.isEmpty() ? QString() : names.front();
+    }
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.back();
+}
+
+} // namespace tarnwick

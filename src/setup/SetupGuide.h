@@ -1,0 +1,286 @@
+#pragma once
+
+#include "quota/PaceNotifier.h"
+#include "saver/ScreensaverStyle.h"
+#include "sounds/SoundCueSettings.h"
+#include "sounds/SoundPack.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace tarnwick {
+
+namespace platform {
+class Preferences;
+}
+
+// The first-run guide after sign-in (and "Run the setup guide again" from the settings): one step per
+// optional feature, the choices the step screens edit, one outcome per step and a summary at the end. It
+// never reaches a service itself: everything outside it goes through the Environment the application
+// builds for each guide, so tests hand it fakes.
+//
+// The setup window's wizard owns one guide per window and wires its footer to primary(), complete() and
+// back(). Main thread only; the asynchronous operations suspend on the environment and resume there, and
+// every task the guide starts on its own stops quietly when the guide has gone meanwhile.
+class SetupGuide : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(tarnwick::SetupGuide::Step step READ step NOTIFY stepChanged)
+    Q_PROPERTY(bool isApplying READ isApplying NOTIFY isApplyingChanged)
+    Q_PROPERTY(QString problem READ problemText NOTIFY problemChanged)
+    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY navigationChanged)
+    Q_PROPERTY(int position READ position NOTIFY stepChanged)
+    Q_PROPERTY(bool wantsAWS READ wantsAWS NOTIFY wantsAWSChanged)
+
+public:
+    // The steps, by raw value; comparisons between steps compare raw values.
+    enum class Step { signIn = 0, tools, claudeCode, sounds, awake, dictation, alerts, screensaver, aws, done };
+    Q_ENUM(Step)
+    static constexpr std::array<Step, 10> allSteps{Step::signIn, Step::tools,     Step::claudeCode, Step::sounds,
+                                                   Step::awake,  Step::dictation, Step::alerts,     Step::screensaver,
+                                                   Step::aws,    Step::done};
+    // The heading the wizard shows: "Account", "Tools", ... and the empty text for done.
+    static QString title(Step step);
+    // The step of a raw value; none outside 0 to 9.
+    static std::optional<Step> stepFromRawValue(int raw);
+
+    // The coding tools the guide can connect. Their raw values are the source ids of the connected-sources list.
+    enum class Tool { claudeCode, codex, mistralVibe };
+    static constexpr std::array<Tool, 3> allTools{Tool::claudeCode, Tool::codex, Tool::mistralVibe};
+    // "claude-code", "codex", "mistral-vibe".
+    static QString rawValue(Tool tool);
+    static std::optional<Tool> toolFromRawValue(const QString &raw);
+    // "Claude Code", "Codex", "Mistral Vibe".
+    static QString displayName(Tool tool);
+
+    struct ToolPresence {
+        bool installed = false; // the tool's home folder or command exists
+        bool connected = false; // the tool reports to the service
+        bool operator==(const ToolPresence &) const = default;
+    };
+    using ToolMap = std::map<Tool, ToolPresence>;
+
+    // How a step ended; the text is the done screen's detail line.
+    struct Outcome {
+        enum class Kind { on, off, failed, skipped };
+        Kind kind = Kind::skipped;
+        QString text;
+
+        static Outcome on(QString text) { return {Kind::on, std::move(text)}; }
+        static Outcome off(QString text) { return {Kind::off, std::move(text)}; }
+        static Outcome failed(QString text) { return {Kind::failed, std::move(text)}; }
+        static Outcome skipped() { return {Kind::skipped, {}}; }
+        bool operator==(const Outcome &) const = default;
+    };
+
+    // One microphone the dictation step offers: the capture device's id and its name.
+    struct Microphone {
+        QString uid;
+        QString name;
+        bool operator==(const Microphone &) const = default;
+    };
+
+    // The state of the app's Claude Code band as the band's installer reports it: listed by Claude Code and
+    // on or off (each with the version it lists, if any), no claude command, a build without the band, or
+    // not listed.
+    struct BandState {
+        enum class Kind { installed, switchedOff, claudeMissing, notBundled, notInstalled };
+        Kind kind = Kind::notInstalled;
+        std::optional<QString> version;
+        bool operator==(const BandState &) const = default;
+    };
+
+    // Everything the guide reads or changes outside itself. Functions are called on the main thread; a
+    // function that "may fail" throws an exception whose what() (or the service's user text) is shown to
+    // the user as it is.
+    struct Environment {
+        platform::Preferences *defaults = nullptr; // the sound-cue settings, "setupGuideSeen"; must outlive the guide
+        QString home;                              // the user's home folder, for the sound-cue installer
+        std::function<QCoro::Task<ToolMap>()> detectTools;
+        std::function<QCoro::Task<void>(Tool)> connectTool; // may fail
+        std::function<void(Tool)> disconnectTool;
+        std::function<void(SoundCueSettings::Entry, double)> previewSound;
+        std::function<bool()> awakeAvailable;
+        std::function<bool()> awakeEnabled;
+        std::function<int()> awakeQuietMinutes;
+        std::function<void(bool, int)> setAwake;
+        std::function<QStringList()> otherAwakeApps;
+        std::function<bool()> dictationEnabled;
+        std::function<void(bool)> setDictationEnabled;
+        std::function<std::vector<Microphone>()> microphones;
+        std::function<std::optional<QString>()> systemMicrophoneName;
+        std::function<std::optional<QString>()> selectedMicrophone;
+        std::function<void(std::optional<QString>)> setMicrophone;
+        std::function<bool()> paceAlertsEnabled;
+        std::function<void(bool)> setPaceAlertsEnabled;
+        std::function<QCoro::Task<PaceNotifier::Permission>()> notificationPermission;
+        std::function<QCoro::Task<void>()> requestNotificationPermission;
+        std::function<bool()> screensaverAvailable;
+        std::function<bool()> screensaverInstalled;
+        std::function<ScreensaverStyle()> screensaverStyle;
+        std::function<void(ScreensaverStyle)> setScreensaverStyle;
+        std::function<void()> installScreensaver; // may fail
+        std::function<bool()> awsConnected;
+        std::function<QCoro::Task<BandState>()> claudeCodeMod;
+        std::function<QCoro::Task<void>()> addClaudeCodeMod; // may fail
+    };
+
+    // The texts the step actions produce.
+    static inline const QString noneTrackedText = QStringLiteral("None tracked");
+    static inline const QString bandAddedText = QStringLiteral("Band added");
+    static inline const QString claudeMissingText = QStringLiteral("Claude Code not found");
+    static inline const QString bandUnconfirmedText = QStringLiteral(
+        "Claude Code didn't confirm the band was added. Try again, or skip and add it in Settings, Tools.");
+    static inline const QString noSoundsText = QStringLiteral("No sounds");
+    static inline const QString ownPicksText = QStringLiteral("Your own picks");
+    static inline const QString alertsDeniedText =
+        QStringLiteral("On, but notifications are off for Tarnwick in the desktop's notification settings");
+    static inline const QString alertsUnavailableText =
+        QStringLiteral("On, but notifications aren't available: no notification server is running.");
+    // The detail the wizard records (off) for a step this machine cannot use.
+    static inline const QString notAvailableText = QStringLiteral("Not available on this computer");
+    // The pack id that stands for the user's own sounds.
+    static inline const QString customPackID = QStringLiteral("custom");
+
+    // Reads the environment in the documented order; a guide opened past signIn stores "setupGuideSeen" at once.
+    SetupGuide(Environment env, Step firstStep, QObject *parent = nullptr);
+    ~SetupGuide() override;
+
+    const Environment &env() const { return env_; }
+    Step firstStep() const { return firstStep_; }
+    Step step() const { return step_; }
+    bool isApplying() const { return isApplying_; }
+    const std::optional<QString> &problem() const { return problem_; }
+    QString problemText() const { return problem_.value_or(QString()); }
+    const std::map<Step, Outcome> &outcomes() const { return outcomes_; }
+    const std::optional<ToolMap> &tools() const { return tools_; }
+    const std::set<Tool> &tracked() const { return tracked_; }
+    const std::optional<QString> &packID() const { return packID_; }
+    bool awakeOn() const { return awakeOn_; }
+    int awakeQuietMinutes() const { return awakeQuietMinutes_; }
+    bool awakeAvailable() const { return awakeAvailable_; }
+    const QStringList &otherAwakeApps() const { return otherAwakeApps_; }
+    bool dictationOn() const { return dictationOn_; }
+    const QString &microphoneUID() const { return microphoneUID_; }
+    bool paceAlertsOn() const { return paceAlertsOn_; }
+    const std::optional<PaceNotifier::Permission> &notificationPermission() const { return notificationPermission_; }
+    ScreensaverStyle screensaverStyle() const { return screensaverStyle_; }
+    bool screensaverInstalled() const { return screensaverInstalled_; }
+    bool screensaverAvailable() const { return screensaverAvailable_; }
+    const std::optional<BandState> &claudeCodeMod() const { return claudeCodeMod_; }
+    bool wantsAWS() const { return wantsAWS_; }
+    bool awsConnected() const { return awsConnected_; }
+
+    // What the step screens edit.
+    void setTracked(std::set<Tool> tracked);
+    void setAwakeOn(bool on);
+    void setAwakeQuietMinutes(int minutes);
+    void setDictationOn(bool on);
+    void setMicrophoneUID(QString uid);
+    void setPaceAlertsOn(bool on);
+    void setScreensaverStyle(ScreensaverStyle style);
+
+    // The steps this guide walks: all of them in order, awake only where it is available.
+    std::vector<Step> steps() const;
+    // The current step's 1-based place in steps() (1 when it is not there).
+    int position() const;
+    // True when the step comes after both the first step and tools, and nothing is being applied.
+    bool canGoBack() const;
+
+    void back();
+    // Clears the problem, moves to the next step (done stays) and prefetches the next screen's state.
+    void advance();
+    // The secondary button: records the outcome under the current step and advances (ignored while applying).
+    void complete(Outcome outcome);
+    // The primary button: applies the current step's choices, then advances unless a problem was set.
+    QCoro::Task<void> primary();
+    // Once sign-in and key storage have finished: stores "setupGuideSeen", moves to tools, starts detection.
+    void beginAfterSignIn();
+    // Tool detection: fills tools and sets tracked to the tools present.
+    QCoro::Task<void> start();
+
+    // The pack of SoundPack::all() whose id is packID; none for no id, "custom" or an unknown id.
+    std::optional<SoundPack> selectedPack() const;
+    // A pack tile (with its id) or the no-sounds tile (none) was picked: remembers it and plays the pack's
+    // first cue at the settings' volume; nothing plays for no pack.
+    void previewSound(std::optional<QString> packID);
+
+    // Whether a freshly signed-in user gets the guide: not after "setupGuideSeen" is true, nor when any of
+    // the nine keys of features the user already set up holds a value of any kind.
+    static bool shouldOffer(const platform::Preferences &defaults);
+    // The nine keys shouldOffer() looks at, in its order.
+    static const QStringList &offerKeys();
+    // "", "A", "A and B", "A, B and C".
+    static QString joinedNames(const QStringList &names);
+
+signals:
+    void stepChanged();
+    void isApplyingChanged();
+    void problemChanged();
+    void navigationChanged();
+    void outcomesChanged();
+    void toolsChanged();
+    void trackedChanged();
+    void packIDChanged();
+    void choicesChanged(); // awake, dictation, alerts and screensaver choices
+    void notificationPermissionChanged();
+    void screensaverInstalledChanged();
+    void claudeCodeModChanged();
+    void wantsAWSChanged();
+
+private:
+    void setStep(Step step);
+    void setApplying(bool applying);
+    void setProblem(std::optional<QString> problem);
+    void record(Outcome outcome);
+    void setTools(std::optional<ToolMap> tools);
+    void setPackID(std::optional<QString> packID);
+    void setWantsAWS(bool wants);
+    void storeSeen();
+
+    QCoro::Task<void> fetchNotificationPermission();
+    QCoro::Task<void> fetchClaudeCodeMod();
+
+    QCoro::Task<void> connectTools();
+    QCoro::Task<void> addBand();
+    QCoro::Task<void> applyAlerts();
+    void applySounds();
+    void applyAwake();
+    void applyDictation();
+    void applyScreensaver();
+    void applyAWS();
+
+    Environment env_;
+    Step firstStep_;
+    Step step_;
+    bool isApplying_ = false;
+    std::optional<QString> problem_;
+    std::map<Step, Outcome> outcomes_;
+    std::optional<ToolMap> tools_;
+    std::set<Tool> tracked_;
+    std::optional<QString> packID_;
+    bool awakeOn_ = true;
+    int awakeQuietMinutes_ = 0;
+    bool awakeAvailable_ = false;
+    QStringList otherAwakeApps_;
+    bool dictationOn_ = false;
+    QString microphoneUID_;
+    bool paceAlertsOn_ = false;
+    std::optional<PaceNotifier::Permission> notificationPermission_;
+    ScreensaverStyle screensaverStyle_ = ScreensaverStyle::standard();
+    bool screensaverInstalled_ = false;
+    bool screensaverAvailable_ = false;
+    std::optional<BandState> claudeCodeMod_;
+    bool wantsAWS_ = false;
+    bool awsConnected_ = false;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,375 @@
+#include "setup/SetupWizard.h"
+
+#include "platform/Paths.h"
+#include "service/APIClient.h"
+#include "service/AuthError.h"
+#include "service/AuthService.h"
+#include "service/DebugLog.h"
+#include "service/ErrorText.h"
+#include "service/FireAndForget.h"
+#include "service/KeychainError.h"
+#include "service/QuotaResponse.h"
+#include "setup/SetupGuide.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace tarnwick {
+
+namespace {
+
+bool isCancelled(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AuthError &authError) {
+        return authError.kind() == AuthError::Kind::cancelled;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+SetupStep SetupStep::signingIn() {
+    SetupStep step;
+    step.kind = Kind::signingIn;
+    return step;
+}
+
+SetupStep SetupStep::pickInstance(std::vector<Instance> instances, CreateAPIKeyResponse newKeyResponse, QString idToken,
+                                  QString refreshToken, std::optional<QString> email) {
+    SetupStep step;
+    step.kind = Kind::pickInstance;
+    step.instances = std::move(instances);
+    step.newKeyResponse = std::move(newKeyResponse);
+    step.idToken = std::move(idToken);
+    step.refreshToken = std::move(refreshToken);
+    step.email = std::move(email);
+    return step;
+}
+
+SetupStep SetupStep::complete(QString email, QString planTier) {
+    SetupStep step;
+    step.kind = Kind::complete;
+    step.completeEmail = std::move(email);
+    step.planTier = std::move(planTier);
+    return step;
+}
+
+SetupStep SetupStep::error(QString message) {
+    SetupStep step;
+    step.kind = Kind::error;
+    step.message = std::move(message);
+    return step;
+}
+
+SetupWizard::SetupWizard(SetupGuide &guide, AuthService &authService, APIClient &apiClient,
+                         std::function<void()> onSignedIn, std::function<void(bool)> onFinish,
+                         Dependencies dependencies, QObject *parent)
+    : QObject(parent)
+    , guide_(guide)
+    , authService_(authService)
+    , apiClient_(apiClient)
+    , onSignedIn_(std::move(onSignedIn))
+    , onFinish_(std::move(onFinish))
+    , dependencies_(std::move(dependencies)) {
+    connect(&guide_, &SetupGuide::stepChanged, this, &SetupWizard::stepChanged);
+}
+
+SetupWizard::~SetupWizard() = default;
+
+DebugLog &SetupWizard::log() const {
+    return dependencies_.log ? *dependencies_.log : DebugLog::shared();
+}
+
+QString SetupWizard::homeDirectory() const {
+    return dependencies_.homeDirectory.isEmpty() ? platform::Paths::home() : dependencies_.homeDirectory;
+}
+
+void SetupWizard::setStep(SetupStep step) {
+    if (!(step_ == step)) {
+        step_ = std::move(step);
+        emit stepChanged();
+    }
+}
+
+void SetupWizard::setRunning(bool running) {
+    if (running_ != running) {
+        running_ = running;
+        emit isRunningChanged();
+    }
+}
+
+QCoro::Task<void> SetupWizard::runRoad(QCoro::Task<void> road) {
+    const QPointer<SetupWizard> self(this);
+    co_await road;
+    if (self) {
+        self->setRunning(false);
+    }
+}
+
+// ---- Buttons -------------------------------------------------------------------------------------------------
+
+void SetupWizard::beginSignIn() {
+    if (running_) {
+        return;
+    }
+    setRunning(true);
+    setStep(SetupStep::signingIn());
+    fireAndForget(runRoad(signIn()), dependencies_.log);
+}
+
+void SetupWizard::choose(QString instanceID) {
+    if (linkTo_ != instanceID) {
+        linkTo_ = std::move(instanceID);
+        emit linkToChanged();
+    }
+}
+
+bool SetupWizard::canLinkThisMac() const {
+    if (running_ || step_.kind != SetupStep::Kind::pickInstance || !linkTo_) {
+        return false;
+    }
+    return std::any_of(step_.instances.begin(), step_.instances.end(),
+                       [this](const Instance &instance) { return instance.id == *linkTo_; });
+}
+
+void SetupWizard::linkThisMac() {
+    if (!canLinkThisMac()) {
+        return;
+    }
+    const SetupStep values = step_;
+    const Instance chosen = *std::find_if(values.instances.begin(), values.instances.end(),
+                                          [this](const Instance &instance) { return instance.id == *linkTo_; });
+    setRunning(true);
+    setStep(SetupStep::signingIn());
+    fireAndForget(runRoad(linkInstance(chosen, values)), dependencies_.log);
+}
+
+void SetupWizard::startFresh() {
+    // One road at a time: a second press (or "Link this Mac") during the storing would mint and record twice.
+    if (running_ || step_.kind != SetupStep::Kind::pickInstance || !step_.newKeyResponse) {
+        return;
+    }
+    const SetupStep values = step_;
+    setRunning(true);
+    setStep(SetupStep::signingIn());
+    fireAndForget(runRoad(storeKeys(*values.newKeyResponse, values.idToken, values.refreshToken, values.email)),
+                  dependencies_.log);
+}
+
+void SetupWizard::restart() {
+    setStep(SetupStep::welcome());
+}
+
+void SetupWizard::finishGuide() {
+    if (onFinish_) {
+        onFinish_(guide_.wantsAWS());
+    }
+}
+
+void SetupWizard::startMonitoring() {
+    if (onFinish_) {
+        onFinish_(false);
+    }
+}
+
+bool SetupWizard::showsStepCount() const {
+    if (guide_.step() != SetupGuide::Step::signIn) {
+        return true;
+    }
+    if (step_.kind == SetupStep::Kind::complete) {
+        return false;
+    }
+    return SetupGuide::shouldOffer(*guide_.env().defaults);
+}
+
+// ---- The roads ----------------------------------------------------------------------------------------------
+
+QCoro::Task<void> SetupWizard::signIn() {
+    const QPointer<SetupWizard> self(this);
+    std::optional<AuthService::SignInResult> signedIn;
+    std::optional<CreateAPIKeyResponse> key;
+    std::exception_ptr failure;
+    try {
+        signedIn = co_await authService_.signIn();
+        if (!self) {
+            co_return;
+        }
+        key = co_await AuthService::mintAPIKey(apiClient_, signedIn->idToken, macKeyLabel, std::nullopt);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        setStep(isCancelled(failure) ? SetupStep::welcome() : SetupStep::error(describe(failure)));
+        co_return;
+    }
+
+    std::optional<std::vector<Instance>> listed;
+    try {
+        listed = co_await apiClient_.listAPIKeys(signedIn->idToken);
+    } catch (...) {
+        // A failed listing is not reported: the road goes on as if there were no earlier instances.
+    }
+    if (!self) {
+        co_return;
+    }
+    std::vector<Instance> earlier;
+    if (listed) {
+        std::copy_if(listed->begin(), listed->end(), std::back_inserter(earlier),
+                     [&key](const Instance &instance) { return instance.id != key->id; });
+    }
+    if (!earlier.empty()) {
+        if (linkTo_) {
+            linkTo_.reset();
+            emit linkToChanged();
+        }
+        setStep(SetupStep::pickInstance(std::move(earlier), *key, signedIn->idToken, signedIn->refreshToken,
+                                        signedIn->email));
+        co_return;
+    }
+    co_await storeKeys(*key, signedIn->idToken, signedIn->refreshToken, signedIn->email);
+}
+
+QCoro::Task<void> SetupWizard::linkInstance(Instance instance, SetupStep values) {
+    const QPointer<SetupWizard> self(this);
+    const CreateAPIKeyResponse key = *values.newKeyResponse;
+    std::exception_ptr mergeFailure;
+    try {
+        co_await apiClient_.mergeAPIKey(instance.id, key.id, values.idToken);
+    } catch (...) {
+        mergeFailure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (!mergeFailure && instance.label) {
+        try {
+            co_await apiClient_.updateAPIKey(key.id, *instance.label, values.idToken);
+        } catch (...) {
+            // The new key keeps its own label.
+        }
+        if (!self) {
+            co_return;
+        }
+    }
+    if (mergeFailure) {
+        log().log(QStringLiteral("Instance merge failed: ") + errorText(mergeFailure) +
+                  QStringLiteral(". Continuing without merge."));
+    }
+    co_await storeKeys(key, values.idToken, values.refreshToken, values.email);
+}
+
+QCoro::Task<void> SetupWizard::storeKeys(CreateAPIKeyResponse key, QString idToken, QString refreshToken,
+                                         std::optional<QString> email) {
+    const QPointer<SetupWizard> self(this);
+    const KeychainService keychain = dependencies_.keychain.value_or(KeychainService());
+    std::exception_ptr failure;
+    try {
+        // Named, not a temporary of the co_await expression: GCC 12 destroys such temporaries twice.
+        KeychainService::Credentials credentials{key.key, key.id, idToken, refreshToken};
+        co_await keychain.saveCredentials(std::move(credentials));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        setStep(SetupStep::error(describe(failure)));
+        co_return;
+    }
+
+    const ConfigService config(homeDirectory(), dependencies_.config);
+    try {
+        config.writeClaudeCodeTelemetry(key.key);
+        config.saveSource(ConfigService::claudeCodeType, key.key);
+    } catch (...) {
+        setStep(SetupStep::error(describe(std::current_exception())));
+        co_return;
+    }
+
+    try {
+        const bool codexInstalled = co_await config.isCodexInstalled();
+        if (!self) {
+            co_return;
+        }
+        if (codexInstalled && !config.codexConfigKey()) {
+            std::optional<QString> sourceType = ConfigService::codexType;
+            const CreateAPIKeyResponse codexKey =
+                co_await AuthService::mintAPIKey(apiClient_, idToken, codexKeyLabel, std::move(sourceType));
+            if (!self) {
+                co_return;
+            }
+            config.writeCodexTelemetry(codexKey.key);
+            log().log(QStringLiteral("Codex detected — configured telemetry with key ") + codexKey.keyPrefix +
+                      QStringLiteral("..."));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        setStep(SetupStep::error(describe(failure)));
+        co_return;
+    }
+
+    std::optional<QuotaResponse> quota;
+    apiClient_.setApiKey(key.key);
+    try {
+        quota = co_await apiClient_.fetchQuota();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        setStep(SetupStep::error(describe(failure)));
+        co_return;
+    }
+
+    if (onSignedIn_) {
+        onSignedIn_();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (SetupGuide::shouldOffer(*guide_.env().defaults)) {
+        guide_.beginAfterSignIn();
+        co_return;
+    }
+    setStep(SetupStep::complete(email.value_or(QStringLiteral("Unknown")), quota->planTier));
+}
+
+QString SetupWizard::describe(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AuthError &authError) {
+        switch (authError.kind()) {
+        case AuthError::Kind::cancelled:
+            return QStringLiteral("The sign-in was cancelled.");
+        case AuthError::Kind::codeParsingFailed:
+            return QStringLiteral("The sign-in answer could not be read.");
+        case AuthError::Kind::tokenExchangeFailed:
+            return QStringLiteral("The sign-in could not be completed.");
+        case AuthError::Kind::tokenRefreshFailed:
+            return QStringLiteral("The sign-in could not be renewed.");
+        }
+        return QStringLiteral("The sign-in failed.");
+    } catch (const KeychainError &) {
+        return QStringLiteral("The keyring did not store the sign-in.");
+    } catch (const ConfigService::ConfigError &configError) {
+        return configError.userText();
+    } catch (...) {
+        return errorText(std::current_exception());
+    }
+}
+
+} // namespace tarnwick

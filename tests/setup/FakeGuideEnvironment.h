@@ -1,0 +1,216 @@
+#pragma once
+
+#include "setup/SetupGuide.h"
+
+#include <QCoroSignal>
+#include <QObject>
+#include <QStringList>
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace tarnwick::test {
+
+// Holds an asynchronous fake until the test opens it.
+class Gate : public QObject {
+    Q_OBJECT
+public:
+    bool closed = false;
+    void open() {
+        closed = false;
+        emit opened();
+    }
+signals:
+    void opened();
+};
+
+// A guide environment whose every function records its call (by the field's name, with its argument
+// where it has one) and answers what the test set. The asynchronous ones finish at once unless `gate`
+// is closed; then connectTool and addClaudeCodeMod wait for it.
+struct FakeGuideEnvironment {
+    using Tool = SetupGuide::Tool;
+    using BandState = SetupGuide::BandState;
+    using Permission = PaceNotifier::Permission;
+
+    platform::Preferences *defaults = nullptr;
+    QString home;
+    QStringList calls;
+
+    SetupGuide::ToolMap detected;
+    std::map<Tool, QString> connectFailures; // tools whose connection fails, with the error's text
+    Gate gate;
+
+    bool awakeAvailable = true;
+    bool awakeEnabled = false;
+    int awakeQuietMinutes = 10;
+    QStringList otherAwakeApps;
+    bool dictationEnabled = false;
+    std::optional<QString> selectedMicrophone;
+    bool paceAlertsEnabled = true;
+    // Answers of notificationPermission in turn; the last one repeats.
+    std::deque<Permission> permissions{Permission::allowed};
+    bool screensaverAvailable = true;
+    bool screensaverInstalled = false;
+    ScreensaverStyle screensaverStyle = ScreensaverStyle::matrix;
+    std::optional<QString> installFailure;
+    bool awsConnected = false;
+    // Answers of claudeCodeMod in turn; the last one repeats.
+    std::deque<BandState> bandStates{BandState{BandState::Kind::notInstalled, std::nullopt}};
+    std::optional<QString> addFailure;
+    std::vector<std::pair<SoundCueSettings::Entry, double>> previews;
+
+    int count(const QString &call) const { return static_cast<int>(calls.count(call)); }
+
+    static QCoro::Task<SetupGuide::ToolMap> detect(FakeGuideEnvironment *fake) {
+        fake->calls << QStringLiteral("detectTools");
+        SetupGuide::ToolMap answer = fake->detected; // co_return of a member would move from it
+        co_return answer;
+    }
+    static QCoro::Task<void> connect(FakeGuideEnvironment *fake, Tool tool) {
+        fake->calls << QStringLiteral("connectTool ") + SetupGuide::rawValue(tool);
+        if (fake->gate.closed) {
+            co_await qCoro(&fake->gate, &Gate::opened);
+        }
+        const auto failure = fake->connectFailures.find(tool);
+        if (failure != fake->connectFailures.end()) {
+            throw std::runtime_error(failure->second.toStdString());
+        }
+    }
+    static QCoro::Task<Permission> permission(FakeGuideEnvironment *fake) {
+        fake->calls << QStringLiteral("notificationPermission");
+        const Permission answer = fake->permissions.front();
+        if (fake->permissions.size() > 1) {
+            fake->permissions.pop_front();
+        }
+        co_return answer;
+    }
+    static QCoro::Task<void> request(FakeGuideEnvironment *fake) {
+        fake->calls << QStringLiteral("requestNotificationPermission");
+        co_return;
+    }
+    static QCoro::Task<BandState> band(FakeGuideEnvironment *fake) {
+        fake->calls << QStringLiteral("claudeCodeMod");
+        const BandState answer = fake->bandStates.front();
+        if (fake->bandStates.size() > 1) {
+            fake->bandStates.pop_front();
+        }
+        co_return answer;
+    }
+    static QCoro::Task<void> addBand(FakeGuideEnvironment *fake) {
+        fake->calls << QStringLiteral("addClaudeCodeMod");
+        if (fake->gate.closed) {
+            co_await qCoro(&fake->gate, &Gate::opened);
+        }
+        if (fake->addFailure) {
+            throw std::runtime_error(fake->addFailure->toStdString());
+        }
+        co_return;
+    }
+
+    SetupGuide::Environment make() {
+        SetupGuide::Environment env;
+        env.defaults = defaults;
+        env.home = home;
+        env.detectTools = [this] { return detect(this); };
+        env.connectTool = [this](Tool tool) { return connect(this, tool); };
+        env.disconnectTool = [this](Tool tool) {
+            calls << QStringLiteral("disconnectTool ") + SetupGuide::rawValue(tool);
+        };
+        env.previewSound = [this](SoundCueSettings::Entry entry, double volume) {
+            calls << QStringLiteral("previewSound");
+            previews.emplace_back(std::move(entry), volume);
+        };
+        env.awakeAvailable = [this] {
+            calls << QStringLiteral("awakeAvailable");
+            return awakeAvailable;
+        };
+        env.awakeEnabled = [this] {
+            calls << QStringLiteral("awakeEnabled");
+            return awakeEnabled;
+        };
+        env.awakeQuietMinutes = [this] {
+            calls << QStringLiteral("awakeQuietMinutes");
+            return awakeQuietMinutes;
+        };
+        env.setAwake = [this](bool on, int minutes) {
+            calls
+                << QStringLiteral("setAwake %1 %2").arg(on ? QStringLiteral("on") : QStringLiteral("off")).arg(minutes);
+            awakeEnabled = on;
+            awakeQuietMinutes = minutes;
+        };
+        env.otherAwakeApps = [this] {
+            calls << QStringLiteral("otherAwakeApps");
+            return otherAwakeApps;
+        };
+        env.dictationEnabled = [this] {
+            calls << QStringLiteral("dictationEnabled");
+            return dictationEnabled;
+        };
+        env.setDictationEnabled = [this](bool on) {
+            calls << (on ? QStringLiteral("setDictationEnabled on") : QStringLiteral("setDictationEnabled off"));
+            dictationEnabled = on;
+        };
+        env.microphones = [this] {
+            calls << QStringLiteral("microphones");
+            return std::vector<SetupGuide::Microphone>{};
+        };
+        env.systemMicrophoneName = [this] {
+            calls << QStringLiteral("systemMicrophoneName");
+            return std::optional<QString>();
+        };
+        env.selectedMicrophone = [this] {
+            calls << QStringLiteral("selectedMicrophone");
+            return selectedMicrophone;
+        };
+        env.setMicrophone = [this](std::optional<QString> uid) {
+            calls << QStringLiteral("setMicrophone ") + uid.value_or(QStringLiteral("(default)"));
+            selectedMicrophone = std::move(uid);
+        };
+        env.paceAlertsEnabled = [this] {
+            calls << QStringLiteral("paceAlertsEnabled");
+            return paceAlertsEnabled;
+        };
+        env.setPaceAlertsEnabled = [this](bool on) {
+            calls << (on ? QStringLiteral("setPaceAlertsEnabled on") : QStringLiteral("setPaceAlertsEnabled off"));
+            paceAlertsEnabled = on;
+        };
+        env.notificationPermission = [this] { return permission(this); };
+        env.requestNotificationPermission = [this] { return request(this); };
+        env.screensaverAvailable = [this] {
+            calls << QStringLiteral("screensaverAvailable");
+            return screensaverAvailable;
+        };
+        env.screensaverInstalled = [this] {
+            calls << QStringLiteral("screensaverInstalled");
+            return screensaverInstalled;
+        };
+        env.screensaverStyle = [this] {
+            calls << QStringLiteral("screensaverStyle");
+            return screensaverStyle;
+        };
+        env.setScreensaverStyle = [this](ScreensaverStyle style) {
+            calls << QStringLiteral("setScreensaverStyle ") + style.rawValue();
+            screensaverStyle = style;
+        };
+        env.installScreensaver = [this] {
+            calls << QStringLiteral("installScreensaver");
+            if (installFailure) {
+                throw std::runtime_error(installFailure->toStdString());
+            }
+            screensaverInstalled = true;
+        };
+        env.awsConnected = [this] {
+            calls << QStringLiteral("awsConnected");
+            return awsConnected;
+        };
+        env.claudeCodeMod = [this] { return band(this); };
+        env.addClaudeCodeMod = [this] { return addBand(this); };
+        return env;
+    }
+};
+
+} // namespace tarnwick::test
