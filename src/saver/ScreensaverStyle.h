@@ -42,7 +42,7 @@ public:
     QString summary() const;
 
     friend constexpr bool operator==(ScreensaverStyle, ScreensaverStyle) = default;
-    friend size_t qHash(ScreensaverStyle style, size_t seed = 0) noexcept { return qHash(int(style.value_), seed); }
+    friend size_t qHash(ScreensaverStyle style, size_t seed = 0) noexcept { return ::qHash(int(style.value_), seed); }
 
 private:
     Case value_;

@@ -197,7 +197,7 @@ CrewJob CrewQuickStart::job(const QString &member, const QString &task, const QS
 }
 
 size_t qHash(const CrewQuickStart &choice, size_t seed) noexcept {
-    return qHash(choice.rawValue(), seed);
+    return ::qHash(choice.rawValue(), seed);
 }
 
 } // namespace tarnwick

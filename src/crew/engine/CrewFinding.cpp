@@ -30,7 +30,7 @@ std::optional<CrewFinding::Status> CrewFinding::statusNamed(const QString &word)
 }
 
 size_t qHash(CrewFinding::Status status, size_t seed) noexcept {
-    return qHash(CrewFinding::statusName(status), seed);
+    return ::qHash(CrewFinding::statusName(status), seed);
 }
 
 } // namespace tarnwick
