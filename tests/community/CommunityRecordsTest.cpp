@@ -127,7 +127,7 @@ TEST(CommunityRecords, OneBadMemberFailsTheWholeCatalog) {
 }
 
 TEST(CommunityRecords, TheCatalogsOwnKeysAreRequired) {
-    for (const std::string &key : {"format", "catalogVersion", "publishedAt", "members"}) {
+    for (const char *key : {"format", "catalogVersion", "publishedAt", "members"}) {
         SCOPED_TRACE(key);
         Json catalog = catalogJson({memberJson()});
         catalog.erase(key);
@@ -172,7 +172,7 @@ TEST(CommunityRecords, ASignaturesFileWithoutItsTextsStillDecodes) {
 
 TEST(CommunityRecords, EveryKeyOfTheManifestIsRequired) {
     const Json full{{"format", 1}, {"catalogVersion", 7}, {"catalogSha512", "ab"}, {"publishedAt", "x"}};
-    for (const std::string &key : {"format", "catalogVersion", "catalogSha512", "publishedAt"}) {
+    for (const char *key : {"format", "catalogVersion", "catalogSha512", "publishedAt"}) {
         SCOPED_TRACE(key);
         Json manifest = full;
         manifest.erase(key);
