@@ -9,11 +9,25 @@
 
 #include <barrier>
 #include <functional>
+#include <ostream>
 #include <thread>
 
 using tarnwick::CommunityDraft;
 using tarnwick::CrewRole;
 using Field = CommunityDraft::Field;
+
+namespace tarnwick {
+
+// Readable failures: the fields with their texts.
+void PrintTo(const QMap<CommunityDraft::Field, QString> &problems, std::ostream *out) {
+    *out << "{";
+    for (auto it = problems.begin(); it != problems.end(); ++it) {
+        *out << " " << CommunityDraft::fieldText(it.key()).toStdString() << ": \"" << it.value().toStdString() << "\"";
+    }
+    *out << " }";
+}
+
+} // namespace tarnwick
 
 namespace {
 
