@@ -8,7 +8,8 @@
 #error "TARNWICK_API_KEY_PREFIX must be set by the build (src/service/CMakeLists.txt)"
 #endif
 #if !defined(TARNWICK_API_URL) || !defined(TARNWICK_INGEST_URL) || !defined(TARNWICK_AUTH_URL) ||                      \
-    !defined(TARNWICK_WEB_URL) || !defined(TARNWICK_VENDOR_URL) || !defined(TARNWICK_CLIENT_ID)
+    !defined(TARNWICK_WEB_URL) || !defined(TARNWICK_VENDOR_URL) || !defined(TARNWICK_CREW_RELEASES_URL) ||             \
+    !defined(TARNWICK_CLIENT_ID)
 #error "The service URLs and the client id must be set by the build (src/service/CMakeLists.txt)"
 #endif
 
@@ -51,6 +52,10 @@ QString ServiceConfig::builtVendorBaseURL() {
     return QStringLiteral(TARNWICK_VENDOR_URL);
 }
 
+QString ServiceConfig::builtCrewReleasesURL() {
+    return QStringLiteral(TARNWICK_CREW_RELEASES_URL);
+}
+
 QString ServiceConfig::builtClientID() {
     return QStringLiteral(TARNWICK_CLIENT_ID);
 }
@@ -73,6 +78,10 @@ QString ServiceConfig::webBaseURL() {
 
 QString ServiceConfig::vendorBaseURL() {
     return fromEnvironment("TARNWICK_VENDOR_URL", builtVendorBaseURL());
+}
+
+QString ServiceConfig::crewReleasesURL() {
+    return fromEnvironment("TARNWICK_CREW_RELEASES_URL", builtCrewReleasesURL());
 }
 
 QString ServiceConfig::clientID() {

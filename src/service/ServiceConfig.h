@@ -27,6 +27,9 @@ public:
     // The AI vendor's API host (TARNWICK_VENDOR_URL), where the Claude plan's usage is read with the user's
     // own Claude Code token. Not the Tarnwick service, but set and overridden the same way.
     static QString vendorBaseURL();
+    // The crew releases base URL (TARNWICK_CREW_RELEASES_URL): the releases host followed by /crew, where the
+    // community library's signed files are published. The library's files are addressed relative to it.
+    static QString crewReleasesURL();
 
     // The OAuth client id of the app (TARNWICK_CLIENT_ID at build time, or in the environment). An override
     // counts only when it is 1 to 128 of A-Z a-z 0-9 . _ ~ -, so it can stand in a URL query unchanged.
@@ -38,6 +41,7 @@ public:
     static QString builtAuthBaseURL();
     static QString builtWebBaseURL();
     static QString builtVendorBaseURL();
+    static QString builtCrewReleasesURL();
     static QString builtClientID();
 
     // `text` as a base URL (trailing slashes removed) when it is an acceptable one, else empty.

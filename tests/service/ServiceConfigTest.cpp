@@ -1,10 +1,11 @@
-#include "ScopedEnvironment.h"
 #include "service/ServiceConfig.h"
+#include "ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <optional>
 #include <vector>
@@ -13,7 +14,6 @@ using tarnwick::ServiceConfig;
 
 using tarnwick::test::ScopedEnvironment;
 namespace {
-
 
 struct Setting {
     const char *variable;
@@ -28,6 +28,7 @@ const std::vector<Setting> &urlSettings() {
         {"TARNWICK_AUTH_URL", &ServiceConfig::authBaseURL, &ServiceConfig::builtAuthBaseURL},
         {"TARNWICK_WEB_URL", &ServiceConfig::webBaseURL, &ServiceConfig::builtWebBaseURL},
         {"TARNWICK_VENDOR_URL", &ServiceConfig::vendorBaseURL, &ServiceConfig::builtVendorBaseURL},
+        {"TARNWICK_CREW_RELEASES_URL", &ServiceConfig::crewReleasesURL, &ServiceConfig::builtCrewReleasesURL},
     };
     return settings;
 }
@@ -79,6 +80,16 @@ TEST(ServiceConfig, AnOverrideThatIsNoBaseUrlIsIgnored) {
         ScopedEnvironment local("TARNWICK_API_URL", value);
         EXPECT_EQ(ServiceConfig::apiBaseURL(), ServiceConfig::builtApiBaseURL());
         EXPECT_EQ(ServiceConfig::normalizedBaseURL(QString::fromUtf8(value)), QString());
+    }
+}
+
+TEST(ServiceConfig, TheCrewReleasesUrlIsAPathOnItsOwnHost) {
+    const QUrl built(ServiceConfig::builtCrewReleasesURL());
+    EXPECT_EQ(built.path(), "/crew");
+    EXPECT_NE(built.host(), QUrl(ServiceConfig::builtApiBaseURL()).host());
+    {
+        ScopedEnvironment local("TARNWICK_CREW_RELEASES_URL", QByteArray("https://releases.example.test/crew?x=1"));
+        EXPECT_EQ(ServiceConfig::crewReleasesURL(), ServiceConfig::builtCrewReleasesURL());
     }
 }
 
