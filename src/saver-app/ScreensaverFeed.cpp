@@ -37,9 +37,12 @@ ScreensaverLeaderboard &ScreensaverFeed::leaderboard() {
     return *leaderboard_;
 }
 
+platform::Preferences &ScreensaverFeed::preferences() const {
+    return dependencies_.preferences != nullptr ? *dependencies_.preferences : platform::Preferences::shared();
+}
+
 ScreensaverStyle ScreensaverFeed::storedStyle() const {
-    const platform::Preferences &preferences =
-        dependencies_.preferences != nullptr ? *dependencies_.preferences : platform::Preferences::shared();
+    const platform::Preferences &preferences = this->preferences();
     return ScreensaverStyle::fromRawValue(PreferenceKeys::screensaverStyle.choice(preferences))
         .value_or(ScreensaverStyle::standard());
 }
@@ -78,7 +81,8 @@ QCoro::Task<void> ScreensaverFeed::refreshBoard(bool force) {
     writer_.write();
 }
 
-QCoro::Task<void> ScreensaverFeed::styleChanged(ScreensaverStyle style) {
+QCoro::Task<void> ScreensaverFeed::chooseStyle(ScreensaverStyle style) {
+    preferences().setValue(PreferenceKeys::screensaverStyle.key(), style.rawValue());
     writer_.setStyle(style);
     writer_.write();
     co_await refreshBoard(true);

@@ -35,7 +35,8 @@ class Preferences;
 // - launched(): the stored design into the writer, then write() (nothing is written before real data);
 // - quotaShown(): the quota state and burn the status bar now shows (after the status bar is updated);
 // - sourcesFetched(): today's tokens per source (those above zero, in order), then an unforced board refresh;
-// - styleChanged(): the design the user picked (already stored), written at once, then a forced board refresh;
+// - chooseStyle(): the design the user picked, stored under "screensaverStyle" and written at once (both before
+//   the task first waits), then a forced board refresh;
 // - signedOut(): after the stored credentials are deleted, the writer forgets everything and deletes the file.
 // The board is fetched only while the saver is installed and the stored design is the leaderboard.
 //
@@ -72,10 +73,12 @@ public:
     // The board refresh: only while the saver is installed and the stored design is the leaderboard; a board that
     // comes back is written, none keeps the board held.
     QCoro::Task<void> refreshBoard(bool force);
-    QCoro::Task<void> styleChanged(ScreensaverStyle style);
+    QCoro::Task<void> chooseStyle(ScreensaverStyle style);
     void signedOut();
 
 private:
+    platform::Preferences &preferences() const;
+
     Dependencies dependencies_;
     ScreensaverSnapshotWriter writer_;
     std::unique_ptr<ScreensaverLeaderboard> leaderboard_;

@@ -127,8 +127,8 @@ TEST_F(ScreensaverFeedTest, SourcesAreWrittenAndTheBoardFetchedOnlyForAnInstalle
     EXPECT_FALSE(onDisk()->sources.has_value());
     EXPECT_EQ(boardRequests(), 0) << "installed, but another design";
 
-    storeStyle("leaderboard");
-    runTask(feed->styleChanged(ScreensaverStyle::leaderboard));
+    runTask(feed->chooseStyle(ScreensaverStyle::leaderboard));
+    EXPECT_EQ(preferences.value(QStringLiteral("screensaverStyle")), QVariant(QStringLiteral("leaderboard")));
     EXPECT_EQ(boardRequests(), 1) << "a chosen design forces a fetch";
     ASSERT_TRUE(onDisk()->leaderboard.has_value());
     EXPECT_EQ(onDisk()->leaderboard->entries.size(), 2u);
@@ -143,9 +143,17 @@ TEST_F(ScreensaverFeedTest, SourcesAreWrittenAndTheBoardFetchedOnlyForAnInstalle
     runTask(feed->refreshBoard(true));
     EXPECT_TRUE(onDisk()->leaderboard.has_value());
 
-    storeStyle("dashboard");
-    runTask(feed->styleChanged(ScreensaverStyle::dashboard));
+    runTask(feed->chooseStyle(ScreensaverStyle::dashboard));
+    EXPECT_EQ(feed->storedStyle(), ScreensaverStyle(ScreensaverStyle::dashboard));
     EXPECT_EQ(boardRequests(), 3) << "no fetch for another design";
     EXPECT_FALSE(onDisk()->leaderboard.has_value());
     EXPECT_TRUE(feed->writer().leaderboard().has_value());
+
+    // Back to the leaderboard: the held board is in the file before the forced fetch has answered.
+    server.route("GET", dailyPath, FakeResponse::json(200, dailyBody));
+    QCoro::Task<void> choosing = feed->chooseStyle(ScreensaverStyle::leaderboard);
+    EXPECT_TRUE(onDisk()->leaderboard.has_value());
+    EXPECT_EQ(boardRequests(), 3) << "still under way";
+    runTask(std::move(choosing));
+    EXPECT_EQ(boardRequests(), 4);
 }
