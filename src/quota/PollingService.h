@@ -43,10 +43,10 @@ class DebugLog;
 // the screen-saver snapshot and the notifiers.
 //
 // The next cycle runs on a one-shot timer armed when a cycle ends (pollInterval()): 60 s while the service
-// blocks this version or the screen saver shows (the service's own ScreensaverWatch, started and stopped with
-// polling; a start of the screen saver runs a cycle at once through refreshNow()), 300 s while someone used the machine
-// within the last 1800 s (any input; an unknown idle time counts as in use), 900 s after that. No timer is armed while
-// the machine sleeps; waking runs a cycle at once.
+// blocks this version or the screen saver shows, 300 s while someone used the machine within the last 1800 s
+// (any input; an unknown idle time counts as in use), 900 s after that. No timer is armed while the machine
+// sleeps; waking runs a cycle at once. Whether the saver shows is the service's own ScreensaverWatch, started
+// and stopped with polling; the saver starting runs a cycle at once (refreshNow()).
 //
 // One cycle runs at a time. A cycle asked for while one is running (refreshNow(), a wake, start() with a new
 // key) runs once, right after the running one ends, in place of its timer; several such requests fold into
