@@ -16,7 +16,7 @@ packages=(
     # libraries
     libtomlplusplus-dev nlohmann-json3-dev libsimdjson-dev libssl-dev libicu-dev
     libxcb1-dev libxcb-screensaver0-dev libx11-dev libx11-xcb-dev
-    libxcb-xtest0-dev libxcb-xinput-dev libxcb-xkb-dev libxkbcommon-x11-dev
+    libxcb-xtest0-dev libxcb-xinput-dev libxcb-xkb-dev libxkbcommon-x11-dev libxcb-dpms0-dev
     # brand fonts (scripts/fetch-fonts.sh brings the sans face from npm)
     fonts-jetbrains-mono python3-fonttools python3-brotli
     # tests and benchmarks

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/IdleTime.h"
 #include "platform/Preferences.h"
+#include "saver-app/ScreensaverWatch.h"
 #include "service/APIClient.h"
 #include "service/APIError.h"
 #include "service/ClientPolicy.h"
@@ -68,7 +69,8 @@ PollingService::PollingService(std::unique_ptr<APIClient> apiClient, ActivityMon
                                                                             ClientPolicyService::defaultStorageKey()))
     , clientPolicy_(clientPolicy ? clientPolicy : ownClientPolicy_.get())
     , clock_(clock)
-    , quotaState_(QuotaState::initial()) {
+    , quotaState_(QuotaState::initial())
+    , screensaver_(std::make_unique<ScreensaverWatch>()) {
     timer_.setParent(this);
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] {
@@ -89,7 +91,14 @@ PollingService::~PollingService() {
     destroying_ = true;
     timer_.stop();
     disconnect(sleepConnection_);
+    screensaver_.reset();
     apiClient_.reset();
+}
+
+void PollingService::setScreensaverWatch(std::unique_ptr<ScreensaverWatch> watch) {
+    if (watch) {
+        screensaver_ = std::move(watch);
+    }
 }
 
 void PollingService::setDebugLog(DebugLog &log) {
@@ -116,8 +125,7 @@ std::optional<double> PollingService::nextInterval() const {
 }
 
 double PollingService::pollInterval(double idleSeconds) const {
-    const bool saverShowing = isScreensaverShowing_ && isScreensaverShowing_();
-    return intervalFor(clientPolicy_->isBlocked(), saverShowing, idleSeconds);
+    return intervalFor(clientPolicy_->isBlocked(), screensaver_->isShowing(), idleSeconds);
 }
 
 void PollingService::start(QString apiKey, FirstCycle first) {
@@ -130,6 +138,14 @@ void PollingService::start(QString apiKey, FirstCycle first) {
     disconnect(sleepConnection_);
     sleepConnection_ =
         connect(&activityMonitor_, &ActivityMonitor::isSleepingChanged, this, &PollingService::sleepChanged);
+    // The saver starting: poll at once, so the saver shows fresh figures and the 60 s interval begins.
+    const QPointer<PollingService> self(this);
+    screensaver_->setOnStart([self] {
+        if (!isGone(self)) {
+            self->refreshNow();
+        }
+    });
+    screensaver_->start();
     running_ = true;
     ++generation_;
     if (first == FirstCycle::now) {
@@ -146,6 +162,7 @@ void PollingService::start(QString apiKey, FirstCycle first) {
 void PollingService::stop() {
     awaitingFirstAnswer_ = false;
     emit awaitingFirstAnswerChanged();
+    screensaver_->stop();
     timer_.stop();
     disconnect(sleepConnection_);
     sleepConnection_ = {};

@@ -2,8 +2,8 @@
 
 #include "dashboard/DashboardToday.h"
 #include "quota/QuotaState.h"
-#include "saver/SevenDayBurn.h"
 #include "quota/TokenRate.h"
+#include "saver/SevenDayBurn.h"
 #include "service/NotificationCountResponse.h"
 #include "service/QuotaResponse.h"
 #include "service/RealtimeResponse.h"
@@ -32,6 +32,7 @@ class IdleTime;
 
 class APIClient;
 class ActivityMonitor;
+class ScreensaverWatch;
 class ClientPolicyService;
 class DebugLog;
 
@@ -44,7 +45,8 @@ class DebugLog;
 // The next cycle runs on a one-shot timer armed when a cycle ends (pollInterval()): 60 s while the service
 // blocks this version or the screen saver shows, 300 s while someone used the machine within the last 1800 s
 // (any input; an unknown idle time counts as in use), 900 s after that. No timer is armed while the machine
-// sleeps; waking runs a cycle at once.
+// sleeps; waking runs a cycle at once. Whether the saver shows is the service's own ScreensaverWatch, started
+// and stopped with polling; the saver starting runs a cycle at once (refreshNow()).
 //
 // One cycle runs at a time. A cycle asked for while one is running (refreshNow(), a wake, start() with a new
 // key) runs once, right after the running one ends, in place of its timer; several such requests fold into
@@ -136,8 +138,12 @@ public:
     // Called every time the message / notification count is set to 0 or below.
     void setOnNoUnreadMessages(std::function<void()> hook) { onNoUnreadMessages_ = std::move(hook); }
     void setOnNoUnreadNotifications(std::function<void()> hook) { onNoUnreadNotifications_ = std::move(hook); }
-    // Whether the screen saver shows, for the interval rule; not showing while unset.
-    void setIsScreensaverShowing(std::function<bool()> probe) { isScreensaverShowing_ = std::move(probe); }
+    // The watch of the session's screen saver, made with the service (on the session bus and the X display);
+    // start() sets its start handler and starts it, stop() stops it, and the interval rule asks its isShowing().
+    ScreensaverWatch &screensaverWatch() const { return *screensaver_; }
+    // Puts another watch in place of the current one (which is stopped and dropped), for a composition root or a
+    // test with its own bus and display. Takes effect at the next start().
+    void setScreensaverWatch(std::unique_ptr<ScreensaverWatch> watch);
 
     // Published state.
     const QuotaState &quotaState() const { return quotaState_; }
@@ -243,7 +249,7 @@ private:
     std::function<void()> onPollCycleStarted_;
     std::function<void()> onNoUnreadMessages_;
     std::function<void()> onNoUnreadNotifications_;
-    std::function<bool()> isScreensaverShowing_;
+    std::unique_ptr<ScreensaverWatch> screensaver_;
 
     QTimer timer_;
     double armedInterval_ = 0;

@@ -2,8 +2,11 @@
 #include "quota/PollingService.h"
 
 #include "platform/Clock.h"
+#include "platform/DisplayPower.h"
 #include "platform/IdleTime.h"
 #include "platform/Preferences.h"
+#include "saver-app/ScreensaverInstaller.h"
+#include "saver-app/ScreensaverWatch.h"
 #include "service/APIClient.h"
 #include "service/ClientPolicy.h"
 #include "service/ClientPolicyService.h"
@@ -17,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 
 #include <cmath>
@@ -36,6 +42,8 @@ using tarnwick::DebugLog;
 using tarnwick::DebugLogFile;
 using tarnwick::PollingService;
 using tarnwick::QuotaState;
+using tarnwick::ScreensaverInstaller;
+using tarnwick::ScreensaverWatch;
 using tarnwick::platform::ManualClock;
 using tarnwick::platform::Preferences;
 using tarnwick::test::FakeHttpServer;
@@ -97,14 +105,33 @@ public:
     std::optional<double> secondsSinceLastInput() override { return seconds; }
 };
 
+// A display whose answers the test sets.
+class SetDisplay : public tarnwick::platform::DisplayPower {
+public:
+    bool asleep = false;
+    bool blanked = false;
+    bool displaysAsleep() override { return asleep; }
+    bool screenSaverBlanked() override { return blanked; }
+};
+
 class PollingServiceTest : public ::testing::Test {
 protected:
+    // A saver watch on no bus and the test's display, following `xscreensaverCommand` when one is given.
+    std::unique_ptr<ScreensaverWatch> makeWatch(QString xscreensaverCommand = {}) {
+        ScreensaverWatch::Sources sources;
+        sources.bus = QDBusConnection(QStringLiteral("no bus"));
+        sources.display = &display;
+        sources.xscreensaverCommand = std::move(xscreensaverCommand);
+        return std::make_unique<ScreensaverWatch>(sources);
+    }
+
     void SetUp() override {
         auto client = std::make_unique<APIClient>(server.url().toString());
         client->setDebugLog(log);
         client->setScreensaverProbe([] { return std::optional<QString>(); });
         service = std::make_unique<PollingService>(std::move(client), monitor, idle, &policy, clock);
         service->setDebugLog(log);
+        service->setScreensaverWatch(makeWatch());
         cycles = std::make_unique<QSignalSpy>(service.get(), &PollingService::pollCycleFinished);
         server.route("GET", statusPath, FakeResponse::json(200, statusJson(100, 12.5)));
         server.route("GET", realtimePath, FakeResponse::json(200, realtimeJson(100)));
@@ -150,6 +177,7 @@ protected:
     Preferences defaults{home.file(QStringLiteral(".config/Tarnwick/preferences.json"))};
     ClientPolicyService policy{defaults, ClientPolicyService::defaultStorageKey()};
     ManualClock clock{QDateTime(QDate(2024, 5, 2), QTime(12, 0), Qt::UTC)};
+    SetDisplay display;
     std::unique_ptr<PollingService> service;
     std::unique_ptr<QSignalSpy> cycles;
 };
@@ -200,13 +228,14 @@ TEST_F(PollingServiceTest, TheArmedTimerFollowsIdleTimeSaverAndPolicy) {
     EXPECT_EQ(service->nextInterval(), 300);
 
     idle.seconds = 5000;
-    bool saverShowing = true;
-    service->setIsScreensaverShowing([&] { return saverShowing; });
+    // The saver shows: installed, and XScreenSaver's status says it blanks.
+    ASSERT_TRUE(QDir().mkpath(ScreensaverInstaller::installedPath()));
+    display.blanked = true;
     service->refreshNow();
     ASSERT_TRUE(waitForCycles(4));
     EXPECT_EQ(service->nextInterval(), 60);
 
-    saverShowing = false;
+    display.blanked = false;
     server.route("GET", statusPath,
                  FakeResponse::json(200, statusJson(100, 12.5, R"({"level": "block", "message": "Update"})")));
     service->refreshNow();
@@ -220,6 +249,40 @@ TEST_F(PollingServiceTest, TheArmedTimerFollowsIdleTimeSaverAndPolicy) {
     ASSERT_TRUE(waitForCycles(6));
     EXPECT_EQ(policy.current(), ClientPolicy{});
     EXPECT_EQ(service->nextInterval(), 900);
+}
+
+TEST_F(PollingServiceTest, TheSaverWatchRunsWithPollingAndASaverStartPollsAtOnce) {
+    ASSERT_TRUE(QDir().mkpath(ScreensaverInstaller::installedPath()));
+    const QString go = home.file(QStringLiteral("go"));
+    // XScreenSaver blanks once the test says so.
+    const QString command = home.write(QStringLiteral("bin/xscreensaver-command"),
+                                       "#!/bin/sh\n"
+                                       "while [ ! -e '" +
+                                           go.toUtf8() +
+                                           "' ]; do sleep 0.05; done\n"
+                                           "echo 'BLANK Thu May  2 12:00:00 2024'\n"
+                                           "exec sleep 600\n",
+                                       0755);
+    service->setScreensaverWatch(makeWatch(command));
+    ScreensaverWatch &watch = service->screensaverWatch();
+    EXPECT_FALSE(watch.isObserving()) << "nothing is watched before polling starts";
+
+    idle.seconds = 5000;
+    service->start(firstKey);
+    EXPECT_TRUE(watch.isObserving());
+    ASSERT_TRUE(waitForCycles(1));
+    EXPECT_EQ(service->nextInterval(), 900);
+    EXPECT_FALSE(logged(QStringLiteral("Manual refresh triggered")));
+
+    QFile(go).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(waitForCycles(2)) << "the saver's start polls at once";
+    EXPECT_TRUE(logged(QStringLiteral("Manual refresh triggered")));
+    EXPECT_TRUE(watch.notifiedShowing());
+    EXPECT_EQ(service->nextInterval(), 60) << "every minute while the saver shows";
+
+    service->stop();
+    EXPECT_FALSE(watch.isObserving());
+    EXPECT_FALSE(watch.notifiedShowing());
 }
 
 // --- the status path ----------------------------------------------------------------------------------------

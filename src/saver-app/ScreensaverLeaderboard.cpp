@@ -1,0 +1,262 @@
+#include "saver-app/ScreensaverLeaderboard.h"
+
+#include "app/AppIdentity.h"
+#include "platform/Clock.h"
+#include "service/AuthError.h"
+#include "service/AuthService.h"
+#include "service/DebugLog.h"
+#include "service/ErrorText.h"
+#include "service/NetworkSession.h"
+#include "service/ReplyOwner.h"
+#include "service/ServiceConfig.h"
+#include "service/WireJson.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include <utility>
+#include <vector>
+
+namespace tarnwick {
+
+namespace {
+
+using Account = KeychainService::Account;
+using Board = ScreensaverSnapshot::Leaderboard;
+
+constexpr std::size_t topRows = 7;
+
+const QString fetchFailedLine = QStringLiteral("Screensaver leaderboard fetch failed: ");
+const QString refreshFailedLine = QStringLiteral("Screensaver leaderboard: session refresh failed: ");
+
+bool isUnauthorized(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ScreensaverLeaderboard::LeaderboardError &failure) {
+        return failure.kind() == ScreensaverLeaderboard::LeaderboardError::Kind::unauthorized;
+    } catch (...) {
+        return false;
+    }
+}
+
+struct DailyEntry {
+    qint64 rank = 0;
+    QString name;
+    double value = 0;
+    bool isYou = false;
+};
+
+void from_json(const wire::Json &json, DailyEntry &entry) {
+    wire::expectObject(json);
+    entry.rank = wire::required(json, "rank", wire::integer);
+    entry.name = wire::required(json, "name", wire::text);
+    entry.value = wire::required(json, "value", wire::number);
+    entry.isYou = wire::required(json, "is_you", wire::boolean);
+}
+
+struct DailyToday {
+    std::optional<qint64> yourRank;
+    qint64 totalUsers = 0;
+    std::vector<DailyEntry> entries;
+};
+
+void from_json(const wire::Json &json, DailyToday &today) {
+    wire::expectObject(json);
+    today.yourRank = wire::optional(json, "your_rank", wire::integer);
+    today.totalUsers = wire::required(json, "total_users", wire::integer);
+    today.entries = wire::required(json, "entries", wire::listOf<DailyEntry>);
+}
+
+struct DailyResponse {
+    DailyToday today;
+};
+
+void from_json(const wire::Json &json, DailyResponse &response) {
+    wire::expectObject(json);
+    response.today = wire::required(json, "today", wire::record<DailyToday>);
+}
+
+} // namespace
+
+ScreensaverLeaderboard::LeaderboardError::LeaderboardError(Kind kind, int status)
+    : kind_(kind)
+    , status_(status)
+    , what_(kind == Kind::unauthorized ? std::string("unauthorized") : "HTTP " + std::to_string(status)) {}
+
+ScreensaverLeaderboard::ScreensaverLeaderboard(KeychainService keychain, AuthService &auth,
+                                               QNetworkAccessManager *session, QString baseURL, platform::Clock *clock,
+                                               QObject *parent)
+    : QObject(parent)
+    , keychain_(std::move(keychain))
+    , auth_(&auth)
+    , session_(session != nullptr ? session : sharedNetworkAccessManager())
+    , baseURL_(baseURL.isEmpty() ? ServiceConfig::apiBaseURL() : std::move(baseURL))
+    , clock_(clock != nullptr ? *clock : platform::Clock::system())
+    , replies_(std::make_unique<ReplyOwner>()) {
+    while (baseURL_.endsWith(QLatin1Char('/'))) {
+        baseURL_.chop(1);
+    }
+}
+
+// A refresh waiting on a reply resumes while the reply is aborted here; destroying_ tells it to stop at once.
+ScreensaverLeaderboard::~ScreensaverLeaderboard() {
+    destroying_ = true;
+    replies_.reset();
+}
+
+void ScreensaverLeaderboard::setDebugLog(DebugLog &log) {
+    log_ = &log;
+}
+
+DebugLog &ScreensaverLeaderboard::log() const {
+    return log_ ? *log_ : DebugLog::shared();
+}
+
+bool ScreensaverLeaderboard::gone(const QPointer<ScreensaverLeaderboard> &self) {
+    return !self || self->destroying_;
+}
+
+QString ScreensaverLeaderboard::describe(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const LeaderboardError &failure) {
+        return QString::fromUtf8(failure.what());
+    } catch (...) {
+        return errorText(std::current_exception());
+    }
+}
+
+QCoro::Task<std::optional<ScreensaverSnapshot::Leaderboard>> ScreensaverLeaderboard::refresh(bool force) {
+    if (!force && lastFetch_ && clock_.bootTime() - *lastFetch_ < minimumInterval) {
+        co_return std::nullopt;
+    }
+    const QPointer<ScreensaverLeaderboard> self(this);
+    std::optional<QString> idToken;
+    std::optional<QString> refreshToken;
+    try {
+        idToken = co_await keychain_.read(Account::idToken);
+        if (!gone(self) && idToken && !idToken->isEmpty()) {
+            refreshToken = co_await keychain_.read(Account::refreshToken);
+        }
+    } catch (...) {
+        co_return std::nullopt; // an unreadable keyring is no sign-in: nothing is logged
+    }
+    if (gone(self) || !idToken || idToken->isEmpty() || !refreshToken || refreshToken->isEmpty()) {
+        co_return std::nullopt;
+    }
+    // Set before the request, so an unforced call meanwhile returns at once.
+    lastFetch_ = clock_.bootTime();
+
+    std::exception_ptr failure;
+    try {
+        Board board = co_await fetch(*idToken);
+        co_return board;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (gone(self)) {
+        co_return std::nullopt;
+    }
+    if (!isUnauthorized(failure)) {
+        log().log(fetchFailedLine + describe(failure));
+        co_return std::nullopt;
+    }
+
+    // One session refresh and one retry.
+    std::optional<AuthService::TokenResponse> renewed;
+    try {
+        if (!auth_) {
+            throw AuthError(AuthError::Kind::tokenRefreshFailed);
+        }
+        renewed = co_await auth_->refresh(*refreshToken);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (gone(self)) {
+        co_return std::nullopt;
+    }
+    if (!renewed) {
+        log().log(refreshFailedLine + describe(failure));
+        co_return std::nullopt;
+    }
+    try {
+        // A rotating server has spent the refresh token just sent: a new one in the answer is kept too.
+        co_await keychain_.saveTokens(renewed->idToken, renewed->refreshToken);
+    } catch (...) {
+        // The retry still runs with the new id token.
+    }
+    if (gone(self)) {
+        co_return std::nullopt;
+    }
+    try {
+        Board board = co_await fetch(renewed->idToken);
+        co_return board;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!gone(self)) {
+        log().log(refreshFailedLine + describe(failure));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<ScreensaverSnapshot::Leaderboard> ScreensaverLeaderboard::fetch(QString token) {
+    const QUrl url(baseURL_ + QStringLiteral("/v1/leaderboard/daily?metric=lines_net"), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
+        throw LeaderboardError::http(0);
+    }
+    QNetworkRequest request(url);
+    request.setTransferTimeout(int(requestTimeout.count()));
+    // The id token travels as a header: a redirect may only stay on the service's own origin.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setRawHeader("Authorization",
+                         QByteArrayLiteral("Bearer ") + ReplyOwner::checkedHeaderValue(token, "Authorization"));
+    request.setRawHeader("User-Agent", AppIdentity::userAgent().toUtf8());
+    const QPointer<ScreensaverLeaderboard> self(this);
+    // Nothing of the fetcher is touched after this wait but the clock, which outlives it.
+    const ReplyOwner::Answer answer = co_await replies_->answer(session_->get(request), {requestTimeout});
+    if (!answer.http) {
+        throw LeaderboardError::http(0);
+    }
+    if (answer.status == 401 || answer.status == 403) {
+        throw LeaderboardError::unauthorized();
+    }
+    if (answer.status < 200 || answer.status > 299) {
+        throw LeaderboardError::http(answer.status);
+    }
+    if (gone(self)) {
+        throw LeaderboardError::http(0);
+    }
+    co_return decode(answer.body, clock_.now());
+}
+
+ScreensaverSnapshot::Leaderboard ScreensaverLeaderboard::decode(const QByteArray &bytes, const QDateTime &now) {
+    const DailyToday today = wire::decodeReply<DailyResponse>(bytes).today;
+    Board board;
+    board.metric = QStringLiteral("lines shipped");
+    board.fetchedAt = now;
+    board.yourRank = today.yourRank;
+    board.totalUsers = today.totalUsers;
+    bool youShown = false;
+    for (std::size_t index = 0; index < today.entries.size() && index < topRows; ++index) {
+        const DailyEntry &entry = today.entries[index];
+        board.entries.push_back({entry.rank, entry.name, entry.value, entry.isYou});
+        youShown = youShown || entry.isYou;
+    }
+    for (std::size_t index = 0; index < today.entries.size(); ++index) {
+        const DailyEntry &entry = today.entries[index];
+        if (!entry.isYou) {
+            continue;
+        }
+        board.yourValue = entry.value;
+        if (!youShown) {
+            board.entries.push_back({entry.rank, entry.name, entry.value, true});
+        }
+        break;
+    }
+    return board;
+}
+
+} // namespace tarnwick
