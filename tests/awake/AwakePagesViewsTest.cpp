@@ -39,8 +39,9 @@ protected:
             QByteArray("import Tarnwick.Awake\n") + type + " { width: " + QByteArray::number(size.width()) +
                 "; height: " + QByteArray::number(size.height()) + " }\n",
             {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&model)}}));
-        if (page != nullptr)
+        if (page != nullptr) {
             EXPECT_FALSE(qml.render(page, size).isNull());
+        }
         return page;
     }
 
@@ -332,11 +333,12 @@ TEST_P(AwakePages, TimerPageInItsForms) {
         ASSERT_EQ(tiles.size(), 6);
         EXPECT_EQ(texts(named(page, "awakeTimerTileTitle")),
                   QStringList({"30 minutes", "1 hour", "2 hours", "4 hours", "8 hours", "Until I say"}));
-        if (!c.subtitles.isEmpty())
+        if (!c.subtitles.isEmpty()) {
             EXPECT_EQ(texts(named(page, "awakeTimerTileSubtitle")), c.subtitles);
+        }
         EXPECT_DOUBLE_EQ(sceneRect(tiles[0]).top(), sceneRect(tiles[2]).top()) << "three to a row";
         EXPECT_NEAR(sceneRect(tiles[3]).top(), sceneRect(tiles[0]).bottom() + 8, 0.5);
-        EXPECT_NEAR(tiles[0]->width(), tiles[1]->width(), 0.5);
+        EXPECT_NEAR(tiles[0]->width(), tiles[1]->width(), 1.0) << "equal columns, on whole points";
         EXPECT_GE(tiles[0]->height(), 62);
 
         press(tiles[0]);
