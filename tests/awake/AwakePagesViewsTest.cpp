@@ -33,21 +33,24 @@ class AwakePages : public ::testing::TestWithParam<bool> {
 protected:
     bool dark() const { return GetParam(); }
 
-    // The page of that QML type over the model, drawn once at the size.
+    // The page of that QML type over the model, on the page colour as the shell shows it, drawn once at the
+    // size.
     QQuickItem *load(QmlTestEngine &qml, const char *type, AwakeModel &model, QSize size = QSize(620, 720)) {
-        auto *page = qobject_cast<QQuickItem *>(qml.createFromText(
-            QByteArray("import Tarnwick.Awake\n") + type + " { width: " + QByteArray::number(size.width()) +
-                "; height: " + QByteArray::number(size.height()) + " }\n",
-            {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&model)}}));
-        if (page != nullptr) {
-            EXPECT_FALSE(qml.render(page, size).isNull());
-        }
-        return page;
+        auto *backdrop = qobject_cast<QQuickItem *>(
+            qml.createFromText(QByteArray("import Tarnwick.Kit as Kit\nimport Tarnwick.Awake\nimport QtQuick\n"
+                                          "Rectangle {\n    property QtObject awake\n    property alias page: page\n"
+                                          "    color: Kit.Palette.page\n    ") +
+                                   type + " { id: page; anchors.fill: parent; model: awake }\n}\n",
+                               {{QStringLiteral("awake"), QVariant::fromValue<QObject *>(&model)}}));
+        if (backdrop == nullptr)
+            return nullptr;
+        EXPECT_FALSE(qml.render(backdrop, size).isNull());
+        return backdrop->property("page").value<QQuickItem *>();
     }
 
     // Draws the page again and keeps the picture.
     void keep(QmlTestEngine &qml, QQuickItem *page, const char *name, QSize size = QSize(620, 720)) {
-        const QImage picture = qml.render(page, size);
+        const QImage picture = qml.render(page->parentItem(), size);
         ASSERT_FALSE(picture.isNull());
         EXPECT_GT(distinctColours(picture, 32), 16) << name;
         const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
