@@ -121,6 +121,15 @@ template <typename T> T *pageModel(QQuickItem *page) {
 
 const QDateTime now = utc("2025-06-01T13:02:00.000Z");
 
+// A host as the shell's model is one: it takes the questions through an invokable ask.
+class QuestionHost : public QObject {
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE void ask(const QVariant &question) { asked.append(question.value<DiskQuestion>()); }
+    QList<DiskQuestion> asked;
+};
+
 } // namespace
 
 TEST_P(AwakePages, SessionsWithNothingToListShowTheEmptyChair) {
@@ -441,4 +450,35 @@ TEST_P(AwakePages, LidPageInBothForms) {
     EXPECT_TRUE(part(page, "awakeLidSetUpIntro")->isVisible());
 }
 
+TEST(AwakeLidPageHost, QuestionsGoToTheHostGivenInQml) {
+    QmlTestEngine qml;
+    AwakeModel model;
+    QuestionHost host;
+    auto *backdrop = qobject_cast<QQuickItem *>(
+        qml.createFromText(R"(
+import Tarnwick.Awake
+import QtQuick
+Item {
+    property QtObject awake
+    property QtObject shell
+    property alias page: page
+    AwakeLidPage { id: page; anchors.fill: parent; model: awake; asker: shell }
+}
+)",
+                           {{QStringLiteral("awake"), QVariant::fromValue<QObject *>(&model)},
+                            {QStringLiteral("shell"), QVariant::fromValue<QObject *>(&host)}}));
+    ASSERT_NE(backdrop, nullptr);
+    ASSERT_FALSE(qml.render(backdrop, QSize(620, 820)).isNull());
+    auto *page = backdrop->property("page").value<QQuickItem *>();
+    press(part(part(page, "awakeLidSetUp"), "diskPillPress"));
+    ASSERT_EQ(host.asked.size(), 1);
+    EXPECT_EQ(host.asked[0].title, "Allow the helper?");
+    EXPECT_FALSE(host.asked[0].isNull());
+    EXPECT_EQ(model.settings(), AwakeSettings()) << "nothing runs until the host confirms";
+    runTask((*host.asked[0].run)());
+    EXPECT_EQ(model.settings().helper, AwakeSettings::Helper::allowed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Appearances, AwakePages, ::testing::Bool(), appearanceName);
+
+#include "AwakePagesViewsTest.moc"
