@@ -123,7 +123,7 @@ Item {
                             radius: 14
                         }
                         action: () => page.pageModel.choose(tile.index)
-                        Accessible.name: tile.choice.title + ", " + tile.choice.subtitle
+                        Accessible.name: tile.choice.accessibleName
 
                         Kit.CardBackground {
                             radius: 14

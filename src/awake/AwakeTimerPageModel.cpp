@@ -72,17 +72,17 @@ QString AwakeTimerPageModel::sectionTitle() const {
 }
 
 QVariantList AwakeTimerPageModel::tiles() const {
+    const auto tile = [](const QString &title, const QString &subtitle) {
+        return QVariantMap{
+            {QStringLiteral("title"), title},
+            {QStringLiteral("subtitle"), subtitle},
+            {QStringLiteral("accessibleName"), title + QStringLiteral(", ") + subtitle},
+        };
+    };
     QVariantList list;
-    for (const std::int64_t minutes : choices()) {
-        list.append(QVariantMap{
-            {QStringLiteral("title"), AwakeText::minutes(minutes)},
-            {QStringLiteral("subtitle"), QStringLiteral("Until ") + clock(now_.addSecs(minutes * 60))},
-        });
-    }
-    list.append(QVariantMap{
-        {QStringLiteral("title"), QStringLiteral("Until I say")},
-        {QStringLiteral("subtitle"), QStringLiteral("No end")},
-    });
+    for (const std::int64_t minutes : choices())
+        list.append(tile(AwakeText::minutes(minutes), QStringLiteral("Until ") + clock(now_.addSecs(minutes * 60))));
+    list.append(tile(QStringLiteral("Until I say"), QStringLiteral("No end")));
     return list;
 }
 

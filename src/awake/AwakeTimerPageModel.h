@@ -25,7 +25,7 @@ class AwakeModel;
 // hold is a timer, and six tiles that start or replace one. Times count from the model's `now`, never from a
 // fresh reading of the clock; "Add 30 minutes" adds to the end the page last showed.
 //
-// Tiles are maps of {title, subtitle}, 30 minutes to 8 hours, then the open-ended one.
+// Tiles are maps of {title, subtitle, accessibleName}, 30 minutes to 8 hours, then the open-ended one.
 class AwakeTimerPageModel : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -352,6 +352,7 @@ TEST_P(AwakePages, TimerPageInItsForms) {
         EXPECT_NEAR(sceneRect(tiles[3]).top(), sceneRect(tiles[0]).bottom() + 8, 0.5);
         EXPECT_NEAR(tiles[0]->width(), tiles[1]->width(), 1.0) << "equal columns, on whole points";
         EXPECT_GE(tiles[0]->height(), 62);
+        EXPECT_EQ(accessibleName(tiles[5]), "Until I say, No end");
 
         press(tiles[0]);
         press(tiles[5], Qt::Key_Return);
