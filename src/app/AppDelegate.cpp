@@ -34,7 +34,9 @@
 #include "quota/PaceNotifier.h"
 #include "quota/PollingService.h"
 #include "quota/SessionPace.h"
+#include "saver-app/ScreensaverFeed.h"
 #include "saver-app/ScreensaverInstaller.h"
+#include "saver/ScreensaverSnapshot.h"
 #include "service/APIClient.h"
 #include "service/APIError.h"
 #include "service/AuthRecoveryCoordinator.h"
@@ -60,7 +62,6 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QQmlEngine>
 #include <QTimer>
 #include <QUrlQuery>
@@ -171,6 +172,9 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
         std::make_unique<ClientPolicyService>(*env.preferences, ClientPolicyService::defaultStorageKey());
     configService_ = std::make_unique<ConfigService>(env.homeDirectory);
     authService_ = std::make_unique<AuthService>(*env.session, *env.webAuth);
+    screensaverFeed_ = std::make_unique<ScreensaverFeed>(ScreensaverFeed::Dependencies{
+        keychainService_, authService_.get(), env.session, ServiceConfig::apiBaseURL(), env.clock, env.preferences,
+        ScreensaverSnapshot::filePath(env.homeDirectory), env.log});
     AnthropicQuotaService::Dependencies quotaDependencies;
     quotaDependencies.clock = env.clock;
     quotaDependencies.log = env.log;
@@ -434,6 +438,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     // A saver the user installed from an older build is brought up to the carried one (quietly: nothing
     // the user has open is disturbed).
     ScreensaverInstaller::updateIfInstalled();
+    screensaverFeed_->launched();
     if (environment_.showTrayItem) {
         fireAndForget(showTrayItem());
     }
@@ -843,7 +848,7 @@ void AppDelegate::startMonitoring(QString apiKey) {
     claudeScanner_->start(apiKey);
     pushRegistration_->start(apiKey);
 
-    if (QFileInfo::exists(platform::Paths::installedSaver())) {
+    if (ScreensaverInstaller::isInstalled()) {
         liveActivity_->start();
     }
     startConfigWatcher();
@@ -905,6 +910,7 @@ void AppDelegate::quotaStateChanged() {
         paceNotifier_->evaluate(SessionPace::Limit::session, claude.fiveHourPct, claude.fiveHourResetsAt, now);
         paceNotifier_->evaluate(SessionPace::Limit::week, claude.sevenDayPct, claude.sevenDayResetsAt, now);
     }
+    screensaverFeed_->quotaShown(statusBar_->quotaState(), statusBar_->sevenDayBurn());
     if (statusFetchRunning_) {
         statusBar_->installPopoverContent();
         return;
@@ -920,6 +926,12 @@ QCoro::Task<void> AppDelegate::fetchSourceStatuses() {
         co_return;
     }
     statusBar_->setSourceStatuses(std::vector<SourceStatus>(statuses.begin(), statuses.end()));
+    // The saver's sources, then its board (only while it is installed and shows the leaderboard).
+    std::vector<SourceStatus> saverSources = statusBar_->sourceStatuses();
+    co_await screensaverFeed_->sourcesFetched(std::move(saverSources));
+    if (!self) {
+        co_return;
+    }
     statusBar_->updateStatusItem();
     statusBar_->installPopoverContent();
     statusFetchRunning_ = false;
@@ -930,11 +942,13 @@ void AppDelegate::claudeQuotaChanged(const AnthropicQuotaState &state) {
     statusBar_->setQuotaState(pollingService_->quotaState().merging(state));
     statusBar_->updateStatusItem();
     statusBar_->installPopoverContent();
+    screensaverFeed_->quotaShown(statusBar_->quotaState(), statusBar_->sevenDayBurn());
 }
 
 void AppDelegate::sevenDayBurnChanged() {
     statusBar_->setSevenDayBurn(pollingService_->sevenDayBurn());
     statusBar_->installPopoverContent();
+    screensaverFeed_->quotaShown(statusBar_->quotaState(), pollingService_->sevenDayBurn());
 }
 
 void AppDelegate::awaitingFirstAnswerChanged() {
@@ -1172,6 +1186,7 @@ QCoro::Task<void> AppDelegate::authRecoveryExhausted() {
     if (!self) {
         co_return;
     }
+    screensaverFeed_->signedOut();
     resetStatusBarCounts();
     showSetup(false);
 }
@@ -1195,6 +1210,7 @@ QCoro::Task<void> AppDelegate::signOut() {
     if (!self) {
         co_return;
     }
+    screensaverFeed_->signedOut();
     resetStatusBarCounts();
 
     const bool remove = co_await confirm(

@@ -45,6 +45,7 @@ class AnthropicQuotaService;
 class APIClient;
 class AuthRecoveryCoordinator;
 class AuthService;
+class ScreensaverFeed;
 class BrowserAuthSession;
 class ClaudeSessionScanner;
 class ClaudeSignIn;
@@ -293,6 +294,7 @@ private:
     std::unique_ptr<ConfigService> configService_;
     KeychainService keychainService_;
     std::unique_ptr<AuthService> authService_;
+    std::unique_ptr<ScreensaverFeed> screensaverFeed_;
     std::unique_ptr<AnthropicQuotaService> anthropicQuotaService_;
     std::unique_ptr<PaceNotifier> paceNotifier_;
     std::unique_ptr<ClaudeSignIn> claudeSignIn_;

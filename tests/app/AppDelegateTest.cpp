@@ -12,6 +12,7 @@
 #include "platform/Workspace.h"
 #include "quota/AnthropicQuotaService.h"
 #include "quota/PollingService.h"
+#include "saver/ScreensaverSnapshot.h"
 #include "service/AuthError.h"
 #include "service/AuthRecoveryCoordinator.h"
 #include "service/ClientPolicyService.h"
@@ -225,6 +226,11 @@ TEST_F(AppDelegateTest, UploadsPollsRecoversARejectedKeyAndSignsOut) {
     ASSERT_TRUE(waitUntil([&] { return !app.statusBar().sourceStatuses().empty(); }, 10s));
     EXPECT_EQ(app.statusBar().sourceStatuses().front().todayTokens, 77);
     EXPECT_EQ(app.statusBar().sourceStatuses().front().percentUsed, 42.0);
+    // The saver's snapshot follows what the status bar shows, readable by the user alone.
+    const QString snapshot = tarnwick::ScreensaverSnapshot::filePath(home.path());
+    ASSERT_TRUE(
+        waitUntil([&] { return home.read(snapshot.mid(home.path().size() + 1)).contains("\"sources\""); }, 10s));
+    EXPECT_EQ(QFileInfo(snapshot).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 
     // The service now refuses the key: recovery refreshes the sign-in, mints a new key and polls with it.
     rejected.append(firstKey);
@@ -274,6 +280,7 @@ TEST_F(AppDelegateTest, UploadsPollsRecoversARejectedKeyAndSignsOut) {
     EXPECT_TRUE(home.read(QStringLiteral(".claude/settings.json")).contains(mintedKey.toUtf8()));
     EXPECT_EQ(setupShown, QList<bool>{false});
     EXPECT_FALSE(app.isSignedIn());
+    EXPECT_FALSE(QFileInfo::exists(snapshot)) << "the saver's snapshot goes with the sign-in";
 
     EXPECT_FALSE(app.pollingService().isRunning());
     EXPECT_FALSE(app.pollingService().isTimerArmed());
