@@ -205,31 +205,37 @@ std::vector<SaverMark> DashboardStyleView::layout(const QDateTime &now) const {
         }
     }
 
-    // E: the live feed.
-    {
-        const QRectF &e = f.cards[4];
-        const qreal x = e.x() + 26 * s;
-        qreal y = top(e) - 26 * s;
-        const InkText heading = live() ? Ink::label(QStringLiteral("Live"), s, SaverPalette::brand)
-                                       : Ink::label(QStringLiteral("Live  \u00B7  waiting"), s, SaverPalette::tertiary);
-        y -= marks.text(QStringLiteral("e.heading"), heading, x, y).frame.height() + 14 * s;
-        if (feed_.empty()) {
-            marks.text(QStringLiteral("e.empty"), QStringLiteral("Responses appear here as they land"), mono(13),
-                       SaverPalette::tertiary, x, y);
+    for (SaverMark &mark : feedLayout(f.cards[4], s, feed_, live())) {
+        marks.add(std::move(mark));
+    }
+    return marks.take();
+}
+
+std::vector<SaverMark> DashboardStyleView::feedLayout(const QRectF &e, qreal s, const std::vector<FeedRecord> &feed,
+                                                      bool live) {
+    SaverMarks marks;
+    const qreal x = e.x() + 26 * s;
+    qreal y = e.y() + e.height() - 26 * s;
+    const InkText heading = live ? Ink::label(QStringLiteral("Live"), s, SaverPalette::brand)
+                                 : Ink::label(QStringLiteral("Live  \u00B7  waiting"), s, SaverPalette::tertiary);
+    y -= marks.text(QStringLiteral("e.heading"), heading, x, y).frame.height() + 14 * s;
+    if (feed.empty()) {
+        marks.text(QStringLiteral("e.empty"), QStringLiteral("Responses appear here as they land"),
+                   SaverFonts::mono(13 * s), SaverPalette::tertiary, x, y);
+    }
+    for (std::size_t i = 0; i < feed.size(); ++i) {
+        // A row that would reach into the card's lower margin is not drawn, nor any after it.
+        if (!(y - 30 * s > e.y() + 13 * s)) {
+            break;
         }
-        for (std::size_t i = 0; i < feed_.size(); ++i) {
-            if (!(y - 30 * s > e.y() + 13 * s)) {
-                break;
-            }
-            const FeedRecord &record = feed_[i];
-            const QColor color = i == 0 ? SaverPalette::text : SaverPalette::secondary;
-            const QString tool =
-                record.source == QStringLiteral("codex") ? QStringLiteral("Codex") : QStringLiteral("Claude Code");
-            marks.text(QStringLiteral("e.tool"), tool, sans(16), color, x, y);
-            marks.textRight(QStringLiteral("e.tokens"), QStringLiteral("+") + Ink::tokens(record.tokens), mono(14),
-                            color, e.right() - 26 * s, y);
-            y -= 34 * s;
-        }
+        const FeedRecord &record = feed[i];
+        const QColor color = i == 0 ? SaverPalette::text : SaverPalette::secondary;
+        const QString tool =
+            record.source == QStringLiteral("codex") ? QStringLiteral("Codex") : QStringLiteral("Claude Code");
+        marks.text(QStringLiteral("e.tool"), tool, SaverFonts::sans(16 * s), color, x, y);
+        marks.textRight(QStringLiteral("e.tokens"), QStringLiteral("+") + Ink::tokens(record.tokens),
+                        SaverFonts::mono(14 * s), color, e.right() - 26 * s, y);
+        y -= 34 * s;
     }
     return marks.take();
 }

@@ -42,6 +42,10 @@ public:
     void liveEvent(qint64 tokens, const QString &source, const QString &kind) override;
     const std::vector<FeedRecord> &feed() const { return feed_; }
 
+    // The marks of card E, the live feed, for a card at `card` and scale `s`.
+    static std::vector<SaverMark> feedLayout(const QRectF &card, qreal s, const std::vector<FeedRecord> &feed,
+                                             bool live);
+
     using DrawnStyleView::layout;
     std::vector<SaverMark> layout(const QDateTime &now) const override;
 

@@ -56,6 +56,7 @@ public:
     SaverMark &arc(const QString &role, QPointF centre, qreal radius, qreal lineWidth, qreal startDegrees,
                    qreal spanDegrees, const QColor &color, bool roundCaps);
     SaverMark &image(const QString &role, const QImage &image, const QRectF &rect);
+    void add(SaverMark mark) { marks_.push_back(std::move(mark)); }
 
     // The size of a text as it is drawn: its advance and the font's line height.
     static QSizeF measure(const QString &text, const QFont &font);

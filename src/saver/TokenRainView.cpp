@@ -159,9 +159,14 @@ void show(std::unordered_map<qint64, QSGTexture *> &textures, QSGNode *host, std
         return;
     }
     if (node == nullptr) {
+        // Given its texture and place before it joins the tree: the software renderer reads both at once.
         node = window->createImageNode();
         node->setFiltering(QSGTexture::Linear);
+        node->setTexture(texture);
+        node->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
+        node->setRect(*rect);
         host->appendChildNode(node);
+        return;
     }
     if (node->texture() != texture) {
         node->setTexture(texture);
