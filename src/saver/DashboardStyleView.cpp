@@ -197,7 +197,7 @@ std::vector<SaverMark> DashboardStyleView::layout(const QDateTime &now) const {
                            i + 1 == n ? SaverPalette::brand : SaverPalette::bar, 5 * s);
                 const QString initial = SevenDayBurn::Day{day.date, day.tokens, 0}.weekdayInitial();
                 const QFont font = mono(12);
-                const QSizeF size = SaverMarks::measure(initial, font);
+                const QSizeF size = SaverMarks::measure(initial, SaverMarks::designFont(font));
                 // Placed by its lower-left corner.
                 marks.text(QStringLiteral("d.day"), initial, font, SaverPalette::tertiary, x + (w - size.width()) / 2,
                            chart.y() - 22 * s + size.height());

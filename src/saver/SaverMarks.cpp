@@ -13,13 +13,21 @@
 
 namespace tarnwick {
 
+QFont SaverMarks::designFont(QFont font) {
+    if (font.pointSizeF() > 0) {
+        font.setPointSizeF(font.pointSizeF() * 72.0 / 96.0);
+    }
+    return font;
+}
+
 QSizeF SaverMarks::measure(const QString &text, const QFont &font) {
     const QFontMetricsF metrics(font);
     return {metrics.horizontalAdvance(text), metrics.height()};
 }
 
-SaverMark &SaverMarks::text(const QString &role, const QString &text, const QFont &font, const QColor &color, qreal x,
+SaverMark &SaverMarks::text(const QString &role, const QString &text, const QFont &given, const QColor &color, qreal x,
                             qreal top) {
+    const QFont font = designFont(given);
     const QSizeF size = measure(text, font);
     SaverMark mark;
     mark.kind = SaverMark::Kind::text;
@@ -38,7 +46,7 @@ SaverMark &SaverMarks::text(const QString &role, const InkText &ink, qreal x, qr
 
 SaverMark &SaverMarks::textRight(const QString &role, const QString &text, const QFont &font, const QColor &color,
                                  qreal right, qreal top) {
-    return this->text(role, text, font, color, right - measure(text, font).width(), top);
+    return this->text(role, text, font, color, right - measure(text, designFont(font)).width(), top);
 }
 
 SaverMark &SaverMarks::fill(const QString &role, const QRectF &rect, const QColor &color, qreal radius) {

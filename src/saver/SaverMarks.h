@@ -46,6 +46,7 @@ struct SaverMark {
 class SaverMarks {
 public:
     // A text whose top edge lies at `top`: its frame is (x, top − height, width, height) of the string's size.
+    // The mark keeps the font it is drawn with, designFont() of the one given.
     SaverMark &text(const QString &role, const QString &text, const QFont &font, const QColor &color, qreal x,
                     qreal top);
     SaverMark &text(const QString &role, const InkText &ink, qreal x, qreal top);
@@ -57,6 +58,12 @@ public:
                    qreal spanDegrees, const QColor &color, bool roundCaps);
     SaverMark &image(const QString &role, const QImage &image, const QRectF &rect);
     void add(SaverMark mark) { marks_.push_back(std::move(mark)); }
+
+    // The designs give font sizes in their own points, one to a view pixel; SaverFonts and Ink hand out Qt
+    // points, which Qt turns into pixels at the logical 96 dpi. This is the font to draw such a size with:
+    // three quarters of it in Qt's points, so that a 100-point figure is 100 pixels high at 96 dpi (and grows
+    // with a desktop that raises its font dpi, as its user asked).
+    static QFont designFont(QFont font);
 
     // The size of a text as it is drawn: its advance and the font's line height.
     static QSizeF measure(const QString &text, const QFont &font);

@@ -2,6 +2,7 @@
 
 #include "saver/SaverFonts.h"
 #include "saver/SaverGeometry.h"
+#include "saver/SaverMarks.h"
 #include "saver/SaverPalette.h"
 #include "saver/TokenRainOverlay.h"
 
@@ -228,7 +229,8 @@ QImage TokenRainView::strip(int length, double glyph, double scale, std::optiona
         return {};
     }
     image.fill(Qt::transparent);
-    const QFont font = tint ? SaverFonts::mono(0.8 * glyph, QFont::Bold) : SaverFonts::mono(0.72 * glyph);
+    const QFont font =
+        SaverMarks::designFont(tint ? SaverFonts::mono(0.8 * glyph, QFont::Bold) : SaverFonts::mono(0.72 * glyph));
     const QFontMetricsF metrics(font);
     const double height = length * glyph; // in points
     const double t = std::max(length, 2) - 1;
@@ -370,7 +372,7 @@ const QImage &TokenRainView::labelImage(TokenRain::Tint tint, qint64 tokens) {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::TextAntialiasing, true);
         painter.scale(scale_, scale_);
-        const QFont font = SaverFonts::mono(f, QFont::DemiBold);
+        const QFont font = SaverMarks::designFont(SaverFonts::mono(f, QFont::DemiBold));
         painter.setFont(font);
         painter.setPen(TokenRain::colours(tint).label);
         painter.drawText(QRectF(QPointF(0, 0), box), Qt::AlignHCenter | Qt::AlignTop, text);

@@ -130,7 +130,7 @@ TEST(LeaderboardStyleView, TheGoalLine) {
     EXPECT_NEAR(heading.top(), 730, 1e-9);
     const SaverMark figure = one(marks, QStringLiteral("panel.rank"));
     EXPECT_NEAR(figure.top(), heading.frame.y() - 4, 1e-9);
-    EXPECT_DOUBLE_EQ(figure.font.pointSizeF(), 170);
+    EXPECT_DOUBLE_EQ(figure.font.pointSizeF(), 170 * 0.75);
     EXPECT_EQ(figure.font.weight(), QFont::Light);
     const SaverMark goal = one(marks, QStringLiteral("panel.goal"));
     EXPECT_NEAR(goal.top(), figure.frame.y() - 6, 1e-9);

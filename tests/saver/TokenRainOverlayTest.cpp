@@ -54,7 +54,7 @@ TEST(TokenRainOverlay, ThePagesAndTheirPlaces) {
     EXPECT_EQ(big.text, Ink::tokens(1284512));
     EXPECT_NEAR(big.frame.x(), 22, 1e-9);
     EXPECT_NEAR(big.top(), 226 - 4 - title.frame.height(), 1e-9);
-    EXPECT_DOUBLE_EQ(big.font.pointSizeF(), 100);
+    EXPECT_DOUBLE_EQ(big.font.pointSizeF(), 100 * 0.75);
     EXPECT_EQ(big.font.weight(), QFont::Light);
     const SaverMark words = one(marks, QStringLiteral("caption"));
     EXPECT_EQ(words.text, QStringLiteral("TOKENS TODAY"));
