@@ -13,6 +13,7 @@
 #include <QSGOpacityNode>
 #include <QSGRectangleNode>
 #include <QSGTexture>
+#include <QStaticText>
 
 #include <algorithm>
 #include <cmath>
@@ -50,21 +51,25 @@ std::size_t lengthIndex(int length) {
 void boxPass(QImage &alpha, int r, bool vertical) {
     const int w = alpha.width();
     const int h = alpha.height();
+    const qsizetype stride = alpha.bytesPerLine();
+    uchar *bits = alpha.bits(); // detaches once, not per pixel
     const int lines = vertical ? w : h;
     const int span = vertical ? h : w;
+    const qsizetype lineStep = vertical ? 1 : stride;
+    const qsizetype step = vertical ? stride : 1;
+    const int window = 2 * r + 1;
     std::vector<int> line(static_cast<std::size_t>(span), 0);
     for (int l = 0; l < lines; ++l) {
-        const auto at = [&](int i) -> uchar & { return vertical ? alpha.scanLine(i)[l] : alpha.scanLine(l)[i]; };
+        uchar *start = bits + l * lineStep;
         for (int i = 0; i < span; ++i) {
-            line[std::size_t(i)] = at(i);
+            line[std::size_t(i)] = start[i * step];
         }
         int sum = 0;
-        for (int i = -r; i <= r; ++i) {
-            sum += (i >= 0 && i < span) ? line[std::size_t(i)] : 0;
+        for (int i = 0; i <= std::min(r, span - 1); ++i) {
+            sum += line[std::size_t(i)];
         }
-        const int window = 2 * r + 1;
         for (int i = 0; i < span; ++i) {
-            at(i) = uchar(sum / window);
+            start[i * step] = uchar(sum / window);
             const int out = i - r;
             const int in = i + r + 1;
             sum -= (out >= 0) ? line[std::size_t(out)] : 0;
@@ -235,9 +240,25 @@ QImage TokenRainView::strip(int length, double glyph, double scale, std::optiona
     const double height = length * glyph; // in points
     const double t = std::max(length, 2) - 1;
 
+    // The sixteen glyphs laid out once per font; drawing a laid-out text is much cheaper than drawText().
+    static std::unordered_map<QString, std::array<QStaticText, 16>> laidOut;
+    const QString key = font.key() + QLatin1Char('@') + QString::number(scale);
+    auto found = laidOut.find(key);
+    if (found == laidOut.end()) {
+        std::array<QStaticText, 16> texts;
+        for (std::size_t i = 0; i < 16; ++i) {
+            texts[i].setText(QString(QLatin1Char(glyphs[i])));
+            texts[i].setTextFormat(Qt::PlainText);
+            texts[i].setPerformanceHint(QStaticText::AggressiveCaching);
+            texts[i].prepare(QTransform::fromScale(scale, scale), font);
+        }
+        found = laidOut.emplace(key, texts).first;
+    }
+    const std::array<QStaticText, 16> &texts = found->second;
+
     struct Glyph {
-        QChar character;
-        QPointF baseline;
+        std::size_t character;
+        QPointF topLeft; // where drawStaticText() places it
         QColor color;
     };
     std::vector<Glyph> row(std::size_t(std::max(length, 0)));
@@ -253,12 +274,12 @@ QImage TokenRainView::strip(int length, double glyph, double scale, std::optiona
                 color.setAlphaF(float(1 - 0.7 * r / t));
             }
         }
-        const QChar character = QLatin1Char(glyphs[std::min<std::size_t>(15, std::size_t(uniform() * 16))]);
-        const QSizeF size(metrics.horizontalAdvance(character), metrics.height());
+        const std::size_t character = std::min<std::size_t>(15, std::size_t(uniform() * 16));
+        const QSizeF size(metrics.horizontalAdvance(QLatin1Char(glyphs[character])), metrics.height());
         // Row 0 is the bottom row, the leading end of a falling strip.
         const double bottom = (glyph - size.height()) / 2 + r * glyph;
-        const QPointF baseline((glyph - size.width()) / 2 + pad, height - bottom - size.height() + metrics.ascent());
-        row[std::size_t(r)] = {character, baseline, color};
+        const QPointF topLeft((glyph - size.width()) / 2 + pad, height - bottom - size.height());
+        row[std::size_t(r)] = {character, topLeft, color};
     }
 
     QPainter painter(&image);
@@ -276,7 +297,7 @@ QImage TokenRainView::strip(int length, double glyph, double scale, std::optiona
             maskPainter.setFont(font);
             for (const Glyph &g : row) {
                 maskPainter.setPen(QColor(0, 0, 0, g.color.alpha()));
-                maskPainter.drawText(g.baseline, QString(g.character));
+                maskPainter.drawStaticText(g.topLeft, texts[g.character]);
             }
         }
         blur(mask, 0.9 * pad * scale / 2);
@@ -295,7 +316,7 @@ QImage TokenRainView::strip(int length, double glyph, double scale, std::optiona
     }
     for (const Glyph &g : row) {
         painter.setPen(g.color);
-        painter.drawText(g.baseline, QString(g.character));
+        painter.drawStaticText(g.topLeft, texts[g.character]);
     }
     painter.end();
     return image;

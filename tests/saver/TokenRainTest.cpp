@@ -76,6 +76,23 @@ TEST(TokenRain, TheGridAndTheStripsFollowTheSize) {
     EXPECT_EQ(view.strips(28, Tint::edit)[4].size(), QSize(92, 1344));
     EXPECT_EQ(view.strips(6)[0].size(), QSize(48, 288));
     EXPECT_TRUE(view.strips(7).empty());
+    // The glow of a bright strip reaches into its margins; the glyphs themselves stay inside the cell.
+    const QImage hot = view.strips(10, Tint::answer)[0];
+    int glow = 0;
+    for (int y = 0; y < hot.height(); ++y) {
+        for (int x = 0; x < 11 * 2; ++x) {
+            glow += qAlpha(hot.pixel(x, y)) > 0;
+        }
+    }
+    EXPECT_GT(glow, 100);
+    const QImage dim = view.strips(10)[0];
+    int ink = 0;
+    for (int y = 0; y < dim.height(); ++y) {
+        for (int x = 0; x < dim.width(); ++x) {
+            ink += qAlpha(dim.pixel(x, y)) > 0;
+        }
+    }
+    EXPECT_GT(ink, 200);
 
     // The panel: (90, 80) and 640 by 250, times the scale, from the lower left; its unit is the scale.
     const double s = 1000.0 / 900;
