@@ -204,7 +204,11 @@ TokenRainView::TokenRainView(QQuickItem *parent, std::function<double()> clock, 
     bright_ = new TokenRainBrightLayer(this);
 }
 
-TokenRainView::~TokenRainView() = default;
+TokenRainView::~TokenRainView() {
+    // The children read this view's clock and columns: they go while both are still here.
+    delete bright_;
+    delete overlay_;
+}
 
 const std::vector<QImage> &TokenRainView::strips(int length, std::optional<TokenRain::Tint> tint) const {
     static const std::vector<QImage> none;

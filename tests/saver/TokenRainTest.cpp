@@ -138,6 +138,24 @@ TEST(TokenRain, TheSameSizeOrAMoveKeepsTheColumnsAndANewSizeReplacesThem) {
     }
 }
 
+TEST(TokenRain, AViewNarrowerThanOneCellHasNoColumnsYetPlacesItsPanel) {
+    SaverFonts::registerOnce();
+    double now = 50;
+    TokenRainView view(
+        nullptr, [&now] { return now; }, TokenRain::seededUniform(9));
+    view.setSize(QSizeF(9, 900));
+    EXPECT_TRUE(view.rain().columns.empty());
+    EXPECT_DOUBLE_EQ(view.rain().glyph, 10);
+    view.liveEvent(500, QStringLiteral("claude"), QStringLiteral("edit"));
+    view.updateSnapshot(std::nullopt, 5000, true);
+    now = 60;
+    view.tick();
+    EXPECT_EQ(view.rain().falls, 0);
+    EXPECT_EQ(view.rain().lastTint, Tint::answer);
+    EXPECT_DOUBLE_EQ(view.overlay()->unit(), 0.006);
+    EXPECT_NEAR(view.overlay()->width(), 640 * 0.006, 1e-9);
+}
+
 TEST(TokenRain, ABurstLightsOneColumnPer150TokensAtMostSixteen) {
     struct Case {
         qint64 tokens;
