@@ -233,11 +233,6 @@ QImage TokenRainView::strip(int length, double glyph, double scale, std::optiona
     if (pixels.isEmpty()) {
         return {};
     }
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) {
-        return {};
-    }
-    image.fill(Qt::transparent);
     const QFont font =
         SaverMarks::designFont(tint ? SaverFonts::mono(0.8 * glyph, QFont::Bold) : SaverFonts::mono(0.72 * glyph));
     const QFontMetricsF metrics(font);
@@ -286,42 +281,45 @@ QImage TokenRainView::strip(int length, double glyph, double scale, std::optiona
         row[std::size_t(r)] = {character, topLeft, color};
     }
 
+    // The glyphs, painted once; a bright strip's glow is made from their coverage.
+    QImage ink(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (ink.isNull()) {
+        return {};
+    }
+    ink.fill(Qt::transparent);
+    {
+        QPainter painter(&ink);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        painter.scale(scale, scale);
+        painter.setFont(font);
+        for (const Glyph &g : row) {
+            painter.setPen(g.color);
+            painter.drawStaticText(g.topLeft, texts[g.character]);
+        }
+    }
+    if (!tint) {
+        return ink;
+    }
+    // QPainter has no text shadow: the glow is the glyphs' coverage in the trail colour, blurred, under them.
+    QImage mask = ink.convertToFormat(QImage::Format_Alpha8);
+    blur(mask, 0.9 * pad * scale / 2);
+    QImage glow(pixels, QImage::Format_ARGB32_Premultiplied);
+    glow.fill(TokenRain::colours(*tint).trail);
+    {
+        QPainter glowPainter(&glow);
+        glowPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        glowPainter.drawImage(0, 0, mask);
+    }
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        return {};
+    }
+    image.fill(Qt::transparent);
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.scale(scale, scale);
-    painter.setFont(font);
-    if (tint) {
-        // QPainter has no text shadow: the glow is the glyphs in the trail colour, blurred, under the glyphs.
-        QImage mask(pixels, QImage::Format_Alpha8);
-        mask.fill(0);
-        {
-            QPainter maskPainter(&mask);
-            maskPainter.setRenderHint(QPainter::TextAntialiasing, true);
-            maskPainter.scale(scale, scale);
-            maskPainter.setFont(font);
-            for (const Glyph &g : row) {
-                maskPainter.setPen(QColor(0, 0, 0, g.color.alpha()));
-                maskPainter.drawStaticText(g.topLeft, texts[g.character]);
-            }
-        }
-        blur(mask, 0.9 * pad * scale / 2);
-        QImage glow(pixels, QImage::Format_ARGB32_Premultiplied);
-        glow.fill(TokenRain::colours(*tint).trail);
-        {
-            QPainter glowPainter(&glow);
-            glowPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            glowPainter.drawImage(0, 0, mask);
-        }
-        painter.save();
-        painter.resetTransform();
-        painter.setOpacity(0.95);
-        painter.drawImage(0, 0, glow);
-        painter.restore();
-    }
-    for (const Glyph &g : row) {
-        painter.setPen(g.color);
-        painter.drawStaticText(g.topLeft, texts[g.character]);
-    }
+    painter.setOpacity(0.95);
+    painter.drawImage(0, 0, glow);
+    painter.setOpacity(1);
+    painter.drawImage(0, 0, ink);
     painter.end();
     return image;
 }
