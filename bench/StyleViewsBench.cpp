@@ -1,0 +1,111 @@
+// Google Benchmark cases of the screen saver's drawn designs at 1920 by 1080: a token-rain frame step with every
+// column falling, a rebuild of the rain's 100 strips (at the backing scale 2 of a view without a window), and a
+// whole paint of the dashboard and of the leaderboard with a full snapshot. The main is DenBench.cpp's.
+#include "saver/DashboardStyleView.h"
+#include "saver/LeaderboardStyleView.h"
+#include "saver/SaverFonts.h"
+#include "saver/TokenRainView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+using namespace tarnwick;
+
+const QSizeF screen(1920, 1080);
+
+ScreensaverSnapshot fullSnapshot() {
+    ScreensaverSnapshot snapshot;
+    snapshot.updatedAt = QDateTime::currentDateTimeUtc();
+    snapshot.tokens = 1'284'512;
+    snapshot.percentUsed = 64.2;
+    snapshot.isRealQuota = true;
+    snapshot.plan = QStringLiteral("Pro");
+    snapshot.tokensPerMinute = 12'400;
+    snapshot.resetsAt = snapshot.updatedAt.addSecs(125 * 60);
+    for (int i = 0; i < 7; ++i) {
+        snapshot.sevenDay.push_back({QStringLiteral("2026-03-0%1").arg(i + 1), 400'000 + i * 210'000});
+    }
+    snapshot.sources = std::vector<ScreensaverSnapshot::Source>{{QStringLiteral("Claude Code"), 1'002'000},
+                                                                {QStringLiteral("Codex"), 282'512}};
+    ScreensaverSnapshot::Leaderboard board;
+    board.metric = QStringLiteral("lines shipped");
+    board.fetchedAt = snapshot.updatedAt;
+    board.yourRank = 12;
+    board.yourValue = 1'812;
+    board.totalUsers = 3512;
+    for (int i = 1; i <= 25; ++i) {
+        board.entries.push_back({i, QStringLiteral("shipper-number-%1").arg(i), 9000.0 - i * 300, i == 12});
+    }
+    snapshot.leaderboard = board;
+    return snapshot;
+}
+
+void rainTickAllFalling(benchmark::State &state) {
+    SaverFonts::registerOnce();
+    double now = 100;
+    TokenRainView view(
+        nullptr, [&now] { return now; }, TokenRain::seededUniform(1));
+    view.setSize(screen);
+    view.updateSnapshot(fullSnapshot(), 24'000, true);
+    // Long enough for every column to be given a fall, then a burst for bright ones too.
+    for (int i = 0; i < 60 * 8; ++i) {
+        now += 1.0 / 60;
+        view.tick();
+    }
+    view.liveEvent(2400, QStringLiteral("claude"), QStringLiteral("answer"));
+    std::size_t falling = 0;
+    for (const TokenRain::Column &column : view.rain().columns) {
+        falling += column.fall && column.endsAt > now;
+    }
+    for (auto _ : state) {
+        now += 1.0 / 60;
+        view.tick();
+        benchmark::DoNotOptimize(view.rain().lastTick);
+    }
+    state.counters["columns"] = double(view.rain().columns.size());
+    state.counters["falling"] = double(falling);
+}
+BENCHMARK(rainTickAllFalling)->Unit(benchmark::kMicrosecond);
+
+void rainRebuild(benchmark::State &state) {
+    SaverFonts::registerOnce();
+    double now = 100;
+    TokenRainView view(
+        nullptr, [&now] { return now; }, TokenRain::seededUniform(2));
+    bool wide = false;
+    double seconds = 0;
+    int rebuilds = 0;
+    for (auto _ : state) {
+        wide = !wide;
+        view.setSize(QSizeF(screen.width() + (wide ? 1 : 0), screen.height()));
+        seconds += view.rebuildSeconds();
+        ++rebuilds;
+    }
+    state.counters["rebuildMilliseconds"] = seconds / rebuilds * 1e3;
+}
+BENCHMARK(rainRebuild)->Unit(benchmark::kMillisecond);
+
+template <typename View> void paintWhole(benchmark::State &state) {
+    SaverFonts::registerOnce();
+    View view;
+    view.setSize(screen);
+    view.updateSnapshot(fullSnapshot(), 12'400, true);
+    for (int i = 0; i < 7; ++i) {
+        view.liveEvent(1000 + i, QStringLiteral("claude"), QStringLiteral("answer"));
+    }
+    QImage image(screen.toSize(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        view.paint(&painter);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(paintWhole<DashboardStyleView>)->Name("dashboardPaint")->Unit(benchmark::kMillisecond);
+BENCHMARK(paintWhole<LeaderboardStyleView>)->Name("leaderboardPaint")->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,557 @@
+#include "saver/TokenRainView.h"
+
+#include "saver/SaverFonts.h"
+#include "saver/SaverGeometry.h"
+#include "saver/SaverMarks.h"
+#include "saver/SaverPalette.h"
+#include "saver/TokenRainOverlay.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGOpacityNode>
+#include <QSGRectangleNode>
+#include <QSGTexture>
+#include <QStaticText>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace tarnwick {
+
+// The bright strips and their counts: a child of the rain stacked above the numbers panel.
+class TokenRainBrightLayer : public QQuickItem {
+public:
+    explicit TokenRainBrightLayer(TokenRainView *rain)
+        : QQuickItem(rain)
+        , rain_(rain) {
+        setFlag(ItemHasContents, true);
+    }
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override { return rain_->columnNodes(old, true); }
+
+private:
+    TokenRainView *rain_;
+};
+
+namespace {
+
+constexpr const char glyphs[] = "0123456789abcdef";
+
+std::size_t lengthIndex(int length) {
+    const auto at = std::find(TokenRain::lengths.begin(), TokenRain::lengths.end(), length);
+    return std::size_t(at - TokenRain::lengths.begin());
+}
+
+// One pass of a box blur of radius r along the rows (or, transposed, the columns) of an 8-bit alpha image.
+void boxPass(QImage &alpha, int r, bool vertical) {
+    const int w = alpha.width();
+    const int h = alpha.height();
+    const qsizetype stride = alpha.bytesPerLine();
+    uchar *bits = alpha.bits(); // detaches once, not per pixel
+    const int lines = vertical ? w : h;
+    const int span = vertical ? h : w;
+    const qsizetype lineStep = vertical ? 1 : stride;
+    const qsizetype step = vertical ? stride : 1;
+    const int window = 2 * r + 1;
+    std::vector<int> line(static_cast<std::size_t>(span), 0);
+    for (int l = 0; l < lines; ++l) {
+        uchar *start = bits + l * lineStep;
+        for (int i = 0; i < span; ++i) {
+            line[std::size_t(i)] = start[i * step];
+        }
+        int sum = 0;
+        for (int i = 0; i <= std::min(r, span - 1); ++i) {
+            sum += line[std::size_t(i)];
+        }
+        for (int i = 0; i < span; ++i) {
+            start[i * step] = uchar(sum / window);
+            const int out = i - r;
+            const int in = i + r + 1;
+            sum -= (out >= 0) ? line[std::size_t(out)] : 0;
+            sum += (in < span) ? line[std::size_t(in)] : 0;
+        }
+    }
+}
+
+// A Gaussian blur of standard deviation `sigma` pixels, as three box blurs.
+void blur(QImage &alpha, double sigma) {
+    if (sigma < 0.5) {
+        return;
+    }
+    const int r = std::max(1, int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+    for (int pass = 0; pass < 3; ++pass) {
+        boxPass(alpha, r, false);
+        boxPass(alpha, r, true);
+    }
+}
+
+class RainRootNode : public QSGNode {
+public:
+    ~RainRootNode() override {
+        for (auto *map : {&textures, &labelTextures}) {
+            for (const auto &entry : *map) {
+                delete entry.second;
+            }
+        }
+    }
+
+    // Counts come and go: once their textures pile up, those no count still falling shows are dropped with
+    // the nodes that showed them.
+    void dropStaleLabels(const QHash<QString, QImage> &shown) {
+        if (labelTextures.size() <= 32) {
+            return;
+        }
+        std::unordered_set<qint64> live;
+        for (const QImage &image : shown) {
+            live.insert(image.cacheKey());
+        }
+        for (auto it = labelTextures.begin(); it != labelTextures.end();) {
+            if (live.count(it->first) != 0) {
+                ++it;
+                continue;
+            }
+            for (QSGImageNode *&node : labelNodes) {
+                if (node != nullptr && node->texture() == it->second) {
+                    labels->removeChildNode(node);
+                    delete node;
+                    node = nullptr;
+                }
+            }
+            delete it->second;
+            it = labelTextures.erase(it);
+        }
+    }
+
+    static QSGTexture *texture(QQuickWindow *window, const QImage &image,
+                               std::unordered_map<qint64, QSGTexture *> &textures) {
+        const auto it = textures.find(image.cacheKey());
+        if (it != textures.end()) {
+            return it->second;
+        }
+        QSGTexture *made = window->createTextureFromImage(image);
+        if (made != nullptr) {
+            made->setFiltering(QSGTexture::Linear);
+            textures.emplace(image.cacheKey(), made);
+        }
+        return made;
+    }
+
+    QSGNode *strips = nullptr; // the dim ones under one opacity node
+    QSGNode *labels = nullptr;
+    std::vector<QSGImageNode *> stripNodes;
+    std::vector<QSGImageNode *> labelNodes;
+    std::unordered_map<qint64, QSGTexture *> textures;
+    std::unordered_map<qint64, QSGTexture *> labelTextures;
+    int generation = -1;
+};
+
+// Shows `image` in `rect`, writing only what changed; an absent image hides the node.
+void show(std::unordered_map<qint64, QSGTexture *> &textures, QSGNode *host, std::vector<QSGImageNode *> &nodes,
+          std::size_t i, QQuickWindow *window, const QImage *image, const std::optional<QRectF> &rect) {
+    QSGImageNode *&node = nodes[i];
+    if (image == nullptr || !rect) {
+        if (node != nullptr && !node->rect().isEmpty()) {
+            node->setRect(QRectF());
+        }
+        return;
+    }
+    QSGTexture *texture = RainRootNode::texture(window, *image, textures);
+    if (texture == nullptr) {
+        return;
+    }
+    if (node == nullptr) {
+        // Given its texture and place before it joins the tree: the software renderer reads both at once.
+        node = window->createImageNode();
+        node->setFiltering(QSGTexture::Linear);
+        node->setTexture(texture);
+        node->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
+        node->setRect(*rect);
+        host->appendChildNode(node);
+        return;
+    }
+    if (node->texture() != texture) {
+        node->setTexture(texture);
+        node->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
+    }
+    if (node->rect() != *rect) {
+        node->setRect(*rect);
+    }
+}
+
+} // namespace
+
+TokenRainView::TokenRainView(QQuickItem *parent, std::function<double()> clock, std::function<double()> uniform)
+    : QQuickItem(parent)
+    , clock_(std::move(clock)) {
+    monotonic_.start();
+    if (!clock_) {
+        clock_ = [this] { return 1 + double(monotonic_.nsecsElapsed()) / 1e9; };
+    }
+    if (uniform) {
+        rain_.uniform = std::move(uniform);
+    }
+    rain_.imagesOf = [this](int length, std::optional<TokenRain::Tint> tint) {
+        return int(strips(length, tint).size());
+    };
+    setFlag(ItemHasContents, true);
+    setClip(true);
+    overlay_ = new TokenRainOverlay(this, [this] { return clock_(); });
+    bright_ = new TokenRainBrightLayer(this);
+}
+
+TokenRainView::~TokenRainView() {
+    // The children read this view's clock and columns: they go while both are still here.
+    delete bright_;
+    delete overlay_;
+}
+
+const std::vector<QImage> &TokenRainView::strips(int length, std::optional<TokenRain::Tint> tint) const {
+    static const std::vector<QImage> none;
+    const std::size_t at = lengthIndex(length);
+    if (at >= TokenRain::lengths.size()) {
+        return none;
+    }
+    return tint ? hot_[std::size_t(*tint)][at] : dim_[at];
+}
+
+const QImage *TokenRainView::image(const TokenRain::Fall &fall) const {
+    const std::vector<QImage> &list = strips(fall.length, fall.tint);
+    if (fall.variant < 0 || std::size_t(fall.variant) >= list.size()) {
+        return nullptr;
+    }
+    return &list[std::size_t(fall.variant)];
+}
+
+QImage TokenRainView::strip(int length, double glyph, double scale, std::optional<TokenRain::Tint> tint, double pad,
+                            const std::function<double()> &uniform) {
+    const QSize pixels(int((2 * pad + glyph) * scale), int(length * glyph * scale));
+    if (pixels.isEmpty()) {
+        return {};
+    }
+    const QFont font =
+        SaverMarks::designFont(tint ? SaverFonts::mono(0.8 * glyph, QFont::Bold) : SaverFonts::mono(0.72 * glyph));
+    const QFontMetricsF metrics(font);
+    const double height = length * glyph; // in points
+    const double t = std::max(length, 2) - 1;
+
+    // The sixteen glyphs laid out once per font; drawing a laid-out text is much cheaper than drawText().
+    static std::unordered_map<QString, std::array<QStaticText, 16>> laidOut;
+    const QString key = font.key() + QLatin1Char('@') + QString::number(scale);
+    auto found = laidOut.find(key);
+    if (found == laidOut.end()) {
+        std::array<QStaticText, 16> texts;
+        for (std::size_t i = 0; i < 16; ++i) {
+            texts[i].setText(QString(QLatin1Char(glyphs[i])));
+            texts[i].setTextFormat(Qt::PlainText);
+            texts[i].setPerformanceHint(QStaticText::AggressiveCaching);
+            texts[i].prepare(QTransform::fromScale(scale, scale), font);
+        }
+        found = laidOut.emplace(key, texts).first;
+    }
+    const std::array<QStaticText, 16> &texts = found->second;
+
+    struct Glyph {
+        std::size_t character;
+        QPointF topLeft; // where drawStaticText() places it
+        QColor color;
+    };
+    std::vector<Glyph> row(std::size_t(std::max(length, 0)));
+    for (int r = 0; r < length; ++r) {
+        QColor color;
+        if (!tint) {
+            color = r == 0 ? QColor::fromRgbF(0.66f, 0.64f, 0.62f, 0.9f)
+                           : QColor::fromRgbF(0.33f, 0.28f, 0.24f, float(0.9 - 0.7 * r / t));
+        } else {
+            const TokenRain::TintColours colours = TokenRain::colours(*tint);
+            color = r == 0 ? colours.head : r <= 2 ? colours.near : colours.trail;
+            if (r >= 3) {
+                color.setAlphaF(float(1 - 0.7 * r / t));
+            }
+        }
+        const std::size_t character = std::min<std::size_t>(15, std::size_t(uniform() * 16));
+        const QSizeF size(metrics.horizontalAdvance(QLatin1Char(glyphs[character])), metrics.height());
+        // Row 0 is the bottom row, the leading end of a falling strip.
+        const double bottom = (glyph - size.height()) / 2 + r * glyph;
+        const QPointF topLeft((glyph - size.width()) / 2 + pad, height - bottom - size.height());
+        row[std::size_t(r)] = {character, topLeft, color};
+    }
+
+    // The glyphs, painted once; a bright strip's glow is made from their coverage.
+    QImage ink(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (ink.isNull()) {
+        return {};
+    }
+    ink.fill(Qt::transparent);
+    {
+        QPainter painter(&ink);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        painter.scale(scale, scale);
+        painter.setFont(font);
+        for (const Glyph &g : row) {
+            painter.setPen(g.color);
+            painter.drawStaticText(g.topLeft, texts[g.character]);
+        }
+    }
+    if (!tint) {
+        return ink;
+    }
+    // QPainter has no text shadow: the glow is the glyphs' coverage in the trail colour, blurred, under them.
+    QImage mask = ink.convertToFormat(QImage::Format_Alpha8);
+    blur(mask, 0.9 * pad * scale / 2);
+    QImage glow(pixels, QImage::Format_ARGB32_Premultiplied);
+    glow.fill(TokenRain::colours(*tint).trail);
+    {
+        QPainter glowPainter(&glow);
+        glowPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        glowPainter.drawImage(0, 0, mask);
+    }
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        return {};
+    }
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setOpacity(0.95);
+    painter.drawImage(0, 0, glow);
+    painter.setOpacity(1);
+    painter.drawImage(0, 0, ink);
+    painter.end();
+    return image;
+}
+
+void TokenRainView::rebuild() {
+    const double now = clock_();
+    QElapsedTimer timer;
+    timer.start();
+    // Only a new size with an area makes the grid again; the strips follow it.
+    if (!rain_.resize(size(), now)) {
+        return;
+    }
+    scale_ = window() != nullptr ? window()->devicePixelRatio() : 2;
+    const double glyph = rain_.glyph;
+    const double pad = TokenRain::padFor(glyph);
+    for (std::size_t l = 0; l < TokenRain::lengths.size(); ++l) {
+        const int length = TokenRain::lengths[l];
+        const auto render = [&](std::optional<TokenRain::Tint> tint, double margin) {
+            std::vector<QImage> list;
+            for (int v = 0; v < TokenRain::variants; ++v) {
+                QImage made = strip(length, glyph, scale_, tint, margin, rain_.uniform);
+                if (!made.isNull()) {
+                    list.push_back(std::move(made));
+                }
+            }
+            return list;
+        };
+        dim_[l] = render(std::nullopt, 0);
+        for (TokenRain::Tint tint : TokenRain::tints) {
+            hot_[std::size_t(tint)][l] = render(tint, pad);
+        }
+    }
+    labels_.clear();
+    ++generation_;
+    const qreal s = SaverGeometry::designScale(size());
+    overlay_->setUnit(s);
+    const QRectF panel = SaverGeometry::rect(QRectF(90 * s, 80 * s, 640 * s, 250 * s), height());
+    overlay_->setPosition(panel.topLeft());
+    overlay_->setSize(panel.size());
+    bright_->setSize(size());
+    rebuildSeconds_ = double(timer.nsecsElapsed()) / 1e9;
+    update();
+    bright_->update();
+}
+
+void TokenRainView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) {
+        rebuild();
+    }
+}
+
+void TokenRainView::updateSnapshot(const std::optional<ScreensaverSnapshot> &snapshot, double tokensPerMinute,
+                                   bool live) {
+    rain_.setRate(tokensPerMinute, live);
+    overlay_->updateSnapshot(snapshot, tokensPerMinute, live);
+}
+
+const QImage &TokenRainView::labelImage(TokenRain::Tint tint, qint64 tokens) {
+    const QString text = TokenRain::labelText(tokens);
+    const QString key = TokenRain::name(tint) + QLatin1Char('|') + text;
+    const auto found = labels_.constFind(key);
+    if (found != labels_.constEnd()) {
+        return *found;
+    }
+    const double glyph = rain_.glyph;
+    const double f = 0.62 * glyph;
+    const QSizeF box(5 * glyph, 1.4 * f);
+    QImage image(QSize(int(std::ceil(box.width() * scale_)), int(std::ceil(box.height() * scale_))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (!image.isNull()) {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        painter.scale(scale_, scale_);
+        const QFont font = SaverMarks::designFont(SaverFonts::mono(f, QFont::DemiBold));
+        painter.setFont(font);
+        painter.setPen(TokenRain::colours(tint).label);
+        painter.drawText(QRectF(QPointF(0, 0), box), Qt::AlignHCenter | Qt::AlignTop, text);
+    }
+    return *labels_.insert(key, image);
+}
+
+void TokenRainView::liveEvent(qint64 tokens, const QString &, const QString &kind) {
+    const double now = clock_();
+    overlay_->lastActivity = now;
+    if (overlay_->brightness != 1) {
+        overlay_->brightness = 1;
+        overlay_->fade(1, 0.6);
+    }
+    rain_.burst(tokens, kind, now);
+    // The counts are painted here, not in a frame; only those still falling are kept.
+    QHash<QString, QImage> kept;
+    for (const TokenRain::Column &column : rain_.columns) {
+        if (column.fall && column.fall->tint && column.fall->label && column.endsAt > now) {
+            const TokenRain::Tint tint = *column.fall->tint;
+            const QImage made = labelImage(tint, *column.fall->label);
+            kept.insert(TokenRain::name(tint) + QLatin1Char('|') + TokenRain::labelText(*column.fall->label), made);
+        }
+    }
+    labels_ = kept;
+    update();
+    bright_->update();
+}
+
+void TokenRainView::tick() {
+    const double now = clock_();
+    const double c = clock_();
+    if (c - overlay_->pageShownAt >= 20) {
+        overlay_->pageShownAt = c;
+        overlay_->advance();
+    }
+    const double idle = c - overlay_->lastActivity;
+    if (idle >= 1800) {
+        if (overlay_->brightness != 0) {
+            overlay_->brightness = 0;
+            overlay_->fade(0, 4);
+        }
+    } else if (idle >= 600 && overlay_->brightness != 0.5) {
+        overlay_->brightness = 0.5;
+        overlay_->fade(0.5, 4);
+    }
+    rain_.tick(now);
+    update();
+    bright_->update();
+}
+
+std::optional<QRectF> TokenRainView::stripFrame(std::size_t i, double now) const {
+    if (i >= rain_.columns.size()) {
+        return std::nullopt;
+    }
+    const TokenRain::Column &column = rain_.columns[i];
+    if (!column.fall || image(*column.fall) == nullptr) {
+        return std::nullopt;
+    }
+    const TokenRain::Fall &fall = *column.fall;
+    const double glyph = rain_.glyph;
+    const double pad = fall.tint ? TokenRain::padFor(glyph) : 0;
+    const double h = fall.length * glyph;
+    const double y = TokenRain::fallY(fall, height(), glyph, now);
+    if (y >= height() || y + h <= 0) {
+        return std::nullopt;
+    }
+    return QRectF(column.x - pad, y, glyph + 2 * pad, h);
+}
+
+std::optional<QRectF> TokenRainView::labelFrame(std::size_t i, double now) const {
+    const std::optional<QRectF> strip = stripFrame(i, now);
+    const TokenRain::Column *column = strip ? &rain_.columns[i] : nullptr;
+    if (column == nullptr || !column->fall->tint || !column->fall->label) {
+        return std::nullopt;
+    }
+    const double glyph = rain_.glyph;
+    const double f = 0.62 * glyph;
+    return QRectF(column->x - 2 * glyph, strip->y() - 1.6 * f, 5 * glyph, 1.4 * f);
+}
+
+QSGNode *TokenRainView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
+    return columnNodes(old, false);
+}
+
+QSGNode *TokenRainView::columnNodes(QSGNode *old, bool bright) {
+    QQuickWindow *view = window();
+    if (view == nullptr) {
+        delete old;
+        return nullptr;
+    }
+    auto *root = static_cast<RainRootNode *>(old);
+    if (root != nullptr && root->generation != generation_) {
+        delete root;
+        root = nullptr;
+    }
+    if (root == nullptr) {
+        root = new RainRootNode;
+        root->generation = generation_;
+        if (bright) {
+            root->strips = new QSGNode;
+            root->labels = new QSGNode;
+            root->appendChildNode(root->strips);
+            root->appendChildNode(root->labels);
+        } else {
+            QSGRectangleNode *background = view->createRectangleNode();
+            background->setColor(SaverPalette::background);
+            background->setRect(boundingRect());
+            root->appendChildNode(background);
+            auto *dim = new QSGOpacityNode;
+            dim->setOpacity(0.7);
+            root->strips = dim;
+            root->appendChildNode(dim);
+        }
+    }
+    if (!bright) {
+        auto *background = static_cast<QSGRectangleNode *>(root->firstChild());
+        if (background->rect() != boundingRect()) {
+            background->setRect(boundingRect());
+        }
+    }
+    const std::size_t n = rain_.columns.size();
+    root->stripNodes.resize(n, nullptr);
+    if (bright) {
+        root->labelNodes.resize(n, nullptr);
+    }
+    if (bright) {
+        root->dropStaleLabels(labels_);
+    }
+    const double now = clock_();
+    const double viewHeight = height();
+    for (std::size_t i = 0; i < n; ++i) {
+        const TokenRain::Column &column = rain_.columns[i];
+        const bool mine = column.fall && column.fall->tint.has_value() == bright;
+        std::optional<QRectF> frame = mine ? stripFrame(i, now) : std::nullopt;
+        if (frame) {
+            frame = SaverGeometry::rect(*frame, viewHeight);
+        }
+        show(root->textures, root->strips, root->stripNodes, i, view, mine ? image(*column.fall) : nullptr, frame);
+        if (bright) {
+            std::optional<QRectF> label = mine ? labelFrame(i, now) : std::nullopt;
+            const QImage *labelImage = nullptr;
+            if (label) {
+                label = SaverGeometry::rect(*label, viewHeight);
+                const auto found = labels_.constFind(TokenRain::name(*column.fall->tint) + QLatin1Char('|') +
+                                                     TokenRain::labelText(*column.fall->label));
+                labelImage = found != labels_.constEnd() ? &*found : nullptr;
+            }
+            show(root->labelTextures, root->labels, root->labelNodes, i, view, labelImage, label);
+        }
+    }
+    return root;
+}
+
+void TokenRainView::releaseResources() {
+    ++generation_;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "saver/SaverStyleView.h"
+#include "saver/TokenRain.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QQuickItem>
+#include <QRectF>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tarnwick {
+
+class TokenRainOverlay;
+class TokenRainBrightLayer;
+
+// The token-rain design. The glyph strips are painted once per size (100 images: five lengths, dim and three
+// tints, five variants each) and become textures; every frame only moves one texture node per column, its y
+// read from the column's fall, so a frame draws no text or image. Dim strips are this item's own nodes, below
+// the numbers panel (a child); bright strips and their counts are a child above the panel.
+class TokenRainView : public QQuickItem, public SaverStyleView {
+    Q_OBJECT
+
+public:
+    // `clock` is a monotonic clock in seconds, `uniform` a source of values in [0, 1]; the system's by default.
+    explicit TokenRainView(QQuickItem *parent = nullptr, std::function<double()> clock = {},
+                           std::function<double()> uniform = {});
+    ~TokenRainView() override;
+
+    void updateSnapshot(const std::optional<ScreensaverSnapshot> &snapshot, double tokensPerMinute, bool live) override;
+    void liveEvent(qint64 tokens, const QString &source, const QString &kind) override;
+    void tick() override;
+    QQuickItem *item() override { return this; }
+
+    TokenRain &rain() { return rain_; }
+    const TokenRain &rain() const { return rain_; }
+    TokenRainOverlay *overlay() const { return overlay_; }
+
+    // The cached strips of a length: dim, or of a tint.
+    const std::vector<QImage> &strips(int length, std::optional<TokenRain::Tint> tint = std::nullopt) const;
+    // The backing scale the strips were painted at.
+    double backingScale() const { return scale_; }
+    // Where column `i` shows its strip and its count at `now`, unflipped; none while it shows nothing there.
+    std::optional<QRectF> stripFrame(std::size_t i, double now) const;
+    std::optional<QRectF> labelFrame(std::size_t i, double now) const;
+    // Seconds spent in the last rebuild of the strips.
+    double rebuildSeconds() const { return rebuildSeconds_; }
+
+    // One strip image: `length` glyphs of a `glyph`-point cell at a backing scale, dim or of a tint with a glow
+    // margin of `pad` points on each side; a null image when it cannot be made.
+    static QImage strip(int length, double glyph, double scale, std::optional<TokenRain::Tint> tint, double pad,
+                        const std::function<double()> &uniform);
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *data) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void releaseResources() override;
+
+private:
+    friend class TokenRainBrightLayer;
+
+    void rebuild();
+    QSGNode *columnNodes(QSGNode *old, bool bright);
+    const QImage &labelImage(TokenRain::Tint tint, qint64 tokens);
+    const QImage *image(const TokenRain::Fall &fall) const;
+
+    std::function<double()> clock_;
+    QElapsedTimer monotonic_;
+    TokenRain rain_;
+    double scale_ = 2;
+    std::array<std::vector<QImage>, TokenRain::lengths.size()> dim_;
+    std::array<std::array<std::vector<QImage>, TokenRain::lengths.size()>, 3> hot_;
+    QHash<QString, QImage> labels_;
+    double rebuildSeconds_ = 0;
+    int generation_ = 0; // counts rebuilds, so that the nodes drop stale textures
+    TokenRainOverlay *overlay_ = nullptr;
+    TokenRainBrightLayer *bright_ = nullptr;
+};
+
+} // namespace tarnwick
