@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QCoroTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <nlohmann/json.hpp>
@@ -306,12 +307,22 @@ QCoro::Task<void> LiveActivityWatcher::startWatching(quint64 generation, QString
         }
     }
     if (self->onLines_) {
+        // One log per event-loop turn, in file order: two hundred primed tails never make one long step.
+        bool first = true;
         for (const PrimedLog &found : std::as_const(*logs)) {
-            if (!found.lines.isEmpty()) {
-                self->onLines_(found.path, found.lines, found.modified);
+            if (found.lines.isEmpty()) {
+                continue;
+            }
+            if (!first) {
+                co_await QCoro::sleepFor(std::chrono::milliseconds{0});
                 if (!self || self->generation_ != generation) {
                     co_return;
                 }
+            }
+            first = false;
+            self->onLines_(found.path, found.lines, found.modified);
+            if (!self || self->generation_ != generation) {
+                co_return;
             }
         }
     }

@@ -34,7 +34,8 @@ namespace tarnwick {
 // Where reading starts in a log:
 //  - a log changed within the last day when watching begins is primed: its offset is its size then, and
 //    with `onLines` and a `primeTail` above 0 its last `primeTail` bytes (whole lines only) are handed
-//    to `onLines` with the log's modification date;
+//    to `onLines` with the log's modification date, one log per event-loop turn, before the watch
+//    begins;
 //  - any other log that already existed when watching began starts from its end when it is first met,
 //    so an old session that is resumed never replays its whole history;
 //  - a log created after watching began is read from its first byte, so a new session's first lines
