@@ -30,7 +30,7 @@ QList<SleepLocks::Lock> listed(const PrivateSystemBus &bus) {
     QSignalSpy updated(&locks, &SleepLocks::updated);
     locks.refresh();
     if (!updated.wait(5000))
-        return {{QStringLiteral("no answer")}};
+        return QList<SleepLocks::Lock>(99); // no answer: matches nothing a test expects
     return locks.locks();
 }
 
