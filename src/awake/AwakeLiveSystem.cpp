@@ -124,10 +124,13 @@ QStringList AwakeLiveSystem::otherAwakeApps() const {
             counted.insert(uint(process.pid));
         }
     }
-    // The GNOME extension lives inside the shell: only its lock tells of it.
-    for (const platform::SleepLocks::Lock &lock : locks_.locks()) {
-        if (lock.uid == options_.uid && !counted.contains(lock.pid) && isKeepAwakeTool(trimmedName(lock.who)))
-            names.append(QStringLiteral("Caffeine"));
+    // The GNOME extension lives inside the shell: only its lock tells of it. One name per process.
+    for (const platform::SleepLocks::Lock &lock :
+         platform::SleepLocks::blockingSleep(locks_.locks(), options_.uid, options_.pid)) {
+        if (!counted.contains(lock.pid) && isKeepAwakeTool(lock.who)) {
+            names.append(trimmedName(lock.who));
+            counted.insert(lock.pid);
+        }
     }
     std::sort(names.begin(), names.end());
     return names;

@@ -52,7 +52,8 @@ public:
     // From the last reading of logind's locks; asks for a new one.
     QList<AwakeOther> others();
     QSet<QString> runningPrograms() const;
-    // The keep-awake tools running now, by name, sorted.
+    // The keep-awake tools running now, sorted: "caffeine-ng" for each such process, and the lock's own name
+    // for each other process holding a keep-awake tool's lock (the GNOME extension runs inside the shell).
     QStringList otherAwakeApps() const;
 
     platform::SleepInhibitor &inhibitor() { return inhibitor_; }

@@ -134,7 +134,7 @@ TEST(AwakeLiveSystem, OthersAreThisUsersBlockingLocksOnePerProcessNamedByWho) {
     const QList<AwakeOther> expected{
         {QStringLiteral("pid-123456"), QStringLiteral("caffeine"), QStringLiteral("Session running"), t0}};
     EXPECT_EQ(live.others(), expected);
-    EXPECT_EQ(live.otherAwakeApps(), QStringList{QStringLiteral("Caffeine")});
+    EXPECT_EQ(live.otherAwakeApps(), QStringList{QStringLiteral("caffeine")});
 
     // Our own process and other users' locks are left out.
     AwakeLiveSystem::Options own = options(bus, home);
