@@ -41,8 +41,11 @@ QSet<QString> workingIDs(const QList<AwakeSession> &sessions) {
 
 AwakeEngine::AwakeEngine(AwakeSystem system, platform::Preferences &preferences, QString logFile,
                          platform::Clock &clock, QObject *parent)
-    : QObject(parent), system_(std::move(system)), preferences_(preferences), logFile_(std::move(logFile)),
-      clock_(clock) {
+    : QObject(parent)
+    , system_(std::move(system))
+    , preferences_(preferences)
+    , logFile_(std::move(logFile))
+    , clock_(clock) {
     QList<AwakeLogEntry> log;
     if (!logFile_.isEmpty()) {
         QFile file(logFile_);
@@ -286,8 +289,7 @@ void AwakeEngine::settingsChanged(const AwakeSettings &settings) {
     queueEvaluation();
 }
 
-QString AwakeEngine::statusText(const AwakeHold &hold, const QList<AwakeSession> &sessions,
-                                std::int64_t quietMinutes) {
+QString AwakeEngine::statusText(const AwakeHold &hold, const QList<AwakeSession> &sessions, std::int64_t quietMinutes) {
     if (hold.as<AwakeHold::Agents>()) {
         QList<AwakeSession> counted;
         for (const AwakeSession &session : sessions) {

@@ -69,8 +69,7 @@ public:
     void settingsChanged(const AwakeSettings &settings);
 
     // The one-line text of a hold, used in the log's details.
-    static QString statusText(const AwakeHold &hold, const QList<AwakeSession> &sessions,
-                              std::int64_t quietMinutes);
+    static QString statusText(const AwakeHold &hold, const QList<AwakeSession> &sessions, std::int64_t quietMinutes);
 
     // The log as stored: a compact JSON array, newest first. Decoding: empty when anything does not decode.
     static QByteArray encodeLog(const QList<AwakeLogEntry> &log);

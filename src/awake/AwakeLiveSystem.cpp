@@ -31,16 +31,20 @@ bool cutsAtEnd(QChar c) {
 
 } // namespace
 
-AwakeLiveSystem::Options::Options() : uid(::getuid()), pid(uint(::getpid())), now([] {
-                                          return QDateTime::currentDateTimeUtc();
-                                      }) {}
+AwakeLiveSystem::Options::Options()
+    : uid(::getuid())
+    , pid(uint(::getpid()))
+    , now([] { return QDateTime::currentDateTimeUtc(); }) {}
 
 AwakeLiveSystem::AwakeLiveSystem(Options options, QObject *parent)
-    : QObject(parent), options_(std::move(options)),
-      inhibitor_(options_.systemBus, options_.sessionBus, QStringLiteral("Tarnwick"),
-                 QStringLiteral("Agents are working")),
-      state_(options_.systemBus), locks_(options_.systemBus), processes_(options_.procRoot),
-      thermal_(options_.sysRoot) {
+    : QObject(parent)
+    , options_(std::move(options))
+    , inhibitor_(options_.systemBus, options_.sessionBus, QStringLiteral("Tarnwick"),
+                 QStringLiteral("Agents are working"))
+    , state_(options_.systemBus)
+    , locks_(options_.systemBus)
+    , processes_(options_.procRoot)
+    , thermal_(options_.sysRoot) {
     locks_.refresh();
 }
 
@@ -98,7 +102,7 @@ QList<AwakeOther> AwakeLiveSystem::others() {
         if (other.name.isEmpty())
             other.name = other.id;
         other.reason = isKeepAwakeTool(lock.who) || isKeepAwakeTool(processName) ? AwakeSystem::keepAwakeReason
-                                                                                  : AwakeSystem::otherReason;
+                                                                                 : AwakeSystem::otherReason;
         other.since = since;
         result.append(other);
     }

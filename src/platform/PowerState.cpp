@@ -40,7 +40,9 @@ QVariant unwrap(const QVariant &value) {
 
 } // namespace
 
-PowerState::PowerState(QDBusConnection systemBus, QObject *parent) : QObject(parent), bus_(std::move(systemBus)) {
+PowerState::PowerState(QDBusConnection systemBus, QObject *parent)
+    : QObject(parent)
+    , bus_(std::move(systemBus)) {
     if (bus_.isConnected()) {
         const auto connectChanges = [this](const QString &service, const QString &path, const QString &interface,
                                            const QString &name) {
@@ -96,12 +98,10 @@ void PowerState::read() {
                     finishOne();
                 });
     };
-    ask(get(upowerService, upowerPath, upowerService, QStringLiteral("OnBattery")), [this](const QDBusMessage &reply) {
-        nextOnBattery_ = unwrap(reply.arguments().value(0)).toBool();
-    });
-    ask(get(logindService, logindPath, logindManager, QStringLiteral("LidClosed")), [this](const QDBusMessage &reply) {
-        nextLidClosed_ = unwrap(reply.arguments().value(0)).toBool();
-    });
+    ask(get(upowerService, upowerPath, upowerService, QStringLiteral("OnBattery")),
+        [this](const QDBusMessage &reply) { nextOnBattery_ = unwrap(reply.arguments().value(0)).toBool(); });
+    ask(get(logindService, logindPath, logindManager, QStringLiteral("LidClosed")),
+        [this](const QDBusMessage &reply) { nextLidClosed_ = unwrap(reply.arguments().value(0)).toBool(); });
     ask(get(profilesService, profilesPath, profilesService, QStringLiteral("ActiveProfile")),
         [this](const QDBusMessage &reply) { nextProfile_ = unwrap(reply.arguments().value(0)).toString(); });
     ask(QDBusMessage::createMethodCall(upowerService, upowerPath, upowerService, QStringLiteral("EnumerateDevices")),
@@ -116,28 +116,28 @@ void PowerState::read() {
                 call << upowerDevice;
                 ++outstanding_;
                 auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
-                connect(watcher, &QDBusPendingCallWatcher::finished, this,
-                        [this, round, found, index](QDBusPendingCallWatcher *done) {
-                            done->deleteLater();
-                            if (round != round_)
-                                return;
-                            const QDBusPendingReply<QVariantMap> properties = *done;
-                            if (!properties.isError()) {
-                                const QVariantMap values = properties.value();
-                                if (values.value(QStringLiteral("Type")).toUInt() == batteryType &&
-                                    values.value(QStringLiteral("PowerSupply")).toBool()) {
-                                    (*found)[index] =
-                                        Battery{true, values.value(QStringLiteral("Percentage")).toDouble()};
-                                }
+                connect(
+                    watcher, &QDBusPendingCallWatcher::finished, this,
+                    [this, round, found, index](QDBusPendingCallWatcher *done) {
+                        done->deleteLater();
+                        if (round != round_)
+                            return;
+                        const QDBusPendingReply<QVariantMap> properties = *done;
+                        if (!properties.isError()) {
+                            const QVariantMap values = properties.value();
+                            if (values.value(QStringLiteral("Type")).toUInt() == batteryType &&
+                                values.value(QStringLiteral("PowerSupply")).toBool()) {
+                                (*found)[index] = Battery{true, values.value(QStringLiteral("Percentage")).toDouble()};
                             }
-                            for (const std::optional<Battery> &battery : std::as_const(*found)) {
-                                if (battery) {
-                                    nextBattery_ = *battery;
-                                    break;
-                                }
+                        }
+                        for (const std::optional<Battery> &battery : std::as_const(*found)) {
+                            if (battery) {
+                                nextBattery_ = *battery;
+                                break;
                             }
-                            finishOne();
-                        });
+                        }
+                        finishOne();
+                    });
             }
         });
 }

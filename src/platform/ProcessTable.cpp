@@ -43,7 +43,8 @@ QString readName(int folder, std::array<char, nameBufferSize> &buffer) {
 
 } // namespace
 
-ProcessTable::ProcessTable(QString procRoot) : root_(std::move(procRoot)) {}
+ProcessTable::ProcessTable(QString procRoot)
+    : root_(std::move(procRoot)) {}
 
 QList<ProcessTable::Process> ProcessTable::processes() const {
     QList<Process> result;

@@ -23,8 +23,11 @@ constexpr uint portalSuspendFlag = 4;
 
 SleepInhibitor::SleepInhibitor(QDBusConnection systemBus, QDBusConnection sessionBus, QString who, QString why,
                                QObject *parent)
-    : QObject(parent), systemBus_(std::move(systemBus)), sessionBus_(std::move(sessionBus)), who_(std::move(who)),
-      why_(std::move(why)) {}
+    : QObject(parent)
+    , systemBus_(std::move(systemBus))
+    , sessionBus_(std::move(sessionBus))
+    , who_(std::move(who))
+    , why_(std::move(why)) {}
 
 SleepInhibitor::~SleepInhibitor() {
     setHeld(false);
@@ -46,7 +49,8 @@ void SleepInhibitor::setHeld(bool held) {
 void SleepInhibitor::askLogind() {
     if (logindPending_ || lock_ || !systemBus_.isConnected())
         return;
-    QDBusMessage call = QDBusMessage::createMethodCall(logindService, logindPath, logindManager, QStringLiteral("Inhibit"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(logindService, logindPath, logindManager, QStringLiteral("Inhibit"));
     call << QStringLiteral("idle") << who_ << why_ << QStringLiteral("block");
     logindPending_ = true;
     auto *watcher = new QDBusPendingCallWatcher(systemBus_.asyncCall(call), this);
@@ -64,7 +68,8 @@ void SleepInhibitor::askLogind() {
 void SleepInhibitor::askPortal() {
     if (portalPending_ || !portalRequest_.isEmpty() || !sessionBus_.isConnected())
         return;
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, portalInhibit, QStringLiteral("Inhibit"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(portalService, portalPath, portalInhibit, QStringLiteral("Inhibit"));
     call << QString() << portalSuspendFlag << QVariantMap{{QStringLiteral("reason"), why_}};
     portalPending_ = true;
     auto *watcher = new QDBusPendingCallWatcher(sessionBus_.asyncCall(call), this);
@@ -83,9 +88,8 @@ void SleepInhibitor::askPortal() {
 void SleepInhibitor::releasePortal() {
     if (portalRequest_.isEmpty())
         return;
-    const QDBusMessage close = QDBusMessage::createMethodCall(portalService, portalRequest_,
-                                                              QStringLiteral("org.freedesktop.portal.Request"),
-                                                              QStringLiteral("Close"));
+    const QDBusMessage close = QDBusMessage::createMethodCall(
+        portalService, portalRequest_, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Close"));
     sessionBus_.asyncCall(close);
     portalRequest_.clear();
 }

@@ -6,15 +6,17 @@
 
 namespace tarnwick::platform {
 
-SleepLocks::SleepLocks(QDBusConnection systemBus, QObject *parent) : QObject(parent), bus_(std::move(systemBus)) {}
+SleepLocks::SleepLocks(QDBusConnection systemBus, QObject *parent)
+    : QObject(parent)
+    , bus_(std::move(systemBus)) {}
 
 void SleepLocks::refresh() {
     if (pending_ || !bus_.isConnected())
         return;
     pending_ = true;
-    const QDBusMessage call =
-        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                                       QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("ListInhibitors"));
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("ListInhibitors"));
     auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *done) {
         done->deleteLater();

@@ -24,7 +24,8 @@ std::optional<qint64> readNumber(const QString &path) {
 
 } // namespace
 
-ThermalZones::ThermalZones(QString sysRoot) : root_(std::move(sysRoot)) {}
+ThermalZones::ThermalZones(QString sysRoot)
+    : root_(std::move(sysRoot)) {}
 
 bool ThermalZones::anyAtTripPoint() const {
     const QDir thermal(root_ + QStringLiteral("/class/thermal"));

@@ -6,12 +6,12 @@
 #include "service/DebugLog.h"
 #include "usage/WorkerTask.h"
 
+#include <QCoroTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QCoroTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <nlohmann/json.hpp>

@@ -1,9 +1,9 @@
 #include "awake/AwakeEngine.h"
 
+#include "TempHome.h"
 #include "awake/AwakeText.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
-#include "TempHome.h"
 #include "usage/LiveActivityWatcher.h"
 
 #include <QCoreApplication>
@@ -388,7 +388,8 @@ TEST_F(AwakeEngineTest, ASecondStartReleasesAndRenewsTheWatcherAndTheBeat) {
 }
 
 TEST_F(AwakeEngineTest, EveryEvaluationPublishesNowAndTheMachine) {
-    machine.others = {AwakeOther{QStringLiteral("pid-7"), QStringLiteral("caffeine"), AwakeSystem::keepAwakeReason, t0}};
+    machine.others = {
+        AwakeOther{QStringLiteral("pid-7"), QStringLiteral("caffeine"), AwakeSystem::keepAwakeReason, t0}};
     machine.power = AwakePower{false, 55, true};
     QSignalSpy nows(&engine().model(), &tarnwick::AwakeModel::nowChanged);
     clock.advance(15s);
@@ -412,7 +413,8 @@ TEST(AwakeEngineStatus, Texts) {
         session.state = AwakeSession::State::working;
         return session;
     };
-    const AwakeSession claude = working(claudeLog(QStringLiteral("app")), AwakeSession::Tool::claude, QStringLiteral("app"));
+    const AwakeSession claude =
+        working(claudeLog(QStringLiteral("app")), AwakeSession::Tool::claude, QStringLiteral("app"));
     const AwakeSession codex =
         working(QStringLiteral("/c/.codex/sessions/x.jsonl"), AwakeSession::Tool::codex, QStringLiteral("api"));
     AwakeSession ignoredCodex = codex;
@@ -431,7 +433,8 @@ TEST(AwakeEngineStatus, Texts) {
         {AwakeHold::agents(), {claude, codex}, QStringLiteral("2 agents working")},
         {AwakeHold::timer(std::nullopt), {}, QStringLiteral("Until you say")},
         {AwakeHold::timer(end), {}, QStringLiteral("Timer until ") + AwakeText::clockTime(end)},
-        {AwakeHold::apps({QStringLiteral("Codex"), QStringLiteral("Claude")}), {},
+        {AwakeHold::apps({QStringLiteral("Codex"), QStringLiteral("Claude")}),
+         {},
          QStringLiteral("Codex and Claude open")},
         {AwakeHold::quiet(t0, end), {}, QStringLiteral("Waiting 10 minutes after the last agent")},
         {AwakeHold::none(), {claude}, QString()},
@@ -539,7 +542,10 @@ TEST_F(AwakeEngineTest, AFileThatDoesNotDecodeStartsEmptyAndIsKeptAside) {
 
 TEST_F(AwakeEngineTest, DecodingRefusesEveryMalformedFile) {
     const QByteArray cases[] = {
-        "", "{}", "[1]", R"([{"id":"x","date":1,"kind":"stayed","title":"","detail":""}])",
+        "",
+        "{}",
+        "[1]",
+        R"([{"id":"x","date":1,"kind":"stayed","title":"","detail":""}])",
         R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","date":"1","kind":"stayed","title":"","detail":""}])",
         R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","date":1,"kind":"woke","title":"","detail":""}])",
     };

@@ -111,8 +111,8 @@ TEST(AwakeLiveSystem, NoBatteryOrNoUPowerIsOnPowerAtFull) {
     }
     DBusMock upower(QStringLiteral("upower"), {{QStringLiteral("OnBattery"), true}}, &bus);
     upower.callMock(upowerPath, QStringLiteral("AddAC"), {QStringLiteral("AC"), QStringLiteral("Mains")});
-    DBusMock profiles(QStringLiteral("power_profiles_daemon"), {{QStringLiteral("ActiveProfile"), QStringLiteral("power-saver")}},
-                      &bus);
+    DBusMock profiles(QStringLiteral("power_profiles_daemon"),
+                      {{QStringLiteral("ActiveProfile"), QStringLiteral("power-saver")}}, &bus);
     DBusMock logind(QStringLiteral("logind"), {}, &bus);
     logind.callMock(managerPath, QStringLiteral("AddProperty"), {managerInterface, QStringLiteral("LidClosed"), true});
     AwakeLiveSystem live(options(bus, home));

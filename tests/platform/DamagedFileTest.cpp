@@ -51,7 +51,6 @@ TEST(DamagedFile, AFolderInTheWayFails) {
     TempHome home;
     // The copy's folder is a file: the rename cannot happen.
     home.write(QStringLiteral("blocked"), "a file where a folder belongs");
-    const DamagedFile::Result kept =
-        DamagedFile::keepAside(home.file(QStringLiteral("blocked/log.json")), at);
+    const DamagedFile::Result kept = DamagedFile::keepAside(home.file(QStringLiteral("blocked/log.json")), at);
     EXPECT_NE(kept.outcome, Outcome::keptAside);
 }

@@ -119,14 +119,15 @@ TEST(SleepInhibitor, AsksThePortalToInhibitSuspendAndClosesTheRequest) {
     portal.callMock(QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("AddObject"),
                     {requestPath, QStringLiteral("org.freedesktop.portal.Request"), QVariantMap{},
                      QVariant::fromValue(QVariantList{})});
-    portal.callMock(requestPath, QStringLiteral("AddMethod"),
-                    {QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Close"), QString(), QString(),
-                     QString()});
+    portal.callMock(
+        requestPath, QStringLiteral("AddMethod"),
+        {QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Close"), QString(), QString(), QString()});
     SleepInhibitor inhibitor(systemBus.connection(), portal.connection(), QStringLiteral("Tarnwick"),
                              QStringLiteral("Agents are working"));
     inhibitor.setHeld(true);
-    ASSERT_TRUE(waitUntil(
-        [&] { return callsOf(portal, QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("Inhibit")) == 1; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return callsOf(portal, QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("Inhibit")) == 1;
+    }));
     const QVariantList call = portal.methodCalls(QStringLiteral("/org/freedesktop/portal/desktop")).value(0).toList();
     EXPECT_EQ(call.value(2).toList().value(1).toUInt(), 4u);
     // The answer must be in before the release can close it.
@@ -146,7 +147,8 @@ TEST(SleepLocks, BlockingSleepKeepsThisUsersOtherIdleAndSleepBlocks) {
         {QStringLiteral("shutdown"), QStringLiteral("updater"), QString(), QStringLiteral("block"), 1000, 43},
         {QStringLiteral("idle"), QStringLiteral("other user"), QString(), QStringLiteral("block"), 1001, 44},
         {QStringLiteral("idle"), QStringLiteral("Tarnwick"), QString(), QStringLiteral("block"), 1000, 7},
-        {QStringLiteral("handle-lid-switch:idleness"), QStringLiteral("x"), QString(), QStringLiteral("block"), 1000, 45},
+        {QStringLiteral("handle-lid-switch:idleness"), QStringLiteral("x"), QString(), QStringLiteral("block"), 1000,
+         45},
     };
     const QList<SleepLocks::Lock> kept = SleepLocks::blockingSleep(locks, 1000, 7);
     ASSERT_EQ(kept.size(), 2);
@@ -189,8 +191,9 @@ TEST(PowerState, FollowsUPowerLogindAndTheProfileDaemon) {
                       {QStringLiteral("net.hadess.PowerProfiles"),
                        QVariantMap{{QStringLiteral("ActiveProfile"), QStringLiteral("power-saver")}}});
     EXPECT_TRUE(waitUntil([&] { return state.activeProfile() == QLatin1String("power-saver"); }));
-    upower.callMock(QStringLiteral("/org/freedesktop/UPower/devices/mock_BAT"), QStringLiteral("UpdateProperties"),
-                    {QStringLiteral("org.freedesktop.UPower.Device"), QVariantMap{{QStringLiteral("Percentage"), 12.0}}});
+    upower.callMock(
+        QStringLiteral("/org/freedesktop/UPower/devices/mock_BAT"), QStringLiteral("UpdateProperties"),
+        {QStringLiteral("org.freedesktop.UPower.Device"), QVariantMap{{QStringLiteral("Percentage"), 12.0}}});
     EXPECT_TRUE(waitUntil([&] { return state.battery().percentage == 12.0; }));
     // logind does not announce the lid: a refresh reads it.
     logind.callMock(managerPath, QStringLiteral("UpdateProperties"),
