@@ -108,7 +108,9 @@ void AwakeEngine::start(const QString &home) {
                 self->ingest(path, lines, date);
         },
         LiveActivityWatcher::keepAwakePrimeTail);
-    // The watcher's activity events are the screen saver's business: left unconnected.
+    // The watcher's activity events are the screen saver's business: left unconnected. The tails of recent
+    // logs come in slices over many turns: one evaluation once they are all in, none per slice.
+    connect(watcher_.get(), &LiveActivityWatcher::primed, this, &AwakeEngine::queueEvaluation);
     watcher_->start();
     ticker_.start();
     evaluate();
@@ -137,7 +139,8 @@ void AwakeEngine::ingest(const QString &path, const QList<QByteArray> &lines, co
         else
             tracker_.ingestClaude(viewOf(line), path, at);
     }
-    queueEvaluation();
+    if (!watcher_ || !watcher_->isPriming())
+        queueEvaluation();
 }
 
 void AwakeEngine::queueEvaluation() {

@@ -65,7 +65,7 @@ AwakeSystem AwakeLiveSystem::system() {
     return record;
 }
 
-AwakePower AwakeLiveSystem::power() const {
+AwakePower AwakeLiveSystem::power() {
     AwakePower power;
     const platform::PowerState::Battery battery = state_.battery();
     if (battery.present) {
@@ -75,7 +75,7 @@ AwakePower AwakeLiveSystem::power() const {
     }
     power.lidClosed = state_.lidClosed();
     // Refreshed for the next evaluation; logind announces no change of the lid.
-    const_cast<platform::PowerState &>(state_).refresh();
+    state_.refresh();
     return power;
 }
 

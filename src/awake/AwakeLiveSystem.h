@@ -46,7 +46,7 @@ public:
     AwakeSystem system();
 
     void setHolding(bool on) { inhibitor_.setHeld(on); }
-    AwakePower power() const;
+    AwakePower power();
     bool isHot() const { return thermal_.anyAtTripPoint(); }
     bool lowPowerMode() const { return state_.activeProfile() == QLatin1String("power-saver"); }
     // From the last reading of logind's locks; asks for a new one.

@@ -34,6 +34,8 @@ constexpr std::chrono::milliseconds primeTimeout{5 * 60'000};
 constexpr std::chrono::milliseconds readTimeout{60'000};
 // The most bytes one read takes from a log; the rest is read in the next batch.
 constexpr qint64 readChunk = 32 * 1024 * 1024;
+// Primed lines handed over per event-loop turn.
+constexpr qsizetype primeSliceLines = 64;
 
 const QStringList codexCallTypes = {QStringLiteral("function_call"), QStringLiteral("custom_tool_call"),
                                     QStringLiteral("local_shell_call")};
@@ -261,6 +263,7 @@ void LiveActivityWatcher::start() {
         return;
     }
     try {
+        priming_ = true;
         startWatching(generation_, existing); // runs on by itself after its first suspension
     } catch (...) {
         // Reported inside; nothing may reach the event loop.
@@ -269,6 +272,7 @@ void LiveActivityWatcher::start() {
 
 void LiveActivityWatcher::stop() {
     ++generation_;
+    priming_ = false;
     if (stream_) {
         // Later: stop() may be reached from within one of the stream's own signals.
         stream_->disconnect(this);
@@ -296,6 +300,8 @@ QCoro::Task<void> LiveActivityWatcher::startWatching(quint64 generation, QString
     }
     if (!logs) {
         log(QStringLiteral("Live activity: could not list the session logs in time"));
+        self->priming_ = false;
+        emit self->primed();
         co_return;
     }
     for (const PrimedLog &found : std::as_const(*logs)) {
@@ -307,24 +313,30 @@ QCoro::Task<void> LiveActivityWatcher::startWatching(quint64 generation, QString
         }
     }
     if (self->onLines_) {
-        // One log per event-loop turn, in file order: two hundred primed tails never make one long step.
+        // A slice of one log per event-loop turn, in file order: two hundred primed tails of half a megabyte
+        // never make one long step on the main thread.
         bool first = true;
         for (const PrimedLog &found : std::as_const(*logs)) {
-            if (found.lines.isEmpty()) {
-                continue;
-            }
-            if (!first) {
-                co_await QCoro::sleepFor(std::chrono::milliseconds{0});
+            for (qsizetype from = 0; from < found.lines.size(); from += primeSliceLines) {
+                if (!first) {
+                    co_await QCoro::sleepFor(std::chrono::milliseconds{0});
+                    if (!self || self->generation_ != generation) {
+                        co_return;
+                    }
+                }
+                first = false;
+                self->onLines_(found.path, found.lines.mid(from, primeSliceLines), found.modified);
                 if (!self || self->generation_ != generation) {
                     co_return;
                 }
             }
-            first = false;
-            self->onLines_(found.path, found.lines, found.modified);
-            if (!self || self->generation_ != generation) {
-                co_return;
-            }
         }
+    }
+
+    self->priming_ = false;
+    emit self->primed();
+    if (!self || self->generation_ != generation) {
+        co_return;
     }
 
     auto stream = std::make_unique<platform::FileWatcher>();

@@ -34,8 +34,8 @@ namespace tarnwick {
 // Where reading starts in a log:
 //  - a log changed within the last day when watching begins is primed: its offset is its size then, and
 //    with `onLines` and a `primeTail` above 0 its last `primeTail` bytes (whole lines only) are handed
-//    to `onLines` with the log's modification date, one log per event-loop turn, before the watch
-//    begins;
+//    to `onLines` with the log's modification date, in slices of a few dozen lines, one slice per
+//    event-loop turn, log after log, before the watch begins;
 //  - any other log that already existed when watching began starts from its end when it is first met,
 //    so an old session that is resumed never replays its whole history;
 //  - a log created after watching began is read from its first byte, so a new session's first lines
@@ -52,7 +52,8 @@ namespace tarnwick {
 class LiveActivityWatcher : public QObject {
     Q_OBJECT
 public:
-    // Called with a log's path, its new complete lines in file order (none empty, at least one) and,
+    // Called with a log's path, its new complete lines in file order (none empty, at least one; a primed tail
+    // can come in several calls) and,
     // while priming, the log's modification date.
     using LinesAction =
         std::function<void(const QString &path, const QList<QByteArray> &lines, const std::optional<QDateTime> &date)>;
@@ -93,6 +94,8 @@ public:
     // Stops watching. Harmless when not watching.
     void stop();
     bool isWatching() const;
+    // True from start() until the primed tails have all been handed to `onLines`.
+    bool isPriming() const { return priming_; }
 
     // The consumed offset of a log, when it has one.
     std::optional<LogTail> tail(const QString &path) const;
@@ -108,6 +111,8 @@ signals:
     void activity(const tarnwick::ActivityEvent &event);
     // The roots are primed and watched, their folders all being followed.
     void watchingStarted();
+    // Every primed tail has been handed to `onLines` (also when there was none).
+    void primed();
 
 private:
     struct TrackedLog {
@@ -136,6 +141,7 @@ private:
 
     QSet<QString> pending_;
     bool reading_ = false;
+    bool priming_ = false;
     // Bumped by every start() and stop(): work begun under an older value is dropped.
     quint64 generation_ = 0;
     QTimer forgetTimer_;

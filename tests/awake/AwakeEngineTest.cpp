@@ -387,6 +387,22 @@ TEST_F(AwakeEngineTest, ASecondStartReleasesAndRenewsTheWatcherAndTheBeat) {
     EXPECT_FALSE(machine.holding);
 }
 
+TEST_F(AwakeEngineTest, PrimedTailsCostOneEvaluationOnceAllAreIn) {
+    clock.setNow(QDateTime::currentDateTimeUtc());
+    QByteArray tail;
+    for (int i = 0; i < 300; ++i)
+        tail += prompt(clock.now()) + '\n';
+    for (const QString &name : {QStringLiteral("a"), QStringLiteral("b")})
+        home.write(QStringLiteral(".claude/projects/-home-me-src-%1/s.jsonl").arg(name), tail);
+    engine().start(home.path());
+    const quint64 afterStart = engine().evaluations();
+    QSignalSpy started(engine().watcher(), &tarnwick::LiveActivityWatcher::watchingStarted);
+    ASSERT_TRUE(started.wait(10000));
+    settle();
+    EXPECT_EQ(engine().evaluations(), afterStart + 1);
+    EXPECT_EQ(engine().model().sessions().size(), 2);
+}
+
 TEST_F(AwakeEngineTest, EveryEvaluationPublishesNowAndTheMachine) {
     machine.others = {
         AwakeOther{QStringLiteral("pid-7"), QStringLiteral("caffeine"), AwakeSystem::keepAwakeReason, t0}};

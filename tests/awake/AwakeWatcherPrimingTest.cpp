@@ -52,8 +52,12 @@ TEST(AwakeWatcherPriming, RecentTailsArriveLogByLogOverEventLoopTurns) {
         },
         LiveActivityWatcher::keepAwakePrimeTail);
     QSignalSpy started(&watcher, &LiveActivityWatcher::watchingStarted);
+    QSignalSpy primed(&watcher, &LiveActivityWatcher::primed);
     watcher.start();
+    EXPECT_TRUE(watcher.isPriming());
     ASSERT_TRUE(waitUntil([&] { return started.count() > 0; }));
+    EXPECT_EQ(primed.count(), 1);
+    EXPECT_FALSE(watcher.isPriming());
     ASSERT_EQ(delivered.size(), 3);
     EXPECT_EQ(sameTurn, 0);
     QStringList sorted = delivered;
