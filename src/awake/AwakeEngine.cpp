@@ -109,7 +109,7 @@ void AwakeEngine::start(const QString &home) {
         },
         LiveActivityWatcher::keepAwakePrimeTail);
     // The watcher's activity events are the screen saver's business: left unconnected. The tails of recent
-    // logs come in slices over many turns: one evaluation once they are all in, none per slice.
+    // logs come one per event-loop turn: one evaluation once they are all in, none per log.
     connect(watcher_.get(), &LiveActivityWatcher::primed, this, &AwakeEngine::queueEvaluation);
     watcher_->start();
     ticker_.start();

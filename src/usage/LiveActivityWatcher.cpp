@@ -34,8 +34,6 @@ constexpr std::chrono::milliseconds primeTimeout{5 * 60'000};
 constexpr std::chrono::milliseconds readTimeout{60'000};
 // The most bytes one read takes from a log; the rest is read in the next batch.
 constexpr qint64 readChunk = 32 * 1024 * 1024;
-// Primed lines handed over per event-loop turn.
-constexpr qsizetype primeSliceLines = 64;
 
 const QStringList codexCallTypes = {QStringLiteral("function_call"), QStringLiteral("custom_tool_call"),
                                     QStringLiteral("local_shell_call")};
@@ -313,26 +311,25 @@ QCoro::Task<void> LiveActivityWatcher::startWatching(quint64 generation, QString
         }
     }
     if (self->onLines_) {
-        // A slice of one log per event-loop turn, in file order: two hundred primed tails of half a megabyte
-        // never make one long step on the main thread.
+        // One log per event-loop turn, in file order: two hundred primed tails never make one long step.
         bool first = true;
         for (const PrimedLog &found : std::as_const(*logs)) {
-            for (qsizetype from = 0; from < found.lines.size(); from += primeSliceLines) {
-                if (!first) {
-                    co_await QCoro::sleepFor(std::chrono::milliseconds{0});
-                    if (!self || self->generation_ != generation) {
-                        co_return;
-                    }
-                }
-                first = false;
-                self->onLines_(found.path, found.lines.mid(from, primeSliceLines), found.modified);
+            if (found.lines.isEmpty()) {
+                continue;
+            }
+            if (!first) {
+                co_await QCoro::sleepFor(std::chrono::milliseconds{0});
                 if (!self || self->generation_ != generation) {
                     co_return;
                 }
             }
+            first = false;
+            self->onLines_(found.path, found.lines, found.modified);
+            if (!self || self->generation_ != generation) {
+                co_return;
+            }
         }
     }
-
     self->priming_ = false;
     emit self->primed();
     if (!self || self->generation_ != generation) {

@@ -34,8 +34,8 @@ namespace tarnwick {
 // Where reading starts in a log:
 //  - a log changed within the last day when watching begins is primed: its offset is its size then, and
 //    with `onLines` and a `primeTail` above 0 its last `primeTail` bytes (whole lines only) are handed
-//    to `onLines` with the log's modification date, in slices of a few dozen lines, one slice per
-//    event-loop turn, log after log, before the watch begins;
+//    to `onLines` with the log's modification date, one log per event-loop turn, in file order, before
+//    the watch begins;
 //  - any other log that already existed when watching began starts from its end when it is first met,
 //    so an old session that is resumed never replays its whole history;
 //  - a log created after watching began is read from its first byte, so a new session's first lines
@@ -52,8 +52,7 @@ namespace tarnwick {
 class LiveActivityWatcher : public QObject {
     Q_OBJECT
 public:
-    // Called with a log's path, its new complete lines in file order (none empty, at least one; a primed tail
-    // can come in several calls) and,
+    // Called with a log's path, its new complete lines in file order (none empty, at least one) and,
     // while priming, the log's modification date.
     using LinesAction =
         std::function<void(const QString &path, const QList<QByteArray> &lines, const std::optional<QDateTime> &date)>;
