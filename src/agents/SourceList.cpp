@@ -3,6 +3,7 @@
 #include "agents/AgentFiles.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
+#include "platform/DamagedFile.h"
 #include "service/DebugLog.h"
 #include "service/ServiceConfig.h"
 
@@ -22,10 +23,10 @@ namespace {
 
 using json = nlohmann::json;
 using platform::AtomicFile;
+using platform::DamagedFile;
 
 constexpr mode_t folderMode = 0700;
 constexpr mode_t fileMode = 0600;
-constexpr int asideAttempts = 100;
 
 const std::string sourcesKey = "sources";
 const std::string apiKeyKey = "apiKey";
@@ -180,7 +181,6 @@ std::optional<QString> SourceList::claudeCodeKey() const {
 
 void SourceList::moveAside(const QString &type) const {
     const QString target = AtomicFile::resolvedTarget(filePath());
-    const QString stamp = QLocale::c().toString(clock_.now().toUTC(), QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     const QByteArray from = QFile::encodeName(target);
     // The copy can hold keys: owner-only before it moves, whatever mode the damaged list had.
     if (::chmod(from.constData(), fileMode) != 0) {
@@ -189,32 +189,18 @@ void SourceList::moveAside(const QString &type) const {
         }
         throw AtomicFile::Error(AtomicFile::Error::Kind::backup, target, errno);
     }
-    int error = EEXIST;
-    QString aside;
-    for (int attempt = 1; attempt <= asideAttempts && error == EEXIST; ++attempt) {
-        aside = target + QStringLiteral(".damaged-") + stamp;
-        if (attempt > 1) {
-            aside += QLatin1Char('-') + QString::number(attempt);
-        }
-        const QByteArray to = QFile::encodeName(aside);
-        // Never over an earlier damaged copy.
-        error = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0 ? 0 : errno;
-        if (error == EINVAL || error == ENOSYS) {
-            error = ::link(from.constData(), to.constData()) == 0 ? 0 : errno;
-            if (error == 0 && ::unlink(from.constData()) != 0) {
-                error = errno;
-                ::unlink(to.constData());
-            }
-        }
-    }
-    if (error == ENOENT) {
+    const DamagedFile::Result kept = DamagedFile::keepAside(target, clock_.now());
+    switch (kept.outcome) {
+    case DamagedFile::Result::Outcome::gone:
         return; // gone meanwhile: nothing left to keep
-    }
-    if (error != 0) {
-        throw AtomicFile::Error(AtomicFile::Error::Kind::backup, aside, error);
+    case DamagedFile::Result::Outcome::failed:
+        throw AtomicFile::Error(AtomicFile::Error::Kind::backup, kept.aside.isEmpty() ? target : kept.aside,
+                                kept.error);
+    case DamagedFile::Result::Outcome::keptAside:
+        break;
     }
     log_.log(QStringLiteral("[Config] %1 was not a readable source list; moved it to %2 before saving the %3 source")
-                 .arg(filePath(), aside, type));
+                 .arg(filePath(), kept.aside, type));
 }
 
 } // namespace tarnwick

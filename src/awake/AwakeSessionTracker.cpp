@@ -531,7 +531,8 @@ QList<AwakeSession> AwakeSessionTracker::sessions(const QDateTime &now, const QS
 }
 
 std::optional<QDateTime> AwakeSessionTracker::lastActivity(const QSet<QString> &skipped,
-                                                           const AwakeSession::Tools &tools) const {
+                                                           const AwakeSession::Tools &tools,
+                                                           const QHash<QString, QDateTime> &cutoffs) const {
     std::optional<QDateTime> latest;
     for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
         if (skipped.contains(it.key()) || tools.count(it->tool) == 0)
@@ -539,6 +540,9 @@ std::optional<QDateTime> AwakeSessionTracker::lastActivity(const QSet<QString> &
         QDateTime activity = it->lastLine;
         if (it->lastToken && *it->lastToken > activity)
             activity = *it->lastToken;
+        const auto cutoff = cutoffs.constFind(it.key());
+        if (cutoff != cutoffs.cend() && activity <= *cutoff)
+            continue;
         if (!latest || activity > *latest)
             latest = activity;
     }

@@ -49,9 +49,11 @@ public:
     // The sessions as of `now`, latest `since` first; `skipped` marks sessions the user skipped.
     QList<AwakeSession> sessions(const QDateTime &now, const QSet<QString> &skipped) const;
     // The latest line or token time over the entries of the given tools that are not skipped; none without one.
+    // An entry with a cutoff counts only with activity after it.
     std::optional<QDateTime> lastActivity(const QSet<QString> &skipped,
                                           const AwakeSession::Tools &tools = {AwakeSession::Tool::claude,
-                                                                              AwakeSession::Tool::codex}) const;
+                                                                              AwakeSession::Tool::codex},
+                                          const QHash<QString, QDateTime> &cutoffs = {}) const;
 
     // The name shown for a log until a line names its working folder: the last "-"-separated piece of the
     // folder that holds the log ("-home-me-src-web-app" gives "app"), or that folder's name when it has none.

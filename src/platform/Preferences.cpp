@@ -1,6 +1,7 @@
 #include "platform/Preferences.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/DamagedFile.h"
 #include "platform/Paths.h"
 
 #include <QDateTime>
@@ -385,44 +386,19 @@ Decoded decodeFile(const FileContent &content) {
 // Renames a damaged file to "<name>.damaged-<UTC time>" beside it, never over another file. Returns an
 // error text, or empty on success.
 QString moveAside(const QString &path) {
-    QString target;
-    try {
-        target = AtomicFile::resolvedTarget(path);
-    } catch (const AtomicFile::Error &failure) {
-        return failure.userText(); // a loop of links: there is no file to move
-    }
-    const QString stamp =
-        QLocale::c().toString(QDateTime::currentDateTimeUtc(), QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QByteArray from = QFile::encodeName(target);
-    int error = EEXIST;
-    for (int attempt = 1; attempt <= 100 && error == EEXIST; ++attempt) {
-        QString aside = target + QStringLiteral(".damaged-") + stamp;
-        if (attempt > 1) {
-            aside += QLatin1Char('-') + QString::number(attempt);
-        }
-        const QByteArray to = QFile::encodeName(aside);
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
-            qCInfo(preferencesLog, "The preferences file %s could not be decoded; it was moved to %s", from.constData(),
-                   to.constData());
-            return {};
-        }
-        error = errno;
-        if (error == ENOENT) {
-            return {}; // gone meanwhile: nothing left to protect
-        }
-        if (error == EINVAL || error == ENOSYS) {
-            error = ::link(from.constData(), to.constData()) == 0 ? 0 : errno;
-            if (error == 0) {
-                if (::unlink(from.constData()) == 0) {
-                    return {};
-                }
-                error = errno;
-                ::unlink(to.constData());
-            }
-        }
+    const DamagedFile::Result kept = DamagedFile::keepAside(path, QDateTime::currentDateTimeUtc());
+    switch (kept.outcome) {
+    case DamagedFile::Result::Outcome::keptAside:
+        qCInfo(preferencesLog, "The preferences file %s could not be decoded; it was moved to %s",
+               qUtf8Printable(kept.target), qUtf8Printable(kept.aside));
+        return {};
+    case DamagedFile::Result::Outcome::gone:
+        return {}; // gone meanwhile: nothing left to protect
+    case DamagedFile::Result::Outcome::failed:
+        break;
     }
     return QStringLiteral("Could not move the damaged preferences file %1 aside: %2")
-        .arg(target, qt_error_string(error));
+        .arg(kept.target, qt_error_string(kept.error));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "service/DebugLog.h"
 #include "usage/WorkerTask.h"
 
+#include <QCoroTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -260,6 +261,7 @@ void LiveActivityWatcher::start() {
         return;
     }
     try {
+        priming_ = true;
         startWatching(generation_, existing); // runs on by itself after its first suspension
     } catch (...) {
         // Reported inside; nothing may reach the event loop.
@@ -268,6 +270,7 @@ void LiveActivityWatcher::start() {
 
 void LiveActivityWatcher::stop() {
     ++generation_;
+    priming_ = false;
     if (stream_) {
         // Later: stop() may be reached from within one of the stream's own signals.
         stream_->disconnect(this);
@@ -295,6 +298,8 @@ QCoro::Task<void> LiveActivityWatcher::startWatching(quint64 generation, QString
     }
     if (!logs) {
         log(QStringLiteral("Live activity: could not list the session logs in time"));
+        self->priming_ = false;
+        emit self->primed();
         co_return;
     }
     for (const PrimedLog &found : std::as_const(*logs)) {
@@ -306,14 +311,29 @@ QCoro::Task<void> LiveActivityWatcher::startWatching(quint64 generation, QString
         }
     }
     if (self->onLines_) {
+        // One log per event-loop turn, in file order: two hundred primed tails never make one long step.
+        bool first = true;
         for (const PrimedLog &found : std::as_const(*logs)) {
-            if (!found.lines.isEmpty()) {
-                self->onLines_(found.path, found.lines, found.modified);
+            if (found.lines.isEmpty()) {
+                continue;
+            }
+            if (!first) {
+                co_await QCoro::sleepFor(std::chrono::milliseconds{0});
                 if (!self || self->generation_ != generation) {
                     co_return;
                 }
             }
+            first = false;
+            self->onLines_(found.path, found.lines, found.modified);
+            if (!self || self->generation_ != generation) {
+                co_return;
+            }
         }
+    }
+    self->priming_ = false;
+    emit self->primed();
+    if (!self || self->generation_ != generation) {
+        co_return;
     }
 
     auto stream = std::make_unique<platform::FileWatcher>();

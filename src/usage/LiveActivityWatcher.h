@@ -34,7 +34,8 @@ namespace tarnwick {
 // Where reading starts in a log:
 //  - a log changed within the last day when watching begins is primed: its offset is its size then, and
 //    with `onLines` and a `primeTail` above 0 its last `primeTail` bytes (whole lines only) are handed
-//    to `onLines` with the log's modification date;
+//    to `onLines` with the log's modification date, one log per event-loop turn, in file order, before
+//    the watch begins;
 //  - any other log that already existed when watching began starts from its end when it is first met,
 //    so an old session that is resumed never replays its whole history;
 //  - a log created after watching began is read from its first byte, so a new session's first lines
@@ -92,6 +93,8 @@ public:
     // Stops watching. Harmless when not watching.
     void stop();
     bool isWatching() const;
+    // True from start() until the primed tails have all been handed to `onLines`.
+    bool isPriming() const { return priming_; }
 
     // The consumed offset of a log, when it has one.
     std::optional<LogTail> tail(const QString &path) const;
@@ -107,6 +110,8 @@ signals:
     void activity(const tarnwick::ActivityEvent &event);
     // The roots are primed and watched, their folders all being followed.
     void watchingStarted();
+    // Every primed tail has been handed to `onLines` (also when there was none).
+    void primed();
 
 private:
     struct TrackedLog {
@@ -135,6 +140,7 @@ private:
 
     QSet<QString> pending_;
     bool reading_ = false;
+    bool priming_ = false;
     // Bumped by every start() and stop(): work begun under an older value is dropped.
     quint64 generation_ = 0;
     QTimer forgetTimer_;

@@ -1,0 +1,278 @@
+#include "awake/AwakeEngine.h"
+#include "awake/AwakeLiveSystem.h"
+
+#include "DBusHarness.h"
+#include "RunTask.h"
+#include "TempHome.h"
+#include "platform/Clock.h"
+#include "platform/Preferences.h"
+#include "usage/LiveActivityWatcher.h"
+
+#include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
+#include <QFile>
+#include <QSignalSpy>
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+using tarnwick::AwakeEngine;
+using tarnwick::AwakeHold;
+using tarnwick::AwakeLiveSystem;
+using tarnwick::AwakeOther;
+using tarnwick::AwakePower;
+using tarnwick::AwakeSystem;
+using tarnwick::platform::ManualClock;
+using tarnwick::platform::Preferences;
+using tarnwick::platform::ProcessTable;
+using tarnwick::test::DBusMock;
+using tarnwick::test::PrivateSystemBus;
+using tarnwick::test::TempHome;
+using tarnwick::test::waitUntil;
+
+namespace {
+
+const QString managerPath = QStringLiteral("/org/freedesktop/login1");
+const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+const QString upowerPath = QStringLiteral("/org/freedesktop/UPower");
+// The mock gives every lock this user and process.
+constexpr uint mockUid = 1000;
+constexpr uint mockPid = 123456;
+const QDateTime t0 = QDateTime::fromString(QStringLiteral("2025-06-01T10:00:00.000Z"), Qt::ISODateWithMs);
+
+AwakeLiveSystem::Options options(const PrivateSystemBus &bus, const TempHome &home) {
+    AwakeLiveSystem::Options result;
+    result.systemBus = bus.connection();
+    result.procRoot = home.file(QStringLiteral("proc"));
+    result.sysRoot = home.file(QStringLiteral("sys"));
+    result.uid = mockUid;
+    result.pid = 1;
+    result.now = [] { return t0; };
+    return result;
+}
+
+// A lock taken by the test itself; logind keeps it while the descriptor is open.
+QDBusUnixFileDescriptor inhibit(const PrivateSystemBus &bus, const QString &what, const QString &who,
+                                const QString &mode = QStringLiteral("block")) {
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"), managerPath,
+                                                       managerInterface, QStringLiteral("Inhibit"));
+    call << what << who << QStringLiteral("test") << mode;
+    const QDBusMessage reply = bus.connection().call(call);
+    return reply.arguments().value(0).value<QDBusUnixFileDescriptor>();
+}
+
+bool lockedBy(const PrivateSystemBus &bus, const QString &who) {
+    const QDBusMessage reply = bus.connection().call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.login1"), managerPath, managerInterface, QStringLiteral("ListInhibitors")));
+    tarnwick::platform::SleepLocks parser(bus.connection());
+    QSignalSpy updated(&parser, &tarnwick::platform::SleepLocks::updated);
+    parser.refresh();
+    if (!updated.wait(5000))
+        return false;
+    for (const auto &lock : parser.locks()) {
+        if (lock.who == who)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(AwakeLiveSystem, PowerFromTheFirstSupplyingBatteryCutAndHeld) {
+    const struct {
+        double percentage;
+        int battery;
+    } cases[] = {{45.9, 45}, {62.5, 62}, {120.0, 100}, {-3.0, 0}, {100.0, 100}};
+    for (const auto &c : cases) {
+        TempHome home;
+        PrivateSystemBus bus;
+        DBusMock upower(QStringLiteral("upower"), {{QStringLiteral("OnBattery"), true}}, &bus);
+        upower.callMock(upowerPath, QStringLiteral("AddDischargingBattery"),
+                        {QStringLiteral("BAT0"), QStringLiteral("Battery"), c.percentage, qint64(600)});
+        AwakeLiveSystem live(options(bus, home));
+        ASSERT_TRUE(waitUntil([&] { return live.powerState().battery().present; })) << c.percentage;
+        EXPECT_EQ(live.power(), (AwakePower{false, c.battery, false})) << c.percentage;
+    }
+}
+
+TEST(AwakeLiveSystem, NoBatteryOrNoUPowerIsOnPowerAtFull) {
+    TempHome home;
+    PrivateSystemBus bus;
+    {
+        AwakeLiveSystem live(options(bus, home));
+        QSignalSpy updated(&live.powerState(), &tarnwick::platform::PowerState::updated);
+        ASSERT_TRUE(updated.wait(5000));
+        EXPECT_EQ(live.power(), (AwakePower{true, 100, false}));
+        EXPECT_FALSE(live.lowPowerMode());
+    }
+    DBusMock upower(QStringLiteral("upower"), {{QStringLiteral("OnBattery"), true}}, &bus);
+    upower.callMock(upowerPath, QStringLiteral("AddAC"), {QStringLiteral("AC"), QStringLiteral("Mains")});
+    DBusMock profiles(QStringLiteral("power_profiles_daemon"),
+                      {{QStringLiteral("ActiveProfile"), QStringLiteral("power-saver")}}, &bus);
+    DBusMock logind(QStringLiteral("logind"), {}, &bus);
+    logind.callMock(managerPath, QStringLiteral("AddProperty"), {managerInterface, QStringLiteral("LidClosed"), true});
+    AwakeLiveSystem live(options(bus, home));
+    ASSERT_TRUE(waitUntil([&] { return live.lowPowerMode(); }));
+    EXPECT_EQ(live.power(), (AwakePower{true, 100, true}));
+}
+
+TEST(AwakeLiveSystem, OthersAreThisUsersBlockingLocksOnePerProcessNamedByWho) {
+    TempHome home;
+    PrivateSystemBus bus;
+    DBusMock logind(QStringLiteral("logind"), {}, &bus);
+    const QDBusUnixFileDescriptor first = inhibit(bus, QStringLiteral("idle"), QStringLiteral("  caffeine\n"));
+    const QDBusUnixFileDescriptor second = inhibit(bus, QStringLiteral("sleep"), QStringLiteral("caffeine"));
+    const QDBusUnixFileDescriptor delay =
+        inhibit(bus, QStringLiteral("sleep"), QStringLiteral("delayer"), QStringLiteral("delay"));
+    AwakeLiveSystem live(options(bus, home));
+    QSignalSpy updated(&live.locks(), &tarnwick::platform::SleepLocks::updated);
+    ASSERT_TRUE(updated.wait(5000));
+    const QList<AwakeOther> expected{
+        {QStringLiteral("pid-123456"), QStringLiteral("caffeine"), QStringLiteral("Session running"), t0}};
+    EXPECT_EQ(live.others(), expected);
+    EXPECT_EQ(live.otherAwakeApps(), QStringList{QStringLiteral("caffeine")});
+
+    // Our own process and other users' locks are left out.
+    AwakeLiveSystem::Options own = options(bus, home);
+    own.pid = mockPid;
+    AwakeLiveSystem ownView(own);
+    QSignalSpy ownUpdated(&ownView.locks(), &tarnwick::platform::SleepLocks::updated);
+    ASSERT_TRUE(ownUpdated.wait(5000));
+    EXPECT_TRUE(ownView.others().isEmpty());
+    AwakeLiveSystem::Options otherUser = options(bus, home);
+    otherUser.uid = mockUid + 1;
+    AwakeLiveSystem otherView(otherUser);
+    QSignalSpy otherUpdated(&otherView.locks(), &tarnwick::platform::SleepLocks::updated);
+    ASSERT_TRUE(otherUpdated.wait(5000));
+    EXPECT_TRUE(otherView.others().isEmpty());
+}
+
+TEST(AwakeLiveSystem, ABlankWhoIsNamedByTheProcessAndTheFirstSightingStays) {
+    TempHome home;
+    home.write(QStringLiteral("proc/123456/comm"), "firefox-esr\n");
+    PrivateSystemBus bus;
+    DBusMock logind(QStringLiteral("logind"), {}, &bus);
+    const QDBusUnixFileDescriptor lock = inhibit(bus, QStringLiteral("idle:sleep"), QStringLiteral(" \t"));
+    QDateTime now = t0;
+    AwakeLiveSystem::Options given = options(bus, home);
+    given.now = [&now] { return now; };
+    AwakeLiveSystem live(given);
+    QSignalSpy updated(&live.locks(), &tarnwick::platform::SleepLocks::updated);
+    ASSERT_TRUE(updated.wait(5000));
+    QList<AwakeOther> others = live.others();
+    ASSERT_EQ(others.size(), 1);
+    EXPECT_EQ(others.at(0).name, QStringLiteral("firefox-esr"));
+    EXPECT_EQ(others.at(0).reason, QStringLiteral("Asked the Mac not to sleep"));
+    now = t0.addSecs(60);
+    ASSERT_TRUE(updated.wait(5000)); // the refresh others() asked for
+    others = live.others();
+    ASSERT_EQ(others.size(), 1);
+    EXPECT_EQ(others.at(0).since, t0);
+}
+
+TEST(AwakeLiveSystem, NamesSortCaseInsensitivelyWithNumbersByValueAndAreTrimmed) {
+    EXPECT_LT(AwakeLiveSystem::compareNames(QStringLiteral("App 9"), QStringLiteral("App 10")), 0);
+    EXPECT_GT(AwakeLiveSystem::compareNames(QStringLiteral("app 10"), QStringLiteral("App 9")), 0);
+    EXPECT_EQ(AwakeLiveSystem::compareNames(QStringLiteral("Caffeine"), QStringLiteral("caffeine")), 0);
+    EXPECT_LT(AwakeLiveSystem::compareNames(QStringLiteral("App"), QStringLiteral("App 2")), 0);
+    EXPECT_EQ(AwakeLiveSystem::compareNames(QStringLiteral("v007"), QStringLiteral("v7")), 0);
+    EXPECT_EQ(AwakeLiveSystem::trimmedName(QStringLiteral("  Firefox\n")), QStringLiteral("Firefox"));
+    EXPECT_EQ(AwakeLiveSystem::trimmedName(QString::fromUtf16(u"\u200B\u00A0Web Browser\u0085\u2028")),
+              QStringLiteral("Web Browser"));
+    EXPECT_EQ(AwakeLiveSystem::trimmedName(QStringLiteral(" \r\n\t")), QString());
+}
+
+TEST(AwakeLiveSystem, AgentProgramsByNameExecutableAndTheVersionsFolder) {
+    const struct {
+        ProcessTable::Process process;
+        QSet<QString> ids;
+    } cases[] = {
+        {{1, QStringLiteral("claude"), QStringLiteral("/usr/bin/node")}, {AwakeSystem::cliClaude}},
+        {{2, QStringLiteral("2.0.1"), QStringLiteral("/home/me/.local/share/claude/versions/2.0.1")},
+         {AwakeSystem::cliClaude}},
+        {{3, QStringLiteral("node"), QStringLiteral("/opt/tools/claude")}, {AwakeSystem::cliClaude}},
+        {{4, QStringLiteral("codex"), QStringLiteral("/usr/lib/node_modules/x/bin/codex-x86_64")},
+         {AwakeSystem::cliCodex}},
+        {{5, QStringLiteral("node"), QStringLiteral("/usr/local/bin/codex")}, {AwakeSystem::cliCodex}},
+        {{6, QStringLiteral("node"), QStringLiteral("/usr/bin/node")}, {}},
+        {{7, QStringLiteral("claude-helper"), QStringLiteral("/usr/bin/claude-helper")}, {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AwakeLiveSystem::agentPrograms({c.process}), c.ids) << c.process.exe.toStdString();
+
+    TempHome home;
+    for (const auto &c : cases) {
+        const QString folder = home.mkdir(QStringLiteral("proc/%1").arg(c.process.pid));
+        home.write(QStringLiteral("proc/%1/comm").arg(c.process.pid), c.process.name.toUtf8() + '\n');
+        QFile::link(c.process.exe, folder + QStringLiteral("/exe"));
+    }
+    PrivateSystemBus bus;
+    AwakeLiveSystem live(options(bus, home));
+    EXPECT_EQ(live.runningPrograms(), (QSet<QString>{AwakeSystem::cliClaude, AwakeSystem::cliCodex}));
+    EXPECT_FALSE(live.runningPrograms().contains(AwakeSystem::appClaude));
+}
+
+TEST(AwakeLiveSystem, HoldingTakesAndDropsItsLogindLock) {
+    TempHome home;
+    PrivateSystemBus bus;
+    DBusMock logind(QStringLiteral("logind"), {}, &bus);
+    AwakeLiveSystem live(options(bus, home));
+    AwakeSystem system = live.system();
+    system.setHolding(true);
+    EXPECT_TRUE(waitUntil([&] { return lockedBy(bus, QStringLiteral("Tarnwick")); }));
+    system.setHolding(false);
+    EXPECT_TRUE(waitUntil([&] { return !lockedBy(bus, QStringLiteral("Tarnwick")); }));
+}
+
+// Claude Code writing in the temporary home holds the machine; the quiet time running out releases it.
+TEST(AwakeEngineEndToEnd, AgentLinesHoldAndTheQuietTimeReleases) {
+    TempHome home;
+    PrivateSystemBus bus;
+    DBusMock logind(QStringLiteral("logind"), {}, &bus);
+    AwakeLiveSystem live(options(bus, home));
+    Preferences preferences(home.file(QStringLiteral("config/preferences.json")));
+    ManualClock clock(t0);
+    const QString logFile = home.file(QStringLiteral("data/Tarnwick/awake-log.json"));
+    AwakeEngine engine(live.system(), preferences, logFile, clock);
+    home.mkdir(QStringLiteral(".claude/projects/-home-me-src-app"));
+    engine.start(home.path());
+    ASSERT_NE(engine.watcher(), nullptr);
+    QSignalSpy started(engine.watcher(), &tarnwick::LiveActivityWatcher::watchingStarted);
+    ASSERT_TRUE(started.wait(10000));
+
+    const QString path = home.file(QStringLiteral(".claude/projects/-home-me-src-app/session.jsonl"));
+    const auto append = [&path](const QByteArray &line) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(line + '\n');
+    };
+    const std::string stamp = t0.toString(Qt::ISODateWithMs).toStdString();
+    append(QByteArray::fromStdString(R"({"type":"user","cwd":"/home/me/src/app","message":{"role":"user",)"
+                                     R"("content":"Fix it"},"uuid":"u1","timestamp":")" +
+                                     stamp + R"("})"));
+    ASSERT_TRUE(waitUntil([&] { return engine.model().hold() == AwakeHold::agents(); }));
+    EXPECT_TRUE(waitUntil([&] { return lockedBy(bus, QStringLiteral("Tarnwick")); }));
+
+    append(QByteArray::fromStdString(
+        R"({"type":"assistant","cwd":"/home/me/src/app","message":{"id":"m1","type":"message","role":"assistant",)"
+        R"("content":[{"type":"text","text":"Done."}],"stop_reason":"end_turn","usage":{"output_tokens":3}},)"
+        R"("timestamp":")" +
+        stamp + R"("})"));
+    ASSERT_TRUE(waitUntil([&] { return engine.model().hold().as<AwakeHold::Quiet>() != nullptr; }));
+    clock.advance(10min);
+    engine.evaluate();
+    EXPECT_TRUE(engine.model().hold().isNone());
+    EXPECT_TRUE(waitUntil([&] { return !lockedBy(bus, QStringLiteral("Tarnwick")); }));
+
+    QFile stored(logFile);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const nlohmann::json entries = nlohmann::json::parse(stored.readAll().toStdString());
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0]["kind"], "slept");
+    EXPECT_EQ(entries[1]["kind"], "stayed");
+    EXPECT_EQ(entries[1]["detail"], "Claude Code working in app");
+}
