@@ -16,6 +16,8 @@
 #include "app/StatusItemTitle.h"
 #include "app/UpdateHooks.h"
 #include "app/UpdateInstallGate.h"
+#include "awake/AwakeEngine.h"
+#include "awake/AwakeLiveSystem.h"
 #include "disk/DiskMonitor.h"
 #include "inbox/PushRegistration.h"
 #include "platform/AtomicFile.h"
@@ -421,6 +423,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     });
     environment_.notifications->setCategories({ClaudeSignInNotifier::category()});
 
+    // Keep-awake starts before the login item, so its first reading of the agents' logs begins at once.
+    awake().start(environment_.homeDirectory);
+
     if (environment_.registerLoginItem) {
         // A failure is dropped: the app runs the same without it.
         fireAndForget([](platform::Preferences &preferences) -> QCoro::Task<void> {
@@ -637,14 +642,30 @@ std::function<std::optional<ShellParts>()> AppDelegate::makeShellParts() {
             return std::nullopt;
         }
         ShellParts parts;
-        // The dashboard service, the Awake model, the team monitor and the crew calendar are not built yet:
-        // the window leaves their pages empty (and Awake out of the sidebar).
+        // The dashboard service, the team monitor and the crew calendar are not built yet: the window leaves
+        // their pages empty.
         parts.disk = weak->diskMonitor_.get();
+        parts.awake = &weak->awake().model();
         parts.crewEnabled = weak->statusBar_->teamTabEnabled();
         parts.settingsRouter = weak->settingsRouter_.get();
         parts.makeSettings = [weak] { return weak ? weak->makeSettingsView() : ShellPage(); };
         return parts;
     };
+}
+
+AwakeEngine &AppDelegate::awake() {
+    if (!awake_) {
+        AwakeSystem system;
+        if (environment_.awakeSystem) {
+            system = *environment_.awakeSystem;
+        } else {
+            awakeSystem_ = std::make_unique<AwakeLiveSystem>();
+            system = awakeSystem_->system();
+        }
+        awake_ = std::make_unique<AwakeEngine>(std::move(system), *environment_.preferences,
+                                               AwakeEngine::defaultLogFile(), *environment_.clock);
+    }
+    return *awake_;
 }
 
 ShellPage AppDelegate::makeSettingsView() {

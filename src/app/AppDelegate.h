@@ -2,6 +2,7 @@
 
 #include "app/ConfirmationPrompt.h"
 #include "app/StatusBarController.h"
+#include "awake/AwakeSystem.h"
 #include "quota/AnthropicQuotaState.h"
 #include "quota/ClaudeSignInState.h"
 #include "service/AuthRecoveryEnvironment.h"
@@ -46,6 +47,8 @@ class APIClient;
 class AuthRecoveryCoordinator;
 class AuthService;
 class ScreensaverFeed;
+class AwakeEngine;
+class AwakeLiveSystem;
 class BrowserAuthSession;
 class ClaudeSessionScanner;
 class ClaudeSignIn;
@@ -114,6 +117,9 @@ public:
         Appearance *appearance = nullptr;
         // The main window, which the launch gives its parts. Empty: AppShellWindow::shared().
         AppShellWindow *shellWindow = nullptr;
+        // What keep-awake reads of the machine and how it holds sleep off. Empty: the live probes (logind, the
+        // portal, UPower and power-profiles-daemon on the buses, /proc and /sys).
+        std::optional<AwakeSystem> awakeSystem;
     };
 
     AppDelegate();
@@ -206,6 +212,8 @@ public:
     // ---- The services, for the windows and for checks -----------------------------------------------------------
 
     StatusBarController &statusBar() { return *statusBar_; }
+    // Keep-awake's engine, made (not started) on first use.
+    AwakeEngine &awake();
     // The desktop's tray item once shown (none before, or with showTrayItem off).
     platform::TrayItem *trayItem() const { return trayItem_.get(); }
     ActivityMonitor &activityMonitor() { return *activityMonitor_; }
@@ -317,6 +325,9 @@ private:
     std::unique_ptr<APIClient> quotaRefreshClient_;
     std::unique_ptr<AuthRecoveryCoordinator> authRecovery_;
     std::unique_ptr<Updater> updaterController_;
+    // Keep-awake, made on first use; the engine goes before the probes it reads.
+    std::unique_ptr<AwakeLiveSystem> awakeSystem_;
+    std::unique_ptr<AwakeEngine> awake_;
 
     bool launched_ = false;
     bool signedIn_ = false;

@@ -4,6 +4,7 @@
 
 #include "agents/ConfigService.h"
 #include "agents/ConfigWatcher.h"
+#include "awake/AwakeEngine.h"
 #include "platform/Clock.h"
 #include "platform/IdleTime.h"
 #include "platform/Notifications.h"
@@ -777,7 +778,7 @@ TEST_F(AppDelegateTest, TheShellWindowGetsItsPartsAndTheStatusBarReachesIt) {
     ASSERT_TRUE(parts);
     EXPECT_EQ(parts->disk, &app.diskMonitor());
     EXPECT_EQ(parts->settingsRouter, &app.settingsRouter());
-    EXPECT_EQ(parts->awake, nullptr);
+    EXPECT_EQ(parts->awake, &app.awake().model());
     EXPECT_EQ(parts->dashboard, nullptr);
     EXPECT_EQ(parts->team, nullptr);
     EXPECT_TRUE(parts->crewEnabled);

@@ -121,10 +121,20 @@ protected:
         env.registerLoginItem = false;
         env.showTrayItem = false;
         env.shellWindow = &shellWindow;
+        // Keep-awake holds nothing on the machine running the tests and reads it as a quiet desktop on power.
+        AwakeSystem awake;
+        awake.setHolding = [this](bool on) { awakeHolds.append(on); };
+        awake.power = [] { return AwakePower(); };
+        awake.isHot = [] { return false; };
+        awake.lowPowerMode = [] { return false; };
+        awake.others = [] { return QList<AwakeOther>(); };
+        awake.runningPrograms = [] { return QSet<QString>(); };
+        env.awakeSystem = awake;
         return env;
     }
 
     TempHome home;
+    QList<bool> awakeHolds;
     SessionKeyring keyring;
     FakeHttpServer server;
 
