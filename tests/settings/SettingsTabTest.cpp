@@ -36,3 +36,37 @@ TEST(SettingsTab, HashesByRawValueAndKeysAHash) {
     EXPECT_EQ(seen.size(), 10);
     EXPECT_EQ(seen.value(SettingsTab::logs), 2);
 }
+
+TEST(SettingsTab, TitlesShellPageTitlesAndTabBarDigits) {
+    const struct {
+        SettingsTab tab;
+        const char *title;
+        const char *shellTitle; // nullptr: none
+        int digit;              // 0: none
+    } cases[] = {
+        {SettingsTab::preferences, "Preferences", "General", 1},
+        {SettingsTab::notifications, "Notifications", "Notifications", 2},
+        {SettingsTab::sounds, "Sounds", nullptr, 3},
+        {SettingsTab::tools, "Tools", "Tools", 4},
+        {SettingsTab::screensaver, "Screensaver", "Screensaver", 5},
+        {SettingsTab::account, "Account", "Account", 6},
+        {SettingsTab::aws, "AWS", "Infra costs", 7},
+        {SettingsTab::diagnostics, "Diagnostics", nullptr, 0},
+        {SettingsTab::logs, "Logs", nullptr, 0},
+        {SettingsTab::about, "About", nullptr, 8},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.title);
+        EXPECT_EQ(tarnwick::settingsTabTitle(test.tab), QString::fromUtf8(test.title));
+        EXPECT_EQ(tarnwick::settingsTabShellPageTitle(test.tab),
+                  test.shellTitle ? std::optional<QString>(QString::fromUtf8(test.shellTitle)) : std::nullopt);
+        EXPECT_EQ(tarnwick::settingsTabShortcutDigit(test.tab),
+                  test.digit > 0 ? std::optional<int>(test.digit) : std::nullopt);
+    }
+    const std::vector<SettingsTab> expected{SettingsTab::preferences, SettingsTab::notifications,
+                                            SettingsTab::sounds,      SettingsTab::tools,
+                                            SettingsTab::screensaver, SettingsTab::account,
+                                            SettingsTab::aws,         SettingsTab::about};
+    EXPECT_EQ(tarnwick::settingsTabBarTabs(), expected);
+    EXPECT_EQ(&tarnwick::settingsTabBarTabs(), &tarnwick::settingsTabBarTabs());
+}
