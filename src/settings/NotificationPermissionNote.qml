@@ -14,7 +14,7 @@ Item {
 
     required property SettingsPageState pageState
     property bool alertsOn: false
-    readonly property bool shown: pageState.noteShown(alertsOn)
+    readonly property bool shown: alertsOn && pageState.noteWanted
 
     objectName: "notificationPermissionNote"
     visible: shown

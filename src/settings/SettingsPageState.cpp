@@ -125,9 +125,8 @@ void SettingsPageState::setNotificationPermission(Permission permission) {
     emit notificationPermissionChanged();
 }
 
-bool SettingsPageState::noteShown(bool alertsOn) const {
-    return alertsOn &&
-           (notificationPermission_ == Permission::denied || notificationPermission_ == Permission::notAsked);
+bool SettingsPageState::noteWanted() const {
+    return notificationPermission_ == Permission::denied || notificationPermission_ == Permission::notAsked;
 }
 
 QString SettingsPageState::noteText() const {

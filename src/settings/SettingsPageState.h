@@ -37,6 +37,8 @@ class SettingsPageState : public QObject {
     Q_PROPERTY(bool hasAddToolError READ hasAddToolError NOTIFY addToolErrorChanged)
     // One map per installed tool without a key: "type", "displayName", "divider" (a line follows it).
     Q_PROPERTY(QVariantList sheetRows READ sheetRows NOTIFY unconfiguredSourcesChanged)
+    // Whether the permission calls for the note (refused or not asked yet); it shows while the switch is on too.
+    Q_PROPERTY(bool noteWanted READ noteWanted NOTIFY notificationPermissionChanged)
     Q_PROPERTY(QString noteText READ noteText NOTIFY notificationPermissionChanged)
     Q_PROPERTY(QString noteButtonTitle READ noteButtonTitle NOTIFY notificationPermissionChanged)
     Q_PROPERTY(QString sheetTitle READ sheetTitle CONSTANT)
@@ -51,20 +53,20 @@ public:
     // empty list).
     struct Callbacks {
         // Asks, then removes a tool's configuration; may hold a confirmation open.
-        std::function<void(QString id)> onDisconnect;
+        std::function<void(QString id)> onDisconnect = {};
         // Connects a tool by its source type; the failure's text, or none on success.
-        std::function<QCoro::Task<std::optional<QString>>(QString type)> onAddTool;
+        std::function<QCoro::Task<std::optional<QString>>(QString type)> onAddTool = {};
         // The current statuses of the connected tools; never fails.
-        std::function<QCoro::Task<QList<SourceStatus>>()> onRefreshSources;
+        std::function<QCoro::Task<QList<SourceStatus>>()> onRefreshSources = {};
         // The installed tools without a key, in the order Claude Code, Codex, Mistral Vibe.
-        std::function<QCoro::Task<QList<ConfigService::ConfiguredSource>>()> findUnconfiguredSources;
+        std::function<QCoro::Task<QList<ConfigService::ConfiguredSource>>()> findUnconfiguredSources = {};
         // The notification permission as it stands, and the request for it (whether it was granted).
-        std::function<QCoro::Task<Permission>()> currentPermission;
-        std::function<QCoro::Task<bool>()> requestPermission;
+        std::function<QCoro::Task<Permission>()> currentPermission = {};
+        std::function<QCoro::Task<bool>()> requestPermission = {};
         // Opens the desktop's notification settings.
-        std::function<void()> openNotificationSettings;
+        std::function<void()> openNotificationSettings = {};
         // The time the rows' "Last seen" texts are told from; the current time when empty.
-        std::function<QDateTime()> now;
+        std::function<QDateTime()> now = {};
     };
 
     static inline const QString nothingToAddText = QStringLiteral("All detected tools are already configured.");
@@ -91,7 +93,8 @@ public:
     void setNotificationPermission(Permission permission);
     // Whether the note shows under the usage cap alerts switch: the switch on and the permission denied or
     // not asked yet.
-    Q_INVOKABLE bool noteShown(bool alertsOn) const;
+    Q_INVOKABLE bool noteShown(bool alertsOn) const { return alertsOn && noteWanted(); }
+    bool noteWanted() const;
     QString noteText() const;
     QString noteButtonTitle() const;
 

@@ -7,7 +7,7 @@ import QtQuick
 //
 //     SettingsStepMark { mark: SettingsStyle.Todo; number: 3 }
 Item {
-    id: mark
+    id: stepMark
 
     property int mark: SettingsStyle.Todo
     /// The step's number, shown by Todo.
@@ -23,16 +23,16 @@ Item {
         objectName: "settingsStepMarkCircle"
         anchors.fill: parent
         radius: width / 2
-        color: mark.ring ? "transparent" : (mark.mark === SettingsStyle.Done ? Palette.teal : Palette.warnTint)
-        border.width: mark.ring ? 1.5 : 0
+        color: stepMark.ring ? "transparent" : (stepMark.mark === SettingsStyle.Done ? Palette.teal : Palette.warnTint)
+        border.width: stepMark.ring ? 1.5 : 0
         border.color: Palette.border
     }
 
     Text {
         objectName: "settingsStepMarkNumber"
         anchors.centerIn: parent
-        visible: mark.mark === SettingsStyle.Todo
-        text: String(mark.number)
+        visible: stepMark.mark === SettingsStyle.Todo
+        text: String(stepMark.number)
         textFormat: Text.PlainText
         font: BrandFonts.sans(12, Font.Bold)
         color: Palette.tertiaryText
@@ -41,7 +41,7 @@ Item {
     Rectangle {
         objectName: "settingsStepMarkDot"
         anchors.centerIn: parent
-        visible: mark.mark === SettingsStyle.Neutral
+        visible: stepMark.mark === SettingsStyle.Neutral
         width: 6
         height: 6
         radius: 3
@@ -51,7 +51,7 @@ Item {
     LineGlyph {
         objectName: "settingsStepMarkCheck"
         anchors.centerIn: parent
-        visible: mark.mark === SettingsStyle.Done
+        visible: stepMark.mark === SettingsStyle.Done
         pathData: SettingsStyle.checkPath
         size: 13
         lineWidth: 2.4
@@ -61,7 +61,7 @@ Item {
     LineGlyph {
         objectName: "settingsStepMarkWarning"
         anchors.centerIn: parent
-        visible: mark.mark === SettingsStyle.Warning
+        visible: stepMark.mark === SettingsStyle.Warning
         pathData: SettingsStyle.warningPath
         size: 13
         lineWidth: 2.2

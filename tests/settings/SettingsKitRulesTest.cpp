@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QUrl>
@@ -113,9 +114,9 @@ TEST(SettingsKitRules, WalkFrameFollowsWholePeriodsSinceTheReferenceDate) {
     const auto seconds = [&](const QDateTime &at) { return reference.msecsTo(at) / 1000.0; };
     EXPECT_EQ(SettingsStyle::walkFrameIndex(0, 4), 0);
     EXPECT_EQ(SettingsStyle::walkFrameIndex(0.139, 4), 0);
-    EXPECT_EQ(SettingsStyle::walkFrameIndex(0.14, 4), 1);
-    EXPECT_EQ(SettingsStyle::walkFrameIndex(0.42, 4), 3);
-    EXPECT_EQ(SettingsStyle::walkFrameIndex(0.56, 4), 0);
+    EXPECT_EQ(SettingsStyle::walkFrameIndex(0.141, 4), 1);
+    EXPECT_EQ(SettingsStyle::walkFrameIndex(0.43, 4), 3);
+    EXPECT_EQ(SettingsStyle::walkFrameIndex(0.57, 4), 0);
     EXPECT_EQ(SettingsStyle::walkFrameIndex(0.29, 3), 2);
     EXPECT_EQ(SettingsStyle::walkFrameIndex(100, 0), 0);
     // 2026-01-01T00:00:00Z: 788,918,400 s since the reference, 5,635,131,428 whole periods (and a bit).

@@ -11,6 +11,8 @@
 
 #include <QAccessible>
 #include <QColor>
+#include <QCoroFuture>
+#include <QPromise>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -553,7 +555,8 @@ Item {
     EXPECT_EQ(loader->property("label").toString(), QStringLiteral("Looking for installed tools"));
     EXPECT_GE(part(sheet, "addToolSheetLoaderBox")->height(), 60);
     EXPECT_FALSE(part(sheet, "addToolSheetCard")->isVisible());
-    gate->addResult({{"claude-code", "Claude Code", {}}, {"codex", "Codex", {}}, {"mistral-vibe", "Mistral Vibe", {}}});
+    gate->addResult(QList<tarnwick::ConfigService::ConfiguredSource>{
+        {"claude-code", "Claude Code", {}}, {"codex", "Codex", {}}, {"mistral-vibe", "Mistral Vibe", {}}});
     gate->finish();
     ASSERT_TRUE(waitUntil([&] { return !state.isDetectingTools(); }));
     EXPECT_FALSE(loader->isVisible());

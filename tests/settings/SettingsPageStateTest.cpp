@@ -9,6 +9,7 @@
 #include <QCoroFuture>
 #include <QPromise>
 #include <QSignalSpy>
+#include <QTimeZone>
 
 #include <memory>
 

@@ -121,8 +121,8 @@ TEST(SoundPackStyle, SampleLineOfAPembleWordAndNumber) {
 }
 
 TEST(SoundPackStyle, SampleMomentOrderFallbackAndTies) {
-    const SoundPack pack{"p", "P", "d", {"s0", "s1", "s2", "s3", "s4"}}; // sessionStart … planApproved
-    // Widths by the id's line ("s1." for needsPermission, …).
+    const SoundPack pack{"p", "P", "d", {"sa", "sb", "sc", "sd", "se"}}; // sessionStart … planApproved
+    // Widths by the id's line ("sb." for needsPermission, …).
     const auto widthsOf = [](QHash<QString, double> widths, int *measured) {
         return [widths, measured](const QString &line) {
             ++*measured;
@@ -130,26 +130,26 @@ TEST(SoundPackStyle, SampleMomentOrderFallbackAndTies) {
         };
     };
     int measured = 0;
-    EXPECT_EQ(SoundPackStyle::sampleMoment(pack, widthsOf({{"s1.", 320}, {"s3.", 10}}, &measured)),
+    EXPECT_EQ(SoundPackStyle::sampleMoment(pack, widthsOf({{"sb.", 320}, {"sd.", 10}}, &measured)),
               SoundCue::needsPermission)
         << "needsPermission whenever it fits, whatever the others";
     EXPECT_EQ(measured, 1);
     measured = 0;
-    EXPECT_EQ(SoundPackStyle::sampleMoment(pack, widthsOf({{"s1.", 321}, {"s3.", 300}, {"s2.", 10}}, &measured)),
+    EXPECT_EQ(SoundPackStyle::sampleMoment(pack, widthsOf({{"sb.", 321}, {"sd.", 300}, {"sc.", 10}}, &measured)),
               SoundCue::finished);
-    EXPECT_EQ(SoundPackStyle::sampleMoment(pack, widthsOf({{"s1.", 900}, {"s3.", 900}, {"s2.", 319}}, &measured)),
+    EXPECT_EQ(SoundPackStyle::sampleMoment(pack, widthsOf({{"sb.", 900}, {"sd.", 900}, {"sc.", 319}}, &measured)),
               SoundCue::waiting);
     measured = 0;
     // None fits: the narrowest; equal widths keep the earlier moment.
     EXPECT_EQ(SoundPackStyle::sampleMoment(
-                  pack, widthsOf({{"s1.", 500}, {"s3.", 400}, {"s2.", 400}, {"s0.", 450}, {"s4.", 400}}, &measured)),
+                  pack, widthsOf({{"sb.", 500}, {"sd.", 400}, {"sc.", 400}, {"sa.", 450}, {"se.", 400}}, &measured)),
               SoundCue::finished);
     EXPECT_EQ(measured, 5) << "each line measured once";
     EXPECT_EQ(SoundPackStyle::sampleMoment(
-                  pack, widthsOf({{"s1.", 500}, {"s3.", 600}, {"s2.", 600}, {"s0.", 600}, {"s4.", 350}}, &measured)),
+                  pack, widthsOf({{"sb.", 500}, {"sd.", 600}, {"sc.", 600}, {"sa.", 600}, {"se.", 350}}, &measured)),
               SoundCue::planApproved);
     EXPECT_EQ(SoundPackStyle::sampleMoment(
-                  pack, widthsOf({{"s1.", 400}, {"s3.", 400}, {"s2.", 400}, {"s0.", 400}, {"s4.", 400}}, &measured)),
+                  pack, widthsOf({{"sb.", 400}, {"sd.", 400}, {"sc.", 400}, {"sa.", 400}, {"se.", 400}}, &measured)),
               SoundCue::needsPermission);
 }
 

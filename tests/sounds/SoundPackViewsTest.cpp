@@ -102,6 +102,7 @@ TEST_P(SoundPackAppearance, TileFillsBarCaptionPlayAndAccessibility) {
         {"showing and hovered", true, true, true, LanternPalette::page.resolve(dark), "Front desk pack, in use. Bells."},
         {"showing", true, false, false, LanternPalette::page.resolve(dark), "Front desk pack. Bells."},
     };
+    ReduceMotionScope still(true);
     for (const auto &test : cases) {
         SCOPED_TRACE(test.name);
         QmlTestEngine qml;
@@ -122,7 +123,6 @@ Item {
         tile->setProperty("showing", test.showing);
         tile->setProperty("inUse", test.inUse);
         ASSERT_FALSE(qml.render(root, QSize(200, 200)).isNull());
-        ReduceMotionScope still(true);
         moveTo(root->window(), test.hover ? centreOf(part(tile, "soundPackTileName")) : QPoint(195, 195));
         EXPECT_EQ(tile->property("hovering").toBool(), test.hover);
         EXPECT_DOUBLE_EQ(tile->width(), 140);
