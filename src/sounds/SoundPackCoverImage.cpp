@@ -72,8 +72,8 @@ void SoundPackCoverImage::paint(QPainter *painter) {
     // Fill the frame, cropping what overflows, then magnify about the centre.
     const double cover = std::max(frame.width() / image_.width(), frame.height() / image_.height()) * zoom_;
     const QSizeF drawn(image_.width() * cover, image_.height() * cover);
-    const QRectF target(frame.center().x() - drawn.width() / 2, frame.center().y() - drawn.height() / 2,
-                        drawn.width(), drawn.height());
+    const QRectF target(frame.center().x() - drawn.width() / 2, frame.center().y() - drawn.height() / 2, drawn.width(),
+                        drawn.height());
     painter->drawImage(target, image_);
 }
 

@@ -45,9 +45,8 @@ QString SoundPackCovers::coverUrl(const QString &packId) {
 }
 
 QVariantMap SoundPackStyle::packMap(const SoundPack &pack) {
-    return {{QStringLiteral("id"), pack.id},
-            {QStringLiteral("name"), pack.name},
-            {QStringLiteral("detail"), pack.detail}};
+    return {
+        {QStringLiteral("id"), pack.id}, {QStringLiteral("name"), pack.name}, {QStringLiteral("detail"), pack.detail}};
 }
 
 QVariantList SoundPackStyle::packs() {
@@ -137,9 +136,8 @@ SoundCue SoundPackStyle::sampleMoment(const SoundPack &pack) {
 }
 
 SoundCue SoundPackStyle::sampleMoment(const SoundPack &pack, const std::function<double(const QString &)> &width) {
-    static constexpr std::array<SoundCue, 5> order{SoundCue::needsPermission, SoundCue::finished,
-                                                   SoundCue::waiting, SoundCue::sessionStart,
-                                                   SoundCue::planApproved};
+    static constexpr std::array<SoundCue, 5> order{SoundCue::needsPermission, SoundCue::finished, SoundCue::waiting,
+                                                   SoundCue::sessionStart, SoundCue::planApproved};
     std::array<double, 5> widths{};
     for (size_t index = 0; index < order.size(); ++index) {
         const int position = cueIndex(order[index]);

@@ -1,7 +1,7 @@
 // Opening the desktop's notification settings: the first settings program found starts, detached, with its
 // notifications page; with none installed nothing starts.
-#include "RunTask.h"
 #include "settings/NotificationSettingsOpener.h"
+#include "RunTask.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,11 @@ TEST(NotificationSettingsOpener, StartsTheFirstSettingsProgramFound) {
         QString program;
         QStringList arguments;
     } cases[] = {
-        {"GNOME", {"gnome-control-center", "systemsettings"}, true, true, "/usr/bin/gnome-control-center",
+        {"GNOME",
+         {"gnome-control-center", "systemsettings"},
+         true,
+         true,
+         "/usr/bin/gnome-control-center",
          {"notifications"}},
         {"KDE", {"systemsettings"}, true, true, "/usr/bin/systemsettings", {"kcm_notifications"}},
         {"neither", {}, true, false, QString(), {}},

@@ -54,25 +54,30 @@ TEST_P(SettingsGallery, ShowsEveryBuildingBlockAndDrawsThem) {
     auto *page = qobject_cast<QQuickItem *>(
         qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/KitGallery/SettingsGallerySection.qml"))));
     ASSERT_NE(page, nullptr);
-    const QSize size(static_cast<int>(page->implicitWidth()), static_cast<int>(page->implicitHeight()));
+    // The rows settle once shown: draw again at the size they settle at.
+    QSize size(static_cast<int>(page->implicitWidth()), static_cast<int>(page->implicitHeight()));
+    ASSERT_FALSE(qml.render(page, size).isNull());
+    page->window()->setColor(tarnwick::Palette::page.resolve(dark)); // the gallery page's own background
+    QCoreApplication::processEvents();
+    size = QSize(static_cast<int>(page->implicitWidth()), static_cast<int>(page->implicitHeight()));
     ASSERT_GE(size.width(), 700);
     ASSERT_GE(size.height(), 700);
     const QImage picture = qml.render(page, size);
     ASSERT_FALSE(picture.isNull());
     const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
     ASSERT_TRUE(QDir().mkpath(folder));
-    EXPECT_TRUE(picture.save(folder + (dark ? QStringLiteral("/settings-gallery-dark.png")
-                                            : QStringLiteral("/settings-gallery-light.png")),
-                             "PNG"));
+    EXPECT_TRUE(picture.save(
+        folder + (dark ? QStringLiteral("/settings-gallery-dark.png") : QStringLiteral("/settings-gallery-light.png")),
+        "PNG"));
     EXPECT_GT(distinctColours(picture, 256), 64);
 
     QSet<QString> types;
     collectTypes(page, types);
     for (const char *component :
-         {"SettingsPill", "DisconnectButton", "SettingsStepMark", "Chip", "SettingsTabBar",
-          "SettingsTabButton", "PembleSprite", "AlertPreview", "SettingsSection", "ConnectedToolRow", "AddToolSheet",
-          "SettingsRowButton", "NotificationPermissionNote", "SoundPackTile", "SoundPackArt", "SoundPackInUse",
-          "SoundPackCover", "SoundPackPlayButton"}) {
+         {"SettingsPill", "DisconnectButton", "SettingsStepMark", "Chip", "SettingsTabBar", "SettingsTabButton",
+          "PembleSprite", "AlertPreview", "SettingsSection", "ConnectedToolRow", "AddToolSheet", "SettingsRowButton",
+          "NotificationPermissionNote", "SoundPackTile", "SoundPackArt", "SoundPackInUse", "SoundPackCover",
+          "SoundPackPlayButton"}) {
         EXPECT_TRUE(types.contains(QString::fromLatin1(component))) << component << " is missing from the gallery";
     }
     // The mascot and the covers are drawn from their art; the sheet offers its two tools and the note asks.

@@ -49,9 +49,9 @@ TEST(SettingsKitRules, AboutStaysSelectedOnDiagnosticsAndLogs) {
         const char *selection;
         bool selected;
     } cases[] = {
-        {"sounds", "sounds", true},        {"sounds", "tools", false},      {"about", "about", true},
-        {"about", "diagnostics", true},    {"about", "logs", true},         {"about", "preferences", false},
-        {"preferences", "logs", false},    {"diagnostics", "about", false},
+        {"sounds", "sounds", true},     {"sounds", "tools", false},      {"about", "about", true},
+        {"about", "diagnostics", true}, {"about", "logs", true},         {"about", "preferences", false},
+        {"preferences", "logs", false}, {"diagnostics", "about", false},
     };
     for (const auto &test : cases) {
         EXPECT_EQ(SettingsStyle::tabSelected(test.tab, test.selection), test.selected)
@@ -162,8 +162,8 @@ TEST(SettingsKitRules, ToolInitials) {
         const char *name;
         const char *initials;
     } cases[] = {
-        {"Claude Code", "CC"}, {"Mistral Vibe", "MV"}, {"Codex", "CO"},     {"x", "X"},
-        {"", ""},              {"  open   code  ", "OC"}, {"a b c", "AB"}, {"Zed", "ZE"},
+        {"Claude Code", "CC"},     {"Mistral Vibe", "MV"}, {"Codex", "CO"}, {"x", "X"}, {"", ""},
+        {"  open   code  ", "OC"}, {"a b c", "AB"},        {"Zed", "ZE"},
     };
     for (const auto &test : cases) {
         EXPECT_EQ(SettingsStyle::toolInitials(QString::fromUtf8(test.name)), QString::fromUtf8(test.initials))

@@ -256,8 +256,8 @@ Item {
         EXPECT_DOUBLE_EQ(button->height(), 56);
         EXPECT_GE(button->width(), 60);
     }
-    EXPECT_EQ(tabs, QStringList({"preferences", "notifications", "sounds", "tools", "screensaver", "account", "aws",
-                                 "about"}));
+    EXPECT_EQ(tabs, QStringList(
+                        {"preferences", "notifications", "sounds", "tools", "screensaver", "account", "aws", "about"}));
     QQuickItem *sounds = buttons.at(2);
     QQuickItem *about = buttons.at(7);
     EXPECT_EQ(sounds->property("toolTip").toString(), QStringLiteral("Sounds (Ctrl+3)"));
@@ -302,10 +302,8 @@ TEST_P(SettingsKitAppearance, SpriteFramesMotionAndSize) {
         bool noIdle;
         bool animates;
     } cases[] = {
-        {"walking", true, false, false, false, true},
-        {"reduce motion", true, true, false, false, false},
-        {"no walk frames", true, false, true, false, false},
-        {"standing", false, false, false, false, false},
+        {"walking", true, false, false, false, true},        {"reduce motion", true, true, false, false, false},
+        {"no walk frames", true, false, true, false, false}, {"standing", false, false, false, false, false},
         {"no idle frame", false, false, false, true, false},
     };
     for (const auto &test : cases) {
@@ -387,16 +385,15 @@ TEST_P(SettingsKitAppearance, SectionsHideOnlyTheHeadingThatRepeatsTheShellPageT
         const char *title;
         bool shown;
     } cases[] = {
-        {false, "preferences", "General", true},
-        {true, "preferences", "General", false},
-        {true, "preferences", "Dictation", true},
-        {true, "tools", "Connected tools", true},
+        {false, "preferences", "General", true},         {true, "preferences", "General", false},
+        {true, "preferences", "Dictation", true},        {true, "tools", "Connected tools", true},
         {true, "about", "Something not working?", true},
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(test.title);
         QmlTestEngine qml;
-        QQuickItem *root = load(qml, R"(
+        QQuickItem *root =
+            load(qml, R"(
 import Tarnwick.Settings
 import QtQuick
 Item {
@@ -414,8 +411,7 @@ Item {
     }
 }
 )",
-                                QSize(320, 120),
-                                {{"embedded", test.embedded}, {"tab", test.tab}, {"title", test.title}});
+                 QSize(320, 120), {{"embedded", test.embedded}, {"tab", test.tab}, {"title", test.title}});
         ASSERT_NE(root, nullptr);
         auto *section = root->property("section").value<QQuickItem *>();
         QQuickItem *heading = part(section, "settingsSectionHeading");
@@ -623,7 +619,8 @@ Column {
     EXPECT_TRUE(note->isVisible());
     QQuickItem *text = part(note, "notificationPermissionNoteText");
     QQuickItem *button = part(note, "notificationPermissionNoteButton");
-    EXPECT_EQ(text->property("text").toString(), QStringLiteral("Tarnwick hasn't been allowed to send notifications yet."));
+    EXPECT_EQ(text->property("text").toString(),
+              QStringLiteral("Tarnwick hasn't been allowed to send notifications yet."));
     EXPECT_EQ(colourOf(text), Palette::danger.resolve(dark));
     EXPECT_EQ(button->property("text").toString(), QStringLiteral("Allow"));
     root->setProperty("alertsOn", false);

@@ -1,8 +1,8 @@
 // The page state behind the connected tool rows, the Add-tool sheet and the notification permission note:
 // the rows' texts and colours, disconnecting and refreshing (overlapping refreshes keep the latest), the sheet's
 // search, picks and failures, and the note's forms and button.
-#include "RunTask.h"
 #include "SettingsPageState.h"
+#include "RunTask.h"
 
 #include <gtest/gtest.h>
 
@@ -135,9 +135,9 @@ TEST(SettingsPageState, OverlappingRefreshesKeepTheOneStartedLast) {
                                    status("codex", "Codex", SourceStatus::ConnectionState::connected)};
     const QList<SourceStatus> claudeOnly{both.first()};
     SettingsPageState state(both, {.onRefreshSources = [&] {
-                                       gates.push_back(std::make_shared<Gate<QList<SourceStatus>>>());
-                                       return waitFor(gates.back()->promise.future());
-                                   }});
+                                gates.push_back(std::make_shared<Gate<QList<SourceStatus>>>());
+                                return waitFor(gates.back()->promise.future());
+                            }});
     state.disconnectTool("codex"); // a refresh whose answer is slow and from before the disconnect
     state.disconnectTool("codex"); // the later one
     ASSERT_EQ(gates.size(), 2u);
@@ -160,12 +160,12 @@ TEST(SettingsPageState, OverlappingRefreshesKeepTheOneStartedLast) {
 }
 
 TEST(SettingsPageState, SheetSearchesThenOffersTheToolsWithDividersButAfterTheLast) {
-    const QList<Source> found{{"claude-code", "Claude Code", {}}, {"codex", "Codex", {}}, {"mistral-vibe", "Mistral Vibe", {}}};
+    const QList<Source> found{
+        {"claude-code", "Claude Code", {}}, {"codex", "Codex", {}}, {"mistral-vibe", "Mistral Vibe", {}}};
     auto gate = std::make_shared<QPromise<QList<Source>>>();
     gate->start();
-    SettingsPageState state({}, {.findUnconfiguredSources = [gate]() -> QCoro::Task<QList<Source>> {
-                                     co_return co_await gate->future();
-                                 }});
+    SettingsPageState state(
+        {}, {.findUnconfiguredSources = [gate]() -> QCoro::Task<QList<Source>> { co_return co_await gate->future(); }});
     state.openAddToolSheet();
     EXPECT_TRUE(state.isAddingTool());
     EXPECT_TRUE(state.isDetectingTools());
@@ -206,8 +206,10 @@ TEST(SettingsPageState, APickClosesTheSheetFirstThenConnectsAndRefreshesOrReport
         gate->start();
         QStringList added;
         int refreshes = 0;
-        const QList<SourceStatus> before{status("claude-code", "Claude Code", SourceStatus::ConnectionState::connected)};
-        const QList<SourceStatus> after{before.first(), status("codex", "Codex", SourceStatus::ConnectionState::waiting)};
+        const QList<SourceStatus> before{
+            status("claude-code", "Claude Code", SourceStatus::ConnectionState::connected)};
+        const QList<SourceStatus> after{before.first(),
+                                        status("codex", "Codex", SourceStatus::ConnectionState::waiting)};
         SettingsPageState state(
             before, {.onAddTool = [&added, gate](QString type) -> QCoro::Task<std::optional<QString>> {
                          added << type;
@@ -268,8 +270,9 @@ TEST(SettingsPageState, NoteShowsOnlyWithTheSwitchOnAndDeniedOrNotAsked) {
         bool alertsOn;
         bool shown;
     } cases[] = {
-        {Permission::allowed, true, false},  {Permission::unavailable, true, false}, {Permission::denied, true, true},
-        {Permission::notAsked, true, true},  {Permission::denied, false, false},     {Permission::notAsked, false, false},
+        {Permission::allowed, true, false},  {Permission::unavailable, true, false},
+        {Permission::denied, true, true},    {Permission::notAsked, true, true},
+        {Permission::denied, false, false},  {Permission::notAsked, false, false},
         {Permission::allowed, false, false},
     };
     for (const auto &test : cases) {

@@ -63,9 +63,8 @@ TEST(SettingsTab, TitlesShellPageTitlesAndTabBarDigits) {
         EXPECT_EQ(tarnwick::settingsTabShortcutDigit(test.tab),
                   test.digit > 0 ? std::optional<int>(test.digit) : std::nullopt);
     }
-    const std::vector<SettingsTab> expected{SettingsTab::preferences, SettingsTab::notifications,
-                                            SettingsTab::sounds,      SettingsTab::tools,
-                                            SettingsTab::screensaver, SettingsTab::account,
+    const std::vector<SettingsTab> expected{SettingsTab::preferences, SettingsTab::notifications, SettingsTab::sounds,
+                                            SettingsTab::tools,       SettingsTab::screensaver,   SettingsTab::account,
                                             SettingsTab::aws,         SettingsTab::about};
     EXPECT_EQ(tarnwick::settingsTabBarTabs(), expected);
     EXPECT_EQ(&tarnwick::settingsTabBarTabs(), &tarnwick::settingsTabBarTabs());

@@ -7,8 +7,8 @@
 #include <QColor>
 #include <QFile>
 #include <QHash>
-#include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QUrl>
 
 using tarnwick::SoundCue;
@@ -28,8 +28,8 @@ TEST(SoundPackStyle, ArtHeightIsTwoThirdsRoundedHalfAwayFromZero) {
 TEST(SoundPackStyle, EveryPackHasItsCoverInTheAppsArt) {
     ASSERT_EQ(SoundPackStyle::packs().size(), 8);
     for (const SoundPack &pack : SoundPack::all()) {
-        EXPECT_EQ(SoundPackStyle::coverUrl(pack.id), QStringLiteral("qrc:/Tarnwick/Sounds/art/pack-") + pack.id +
-                                                         QStringLiteral(".png"));
+        EXPECT_EQ(SoundPackStyle::coverUrl(pack.id),
+                  QStringLiteral("qrc:/Tarnwick/Sounds/art/pack-") + pack.id + QStringLiteral(".png"));
     }
     EXPECT_EQ(SoundPackStyle::coverUrl("nothing"), QString());
     EXPECT_EQ(SoundPackStyle::coverUrl(""), QString());
@@ -163,7 +163,8 @@ TEST(SoundPackStyle, HeadlineWidthIsMeasuredOnceAndGrowsWithTheText) {
     for (const SoundPack &pack : SoundPack::all()) {
         const SoundCue cue = SoundPackStyle::sampleMoment(pack);
         EXPECT_EQ(SoundPackStyle::sampleMomentName(pack.id), tarnwick::rawValue(cue));
-        EXPECT_EQ(SoundPackStyle::sampleLineFor(pack.id), SoundPackStyle::sampleLine(pack.ids.at(tarnwick::cueIndex(cue))));
+        EXPECT_EQ(SoundPackStyle::sampleLineFor(pack.id),
+                  SoundPackStyle::sampleLine(pack.ids.at(tarnwick::cueIndex(cue))));
     }
     EXPECT_EQ(SoundPackStyle::sampleMomentName("nothing"), QString());
 }

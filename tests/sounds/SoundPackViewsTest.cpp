@@ -99,7 +99,8 @@ TEST_P(SoundPackAppearance, TileFillsBarCaptionPlayAndAccessibility) {
     } cases[] = {
         {"at rest", false, false, false, QColor(Qt::transparent), "Front desk pack. Bells."},
         {"hovered", false, false, true, LanternPalette::quietCard.resolve(dark), "Front desk pack. Bells."},
-        {"showing and hovered", true, true, true, LanternPalette::page.resolve(dark), "Front desk pack, in use. Bells."},
+        {"showing and hovered", true, true, true, LanternPalette::page.resolve(dark),
+         "Front desk pack, in use. Bells."},
         {"showing", true, false, false, LanternPalette::page.resolve(dark), "Front desk pack. Bells."},
     };
     ReduceMotionScope still(true);
@@ -174,7 +175,8 @@ TEST_P(SoundPackAppearance, CoverRingNamePlayAndClicks) {
     for (const bool withPlay : {true, false}) {
         SCOPED_TRACE(withPlay ? "with play" : "without play");
         QmlTestEngine qml;
-        auto *root = qobject_cast<QQuickItem *>(qml.createFromText(R"(
+        auto *root = qobject_cast<QQuickItem *>(
+            qml.createFromText(R"(
 import Tarnwick.Sounds
 import QtQuick
 Item {
@@ -186,8 +188,7 @@ Item {
     SoundPackCover { id: cover; x: 10; y: 10; pack: parent.pack; play: parent.withPlay ? () => plays++ : null; action: () => clicks++ }
 }
 )",
-                                                                   {{"pack", pack("apollo", "Apollo", "Quindar.")},
-                                                                    {"withPlay", withPlay}}));
+                               {{"pack", pack("apollo", "Apollo", "Quindar.")}, {"withPlay", withPlay}}));
         ASSERT_NE(root, nullptr);
         ASSERT_FALSE(qml.render(root, QSize(120, 120)).isNull());
         auto *cover = root->property("cover").value<QQuickItem *>();

@@ -5,8 +5,8 @@
 #include "awake/AwakeSettingBinding.h"
 #include "awake/AwakeText.h"
 #include "disk/DiskQuestion.h"
-#include "settings/SettingsPageState.h"
 #include "service/FireAndForget.h"
+#include "settings/SettingsPageState.h"
 
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -54,10 +54,9 @@ KitGallerySamples::KitGallerySamples(QObject *parent)
     };
     SettingsPageState::Callbacks callbacks;
     callbacks.findUnconfiguredSources = []() -> QCoro::Task<QList<ConfigService::ConfiguredSource>> {
-        co_return QList<ConfigService::ConfiguredSource>{{QStringLiteral("codex"), QStringLiteral("Codex"), {}},
-                                                         {QStringLiteral("mistral-vibe"),
-                                                          QStringLiteral("Mistral Vibe"),
-                                                          {}}};
+        co_return QList<ConfigService::ConfiguredSource>{
+            {QStringLiteral("codex"), QStringLiteral("Codex"), {}},
+            {QStringLiteral("mistral-vibe"), QStringLiteral("Mistral Vibe"), {}}};
     };
     settings_ = new SettingsPageState(
         {source(QStringLiteral("claude-code"), QStringLiteral("Claude Code"), true, QStringLiteral("active"), 12000,
