@@ -12,32 +12,6 @@ namespace tarnwick {
 
 namespace {
 
-const AccentGlyph::Geometry &iconOf(SettingsTab tab) {
-    switch (tab) {
-    case SettingsTab::preferences:
-        return GlyphPaths::sliders;
-    case SettingsTab::notifications:
-        return GlyphPaths::bellBadge;
-    case SettingsTab::sounds:
-        return GlyphPaths::speaker;
-    case SettingsTab::tools:
-        return GlyphPaths::terminal;
-    case SettingsTab::screensaver:
-        return GlyphPaths::monitor;
-    case SettingsTab::account:
-        return GlyphPaths::person;
-    case SettingsTab::aws:
-        return GlyphPaths::cloud;
-    case SettingsTab::diagnostics:
-        return GlyphPaths::heartPulse;
-    case SettingsTab::logs:
-        return GlyphPaths::document;
-    case SettingsTab::about:
-        break;
-    }
-    return GlyphPaths::info;
-}
-
 QString frameUrl(const QString &folder, const QString &name) {
     const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
     if (!QFile::exists(path)) {
@@ -58,7 +32,7 @@ QVariantList SettingsStyle::tabBarTabs() {
                                 {QStringLiteral("title"), settingsTabTitle(tab)},
                                 {QStringLiteral("digit"), settingsTabShortcutDigit(tab).value_or(0)},
                                 {QStringLiteral("toolTip"), tabToolTip(name)},
-                                {QStringLiteral("icon"), iconOf(tab).toVariantMap()}});
+                                {QStringLiteral("icon"), settingsTabIcon(tab).toVariantMap()}});
     }
     return list;
 }
@@ -82,7 +56,7 @@ QString SettingsStyle::tabTitle(const QString &tabName) {
 
 QVariantMap SettingsStyle::tabIcon(const QString &tabName) {
     const std::optional<SettingsTab> tab = settingsTabFromRawValue(tabName);
-    return tab ? iconOf(*tab).toVariantMap() : QVariantMap();
+    return tab ? settingsTabIcon(*tab).toVariantMap() : QVariantMap();
 }
 
 bool SettingsStyle::tabSelected(const QString &tabName, const QString &selectionName) {

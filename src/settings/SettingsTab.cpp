@@ -1,5 +1,7 @@
 #include "settings/SettingsTab.h"
 
+#include "ui/kit/GlyphPaths.h"
+
 namespace tarnwick {
 
 QString settingsTabRawValue(SettingsTab tab) {
@@ -88,6 +90,32 @@ std::optional<QString> settingsTabShellPageTitle(SettingsTab tab) {
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+const AccentGlyph::Geometry &settingsTabIcon(SettingsTab tab) {
+    switch (tab) {
+    case SettingsTab::preferences:
+        return GlyphPaths::sliders;
+    case SettingsTab::notifications:
+        return GlyphPaths::bellBadge;
+    case SettingsTab::sounds:
+        return GlyphPaths::speaker;
+    case SettingsTab::tools:
+        return GlyphPaths::terminal;
+    case SettingsTab::screensaver:
+        return GlyphPaths::monitor;
+    case SettingsTab::account:
+        return GlyphPaths::person;
+    case SettingsTab::aws:
+        return GlyphPaths::cloud;
+    case SettingsTab::diagnostics:
+        return GlyphPaths::heartPulse;
+    case SettingsTab::logs:
+        return GlyphPaths::document;
+    case SettingsTab::about:
+        break;
+    }
+    return GlyphPaths::info;
 }
 
 const std::vector<SettingsTab> &settingsTabBarTabs() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/AccentGlyph.h"
+
 #include <QHashFunctions>
 #include <QString>
 
@@ -45,6 +47,9 @@ QString settingsTabTitle(SettingsTab tab);
 // "Screensaver", "Account" and "Infra costs"; none for Sounds, Diagnostics, Logs and About, whose pages carry
 // their own headings.
 std::optional<QString> settingsTabShellPageTitle(SettingsTab tab);
+
+// The tab's icon: one of the kit's ten two-tone tab geometries.
+const AccentGlyph::Geometry &settingsTabIcon(SettingsTab tab);
 
 // The tabs of the tab bar, in order: every tab but Diagnostics and Logs.
 const std::vector<SettingsTab> &settingsTabBarTabs();

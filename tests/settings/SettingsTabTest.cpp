@@ -1,8 +1,10 @@
 #include "settings/SettingsTab.h"
+#include "ui/kit/GlyphPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 using tarnwick::allSettingsTabs;
@@ -68,4 +70,16 @@ TEST(SettingsTab, TitlesShellPageTitlesAndTabBarDigits) {
                                             SettingsTab::aws,         SettingsTab::about};
     EXPECT_EQ(tarnwick::settingsTabBarTabs(), expected);
     EXPECT_EQ(&tarnwick::settingsTabBarTabs(), &tarnwick::settingsTabBarTabs());
+}
+
+TEST(SettingsTab, IconsAreTheKitsTenTabGeometries) {
+    EXPECT_EQ(&tarnwick::settingsTabIcon(SettingsTab::preferences), &tarnwick::GlyphPaths::sliders);
+    EXPECT_EQ(&tarnwick::settingsTabIcon(SettingsTab::sounds), &tarnwick::GlyphPaths::speaker);
+    EXPECT_EQ(&tarnwick::settingsTabIcon(SettingsTab::aws), &tarnwick::GlyphPaths::cloud);
+    EXPECT_EQ(&tarnwick::settingsTabIcon(SettingsTab::about), &tarnwick::GlyphPaths::info);
+    QSet<QString> outlines;
+    for (const SettingsTab tab : allSettingsTabs) {
+        outlines.insert(QString::fromLatin1(tarnwick::settingsTabIcon(tab).outline));
+    }
+    EXPECT_EQ(outlines.size(), 10);
 }
