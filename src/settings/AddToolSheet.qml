@@ -131,10 +131,16 @@ ColumnLayout {
         }
 
         Button {
+            id: cancel
             objectName: "addToolSheetCancel"
             text: sheet.pageState.sheetCancelTitle
             Accessible.name: text
             onClicked: sheet.pageState.cancelAddTool()
+
+            LanternFocusRing {
+                target: cancel
+                radius: 4
+            }
         }
     }
 }

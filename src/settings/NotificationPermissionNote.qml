@@ -43,12 +43,18 @@ Item {
         }
 
         Button {
+            id: fix
             objectName: "notificationPermissionNoteButton"
             Layout.alignment: Qt.AlignBaseline
             text: note.pageState.noteButtonTitle
             font.pixelSize: 12
             Accessible.name: text
             onClicked: note.pageState.notePressed()
+
+            LanternFocusRing {
+                target: fix
+                radius: 4
+            }
         }
     }
 }

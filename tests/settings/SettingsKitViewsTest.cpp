@@ -638,4 +638,47 @@ Column {
     EXPECT_FALSE(note->isVisible());
 }
 
+TEST_P(SettingsKitAppearance, SheetAndNoteButtonsWorkFromTheKeyboardWithTheFocusRing) {
+    AppearanceScope appearance(GetParam());
+    using Permission = SettingsPageState::Permission;
+    int requests = 0;
+    SettingsPageState state({},
+                            {.currentPermission = []() -> QCoro::Task<Permission> { co_return Permission::notAsked; },
+                             .requestPermission = [&]() -> QCoro::Task<bool> {
+                                 ++requests;
+                                 co_return false;
+                             }});
+    state.setNotificationPermission(Permission::notAsked);
+    state.setIsAddingTool(true);
+    QmlTestEngine qml;
+    QQuickItem *root = load(qml, R"(
+import Tarnwick.Settings
+import QtQuick
+Column {
+    required property SettingsPageState pageState
+    width: 420
+    NotificationPermissionNote { width: 420; pageState: parent.pageState; alertsOn: true }
+    AddToolSheet { width: 300; pageState: parent.pageState }
+}
+)",
+                            QSize(420, 300), {{"pageState", QVariant::fromValue(&state)}});
+    ASSERT_NE(root, nullptr);
+    root->window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root->window()));
+    QQuickItem *allow = part(root, "notificationPermissionNoteButton");
+    QQuickItem *cancel = part(root, "addToolSheetCancel");
+    QTest::keyClick(root->window(), Qt::Key_Tab);
+    ASSERT_TRUE(allow->hasActiveFocus());
+    EXPECT_TRUE(part(allow, "lanternFocusRing")->isVisible());
+    EXPECT_EQ(accessibleName(allow), QStringLiteral("Allow"));
+    QTest::keyClick(root->window(), Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return requests == 1; }));
+    QTest::keyClick(root->window(), Qt::Key_Tab);
+    ASSERT_TRUE(cancel->hasActiveFocus());
+    EXPECT_TRUE(part(cancel, "lanternFocusRing")->isVisible());
+    EXPECT_EQ(accessibleName(cancel), QStringLiteral("Cancel"));
+    QTest::keyClick(root->window(), Qt::Key_Space);
+    EXPECT_FALSE(state.isAddingTool());
+}
+
 INSTANTIATE_TEST_SUITE_P(Appearances, SettingsKitAppearance, ::testing::Bool(), appearanceName);
