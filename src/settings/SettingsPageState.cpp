@@ -192,9 +192,13 @@ QCoro::Task<void> SettingsPageState::detectInstalledTools() {
     QList<ConfigService::ConfiguredSource> sources;
     if (callbacks_.findUnconfiguredSources) {
         sources = co_await callbacks_.findUnconfiguredSources();
-        if (!self) {
-            co_return;
-        }
+    } else {
+        // The agents' configuration on the user's home folder.
+        const ConfigService service;
+        sources = co_await service.unconfiguredSources();
+    }
+    if (!self) {
+        co_return;
     }
     setUnconfiguredSources(std::move(sources));
     setIsDetectingTools(false);

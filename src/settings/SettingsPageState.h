@@ -58,7 +58,8 @@ public:
         std::function<QCoro::Task<std::optional<QString>>(QString type)> onAddTool = {};
         // The current statuses of the connected tools; never fails.
         std::function<QCoro::Task<QList<SourceStatus>>()> onRefreshSources = {};
-        // The installed tools without a key, in the order Claude Code, Codex, Mistral Vibe.
+        // The installed tools without a key, in the order Claude Code, Codex, Mistral Vibe; empty: a
+        // ConfigService on the user's home folder answers.
         std::function<QCoro::Task<QList<ConfigService::ConfiguredSource>>()> findUnconfiguredSources = {};
         // The notification permission as it stands, and the request for it (whether it was granted).
         std::function<QCoro::Task<Permission>()> currentPermission = {};
