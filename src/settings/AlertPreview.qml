@@ -23,13 +23,14 @@ Item {
         model: 5
 
         Rectangle {
+            id: ring
             required property int index
             objectName: "alertPreviewShadow"
-            x: -index * 2
-            y: 3 - index * 2
-            width: preview.width + index * 4
-            height: preview.height + index * 4
-            radius: 14 + index * 2
+            x: -ring.index * 2
+            y: 3 - ring.index * 2
+            width: preview.width + ring.index * 4
+            height: preview.height + ring.index * 4
+            radius: 14 + ring.index * 2
             color: "black"
             opacity: SettingsStyle.alertShadowOpacity(preview.lifted) / 5
             visible: preview.lifted

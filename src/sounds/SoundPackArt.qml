@@ -28,14 +28,15 @@ Item {
         model: art.glow ? 6 : 0
 
         Rectangle {
+            id: ring
             required property int index
-            readonly property real spread: (index + 1) * art.artWidth / 14 / 6
+            readonly property real spread: (ring.index + 1) * art.artWidth / 14 / 6
             objectName: "soundPackArtShadow"
-            x: -spread
-            y: -spread
-            width: art.width + 2 * spread
-            height: art.height + 2 * spread
-            radius: art.radius + spread
+            x: -ring.spread
+            y: -ring.spread
+            width: art.width + 2 * ring.spread
+            height: art.height + 2 * ring.spread
+            radius: art.radius + ring.spread
             color: "black"
             opacity: 0.13 / 6
         }
