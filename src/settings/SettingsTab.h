@@ -1,10 +1,13 @@
 #pragma once
 
+#include "ui/kit/AccentGlyph.h"
+
 #include <QHashFunctions>
 #include <QString>
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace tarnwick {
 
@@ -36,6 +39,23 @@ std::optional<SettingsTab> settingsTabFromRawValue(const QString &raw);
 // Whether the tab has a place in the settings tab bar: all but Diagnostics and Logs, which are reached from the
 // About page (and Diagnostics from the status bar's menu).
 bool settingsTabInTabBar(SettingsTab tab);
+
+// The tab's own title, as the tab bar shows it: "Preferences", "Notifications", "Sounds", "Tools", "Screensaver",
+// "Account", "AWS", "Diagnostics", "Logs", "About".
+QString settingsTabTitle(SettingsTab tab);
+// The title above the page when the settings stand in the shell window: "General", "Notifications", "Tools",
+// "Screensaver", "Account" and "Infra costs"; none for Sounds, Diagnostics, Logs and About, whose pages carry
+// their own headings.
+std::optional<QString> settingsTabShellPageTitle(SettingsTab tab);
+
+// The tab's icon: one of the kit's ten two-tone tab geometries.
+const AccentGlyph::Geometry &settingsTabIcon(SettingsTab tab);
+
+// The tabs of the tab bar, in order: every tab but Diagnostics and Logs.
+const std::vector<SettingsTab> &settingsTabBarTabs();
+// The digit of the tab's Ctrl+digit shortcut: its place in the tab bar counted from 1, up to 9; none for a tab
+// without a place there.
+std::optional<int> settingsTabShortcutDigit(SettingsTab tab);
 
 // Hashes the raw value, so that equal tabs hash alike whatever their numbering.
 size_t qHash(SettingsTab tab, size_t seed = 0) noexcept;

@@ -631,5 +631,12 @@ Rectangle {
         }
 
         AwakeGallerySection {}
+
+        LanternSectionHeader {
+            Layout.fillWidth: true
+            title: "Settings pages and sound packs"
+        }
+
+        SettingsGallerySection {}
     }
 }

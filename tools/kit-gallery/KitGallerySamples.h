@@ -10,6 +10,7 @@
 namespace tarnwick {
 
 class AwakeModel;
+class SettingsPageState;
 
 // What the gallery page cannot build in QML: a confirmation question (its action is a C++ task) to show in
 // the dialog, and an Awake model with menus over it for the Awake pages' controls. Reached from QML as the
@@ -21,6 +22,7 @@ class KitGallerySamples : public QObject {
     Q_PROPERTY(QObject *awakeModel READ awakeModel CONSTANT)
     Q_PROPERTY(tarnwick::AwakeMenuModel *quietChoices READ quietChoices CONSTANT)
     Q_PROPERTY(tarnwick::AwakeMenuModel *unmatchedChoices READ unmatchedChoices CONSTANT)
+    Q_PROPERTY(QObject *settingsPage READ settingsPage CONSTANT)
 
 public:
     explicit KitGallerySamples(QObject *parent = nullptr);
@@ -35,11 +37,15 @@ public:
     AwakeMenuModel *quietChoices() const { return quiet_; }
     // Battery levels over the model's battery floor, which is none of them.
     AwakeMenuModel *unmatchedChoices() const { return unmatched_; }
+    // Settings page state with three connected tools (active, waiting, not configured), two tools to add and
+    // the notification permission not asked yet; its actions do nothing.
+    QObject *settingsPage() const;
 
 private:
     AwakeModel *awake_;
     AwakeMenuModel *quiet_;
     AwakeMenuModel *unmatched_;
+    SettingsPageState *settings_;
 };
 
 } // namespace tarnwick

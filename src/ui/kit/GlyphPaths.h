@@ -145,6 +145,8 @@ struct GlyphPaths {
          "M3.5 8h7M17.5 8h3M17.5 8a2.5 2.5 0 1 1-5 0a2.5 2.5 0 1 1 5 0ZM3.5 16h3M13.5 16h7M11.5 16a2.5 2.5 0 "
          "1 1-5 0a2.5 2.5 0 1 1 5 0Z"},
         {"arrow.uturn.backward", "M9 14.5L4.5 10 9 5.5M4.5 10h10a5 5 0 0 1 0 10h-3"},
+        // The sound pack tiles; a closed outline, which the tiles also fill.
+        {"play.fill", "M8.5 5.5v13l10-6.5Z"},
     };
     // The path of the symbol named `name`; nullptr for a name not in the table.
     static constexpr const char *symbol(std::string_view name) {
