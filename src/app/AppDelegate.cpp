@@ -16,6 +16,7 @@
 #include "app/StatusItemTitle.h"
 #include "app/UpdateHooks.h"
 #include "app/UpdateInstallGate.h"
+#include "dashboard/DashboardService.h"
 #include "disk/DiskMonitor.h"
 #include "inbox/PushRegistration.h"
 #include "platform/AtomicFile.h"
@@ -208,6 +209,9 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
         std::make_unique<APIClient>(ServiceConfig::apiBaseURL(), std::nullopt, env.session), *activityMonitor_,
         *env.idleTime, clientPolicyService_.get(), *env.clock);
     pollingService_->setDebugLog(*env.log);
+    // The polling service's figures reach it through the fan-out; it loads the boards itself.
+    dashboardService_ = std::make_unique<DashboardService>(keychainService_, *authService_, env.session);
+    dashboardService_->setDebugLog(*env.log);
 
     codexClient_ = std::make_unique<APIClient>(ServiceConfig::apiBaseURL(), std::nullopt, env.session);
     CodexSessionScanner::Options codexOptions;
@@ -623,6 +627,12 @@ void AppDelegate::installShellWindow() {
             fireAndForget(weak->diskMonitor_->refresh(maxAgeSeconds));
         }
     };
+    bar.setDashboard(dashboardService_.get());
+    bar.refreshDashboard = [weak](bool force) {
+        if (weak) {
+            fireAndForget(weak->dashboardService_->refresh(force));
+        }
+    };
 }
 
 std::function<std::optional<ShellParts>()> AppDelegate::makeShellParts() {
@@ -632,8 +642,9 @@ std::function<std::optional<ShellParts>()> AppDelegate::makeShellParts() {
             return std::nullopt;
         }
         ShellParts parts;
-        // The dashboard service, the Awake model, the team monitor and the crew calendar are not built yet:
-        // the window leaves their pages empty (and Awake out of the sidebar).
+        // The Awake model, the team monitor and the crew calendar are not built yet: the window leaves their
+        // pages empty (and Awake out of the sidebar).
+        parts.dashboard = weak->dashboardService_.get();
         parts.disk = weak->diskMonitor_.get();
         parts.crewEnabled = weak->statusBar_->teamTabEnabled();
         parts.settingsRouter = weak->settingsRouter_.get();
@@ -701,6 +712,8 @@ void AppDelegate::subscribeServices() {
         polling, &PollingService::sevenDayBurnChanged, [this] { sevenDayBurnChanged(); }, true);
     subscribe(
         polling, &PollingService::awaitingFirstAnswerChanged, [this] { awaitingFirstAnswerChanged(); }, true);
+    subscribe(
+        polling, &PollingService::todayChanged, [this] { todayChanged(); }, true);
     subscribe(
         polling, &PollingService::unreadNotificationCountChanged, [this] { notificationCountChanged(); }, true);
     subscribe(
@@ -935,10 +948,16 @@ void AppDelegate::claudeQuotaChanged(const AnthropicQuotaState &state) {
 void AppDelegate::sevenDayBurnChanged() {
     statusBar_->setSevenDayBurn(pollingService_->sevenDayBurn());
     statusBar_->installPopoverContent();
+    dashboardService_->setBurn(pollingService_->sevenDayBurn());
 }
 
 void AppDelegate::awaitingFirstAnswerChanged() {
     statusBar_->setAwaitingFirstPoll(pollingService_->awaitingFirstAnswer());
+    dashboardService_->setAwaitingFirstPoll(pollingService_->awaitingFirstAnswer());
+}
+
+void AppDelegate::todayChanged() {
+    dashboardService_->setToday(pollingService_->today());
 }
 
 void AppDelegate::notificationCountChanged() {
