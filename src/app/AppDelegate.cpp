@@ -593,6 +593,13 @@ void AppDelegate::installShellWindow() {
         shell.setAppearance(environment_.appearance);
     }
     shell.parts = makeShellParts();
+    // The Dashboard page, made with the shared dashboard service on its first visit.
+    shell.registry().registerPage(
+        {ShellFeature::dashboard, ShellRegistry::pageUrl(QStringLiteral("Dashboard"), QStringLiteral("DashboardPage")),
+         [](const ShellParts &parts) {
+             return QVariantMap{{QStringLiteral("service"), QVariant::fromValue(parts.dashboard.data())}};
+         },
+         false});
 
     StatusBarController &bar = *statusBar_;
     const QPointer<AppShellWindow> window(&shell);

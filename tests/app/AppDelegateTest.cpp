@@ -63,8 +63,10 @@ using tarnwick::DiskView;
 using tarnwick::KeychainService;
 using tarnwick::PollingService;
 using tarnwick::SettingsTab;
+using tarnwick::ShellFeature;
 using tarnwick::ShellParts;
 using tarnwick::ShellPlace;
+using tarnwick::ShellRegistry;
 using tarnwick::StatusBarController;
 using tarnwick::test::DelegateFixture;
 using tarnwick::test::FakeHttpServer;
@@ -761,6 +763,13 @@ TEST_F(AppDelegateTest, TheStatusBarAndTheShellWindowShareTheOneDashboardService
     const std::optional<ShellParts> parts = shellWindow.parts();
     ASSERT_TRUE(parts);
     EXPECT_EQ(parts->dashboard, &app.dashboardService());
+    // The Dashboard page is registered with the window and made with that service.
+    const std::optional<ShellRegistry::Entry> page = shellWindow.registry().page(ShellFeature::dashboard);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->page, QUrl(QStringLiteral("qrc:/Tarnwick/Dashboard/DashboardPage.qml")));
+    ASSERT_TRUE(page->initialProperties);
+    EXPECT_EQ(page->initialProperties(*parts).value(QStringLiteral("service")).value<QObject *>(),
+              &app.dashboardService());
 
     // The status bar's refresh is the service's board load, with the stored id token.
     ASSERT_TRUE(bar.refreshDashboard);
