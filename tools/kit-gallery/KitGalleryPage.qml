@@ -631,5 +631,12 @@ Rectangle {
         }
 
         AwakeGallerySection {}
+
+        LanternSectionHeader {
+            Layout.fillWidth: true
+            title: "Boards"
+        }
+
+        DashboardGallerySection {}
     }
 }

@@ -21,6 +21,7 @@
 Q_IMPORT_QML_PLUGIN(Tarnwick_KitGalleryPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_DiskPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_AwakePlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_DashboardPlugin)
 
 using tarnwick::Palette;
 using namespace tarnwick::test;
@@ -104,15 +105,18 @@ TEST_P(KitGallery, ShowsEveryComponentAndDrawsThem) {
 
     QSet<QString> types;
     collectTypes(page, types);
-    for (const char *component : {"LanternScene",    "LanternActions",   "LanternButton",     "LanternPress",
-                                  "LanternCard",     "LanternPageTitle", "LanternGroupTitle", "LanternSectionHeader",
-                                  "LanternTag",      "LanternDots",      "LanternLoader",     "LanternSkeleton",
-                                  "CardBackground",  "CardFill",         "LanternFocusRing",  "DiskPill",
-                                  "DiskLink",        "DiskChip",         "DiskTile",          "DiskSectionTitle",
-                                  "DiskPaneHeader",  "DiskQuestionSlot", "DiskDialog",        "DiskArt",
-                                  "SpotArt",         "DiskEmpty",        "AwakeHeader",       "AwakeRows",
-                                  "AwakeSettingRow", "AwakeDivider",     "AwakeSwitch",       "AwakeMenu",
-                                  "AwakeArt",        "AwakeDonePicture", "AwakeTimeline"}) {
+    for (const char *component : {"LanternScene",     "LanternActions",     "LanternButton",     "LanternPress",
+                                  "LanternCard",      "LanternPageTitle",   "LanternGroupTitle", "LanternSectionHeader",
+                                  "LanternTag",       "LanternDots",        "LanternLoader",     "LanternSkeleton",
+                                  "CardBackground",   "CardFill",           "LanternFocusRing",  "DiskPill",
+                                  "DiskLink",         "DiskChip",           "DiskTile",          "DiskSectionTitle",
+                                  "DiskPaneHeader",   "DiskQuestionSlot",   "DiskDialog",        "DiskArt",
+                                  "SpotArt",          "DiskEmpty",          "AwakeHeader",       "AwakeRows",
+                                  "AwakeSettingRow",  "AwakeDivider",       "AwakeSwitch",       "AwakeMenu",
+                                  "AwakeArt",         "AwakeDonePicture",   "AwakeTimeline",     "LanternSwitch",
+                                  "DashboardTile",    "DashboardFigure",    "DashboardQuiet",    "DashboardBoardsQuiet",
+                                  "DashboardWeekArt", "DashboardStreakBar", "DashboardBestRow",  "DashboardRaceRow",
+                                  "DashboardRankRow", "DashboardPodium",    "DashboardStar"}) {
         EXPECT_TRUE(types.contains(QString::fromLatin1(component))) << component << " is missing from the gallery";
     }
 
