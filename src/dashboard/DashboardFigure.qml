@@ -14,7 +14,7 @@ Item {
     /// What it counts.
     property string label
 
-    readonly property font figureFont: LanternTextFit.tracked(BrandFonts.sans(26, Font.Black), -0.5)
+    readonly property font figureFont: LanternTextFit.tracked(BrandFonts.sans(26, Font.ExtraBold), -0.5)
     readonly property font otherFont: LanternTextFit.tracked(BrandFonts.sans(16, Font.Bold), -0.5)
     readonly property real valueScale: DashboardStyle.figureScale(runs.implicitWidth, width)
 

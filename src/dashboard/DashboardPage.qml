@@ -34,6 +34,13 @@ Item {
         pageModel.openWeb(path);
     }
 
+    // The shell window's detail colour, for hosts that paint none.
+    Rectangle {
+        objectName: "dashboardPageBackground"
+        anchors.fill: parent
+        color: Palette.surface
+    }
+
     Flickable {
         id: flick
         anchors.fill: parent
@@ -364,7 +371,7 @@ Item {
                     objectName: "dashboardStreakCount"
                     text: String(pageModel.currentStreak)
                     textFormat: Text.PlainText
-                    font: LanternTextFit.tracked(BrandFonts.sans(30, Font.Black), -0.6)
+                    font: LanternTextFit.tracked(BrandFonts.sans(30, Font.ExtraBold), -0.6)
                     color: LanternPalette.ink
                 }
                 Text {
