@@ -285,6 +285,57 @@ TEST_F(DashboardPageTest, TheLoadedPageShowsTheFiguresStreakAndBestDay) {
               QStringLiteral("2.2M tokens this week"));
 }
 
+TEST_F(DashboardPageTest, TheBoardTilesSayWhyTheyHaveNothing) {
+    struct Case {
+        const char *name;
+        bool signedIn;
+        int boardsStatus; // the three board parts besides the personal bests
+        int personalStatus;
+        DashboardState::Kind state;
+        const char *streak;
+        const char *best;
+    };
+    const Case cases[] = {
+        {"signed out", false, 200, 200, DashboardState::Kind::signedOut, "Your streak is on the web.",
+         "Your best days are on the web."},
+        {"out of reach", true, 500, 500, DashboardState::Kind::unavailable,
+         "The board is out of reach just now. Open it on the web.",
+         "The board is out of reach just now. Open it on the web."},
+        {"no personal bests", true, 200, 500, DashboardState::Kind::ready, "Your streak could not be read just now.",
+         "Your best day shows here once you\u2019ve had one."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.signedIn) {
+            runTask(store.remove(KeychainService::Account::idToken));
+            runTask(store.remove(KeychainService::Account::refreshToken));
+        } else {
+            runTask(store.saveTokens(QStringLiteral("id-1"), QStringLiteral("refresh-1")));
+        }
+        const FakeResponse boards = FakeResponse::json(c.boardsStatus, "{}");
+        server.route("GET", QStringLiteral("/v1/leaderboard/global/today-ranks"), boards);
+        server.route("GET", QStringLiteral("/v1/leaderboard/global"), boards);
+        server.route("GET", QStringLiteral("/v1/leaderboard/daily"), boards);
+        personal = FakeResponse::json(c.personalStatus, "{}");
+        service = std::make_unique<DashboardService>(store, auth, &network, server.url().toString(), &clock);
+        service->setDebugLog(log);
+        QQuickItem *page = makePage();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return service->state().kind() == c.state; }, 10s));
+        QCoreApplication::processEvents();
+        const auto noteOf = [page](const char *tile) {
+            QQuickItem *quiet = part(part(page, tile), "dashboardQuiet");
+            return quiet != nullptr ? quiet->property("text").toString() : QString();
+        };
+        EXPECT_TRUE(waitUntil([&] { return noteOf("dashboardStreakTile") == QString::fromUtf8(c.streak); }, 5s))
+            << noteOf("dashboardStreakTile").toStdString();
+        EXPECT_EQ(noteOf("dashboardBestTile"), QString::fromUtf8(c.best));
+        // Today's figures do not depend on the boards.
+        EXPECT_EQ(part(page, "dashboardTodayQuiet")->property("text").toString(),
+                  QStringLiteral("Your figures show after the next check-in with Tarnwick."));
+    }
+}
+
 // A screenshot of the page in a realistic state, in light and dark, loaded without warnings.
 class DashboardPagePicture : public DashboardPageTest, public ::testing::WithParamInterface<bool> {};
 
