@@ -97,7 +97,7 @@ Item {
                 Text {
                     id: titleText
                     objectName: "dashboardTileTitle"
-                    width: Math.min(implicitWidth, Math.max(0, header.width - 4 - trailing.width))
+                    width: Math.min(implicitWidth, Math.max(0, header.trailingEnd - 4 - header.trailingWidth))
                     text: tile.title
                     textFormat: Text.PlainText
                     font: BrandFonts.sans(15, Font.Bold)
@@ -107,30 +107,34 @@ Item {
                     Accessible.ignored: true
                 }
 
-                // The tag and the note after the flexible space, on the title's baseline.
-                Row {
-                    id: trailing
-                    x: titleText.width + Math.max(4, header.width - titleText.width - width
-                                                         - (tile.accessory ? accessoryLoader.width + 8 : 0))
+                // The tag and the note at the trailing end, after a flexible space of at least 4; the note on
+                // the title's baseline, the tag centred on the title.
+                readonly property real trailingEnd: width - (tile.accessory ? accessoryLoader.width + 8 : 0)
+                readonly property real trailingWidth: (tagItem.visible ? tagItem.implicitWidth : 0)
+                                                      + (tagItem.visible && noteText.visible ? 6 : 0)
+                                                      + (noteText.visible ? noteText.implicitWidth : 0)
+
+                Text {
+                    id: noteText
+                    objectName: "dashboardTileNote"
+                    visible: tile.note.length > 0
+                    x: header.trailingEnd - implicitWidth
                     anchors.baseline: titleText.baseline
-                    spacing: 6
+                    text: tile.note
+                    textFormat: Text.PlainText
+                    font: BrandFonts.sans(12, Font.Normal)
+                    color: LanternPalette.secondaryText
+                    maximumLineCount: 1
+                    Accessible.ignored: true
+                }
 
-                    LanternTag {
-                        objectName: "dashboardTileTag"
-                        visible: tile.tag.length > 0
-                        text: tile.tag
-                    }
-
-                    Text {
-                        objectName: "dashboardTileNote"
-                        visible: tile.note.length > 0
-                        text: tile.note
-                        textFormat: Text.PlainText
-                        font: BrandFonts.sans(12, Font.Normal)
-                        color: LanternPalette.secondaryText
-                        maximumLineCount: 1
-                        Accessible.ignored: true
-                    }
+                LanternTag {
+                    id: tagItem
+                    objectName: "dashboardTileTag"
+                    visible: tile.tag.length > 0
+                    x: (noteText.visible ? noteText.x - 6 : header.trailingEnd) - width
+                    anchors.verticalCenter: titleText.verticalCenter
+                    text: tile.tag
                 }
             }
 

@@ -83,10 +83,16 @@ TEST_P(KitGallery, ShowsEveryComponentAndDrawsThem) {
     auto *page =
         qobject_cast<QQuickItem *>(qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/KitGallery/KitGalleryPage.qml"))));
     ASSERT_NE(page, nullptr);
-    const QSize size(static_cast<int>(page->implicitWidth()), static_cast<int>(page->implicitHeight()));
+    QSize size(static_cast<int>(page->implicitWidth()), static_cast<int>(page->implicitHeight()));
     ASSERT_GE(size.width(), 800);
     ASSERT_GE(size.height(), 800);
-    const QImage picture = qml.render(page, size);
+    QImage picture = qml.render(page, size);
+    // The layouts settle their sizes once shown: the picture takes the whole page as it then stands.
+    const QSize settled(static_cast<int>(page->implicitWidth()), static_cast<int>(page->implicitHeight()));
+    if (settled != size) {
+        size = settled;
+        picture = qml.render(page, size);
+    }
     ASSERT_FALSE(picture.isNull());
 
     const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
