@@ -9,6 +9,7 @@
 #include "dashboard/DashboardService.h"
 #include "dashboard/DashboardWeb.h"
 #include "platform/Clock.h"
+#include "platform/Preferences.h"
 #include "platform/Workspace.h"
 #include "service/AuthService.h"
 #include "service/DebugLog.h"
@@ -16,7 +17,9 @@
 #include "service/WebAuthSession.h"
 #include "ui/kit/LanternPalette.h"
 #include "ui/kit/Palette.h"
+#include "ui/shell/AppShellWindow.h"
 #include "ui/shell/ShellPlace.h"
+#include "ui/shell/ShellRegistry.h"
 
 #include "DBusHarness.h"
 #include "FakeHttpServer.h"
@@ -35,6 +38,8 @@
 
 Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_DashboardPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_DiskPlugin)
 
 using namespace tarnwick;
 using namespace tarnwick::test;
@@ -334,6 +339,42 @@ TEST_F(DashboardPageTest, TheBoardTilesSayWhyTheyHaveNothing) {
         EXPECT_EQ(part(page, "dashboardTodayQuiet")->property("text").toString(),
                   QStringLiteral("Your figures show after the next check-in with Tarnwick."));
     }
+}
+
+TEST_F(DashboardPageTest, TheShellWindowShowsThePageWithItsServiceAndGoesToTheLeaderboard) {
+    platform::Preferences preferences(home.file(QStringLiteral("prefs.json")));
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    AppShellWindow window;
+    window.setQmlEngine(&engine);
+    window.setPreferences(&preferences);
+    window.registry().registerPage(
+        {ShellFeature::dashboard, ShellRegistry::pageUrl(QStringLiteral("Dashboard"), QStringLiteral("DashboardPage")),
+         [](const ShellParts &parts) {
+             return QVariantMap{{QStringLiteral("service"), QVariant::fromValue(parts.dashboard.data())}};
+         },
+         false});
+    window.parts = [this]() -> std::optional<ShellParts> {
+        ShellParts parts;
+        parts.dashboard = service.get();
+        return parts;
+    };
+    window.show(ShellPlace::dashboard());
+    ASSERT_NE(window.content(), nullptr);
+    QQuickItem *page = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QList<QQuickItem *> pages = named(window.content(), "dashboardPage");
+            page = pages.isEmpty() ? nullptr : pages.front();
+            return page != nullptr;
+        },
+        5s));
+    EXPECT_EQ(page->property("service").value<QObject *>(), service.get());
+    ASSERT_TRUE(loaded()) << "the page's appearance loads the boards";
+    window.window()->grabWindow();
+    click(part(page, "dashboardLeaderboard"));
+    EXPECT_EQ(window.router().place(), ShellPlace::leaderboard());
+    window.window()->close();
 }
 
 // A screenshot of the page in a realistic state, in light and dark, loaded without warnings.
