@@ -18,6 +18,7 @@ Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_PopoverPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_DiskPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_DashboardPlugin)
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "app/UpdateInstallGate.h"
 #include "awake/AwakeEngine.h"
 #include "awake/AwakeLiveSystem.h"
+#include "dashboard/DashboardService.h"
 #include "disk/DiskMonitor.h"
 #include "inbox/PushRegistration.h"
 #include "platform/AtomicFile.h"
@@ -214,6 +215,9 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
         std::make_unique<APIClient>(ServiceConfig::apiBaseURL(), std::nullopt, env.session), *activityMonitor_,
         *env.idleTime, clientPolicyService_.get(), *env.clock);
     pollingService_->setDebugLog(*env.log);
+    // The polling service's figures reach it through the fan-out; it loads the boards itself.
+    dashboardService_ = std::make_unique<DashboardService>(keychainService_, *authService_, env.session);
+    dashboardService_->setDebugLog(*env.log);
 
     codexClient_ = std::make_unique<APIClient>(ServiceConfig::apiBaseURL(), std::nullopt, env.session);
     CodexSessionScanner::Options codexOptions;
@@ -599,6 +603,13 @@ void AppDelegate::installShellWindow() {
         shell.setAppearance(environment_.appearance);
     }
     shell.parts = makeShellParts();
+    // The Dashboard page, made with the shared dashboard service on its first visit.
+    shell.registry().registerPage(
+        {ShellFeature::dashboard, ShellRegistry::pageUrl(QStringLiteral("Dashboard"), QStringLiteral("DashboardPage")),
+         [](const ShellParts &parts) {
+             return QVariantMap{{QStringLiteral("service"), QVariant::fromValue(parts.dashboard.data())}};
+         },
+         false});
 
     StatusBarController &bar = *statusBar_;
     const QPointer<AppShellWindow> window(&shell);
@@ -633,6 +644,12 @@ void AppDelegate::installShellWindow() {
             fireAndForget(weak->diskMonitor_->refresh(maxAgeSeconds));
         }
     };
+    bar.setDashboard(dashboardService_.get());
+    bar.refreshDashboard = [weak](bool force) {
+        if (weak) {
+            fireAndForget(weak->dashboardService_->refresh(force));
+        }
+    };
 }
 
 std::function<std::optional<ShellParts>()> AppDelegate::makeShellParts() {
@@ -642,8 +659,8 @@ std::function<std::optional<ShellParts>()> AppDelegate::makeShellParts() {
             return std::nullopt;
         }
         ShellParts parts;
-        // The dashboard service, the team monitor and the crew calendar are not built yet: the window leaves
-        // their pages empty.
+        // The team monitor and the crew calendar are not built yet: the window leaves their pages empty.
+        parts.dashboard = weak->dashboardService_.get();
         parts.disk = weak->diskMonitor_.get();
         parts.awake = &weak->awake().model();
         parts.crewEnabled = weak->statusBar_->teamTabEnabled();
@@ -727,6 +744,8 @@ void AppDelegate::subscribeServices() {
         polling, &PollingService::sevenDayBurnChanged, [this] { sevenDayBurnChanged(); }, true);
     subscribe(
         polling, &PollingService::awaitingFirstAnswerChanged, [this] { awaitingFirstAnswerChanged(); }, true);
+    subscribe(
+        polling, &PollingService::todayChanged, [this] { todayChanged(); }, true);
     subscribe(
         polling, &PollingService::unreadNotificationCountChanged, [this] { notificationCountChanged(); }, true);
     subscribe(
@@ -969,11 +988,17 @@ void AppDelegate::claudeQuotaChanged(const AnthropicQuotaState &state) {
 void AppDelegate::sevenDayBurnChanged() {
     statusBar_->setSevenDayBurn(pollingService_->sevenDayBurn());
     statusBar_->installPopoverContent();
+    dashboardService_->setBurn(pollingService_->sevenDayBurn());
     screensaverFeed_->quotaShown(statusBar_->quotaState(), pollingService_->sevenDayBurn());
 }
 
 void AppDelegate::awaitingFirstAnswerChanged() {
     statusBar_->setAwaitingFirstPoll(pollingService_->awaitingFirstAnswer());
+    dashboardService_->setAwaitingFirstPoll(pollingService_->awaitingFirstAnswer());
+}
+
+void AppDelegate::todayChanged() {
+    dashboardService_->setToday(pollingService_->today());
 }
 
 void AppDelegate::notificationCountChanged() {

@@ -59,6 +59,7 @@ class SourceOperations;
 class CodexSessionScanner;
 class ConfigService;
 class ConfigWatcher;
+class DashboardService;
 class DebugLog;
 class DiskMonitor;
 class LiveActivityWatcher;
@@ -192,6 +193,7 @@ public:
     void claudeQuotaChanged(const AnthropicQuotaState &state);
     void sevenDayBurnChanged();
     void awaitingFirstAnswerChanged();
+    void todayChanged();
     void notificationCountChanged();
     void messagesUnreadChanged();
     void townInvitesChanged();
@@ -219,6 +221,8 @@ public:
     ActivityMonitor &activityMonitor() { return *activityMonitor_; }
     ClientPolicyService &clientPolicyService() { return *clientPolicyService_; }
     PollingService &pollingService() { return *pollingService_; }
+    // The boards of the dashboard and leaderboard pages and the popover's board row.
+    DashboardService &dashboardService() { return *dashboardService_; }
     ConfigService &configService() { return *configService_; }
     const KeychainService &keychainService() const { return keychainService_; }
     AuthService &authService() { return *authService_; }
@@ -312,6 +316,7 @@ private:
     std::unique_ptr<UpdateHooks> updateHooks_;
     std::unique_ptr<LiveActivityWatcher> liveActivity_;
     std::unique_ptr<PollingService> pollingService_;
+    std::unique_ptr<DashboardService> dashboardService_;
     std::unique_ptr<APIClient> codexClient_;
     std::unique_ptr<CodexSessionScanner> codexScanner_;
     std::unique_ptr<MistralVibeSessionScanner> mistralVibeScanner_;

@@ -1,12 +1,14 @@
 #include "app/StatusBarController.h"
 
+#include "dashboard/DashboardService.h"
+#include "dashboard/DashboardWeb.h"
+
 #include "platform/ClosureMenu.h"
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
 #include "service/DebugLog.h"
 #include "service/FireAndForget.h"
 #include "service/PreferenceKeys.h"
-#include "service/ServiceConfig.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -295,6 +297,14 @@ void StatusBarController::setSevenDayBurn(std::optional<SevenDayBurn> burn) {
     if (assign(sevenDayBurn_, std::move(burn))) {
         emit sevenDayBurnChanged();
     }
+}
+
+void StatusBarController::setDashboard(DashboardService *service) {
+    dashboard_ = service;
+}
+
+DashboardService *StatusBarController::dashboard() const {
+    return dashboard_.data();
 }
 
 void StatusBarController::setAwaitingFirstPoll(bool awaiting) {
@@ -888,10 +898,7 @@ void StatusBarController::handle(const PopoverAction &action) {
 }
 
 void StatusBarController::openWebAppPage(const QString &path) {
-    QUrl url(ServiceConfig::webBaseURL());
-    url.setPath(url.path() + path);
-    // The address is the app's own; an overridden base for development may be plain http to this machine.
-    const platform::Workspace::OpenResult result = workspace().open(url, platform::Workspace::OpenPolicy::Trusted);
+    const platform::Workspace::OpenResult result = openWeb(workspace(), path);
     if (!result) {
         log().log(QStringLiteral("Popover: web page not opened: ") + result.reason);
     }

@@ -28,6 +28,7 @@
 
 namespace tarnwick {
 
+class DashboardService;
 class DebugLog;
 
 namespace platform {
@@ -194,6 +195,9 @@ public:
     void setWorkspace(platform::Workspace *workspace);
     // Where the controller's log lines go (DebugLog::shared() when unset).
     void setLog(DebugLog *log);
+    // The app's one boards service, for the popover's board row; held weakly (none until the app sets it).
+    void setDashboard(DashboardService *service);
+    DashboardService *dashboard() const;
     // The QML files of the two contents.
     void setMenuContentUrl(QUrl url) { menuContentUrl_ = std::move(url); }
     QUrl menuContentUrl() const { return menuContentUrl_; }
@@ -452,6 +456,7 @@ private:
     platform::Workspace *workspace_ = nullptr;
     std::unique_ptr<platform::Workspace> ownWorkspace_;
     DebugLog *log_ = nullptr;
+    QPointer<DashboardService> dashboard_;
     QUrl menuContentUrl_ = defaultMenuContentUrl();
     QUrl blockContentUrl_ = defaultBlockContentUrl();
     std::unique_ptr<QQuickWindow> window_;

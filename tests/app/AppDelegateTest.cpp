@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/UpdateInstallGate.h"
 #include "app/Updater.h"
+#include "dashboard/DashboardService.h"
 
 #include "agents/ConfigService.h"
 #include "agents/ConfigWatcher.h"
@@ -57,13 +58,17 @@ using tarnwick::AppDelegate;
 using tarnwick::ConfigService;
 using tarnwick::ConfirmationPrompt;
 using tarnwick::CrewPage;
+using tarnwick::DashboardService;
+using tarnwick::DashboardState;
 using tarnwick::DebugLog;
 using tarnwick::DiskView;
 using tarnwick::KeychainService;
 using tarnwick::PollingService;
 using tarnwick::SettingsTab;
+using tarnwick::ShellFeature;
 using tarnwick::ShellParts;
 using tarnwick::ShellPlace;
+using tarnwick::ShellRegistry;
 using tarnwick::StatusBarController;
 using tarnwick::test::DelegateFixture;
 using tarnwick::test::FakeHttpServer;
@@ -719,13 +724,16 @@ TEST_F(AppDelegateTest, PollingFiguresReachTheStatusBar) {
     // speed); either way the status bar shows what the polling service holds.
     std::optional<bool> awaitingAtLaunch;
     std::optional<bool> pollingAwaitingAtLaunch;
+    std::optional<bool> dashboardAwaitingAtLaunch;
     QObject::connect(&app, &AppDelegate::launchFinished, [&] {
         awaitingAtLaunch = app.statusBar().awaitingFirstPoll();
         pollingAwaitingAtLaunch = app.pollingService().awaitingFirstAnswer();
+        dashboardAwaitingAtLaunch = app.dashboardService().awaitingFirstPoll();
     });
     app.applicationDidFinishLaunching();
     ASSERT_TRUE(waitUntil([&] { return awaitingAtLaunch.has_value(); }, 10s));
     EXPECT_EQ(awaitingAtLaunch, pollingAwaitingAtLaunch) << "mirrored while the first answer is awaited";
+    EXPECT_EQ(dashboardAwaitingAtLaunch, pollingAwaitingAtLaunch) << "the dashboard waits with the status bar";
 
     // The counts and the usage are two answers; both reach the status bar.
     tarnwick::StatusBarController &bar = app.statusBar();
@@ -739,6 +747,48 @@ TEST_F(AppDelegateTest, PollingFiguresReachTheStatusBar) {
     EXPECT_EQ(bar.sevenDayBurn(), app.pollingService().sevenDayBurn());
     EXPECT_EQ(bar.quotaState(), app.pollingService().quotaState().merging(app.anthropicQuotaService().state()));
     ASSERT_TRUE(waitUntil([&] { return bar.claudeSignIn() == app.anthropicQuotaService().signInState(); }, 10s));
+
+    // The dashboard's copies of the three figures the polling service publishes.
+    DashboardService &dashboard = app.dashboardService();
+    EXPECT_FALSE(dashboard.awaitingFirstPoll());
+    ASSERT_TRUE(dashboard.burn().has_value());
+    EXPECT_EQ(dashboard.burn(), app.pollingService().sevenDayBurn());
+    ASSERT_TRUE(dashboard.today().has_value());
+    EXPECT_EQ(dashboard.today(), app.pollingService().today());
+    EXPECT_EQ(dashboard.today()->tokens, 1234);
+    EXPECT_EQ(dashboard.today()->prs, 1);
+    EXPECT_EQ(dashboard.today()->commits, 4);
+}
+
+TEST_F(AppDelegateTest, TheStatusBarAndTheShellWindowShareTheOneDashboardService) {
+    signIn(firstKey);
+    server.route("GET", QStringLiteral("/v1/leaderboard/personal"),
+                 FakeResponse::json(200, R"({"streak": {"current": 3, "longest": 9}})"));
+    AppDelegate &app = launch();
+    StatusBarController &bar = app.statusBar();
+    EXPECT_EQ(bar.dashboard(), &app.dashboardService());
+    ASSERT_TRUE(shellWindow.parts);
+    const std::optional<ShellParts> parts = shellWindow.parts();
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->dashboard, &app.dashboardService());
+    // The Dashboard page is registered with the window and made with that service.
+    const std::optional<ShellRegistry::Entry> page = shellWindow.registry().page(ShellFeature::dashboard);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->page, QUrl(QStringLiteral("qrc:/Tarnwick/Dashboard/DashboardPage.qml")));
+    ASSERT_TRUE(page->initialProperties);
+    EXPECT_EQ(page->initialProperties(*parts).value(QStringLiteral("service")).value<QObject *>(),
+              &app.dashboardService());
+
+    // The status bar's refresh is the service's board load, with the stored id token.
+    ASSERT_TRUE(bar.refreshDashboard);
+    bar.refreshDashboard(true);
+    ASSERT_TRUE(waitUntil([&] { return app.dashboardService().state().kind() == DashboardState::Kind::ready; }, 10s))
+        << logLines().join("\n").toStdString();
+    const QList<RecordedRequest> personal = server.requestsTo(QStringLiteral("/v1/leaderboard/personal"));
+    ASSERT_EQ(personal.size(), 1);
+    EXPECT_EQ(personal.first().header("authorization"), QByteArray("Bearer stored-id-token"));
+    ASSERT_NE(app.dashboardService().state().boards()->personal, std::nullopt);
+    EXPECT_EQ(app.dashboardService().state().boards()->personal->longestStreak, 9);
 }
 
 TEST_F(AppDelegateTest, QuotaChangesDuringASourceStatusFetchStartNoSecondFetch) {
@@ -779,7 +829,7 @@ TEST_F(AppDelegateTest, TheShellWindowGetsItsPartsAndTheStatusBarReachesIt) {
     EXPECT_EQ(parts->disk, &app.diskMonitor());
     EXPECT_EQ(parts->settingsRouter, &app.settingsRouter());
     EXPECT_EQ(parts->awake, &app.awake().model());
-    EXPECT_EQ(parts->dashboard, nullptr);
+    EXPECT_EQ(parts->dashboard, &app.dashboardService());
     EXPECT_EQ(parts->team, nullptr);
     EXPECT_TRUE(parts->crewEnabled);
     ASSERT_TRUE(parts->makeSettings);

@@ -638,5 +638,12 @@ Rectangle {
         }
 
         SettingsGallerySection {}
+
+        LanternSectionHeader {
+            Layout.fillWidth: true
+            title: "Boards"
+        }
+
+        DashboardGallerySection {}
     }
 }

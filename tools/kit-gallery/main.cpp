@@ -22,6 +22,7 @@
 Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_DiskPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_AwakePlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_DashboardPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_KitGalleryPlugin)
 
 // In the sanitizer builds, no leak report at exit: Qt's scene graph keeps the textures of the illustrations it

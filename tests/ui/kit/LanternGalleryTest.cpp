@@ -21,6 +21,7 @@
 Q_IMPORT_QML_PLUGIN(Tarnwick_KitGalleryPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_DiskPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_AwakePlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_DashboardPlugin)
 
 using tarnwick::Palette;
 using namespace tarnwick::test;
@@ -82,10 +83,16 @@ TEST_P(KitGallery, ShowsEveryComponentAndDrawsThem) {
     auto *page =
         qobject_cast<QQuickItem *>(qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/KitGallery/KitGalleryPage.qml"))));
     ASSERT_NE(page, nullptr);
-    const QSize size(static_cast<int>(page->implicitWidth()), static_cast<int>(page->implicitHeight()));
+    QSize size(static_cast<int>(page->implicitWidth()), static_cast<int>(page->implicitHeight()));
     ASSERT_GE(size.width(), 800);
     ASSERT_GE(size.height(), 800);
-    const QImage picture = qml.render(page, size);
+    QImage picture = qml.render(page, size);
+    // The layouts settle their sizes once shown: the picture takes the whole page as it then stands.
+    const QSize settled(static_cast<int>(page->implicitWidth()), static_cast<int>(page->implicitHeight()));
+    if (settled != size) {
+        size = settled;
+        picture = qml.render(page, size);
+    }
     ASSERT_FALSE(picture.isNull());
 
     const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
@@ -104,15 +111,18 @@ TEST_P(KitGallery, ShowsEveryComponentAndDrawsThem) {
 
     QSet<QString> types;
     collectTypes(page, types);
-    for (const char *component : {"LanternScene",    "LanternActions",   "LanternButton",     "LanternPress",
-                                  "LanternCard",     "LanternPageTitle", "LanternGroupTitle", "LanternSectionHeader",
-                                  "LanternTag",      "LanternDots",      "LanternLoader",     "LanternSkeleton",
-                                  "CardBackground",  "CardFill",         "LanternFocusRing",  "DiskPill",
-                                  "DiskLink",        "DiskChip",         "DiskTile",          "DiskSectionTitle",
-                                  "DiskPaneHeader",  "DiskQuestionSlot", "DiskDialog",        "DiskArt",
-                                  "SpotArt",         "DiskEmpty",        "AwakeHeader",       "AwakeRows",
-                                  "AwakeSettingRow", "AwakeDivider",     "AwakeSwitch",       "AwakeMenu",
-                                  "AwakeArt",        "AwakeDonePicture", "AwakeTimeline"}) {
+    for (const char *component : {"LanternScene",     "LanternActions",     "LanternButton",     "LanternPress",
+                                  "LanternCard",      "LanternPageTitle",   "LanternGroupTitle", "LanternSectionHeader",
+                                  "LanternTag",       "LanternDots",        "LanternLoader",     "LanternSkeleton",
+                                  "CardBackground",   "CardFill",           "LanternFocusRing",  "DiskPill",
+                                  "DiskLink",         "DiskChip",           "DiskTile",          "DiskSectionTitle",
+                                  "DiskPaneHeader",   "DiskQuestionSlot",   "DiskDialog",        "DiskArt",
+                                  "SpotArt",          "DiskEmpty",          "AwakeHeader",       "AwakeRows",
+                                  "AwakeSettingRow",  "AwakeDivider",       "AwakeSwitch",       "AwakeMenu",
+                                  "AwakeArt",         "AwakeDonePicture",   "AwakeTimeline",     "LanternSwitch",
+                                  "DashboardTile",    "DashboardFigure",    "DashboardQuiet",    "DashboardBoardsQuiet",
+                                  "DashboardWeekArt", "DashboardStreakBar", "DashboardBestRow",  "DashboardRaceRow",
+                                  "DashboardRankRow", "DashboardPodium",    "DashboardStar"}) {
         EXPECT_TRUE(types.contains(QString::fromLatin1(component))) << component << " is missing from the gallery";
     }
 
