@@ -233,9 +233,8 @@ QCoro::Task<void> DictationAudioCapture::waitUntilRunning() {
             },
             Qt::QueuedConnection);
     });
-    // The capture's own time-out ends an opening capture; this bound only guards against a lost answer.
-    const auto answer = co_await qCoro(signal.get(), &WaitSignal::done, std::chrono::seconds(30));
-    const int code = answer ? *answer : int(DictationCaptureError::Kind::timedOut);
+    // The capture's own time-out, its stop or its device's end answers every waiter.
+    const int code = co_await qCoro(signal.get(), &WaitSignal::done);
     if (code >= 0)
         throw DictationCaptureError(DictationCaptureError::Kind(code));
 }

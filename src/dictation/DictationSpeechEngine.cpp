@@ -21,8 +21,6 @@ namespace tarnwick {
 
 namespace {
 
-constexpr auto setupBound = std::chrono::minutes(10);
-
 void log(const QString &line) {
     DebugLog::shared().log(line);
 }
@@ -124,7 +122,7 @@ QCoro::Task<void> DictationSpeechEngine::prepare() {
     if (format_ && modelState_.kind == DictationModelState::Kind::ready)
         co_return;
     if (preparing_) {
-        co_await qCoro(this, &DictationSpeechEngine::setupEnded, setupBound);
+        co_await qCoro(this, &DictationSpeechEngine::setupEnded);
         co_return;
     }
     preparing_ = true;
@@ -139,7 +137,7 @@ QCoro::Task<void> DictationSpeechEngine::prepare() {
 QCoro::Task<void> DictationSpeechEngine::reload() {
     QPointer self(this);
     if (preparing_) {
-        co_await qCoro(this, &DictationSpeechEngine::setupEnded, setupBound);
+        co_await qCoro(this, &DictationSpeechEngine::setupEnded);
         if (!self)
             co_return;
     }
@@ -230,13 +228,15 @@ QCoro::Task<void> DictationSpeechEngine::setUpModel() {
         co_return;
     }
     using Loaded = std::pair<std::shared_ptr<DictationLoadedDecoder>, QString>;
-    const Loaded loaded = co_await QtConcurrent::run([backend = backend_, locale = *locale]() -> Loaded {
+    // Made before the await: a temporary inside a co_await expression is not safe with GCC 12.
+    QFuture<Loaded> loading = QtConcurrent::run([backend = backend_, locale = *locale]() -> Loaded {
         try {
             return {backend->load(locale), {}};
         } catch (const std::exception &exception) {
             return {nullptr, QString::fromUtf8(exception.what())};
         }
     });
+    const Loaded loaded = co_await loading;
     if (!self)
         co_return;
     if (!loaded.first) {
@@ -258,10 +258,8 @@ void DictationSpeechEngine::stopCapture() {
 }
 
 QCoro::Task<void> DictationSpeechEngine::awaitAttaching(std::shared_ptr<Attaching> attaching) {
-    while (!attaching->done) {
-        if (!co_await qCoro(this, &DictationSpeechEngine::attachEnded, setupBound))
-            break;
-    }
+    while (!attaching->done)
+        co_await qCoro(this, &DictationSpeechEngine::attachEnded);
 }
 
 QCoro::Task<void> DictationSpeechEngine::runAttach(DictationAudioStreamPtr stream, int generation, double startedAt,
@@ -329,11 +327,13 @@ QCoro::Task<void> DictationSpeechEngine::start() {
     std::optional<QString> uid = preferences_.stringValue(QStringLiteral("dictationMicrophoneUID"));
     capture_ = std::make_unique<DictationAudioCapture>([backend = backend_] { return backend->makeSource(); },
                                                        std::move(uid), clock_, captureTimeout);
-    capture_->onLevel = [self](float level) {
+    // A level still queued when its capture was stopped is dropped: the meter stays at the 0 it was given.
+    const int serial = ++captureSerial_;
+    capture_->onLevel = [self, serial](float level) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, level] {
-                if (self)
+            [self, serial, level] {
+                if (self && self->capture_ && self->captureSerial_ == serial)
                     self->onLevel(level);
             },
             Qt::QueuedConnection);

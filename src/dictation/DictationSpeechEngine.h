@@ -158,6 +158,7 @@ private:
     };
     std::shared_ptr<Attaching> attaching_;
     int generation_ = 0;
+    int captureSerial_ = 0;
     std::shared_ptr<DictationTranscriptionSession> session_;
 };
 

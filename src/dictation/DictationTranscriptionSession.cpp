@@ -192,7 +192,8 @@ QCoro::Task<QString> DictationTranscriptionSession::finish() {
             co_return QString();
     }
     const platform::Clock *clock = &clock_;
-    const bool inTime = co_await QtConcurrent::run([state, clock] {
+    // Made before the await: a temporary inside a co_await expression is not safe with GCC 12.
+    QFuture<bool> drained = QtConcurrent::run([state, clock] {
         const auto began = clock->bootTime();
         std::unique_lock lock(state->mutex);
         const auto expired = [&] {
@@ -214,6 +215,7 @@ QCoro::Task<QString> DictationTranscriptionSession::finish() {
         }
         return true;
     });
+    const bool inTime = co_await drained;
     if (!inTime) {
         state->cutOff();
         postDictationLog(QStringLiteral("Dictation: last words timed out, kept what was heard"));
@@ -231,11 +233,12 @@ QCoro::Task<void> DictationTranscriptionSession::cancel() {
             co_return;
     }
     state->cutOff();
-    co_await QtConcurrent::run([state] {
+    QFuture<void> ended = QtConcurrent::run([state] {
         // A decoder stuck in its work is left behind after this bound; it drops whatever it finds.
         std::unique_lock lock(state->mutex);
         state->changed.wait_for(lock, std::chrono::seconds(30), [&] { return state->pumpDone && state->decodeDone; });
     });
+    co_await ended;
     std::lock_guard lock(state->mutex);
     state->started = false;
     state->finals.clear();

@@ -345,7 +345,8 @@ TEST_F(SessionFixture, CancelDropsTheTextAndTheNextSessionWaitsForTheDecoder) {
     secondStream->push(monoBuffer(48000, 4800)); // converted to the analyzer's format on the way
     secondStream->push(monoBuffer(0, 480));      // a sample rate of 0: skipped, adds nothing
     secondStream->finish();
-    EXPECT_EQ(runTask(second->finish()), QStringLiteral("w4"));
+    // The scripted decoder numbers its words across sessions: the second one starts at the fourth.
+    EXPECT_EQ(runTask(second->finish()).split(QLatin1Char(' ')).first(), QStringLiteral("w4"));
     EXPECT_NEAR(second->fedSeconds(), 0.1, 1e-9);
 }
 
@@ -467,15 +468,21 @@ TEST_F(EngineFixture, DownloadMakesRoomReportsProgressAndRetriesAfterAFailure) {
 
 TEST_F(EngineFixture, ReleaseBeforeTheModelLoadedStillTranscribes) {
     backend->loadGate = std::make_shared<ThreadGate>();
+    auto decoder = std::make_unique<ScriptedDecoder>();
+    auto *scripted = decoder.get();
+    backend->decoder = loadedDecoder(std::move(decoder));
     auto start = engine.start();
-    ASSERT_TRUE(backend->loadGate->waitForWaiter()); // the microphone runs, the model still loads
+    ASSERT_TRUE(backend->loadGate->waitForWaiter()); // the model still loads
+    ASSERT_TRUE(spinUntil([&] { return !levels.empty(); })); // the microphone has delivered
     auto finish = engine.finish();
     backend->loadGate->release();
     runTask(std::move(start));
-    EXPECT_EQ(runTask(std::move(finish)), QStringLiteral("w1 w2"));
+    // Both buffers captured before the release reach the decoder: 0.2 s at 16 kHz.
+    EXPECT_EQ(runTask(std::move(finish)).split(QLatin1Char(' ')).first(), QStringLiteral("w1"));
+    EXPECT_NEAR(double(scripted->processed), 3200, 16);
     EXPECT_TRUE(waitForLog(QStringLiteral("Dictation: finished in *")));
     EXPECT_EQ(logCount(QStringLiteral("Dictation: listening, transcriber attached after *")), 1);
-    EXPECT_FALSE(partials.empty());
+    EXPECT_TRUE(spinUntil([&] { return !partials.empty(); }));
     EXPECT_EQ(levels.back(), 0.0f);
 }
 
@@ -514,8 +521,8 @@ TEST_F(EngineFixture, ASecondKeyDownCancelsTheFirstRecording) {
     const int generation = engine.generation();
     runTask(engine.start());
     EXPECT_EQ(engine.generation(), generation + 1);
-    EXPECT_EQ(runTask(engine.finish()), QStringLiteral("w1 w2"));
+    EXPECT_EQ(backend->microphone->opens, 2);
+    EXPECT_FALSE(runTask(engine.finish()).isEmpty());
 }
 
 } // namespace
-

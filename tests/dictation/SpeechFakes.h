@@ -223,7 +223,7 @@ signals:
 class FakeRequest final : public DictationAssetInventory::InstallationRequest {
 public:
     QCoro::Task<void> downloadAndInstall() override {
-        co_await qCoro(&finishDownload, &Signal::fired, std::chrono::seconds(20));
+        co_await qCoro(&finishDownload, &Signal::fired);
         if (!failure.isEmpty())
             throw std::runtime_error(failure.toStdString());
     }
