@@ -73,11 +73,15 @@ int DictationBench::run(const QStringList &arguments, QTextStream &out) {
     }
     // Repeat the phrase until the recording is long enough, with a pause between sentences.
     auto speech = test::synthesise(phrase);
-    if (!speech || seconds <= 0) {
+    if (!speech || seconds < 0) {
         out << "cannot synthesise speech (is espeak-ng installed?)\n";
         return 1;
     }
     const test::SynthesisedSpeech sentence = *speech;
+    if (seconds == 0) { // the phrase once, then half a second of silence
+        speech->appendSilence(0.5);
+        seconds = speech->seconds();
+    }
     while (speech->seconds() < seconds) {
         speech->appendSilence(0.5);
         speech->samples.insert(speech->samples.end(), sentence.samples.begin(), sentence.samples.end());

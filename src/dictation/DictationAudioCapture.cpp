@@ -165,6 +165,15 @@ DictationAudioCapture::DictationAudioCapture(SourceFactory makeSource, std::opti
 
 DictationAudioCapture::~DictationAudioCapture() {
     stop();
+    // The device lives on the worker thread and is closed there, before the thread ends.
+    QMetaObject::invokeMethod(
+        worker_,
+        [source = source_] {
+            // Taken out first: closing the device may run queued work that finds nothing left.
+            if (auto taken = std::exchange(*source, nullptr))
+                taken->close();
+        },
+        Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
 }
@@ -245,10 +254,9 @@ void DictationAudioCapture::stop() {
     QMetaObject::invokeMethod(
         worker_,
         [source = source_] {
-            if (*source) {
-                (*source)->close();
-                source->reset();
-            }
+            // Taken out first: closing the device may run queued work that finds nothing left.
+            if (auto taken = std::exchange(*source, nullptr))
+                taken->close();
         },
         Qt::QueuedConnection);
 }

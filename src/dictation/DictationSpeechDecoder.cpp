@@ -47,9 +47,8 @@ public:
         const QByteArray acoustic = QFile::encodeName(files.acoustic);
         const QByteArray language = QFile::encodeName(files.language);
         const QByteArray dictionary = QFile::encodeName(files.dictionary);
-        config_ =
-            cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-lm", language.constData(), "-dict",
-                        dictionary.constData(), "-fwdflat", "no", "-bestpath", "no", "-logfn", "/dev/null", nullptr);
+        config_ = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-lm", language.constData(),
+                              "-dict", dictionary.constData(), "-logfn", "/dev/null", nullptr);
         if (!config_)
             throw std::runtime_error("the speech model's settings were refused");
         decoder_ = ps_init(config_);
