@@ -26,6 +26,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <thread>
 
@@ -107,7 +108,8 @@ public:
 private:
     // Feeds the pipe at about the speed of a real microphone: silence, or the queued speech.
     void write() {
-        const int fd = ::open(QFile::encodeName(fifo_).constData(), O_WRONLY);
+        // Never blocking: a suspended source stops reading, and the writer must still see its stop.
+        const int fd = ::open(QFile::encodeName(fifo_).constData(), O_WRONLY | O_NONBLOCK);
         if (fd < 0)
             return;
         const qsizetype chunk = 441 * 2; // 20 ms
@@ -123,7 +125,7 @@ private:
             }
             if (next.size() < chunk)
                 next += silence.left(chunk - next.size());
-            if (::write(fd, next.constData(), std::size_t(next.size())) < 0)
+            if (::write(fd, next.constData(), std::size_t(next.size())) < 0 && errno != EAGAIN)
                 break;
             written += next.size();
             std::this_thread::sleep_until(began + std::chrono::microseconds(written * 1000000 / (22050 * 2)));
