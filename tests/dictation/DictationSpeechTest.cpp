@@ -472,7 +472,7 @@ TEST_F(EngineFixture, ReleaseBeforeTheModelLoadedStillTranscribes) {
     auto *scripted = decoder.get();
     backend->decoder = loadedDecoder(std::move(decoder));
     auto start = engine.start();
-    ASSERT_TRUE(backend->loadGate->waitForWaiter()); // the model still loads
+    ASSERT_TRUE(backend->loadGate->waitForWaiter());         // the model still loads
     ASSERT_TRUE(spinUntil([&] { return !levels.empty(); })); // the microphone has delivered
     auto finish = engine.finish();
     backend->loadGate->release();
