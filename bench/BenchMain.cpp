@@ -1,6 +1,7 @@
 // tarnwick-bench: command-line timings of the app's heavy paths on real or generated data.
 #include "AwakeLinesBench.h"
 #include "ClaudeScanBench.h"
+#include "DictationBench.h"
 #include "WorktreeBench.h"
 
 #include <QCoreApplication>
@@ -20,12 +21,13 @@ int main(int argc, char **argv) {
                "  claude-read HOME [--threads N] [--repeat N]\n"
                "  folder-size FOLDER [--files N] [--repeat N]\n"
                "  session-folders FOLDER [--projects N] [--recent N] [--repeat N]\n"
-               "  awake-lines FILE...\n";
+               "  awake-lines FILE...\n"
+               "  dictation-decode [--seconds N] [--phrase TEXT]\n";
         return 2;
     }
     try {
         for (const auto run : {&tarnwick::bench::ClaudeScanBench::run, &tarnwick::bench::WorktreeBench::run,
-                               &tarnwick::bench::AwakeLinesBench::run}) {
+                               &tarnwick::bench::AwakeLinesBench::run, &tarnwick::bench::DictationBench::run}) {
             const int code = run(arguments, out);
             if (code >= 0)
                 return code;

@@ -17,6 +17,8 @@ packages=(
     libtomlplusplus-dev nlohmann-json3-dev libsimdjson-dev libssl-dev libicu-dev
     libxcb1-dev libxcb-screensaver0-dev libx11-dev libx11-xcb-dev
     libxcb-xtest0-dev libxcb-xinput-dev libxcb-xkb-dev libxkbcommon-x11-dev libxcb-dpms0-dev
+    # dictation: the speech decoder with its US English model, and the resampler
+    libpocketsphinx-dev pocketsphinx-en-us libsoxr-dev
     # brand fonts (scripts/fetch-fonts.sh brings the sans face from npm)
     fonts-jetbrains-mono python3-fonttools python3-brotli
     # tests and benchmarks
@@ -25,6 +27,8 @@ packages=(
     desktop-file-utils xdg-utils
     # the built-in cue sounds (scripts/make-sounds.sh) and the desktop's theme sounds
     sox espeak-ng sound-theme-freedesktop
+    # the dictation tests' private sound server (a pipe source fed with synthesised speech)
+    pulseaudio pulseaudio-utils
 )
 
 missing=()

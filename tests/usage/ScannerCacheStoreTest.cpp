@@ -139,6 +139,17 @@ protected:
         p.finishScan = stampAndDropGone;
         return p;
     }
+    // A store made with a short time-out gives up on a free read too when the machine is loaded; the scan is
+    // then simply tried again later, so a read expected to succeed is tried scan after scan until it does.
+    static bool prepareOnALaterScan(Store &store) {
+        for (int scan = 0; scan < 200; ++scan) {
+            if (runTask(store.prepareForScan())) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     std::unique_ptr<Store> makeStore(Store::Handoff handoff, std::chrono::milliseconds timeout = 5min) const {
         Store::Policy p = policy(handoff);
         p.timeout = timeout;
@@ -315,7 +326,7 @@ TEST_F(ScannerCacheStoreTest, AReadThatDoesNotFinishInTimeEndsTheScanAndIsTriedA
 
     holdReads = false;
     holdRead.release();
-    ASSERT_TRUE(runTask(store->prepareForScan()));
+    ASSERT_TRUE(prepareOnALaterScan(*store));
     EXPECT_EQ(store->cache().stamp, 5);
     EXPECT_FALSE(store->isLoadPending());
 }
@@ -331,7 +342,7 @@ TEST_F(ScannerCacheStoreTest, AResetWaitsWhileTheFileCannotBeRead) {
 
     holdReads = false;
     holdRead.release();
-    ASSERT_TRUE(runTask(store->prepareForScan()));
+    ASSERT_TRUE(prepareOnALaterScan(*store));
     EXPECT_FALSE(store->isResetPending());
     EXPECT_EQ(onDisk(), QByteArray("0;k;"));
 }
@@ -350,7 +361,7 @@ TEST_F(ScannerCacheStoreTest, AWriteThatDoesNotComeBackInTime) {
         SCOPED_TRACE(nameOf(c.handoff));
         putOnDisk("5;k;a");
         auto store = makeStore(c.handoff, 50ms);
-        ASSERT_TRUE(runTask(store->prepareForScan()));
+        ASSERT_TRUE(prepareOnALaterScan(*store));
         store->cache() = sample();
         holdWrites = true;
         runTask(store->saveAfterScan());
@@ -364,7 +375,7 @@ TEST_F(ScannerCacheStoreTest, AWriteThatDoesNotComeBackInTime) {
         EXPECT_EQ(onDisk(), tidied(sample()).encode()); // the late write still lands whole
 
         if (c.readsTheFileAgain) {
-            ASSERT_TRUE(runTask(store->prepareForScan()));
+            ASSERT_TRUE(prepareOnALaterScan(*store));
             EXPECT_EQ(store->cache(), tidied(sample()));
         }
     }

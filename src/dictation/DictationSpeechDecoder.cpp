@@ -1,0 +1,104 @@
+#include "dictation/DictationSpeechDecoder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <pocketsphinx.h>
+
+#include <stdexcept>
+
+namespace tarnwick {
+
+namespace {
+
+struct ModelFiles {
+    QString acoustic, language, dictionary;
+};
+
+// The files of one model folder: the acoustic model folder named like the folder, "<name>.lm.bin" and
+// the first "*.dict" in name order.
+std::optional<ModelFiles> filesOf(const QDir &folder) {
+    const QString name = folder.dirName();
+    ModelFiles files;
+    files.acoustic = folder.filePath(name);
+    files.language = folder.filePath(name + QStringLiteral(".lm.bin"));
+    const QStringList dictionaries = folder.entryList({QStringLiteral("*.dict")}, QDir::Files, QDir::Name);
+    if (!QFileInfo(files.acoustic).isDir() || !QFileInfo(files.language).isFile() || dictionaries.isEmpty())
+        return std::nullopt;
+    files.dictionary = folder.filePath(dictionaries.first());
+    return files;
+}
+
+QString folderName(const QString &locale) {
+    return locale.toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
+}
+
+QString bcp47(const QString &folder) {
+    const QStringList parts = folder.split(QLatin1Char('-'));
+    QStringList result{parts.first().toLower()};
+    for (qsizetype index = 1; index < parts.size(); ++index)
+        result.append(parts.at(index).size() == 2 ? parts.at(index).toUpper() : parts.at(index));
+    return result.join(QLatin1Char('-'));
+}
+
+class PocketSphinxDecoder final : public DictationSpeechDecoder {
+public:
+    explicit PocketSphinxDecoder(const ModelFiles &files) {
+        const QByteArray acoustic = QFile::encodeName(files.acoustic);
+        const QByteArray language = QFile::encodeName(files.language);
+        const QByteArray dictionary = QFile::encodeName(files.dictionary);
+        config_ = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-lm", language.constData(),
+                              "-dict", dictionary.constData(), "-logfn", "/dev/null", nullptr);
+        if (!config_)
+            throw std::runtime_error("the speech model's settings were refused");
+        decoder_ = ps_init(config_);
+        if (!decoder_) {
+            cmd_ln_free_r(config_);
+            throw std::runtime_error("the speech model would not load");
+        }
+    }
+    ~PocketSphinxDecoder() override {
+        ps_free(decoder_);
+        cmd_ln_free_r(config_);
+    }
+    void startUtterance() override { ps_start_utt(decoder_); }
+    void process(const qint16 *samples, qsizetype count) override {
+        ps_process_raw(decoder_, samples, std::size_t(count), FALSE, FALSE);
+    }
+    QString hypothesis() override {
+        int score = 0;
+        const char *text = ps_get_hyp(decoder_, &score);
+        return text ? QString::fromUtf8(text) : QString();
+    }
+    bool inSpeech() override { return ps_get_in_speech(decoder_) != 0; }
+    void endUtterance() override { ps_end_utt(decoder_); }
+
+private:
+    cmd_ln_t *config_ = nullptr;
+    ps_decoder_t *decoder_ = nullptr;
+};
+
+} // namespace
+
+QString PocketSphinxModels::defaultRoot() {
+    return QStringLiteral("/usr/share/pocketsphinx/model");
+}
+
+QStringList PocketSphinxModels::installedLocales(const QString &root) {
+    QStringList result;
+    const QDir base(root);
+    for (const QString &entry : base.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (filesOf(QDir(base.filePath(entry))))
+            result.append(bcp47(entry));
+    }
+    return result;
+}
+
+std::unique_ptr<DictationSpeechDecoder> PocketSphinxModels::load(const QString &locale, const QString &root) {
+    const auto files = filesOf(QDir(QDir(root).filePath(folderName(locale))));
+    if (!files)
+        throw std::runtime_error("the speech model for " + locale.toStdString() + " is not installed");
+    return std::make_unique<PocketSphinxDecoder>(*files);
+}
+
+} // namespace tarnwick

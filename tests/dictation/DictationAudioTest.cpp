@@ -1,0 +1,310 @@
+// The microphone through a private PulseAudio daemon of the test's own (its runtime folder in the
+// test's temporary home): a pipe source fed with speech that espeak-ng makes at run time, the capture
+// on it, and the whole road capture → engine → session with the packaged PocketSphinx model.
+#include "dictation/DictationAudioCapture.h"
+#include "dictation/DictationMicrophones.h"
+#include "dictation/DictationSpeechEngine.h"
+#include "dictation/DictationTranscriptionSession.h"
+#include "platform/Clock.h"
+#include "platform/Preferences.h"
+
+#include "QtMessageGuard.h"
+#include "RunTask.h"
+#include "ScopedEnvironment.h"
+#include "SpeechFakes.h"
+#include "SynthesisedSpeech.h"
+#include "TempHome.h"
+#include "X11TestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <thread>
+
+using namespace tarnwick;
+using namespace tarnwick::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The phrase of the end-to-end tests. The model hears espeak-ng's voice well only without a lead of
+// silence, so these tests check the road (partial texts, a final text from the buffered audio), not the words.
+const QString phrase = QStringLiteral("i would like a cup of coffee");
+
+// A PulseAudio daemon with a null sink and a pipe source "testmic" (22,050 Hz mono 16-bit, espeak-ng's
+// format), everything under `home`. The test process talks to it through PULSE_SERVER.
+class PulseDaemon {
+public:
+    explicit PulseDaemon(const TempHome &home)
+        : runtime_(home.mkdir(QStringLiteral("pulse-runtime")))
+        , fifo_(runtime_ + QStringLiteral("/mic.fifo")) {
+        const QString socket = runtime_ + QStringLiteral("/native");
+        const QString config =
+            home.write(QStringLiteral("pulse/default.pa"),
+                       QStringLiteral("load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n"
+                                      "load-module module-null-sink sink_name=silence\n"
+                                      "load-module module-pipe-source source_name=testmic file=%2 format=s16le "
+                                      "rate=22050 channels=1 source_properties=device.description=TarnwickTestMic\n")
+                           .arg(socket, fifo_)
+                           .toUtf8());
+        const QString client = home.write(QStringLiteral("pulse/client.conf"), "autospawn = no\n");
+        qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
+        qputenv("PULSE_CLIENTCONFIG", client.toUtf8());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_);
+        environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), runtime_);
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        daemon_.setProcessEnvironment(environment);
+        daemon_.setProgram(QStringLiteral("pulseaudio"));
+        daemon_.setArguments({QStringLiteral("-n"), QStringLiteral("-F"), config, QStringLiteral("--daemonize=no"),
+                              QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disable-shm=yes"),
+                              QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr")});
+        daemon_.setStandardOutputFile(QProcess::nullDevice());
+        daemon_.setStandardErrorFile(home.file(QStringLiteral("pulse/daemon.log")));
+        daemon_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        daemon_.start();
+        if (!daemon_.waitForStarted(10000))
+            return;
+        // Ready once the pipe source answers.
+        for (int attempt = 0; attempt < 200 && daemon_.state() == QProcess::Running; ++attempt) {
+            QProcess pactl;
+            pactl.start(QStringLiteral("pactl"),
+                        {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")});
+            pactl.waitForFinished(10000);
+            if (pactl.exitCode() == 0 && pactl.readAllStandardOutput().contains("testmic")) {
+                ready_ = true;
+                break;
+            }
+            QThread::msleep(50);
+        }
+        if (ready_)
+            writer_ = std::thread([this] { write(); });
+    }
+    ~PulseDaemon() {
+        stopping_ = true;
+        if (writer_.joinable())
+            writer_.join();
+        daemon_.kill();
+        daemon_.waitForFinished(5000);
+    }
+
+    bool ready() const { return ready_; }
+    // Queues speech, then keeps feeding silence.
+    void speak(const SynthesisedSpeech &speech) {
+        std::lock_guard lock(mutex_);
+        pending_ = speech.bytes();
+    }
+
+private:
+    // Feeds the pipe at about the speed of a real microphone: silence, or the queued speech.
+    void write() {
+        // Never blocking: a suspended source stops reading, and the writer must still see its stop.
+        const int fd = ::open(QFile::encodeName(fifo_).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0)
+            return;
+        const qsizetype chunk = 441 * 2; // 20 ms
+        const QByteArray silence(chunk, 0);
+        const auto began = std::chrono::steady_clock::now();
+        qint64 written = 0;
+        while (!stopping_) {
+            QByteArray next;
+            {
+                std::lock_guard lock(mutex_);
+                next = pending_.left(chunk);
+                pending_.remove(0, next.size());
+            }
+            if (next.size() < chunk)
+                next += silence.left(chunk - next.size());
+            if (::write(fd, next.constData(), std::size_t(next.size())) < 0 && errno != EAGAIN)
+                break;
+            written += next.size();
+            std::this_thread::sleep_until(began + std::chrono::microseconds(written * 1000000 / (22050 * 2)));
+        }
+        ::close(fd);
+    }
+
+    QString runtime_;
+    QString fifo_;
+    QProcess daemon_;
+    bool ready_ = false;
+    std::atomic<bool> stopping_ = false;
+    std::mutex mutex_;
+    QByteArray pending_;
+    std::thread writer_;
+};
+
+// The live backend, with the display probe answered by the test.
+class Backend final : public DictationSpeechBackend {
+public:
+    bool isAvailable() override { return true; }
+    QStringList supportedLocales() override { return live->supportedLocales(); }
+    DictationAssetInventory &inventory() override { return live->inventory(); }
+    std::optional<DictationAudioFormat> bestAudioFormat(const QString &locale) override {
+        return live->bestAudioFormat(locale);
+    }
+    std::shared_ptr<DictationLoadedDecoder> load(const QString &locale) override {
+        if (loadGate)
+            loadGate->pass();
+        return live->load(locale);
+    }
+    std::unique_ptr<DictationCaptureSource> makeSource() override { return live->makeSource(); }
+
+    std::shared_ptr<DictationSpeechBackend> live = makePocketSphinxBackend();
+    std::shared_ptr<ThreadGate> loadGate;
+};
+
+struct PulseFixture : ::testing::Test {
+    TempHome home;
+    std::unique_ptr<PulseDaemon> daemon;
+    platform::Preferences preferences{home.file(QStringLiteral("preferences.json"))};
+
+    void SetUp() override {
+        daemon = std::make_unique<PulseDaemon>(home);
+        ASSERT_TRUE(daemon->ready()) << home.read(QStringLiteral("pulse/daemon.log")).toStdString();
+    }
+    void TearDown() override { daemon.reset(); }
+};
+
+TEST_F(PulseFixture, ThePipeSourceIsListedAndChosen) {
+    const auto microphones = DictationMicrophones::available();
+    const DictationMicrophones::Microphone pipe{QStringLiteral("testmic"), QStringLiteral("TarnwickTestMic")};
+    EXPECT_TRUE(microphones.contains(pipe));
+    ASSERT_TRUE(DictationMicrophones::device(QStringLiteral("testmic")));
+    EXPECT_EQ(DictationMicrophones::device(QStringLiteral("testmic"))->id(), QByteArray("testmic"));
+    // An id that names no device: the default input.
+    EXPECT_TRUE(DictationMicrophones::device(QStringLiteral("unplugged")));
+}
+
+TEST_F(PulseFixture, CaptureDeliversMonoFloatWithLevels) {
+    auto speech = synthesise(phrase);
+    ASSERT_TRUE(speech);
+    std::atomic<float> loudest = 0;
+    DictationAudioCapture capture(makeQtCaptureSource, QStringLiteral("testmic"), platform::Clock::system());
+    capture.onLevel = [&loudest](float level) { loudest = std::max(loudest.load(), level); };
+    const auto stream = capture.start();
+    runTask(capture.waitUntilRunning(), 20s);
+    EXPECT_TRUE(waitForLog(QStringLiteral("Dictation: microphone open (TarnwickTestMic)")));
+    EXPECT_TRUE(waitForLog(QStringLiteral("Dictation: microphone delivers 22050 Hz, 1 channels, *")));
+    daemon->speak(*speech);
+    double heard = 0;
+    while (loudest.load() == 0.0f || heard < speech->seconds()) {
+        const auto buffer = stream->next();
+        ASSERT_TRUE(buffer);
+        ASSERT_EQ(buffer->format, DictationAudioFormat::monoFloat(22050));
+        heard += buffer->seconds();
+    }
+    EXPECT_GT(loudest.load(), 0.3f);
+    capture.stop();
+    while (stream->next()) {
+    }
+}
+
+TEST(DictationAudioWithoutServer, NoSoundServerMeansNoMicrophone) {
+    TempHome home;
+    const QString client = home.write(QStringLiteral("pulse/client.conf"), "autospawn = no\n");
+    ScopedEnvironment server("PULSE_SERVER", QByteArray("unix:" + home.file(QStringLiteral("none")).toUtf8()));
+    ScopedEnvironment config("PULSE_CLIENTCONFIG", client.toUtf8());
+    const ScopedQtMessageAllowance refused(QStringLiteral("pa_context_connect"));
+    EXPECT_TRUE(DictationMicrophones::available().isEmpty());
+    EXPECT_FALSE(DictationMicrophones::device(std::nullopt));
+    DictationAudioCapture capture(makeQtCaptureSource, std::nullopt, platform::Clock::system());
+    const auto stream = capture.start();
+    try {
+        runTask(capture.waitUntilRunning(), 20s);
+        ADD_FAILURE() << "the capture started without a sound server";
+    } catch (const DictationCaptureError &error) {
+        EXPECT_EQ(error.kind, DictationCaptureError::Kind::noInput);
+    }
+    EXPECT_TRUE(waitForLog(QStringLiteral("Dictation: couldn't open the microphone, no microphone")));
+}
+
+struct EndToEnd : PulseFixture {
+    std::shared_ptr<Backend> backend = std::make_shared<Backend>();
+    std::unique_ptr<DictationSpeechEngine> engine;
+    std::vector<QString> partials;
+    std::vector<float> levels;
+
+    void SetUp() override {
+        PulseFixture::SetUp();
+        preferences.setValue(QStringLiteral("dictationMicrophoneUID"), QStringLiteral("testmic"));
+        preferences.setValue(QStringLiteral("dictationLanguage"), QStringLiteral("en_US"));
+        engine = std::make_unique<DictationSpeechEngine>(preferences, backend, platform::Clock::system());
+        engine->onPartial = [this](const QString &text) { partials.push_back(text); };
+        engine->onLevel = [this](float level) { levels.push_back(level); };
+    }
+    void TearDown() override {
+        if (backend->loadGate)
+            backend->loadGate->release();
+        engine.reset(); // its capture closes before the sound server goes
+        PulseFixture::TearDown();
+    }
+    // Speaks the phrase and waits until the meter went up and back to silence: all of it is captured.
+    void speakAndWait() {
+        auto speech = synthesise(phrase);
+        ASSERT_TRUE(speech);
+        speech->appendSilence(0.5);
+        levels.clear();
+        daemon->speak(*speech);
+        ASSERT_TRUE(spinUntil(
+            [&] { return std::find_if(levels.begin(), levels.end(), [](float l) { return l > 0; }) != levels.end(); }));
+        ASSERT_TRUE(spinUntil([&] { return !levels.empty() && levels.back() == 0.0f; }));
+    }
+};
+
+TEST_F(EndToEnd, PartialTextsThenThePhrase) {
+    runTask(engine->prepare(), 60s);
+    ASSERT_EQ(engine->modelState().kind, DictationModelState::Kind::ready);
+    runTask(engine->start(), 20s);
+    speakAndWait();
+    // Partial texts reach the controller while the key is held.
+    ASSERT_TRUE(spinUntil([&] { return !partials.empty(); }));
+    const QString text = runTask(engine->finish(), 60s);
+    EXPECT_FALSE(text.isEmpty());
+}
+
+TEST_F(EndToEnd, ReleaseBeforeTheModelLoadedStillTranscribes) {
+    backend->loadGate = std::make_shared<ThreadGate>();
+    auto start = engine->start();
+    ASSERT_TRUE(backend->loadGate->waitForWaiter());
+    speakAndWait();
+    auto finish = engine->finish();
+    backend->loadGate->release();
+    runTask(std::move(start), 60s);
+    const QString text = runTask(std::move(finish), 60s);
+    EXPECT_FALSE(text.isEmpty()) << "the buffered speech was not transcribed";
+}
+
+TEST(DictationAvailability, NeedsAnX11DisplayAndTheModel) {
+    TempHome home;
+    platform::Preferences preferences{home.file(QStringLiteral("preferences.json"))};
+    preferences.setValue(QStringLiteral("dictationLanguage"), QStringLiteral("sv_SE"));
+    const auto live = makePocketSphinxBackend();
+    {
+        ScopedEnvironment display("DISPLAY", std::nullopt);
+        ScopedEnvironment wayland("WAYLAND_DISPLAY", std::nullopt);
+        ScopedEnvironment session("XDG_SESSION_TYPE", std::nullopt);
+        EXPECT_EQ(DictationSpeechEngine::availability(preferences, *live), DictationAvailability::unsupportedMac);
+    }
+    Xvfb xvfb;
+    ASSERT_FALSE(xvfb.display().isEmpty());
+    ScopedEnvironment display("DISPLAY", xvfb.display());
+    ScopedEnvironment wayland("WAYLAND_DISPLAY", std::nullopt);
+    ScopedEnvironment session("XDG_SESSION_TYPE", std::nullopt);
+    // Swedish has no model: US English serves it.
+    EXPECT_EQ(DictationSpeechEngine::availability(preferences, *live), DictationAvailability::available);
+    EXPECT_TRUE(live->supportedLocales().contains(QStringLiteral("en-US")));
+    const auto empty = makePocketSphinxBackend(home.mkdir(QStringLiteral("no-models")));
+    EXPECT_EQ(DictationSpeechEngine::availability(preferences, *empty), DictationAvailability::unsupportedLanguage);
+}
+
+} // namespace
