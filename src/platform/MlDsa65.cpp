@@ -1,4 +1,5 @@
 #include "platform/MlDsa65.h"
+#include "platform/MlDsa65Detail.h"
 
 #include <openssl/evp.h>
 
@@ -11,23 +12,7 @@
 
 namespace tarnwick::platform::MlDsa65 {
 
-namespace {
-
-constexpr std::int64_t q = 8380417;
-constexpr int n = 256;
-constexpr int k = 6;
-constexpr int l = 5;
-constexpr int d = 13;
-constexpr int tau = 49;
-constexpr std::int64_t gamma1 = 1 << 19;
-constexpr std::int64_t gamma2 = (q - 1) / 32;
-constexpr std::int64_t beta = 196; // tau * eta, eta = 4
-constexpr int omega = 55;
-constexpr int challengeSize = 48; // lambda / 4
-constexpr int t1Bytes = n * 10 / 8;
-constexpr int zBytes = n * 20 / 8;
-
-using Poly = std::array<std::int64_t, n>; // coefficients in [0, q)
+namespace detail {
 
 std::int64_t reduce(std::int64_t value) {
     const std::int64_t r = value % q;
@@ -231,7 +216,9 @@ std::optional<std::array<std::array<bool, n>, k>> unpackHints(const unsigned cha
     return h;
 }
 
-} // namespace
+} // namespace detail
+
+using namespace detail;
 
 bool verify(const QByteArray &publicKey, const QByteArray &message, const QByteArray &signature,
             const QByteArray &context) {

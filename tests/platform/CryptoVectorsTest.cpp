@@ -1,4 +1,5 @@
 // The outside test vectors for our two signature verifiers, read from the shared test data.
+#include "MlDsa65TestSigner.h"
 #include "platform/Crypto.h"
 #include "platform/MlDsa65.h"
 
@@ -145,4 +146,22 @@ TEST(Digests, Sha256AndSha512OfAbc) {
     EXPECT_EQ(Crypto::sha256("abc").toHex(),
               QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
     EXPECT_EQ(Crypto::sha512("abc").toHex().left(32), QByteArray("ddaf35a193617abacc417349ae204131"));
+}
+
+TEST(MlDsa65, SignaturesOfTheTestSignerVerifyAndAChangedByteDoesNot) {
+    const tarnwick::test::MlDsa65TestSigner signer;
+    ASSERT_EQ(signer.publicKey().size(), MlDsa65::publicKeySize);
+    for (const QByteArray &message : {QByteArray(), QByteArray("manifest"), QByteArray(4096, 'm')}) {
+        const QByteArray signature = signer.sign(message);
+        ASSERT_EQ(signature.size(), MlDsa65::signatureSize);
+        EXPECT_TRUE(MlDsa65::verify(signer.publicKey(), message, signature));
+        EXPECT_FALSE(MlDsa65::verify(signer.publicKey(), message + 'x', signature));
+        EXPECT_FALSE(MlDsa65::verify(signer.publicKey(), message, signature, "ctx"));
+        for (const qsizetype at : {0, 47, 48, 3247, 3308}) {
+            QByteArray changed = signature;
+            changed[at] = static_cast<char>(changed[at] ^ 0x10);
+            EXPECT_FALSE(MlDsa65::verify(signer.publicKey(), message, changed)) << at;
+        }
+    }
+    EXPECT_TRUE(MlDsa65::verify(signer.publicKey(), "m", signer.sign("m", "ctx"), "ctx"));
 }
