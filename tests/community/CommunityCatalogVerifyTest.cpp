@@ -1,6 +1,8 @@
 #include "CommunityTestSupport.h"
 
+#include "ScopedEnvironment.h"
 #include "community/CommunityVerifier.h"
+#include "service/ServiceConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -340,4 +342,23 @@ TEST(CommunityCatalogVerify, FaceCheckBySizeAndHash) {
     EXPECT_EQ(failureText([&] { CommunityVerifier::checkFace("other", member); }),
               "the face for moth does not match its hash");
     EXPECT_EQ(CommunityVerifier::hex(QByteArray::fromHex("00ff0a")), "00ff0a");
+}
+
+TEST(CommunityCatalogVerify, TheBuildsKeysAreEmptyUnlessPinnedAndTheEnvironmentReplacesThem) {
+    EXPECT_EQ(tarnwick::ServiceConfig::builtCommunityP256Key(), "");
+    EXPECT_EQ(tarnwick::ServiceConfig::builtCommunityMlDsaKey(), "");
+    {
+        const tarnwick::test::ScopedEnvironment p256("TARNWICK_COMMUNITY_P256_KEY", std::nullopt);
+        const tarnwick::test::ScopedEnvironment mldsa("TARNWICK_COMMUNITY_MLDSA_KEY", std::nullopt);
+        EXPECT_FALSE(CommunityKeys::fromBase64(tarnwick::ServiceConfig::communityP256Key(),
+                                               tarnwick::ServiceConfig::communityMlDsaKey())
+                         .pinned());
+    }
+    const tarnwick::test::ScopedEnvironment p256("TARNWICK_COMMUNITY_P256_KEY", publisher().p256Base64().toLatin1());
+    const tarnwick::test::ScopedEnvironment mldsa("TARNWICK_COMMUNITY_MLDSA_KEY", publisher().mldsaBase64().toLatin1());
+    const CommunityKeys keys = CommunityKeys::fromBase64(tarnwick::ServiceConfig::communityP256Key(),
+                                                         tarnwick::ServiceConfig::communityMlDsaKey());
+    ASSERT_TRUE(keys.pinned());
+    const Publication p = publication();
+    EXPECT_EQ(verifyText(p, 0, true, std::nullopt, keys), "(verified)");
 }
