@@ -9,7 +9,7 @@
 #endif
 #if !defined(TARNWICK_API_URL) || !defined(TARNWICK_INGEST_URL) || !defined(TARNWICK_AUTH_URL) ||                      \
     !defined(TARNWICK_WEB_URL) || !defined(TARNWICK_VENDOR_URL) || !defined(TARNWICK_CREW_RELEASES_URL) ||             \
-    !defined(TARNWICK_CLIENT_ID)
+    !defined(TARNWICK_CLIENT_ID) || !defined(TARNWICK_COMMUNITY_P256_KEY) || !defined(TARNWICK_COMMUNITY_MLDSA_KEY)
 #error "The service URLs and the client id must be set by the build (src/service/CMakeLists.txt)"
 #endif
 
@@ -82,6 +82,24 @@ QString ServiceConfig::vendorBaseURL() {
 
 QString ServiceConfig::crewReleasesURL() {
     return fromEnvironment("TARNWICK_CREW_RELEASES_URL", builtCrewReleasesURL());
+}
+
+QString ServiceConfig::builtCommunityP256Key() {
+    return QStringLiteral(TARNWICK_COMMUNITY_P256_KEY);
+}
+
+QString ServiceConfig::builtCommunityMlDsaKey() {
+    return QStringLiteral(TARNWICK_COMMUNITY_MLDSA_KEY);
+}
+
+QString ServiceConfig::communityP256Key() {
+    const QString value = qEnvironmentVariable("TARNWICK_COMMUNITY_P256_KEY");
+    return value.isEmpty() ? builtCommunityP256Key() : value;
+}
+
+QString ServiceConfig::communityMlDsaKey() {
+    const QString value = qEnvironmentVariable("TARNWICK_COMMUNITY_MLDSA_KEY");
+    return value.isEmpty() ? builtCommunityMlDsaKey() : value;
 }
 
 QString ServiceConfig::clientID() {

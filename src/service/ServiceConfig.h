@@ -31,6 +31,15 @@ public:
     // community library's signed files are published. The library's files are addressed relative to it.
     static QString crewReleasesURL();
 
+    // The community library's public keys as standard base64 (TARNWICK_COMMUNITY_P256_KEY: the P-256 key's
+    // DER SubjectPublicKeyInfo; TARNWICK_COMMUNITY_MLDSA_KEY: the raw ML-DSA-65 key). Both empty unless the
+    // build pins them; an environment variable of the same name, when set and not empty, replaces the built
+    // value. Not checked here: CommunityKeys refuses a text that does not make a key.
+    static QString communityP256Key();
+    static QString communityMlDsaKey();
+    static QString builtCommunityP256Key();
+    static QString builtCommunityMlDsaKey();
+
     // The OAuth client id of the app (TARNWICK_CLIENT_ID at build time, or in the environment). An override
     // counts only when it is 1 to 128 of A-Z a-z 0-9 . _ ~ -, so it can stand in a URL query unchanged.
     static QString clientID();

@@ -17,21 +17,36 @@ constexpr qsizetype maxHeaderBytes = 1 << 20;
 
 QByteArray reasonFor(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 409: return "Conflict";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 409:
+        return "Conflict";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -90,9 +105,11 @@ FakeResponse FakeResponse::dropConnection() {
     return response;
 }
 
-FakeHttpServer::FakeHttpServer(QObject *parent) : FakeHttpServer(0, parent) {}
+FakeHttpServer::FakeHttpServer(QObject *parent)
+    : FakeHttpServer(0, parent) {}
 
-FakeHttpServer::FakeHttpServer(quint16 port, QObject *parent) : QObject(parent) {
+FakeHttpServer::FakeHttpServer(quint16 port, QObject *parent)
+    : QObject(parent) {
     if (!server_.listen(QHostAddress::LocalHost, port)) {
         throw std::runtime_error("FakeHttpServer could not listen on 127.0.0.1");
     }
@@ -102,9 +119,13 @@ FakeHttpServer::FakeHttpServer(quint16 port, QObject *parent) : QObject(parent) 
 
 FakeHttpServer::~FakeHttpServer() = default;
 
-QUrl FakeHttpServer::url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port())); }
+QUrl FakeHttpServer::url() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
+}
 
-quint16 FakeHttpServer::port() const { return server_.serverPort(); }
+quint16 FakeHttpServer::port() const {
+    return server_.serverPort();
+}
 
 void FakeHttpServer::route(const QByteArray &method, const QString &path, FakeResponse response) {
     route(method, path, [response](const RecordedRequest &) { return response; });
@@ -120,7 +141,9 @@ void FakeHttpServer::routePrefix(const QByteArray &method, const QString &prefix
     routes_.push_back(Route{method, prefix, true, std::move(handler)});
 }
 
-void FakeHttpServer::setFallback(Handler handler) { fallback_ = std::move(handler); }
+void FakeHttpServer::setFallback(Handler handler) {
+    fallback_ = std::move(handler);
+}
 
 QList<RecordedRequest> FakeHttpServer::requestsTo(const QString &path) const {
     QList<RecordedRequest> matching;
@@ -264,12 +287,21 @@ void FakeHttpServer::respond(QTcpSocket *socket, const RecordedRequest &request)
             out += name + ": " + value + "\r\n";
             hasLength = hasLength || name.compare("Content-Length", Qt::CaseInsensitive) == 0;
         }
+        if (response.chunkSize > 0) {
+            out += "Transfer-Encoding: chunked\r\n\r\n";
+            for (qsizetype at = 0; at < response.body.size(); at += response.chunkSize) {
+                const QByteArray chunk = response.body.mid(at, response.chunkSize);
+                out += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+            }
+            guarded->write(out + "0\r\n\r\n");
+            guarded->flush();
+            return;
+        }
         if (!hasLength) {
             out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         }
         out += "\r\n";
-        const QByteArray body =
-            response.cutBodyAfter >= 0 ? response.body.left(response.cutBodyAfter) : response.body;
+        const QByteArray body = response.cutBodyAfter >= 0 ? response.body.left(response.cutBodyAfter) : response.body;
         const bool cut = response.cutBodyAfter >= 0 && response.cutBodyAfter < response.body.size();
         if (response.trickle.count() <= 0) {
             guarded->write(out + body);

@@ -22,7 +22,7 @@ using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
 // One request as the server received it, headers in the order they came.
 struct RecordedRequest {
     QByteArray method;
-    QString path;      // decoded path, without the query
+    QString path;         // decoded path, without the query
     QByteArray rawTarget; // the request target exactly as sent
     QUrlQuery query;
     HeaderList headers;
@@ -37,8 +37,8 @@ struct RecordedRequest {
 
 struct FakeResponse {
     int status = 200;
-    QByteArray reason;   // derived from the status when empty
-    HeaderList headers;  // Content-Length is added unless given
+    QByteArray reason;  // derived from the status when empty
+    HeaderList headers; // Content-Length is added unless given
     QByteArray body;
     std::chrono::milliseconds delay{0};
     bool closeWithoutReply = false; // drop the connection instead of answering
@@ -47,6 +47,9 @@ struct FakeResponse {
     qsizetype cutBodyAfter = -1;
     // Send the body one byte at a time, this long apart (zero: all at once).
     std::chrono::milliseconds trickle{0};
+    // Send the body with "Transfer-Encoding: chunked" in chunks of this many bytes, announcing no length
+    // (zero: a plain body with its Content-Length).
+    qsizetype chunkSize = 0;
 
     static FakeResponse json(int status, const QByteArray &body);
     static FakeResponse text(int status, const QByteArray &body);
