@@ -39,6 +39,8 @@ struct ShowingEnvironment {
     std::function<std::optional<double>()> stopMarkerModified;
     std::function<double()> cpuSeconds;
     std::function<void(const QString &)> log;
+    // Lines at error level; `log` when not given.
+    std::function<void(const QString &)> error;
 };
 
 // The process-wide side of the saver's views: whether the saver is showing (begun and ended by the host's
