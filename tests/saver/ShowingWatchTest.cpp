@@ -1,6 +1,8 @@
 // The saver program's process-wide watch with doubles for the views, the clock, the screens and the input:
 // which views animate, when a showing begins and ends, born hidden, and the live events.
 #include "saver/program/ShowingWatch.h"
+#include "saver/program/ActivitySignal.h"
+#include "usage/ActivityBroadcaster.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +218,12 @@ TEST(ShowingWatch, MissingOrMistypedActivityArgumentsTakeTheDefaults) {
     EXPECT_EQ(b.source, QStringLiteral("claude"));
     EXPECT_EQ(b.kind, QStringLiteral("answer"));
     EXPECT_EQ(ShowingWatch::activity({}).tokens, 0);
+}
+
+TEST(ShowingWatch, TheProgramListensForTheSignalTheAppSends) {
+    EXPECT_STREQ(ActivitySignal::objectPath, ActivityBroadcaster::objectPath);
+    EXPECT_STREQ(ActivitySignal::interfaceName, ActivityBroadcaster::interfaceName);
+    EXPECT_STREQ(ActivitySignal::signalName, ActivityBroadcaster::signalName);
 }
 
 } // namespace
