@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 
 #include <sys/stat.h>
 
@@ -120,10 +121,16 @@ void TarnwickSaverView::animateOneFrame() {
     }
     if (!loggedPresentation_ && host_->window()) {
         loggedPresentation_ = true;
-        log(QStringLiteral("presented in %1 at %2x%3, interval %4s")
-                .arg(QString::fromLatin1(host_->window()->metaObject()->className()))
+        const QQuickWindow *window = host_->window();
+        const QScreen *screen = window->screen();
+        const QSize screenSize = screen ? screen->geometry().size() : QSize(0, 0);
+        log(QStringLiteral("presented in %1 at %2x%3 on a %4x%5 screen, screen max %6 fps, interval %7s")
+                .arg(QString::fromLatin1(window->metaObject()->className()))
                 .arg(qint64(stage_->width()))
                 .arg(qint64(stage_->height()))
+                .arg(screenSize.width())
+                .arg(screenSize.height())
+                .arg(screen ? qint64(screen->refreshRate()) : 0)
                 .arg(frameInterval(), 0, 'f', 3));
     }
     stage_->tick(frameInterval(), false);

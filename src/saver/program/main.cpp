@@ -236,10 +236,13 @@ int main(int argc, char **argv) {
 
     enum class Mode { own, foreign, fullscreen } mode = Mode::own;
     std::optional<quint32> windowId;
+    bool modeGiven = false;
     const QStringList arguments = QGuiApplication::arguments();
     const std::optional<quint32> named = parseWindowId(qEnvironmentVariable("XSCREENSAVER_WINDOW"));
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
+        modeGiven = modeGiven || argument == QStringLiteral("-window-id") || argument == QStringLiteral("-root") ||
+                    argument == QStringLiteral("-window") || argument == QStringLiteral("-fullscreen");
         if (argument == QStringLiteral("-window-id") && i + 1 < arguments.size()) {
             windowId = parseWindowId(arguments[++i]);
             mode = windowId ? Mode::foreign : Mode::own;
@@ -255,7 +258,7 @@ int main(int argc, char **argv) {
     if (mode == Mode::foreign && !windowId) {
         windowId = named ? *named : x11.root();
     }
-    if (arguments.size() == 1 && named) {
+    if (!modeGiven && named) {
         mode = Mode::foreign;
         windowId = named;
     }
@@ -273,9 +276,7 @@ int main(int argc, char **argv) {
     ShowingEnvironment environment;
     environment.now = wallSeconds;
     environment.screens = [] { return int(QGuiApplication::screens().size()); };
-    environment.engineRunning = [&x11, &bus] {
-        return x11.blanked() || (bus && bus->sessionSaverActive());
-    };
+    environment.engineRunning = [&x11, &bus] { return x11.blanked() || (bus && bus->sessionSaverActive()); };
     environment.settingsPicker = [picker] { return picker; };
     environment.secondsSinceInput = [&x11] { return x11.secondsSinceInput(); };
     const QString marker = stopMarkerPath();
