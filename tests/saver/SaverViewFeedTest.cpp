@@ -28,7 +28,7 @@ struct Feed {
         environment.engineRunning = [] { return false; };
         environment.settingsPicker = [] { return false; };
         environment.secondsSinceInput = [] { return 1000.0; };
-        environment.stopMarkerModified = [] { return std::nullopt; };
+        environment.stopMarkerModified = [this] { return marker; };
         environment.cpuSeconds = [] { return 0.0; };
         environment.log = [this](const QString &line) { lines << line; };
         environment.error = [this](const QString &line) { errors << line; };
@@ -59,6 +59,7 @@ struct Feed {
     bool live() const { return view->stage()->den()->scene().liveMode; }
 
     double now = double(testNow().toSecsSinceEpoch());
+    std::optional<double> marker;
     QStringList lines;
     QStringList errors;
     std::unique_ptr<ShowingWatch> watch;
@@ -184,6 +185,30 @@ TEST(SaverViewFeed, TheFrameIntervalFollowsLivenessAndTheDesign) {
     feed.view->reloadIfChanged();
     feed.watch->begin(QStringLiteral("ActiveChanged(true)"));
     EXPECT_NEAR(feed.view->frameInterval(), 1.0 / 60, 1e-12);
+}
+
+TEST(SaverViewFeed, ABornHiddenProcessBeginsOnlyOnARealStart) {
+    Feed feed;
+    feed.marker = feed.now - 2;
+    feed.make();
+    EXPECT_TRUE(feed.lines.contains(QStringLiteral("born hidden, staying still")));
+    feed.view->startAnimation();
+    EXPECT_FALSE(feed.watch->showing());
+    EXPECT_FALSE(feed.view->isLive());
+    EXPECT_EQ(feed.view->frameInterval(), 1.0);
+    feed.now += 5; // five seconds after the first start the host's start counts again
+    feed.view->startAnimation();
+    EXPECT_TRUE(feed.watch->showing());
+    EXPECT_TRUE(feed.lines.contains(QStringLiteral("showing (startAnimation)")));
+    EXPECT_TRUE(feed.view->isLive());
+
+    // A preview never begins a showing.
+    Feed preview;
+    preview.marker = preview.now - 2;
+    preview.view = std::make_unique<TarnwickSaverView>(*preview.watch, &preview.host, true, preview.path);
+    preview.view->startAnimation();
+    EXPECT_FALSE(preview.watch->showing());
+    EXPECT_TRUE(preview.view->isLive());
 }
 
 } // namespace
