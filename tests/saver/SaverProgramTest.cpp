@@ -1,0 +1,178 @@
+// The real saver program on an X server of the test's own and the test's private session bus: it draws the
+// snapshot into the window it is given, follows a rewritten snapshot, logs a live event and leaves the stop
+// marker when it is told to stop.
+#include "saver/ScreensaverSnapshot.h"
+#include "saver/ScreensaverStyle.h"
+
+#include "DBusHarness.h"
+#include "TempHome.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRgb>
+#include <QTemporaryDir>
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+using namespace tarnwick;
+
+namespace {
+
+// Xvfb picks its own display number and dies with the test.
+class Display {
+public:
+    Display() {
+        server_.setProgram(QStringLiteral("Xvfb"));
+        server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                              QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                              QStringLiteral("800x500x24")});
+        server_.setStandardErrorFile(QProcess::nullDevice());
+        server_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        server_.start();
+        if (!server_.waitForStarted(10000)) {
+            return;
+        }
+        while (!server_.canReadLine() && server_.state() == QProcess::Running) {
+            server_.waitForReadyRead(1000);
+        }
+        name_ = ":" + server_.readLine().trimmed();
+        connection_ = xcb_connect(name_.constData(), nullptr);
+        if (xcb_connection_has_error(connection_) != 0) {
+            return;
+        }
+        xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        window_ = xcb_generate_id(connection_);
+        const quint32 values[] = {screen->black_pixel};
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 800, 500, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
+        xcb_map_window(connection_, window_);
+        xcb_flush(connection_);
+    }
+    ~Display() {
+        if (connection_) {
+            xcb_disconnect(connection_);
+        }
+        server_.kill();
+        server_.waitForFinished(5000);
+    }
+    QByteArray name() const { return name_; }
+    quint32 window() const { return window_; }
+    bool ready() const { return connection_ && xcb_connection_has_error(connection_) == 0; }
+
+    // How many pixels of the window show `rgb` (the saver's child window covers it).
+    int count(QRgb rgb) const {
+        xcb_get_image_reply_t *image = xcb_get_image_reply(
+            connection_, xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, 0, 0, 800, 500, 0xffffffff),
+            nullptr);
+        int found = 0;
+        if (image) {
+            const auto *pixels = reinterpret_cast<const quint32 *>(xcb_get_image_data(image));
+            const int length = xcb_get_image_data_length(image) / 4;
+            for (int i = 0; i < length; ++i) {
+                found += (pixels[i] & 0xffffff) == (rgb & 0xffffff) ? 1 : 0;
+            }
+            free(image);
+        }
+        return found;
+    }
+
+private:
+    QProcess server_;
+    QByteArray name_;
+    xcb_connection_t *connection_ = nullptr;
+    xcb_window_t window_ = 0;
+};
+
+void writeSnapshot(ScreensaverStyle style) {
+    ScreensaverSnapshot snapshot;
+    snapshot.updatedAt = QDateTime::currentDateTimeUtc();
+    snapshot.tokens = 482'316;
+    snapshot.percentUsed = 40;
+    snapshot.isRealQuota = true;
+    snapshot.plan = QStringLiteral("Pro");
+    snapshot.style = style;
+    const QString path = ScreensaverSnapshot::filePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path + QStringLiteral(".new"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(snapshot.encoded());
+    file.close();
+    ASSERT_TRUE(QFile::rename(file.fileName(), path) || (QFile::remove(path) && QFile::rename(file.fileName(), path)));
+}
+
+// Reads the program's stderr until a line holds `text`.
+bool waitForLine(QProcess &program, QString &seen, const QString &text, int timeoutMs = 30000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!seen.contains(text)) {
+        if (program.state() != QProcess::Running || deadline.hasExpired()) {
+            return false;
+        }
+        program.waitForReadyRead(200);
+        seen += QString::fromUtf8(program.readAllStandardError());
+    }
+    return true;
+}
+
+TEST(SaverProgram, DrawsTheSnapshotIntoTheGivenWindowFollowsItAndStopsOnSigterm) {
+    ASSERT_TRUE(test::onPrivateSessionBus());
+    test::PrivateSystemBus systemBus;
+    Display display;
+    ASSERT_TRUE(display.ready());
+    writeSnapshot(ScreensaverStyle::den);
+    QTemporaryDir runtime;
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display.name()));
+    environment.insert(QStringLiteral("XSCREENSAVER_WINDOW"), QString::number(display.window()));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    program.setProcessEnvironment(environment);
+    program.setProgram(QStringLiteral(TARNWICK_SAVER_PROGRAM));
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QString seen;
+    ASSERT_TRUE(waitForLine(program, seen, QStringLiteral("lifecycle: presented in"))) << seen.toStdString();
+
+    // The den's frame: the saver's background and the brand's wordmark.
+    QDeadlineTimer drawn(30000);
+    while ((display.count(qRgb(31, 26, 23)) < 800 * 500 / 4 || display.count(qRgb(200, 76, 34)) == 0) &&
+           !drawn.hasExpired()) {
+        program.waitForReadyRead(200);
+        seen += QString::fromUtf8(program.readAllStandardError());
+    }
+    EXPECT_GT(display.count(qRgb(31, 26, 23)), 800 * 500 / 4);
+    EXPECT_GT(display.count(qRgb(200, 76, 34)), 0);
+
+    writeSnapshot(ScreensaverStyle::dashboard);
+    EXPECT_TRUE(waitForLine(program, seen, QStringLiteral("lifecycle: design: dashboard"))) << seen.toStdString();
+
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QStringLiteral("/ai/tarnwick/activity"), QStringLiteral("ai.tarnwick.Activity"), QStringLiteral("Activity"));
+    signal << qlonglong(1234) << QStringLiteral("codex") << QStringLiteral("edit");
+    ASSERT_TRUE(QDBusConnection::sessionBus().send(signal));
+    EXPECT_TRUE(waitForLine(program, seen, QStringLiteral("first live event this showing: 1234 tokens")))
+        << seen.toStdString();
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    seen += QString::fromUtf8(program.readAllStandardError());
+    EXPECT_TRUE(seen.contains(QStringLiteral("lifecycle: willstop, exiting to release stale instances")));
+    EXPECT_TRUE(QFileInfo::exists(runtime.filePath(QStringLiteral("tarnwick-saver-stopped"))));
+}
+
+} // namespace
