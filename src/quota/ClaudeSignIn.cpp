@@ -1,6 +1,5 @@
 #include "quota/ClaudeSignIn.h"
 
-#include "platform/DetachedProcess.h"
 #include "platform/Paths.h"
 #include "platform/ProcessRunner.h"
 #include "quota/FindClaudeCLI.h"
@@ -21,11 +20,6 @@ QString redactLinks(QString text) {
     static const QRegularExpression links(QStringLiteral("https?://\\S+"),
                                           QRegularExpression::UseUnicodePropertiesOption);
     return text.replace(links, QStringLiteral("<link>"));
-}
-
-// The terminal opens in the home folder, as a new terminal window would.
-bool startDetached(const TerminalCommand &command) {
-    return platform::DetachedProcess::start({command.program, command.arguments, platform::Paths::home()});
 }
 
 } // namespace
@@ -161,7 +155,7 @@ void ClaudeSignIn::openTerminalLogin(const std::optional<QString> &claudePath) {
         return;
     }
     const std::optional<TerminalCommand> command = TerminalCommand::forScript(script.path());
-    if (!command || !startDetached(*command)) {
+    if (!command || !command->start()) {
         PrivateTempFile::remove(script.path());
         log().log(QStringLiteral("Claude sign-in: terminal did not open"));
     }

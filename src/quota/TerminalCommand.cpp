@@ -1,5 +1,7 @@
 #include "quota/TerminalCommand.h"
 
+#include "platform/DetachedProcess.h"
+#include "platform/Paths.h"
 #include "platform/ToolFinder.h"
 
 #include <QFileInfo>
@@ -49,6 +51,10 @@ std::optional<TerminalCommand> TerminalCommand::forScript(const QString &scriptP
         return std::nullopt;
     }
     return TerminalCommand{*emulator, {executeOption(*emulator), scriptPath}};
+}
+
+bool TerminalCommand::start() const {
+    return platform::DetachedProcess::start({program, arguments, platform::Paths::home()});
 }
 
 } // namespace tarnwick

@@ -22,6 +22,10 @@ struct TerminalCommand {
     // The option before the command for the emulator at `program` (judged by its file name).
     static QString executeOption(const QString &program);
 
+    // Starts the emulator, detached, in the home folder (as a new terminal window would open); whether it
+    // could be started.
+    bool start() const;
+
     bool operator==(const TerminalCommand &) const = default;
 };
 

@@ -1,0 +1,58 @@
+#include "crew/engine/ClaudeCommandRunner.h"
+
+#include "crew/team/CrewText.h"
+#include "platform/ProcessRunner.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent>
+
+namespace tarnwick {
+
+CrewDigestFailure::CrewDigestFailure(Kind kind, QString message)
+    : kind_(kind)
+    , message_(std::move(message))
+    , what_(text().toUtf8()) {}
+
+QString CrewDigestFailure::text() const {
+    switch (kind_) {
+    case Kind::runFailed:
+        return QStringLiteral("Claude Code stopped before the digest was written. ") + message_;
+    case Kind::claudeNotFound:
+        return QStringLiteral(
+            "Tarnwick couldn't find Claude Code on this computer, so there is no one to write the digest.");
+    case Kind::notADigest:
+        break;
+    }
+    return QStringLiteral("The answer that came back wasn't a digest, so it wasn't saved. Try again.");
+}
+
+QString ClaudeCommandRunner::outcome(const platform::ProcessResult &result) {
+    if (result.failedToStart) {
+        throw CrewDigestFailure::runFailed(result.errorText);
+    }
+    // The time limit, a crash or an outside kill: all end the child by a signal.
+    if (result.timedOut || result.cancelled || result.signal != 0) {
+        throw CrewDigestFailure::runFailed(QStringLiteral("It ran past the time allowed."));
+    }
+    if (result.exitCode != 0) {
+        const QString errors = crewtext::decodeUtf8(result.stderrData).value_or(QString()).trimmed();
+        throw CrewDigestFailure::runFailed(crewtext::firstCharacters(errors, 300));
+    }
+    return crewtext::decodeUtf8(result.stdoutData).value_or(QString());
+}
+
+QCoro::Task<QString> ClaudeCommandRunner::run(QString claudePath, QStringList arguments, QString prompt,
+                                              QString directory, std::chrono::milliseconds timeout) {
+    platform::ProcessRequest request;
+    request.program = std::move(claudePath);
+    request.arguments = std::move(arguments);
+    request.workingDirectory = std::move(directory);
+    request.stdinData = prompt.toUtf8();
+    request.timeout = timeout;
+    QFuture<platform::ProcessResult> running =
+        QtConcurrent::run([request] { return platform::ProcessRunner::runAndWait(request); });
+    const platform::ProcessResult result = co_await running;
+    co_return outcome(result);
+}
+
+} // namespace tarnwick
