@@ -4,6 +4,7 @@
 #include "DBusHarness.h"
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
+#include "Xvfb.h"
 
 #include <gtest/gtest.h>
 
@@ -20,56 +21,14 @@
 
 #include <csignal>
 #include <optional>
-#include <sys/prctl.h>
 
 using tarnwick::platform::IdleTime;
 using tarnwick::test::DBusMock;
 using tarnwick::test::ScopedEnvironment;
+using tarnwick::test::Xvfb;
 using namespace std::chrono_literals;
 
 namespace {
-
-// An X server of the test's own: Xvfb picks a free display number itself (-displayfd) and is killed
-// when this goes away, or with the test process if that dies first.
-class Xvfb {
-public:
-    explicit Xvfb(const QStringList &extraArguments = {}) {
-        process_.setProgram(QStringLiteral("Xvfb"));
-        process_.setArguments(QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                          QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
-                                          QStringLiteral("0"), QStringLiteral("320x240x24")} +
-                              extraArguments);
-        process_.setStandardErrorFile(QProcess::nullDevice());
-        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        process_.start();
-        if (!process_.waitForStarted(10000)) {
-            return;
-        }
-        QElapsedTimer waited;
-        waited.start();
-        while (!process_.canReadLine() && waited.elapsed() < 15000 && process_.state() == QProcess::Running) {
-            process_.waitForReadyRead(500);
-        }
-        const QByteArray number = process_.readLine().trimmed();
-        if (!number.isEmpty()) {
-            display_ = ":" + number;
-        }
-    }
-    ~Xvfb() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-    Xvfb(const Xvfb &) = delete;
-    Xvfb &operator=(const Xvfb &) = delete;
-
-    QByteArray display() const { return display_; }
-
-private:
-    QProcess process_;
-    QByteArray display_;
-};
 
 // A display number no server listens on.
 QByteArray unusedDisplay() {

@@ -4,6 +4,8 @@
 // applications: it presses keys through XTest, grabs keys and the keyboard, and shows a window that
 // is the active one and records what its key presses type through xkbcommon.
 
+#include "Xvfb.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -27,48 +29,6 @@
 #include <vector>
 
 namespace tarnwick::test {
-
-// Xvfb picks a free display number itself (-displayfd) and is killed when this goes away, or with the
-// test process if that dies first.
-class Xvfb {
-public:
-    explicit Xvfb(const QStringList &extraArguments = {}) {
-        process_.setProgram(QStringLiteral("Xvfb"));
-        process_.setArguments(QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                          QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
-                                          QStringLiteral("0"), QStringLiteral("320x240x24")} +
-                              extraArguments);
-        process_.setStandardErrorFile(QProcess::nullDevice());
-        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        process_.start();
-        if (!process_.waitForStarted(10000)) {
-            return;
-        }
-        QElapsedTimer waited;
-        waited.start();
-        while (!process_.canReadLine() && waited.elapsed() < 15000 && process_.state() == QProcess::Running) {
-            process_.waitForReadyRead(500);
-        }
-        const QByteArray number = process_.readLine().trimmed();
-        if (!number.isEmpty()) {
-            display_ = ":" + number;
-        }
-    }
-    ~Xvfb() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-    Xvfb(const Xvfb &) = delete;
-    Xvfb &operator=(const Xvfb &) = delete;
-
-    QByteArray display() const { return display_; }
-
-private:
-    QProcess process_;
-    QByteArray display_;
-};
 
 class X11TestClient {
 public:

@@ -6,6 +6,7 @@
 
 #include "DBusHarness.h"
 #include "TempHome.h"
+#include "Xvfb.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -23,30 +24,20 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sys/prctl.h>
 
 using namespace tarnwick;
 
 namespace {
 
-// Xvfb picks its own display number and dies with the test.
+// An X server of the test's own with one window the saver is told to draw into.
 class Display {
 public:
-    Display() {
-        server_.setProgram(QStringLiteral("Xvfb"));
-        server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                              QStringLiteral("800x500x24")});
-        server_.setStandardErrorFile(QProcess::nullDevice());
-        server_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        server_.start();
-        if (!server_.waitForStarted(10000)) {
+    Display()
+        : server_({}, QStringLiteral("800x500x24"))
+        , name_(server_.display()) {
+        if (name_.isEmpty()) {
             return;
         }
-        while (!server_.canReadLine() && server_.state() == QProcess::Running) {
-            server_.waitForReadyRead(1000);
-        }
-        name_ = ":" + server_.readLine().trimmed();
         connection_ = xcb_connect(name_.constData(), nullptr);
         if (xcb_connection_has_error(connection_) != 0) {
             return;
@@ -63,8 +54,6 @@ public:
         if (connection_) {
             xcb_disconnect(connection_);
         }
-        server_.kill();
-        server_.waitForFinished(5000);
     }
     QByteArray name() const { return name_; }
     quint32 window() const { return window_; }
@@ -88,7 +77,7 @@ public:
     }
 
 private:
-    QProcess server_;
+    tarnwick::test::Xvfb server_;
     QByteArray name_;
     xcb_connection_t *connection_ = nullptr;
     xcb_window_t window_ = 0;
