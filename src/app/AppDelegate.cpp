@@ -67,12 +67,11 @@
 #include <QFile>
 #include <QQmlEngine>
 #include <QTimer>
-#include <QtQml/QQmlExtensionPlugin>
 #include <QUrlQuery>
+#include <QtQml/QQmlExtensionPlugin>
 
 #include <cstdio>
 #include <exception>
-
 
 // The Awake pages the shell window shows live in a static QML module of their own.
 Q_IMPORT_QML_PLUGIN(Tarnwick_AwakePlugin)

@@ -140,6 +140,9 @@ Item {
 
                                             Column {
                                                 Layout.fillWidth: true
+                                                // The column takes what is left; its texts never widen it.
+                                                Layout.preferredWidth: 10
+                                                Layout.minimumWidth: 0
                                                 Layout.alignment: Qt.AlignVCenter
                                                 spacing: 2
 

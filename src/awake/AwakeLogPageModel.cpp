@@ -7,6 +7,8 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <QTimeZone>
+
 #include <algorithm>
 
 namespace tarnwick {

@@ -88,7 +88,7 @@ Item {
                             const chip = chipRepeater.itemAt(i);
                             widths.push(chip !== null ? chip.implicitWidth : 0);
                         }
-                        return AwakeViewModel.chipRun(widths, extra.width);
+                        return overview.viewModel !== null ? overview.viewModel.chipRun(widths, extra.width) : 0;
                     }
 
                     Repeater {

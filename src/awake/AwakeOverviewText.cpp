@@ -73,8 +73,9 @@ AwakeHeadline AwakeView::headline(const AwakeModel &model, const icu::Calendar *
             return {QStringLiteral("Staying awake"), QStringLiteral("Until you say"),
                     QStringLiteral("Or until a limit steps in."), QStringLiteral("Until you turn it off")};
         const QString at = clock(*t->until, calendar);
-        return {QStringLiteral("Staying awake until ") + at, AwakeText::duration(secondsBetween(model.now(), *t->until)),
-                QStringLiteral("Whatever the agents do."), QStringLiteral("Until ") + at};
+        return {QStringLiteral("Staying awake until ") + at,
+                AwakeText::duration(secondsBetween(model.now(), *t->until)), QStringLiteral("Whatever the agents do."),
+                QStringLiteral("Until ") + at};
     }
     if (const auto *a = hold.as<AwakeHold::Apps>()) {
         return {QStringLiteral("Staying awake while it is open"),
@@ -104,9 +105,9 @@ AwakeView::SceneLine AwakeView::reasonLine(const AwakeModel &model, const icu::C
     const AwakeHold &hold = model.hold();
     const qsizetype others = model.others().size();
     if (const auto *q = hold.as<AwakeHold::Quiet>()) {
-        return {QStringLiteral("All done."), (others >= 1 ? QStringLiteral("Lets go in ") : QStringLiteral("Sleeps in ")) +
-                                                 AwakeText::duration(secondsBetween(model.now(), q->until)) +
-                                                 QLatin1Char('.')};
+        return {QStringLiteral("All done."),
+                (others >= 1 ? QStringLiteral("Lets go in ") : QStringLiteral("Sleeps in ")) +
+                    AwakeText::duration(secondsBetween(model.now(), q->until)) + QLatin1Char('.')};
     }
     if (const auto *t = hold.as<AwakeHold::Timer>()) {
         if (!t->until)
@@ -138,9 +139,9 @@ QList<AwakeChip> AwakeView::lidLine(const AwakeModel &model) {
                       AwakeChip::Tone::warn, false});
     }
     if (settings.batteryFloor && !model.power().onPower) {
-        const std::int64_t floor = *settings.batteryFloor;
-        const bool plenty = std::int64_t(model.power().battery) - floor > 10;
-        chips.append({QStringLiteral("Stops at ") + QString::number(floor) + QLatin1Char('%'),
+        const std::int64_t percent = *settings.batteryFloor;
+        const bool plenty = std::int64_t(model.power().battery) - percent > 10;
+        chips.append({QStringLiteral("Stops at ") + QString::number(percent) + QLatin1Char('%'),
                       plenty ? AwakeChip::Tone::plain : AwakeChip::Tone::warn, false});
     }
     if (model.lidAvailable() && model.canCloseLid())
@@ -204,15 +205,15 @@ QString AwakeView::appsTag(const AwakeModel &model) {
 
 QString AwakeView::limitsCaption(const AwakeModel &model) {
     const AwakeSettings &settings = model.settings();
-    const auto &floor = settings.batteryFloor;
+    const auto &percent = settings.batteryFloor;
     const auto &hours = settings.longestHours;
-    if (!floor && !hours)
+    if (!percent && !hours)
         return QStringLiteral("Nothing stops it once it is holding.");
-    if (!floor)
+    if (!percent)
         return QStringLiteral("Lets go after ") + QString::number(*hours) + QStringLiteral(" h.");
     if (!hours)
-        return QStringLiteral("Lets go below ") + QString::number(*floor) + QStringLiteral("% battery.");
-    return QStringLiteral("Lets go below ") + QString::number(*floor) + QStringLiteral("% battery or after ") +
+        return QStringLiteral("Lets go below ") + QString::number(*percent) + QStringLiteral("% battery.");
+    return QStringLiteral("Lets go below ") + QString::number(*percent) + QStringLiteral("% battery or after ") +
            QString::number(*hours) + QStringLiteral(" h.");
 }
 

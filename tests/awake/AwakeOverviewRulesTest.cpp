@@ -76,46 +76,134 @@ TEST(AwakeOverview, SceneArtButtonsAndHeadlineForEveryHold) {
     const AwakeHold quiet = AwakeHold::quiet(now.addSecs(-120), now.addSecs(480));
     const AwakeHold passed = AwakeHold::quiet(now.addSecs(-900), now.addSecs(-300));
     const QList<Case> cases = {
-        {"none, alone", AwakeHold::none(), {}, 0, {"Free to sleep.", "Nothing holds it up."}, "moon", false, free,
+        {"none, alone",
+         AwakeHold::none(),
+         {},
+         0,
+         {"Free to sleep.", "Nothing holds it up."},
+         "moon",
+         false,
+         free,
          {"Nothing is keeping it up", "Free to sleep", "", "Sleeps as usual"}},
-        {"none, one other", AwakeHold::none(), othersNamed({"Firefox"}), 0, {"Firefox", "keeps the light on."},
-         "lighthouse", false, free,
+        {"none, one other",
+         AwakeHold::none(),
+         othersNamed({"Firefox"}),
+         0,
+         {"Firefox", "keeps the light on."},
+         "lighthouse",
+         false,
+         free,
          {"Kept awake by", "Firefox", "Tarnwick is not holding your Mac awake.", "Not by Tarnwick"}},
-        {"none, two others", AwakeHold::none(), othersNamed({"Firefox", "mpv"}), 0,
-         {"2 other apps", "keep the light on."}, "lighthouse", false, free,
+        {"none, two others",
+         AwakeHold::none(),
+         othersNamed({"Firefox", "mpv"}),
+         0,
+         {"2 other apps", "keep the light on."},
+         "lighthouse",
+         false,
+         free,
          {"Kept awake by", "2 other apps", "Tarnwick is not holding your Mac awake.", "Not by Tarnwick"}},
-        {"quiet, alone", quiet, {}, 0, {"All done.", "Sleeps in 8 min."}, "lighthouse", true, quietButtons,
+        {"quiet, alone",
+         quiet,
+         {},
+         0,
+         {"All done.", "Sleeps in 8 min."},
+         "lighthouse",
+         true,
+         quietButtons,
          {"All done. Sleeps in", "8 min", "Quiet since 13:00. New work starts the wait again.", "Quiet since 13:00"}},
-        {"quiet, with others", quiet, othersNamed({"Firefox", "mpv"}), 0, {"All done.", "Lets go in 8 min."},
-         "lighthouse", true, quietButtons,
+        {"quiet, with others",
+         quiet,
+         othersNamed({"Firefox", "mpv"}),
+         0,
+         {"All done.", "Lets go in 8 min."},
+         "lighthouse",
+         true,
+         quietButtons,
          {"All done. Tarnwick lets go in", "8 min", "Firefox and mpv keep it up after that.", "Quiet since 13:00"}},
-        {"quiet, one other", quiet, othersNamed({"mpv"}), 0, {"All done.", "Lets go in 8 min."}, "lighthouse", true,
-         quietButtons, {"All done. Tarnwick lets go in", "8 min", "mpv keeps it up after that.", "Quiet since 13:00"}},
-        {"quiet, end passed", passed, {}, 0, {"All done.", "Sleeps in 1 min."}, "lighthouse", true, quietButtons,
+        {"quiet, one other",
+         quiet,
+         othersNamed({"mpv"}),
+         0,
+         {"All done.", "Lets go in 8 min."},
+         "lighthouse",
+         true,
+         quietButtons,
+         {"All done. Tarnwick lets go in", "8 min", "mpv keeps it up after that.", "Quiet since 13:00"}},
+        {"quiet, end passed",
+         passed,
+         {},
+         0,
+         {"All done.", "Sleeps in 1 min."},
+         "lighthouse",
+         true,
+         quietButtons,
          {"All done. Sleeps in", "1 min", "Quiet since 12:47. New work starts the wait again.", "Quiet since 12:47"}},
-        {"timer without end", AwakeHold::timer(std::nullopt), {}, 0, {"Staying awake", "until you say."},
-         "lighthouse", true, letSleep,
+        {"timer without end",
+         AwakeHold::timer(std::nullopt),
+         {},
+         0,
+         {"Staying awake", "until you say."},
+         "lighthouse",
+         true,
+         letSleep,
          {"Staying awake", "Until you say", "Or until a limit steps in.", "Until you turn it off"}},
-        {"timer with end", AwakeHold::timer(now.addSecs(5400)), {}, 0, {"Awake until 14:32,", "1 h 30 min to go."},
-         "lighthouse", true, letSleep,
+        {"timer with end",
+         AwakeHold::timer(now.addSecs(5400)),
+         {},
+         0,
+         {"Awake until 14:32,", "1 h 30 min to go."},
+         "lighthouse",
+         true,
+         letSleep,
          {"Staying awake until 14:32", "1 h 30 min", "Whatever the agents do.", "Until 14:32"}},
-        {"apps", AwakeHold::apps({"Zed", "Emacs"}), {}, 0, {"Awake while", "Zed is open."}, "lighthouse", true,
+        {"apps",
+         AwakeHold::apps({"Zed", "Emacs"}),
+         {},
+         0,
+         {"Awake while", "Zed is open."},
+         "lighthouse",
+         true,
          letSleep,
          {"Staying awake while it is open", "Zed", "Sleeps as usual once it is closed.", "Sleeps once it is closed"}},
-        {"apps, empty list", AwakeHold::apps({}), {}, 0, {"Awake while", "an app is open."}, "lighthouse", true,
+        {"apps, empty list",
+         AwakeHold::apps({}),
+         {},
+         0,
+         {"Awake while", "an app is open."},
+         "lighthouse",
+         true,
          letSleep,
          {"Staying awake while it is open", "An app", "Sleeps as usual once it is closed.",
           "Sleeps once it is closed"}},
-        {"agents, none counted", AwakeHold::agents(), {}, 0, {"Awake for 0 agents,", "until they finish."},
-         "lighthouse", true, letSleep,
+        {"agents, none counted",
+         AwakeHold::agents(),
+         {},
+         0,
+         {"Awake for 0 agents,", "until they finish."},
+         "lighthouse",
+         true,
+         letSleep,
          {"Staying awake for", "0 agents", "Sleeps 10 minutes after the last one finishes.",
           "Sleeps 10 min after the last one"}},
-        {"agents, one", AwakeHold::agents(), {}, 1, {"Awake for 1 agent,", "until they finish."}, "lighthouse", true,
+        {"agents, one",
+         AwakeHold::agents(),
+         {},
+         1,
+         {"Awake for 1 agent,", "until they finish."},
+         "lighthouse",
+         true,
          letSleep,
          {"Staying awake for", "1 agent", "Sleeps 10 minutes after the last one finishes.",
           "Sleeps 10 min after the last one"}},
-        {"agents, with others", AwakeHold::agents(), othersNamed({"mpv"}), 2, {"Awake for 2 agents,", "until they finish."},
-         "lighthouse", true, letSleep,
+        {"agents, with others",
+         AwakeHold::agents(),
+         othersNamed({"mpv"}),
+         2,
+         {"Awake for 2 agents,", "until they finish."},
+         "lighthouse",
+         true,
+         letSleep,
          {"Staying awake for", "2 agents",
           "Tarnwick lets go 10 minutes after the last one finishes. mpv keeps it up after that.",
           "Sleeps 10 min after the last one"}},
@@ -254,31 +342,74 @@ TEST(AwakeOverview, ChipsFollowTheHoldTheBatteryTheWaitingRuleAndTheLid) {
     };
     const QList<Case> cases = {
         {"on power: the lid only", true, AwakeHold::timer(std::nullopt), keep, {true, 100, false}, 0, {lidPlain}},
-        {"battery 31 %: plain", true, AwakeHold::timer(std::nullopt), keep, {false, 31, false}, 0,
+        {"battery 31 %: plain",
+         true,
+         AwakeHold::timer(std::nullopt),
+         keep,
+         {false, 31, false},
+         0,
          {{"Stops at 20%", AwakeChip::Tone::plain, false}, lidPlain}},
-        {"battery 30 %: warn", true, AwakeHold::timer(std::nullopt), keep, {false, 30, false}, 0,
+        {"battery 30 %: warn",
+         true,
+         AwakeHold::timer(std::nullopt),
+         keep,
+         {false, 30, false},
+         0,
          {{"Stops at 20%", AwakeChip::Tone::warn, false}, lidPlain}},
-        {"no floor", true, AwakeHold::timer(std::nullopt), [](AwakeSettings &s) { s.batteryFloor.reset(); },
-         {false, 30, false}, 0, {lidPlain}},
-        {"agents waiting with hold", true, AwakeHold::agents(), keep, {true, 100, false}, 2,
+        {"no floor",
+         true,
+         AwakeHold::timer(std::nullopt),
+         [](AwakeSettings &s) { s.batteryFloor.reset(); },
+         {false, 30, false},
+         0,
+         {lidPlain}},
+        {"agents waiting with hold",
+         true,
+         AwakeHold::agents(),
+         keep,
+         {true, 100, false},
+         2,
          {{"2 waiting on you: up to 30 min more", AwakeChip::Tone::warn, false}, lidPlain}},
-        {"agents waiting, sleep", true, AwakeHold::agents(),
-         [](AwakeSettings &s) { s.waiting = AwakeSettings::Waiting::sleep(); }, {true, 100, false}, 2, {lidPlain}},
-        {"agents waiting, stay", true, AwakeHold::agents(),
-         [](AwakeSettings &s) { s.waiting = AwakeSettings::Waiting::stay(); }, {true, 100, false}, 2, {lidPlain}},
+        {"agents waiting, sleep",
+         true,
+         AwakeHold::agents(),
+         [](AwakeSettings &s) { s.waiting = AwakeSettings::Waiting::sleep(); },
+         {true, 100, false},
+         2,
+         {lidPlain}},
+        {"agents waiting, stay",
+         true,
+         AwakeHold::agents(),
+         [](AwakeSettings &s) { s.waiting = AwakeSettings::Waiting::stay(); },
+         {true, 100, false},
+         2,
+         {lidPlain}},
         {"waiting but a timer", true, AwakeHold::timer(std::nullopt), keep, {true, 100, false}, 2, {lidPlain}},
         {"agents, nobody waiting", true, AwakeHold::agents(), keep, {true, 100, false}, 0, {lidPlain}},
         {"lid allowed", true, AwakeHold::timer(std::nullopt), lidOn, {true, 100, false}, 0, {lidGood}},
-        {"lid allowed, battery, power only", true, AwakeHold::timer(std::nullopt), lidOn, {false, 90, false}, 0,
+        {"lid allowed, battery, power only",
+         true,
+         AwakeHold::timer(std::nullopt),
+         lidOn,
+         {false, 90, false},
+         0,
          {{"Stops at 20%", AwakeChip::Tone::plain, false}, lidPlain}},
-        {"lid allowed but no helper here", false, AwakeHold::timer(std::nullopt), lidOn, {true, 100, false}, 0,
+        {"lid allowed but no helper here",
+         false,
+         AwakeHold::timer(std::nullopt),
+         lidOn,
+         {true, 100, false},
+         0,
          {lidPlain}},
-        {"all three", true, AwakeHold::agents(),
+        {"all three",
+         true,
+         AwakeHold::agents(),
          [&](AwakeSettings &s) {
              lidOn(s);
              s.lidOnPowerOnly = false;
          },
-         {false, 25, false}, 1,
+         {false, 25, false},
+         1,
          {{"1 waiting on you: up to 30 min more", AwakeChip::Tone::warn, false},
           {"Stops at 20%", AwakeChip::Tone::warn, false},
           lidGood}},
@@ -360,19 +491,22 @@ TEST(AwakeOverview, CardTextsAndTags) {
         {"defaults", [&](AwakeSettings &s) { appsOn(s, {}); }, "Until 10 min after the last one finishes.",
          "Pick apps that should hold it, like Xcode.", "Off", "Lets go below 20% battery or after 12 h.",
          "Below 20% \u00B7 after 12 h"},
-        {"agents off, one app", [&](AwakeSettings &s) {
+        {"agents off, one app",
+         [&](AwakeSettings &s) {
              s.agents = false;
              appsOn(s, {1});
          },
          "Off. The Mac sleeps as usual while they work.", nullptr, nullptr, nullptr, nullptr},
-        {"quiet 15, only hours", [&](AwakeSettings &s) {
+        {"quiet 15, only hours",
+         [&](AwakeSettings &s) {
              s.quietMinutes = 15;
              s.batteryFloor.reset();
          },
          "Until 15 min after the last one finishes.", nullptr, nullptr, "Lets go after 12 h.", "after 12 h"},
         {"only floor", [&](AwakeSettings &s) { s.longestHours.reset(); }, nullptr, nullptr, nullptr,
          "Lets go below 20% battery.", "Below 20%"},
-        {"no limits", [&](AwakeSettings &s) {
+        {"no limits",
+         [&](AwakeSettings &s) {
              s.longestHours.reset();
              s.batteryFloor.reset();
          },
@@ -567,7 +701,8 @@ TEST(AwakeLimitsPage, MenusOfferTheirValuesInOrderAndNameAnyValue) {
 namespace {
 
 AwakeLogEntry entry(const char *title, const char *date, AwakeLogEntry::Kind kind = AwakeLogEntry::Kind::stayed) {
-    return {QUuid::createUuid(), utc(date), kind, QLatin1String(title), QStringLiteral("detail of ") + title};
+    return {QUuid::createUuid(), utc(date), kind, QLatin1String(title),
+            QStringLiteral("detail of ") + QLatin1String(title)};
 }
 
 QStringList entryTitles(const QList<AwakeLogEntry> &entries) {
@@ -589,13 +724,10 @@ QStringList sectionTitles(const AwakeLogPageModel &page) {
 TEST(AwakeLogPage, GroupsByDayNewestFirstWithEqualDatesInLogOrder) {
     const auto calendar = calendarIn("Europe/Berlin");
     const QList<AwakeLogEntry> log = {
-        entry("old", "2025-05-20T08:00:00.000Z"),
-        entry("late", "2025-05-31T21:59:59.000Z"), // 23:59:59 in Berlin
+        entry("old", "2025-05-20T08:00:00.000Z"),      entry("late", "2025-05-31T21:59:59.000Z"), // 23:59:59 in Berlin
         entry("midnight", "2025-05-31T22:00:00.000Z"), // 00:00:00 of the next day
-        entry("same A", "2025-06-01T09:00:00.000Z"),
-        entry("same B", "2025-06-01T09:00:00.000Z"),
-        entry("morning", "2025-06-01T06:00:00.000Z"),
-        entry("older yesterday", "2025-05-31T05:00:00.000Z"),
+        entry("same A", "2025-06-01T09:00:00.000Z"),   entry("same B", "2025-06-01T09:00:00.000Z"),
+        entry("morning", "2025-06-01T06:00:00.000Z"),  entry("older yesterday", "2025-05-31T05:00:00.000Z"),
     };
     const QList<AwakeLogPageModel::DayGroup> groups = AwakeLogPageModel::groups(log, *calendar);
     ASSERT_EQ(groups.size(), 3) << "days without entries give none";
@@ -687,10 +819,9 @@ TEST(AwakeLogPage, SectionsFollowNowTheZoneAndTheLog) {
 
     // A new zone regroups at the next redraw: 22:30Z and 23:00Z on June 1 are already June 2 in Berlin, and
     // nothing is left on June 1.
-    calendar->adoptTimeZone(icu::TimeZone::createTimeZone("Europe/Berlin"));
+    calendar->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8("Europe/Berlin")));
     EXPECT_EQ(sectionTitles(page), QStringList({"Today", "Saturday, May 31", "Tuesday, May 20"}));
-    EXPECT_EQ(page.sections().first().toMap().value("rows").toList().first().toMap().value("time").toString(),
-              "01:00");
+    EXPECT_EQ(page.sections().first().toMap().value("rows").toList().first().toMap().value("time").toString(), "01:00");
 
     const QVariantMap texts = AwakeLogPageModel::texts();
     EXPECT_EQ(texts.value("title").toString(), "Log");
@@ -709,9 +840,14 @@ TEST(AwakeLogPage, TheUsersCalendarFollowsTheSystemsZone) {
     else
         qputenv("TZ", saved);
     ASSERT_TRUE(tokyo && newYork);
-    icu::UnicodeString id;
-    EXPECT_EQ(tokyo->getTimeZone().getID(id), icu::UnicodeString("Asia/Tokyo"));
-    EXPECT_EQ(newYork->getTimeZone().getID(id), icu::UnicodeString("America/New_York"));
+    auto zone = [](const icu::Calendar &calendar) {
+        icu::UnicodeString id;
+        std::string text;
+        calendar.getTimeZone().getID(id).toUTF8String(text);
+        return text;
+    };
+    EXPECT_EQ(zone(*tokyo), "Asia/Tokyo");
+    EXPECT_EQ(zone(*newYork), "America/New_York");
 }
 
 #include "AwakeOverviewRulesTest.moc"

@@ -61,13 +61,13 @@ protected:
     QQuickItem *load(QmlTestEngine &qml, const QByteArray &element, AwakeModel &model, QObject *host = nullptr,
                      QSize size = QSize(682, 790)) {
         size_ = size;
-        auto *backdrop = qobject_cast<QQuickItem *>(qml.createFromText(
-            QByteArray("import Tarnwick.Kit as Kit\nimport Tarnwick.Awake\nimport QtQuick\n"
-                       "Rectangle {\n    property QtObject awake\n    property QtObject host\n"
-                       "    property alias page: page\n    color: Kit.Palette.page\n    ") +
-                element + " }\n}\n",
-            {{QStringLiteral("awake"), QVariant::fromValue<QObject *>(&model)},
-             {QStringLiteral("host"), QVariant::fromValue<QObject *>(host)}}));
+        auto *backdrop = qobject_cast<QQuickItem *>(
+            qml.createFromText(QByteArray("import Tarnwick.Kit as Kit\nimport Tarnwick.Awake\nimport QtQuick\n"
+                                          "Rectangle {\n    property QtObject awake\n    property QtObject host\n"
+                                          "    property alias page: page\n    color: Kit.Palette.page\n    ") +
+                                   element + " }\n}\n",
+                               {{QStringLiteral("awake"), QVariant::fromValue<QObject *>(&model)},
+                                {QStringLiteral("host"), QVariant::fromValue<QObject *>(host)}}));
         if (backdrop == nullptr)
             return nullptr;
         EXPECT_FALSE(qml.render(backdrop, size).isNull());
@@ -87,9 +87,10 @@ protected:
         EXPECT_GT(distinctColours(picture, 32), 16) << name.toStdString();
         const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
         ASSERT_TRUE(QDir().mkpath(folder));
-        EXPECT_TRUE(picture.save(folder + QStringLiteral("/awake-%1-%2.png")
-                                              .arg(name, dark() ? QStringLiteral("dark") : QStringLiteral("light")),
-                                 "PNG"));
+        EXPECT_TRUE(picture.save(
+            folder +
+                QStringLiteral("/awake-%1-%2.png").arg(name, dark() ? QStringLiteral("dark") : QStringLiteral("light")),
+            "PNG"));
     }
 
     QSize size_;
@@ -170,12 +171,33 @@ TEST_P(AwakeViewPages, TheOverviewForEachHold) {
     const AwakeOther player{QStringLiteral("org.example.player"), QStringLiteral("Player"),
                             QStringLiteral("Playing a video"), now};
     const QList<Case> cases = {
-        {"none", AwakeHold::none(), {}, "Free to sleep.", "moon", false, {"Keep awake", "1 h", "For a set time"}, false,
+        {"none",
+         AwakeHold::none(),
+         {},
+         "Free to sleep.",
+         "moon",
+         false,
+         {"Keep awake", "1 h", "For a set time"},
+         false,
          0},
-        {"others", AwakeHold::none(), {player}, "Player", "lighthouse", false, {"Keep awake", "1 h", "For a set time"},
-         false, 0},
-        {"quiet", AwakeHold::quiet(now.addSecs(-300), now.addSecs(300)), {}, "All done.", "lighthouse", true,
-         {"Keep awake", "Let it sleep"}, true, 1},
+        {"others",
+         AwakeHold::none(),
+         {player},
+         "Player",
+         "lighthouse",
+         false,
+         {"Keep awake", "1 h", "For a set time"},
+         false,
+         0},
+        {"quiet",
+         AwakeHold::quiet(now.addSecs(-300), now.addSecs(300)),
+         {},
+         "All done.",
+         "lighthouse",
+         true,
+         {"Keep awake", "Let it sleep"},
+         true,
+         1},
         {"timer", AwakeHold::timer(now.addSecs(3600)), {}, nullptr, "lighthouse", true, {"Let it sleep"}, false, 1},
         {"apps", AwakeHold::apps({"Zed"}), {}, "Awake while", "lighthouse", true, {"Let it sleep"}, false, 1},
         {"agents", AwakeHold::agents(), {}, "Awake for 1 agent,", "lighthouse", true, {"Let it sleep"}, false, 2},
@@ -268,12 +290,9 @@ TEST_P(AwakeViewPages, ButtonsCardsAndTheLinkMoveThePageOrSend) {
     // "See sessions".
     auto *header = part(overview, "awakeRulesHeader");
     ASSERT_NE(header, nullptr);
-    QQuickItem *link = nullptr;
-    for (QQuickItem *item : header->findChildren<QQuickItem *>()) {
-        if (item->activeFocusOnTab() && accessibleName(item).startsWith(QStringLiteral("See sessions")))
-            link = item;
-    }
+    auto *link = part(header, "lanternSectionHeaderLink");
     ASSERT_NE(link, nullptr);
+    EXPECT_EQ(accessibleName(link), "See sessions \u2192");
     press(link);
     EXPECT_EQ(shell.place(), ShellPlace::awake(Page::sessions));
 }
@@ -326,7 +345,7 @@ TEST_P(AwakeViewPages, ThePageSwitchPadsEveryPageAndKeepsTheLidPageToItsHelper) 
             ASSERT_NE(item, nullptr);
             const bool overview = page == Page::overview || (page == Page::lid && !lidAvailable);
             EXPECT_EQ(item->objectName(), overview ? QStringLiteral("awakeOverview") : QLatin1String(name));
-            const QRectF frame = sceneRect(item->parentItem() == view ? item : item);
+            const QRectF frame = sceneRect(item);
             const QRectF whole = sceneRect(view);
             EXPECT_DOUBLE_EQ(frame.left() - whole.left(), overview ? 0 : 32);
             EXPECT_DOUBLE_EQ(whole.right() - frame.right(), overview ? 0 : 32);
@@ -340,8 +359,8 @@ TEST_P(AwakeViewPages, TheLimitsPage) {
     AppearanceScope appearance(dark());
     QmlTestEngine qml;
     AwakeModel model;
-    QQuickItem *page = load(qml, "AwakeLimitsPage { id: page; anchors.fill: parent; model: awake", model, nullptr,
-                            QSize(620, 720));
+    QQuickItem *page =
+        load(qml, "AwakeLimitsPage { id: page; anchors.fill: parent; model: awake", model, nullptr, QSize(620, 720));
     ASSERT_NE(page, nullptr);
     keep(qml, page, QStringLiteral("limits"));
     EXPECT_EQ(texts(named(page, "awakeSettingRowTitle")),
