@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import Tarnwick.Kit as Kit
 import Tarnwick.Disk
 import Tarnwick.Awake

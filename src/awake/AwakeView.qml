@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import Tarnwick.Awake
 import QtQuick
 

@@ -518,16 +518,21 @@ TEST(AwakeOverview, CardTextsAndTags) {
         AwakeSettings settings;
         c.change(settings);
         model.setSettings(settings);
-        if (c.agents != nullptr)
+        if (c.agents != nullptr) {
             EXPECT_EQ(AwakeView::agentsCaption(model), c.agents);
-        if (c.apps != nullptr)
+        }
+        if (c.apps != nullptr) {
             EXPECT_EQ(AwakeView::appsCaption(model), c.apps);
-        if (c.appsTag != nullptr)
+        }
+        if (c.appsTag != nullptr) {
             EXPECT_EQ(AwakeView::appsTag(model), c.appsTag);
-        if (c.limits != nullptr)
+        }
+        if (c.limits != nullptr) {
             EXPECT_EQ(AwakeView::limitsCaption(model), c.limits);
-        if (c.summary != nullptr)
+        }
+        if (c.summary != nullptr) {
             EXPECT_EQ(AwakeView::limitsSummary(model), c.summary);
+        }
     }
 
     // Tags as the cards draw them.

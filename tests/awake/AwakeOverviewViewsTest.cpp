@@ -220,8 +220,9 @@ TEST_P(AwakeViewPages, TheOverviewForEachHold) {
         keep(qml, view, QStringLiteral("overview-") + QLatin1String(c.name));
         auto *scene = part(overview, "awakeScene");
         ASSERT_NE(scene, nullptr);
-        if (c.top != nullptr)
+        if (c.top != nullptr) {
             EXPECT_EQ(scene->property("topLine").toString(), c.top);
+        }
         const QList<QQuickItem *> arts = named(scene, "awakeSceneArt");
         ASSERT_EQ(arts.size(), 1);
         EXPECT_EQ(arts[0]->property("kind").toString(), c.art);
