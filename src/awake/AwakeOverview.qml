@@ -125,50 +125,54 @@ Item {
                 open: () => overview.viewModel.open("sessions")
             }
 
-            RowLayout {
-                objectName: "awakeCards"
+            // Three cards of equal width, 12 apart, top-aligned; the row is as tall as its tallest card.
+            Item {
                 Layout.fillWidth: true
-                Layout.fillHeight: false
-                spacing: 12
+                implicitHeight: cardRow.height
 
-                Repeater {
-                    model: overview.cards.length
-                    delegate: Kit.LanternCard {
-                        id: card
-                        required property int index
-                        readonly property var info: overview.cards[index]
-                        objectName: "awakeCard"
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 10
-                        Layout.alignment: Qt.AlignTop
-                        title: info.title
-                        caption: info.caption
-                        quiet: info.quiet
-                        open: () => overview.viewModel.open(card.info.page)
-                        art: AwakeArt {
-                            kind: card.info.art
-                            artWidth: card.info.artWidth
-                            glow: false
-                        }
-                        accessory: card.info["switch"] ? agentsSwitch : tag
+                Row {
+                    id: cardRow
+                    objectName: "awakeCards"
+                    width: parent.width
+                    spacing: 12
 
-                        Component {
-                            id: agentsSwitch
-                            AwakeSwitch {
-                                objectName: "awakeAgentsSwitch"
-                                label: overview.texts.agentsLabel ?? ""
-                                binding: AwakeSettingBinding {
-                                    model: overview.viewModel !== null ? overview.viewModel.model : null
-                                    field: "agents"
+                    Repeater {
+                        model: overview.cards.length
+                        delegate: Kit.LanternCard {
+                            id: card
+                            required property int index
+                            readonly property var info: overview.cards[index]
+                            objectName: "awakeCard"
+                            width: Math.max(0, (cardRow.width - 24) / 3)
+                            title: info.title
+                            caption: info.caption
+                            quiet: info.quiet
+                            open: () => overview.viewModel.open(card.info.page)
+                            art: AwakeArt {
+                                kind: card.info.art
+                                artWidth: card.info.artWidth
+                                glow: false
+                            }
+                            accessory: card.info["switch"] ? agentsSwitch : tag
+
+                            Component {
+                                id: agentsSwitch
+                                AwakeSwitch {
+                                    objectName: "awakeAgentsSwitch"
+                                    label: overview.texts.agentsLabel ?? ""
+                                    binding: AwakeSettingBinding {
+                                        model: overview.viewModel !== null ? overview.viewModel.model : null
+                                        field: "agents"
+                                    }
                                 }
                             }
-                        }
-                        Component {
-                            id: tag
-                            Kit.LanternTag {
-                                objectName: "awakeCardTag"
-                                text: card.info.tag
-                                good: card.info.tagGood
+                            Component {
+                                id: tag
+                                Kit.LanternTag {
+                                    objectName: "awakeCardTag"
+                                    text: card.info.tag
+                                    good: card.info.tagGood
+                                }
                             }
                         }
                     }

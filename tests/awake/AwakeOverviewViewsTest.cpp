@@ -236,7 +236,13 @@ TEST_P(AwakeViewPages, TheOverviewForEachHold) {
         // Agents hold with a battery chip (80 % over a floor of 20) and the lid chip; the others only the chip
         // of the battery... while anything holds.
         EXPECT_EQ(named(scene, "awakeChip").size(), c.hold.isNone() ? 0 : 2) << c.chips;
-        EXPECT_EQ(named(overview, "awakeCard").size(), 3);
+        const QList<QQuickItem *> cards = named(overview, "awakeCard");
+        ASSERT_EQ(cards.size(), 3);
+        for (QQuickItem *card : cards) {
+            EXPECT_DOUBLE_EQ(card->height(), card->implicitHeight()) << "each card at its own height";
+            EXPECT_DOUBLE_EQ(sceneRect(card).top(), sceneRect(cards[0]).top()) << "top-aligned";
+        }
+        EXPECT_NEAR(sceneRect(cards[1]).left() - sceneRect(cards[0]).right(), 12, 0.5);
     }
 }
 
