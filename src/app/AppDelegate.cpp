@@ -68,9 +68,13 @@
 #include <QQmlEngine>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QtQml/QQmlExtensionPlugin>
 
 #include <cstdio>
 #include <exception>
+
+// The Awake pages the shell window shows live in a static QML module of their own.
+Q_IMPORT_QML_PLUGIN(Tarnwick_AwakePlugin)
 
 namespace tarnwick {
 
@@ -608,6 +612,13 @@ void AppDelegate::installShellWindow() {
         {ShellFeature::dashboard, ShellRegistry::pageUrl(QStringLiteral("Dashboard"), QStringLiteral("DashboardPage")),
          [](const ShellParts &parts) {
              return QVariantMap{{QStringLiteral("service"), QVariant::fromValue(parts.dashboard.data())}};
+         },
+         false});
+    // The Awake pages, over the engine's model; the view takes the shell (its place and questions) itself.
+    shell.registry().registerPage(
+        {ShellFeature::awake, ShellRegistry::pageUrl(QStringLiteral("Awake"), QStringLiteral("AwakeView")),
+         [](const ShellParts &parts) {
+             return QVariantMap{{QStringLiteral("model"), QVariant::fromValue<QObject *>(parts.awake.data())}};
          },
          false});
 

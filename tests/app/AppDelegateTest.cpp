@@ -791,6 +791,23 @@ TEST_F(AppDelegateTest, TheStatusBarAndTheShellWindowShareTheOneDashboardService
     EXPECT_EQ(app.dashboardService().state().boards()->personal->longestStreak, 9);
 }
 
+TEST_F(AppDelegateTest, TheShellWindowShowsTheAwakePagesOverTheEnginesModel) {
+    AppDelegate &app = launch();
+    ASSERT_TRUE(shellWindow.parts);
+    const std::optional<ShellParts> parts = shellWindow.parts();
+    ASSERT_TRUE(parts);
+    const std::optional<ShellRegistry::Entry> page = shellWindow.registry().page(ShellFeature::awake);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->page, QUrl(QStringLiteral("qrc:/Tarnwick/Awake/AwakeView.qml")));
+    EXPECT_FALSE(page->keepAlive);
+    ASSERT_TRUE(page->initialProperties);
+    const QVariantMap properties = page->initialProperties(*parts);
+    EXPECT_EQ(properties.value(QStringLiteral("model")).value<QObject *>(), &app.awake().model());
+    EXPECT_FALSE(properties.contains(QStringLiteral("shell"))) << "the window adds its own model";
+    // The page is part of the application's resources.
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/Tarnwick/Awake/AwakeView.qml")));
+}
+
 TEST_F(AppDelegateTest, QuotaChangesDuringASourceStatusFetchStartNoSecondFetch) {
     signIn(firstKey);
     FakeResponse slow = FakeResponse::json(200, instanceJson());
