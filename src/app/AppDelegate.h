@@ -70,7 +70,9 @@ class UpdateHooks;
 class UpdateInstallGate;
 class Updater;
 class PushRegistration;
+class NotificationSettingsOpener;
 class SettingsRouter;
+class SettingsView;
 class WebAuthSession;
 
 // The composition root of the app. Owns one instance of every long-lived service for the whole run, builds them
@@ -176,8 +178,11 @@ public:
 
     // The parts of every show of the shell window, holding the delegate weakly: none once it is gone.
     std::function<std::optional<ShellParts>()> makeShellParts();
-    // The settings page of a new shell window.
+    // The settings page of a new shell window: a new SettingsView over the status bar's source statuses, with
+    // the delegate's callbacks. The view of an earlier window goes.
     ShellPage makeSettingsView();
+    // The view the last makeSettingsView() made, while it lives.
+    SettingsView *settingsView() const { return settingsView_; }
     // "Settings…": the shell window on the settings page last shown (General on a fresh run).
     void showSettings();
     // The shell window on one settings page.
@@ -326,6 +331,8 @@ private:
     std::unique_ptr<SourceOperations> sourceOperations_;
     std::unique_ptr<platform::TrayItem> trayItem_;
     std::unique_ptr<ConfigWatcher> configWatcher_;
+    QPointer<SettingsView> settingsView_;
+    std::unique_ptr<NotificationSettingsOpener> notificationSettingsOpener_;
     // The client of the per-cycle Claude quota refresh, on the key monitoring started with.
     std::unique_ptr<APIClient> quotaRefreshClient_;
     std::unique_ptr<AuthRecoveryCoordinator> authRecovery_;
