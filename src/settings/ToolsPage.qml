@@ -104,7 +104,7 @@ SettingsPageFrame {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "+"
                             textFormat: Text.PlainText
-                            font.pixelSize: 13
+                            font.pixelSize: 11
                             font.bold: true
                             color: Palette.accent
                             Accessible.ignored: true
