@@ -9,8 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
-#include <QFlickable>
+#include <QCoroFuture>
 #include <QGuiApplication>
+#include <QPromise>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -98,6 +99,10 @@ struct Harness {
     bool loginEnabled = false;
     QString testAnswer = QStringLiteral("Sent.");
     QList<ConfigService::ConfiguredSource> unconfigured;
+    // When set, the test alert answers once it is finished.
+    std::optional<QFuture<void>> testGate;
+    // When set, the search for tools to add answers once it is finished.
+    std::optional<QFuture<void>> findGate;
     std::unique_ptr<SettingsView> view;
 
     Harness() { preferences = std::make_unique<Preferences>(dir.filePath(QStringLiteral("prefs.json"))); }
@@ -114,7 +119,10 @@ struct Harness {
         };
         page.openNotificationSettings = [this] { ++settingsOpened; };
         page.findUnconfiguredSources = [this]() -> QCoro::Task<QList<ConfigService::ConfiguredSource>> {
-            co_return unconfigured;
+            if (findGate) {
+                co_await *findGate;
+            }
+            co_return QList<ConfigService::ConfiguredSource>(unconfigured);
         };
         SettingsView::Services services;
         services.loginItemEnabled = [this] { return loginEnabled; };
@@ -122,7 +130,12 @@ struct Harness {
             loginCalls.append(on);
             co_return loginWorks;
         };
-        services.sendTest = [this]() -> QCoro::Task<QString> { co_return testAnswer; };
+        services.sendTest = [this]() -> QCoro::Task<QString> {
+            if (testGate) {
+                co_await *testGate;
+            }
+            co_return QString(testAnswer);
+        };
         view = std::make_unique<SettingsView>(&router, std::move(statuses), *preferences, std::move(page),
                                               std::move(services));
         view->setEmbedded(true);
@@ -291,15 +304,22 @@ TEST(SettingsView, TestAlertTextsAndColoursAndPermissionRows) {
         QList<bool> sending;
         QObject::connect(&view, &SettingsView::testChanged, [&] { sending.append(view.isSendingTest()); });
         EXPECT_EQ(view.sendTestTitle(), QStringLiteral("Send a test alert"));
+        QPromise<void> gate;
+        gate.start();
+        h.testGate = gate.future();
         view.sendTestAlert();
         EXPECT_TRUE(view.isSendingTest());
         EXPECT_EQ(view.sendTestTitle(), QStringLiteral("Sending…"));
         view.sendTestAlert();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(view.isSendingTest()) << "until the answer comes";
+        gate.finish();
         ASSERT_TRUE(waitUntil([&] { return !view.isSendingTest(); }));
-        EXPECT_EQ(view.testResult(), std::optional<QString>(h.testAnswer));
+        EXPECT_EQ(view.testResultText().toStdString(), h.testAnswer.toStdString());
         EXPECT_EQ(view.testResultColour(), c.resultColour) << "the colour follows the permission";
         EXPECT_EQ(h.permissionReads, 2) << "one test only, and a read at its end";
-        EXPECT_EQ(sending.count(true), 1);
+        EXPECT_EQ(sending.first(), true);
+        EXPECT_EQ(sending.count(false), 1) << "one test, ended once";
         view.openNotificationSettings();
         EXPECT_EQ(h.settingsOpened, 1) << "in every state";
     }
@@ -328,8 +348,12 @@ TEST(SettingsView, LoginSwitchPutsItselfBackOnceWhenTheWriteFails) {
 TEST(SettingsView, AddToolErrorGoesAfterItsWait) {
     Harness h;
     SettingsView &view = h.make();
+    QPromise<void> gate;
+    gate.start();
+    h.findGate = gate.future();
     view.pageState()->openAddToolSheet();
     EXPECT_TRUE(view.pageState()->isAddingTool());
+    gate.finish();
     ASSERT_TRUE(waitUntil([&] { return !view.pageState()->isAddingTool(); }));
     EXPECT_EQ(view.pageState()->addToolErrorText(), SettingsPageState::nothingToAddText);
     ASSERT_TRUE(waitUntil([&] { return !view.pageState()->hasAddToolError(); }));
@@ -363,10 +387,10 @@ TEST_P(SettingsViewPages, PagesAreBuiltOnTheirFirstVisitAndKeepTheirScroll) {
     EXPECT_EQ(partsNamed(root, "settingsNotificationsPage").size(), 1);
     EXPECT_TRUE(partsNamed(root, "settingsToolsPage").isEmpty());
     EXPECT_TRUE(partsNamed(root, "settingsGeneralPage").isEmpty());
-    auto *notifications = qobject_cast<QQuickFlickable *>(layerItem(root, "notifications"));
+    QQuickItem *notifications = layerItem(root, "notifications");
     ASSERT_NE(notifications, nullptr);
-    ASSERT_GT(notifications->contentHeight(), notifications->height());
-    notifications->setContentY(120);
+    ASSERT_GT(notifications->property("contentHeight").toDouble(), notifications->height());
+    notifications->setProperty("contentY", 120);
 
     h.router.setTab(SettingsTab::tools);
     EXPECT_EQ(partsNamed(root, "settingsToolsPage").size(), 1);
@@ -376,7 +400,7 @@ TEST_P(SettingsViewPages, PagesAreBuiltOnTheirFirstVisitAndKeepTheirScroll) {
     EXPECT_DOUBLE_EQ(partsNamed(root, "settingsLayer_tools").first()->opacity(), 1);
     h.router.setTab(SettingsTab::notifications);
     EXPECT_EQ(layerItem(root, "notifications"), notifications) << "kept, not rebuilt";
-    EXPECT_DOUBLE_EQ(notifications->contentY(), 120);
+    EXPECT_DOUBLE_EQ(notifications->property("contentY").toDouble(), 120);
     EXPECT_EQ(view.visited(), QStringList({"notifications", "tools"}));
 }
 
@@ -547,9 +571,14 @@ TEST_P(SettingsViewPages, ToolsPageListsToolsAddsAndShowsItsSections) {
 
     // Nothing left to add: the sheet opens, closes, and the error shows under "In Claude Code".
     QQuickItem *add = part(page, "addToolButton");
+    QPromise<void> gate;
+    gate.start();
+    h.findGate = gate.future();
     QCoreApplication::processEvents();
     QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(add));
     EXPECT_TRUE(empty.pageState()->isAddingTool());
+    ASSERT_TRUE(waitUntil([&] { return part<QObject>(root, "addToolSheetPopup")->property("visible").toBool(); }));
+    gate.finish();
     ASSERT_TRUE(waitUntil([&] { return !empty.pageState()->isAddingTool(); }));
     QQuickItem *error = part(page, "addToolErrorLine");
     ASSERT_TRUE(waitUntil([&] { return error->isVisible(); }));
