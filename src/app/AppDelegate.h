@@ -8,6 +8,7 @@
 #include "service/AuthRecoveryEnvironment.h"
 #include "service/KeychainService.h"
 #include "settings/SettingsTab.h"
+#include "settings/SettingsView.h"
 #include "ui/shell/ShellParts.h"
 #include "usage/SessionScanCycle.h"
 
@@ -72,7 +73,6 @@ class Updater;
 class PushRegistration;
 class NotificationSettingsOpener;
 class SettingsRouter;
-class SettingsView;
 class WebAuthSession;
 
 // The composition root of the app. Owns one instance of every long-lived service for the whole run, builds them

@@ -472,7 +472,8 @@ TEST_P(SettingsViewPages, GeneralPageRowsAndSections) {
     QQuickItem *page = layerItem(root, "preferences");
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(shownHeadings(page).isEmpty()) << "no \"General\" title under the heading";
-    EXPECT_EQ(shownNamed(page, "settingsSection").size(), 1) << "one section without dictation";
+    EXPECT_TRUE(part(page, "settingsGeneralSection")->isVisible());
+    EXPECT_FALSE(part(page, "settingsDictationSection")->isVisible()) << "one section without dictation";
     EXPECT_FALSE(part(page, "setupGuideRow")->isVisible());
 
     int guideRuns = 0;
@@ -598,7 +599,8 @@ TEST_P(SettingsViewPages, ToolsPageListsToolsAddsAndShowsItsSections) {
     SettingsView &full = three.make(
         {status("claude-code", "Claude Code"), status("codex", "Codex"), status("mistral-vibe", "Mistral Vibe")});
     full.onMakeCloudKey = []() -> QCoro::Task<QString> { co_return QString(); };
-    QQuickItem *fullRoot = load(qml, full);
+    QmlTestEngine fullQml;
+    QQuickItem *fullRoot = load(fullQml, full);
     ASSERT_NE(fullRoot, nullptr);
     QQuickItem *fullPage = layerItem(fullRoot, "tools");
     QQuickItem *list = part(fullPage, "connectedTools");
@@ -607,7 +609,7 @@ TEST_P(SettingsViewPages, ToolsPageListsToolsAddsAndShowsItsSections) {
     EXPECT_FALSE(part(fullPage, "connectedToolsEmpty")->isVisible());
     EXPECT_EQ(shownHeadings(fullPage),
               QStringList({"Connected tools", "In Claude Code", "Claude Code in the cloud", "What Claude Code sends"}));
-    EXPECT_FALSE(qml.render(fullRoot, QSize(640, 900)).isNull());
+    EXPECT_FALSE(fullQml.render(fullRoot, QSize(640, 900)).isNull());
 }
 
 TEST_P(SettingsViewPages, ScreenshotsOfTheThreePages) {
@@ -626,6 +628,12 @@ TEST_P(SettingsViewPages, ScreenshotsOfTheThreePages) {
         const QImage shot = qml.render(root, QSize(640, 900));
         ASSERT_FALSE(shot.isNull());
         EXPECT_GT(distinctColours(shot), 8) << tarnwick::settingsTabRawValue(tab).toStdString();
+        // For a look by eye: TARNWICK_SCREENSHOT_DIR=/some/folder keeps the pictures.
+        const QString folder = qEnvironmentVariable("TARNWICK_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            shot.save(folder + QStringLiteral("/settings-") + tarnwick::settingsTabRawValue(tab) +
+                      (GetParam() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+        }
     }
 }
 
