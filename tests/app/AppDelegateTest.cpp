@@ -5,6 +5,7 @@
 
 #include "agents/ConfigService.h"
 #include "agents/ConfigWatcher.h"
+#include "app/LoginItem.h"
 #include "awake/AwakeEngine.h"
 #include "platform/Clock.h"
 #include "platform/IdleTime.h"
@@ -24,7 +25,6 @@
 #include "service/WebAuthSession.h"
 #include "settings/SettingsRouter.h"
 #include "settings/SettingsView.h"
-#include "app/LoginItem.h"
 #include "ui/shell/AppShellWindow.h"
 #include "usage/ActivityMonitor.h"
 #include "usage/ClaudeSessionScanner.h"
@@ -46,6 +46,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
@@ -969,12 +970,11 @@ TEST_F(AppDelegateTest, TheSettingsViewSwitchesTheLoginEntryAndReadsThePermissio
 
     // The permission follows the notification server on each activation, without a new view.
     view->appeared();
-    auto server = std::make_unique<DBusMock>(QStringLiteral("notification_daemon"));
+    auto notificationServer = std::make_unique<tarnwick::test::DBusMock>(QStringLiteral("notification_daemon"));
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-    ASSERT_TRUE(waitUntil([&] {
-        return view->pageState()->notificationPermission() == tarnwick::PaceNotifier::Permission::allowed;
-    }));
-    server.reset();
+    ASSERT_TRUE(waitUntil(
+        [&] { return view->pageState()->notificationPermission() == tarnwick::PaceNotifier::Permission::allowed; }));
+    notificationServer.reset();
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     ASSERT_TRUE(waitUntil([&] {
         return view->pageState()->notificationPermission() == tarnwick::PaceNotifier::Permission::unavailable;
