@@ -21,6 +21,13 @@ Flickable {
     boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {}
 
+    // Wrapped notes change their heights once their widths are known; the rows settle after each such turn.
+    function settleRows() {
+        LayoutSettler.settle(column);
+    }
+    onWidthChanged: Qt.callLater(frame.settleRows)
+    Component.onCompleted: Qt.callLater(frame.settleRows)
+
     Column {
         id: column
         objectName: "settingsPageColumn"
