@@ -19,6 +19,7 @@ Q_IMPORT_QML_PLUGIN(Tarnwick_PopoverPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_DiskPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_DashboardPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_SettingsPlugin)
 
 namespace {
 

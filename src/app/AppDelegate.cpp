@@ -51,7 +51,9 @@
 #include "service/NetworkSession.h"
 #include "service/PreferenceKeys.h"
 #include "service/ServiceConfig.h"
+#include "settings/NotificationSettingsOpener.h"
 #include "settings/SettingsRouter.h"
+#include "settings/SettingsView.h"
 #include "ui/kit/Appearance.h"
 #include "ui/shell/AppShellWindow.h"
 #include "usage/ActivityBroadcaster.h"
@@ -62,12 +64,15 @@
 #include "usage/MistralVibeSessionScanner.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
+#include <QFuture>
 #include <QQmlEngine>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <cstdio>
@@ -697,8 +702,91 @@ AwakeEngine &AppDelegate::awake() {
 }
 
 ShellPage AppDelegate::makeSettingsView() {
-    // The settings pages come with their own view; until then the settings places show an empty page.
-    return {};
+    const QPointer<AppDelegate> weak(this);
+    if (settingsView_) {
+        // Its window is gone: a new window starts on a new view.
+        settingsView_->deleteLater();
+    }
+    if (!notificationSettingsOpener_) {
+        notificationSettingsOpener_ = std::make_unique<NotificationSettingsOpener>();
+    }
+    auto holder = std::make_shared<QPointer<SettingsView>>();
+
+    SettingsPageState::Callbacks page;
+    page.onDisconnect = [weak, holder](QString id) {
+        if (!weak) {
+            return;
+        }
+        // The confirmation answers later: the rows are read again once it is through.
+        fireAndForget([](QPointer<AppDelegate> self, std::shared_ptr<QPointer<SettingsView>> view,
+                         QString type) -> QCoro::Task<void> {
+            co_await self->confirmDisconnect(type);
+            if (self && *view) {
+                co_await (*view)->pageState()->refreshSources();
+            }
+        }(weak, holder, std::move(id)));
+    };
+    page.onAddTool = [weak](QString type) -> QCoro::Task<std::optional<QString>> {
+        if (!weak) {
+            co_return QStringLiteral("The app is closing.");
+        }
+        try {
+            co_await weak->addSource(type);
+        } catch (...) {
+            co_return errorText(std::current_exception());
+        }
+        co_return std::nullopt;
+    };
+    page.onRefreshSources = [weak]() -> QCoro::Task<QList<SourceStatus>> {
+        if (!weak) {
+            co_return QList<SourceStatus>();
+        }
+        co_return co_await weak->loadSourceStatuses();
+    };
+    page.currentPermission = [weak]() -> QCoro::Task<PaceNotifier::Permission> {
+        if (!weak) {
+            co_return PaceNotifier::Permission::unavailable;
+        }
+        co_return co_await weak->paceNotifier_->permission();
+    };
+    page.requestPermission = [weak]() -> QCoro::Task<bool> {
+        if (!weak) {
+            co_return false;
+        }
+        co_return co_await weak->paceNotifier_->requestAuthorization();
+    };
+    page.openNotificationSettings = [weak] {
+        if (weak) {
+            weak->notificationSettingsOpener_->start();
+        }
+    };
+    page.now = [weak] { return weak ? weak->environment_.clock->now() : QDateTime::currentDateTimeUtc(); };
+
+    SettingsView::Services services;
+    services.loginItemEnabled = [] { return LoginItem::status() == LoginItem::Status::enabled; };
+    services.setLoginItem = [](bool on) -> QCoro::Task<bool> {
+        // The entry is written on a worker; the program's path is read here.
+        const QString executable = QCoreApplication::applicationFilePath();
+        QFuture<bool> writing = QtConcurrent::run([on, executable] {
+            return on ? LoginItem::registerMainApp(executable) : LoginItem::unregisterMainApp(executable);
+        });
+        co_return co_await writing;
+    };
+    services.sendTest = [weak]() -> QCoro::Task<QString> {
+        if (!weak) {
+            co_return QString();
+        }
+        co_return co_await weak->paceNotifier_->sendTest();
+    };
+
+    const std::vector<SourceStatus> &current = statusBar_->sourceStatuses();
+    auto *view = new SettingsView(settingsRouter_.get(), QList<SourceStatus>(current.begin(), current.end()),
+                                  *environment_.preferences, std::move(page), std::move(services), this);
+    view->setEmbedded(true);
+    *holder = view;
+    settingsView_ = view;
+    return ShellPage{QUrl(QStringLiteral("qrc:/Tarnwick/Settings/SettingsViewPage.qml")),
+                     {{QStringLiteral("view"), QVariant::fromValue(view)}}};
 }
 
 void AppDelegate::showSettings() {

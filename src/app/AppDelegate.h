@@ -8,6 +8,7 @@
 #include "service/AuthRecoveryEnvironment.h"
 #include "service/KeychainService.h"
 #include "settings/SettingsTab.h"
+#include "settings/SettingsView.h"
 #include "ui/shell/ShellParts.h"
 #include "usage/SessionScanCycle.h"
 
@@ -70,6 +71,7 @@ class UpdateHooks;
 class UpdateInstallGate;
 class Updater;
 class PushRegistration;
+class NotificationSettingsOpener;
 class SettingsRouter;
 class WebAuthSession;
 
@@ -176,8 +178,11 @@ public:
 
     // The parts of every show of the shell window, holding the delegate weakly: none once it is gone.
     std::function<std::optional<ShellParts>()> makeShellParts();
-    // The settings page of a new shell window.
+    // The settings page of a new shell window: a new SettingsView over the status bar's source statuses, with
+    // the delegate's callbacks. The view of an earlier window goes.
     ShellPage makeSettingsView();
+    // The view the last makeSettingsView() made, while it lives.
+    SettingsView *settingsView() const { return settingsView_; }
     // "Settings…": the shell window on the settings page last shown (General on a fresh run).
     void showSettings();
     // The shell window on one settings page.
@@ -326,6 +331,8 @@ private:
     std::unique_ptr<SourceOperations> sourceOperations_;
     std::unique_ptr<platform::TrayItem> trayItem_;
     std::unique_ptr<ConfigWatcher> configWatcher_;
+    QPointer<SettingsView> settingsView_;
+    std::unique_ptr<NotificationSettingsOpener> notificationSettingsOpener_;
     // The client of the per-cycle Claude quota refresh, on the key monitoring started with.
     std::unique_ptr<APIClient> quotaRefreshClient_;
     std::unique_ptr<AuthRecoveryCoordinator> authRecovery_;

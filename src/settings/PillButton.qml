@@ -13,6 +13,8 @@ Item {
     property bool prominent: false
     /// Runs on a click; a function taking no arguments, or null.
     property var action: null
+    /// What the button reads to accessibility; its title unless given.
+    property string accessibleName: title
     readonly property bool hovering: press.hovered
     readonly property alias control: press
 
@@ -32,7 +34,7 @@ Item {
             radius: press.height / 2
         }
         action: pill.action
-        Accessible.name: pill.title
+        Accessible.name: pill.accessibleName
 
         Item {
             Rectangle {

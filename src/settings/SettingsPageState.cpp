@@ -164,11 +164,15 @@ void SettingsPageState::pickTool(const QString &type) {
     }
 }
 
+void SettingsPageState::openNotificationSettings() {
+    if (callbacks_.openNotificationSettings) {
+        callbacks_.openNotificationSettings();
+    }
+}
+
 void SettingsPageState::notePressed() {
     if (notificationPermission_ == Permission::denied) {
-        if (callbacks_.openNotificationSettings) {
-            callbacks_.openNotificationSettings();
-        }
+        openNotificationSettings();
         return;
     }
     fireAndForget(requestNotificationPermission());

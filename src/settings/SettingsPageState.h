@@ -120,6 +120,8 @@ public:
     Q_INVOKABLE void pickTool(const QString &type);
     // "Cancel" and Escape: closes the sheet, adding nothing.
     Q_INVOKABLE void cancelAddTool() { setIsAddingTool(false); }
+    // Opens the desktop's notification settings, whatever the permission.
+    Q_INVOKABLE void openNotificationSettings();
     // The note's button: "Open Settings" while denied, else "Allow".
     Q_INVOKABLE void notePressed();
 

@@ -5,6 +5,7 @@
 
 #include "agents/ConfigService.h"
 #include "agents/ConfigWatcher.h"
+#include "app/LoginItem.h"
 #include "awake/AwakeEngine.h"
 #include "platform/Clock.h"
 #include "platform/IdleTime.h"
@@ -23,6 +24,7 @@
 #include "service/KeychainService.h"
 #include "service/WebAuthSession.h"
 #include "settings/SettingsRouter.h"
+#include "settings/SettingsView.h"
 #include "ui/shell/AppShellWindow.h"
 #include "usage/ActivityMonitor.h"
 #include "usage/ClaudeSessionScanner.h"
@@ -44,6 +46,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
@@ -66,6 +69,7 @@ using tarnwick::KeychainService;
 using tarnwick::PollingService;
 using tarnwick::SettingsTab;
 using tarnwick::ShellFeature;
+using tarnwick::ShellPage;
 using tarnwick::ShellParts;
 using tarnwick::ShellPlace;
 using tarnwick::ShellRegistry;
@@ -850,7 +854,12 @@ TEST_F(AppDelegateTest, TheShellWindowGetsItsPartsAndTheStatusBarReachesIt) {
     EXPECT_EQ(parts->team, nullptr);
     EXPECT_TRUE(parts->crewEnabled);
     ASSERT_TRUE(parts->makeSettings);
-    EXPECT_TRUE(parts->makeSettings().isEmpty());
+    const ShellPage settings = parts->makeSettings();
+    EXPECT_EQ(settings.url, QUrl(QStringLiteral("qrc:/Tarnwick/Settings/SettingsViewPage.qml")));
+    ASSERT_NE(app.settingsView(), nullptr);
+    EXPECT_EQ(settings.properties.value(QStringLiteral("view")).value<QObject *>(), app.settingsView());
+    EXPECT_TRUE(app.settingsView()->embedded());
+    EXPECT_EQ(app.settingsView()->router(), &app.settingsRouter());
     // The crew follows the team tab: only an explicit false turns it off.
     preferences.setValue(QStringLiteral("teamTabEnabled"), QStringLiteral("false"));
     EXPECT_TRUE(shellWindow.parts()->crewEnabled);
@@ -955,3 +964,36 @@ TEST_F(AppDelegateTest, QuitGoesThroughTheQuitAction) {
 }
 
 } // namespace
+
+TEST_F(AppDelegateTest, TheSettingsViewSwitchesTheLoginEntryAndReadsThePermissionFromTheBus) {
+    AppDelegate &app = launch();
+    ASSERT_TRUE(shellWindow.parts);
+    ASSERT_FALSE(shellWindow.parts()->makeSettings().isEmpty());
+    tarnwick::SettingsView *view = app.settingsView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->isLoginItem());
+    runTask(view->switchLoginItem(true));
+    EXPECT_TRUE(view->isLoginItem());
+    EXPECT_EQ(tarnwick::LoginItem::status(), tarnwick::LoginItem::Status::enabled);
+    runTask(view->switchLoginItem(false));
+    EXPECT_FALSE(view->isLoginItem());
+    EXPECT_EQ(tarnwick::LoginItem::status(), tarnwick::LoginItem::Status::switchedOff);
+
+    // A folder where the entry goes: the write fails and the switch goes back, once.
+    QFile::remove(tarnwick::LoginItem::filePath());
+    ASSERT_TRUE(QDir().mkpath(tarnwick::LoginItem::filePath()));
+    runTask(view->switchLoginItem(true));
+    EXPECT_FALSE(view->isLoginItem());
+
+    // The permission follows the notification server on each activation, without a new view.
+    view->appeared();
+    auto notificationServer = std::make_unique<tarnwick::test::DBusMock>(QStringLiteral("notification_daemon"));
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    ASSERT_TRUE(waitUntil(
+        [&] { return view->pageState()->notificationPermission() == tarnwick::PaceNotifier::Permission::allowed; }));
+    notificationServer.reset();
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    ASSERT_TRUE(waitUntil([&] {
+        return view->pageState()->notificationPermission() == tarnwick::PaceNotifier::Permission::unavailable;
+    }));
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/Preferences.h"
+
+#include <QString>
+
+namespace tarnwick {
+
+// The switch of the AWS cost alerts: whether an account passing its monthly amount raises an alert.
+struct CostAlertSettings {
+    static inline const QString enabledKey = QStringLiteral("awsCostAlertsEnabled");
+
+    // The stored Boolean; true when unset or not a Boolean.
+    static bool costAlertsEnabled(const platform::Preferences &defaults) {
+        return defaults.boolValue(enabledKey).value_or(true);
+    }
+};
+
+} // namespace tarnwick

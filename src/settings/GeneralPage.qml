@@ -1,0 +1,98 @@
+import Tarnwick.Kit
+import Tarnwick.Settings
+import QtQuick
+import QtQuick.Layouts
+
+// The General page: the login switch and the way back into the setup guide, then the dictation rows when the
+// app has dictation.
+SettingsPageFrame {
+    id: page
+
+    required property SettingsView view
+    readonly property var texts: view.texts
+
+    objectName: "settingsGeneralPage"
+
+    SettingsSection {
+        objectName: "settingsGeneralSection"
+        width: parent.width
+        title: page.texts.generalSection
+        embedded: page.view.embedded
+        tab: page.view.tab
+
+        Column {
+            width: parent.width
+
+            SettingsSwitchRow {
+                objectName: "launchAtLoginRow"
+                width: parent.width
+                title: page.texts.launchTitle
+                note: page.texts.launchNote
+                on: page.view.isLoginItem
+                flipped: value => page.view.setLoginItem(value)
+            }
+            SettingsDivider {
+                width: parent.width
+                visible: page.view.hasSetupGuide
+            }
+            Item {
+                id: guideRow
+                objectName: "setupGuideRow"
+                visible: page.view.hasSetupGuide
+                width: parent.width
+                height: visible ? guideLine.implicitHeight + 24 : 0
+
+                RowLayout {
+                    id: guideLine
+                    x: 14
+                    y: 12
+                    width: parent.width - 28
+                    spacing: 12
+
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+
+                        Text {
+                            Layout.fillWidth: true
+                            text: page.texts.guideTitle
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font: BrandFonts.sans(14.5, Font.DemiBold)
+                            color: Palette.ink
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: page.texts.guideNote
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font: BrandFonts.sans(12.5)
+                            color: Palette.secondaryText
+                        }
+                    }
+                    PillButton {
+                        objectName: "setupGuideButton"
+                        title: page.texts.guideButton
+                        accessibleName: page.texts.guideTitle
+                        action: () => page.view.runSetupGuide()
+                    }
+                }
+            }
+        }
+    }
+
+    // The dictation rows come with the dictation settings; the section stands while the app has dictation.
+    SettingsSection {
+        objectName: "settingsDictationSection"
+        visible: page.view.hasDictation
+        width: parent.width
+        title: page.texts.dictationSection
+        embedded: page.view.embedded
+        tab: page.view.tab
+
+        Item {
+            objectName: "dictationRowsSlot"
+            width: parent.width
+        }
+    }
+}

@@ -1,0 +1,39 @@
+import Tarnwick.Kit
+import QtQuick
+import QtQuick.Controls
+
+// The scrolling frame of an ordinary settings page: the content spans the width, 32 in from either side,
+// 18 below the top and 26 above the end; it bounces only when taller than the frame. `margins` false gives
+// the frame without them (the Sounds page).
+Flickable {
+    id: frame
+
+    default property alias content: column.data
+    property bool margins: true
+    property real spacing: 22
+    property real extraTop: 0
+    readonly property real side: margins ? 32 : 0
+
+    objectName: "settingsPageFrame"
+    clip: true
+    contentWidth: width
+    contentHeight: column.implicitHeight + (margins ? 18 + 26 : 0) + extraTop
+    boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar {}
+
+    // Wrapped notes change their heights once their widths are known; the rows settle after each such turn.
+    function settleRows() {
+        LayoutSettler.settle(column);
+    }
+    onWidthChanged: Qt.callLater(frame.settleRows)
+    Component.onCompleted: Qt.callLater(frame.settleRows)
+
+    Column {
+        id: column
+        objectName: "settingsPageColumn"
+        x: frame.side
+        y: (frame.margins ? 18 : 0) + frame.extraTop
+        width: frame.width - 2 * frame.side
+        spacing: frame.spacing
+    }
+}

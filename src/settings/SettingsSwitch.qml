@@ -1,0 +1,65 @@
+import Tarnwick.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+
+// The settings pages' small switch, in the accent colour when on. The label is not drawn: it is the switch's
+// accessible name. It always shows `on`; flipping it (a click, Space or Enter) calls `flipped` with the new value,
+// and the owner passes the value back in. Nothing runs when the page first shows it.
+//
+//     SettingsSwitch { label: "Usage cap alerts"; on: view.paceAlerts; flipped: value => view.setPaceAlerts(value) }
+Switch {
+    id: control
+
+    property string label
+    property bool on: false
+    /// A function taking the new Boolean.
+    property var flipped: null
+
+    function flip() {
+        toggle();
+        toggled();
+    }
+
+    objectName: "settingsSwitch"
+    padding: 0
+    spacing: 0
+    implicitWidth: 34
+    implicitHeight: 20
+    focusPolicy: Qt.StrongFocus
+    checked: on
+    Accessible.name: label
+
+    onToggled: {
+        const value = checked;
+        checked = Qt.binding(() => control.on);
+        if (flipped !== null) {
+            flipped(value);
+        }
+    }
+    Keys.onReturnPressed: flip()
+    Keys.onEnterPressed: flip()
+
+    indicator: Rectangle {
+        objectName: "settingsSwitchTrack"
+        width: 34
+        height: 20
+        radius: 10
+        color: control.checked ? Palette.accent : Palette.track
+
+        Rectangle {
+            x: control.checked ? parent.width - width - 2 : 2
+            anchors.verticalCenter: parent.verticalCenter
+            width: 16
+            height: 16
+            radius: 8
+            color: "#ffffff"
+        }
+
+        LanternFocusRing {
+            target: control
+            radius: 10
+        }
+    }
+    contentItem: Item {}
+    background: Item {}
+}

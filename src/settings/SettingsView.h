@@ -1,0 +1,215 @@
+#pragma once
+
+#include "settings/SettingsPageState.h"
+#include "settings/SettingsRouter.h"
+#include "settings/SettingsTab.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+namespace tarnwick {
+
+namespace platform {
+class Preferences;
+}
+
+// The settings content the shell window shows on its settings places: a heading over the page of the router's
+// tab, with what the pages share. The application makes a new one for every new shell window; while the window
+// stays open the view keeps the pages visited so far, and their state, alive. The switches start from their
+// owners' preferences, read once here; the page state (tool rows, the Add-tool sheet, the notification
+// permission) is the SettingsPageState it owns. Main thread only.
+class SettingsView : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application makes the settings view")
+    Q_PROPERTY(tarnwick::SettingsPageState *pageState READ pageState CONSTANT)
+    Q_PROPERTY(QString tab READ tabName NOTIFY tabChanged)
+    // The raw values of the tabs shown so far, in the tabs' order; only their pages are built.
+    Q_PROPERTY(QStringList visited READ visited NOTIFY visitedChanged)
+    // Every tab's raw value, in order: one page layer each.
+    Q_PROPERTY(QStringList tabs READ tabs CONSTANT)
+    Q_PROPERTY(QString heading READ heading NOTIFY tabChanged)
+    Q_PROPERTY(bool hasHeading READ hasHeading NOTIFY tabChanged)
+    // The page area starts this much lower on tabs without a heading of their own below the top.
+    Q_PROPERTY(double pageAreaOffset READ pageAreaOffset NOTIFY tabChanged)
+    Q_PROPERTY(bool embedded READ embedded WRITE setEmbedded NOTIFY embeddedChanged)
+
+    Q_PROPERTY(bool isLoginItem READ isLoginItem NOTIFY isLoginItemChanged)
+    Q_PROPERTY(bool paceAlerts READ paceAlerts NOTIFY paceAlertsChanged)
+    Q_PROPERTY(bool townInvites READ townInvites NOTIFY townInvitesChanged)
+    Q_PROPERTY(bool awsCostAlerts READ awsCostAlerts NOTIFY awsCostAlertsChanged)
+    Q_PROPERTY(bool claudeSignInAlerts READ claudeSignInAlerts NOTIFY claudeSignInAlertsChanged)
+    Q_PROPERTY(bool sendSessionDetails READ sendSessionDetails NOTIFY sendSessionDetailsChanged)
+    Q_PROPERTY(bool cloudIncludesRepository READ cloudIncludesRepository NOTIFY cloudIncludesRepositoryChanged)
+    Q_PROPERTY(QString sessionDetailsNote READ sessionDetailsNote NOTIFY sendSessionDetailsChanged)
+
+    Q_PROPERTY(bool isSendingTest READ isSendingTest NOTIFY testChanged)
+    Q_PROPERTY(QString sendTestTitle READ sendTestTitle NOTIFY testChanged)
+    Q_PROPERTY(bool hasTestResult READ hasTestResult NOTIFY testChanged)
+    Q_PROPERTY(QString testResult READ testResultText NOTIFY testChanged)
+    // Palette names: the test answer's colour follows the permission, not the outcome.
+    Q_PROPERTY(QString testResultColour READ testResultColour NOTIFY permissionChanged)
+    Q_PROPERTY(QString permissionDotColour READ permissionDotColour NOTIFY permissionChanged)
+    Q_PROPERTY(QString permissionMessage READ permissionMessage NOTIFY permissionChanged)
+
+    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+    Q_PROPERTY(bool hasSetupGuide READ hasSetupGuide NOTIFY servicesChanged)
+    Q_PROPERTY(bool hasDictation READ hasDictation NOTIFY servicesChanged)
+    Q_PROPERTY(bool hasCloudSection READ hasCloudSection NOTIFY servicesChanged)
+    Q_PROPERTY(bool hasAwsCosts READ hasAwsCosts NOTIFY servicesChanged)
+    Q_PROPERTY(bool hasDiagnostics READ hasDiagnostics NOTIFY servicesChanged)
+
+public:
+    using Permission = PaceNotifier::Permission;
+
+    // What the pages do outside the view. Each may be left empty: its action then does nothing.
+    struct Services {
+        // Whether the login entry starts the app at login now.
+        std::function<bool()> loginItemEnabled = {};
+        // Puts the login entry on or switches it off, off the main thread; whether that worked.
+        std::function<QCoro::Task<bool>(bool on)> setLoginItem = {};
+        // Posts the test alert and answers the text to show.
+        std::function<QCoro::Task<QString>()> sendTest = {};
+    };
+
+    static inline const QString sendSessionDetailsKey = QStringLiteral("sendSessionDetails");
+    static inline const QString cloudIncludesRepositoryKey = QStringLiteral("cloudSessionsIncludeRepository");
+    static inline const QString townInvitesKey = QStringLiteral("townInvitesEnabled");
+    static inline const QString claudeSignInAlertsKey = QStringLiteral("claudeSignInAlertsEnabled");
+    // How long the add-tool error line stays.
+    static constexpr int addToolErrorMilliseconds = 3000;
+
+    // `preferences` must outlive the view; the page state is made from `pageCallbacks`.
+    SettingsView(SettingsRouter *router, QList<SourceStatus> sourceStatuses, platform::Preferences &preferences,
+                 SettingsPageState::Callbacks pageCallbacks, Services services, QObject *parent = nullptr);
+    ~SettingsView() override;
+
+    SettingsRouter *router() const { return router_; }
+    SettingsPageState *pageState() const { return pageState_; }
+    QString tabName() const;
+    QStringList visited() const;
+    bool hasVisited(SettingsTab tab) const { return visited_.contains(tab); }
+    static QStringList tabs();
+    // The heading above a tab's page; none for Sounds, Diagnostics, Logs and About.
+    static std::optional<QString> embeddedHeading(SettingsTab tab);
+    QString heading() const;
+    bool hasHeading() const;
+    double pageAreaOffset() const;
+
+    bool embedded() const { return embedded_; }
+    void setEmbedded(bool embedded);
+
+    bool isLoginItem() const { return isLoginItem_; }
+    bool paceAlerts() const { return paceAlerts_; }
+    bool townInvites() const { return townInvites_; }
+    bool awsCostAlerts() const { return awsCostAlerts_; }
+    bool claudeSignInAlerts() const { return claudeSignInAlerts_; }
+    bool sendSessionDetails() const { return sendSessionDetails_; }
+    bool cloudIncludesRepository() const { return cloudIncludesRepository_; }
+    QString sessionDetailsNote() const;
+    // The address named in the switched-off note; a setting of the build.
+    static QString privacyContact();
+
+    bool isSendingTest() const { return isSendingTest_; }
+    QString sendTestTitle() const;
+    const std::optional<QString> &testResult() const { return testResult_; }
+    bool hasTestResult() const { return testResult_.has_value(); }
+    QString testResultText() const { return testResult_.value_or(QString()); }
+    QString testResultColour() const;
+    QString permissionDotColour() const;
+    QString permissionMessage() const;
+
+    // ---- Set right after construction by the application --------------------------------------------------
+
+    std::function<void(bool)> onTownInvitesChanged = [](bool) {};
+    std::function<void()> onRunSetupGuide = {};
+    std::function<QCoro::Task<QString>()> onMakeCloudKey = {};
+    // The dictation controller, the AWS cost service and the diagnostics view, when the application has them.
+    QPointer<QObject> dictation;
+    QPointer<QObject> awsCosts;
+    QPointer<QObject> diagnostics;
+    // Tells the pages that the callbacks and services above were set.
+    void servicesSet() { emit servicesChanged(); }
+
+    bool hasSetupGuide() const { return static_cast<bool>(onRunSetupGuide); }
+    bool hasDictation() const { return dictation != nullptr; }
+    bool hasCloudSection() const { return static_cast<bool>(onMakeCloudKey); }
+    bool hasAwsCosts() const { return awsCosts != nullptr; }
+    bool hasDiagnostics() const { return diagnostics != nullptr; }
+
+    // ---- What the pages call -------------------------------------------------------------------------------
+
+    // The view shows: its tab counts as visited from now on, with every tab it moves to, and the
+    // notification permission is read now and each time the application becomes active.
+    Q_INVOKABLE void appeared();
+    // The login switch: puts the entry on or off; a failure puts the switch back without a word.
+    Q_INVOKABLE void setLoginItem(bool on);
+    Q_INVOKABLE void setPaceAlerts(bool on);
+    Q_INVOKABLE void setTownInvites(bool on);
+    Q_INVOKABLE void setAwsCostAlerts(bool on);
+    Q_INVOKABLE void setClaudeSignInAlerts(bool on);
+    Q_INVOKABLE void setSendSessionDetails(bool on);
+    Q_INVOKABLE void sendTestAlert();
+    Q_INVOKABLE void openNotificationSettings();
+    Q_INVOKABLE void runSetupGuide();
+    Q_INVOKABLE void backToAbout();
+
+    QCoro::Task<void> switchLoginItem(bool on);
+    QCoro::Task<void> sendTest();
+    QCoro::Task<void> refreshNotificationPermission();
+
+    // ---- Texts -------------------------------------------------------------------------------------------------
+
+    // The pages' fixed texts by name ("launchTitle", "alertsSection" ...).
+    static QVariantMap texts();
+
+signals:
+    void tabChanged();
+    void visitedChanged();
+    void embeddedChanged();
+    void isLoginItemChanged();
+    void paceAlertsChanged();
+    void townInvitesChanged();
+    void awsCostAlertsChanged();
+    void claudeSignInAlertsChanged();
+    void sendSessionDetailsChanged();
+    void cloudIncludesRepositoryChanged();
+    void testChanged();
+    void permissionChanged();
+    void servicesChanged();
+
+private:
+    void visit(SettingsTab tab);
+    void setIsLoginItem(bool on);
+    void storeBool(const QString &key, bool value);
+
+    QPointer<SettingsRouter> router_;
+    platform::Preferences &preferences_;
+    Services services_;
+    SettingsPageState *pageState_ = nullptr;
+    QSet<SettingsTab> visited_;
+    bool shown_ = false;
+    bool embedded_ = false;
+    bool isLoginItem_ = false;
+    bool paceAlerts_ = true;
+    bool townInvites_ = true;
+    bool awsCostAlerts_ = true;
+    bool claudeSignInAlerts_ = true;
+    bool sendSessionDetails_ = true;
+    bool cloudIncludesRepository_ = false;
+    bool isSendingTest_ = false;
+    std::optional<QString> testResult_;
+    QTimer addToolErrorTimer_;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,158 @@
+import Tarnwick.Kit
+import Tarnwick.Settings
+import QtQuick
+import QtQuick.Controls
+
+// The settings as the shell window shows them: the heading of the router's tab over its page. A page is made on
+// its tab's first visit and then kept, hidden, so it keeps its scroll position and what it started; only the
+// current tab's page is opaque, takes input and is seen by accessibility. The Add-tool sheet opens over it.
+Rectangle {
+    id: root
+
+    required property SettingsView view
+    readonly property SettingsPageState pageState: view.pageState
+    readonly property alias pageArea: area
+
+    objectName: "settingsView"
+    color: Palette.surface
+    Component.onCompleted: view.appeared()
+
+    LanternPageTitle {
+        id: heading
+        objectName: "settingsHeading"
+        visible: root.view.hasHeading
+        x: 32
+        y: 52
+        width: root.width - 64
+        title: root.view.heading
+    }
+
+    Item {
+        id: area
+        objectName: "settingsPageArea"
+        y: root.view.hasHeading ? heading.y + heading.height + 4 : root.view.pageAreaOffset
+        width: root.width
+        height: root.height - y
+
+        Repeater {
+            model: root.view.tabs
+
+            Loader {
+                id: layer
+                required property string modelData
+                readonly property bool current: root.view.tab === modelData
+
+                objectName: "settingsLayer_" + modelData
+                anchors.fill: parent
+                active: root.view.visited.indexOf(modelData) >= 0
+                opacity: current ? 1 : 0
+                enabled: current
+                Accessible.ignored: !current
+                sourceComponent: {
+                    switch (modelData) {
+                    case "preferences": return generalPage;
+                    case "notifications": return notificationsPage;
+                    case "sounds": return soundsPage;
+                    case "tools": return toolsPage;
+                    case "diagnostics": return diagnosticsPage;
+                    case "logs": return logsPage;
+                    case "about": return aboutPage;
+                    default: return emptyPage;
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: generalPage
+        GeneralPage { view: root.view }
+    }
+    Component {
+        id: notificationsPage
+        NotificationsPage { view: root.view }
+    }
+    Component {
+        id: toolsPage
+        ToolsPage { view: root.view }
+    }
+    // The Sounds page fills its frame to the edges.
+    Component {
+        id: soundsPage
+        SettingsPageFrame {
+            objectName: "settingsSoundsPage"
+            margins: false
+        }
+    }
+    // Screensaver, Account and AWS: an ordinary frame (AWS stays empty without a cost service).
+    Component {
+        id: emptyPage
+        SettingsPageFrame {
+            objectName: "settingsEmptyPage"
+        }
+    }
+    Component {
+        id: aboutPage
+        SettingsPageFrame {
+            objectName: "settingsAboutPage"
+            extraTop: 22
+
+            Item {
+                objectName: "aboutContent"
+                width: parent.width
+            }
+        }
+    }
+    // Diagnostics shows nothing at all, not even the way back, without the app's diagnostics view.
+    Component {
+        id: diagnosticsPage
+        Item {
+            objectName: "settingsDiagnosticsPage"
+
+            BackToAboutRow {
+                visible: root.view.hasDiagnostics
+                x: 24
+                y: 14
+                width: parent.width - 48
+                view: root.view
+            }
+        }
+    }
+    Component {
+        id: logsPage
+        Item {
+            objectName: "settingsLogsPage"
+
+            BackToAboutRow {
+                x: 24
+                y: 14
+                width: parent.width - 48
+                view: root.view
+            }
+        }
+    }
+
+    Popup {
+        id: sheet
+        objectName: "addToolSheetPopup"
+        parent: Overlay.overlay
+        modal: true
+        width: 300
+        padding: 20
+        x: parent ? (parent.width - width) / 2 : 0
+        y: parent ? Math.max(20, (parent.height - height) / 3) : 0
+        closePolicy: Popup.NoAutoClose
+        visible: root.pageState.isAddingTool
+        background: Rectangle {
+            color: Palette.surface
+            radius: 12
+            border.width: 1
+            border.color: Palette.border
+        }
+
+        AddToolSheet {
+            width: sheet.availableWidth
+            pageState: root.pageState
+        }
+    }
+}

@@ -1,0 +1,640 @@
+// The settings view: its starting values, the page switch that keeps visited pages alive, the permission reads,
+// and the General, Notifications and Tools pages, offscreen in light and dark.
+#include "../ui/kit/LanternTestSupport.h"
+
+#include "SettingsView.h"
+#include "platform/Preferences.h"
+#include "ui/kit/Palette.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QCoroFuture>
+#include <QGuiApplication>
+#include <QPromise>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_SettingsPlugin)
+
+using tarnwick::ConfigService;
+using tarnwick::Palette;
+using tarnwick::SettingsPageState;
+using tarnwick::SettingsRouter;
+using tarnwick::SettingsTab;
+using tarnwick::SettingsView;
+using tarnwick::SourceStatus;
+using tarnwick::platform::Preferences;
+using namespace tarnwick::test;
+using Permission = SettingsPageState::Permission;
+
+namespace {
+
+const QUrl pageUrl(QStringLiteral("qrc:/Tarnwick/Settings/SettingsViewPage.qml"));
+
+QPoint centreOf(QQuickItem *item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+QList<QQuickItem *> partsNamed(QQuickItem *root, const QString &name) {
+    QList<QQuickItem *> found;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name) {
+            found.append(child);
+        }
+        found.append(partsNamed(child, name));
+    }
+    return found;
+}
+
+// The visible parts of that name.
+QList<QQuickItem *> shownNamed(QQuickItem *root, const QString &name) {
+    QList<QQuickItem *> shown;
+    for (QQuickItem *item : partsNamed(root, name)) {
+        if (item->isVisible()) {
+            shown.append(item);
+        }
+    }
+    return shown;
+}
+
+QStringList shownHeadings(QQuickItem *page) {
+    QStringList titles;
+    for (QQuickItem *heading : shownNamed(page, QStringLiteral("settingsSectionHeading"))) {
+        titles.append(heading->property("text").toString());
+    }
+    return titles;
+}
+
+QQuickItem *switchOf(QQuickItem *row) {
+    const QList<QQuickItem *> found = partsNamed(row, QStringLiteral("settingsSwitch"));
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+SourceStatus status(QString id, QString name) {
+    SourceStatus s;
+    s.id = std::move(id);
+    s.displayName = std::move(name);
+    s.isConfigured = true;
+    return s;
+}
+
+// A view with fakes behind every callback, and what they were asked.
+struct Harness {
+    QTemporaryDir dir;
+    std::unique_ptr<Preferences> preferences;
+    SettingsRouter router;
+    Permission permission = Permission::allowed;
+    int permissionReads = 0;
+    int permissionRequests = 0;
+    int settingsOpened = 0;
+    QList<bool> loginCalls;
+    bool loginWorks = true;
+    bool loginEnabled = false;
+    QString testAnswer = QStringLiteral("Sent.");
+    QList<ConfigService::ConfiguredSource> unconfigured;
+    // When set, the test alert answers once it is finished.
+    std::optional<QFuture<void>> testGate;
+    // When set, the search for tools to add answers once it is finished.
+    std::optional<QFuture<void>> findGate;
+    std::unique_ptr<SettingsView> view;
+
+    Harness() { preferences = std::make_unique<Preferences>(dir.filePath(QStringLiteral("prefs.json"))); }
+
+    SettingsView &make(QList<SourceStatus> statuses = {}) {
+        SettingsPageState::Callbacks page;
+        page.currentPermission = [this]() -> QCoro::Task<Permission> {
+            ++permissionReads;
+            co_return permission;
+        };
+        page.requestPermission = [this]() -> QCoro::Task<bool> {
+            ++permissionRequests;
+            co_return permission == Permission::allowed;
+        };
+        page.openNotificationSettings = [this] { ++settingsOpened; };
+        page.findUnconfiguredSources = [this]() -> QCoro::Task<QList<ConfigService::ConfiguredSource>> {
+            if (findGate) {
+                co_await *findGate;
+            }
+            co_return QList<ConfigService::ConfiguredSource>(unconfigured);
+        };
+        SettingsView::Services services;
+        services.loginItemEnabled = [this] { return loginEnabled; };
+        services.setLoginItem = [this](bool on) -> QCoro::Task<bool> {
+            loginCalls.append(on);
+            co_return loginWorks;
+        };
+        services.sendTest = [this]() -> QCoro::Task<QString> {
+            if (testGate) {
+                co_await *testGate;
+            }
+            co_return QString(testAnswer);
+        };
+        view = std::make_unique<SettingsView>(&router, std::move(statuses), *preferences, std::move(page),
+                                              std::move(services));
+        view->setEmbedded(true);
+        return *view;
+    }
+};
+
+class SettingsViewPages : public ::testing::TestWithParam<bool> {};
+
+std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
+    return param.param ? "Dark" : "Light";
+}
+
+QQuickItem *load(QmlTestEngine &qml, SettingsView &view, QSize size = QSize(640, 900)) {
+    auto *root = qobject_cast<QQuickItem *>(qml.create(pageUrl, {{"view", QVariant::fromValue(&view)}}));
+    EXPECT_NE(root, nullptr);
+    if (root != nullptr) {
+        root->setSize(size);
+        EXPECT_FALSE(qml.render(root, size).isNull());
+    }
+    return root;
+}
+
+QQuickItem *layerItem(QQuickItem *root, const QString &tab) {
+    const QList<QQuickItem *> layers = partsNamed(root, QStringLiteral("settingsLayer_") + tab);
+    if (layers.isEmpty()) {
+        return nullptr;
+    }
+    return layers.first()->property("item").value<QQuickItem *>();
+}
+
+} // namespace
+
+TEST(SettingsView, StartsFromTheOwnersPreferencesWithNothingVisited) {
+    Harness empty;
+    SettingsView &fresh = empty.make();
+    EXPECT_TRUE(fresh.paceAlerts());
+    EXPECT_TRUE(fresh.townInvites());
+    EXPECT_TRUE(fresh.awsCostAlerts());
+    EXPECT_TRUE(fresh.claudeSignInAlerts());
+    EXPECT_TRUE(fresh.sendSessionDetails());
+    EXPECT_FALSE(fresh.cloudIncludesRepository());
+    EXPECT_FALSE(fresh.isLoginItem());
+    EXPECT_EQ(fresh.pageState()->notificationPermission(), Permission::allowed);
+
+    // Values of another type read as on; stored Booleans as they are.
+    Harness odd;
+    for (const char *key : {"paceNotificationsEnabled", "townInvitesEnabled", "awsCostAlertsEnabled",
+                            "claudeSignInAlertsEnabled", "sendSessionDetails"}) {
+        odd.preferences->setValue(QString::fromLatin1(key), QStringLiteral("no"));
+    }
+    odd.preferences->setValue(QStringLiteral("cloudSessionsIncludeRepository"), true);
+    odd.loginEnabled = true;
+    SettingsView &oddView = odd.make();
+    EXPECT_TRUE(oddView.paceAlerts() && oddView.townInvites() && oddView.awsCostAlerts() &&
+                oddView.claudeSignInAlerts() && oddView.sendSessionDetails());
+    EXPECT_TRUE(oddView.cloudIncludesRepository());
+    EXPECT_TRUE(oddView.isLoginItem());
+
+    Harness off;
+    off.preferences->setValue(QStringLiteral("townInvitesEnabled"), false);
+    off.preferences->setValue(QStringLiteral("awsCostAlertsEnabled"), false);
+    EXPECT_FALSE(off.make().townInvites());
+    EXPECT_FALSE(off.view->awsCostAlerts());
+    EXPECT_TRUE(off.view->paceAlerts());
+
+    // A second view over the same router: nothing visited, no answers, on the router's tab once shown.
+    Harness again;
+    SettingsView &first = again.make();
+    first.appeared();
+    again.router.setTab(SettingsTab::tools);
+    runTask(first.sendTest());
+    EXPECT_TRUE(first.hasTestResult());
+    EXPECT_EQ(first.visited(), QStringList({"preferences", "tools"}));
+    SettingsView &second = again.make();
+    EXPECT_TRUE(second.visited().isEmpty());
+    EXPECT_FALSE(second.hasTestResult());
+    EXPECT_FALSE(second.pageState()->hasAddToolError());
+    second.appeared();
+    EXPECT_EQ(second.visited(), QStringList({"tools"}));
+    EXPECT_EQ(second.tabName(), QStringLiteral("tools"));
+}
+
+TEST(SettingsView, ReadsThePermissionWhenShownAndOnEveryActivation) {
+    Harness h;
+    h.permission = Permission::denied;
+    SettingsView &view = h.make();
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(h.permissionReads, 0) << "not before it shows";
+    view.appeared();
+    ASSERT_TRUE(waitUntil([&] { return view.pageState()->notificationPermission() == Permission::denied; }));
+    h.permission = Permission::unavailable;
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(h.permissionReads, 1);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    ASSERT_TRUE(waitUntil([&] { return view.pageState()->notificationPermission() == Permission::unavailable; }));
+    EXPECT_EQ(h.permissionReads, 2);
+    EXPECT_EQ(view.permissionMessage(), QStringLiteral("Not available: no notification server is running."));
+}
+
+TEST(SettingsView, NotificationSwitchesWriteTheirKeysAndAskOnlyWhenUsageAlertsTurnOn) {
+    Harness h;
+    SettingsView &view = h.make();
+    QList<std::pair<bool, std::optional<bool>>> townCalls;
+    view.onTownInvitesChanged = [&](bool on) {
+        townCalls.append({on, h.preferences->boolValue(QStringLiteral("townInvitesEnabled"))});
+    };
+    struct Row {
+        void (SettingsView::*set)(bool);
+        bool (SettingsView::*get)() const;
+        const char *key;
+    };
+    const Row rows[] = {
+        {&SettingsView::setPaceAlerts, &SettingsView::paceAlerts, "paceNotificationsEnabled"},
+        {&SettingsView::setTownInvites, &SettingsView::townInvites, "townInvitesEnabled"},
+        {&SettingsView::setAwsCostAlerts, &SettingsView::awsCostAlerts, "awsCostAlertsEnabled"},
+        {&SettingsView::setClaudeSignInAlerts, &SettingsView::claudeSignInAlerts, "claudeSignInAlertsEnabled"},
+        {&SettingsView::setSendSessionDetails, &SettingsView::sendSessionDetails, "sendSessionDetails"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.key);
+        (view.*row.set)(false);
+        EXPECT_FALSE((view.*row.get)());
+        EXPECT_EQ(h.preferences->boolValue(QString::fromLatin1(row.key)), std::optional<bool>(false));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.permissionRequests, 0) << "turning off asks nothing";
+    EXPECT_EQ(h.permissionReads, 0);
+
+    view.setPaceAlerts(true);
+    ASSERT_TRUE(waitUntil([&] { return h.permissionReads == 1; }));
+    EXPECT_EQ(h.permissionRequests, 1);
+    view.setPaceAlerts(false);
+    view.setPaceAlerts(true);
+    ASSERT_TRUE(waitUntil([&] { return h.permissionReads == 2; }));
+    EXPECT_EQ(h.permissionRequests, 2) << "every turn on asks again";
+
+    view.setTownInvites(true);
+    view.setTownInvites(true);
+    ASSERT_EQ(townCalls.size(), 2) << "once per change";
+    EXPECT_EQ(townCalls[0], std::make_pair(false, std::optional<bool>(false)));
+    EXPECT_EQ(townCalls[1], std::make_pair(true, std::optional<bool>(true))) << "told after the write";
+}
+
+TEST(SettingsView, TestAlertTextsAndColoursAndPermissionRows) {
+    struct Case {
+        Permission permission;
+        QString dot;
+        QString message;
+        QString resultColour;
+    };
+    const Case cases[] = {
+        {Permission::allowed, "good",
+         "Allowed. Banner style and sounds are set in your desktop's notification settings.", "secondaryText"},
+        {Permission::denied, "danger", "Off for Tarnwick, so alerts can't appear.", "danger"},
+        {Permission::notAsked, "warn", "Not asked yet. Turning on an alert asks.", "danger"},
+        {Permission::unavailable, "warn", "Not available: no notification server is running.", "danger"},
+    };
+    for (const Case &c : cases) {
+        Harness h;
+        h.permission = c.permission;
+        h.testAnswer = QStringLiteral("Couldn't send: no server");
+        SettingsView &view = h.make();
+        runTask(view.refreshNotificationPermission());
+        EXPECT_EQ(view.permissionDotColour(), c.dot);
+        EXPECT_EQ(view.permissionMessage(), c.message);
+        QList<bool> sending;
+        QObject::connect(&view, &SettingsView::testChanged, [&] { sending.append(view.isSendingTest()); });
+        EXPECT_EQ(view.sendTestTitle(), QStringLiteral("Send a test alert"));
+        QPromise<void> gate;
+        gate.start();
+        h.testGate = gate.future();
+        view.sendTestAlert();
+        EXPECT_TRUE(view.isSendingTest());
+        EXPECT_EQ(view.sendTestTitle(), QStringLiteral("Sending…"));
+        view.sendTestAlert();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(view.isSendingTest()) << "until the answer comes";
+        gate.finish();
+        ASSERT_TRUE(waitUntil([&] { return !view.isSendingTest(); }));
+        EXPECT_EQ(view.testResultText().toStdString(), h.testAnswer.toStdString());
+        EXPECT_EQ(view.testResultColour(), c.resultColour) << "the colour follows the permission";
+        EXPECT_EQ(h.permissionReads, 2) << "one test only, and a read at its end";
+        EXPECT_EQ(sending.first(), true);
+        EXPECT_EQ(sending.count(false), 1) << "one test, ended once";
+        view.openNotificationSettings();
+        EXPECT_EQ(h.settingsOpened, 1) << "in every state";
+    }
+}
+
+TEST(SettingsView, LoginSwitchPutsItselfBackOnceWhenTheWriteFails) {
+    Harness h;
+    SettingsView &view = h.make();
+    view.setLoginItem(true);
+    ASSERT_TRUE(waitUntil([&] { return h.loginCalls.size() == 1; }));
+    EXPECT_TRUE(view.isLoginItem());
+    view.setLoginItem(false);
+    ASSERT_TRUE(waitUntil([&] { return h.loginCalls.size() == 2; }));
+    EXPECT_FALSE(view.isLoginItem());
+
+    h.loginWorks = false;
+    QList<bool> shown;
+    QObject::connect(&view, &SettingsView::isLoginItemChanged, [&] { shown.append(view.isLoginItem()); });
+    view.setLoginItem(true);
+    ASSERT_TRUE(waitUntil([&] { return shown.size() == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, QList<bool>({true, false}));
+    EXPECT_EQ(h.loginCalls, QList<bool>({true, false, true})) << "no second attempt";
+}
+
+TEST(SettingsView, AddToolErrorGoesAfterItsWait) {
+    Harness h;
+    SettingsView &view = h.make();
+    QPromise<void> gate;
+    gate.start();
+    h.findGate = gate.future();
+    view.pageState()->openAddToolSheet();
+    EXPECT_TRUE(view.pageState()->isAddingTool());
+    gate.finish();
+    ASSERT_TRUE(waitUntil([&] { return !view.pageState()->isAddingTool(); }));
+    EXPECT_EQ(view.pageState()->addToolErrorText(), SettingsPageState::nothingToAddText);
+    ASSERT_TRUE(waitUntil([&] { return !view.pageState()->hasAddToolError(); }));
+}
+
+TEST(SettingsView, SessionDetailsNoteFollowsTheSwitch) {
+    Harness h;
+    SettingsView &view = h.make();
+    EXPECT_TRUE(view.sessionDetailsNote().startsWith(QStringLiteral("The first 500 characters")));
+    view.setSendSessionDetails(false);
+    EXPECT_EQ(view.sessionDetailsNote(),
+              QStringLiteral("Off: only usage numbers, the project folder and the branch are sent. What was sent "
+                             "before stays until you ask ") +
+                  SettingsView::privacyContact() + QStringLiteral(" to delete it."));
+    EXPECT_EQ(h.preferences->boolValue(QStringLiteral("sendSessionDetails")), std::optional<bool>(false));
+    view.setSendSessionDetails(true);
+    EXPECT_EQ(h.preferences->boolValue(QStringLiteral("sendSessionDetails")), std::optional<bool>(true));
+}
+
+// ---- The views ----------------------------------------------------------------------------------------------
+
+TEST_P(SettingsViewPages, PagesAreBuiltOnTheirFirstVisitAndKeepTheirScroll) {
+    AppearanceScope appearance(GetParam());
+    Harness h;
+    h.router.setTab(SettingsTab::notifications);
+    SettingsView &view = h.make();
+    QmlTestEngine qml;
+    QQuickItem *root = load(qml, view, QSize(640, 400));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(view.visited(), QStringList({"notifications"}));
+    EXPECT_EQ(partsNamed(root, "settingsNotificationsPage").size(), 1);
+    EXPECT_TRUE(partsNamed(root, "settingsToolsPage").isEmpty());
+    EXPECT_TRUE(partsNamed(root, "settingsGeneralPage").isEmpty());
+    QQuickItem *notifications = layerItem(root, "notifications");
+    ASSERT_NE(notifications, nullptr);
+    ASSERT_GT(notifications->property("contentHeight").toDouble(), notifications->height());
+    notifications->setProperty("contentY", 120);
+
+    h.router.setTab(SettingsTab::tools);
+    EXPECT_EQ(partsNamed(root, "settingsToolsPage").size(), 1);
+    QQuickItem *notificationsLayer = partsNamed(root, "settingsLayer_notifications").first();
+    EXPECT_DOUBLE_EQ(notificationsLayer->opacity(), 0);
+    EXPECT_FALSE(notificationsLayer->isEnabled());
+    EXPECT_DOUBLE_EQ(partsNamed(root, "settingsLayer_tools").first()->opacity(), 1);
+    h.router.setTab(SettingsTab::notifications);
+    EXPECT_EQ(layerItem(root, "notifications"), notifications) << "kept, not rebuilt";
+    EXPECT_DOUBLE_EQ(notifications->property("contentY").toDouble(), 120);
+    EXPECT_EQ(view.visited(), QStringList({"notifications", "tools"}));
+}
+
+TEST_P(SettingsViewPages, HeadingsOffsetsAndTheWayBackToAbout) {
+    AppearanceScope appearance(GetParam());
+    Harness h;
+    SettingsView &view = h.make();
+    QmlTestEngine qml;
+    QQuickItem *root = load(qml, view);
+    ASSERT_NE(root, nullptr);
+    QQuickItem *heading = part(root, "settingsHeading");
+    QQuickItem *area = part(root, "settingsPageArea");
+    const std::pair<SettingsTab, QString> headings[] = {
+        {SettingsTab::preferences, "General"},
+        {SettingsTab::notifications, "Notifications"},
+        {SettingsTab::tools, "Tools"},
+        {SettingsTab::screensaver, "Screensaver"},
+        {SettingsTab::account, "Account"},
+        {SettingsTab::aws, "Infra costs"},
+        {SettingsTab::sounds, ""},
+        {SettingsTab::about, ""},
+    };
+    for (const auto &[tab, title] : headings) {
+        h.router.setTab(tab);
+        EXPECT_EQ(heading->isVisible(), !title.isEmpty()) << title.toStdString();
+        if (!title.isEmpty()) {
+            EXPECT_EQ(heading->property("title").toString(), title);
+        }
+    }
+
+    h.router.setTab(SettingsTab::about);
+    QQuickItem *about = partsNamed(root, "aboutContent").value(0);
+    ASSERT_NE(about, nullptr);
+    EXPECT_DOUBLE_EQ(about->mapToItem(root, QPointF(0, 0)).y(), 70);
+    h.router.setTab(SettingsTab::sounds);
+    QQuickItem *sounds = partsNamed(root, "settingsSoundsPage").value(0);
+    ASSERT_NE(sounds, nullptr);
+    QQuickItem *soundsColumn = part(sounds, "settingsPageColumn");
+    EXPECT_EQ(soundsColumn->mapToItem(root, QPointF(0, 0)), QPointF(0, 0));
+    EXPECT_DOUBLE_EQ(soundsColumn->width(), root->width());
+    h.router.setTab(SettingsTab::aws);
+    EXPECT_EQ(heading->property("title").toString(), QStringLiteral("Infra costs"));
+
+    h.router.setTab(SettingsTab::diagnostics);
+    QQuickItem *diagnostics = layerItem(root, "diagnostics");
+    ASSERT_NE(diagnostics, nullptr);
+    EXPECT_TRUE(shownNamed(diagnostics, "backToAboutRow").isEmpty()) << "nothing without a diagnostics view";
+    h.router.setTab(SettingsTab::logs);
+    QQuickItem *logs = layerItem(root, "logs");
+    ASSERT_NE(logs, nullptr);
+    QQuickItem *back = part(logs, "backToAboutButton");
+    ASSERT_TRUE(back->isVisible());
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(back);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Back to About"));
+    QCoreApplication::processEvents();
+    QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(back));
+    EXPECT_EQ(h.router.tab(), SettingsTab::about);
+    EXPECT_DOUBLE_EQ(area->y(), 30);
+}
+
+TEST_P(SettingsViewPages, GeneralPageRowsAndSections) {
+    AppearanceScope appearance(GetParam());
+    Harness h;
+    SettingsView &view = h.make();
+    QmlTestEngine qml;
+    QQuickItem *root = load(qml, view);
+    ASSERT_NE(root, nullptr);
+    QQuickItem *page = layerItem(root, "preferences");
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(shownHeadings(page).isEmpty()) << "no \"General\" title under the heading";
+    EXPECT_TRUE(part(page, "settingsGeneralSection")->isVisible());
+    EXPECT_FALSE(part(page, "settingsDictationSection")->isVisible()) << "one section without dictation";
+    EXPECT_FALSE(part(page, "setupGuideRow")->isVisible());
+
+    int guideRuns = 0;
+    view.onRunSetupGuide = [&] { ++guideRuns; };
+    view.dictation = &h.router;
+    view.servicesSet();
+    EXPECT_EQ(shownHeadings(page), QStringList({"Dictation"}));
+    QQuickItem *guide = part(page, "setupGuideButton");
+    ASSERT_TRUE(guide->isVisible());
+    QCoreApplication::processEvents();
+    QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(guide));
+    EXPECT_EQ(guideRuns, 1);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(part(guide, "pillButtonPress"));
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Run the setup guide again"));
+
+    QQuickItem *login = switchOf(part(page, "launchAtLoginRow"));
+    ASSERT_NE(login, nullptr);
+    h.loginWorks = false;
+    login->forceActiveFocus();
+    QTest::keyClick(root->window(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return h.loginCalls.size() == 1 && !view.isLoginItem(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(login->property("checked").toBool()) << "back off after one flick";
+    EXPECT_EQ(h.loginCalls.size(), 1);
+    EXPECT_FALSE(qml.render(root, QSize(640, 900)).isNull());
+}
+
+TEST_P(SettingsViewPages, NotificationsPageSwitchesNoteAndTestAlert) {
+    const bool dark = GetParam();
+    AppearanceScope appearance(dark);
+    Harness h;
+    h.router.setTab(SettingsTab::notifications);
+    h.permission = Permission::denied;
+    SettingsView &view = h.make();
+    QmlTestEngine qml;
+    QQuickItem *root = load(qml, view);
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return view.pageState()->notificationPermission() == Permission::denied; }));
+    QQuickItem *page = layerItem(root, "notifications");
+    EXPECT_EQ(shownHeadings(page), QStringList({"Alerts", "What an alert looks like", "Desktop"}));
+    QQuickItem *note = part(page, "notificationPermissionNote");
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(part(page, "permissionMessage")->property("text").toString(),
+              QStringLiteral("Off for Tarnwick, so alerts can't appear."));
+    EXPECT_EQ(part(page, "permissionDot")->property("color").value<QColor>(), Palette::danger.resolve(dark));
+
+    QQuickItem *pace = switchOf(part(page, "paceAlertsRow"));
+    QCoreApplication::processEvents();
+    QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(pace));
+    EXPECT_FALSE(view.paceAlerts());
+    EXPECT_FALSE(note->isVisible()) << "only while the switch is on";
+    EXPECT_EQ(h.preferences->boolValue(QStringLiteral("paceNotificationsEnabled")), std::optional<bool>(false));
+
+    for (const char *rowName : {"townInvitesRow", "awsCostAlertsRow", "claudeSignInAlertsRow"}) {
+        QQuickItem *toggle = switchOf(part(page, rowName));
+        toggle->forceActiveFocus();
+        QTest::keyClick(root->window(), Qt::Key_Space);
+        EXPECT_FALSE(toggle->property("checked").toBool()) << rowName;
+    }
+    EXPECT_FALSE(view.townInvites() || view.awsCostAlerts() || view.claudeSignInAlerts());
+
+    h.testAnswer = QStringLiteral("Couldn't send: broken");
+    QQuickItem *test = part(page, "sendTestButton");
+    QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(test));
+    ASSERT_TRUE(waitUntil([&] { return part(page, "testResultText")->isVisible(); }));
+    QQuickItem *result = part(page, "testResultText");
+    EXPECT_EQ(result->property("text").toString(), h.testAnswer);
+    EXPECT_EQ(result->property("color").value<QColor>(), Palette::danger.resolve(dark));
+    h.permission = Permission::allowed;
+    runTask(view.refreshNotificationPermission());
+    EXPECT_EQ(result->property("color").value<QColor>(), Palette::secondaryText.resolve(dark));
+
+    QQuickItem *open = part(page, "openNotificationSettingsButton");
+    EXPECT_EQ(open->property("title").toString(), QStringLiteral("Open Settings"));
+    QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(open));
+    EXPECT_EQ(h.settingsOpened, 1);
+    EXPECT_FALSE(qml.render(root, QSize(640, 900)).isNull());
+}
+
+TEST_P(SettingsViewPages, ToolsPageListsToolsAddsAndShowsItsSections) {
+    AppearanceScope appearance(GetParam());
+    Harness h;
+    h.router.setTab(SettingsTab::tools);
+    SettingsView &empty = h.make();
+    QmlTestEngine qml;
+    QQuickItem *root = load(qml, empty);
+    ASSERT_NE(root, nullptr);
+    QQuickItem *page = layerItem(root, "tools");
+    ASSERT_NE(page, nullptr);
+    QQuickItem *connected = part(page, "connectedTools");
+    EXPECT_TRUE(part(page, "connectedToolsEmpty")->isVisible());
+    EXPECT_EQ(part(page, "connectedToolsEmptyTitle")->property("text").toString(),
+              QStringLiteral("No tools connected yet"));
+    EXPECT_EQ(shownNamed(connected, "settingsDivider").size(), 1);
+    EXPECT_EQ(shownHeadings(page), QStringList({"Connected tools", "In Claude Code", "What Claude Code sends"}));
+
+    // Nothing left to add: the sheet opens, closes, and the error shows under "In Claude Code".
+    QQuickItem *add = part(page, "addToolButton");
+    QPromise<void> gate;
+    gate.start();
+    h.findGate = gate.future();
+    QCoreApplication::processEvents();
+    QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(add));
+    EXPECT_TRUE(empty.pageState()->isAddingTool());
+    ASSERT_TRUE(waitUntil([&] { return part<QObject>(root, "addToolSheetPopup")->property("visible").toBool(); }));
+    gate.finish();
+    ASSERT_TRUE(waitUntil([&] { return !empty.pageState()->isAddingTool(); }));
+    QQuickItem *error = part(page, "addToolErrorLine");
+    ASSERT_TRUE(waitUntil([&] { return error->isVisible(); }));
+    EXPECT_EQ(error->property("text").toString(), QStringLiteral("All detected tools are already configured."));
+    QQuickItem *band = part(page, "settingsBandSection");
+    EXPECT_DOUBLE_EQ(error->y(), band->y() + band->height() + 22);
+    ASSERT_TRUE(waitUntil([&] { return !error->isVisible(); }));
+
+    QQuickItem *details = part(page, "sessionDetailsRow");
+    QQuickItem *toggle = switchOf(details);
+    QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(toggle));
+    EXPECT_EQ(h.preferences->boolValue(QStringLiteral("sendSessionDetails")), std::optional<bool>(false));
+    EXPECT_TRUE(part(details, "settingsSwitchRowNote")->property("text").toString().startsWith("Off: "));
+
+    Harness three;
+    three.router.setTab(SettingsTab::tools);
+    SettingsView &full = three.make(
+        {status("claude-code", "Claude Code"), status("codex", "Codex"), status("mistral-vibe", "Mistral Vibe")});
+    full.onMakeCloudKey = []() -> QCoro::Task<QString> { co_return QString(); };
+    QmlTestEngine fullQml;
+    QQuickItem *fullRoot = load(fullQml, full);
+    ASSERT_NE(fullRoot, nullptr);
+    QQuickItem *fullPage = layerItem(fullRoot, "tools");
+    QQuickItem *list = part(fullPage, "connectedTools");
+    EXPECT_EQ(shownNamed(list, "connectedToolRow").size(), 3);
+    EXPECT_EQ(shownNamed(list, "settingsDivider").size(), 3);
+    EXPECT_FALSE(part(fullPage, "connectedToolsEmpty")->isVisible());
+    EXPECT_EQ(shownHeadings(fullPage),
+              QStringList({"Connected tools", "In Claude Code", "Claude Code in the cloud", "What Claude Code sends"}));
+    EXPECT_FALSE(fullQml.render(fullRoot, QSize(640, 900)).isNull());
+}
+
+TEST_P(SettingsViewPages, ScreenshotsOfTheThreePages) {
+    AppearanceScope appearance(GetParam());
+    for (SettingsTab tab : {SettingsTab::preferences, SettingsTab::notifications, SettingsTab::tools}) {
+        Harness h;
+        h.router.setTab(tab);
+        h.permission = Permission::notAsked;
+        SettingsView &view = h.make({status("codex", "Codex")});
+        view.onRunSetupGuide = [] {};
+        view.servicesSet();
+        QmlTestEngine qml;
+        QQuickItem *root = load(qml, view);
+        ASSERT_NE(root, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return h.permissionReads > 0; }));
+        const QImage shot = qml.render(root, QSize(640, 900));
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_GT(distinctColours(shot), 8) << tarnwick::settingsTabRawValue(tab).toStdString();
+        // For a look by eye: TARNWICK_SCREENSHOT_DIR=/some/folder keeps the pictures.
+        const QString folder = qEnvironmentVariable("TARNWICK_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            shot.save(folder + QStringLiteral("/settings-") + tarnwick::settingsTabRawValue(tab) +
+                      (GetParam() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, SettingsViewPages, ::testing::Bool(), appearanceName);
