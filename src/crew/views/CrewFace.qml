@@ -1,7 +1,6 @@
 import Tarnwick.Kit
 import Tarnwick.Crew
 import QtQuick
-import QtQuick.Window
 
 // A crew member's face: the portrait clipped to a circle, or the member's initial on a tinted circle when there
 // is none. Decorative: the surrounding view names the member.

@@ -112,6 +112,8 @@ private:
     QHash<qsizetype, int> tickAt_;
 };
 
+// Every run of backticks as written: backslashes do not escape inside a code span, so any run may close one.
+// A run whose first backtick is escaped does not open one (the escape is read first).
 void Parser::prepareBacktickRuns() {
     for (qsizetype i = 0; i < s_.size();) {
         if (s_[i] == u'`') {
@@ -123,8 +125,6 @@ void Parser::prepareBacktickRuns() {
             tickStart_.append(i);
             tickLength_.append(int(j - i));
             i = j;
-        } else if (s_[i] == u'\\' && i + 1 < s_.size() && s_[i + 1] == u'`') {
-            i += 2; // an escaped backtick starts no run, but may still close one: handled by the scan below
         } else {
             ++i;
         }

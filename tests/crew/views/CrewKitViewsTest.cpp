@@ -35,7 +35,7 @@ QQuickItem *create(QmlTestEngine &qml, const QByteArray &body, QSize size = {320
 
 TEST(CrewKitViewsTest, AFaceWithoutAPortraitShowsTheInitialOnATintedCircle) {
     QmlTestEngine qml;
-    QQuickItem *root = create(qml, R"(
+    QQuickItem *root = create(qml, R"qml(
 Item {
     property alias nameless: nameless
     property alias elodie: elodie
@@ -44,7 +44,7 @@ Item {
     CrewFace { id: elodie; x: 50; name: "élodie"; face: "nobodyhere"; size: 44; displayScale: 2 }
     CrewFace { id: retina; x: 100; name: "Wren"; size: 30.25; displayScale: 2 }
 }
-)");
+)qml");
     ASSERT_NE(root, nullptr);
     auto *nameless = root->property("nameless").value<QQuickItem *>();
     auto *elodie = root->property("elodie").value<QQuickItem *>();
@@ -63,7 +63,7 @@ Item {
 
 TEST(CrewKitViewsTest, PillsAreSizedDimmedAndWorkFromTheKeyboard) {
     QmlTestEngine qml;
-    QQuickItem *root = create(qml, R"(
+    QQuickItem *root = create(qml, R"qml(
 Item {
     width: 300; height: 200
     property int clicks: 0
@@ -79,14 +79,15 @@ Item {
         CrewPill { id: secondary; title: "Cancel"; primary: false; enabled: false }
     }
 }
-)");
+)qml");
     ASSERT_NE(root, nullptr);
     auto *regular = root->property("regular").value<QQuickItem *>();
     auto *compact = root->property("compact").value<QQuickItem *>();
     auto *dimmed = root->property("dimmed").value<QQuickItem *>();
     auto *secondary = root->property("secondary").value<QQuickItem *>();
     const double titleWidth = part(regular, "crewPillTitle")->implicitWidth();
-    EXPECT_DOUBLE_EQ(regular->width(), titleWidth + 32);
+    EXPECT_DOUBLE_EQ(regular->implicitWidth(), titleWidth + 32);
+    EXPECT_NEAR(regular->width(), titleWidth + 32, 0.5); // the layout rounds
     EXPECT_DOUBLE_EQ(regular->height(), 32);
     EXPECT_DOUBLE_EQ(compact->width(), 300);
     EXPECT_DOUBLE_EQ(compact->height(), 28);
@@ -105,7 +106,7 @@ Item {
 
 TEST(CrewKitViewsTest, TheChipFlowWrapsItsChildren) {
     QmlTestEngine qml;
-    QQuickItem *root = create(qml, R"(
+    QQuickItem *root = create(qml, R"qml(
 Item {
     property alias flow: flow
     property alias loose: loose
@@ -124,7 +125,7 @@ Item {
         Rectangle { implicitWidth: 70; implicitHeight: 20 }
     }
 }
-)");
+)qml");
     ASSERT_NE(root, nullptr);
     auto *flow = root->property("flow").value<QQuickItem *>();
     auto *loose = root->property("loose").value<QQuickItem *>();
@@ -138,7 +139,7 @@ Item {
 
 TEST(CrewKitViewsTest, DigestAndInlineTextReachTheScreenEscaped) {
     QmlTestEngine qml;
-    QQuickItem *root = create(qml, R"(
+    QQuickItem *root = create(qml, R"qml(
 Item {
     width: 300; height: 300
     property alias digest: digest
@@ -147,16 +148,17 @@ Item {
     CrewInlineText { id: line; y: 200; width: 300; markdown: "<img src=a>  [x](javascript:alert(1))"
 }
 }
-)", {300, 300});
+)qml",
+                              {300, 300});
     ASSERT_NE(root, nullptr);
-auto *line = root->property("line").value<QQuickItem *>();
-EXPECT_EQ(line->property("text").toString(), QStringLiteral("&lt;img src=a&gt; &nbsp;x"));
-EXPECT_EQ(line->property("textFormat").toInt(), 2); // Text.StyledText
-auto *digest = root->property("digest").value<QQuickItem *>();
-int blocks = 0;
-for (QQuickItem *child : digest->childItems()) {
-    blocks += child->inherits("QQuickLoader") ? 1 : 0;
-}
-EXPECT_EQ(blocks, 4);
-EXPECT_GT(digest->implicitHeight(), 0);
+    auto *line = root->property("line").value<QQuickItem *>();
+    EXPECT_EQ(line->property("text").toString(), QStringLiteral("&lt;img src=a&gt; &nbsp;x"));
+    EXPECT_EQ(line->property("textFormat").toInt(), 4); // Text.StyledText
+    auto *digest = root->property("digest").value<QQuickItem *>();
+    int blocks = 0;
+    for (QQuickItem *child : digest->childItems()) {
+        blocks += child->inherits("QQuickLoader") ? 1 : 0;
+    }
+    EXPECT_EQ(blocks, 4);
+    EXPECT_GT(digest->implicitHeight(), 0);
 }

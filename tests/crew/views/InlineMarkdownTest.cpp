@@ -66,6 +66,14 @@ TEST(InlineMarkdownTest, MakesRunsOfTheInlineStyles) {
              run.link = QStringLiteral("https://a.example");
              return run;
          }()}},
+        {QStringLiteral("`foo\\`bar`"),
+         {styled(QStringLiteral("foo\\"), false, false, true), plain(QStringLiteral("bar`"))}},
+        {QStringLiteral("*a **b** c*"),
+         {styled(QStringLiteral("a "), true, false), styled(QStringLiteral("b"), true, true),
+          styled(QStringLiteral(" c"), true, false)}},
+        {QStringLiteral("[a [b] c](https://x.example)"),
+         {linked(QStringLiteral("a [b] c"), QStringLiteral("https://x.example"))}},
+        {QStringLiteral("**a*"), {plain(QStringLiteral("*")), styled(QStringLiteral("a"), true, false)}},
         {QStringLiteral("unclosed `tick and *star"), {plain(QStringLiteral("unclosed `tick and *star"))}},
         {QString(), {}},
     };
