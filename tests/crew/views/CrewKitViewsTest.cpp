@@ -2,6 +2,8 @@
 // names, the chip flow's placement, and the digest and inline text as they reach the screen.
 #include "../../ui/kit/LanternTestSupport.h"
 
+#include "crew/views/CrewFaceFiles.h"
+#include "crew/views/CrewKit.h"
 #include "ui/kit/Palette.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +11,16 @@
 #include <QAccessible>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_CrewPlugin)
 
+using tarnwick::CrewFaceFiles;
+using tarnwick::CrewFaceImageProvider;
 using tarnwick::Palette;
 using namespace tarnwick::test;
 
@@ -161,4 +167,25 @@ Item {
     }
     EXPECT_EQ(blocks, 4);
     EXPECT_GT(digest->implicitHeight(), 0);
+}
+
+TEST(CrewKitViewsTest, TheFaceProviderServesOnlyDecodedFacesClippedToACircle) {
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const QString path = data.filePath(QStringLiteral("crew-wren.jpg"));
+    QImage square(QSize(80, 80), QImage::Format_RGB32);
+    square.fill(Qt::red);
+    ASSERT_TRUE(square.save(path, "JPEG"));
+
+    CrewFaceImageProvider provider;
+    const QString id = QString::fromLatin1(QUrl::toPercentEncoding(CrewFaceFiles::cacheKey(path, 40)));
+    QSize size;
+    // Nothing is decoded for the provider's sake.
+    EXPECT_TRUE(provider.requestImage(id, &size, {}).isNull());
+    ASSERT_FALSE(CrewFaceFiles::thumbnailOfFile(path, 40).isNull());
+    const QImage face = provider.requestImage(id, &size, {});
+    ASSERT_EQ(face.size(), QSize(40, 40));
+    EXPECT_EQ(size, QSize(40, 40));
+    EXPECT_EQ(qAlpha(face.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(face.pixel(20, 20)), 255);
 }
