@@ -425,6 +425,7 @@ std::optional<QString> Parser::destination(qsizetype &at) {
         at = i + 1;
         return result;
     }
+    // Find the end first, so that a destination that fails costs no string building.
     int depth = 0;
     qsizetype i = at;
     while (i < s_.size()) {
@@ -434,7 +435,6 @@ std::optional<QString> Parser::destination(qsizetype &at) {
             break;
         }
         if (c == u'\\' && i + 1 < s_.size() && isAsciiPunct(s_[i + 1].unicode())) {
-            result += s_[i + 1];
             i += 2;
             continue;
         }
@@ -447,19 +447,29 @@ std::optional<QString> Parser::destination(qsizetype &at) {
                 break;
             }
             --depth;
-        } else if (c == u'&') {
-            qsizetype end = i;
-            if (const std::optional<QString> character = entityAt(s_, i, end)) {
-                result += *character;
-                i = end;
-                continue;
-            }
         }
-        result += c;
         ++i;
     }
     if (depth != 0) {
         return std::nullopt;
+    }
+    for (qsizetype k = at; k < i;) {
+        const QChar c = s_[k];
+        if (c == u'\\' && k + 1 < i && isAsciiPunct(s_[k + 1].unicode())) {
+            result += s_[k + 1];
+            k += 2;
+            continue;
+        }
+        if (c == u'&') {
+            qsizetype end = k;
+            if (const std::optional<QString> character = entityAt(s_, k, end); character && end <= i) {
+                result += *character;
+                k = end;
+                continue;
+            }
+        }
+        result += c;
+        ++k;
     }
     at = i;
     return result;
