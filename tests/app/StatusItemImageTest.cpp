@@ -139,6 +139,8 @@ TEST(StatusIcon, MascotIsATemplateAndTheDotIsNot) {
               QStringLiteral("A crew member needs your attention"));
     EXPECT_EQ(StatusItemImage::crewDot(3).accessibleDescription(),
               QStringLiteral("3 crew members need your attention"));
+    EXPECT_EQ(StatusItemImage::crewDot(0).accessibleDescription(),
+              QStringLiteral("0 crew members need your attention"));
 }
 
 // ---- the gauge, drawn --------------------------------------------------------------------------------------
@@ -178,18 +180,18 @@ TEST_P(GaugeFill, ArcRunsClockwiseFromTheTop) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fractions, GaugeFill,
-    testing::Values(FillCase{"Zero", 0, {}, {0, 45, 90, 135, 180, 225, 270, 315}},
-                    FillCase{"Negative", -5, {}, {0, 90, 180, 270, 345}},
-                    FillCase{"Quarter", 25, {22.5, 45, 67.5}, {135, 180, 225, 270, 315}},
-                    FillCase{"Half", 50, {22.5, 90, 157.5}, {225, 270, 315}},
-                    FillCase{"ThreeQuarters", 75, {22.5, 90, 180, 247.5}, {315}},
-                    FillCase{"WarnsAtEighty", 80, {22.5, 90, 180, 270}, {320}},
-                    FillCase{"SixtyTwo", 62, {22.5, 90, 180}, {270, 315}},
-                    FillCase{"Full", 100, {0, 45, 90, 135, 180, 225, 270, 315}, {}},
-                    FillCase{"AboveAHundredIsFull", 150, {0, 45, 90, 135, 180, 225, 270, 315}, {}}),
-    [](const testing::TestParamInfo<FillCase> &param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Fractions, GaugeFill,
+                         testing::Values(FillCase{"Zero", 0, {}, {0, 45, 90, 135, 180, 225, 270, 315}},
+                                         FillCase{"Negative", -5, {}, {0, 90, 180, 270, 345}},
+                                         FillCase{"Quarter", 25, {22.5, 45, 67.5}, {135, 180, 225, 270, 315}},
+                                         FillCase{"Half", 50, {22.5, 90, 157.5}, {225, 270, 315}},
+                                         FillCase{"ThreeQuarters", 75, {22.5, 90, 180, 247.5}, {315}},
+                                         FillCase{"WarnsAtEighty", 80, {22.5, 90, 180, 270}, {320}},
+                                         FillCase{"SixtyTwo", 62, {22.5, 90, 180}, {270, 315}},
+                                         FillCase{"Full", 100, {0, 45, 90, 135, 180, 225, 270, 315}, {}},
+                                         FillCase{
+                                             "AboveAHundredIsFull", 150, {0, 45, 90, 135, 180, 225, 270, 315}, {}}),
+                         [](const testing::TestParamInfo<FillCase> &param) { return param.param.name; });
 
 TEST(GaugeImage, EveryHostSizeAtOneAndTwoTimes) {
     const StatusItemImage gauge = StatusItemImage::gauge(62);

@@ -645,5 +645,7 @@ Rectangle {
         }
 
         DashboardGallerySection {}
+
+        CrewGallerySection {}
     }
 }
