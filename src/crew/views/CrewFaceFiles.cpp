@@ -1,5 +1,6 @@
 #include "crew/views/CrewFaceFiles.h"
 
+#include "community/CommunityCatalog.h"
 #include "crew/engine/CrewRole.h"
 
 #include <QFileInfo>
@@ -56,7 +57,9 @@ QString CrewFaceFiles::imageFile(const QString &face, const CommunityLookup &com
 }
 
 QString CrewFaceFiles::imageFile(const QString &face) {
-    return imageFile(face, [](const QString &) { return QString(); });
+    return imageFile(face, [](const QString &memberId) {
+        return CommunityFaces::shared().path(memberId).value_or(QString());
+    });
 }
 
 QImage CrewFaceFiles::thumbnailOfFile(const QString &path, int pixels) {

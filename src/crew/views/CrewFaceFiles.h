@@ -23,7 +23,7 @@ public:
     // and its file must exist in `dataFolder` (Paths::appDataFolder() when empty). Any thread, as long as
     // `community` may be called from it.
     static QString imageFile(const QString &face, const CommunityLookup &community, const QString &dataFolder = {});
-    // The same with the community library's table (empty until a verified catalog is adopted).
+    // The same with the community library's face table (empty until a verified catalog is adopted).
     static QString imageFile(const QString &face);
 
     // The member id of a community face in agent-id form, or empty when `face` is no well-formed one.

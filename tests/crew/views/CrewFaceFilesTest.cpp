@@ -1,5 +1,6 @@
 #include "QtMessageGuard.h"
 
+#include "community/CommunityCatalog.h"
 #include "crew/views/CrewFaceFiles.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,16 @@ void writeBytes(const QString &path, const QByteArray &bytes) {
 }
 
 } // namespace
+
+TEST(CrewFaceFilesTest, TheAppsLookupReadsTheCommunityLibrarysVerifiedFaces) {
+    tarnwick::CommunityFaces &faces = tarnwick::CommunityFaces::shared();
+    const QHash<QString, QString> before = faces.paths();
+    EXPECT_TRUE(CrewFaceFiles::imageFile(QStringLiteral("community-abc")).isEmpty());
+    faces.replace({{QStringLiteral("abc"), QStringLiteral("/faces/abc.jpg")}});
+    EXPECT_EQ(CrewFaceFiles::imageFile(QStringLiteral("community-abc")), QStringLiteral("/faces/abc.jpg"));
+    EXPECT_TRUE(CrewFaceFiles::imageFile(QStringLiteral("community-abd")).isEmpty());
+    faces.replace(before);
+}
 
 TEST(CrewFaceFilesTest, CommunityFacesComeFromTheTableAloneAndOnlyForAgentIds) {
     QTemporaryDir data;
