@@ -610,6 +610,14 @@ void AppDelegate::installShellWindow() {
              return QVariantMap{{QStringLiteral("service"), QVariant::fromValue(parts.dashboard.data())}};
          },
          false});
+    // The Leaderboard page, made the same way; its period starts at today on every visit.
+    shell.registry().registerPage(
+        {ShellFeature::leaderboard,
+         ShellRegistry::pageUrl(QStringLiteral("Dashboard"), QStringLiteral("LeaderboardPage")),
+         [](const ShellParts &parts) {
+             return QVariantMap{{QStringLiteral("service"), QVariant::fromValue(parts.dashboard.data())}};
+         },
+         false});
 
     StatusBarController &bar = *statusBar_;
     const QPointer<AppShellWindow> window(&shell);
