@@ -30,6 +30,8 @@
 #include <QNetworkAccessManager>
 #include <QQuickItem>
 #include <QTest>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <memory>
 
@@ -431,6 +433,39 @@ TEST_F(DepartureBoardViewTest, AMessageGivesThreeRowsAt78AndNothingRunsOnceSettl
         << shown.join(QString()).toStdString() << " " << model.rows().size();
     EXPECT_TRUE(shown.join(QString()).contains(QStringLiteral("YOU")));
     EXPECT_EQ(model.contentHeight(), 57);
+}
+
+// The swipe tracker on a window: started, it reads the window's wheel events and swallows the sideways ones.
+class OpenTracker : public SwipeTracker {
+public:
+    using SwipeTracker::eventFilter;
+};
+
+TEST(SwipeTrackerWindow, TwoSidewaysWheelEventsWithinTheQuietTimeStepOnceAndAreBothSwallowed) {
+    platform::ManualClock clock;
+    SwipeTracker::setClock(&clock);
+    QWindow window;
+    OpenTracker tracker;
+    SwipeTracker::setClock(nullptr);
+    tracker.setWindow(&window);
+    QList<int> steps;
+    QObject::connect(&tracker, &SwipeTracker::step, [&](int by) { steps.append(by); });
+    const auto swallowed = [&](QPoint angle) {
+        QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        return tracker.eventFilter(&window, &event);
+    };
+    // Stopped: nothing is read.
+    EXPECT_FALSE(swallowed(QPoint(24, 0)));
+    tracker.start();
+    // A leftward tilt of 3 pt (24 eighths of a degree), twice within 0.4 s: one step forward, both swallowed.
+    EXPECT_TRUE(swallowed(QPoint(24, 0)));
+    clock.advance(300ms);
+    EXPECT_TRUE(swallowed(QPoint(24, 0)));
+    EXPECT_EQ(steps, QList<int>{+1});
+    EXPECT_FALSE(swallowed(QPoint(0, -120))) << "vertical scrolling passes through";
+    tracker.stop();
+    EXPECT_FALSE(tracker.started());
 }
 
 #include "LeaderboardViewsTest.moc"

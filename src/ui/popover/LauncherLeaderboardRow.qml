@@ -161,10 +161,15 @@ Item {
             elide: Text.ElideRight
         }
 
-        ReactionStrip {
-            visible: row.model !== null && row.model.reacting
+        // Made only while the user reacts to someone: its symbols and emoji are laid out only then.
+        Loader {
+            active: row.model !== null && row.model.reacting
+            visible: active
             width: column.width
-            model: row.model
+            sourceComponent: ReactionStrip {
+                width: column.width
+                model: row.model
+            }
         }
     }
 }
