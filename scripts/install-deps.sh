@@ -21,6 +21,8 @@ packages=(
     libpocketsphinx-dev pocketsphinx-en-us libsoxr-dev
     # brand fonts (scripts/fetch-fonts.sh brings the sans face from npm)
     fonts-jetbrains-mono python3-fonttools python3-brotli
+    # the emoji of the boards' reactions
+    fonts-noto-color-emoji
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth dbus dbus-bin dbus-daemon python3-dbusmock python3-dbus gnome-keyring libsecret-tools

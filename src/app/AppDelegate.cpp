@@ -619,6 +619,14 @@ void AppDelegate::installShellWindow() {
              return QVariantMap{{QStringLiteral("service"), QVariant::fromValue(parts.dashboard.data())}};
          },
          false});
+    // The Leaderboard page, made the same way; its period starts at today on every visit.
+    shell.registry().registerPage(
+        {ShellFeature::leaderboard,
+         ShellRegistry::pageUrl(QStringLiteral("Dashboard"), QStringLiteral("LeaderboardPage")),
+         [](const ShellParts &parts) {
+             return QVariantMap{{QStringLiteral("service"), QVariant::fromValue(parts.dashboard.data())}};
+         },
+         false});
     // The Awake pages, over the engine's model; the view takes the shell (its place and questions) itself.
     shell.registry().registerPage(
         {ShellFeature::awake, ShellRegistry::pageUrl(QStringLiteral("Awake"), QStringLiteral("AwakeView")),

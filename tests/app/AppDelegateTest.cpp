@@ -782,6 +782,14 @@ TEST_F(AppDelegateTest, TheStatusBarAndTheShellWindowShareTheOneDashboardService
     ASSERT_TRUE(page->initialProperties);
     EXPECT_EQ(page->initialProperties(*parts).value(QStringLiteral("service")).value<QObject *>(),
               &app.dashboardService());
+    // So is the Leaderboard page, made anew on each visit.
+    const std::optional<ShellRegistry::Entry> leaderboard = shellWindow.registry().page(ShellFeature::leaderboard);
+    ASSERT_TRUE(leaderboard);
+    EXPECT_EQ(leaderboard->page, QUrl(QStringLiteral("qrc:/Tarnwick/Dashboard/LeaderboardPage.qml")));
+    EXPECT_FALSE(leaderboard->keepAlive);
+    ASSERT_TRUE(leaderboard->initialProperties);
+    EXPECT_EQ(leaderboard->initialProperties(*parts).value(QStringLiteral("service")).value<QObject *>(),
+              &app.dashboardService());
 
     // The status bar's refresh is the service's board load, with the stored id token.
     ASSERT_TRUE(bar.refreshDashboard);

@@ -270,7 +270,13 @@ MenuPopoverModel::MenuPopoverModel(QObject *parent)
     : QObject(parent)
     , clock_(&platform::Clock::system())
     , screensaver_(ScreensaverEnvironment::installer())
-    , usageCard_(new LauncherUsageCardModel(this)) {
+    , usageCard_(new LauncherUsageCardModel(this))
+    , leaderboardRow_(new LauncherLeaderboardModel(this)) {
+    leaderboardRow_->onOpen = [this] {
+        if (controller_) {
+            controller_->handle(PopoverAction::open(ShellPlace::leaderboard()));
+        }
+    };
     ticker_.setInterval(tickMilliseconds);
     connect(&ticker_, &QTimer::timeout, this, &MenuPopoverModel::tick);
     now_ = clock_->now();
@@ -320,6 +326,8 @@ void MenuPopoverModel::setController(StatusBarController *controller) {
             ticker_.start();
         }
     }
+    leaderboardRow_->setService(controller_ ? controller_->dashboard() : nullptr);
+    leaderboardRow_->setOpen(controller_ && controller_->popoverOpen());
     now_ = clock_->now();
     recompute();
     emit controllerChanged();
@@ -342,6 +350,7 @@ void MenuPopoverModel::tick() {
 }
 
 void MenuPopoverModel::popoverOpenChanged() {
+    leaderboardRow_->setOpen(controller_ && controller_->popoverOpen());
     if (controller_ && controller_->popoverOpen()) {
         // The clock starts with the opening, as a fresh look at the popover should.
         ticker_.start();
@@ -420,6 +429,12 @@ void MenuPopoverModel::recompute() {
         next.isAWSPage = isAWSPage(inputs, next.page);
         next.refreshAction = refreshAction(next.isAWSPage, next.isTeamPage);
         next.content = pageContent(inputs, next.page);
+        // The leaderboard row is made anew when the Code page comes back after another page.
+        const bool onCode = next.content == PageContent::code;
+        if (onCode && !onCodePage_) {
+            leaderboardRow_->startOver();
+        }
+        onCodePage_ = onCode;
         const bool teamAttention = c.crewHasAttention && c.crewHasAttention();
         const bool infraNeedsSignIn =
             c.awsNote().has_value() && c.awsNote()->action == StatusBarController::AWSPageNote::Action::signIn;

@@ -7,6 +7,7 @@
 #include "saver/SevenDayBurn.h"
 #include "service/ClientPolicy.h"
 #include "service/TownInvite.h"
+#include "ui/popover/LauncherLeaderboardModel.h"
 #include "ui/popover/LauncherUsageCardModel.h"
 #include "ui/popover/PopoverPage.h"
 
@@ -75,6 +76,7 @@ class MenuPopoverModel : public QObject {
     Q_PROPERTY(bool showsWaitingCard READ showsWaitingCard NOTIFY changed)
     Q_PROPERTY(tarnwick::LauncherUsageCardModel *usageCard READ usageCard CONSTANT)
     Q_PROPERTY(bool showsLauncherSection READ showsLauncherSection NOTIFY changed)
+    Q_PROPERTY(tarnwick::LauncherLeaderboardModel *leaderboardRow READ leaderboardRow CONSTANT)
     Q_PROPERTY(bool showsScreensaverInvite READ showsScreensaverInvite NOTIFY changed)
     Q_PROPERTY(QString screensaverInstallError READ screensaverInstallErrorText NOTIFY changed)
     // Footer.
@@ -262,8 +264,10 @@ public:
     bool showsUsageCard() const { return state_.showsUsageCard; }
     bool showsWaitingCard() const { return state_.showsWaitingCard; }
     LauncherUsageCardModel *usageCard() const { return usageCard_; }
-    // The launcher section shows once a launcher row exists; none is built yet.
-    bool showsLauncherSection() const { return false; }
+    // The launcher section always holds the leaderboard row.
+    bool showsLauncherSection() const { return true; }
+    // The leaderboard row, fed from the controller's dashboard service and popoverOpen.
+    LauncherLeaderboardModel *leaderboardRow() const { return leaderboardRow_; }
     bool showsScreensaverInvite() const { return state_.showsScreensaverInvite; }
     const std::optional<QString> &screensaverInstallError() const { return screensaverInstallError_; }
     QString screensaverInstallErrorText() const { return screensaverInstallError_.value_or(QString()); }
@@ -371,6 +375,8 @@ private:
     State state_;
     QString lastPage_;
     LauncherUsageCardModel *usageCard_ = nullptr;
+    LauncherLeaderboardModel *leaderboardRow_ = nullptr;
+    bool onCodePage_ = true;
     bool screensaverJustInstalled_ = false;
     std::optional<QString> screensaverInstallError_;
 };

@@ -221,12 +221,44 @@ Rectangle {
                 text: popoverModel.usageWaitingText
             }
 
-            // The "Open" heading and the launcher card; shown once it has a row.
-            Item {
+            // The "Open" heading and the launcher card, the leaderboard row first.
+            Column {
+                id: launcherSection
                 objectName: "launcherSection"
                 visible: popoverModel.pageContent === "code" && popoverModel.showsLauncherSection
                 Layout.fillWidth: true
                 Layout.topMargin: 4
+                spacing: 8
+
+                Text {
+                    objectName: "launcherHeading"
+                    x: 16
+                    text: qsTr("Open")
+                    textFormat: Text.PlainText
+                    font: BrandFonts.sans(13.5, Font.Bold)
+                    color: LanternPalette.ink
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
+
+                CardBackground {
+                    objectName: "launcherCard"
+                    x: view.hPad
+                    width: Math.max(0, launcherSection.width - 2 * view.hPad)
+                    height: launcherCard.implicitHeight
+                    radius: 14
+
+                    Column {
+                        id: launcherCard
+                        width: parent.width
+                        spacing: 0
+
+                        LauncherLeaderboardRow {
+                            width: launcherCard.width
+                            model: popoverModel.leaderboardRow
+                        }
+                    }
+                }
             }
 
             ScreensaverInviteCard {

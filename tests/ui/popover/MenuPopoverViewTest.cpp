@@ -237,10 +237,13 @@ TEST_F(MenuPopoverViewTest, WithOnePageAndNothingConnectedTheColumnStartsWithThe
     EXPECT_FALSE(part(view, "headerTag")->isVisible()) << "no plan, no tag";
     EXPECT_FALSE(part(view, "lastReadText")->isVisible()) << "nothing connected, no age";
     EXPECT_TRUE(shown(view, "refreshButton"));
-    for (const char *absent : {"usageCard", "usageWaiting", "launcherSection", "screensaverInvite", "bannerRow",
-                               "messagesRow", "awsCostsSlot", "actionsUsageSlot", "agentsPageSlot"}) {
+    for (const char *absent : {"usageCard", "usageWaiting", "screensaverInvite", "bannerRow", "messagesRow",
+                               "awsCostsSlot", "actionsUsageSlot", "agentsPageSlot"}) {
         EXPECT_FALSE(shown(view, absent)) << absent;
     }
+    // The leaderboard row is always on the Code page.
+    EXPECT_TRUE(shown(view, "launcherSection"));
+    EXPECT_TRUE(shown(view, "leaderboardRow"));
     // The note sits directly under the header: nothing above it in the column.
     QQuickItem *column = part(view, "column");
     QQuickItem *note = part(view, "connectionNote");
@@ -474,8 +477,10 @@ TEST_F(MenuPopoverShortcutTest, TabReachesEveryControlInOrderEachNamedAndRinged)
     EXPECT_EQ(order,
               (QStringList{QStringLiteral("refreshButton"), QStringLiteral("pageTab_claude"),
                            QStringLiteral("pageTab_team"), QStringLiteral("noteButton"), QStringLiteral("townInvite_7"),
-                           QStringLiteral("usageCardBody"), QStringLiteral("bannerRow"), QStringLiteral("messagesRow"),
-                           QStringLiteral("openButton"), QStringLiteral("moreButton")}));
+                           QStringLiteral("usageCardBody"), QStringLiteral("leaderboardTitle"),
+                           QStringLiteral("leaderboardTab_lines_net"), QStringLiteral("leaderboardTab_prs"),
+                           QStringLiteral("leaderboardTab_active_seconds"), QStringLiteral("bannerRow"),
+                           QStringLiteral("messagesRow"), QStringLiteral("openButton"), QStringLiteral("moreButton")}));
 }
 
 TEST_F(MenuPopoverShortcutTest, KeysWorkTheFocusedControls) {
