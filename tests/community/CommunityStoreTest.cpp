@@ -1,6 +1,7 @@
 #include "CommunityTestSupport.h"
 
 #include "FakeHttpServer.h"
+#include "QtMessageGuard.h"
 #include "RunTask.h"
 #include "TempHome.h"
 
@@ -143,6 +144,10 @@ TEST_F(CommunityStoreTest, OneBadFaceSavesNothing) {
 }
 
 TEST_F(CommunityStoreTest, SizeLimitsAnnouncedAndUnannounced) {
+    // A reply aborted past the limit while its connection is still sending can make Qt 6.4 report the
+    // abort a second time, with this line; the download is ended all the same.
+    const tarnwick::test::ScopedQtMessageAllowance secondAbort(
+        QStringLiteral("QNetworkReplyImplPrivate::error: Internal problem, this method must only be called once"));
     publish(7, Json::array({memberJson()}));
     FakeResponse announced = FakeResponse::json(200, "{}");
     announced.headers.append({QByteArray("Content-Length"), QByteArray("5000000")});
