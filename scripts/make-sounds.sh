@@ -54,9 +54,9 @@ note() {
 melody() {
     local id="$1" wave="$2" notes="$3"
     shift 3
-    local parts=() i=0 spec
-    for spec in $notes; do
-        note "$work/n$i.wav" "$wave" "${spec%%:*}" "${spec##*:}"
+    local parts=() i=0 tone
+    for tone in $notes; do
+        note "$work/n$i.wav" "$wave" "${tone%%:*}" "${tone##*:}"
         parts+=("$work/n$i.wav")
         i=$((i + 1))
     done
