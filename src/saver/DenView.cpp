@@ -560,8 +560,13 @@ QSGNode *DenView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
                     shown = shown && texture != nullptr;
                     if (texture != nullptr) {
                         if (node->image == nullptr) {
+                            // Whole before it joins the tree: the software renderer reads the texture of a
+                            // node the moment it is added to a scene graph already on screen.
                             node->image = view->createImageNode();
                             node->image->setFiltering(QSGTexture::Nearest);
+                            node->image->setTexture(texture);
+                            node->image->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
+                            node->image->setRect(rect);
                             node->appendChildNode(node->image);
                         }
                         if (node->image->texture() != texture) {

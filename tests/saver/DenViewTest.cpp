@@ -192,6 +192,24 @@ TEST(DenView, SevenShellsShowSevenPileLayersAndCastFiveShadows) {
     EXPECT_EQ(shown(view.shadowLayers()), 4u);
 }
 
+// A sprite layer's image node is made on the frame its first picture arrives, into a scene graph that is
+// already on screen: the software renderer reads the node's texture as soon as the node joins the tree.
+TEST(DenView, AShellThatArrivesAfterTheFirstFrameIsDrawn) {
+    DenWindow w;
+    w.view->render();
+    const QImage before = w.grab();
+    ASSERT_FALSE(before.isNull());
+    ASSERT_EQ(shown(w.view->pileLayers()), 0u);
+
+    w.view->scene().pile = {0, 1, 2};
+    w.view->render();
+    const QImage after = w.grab();
+    ASSERT_FALSE(after.isNull());
+    const Layer &first = w.view->pileLayers()[0];
+    ASSERT_FALSE(first.hidden);
+    EXPECT_NE(middle(after, first, w.size.height()), middle(before, first, w.size.height()));
+}
+
 TEST(DenView, HiddenLayersAreNotDrawn) {
     DenWindow den;
     DenView &view = *den.view;
