@@ -128,16 +128,16 @@ TEST(SaverViewFeed, OfflineOrStaleSnapshotsGiveNoRate) {
 
 TEST(SaverViewFeed, TheFileIsReadWhenItsTimeChangesAndACorruptOneLogsOncePerTime) {
     Feed feed;
-    feed.make(); // no file: nothing at all
+    feed.make(); // no file: no snapshot, no error, and the design of no snapshot, the token rain
     EXPECT_FALSE(feed.view->snapshot());
     EXPECT_TRUE(feed.errors.isEmpty());
+    EXPECT_EQ(feed.view->stage()->style(), ScreensaverStyle::matrix);
 
     feed.write(denDay().encoded(), 100);
     feed.secondsUntil(feed.now + 5);
     ASSERT_TRUE(feed.view->snapshot());
     EXPECT_EQ(feed.view->stage()->style(), ScreensaverStyle::den);
-    // The stage starts with the den, so the den's snapshot changes no design.
-    EXPECT_FALSE(feed.lines.contains(QStringLiteral("design: den")));
+    EXPECT_EQ(feed.lines.count(QStringLiteral("design: den")), 1);
 
     // A rewrite that keeps the time is not seen.
     ScreensaverSnapshot other = denDay();

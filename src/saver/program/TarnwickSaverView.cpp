@@ -179,9 +179,10 @@ void TarnwickSaverView::everySecond() {
 
 void TarnwickSaverView::reloadIfChanged() {
     const std::optional<FileTime> time = modified(path_);
-    if (time == fileModified_) {
+    if (fileLooked_ && time == fileModified_) {
         return;
     }
+    fileLooked_ = true;
     fileModified_ = time;
     if (!time) {
         snapshot_.reset();

@@ -65,6 +65,8 @@ private:
     SaverStage *stage_;
     std::optional<ScreensaverSnapshot> snapshot_;
     std::optional<FileTime> fileModified_;
+    // False until the first look at the file, so that a file missing from the start still shows its design.
+    bool fileLooked_ = false;
     qint64 ticks_ = 0;
     qint64 seconds_ = 0;
     double lastSecond_;
