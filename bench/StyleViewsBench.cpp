@@ -1,15 +1,20 @@
 // Google Benchmark cases of the screen saver's drawn designs at 1920 by 1080: a token-rain frame step with every
-// column falling, a rebuild of the rain's 100 strips (at the backing scale 2 of a view without a window), and a
-// whole paint of the dashboard and of the leaderboard with a full snapshot. The main is DenBench.cpp's.
+// column falling, a rebuild of the rain's 100 strips (at the backing scale 2 of a view without a window), a
+// whole paint of the dashboard and of the leaderboard with a full snapshot, and the whole per-frame work of each
+// design on the stage in a window. The main is DenBench.cpp's.
 #include "saver/DashboardStyleView.h"
+#include "saver/DrawnStyleView.h"
 #include "saver/LeaderboardStyleView.h"
 #include "saver/SaverFonts.h"
+#include "saver/SaverStage.h"
 #include "saver/TokenRainView.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 #include <QPainter>
+#include <QQuickRenderControl>
+#include <QQuickWindow>
 
 namespace {
 
@@ -107,5 +112,54 @@ template <typename View> void paintWhole(benchmark::State &state) {
 }
 BENCHMARK(paintWhole<DashboardStyleView>)->Name("dashboardPaint")->Unit(benchmark::kMillisecond);
 BENCHMARK(paintWhole<LeaderboardStyleView>)->Name("leaderboardPaint")->Unit(benchmark::kMillisecond);
+
+// One frame of a design as the saver shows it: the stage's tick, then the scene graph's polish and sync, where
+// the painted items paint into their textures. The window renders through a render control on the graphics
+// layer's null backend (set in the main), so no GPU or display is timed, only our work and Qt's item updates.
+void stageFrame(benchmark::State &state, ScreensaverStyle style) {
+    SaverFonts::registerOnce();
+    QQuickRenderControl control;
+    QQuickWindow window(&control);
+    window.setGeometry(QRect(QPoint(), screen.toSize()));
+    if (!control.initialize()) {
+        state.SkipWithError("the render control could not start");
+        return;
+    }
+    SaverStage stage(window.contentItem());
+    stage.setSize(screen);
+    ScreensaverSnapshot snapshot = fullSnapshot();
+    snapshot.style = style;
+    stage.showSnapshot(snapshot);
+    stage.showRate(24'000, true);
+    // A busy agent: one live event a second.
+    std::int64_t frames = 0;
+    const auto frame = [&] {
+        if (++frames % 60 == 0) {
+            stage.liveEvent(2400, QStringLiteral("claude"), QStringLiteral("answer"));
+        }
+        stage.tick(1.0 / 60, true);
+        control.polishItems();
+        control.beginFrame();
+        control.sync();
+        control.endFrame();
+    };
+    // Every column of the rain given a fall, the den's pile settled, the first paints made.
+    for (int i = 0; i < 60 * 8; ++i) {
+        frame();
+    }
+    const auto *drawn = dynamic_cast<const DrawnStyleView *>(stage.styleView());
+    const int paintsBefore = drawn ? drawn->paints() : 0;
+    const std::int64_t framesBefore = frames;
+    for (auto _ : state) {
+        frame();
+    }
+    if (drawn) {
+        state.counters["paintsPerFrame"] = double(drawn->paints() - paintsBefore) / double(frames - framesBefore);
+    }
+}
+BENCHMARK_CAPTURE(stageFrame, matrix, ScreensaverStyle::matrix)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(stageFrame, den, ScreensaverStyle::den)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(stageFrame, dashboard, ScreensaverStyle::dashboard)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(stageFrame, leaderboard, ScreensaverStyle::leaderboard)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -3,7 +3,8 @@
 #   bench/run.sh [build folder]            the Claude Code scan on two generated corpora of 500 MB in 400 logs (a
 #                                          busy machine's, with 100 MB of Codex logs besides, and one of many short
 #                                          lines), the Awake session tracker over every log of the first, then the
-#                                          microbenchmarks
+#                                          microbenchmarks (the saver's per-frame work among them), then the saver
+#                                          program's processor time over 30 s of live token rain (saver-cpu.sh)
 # TARNWICK_BENCH_CORPUS=<folder> keeps the corpora there (generated once) instead of a temporary folder; the
 # short-line corpus lies in its "short-lines" folder.
 # The first-scan runs take the whole scan and a bare simdjson pass in turn, three times in one process each, and
@@ -42,3 +43,5 @@ uptime
 echo "== microbenchmarks"
 "$build/bench/tarnwick_microbench"
 "$build/bench/tarnwick_saver_bench"
+echo "== the screen saver's processor time over 30 s of live token rain"
+"$(dirname "$0")/saver-cpu.sh" "$build"
