@@ -1,4 +1,5 @@
 // tarnwick-bench: command-line timings of the app's heavy paths on real or generated data.
+#include "AwakeEngineBench.h"
 #include "AwakeLinesBench.h"
 #include "ClaudeScanBench.h"
 #include "DictationBench.h"
@@ -22,12 +23,14 @@ int main(int argc, char **argv) {
                "  folder-size FOLDER [--files N] [--repeat N]\n"
                "  session-folders FOLDER [--projects N] [--recent N] [--repeat N]\n"
                "  awake-lines FILE...\n"
+               "  awake-engine [--processes N] [--logs N] [--tail-kb N] [--repeat N]\n"
                "  dictation-decode [--seconds N] [--phrase TEXT]\n";
         return 2;
     }
     try {
         for (const auto run : {&tarnwick::bench::ClaudeScanBench::run, &tarnwick::bench::WorktreeBench::run,
-                               &tarnwick::bench::AwakeLinesBench::run, &tarnwick::bench::DictationBench::run}) {
+                               &tarnwick::bench::AwakeLinesBench::run, &tarnwick::bench::AwakeEngineBench::run,
+                               &tarnwick::bench::DictationBench::run}) {
             const int code = run(arguments, out);
             if (code >= 0)
                 return code;

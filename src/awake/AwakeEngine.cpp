@@ -62,6 +62,13 @@ AwakeEngine::AwakeEngine(AwakeSystem system, platform::Preferences &preferences,
     const AwakeSettings settings = AwakeSettings::load(preferences_);
     const AwakePower power = system_.power ? system_.power() : AwakePower{};
     const QDateTime now = clock_.now();
+    if (system_.watchRunningPrograms) {
+        QPointer<AwakeEngine> self(this);
+        system_.watchRunningPrograms([self] {
+            if (self)
+                self->queueEvaluation();
+        });
+    }
 
     // No lid-closed helper and no telling waiting from working on this system.
     model_ = std::make_unique<AwakeModel>(false, false);

@@ -1,6 +1,8 @@
 #include "awake/AwakeLiveSystem.h"
 
+#include <QFutureWatcher>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +48,7 @@ AwakeLiveSystem::AwakeLiveSystem(Options options, QObject *parent)
     , processes_(options_.procRoot)
     , thermal_(options_.sysRoot) {
     locks_.refresh();
+    scanProcesses();
 }
 
 AwakeLiveSystem::~AwakeLiveSystem() = default;
@@ -62,6 +65,10 @@ AwakeSystem AwakeLiveSystem::system() {
     record.lowPowerMode = [self] { return self && self->lowPowerMode(); };
     record.others = [self] { return self ? self->others() : QList<AwakeOther>{}; };
     record.runningPrograms = [self] { return self ? self->runningPrograms() : QSet<QString>{}; };
+    record.watchRunningPrograms = [self](std::function<void()> changed) {
+        if (self)
+            self->watchRunningPrograms(std::move(changed));
+    };
     return record;
 }
 
@@ -115,8 +122,29 @@ QList<AwakeOther> AwakeLiveSystem::others() {
     return result;
 }
 
-QSet<QString> AwakeLiveSystem::runningPrograms() const {
-    return agentPrograms(processes_.processes());
+QSet<QString> AwakeLiveSystem::runningPrograms() {
+    scanProcesses();
+    return running_;
+}
+
+void AwakeLiveSystem::scanProcesses() {
+    if (scanning_)
+        return;
+    scanning_ = true;
+    // The worker takes its own copy of the table (a folder name) and hands back plain values.
+    auto scan = [table = processes_] { return agentPrograms(table.processes()); };
+    auto *watcher = new QFutureWatcher<QSet<QString>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        scanning_ = false;
+        QSet<QString> running = watcher->future().takeResult();
+        if (running == running_)
+            return;
+        running_ = std::move(running);
+        if (runningChanged_)
+            runningChanged_();
+    });
+    watcher->setFuture(QtConcurrent::run(std::move(scan)));
 }
 
 QStringList AwakeLiveSystem::otherAwakeApps() const {

@@ -22,8 +22,9 @@ namespace tarnwick {
 // The Awake feature's view of a Linux machine: the idle-sleep inhibitor (logind and the desktop portal),
 // power, lid and profile from the system bus, heat from the thermal zones, the other programs' sleep locks
 // from logind and the agent programs from /proc. Every bus reading is kept current by change signals or
-// refreshed asynchronously on each evaluation, so no operation waits on a bus. Main thread only; lives as long
-// as the engine that uses its record.
+// refreshed asynchronously on each evaluation, so no operation waits on a bus; the /proc scan, thousands of
+// system calls on a busy machine, runs on a worker likewise. Main thread only; lives as long as the engine that
+// uses its record.
 class AwakeLiveSystem : public QObject {
     Q_OBJECT
 public:
@@ -51,7 +52,13 @@ public:
     bool lowPowerMode() const { return state_.activeProfile() == QLatin1String("power-saver"); }
     // From the last reading of logind's locks; asks for a new one.
     QList<AwakeOther> others();
-    QSet<QString> runningPrograms() const;
+    // The agent programs of the last /proc scan (none until the first, started at construction, is in);
+    // starts a new scan on a worker unless one is running. A scan that changes the answer calls the action
+    // given to watchRunningPrograms().
+    QSet<QString> runningPrograms();
+    void watchRunningPrograms(std::function<void()> changed) { runningChanged_ = std::move(changed); }
+    // Whether a scan is running now.
+    bool isScanning() const { return scanning_; }
     // The keep-awake tools running now, sorted: "caffeine-ng" for each such process, and the lock's own name
     // for each other process holding a keep-awake tool's lock (the GNOME extension runs inside the shell).
     QStringList otherAwakeApps() const;
@@ -77,6 +84,11 @@ private:
     platform::ProcessTable processes_;
     platform::ThermalZones thermal_;
     QHash<uint, QDateTime> firstSeen_; // by pid
+
+    void scanProcesses();
+    QSet<QString> running_;
+    bool scanning_ = false;
+    std::function<void()> runningChanged_;
 };
 
 } // namespace tarnwick

@@ -31,6 +31,9 @@ struct AwakeSystem {
     std::function<bool()> lowPowerMode;
     std::function<QList<AwakeOther>()> others;
     std::function<QSet<QString>()> runningPrograms;
+    // Optional, for a record whose runningPrograms() answers from a reading refreshed in the background: the
+    // engine hands it the action to call whenever that answer has changed.
+    std::function<void(std::function<void()> changed)> watchRunningPrograms;
 
     // The program ids of the apps rule.
     static inline const QString cliClaude = QStringLiteral("cli.claude");

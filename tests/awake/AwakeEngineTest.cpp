@@ -50,6 +50,7 @@ struct FakeMachine {
     bool lowPower = false;
     QList<AwakeOther> others;
     QSet<QString> running;
+    std::function<void()> runningChanged; // the engine's action
 
     AwakeSystem system() {
         AwakeSystem record;
@@ -64,6 +65,7 @@ struct FakeMachine {
         record.lowPowerMode = [this] { return lowPower; };
         record.others = [this] { return others; };
         record.runningPrograms = [this] { return running; };
+        record.watchRunningPrograms = [this](std::function<void()> changed) { runningChanged = std::move(changed); };
         return record;
     }
 };
@@ -263,6 +265,25 @@ TEST_F(AwakeEngineTest, ABurstOfLinesAndASettingsChangeCostOneQueuedEvaluation) 
     settle();
     EXPECT_EQ(engine().evaluations(), before + 1);
     EXPECT_EQ(AwakeSettings::load(preferences).quietMinutes, 20);
+}
+
+// A machine whose running programs are read in the background says when they changed: one queued evaluation,
+// and nothing once the engine is gone.
+TEST_F(AwakeEngineTest, ChangedRunningProgramsQueueAnEvaluation) {
+    engine().evaluate();
+    ASSERT_TRUE(machine.runningChanged);
+    const quint64 before = engine().evaluations();
+    machine.running = {AwakeSystem::cliCodex};
+    machine.runningChanged();
+    machine.runningChanged();
+    EXPECT_TRUE(engine().evaluationQueued());
+    settle();
+    EXPECT_EQ(engine().evaluations(), before + 1);
+
+    const std::function<void()> changed = machine.runningChanged;
+    reopen();
+    changed();
+    settle();
 }
 
 TEST_F(AwakeEngineTest, AnOpenedAppIsPublishedRunningButStoredNotRunning) {

@@ -212,8 +212,35 @@ TEST(AwakeLiveSystem, AgentProgramsByNameExecutableAndTheVersionsFolder) {
     }
     PrivateSystemBus bus;
     AwakeLiveSystem live(options(bus, home));
+    // The scan started at construction answers in the background.
+    EXPECT_TRUE(waitUntil([&] { return !live.isScanning(); }));
     EXPECT_EQ(live.runningPrograms(), (QSet<QString>{AwakeSystem::cliClaude, AwakeSystem::cliCodex}));
     EXPECT_FALSE(live.runningPrograms().contains(AwakeSystem::appClaude));
+}
+
+// The /proc scan runs on a worker: an answer comes from the last scan, and a scan that changes it calls the
+// engine's action once; an unchanged one does not.
+TEST(AwakeLiveSystem, RunningProgramsComeFromTheLastScanAndAChangeIsAnnounced) {
+    TempHome home;
+    home.mkdir(QStringLiteral("proc"));
+    PrivateSystemBus bus;
+    AwakeLiveSystem live(options(bus, home));
+    int changes = 0;
+    AwakeSystem system = live.system();
+    system.watchRunningPrograms([&changes] { ++changes; });
+    ASSERT_TRUE(waitUntil([&] { return !live.isScanning(); }));
+    EXPECT_TRUE(system.runningPrograms().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !live.isScanning(); }));
+    EXPECT_EQ(changes, 0);
+
+    const QString folder = home.mkdir(QStringLiteral("proc/42"));
+    home.write(QStringLiteral("proc/42/comm"), "claude\n");
+    QFile::link(QStringLiteral("/usr/bin/node"), folder + QStringLiteral("/exe"));
+    EXPECT_TRUE(system.runningPrograms().isEmpty()); // the last scan's answer; a new scan starts
+    ASSERT_TRUE(waitUntil([&] { return changes == 1; }));
+    EXPECT_EQ(system.runningPrograms(), QSet<QString>{AwakeSystem::cliClaude});
+    ASSERT_TRUE(waitUntil([&] { return !live.isScanning(); }));
+    EXPECT_EQ(changes, 1);
 }
 
 TEST(AwakeLiveSystem, HoldingTakesAndDropsItsLogindLock) {
