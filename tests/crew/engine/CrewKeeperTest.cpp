@@ -522,11 +522,16 @@ TEST_F(CrewKeeperFiles, ReadsTheStateStrictly) {
 }
 
 TEST_F(CrewKeeperFiles, ConcurrentWritersLoseNoIds) {
-    // The report task announces while the owner marks items noticed on another thread: each read-change-write
-    // must keep the other's ids.
+    // The report task announces while the owner marks items noticed and members seen on other threads: each
+    // read-change-write must keep the others' changes.
     QList<CrewAttention> items;
     for (int i = 0; i < 60; ++i) {
         items.append(attention(QStringLiteral("item-%1").arg(i)));
+    }
+    QStringList members;
+    for (int i = 0; i < 20; ++i) {
+        members.append(QStringLiteral("member-%1").arg(i));
+        ASSERT_TRUE(keeper.history.save("charter", members.last(), CrewHistory::Kind::charter, now));
     }
     const int rounds = 60;
     std::thread announcer([&] {
@@ -540,14 +545,21 @@ TEST_F(CrewKeeperFiles, ConcurrentWritersLoseNoIds) {
             keeper.markNoticed({item});
         }
     });
+    std::thread viewer([&] {
+        for (const QString &member : members) {
+            keeper.markSeen(member);
+        }
+    });
     announcer.join();
     marker.join();
+    viewer.join();
     const CrewKeeper::State state = keeper.loadState();
     QSet<QString> all;
     for (const CrewAttention &item : items) {
         all.insert(item.id);
     }
     EXPECT_EQ(sorted(state.noticed), sorted(all));
+    EXPECT_EQ(state.seen.size(), members.size());
     EXPECT_EQ(sorted(state.announced), sorted(all + QSet<QString>{QStringLiteral("passing-%1").arg(rounds - 1)}));
 }
 
