@@ -209,6 +209,7 @@ std::pair<qsizetype, qsizetype> counts(const QList<Line> &lines) {
 }
 
 QList<Line> folded(const QList<Line> &lines, qsizetype context) {
+    context = std::max<qsizetype>(0, context);
     const qsizetype n = lines.size();
     std::vector<bool> kept(std::size_t(n), false);
     bool changed = false;

@@ -174,6 +174,8 @@ TEST(LineDiffFolded, KeepsContextAndMarksGaps) {
     EXPECT_EQ(LineDiff::folded({added("x")}, 0), (QList<Line>{added("x")}));
     EXPECT_EQ(LineDiff::folded({same("a"), added("x"), same("b")}, 0), (QList<Line>{gap(), added("x"), gap()}));
     EXPECT_TRUE(LineDiff::folded({}, 2).isEmpty());
+    // A negative context keeps no more than none.
+    EXPECT_EQ(LineDiff::folded({same("a"), added("x"), same("b")}, -3), (QList<Line>{gap(), added("x"), gap()}));
 }
 
 TEST(LineDiffLines, IsShortestAgainstTheQuadraticTable) {
