@@ -215,7 +215,7 @@ std::optional<CommunityMember> CommunityVerifier::isUsable(const CommunityMember
 
 void CommunityVerifier::checkFace(const QByteArray &image, const CommunityMember &member) {
     if (!CommunityFiles::fits(image.size(), CommunityFiles::faceLimit) ||
-        hex(platform::Crypto::sha256(image)) != member.faceSha256.toLower())
+        platform::Crypto::sha256Hex(image) != member.faceSha256.toLower())
         throw Failure::badFace(member.id);
 }
 

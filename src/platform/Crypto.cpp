@@ -33,6 +33,10 @@ QByteArray sha256(const QByteArray &data) {
     return digest(EVP_sha256(), data);
 }
 
+QString sha256Hex(const QByteArray &data) {
+    return QString::fromLatin1(sha256(data).toHex());
+}
+
 QByteArray sha512(const QByteArray &data) {
     return digest(EVP_sha512(), data);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <memory>
 #include <optional>
@@ -11,6 +12,8 @@ namespace tarnwick::platform {
 namespace Crypto {
 
 QByteArray sha256(const QByteArray &data);
+// The SHA-256 digest of `data` as 64 lower-case hexadecimal digits, two per byte.
+QString sha256Hex(const QByteArray &data);
 QByteArray sha512(const QByteArray &data);
 
 // Standard base64 (A-Z a-z 0-9 + /) with "=" padding to a multiple of 4 and nothing else: no line

@@ -146,6 +146,10 @@ TEST(Digests, Sha256AndSha512OfAbc) {
     EXPECT_EQ(Crypto::sha256("abc").toHex(),
               QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
     EXPECT_EQ(Crypto::sha512("abc").toHex().left(32), QByteArray("ddaf35a193617abacc417349ae204131"));
+    EXPECT_EQ(Crypto::sha256Hex("abc"),
+              QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    EXPECT_EQ(Crypto::sha256Hex({}),
+              QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
 }
 
 TEST(MlDsa65, SignaturesOfTheTestSignerVerifyAndAChangedByteDoesNot) {
