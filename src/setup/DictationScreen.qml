@@ -129,26 +129,29 @@ GuidePage {
             Repeater {
                 model: screen.model.demoSteps
 
-                RowLayout {
+                // Three equal columns: none asks for width of its own, all take what is free.
+                Item {
                     id: demoStep
                     required property var modelData
                     required property int index
+                    readonly property real rule: index > 0 ? 1 : 0
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    Layout.preferredWidth: 1
-                    spacing: 0
+                    Layout.preferredWidth: 0
+                    implicitHeight: stepColumn.implicitHeight + 28
 
                     Rectangle {
                         visible: demoStep.index > 0
-                        Layout.fillHeight: true
-                        implicitWidth: 1
+                        width: 1
+                        height: parent.height
                         color: Kit.Palette.divider
                     }
 
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        Layout.alignment: Qt.AlignTop
-                        Layout.margins: 14
+                    Column {
+                        id: stepColumn
+                        x: demoStep.rule + 14
+                        y: 14
+                        width: demoStep.width - demoStep.rule - 28
                         spacing: 8
 
                         Row {
@@ -189,7 +192,7 @@ GuidePage {
 
                         Text {
                             visible: demoStep.index > 0
-                            Layout.fillWidth: true
+                            width: parent.width
                             text: demoStep.modelData.detail
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
