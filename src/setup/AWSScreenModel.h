@@ -8,7 +8,7 @@ namespace tarnwick {
 
 // The AWS costs screen's notes: two bullets and the line that says what happens next (or that a login is
 // already connected).
-class AWSScreenModel : public GuideScreenModel {
+class AWSScreenModel : public tarnwick::GuideScreenModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QStringList bullets READ bullets CONSTANT)

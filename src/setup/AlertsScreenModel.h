@@ -11,7 +11,7 @@ class NotificationSettingsOpener;
 // The usage cap alerts screen: the switch, the notification permission as last read (re-read each time the
 // app becomes active while the screen shows) with the pill to the desktop's notification settings when it is
 // denied, and the example banner.
-class AlertsScreenModel : public GuideScreenModel {
+class AlertsScreenModel : public tarnwick::GuideScreenModel {
     Q_OBJECT
     QML_ELEMENT
     // The screen's fixed texts.

@@ -50,7 +50,7 @@ GuidePage {
                 enabled: screen.model.awakeOn
                 label: screen.model.texts.minutesLabel
                 items: screen.model.minuteOptions
-                selectedIndex: screen.model.minuteOptions.findIndex(option => option.value === screen.model.quietMinutes)
+                selectedIndex: screen.model.minutesIndex
                 chosen: value => screen.model.setQuietMinutes(value)
             }
         }

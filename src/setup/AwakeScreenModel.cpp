@@ -35,6 +35,16 @@ QVariantList AwakeScreenModel::minuteOptions() {
     return list;
 }
 
+int AwakeScreenModel::minutesIndex() const {
+    const QVariantList options = minuteOptions();
+    for (int i = 0; i < options.size(); ++i) {
+        if (options[i].toMap().value(QStringLiteral("value")).toInt() == quietMinutes()) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 QString AwakeScreenModel::note() const {
     const QStringList others = guide() != nullptr ? guide()->otherAwakeApps() : QStringList();
     if (others.isEmpty()) {

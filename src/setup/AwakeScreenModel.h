@@ -8,7 +8,7 @@ namespace tarnwick {
 
 // The stay-awake screen: the switch and the quiet-time picker, the picture of what counts as done, and the
 // note about other keep-awake apps (or the lid).
-class AwakeScreenModel : public GuideScreenModel {
+class AwakeScreenModel : public tarnwick::GuideScreenModel {
     Q_OBJECT
     QML_ELEMENT
     // The screen's fixed texts.
@@ -17,6 +17,8 @@ class AwakeScreenModel : public GuideScreenModel {
     Q_PROPERTY(int quietMinutes READ quietMinutes NOTIFY changed)
     // {value, text} for 2, 5, 10, 15, 30 and 60 minutes.
     Q_PROPERTY(QVariantList minuteOptions READ minuteOptions CONSTANT)
+    // The place of the quiet minutes among the options, -1 for a value not offered.
+    Q_PROPERTY(int minutesIndex READ minutesIndex NOTIFY changed)
     Q_PROPERTY(double doneOpacity READ doneOpacity NOTIFY changed)
     Q_PROPERTY(QString note READ note NOTIFY changed)
     // A palette role.
@@ -34,6 +36,7 @@ public:
     bool awakeOn() const;
     int quietMinutes() const;
     static QVariantList minuteOptions();
+    int minutesIndex() const;
     double doneOpacity() const { return awakeOn() ? 1.0 : 0.5; }
     QString note() const;
     QString noteColour() const;

@@ -9,7 +9,7 @@ namespace tarnwick {
 // The Claude Code screen: the band mock-up, what the band's state means here, and the problem box. Shown, it
 // asks the guide's environment for the band's state once while the guide knows none (load()); the answer is
 // dropped when the screen has gone meanwhile.
-class ClaudeCodeScreenModel : public GuideScreenModel {
+class ClaudeCodeScreenModel : public tarnwick::GuideScreenModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool showsPreview READ showsPreview NOTIFY changed)

@@ -20,7 +20,7 @@ namespace tarnwick {
 //
 // appeared() reads the permissions and the microphones; each time the app becomes active the permissions are
 // read again. The language list is loaded once per model (loadLanguages()).
-class DictationScreenModel : public GuideScreenModel {
+class DictationScreenModel : public tarnwick::GuideScreenModel {
     Q_OBJECT
     QML_ELEMENT
     // The screen's fixed texts.

@@ -11,7 +11,7 @@ namespace tarnwick {
 //
 // Rows are maps of {step (raw value), title, detail, mark ("on", "off" or "failed"; a skipped step or one with
 // no outcome shows "off"'s ring), detailColour (a palette role), first}.
-class DoneScreenModel : public GuideScreenModel {
+class DoneScreenModel : public tarnwick::GuideScreenModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)

@@ -76,7 +76,7 @@ GuidePage {
                                 Image {
                                     objectName: "screensaverScreenThumbnail"
                                     anchors.fill: parent
-                                    visible: source.toString().length > 0
+                                    visible: (tile.tileData.image || "").length > 0
                                     source: tile.tileData.image || ""
                                     fillMode: Image.PreserveAspectCrop
                                     smooth: true

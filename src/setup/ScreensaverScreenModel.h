@@ -10,7 +10,7 @@ namespace tarnwick {
 // design's card row, the install note and the problem. Clicking a tile only changes the guide's choice.
 //
 // Tiles are maps of {style (raw value), title, image (a file URL, empty for none), selected, accessibleName}.
-class ScreensaverScreenModel : public GuideScreenModel {
+class ScreensaverScreenModel : public tarnwick::GuideScreenModel {
     Q_OBJECT
     QML_ELEMENT
     // The folder the thumbnails are looked up in; the app's data folder when empty.

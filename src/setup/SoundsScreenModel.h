@@ -11,7 +11,7 @@ namespace tarnwick {
 // its finished sound and leaves the choice alone.
 //
 // Packs are the maps of SoundPackStyle.packs ({id, name, detail}) with `selected`.
-class SoundsScreenModel : public GuideScreenModel {
+class SoundsScreenModel : public tarnwick::GuideScreenModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariantList packs READ packs NOTIFY changed)

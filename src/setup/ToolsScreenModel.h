@@ -10,7 +10,7 @@ namespace tarnwick {
 // and, for a tool found or connected, the switch that tracks it.
 //
 // Rows are maps of {tool (raw value), name, initials, status, present, opacity, switchLabel, tracked}.
-class ToolsScreenModel : public GuideScreenModel {
+class ToolsScreenModel : public tarnwick::GuideScreenModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool detecting READ detecting NOTIFY changed)

@@ -183,6 +183,15 @@ protected:
         return backdrop->property("page").value<QQuickItem *>();
     }
 
+    // Shows a window first, so that the app has become active before a screen that listens for it appears.
+    void activate() {
+        auto *item = qobject_cast<QQuickItem *>(qml.createFromText("import QtQuick\nItem {}\n"));
+        ASSERT_NE(item, nullptr);
+        ASSERT_FALSE(qml.render(item, QSize(10, 10)).isNull());
+        EXPECT_TRUE(waitUntil([] { return qGuiApp->applicationState() == Qt::ApplicationActive; }));
+        item->setVisible(false);
+    }
+
     void redraw(QQuickItem *page, QSize size = QSize(720, 640)) {
         EXPECT_FALSE(qml.render(page->parentItem(), size).isNull());
     }
@@ -638,6 +647,7 @@ TEST_F(SetupScreens, DictationPickersAndPermissionsOnActivation) {
                            {QStringLiteral("de-DE"), QStringLiteral("German (Germany)")}};
     dictation.accessibilityValue = false;
     dictation.systemAccessibility = false;
+    activate();
     QQuickItem *page = load("DictationScreen", QSize(720, 640), "controller: d");
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(dictation.calls.count(QStringLiteral("refreshPermissions")), 1) << "read when shown";
@@ -769,6 +779,7 @@ TEST_F(SetupScreens, AwakeQuietTimeDoneSectionAndNotes) {
 
 TEST_F(SetupScreens, AlertsPermissionTableExampleAndActivation) {
     open(Step::sounds); // not yet on alerts: nothing has been read
+    activate();
     QQuickItem *page = load("AlertsScreen");
     ASSERT_NE(page, nullptr);
     QQuickItem *row = part(page, "alertsScreenPermission");
