@@ -737,6 +737,15 @@ TEST_F(SetupScreens, AwakeQuietTimeDoneSectionAndNotes) {
     EXPECT_DOUBLE_EQ(part(page, "awakeScreenDone")->opacity(), 1.0);
     EXPECT_TRUE(page->property("walking").toBool());
 
+    // The picker opens from the keyboard and shows the kit's focus ring.
+    press(minutes);
+    auto *menu = minutes->property("popup").value<QObject *>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+    EXPECT_TRUE(part(minutes, "lanternFocusRing") != nullptr);
+    QMetaObject::invokeMethod(menu, "close");
+    EXPECT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
+
     // Choosing 30 redraws the picture at once.
     minutes->property("chosen").value<QJSValue>().call({30});
     EXPECT_EQ(guide->awakeQuietMinutes(), 30);
