@@ -21,6 +21,9 @@ using Permission = PaceNotifier::Permission;
 
 AlertsScreenModel::AlertsScreenModel(QObject *parent)
     : GuideScreenModel(parent) {
+    if (qGuiApp == nullptr) {
+        return;
+    }
     // Back from the desktop's settings: the user may have changed the permission there.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) {

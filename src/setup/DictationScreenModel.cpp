@@ -39,6 +39,9 @@ QString localeName(QString identifier) {
 
 DictationScreenModel::DictationScreenModel(QObject *parent)
     : GuideScreenModel(parent) {
+    if (qGuiApp == nullptr) {
+        return;
+    }
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && controller_) {
             controller_->refreshPermissions();
