@@ -196,6 +196,20 @@ void SetupGuide::setScreensaverStyle(ScreensaverStyle style) {
     }
 }
 
+void SetupGuide::setClaudeCodeMod(BandState state) {
+    if (claudeCodeMod_ != state) {
+        claudeCodeMod_ = std::move(state);
+        emit claudeCodeModChanged();
+    }
+}
+
+void SetupGuide::setNotificationPermission(PaceNotifier::Permission permission) {
+    if (notificationPermission_ != permission) {
+        notificationPermission_ = permission;
+        emit notificationPermissionChanged();
+    }
+}
+
 // ---- Observable state -----------------------------------------------------------------------------------------
 
 void SetupGuide::setStep(Step step) {

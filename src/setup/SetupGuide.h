@@ -187,6 +187,10 @@ public:
     void setMicrophoneUID(QString uid);
     void setPaceAlertsOn(bool on);
     void setScreensaverStyle(ScreensaverStyle style);
+    // What the step screens read on their own: the band's state (the Claude Code screen asks once while none is
+    // known) and the notification permission (the alerts screen re-reads it when the app becomes active).
+    void setClaudeCodeMod(BandState state);
+    void setNotificationPermission(PaceNotifier::Permission permission);
 
     // The steps this guide walks: all of them in order, awake only where it is available.
     std::vector<Step> steps() const;

@@ -147,6 +147,13 @@ struct GlyphPaths {
         {"arrow.uturn.backward", "M9 14.5L4.5 10 9 5.5M4.5 10h10a5 5 0 0 1 0 10h-3"},
         // The sound pack tiles; a closed outline, which the tiles also fill.
         {"play.fill", "M8.5 5.5v13l10-6.5Z"},
+        // The setup guide's props and the no-sounds tile.
+        {"rectangle.bottomhalf.inset.filled",
+         "M4.5 5h15A1.5 1.5 0 0 1 21 6.5v11a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 "
+         "3 17.5v-11A1.5 1.5 0 0 1 4.5 5ZM6 13h12v3H6Z"},
+        {"mic", "M12 3.5a2.5 2.5 0 0 1 2.5 2.5v5.5a2.5 2.5 0 0 1-5 0V6A2.5 2.5 0 0 1 12 3.5ZM6.5 11a5.5 5.5 0 0 0 11 0"
+                "M12 16.5v4M9 20.5h6"},
+        {"speaker.slash", "M4 9.5h3.5L12 5.5v13l-4.5-4H4ZM15.5 9.5l5 5M20.5 9.5l-5 5"},
     };
     // The path of the symbol named `name`; nullptr for a name not in the table.
     static constexpr const char *symbol(std::string_view name) {

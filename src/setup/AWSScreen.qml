@@ -1,0 +1,77 @@
+pragma ComponentBehavior: Bound
+
+import Tarnwick.Kit as Kit
+import Tarnwick.Setup
+import QtQuick
+import QtQuick.Layouts
+
+// The AWS costs step: what the cost view costs and keeps, and what happens next (or that a login is already
+// connected).
+//
+//     AWSScreen { guide: setupGuide }
+GuidePage {
+    id: screen
+
+    /// The SetupGuide.
+    property QtObject guide: null
+    readonly property AWSScreenModel model: AWSScreenModel {
+        guide: screen.guide
+    }
+
+    objectName: "awsScreen"
+    title: model.title
+    detail: model.detail
+    prop: model.prop
+    walking: model.walking
+
+    ColumnLayout {
+        objectName: "awsScreenNotes"
+        Layout.fillWidth: true
+        Layout.alignment: Qt.AlignTop
+        spacing: 10
+
+        Repeater {
+            model: screen.model.bullets
+
+            RowLayout {
+                id: bullet
+                required property string modelData
+                Layout.fillWidth: true
+                spacing: 8
+
+                Kit.LineGlyph {
+                    Layout.alignment: Qt.AlignTop
+                    Layout.topMargin: 2
+                    pathData: GuideKitStyle.checkPath
+                    size: 13
+                    lineWidth: 2.2
+                    color: Kit.Palette.teal
+                }
+
+                Text {
+                    objectName: "awsScreenBullet"
+                    Layout.fillWidth: true
+                    text: bullet.modelData
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: Kit.BrandFonts.sans(13)
+                    color: Kit.Palette.ink
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+        }
+
+        Text {
+            objectName: "awsScreenConnection"
+            Layout.fillWidth: true
+            text: screen.model.connectionLine
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: Kit.BrandFonts.sans(12)
+            color: Kit.Palette[screen.model.connectionColour]
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+}

@@ -1,0 +1,74 @@
+#include "AwakeScreenModel.h"
+
+#include "SetupGuide.h"
+#include "awake/AwakeText.h"
+
+namespace tarnwick {
+
+QVariantMap AwakeScreenModel::texts() {
+    return {{QStringLiteral("switchTitle"), QStringLiteral("Stay awake while agents work")},
+            {QStringLiteral("switchDetail"), QStringLiteral("Claude Code and Codex.")},
+            {QStringLiteral("minutesTitle"), QStringLiteral("Sleep after")},
+            {QStringLiteral("minutesDetail"), QStringLiteral("Counted from the last token or turn end.")},
+            {QStringLiteral("minutesLabel"), QStringLiteral("Quiet time before sleep")},
+            {QStringLiteral("doneTitle"), QStringLiteral("What counts as done")}};
+}
+
+QString AwakeScreenModel::detail() const {
+    return QStringLiteral("Your Mac stays up while an agent is working, then sleeps once they are all done.");
+}
+
+bool AwakeScreenModel::awakeOn() const {
+    return guide() != nullptr && guide()->awakeOn();
+}
+
+int AwakeScreenModel::quietMinutes() const {
+    return guide() != nullptr ? guide()->awakeQuietMinutes() : 0;
+}
+
+QVariantList AwakeScreenModel::minuteOptions() {
+    QVariantList list;
+    for (const int minutes : {2, 5, 10, 15, 30, 60}) {
+        list.append(QVariantMap{{QStringLiteral("value"), minutes},
+                                {QStringLiteral("text"), QString::number(minutes) + QStringLiteral(" minutes")}});
+    }
+    return list;
+}
+
+int AwakeScreenModel::minutesIndex() const {
+    const QVariantList options = minuteOptions();
+    for (int i = 0; i < options.size(); ++i) {
+        if (options[i].toMap().value(QStringLiteral("value")).toInt() == quietMinutes()) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+QString AwakeScreenModel::note() const {
+    const QStringList others = guide() != nullptr ? guide()->otherAwakeApps() : QStringList();
+    if (others.isEmpty()) {
+        return QStringLiteral("Works with the lid open. A closed MacBook still sleeps.");
+    }
+    return AwakeText::names(others) + (others.size() == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) +
+           QStringLiteral(" running too. Both can stay: your Mac sleeps only once both let it.");
+}
+
+QString AwakeScreenModel::noteColour() const {
+    const bool others = guide() != nullptr && !guide()->otherAwakeApps().isEmpty();
+    return others ? QStringLiteral("warn") : QStringLiteral("tertiaryText");
+}
+
+void AwakeScreenModel::setAwakeOn(bool on) {
+    if (guide() != nullptr) {
+        guide()->setAwakeOn(on);
+    }
+}
+
+void AwakeScreenModel::setQuietMinutes(int minutes) {
+    if (guide() != nullptr) {
+        guide()->setAwakeQuietMinutes(minutes);
+    }
+}
+
+} // namespace tarnwick

@@ -1,0 +1,125 @@
+#include "ClaudeCodeScreenModel.h"
+
+#include "SetupGuide.h"
+#include "service/FireAndForget.h"
+
+namespace tarnwick {
+
+namespace {
+
+using Kind = SetupGuide::BandState::Kind;
+
+// The band's state, with "not yet read" counting as not installed.
+Kind kindOf(const SetupGuide *guide) {
+    if (guide == nullptr || !guide->claudeCodeMod()) {
+        return Kind::notInstalled;
+    }
+    return guide->claudeCodeMod()->kind;
+}
+
+} // namespace
+
+QString ClaudeCodeScreenModel::detail() const {
+    return QStringLiteral("A band above Claude Code's prompt: your project, a live trace of the work, and your crew "
+                          "while they're at it.");
+}
+
+bool ClaudeCodeScreenModel::walking() const {
+    if (guide() == nullptr) {
+        return false;
+    }
+    if (guide()->claudeCodeMod() && guide()->claudeCodeMod()->kind == Kind::notInstalled) {
+        return true;
+    }
+    return guide()->isApplying();
+}
+
+bool ClaudeCodeScreenModel::showsPreview() const {
+    return kindOf(guide()) != Kind::notBundled;
+}
+
+double ClaudeCodeScreenModel::previewOpacity() const {
+    return kindOf(guide()) == Kind::claudeMissing ? 0.45 : 1.0;
+}
+
+bool ClaudeCodeScreenModel::showsRow() const {
+    return kindOf(guide()) != Kind::notInstalled;
+}
+
+QString ClaudeCodeScreenModel::rowTitle() const {
+    switch (kindOf(guide())) {
+    case Kind::installed:
+        return QStringLiteral("Already added");
+    case Kind::switchedOff:
+        return QStringLiteral("Switched off in Claude Code");
+    case Kind::claudeMissing:
+        return QStringLiteral("Claude Code isn't on this Mac");
+    case Kind::notBundled:
+        return QStringLiteral("Not in this build");
+    case Kind::notInstalled:
+        break;
+    }
+    return {};
+}
+
+QString ClaudeCodeScreenModel::rowDetail() const {
+    switch (kindOf(guide())) {
+    case Kind::installed:
+        return QStringLiteral("Manage it in Settings, Tools.");
+    case Kind::switchedOff:
+        return QStringLiteral("It was turned off from Claude Code's /plugin menu. Turn back on, or leave it off.");
+    case Kind::claudeMissing:
+        return QStringLiteral("The band lives inside Claude Code, so there's nothing to add yet.");
+    case Kind::notBundled:
+        return QStringLiteral("This build of Tarnwick doesn't include the band, so there's nothing to add.");
+    case Kind::notInstalled:
+        break;
+    }
+    return {};
+}
+
+QString ClaudeCodeScreenModel::rowDot() const {
+    switch (kindOf(guide())) {
+    case Kind::installed:
+        return QStringLiteral("good");
+    case Kind::switchedOff:
+        return QStringLiteral("warn");
+    default:
+        return {};
+    }
+}
+
+QString ClaudeCodeScreenModel::note() const {
+    switch (kindOf(guide())) {
+    case Kind::notInstalled:
+        return QStringLiteral("Adds a plugin to Claude Code from Tarnwick's folder. New sessions show it; a session "
+                              "that's already open shows it after /reload-plugins.");
+    case Kind::claudeMissing:
+        return QStringLiteral("Once Claude Code is installed, Tarnwick offers the band in Settings, Tools.");
+    default:
+        return {};
+    }
+}
+
+void ClaudeCodeScreenModel::load() {
+    if (guide() == nullptr || guide()->claudeCodeMod() || loading_) {
+        return;
+    }
+    loading_ = true;
+    fireAndForget(fetch());
+}
+
+QCoro::Task<void> ClaudeCodeScreenModel::fetch() {
+    const QPointer<ClaudeCodeScreenModel> self(this);
+    const QPointer<SetupGuide> guide(this->guide());
+    const SetupGuide::BandState state = co_await guide->env().claudeCodeMod();
+    if (!self) {
+        co_return; // the screen went away: its question is dropped
+    }
+    loading_ = false;
+    if (guide && !guide->claudeCodeMod()) {
+        guide->setClaudeCodeMod(state);
+    }
+}
+
+} // namespace tarnwick
