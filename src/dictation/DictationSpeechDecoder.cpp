@@ -47,8 +47,11 @@ public:
         const QByteArray acoustic = QFile::encodeName(files.acoustic);
         const QByteArray language = QFile::encodeName(files.language);
         const QByteArray dictionary = QFile::encodeName(files.dictionary);
+        // A stretch of speech ends after 0.3 s of silence rather than the decoder's 0.5 s: each stretch gets its
+        // final second pass as soon as it ends, so the pass left at the end of input covers one short stretch
+        // and the final text comes within 300 ms, at about the same accuracy.
         config_ = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-lm", language.constData(),
-                              "-dict", dictionary.constData(), "-logfn", "/dev/null", nullptr);
+                              "-dict", dictionary.constData(), "-logfn", "/dev/null", "-vad_postspeech", "30", nullptr);
         if (!config_)
             throw std::runtime_error("the speech model's settings were refused");
         decoder_ = ps_init(config_);
