@@ -133,9 +133,9 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
     result.listed = true;
 
     using Cached = ClaudeScannerCache::Files::iterator;
-    // One session log with everything that hangs on it: its subagent logs and the records they make. A worker
-    // takes it whole, so that reading, listing the subagents, reading them and building the records all run in
-    // parallel, session by session.
+    // One session log with everything that hangs on it: its subagent logs and the records they make. Reading,
+    // listing the subagents, reading them and building the records all run on the workers, sessions in parallel
+    // and a session's subagent logs in parallel too.
     struct Session {
         LogTask parent;
         std::string projectPath;
@@ -360,35 +360,27 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
     const auto worker = [&] {
         ClaudeSessionFileReader::Context context(options.chunkSize);
         for (;;) {
-            // Subagent reads of sessions already begun come before new sessions.
+            // Subagent reads of sessions already begun come before new sessions. With no session left to begin, a
+            // worker waits for the subagent reads still to come, until every session is done.
             std::optional<SubagentRead> read;
+            Session *begun = nullptr;
             {
-                const std::lock_guard<std::mutex> hold(queueLock);
-                if (!subagentReads.empty()) {
+                std::unique_lock<std::mutex> hold(queueLock);
+                if (subagentReads.empty() && next < sized.size()) {
+                    begun = sized[next++].second;
+                    ++openSessions;
+                } else {
+                    queueChanged.wait(hold, [&] { return !subagentReads.empty() || openSessions == 0; });
+                    if (subagentReads.empty())
+                        break;
                     read = subagentReads.back();
                     subagentReads.pop_back();
                 }
             }
-            if (read) {
+            if (read)
                 readSubagent(*read, context);
-                continue;
-            }
-            std::size_t at = 0;
-            {
-                const std::lock_guard<std::mutex> hold(queueLock);
-                at = next++;
-                if (at < sized.size())
-                    ++openSessions;
-            }
-            if (at < sized.size()) {
-                startSession(*sized[at].second, context);
-                continue;
-            }
-            // No session left to begin: help with the subagent reads still to come, until every session is done.
-            std::unique_lock<std::mutex> hold(queueLock);
-            queueChanged.wait(hold, [&] { return !subagentReads.empty() || openSessions == 0; });
-            if (subagentReads.empty())
-                break;
+            else
+                startSession(*begun, context);
         }
         bytesRead.fetch_add(context.bytesRead());
     };
