@@ -80,6 +80,14 @@ double seconds(const QElapsedTimer &timer) {
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
+// The processor time of the whole process so far, every thread's: on a busy machine it leaves out the waits for a
+// free core, which the wall-clock figures count.
+double processorSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
@@ -274,8 +282,15 @@ QString benchCachePath(const QString &home) {
     return path;
 }
 
+struct ScanTimes {
+    double whole = 0;
+    double bare = 0;
+    double wholeCpu = 0; // processor seconds
+    double bareCpu = 0;
+};
+
 // One whole first scan and one bare pass after it; answers their seconds (nothing when the folder cannot be read).
-std::optional<std::pair<double, double>> scanOnce(const QStringList &arguments, QTextStream &out) {
+std::optional<ScanTimes> scanOnce(const QStringList &arguments, QTextStream &out) {
     const int threads = option(arguments, QStringLiteral("--threads"), QStringLiteral("0")).toInt();
     auto options = scanOptions(arguments.at(2), threads);
     const int chunkKiB = option(arguments, QStringLiteral("--chunk-kib"), QStringLiteral("0")).toInt();
@@ -287,6 +302,7 @@ std::optional<std::pair<double, double>> scanOnce(const QStringList &arguments, 
     // The whole first scan, from the listing to the cache on disk and everything released.
     const std::int64_t idle = statusKiB("VmRSS");
     resetPeak();
+    const double cpuStart = processorSeconds();
     QElapsedTimer timer;
     timer.start();
     std::optional<ClaudeSessionScan::Result> result = ClaudeSessionScan::run(options, {}, std::nullopt);
@@ -304,6 +320,7 @@ std::optional<std::pair<double, double>> scanOnce(const QStringList &arguments, 
     result.reset(); // what the scan leaves behind; the scanner keeps the cache for the next scan
     const double teardown = seconds(teardownTimer);
     const double whole = seconds(timer);
+    const double wholeCpu = processorSeconds() - cpuStart;
     const std::int64_t peak = statusKiB("VmHWM");
     const std::int64_t kept = statusKiB("VmRSS");
     teardownTimer.restart();
@@ -322,11 +339,16 @@ std::optional<std::pair<double, double>> scanOnce(const QStringList &arguments, 
         << QString::number(mib(kept - idle), 'f', 1) << " MiB kept with the cache (released at exit in "
         << ms(cacheTeardown) << ")\n";
 
-    const Bare bare = barePass(allLogs(options.projectsDir), workers);
+    const auto logs = allLogs(options.projectsDir);
+    const double bareCpuStart = processorSeconds();
+    const Bare bare = barePass(logs, workers);
+    const double bareCpu = processorSeconds() - bareCpuStart;
     out << "claude-scan: bare on-demand pass over the usage fields " << ms(bare.seconds) << " = "
         << rate(bare.bytes, bare.seconds) << " (" << bare.lines << " lines, " << bare.bytes
-        << " bytes); whole scan / bare = " << QString::number(whole / bare.seconds, 'f', 2) << "\n";
-    return std::make_pair(whole, bare.seconds);
+        << " bytes); whole scan / bare = " << QString::number(whole / bare.seconds, 'f', 2) << "; processor time whole "
+        << ms(wholeCpu) << ", bare " << ms(bareCpu) << ", whole / bare " << QString::number(wholeCpu / bareCpu, 'f', 2)
+        << "\n";
+    return ScanTimes{whole, bare.seconds, wholeCpu, bareCpu};
 }
 
 // Busy and total ticks of each processor, from /proc/stat.
@@ -380,21 +402,27 @@ void holdToProcessors(const QStringList &arguments, QTextStream &out) {
 // The two passes taken in turn, so that both see the machine alike; with --repeat N their medians too.
 int scan(const QStringList &arguments, QTextStream &out) {
     holdToProcessors(arguments, out);
+    // The structural front end is chosen for the processor at run time; the on-demand walk over its index is the
+    // library's portable code whatever the build's flags (compiled for x86-64-v3 it measured no fewer instructions).
+    out << "claude-scan: simdjson front end " << QString::fromStdString(simdjson::get_active_implementation()->name())
+        << "\n";
     const int repeat = std::max(1, option(arguments, QStringLiteral("--repeat"), QStringLiteral("1")).toInt());
-    std::vector<double> wholes, bares, ratios;
+    std::vector<double> wholes, bares, ratios, cpuRatios;
     // Only the first run starts from a fresh process: the memory figures of later ones count from a heap that
     // already holds what the first one freed.
     for (int i = 0; i < repeat; ++i) {
         const auto times = scanOnce(arguments, out);
         if (!times)
             return 1;
-        wholes.push_back(times->first);
-        bares.push_back(times->second);
-        ratios.push_back(times->first / times->second);
+        wholes.push_back(times->whole);
+        bares.push_back(times->bare);
+        ratios.push_back(times->whole / times->bare);
+        cpuRatios.push_back(times->wholeCpu / times->bareCpu);
     }
     if (repeat > 1) {
         out << "claude-scan: medians of " << repeat << ": whole first scan " << ms(median(wholes)) << ", bare pass "
-            << ms(median(bares)) << ", whole / bare " << QString::number(median(ratios), 'f', 2) << "\n";
+            << ms(median(bares)) << ", whole / bare " << QString::number(median(ratios), 'f', 2)
+            << " (in processor time " << QString::number(median(cpuRatios), 'f', 2) << ")\n";
     }
     return 0;
 }
@@ -407,12 +435,8 @@ int read(const QStringList &arguments, QTextStream &out) {
     const auto options = scanOptions(arguments.at(2), threads);
     std::vector<double> times, cpuTimes;
     std::int64_t bytes = 0;
-    // The process's processor time too: on a busy machine it leaves out the waits for a free core.
-    const auto cpu = [] {
-        timespec now{};
-        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-    };
+    // The process's processor time too.
+    const auto cpu = processorSeconds;
     for (int i = 0; i < repeat; ++i) {
         QElapsedTimer timer;
         const double cpuStart = cpu();

@@ -34,10 +34,16 @@ template <std::size_t N> bool isText(const std::optional<std::string_view> &text
 
 // Whether a span holds a backslash, many bytes at a time, since the spans are short and this runs on every key and
 // text. Up to fifteen bytes after the span are read (they lie within the line or its padding) and masked off.
-bool hasBackslash(const char *data, std::size_t size) {
+[[gnu::always_inline]] inline bool hasBackslash(const char *data, std::size_t size) {
 #if defined(__SSE2__)
     // Sixteen bytes at a time where the machine allows.
     const __m128i backslash = _mm_set1_epi8('\\');
+    if (size <= 16) {
+        // Most keys and short texts: one load and no loop.
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data));
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, backslash)));
+        return (mask & ((1u << size) - 1)) != 0;
+    }
     for (std::size_t at = 0; at < size; at += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
         unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, backslash)));

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,9 +133,9 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
     result.listed = true;
 
     using Cached = ClaudeScannerCache::Files::iterator;
-    // One session log with everything that hangs on it: its subagent logs and the records they make. A worker
-    // takes it whole, so that reading, listing the subagents, reading them and building the records all run in
-    // parallel, session by session.
+    // One session log with everything that hangs on it: its subagent logs and the records they make. Reading,
+    // listing the subagents, reading them and building the records all run on the workers, sessions in parallel
+    // and a session's subagent logs in parallel too.
     struct Session {
         LogTask parent;
         std::string projectPath;
@@ -224,27 +226,31 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
         readTask(task, context);
     };
 
-    const auto work = [&](Session &session, ClaudeSessionFileReader::Context &context) {
-        readIfChanged(session.parent, context);
-        const ClaudeFileState &state = session.parent.state;
-        if (!state.sessionId || state.totalTokens() < 1)
-            return; // a session with nothing to send: its subagent logs are not looked at
-        const QString &path = session.parent.path;
-        const QString folder = path.left(path.size() - logExtension.size()) + QStringLiteral("/subagents");
-        // Without a folder named after the session there is no subagents folder in it to list.
-        if (const auto entries = session.hasSessionFolder ? listFolder(folder) : std::nullopt) {
-            for (const Entry &entry : *entries) {
-                if (!isLogName(entry.name))
-                    continue;
-                LogTask subagent;
-                subagent.path = folder + QLatin1Char('/') + entry.name;
-                subagent.attributes = entry.attributes;
-                session.subagentCached.push_back(takeState(subagent));
-                readIfChanged(subagent, context);
-                session.subagents.push_back(std::move(subagent));
-            }
+    // A session whose parent log was read lists its subagent logs and hands their reads to the shared queue below, so
+    // that a small parent with large subagents does not leave one worker reading them all while the others are
+    // done. Whichever worker finishes a session's last read builds its records.
+    struct SubagentRead {
+        Session *session = nullptr;
+        std::size_t index = 0;
+    };
+    std::mutex queueLock;
+    std::condition_variable queueChanged;
+    std::vector<SubagentRead> subagentReads; // taken newest first
+    std::size_t openSessions = 0;            // sessions begun and not yet done: reads of theirs may still be queued
+    std::vector<std::atomic<std::size_t>> readsLeft(sessions.size());
+    const auto closeSession = [&] {
+        bool last = false;
+        {
+            const std::lock_guard<std::mutex> hold(queueLock);
+            last = --openSessions == 0;
         }
+        if (last)
+            queueChanged.notify_all();
+    };
 
+    const auto finishSession = [&](Session &session) {
+        const ClaudeFileState &state = session.parent.state;
+        const QString &path = session.parent.path;
         std::int64_t subagentTokens = 0;
         std::size_t subagentRecords = 0;
         for (const LogTask &subagent : session.subagents) {
@@ -285,6 +291,50 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
         }
     };
 
+    const auto startSession = [&](Session &session, ClaudeSessionFileReader::Context &context) {
+        readIfChanged(session.parent, context);
+        const ClaudeFileState &state = session.parent.state;
+        if (!state.sessionId || state.totalTokens() < 1) {
+            closeSession();
+            return; // a session with nothing to send: its subagent logs are not looked at
+        }
+        const QString &path = session.parent.path;
+        const QString folder = path.left(path.size() - logExtension.size()) + QStringLiteral("/subagents");
+        // Without a folder named after the session there is no subagents folder in it to list.
+        if (const auto entries = session.hasSessionFolder ? listFolder(folder) : std::nullopt) {
+            for (const Entry &entry : *entries) {
+                if (!isLogName(entry.name))
+                    continue;
+                LogTask subagent;
+                subagent.path = folder + QLatin1Char('/') + entry.name;
+                subagent.attributes = entry.attributes;
+                session.subagentCached.push_back(takeState(subagent));
+                session.subagents.push_back(std::move(subagent));
+            }
+        }
+        if (session.subagents.empty()) {
+            finishSession(session);
+            closeSession();
+            return;
+        }
+        readsLeft[std::size_t(&session - sessions.data())].store(session.subagents.size(), std::memory_order_relaxed);
+        {
+            const std::lock_guard<std::mutex> hold(queueLock);
+            for (std::size_t i = session.subagents.size(); i-- > 0;)
+                subagentReads.push_back({&session, i});
+        }
+        queueChanged.notify_all();
+    };
+
+    const auto readSubagent = [&](const SubagentRead &read, ClaudeSessionFileReader::Context &context) {
+        Session &session = *read.session;
+        readIfChanged(session.subagents[read.index], context);
+        if (readsLeft[std::size_t(&session - sessions.data())].fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        finishSession(session);
+        closeSession();
+    };
+
     // The biggest reads first, so that no worker is left with a big log at the end; logs with nothing to read
     // last.
     std::vector<Session *> queue;
@@ -306,11 +356,32 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
     const std::size_t pending =
         std::size_t(std::count_if(sized.begin(), sized.end(), [](const auto &entry) { return entry.first >= 0; }));
 
-    std::atomic<std::size_t> next{0};
+    std::size_t next = 0; // the next session to begin, under the queue's lock
     const auto worker = [&] {
         ClaudeSessionFileReader::Context context(options.chunkSize);
-        for (std::size_t at = next.fetch_add(1); at < sized.size(); at = next.fetch_add(1))
-            work(*sized[at].second, context);
+        for (;;) {
+            // Subagent reads of sessions already begun come before new sessions. With no session left to begin, a
+            // worker waits for the subagent reads still to come, until every session is done.
+            std::optional<SubagentRead> read;
+            Session *begun = nullptr;
+            {
+                std::unique_lock<std::mutex> hold(queueLock);
+                if (subagentReads.empty() && next < sized.size()) {
+                    begun = sized[next++].second;
+                    ++openSessions;
+                } else {
+                    queueChanged.wait(hold, [&] { return !subagentReads.empty() || openSessions == 0; });
+                    if (subagentReads.empty())
+                        break;
+                    read = subagentReads.back();
+                    subagentReads.pop_back();
+                }
+            }
+            if (read)
+                readSubagent(*read, context);
+            else
+                startSession(*begun, context);
+        }
         bytesRead.fetch_add(context.bytesRead());
     };
     // Unchanged parents take no reading worth a thread of its own.

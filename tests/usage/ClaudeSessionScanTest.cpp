@@ -336,17 +336,21 @@ TEST_F(ClaudeSessionScanTest, ParallelReadsMatchOneWorker) {
                     tarnwick::test::joinedLines(tarnwick::test::sampleLogLines(id, 30)));
         }
     }
+    // A small session with many subagents, whose reads the workers share.
+    for (int agent = 2; agent <= 12; ++agent)
+        log(QStringLiteral("-home-alice-p0/s0-0/subagents/agent-%1.jsonl").arg(agent),
+            tarnwick::test::joinedLines(tarnwick::test::sampleLogLines("s0-0", 20 + 10 * agent)));
     options.threads = 1;
     const auto one = ClaudeSessionScan::run(options, {}, std::nullopt);
     options.threads = 8;
     options.chunkSize = 4096;
     const auto many = ClaudeSessionScan::run(options, {}, std::nullopt);
-    EXPECT_EQ(one.records.size(), 54u + 18u);
+    EXPECT_EQ(one.records.size(), 54u + 18u + 11u);
     EXPECT_EQ(many.records, one.records);
     EXPECT_EQ(many.sent, one.sent);
     EXPECT_EQ(many.files, one.files);
     EXPECT_EQ(many.stats.bytesRead, one.stats.bytesRead);
-    EXPECT_EQ(many.stats.logsRead, 72);
+    EXPECT_EQ(many.stats.logsRead, 83);
 }
 
 } // namespace
