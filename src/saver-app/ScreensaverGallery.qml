@@ -1,0 +1,417 @@
+import Tarnwick.Kit
+import Tarnwick.SaverApp
+import QtQuick
+
+// The four saver designs: the browsed one live on a large stage (a still picture with reduced motion), dots
+// and arrows to browse, its title and summary with "Use this design" or the chosen design's tag, and a row of
+// cards. The host owns the browsed design (`browsing`, written back on every move), the chosen one and the
+// installed state; nothing is chosen until "Use this design" is pressed.
+//
+//     ScreensaverGallery {
+//         browsing: page.browsing; onBrowsingChanged: page.browsing = browsing
+//         chosen: page.chosen; installed: page.installed; canPreview: page.canPreview
+//         onUse: (style) => page.use(style)
+//         onPreview: page.preview()
+//     }
+Column {
+    id: gallery
+
+    property alias browsing: galleryModel.browsing
+    property alias chosen: galleryModel.chosen
+    property alias installed: galleryModel.installed
+    property alias canPreview: galleryModel.canPreview
+    /// The colour around the gallery (the stage's rounded corners are cut in it).
+    property color surroundColor: LanternPalette.page
+    readonly property ScreensaverGalleryModel model: galleryModel
+
+    signal use(string style)
+    signal preview()
+
+    spacing: 0
+
+    ScreensaverGalleryModel {
+        id: galleryModel
+        reduceMotion: Appearance.reduceMotion
+        onUseRequested: (style) => gallery.use(style)
+        onPreviewRequested: gallery.preview()
+    }
+
+    // The stage.
+    Item {
+        id: stage
+        objectName: "galleryStage"
+        width: gallery.width
+        height: Math.round(width / 1.6)
+        activeFocusOnTab: true
+        onActiveFocusChanged: galleryModel.focused = activeFocus
+        Keys.onLeftPressed: galleryModel.step(-1)
+        Keys.onRightPressed: galleryModel.step(1)
+
+        Accessible.role: Accessible.Slider
+        Accessible.name: galleryModel.stageLabel
+        Accessible.focusable: true
+        Accessible.onIncreaseAction: galleryModel.step(1)
+        Accessible.onDecreaseAction: galleryModel.step(-1)
+
+        Rectangle {
+            objectName: "galleryStageShadow"
+            anchors.fill: parent
+            anchors.topMargin: 8
+            anchors.bottomMargin: -8
+            radius: 14
+            color: Qt.rgba(0, 0, 0, 0.18)
+            opacity: 0.6
+        }
+
+        Rectangle {
+            id: stageFill
+            anchors.fill: parent
+            radius: 14
+            color: "#1F1A17"
+            clip: true
+
+            Item {
+                id: slot
+                objectName: "galleryStageSlot"
+                width: parent.width
+                height: parent.height
+
+                Loader {
+                    id: designLoader
+                    objectName: "galleryDesign"
+                    anchors.fill: parent
+                    sourceComponent: galleryModel.useLive ? liveDesign : heroDesign
+                    property string design: galleryModel.browsing
+                }
+            }
+
+            Connections {
+                target: galleryModel
+                function onBrowsingChanged() {
+                    designLoader.design = galleryModel.browsing;
+                    designLoader.active = false;
+                    designLoader.active = true;
+                    enter.stop();
+                    slot.x = galleryModel.reduceMotion ? 0 : (galleryModel.forward ? 1 : -1) * slot.width * 0.3;
+                    slot.opacity = 0;
+                    enter.start();
+                }
+            }
+
+            ParallelAnimation {
+                id: enter
+                objectName: "galleryStageTransition"
+                NumberAnimation {
+                    target: slot; property: "x"; to: 0
+                    duration: galleryModel.transitionDuration
+                    easing.type: Easing.OutCubic
+                }
+                NumberAnimation {
+                    target: slot; property: "opacity"; to: 1
+                    duration: galleryModel.transitionDuration
+                    easing.type: Easing.OutCubic
+                }
+            }
+        }
+
+        Component {
+            id: liveDesign
+            LiveScreensaver {
+                objectName: "galleryLive"
+                style: designLoader.design
+                cornerRadius: 14
+                cornerColor: gallery.surroundColor
+                Accessible.ignored: true
+            }
+        }
+
+        Component {
+            id: heroDesign
+            ScreensaverHeroPicture {
+                design: designLoader.design
+                model: galleryModel
+            }
+        }
+
+        // The inner edge.
+        Rectangle {
+            anchors.fill: parent
+            radius: 14
+            color: "transparent"
+            border.color: Qt.rgba(1, 1, 1, 0.06)
+            border.width: 1
+        }
+
+        // The sample badge.
+        Rectangle {
+            objectName: "gallerySampleBadge"
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 12
+            width: badgeText.implicitWidth + 16
+            height: badgeText.implicitHeight + 8
+            radius: height / 2
+            color: Qt.rgba(0, 0, 0, 0.55)
+            Accessible.ignored: true
+
+            Text {
+                id: badgeText
+                anchors.centerIn: parent
+                text: "SAMPLE FIGURES"
+                textFormat: Text.PlainText
+                font: {
+                    const face = BrandFonts.mono(10, Font.Medium);
+                    face.letterSpacing = 0.8;
+                    return face;
+                }
+                color: Qt.rgba(1, 1, 1, 0.6)
+            }
+        }
+
+        HoverHandler {
+            id: stageHover
+            onHoveredChanged: galleryModel.hovering = hovered
+        }
+
+        TapHandler {
+            onTapped: stage.forceActiveFocus()
+        }
+
+        // The arrow bar.
+        Item {
+            objectName: "galleryArrows"
+            anchors.fill: parent
+            anchors.leftMargin: 14
+            anchors.rightMargin: 14
+            opacity: galleryModel.arrowsShown ? 1 : 0
+            visible: opacity > 0
+            Behavior on opacity {
+                NumberAnimation { duration: 180; easing.type: Easing.OutCubic }
+            }
+
+            Repeater {
+                model: [-1, 1]
+                delegate: LanternPress {
+                    required property int modelData
+                    objectName: modelData < 0 ? "galleryPrevious" : "galleryNext"
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: modelData < 0 ? 0 : parent.width - width
+                    width: 38
+                    height: 38
+                    depth: 0.92
+                    focusRadius: 19
+                    action: () => galleryModel.step(modelData)
+                    Accessible.name: modelData < 0 ? "Previous design" : "Next design"
+                    Accessible.description: modelData < 0 ? galleryModel.previousValue : galleryModel.nextValue
+                    onActiveFocusChanged: galleryModel.focused = activeFocus || stage.activeFocus
+                    hitShape: LanternHitShape { width: 38; height: 38; radius: 19 }
+
+                    Rectangle {
+                        radius: 19
+                        color: Qt.rgba(0, 0, 0, 0.5)
+                        border.color: Qt.rgba(1, 1, 1, 0.14)
+                        border.width: 1
+
+                        LineGlyph {
+                            anchors.centerIn: parent
+                            pathData: "M7.5 10l4.5 4.5 4.5-4.5"
+                            size: 16
+                            lineWidth: 2.2
+                            color: "white"
+                            rotation: modelData < 0 ? 90 : -90
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // The dots.
+    Item {
+        width: gallery.width
+        height: 10 + 15
+        Row {
+            objectName: "galleryDots"
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 10
+            spacing: 8
+            Repeater {
+                model: galleryModel.styles
+                delegate: LanternPress {
+                    required property string modelData
+                    readonly property bool browsed: modelData === galleryModel.browsing
+                    objectName: "galleryDot-" + modelData
+                    width: browsed ? 18 : 7
+                    height: 15
+                    depth: 1
+                    focusRadius: 4
+                    action: () => galleryModel.select(modelData)
+                    Accessible.name: galleryModel.dotLabel(modelData)
+                    Accessible.selected: browsed
+                    Behavior on width {
+                        enabled: !galleryModel.reduceMotion
+                        NumberAnimation { duration: 200; easing.type: Easing.OutCubic }
+                    }
+
+                    Item {
+                        Rectangle {
+                            anchors.centerIn: parent
+                            width: parent.width
+                            height: 7
+                            radius: 3.5
+                            color: browsed ? LanternPalette.buttonFill : LanternPalette.cardBorderHover
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // The caption.
+    Item {
+        width: gallery.width
+        height: 6 + Math.max(48, captionText.implicitHeight)
+
+        Column {
+            id: captionText
+            y: 6
+            width: parent.width - captionActions.width - 16
+            spacing: 3
+            Accessible.role: Accessible.StaticText
+            Accessible.name: galleryModel.title + ". " + galleryModel.summary
+
+            Text {
+                objectName: "galleryTitle"
+                width: parent.width
+                text: galleryModel.title
+                textFormat: Text.PlainText
+                font: {
+                    const face = BrandFonts.sans(20, Font.Bold);
+                    face.letterSpacing = -0.2;
+                    return face;
+                }
+                color: LanternPalette.ink
+                Accessible.ignored: true
+            }
+            Text {
+                objectName: "gallerySummary"
+                width: parent.width
+                text: galleryModel.summary
+                textFormat: Text.PlainText
+                font: BrandFonts.sans(13)
+                color: LanternPalette.secondaryText
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                Accessible.ignored: true
+            }
+        }
+
+        Row {
+            id: captionActions
+            objectName: "galleryActions"
+            anchors.right: parent.right
+            anchors.verticalCenter: captionText.verticalCenter
+            spacing: 10
+
+            LanternButton {
+                objectName: "galleryPreviewButton"
+                visible: galleryModel.showPreviewButton
+                title: "Preview full screen"
+                action: () => galleryModel.preview()
+                Accessible.description: "Starts the screensaver now; move the mouse to stop it"
+            }
+            LanternTag {
+                objectName: "galleryTag"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: galleryModel.tagText !== ""
+                text: galleryModel.tagText
+                good: galleryModel.tagGood
+            }
+            LanternButton {
+                objectName: "galleryUseButton"
+                visible: galleryModel.showUseButton
+                primary: true
+                title: "Use this design"
+                action: () => galleryModel.use()
+                Accessible.name: galleryModel.useLabel
+            }
+        }
+    }
+
+    // The cards.
+    Item {
+        width: gallery.width
+        height: 16 + cards.height
+
+        Row {
+            id: cards
+            objectName: "galleryCards"
+            x: 4
+            y: 16
+            spacing: 16
+            Repeater {
+                model: galleryModel.styles
+                delegate: LanternPress {
+                    required property string modelData
+                    readonly property bool browsed: modelData === galleryModel.browsing
+                    objectName: "galleryCard-" + modelData
+                    width: 112
+                    height: 70 + 6 + 16
+                    depth: 0.97
+                    focusRadius: 10
+                    action: () => galleryModel.select(modelData)
+                    Accessible.name: galleryModel.cardLabel(modelData)
+                    Accessible.selected: browsed
+
+                    Item {
+                        Rectangle {
+                            objectName: "galleryCardRing"
+                            x: -4
+                            y: -4
+                            width: 112 + 8
+                            height: 70 + 8
+                            radius: 10
+                            color: "transparent"
+                            border.width: 2
+                            border.color: browsed ? Palette.accent : "transparent"
+                        }
+                        Rectangle {
+                            width: 112
+                            height: 70
+                            radius: 7
+                            color: "#1F1A17"
+                            clip: true
+                            ScreensaverHeroPicture {
+                                anchors.fill: parent
+                                design: modelData
+                                model: galleryModel
+                            }
+                        }
+                        Row {
+                            y: 76
+                            spacing: 5
+                            Text {
+                                objectName: "galleryCardTitle"
+                                text: galleryModel.titleOf(modelData)
+                                textFormat: Text.PlainText
+                                font: BrandFonts.sans(12, browsed ? Font.Bold : Font.Medium)
+                                color: browsed ? LanternPalette.ink : LanternPalette.secondaryText
+                                Accessible.ignored: true
+                            }
+                            Rectangle {
+                                objectName: "galleryCardDot"
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: galleryModel.showsDot(modelData) && galleryModel.installed
+                                width: 6
+                                height: 6
+                                radius: 3
+                                color: Palette.teal
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
