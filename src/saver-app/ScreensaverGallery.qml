@@ -29,9 +29,41 @@ Column {
 
     spacing: 0
 
+    // A round arrow on the stage; `delta` -1 leads to the previous design, +1 to the next.
+    component ArrowButton: LanternPress {
+        id: arrow
+        property int delta: 1
+        anchors.verticalCenter: parent.verticalCenter
+        width: 38
+        height: 38
+        depth: 0.92
+        focusRadius: 19
+        action: () => galleryModel.step(arrow.delta)
+        Accessible.name: arrow.delta < 0 ? "Previous design" : "Next design"
+        Accessible.description: arrow.delta < 0 ? galleryModel.previousValue : galleryModel.nextValue
+        hitShape: LanternHitShape { width: 38; height: 38; radius: 19 }
+
+        Rectangle {
+            radius: 19
+            color: Qt.rgba(0, 0, 0, 0.5)
+            border.color: Qt.rgba(1, 1, 1, 0.14)
+            border.width: 1
+
+            LineGlyph {
+                anchors.centerIn: parent
+                pathData: "M7.5 10l4.5 4.5 4.5-4.5"
+                size: 16
+                lineWidth: 2.2
+                color: "white"
+                rotation: arrow.delta < 0 ? 90 : -90
+            }
+        }
+    }
+
     ScreensaverGalleryModel {
         id: galleryModel
         reduceMotion: Appearance.reduceMotion
+        focused: stage.activeFocus || previousArrow.activeFocus || nextArrow.activeFocus
         onUseRequested: (style) => gallery.use(style)
         onPreviewRequested: gallery.preview()
     }
@@ -43,7 +75,6 @@ Column {
         width: gallery.width
         height: Math.round(width / 1.6)
         activeFocusOnTab: true
-        onActiveFocusChanged: galleryModel.focused = activeFocus
         Keys.onLeftPressed: galleryModel.step(-1)
         Keys.onRightPressed: galleryModel.step(1)
 
@@ -60,7 +91,7 @@ Column {
             anchors.bottomMargin: -8
             radius: 14
             color: Qt.rgba(0, 0, 0, 0.18)
-            opacity: 0.6
+            opacity: 0.35
         }
 
         Rectangle {
@@ -183,46 +214,29 @@ Column {
             anchors.fill: parent
             anchors.leftMargin: 14
             anchors.rightMargin: 14
+            // Invisible but still in the Tab order, so the keyboard reaches them and shows them.
             opacity: galleryModel.arrowsShown ? 1 : 0
-            visible: opacity > 0
             Behavior on opacity {
                 NumberAnimation { duration: 180; easing.type: Easing.OutCubic }
             }
 
-            Repeater {
-                model: [-1, 1]
-                delegate: LanternPress {
-                    required property int modelData
-                    objectName: modelData < 0 ? "galleryPrevious" : "galleryNext"
-                    anchors.verticalCenter: parent.verticalCenter
-                    x: modelData < 0 ? 0 : parent.width - width
-                    width: 38
-                    height: 38
-                    depth: 0.92
-                    focusRadius: 19
-                    action: () => galleryModel.step(modelData)
-                    Accessible.name: modelData < 0 ? "Previous design" : "Next design"
-                    Accessible.description: modelData < 0 ? galleryModel.previousValue : galleryModel.nextValue
-                    onActiveFocusChanged: galleryModel.focused = activeFocus || stage.activeFocus
-                    hitShape: LanternHitShape { width: 38; height: 38; radius: 19 }
-
-                    Rectangle {
-                        radius: 19
-                        color: Qt.rgba(0, 0, 0, 0.5)
-                        border.color: Qt.rgba(1, 1, 1, 0.14)
-                        border.width: 1
-
-                        LineGlyph {
-                            anchors.centerIn: parent
-                            pathData: "M7.5 10l4.5 4.5 4.5-4.5"
-                            size: 16
-                            lineWidth: 2.2
-                            color: "white"
-                            rotation: modelData < 0 ? 90 : -90
-                        }
-                    }
-                }
+            ArrowButton {
+                id: previousArrow
+                objectName: "galleryPrevious"
+                delta: -1
+                x: 0
             }
+            ArrowButton {
+                id: nextArrow
+                objectName: "galleryNext"
+                delta: 1
+                x: parent.width - width
+            }
+        }
+
+        LanternFocusRing {
+            target: stage
+            radius: 14
         }
     }
 
@@ -314,12 +328,27 @@ Column {
             anchors.verticalCenter: captionText.verticalCenter
             spacing: 10
 
-            LanternButton {
-                objectName: "galleryPreviewButton"
+            Item {
                 visible: galleryModel.showPreviewButton
-                title: "Preview full screen"
-                action: () => galleryModel.preview()
-                Accessible.description: "Starts the screensaver now; move the mouse to stop it"
+                width: previewButton.width
+                height: previewButton.height
+                anchors.verticalCenter: parent.verticalCenter
+
+                LanternButton {
+                    id: previewButton
+                    objectName: "galleryPreviewButton"
+                    title: "Preview full screen"
+                    action: () => galleryModel.preview()
+                    Accessible.description: "Starts the screensaver now; move the mouse to stop it"
+                }
+                Rectangle {
+                    anchors.fill: previewButton
+                    radius: height / 2
+                    color: "transparent"
+                    border.color: LanternPalette.cardBorder
+                    border.width: 1
+                    enabled: false
+                }
             }
             LanternTag {
                 objectName: "galleryTag"

@@ -307,8 +307,18 @@ TEST_P(GalleryAppearance, ScreenshotArrowsButtonsAndNames) {
     stage->forceActiveFocus();
     EXPECT_TRUE(shown.model->focused());
     EXPECT_TRUE(shown.model->arrowsShown());
+    QTest::keyClick(shown.root->window(), Qt::Key_Tab);
+    EXPECT_TRUE(part(shown.gallery, "galleryPrevious")->hasActiveFocus()) << "Tab reaches the arrows";
+    EXPECT_TRUE(shown.model->arrowsShown()) << "and they stay shown";
+    stage->forceActiveFocus();
     QTest::keyClick(shown.root->window(), Qt::Key_Right);
     EXPECT_EQ(shown.gallery->property("browsing").toString(), QStringLiteral("dashboard"));
+    shown.root->forceActiveFocus();
+    EXPECT_FALSE(shown.model->arrowsShown());
+    const QPoint middle = stage->mapToScene(QPointF(stage->width() / 2, stage->height() / 2)).toPoint();
+    QTest::mouseMove(shown.root->window(), middle + QPoint(1, 1));
+    QTest::mouseMove(shown.root->window(), middle);
+    EXPECT_TRUE(waitUntil([&] { return shown.model->arrowsShown(); })) << "the pointer over the stage";
     EXPECT_EQ(accessibleName(part(shown.gallery, "galleryNext")), QStringLiteral("Next design"));
 
     QQuickItem *use = part(shown.gallery, "galleryUseButton");

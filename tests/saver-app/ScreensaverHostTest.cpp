@@ -5,6 +5,7 @@
 #include "saver-app/ScreensaverHostNotifier.h"
 #include "saver-app/ScreensaverInstaller.h"
 #include "saver-app/ScreensaverWatch.h"
+#include "service/DebugLog.h"
 
 #include "DBusHarness.h"
 #include "RunTask.h"
@@ -143,6 +144,7 @@ TEST_F(ScreensaverHostTest, NotInstalledOrUnderXScreenSaverNothingStarts) {
 }
 
 TEST(BuiltSaver, InstallsAndRuns) {
+    DebugLog::shared(); // before the test's home: its file stays outside the folder the test removes
     TempHome home;
     ScreensaverInstaller::System system;
     system.xscreensaverInUse = [] { return false; };
@@ -177,4 +179,5 @@ TEST(BuiltSaver, InstallsAndRuns) {
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(10000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << seen.toStdString();
+    DebugLog::shared().flush();
 }

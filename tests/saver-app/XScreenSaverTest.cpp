@@ -1,5 +1,6 @@
 // XScreenSaver's settings file: our entry in its programs list, the chosen saver and start delay it gives, and
 // the installer's edits, previews and picker under XScreenSaver (with fake xscreensaver programs).
+#include "saver-app/ScreensaverEnvironment.h"
 #include "saver-app/ScreensaverInstaller.h"
 #include "saver-app/ScreensaverSystemState.h"
 #include "saver-app/XScreenSaverConfig.h"
@@ -293,7 +294,6 @@ namespace {
 class XScreenSaverInstallerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        DebugLog::shared();
         home.write(QStringLiteral("app/Tarnwick.saver/build-info.json"), "{\"build\": \"5\", \"version\": \"1.0\"}");
         home.write(QStringLiteral("app/Tarnwick.saver/tarnwick-saver"), "#!/bin/sh\nsleep 60\n", 0755);
         ScreensaverInstaller::setBundledSaverPath(home.file(QStringLiteral("app/Tarnwick.saver")));
@@ -322,6 +322,8 @@ protected:
     QString settingsPath() const { return XScreenSaverConfig::path(); }
     XScreenSaverConfig settings() const { return {home.read(".xscreensaver"), ScreensaverInstaller::installedPath()}; }
 
+    // The shared log is made before the test's home, so that its file stays outside the folder the test removes.
+    DebugLog &log = DebugLog::shared();
     TempHome home;
     std::vector<qint64> settingsRunning;
     std::vector<qint64> terminated;
@@ -451,4 +453,35 @@ TEST_F(XScreenSaverInstallerTest, ASettingsFileRewrittenMeanwhileIsReadAgainAndK
     ScreensaverInstaller::uninstall();
     EXPECT_TRUE(home.read(".xscreensaver").endsWith("# again 4\n"));
     EXPECT_EQ(settings().ourIndex(), 6) << "not taken out over a file it did not read";
+}
+
+TEST(ScreensaverEnvironment, TheSetupInstallOpensThePickerUnlessOursIsShownAndThePreviewRule) {
+    DebugLog::shared(); // before the test's home: its file stays outside the folder the test removes
+    TempHome home;
+    home.write(QStringLiteral("app/Tarnwick.saver/build-info.json"), "{\"build\": \"5\"}");
+    ScreensaverInstaller::setBundledSaverPath(home.file(QStringLiteral("app/Tarnwick.saver")));
+    ScreensaverInstaller::System system;
+    system.xscreensaverInUse = [] { return false; };
+    ScreensaverInstaller::setSystem(system);
+    int pickers = 0;
+    ScreensaverInstaller::setPickerHook([&] { ++pickers; });
+    const struct {
+        Choice choice;
+        int pickers;
+        bool canPreview;
+    } cases[] = {{Choice::tarnwick(), 0, true},
+                 {Choice::unknown(), 1, true},
+                 {Choice::other(QStringLiteral("maze")), 1, false},
+                 {Choice::other(), 1, false}};
+    for (const auto &entry : cases) {
+        pickers = 0;
+        ScreensaverEnvironment::installForSetup([&] { return ScreensaverSystemState{entry.choice, 60}; });
+        EXPECT_TRUE(ScreensaverInstaller::isInstalled());
+        EXPECT_EQ(pickers, entry.pickers) << entry.choice.name.value_or("-").toStdString();
+        EXPECT_EQ(ScreensaverEnvironment::canPreview({entry.choice, 60}), entry.canPreview);
+    }
+    ScreensaverInstaller::setPickerHook({});
+    ScreensaverInstaller::setBundledSaverPath({});
+    ScreensaverInstaller::setSystem({});
+    DebugLog::shared().flush();
 }

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QThread>
 #include <QTimeZone>
 
 #include <cstdio>
@@ -33,7 +34,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "tarnwick-saver-pictures: cannot make %s\n", argv[1]);
         return 1;
     }
-    // Noon of a fixed day, so the pictures do not change from build to build.
+    // Noon of a fixed day, so the days, ages and countdown in the pictures are the same in every build.
     const QDateTime now(QDate(2026, 6, 17), QTime(12, 0), Qt::UTC);
     for (const ScreensaverStyle style : ScreensaverStyle::allCases()) {
         QQuickWindow window;
@@ -48,7 +49,12 @@ int main(int argc, char **argv) {
             const SaverSample::Event &event = SaverSample::events[i];
             stage->liveEvent(event.tokens, QString::fromLatin1(event.source), QString::fromLatin1(event.kind));
         }
+        // Token rain falls by the monotonic clock, not by the frame steps: its three seconds are real ones.
+        const bool paced = style == ScreensaverStyle::matrix;
         for (int i = 0; i < 45; ++i) {
+            if (paced) {
+                QThread::msleep(66);
+            }
             stage->tick(1.0 / 15.0, false);
         }
         stage->relayout();
