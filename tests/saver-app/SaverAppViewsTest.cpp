@@ -255,12 +255,14 @@ std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
 struct Gallery {
     explicit Gallery(const QVariantMap &properties = {}) {
         root = qobject_cast<QQuickItem *>(qml.createFromText(R"(
+import Tarnwick.Kit
 import Tarnwick.SaverApp
 import QtQuick
-Item {
+Rectangle {
     property alias gallery: gallery
     property string used
     property int previews: 0
+    color: LanternPalette.page
     ScreensaverGallery {
         id: gallery; x: 10; y: 10; width: 560
         browsing: "den"; chosen: "den"; installed: true; canPreview: true
