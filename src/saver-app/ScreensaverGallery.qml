@@ -33,14 +33,15 @@ Column {
     component ArrowButton: LanternPress {
         id: arrow
         property int delta: 1
+        property ScreensaverGalleryModel model
         anchors.verticalCenter: parent.verticalCenter
         width: 38
         height: 38
         depth: 0.92
         focusRadius: 19
-        action: () => galleryModel.step(arrow.delta)
+        action: () => arrow.model.step(arrow.delta)
         Accessible.name: arrow.delta < 0 ? "Previous design" : "Next design"
-        Accessible.description: arrow.delta < 0 ? galleryModel.previousValue : galleryModel.nextValue
+        Accessible.description: arrow.model ? (arrow.delta < 0 ? arrow.model.previousValue : arrow.model.nextValue) : ""
         hitShape: LanternHitShape { width: 38; height: 38; radius: 19 }
 
         Rectangle {
@@ -100,47 +101,73 @@ Column {
             radius: 14
             color: "#1F1A17"
             clip: true
+            property int front: 0
+            property bool moved: false
 
-            Item {
-                id: slot
-                objectName: "galleryStageSlot"
-                width: parent.width
-                height: parent.height
-
-                Loader {
-                    id: designLoader
-                    objectName: "galleryDesign"
-                    anchors.fill: parent
-                    sourceComponent: galleryModel.useLive ? liveDesign : heroDesign
-                    property string design: galleryModel.browsing
-                }
+            // Two places take turns: the browsed design comes in on one while the one before leaves on the other.
+            ScreensaverDesignSlot {
+                id: firstSlot
+                objectName: "galleryStageSlot-0"
+                z: 1
+                model: galleryModel
+                // Follows the browsed design until the first change; from then on the transition sets it.
+                design: galleryModel.browsing
+                live: liveDesign
+                still: heroDesign
+            }
+            ScreensaverDesignSlot {
+                id: secondSlot
+                objectName: "galleryStageSlot-1"
+                z: 0
+                model: galleryModel
+                live: liveDesign
+                still: heroDesign
             }
 
             Connections {
                 target: galleryModel
                 function onBrowsingChanged() {
-                    designLoader.design = galleryModel.browsing;
-                    designLoader.active = false;
-                    designLoader.active = true;
-                    enter.stop();
-                    slot.x = galleryModel.reduceMotion ? 0 : (galleryModel.forward ? 1 : -1) * slot.width * 0.3;
-                    slot.opacity = 0;
-                    enter.start();
+                    if (!stageFill.moved) {
+                        stageFill.moved = true;
+                        firstSlot.design = galleryModel.previous;
+                    }
+                    const places = [firstSlot, secondSlot];
+                    const incoming = places[1 - stageFill.front];
+                    const outgoing = places[stageFill.front];
+                    stageFill.front = 1 - stageFill.front;
+                    transition.stop();
+                    const slide = galleryModel.reduceMotion ? 0 : stageFill.width * 0.3;
+                    const side = galleryModel.forward ? 1 : -1;
+                    incoming.design = galleryModel.browsing;
+                    incoming.reload();
+                    incoming.z = 1;
+                    outgoing.z = 0;
+                    enterX.target = incoming;
+                    enterOpacity.target = incoming;
+                    leaveX.target = outgoing;
+                    leaveOpacity.target = outgoing;
+                    incoming.x = side * slide;
+                    incoming.opacity = 0;
+                    outgoing.x = 0;
+                    enterX.to = 0;
+                    leaveX.to = -side * slide;
+                    transition.leaving = outgoing;
+                    transition.start();
                 }
             }
 
             ParallelAnimation {
-                id: enter
+                id: transition
                 objectName: "galleryStageTransition"
-                NumberAnimation {
-                    target: slot; property: "x"; to: 0
-                    duration: galleryModel.transitionDuration
-                    easing.type: Easing.OutCubic
-                }
-                NumberAnimation {
-                    target: slot; property: "opacity"; to: 1
-                    duration: galleryModel.transitionDuration
-                    easing.type: Easing.OutCubic
+                property Item leaving: null
+                NumberAnimation { id: enterX; property: "x"; duration: galleryModel.transitionDuration; easing.type: Easing.OutCubic }
+                NumberAnimation { id: enterOpacity; property: "opacity"; to: 1; duration: galleryModel.transitionDuration; easing.type: Easing.OutCubic }
+                NumberAnimation { id: leaveX; property: "x"; duration: galleryModel.transitionDuration; easing.type: Easing.OutCubic }
+                NumberAnimation { id: leaveOpacity; property: "opacity"; to: 0; duration: galleryModel.transitionDuration; easing.type: Easing.OutCubic }
+                onFinished: {
+                    if (transition.leaving) {
+                        transition.leaving.unload();
+                    }
                 }
             }
         }
@@ -149,7 +176,7 @@ Column {
             id: liveDesign
             LiveScreensaver {
                 objectName: "galleryLive"
-                style: designLoader.design
+                style: parent ? parent.design : ""
                 cornerRadius: 14
                 cornerColor: gallery.surroundColor
                 Accessible.ignored: true
@@ -159,7 +186,7 @@ Column {
         Component {
             id: heroDesign
             ScreensaverHeroPicture {
-                design: designLoader.design
+                design: parent ? parent.design : ""
                 model: galleryModel
             }
         }
@@ -223,12 +250,14 @@ Column {
             ArrowButton {
                 id: previousArrow
                 objectName: "galleryPrevious"
+                model: galleryModel
                 delta: -1
                 x: 0
             }
             ArrowButton {
                 id: nextArrow
                 objectName: "galleryNext"
+                model: galleryModel
                 delta: 1
                 x: parent.width - width
             }

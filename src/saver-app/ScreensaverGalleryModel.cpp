@@ -48,6 +48,7 @@ void ScreensaverGalleryModel::setBrowsing(const QString &raw) {
     if (style == browsing_) {
         return;
     }
+    previous_ = browsing_;
     browsing_ = style;
     emit browsingChanged();
 }
@@ -146,6 +147,7 @@ ScreensaverStyle ScreensaverGalleryModel::target(int delta) const {
 
 void ScreensaverGalleryModel::move(ScreensaverStyle style, bool forward) {
     forward_ = forward;
+    previous_ = browsing_;
     browsing_ = style;
     ++moves_;
     emit browsingChanged();

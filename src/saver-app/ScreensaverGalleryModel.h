@@ -27,6 +27,7 @@ class ScreensaverGalleryModel : public QObject {
     Q_PROPERTY(bool arrowsShown READ arrowsShown NOTIFY arrowsChanged)
     Q_PROPERTY(bool forward READ forward NOTIFY browsingChanged)
     Q_PROPERTY(int moves READ moves NOTIFY browsingChanged)
+    Q_PROPERTY(QString previous READ previous NOTIFY browsingChanged)
     Q_PROPERTY(QStringList styles READ styles CONSTANT)
     Q_PROPERTY(int position READ position NOTIFY browsingChanged)
     Q_PROPERTY(QString title READ title NOTIFY browsingChanged)
@@ -62,6 +63,8 @@ public:
     bool arrowsShown() const { return hovering_ || focused_; }
     bool forward() const { return forward_; }
     int moves() const { return moves_; }
+    // The design browsed before the last change (what the stage lets go of).
+    QString previous() const { return previous_.rawValue(); }
 
     QStringList styles() const;
     int position() const;
@@ -121,6 +124,7 @@ private:
     void move(ScreensaverStyle style, bool forward);
 
     ScreensaverStyle browsing_ = ScreensaverStyle::standard();
+    ScreensaverStyle previous_ = ScreensaverStyle::standard();
     ScreensaverStyle chosen_ = ScreensaverStyle::standard();
     bool installed_ = false;
     bool canPreview_ = false;

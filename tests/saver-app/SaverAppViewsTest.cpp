@@ -303,7 +303,8 @@ TEST_P(GalleryAppearance, ScreenshotArrowsButtonsAndNames) {
 
     QQuickItem *stage = part(shown.gallery, "galleryStage");
     EXPECT_EQ(accessibleName(stage), QStringLiteral("Preview of Pemble's den, design 2 of 4"));
-    EXPECT_NE(part(shown.gallery, "galleryLive"), nullptr) << "live while motion is allowed";
+    ASSERT_NE(part(shown.gallery, "galleryLive"), nullptr) << "live while motion is allowed";
+    EXPECT_EQ(part(shown.gallery, "galleryLive")->property("style").toString(), QStringLiteral("den"));
     QQuickItem *arrows = part(shown.gallery, "galleryArrows");
     EXPECT_DOUBLE_EQ(arrows->opacity(), 0) << "hidden until hover or focus";
     stage->forceActiveFocus();
@@ -350,7 +351,9 @@ TEST_P(GalleryAppearance, ReducedMotionShowsPicturesAndAMissingOneItsTitle) {
         EXPECT_TRUE(part(design, "heroImage")->isVisible()) << "the built picture of the den";
         EXPECT_EQ(shown.model->transitionDuration(), 150);
         shown.model->step(1);
-        EXPECT_DOUBLE_EQ(part(shown.gallery, "galleryStageSlot")->x(), 0) << "a fade, no slide";
+        EXPECT_DOUBLE_EQ(part(shown.gallery, "galleryStageSlot-0")->x(), 0) << "a fade, no slide";
+        EXPECT_DOUBLE_EQ(part(shown.gallery, "galleryStageSlot-1")->x(), 0);
+        EXPECT_DOUBLE_EQ(part(shown.gallery, "galleryStageSlot-1")->opacity(), 0) << "the new one fades in";
     }
     ScreensaverGalleryModel::setPictureRoot(QDir::tempPath() + QStringLiteral("/no-pictures-here/"));
     {
@@ -363,6 +366,45 @@ TEST_P(GalleryAppearance, ReducedMotionShowsPicturesAndAMissingOneItsTitle) {
         EXPECT_EQ(title->property("text").toString(), QStringLiteral("Token rain"));
     }
     ScreensaverGalleryModel::setPictureRoot({});
+}
+
+TEST(ScreensaverGallery, TheNewDesignSlidesInFromTheSideItsDirectionSays) {
+    ReduceMotionScope moving(false);
+    ScreensaverGalleryModel::setSpritesAvailable(false); // pictures on the stage: the slide is the same
+    Gallery shown;
+    QQuickItem *places[] = {part(shown.gallery, "galleryStageSlot-0"), part(shown.gallery, "galleryStageSlot-1")};
+    const auto showing = [&](const char *design) -> QQuickItem * {
+        for (QQuickItem *place : places) {
+            QObject *loader = part<QObject>(place, "galleryDesign");
+            if (loader->property("active").toBool() && loader->property("design").toString() == design) {
+                return place;
+            }
+        }
+        return nullptr;
+    };
+    const auto settled = [&](QQuickItem *place) {
+        return waitUntil([&] {
+            QQuickItem *other = place == places[0] ? places[1] : places[0];
+            return place->x() == 0 && place->opacity() == 1 &&
+                   !part<QObject>(other, "galleryDesign")->property("active").toBool();
+        });
+    };
+    shown.model->setBrowsing(QStringLiteral("leaderboard"));
+    ASSERT_TRUE(settled(showing("leaderboard")));
+
+    shown.model->step(+1);
+    QQuickItem *matrix = showing("matrix");
+    ASSERT_NE(matrix, nullptr);
+    EXPECT_GT(matrix->x(), 0) << "forward: in from the trailing edge";
+    EXPECT_NE(showing("leaderboard"), nullptr) << "the one before leaves while the new one comes";
+    ASSERT_TRUE(settled(matrix)) << "and is unloaded once it has gone";
+
+    shown.model->step(-1);
+    QQuickItem *board = showing("leaderboard");
+    ASSERT_NE(board, nullptr);
+    EXPECT_LT(board->x(), 0) << "backward: in from the leading edge";
+    EXPECT_GE(matrix->x(), 0) << "the leaving one goes the other way";
+    ScreensaverGalleryModel::setSpritesAvailable(std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, GalleryAppearance, ::testing::Bool(), appearanceName);
