@@ -18,7 +18,7 @@ bool continues(const QByteArray &line) {
 }
 
 // A line's part of the list's value: without the resource name on the first line, without the continuation mark.
-QByteArray piece(const QByteArray &line, bool header) {
+QByteArray listPart(const QByteArray &line, bool header) {
     QByteArray part = line;
     if (header) {
         part = part.mid(part.indexOf(':') + 1);
@@ -112,7 +112,7 @@ void XScreenSaverConfig::parse() {
     };
 
     for (qsizetype i = *programsHeader_; i <= end; ++i) {
-        const QByteArray part = piece(lines_[i], i == *programsHeader_);
+        const QByteArray part = listPart(lines_[i], i == *programsHeader_);
         if (current.text.isEmpty()) {
             // An entry begins on this line; it owns the line when nothing of the list came before on it.
             current.firstLine = i;
@@ -212,8 +212,8 @@ std::optional<QByteArray> XScreenSaverConfig::withEntry(const QString &program) 
 
     // At the end of the list, so that no other entry moves. The line before goes on to ours.
     QByteArray &last = lines[programsEnd_];
-    const QByteArray lastPiece = piece(last, programsEnd_ == *programsHeader_);
-    if (!isBlank(lastPiece) && !lastPiece.trimmed().endsWith(separator)) {
+    const QByteArray lastPart = listPart(last, programsEnd_ == *programsHeader_);
+    if (!isBlank(lastPart) && !lastPart.trimmed().endsWith(separator)) {
         last += separator;
     }
     last += '\\';
