@@ -20,6 +20,7 @@ Q_IMPORT_QML_PLUGIN(Tarnwick_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_DiskPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_DashboardPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_SaverAppPlugin)
 
 namespace {
 

@@ -38,6 +38,7 @@
 #include "quota/PollingService.h"
 #include "quota/SessionPace.h"
 #include "saver-app/ScreensaverFeed.h"
+#include "saver-app/ScreensaverHost.h"
 #include "saver-app/ScreensaverInstaller.h"
 #include "saver/ScreensaverSnapshot.h"
 #include "service/APIClient.h"
@@ -457,6 +458,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     // the user has open is disturbed).
     ScreensaverInstaller::updateIfInstalled();
     screensaverFeed_->launched();
+    // Where no XScreenSaver runs the saver, the app does, when the session's screen saver starts.
+    screensaverHost_ = std::make_unique<ScreensaverHost>();
+    screensaverHost_->follow(pollingService_->screensaverWatch());
     if (environment_.showTrayItem) {
         fireAndForget(showTrayItem());
     }

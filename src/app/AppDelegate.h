@@ -48,6 +48,7 @@ class APIClient;
 class AuthRecoveryCoordinator;
 class AuthService;
 class ScreensaverFeed;
+class ScreensaverHost;
 class AwakeEngine;
 class AwakeLiveSystem;
 class BrowserAuthSession;
@@ -312,6 +313,7 @@ private:
     KeychainService keychainService_;
     std::unique_ptr<AuthService> authService_;
     std::unique_ptr<ScreensaverFeed> screensaverFeed_;
+    std::unique_ptr<ScreensaverHost> screensaverHost_;
     std::unique_ptr<AnthropicQuotaService> anthropicQuotaService_;
     std::unique_ptr<PaceNotifier> paceNotifier_;
     std::unique_ptr<ClaudeSignIn> claudeSignIn_;

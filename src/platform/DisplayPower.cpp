@@ -220,4 +220,23 @@ bool DisplayPower::screenSaverBlanked() {
     return first == state_->existingAtom("BLANK") || first == state_->existingAtom("LOCK");
 }
 
+bool DisplayPower::screenSaverDaemonRuns() {
+    if (!state_->connect()) {
+        return false;
+    }
+    const xcb_atom_t version = state_->existingAtom("_SCREENSAVER_VERSION");
+    if (version == XCB_ATOM_NONE || state_->connection == nullptr) {
+        return false;
+    }
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(state_->connection, 0, state_->root, version, XCB_ATOM_ANY, 0, 16);
+    auto *property = static_cast<xcb_get_property_reply_t *>(state_->reply(cookie.sequence));
+    if (property == nullptr) {
+        return false;
+    }
+    const bool present = property->type != XCB_ATOM_NONE;
+    std::free(property);
+    return present;
+}
+
 } // namespace tarnwick::platform

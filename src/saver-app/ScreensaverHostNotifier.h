@@ -5,8 +5,8 @@
 namespace tarnwick {
 
 // Tells whoever hosts the saver inside the app that the installed copy changed (installed, refreshed or moved to
-// the trash), so it drops what it loaded from the old copy. The app is its own saver host on this platform: there
-// is no system process to end. One instance per process, ScreensaverInstaller::notifier(); main thread only.
+// the trash), so it drops what it loaded from the old copy, and asks it for a preview. One instance per process,
+// ScreensaverInstaller::notifier(); main thread only.
 class ScreensaverHostNotifier : public QObject {
     Q_OBJECT
 public:
@@ -17,6 +17,8 @@ signals:
     // `byUser` is true after a change the user made (install or removal from the app's own buttons), false
     // after the quiet refresh at launch.
     void saverChanged(bool byUser);
+    // The user asked to see the saver now (the app hosts it: it starts the installed program at once).
+    void previewRequested();
 };
 
 } // namespace tarnwick

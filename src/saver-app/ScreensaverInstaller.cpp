@@ -1,20 +1,28 @@
 #include "saver-app/ScreensaverInstaller.h"
 
+#include "platform/AtomicFile.h"
+#include "platform/DisplayPower.h"
 #include "platform/FileDescriptor.h"
 #include "platform/Paths.h"
 #include "saver-app/ScreensaverHostNotifier.h"
+#include "saver-app/XScreenSaverConfig.h"
 #include "service/DebugLog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTimer>
 #include <QUuid>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -37,6 +45,10 @@ constexpr int maximumTreeDepth = 64;
 struct InstallerState {
     QString bundledSaverPath;
     std::function<void()> pickerHook;
+    ScreensaverInstaller::System system;
+    std::vector<qint64> quitSettingsPids;
+    // Raised by every openPicker(): a wait of an earlier one stops looking.
+    quint64 pickerRound = 0;
 };
 
 InstallerState &state() {
@@ -333,6 +345,100 @@ void removeLeftoverCopies(const QString &folder) {
     }
 }
 
+// The settings file as it is now: none when it is missing or cannot be read.
+std::optional<QByteArray> readSettings(const QString &path) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+// Adds our entry to XScreenSaver's settings, or takes it out. Its settings program rewrites the file whole, so
+// the write goes through only when the file is still what was read; when it changed meanwhile it is read again
+// once.
+void editXScreenSaverSettings(bool add) {
+    const QString path = XScreenSaverConfig::path();
+    try {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const std::optional<QByteArray> before = readSettings(path);
+            if (!add && !before) {
+                return;
+            }
+            if (before) {
+                platform::AtomicFile::backupOnce(path);
+            }
+            const XScreenSaverConfig config(before.value_or(QByteArray()), ScreensaverInstaller::installedPath());
+            QByteArray after;
+            if (add) {
+                const std::optional<QByteArray> added = config.withEntry(ScreensaverInstaller::installedProgram());
+                if (!added) {
+                    DebugLog::shared().log(QStringLiteral("Screensaver: XScreenSaver cannot run it from %1")
+                                               .arg(ScreensaverInstaller::installedProgram()));
+                    return;
+                }
+                after = *added;
+            } else {
+                after = config.withoutEntry();
+            }
+            if (before && after == *before) {
+                return;
+            }
+            if (state().system.settingsRead) {
+                state().system.settingsRead();
+            }
+            platform::AtomicFile::Options options;
+            options.keepMode = true;
+            options.beforeReplace = [&path, &before] { return readSettings(path) == before; };
+            if (platform::AtomicFile::write(path, after, options) != platform::AtomicFile::Result::abandoned) {
+                return;
+            }
+        }
+        DebugLog::shared().log(QStringLiteral("Screensaver: XScreenSaver's settings changed while they were edited"));
+    } catch (const platform::AtomicFile::Error &error) {
+        DebugLog::shared().log(
+            QStringLiteral("Screensaver: could not update XScreenSaver's settings (%1)").arg(error.userText()));
+    }
+}
+
+std::vector<qint64> runningSettingsPrograms(const QString &program) {
+    std::vector<qint64> pids;
+    const QString wanted = QFileInfo(program).fileName();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        struct stat info = {};
+        if (!ok || ::stat(encoded(QStringLiteral("/proc/") + entry).constData(), &info) != 0 ||
+            info.st_uid != ::getuid()) {
+            continue;
+        }
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!commandLine.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray first = commandLine.read(4096).split('\0').value(0);
+        if (QFileInfo(QFile::decodeName(first)).fileName() == wanted) {
+            pids.push_back(pid);
+        }
+    }
+    return pids;
+}
+
+// Still there and not a zombie waiting for its parent.
+bool processRuns(qint64 pid) {
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
+        return false;
+    }
+    QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray line = status.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) != "Z";
+}
+
 QString fileErrorText(ScreensaverInstaller::FileError::Kind kind, const QString &path, const QString &reason) {
     using Kind = ScreensaverInstaller::FileError::Kind;
     switch (kind) {
@@ -439,6 +545,9 @@ void ScreensaverInstaller::install(bool quitSettings) {
 
     DebugLog::shared().log(
         QStringLiteral("Screensaver installed (build %1)").arg(build(installed).value_or(QStringLiteral("?"))));
+    if (xscreensaverInUse()) {
+        editXScreenSaverSettings(true);
+    }
     reloadHosts(quitSettings);
 }
 
@@ -481,6 +590,7 @@ void ScreensaverInstaller::uninstall() {
                         reason.isEmpty() ? QStringLiteral("the trash did not take it") : reason);
     }
     DebugLog::shared().log(QStringLiteral("Screensaver moved to the Trash"));
+    editXScreenSaverSettings(false);
     reloadHosts(true);
 }
 
@@ -506,6 +616,22 @@ ScreensaverHostNotifier &ScreensaverInstaller::notifier() {
 }
 
 void ScreensaverInstaller::reloadHosts(bool quitSettings) {
+    if (quitSettings && xscreensaverInUse()) {
+        const System &system = state().system;
+        const std::vector<qint64> running =
+            system.settingsProcesses ? system.settingsProcesses() : runningSettingsPrograms(system.settingsProgram);
+        for (const qint64 pid : running) {
+            if (system.terminate) {
+                system.terminate(pid);
+            } else {
+                ::kill(pid_t(pid), SIGTERM);
+            }
+            std::vector<qint64> &kept = state().quitSettingsPids;
+            if (std::find(kept.begin(), kept.end(), pid) == kept.end()) {
+                kept.push_back(pid);
+            }
+        }
+    }
     emit notifier().saverChanged(quitSettings);
 }
 
@@ -513,7 +639,48 @@ void ScreensaverInstaller::setPickerHook(std::function<void()> hook) {
     state().pickerHook = std::move(hook);
 }
 
+namespace {
+
+void startSettingsProgram() {
+    const QString program = state().system.settingsProgram;
+    QProcess process;
+    process.setProgram(program);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (!process.startDetached()) {
+        const QString reason = process.errorString();
+        DebugLog::shared().log(QStringLiteral("Screen saver picker: could not open it (%1)")
+                                   .arg(reason.isEmpty() ? QStringLiteral("%1 did not start").arg(program) : reason));
+    }
+}
+
+// One look of the picker's wait: opens the settings program once no settings program it ended runs any more, or
+// after the last look.
+void lookForQuitSettings(quint64 round, int looksLeft) {
+    InstallerState &shared = state();
+    if (round != shared.pickerRound) {
+        return;
+    }
+    const ScreensaverInstaller::System &system = shared.system;
+    const auto runs = [&system](qint64 pid) { return system.processRuns ? system.processRuns(pid) : processRuns(pid); };
+    const bool waiting = std::any_of(shared.quitSettingsPids.begin(), shared.quitSettingsPids.end(), runs);
+    if (waiting && looksLeft > 0) {
+        QTimer::singleShot(system.pickerLookInterval, QCoreApplication::instance(),
+                           [round, looksLeft] { lookForQuitSettings(round, looksLeft - 1); });
+        return;
+    }
+    shared.quitSettingsPids.clear();
+    startSettingsProgram();
+}
+
+} // namespace
+
 void ScreensaverInstaller::openPicker() {
+    if (xscreensaverInUse()) {
+        lookForQuitSettings(++state().pickerRound, state().system.pickerLooks);
+        return;
+    }
     const std::function<void()> hook = state().pickerHook;
     if (!hook) {
         DebugLog::shared().log(QStringLiteral("Screen saver picker: no settings window yet"));
@@ -527,6 +694,54 @@ void ScreensaverInstaller::openPicker() {
     } catch (...) {
         DebugLog::shared().log(QStringLiteral("Screen saver picker: could not open it (unknown error)"));
     }
+}
+
+void ScreensaverInstaller::preview() {
+    if (!xscreensaverInUse()) {
+        emit notifier().previewRequested();
+        return;
+    }
+    const std::optional<QByteArray> settings = readSettings(XScreenSaverConfig::path());
+    const std::optional<int> index =
+        settings ? XScreenSaverConfig(*settings, installedPath()).ourIndex() : std::optional<int>();
+    if (!index) {
+        DebugLog::shared().log(QStringLiteral("Screensaver preview failed: XScreenSaver does not list it"));
+        return;
+    }
+    QProcess process;
+    process.setProgram(state().system.commandProgram);
+    process.setArguments({QStringLiteral("-select"), QString::number(*index + 1)});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (!process.startDetached()) {
+        DebugLog::shared().log(QStringLiteral("Screensaver preview failed: ") + process.errorString());
+    }
+}
+
+QString ScreensaverInstaller::installedProgram() {
+    return installedPath() + QStringLiteral("/tarnwick-saver");
+}
+
+bool ScreensaverInstaller::xscreensaverInUse() {
+    if (const std::function<bool()> &probe = state().system.xscreensaverInUse) {
+        return probe();
+    }
+    if (QFileInfo::exists(XScreenSaverConfig::path())) {
+        return true;
+    }
+    static platform::DisplayPower display;
+    return display.screenSaverDaemonRuns();
+}
+
+void ScreensaverInstaller::setSystem(System system) {
+    state().system = std::move(system);
+    state().quitSettingsPids.clear();
+    ++state().pickerRound;
+}
+
+std::vector<qint64> ScreensaverInstaller::quitSettingsPids() {
+    return state().quitSettingsPids;
 }
 
 std::strong_ordering ScreensaverInstaller::compareBuilds(const QString &left, const QString &right) {

@@ -2,11 +2,13 @@
 
 #include <QString>
 
+#include <chrono>
 #include <compare>
 #include <exception>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarnwick {
 
@@ -21,7 +23,13 @@ class ScreensaverHostNotifier;
 //
 // The carried copy is platform::Paths::bundledSaver() (beside the executable, or share/tarnwick), unless the
 // composition root chose another with setBundledSaverPath(); the installed copy is platform::Paths::installedSaver()
-// (<Application Support>/Screen Savers/Tarnwick.saver), looked up on every call.
+// (<Application Support>/Screen Savers/Tarnwick.saver), looked up on every call. The program inside it is
+// "tarnwick-saver".
+//
+// Who runs the saver: XScreenSaver when it is in use (~/.xscreensaver exists or its daemon runs). Then install
+// adds one marked entry to its "programs:" list (XScreenSaverConfig; the file's original is kept once as
+// ".tarnwick-backup") and uninstall takes it out again; XScreenSaver reads the file again by itself. Otherwise the
+// app is the host (ScreensaverHost), told through notifier().
 class ScreensaverInstaller {
 public:
     // The saver is not part of this build.
@@ -76,7 +84,8 @@ public:
     static bool isInstalled();
 
     // Copies the carried saver to a hidden ".Tarnwick-<UUID>.saver" beside the installed copy and swaps it into
-    // place in one step (the old copy is then removed), logs "Screensaver installed (build <build or ?>)" and
+    // place in one step (the old copy is then removed), logs "Screensaver installed (build <build or ?>)", adds our
+    // entry to XScreenSaver's settings while it is in use (a failure there is logged, the install stands) and
     // calls reloadHosts(quitSettings). Throws InstallError when the saver is not carried, FileError when a file
     // operation fails; then the hidden copy is removed again and an installed copy is left as it was. Hidden copies
     // that an interrupted earlier install left in the folder (named exactly so) are removed first.
@@ -92,9 +101,9 @@ public:
     // is logged as "Screensaver update failed: <text>".
     static void updateIfInstalled();
 
-    // Moves the installed copy to the desktop trash, logs "Screensaver moved to the Trash" and calls
-    // reloadHosts(true). Throws FileError (nothing logged, hosts not told) when that fails, also when nothing is
-    // installed.
+    // Moves the installed copy to the desktop trash, logs "Screensaver moved to the Trash", takes our entry out of
+    // XScreenSaver's settings when the file has one, and calls reloadHosts(true). Throws FileError (nothing logged,
+    // hosts not told) when that fails, also when nothing is installed.
     static void uninstall();
 
     // The "build" string of the saver at `saver`, or none when build-info.json is missing, unreadable, not a JSON
@@ -103,16 +112,49 @@ public:
     // The installed copy's "version", else its "build"; none when neither is a string or the file is unreadable.
     static std::optional<QString> installedVersion();
 
-    // Tells the saver host that the installed copy changed: notifier() emits saverChanged(quitSettings). There is
-    // no system settings process to quit here; the flag only says whether the user made the change.
+    // Tells the saver host that the installed copy changed: notifier() emits saverChanged(quitSettings). Under
+    // XScreenSaver, with `quitSettings`, its settings program ("xscreensaver-settings", which would write back the
+    // list it read before the change) is also sent SIGTERM, and its pid kept for openPicker() to wait on. Where
+    // the app hosts there is no settings process to quit; the flag only says whether the user made the change.
     static void reloadHosts(bool quitSettings);
     static ScreensaverHostNotifier &notifier();
 
-    // Shows the design picker, which is the app's own saver settings: calls the hook the app set, or logs
-    // "Screen saver picker: no settings window yet" while there is none. Never throws; a hook's exception is
-    // logged as "Screen saver picker: could not open it (<text>)".
+    // Shows the saver picker. Under XScreenSaver: waits (on a timer, never blocking; at most 30 looks 0.1 s apart)
+    // until the settings programs reloadHosts() ended are gone, then starts "xscreensaver-settings" detached,
+    // logging "Screen saver picker: could not open it (<text>)" when it cannot. Elsewhere the picker is the app's
+    // own saver settings: calls the hook the app set, or logs "Screen saver picker: no settings window yet" while
+    // there is none. Never throws; a hook's exception is logged as "Screen saver picker: could not open it
+    // (<text>)".
     static void openPicker();
     static void setPickerHook(std::function<void()> hook);
+
+    // Starts the saver at once: under XScreenSaver `xscreensaver-command -select <our entry's number>` (counted
+    // from 1, as the command does), elsewhere the host's previewRequested(). A failure is logged as "Screensaver
+    // preview failed: <text>".
+    static void preview();
+
+    // The installed saver's program.
+    static QString installedProgram();
+    // Whether XScreenSaver runs the session's screen saver: its settings file exists or its daemon runs.
+    static bool xscreensaverInUse();
+
+    // The session's side of XScreenSaver; the system's own for every part left empty.
+    struct System {
+        std::function<bool()> xscreensaverInUse;
+        // Running settings programs of this user.
+        std::function<std::vector<qint64>()> settingsProcesses;
+        std::function<bool(qint64 pid)> processRuns;
+        std::function<void(qint64 pid)> terminate;
+        QString settingsProgram = QStringLiteral("xscreensaver-settings");
+        QString commandProgram = QStringLiteral("xscreensaver-command");
+        // Called each time an edit has read the settings file, before it writes (tests change the file there).
+        std::function<void()> settingsRead;
+        std::chrono::milliseconds pickerLookInterval{100};
+        int pickerLooks = 30;
+    };
+    static void setSystem(System system);
+    // The pids of the settings programs reloadHosts() asked to quit, until openPicker() has waited for them.
+    static std::vector<qint64> quitSettingsPids();
 
     // Where the carried saver is looked for; an empty path restores platform::Paths::bundledSaver().
     static void setBundledSaverPath(QString path);

@@ -116,6 +116,7 @@ void ScreensaverWatch::activeChanged(bool active) {
     } else {
         announceStop();
     }
+    emit sessionActiveChanged(active);
 }
 
 void ScreensaverWatch::announceStart() {

@@ -82,6 +82,8 @@ signals:
     void announcementTaken();
     // GetActive's answer was taken in.
     void activeAnswered();
+    // org.freedesktop.ScreenSaver's ActiveChanged, as it came (repeats included), while observing.
+    void sessionActiveChanged(bool active);
 
 private slots:
     void activeChanged(bool active);

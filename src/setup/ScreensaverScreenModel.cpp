@@ -37,7 +37,7 @@ QVariantList ScreensaverScreenModel::tiles() const {
         list.append(
             QVariantMap{{QStringLiteral("style"), style.rawValue()},
                         {QStringLiteral("title"), style.title()},
-                        {QStringLiteral("image"), image ? QUrl::fromLocalFile(*image).toString() : QString()},
+                        {QStringLiteral("image"), image ? ScreensaverStyleImage::url(*image) : QString()},
                         {QStringLiteral("selected"), guide() != nullptr && guide()->screensaverStyle() == style},
                         {QStringLiteral("accessibleName"), style.title() + QStringLiteral(". ") + style.summary()}});
     }

@@ -50,6 +50,18 @@ public:
         sync();
     }
 
+    // XScreenSaver's daemon announces itself with its version on the root window; it removes it when it exits.
+    void daemon(bool running) {
+        if (running) {
+            const char version[] = "6.06";
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, atom("_SCREENSAVER_VERSION"),
+                                XCB_ATOM_STRING, 8, uint32_t(std::strlen(version)), version);
+        } else {
+            xcb_delete_property(connection_, root_, atom("_SCREENSAVER_VERSION"));
+        }
+        sync();
+    }
+
 private:
     void sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
     xcb_atom_t atom(const char *name) {
@@ -71,6 +83,7 @@ TEST(DisplayPower, WithoutADisplayNothingSleepsOrBlanks) {
     DisplayPower power;
     EXPECT_FALSE(power.displaysAsleep());
     EXPECT_FALSE(power.screenSaverBlanked());
+    EXPECT_FALSE(power.screenSaverDaemonRuns());
 }
 
 TEST(DisplayPower, ReadsXScreenSaversStatusWhenAsked) {
@@ -88,6 +101,20 @@ TEST(DisplayPower, ReadsXScreenSaversStatusWhenAsked) {
     control.status("LOCK");
     EXPECT_TRUE(power.screenSaverBlanked());
     EXPECT_FALSE(power.displaysAsleep());
+}
+
+TEST(DisplayPower, TellsWhetherXScreenSaversDaemonRuns) {
+    Xvfb server;
+    ASSERT_FALSE(server.display().isEmpty()) << "Xvfb did not start";
+    ScopedEnvironment display("DISPLAY", server.display());
+    ServerControl control(server.display());
+    DisplayPower power;
+
+    EXPECT_FALSE(power.screenSaverDaemonRuns());
+    control.daemon(true);
+    EXPECT_TRUE(power.screenSaverDaemonRuns());
+    control.daemon(false);
+    EXPECT_FALSE(power.screenSaverDaemonRuns());
 }
 
 TEST(DisplayPower, ReadsTheDPMSLevelWhenAsked) {

@@ -109,10 +109,15 @@ protected:
     void SetUp() override {
         ScreensaverInstaller::setBundledSaverPath(carriedPath());
         ScreensaverInstaller::setPickerHook({});
+        // The app hosts the saver here; XScreenSaver's side has tests of its own.
+        ScreensaverInstaller::System system;
+        system.xscreensaverInUse = [] { return false; };
+        ScreensaverInstaller::setSystem(system);
     }
     void TearDown() override {
         ScreensaverInstaller::setBundledSaverPath({});
         ScreensaverInstaller::setPickerHook({});
+        ScreensaverInstaller::setSystem({});
     }
 
     QString carriedPath() const { return home.file(QStringLiteral("app/share/tarnwick/Tarnwick.saver")); }
