@@ -1,6 +1,7 @@
 #include "dictation/KeyEventTypist.h"
 
 #include "dictation/DictationKeyTable.h"
+#include "dictation/DictationShortcut.h"
 #include "platform/X11Keyboard.h"
 #include "platform/XkbKeymap.h"
 
@@ -37,6 +38,29 @@ private:
 
 } // namespace
 
+bool KeyEventTypist::releaseHeldModifiers() {
+    const std::optional<QSet<quint32>> down = keyboard_->queryKeymap();
+    if (!down) {
+        return true; // the server did not say: type anyway
+    }
+    bool posted = true;
+    for (const quint32 keycode : heldModifierKeycodes(*down)) {
+        posted = keyboard_->postKey(keycode, false) && posted;
+    }
+    return posted;
+}
+
+QList<quint32> KeyEventTypist::heldModifierKeycodes(const QSet<quint32> &keysDown) {
+    QList<quint32> held;
+    for (const ModifierKey key : ModifierKey::allCases()) {
+        const std::optional<quint32> keycode = DictationKeyTable::xKeycode(key.keyCode());
+        if (keycode && keysDown.contains(*keycode) && !held.contains(*keycode)) {
+            held.append(*keycode);
+        }
+    }
+    return held;
+}
+
 KeyEventTypist::KeyEventTypist(platform::X11Keyboard *keyboard)
     : keyboard_(keyboard) {}
 
@@ -71,6 +95,9 @@ QCoro::Task<bool> KeyEventTypist::type(QString text) {
     // as many bindings as it needs, each resolved before its first event.
     const int spare = keyboard_->spareKeycodeCount();
     if (spare <= 0) {
+        co_return false;
+    }
+    if (!releaseHeldModifiers()) {
         co_return false;
     }
     for (qsizetype start = 0; start < keysyms.size();) {
@@ -116,7 +143,7 @@ QCoro::Task<bool> KeyEventTypist::deleteCharacters(int count) {
         co_return false;
     }
     const std::optional<quint32> backSpace = keyboard_->keymap()->keycodeForKeysym(backSpaceKeysym);
-    if (!backSpace) {
+    if (!backSpace || !releaseHeldModifiers()) {
         co_return false;
     }
     for (int index = 0; index < count; ++index) {
