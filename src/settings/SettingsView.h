@@ -65,6 +65,7 @@ class SettingsView : public QObject {
     Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
     Q_PROPERTY(bool hasSetupGuide READ hasSetupGuide NOTIFY servicesChanged)
     Q_PROPERTY(bool hasDictation READ hasDictation NOTIFY servicesChanged)
+    Q_PROPERTY(QObject *dictationController READ dictationController NOTIFY servicesChanged)
     Q_PROPERTY(bool hasCloudSection READ hasCloudSection NOTIFY servicesChanged)
     Q_PROPERTY(bool hasAwsCosts READ hasAwsCosts NOTIFY servicesChanged)
     Q_PROPERTY(bool hasDiagnostics READ hasDiagnostics NOTIFY servicesChanged)
@@ -143,6 +144,7 @@ public:
 
     bool hasSetupGuide() const { return static_cast<bool>(onRunSetupGuide); }
     bool hasDictation() const { return dictation != nullptr; }
+    QObject *dictationController() const { return dictation; }
     bool hasCloudSection() const { return static_cast<bool>(onMakeCloudKey); }
     bool hasAwsCosts() const { return awsCosts != nullptr; }
     bool hasDiagnostics() const { return diagnostics != nullptr; }
