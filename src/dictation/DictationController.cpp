@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QCoroTimer>
 #include <QGuiApplication>
+#include <QMediaDevices>
 
 namespace tarnwick {
 
@@ -156,6 +157,18 @@ DictationController::Parts DictationController::liveParts(platform::Preferences 
         },
         [board] { return board && board->keyboardGrabbedByOther(); },
         [pasteboard](QString text) { pasteboard->writeText(text); },
+        [] { return DictationMicrophones::available(); },
+        []() -> std::optional<QString> {
+            const QAudioDevice device = QMediaDevices::defaultAudioInput();
+            if (device.isNull()) {
+                return std::nullopt;
+            }
+            return device.description();
+        },
+        [](QObject *context, std::function<void()> changed) {
+            auto *devices = new QMediaDevices(context);
+            QObject::connect(devices, &QMediaDevices::audioInputsChanged, context, std::move(changed));
+        },
     };
     return Parts{
         std::make_unique<LiveEngine>(preferences, std::move(backend), clock),
@@ -675,11 +688,13 @@ void DictationController::startFailed(const std::exception_ptr &error) {
     try {
         std::rethrow_exception(error);
     } catch (const DictationCaptureError &capture) {
-        notice = capture.kind == DictationCaptureError::Kind::noInput ? QStringLiteral("No microphone found.")
-                                                                      : QStringLiteral("The microphone didn't respond.");
+        notice = capture.kind == DictationCaptureError::Kind::noInput
+                     ? QStringLiteral("No microphone found.")
+                     : QStringLiteral("The microphone didn't respond.");
     } catch (...) {
-        notice = modelState_.kind == DictationModelState::Kind::downloading ? downloadingNotice
-                                                                            : QStringLiteral("Dictation isn't ready yet.");
+        notice = modelState_.kind == DictationModelState::Kind::downloading
+                     ? downloadingNotice
+                     : QStringLiteral("Dictation isn't ready yet.");
     }
     showNotice(notice);
 }
@@ -738,7 +753,8 @@ void DictationController::setTypesWhileSpeaking(bool on) {
         typesWhileSpeaking_ = on;
         emit typesWhileSpeakingChanged();
     }
-    log(QStringLiteral("Dictation: typing while speaking turned ") + (on ? QStringLiteral("on") : QStringLiteral("off")));
+    log(QStringLiteral("Dictation: typing while speaking turned ") +
+        (on ? QStringLiteral("on") : QStringLiteral("off")));
 }
 
 void DictationController::setLanguage(const std::optional<QString> &identifier) {

@@ -112,6 +112,11 @@ public:
         std::function<QCoro::Task<PasteOutcome>(QString)> paste;
         std::function<bool()> secureInput;
         std::function<void(QString)> copy;
+        // The audio inputs for the settings' picker, the default input's name, and a watch that calls back
+        // (with `context` alive) whenever an input comes or goes.
+        std::function<QList<DictationMicrophones::Microphone>()> microphones;
+        std::function<std::optional<QString>()> defaultMicrophoneName;
+        std::function<void(QObject *context, std::function<void()> changed)> watchMicrophones;
     };
 
     // Time: the seconds of a steady clock and a sleep. Tests drive both.

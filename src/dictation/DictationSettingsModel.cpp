@@ -5,11 +5,9 @@
 #include "service/DebugLog.h"
 #include "service/FireAndForget.h"
 
-#include <QAudioDevice>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLocale>
-#include <QMediaDevices>
 #include <QWindow>
 
 #include <cmath>
@@ -26,15 +24,7 @@ QVariantMap entry(const QString &name, const QString &tag, bool divider = false)
 
 DictationSettingsModel::DictationSettingsModel(QObject *parent)
     : QObject(parent) {
-    defaultMicrophoneName = []() -> std::optional<QString> {
-        const QAudioDevice device = QMediaDevices::defaultAudioInput();
-        if (device.isNull()) {
-            return std::nullopt;
-        }
-        return device.description();
-    };
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-            &DictationSettingsModel::applicationStateChanged);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &DictationSettingsModel::applicationStateChanged);
 }
 
 DictationSettingsModel::~DictationSettingsModel() {
@@ -243,7 +233,9 @@ QString DictationSettingsModel::languageCaption() const {
 }
 
 QVariantList DictationSettingsModel::microphoneEntries() const {
-    const std::optional<QString> name = defaultMicrophoneName ? defaultMicrophoneName() : std::nullopt;
+    const std::optional<QString> name = controller_ && controller_->system().defaultMicrophoneName
+                                            ? controller_->system().defaultMicrophoneName()
+                                            : std::nullopt;
     QVariantList entries{entry(name ? QStringLiteral("System default (") + *name + QStringLiteral(")")
                                     : QStringLiteral("System default"),
                                QString(), true)};
@@ -280,9 +272,9 @@ QVariantList DictationSettingsModel::languageEntries() const {
     }
     if (!selectedLanguage_.isEmpty() && !found) {
         QString underscored = selectedLanguage_;
-        entries.append(entry(DictationLanguage::displayName(underscored.replace(QLatin1Char('-'), QLatin1Char('_')),
-                                                            current),
-                             selectedLanguage_));
+        entries.append(
+            entry(DictationLanguage::displayName(underscored.replace(QLatin1Char('-'), QLatin1Char('_')), current),
+                  selectedLanguage_));
     }
     return entries;
 }
@@ -321,9 +313,9 @@ void DictationSettingsModel::appeared() {
     }
     controller_->setMicrophone(controller_->system().microphone());
     controller_->setAccessibility(controller_->system().accessibility());
-    if (devices_ == nullptr) {
-        devices_ = new QMediaDevices(this);
-        connect(devices_, &QMediaDevices::audioInputsChanged, this, &DictationSettingsModel::reloadMicrophones);
+    if (!watchingDevices_ && controller_->system().watchMicrophones) {
+        watchingDevices_ = true;
+        controller_->system().watchMicrophones(this, [this] { reloadMicrophones(); });
     }
     reloadMicrophones();
     if (languages_.isEmpty()) {
@@ -337,8 +329,11 @@ void DictationSettingsModel::disappeared() {
 }
 
 void DictationSettingsModel::reloadMicrophones() {
-    microphones_ = listMicrophones ? listMicrophones() : QList<DictationMicrophones::Microphone>{};
+    microphones_.clear();
     if (controller_) {
+        if (controller_->system().microphones) {
+            microphones_ = controller_->system().microphones();
+        }
         selectedMicrophone_ =
             controller_->preferences().stringValue(DictationController::microphoneKey).value_or(QString());
     }
@@ -374,9 +369,9 @@ void DictationSettingsModel::chooseMicrophone(int index) {
     } else {
         controller_->preferences().setValue(DictationController::microphoneKey, selectedMicrophone_);
     }
-    DebugLog::shared().log(QStringLiteral("Dictation: microphone set to ") +
-                           (selectedMicrophone_.isEmpty() ? QStringLiteral("the system default")
-                                                          : QStringLiteral("a chosen device")));
+    DebugLog::shared().log(QStringLiteral("Dictation: microphone set to ") + (selectedMicrophone_.isEmpty()
+                                                                                  ? QStringLiteral("the system default")
+                                                                                  : QStringLiteral("a chosen device")));
     emit entriesChanged();
 }
 
@@ -474,10 +469,11 @@ bool DictationSettingsModel::handleKey(const QKeyEvent &event) {
         }
         DictationShortcut::Modifiers modifiers;
         const Qt::KeyboardModifiers held = event.modifiers();
-        modifiers.rawValue = static_cast<quint8>((held.testFlag(Qt::ControlModifier) ? DictationShortcut::Modifiers::control : 0) |
-                                                 (held.testFlag(Qt::AltModifier) ? DictationShortcut::Modifiers::option : 0) |
-                                                 (held.testFlag(Qt::ShiftModifier) ? DictationShortcut::Modifiers::shift : 0) |
-                                                 (held.testFlag(Qt::MetaModifier) ? DictationShortcut::Modifiers::command : 0));
+        modifiers.rawValue =
+            static_cast<quint8>((held.testFlag(Qt::ControlModifier) ? DictationShortcut::Modifiers::control : 0) |
+                                (held.testFlag(Qt::AltModifier) ? DictationShortcut::Modifiers::option : 0) |
+                                (held.testFlag(Qt::ShiftModifier) ? DictationShortcut::Modifiers::shift : 0) |
+                                (held.testFlag(Qt::MetaModifier) ? DictationShortcut::Modifiers::command : 0));
         step = ShortcutRecorder::Event(ShortcutRecorder::KeyDown{*keyCode, modifiers});
     } else {
         return false; // a release of an ordinary key
@@ -488,8 +484,8 @@ bool DictationSettingsModel::handleKey(const QKeyEvent &event) {
     }
     switch (outcome->kind) {
     case ShortcutRecorder::Outcome::Kind::done:
-        if (std::optional<QString> problem = controller_ ? controller_->setShortcut(*outcome->shortcut)
-                                                         : std::optional<QString>()) {
+        if (std::optional<QString> problem =
+                controller_ ? controller_->setShortcut(*outcome->shortcut) : std::optional<QString>()) {
             shortcutProblem_ = problem;
             emit changed();
         } else {

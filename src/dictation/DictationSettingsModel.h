@@ -15,7 +15,6 @@
 
 class QEvent;
 class QKeyEvent;
-class QMediaDevices;
 class QWindow;
 
 namespace tarnwick {
@@ -104,12 +103,6 @@ public:
     // The model text of the language row ("Downloading 13%", "Ready" ...).
     static QString modelText(const DictationModelState &state);
 
-    // The lists the pickers offer; the live ones unless a test sets them.
-    std::function<QList<DictationMicrophones::Microphone>()> listMicrophones = [] {
-        return DictationMicrophones::available();
-    };
-    std::function<std::optional<QString>()> defaultMicrophoneName;
-
     Q_INVOKABLE void appeared();
     Q_INVOKABLE void disappeared();
     Q_INVOKABLE void setOn(bool on);
@@ -151,7 +144,7 @@ private:
     ShortcutRecorder recorder_;
     bool monitoring_ = false;
     std::optional<QString> shortcutProblem_;
-    QMediaDevices *devices_ = nullptr;
+    bool watchingDevices_ = false;
 };
 
 } // namespace tarnwick

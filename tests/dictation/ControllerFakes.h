@@ -141,6 +141,10 @@ struct FakeSystem {
     PasteOutcome pasteOutcome = PasteOutcome::pasted();
     QStringList pasted;
     QStringList copied;
+    QList<DictationMicrophones::Microphone> microphones{{QStringLiteral("usb-1"), QStringLiteral("USB Microphone")},
+                                                        {QStringLiteral("hw-2"), QStringLiteral("Built-in")}};
+    std::optional<QString> defaultMicrophone = QStringLiteral("Built-in");
+    std::function<void()> microphonesChanged;
 
     DictationController::System system() {
         return DictationController::System{
@@ -162,6 +166,9 @@ struct FakeSystem {
             },
             [this] { return secureInput; },
             [this](QString text) { copied << text; },
+            [this] { return microphones; },
+            [this] { return defaultMicrophone; },
+            [this](QObject *, std::function<void()> changed) { microphonesChanged = std::move(changed); },
         };
     }
 

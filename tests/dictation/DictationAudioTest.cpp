@@ -4,10 +4,10 @@
 #include "dictation/DictationAudioCapture.h"
 #include "dictation/DictationController.h"
 #include "dictation/DictationHUD.h"
-#include "dictation/KeyEventTypist.h"
 #include "dictation/DictationMicrophones.h"
 #include "dictation/DictationSpeechEngine.h"
 #include "dictation/DictationTranscriptionSession.h"
+#include "dictation/KeyEventTypist.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "platform/X11Keyboard.h"
@@ -331,10 +331,10 @@ struct Dictation : PulseFixture {
     std::unique_ptr<platform::X11Keyboard> keyboard;
     std::unique_ptr<DictationController> controller;
     std::unique_ptr<DictationHUD> hud;
-    QStringList pasted;       // what the controller handed to the paste
-    QStringList finals;       // what it handed to the typing
-    QStringList captions;     // the panel's captions as they changed
-    QStringList clipboard;    // the clipboard's texts as they changed
+    QStringList pasted;        // what the controller handed to the paste
+    QStringList finals;        // what it handed to the typing
+    QStringList captions;      // the panel's captions as they changed
+    QStringList clipboard;     // the clipboard's texts as they changed
     std::vector<float> levels; // the meter while listening
 
     void SetUp() override {
@@ -387,7 +387,8 @@ struct Dictation : PulseFixture {
         client->press(rightAlt);
         ASSERT_TRUE(spinUntil([&] { return controller->state() == DictationController::State::listening(); }));
         daemon->speak(*speech);
-        ASSERT_TRUE(spinUntil([&] { return std::any_of(levels.begin(), levels.end(), [](float l) { return l > 0; }); }));
+        ASSERT_TRUE(
+            spinUntil([&] { return std::any_of(levels.begin(), levels.end(), [](float l) { return l > 0; }); }));
         ASSERT_TRUE(spinUntil([&] { return !levels.empty() && levels.back() == 0.0f; }));
         if (whileHeld)
             whileHeld();
@@ -460,8 +461,8 @@ TEST_F(Dictation, AKeyboardGrabLeavesTheWordsOnTheClipboard) {
     client->showWindow();
     dictate([&] { ASSERT_TRUE(client->grabKeyboard()); });
     ASSERT_TRUE(spinUntil([&] { return !controller->isBusy(); }, 60000));
-    EXPECT_EQ(controller->state(),
-              DictationController::State::notice(QStringLiteral("This field blocks typing, so it's copied. Press Ctrl+V.")));
+    EXPECT_EQ(controller->state(), DictationController::State::notice(
+                                       QStringLiteral("This field blocks typing, so it's copied. Press Ctrl+V.")));
     ASSERT_EQ(pasted.size(), 1);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), pasted.constFirst());
     EXPECT_TRUE(client->controlKeys().isEmpty());

@@ -142,7 +142,8 @@ TEST_F(Controller, PasteRefusalsLeaveTheTextWithTheirNotices) {
     const Case cases[] = {
         {PasteOutcome::CopiedReason::noAccessibility, "noAccessibility",
          "Accessibility is off, so it's copied. Press Ctrl+V to paste."},
-        {PasteOutcome::CopiedReason::secureInput, "secureInput", "This field blocks typing, so it's copied. Press Ctrl+V."},
+        {PasteOutcome::CopiedReason::secureInput, "secureInput",
+         "This field blocks typing, so it's copied. Press Ctrl+V."},
         {PasteOutcome::CopiedReason::postFailed, "postFailed", "Copied. Press Ctrl+V to paste."},
     };
     for (const Case &item : cases) {
@@ -183,8 +184,8 @@ TEST_F(Controller, StreamingIsChosenOnlyWhenItCanType) {
         EXPECT_EQ(rig.lastLine(), item.streams ? "Dictation: listening, typing as it goes" : "Dictation: listening");
         release();
         EXPECT_EQ(rig.system.pasted.isEmpty(), item.streams) << "not streaming: pasted on release";
-        EXPECT_EQ(rig.streamer->calls,
-                  item.streams ? QStringList({"begin", "finish words"}) : QStringList()) << item.stored;
+        EXPECT_EQ(rig.streamer->calls, item.streams ? QStringList({"begin", "finish words"}) : QStringList())
+            << item.stored;
     }
 }
 
@@ -522,7 +523,8 @@ TEST_F(Controller, SetShortcutAnswersInOrder) {
 
 TEST(ControllerShortcut, ASavedShortcutTheKeyRefusesFallsBackForThisRun) {
     const DictationShortcut saved = DictationShortcut::modifier(ModifierKey::rightControl);
-    ControllerRig rig([&](tarnwick::platform::Preferences &preferences) { DictationShortcut::save(saved, preferences); });
+    ControllerRig rig(
+        [&](tarnwick::platform::Preferences &preferences) { DictationShortcut::save(saved, preferences); });
     rig.key->refused = {{saved, QStringLiteral("That shortcut can't be used.")}};
     const QVariant stored = rig.preferences.value(QStringLiteral("dictationShortcut"));
     EXPECT_EQ(rig.controller->shortcut(), saved);

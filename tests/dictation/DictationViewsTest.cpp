@@ -109,9 +109,12 @@ TEST(DictationPanelRules, MeterBars) {
         DictationHUD::Bar expected;
     };
     const Case cases[] = {
-        {1.0, true, false, 2, {16, 1}},         {0.5, true, false, 0, {3 + 13 * 0.5 * 0.5, 1}},
-        {2.0, true, false, 1, {3 + 13 * 0.8, 1}}, {-1, true, false, 4, {3, 1}},
-        {0.5, true, true, 3, {8, 0.35 + 0.65 * 0.5}}, {0.9, false, false, 2, {3, 0.45}},
+        {1.0, true, false, 2, {16, 1}},
+        {0.5, true, false, 0, {3 + 13 * 0.5 * 0.5, 1}},
+        {2.0, true, false, 1, {3 + 13 * 0.8, 1}},
+        {-1, true, false, 4, {3, 1}},
+        {0.5, true, true, 3, {8, 0.35 + 0.65 * 0.5}},
+        {0.9, false, false, 2, {3, 0.45}},
         {0.9, false, true, 2, {8, 0.45}},
     };
     for (const Case &item : cases) {
@@ -238,8 +241,6 @@ protected:
     void SetUp() override {
         rig.preferences.setValue(DictationController::enabledKey, true);
         rig.controller->start();
-        model.listMicrophones = [this] { return microphones; };
-        model.defaultMicrophoneName = [this] { return defaultName; };
         model.setControllerObject(rig.controller.get());
         model.setShown(true);
         model.appeared();
@@ -254,8 +255,6 @@ protected:
     }
 
     ControllerRig rig;
-    QList<tarnwick::DictationMicrophones::Microphone> microphones{{"usb-1", "USB Microphone"}, {"hw-2", "Built-in"}};
-    std::optional<QString> defaultName = QStringLiteral("Built-in");
     DictationSettingsModel model;
 };
 
@@ -404,9 +403,10 @@ TEST_F(Rows, PickersOfferTheSystemDefaultAndKeepWhatIsGone) {
     EXPECT_EQ(rig.preferences.stringValue(DictationController::microphoneKey), "usb-1");
     EXPECT_EQ(DebugLog::shared().entries().constLast().message, "Dictation: microphone set to a chosen device")
         << "the identifier is never logged";
-    microphones = {{"hw-2", "Built-in"}};
-    defaultName.reset();
-    model.reloadMicrophones();
+    rig.system.microphones = {{"hw-2", "Built-in"}};
+    rig.system.defaultMicrophone.reset();
+    ASSERT_TRUE(rig.system.microphonesChanged);
+    rig.system.microphonesChanged(); // an input went away
     entries = model.microphoneEntries();
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[0].toMap()["name"], "System default");
@@ -488,7 +488,8 @@ TEST_P(DictationViews, RowsLoadWithEveryControlNamed) {
     ASSERT_NE(rows, nullptr);
     const QImage picture = qml.render(rows, QSize(620, static_cast<int>(rows->implicitHeight())));
     ASSERT_FALSE(picture.isNull());
-    saveArtifact(picture, dark ? QStringLiteral("dictation-rows-dark.png") : QStringLiteral("dictation-rows-light.png"));
+    saveArtifact(picture,
+                 dark ? QStringLiteral("dictation-rows-dark.png") : QStringLiteral("dictation-rows-light.png"));
     EXPECT_GT(distinctColours(picture), 8);
 
     EXPECT_EQ(accessibleName(part(rows, "dictationSwitch")), "Dictate into any app");
