@@ -38,16 +38,24 @@ private:
 
 } // namespace
 
-bool KeyEventTypist::releaseHeldModifiers() {
+std::optional<QList<quint32>> KeyEventTypist::releaseHeldModifiers() {
     const std::optional<QSet<quint32>> down = keyboard_->queryKeymap();
     if (!down) {
-        return true; // the server did not say: type anyway
+        return QList<quint32>{}; // the server did not say: type anyway
     }
-    bool posted = true;
-    for (const quint32 keycode : heldModifierKeycodes(*down)) {
-        posted = keyboard_->postKey(keycode, false) && posted;
+    const QList<quint32> held = heldModifierKeycodes(*down);
+    for (const quint32 keycode : held) {
+        if (!keyboard_->postKey(keycode, false)) {
+            return std::nullopt;
+        }
     }
-    return posted;
+    return held;
+}
+
+void KeyEventTypist::pressAgain(const QList<quint32> &keycodes) {
+    for (const quint32 keycode : keycodes) {
+        keyboard_->postKey(keycode, true);
+    }
 }
 
 QList<quint32> KeyEventTypist::heldModifierKeycodes(const QSet<quint32> &keysDown) {
@@ -97,9 +105,6 @@ QCoro::Task<bool> KeyEventTypist::type(QString text) {
     if (spare <= 0) {
         co_return false;
     }
-    if (!releaseHeldModifiers()) {
-        co_return false;
-    }
     for (qsizetype start = 0; start < keysyms.size();) {
         QList<quint32> batch;
         qsizetype end = start;
@@ -118,10 +123,15 @@ QCoro::Task<bool> KeyEventTypist::type(QString text) {
         }
         {
             const Lent lent(keyboard_, *keycodes);
+            const std::optional<QList<quint32>> released = releaseHeldModifiers();
+            if (!released) {
+                co_return false;
+            }
             for (const quint32 keycode : *keycodes) {
                 keyboard_->postKey(keycode, true);
                 keyboard_->postKey(keycode, false);
             }
+            pressAgain(*released);
             if (!keyboard_->sync()) {
                 co_return false;
             }
@@ -143,13 +153,18 @@ QCoro::Task<bool> KeyEventTypist::deleteCharacters(int count) {
         co_return false;
     }
     const std::optional<quint32> backSpace = keyboard_->keymap()->keycodeForKeysym(backSpaceKeysym);
-    if (!backSpace || !releaseHeldModifiers()) {
+    if (!backSpace) {
+        co_return false;
+    }
+    const std::optional<QList<quint32>> released = releaseHeldModifiers();
+    if (!released) {
         co_return false;
     }
     for (int index = 0; index < count; ++index) {
         keyboard_->postKey(*backSpace, true);
         keyboard_->postKey(*backSpace, false);
     }
+    pressAgain(*released);
     co_return keyboard_->sync();
 }
 

@@ -19,7 +19,8 @@ class XkbKeymap;
 // BackSpace. Every key code of a step is found before its first event, and the lent key codes are given
 // back on every path. The user may still hold the shortcut's modifiers while the words are typed, and the
 // receiver would read every key with them (Shift upper-cases, Ctrl makes commands, Ctrl+BackSpace erases words):
-// each step first posts a release of the modifier keys held, so its keys arrive unmodified. Main thread only.
+// each step posts a release of the modifier keys held before its keys and presses them again right after, in
+// the same batch, so its keys arrive unmodified and the server's state is the user's again. Main thread only.
 class KeyEventTypist : public TextStreamTypist {
 public:
     // At most this many UTF-16 units per piece.
@@ -51,8 +52,10 @@ public:
                                                  std::shared_ptr<KeyEventTypist> typist);
 
 private:
-    // Posts a release of every modifier key the server has down; false when one could not be posted.
-    bool releaseHeldModifiers();
+    // Posts a release of every modifier key the server has down; the keys released, none when a release could
+    // not be posted.
+    std::optional<QList<quint32>> releaseHeldModifiers();
+    void pressAgain(const QList<quint32> &keycodes);
 
     QPointer<platform::X11Keyboard> keyboard_;
 };

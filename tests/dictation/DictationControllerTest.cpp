@@ -78,6 +78,7 @@ TEST_F(Controller, PressesAndReleasesOutOfTurnChangeNothing) {
 
     rig.engine->finishGate = DictationSettled();
     press();
+    rig.engine->onLevel(0.3F);
     press();
     EXPECT_EQ(rig.engine->calls, QStringList{"start"}) << "a press while listening";
     release();
@@ -530,9 +531,9 @@ TEST(ControllerShortcut, ASavedShortcutTheKeyRefusesFallsBackForThisRun) {
     EXPECT_EQ(rig.controller->shortcut(), saved);
     rig.controller->start();
     EXPECT_EQ(rig.controller->shortcut(), DictationShortcut::defaultShortcut());
-    EXPECT_EQ(rig.key->calls, (QStringList{"setShortcut Right Ctrl", "setShortcut Right Alt"}));
+    EXPECT_EQ(rig.key->calls, (QStringList{"setShortcut Right Control", "setShortcut Right Alt"}));
     EXPECT_EQ(rig.lines().constFirst(),
-              "Dictation: saved shortcut Right Ctrl unavailable (That shortcut can't be used.), using the default");
+              "Dictation: saved shortcut Right Control unavailable (That shortcut can't be used.), using the default");
     EXPECT_EQ(rig.preferences.value(QStringLiteral("dictationShortcut")), stored) << "tried again next launch";
 }
 

@@ -213,8 +213,9 @@ TEST_F(HotkeyFixture, TypingWhileTheShortcutsModifiersAreStillHeldArrivesUnmodif
     EXPECT_EQ(runTask(streamer.finish(QStringLiteral("spoke"))), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return client.typed() == QStringLiteral("spoke"); })) << client.typed().toStdString();
     EXPECT_TRUE(client.controlKeys().isEmpty()) << client.controlKeys().join(' ').toStdString();
-    EXPECT_EQ(KeyEventTypist::heldModifierKeycodes(*keyboard.queryKeymap()), QList<quint32>{})
-        << "the modifiers were let go for the server";
+    EXPECT_EQ(KeyEventTypist::heldModifierKeycodes(*keyboard.queryKeymap()),
+              (QList<quint32>{keyControlLeft, keyShiftLeft}))
+        << "held again for the server once the keys were typed";
     EXPECT_EQ(discards, 0) << "our own releases end no hold";
     holdPastTheMinimum();
     client.release(keySpace);
