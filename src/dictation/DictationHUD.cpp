@@ -91,7 +91,7 @@ void DictationHUD::show() {
     wantsVisible_ = true;
     emit wantsVisibleChanged();
     place();
-    panel_->setOpacity(0);
+    setPanelOpacity(0);
     panel_->show();
     fadeTo(1, fadeInMs);
 }
@@ -110,7 +110,7 @@ void DictationHUD::fadeTo(double opacity, int milliseconds) {
         fade_->stop();
         delete fade_;
     }
-    auto *animation = new QPropertyAnimation(panel_.get(), "opacity", this);
+    auto *animation = new QPropertyAnimation(this, "panelOpacity", this);
     animation->setDuration(milliseconds);
     animation->setEndValue(opacity);
     fade_ = animation;
@@ -122,6 +122,13 @@ void DictationHUD::fadeTo(double opacity, int milliseconds) {
         });
     }
     animation->start();
+}
+
+void DictationHUD::setPanelOpacity(double opacity) {
+    if (panelOpacity_ != opacity) {
+        panelOpacity_ = opacity;
+        emit panelOpacityChanged();
+    }
 }
 
 void DictationHUD::place() {

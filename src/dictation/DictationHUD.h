@@ -35,6 +35,8 @@ class DictationHUD : public QObject {
     Q_PROPERTY(bool showsMeter READ showsMeter NOTIFY contentChanged)
     Q_PROPERTY(bool live READ live NOTIFY contentChanged)
     Q_PROPERTY(double level READ level NOTIFY levelChanged)
+    // The card's fade: drawn by the content, since a window's own opacity needs a compositor.
+    Q_PROPERTY(double panelOpacity READ panelOpacity WRITE setPanelOpacity NOTIFY panelOpacityChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY barsChanged)
     // The five bars' heights in points and their opacities, left to right.
     Q_PROPERTY(QVariantList barHeights READ barHeights NOTIFY barsChanged)
@@ -64,6 +66,8 @@ public:
     bool live() const;
     double level() const;
     bool wantsVisible() const { return wantsVisible_; }
+    double panelOpacity() const { return panelOpacity_; }
+    void setPanelOpacity(double opacity);
     // The panel's window, none before its first showing.
     QQuickView *panel() const { return panel_.get(); }
 
@@ -107,6 +111,7 @@ signals:
     void levelChanged();
     void barsChanged();
     void wantsVisibleChanged();
+    void panelOpacityChanged();
 
 private:
     void stateChanged();
@@ -123,6 +128,7 @@ private:
     DictationController::State lastState_;
     bool wantsVisible_ = false;
     bool reduceMotion_ = false;
+    double panelOpacity_ = 0;
 };
 
 } // namespace tarnwick

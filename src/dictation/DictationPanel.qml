@@ -13,6 +13,7 @@ Item {
     objectName: "dictationPanel"
     width: 460
     height: 76
+    opacity: panel.hud.panelOpacity
 
     Item {
         id: card

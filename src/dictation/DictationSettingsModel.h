@@ -9,13 +9,13 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
+#include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 class QEvent;
 class QKeyEvent;
-class QWindow;
 
 namespace tarnwick {
 

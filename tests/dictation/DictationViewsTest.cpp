@@ -97,7 +97,7 @@ TEST(DictationPanelRules, TheTailStartsAtAWordWhenOneBeginsEarly) {
     EXPECT_EQ(DictationHUD::tail(QStringLiteral("abc"), 0), "abc");
     // Characters are what the user sees: an emoji with its modifier counts once.
     const QString emoji = QString(80, QLatin1Char('x')) + QStringLiteral("👍🏽");
-    EXPECT_EQ(DictationHUD::tail(emoji, 80), ellipsis + emoji.right(81));
+    EXPECT_EQ(DictationHUD::tail(emoji, 80), ellipsis + QString(79, QLatin1Char('x')) + QStringLiteral("👍🏽"));
 }
 
 TEST(DictationPanelRules, MeterBars) {
@@ -477,8 +477,9 @@ class DictationViews : public ::testing::TestWithParam<bool> {};
 TEST_P(DictationViews, RowsLoadWithEveryControlNamed) {
     const bool dark = GetParam();
     AppearanceScope appearance(dark);
-    ControllerRig rig;
-    rig.preferences.setValue(DictationController::enabledKey, true);
+    ControllerRig rig([](tarnwick::platform::Preferences &preferences) {
+        preferences.setValue(DictationController::enabledKey, true);
+    });
     rig.controller->start();
     rig.controller->setShortcut(DictationShortcut::combo(96, {}));
     QmlTestEngine qml;
@@ -486,8 +487,11 @@ TEST_P(DictationViews, RowsLoadWithEveryControlNamed) {
         qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/Dictation/DictationSettingsRows.qml")),
                    {{QStringLiteral("controller"), QVariant::fromValue<QObject *>(rig.controller.get())}}));
     ASSERT_NE(rows, nullptr);
+    ASSERT_FALSE(qml.render(rows, QSize(620, 400)).isNull());
+    rows->window()->setColor(tarnwick::Palette::surface.resolve(dark));
     const QImage picture = qml.render(rows, QSize(620, static_cast<int>(rows->implicitHeight())));
     ASSERT_FALSE(picture.isNull());
+    EXPECT_GT(rows->implicitHeight(), 300);
     saveArtifact(picture,
                  dark ? QStringLiteral("dictation-rows-dark.png") : QStringLiteral("dictation-rows-light.png"));
     EXPECT_GT(distinctColours(picture), 8);
@@ -535,7 +539,7 @@ TEST_P(DictationViews, PanelLoadsDarkWhateverTheAppearance) {
     ASSERT_NE(caption, nullptr);
     EXPECT_EQ(caption->property("textFormat").toInt(), Qt::PlainText);
     EXPECT_EQ(caption->property("color").value<QColor>(), tarnwick::Palette::ink.resolve(true));
-    ASSERT_TRUE(waitUntil([&] { return hud.panel()->isExposed(); }));
+    ASSERT_TRUE(waitUntil([&] { return hud.panel()->isExposed() && hud.panelOpacity() == 1; })) << "faded in";
     const QImage picture = hud.panel()->grabWindow();
     ASSERT_FALSE(picture.isNull());
     saveArtifact(picture,
@@ -545,4 +549,4 @@ TEST_P(DictationViews, PanelLoadsDarkWhateverTheAppearance) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, DictationViews, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Dark" : "Light"; });
+                         [](const ::testing::TestParamInfo<bool> &param) { return param.param ? "Dark" : "Light"; });
