@@ -450,10 +450,12 @@ TEST_F(Dictation, TypingWhileSpeakingTypesTheFinalText) {
         << "the window holds exactly the corrected final text: " << client->typed().toStdString() << " / "
         << finals.constFirst().toStdString();
     EXPECT_TRUE(client->controlKeys().isEmpty()) << "the held Alt never reached the typed keys";
-    ASSERT_GE(captions.size(), 2);
     EXPECT_EQ(captions.constFirst(), QStringLiteral("Listening")) << "the words are typed, not shown";
-    EXPECT_EQ(captions.constLast(), QStringLiteral("\u2026"));
-    EXPECT_FALSE(hud->wantsVisible());
+    EXPECT_GT(captions.indexOf(QStringLiteral("\u2026")), 0) << "then the ellipsis while the text settles";
+    for (const QString &caption : std::as_const(captions))
+        EXPECT_TRUE(caption == QStringLiteral("Listening") || caption == QStringLiteral("\u2026"))
+            << "the panel never shows the words being typed: " << caption.toStdString();
+    EXPECT_FALSE(hud->wantsVisible()) << "and the panel goes";
 }
 
 TEST_F(Dictation, AKeyboardGrabLeavesTheWordsOnTheClipboard) {
