@@ -97,8 +97,8 @@ SettingsPageFrame {
             width: parent.width
 
             function load() {
-                if (page.view.hasDictation) {
-                    setSource("qrc:/Tarnwick/Dictation/DictationSettingsRows.qml", {
+                if (page.view.dictationRowsUrl.toString() !== "") {
+                    setSource(page.view.dictationRowsUrl, {
                         controller: page.view.dictationController
                     });
                 } else {

@@ -8,6 +8,8 @@
 #include "dictation/DictationHUD.h"
 #include "dictation/DictationSettingsModel.h"
 #include "dictation/ShortcutRecorder.h"
+#include "settings/SettingsRouter.h"
+#include "settings/SettingsView.h"
 #include "ui/kit/Palette.h"
 
 #include <gtest/gtest.h>
@@ -550,3 +552,26 @@ TEST_P(DictationViews, PanelLoadsDarkWhateverTheAppearance) {
 
 INSTANTIATE_TEST_SUITE_P(Appearances, DictationViews, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &param) { return param.param ? "Dark" : "Light"; });
+
+TEST(DictationOnTheGeneralPage, TheSectionShowsTheRowsOfTheController) {
+    ControllerRig rig([](tarnwick::platform::Preferences &preferences) {
+        preferences.setValue(DictationController::enabledKey, true);
+    });
+    rig.controller->start();
+    tarnwick::SettingsRouter router;
+    tarnwick::SettingsView view(&router, {}, rig.preferences, {}, {});
+    EXPECT_TRUE(view.dictationRowsUrl().isEmpty());
+    view.dictation = rig.controller.get();
+    view.servicesSet();
+    EXPECT_EQ(view.dictationRowsUrl(), QUrl(QStringLiteral("qrc:/Tarnwick/Dictation/DictationSettingsRows.qml")));
+    QmlTestEngine qml;
+    auto *page = qobject_cast<QQuickItem *>(qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/Settings/GeneralPage.qml")),
+                                                       {{QStringLiteral("view"), QVariant::fromValue(&view)}}));
+    ASSERT_NE(page, nullptr);
+    ASSERT_FALSE(qml.render(page, QSize(640, 900)).isNull());
+    QQuickItem *rows = part(page, "dictationSettingsRows");
+    ASSERT_NE(rows, nullptr);
+    EXPECT_TRUE(rows->property("shown").toBool()) << "the General tab is the router's first";
+    EXPECT_TRUE(part(rows, "dictationLanguageRow")->isVisible());
+    EXPECT_GT(rows->height(), 300);
+}
