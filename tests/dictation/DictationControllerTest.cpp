@@ -564,3 +564,31 @@ TEST(ControllerText, AvailabilityCaptions) {
               hold + " The on-device speech model doesn't support this Mac's language yet.");
     EXPECT_EQ(DictationController::availabilityText(DictationAvailability::needsMacOS26), hold);
 }
+
+TEST(ControllerLifetime, WorkThatEndsAfterTheControllerWentDoesNothing) {
+    auto rig = std::make_unique<ControllerRig>([](tarnwick::platform::Preferences &preferences) {
+        preferences.setValue(DictationController::enabledKey, true);
+    });
+    rig->controller->start();
+    DictationSettled finished;
+    rig->engine->finishGate = finished;
+    rig->engine->finalText = QStringLiteral("late");
+    auto *key = rig->key;
+    key->onBegin();
+    rig->engine->onLevel(0.5F);
+    key->onCommit();
+    rig->system.microphone = DictationPermissions::State::denied;
+    std::function<void()> laterPress = key->onBegin;
+    std::vector<DictationSettled> sleeps;
+    for (const auto &sleep : rig->time.sleeps) {
+        sleeps.push_back(sleep.gate);
+    }
+    tarnwick::test::FakeSystem &system = rig->system;
+    rig->controller.reset();
+    laterPress(); // a key callback after the controller went
+    finished.settle();
+    for (const DictationSettled &gate : sleeps) {
+        gate.settle(); // the five-minute stop and any notice timer
+    }
+    EXPECT_TRUE(system.pasted.isEmpty()) << "the delivery found the controller gone";
+}
