@@ -1,6 +1,7 @@
 #include "dictation/KeyEventTypist.h"
 
 #include "dictation/DictationKeyTable.h"
+#include "dictation/DictationShortcut.h"
 #include "platform/X11Keyboard.h"
 #include "platform/XkbKeymap.h"
 
@@ -36,6 +37,37 @@ private:
 };
 
 } // namespace
+
+std::optional<QList<quint32>> KeyEventTypist::releaseHeldModifiers() {
+    const std::optional<QSet<quint32>> down = keyboard_->queryKeymap();
+    if (!down) {
+        return QList<quint32>{}; // the server did not say: type anyway
+    }
+    const QList<quint32> held = heldModifierKeycodes(*down);
+    for (const quint32 keycode : held) {
+        if (!keyboard_->postKey(keycode, false)) {
+            return std::nullopt;
+        }
+    }
+    return held;
+}
+
+void KeyEventTypist::pressAgain(const QList<quint32> &keycodes) {
+    for (const quint32 keycode : keycodes) {
+        keyboard_->postKey(keycode, true);
+    }
+}
+
+QList<quint32> KeyEventTypist::heldModifierKeycodes(const QSet<quint32> &keysDown) {
+    QList<quint32> held;
+    for (const ModifierKey key : ModifierKey::allCases()) {
+        const std::optional<quint32> keycode = DictationKeyTable::xKeycode(key.keyCode());
+        if (keycode && keysDown.contains(*keycode) && !held.contains(*keycode)) {
+            held.append(*keycode);
+        }
+    }
+    return held;
+}
 
 KeyEventTypist::KeyEventTypist(platform::X11Keyboard *keyboard)
     : keyboard_(keyboard) {}
@@ -91,10 +123,15 @@ QCoro::Task<bool> KeyEventTypist::type(QString text) {
         }
         {
             const Lent lent(keyboard_, *keycodes);
+            const std::optional<QList<quint32>> released = releaseHeldModifiers();
+            if (!released) {
+                co_return false;
+            }
             for (const quint32 keycode : *keycodes) {
                 keyboard_->postKey(keycode, true);
                 keyboard_->postKey(keycode, false);
             }
+            pressAgain(*released);
             if (!keyboard_->sync()) {
                 co_return false;
             }
@@ -119,10 +156,15 @@ QCoro::Task<bool> KeyEventTypist::deleteCharacters(int count) {
     if (!backSpace) {
         co_return false;
     }
+    const std::optional<QList<quint32>> released = releaseHeldModifiers();
+    if (!released) {
+        co_return false;
+    }
     for (int index = 0; index < count; ++index) {
         keyboard_->postKey(*backSpace, true);
         keyboard_->postKey(*backSpace, false);
     }
+    pressAgain(*released);
     co_return keyboard_->sync();
 }
 

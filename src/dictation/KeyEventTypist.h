@@ -3,6 +3,7 @@
 #include "dictation/TextStreamer.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 namespace tarnwick {
@@ -16,7 +17,10 @@ class XkbKeymap;
 // the code point) to spare key codes in one mapping change, sends a press and a release per
 // character, and gives the key codes back once the receiver has had time to read them; deletion is
 // BackSpace. Every key code of a step is found before its first event, and the lent key codes are given
-// back on every path. Main thread only.
+// back on every path. The user may still hold the shortcut's modifiers while the words are typed, and the
+// receiver would read every key with them (Shift upper-cases, Ctrl makes commands, Ctrl+BackSpace erases words):
+// each step posts a release of the modifier keys held before its keys and presses them again right after, in
+// the same batch, so its keys arrive unmodified and the server's state is the user's again. Main thread only.
 class KeyEventTypist : public TextStreamTypist {
 public:
     // At most this many UTF-16 units per piece.
@@ -37,6 +41,8 @@ public:
     static QStringList chunks(const QString &text, int limit);
     // The key for V: the first key whose level-1 keysym is "v", else the V position's X key code.
     static quint32 pasteKeycode(const platform::XkbKeymap *layout);
+    // The X key codes of the Shift, Ctrl, Alt and Super keys among `keysDown`.
+    static QList<quint32> heldModifierKeycodes(const QSet<quint32> &keysDown);
 
     // The live checks and paste steps over `keyboard`: the active window's owner, XTest present (the
     // Accessibility question of other systems; there is no prompt), another client's keyboard grab,
@@ -46,6 +52,11 @@ public:
                                                  std::shared_ptr<KeyEventTypist> typist);
 
 private:
+    // Posts a release of every modifier key the server has down; the keys released, none when a release could
+    // not be posted.
+    std::optional<QList<quint32>> releaseHeldModifiers();
+    void pressAgain(const QList<quint32> &keycodes);
+
     QPointer<platform::X11Keyboard> keyboard_;
 };
 

@@ -90,9 +90,36 @@ SettingsPageFrame {
         embedded: page.view.embedded
         tab: page.view.tab
 
-        Item {
+        // The rows belong to the dictation module; the app links it whenever it hands the view a controller.
+        Loader {
+            id: dictationRows
             objectName: "dictationRowsSlot"
             width: parent.width
+
+            function load() {
+                if (page.view.dictationRowsUrl.toString() !== "") {
+                    setSource(page.view.dictationRowsUrl, {
+                        controller: page.view.dictationController
+                    });
+                } else {
+                    source = "";
+                }
+            }
+
+            Component.onCompleted: load()
+
+            Binding {
+                target: dictationRows.item
+                property: "shown"
+                value: page.view.tab === "preferences"
+                when: dictationRows.item !== null
+            }
+            Connections {
+                target: page.view
+                function onServicesChanged() {
+                    dictationRows.load();
+                }
+            }
         }
     }
 }

@@ -1,12 +1,14 @@
 #include "settings/SettingsView.h"
 
 #include "costs/aws/CostAlertSettings.h"
+#include "dictation/DictationController.h"
 #include "inbox/PushRegistration.h"
 #include "platform/Preferences.h"
 #include "quota/ClaudeSignInNotifier.h"
 #include "service/FireAndForget.h"
 #include "usage/ClaudeSessionScanner.h"
 
+#include <QFile>
 #include <QGuiApplication>
 
 #ifndef TARNWICK_PRIVACY_CONTACT
@@ -357,6 +359,15 @@ QVariantMap SettingsView::texts() {
         {QStringLiteral("backChevron"), QStringLiteral("M7.5 10l4.5 4.5 4.5-4.5")},
     };
     return map;
+}
+
+QUrl SettingsView::dictationRowsUrl() const {
+    // The rows live in the dictation module, which the app links together with the controller.
+    static const QString rows = QStringLiteral(":/Tarnwick/Dictation/DictationSettingsRows.qml");
+    if (qobject_cast<DictationController *>(dictation) == nullptr || !QFile::exists(rows)) {
+        return {};
+    }
+    return QUrl(QStringLiteral("qrc") + rows);
 }
 
 } // namespace tarnwick

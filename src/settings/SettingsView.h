@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -65,6 +66,9 @@ class SettingsView : public QObject {
     Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
     Q_PROPERTY(bool hasSetupGuide READ hasSetupGuide NOTIFY servicesChanged)
     Q_PROPERTY(bool hasDictation READ hasDictation NOTIFY servicesChanged)
+    Q_PROPERTY(QObject *dictationController READ dictationController NOTIFY servicesChanged)
+    // The dictation rows' page when the dictation controller and its views are there, else empty.
+    Q_PROPERTY(QUrl dictationRowsUrl READ dictationRowsUrl NOTIFY servicesChanged)
     Q_PROPERTY(bool hasCloudSection READ hasCloudSection NOTIFY servicesChanged)
     Q_PROPERTY(bool hasAwsCosts READ hasAwsCosts NOTIFY servicesChanged)
     Q_PROPERTY(bool hasDiagnostics READ hasDiagnostics NOTIFY servicesChanged)
@@ -143,6 +147,8 @@ public:
 
     bool hasSetupGuide() const { return static_cast<bool>(onRunSetupGuide); }
     bool hasDictation() const { return dictation != nullptr; }
+    QObject *dictationController() const { return dictation; }
+    QUrl dictationRowsUrl() const;
     bool hasCloudSection() const { return static_cast<bool>(onMakeCloudKey); }
     bool hasAwsCosts() const { return awsCosts != nullptr; }
     bool hasDiagnostics() const { return diagnostics != nullptr; }

@@ -2,11 +2,15 @@
 // test's temporary home): a pipe source fed with speech that espeak-ng makes at run time, the capture
 // on it, and the whole road capture → engine → session with the packaged PocketSphinx model.
 #include "dictation/DictationAudioCapture.h"
+#include "dictation/DictationController.h"
+#include "dictation/DictationHUD.h"
 #include "dictation/DictationMicrophones.h"
 #include "dictation/DictationSpeechEngine.h"
 #include "dictation/DictationTranscriptionSession.h"
+#include "dictation/KeyEventTypist.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
+#include "platform/X11Keyboard.h"
 
 #include "QtMessageGuard.h"
 #include "RunTask.h"
@@ -18,9 +22,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QQuickView>
+#include <QtQml/QQmlExtensionPlugin>
 
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -29,6 +37,10 @@
 #include <cerrno>
 #include <csignal>
 #include <thread>
+
+Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_DictationPlugin)
 
 using namespace tarnwick;
 using namespace tarnwick::test;
@@ -282,6 +294,183 @@ TEST_F(EndToEnd, ReleaseBeforeTheModelLoadedStillTranscribes) {
     runTask(std::move(start), 60s);
     const QString text = runTask(std::move(finish), 60s);
     EXPECT_FALSE(text.isEmpty()) << "the buffered speech was not transcribed";
+}
+
+// The whole of dictation: a test client holds the shortcut on an X server of the test's own while the phrase
+// plays into the private sound server, the packaged model transcribes it, and the words land in the client's
+// window. What the model makes of espeak-ng's voice varies, so these tests check the road, not the words:
+// whatever final text the engine gave is what reached the window or the clipboard, the panel's captions come
+// in their order, and the clipboard from before comes back.
+// The live streamer, noting the final texts it was given.
+class NotingStreamer final : public DictationStreamer {
+public:
+    NotingStreamer(std::unique_ptr<DictationStreamer> inner, QStringList &finals)
+        : inner_(std::move(inner))
+        , finals_(finals) {}
+    void begin() override { inner_->begin(); }
+    void update(const QString &text) override { inner_->update(text); }
+    QCoro::Task<std::optional<TextStreamer::Stopped>> finish(QString text) override {
+        finals_ << text;
+        return inner_->finish(std::move(text));
+    }
+    QCoro::Task<void> undo() override { return inner_->undo(); }
+
+private:
+    std::unique_ptr<DictationStreamer> inner_;
+    QStringList &finals_;
+};
+
+struct Dictation : PulseFixture {
+    static constexpr quint8 rightAlt = 108;
+
+    Xvfb server;
+    std::optional<ScopedEnvironment> display;
+    std::optional<ScopedEnvironment> wayland;
+    std::optional<ScopedEnvironment> session;
+    std::unique_ptr<X11TestClient> client;
+    std::unique_ptr<platform::X11Keyboard> keyboard;
+    std::unique_ptr<DictationController> controller;
+    std::unique_ptr<DictationHUD> hud;
+    QStringList pasted;        // what the controller handed to the paste
+    QStringList finals;        // what it handed to the typing
+    QStringList captions;      // the panel's captions as they changed
+    QStringList clipboard;     // the clipboard's texts as they changed
+    std::vector<float> levels; // the meter while listening
+
+    void SetUp() override {
+        PulseFixture::SetUp();
+        ASSERT_FALSE(server.display().isEmpty());
+        display.emplace("DISPLAY", server.display());
+        wayland.emplace("WAYLAND_DISPLAY", std::nullopt);
+        session.emplace("XDG_SESSION_TYPE", std::nullopt);
+        client = std::make_unique<X11TestClient>(server.display());
+        ASSERT_TRUE(client->isOk());
+        keyboard = std::make_unique<platform::X11Keyboard>(server.display());
+        ASSERT_TRUE(keyboard->isConnected());
+        preferences.setValue(QStringLiteral("dictationMicrophoneUID"), QStringLiteral("testmic"));
+        preferences.setValue(QStringLiteral("dictationLanguage"), QStringLiteral("en-US"));
+        preferences.setValue(DictationController::enabledKey, true);
+    }
+
+    void startDictation() {
+        DictationController::Parts parts =
+            DictationController::liveParts(preferences, keyboard.get(), nullptr, platform::Clock::system());
+        auto livePaste = parts.system.paste;
+        parts.system.paste = [this, livePaste](QString text) {
+            pasted << text;
+            return livePaste(std::move(text));
+        };
+        parts.streamer = std::make_unique<NotingStreamer>(std::move(parts.streamer), finals);
+        controller = std::make_unique<DictationController>(preferences, std::move(parts), 2500ms);
+        hud = std::make_unique<DictationHUD>(controller.get());
+        QObject::connect(hud.get(), &DictationHUD::contentChanged, [this] {
+            if (captions.isEmpty() || captions.constLast() != hud->caption())
+                captions << hud->caption();
+        });
+        QObject::connect(controller.get(), &DictationController::levelChanged, [this] {
+            if (controller->state().kind == DictationController::State::Kind::listening)
+                levels.push_back(controller->level());
+        });
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged,
+                         [this] { clipboard << QGuiApplication::clipboard()->text(); });
+        controller->start();
+        ASSERT_TRUE(spinUntil([&] { return controller->modelState().kind == DictationModelState::Kind::ready; }, 60000))
+            << "the model did not load";
+        ASSERT_EQ(controller->availability(), DictationAvailability::available);
+    }
+
+    // Holds Right Alt while the phrase plays and until the meter is back to silence, then lets go.
+    void dictate(const std::function<void()> &whileHeld = {}) {
+        auto speech = synthesise(phrase);
+        ASSERT_TRUE(speech);
+        speech->appendSilence(0.5);
+        client->press(rightAlt);
+        ASSERT_TRUE(spinUntil([&] { return controller->state() == DictationController::State::listening(); }));
+        daemon->speak(*speech);
+        ASSERT_TRUE(
+            spinUntil([&] { return std::any_of(levels.begin(), levels.end(), [](float l) { return l > 0; }); }));
+        ASSERT_TRUE(spinUntil([&] { return !levels.empty() && levels.back() == 0.0f; }));
+        if (whileHeld)
+            whileHeld();
+        client->release(rightAlt);
+        ASSERT_TRUE(spinUntil([&] { return controller->state() != DictationController::State::listening(); }));
+    }
+
+    void TearDown() override {
+        hud.reset();
+        controller.reset();
+        keyboard.reset();
+        client.reset();
+        PulseFixture::TearDown();
+    }
+};
+
+TEST_F(Dictation, HoldingTheShortcutPastesTheWordsAndGivesTheClipboardBack) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("from before"));
+    startDictation();
+    client->showWindow();
+    dictate();
+    ASSERT_TRUE(spinUntil([&] { return controller->state() == DictationController::State::idle(); }, 60000))
+        << controller->state().text.toStdString();
+    ASSERT_EQ(pasted.size(), 1);
+    const QString words = pasted.constFirst();
+    EXPECT_FALSE(words.isEmpty()) << "the buffered speech was transcribed";
+    EXPECT_EQ(logCount(QStringLiteral("Dictation: pasted %1 characters").arg(TextStreamer::characterCount(words))), 1);
+    ASSERT_TRUE(spinUntil([&] { return !client->controlKeys().isEmpty(); }));
+    EXPECT_EQ(client->controlKeys(), QStringList{QStringLiteral("Ctrl+v")}) << "the paste keystroke reached the window";
+    EXPECT_TRUE(client->typed().isEmpty()) << "nothing typed besides";
+    ASSERT_TRUE(spinUntil([&] { return !TextStreamer::hasPendingRestore(); }));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("from before"));
+    ASSERT_GE(clipboard.size(), 2);
+    EXPECT_EQ(clipboard[clipboard.size() - 2], words) << "the words were on the clipboard for the paste";
+    EXPECT_EQ(captions.constFirst(), QStringLiteral("Listening"));
+    EXPECT_FALSE(hud->wantsVisible()) << "the panel went away";
+}
+
+TEST_F(Dictation, TypingWhileSpeakingTypesTheFinalText) {
+    preferences.setValue(DictationController::streamingKey, true);
+    startDictation();
+    client->showWindow();
+    bool typedWhileHeld = false;
+    dictate([&] {
+        // A partial text with words is typed while the key is still held.
+        if (!controller->partial().simplified().isEmpty())
+            typedWhileHeld = spinUntil([&] { return !client->typed().isEmpty(); });
+        else
+            typedWhileHeld = true;
+        EXPECT_TRUE(controller->isStreaming());
+    });
+    EXPECT_TRUE(typedWhileHeld) << "the partial text was not typed while speaking";
+    ASSERT_TRUE(spinUntil([&] { return !controller->isBusy(); }, 60000));
+    EXPECT_EQ(controller->state(), DictationController::State::idle()) << controller->state().text.toStdString();
+    EXPECT_TRUE(pasted.isEmpty()) << "typed, not pasted";
+    ASSERT_EQ(finals.size(), 1);
+    EXPECT_FALSE(finals.constFirst().isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return client->typed() == finals.constFirst(); }))
+        << "the window holds exactly the corrected final text: " << client->typed().toStdString() << " / "
+        << finals.constFirst().toStdString();
+    EXPECT_TRUE(client->controlKeys().isEmpty()) << "the held Alt never reached the typed keys";
+    EXPECT_EQ(captions.constFirst(), QStringLiteral("Listening")) << "the words are typed, not shown";
+    EXPECT_GT(captions.indexOf(QStringLiteral("\u2026")), 0) << "then the ellipsis while the text settles";
+    for (const QString &caption : std::as_const(captions))
+        EXPECT_TRUE(caption == QStringLiteral("Listening") || caption == QStringLiteral("\u2026"))
+            << "the panel never shows the words being typed: " << caption.toStdString();
+    EXPECT_FALSE(hud->wantsVisible()) << "and the panel goes";
+}
+
+TEST_F(Dictation, AKeyboardGrabLeavesTheWordsOnTheClipboard) {
+    startDictation();
+    client->showWindow();
+    dictate([&] { ASSERT_TRUE(client->grabKeyboard()); });
+    ASSERT_TRUE(spinUntil([&] { return !controller->isBusy(); }, 60000));
+    EXPECT_EQ(controller->state(), DictationController::State::notice(
+                                       QStringLiteral("This field blocks typing, so it's copied. Press Ctrl+V.")));
+    ASSERT_EQ(pasted.size(), 1);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), pasted.constFirst());
+    EXPECT_TRUE(client->controlKeys().isEmpty());
+    EXPECT_EQ(captions.constLast(), QStringLiteral("This field blocks typing, so it's copied. Press Ctrl+V."));
+    EXPECT_TRUE(hud->wantsVisible());
+    client->ungrabKeyboard();
 }
 
 TEST(DictationAvailability, NeedsAnX11DisplayAndTheModel) {

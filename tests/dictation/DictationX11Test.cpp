@@ -195,6 +195,36 @@ TEST_F(HotkeyFixture, TypingDuringACombinationsHoldReachesTheFrontWindow) {
     EXPECT_EQ(discards, 0);
 }
 
+TEST_F(HotkeyFixture, TypingWhileTheShortcutsModifiersAreStillHeldArrivesUnmodified) {
+    const DictationShortcut controlShiftSpace = DictationShortcut::combo(
+        49, DictationShortcut::Modifiers{DictationShortcut::Modifiers::control | DictationShortcut::Modifiers::shift});
+    key.start();
+    key.setShortcut(controlShiftSpace);
+    client.showWindow();
+    KeyEventTypist typist(&keyboard);
+    TextStreamer streamer(typist, KeyEventTypist::checks(&keyboard), &log);
+    client.press(keyControlLeft);
+    client.press(keyShiftLeft);
+    client.press(keySpace);
+    ASSERT_TRUE(waitUntil([&] { return begins == 1; }));
+    // The user keeps holding Ctrl and Shift: the words and the correction's BackSpace still arrive plain.
+    streamer.begin();
+    streamer.update(QStringLiteral("spoken"));
+    EXPECT_EQ(runTask(streamer.finish(QStringLiteral("spoke"))), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return client.typed() == QStringLiteral("spoke"); })) << client.typed().toStdString();
+    EXPECT_TRUE(client.controlKeys().isEmpty()) << client.controlKeys().join(' ').toStdString();
+    EXPECT_EQ(KeyEventTypist::heldModifierKeycodes(*keyboard.queryKeymap()),
+              (QList<quint32>{keyControlLeft, keyShiftLeft}))
+        << "held again for the server once the keys were typed";
+    EXPECT_EQ(discards, 0) << "our own releases end no hold";
+    holdPastTheMinimum();
+    client.release(keySpace);
+    client.release(keyShiftLeft);
+    client.release(keyControlLeft);
+    ASSERT_TRUE(waitUntil([&] { return commits == 1; }));
+    EXPECT_EQ(discards, 0);
+}
+
 TEST_F(HotkeyFixture, ACombinationAnotherClientGrabbedFirstIsRefused) {
     ASSERT_TRUE(client.grabKey(keySpace, X11Keyboard::controlMask | X11Keyboard::mod1Mask));
     for (const bool running : {false, true}) {

@@ -149,6 +149,13 @@ TEST(KeyEventTypistChunks, SplitsIntoPiecesOfAtMostTwentyUnitsWithoutSplittingAC
     }
 }
 
+TEST(KeyEventTypistModifiers, TheHeldModifiersAreTheShiftCtrlAltAndSuperKeysDown) {
+    // X key codes: Left Ctrl 37, Left Shift 50, A 38, Right Alt 108, Left Super 133, Caps Lock 66.
+    EXPECT_EQ(KeyEventTypist::heldModifierKeycodes({37, 50, 38}), (QList<quint32>{37, 50}));
+    EXPECT_EQ(KeyEventTypist::heldModifierKeycodes({108, 133, 66}), (QList<quint32>{108, 133}));
+    EXPECT_EQ(KeyEventTypist::heldModifierKeycodes({38, 66}), QList<quint32>{}) << "Caps Lock is no modifier here";
+}
+
 TEST(KeyEventTypistPasteKey, IsTheKeyThatGivesVInTheLayout) {
     const std::unique_ptr<XkbKeymap> us = XkbKeymap::fromNames(QStringLiteral("us"));
     const std::unique_ptr<XkbKeymap> dvorak = XkbKeymap::fromNames(QStringLiteral("us"), QStringLiteral("dvorak"));
