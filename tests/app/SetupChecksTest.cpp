@@ -278,14 +278,14 @@ TEST_F(SetupChecksTest, ClaudeCodeIsComparedExactlyAndCodexAsAURLUnderTheBase) {
 
     const std::vector<CheckStatus> result = statuses(runChecks());
     EXPECT_EQ(result[1], CheckStatus::warning(QStringLiteral("Wrong endpoint: ") + base() + QLatin1Char('/')));
-    EXPECT_EQ(result[2], CheckStatus::passed(QStringLiteral("Configured with key tw_codexk...")));
+    EXPECT_EQ(result[2], CheckStatus::passed(QStringLiteral("Configured with key tw_codexke...")));
     EXPECT_EQ(result[3], CheckStatus::passed(QStringLiteral("All 2 key(s) accepted by backend")));
     EXPECT_EQ(result[4], CheckStatus::warning(QStringLiteral("Wrong endpoint for: Claude Code")));
     EXPECT_EQ(result[5], CheckStatus::passed(QStringLiteral("Backend is receiving data from Claude Code, Codex")));
     EXPECT_EQ(linesStartingWith(QStringLiteral("Diagnostics: codex")),
               (QStringList{QStringLiteral("Diagnostics: codexInstalled=true"),
                            QStringLiteral("Diagnostics: codexOtel configured=true endpoint=") + base() +
-                               QStringLiteral("/v1/logs keyPrefix=tw_codexk...")}));
+                               QStringLiteral("/v1/logs keyPrefix=tw_codexke...")}));
     EXPECT_EQ(linesStartingWith(QStringLiteral("Key check ")),
               (QStringList{QStringLiteral("Key check Claude Code: active hasOtelData=true"),
                            QStringLiteral("Key check Codex: active hasOtelData=true")}));
@@ -334,7 +334,7 @@ TEST_F(SetupChecksTest, ALookAlikeCodexHostIsAWrongEndpointAndItsFixRewritesIt) 
     EXPECT_EQ(config.codexConfigKey(), codexKey) << "the key it had";
     EXPECT_EQ(lines().back(), QStringLiteral("Re-wrote Codex config to fix endpoint"));
     const std::vector<CheckStatus> after = statuses(runChecks());
-    EXPECT_EQ(after[2], CheckStatus::passed(QStringLiteral("Configured with key tw_codexk...")));
+    EXPECT_EQ(after[2], CheckStatus::passed(QStringLiteral("Configured with key tw_codexke...")));
     EXPECT_EQ(after[4], CheckStatus::passed(QStringLiteral("All endpoints point to ingest.example")));
 }
 
@@ -342,17 +342,20 @@ TEST_F(SetupChecksTest, CodexWithoutTelemetryLogsWhatItsConfigurationHolds) {
     struct Case {
         const char *name;
         QByteArray text; // empty: no file
+        const char *otel;
         const char *line;
     };
     const QString field = SetupChecks::keyPrefixFieldName();
     EXPECT_EQ(field, QStringLiteral("hasTwKey"));
     const std::vector<Case> cases{
-        {"NoFile", {}, "exists=false bytes=0 hasOtelExporter=false hasTwKey=false"},
-        {"TableWithoutKey", "[otel.exporter.otlp-http]\nendpoint = \"x\"\n",
+        {"NoFile", {}, "endpoint=nil", "exists=false bytes=0 hasOtelExporter=false hasTwKey=false"},
+        {"TableWithoutKey", "[otel.exporter.otlp-http]\nendpoint = \"x\"\n", "endpoint=x",
          "exists=true bytes=41 hasOtelExporter=true hasTwKey=false"},
-        {"SingleQuotedKey", "key = 'tw_abc'\n", "exists=true bytes=15 hasOtelExporter=false hasTwKey=true"},
-        {"DoubleQuotedKey", "k = \"tw_é\"\n", "exists=true bytes=12 hasOtelExporter=false hasTwKey=true"},
-        {"UnquotedPrefix", "# tw_ here\n", "exists=true bytes=11 hasOtelExporter=false hasTwKey=false"},
+        {"SingleQuotedKey", "key = 'tw_abc'\n", "endpoint=nil",
+         "exists=true bytes=15 hasOtelExporter=false hasTwKey=true"},
+        {"DoubleQuotedKey", "k = \"tw_é\"\n", "endpoint=nil",
+         "exists=true bytes=12 hasOtelExporter=false hasTwKey=true"},
+        {"UnquotedPrefix", "# tw_ here\n", "endpoint=nil", "exists=true bytes=11 hasOtelExporter=false hasTwKey=false"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -368,7 +371,8 @@ TEST_F(SetupChecksTest, CodexWithoutTelemetryLogsWhatItsConfigurationHolds) {
         const QStringList run = all.mid(all.lastIndexOf(QStringLiteral("-- start")) + 1);
         ASSERT_GE(run.size(), 3);
         EXPECT_EQ(run[0], QStringLiteral("Diagnostics: codexInstalled=true"));
-        EXPECT_EQ(run[1], QStringLiteral("Diagnostics: codexOtel configured=false endpoint=nil keyPrefix=nil"));
+        EXPECT_EQ(run[1], QStringLiteral("Diagnostics: codexOtel configured=false ") + QString::fromLatin1(c.otel) +
+                              QStringLiteral(" keyPrefix=nil"));
         EXPECT_EQ(run[2],
                   QStringLiteral("Diagnostics: codex config.toml exists=") + QString::fromLatin1(c.line).mid(7));
     }
@@ -486,7 +490,7 @@ TEST_F(SetupChecksTest, ShellExportsAreFoundAndTheFixStopsAtTheFirstFileItCannot
     // .bashrc is a link whose target, joined to the home folder's path, is longer than a path may be: the
     // system follows it and reads the file, but the rewrite cannot place the new file beside it.
     home.write(QStringLiteral("bashrc.real"), "export OTEL_METRICS_EXPORTER=otlp\n");
-    const QByteArray target = QByteArray("./").repeated(2043) + "bashrc.real";
+    const QByteArray target = QByteArray("./").repeated(2041) + "bashrc.real";
     ASSERT_EQ(::symlink(target.constData(), home.file(QStringLiteral(".bashrc")).toLocal8Bit().constData()), 0);
     home.write(QStringLiteral(".profile"), "export OTEL_LOGS_EXPORTER=otlp\n");
     EXPECT_EQ(statuses(runChecks())[0],
