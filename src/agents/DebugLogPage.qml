@@ -34,6 +34,7 @@ Item {
                 spacing: 2
 
                 Text {
+                    objectName: "debugLogTitle"
                     text: page.view.title
                     textFormat: Text.PlainText
                     font: BrandFonts.sans(17, Font.DemiBold)
@@ -69,8 +70,11 @@ Item {
         }
 
         CardBackground {
+            objectName: "debugLogCard"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            // The list has no size of its own: the card takes what the page leaves below the header.
+            implicitHeight: 120
             radius: 14
 
             Text {

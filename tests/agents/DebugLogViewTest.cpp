@@ -6,6 +6,7 @@
 #include "agents/DebugLogView.h"
 #include "service/DebugLog.h"
 #include "service/DebugLogFile.h"
+#include "ui/kit/Palette.h"
 
 #include "DBusHarness.h"
 #include "TempHome.h"
@@ -222,7 +223,12 @@ TEST_P(DebugLogPageTest, NewLinesFollowTheEndOnlyWhenTheListWasThere) {
     auto *list = part(page, "debugLogList");
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(waitUntil([&] { return list->property("atYEnd").toBool(); })) << "opens at the end";
+    QQuickItem *title = part(page, "debugLogTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_GE(title->mapToScene(QPointF(0, 0)).y(), 0.0) << "the header stays above the list, on the page";
+    EXPECT_LE(part(page, "debugLogCard")->mapToScene(QPointF(0, part(page, "debugLogCard")->height())).y(), 420.0);
 
+    page->window()->setColor(tarnwick::Palette::page.resolve(dark)); // the settings window's own background
     const QImage picture = qml.render(page, QSize(640, 420));
     const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
     ASSERT_TRUE(QDir().mkpath(folder));

@@ -4,6 +4,7 @@
 
 #include "agents/DiagnosticCheck.h"
 #include "agents/DiagnosticsView.h"
+#include "ui/kit/Palette.h"
 
 #include <gtest/gtest.h>
 
@@ -394,6 +395,7 @@ TEST_P(DiagnosticsPageTest, ShowsTheRowsRunsOnEveryVisitAndFixesFromTheKeyboard)
                                                                     "never received telemetry."))}));
     ASSERT_TRUE(waitUntil([&] { return !view.isRunning(); }));
     QCoreApplication::processEvents();
+    page->window()->setColor(tarnwick::Palette::page.resolve(dark)); // the settings window's own background
     const QImage picture = qml.render(page, QSize(640, 760));
     ASSERT_FALSE(picture.isNull());
     const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
