@@ -70,7 +70,7 @@ Item {
                             name: page.view.headlineIcon
                             color: page.view.headlineIconColour.length > 0 ? Palette[page.view.headlineIconColour]
                                                                           : Palette.secondaryText
-                            size: 16
+                            size: 19
                         }
                         Text {
                             objectName: "diagnosticsSummary"
@@ -162,7 +162,8 @@ Item {
                                             name: entry.modelData.icon
                                             color: entry.modelData.busy ? Palette.secondaryText
                                                                         : Palette[entry.modelData.iconColour]
-                                            size: 14
+                                            // The disc fills 19 of 24 units: about the height of a 14-point symbol.
+                                            size: 17
                                         }
                                         Item {
                                             objectName: "diagnosticsStatusDots"
