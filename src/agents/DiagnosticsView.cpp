@@ -2,6 +2,7 @@
 
 #include "service/FireAndForget.h"
 
+#include <QMetaObject>
 #include <QPointer>
 #include <QVariantMap>
 
@@ -254,7 +255,17 @@ void DiagnosticsView::appear() {
     isRunning_ = false;
     isRescanning_ = false;
     emit changed();
-    fireAndForget(run());
+    // The run starts on the next turn of the event loop, so the visit first shows the pending rows. A visit
+    // that was followed by another one meanwhile starts nothing.
+    const quint64 visit = visit_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, visit] {
+            if (visit == visit_) {
+                fireAndForget(run());
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void DiagnosticsView::startRun() {

@@ -104,7 +104,7 @@ public:
     // time without a date, in `zone`.
     static QString shortTime(const QDateTime &date, const QLocale &locale, const QTimeZone &zone);
 
-    // The page came into view: back to the start values, then a run.
+    // The page came into view: back to the start values at once, then a run on the next turn of the event loop.
     Q_INVOKABLE void appear();
     // The buttons: each starts its operation in a task of its own.
     Q_INVOKABLE void startRun();

@@ -311,7 +311,9 @@ TEST_F(DiagnosticsViewTest, EveryVisitStartsAfreshAndDropsTheLastVisitsWork) {
     view->startFix(QStringLiteral("shell"));
     view->appear(); // the page shown again: pending rows, no last run, a new run
     EXPECT_FALSE(view->lastRun().has_value());
-    EXPECT_TRUE(view->isRunning());
+    EXPECT_EQ(view->checks(), DiagnosticCheck::initialList()) << "the visit first shows the pending rows";
+    EXPECT_EQ(view->summary(), QStringLiteral("Not checked yet"));
+    ASSERT_TRUE(waitUntil([&] { return view->isRunning(); }));
     EXPECT_EQ(ops.runs, 2);
     ops.answerFix(QStringLiteral("late"));
     QCoreApplication::processEvents();
@@ -375,7 +377,8 @@ TEST_P(DiagnosticsPageTest, ShowsTheRowsRunsOnEveryVisitAndFixesFromTheKeyboard)
     auto *page = qobject_cast<QQuickItem *>(qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/Agents/DiagnosticsPage.qml")),
                                                        {{QStringLiteral("view"), QVariant::fromValue(&view)}}));
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(ops.runs, 1) << "the visit starts a run";
+    EXPECT_EQ(part(page, "diagnosticsSummary")->property("text").toString(), QStringLiteral("Not checked yet"));
+    ASSERT_TRUE(waitUntil([&] { return ops.runs == 1; })) << "the visit starts a run";
     ASSERT_FALSE(qml.render(page, QSize(640, 760)).isNull());
     EXPECT_EQ(partsNamed(page, QStringLiteral("diagnosticsStatusDots")).size(), 6);
     for (QQuickItem *dots : partsNamed(page, QStringLiteral("diagnosticsStatusDots"))) {
@@ -449,9 +452,21 @@ TEST_P(DiagnosticsPageTest, WithoutAReimportThereIsNoMaintenanceSection) {
     ASSERT_NE(page, nullptr);
     ASSERT_FALSE(qml.render(page, QSize(640, 700)).isNull());
     EXPECT_FALSE(part(page, "diagnosticsMaintenance")->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return ops.runs == 1; }));
     ops.answerRun({});
     ASSERT_TRUE(waitUntil([&] { return !view.isRunning(); }));
     EXPECT_EQ(part(page, "diagnosticsSummary")->property("text").toString(), QStringLiteral("Not checked yet"));
+
+    // Every visit runs the checks again.
+    page->setVisible(false); // the first visit ends; the engine keeps it until the test is over
+    auto *again =
+        qobject_cast<QQuickItem *>(qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/Agents/DiagnosticsPage.qml")),
+                                              {{QStringLiteral("view"), QVariant::fromValue(&view)}}));
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return ops.runs == 2; }));
+    ops.answerRun(withStatuses({ok(), ok(), ok(), ok(), ok(), ok()}));
+    ASSERT_TRUE(waitUntil([&] { return !view.isRunning(); }));
+    EXPECT_EQ(part(again, "diagnosticsSummary")->property("text").toString(), QStringLiteral("All 6 checks passed"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, DiagnosticsPageTest, ::testing::Bool(), appearanceName);
