@@ -24,6 +24,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 
@@ -192,6 +193,17 @@ protected:
                                   "\"json\"\n\n[otel.exporter.otlp-http.headers]\nx-api-key = \"%2\"\n")
                        .arg(endpoint, key)
                        .toUtf8());
+    }
+
+    // Puts the file at `relative` behind a link whose target, joined to the folder's path, is longer than a path
+    // may be: the system follows it and reads the file, but a rewrite cannot place the new file beside it.
+    void makeUnwritable(const QString &relative) {
+        const QString path = home.file(relative);
+        const QString real = path + QStringLiteral(".real");
+        ASSERT_TRUE(QFile::rename(path, real));
+        const QByteArray name = QFileInfo(real).fileName().toUtf8();
+        const QByteArray target = QByteArray("./").repeated((4094 - name.size()) / 2) + name; // 4095 at most
+        ASSERT_EQ(::symlink(target.constData(), path.toLocal8Bit().constData()), 0);
     }
 
     QStringList lines() const {
@@ -487,11 +499,8 @@ TEST_F(SetupChecksTest, SilentSourcesAreNamedWithTheLikelyCause) {
 
 TEST_F(SetupChecksTest, ShellExportsAreFoundAndTheFixStopsAtTheFirstFileItCannotWrite) {
     home.write(QStringLiteral(".zshrc"), "export OTEL_EXPORTER_OTLP_ENDPOINT=https://old.example\n");
-    // .bashrc is a link whose target, joined to the home folder's path, is longer than a path may be: the
-    // system follows it and reads the file, but the rewrite cannot place the new file beside it.
-    home.write(QStringLiteral("bashrc.real"), "export OTEL_METRICS_EXPORTER=otlp\n");
-    const QByteArray target = QByteArray("./").repeated(2041) + "bashrc.real";
-    ASSERT_EQ(::symlink(target.constData(), home.file(QStringLiteral(".bashrc")).toLocal8Bit().constData()), 0);
+    home.write(QStringLiteral(".bashrc"), "export OTEL_METRICS_EXPORTER=otlp\n");
+    makeUnwritable(QStringLiteral(".bashrc"));
     home.write(QStringLiteral(".profile"), "export OTEL_LOGS_EXPORTER=otlp\n");
     EXPECT_EQ(statuses(runChecks())[0],
               CheckStatus::warning(QStringLiteral("OTEL exports found in: .zshrc, .bashrc, .profile")));
@@ -583,4 +592,44 @@ TEST_F(SetupChecksTest, TheReimportRescansOnlyTheToolsWithAKey) {
     runTask(SetupChecks(dependencies()).reimport());
     EXPECT_EQ(rescans, (std::vector<QString>{QStringLiteral("claude-code"), QStringLiteral("codex"),
                                              QStringLiteral("mistral-vibe")}));
+}
+
+TEST_F(SetupChecksTest, FilesThatCannotBeRewrittenBecomeTheFixesTexts) {
+    run(keychain.save(QStringLiteral("tw_keyringkey"), Account::apiKey));
+    struct Case {
+        const char *name;
+        const char *claudeEndpoint; // nullptr: Claude Code not configured
+        const char *codexEndpoint;  // nullptr: Codex not configured
+        const char *unwritable;
+        const char *id;
+        const char *answerStart;
+    };
+    const std::vector<Case> cases{
+        {"CodexFix", nullptr, "https://old.example/v1/logs", ".codex/config.toml", "codex",
+         "Failed to write Codex config: "},
+        {"CodexEndpoint", nullptr, "https://old.example/v1/logs", ".codex/config.toml", "endpoints",
+         "Failed to fix Codex endpoint: "},
+        {"ClaudeCodeEndpoint", "https://old.example", nullptr, ".claude/settings.json", "endpoints",
+         "Failed to fix Claude Code endpoint: "},
+        {"ClaudeCodeFix", "https://old.example", nullptr, ".claude/settings.json", "claude-code",
+         "Failed to write Claude Code config: "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(home.file(QStringLiteral(".claude"))).removeRecursively();
+        QDir(home.file(QStringLiteral(".codex"))).removeRecursively();
+        if (c.claudeEndpoint != nullptr) {
+            writeClaude(QString::fromLatin1(c.claudeEndpoint));
+        }
+        if (c.codexEndpoint != nullptr) {
+            writeCodex(QString::fromLatin1(c.codexEndpoint));
+        }
+        makeUnwritable(QString::fromLatin1(c.unwritable));
+        const QByteArray before = home.read(QString::fromLatin1(c.unwritable));
+        const std::optional<QString> answer = fix(QString::fromLatin1(c.id));
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_TRUE(answer->startsWith(QString::fromLatin1(c.answerStart))) << answer->toStdString();
+        EXPECT_GT(answer->size(), qsizetype(qstrlen(c.answerStart))) << "with the reason";
+        EXPECT_EQ(home.read(QString::fromLatin1(c.unwritable)), before) << "left as it was";
+    }
 }
