@@ -519,6 +519,17 @@ TEST_F(SetupChecksTest, ShellExportsAreFoundAndTheFixStopsAtTheFirstFileItCannot
     EXPECT_EQ(statuses(runChecks())[0], CheckStatus::passed(QStringLiteral("No shell OTEL exports found")));
 }
 
+TEST_F(SetupChecksTest, TheShellFixSaysWhichLinesItLeftAlone) {
+    // A line that also runs something is not the fix's to change: the answer says so, and the check still warns.
+    home.write(QStringLiteral(".zshrc"), "export OTEL_METRICS_EXPORTER=otlp && echo hi\n");
+    const std::optional<QString> answer = fix(QStringLiteral("shell"));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_TRUE(answer->contains(QStringLiteral(".zshrc"))) << answer->toStdString();
+    EXPECT_FALSE(lines().contains(QStringLiteral("Removed OTEL exports from .zshrc"))) << "nothing was removed";
+    EXPECT_EQ(home.read(QStringLiteral(".zshrc")), "export OTEL_METRICS_EXPORTER=otlp && echo hi\n");
+    EXPECT_EQ(statuses(runChecks())[0], CheckStatus::warning(QStringLiteral("OTEL exports found in: .zshrc")));
+}
+
 TEST_F(SetupChecksTest, TheClaudeCodeAndEndpointFixesWriteTheKeyringKey) {
     // No key in the keyring.
     writeClaude(QStringLiteral("https://old.example"), claudeKey);
