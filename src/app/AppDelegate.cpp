@@ -10,6 +10,7 @@
 #include "app/PackageManagedUpdater.h"
 #include "app/PushHandler.h"
 #include "app/QuickConfirmationPrompt.h"
+#include "app/SetupChecks.h"
 #include "app/SourceOperations.h"
 #include "app/StatusItemImage.h"
 #include "app/StatusItemState.h"
@@ -375,6 +376,79 @@ QCoro::Task<std::optional<QString>> AppDelegate::fixCodexKey() {
 
 QCoro::Task<std::optional<QString>> AppDelegate::fixKeys() {
     return keyRecovery_->fixKeys(authRecovery());
+}
+
+SetupChecks AppDelegate::setupChecks() {
+    const QPointer<AppDelegate> weak(this);
+    SetupChecks::Dependencies deps;
+    deps.config = ConfigService(environment_.homeDirectory);
+    deps.overrides = environment_.telemetryOverrides;
+    deps.keychain = keychainService_;
+    deps.session = environment_.session;
+    deps.log = environment_.log;
+    deps.fixCodexKey = [weak]() -> QCoro::Task<std::optional<QString>> {
+        if (!weak) {
+            co_return KeyRecovery::cancelledText();
+        }
+        co_return co_await weak->fixCodexKey();
+    };
+    deps.fixKeys = [weak]() -> QCoro::Task<std::optional<QString>> {
+        if (!weak) {
+            co_return KeyRecovery::cancelledText();
+        }
+        co_return co_await weak->fixKeys();
+    };
+    deps.rescanClaudeCode = [weak]() -> QCoro::Task<void> {
+        if (weak) {
+            co_await weak->claudeScanner_->resetAndRescan();
+        }
+    };
+    deps.rescanCodex = [weak]() -> QCoro::Task<void> {
+        if (weak) {
+            co_await weak->codexScanner_->resetAndRescan();
+        }
+    };
+    deps.rescanMistralVibe = [weak]() -> QCoro::Task<void> {
+        if (weak) {
+            co_await weak->mistralVibeScanner_->resetAndRescan();
+        }
+    };
+    return SetupChecks(std::move(deps));
+}
+
+QCoro::Task<QList<DiagnosticCheck>> AppDelegate::runDiagnostics() {
+    return setupChecks().run();
+}
+
+QCoro::Task<std::optional<QString>> AppDelegate::fixAgentConfigs(QString id) {
+    return setupChecks().fix(std::move(id));
+}
+
+QCoro::Task<void> AppDelegate::reimportSessions() {
+    return setupChecks().reimport();
+}
+
+DiagnosticsOperations AppDelegate::diagnosticsOperations() {
+    const QPointer<AppDelegate> weak(this);
+    DiagnosticsOperations operations;
+    operations.runChecks = [weak]() -> QCoro::Task<QList<DiagnosticCheck>> {
+        if (!weak) {
+            co_return DiagnosticCheck::initialList();
+        }
+        co_return co_await weak->runDiagnostics();
+    };
+    operations.onFix = [weak](QString id) -> QCoro::Task<std::optional<QString>> {
+        if (!weak) {
+            co_return std::nullopt;
+        }
+        co_return co_await weak->fixAgentConfigs(std::move(id));
+    };
+    operations.onForceRescan = [weak]() -> QCoro::Task<void> {
+        if (weak) {
+            co_await weak->reimportSessions();
+        }
+    };
+    return operations;
 }
 
 QCoro::Task<QList<SourceStatus>> AppDelegate::loadSourceStatuses() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "agents/DiagnosticCheck.h"
+#include "agents/TelemetryOverrides.h"
 #include "app/ConfirmationPrompt.h"
 #include "app/StatusBarController.h"
 #include "awake/AwakeSystem.h"
@@ -74,6 +76,7 @@ class Updater;
 class PushRegistration;
 class NotificationSettingsOpener;
 class SettingsRouter;
+class SetupChecks;
 class WebAuthSession;
 
 // The composition root of the app. Owns one instance of every long-lived service for the whole run, builds them
@@ -124,6 +127,8 @@ public:
         // What keep-awake reads of the machine and how it holds sleep off. Empty: the live probes (logind, the
         // portal, UPower and power-profiles-daemon on the buses, /proc and /sys).
         std::optional<AwakeSystem> awakeSystem;
+        // Where the setup checks look for overrides of Claude Code's telemetry (tests use their own).
+        TelemetryOverrides::Options telemetryOverrides;
     };
 
     AppDelegate();
@@ -174,6 +179,18 @@ public:
     // answers nothing on success and a text for the user otherwise.
     QCoro::Task<std::optional<QString>> fixCodexKey();
     QCoro::Task<std::optional<QString>> fixKeys();
+
+    // ---- Setup checks ------------------------------------------------------------------------------------------
+
+    // The six setup checks with their results (SetupChecks). Never fails.
+    QCoro::Task<QList<DiagnosticCheck>> runDiagnostics();
+    // Repairs what the check `id` found; nothing when it worked, else the text to show.
+    QCoro::Task<std::optional<QString>> fixAgentConfigs(QString id);
+    // "Re-import sessions": the three scanners read every local session again, one after the other.
+    QCoro::Task<void> reimportSessions();
+    // The setup checks page's three operations, holding the delegate weakly: once it is gone they answer the
+    // six pending checks, no text, and nothing.
+    DiagnosticsOperations diagnosticsOperations();
 
     // ---- The shell window -------------------------------------------------------------------------------------
 
@@ -284,6 +301,7 @@ private:
     QCoro::Task<void> recoverSourceKey(QString type, QString key);
     QCoro::Task<void> revokeKey(QString apiKey, QString keyID);
     QCoro::Task<void> migrateKeychain();
+    SetupChecks setupChecks();
     void migrateConfigFile();
     void stopMonitoring();
     void resetStatusBarCounts();

@@ -5,6 +5,7 @@
 
 #include "agents/ConfigService.h"
 #include "agents/ConfigWatcher.h"
+#include "agents/DiagnosticCheck.h"
 #include "app/LoginItem.h"
 #include "awake/AwakeEngine.h"
 #include "platform/Clock.h"
@@ -58,12 +59,15 @@
 using namespace std::chrono_literals;
 using nlohmann::json;
 using tarnwick::AppDelegate;
+using tarnwick::CheckStatus;
 using tarnwick::ConfigService;
 using tarnwick::ConfirmationPrompt;
 using tarnwick::CrewPage;
 using tarnwick::DashboardService;
 using tarnwick::DashboardState;
 using tarnwick::DebugLog;
+using tarnwick::DiagnosticCheck;
+using tarnwick::DiagnosticsOperations;
 using tarnwick::DiskView;
 using tarnwick::KeychainService;
 using tarnwick::PollingService;
@@ -1004,4 +1008,24 @@ TEST_F(AppDelegateTest, TheSettingsViewSwitchesTheLoginEntryAndReadsThePermissio
     ASSERT_TRUE(waitUntil([&] {
         return view->pageState()->notificationPermission() == tarnwick::PaceNotifier::Permission::unavailable;
     }));
+}
+
+// ---- The setup checks page's operations
+// ------------------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, TheDiagnosticsOperationsWorkWhileTheDelegateLivesAndAnswerQuietlyAfter) {
+    delegate = std::make_unique<AppDelegate>(environment());
+    const DiagnosticsOperations operations = delegate->diagnosticsOperations();
+    ASSERT_TRUE(operations.runChecks && operations.onFix && operations.onForceRescan);
+
+    const QList<DiagnosticCheck> checks = runTask(operations.runChecks(), 30s);
+    ASSERT_EQ(checks.size(), 6);
+    EXPECT_EQ(checks[1].status, CheckStatus::failed(QStringLiteral("Not configured")));
+    EXPECT_EQ(checks[3].status, CheckStatus::skipped(QStringLiteral("No sources configured")));
+    EXPECT_EQ(runTask(operations.onFix(QStringLiteral("telemetry"))), QStringLiteral("Unknown check ID: telemetry"));
+
+    stopDelegate();
+    EXPECT_EQ(runTask(operations.runChecks()), DiagnosticCheck::initialList()) << "six pending checks";
+    EXPECT_EQ(runTask(operations.onFix(QStringLiteral("shell"))), std::nullopt);
+    runTask(operations.onForceRescan());
 }

@@ -1,0 +1,173 @@
+pragma ComponentBehavior: Bound
+import Tarnwick.Kit
+import Tarnwick.Agents
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The debug log page: the recent lines live, errors in red, "Log file" (when the log has one) and "Copy".
+// The list follows new lines only while its end is on screen.
+//
+//     DebugLogPage { view: debugLogView }
+Item {
+    id: page
+
+    required property DebugLogView view
+    readonly property alias list: list
+
+    objectName: "debugLogPage"
+    implicitWidth: 640
+    implicitHeight: 480
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 10
+
+        RowLayout {
+            objectName: "debugLogHeader"
+            Layout.fillWidth: true
+            Layout.leftMargin: 2
+            spacing: 12
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+
+                Text {
+                    objectName: "debugLogTitle"
+                    text: page.view.title
+                    textFormat: Text.PlainText
+                    font: BrandFonts.sans(17, Font.DemiBold)
+                    color: LanternPalette.ink
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
+                Text {
+                    objectName: "debugLogSubtitle"
+                    Layout.fillWidth: true
+                    text: page.view.subtitle
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: BrandFonts.sans(12.5, Font.Normal)
+                    color: LanternPalette.secondaryText
+                }
+            }
+
+            PillButton {
+                objectName: "debugLogFileButton"
+                visible: page.view.hasLogFile
+                symbol: "doc.text.magnifyingglass"
+                text: page.view.logFileText
+                action: () => page.view.revealLogFile()
+            }
+            PillButton {
+                objectName: "debugLogCopyButton"
+                disabled: page.view.isEmpty
+                symbol: page.view.copyIcon
+                text: page.view.copyText
+                action: () => page.view.copyAll()
+            }
+        }
+
+        CardBackground {
+            objectName: "debugLogCard"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            // The list has no size of its own: the card takes what the page leaves below the header.
+            implicitHeight: 120
+            radius: 14
+
+            Text {
+                objectName: "debugLogEmpty"
+                x: 14
+                y: 12
+                visible: page.view.isEmpty
+                text: page.view.emptyText
+                textFormat: Text.PlainText
+                font: BrandFonts.sans(12.5, Font.Normal)
+                color: LanternPalette.secondaryText
+            }
+
+            ListView {
+                id: list
+                objectName: "debugLogList"
+                anchors.fill: parent
+                anchors.leftMargin: 14
+                anchors.rightMargin: 14
+                anchors.topMargin: 12
+                anchors.bottomMargin: 12
+                clip: true
+                spacing: 3
+                // Given once the page is complete: delegates made while it is still being built fail.
+                model: null
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+
+                delegate: RowLayout {
+                    id: line
+
+                    required property string time
+                    required property string message
+                    required property bool isError
+
+                    objectName: "debugLogLine"
+                    width: ListView.view.width
+                    spacing: 10
+
+                    Text {
+                        Layout.alignment: Qt.AlignTop
+                        text: line.time
+                        textFormat: Text.PlainText
+                        font: BrandFonts.mono(11.5, Font.Normal)
+                        color: Palette.tertiaryText
+                    }
+                    TextEdit {
+                        objectName: "debugLogMessage"
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignTop
+                        text: line.message
+                        textFormat: TextEdit.PlainText
+                        wrapMode: TextEdit.Wrap
+                        readOnly: true
+                        selectByMouse: true
+                        activeFocusOnTab: false
+                        font: BrandFonts.mono(11.5, Font.Normal)
+                        color: line.isError ? Palette.danger : LanternPalette.ink
+                        selectionColor: Palette.accent
+                        selectedTextColor: Palette.onAccent
+                    }
+                }
+
+                function endIsVisible() {
+                    return list.contentHeight <= list.height || list.atYEnd;
+                }
+
+                onMovementEnded: page.view.atBottom = list.endIsVisible()
+                onContentYChanged: {
+                    if (list.moving || list.flicking || list.dragging)
+                        page.view.atBottom = list.endIsVisible();
+                }
+                // Opens at the end, once it has its size.
+                onHeightChanged: {
+                    if (page.view.atBottom)
+                        list.positionViewAtEnd();
+                }
+                Component.onCompleted: {
+                    list.model = page.view.lines;
+                    Qt.callLater(list.positionViewAtEnd);
+                }
+
+                Connections {
+                    target: page.view
+                    function onLinesAboutToChange() {
+                        page.view.atBottom = list.endIsVisible();
+                    }
+                    function onLinesChanged() {
+                        if (page.view.atBottom)
+                            list.positionViewAtEnd();
+                    }
+                }
+            }
+        }
+    }
+}
