@@ -20,6 +20,8 @@
 #include "awake/AwakeEngine.h"
 #include "awake/AwakeLiveSystem.h"
 #include "dashboard/DashboardService.h"
+#include "dictation/DictationController.h"
+#include "dictation/DictationWiring.h"
 #include "disk/DiskMonitor.h"
 #include "inbox/PushRegistration.h"
 #include "platform/AtomicFile.h"
@@ -80,8 +82,10 @@
 #include <cstdio>
 #include <exception>
 
-// The Awake pages the shell window shows live in a static QML module of their own.
+// The Awake pages the shell window shows live in a static QML module of their own, as do the dictation panel
+// and the settings' dictation rows.
 Q_IMPORT_QML_PLUGIN(Tarnwick_AwakePlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_DictationPlugin)
 
 namespace tarnwick {
 
@@ -513,6 +517,11 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     // Keep-awake starts before the login item, so its first reading of the agents' logs begins at once.
     awake().start(environment_.homeDirectory);
+    if (environment_.dictation) {
+        dictation_ = std::make_unique<DictationWiring>(*environment_.preferences, activityMonitor_.get(),
+                                                       *environment_.clock, environment_.log, environment_.qmlEngine);
+        dictation_->start();
+    }
 
     if (environment_.registerLoginItem) {
         // A failure is dropped: the app runs the same without it.
@@ -869,6 +878,10 @@ ShellPage AppDelegate::makeSettingsView() {
     auto *view = new SettingsView(settingsRouter_.get(), QList<SourceStatus>(current.begin(), current.end()),
                                   *environment_.preferences, std::move(page), std::move(services), this);
     view->setEmbedded(true);
+    if (dictation_) {
+        view->dictation = dictation_->controller();
+        view->servicesSet();
+    }
     *holder = view;
     settingsView_ = view;
     return ShellPage{QUrl(QStringLiteral("qrc:/Tarnwick/Settings/SettingsViewPage.qml")),

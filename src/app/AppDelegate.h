@@ -43,6 +43,7 @@ class Workspace;
 
 class ActivityBroadcaster;
 class ActivityMonitor;
+class DictationWiring;
 class AppShellWindow;
 class Appearance;
 class AnthropicQuotaService;
@@ -129,6 +130,8 @@ public:
         std::optional<AwakeSystem> awakeSystem;
         // Where the setup checks look for overrides of Claude Code's telemetry (tests use their own).
         TelemetryOverrides::Options telemetryOverrides;
+        // Whether the launch starts push-to-talk dictation (tests leave the keyboard and microphones alone).
+        bool dictation = true;
     };
 
     AppDelegate();
@@ -359,6 +362,7 @@ private:
     std::unique_ptr<Updater> updaterController_;
     // Keep-awake, made on first use; the engine goes before the probes it reads.
     std::unique_ptr<AwakeLiveSystem> awakeSystem_;
+    std::unique_ptr<DictationWiring> dictation_;
     std::unique_ptr<AwakeEngine> awake_;
 
     bool launched_ = false;

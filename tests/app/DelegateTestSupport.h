@@ -121,6 +121,7 @@ protected:
         env.registerLoginItem = false;
         env.showTrayItem = false;
         env.shellWindow = &shellWindow;
+        env.dictation = false;
         // Keep-awake holds nothing on the machine running the tests and reads it as a quiet desktop on power.
         AwakeSystem awake;
         awake.setHolding = [this](bool on) { awakeHolds.append(on); };

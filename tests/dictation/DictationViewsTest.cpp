@@ -7,10 +7,16 @@
 
 #include "dictation/DictationHUD.h"
 #include "dictation/DictationSettingsModel.h"
+#include "dictation/DictationWiring.h"
 #include "dictation/ShortcutRecorder.h"
 #include "settings/SettingsRouter.h"
 #include "settings/SettingsView.h"
+#include "platform/Clock.h"
+#include "ui/kit/Appearance.h"
 #include "ui/kit/Palette.h"
+
+#include "ScopedEnvironment.h"
+#include "TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -574,4 +580,17 @@ TEST(DictationOnTheGeneralPage, TheSectionShowsTheRowsOfTheController) {
     EXPECT_TRUE(rows->property("shown").toBool()) << "the General tab is the router's first";
     EXPECT_TRUE(part(rows, "dictationLanguageRow")->isVisible());
     EXPECT_GT(rows->height(), 300);
+}
+
+// The application's dictation: without an X display the controller is there but dictation is not available,
+// and the panel follows the desktop's reduced motion from the start.
+TEST(DictationWiring, MakesTheControllerAndThePanelWithoutADisplay) {
+    TempHome home;
+    const ScopedEnvironment display("DISPLAY", std::nullopt);
+    tarnwick::platform::Preferences preferences(home.file(QStringLiteral("preferences.json")));
+    tarnwick::DictationWiring wiring(preferences, nullptr, tarnwick::platform::Clock::system(), nullptr);
+    ASSERT_NE(wiring.controller(), nullptr);
+    ASSERT_NE(wiring.hud(), nullptr);
+    EXPECT_EQ(wiring.hud()->reduceMotion(), tarnwick::Appearance::shared().reduceMotion());
+    EXPECT_EQ(wiring.hud()->panel(), nullptr); // made on its first showing
 }
