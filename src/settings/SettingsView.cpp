@@ -2,12 +2,17 @@
 
 #include "costs/aws/CostAlertSettings.h"
 #include "inbox/PushRegistration.h"
+#include "platform/Paths.h"
 #include "platform/Preferences.h"
 #include "quota/ClaudeSignInNotifier.h"
 #include "service/FireAndForget.h"
 #include "usage/ClaudeSessionScanner.h"
 
 #include <QGuiApplication>
+#include <QtQml/QQmlExtensionPlugin>
+
+// The Sounds tab hosts the Sounds module's page.
+Q_IMPORT_QML_PLUGIN(Tarnwick_SoundsPlugin)
 
 #ifndef TARNWICK_PRIVACY_CONTACT
 #define TARNWICK_PRIVACY_CONTACT "privacy@tarnwick.app"
@@ -22,7 +27,8 @@ SettingsView::SettingsView(SettingsRouter *router, QList<SourceStatus> sourceSta
     , router_(router)
     , preferences_(preferences)
     , services_(std::move(services))
-    , pageState_(new SettingsPageState(std::move(sourceStatuses), std::move(pageCallbacks), this)) {
+    , pageState_(new SettingsPageState(std::move(sourceStatuses), std::move(pageCallbacks), this))
+    , soundsPane_(new SoundsPane(preferences_, platform::Paths::home(), std::move(services_.sounds), this)) {
     isLoginItem_ = services_.loginItemEnabled ? services_.loginItemEnabled() : false;
     paceAlerts_ = PaceNotifier::isEnabled(preferences_);
     townInvites_ = PushRegistration::townAlertsEnabled(preferences_);

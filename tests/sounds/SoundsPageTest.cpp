@@ -6,6 +6,7 @@
 
 #include "SoundsPane.h"
 #include "platform/Preferences.h"
+#include "ui/kit/Palette.h"
 
 #include <gtest/gtest.h>
 
@@ -158,7 +159,12 @@ TEST_P(SoundsPageLook, LoadsWithItsSectionsInOrderAndDraws) {
     EXPECT_EQ(shownNamed(root, "soundPackTile").size() > 0, true);
     EXPECT_TRUE(host.named("soundsQuietNone")->isVisible());
     EXPECT_EQ(host.named("soundsFoot")->property("text").toString(), host.pane->footText());
+    QQuickItem *hero = host.named("soundsHero");
+    EXPECT_DOUBLE_EQ(hero->opacity(), 1);
+    EXPECT_EQ(part(hero, "lanternSceneTop")->property("text").toString(), SoundPack::all()[0].name + ".");
+    EXPECT_TRUE(host.named("soundsHeroArt")->isVisible());
 
+    root->window()->setColor(tarnwick::Palette::surface.resolve(dark)); // the settings view's own background
     const QImage shot = host.qml.render(root, QSize(680, 1700));
     ASSERT_FALSE(shot.isNull());
     EXPECT_GT(distinctColours(shot), 16);
