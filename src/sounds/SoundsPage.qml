@@ -54,14 +54,22 @@ SettingsPageFrame {
         topLine: page.hero.top
         accent: page.hero.accent
 
+        // Another pack in the hero fades in over 0.22 s; the first one simply shows.
         property string shownId: page.hero.id
+        property string lastId
         onShownIdChanged: {
+            const previous = scene.lastId;
+            scene.lastId = scene.shownId;
+            if (previous.length === 0 || previous === scene.shownId) {
+                return;
+            }
             fade.stop();
             if (!Appearance.reduceMotion) {
                 scene.opacity = 0;
                 fade.start();
             }
         }
+        Component.onCompleted: scene.lastId = scene.shownId
         NumberAnimation {
             id: fade
             target: scene
