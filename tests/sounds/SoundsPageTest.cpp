@@ -146,6 +146,7 @@ TEST_P(SoundsPageLook, LoadsWithItsSectionsInOrderAndDraws) {
     EXPECT_DOUBLE_EQ(moments->opacity(), on ? 1 : 0.55);
     EXPECT_DOUBLE_EQ(quiet->opacity(), on ? 1 : 0.55);
     EXPECT_EQ(moments->isEnabled(), on);
+    EXPECT_EQ(quiet->isEnabled(), on);
     QQuickItem *volume = part(tools, "soundsVolume");
     ASSERT_NE(volume, nullptr);
     EXPECT_DOUBLE_EQ(volume->opacity(), on ? 1 : 0.5);
@@ -202,6 +203,27 @@ TEST(SoundsPage, SwitchesMoveTheToolsCardAndShowTheirNotes) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(host.pane->enabled());
     EXPECT_EQ(host.pane->applyCount(), 2);
+}
+
+TEST(SoundsPage, TheVolumeAppliesOnceWhenTheSliderIsLetGo) {
+    Host host(soundsOn());
+    ASSERT_NE(host.load(), nullptr);
+    QQuickItem *slider = host.named("soundsVolumeSlider");
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(accessibleName(slider), QStringLiteral("Volume"));
+    QCoreApplication::processEvents();
+    QQuickWindow *window = host.root->window();
+    const QPoint start = slider->mapToScene(QPointF(slider->width() * 0.2, slider->height() / 2)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, start);
+    for (int step = 1; step <= 4; ++step) {
+        QTest::mouseMove(window, start + QPoint(step * 15, 0));
+    }
+    EXPECT_EQ(host.pane->applyCount(), 0) << "nothing applies while dragging";
+    QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(60, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.pane->applyCount(), 1);
+    EXPECT_NE(host.pane->settings().volume, 0.6);
+    EXPECT_DOUBLE_EQ(SoundCueSettings::load(*host.preferences).volume, host.pane->settings().volume);
 }
 
 TEST(SoundsPage, PagerTilesAndHero) {
@@ -279,9 +301,22 @@ TEST(SoundsPage, MomentsMenuAndOffRows) {
     EXPECT_TRUE(headers.contains("System"));
     EXPECT_EQ(headers.last(), "Your sounds");
     EXPECT_EQ(entries.last().toMap()["text"], "Choose a file…");
-    QMetaObject::invokeMethod(menu, "close");
-    EXPECT_FALSE(host.pane->chooseMenuItem("finished", 0, 3));
+    QQuickItem *quarter = nullptr;
+    for (QQuickItem *item : partsNamed(host.root->window()->contentItem(), "soundsMenuItem")) {
+        if (item->property("text").toString() == QStringLiteral("25%")) {
+            quarter = item;
+        }
+    }
+    ASSERT_NE(quarter, nullptr);
+    EXPECT_EQ(accessibleName(quarter), QStringLiteral("25%"));
+    ASSERT_TRUE(waitUntil([&] { return quarter->isVisible() && quarter->width() > 0; }));
+    host.click(quarter);
     EXPECT_DOUBLE_EQ(host.pane->settings().entry(SoundCue::finished).level, 0.25);
+    EXPECT_EQ(host.pane->applyCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
+    QObject *dialog = host.root->property("fileDialog").value<QObject *>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->property("nameFilters").toStringList().value(0).contains("*.wav"));
 
     // The rows are kept through changes: the switch applies; the dialog's title names the moment.
     EXPECT_EQ(shownNamed(host.root, "soundMomentRow"), rows);

@@ -485,15 +485,14 @@ TEST(SoundsPaneState, ToolErrorsShowUnderTheirToolUntilAGoodApply) {
     EXPECT_TRUE(pane.toolErrors().empty());
     EXPECT_EQ(pane.toolRows()[0].toMap()["error"], "");
 
-    // An unlisted tool's error is kept but has no switch to show it under.
-    page.store(SoundCueSettings::defaults());
+    // An unlisted tool's error is kept but has no switch to show it under: Codex's hook file is a folder,
+    // and Codex is neither found nor chosen.
     QDir().mkpath(page.places.path("home/.codex/hooks.json"));
-    pane.refresh();
-    pane.setVolume(0.8);
-    pane.commitVolume();
-    if (pane.toolErrors().contains(SoundTool::codex)) {
-        EXPECT_EQ(pane.toolRows().size(), 1);
-    }
+    pane.setOn(SoundCue::sessionStart, true);
+    ASSERT_TRUE(pane.toolErrors().contains(SoundTool::codex));
+    EXPECT_FALSE(pane.isListed(SoundTool::codex));
+    ASSERT_EQ(pane.toolRows().size(), 1);
+    EXPECT_EQ(pane.toolRows()[0].toMap()["error"], "");
 }
 
 TEST(SoundsPaneState, ThePagerAndTheStripsFirstPlace) {
