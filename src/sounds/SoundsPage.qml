@@ -2,6 +2,7 @@ import Tarnwick.Kit
 import Tarnwick.Settings
 import Tarnwick.Sounds
 import QtQuick
+import QtQml
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 import QtQuick.Layouts
@@ -329,6 +330,8 @@ SettingsPageFrame {
                             x: Math.min(0, reviewButton.width - width)
                             width: 280
                             padding: 16
+                            // Tab moves among the review's own controls while it is open.
+                            focus: true
                             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
                             onClosed: page.pane.reviewingOwnSounds = false
                             background: Rectangle {

@@ -368,6 +368,28 @@ TEST(SoundsPage, QuietTimesAndTheOwnHooksReview) {
     EXPECT_FALSE(host.pane->settings().entry(SoundCue::finished).on);
 }
 
+TEST(SoundsPage, TabReachesEveryControl) {
+    SoundCueSettings settings = soundsOn();
+    settings.quietTimes.push_back(tarnwick::QuietTime::make());
+    Host host(settings);
+    ASSERT_NE(host.load(), nullptr);
+    QSet<QString> reached;
+    QQuickItem *item = host.root;
+    for (int step = 0; step < 200; ++step) {
+        item = item->nextItemInFocusChain(true);
+        if (item == nullptr) {
+            break;
+        }
+        reached.insert(item->objectName());
+    }
+    for (const char *name :
+         {"soundsHeroSample", "soundsMorePacks", "soundPackTilePress", "soundToolSwitch", "soundsVolumeSlider",
+          "soundMomentMenuButton", "soundMomentPlay", "soundMomentSwitch", "pillButtonPress", "soundTimePickerHour",
+          "soundTimePickerMinute", "soundsRemoveQuietTime"}) {
+        EXPECT_TRUE(reached.contains(QString::fromLatin1(name))) << name;
+    }
+}
+
 TEST(SoundsPage, BecomingCurrentAgainReadsTheSettings) {
     Host host;
     ASSERT_NE(host.load(), nullptr);
