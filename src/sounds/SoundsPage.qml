@@ -703,15 +703,10 @@ SettingsPageFrame {
                                 when: !slider.pressed
                                 restoreMode: Binding.RestoreNone
                             }
+                            // Let go: by the pointer, or the release of an arrow key (the slider counts a key
+                            // as a press too).
                             onPressedChanged: {
                                 if (!pressed) {
-                                    page.pane.commitVolume();
-                                }
-                            }
-                            // Keys move the slider too: each key's release is a let-go.
-                            Keys.onReleased: event => {
-                                if (!event.isAutoRepeat && (event.key === Qt.Key_Left || event.key === Qt.Key_Right
-                                        || event.key === Qt.Key_Up || event.key === Qt.Key_Down)) {
                                     page.pane.commitVolume();
                                 }
                             }

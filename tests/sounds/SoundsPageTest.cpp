@@ -224,6 +224,14 @@ TEST(SoundsPage, TheVolumeAppliesOnceWhenTheSliderIsLetGo) {
     EXPECT_EQ(host.pane->applyCount(), 1);
     EXPECT_NE(host.pane->settings().volume, 0.6);
     EXPECT_DOUBLE_EQ(SoundCueSettings::load(*host.preferences).volume, host.pane->settings().volume);
+
+    // A key moves it one step and applies when let go.
+    const double before = host.pane->settings().volume;
+    slider->forceActiveFocus();
+    QTest::keyClick(window, Qt::Key_Left);
+    QCoreApplication::processEvents();
+    EXPECT_LT(host.pane->settings().volume, before);
+    EXPECT_EQ(host.pane->applyCount(), 2);
 }
 
 TEST(SoundsPage, PagerTilesAndHero) {

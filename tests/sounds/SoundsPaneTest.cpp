@@ -8,6 +8,8 @@
 #include "SoundsPane.h"
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
+#include "ui/kit/GlyphCatalog.h"
+#include "ui/kit/SVGPath.h"
 
 #include <gtest/gtest.h>
 
@@ -383,6 +385,12 @@ TEST(SoundsPaneRules, ClockAndTexts) {
     EXPECT_EQ(SoundsPane::filePanelName(SoundCue::sessionStart), QStringLiteral("Session starts"));
     EXPECT_EQ(SoundsPane::toolNote(SoundTool::claude), std::nullopt);
     EXPECT_TRUE(SoundsPane::audioNameFilters().front().contains("*.wav"));
+    // The page's symbols are in the kit's table and draw.
+    for (const char *name : {"speaker.fill", "speaker.wave.3.fill", "moon.fill", "minus.circle", "play.fill"}) {
+        const QString path = tarnwick::GlyphCatalog::symbol(QString::fromLatin1(name));
+        const tarnwick::SVGPath::Result parsed = tarnwick::SVGPath::parse(path);
+        EXPECT_TRUE(parsed.complete && !parsed.segments.empty()) << name;
+    }
 }
 
 // ---- The page's state and operations ---------------------------------------------------------------------------
