@@ -3,6 +3,7 @@
 #include "costs/aws/CostAlertSettings.h"
 #include "dictation/DictationController.h"
 #include "inbox/PushRegistration.h"
+#include "platform/Paths.h"
 #include "platform/Preferences.h"
 #include "quota/ClaudeSignInNotifier.h"
 #include "service/FireAndForget.h"
@@ -10,6 +11,10 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QtQml/QQmlExtensionPlugin>
+
+// The Sounds tab hosts the Sounds module's page.
+Q_IMPORT_QML_PLUGIN(Tarnwick_SoundsPlugin)
 
 #ifndef TARNWICK_PRIVACY_CONTACT
 #define TARNWICK_PRIVACY_CONTACT "privacy@tarnwick.app"
@@ -24,7 +29,8 @@ SettingsView::SettingsView(SettingsRouter *router, QList<SourceStatus> sourceSta
     , router_(router)
     , preferences_(preferences)
     , services_(std::move(services))
-    , pageState_(new SettingsPageState(std::move(sourceStatuses), std::move(pageCallbacks), this)) {
+    , pageState_(new SettingsPageState(std::move(sourceStatuses), std::move(pageCallbacks), this))
+    , soundsPane_(new SoundsPane(preferences_, platform::Paths::home(), std::move(services_.sounds), this)) {
     isLoginItem_ = services_.loginItemEnabled ? services_.loginItemEnabled() : false;
     paceAlerts_ = PaceNotifier::isEnabled(preferences_);
     townInvites_ = PushRegistration::townAlertsEnabled(preferences_);

@@ -3,6 +3,7 @@
 #include "settings/SettingsPageState.h"
 #include "settings/SettingsRouter.h"
 #include "settings/SettingsTab.h"
+#include "sounds/SoundsPane.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -34,6 +35,8 @@ class SettingsView : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("The application makes the settings view")
     Q_PROPERTY(tarnwick::SettingsPageState *pageState READ pageState CONSTANT)
+    // The Sounds page's model, made with the view; the page reads it again each time its tab shows.
+    Q_PROPERTY(tarnwick::SoundsPane *soundsPane READ soundsPane CONSTANT)
     Q_PROPERTY(QString tab READ tabName NOTIFY tabChanged)
     // The raw values of the tabs shown so far, in the tabs' order; only their pages are built.
     Q_PROPERTY(QStringList visited READ visited NOTIFY visitedChanged)
@@ -84,6 +87,8 @@ public:
         std::function<QCoro::Task<bool>(bool on)> setLoginItem = {};
         // Posts the test alert and answers the text to show.
         std::function<QCoro::Task<QString>()> sendTest = {};
+        // What the Sounds page reaches outside its settings; empty members stand for the real ones.
+        SoundsPane::Dependencies sounds = {};
     };
 
     static inline const QString sendSessionDetailsKey = QStringLiteral("sendSessionDetails");
@@ -100,6 +105,7 @@ public:
 
     SettingsRouter *router() const { return router_; }
     SettingsPageState *pageState() const { return pageState_; }
+    SoundsPane *soundsPane() const { return soundsPane_; }
     QString tabName() const;
     QStringList visited() const;
     bool hasVisited(SettingsTab tab) const { return visited_.contains(tab); }
@@ -203,6 +209,7 @@ private:
     platform::Preferences &preferences_;
     Services services_;
     SettingsPageState *pageState_ = nullptr;
+    SoundsPane *soundsPane_ = nullptr;
     QSet<SettingsTab> visited_;
     bool shown_ = false;
     bool embedded_ = false;

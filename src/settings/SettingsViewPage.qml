@@ -1,5 +1,6 @@
 import Tarnwick.Kit
 import Tarnwick.Settings
+import Tarnwick.Sounds
 import QtQuick
 import QtQuick.Controls
 
@@ -76,12 +77,12 @@ Rectangle {
         id: toolsPage
         ToolsPage { view: root.view }
     }
-    // The Sounds page fills its frame to the edges.
+    // The Sounds page fills its frame to the edges; kept alive, it reads its state again each time it shows.
     Component {
         id: soundsPage
-        SettingsPageFrame {
-            objectName: "settingsSoundsPage"
-            margins: false
+        SoundsPage {
+            pane: root.view.soundsPane
+            current: root.view.tab === "sounds"
         }
     }
     // Screensaver, Account and AWS: an ordinary frame (AWS stays empty without a cost service).

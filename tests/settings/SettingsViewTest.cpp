@@ -136,6 +136,11 @@ struct Harness {
             }
             co_return QString(testAnswer);
         };
+        // The Sounds page looks for no agent and plays nothing.
+        services.sounds.codexInstalled = []() -> QCoro::Task<bool> { co_return false; };
+        services.sounds.vibeDetected = []() -> QCoro::Task<bool> { co_return false; };
+        services.sounds.play = [](const auto &, const auto &, double) {};
+        services.sounds.playChoice = [](const auto &, const auto &, double) {};
         view = std::make_unique<SettingsView>(&router, std::move(statuses), *preferences, std::move(page),
                                               std::move(services));
         view->setEmbedded(true);
@@ -402,6 +407,31 @@ TEST_P(SettingsViewPages, PagesAreBuiltOnTheirFirstVisitAndKeepTheirScroll) {
     EXPECT_EQ(layerItem(root, "notifications"), notifications) << "kept, not rebuilt";
     EXPECT_DOUBLE_EQ(notifications->property("contentY").toDouble(), 120);
     EXPECT_EQ(view.visited(), QStringList({"notifications", "tools"}));
+}
+
+TEST_P(SettingsViewPages, TheKeptSoundsPageReadsTheSettingsEachTimeItsTabShows) {
+    AppearanceScope appearance(GetParam());
+    Harness h;
+    h.router.setTab(SettingsTab::sounds);
+    SettingsView &view = h.make();
+    QmlTestEngine qml;
+    QQuickItem *root = load(qml, view, QSize(680, 900));
+    ASSERT_NE(root, nullptr);
+    QQuickItem *sounds = layerItem(root, "sounds");
+    ASSERT_NE(sounds, nullptr);
+    EXPECT_EQ(sounds->objectName(), QStringLiteral("settingsSoundsPage"));
+    EXPECT_FALSE(view.soundsPane()->enabled());
+
+    // The setup guide turns sounds on while another tab shows.
+    h.router.setTab(SettingsTab::tools);
+    tarnwick::SoundCueSettings changed = tarnwick::SoundCueSettings::defaults();
+    changed.enabled = true;
+    changed.save(*h.preferences);
+    EXPECT_FALSE(view.soundsPane()->enabled());
+    h.router.setTab(SettingsTab::sounds);
+    EXPECT_EQ(layerItem(root, "sounds"), sounds) << "kept, not rebuilt";
+    EXPECT_TRUE(view.soundsPane()->enabled());
+    EXPECT_EQ(view.soundsPane()->applyCount(), 0);
 }
 
 TEST_P(SettingsViewPages, HeadingsOffsetsAndTheWayBackToAbout) {

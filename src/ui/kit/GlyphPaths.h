@@ -154,6 +154,12 @@ struct GlyphPaths {
         {"mic", "M12 3.5a2.5 2.5 0 0 1 2.5 2.5v5.5a2.5 2.5 0 0 1-5 0V6A2.5 2.5 0 0 1 12 3.5ZM6.5 11a5.5 5.5 0 0 0 11 0"
                 "M12 16.5v4M9 20.5h6"},
         {"speaker.slash", "M4 9.5h3.5L12 5.5v13l-4.5-4H4ZM15.5 9.5l5 5M20.5 9.5l-5 5"},
+        // The Sounds page: the volume ends, the quiet times' moon and their remove button.
+        {"speaker.fill", "M4 9.5h3.5L12 5.5v13l-4.5-4H4Z"},
+        {"speaker.wave.3.fill", "M3 9.5h3.5L11 5.5v13l-4.5-4H3ZM14 10a2.5 2.5 0 0 1 0 4M16.5 7.5a6 6 0 0 1 0 9"
+                                "M19 5a9.5 9.5 0 0 1 0 14"},
+        {"moon.fill", "M19.5 14.5A8 8 0 1 1 9.5 4.5a6.5 6.5 0 0 0 10 10Z"},
+        {"minus.circle", "M20.5 12a8.5 8.5 0 1 1-17 0a8.5 8.5 0 1 1 17 0ZM8 12h8"},
     };
     // The path of the symbol named `name`; nullptr for a name not in the table.
     static constexpr const char *symbol(std::string_view name) {
