@@ -24,7 +24,7 @@ int main(int argc, char **argv) {
                "  session-folders FOLDER [--projects N] [--recent N] [--repeat N]\n"
                "  awake-lines FILE...\n"
                "  awake-engine [--processes N] [--logs N] [--tail-kb N] [--repeat N]\n"
-               "  dictation-decode [--seconds N] [--phrase TEXT]\n";
+               "  dictation-decode [--seconds N] [--phrase TEXT] [--lead SECONDS]\n";
         return 2;
     }
     try {

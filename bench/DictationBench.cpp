@@ -64,12 +64,15 @@ int DictationBench::run(const QStringList &arguments, QTextStream &out) {
     if (arguments.size() < 2 || arguments.at(1) != QLatin1String("dictation-decode"))
         return -1;
     double seconds = 20;
+    double lead = 0; // silence before the first sentence, as a microphone opened before the speech gives
     QString phrase = QStringLiteral("open the door and turn on the light, then tell me what time it is");
     for (qsizetype i = 2; i + 1 < arguments.size(); i += 2) {
         if (arguments.at(i) == QLatin1String("--seconds"))
             seconds = arguments.at(i + 1).toDouble();
         else if (arguments.at(i) == QLatin1String("--phrase"))
             phrase = arguments.at(i + 1);
+        else if (arguments.at(i) == QLatin1String("--lead"))
+            lead = arguments.at(i + 1).toDouble();
     }
     // Repeat the phrase until the recording is long enough, with a pause between sentences.
     auto speech = test::synthesise(phrase);
@@ -87,6 +90,7 @@ int DictationBench::run(const QStringList &arguments, QTextStream &out) {
         speech->samples.insert(speech->samples.end(), sentence.samples.begin(), sentence.samples.end());
     }
     speech->samples.resize(std::size_t(seconds * speech->sampleRate), 0);
+    speech->samples.insert(speech->samples.begin(), std::size_t(std::max(0.0, lead) * speech->sampleRate), 0);
 
     QElapsedTimer loading;
     loading.start();
