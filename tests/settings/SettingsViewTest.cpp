@@ -747,4 +747,49 @@ TEST_P(SettingsViewPages, CloudSectionRowsSheetAndScreenshots) {
     shoot(QStringLiteral("error"));
 }
 
+TEST_P(SettingsViewPages, CloudSectionWithoutAKeyShowsTheStoredKeysProgress) {
+    AppearanceScope appearance(GetParam());
+    for (const bool seen : {false, true}) {
+        SCOPED_TRACE(seen);
+        Harness h;
+        h.router.setTab(SettingsTab::tools);
+        h.preferences->setValue(QStringLiteral("cloudSessionsKeyId"), QStringLiteral("k1"));
+        SettingsView &view = h.make({status("claude-code", "Claude Code")});
+        view.onMakeCloudKey = []() -> QCoro::Task<QString> { co_return QStringLiteral("tw_cloud"); };
+        view.onLoadInstances = [seen]() -> QCoro::Task<std::optional<std::vector<tarnwick::Instance>>> {
+            tarnwick::Instance key;
+            key.id = QStringLiteral("k1");
+            key.label = QStringLiteral("Claude Code cloud");
+            if (seen) {
+                key.lastSeenAt = QStringLiteral("2026-12-20T09:00:00Z");
+            }
+            co_return std::vector<tarnwick::Instance>{key};
+        };
+        view.servicesSet();
+        QmlTestEngine qml;
+        QQuickItem *root = load(qml, view, QSize(640, 1100));
+        ASSERT_NE(root, nullptr);
+        QQuickItem *section = part(layerItem(root, "tools"), "cloudSectionSlot");
+        ASSERT_NE(section, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return view.cloud()->progress().has_value(); }));
+        const QList<QQuickItem *> rows = shownNamed(section, QStringLiteral("cloudStepRow"));
+        ASSERT_EQ(rows.size(), 3);
+        EXPECT_EQ(accessibleNameOf(rows.at(0)), seen ? QStringLiteral("Done: Paste into your cloud environment")
+                                                     : QStringLiteral("Paste into your cloud environment"));
+        EXPECT_EQ(part(rows.at(0), "cloudStepButton")->property("title").toString(),
+                  QStringLiteral("New key and copy"));
+        EXPECT_EQ(accessibleNameOf(rows.at(2)),
+                  seen ? QStringLiteral("Done: Cloud sessions are counting") : QStringLiteral("Start a cloud session"));
+        EXPECT_EQ(part(rows.at(2), "cloudStepSpinner")->isVisible(), !seen);
+        const QImage shot = qml.render(root, QSize(640, 1100));
+        ASSERT_FALSE(shot.isNull());
+        const QString folder = qEnvironmentVariable("TARNWICK_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            shot.save(folder + QStringLiteral("/settings-cloud-") +
+                      (seen ? QStringLiteral("receiving") : QStringLiteral("waiting")) +
+                      (GetParam() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Appearances, SettingsViewPages, ::testing::Bool(), appearanceName);
