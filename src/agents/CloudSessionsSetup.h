@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/Instance.h"
+#include "service/PreferenceKeys.h"
 
 #include <QString>
 #include <QUrl>
@@ -26,7 +27,7 @@ enum class Progress {
 // The label the application core gives the key it makes for cloud sessions.
 inline const QString cloudKeyLabel = QStringLiteral("Claude Code cloud");
 // The preference that holds the id of the key made last for cloud sessions.
-inline const QString keyIdPreference = QStringLiteral("cloudSessionsKeyId");
+inline const QString keyIdPreference = PreferenceKeys::cloudSessionsKeyId.key();
 
 // The vendor's cloud coding page (ServiceConfig::vendorCodeURL), read once and kept.
 QUrl vendorPage();

@@ -45,7 +45,7 @@ CloudSectionState::CloudSectionState(platform::Preferences &preferences, const M
     if (!environment_.openPage) {
         environment_.openPage = desktop.openPage;
     }
-    includesRepository_ = preferences_.boolValue(includeRepositoryKey).value_or(false);
+    includesRepository_ = PreferenceKeys::cloudSessionsIncludeRepository.boolean(preferences_);
     walkthrough_ =
         new CloudSetupWalkthrough({environment_.copySecret, environment_.copyText, environment_.openPage}, this);
     connect(walkthrough_, &CloudSetupWalkthrough::makeNewKeyRequested, this, &CloudSectionState::requestCloudKey);

@@ -68,7 +68,7 @@ public:
 
     static constexpr std::chrono::milliseconds copiedMarkTime{2000};
     static constexpr std::chrono::milliseconds watchInterval{20000};
-    static inline const QString includeRepositoryKey = QStringLiteral("cloudSessionsIncludeRepository");
+    static inline const QString includeRepositoryKey = PreferenceKeys::cloudSessionsIncludeRepository.key();
 
     // `makeKey` and `loadInstances` are read when they are needed (the application sets them after the view is
     // made): they must outlive this state. `preferences` too.

@@ -87,7 +87,7 @@ public:
     };
 
     static inline const QString sendSessionDetailsKey = QStringLiteral("sendSessionDetails");
-    static inline const QString cloudIncludesRepositoryKey = QStringLiteral("cloudSessionsIncludeRepository");
+    static inline const QString cloudIncludesRepositoryKey = CloudSectionState::includeRepositoryKey;
     static inline const QString townInvitesKey = QStringLiteral("townInvitesEnabled");
     static inline const QString claudeSignInAlertsKey = QStringLiteral("claudeSignInAlertsEnabled");
     // How long the add-tool error line stays.
