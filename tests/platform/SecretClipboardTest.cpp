@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -122,6 +123,49 @@ public:
         return names;
     }
 
+    // Takes the clipboard over, as another application copying something would.
+    void own() {
+        xcb_set_selection_owner(connection_, window_, clipboard_, XCB_CURRENT_TIME);
+        xcb_flush(connection_);
+    }
+    bool owns() {
+        std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
+            xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, clipboard_), nullptr),
+            &std::free);
+        return reply && reply->owner == window_;
+    }
+    // Answers the requests for what this client copied (`text`) that came in meanwhile.
+    void serve(const QByteArray &text) {
+        while (std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event{xcb_poll_for_event(connection_),
+                                                                                &std::free}) {
+            if ((event->response_type & 0x7f) != XCB_SELECTION_REQUEST) {
+                continue;
+            }
+            const auto *request = reinterpret_cast<xcb_selection_request_event_t *>(event.get());
+            xcb_atom_t property = request->property;
+            if (request->target == atom("TARGETS")) {
+                const xcb_atom_t targets[] = {atom("TARGETS"), atom("UTF8_STRING")};
+                xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request->requestor, property, XCB_ATOM_ATOM, 32,
+                                    2, targets);
+            } else if (request->target == atom("UTF8_STRING")) {
+                xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request->requestor, property, request->target,
+                                    8, static_cast<uint32_t>(text.size()), text.constData());
+            } else {
+                property = XCB_ATOM_NONE;
+            }
+            xcb_selection_notify_event_t notify{};
+            notify.response_type = XCB_SELECTION_NOTIFY;
+            notify.time = request->time;
+            notify.requestor = request->requestor;
+            notify.selection = request->selection;
+            notify.target = request->target;
+            notify.property = property;
+            xcb_send_event(connection_, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT,
+                           reinterpret_cast<const char *>(&notify));
+            xcb_flush(connection_);
+        }
+    }
+
 private:
     xcb_connection_t *connection_ = nullptr;
     xcb_window_t window_ = 0;
@@ -153,6 +197,17 @@ public:
     Owner &operator=(const Owner &) = delete;
 
     bool started() const { return started_; }
+
+    // Sends one command and, until its answer comes, runs `meanwhile` now and then.
+    QByteArray send(const QByteArray &line, const std::function<void()> &meanwhile) {
+        process_.write(line + '\n');
+        process_.waitForBytesWritten(10000);
+        while (!process_.canReadLine() && process_.state() == QProcess::Running) {
+            meanwhile();
+            process_.waitForReadyRead(20);
+        }
+        return process_.readLine().trimmed();
+    }
 
     // Sends one command and waits for its answer.
     QByteArray send(const QByteArray &line) {
@@ -206,6 +261,22 @@ TEST(SecretClipboard, LeavesWhatWasCopiedMeanwhileAndMarksNoOtherCopy) {
     EXPECT_FALSE(contains(reader.targets(), "x-kde-passwordManagerHint"));
     ASSERT_EQ(owner.send("clear"), "cleared");
     EXPECT_EQ(reader.read("UTF8_STRING"), std::optional<QByteArray>("ingest.example.test"));
+}
+
+TEST(SecretClipboard, LeavesWhatAnotherApplicationCopiedMeanwhile) {
+    Xvfb server;
+    ASSERT_FALSE(server.display().isEmpty()) << "Xvfb did not start";
+    ClipboardReader other(server.display());
+    ASSERT_TRUE(other.connected());
+    Owner owner(server.display());
+    ASSERT_TRUE(owner.started());
+
+    ASSERT_EQ(owner.send("secret tw_secret"), "secret");
+    other.own();
+    ASSERT_TRUE(other.owns());
+    // The clearing asks the clipboard what it holds now: this client answers, and keeps the clipboard.
+    ASSERT_EQ(owner.send("clear", [&] { other.serve("copied elsewhere"); }), "cleared");
+    EXPECT_TRUE(other.owns());
 }
 
 } // namespace
