@@ -304,6 +304,37 @@ TEST_P(CloudSetupWalkthroughSheet, EachStepDrawnWithItsButtonsAndReturnGoesOn) {
     EXPECT_EQ(h.w().step(), 4);
 }
 
+TEST(CloudSetupWalkthroughKeys, TabReachesEveryButtonAndSpacePressesIt) {
+    Harness h;
+    h.w().setEnvironmentVariables(envText);
+    h.goTo(2);
+    QmlTestEngine qml;
+    auto *sheet = qobject_cast<QQuickItem *>(qml.create(sheetUrl, {{"walkthrough", QVariant::fromValue(&h.w())}}));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_FALSE(qml.render(sheet, QSize(508, 520)).isNull());
+    QQuickWindow *window = sheet->window();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    sheet->forceActiveFocus();
+
+    QStringList reached;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        QQuickItem *focused = window->activeFocusItem();
+        ASSERT_NE(focused, nullptr);
+        reached.append(accessibleName(focused));
+        if (reached.last() == QStringLiteral("Copy settings")) {
+            QTest::keyClick(window, Qt::Key_Space);
+        }
+    }
+    EXPECT_EQ(reached, QStringList({"Open " + setup::vendorDisplayAddress(), "Copy settings", "Back", "Next"}));
+    EXPECT_EQ(h.secrets, QStringList{envText});
+    EXPECT_EQ(h.w().actionTitle(), QStringLiteral("Copied"));
+    // Space on the focused "Next" moves on; Return anywhere does too.
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_EQ(h.w().step(), 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(Appearances, CloudSetupWalkthroughSheet, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &param) {
                              return std::string(param.param ? "Dark" : "Light");
