@@ -19,6 +19,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,24 @@ TEST_P(CloudSetupWalkthroughSheet, EachStepDrawnWithItsButtonsAndReturnGoesOn) {
     }
     EXPECT_EQ(done.count(), 1);
     EXPECT_EQ(h.w().step(), 4);
+
+    // The mock-up stays out of the accessibility tree; the step's text tells the same.
+    QStringList names;
+    const std::function<void(QAccessibleInterface *)> collect = [&](QAccessibleInterface *face) {
+        if (face == nullptr) {
+            return;
+        }
+        names.append(face->text(QAccessible::Name));
+        for (int i = 0; i < face->childCount(); ++i) {
+            collect(face->child(i));
+        }
+    };
+    collect(QAccessible::queryAccessibleInterface(window));
+    EXPECT_TRUE(names.contains(QStringLiteral("Done")));
+    for (const QString &name : names) {
+        EXPECT_FALSE(name.contains(QStringLiteral("Save changes")) || name.contains(QStringLiteral("Describe")))
+            << name.toStdString();
+    }
 }
 
 TEST(CloudSetupWalkthroughKeys, TabReachesEveryButtonAndSpacePressesIt) {
