@@ -66,6 +66,12 @@ inline constexpr PreferenceKey awakeSettings{QLatin1String("awakeSettings"), Typ
 inline constexpr PreferenceKey claudeSignInLedger{QLatin1String("claudeSignIn.ledger"), Type::data, Rule::storedOrNone};
 inline constexpr PreferenceKey claudeSignInAlertsEnabled{QLatin1String("claudeSignInAlertsEnabled"), Type::boolean,
                                                          Rule::booleanOrDefault, true};
+// Whether the cloud sessions' environment lines ask for the repository name.
+inline constexpr PreferenceKey cloudSessionsIncludeRepository{QLatin1String("cloudSessionsIncludeRepository"),
+                                                              Type::boolean, Rule::booleanOrDefault, false};
+// The id of the key made last for cloud sessions.
+inline constexpr PreferenceKey cloudSessionsKeyId{QLatin1String("cloudSessionsKeyId"), Type::string,
+                                                  Rule::storedOrNone};
 // Read only while the team tab is on.
 inline constexpr PreferenceKey crewInMenuBar{QLatin1String("crewInMenuBar"), Type::boolean, Rule::booleanOrDefault,
                                              true};
@@ -108,10 +114,12 @@ inline constexpr PreferenceKey townInvitesEnabled{QLatin1String("townInvitesEnab
                                                   Rule::booleanOrDefault, true};
 
 // Every key above, in the order of their names.
-inline constexpr std::array<const PreferenceKey *, 20> all = {
+inline constexpr std::array<const PreferenceKey *, 22> all = {
     &awakeSettings,
     &claudeSignInLedger,
     &claudeSignInAlertsEnabled,
+    &cloudSessionsIncludeRepository,
+    &cloudSessionsKeyId,
     &crewInMenuBar,
     &diskProtectedFoldersAllowed,
     &loginItemRegistered,

@@ -8,8 +8,9 @@
 #error "TARNWICK_API_KEY_PREFIX must be set by the build (src/service/CMakeLists.txt)"
 #endif
 #if !defined(TARNWICK_API_URL) || !defined(TARNWICK_INGEST_URL) || !defined(TARNWICK_AUTH_URL) ||                      \
-    !defined(TARNWICK_WEB_URL) || !defined(TARNWICK_VENDOR_URL) || !defined(TARNWICK_CREW_RELEASES_URL) ||             \
-    !defined(TARNWICK_CLIENT_ID) || !defined(TARNWICK_COMMUNITY_P256_KEY) || !defined(TARNWICK_COMMUNITY_MLDSA_KEY)
+    !defined(TARNWICK_WEB_URL) || !defined(TARNWICK_VENDOR_URL) || !defined(TARNWICK_VENDOR_CODE_URL) ||               \
+    !defined(TARNWICK_CREW_RELEASES_URL) || !defined(TARNWICK_CLIENT_ID) || !defined(TARNWICK_COMMUNITY_P256_KEY) ||   \
+    !defined(TARNWICK_COMMUNITY_MLDSA_KEY)
 #error "The service URLs and the client id must be set by the build (src/service/CMakeLists.txt)"
 #endif
 
@@ -52,6 +53,10 @@ QString ServiceConfig::builtVendorBaseURL() {
     return QStringLiteral(TARNWICK_VENDOR_URL);
 }
 
+QString ServiceConfig::builtVendorCodeURL() {
+    return QStringLiteral(TARNWICK_VENDOR_CODE_URL);
+}
+
 QString ServiceConfig::builtCrewReleasesURL() {
     return QStringLiteral(TARNWICK_CREW_RELEASES_URL);
 }
@@ -78,6 +83,11 @@ QString ServiceConfig::webBaseURL() {
 
 QString ServiceConfig::vendorBaseURL() {
     return fromEnvironment("TARNWICK_VENDOR_URL", builtVendorBaseURL());
+}
+
+QString ServiceConfig::vendorCodeURL() {
+    const QString value = normalizedVendorCodeURL(qEnvironmentVariable("TARNWICK_VENDOR_CODE_URL"));
+    return value.isEmpty() ? builtVendorCodeURL() : value;
 }
 
 QString ServiceConfig::crewReleasesURL() {
@@ -122,6 +132,18 @@ QString ServiceConfig::normalizedBaseURL(const QString &text) {
     const QString scheme = url.scheme();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
         url.host().isEmpty()) {
+        return {};
+    }
+    return base;
+}
+
+QString ServiceConfig::normalizedVendorCodeURL(const QString &text) {
+    const QString base = normalizedBaseURL(text);
+    if (base.isEmpty()) {
+        return {};
+    }
+    const QUrl url(base, QUrl::StrictMode);
+    if (url.scheme() != QLatin1String("https") || url.path() != QLatin1String("/code")) {
         return {};
     }
     return base;

@@ -27,6 +27,10 @@ public:
     // The AI vendor's API host (TARNWICK_VENDOR_URL), where the Claude plan's usage is read with the user's
     // own Claude Code token. Not the Tarnwick service, but set and overridden the same way.
     static QString vendorBaseURL();
+    // The AI vendor's cloud coding web page (TARNWICK_VENDOR_CODE_URL), where cloud environments take the
+    // telemetry settings: an https URL whose path is "/code". An override counts only when it is such a URL
+    // with a host and nothing after the path; anything else is ignored and the built value stays.
+    static QString vendorCodeURL();
     // The crew releases base URL (TARNWICK_CREW_RELEASES_URL): the releases host followed by /crew, where the
     // community library's signed files are published. The library's files are addressed relative to it.
     static QString crewReleasesURL();
@@ -50,12 +54,15 @@ public:
     static QString builtAuthBaseURL();
     static QString builtWebBaseURL();
     static QString builtVendorBaseURL();
+    static QString builtVendorCodeURL();
     static QString builtCrewReleasesURL();
     static QString builtClientID();
 
     // `text` as a base URL (trailing slashes removed) when it is an acceptable one, else empty.
     static QString normalizedBaseURL(const QString &text);
     static bool isValidClientID(const QString &text);
+    // `text` when it is an acceptable vendor code page (https, a host, the path "/code" and nothing else), else empty.
+    static QString normalizedVendorCodeURL(const QString &text);
 };
 
 } // namespace tarnwick

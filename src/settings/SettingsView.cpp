@@ -37,7 +37,8 @@ SettingsView::SettingsView(SettingsRouter *router, QList<SourceStatus> sourceSta
     awsCostAlerts_ = CostAlertSettings::costAlertsEnabled(preferences_);
     claudeSignInAlerts_ = ClaudeSignInNotifier::alertsEnabled(preferences_);
     sendSessionDetails_ = ClaudeSessionScanner::sendSessionDetails(preferences_);
-    cloudIncludesRepository_ = preferences_.boolValue(cloudIncludesRepositoryKey).value_or(false);
+    cloud_ = new CloudSectionState(preferences_, onMakeCloudKey, onLoadInstances, services_.cloud, this);
+    connect(cloud_, &CloudSectionState::includesRepositoryChanged, this, &SettingsView::cloudIncludesRepositoryChanged);
 
     if (router_ != nullptr) {
         connect(router_, &SettingsRouter::tabChanged, this, [this](SettingsTab tab) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/CloudSectionState.h"
 #include "settings/SettingsPageState.h"
 #include "settings/SettingsRouter.h"
 #include "settings/SettingsTab.h"
@@ -37,6 +38,7 @@ class SettingsView : public QObject {
     Q_PROPERTY(tarnwick::SettingsPageState *pageState READ pageState CONSTANT)
     // The Sounds page's model, made with the view; the page reads it again each time its tab shows.
     Q_PROPERTY(tarnwick::SoundsPane *soundsPane READ soundsPane CONSTANT)
+    Q_PROPERTY(tarnwick::CloudSectionState *cloud READ cloud CONSTANT)
     Q_PROPERTY(QString tab READ tabName NOTIFY tabChanged)
     // The raw values of the tabs shown so far, in the tabs' order; only their pages are built.
     Q_PROPERTY(QStringList visited READ visited NOTIFY visitedChanged)
@@ -89,10 +91,12 @@ public:
         std::function<QCoro::Task<QString>()> sendTest = {};
         // What the Sounds page reaches outside its settings; empty members stand for the real ones.
         SoundsPane::Dependencies sounds = {};
+        // The cloud section's clipboard, browser and waits; empty members take the desktop's.
+        CloudSectionState::Environment cloud = {};
     };
 
     static inline const QString sendSessionDetailsKey = QStringLiteral("sendSessionDetails");
-    static inline const QString cloudIncludesRepositoryKey = QStringLiteral("cloudSessionsIncludeRepository");
+    static inline const QString cloudIncludesRepositoryKey = CloudSectionState::includeRepositoryKey;
     static inline const QString townInvitesKey = QStringLiteral("townInvitesEnabled");
     static inline const QString claudeSignInAlertsKey = QStringLiteral("claudeSignInAlertsEnabled");
     // How long the add-tool error line stays.
@@ -106,6 +110,7 @@ public:
     SettingsRouter *router() const { return router_; }
     SettingsPageState *pageState() const { return pageState_; }
     SoundsPane *soundsPane() const { return soundsPane_; }
+    CloudSectionState *cloud() const { return cloud_; }
     QString tabName() const;
     QStringList visited() const;
     bool hasVisited(SettingsTab tab) const { return visited_.contains(tab); }
@@ -125,7 +130,7 @@ public:
     bool awsCostAlerts() const { return awsCostAlerts_; }
     bool claudeSignInAlerts() const { return claudeSignInAlerts_; }
     bool sendSessionDetails() const { return sendSessionDetails_; }
-    bool cloudIncludesRepository() const { return cloudIncludesRepository_; }
+    bool cloudIncludesRepository() const { return cloud_->includesRepository(); }
     QString sessionDetailsNote() const;
     // The address named in the switched-off note; a setting of the build.
     static QString privacyContact();
@@ -143,7 +148,10 @@ public:
 
     std::function<void(bool)> onTownInvitesChanged = [](bool) {};
     std::function<void()> onRunSetupGuide = {};
-    std::function<QCoro::Task<QString>()> onMakeCloudKey = {};
+    // Makes the cloud sessions' key (labelled "Claude Code cloud", its id stored) and answers its text; throws.
+    CloudSectionState::MakeKey onMakeCloudKey = {};
+    // The account's keys, or nothing when they cannot be had.
+    CloudSectionState::LoadInstances onLoadInstances = {};
     // The dictation controller, the AWS cost service and the diagnostics view, when the application has them.
     QPointer<QObject> dictation;
     QPointer<QObject> awsCosts;
@@ -210,6 +218,7 @@ private:
     Services services_;
     SettingsPageState *pageState_ = nullptr;
     SoundsPane *soundsPane_ = nullptr;
+    CloudSectionState *cloud_ = nullptr;
     QSet<SettingsTab> visited_;
     bool shown_ = false;
     bool embedded_ = false;
@@ -219,7 +228,6 @@ private:
     bool awsCostAlerts_ = true;
     bool claudeSignInAlerts_ = true;
     bool sendSessionDetails_ = true;
-    bool cloudIncludesRepository_ = false;
     bool isSendingTest_ = false;
     std::optional<QString> testResult_;
     QTimer addToolErrorTimer_;

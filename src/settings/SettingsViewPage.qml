@@ -1,4 +1,5 @@
 import Tarnwick.Kit
+import Tarnwick.Agents
 import Tarnwick.Settings
 import Tarnwick.Sounds
 import QtQuick
@@ -130,6 +131,41 @@ Rectangle {
                 width: parent.width - 48
                 view: root.view
             }
+        }
+    }
+
+    Popup {
+        id: cloudSheet
+        objectName: "cloudWalkthroughPopup"
+        parent: Overlay.overlay
+        modal: true
+        padding: 0
+        x: parent ? (parent.width - width) / 2 : 0
+        y: parent ? Math.max(20, (parent.height - height) / 3) : 0
+        closePolicy: Popup.CloseOnEscape
+        // Escape closes the sheet as Done does; the state is told either way.
+        onClosed: root.view.cloud.closeWalkthrough()
+
+        Connections {
+            target: root.view.cloud
+            function onShowWalkthroughChanged() {
+                if (root.view.cloud.showWalkthrough) {
+                    cloudSheet.open();
+                } else {
+                    cloudSheet.close();
+                }
+            }
+        }
+        background: Rectangle {
+            color: Palette.surface
+            radius: 12
+            border.width: 1
+            border.color: Palette.border
+        }
+
+        CloudSetupWalkthroughSheet {
+            walkthrough: root.view.cloud.walkthrough
+            focus: true
         }
     }
 

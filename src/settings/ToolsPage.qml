@@ -146,9 +146,12 @@ SettingsPageFrame {
         embedded: page.view.embedded
         tab: page.view.tab
 
-        Item {
+        CloudSessionsSection {
             objectName: "cloudSectionSlot"
             width: parent.width
+            cloud: page.view.cloud
+            // The page is kept while other tabs show; the watch asks the service only while this one shows.
+            shown: page.view.hasCloudSection && page.view.tab === "tools"
         }
     }
 

@@ -38,6 +38,8 @@ TEST(PreferenceKeys, NamesAndDefaultsAreTheDocumentedOnes) {
         {Keys::awakeSettings, "awakeSettings", QVariant()},
         {Keys::claudeSignInLedger, "claudeSignIn.ledger", QVariant()},
         {Keys::claudeSignInAlertsEnabled, "claudeSignInAlertsEnabled", true},
+        {Keys::cloudSessionsIncludeRepository, "cloudSessionsIncludeRepository", false},
+        {Keys::cloudSessionsKeyId, "cloudSessionsKeyId", QVariant()},
         {Keys::crewInMenuBar, "crewInMenuBar", true},
         {Keys::diskProtectedFoldersAllowed, "diskProtectedFoldersAllowed", false},
         {Keys::loginItemRegistered, "loginItemRegistered", false},

@@ -93,6 +93,32 @@ TEST(ServiceConfig, TheCrewReleasesUrlIsAPathOnItsOwnHost) {
     }
 }
 
+TEST(ServiceConfig, TheVendorCodePageIsAnHttpsCodePageWithAnOverride) {
+    const QString built = ServiceConfig::builtVendorCodeURL();
+    const QUrl page(built);
+    EXPECT_EQ(page.scheme(), "https");
+    EXPECT_FALSE(page.host().isEmpty());
+    EXPECT_EQ(page.path(), "/code");
+    EXPECT_EQ(ServiceConfig::normalizedVendorCodeURL(built), built);
+    {
+        ScopedEnvironment unset("TARNWICK_VENDOR_CODE_URL", std::nullopt);
+        EXPECT_EQ(ServiceConfig::vendorCodeURL(), built);
+    }
+    {
+        ScopedEnvironment local("TARNWICK_VENDOR_CODE_URL", QByteArray("https://vendor.example.test/code"));
+        EXPECT_EQ(ServiceConfig::vendorCodeURL(), "https://vendor.example.test/code");
+    }
+    // Only an https page whose path is exactly /code replaces the built one.
+    for (const QByteArray &value :
+         {QByteArray(""), QByteArray("http://vendor.example.test/code"), QByteArray("https://vendor.example.test"),
+          QByteArray("https://vendor.example.test/code/x"), QByteArray("https://vendor.example.test/code?x=1"),
+          QByteArray("https://vendor.example.test/Code"), QByteArray("https://user@vendor.example.test/code")}) {
+        SCOPED_TRACE(value.toStdString());
+        ScopedEnvironment local("TARNWICK_VENDOR_CODE_URL", value);
+        EXPECT_EQ(ServiceConfig::vendorCodeURL(), built);
+    }
+}
+
 TEST(ServiceConfig, TheClientIdIsABuildSettingWithAnOverride) {
     const QString built = ServiceConfig::builtClientID();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[a-z0-9]{26}$")).match(built).hasMatch()) << built.toStdString();

@@ -19,6 +19,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <memory>
+#include <stdexcept>
 
 Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_SettingsPlugin)
@@ -37,6 +38,11 @@ using Permission = SettingsPageState::Permission;
 namespace {
 
 const QUrl pageUrl(QStringLiteral("qrc:/Tarnwick/Settings/SettingsViewPage.qml"));
+
+QString accessibleNameOf(QQuickItem *item) {
+    QAccessibleInterface *face = item != nullptr ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return face != nullptr ? face->text(QAccessible::Name) : QString();
+}
 
 QPoint centreOf(QQuickItem *item) {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
@@ -103,6 +109,8 @@ struct Harness {
     std::optional<QFuture<void>> testGate;
     // When set, the search for tools to add answers once it is finished.
     std::optional<QFuture<void>> findGate;
+    // The cloud card's clipboard and browser, in order; its waits never end.
+    QStringList cloudEvents;
     std::unique_ptr<SettingsView> view;
 
     Harness() { preferences = std::make_unique<Preferences>(dir.filePath(QStringLiteral("prefs.json"))); }
@@ -141,6 +149,14 @@ struct Harness {
         services.sounds.vibeDetected = []() -> QCoro::Task<bool> { co_return false; };
         services.sounds.play = [](const auto &, const auto &, double) {};
         services.sounds.playChoice = [](const auto &, const auto &, double) {};
+        services.cloud.copySecret = [this](const QString &text) { cloudEvents.append("secret:" + text); };
+        services.cloud.copyText = [this](const QString &text) { cloudEvents.append("text:" + text); };
+        services.cloud.openPage = [this](const QUrl &url) { cloudEvents.append("open:" + url.toString()); };
+        services.cloud.sleep = [](std::chrono::milliseconds) -> QCoro::Task<void> {
+            QPromise<void> never;
+            never.start();
+            co_await never.future();
+        };
         view = std::make_unique<SettingsView>(&router, std::move(statuses), *preferences, std::move(page),
                                               std::move(services));
         view->setEmbedded(true);
@@ -662,6 +678,145 @@ TEST_P(SettingsViewPages, ScreenshotsOfTheThreePages) {
         const QString folder = qEnvironmentVariable("TARNWICK_SCREENSHOT_DIR");
         if (!folder.isEmpty()) {
             shot.save(folder + QStringLiteral("/settings-") + tarnwick::settingsTabRawValue(tab) +
+                      (GetParam() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+        }
+    }
+}
+
+TEST_P(SettingsViewPages, CloudSectionRowsSheetAndScreenshots) {
+    AppearanceScope appearance(GetParam());
+    Harness h;
+    h.router.setTab(SettingsTab::tools);
+    SettingsView &view = h.make({status("claude-code", "Claude Code")});
+    QPromise<void> gate;
+    gate.start();
+    int keys = 0;
+    view.onMakeCloudKey = [&]() -> QCoro::Task<QString> {
+        ++keys;
+        co_await gate.future();
+        co_return QStringLiteral("tw_cloud");
+    };
+    int lists = 0;
+    view.onLoadInstances = [&]() -> QCoro::Task<std::optional<std::vector<tarnwick::Instance>>> {
+        ++lists;
+        co_return std::nullopt;
+    };
+    view.servicesSet();
+    QmlTestEngine qml;
+    QQuickItem *root = load(qml, view, QSize(640, 1300));
+    ASSERT_NE(root, nullptr);
+    QQuickItem *page = layerItem(root, "tools");
+    ASSERT_NE(page, nullptr);
+    QQuickItem *section = part(page, "cloudSectionSlot");
+    ASSERT_NE(section, nullptr);
+    const QList<QQuickItem *> rows = shownNamed(section, QStringLiteral("cloudStepRow"));
+    ASSERT_EQ(rows.size(), 3);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(rows.first());
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Copy your cloud settings"));
+    EXPECT_DOUBLE_EQ(rows.at(1)->opacity(), 0.5);
+    EXPECT_EQ(accessibleNameOf(part(section, "cloudShowMeButton")->property("control").value<QQuickItem *>()),
+              QStringLiteral("Show me where to click"));
+
+    const auto shoot = [&](const QString &name) {
+        const QImage shot = qml.render(root, QSize(640, 1300));
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_GT(distinctColours(shot), 8);
+        const QString folder = qEnvironmentVariable("TARNWICK_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            shot.save(folder + QStringLiteral("/settings-cloud-") + name +
+                      (GetParam() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+        }
+    };
+    shoot(QStringLiteral("not-started"));
+
+    // "Copy and open", pressed twice: one key, "Making…" meanwhile.
+    QQuickItem *button = part(rows.first(), "cloudStepButton");
+    QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(button));
+    QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(button));
+    EXPECT_EQ(keys, 1);
+    ASSERT_TRUE(waitUntil([&] { return part(rows.first(), "cloudStepButton")->property("title") == "Making…"; }));
+    shoot(QStringLiteral("making"));
+    gate.finish();
+    ASSERT_TRUE(waitUntil([&] { return view.cloud()->hasKey(); }));
+    QObject *popup = part<QObject>(root, "cloudWalkthroughPopup");
+    ASSERT_TRUE(waitUntil([&] { return popup->property("visible").toBool(); }));
+    EXPECT_EQ(h.cloudEvents.size(), 2);
+    EXPECT_TRUE(h.cloudEvents.value(0).startsWith("secret:CLAUDE_CODE_ENABLE_TELEMETRY=1\n"));
+    shoot(QStringLiteral("sheet"));
+
+    // The sheet's Done closes it; the card reads as a key in hand.
+    for (int i = 0; i < 5; ++i) {
+        view.cloud()->walkthrough()->forward();
+    }
+    ASSERT_TRUE(waitUntil([&] { return !popup->property("visible").toBool(); }));
+    const QList<QQuickItem *> keyRows = shownNamed(section, QStringLiteral("cloudStepRow"));
+    ASSERT_EQ(keyRows.size(), 3);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(keyRows.first())->text(QAccessible::Name),
+              QStringLiteral("Paste into your cloud environment"));
+    EXPECT_DOUBLE_EQ(keyRows.at(1)->opacity(), 1.0);
+    EXPECT_TRUE(part(keyRows.at(2), "cloudStepSpinner")->isVisible());
+    shoot(QStringLiteral("key-in-hand"));
+
+    // Another tab: the watch stops; back on Tools it looks again at once.
+    const int before = lists;
+    h.router.setTab(SettingsTab::preferences);
+    ASSERT_TRUE(waitUntil([&] { return !view.cloud()->isWatching(); }));
+    h.router.setTab(SettingsTab::tools);
+    ASSERT_TRUE(waitUntil([&] { return lists > before && view.cloud()->isWatching(); }));
+
+    // A failure shows under the rows.
+    view.onMakeCloudKey = []() -> QCoro::Task<QString> {
+        throw std::runtime_error("The service is down.");
+        co_return QString();
+    };
+    view.cloud()->requestCloudKey();
+    QQuickItem *error = part(section, "cloudErrorLine");
+    ASSERT_TRUE(waitUntil([&] { return error->isVisible(); }));
+    EXPECT_EQ(error->property("text").toString(), QStringLiteral("Couldn't make the key: The service is down."));
+    shoot(QStringLiteral("error"));
+}
+
+TEST_P(SettingsViewPages, CloudSectionWithoutAKeyShowsTheStoredKeysProgress) {
+    AppearanceScope appearance(GetParam());
+    for (const bool seen : {false, true}) {
+        SCOPED_TRACE(seen);
+        Harness h;
+        h.router.setTab(SettingsTab::tools);
+        h.preferences->setValue(QStringLiteral("cloudSessionsKeyId"), QStringLiteral("k1"));
+        SettingsView &view = h.make({status("claude-code", "Claude Code")});
+        view.onMakeCloudKey = []() -> QCoro::Task<QString> { co_return QStringLiteral("tw_cloud"); };
+        view.onLoadInstances = [seen]() -> QCoro::Task<std::optional<std::vector<tarnwick::Instance>>> {
+            tarnwick::Instance key;
+            key.id = QStringLiteral("k1");
+            key.label = QStringLiteral("Claude Code cloud");
+            if (seen) {
+                key.lastSeenAt = QStringLiteral("2026-12-20T09:00:00Z");
+            }
+            co_return std::vector<tarnwick::Instance>{key};
+        };
+        view.servicesSet();
+        QmlTestEngine qml;
+        QQuickItem *root = load(qml, view, QSize(640, 1100));
+        ASSERT_NE(root, nullptr);
+        QQuickItem *section = part(layerItem(root, "tools"), "cloudSectionSlot");
+        ASSERT_NE(section, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return view.cloud()->progress().has_value(); }));
+        const QList<QQuickItem *> rows = shownNamed(section, QStringLiteral("cloudStepRow"));
+        ASSERT_EQ(rows.size(), 3);
+        EXPECT_EQ(accessibleNameOf(rows.at(0)), seen ? QStringLiteral("Done: Paste into your cloud environment")
+                                                     : QStringLiteral("Paste into your cloud environment"));
+        EXPECT_EQ(part(rows.at(0), "cloudStepButton")->property("title").toString(),
+                  QStringLiteral("New key and copy"));
+        EXPECT_EQ(accessibleNameOf(rows.at(2)),
+                  seen ? QStringLiteral("Done: Cloud sessions are counting") : QStringLiteral("Start a cloud session"));
+        EXPECT_EQ(part(rows.at(2), "cloudStepSpinner")->isVisible(), !seen);
+        const QImage shot = qml.render(root, QSize(640, 1100));
+        ASSERT_FALSE(shot.isNull());
+        const QString folder = qEnvironmentVariable("TARNWICK_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            shot.save(folder + QStringLiteral("/settings-cloud-") +
+                      (seen ? QStringLiteral("receiving") : QStringLiteral("waiting")) +
                       (GetParam() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
         }
     }

@@ -123,6 +123,11 @@ struct GlyphPaths {
                         "0 1-1.5-1.5ZM3.5 10.5h17"},
         {"icloud", "M7.5 18.5a4 4 0 0 1-.6-8A5.5 5.5 0 0 1 17.5 9a4.8 4.8 0 0 1-.5 9.5Z"},
         {"cursorarrow", "M6 4l12 7.5-5.2 1.2 3 5.6-2.3 1.2-3-5.6L6 17.5Z"},
+        // The cloud sessions' section and walkthrough.
+        {"cloud", "M7.5 18.5a4 4 0 0 1-.6-8A5.5 5.5 0 0 1 17.5 9a4.8 4.8 0 0 1-.5 9.5Z"},
+        {"book.closed", "M7 4.5h10.5a.5.5 0 0 1 .5.5v14.5H7a1.5 1.5 0 0 1-1.5-1.5V6A1.5 1.5 0 0 1 7 4.5Z"
+                        "M5.5 18A1.5 1.5 0 0 1 7 16.5h11"},
+        {"play.circle", "M20.5 12a8.5 8.5 0 1 1-17 0a8.5 8.5 0 1 1 17 0ZM10 8.5v7l5.5-3.5Z"},
         {"arrow.turn.left.up", "M8 4.5L4.5 8 8 11.5M4.5 8h9a5 5 0 0 1 5 5v6.5"},
         {"shippingbox.fill", "M12 3.5l8 4v9l-8 4-8-4v-9ZM4 7.5l8 4 8-4M12 11.5v9M8 5.5l8 4"},
         {"laptopcomputer", "M5.5 6h13a1 1 0 0 1 1 1v9h-15V7a1 1 0 0 1 1-1ZM2.5 16h19l-1 2.5h-17Z"},
