@@ -134,6 +134,11 @@ TEST_F(CrewBrief, LastDigestChangesFindingsAndFlags) {
     keeper.history.save("X\nl2\nl3\nl4\nl5\nl6\nl7\nl8\nl9\nY\n", "wren", CrewHistory::Kind::charter,
                         QDateTime(QDate(2026, 12, 20), QTime(8, 0), utc));
 
+    // Bram's notebook grew by a line since the last digest.
+    keeper.history.save("a\n", "bram", CrewHistory::Kind::notebook, QDateTime(QDate(2026, 12, 19), QTime(9, 0), utc));
+    keeper.history.save("a\nb\n", "bram", CrewHistory::Kind::notebook,
+                        QDateTime(QDate(2026, 12, 20), QTime(8, 0), utc));
+
     CrewReport report;
     CrewNote note;
     const auto finding = [](CrewFinding::Status status, const char *summary) {
@@ -192,6 +197,12 @@ TEST_F(CrewBrief, LastDigestChangesFindingsAndFlags) {
         QStringLiteral("  l8"),
         QStringLiteral("  l9"),
         QStringLiteral("+ Y"),
+        QStringLiteral("```"),
+        QString(),
+        QStringLiteral("### Bram's notebook (+1 \u22120)"),
+        QStringLiteral("```diff"),
+        QStringLiteral("  a"),
+        QStringLiteral("+ b"),
         QStringLiteral("```"),
         QString(),
         QStringLiteral("## Findings so far"),
