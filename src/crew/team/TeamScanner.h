@@ -64,6 +64,10 @@ public:
             std::optional<QDateTime> oldest; // the earliest usage line's time, inside the window or not
             std::int64_t tokens = 0;         // counted within the window of that reading
             std::optional<QString> model;    // of the last counted usage line naming one
+            // The project read from the file's working folder once it was an agent's newest run, with the
+            // project folder it was read for; cleared by every new reading.
+            std::optional<QString> project;
+            QString projectFolder;
 
             bool operator==(const Entry &) const = default;
         };

@@ -5,7 +5,6 @@
 #include "usage/ClaudeJSONLParser.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -18,6 +17,7 @@
 #include <string_view>
 #include <variant>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -99,6 +99,36 @@ std::optional<QDateTime> lineTime(const std::optional<std::string_view> &text) {
                                    InternetDateTime::Fraction::optional);
 }
 
+// Calls `each` with the path and name of every file under `folder`, hidden entries (and what they hold) skipped;
+// a folder that cannot be opened gives nothing.
+template <typename Each> void walkFiles(const QByteArray &folder, Each &&each) {
+    DIR *dir = ::opendir(folder.constData());
+    if (dir == nullptr) {
+        return;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.empty() || name.front() == '.') {
+            continue;
+        }
+        const QByteArray path = folder + '/' + QByteArray(name.data(), static_cast<qsizetype>(name.size()));
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN || type == DT_LNK) {
+            struct stat info {};
+            if (::stat(path.constData(), &info) != 0) {
+                continue;
+            }
+            type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        if (type == DT_DIR) {
+            walkFiles(path, each);
+        } else if (type == DT_REG) {
+            each(path, name);
+        }
+    }
+    ::closedir(dir);
+}
+
 struct Run {
     TeamScanner::Agent agent;
     QString transcript;
@@ -162,36 +192,33 @@ QMap<QString, AgentUsage> TeamScanner::runs(const QString &projects, const QDate
         return result;
     }
     const QDir::Filters listed = QDir::AllEntries | QDir::NoDotAndDotDot;
-    const QString metaSuffix = QStringLiteral(".meta.json");
 
     QList<Run> found;
     for (const QString &project : projectsDir.entryList(listed, QDir::NoSort)) {
         const QDir projectDir(projectsDir.filePath(project));
         for (const QString &session : projectDir.entryList(listed, QDir::NoSort)) {
             const QString subagents = projectDir.filePath(session) + QStringLiteral("/subagents");
-            QDirIterator walk(subagents, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-            while (walk.hasNext()) {
-                const QString meta = walk.next();
-                const QString name = walk.fileName();
-                if (!name.endsWith(metaSuffix)) {
-                    continue;
+            walkFiles(QFile::encodeName(subagents), [&](const QByteArray &metaPath, std::string_view name) {
+                if (!name.ends_with(".meta.json")) {
+                    return;
                 }
-                const QString transcript = meta.left(meta.size() - metaSuffix.size()) + QStringLiteral(".jsonl");
+                const QByteArray transcript = metaPath.left(metaPath.size() - 10) + ".jsonl";
                 struct stat info {};
-                if (::stat(QFile::encodeName(transcript).constData(), &info) != 0) {
-                    continue;
+                if (::stat(transcript.constData(), &info) != 0) {
+                    return;
                 }
                 const qint64 msecs = static_cast<qint64>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
                 const QDateTime modified = QDateTime::fromMSecsSinceEpoch(msecs, QTimeZone::utc());
                 if (modified < windowStart) {
-                    continue;
+                    return;
                 }
-                const std::optional<Agent> agent = agentType(meta);
+                const std::optional<Agent> agent = agentType(QFile::decodeName(metaPath));
                 if (!agent || (names && !names->contains(agent->type))) {
-                    continue;
+                    return;
                 }
-                found.append(Run{*agent, transcript, modified, std::max<std::int64_t>(info.st_size, 0), project});
-            }
+                found.append(Run{*agent, QFile::decodeName(transcript), modified,
+                                 std::max<std::int64_t>(info.st_size, 0), project});
+            });
         }
     }
 
@@ -213,6 +240,7 @@ QMap<QString, AgentUsage> TeamScanner::runs(const QString &projects, const QDate
 
     std::int64_t processed = 0;
     double lastReported = 0;
+    QMap<QString, const Run *> newest; // agent type -> its newest run, whose project is read once at the end
     for (const Run &run : found) {
         const TranscriptUsage read = usage(run.transcript, run.modified, run.size, windowStart, cache);
         if (read.tokens > 0) {
@@ -221,7 +249,7 @@ QMap<QString, AgentUsage> TeamScanner::runs(const QString &projects, const QDate
             agent.tokens += read.tokens;
             if (!agent.lastRun || run.modified > *agent.lastRun) {
                 agent.lastRun = run.modified;
-                agent.lastProject = folder(run.transcript, run.folder, toolRoots);
+                newest.insert(run.agent.type, &run);
                 agent.lastModel = read.model ? read.model : run.agent.model;
             }
             result.insert(run.agent.type, agent);
@@ -232,6 +260,24 @@ QMap<QString, AgentUsage> TeamScanner::runs(const QString &projects, const QDate
             report(std::min(fraction, 1.0));
             lastReported = fraction;
         }
+    }
+    // Only the newest run's working folder is read, and an unchanged transcript's is remembered with its entry.
+    for (auto entry = newest.cbegin(); entry != newest.cend(); ++entry) {
+        const Run &run = *entry.value();
+        std::optional<Cache::Entry> cached = cache != nullptr ? cache->lookup(run.transcript) : std::nullopt;
+        const bool current = cached && cached->modified == run.modified && cached->size == run.size;
+        QString project;
+        if (current && cached->project && cached->projectFolder == run.folder) {
+            project = *cached->project;
+        } else {
+            project = folder(run.transcript, run.folder, toolRoots);
+            if (current) {
+                cached->project = project;
+                cached->projectFolder = run.folder;
+                cache->store(run.transcript, *cached);
+            }
+        }
+        result[entry.key()].lastProject = project;
     }
     return result;
 }
@@ -267,7 +313,9 @@ TeamScanner::TranscriptUsage TeamScanner::usage(const QString &transcript, const
             }
         }
     }
-    Cache::Entry entry{modified, size, std::nullopt, 0, std::nullopt};
+    Cache::Entry entry;
+    entry.modified = modified;
+    entry.size = size;
     {
         const MappedFile file(transcript);
         if (!file.ok()) {

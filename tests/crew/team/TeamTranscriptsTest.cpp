@@ -282,7 +282,7 @@ TEST_F(TeamTranscripts, ScanOrdersMembersAndUsesTheHomeAboveTheClaudeFolder) {
     agent("wren");
     agent("bram");
     agent("ada");
-    run("-home-u-app", "s", "a", meta("bram"), usageLine(50, 0));
+    const QString bramRun = run("-home-u-app", "s", "a", meta("bram"), usageLine(50, 0));
     run("-home-u-app", "s", "b", meta("wren"), usageLine(50, 0));
     run("-home-u-app", "s", "c", meta("ada"), usageLine(10, 0));
     // A hidden session folder is skipped.
@@ -297,6 +297,13 @@ TEST_F(TeamTranscripts, ScanOrdersMembersAndUsesTheHomeAboveTheClaudeFolder) {
     EXPECT_EQ(order, (QStringList{"bram", "wren", "ada"}));
     EXPECT_EQ(snapshot.members.last().usage.tokens, 10);
     EXPECT_EQ(cache.count(), 3U);
+    // The newest run's project is kept with its entry, so an unchanged rescan need not open the transcript.
+    ASSERT_TRUE(cache.lookup(bramRun));
+    EXPECT_EQ(cache.lookup(bramRun)->project, QStringLiteral("app"));
+    TeamScanner::Cache::Entry planted = *cache.lookup(bramRun);
+    planted.project = QStringLiteral("remembered");
+    cache.store(bramRun, planted);
+    EXPECT_EQ(TeamScanner::scan(claude, kNow, &cache).members.first().usage.lastProject, QStringLiteral("remembered"));
 
     // No members: a snapshot without members and no progress.
     TempHome empty;
