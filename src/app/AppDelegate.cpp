@@ -19,6 +19,7 @@
 #include "app/UpdateInstallGate.h"
 #include "awake/AwakeEngine.h"
 #include "awake/AwakeLiveSystem.h"
+#include "crew/team/CrewWiring.h"
 #include "dashboard/DashboardService.h"
 #include "dictation/DictationController.h"
 #include "dictation/DictationWiring.h"
@@ -275,6 +276,7 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
     statusBar_->setPreferences(env.preferences);
     statusBar_->setWorkspace(env.workspace);
     statusBar_->setLog(env.log);
+    installCrew();
 
     KeyRecovery::Dependencies recovery;
     recovery.keychain = keychainService_;
@@ -606,6 +608,21 @@ QCoro::Task<void> AppDelegate::showTrayItem() {
     trayItem_->show();
 }
 
+void AppDelegate::installCrew() {
+    // The one team monitor, for the Claude Code folder of the home folder, feeding the status bar's crew hooks.
+    crew_ = std::make_unique<CrewWiring>(environment_.homeDirectory + QStringLiteral("/.claude"),
+                                         environment_.homeDirectory, *environment_.clock);
+    CrewWiring *const crew = crew_.get();
+    StatusBarController *const bar = statusBar_.get();
+    bar->refreshTeam = [crew](int seconds) { crew->refresh(seconds); };
+    bar->crewAttentionWaiting = [crew] { return crew->attentionWaiting(); };
+    bar->crewHasAttention = [crew] { return crew->hasAttention(); };
+    bar->markCrewNoticed = [crew] { crew->markNoticed(); };
+    connect(crew, &CrewWiring::attentionChanged, bar, &StatusBarController::crewAttentionChanged);
+    connect(crew, &CrewWiring::attentionChanged, this, &AppDelegate::drawTrayItem);
+    crew->start(bar->teamTabEnabled());
+}
+
 void AppDelegate::drawTrayItem() {
     if (!trayItem_) {
         return;
@@ -620,6 +637,9 @@ void AppDelegate::drawTrayItem() {
     state.messagesUnread = bar.messagesUnread();
     state.teamTabEnabled = bar.teamTabEnabled();
     state.crewInMenuBar = environment_.preferences->value(PreferenceKeys::crewInMenuBar.key());
+    if (crew_) {
+        state.unnoticedMembers = crew_->unnoticedMembers();
+    }
 
     const StatusItemImage image = StatusItemImage::forState(state);
     // Hosts show the pixmaps as given (no tinting), so the icon is drawn for the panel's shade: a dark desktop
@@ -770,7 +790,8 @@ std::function<std::optional<ShellParts>()> AppDelegate::makeShellParts() {
             return std::nullopt;
         }
         ShellParts parts;
-        // The team monitor and the crew calendar are not built yet: the window leaves their pages empty.
+        // The crew calendar is not built yet: the window leaves its page empty.
+        parts.team = weak->crew_ ? &weak->crew_->monitor() : nullptr;
         parts.dashboard = weak->dashboardService_.get();
         parts.disk = weak->diskMonitor_.get();
         parts.awake = &weak->awake().model();

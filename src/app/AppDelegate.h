@@ -64,6 +64,7 @@ class SourceOperations;
 class CodexSessionScanner;
 class ConfigService;
 class ConfigWatcher;
+class CrewWiring;
 class DashboardService;
 class DebugLog;
 class DiskMonitor;
@@ -212,6 +213,7 @@ public:
     // The app's one settings router, shared by the settings pages, the status bar and the shell window.
     SettingsRouter &settingsRouter() { return *settingsRouter_; }
     DiskMonitor &diskMonitor() { return *diskMonitor_; }
+    CrewWiring &crew() { return *crew_; }
 
     // ---- Handlers of the published state ----------------------------------------------------------------------
 
@@ -294,6 +296,7 @@ private:
 
     QCoro::Task<void> launchMonitoring();
     QCoro::Task<void> showTrayItem();
+    void installCrew();
     void drawTrayItem();
     QCoro::Task<void> fetchSourceStatuses();
     QCoro::Task<void> recoverRejectedKey();
@@ -324,6 +327,8 @@ private:
     std::unique_ptr<QQmlEngine> ownQmlEngine_;
     std::unique_ptr<ConfirmationPrompt> ownPrompt_;
 
+    // The crew's wiring outlives the status bar, whose crew hooks reach it.
+    std::unique_ptr<CrewWiring> crew_;
     // The services, in the order they are built.
     std::unique_ptr<StatusBarController> statusBar_;
     std::unique_ptr<SettingsRouter> settingsRouter_;

@@ -1,5 +1,7 @@
 #include "app/StatusBarController.h"
 
+#include "crew/team/TeamMonitor.h"
+
 #include "dashboard/DashboardService.h"
 #include "dashboard/DashboardWeb.h"
 
@@ -34,7 +36,6 @@ using Kind = StatusBarController::PopoverAction::Kind;
 
 const QString kPopoverPageKey = PreferenceKeys::popoverPage.key();
 const QString kCrewInMenuBarKey = PreferenceKeys::crewInMenuBar.key();
-const QString kTeamTabEnabledKey = PreferenceKeys::teamTabEnabled.key();
 
 // The kinds' names as QML spells them, in declaration order.
 constexpr std::array<const char *, StatusBarController::PopoverAction::kindCount> kKindNames = {
@@ -451,7 +452,7 @@ void StatusBarController::setPopoverPage(const QString &page) {
 }
 
 bool StatusBarController::teamTabEnabled() const {
-    return preferences().boolValue(kTeamTabEnabledKey).value_or(true);
+    return TeamMonitor::teamTabEnabled(preferences());
 }
 
 bool StatusBarController::crewInMenuBar() const {

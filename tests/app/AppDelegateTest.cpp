@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/UpdateInstallGate.h"
 #include "app/Updater.h"
+#include "crew/team/CrewWiring.h"
 #include "dashboard/DashboardService.h"
 
 #include "agents/ConfigService.h"
@@ -863,8 +864,12 @@ TEST_F(AppDelegateTest, TheShellWindowGetsItsPartsAndTheStatusBarReachesIt) {
     EXPECT_EQ(parts->settingsRouter, &app.settingsRouter());
     EXPECT_EQ(parts->awake, &app.awake().model());
     EXPECT_EQ(parts->dashboard, &app.dashboardService());
-    EXPECT_EQ(parts->team, nullptr);
+    EXPECT_EQ(parts->team, &app.crew().monitor());
     EXPECT_TRUE(parts->crewEnabled);
+    // The one team monitor feeds the status bar's crew hooks; with the team tab on it hands on new attention.
+    EXPECT_TRUE(app.statusBar().hasTeamMonitor());
+    EXPECT_TRUE(app.crew().started());
+    EXPECT_TRUE(app.crew().monitor().hasNewAttentionHook());
     ASSERT_TRUE(parts->makeSettings);
     const ShellPage settings = parts->makeSettings();
     EXPECT_EQ(settings.url, QUrl(QStringLiteral("qrc:/Tarnwick/Settings/SettingsViewPage.qml")));

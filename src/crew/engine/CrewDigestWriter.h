@@ -3,8 +3,13 @@
 #include "crew/engine/CrewDigest.h"
 #include "crew/engine/CrewKeeper.h"
 
+#include "crew/team/TeamSnapshot.h"
+
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <QTimeZone>
 
 #include <optional>
 
@@ -23,6 +28,20 @@ struct CrewDigestWriter {
     // Writes `text` as the digest of `date`, beside any digest of the same second (never over it). Throws
     // platform::AtomicFile::Error.
     CrewDigest save(const QString &text, const QDateTime &date) const;
+
+    // The brief of a digest run: the facts the app holds on `members` (in the snapshot's order) and `report`, the
+    // files to read, the changes since the last digest and the findings counts, dated `now` in `zone`.
+    QString brief(const QList<TeamMember> &members, const CrewReport &report, const QDateTime &now,
+                  const QTimeZone &zone = QTimeZone::systemTimeZone()) const;
+    // The chief of staff's agent definition for `claude --agents`; "{}" when it cannot be written.
+    static QString agentsJSON();
+    // Its prompt, 29 lines joined by line feeds.
+    static QString chiefOfStaffPrompt();
+    // The `claude` arguments of a digest run with `model`.
+    static QStringList arguments(const QString &model);
+    // The label of a member in the brief: persona name (", " and the title in lower case when it differs), or
+    // the display name, then " (agent `name`)".
+    static QString briefLabel(const TeamMember &member);
 
     // The date of a digest file name, or nothing when the name is not "digest-", a stamp, letters a to z and ".md".
     static std::optional<QDateTime> dateOfName(const QString &fileName);

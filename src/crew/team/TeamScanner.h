@@ -1,12 +1,17 @@
 #pragma once
 
 #include "crew/team/TeamSnapshot.h"
+#include "worktrees/Worktree.h"
 
 #include <QByteArray>
 #include <QMap>
 #include <QSet>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 
 namespace tarnwick {
@@ -46,6 +51,82 @@ public:
 
     // The file's content modification time, or nothing.
     static std::optional<QDateTime> modificationDate(const QString &file);
+
+    // ---- Usage from the subagent transcripts under <Claude Code folder>/projects ----
+
+    // What the readings of transcripts found, kept between scans so that an unchanged file is not read again.
+    // Shared by overlapping scans: the lock is held for one lookup or one store, never while a file is read.
+    class Cache {
+    public:
+        struct Entry {
+            QDateTime modified;
+            std::int64_t size = 0;
+            std::optional<QDateTime> oldest; // the earliest usage line's time, inside the window or not
+            std::int64_t tokens = 0;         // counted within the window of that reading
+            std::optional<QString> model;    // of the last counted usage line naming one
+            // The project read from the file's working folder once it was an agent's newest run, with the
+            // project folder it was read for; cleared by every new reading.
+            std::optional<QString> project;
+            QString projectFolder;
+
+            bool operator==(const Entry &) const = default;
+        };
+
+        std::optional<Entry> lookup(const QString &path) const;
+        void store(const QString &path, Entry entry);
+        std::size_t count() const;
+
+    private:
+        mutable std::mutex lock_;
+        std::map<QString, Entry> entries_; // added or replaced, never removed
+    };
+
+    // A fraction from 0 to 1, called on the scanning thread.
+    using Progress = std::function<void(double)>;
+
+    // Seven days: the window reaches back this far from the scan time, its start included.
+    static constexpr std::int64_t windowSeconds = 604800;
+
+    // The snapshot of the Claude Code folder `home` at `now`: the crew (readCrew()) with each member's usage of
+    // the window, ordered by tokens (largest first), then by name. The other tools' worktree roots are those of
+    // the folder above `home` (the user's home folder for ~/.claude). Blocks; reports progress on this thread.
+    static TeamSnapshot scan(const QString &home, const QDateTime &now, Cache *cache = nullptr,
+                             const Progress &progress = {});
+
+    // Agent type -> usage over the transcripts of `projects` modified within the window. With `names`, only
+    // those agent types are kept (an empty set answers at once). Progress is measured in transcript bytes and
+    // reported from 0 in steps of at least 0.02.
+    static QMap<QString, AgentUsage> runs(const QString &projects, const QDateTime &now,
+                                          const std::optional<QSet<QString>> &names, Cache *cache,
+                                          const Progress &progress, const Worktree::ToolRoots &toolRoots);
+
+    struct Agent {
+        QString type;
+        std::optional<QString> model;
+        bool operator==(const Agent &) const = default;
+    };
+    // The agent named by a ".meta.json" description file: its non-empty text "agentType" and text "model".
+    static std::optional<Agent> agentType(const QString &metaFile);
+
+    struct TranscriptUsage {
+        std::int64_t tokens = 0;
+        std::optional<QString> model;
+        bool operator==(const TranscriptUsage &) const = default;
+    };
+    // Input plus output tokens of the usage lines at or after `windowStart` (lines without a readable time
+    // always count) and the model of the last counted line naming one. Answers from the cache without opening
+    // the file while its entry matches `modified` and `size` and holds no usage older than the window.
+    static TranscriptUsage usage(const QString &transcript, const QDateTime &modified, std::int64_t size,
+                                 const QDateTime &windowStart, Cache *cache);
+
+    // The project to show for a transcript: from the "cwd" of its first line (projectFolder()), else the last
+    // "-" piece of its project folder's name.
+    static QString folder(const QString &transcript, const QString &projectFolderName,
+                          const Worktree::ToolRoots &toolRoots);
+
+    // The name of the project a working folder belongs to: the part before "/.claude/worktrees/" or
+    // "/.worktrees/", the main checkout of another tool's worktree, else the folder itself; its last component.
+    static QString projectFolder(const QString &path, const Worktree::ToolRoots &toolRoots);
 
 private:
     // member(), with the modification time the folder listing gave (outer nothing: ask the file system).
