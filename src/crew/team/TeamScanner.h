@@ -56,6 +56,13 @@ public:
 
     // What the readings of transcripts found, kept between scans so that an unchanged file is not read again.
     // Shared by overlapping scans: the lock is held for one lookup or one store, never while a file is read.
+    // The agent a transcript's ".meta.json" names.
+    struct Agent {
+        QString type;
+        std::optional<QString> model;
+        bool operator==(const Agent &) const = default;
+    };
+
     class Cache {
     public:
         struct Entry {
@@ -76,9 +83,20 @@ public:
         void store(const QString &path, Entry entry);
         std::size_t count() const;
 
+        // A ".meta.json" as last read, with the file's modification time (in nanoseconds) and size then.
+        struct Meta {
+            std::int64_t modifiedNanoseconds = 0;
+            std::int64_t size = 0;
+            std::optional<Agent> agent;
+            bool operator==(const Meta &) const = default;
+        };
+        std::optional<Meta> lookupMeta(const QString &path) const;
+        void storeMeta(const QString &path, Meta meta);
+
     private:
         mutable std::mutex lock_;
         std::map<QString, Entry> entries_; // added or replaced, never removed
+        std::map<QString, Meta> metas_;    // likewise
     };
 
     // A fraction from 0 to 1, called on the scanning thread.
@@ -100,13 +118,10 @@ public:
                                           const std::optional<QSet<QString>> &names, Cache *cache,
                                           const Progress &progress, const Worktree::ToolRoots &toolRoots);
 
-    struct Agent {
-        QString type;
-        std::optional<QString> model;
-        bool operator==(const Agent &) const = default;
-    };
     // The agent named by a ".meta.json" description file: its non-empty text "agentType" and text "model".
     static std::optional<Agent> agentType(const QString &metaFile);
+    // The same through the cache: a file whose time and size are as last read is not read again.
+    static std::optional<Agent> agentType(const QString &metaFile, Cache *cache);
 
     struct TranscriptUsage {
         std::int64_t tokens = 0;

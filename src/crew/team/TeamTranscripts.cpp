@@ -158,6 +158,20 @@ std::size_t TeamScanner::Cache::count() const {
     return entries_.size();
 }
 
+std::optional<TeamScanner::Cache::Meta> TeamScanner::Cache::lookupMeta(const QString &path) const {
+    const std::lock_guard<std::mutex> held(lock_);
+    const auto found = metas_.find(path);
+    if (found == metas_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+void TeamScanner::Cache::storeMeta(const QString &path, Meta meta) {
+    const std::lock_guard<std::mutex> held(lock_);
+    metas_[path] = std::move(meta);
+}
+
 TeamSnapshot TeamScanner::scan(const QString &home, const QDateTime &now, Cache *cache, const Progress &progress) {
     QList<TeamMember> members = readCrew(home);
     QSet<QString> names;
@@ -212,7 +226,7 @@ QMap<QString, AgentUsage> TeamScanner::runs(const QString &projects, const QDate
                 if (modified < windowStart) {
                     return;
                 }
-                const std::optional<Agent> agent = agentType(QFile::decodeName(metaPath));
+                const std::optional<Agent> agent = agentType(QFile::decodeName(metaPath), cache);
                 if (!agent || (names && !names->contains(agent->type))) {
                     return;
                 }
@@ -280,6 +294,26 @@ QMap<QString, AgentUsage> TeamScanner::runs(const QString &projects, const QDate
         result[entry.key()].lastProject = project;
     }
     return result;
+}
+
+std::optional<TeamScanner::Agent> TeamScanner::agentType(const QString &metaFile, Cache *cache) {
+    if (cache == nullptr) {
+        return agentType(metaFile);
+    }
+    // A rescan reads no unchanged description: one stat in place of an open, a read and a parse.
+    struct stat info {};
+    if (::stat(QFile::encodeName(metaFile).constData(), &info) != 0) {
+        return std::nullopt;
+    }
+    const std::int64_t modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    const std::int64_t size = info.st_size;
+    if (const std::optional<Cache::Meta> known = cache->lookupMeta(metaFile);
+        known && known->modifiedNanoseconds == modified && known->size == size) {
+        return known->agent;
+    }
+    std::optional<Agent> agent = agentType(metaFile);
+    cache->storeMeta(metaFile, Cache::Meta{modified, size, agent});
+    return agent;
 }
 
 std::optional<TeamScanner::Agent> TeamScanner::agentType(const QString &metaFile) {

@@ -155,6 +155,34 @@ TEST_F(TeamTranscripts, CacheSkipsAnUnchangedFileAndRereadsAGrownOne) {
     EXPECT_EQ(fresh.count(), 0U);
 }
 
+// A rescan reads no unchanged description file: the cache answers while its time and size are as read, and a
+// rewritten one (another time) is read again.
+TEST_F(TeamTranscripts, AnUnchangedDescriptionIsNotReadAgain) {
+    run("-home-u-app", "s", "a", meta("wren"), usageLine(7, 3, kNow.addSecs(-700)), kNow.addSecs(-600));
+    const QString description = claude + QStringLiteral("/projects/-home-u-app/s/subagents/a.meta.json");
+    const QDateTime written = kNow.addSecs(-900);
+    setModified(description, written);
+    TeamScanner::Cache cache;
+    EXPECT_TRUE(TeamScanner::runs(projects, kNow, std::nullopt, &cache, {}, roots).contains("wren"));
+    ASSERT_TRUE(cache.lookupMeta(description));
+    EXPECT_EQ(cache.lookupMeta(description)->agent, (TeamScanner::Agent{QStringLiteral("wren"), std::nullopt}));
+
+    // Same size and time, other content: the reading is the cached one.
+    home.write(QStringLiteral(".claude/projects/-home-u-app/s/subagents/a.meta.json"), meta("edda"));
+    setModified(description, written);
+    EXPECT_TRUE(TeamScanner::runs(projects, kNow, std::nullopt, &cache, {}, roots).contains("wren"));
+
+    // A new time: read again.
+    setModified(description, written.addSecs(1));
+    const QMap<QString, AgentUsage> usage = TeamScanner::runs(projects, kNow, std::nullopt, &cache, {}, roots);
+    EXPECT_TRUE(usage.contains("edda"));
+    EXPECT_FALSE(usage.contains("wren"));
+
+    // Gone: no agent, and nothing from the cache.
+    QFile::remove(description);
+    EXPECT_TRUE(TeamScanner::runs(projects, kNow, std::nullopt, &cache, {}, roots).isEmpty());
+}
+
 TEST_F(TeamTranscripts, ProgressSequences) {
     const QSet<QString> wren{QStringLiteral("wren")};
     // No members: nothing at all. No projects folder: nothing either.
