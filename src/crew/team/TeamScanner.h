@@ -4,6 +4,7 @@
 #include "worktrees/Worktree.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -12,7 +13,11 @@
 #include <functional>
 #include <map>
 #include <mutex>
+
 #include <optional>
+#include <sys/stat.h>
+
+#include <sys/stat.h>
 
 namespace tarnwick {
 
@@ -95,8 +100,8 @@ public:
 
     private:
         mutable std::mutex lock_;
-        std::map<QString, Entry> entries_; // added or replaced, never removed
-        std::map<QString, Meta> metas_;    // likewise
+        QHash<QString, Entry> entries_; // added or replaced, never removed
+        QHash<QString, Meta> metas_;    // likewise
     };
 
     // A fraction from 0 to 1, called on the scanning thread.
@@ -122,6 +127,8 @@ public:
     static std::optional<Agent> agentType(const QString &metaFile);
     // The same through the cache: a file whose time and size are as last read is not read again.
     static std::optional<Agent> agentType(const QString &metaFile, Cache *cache);
+    // The same with the file's status already read.
+    static std::optional<Agent> cachedAgentType(const QString &metaFile, const struct stat &info, Cache *cache);
 
     struct TranscriptUsage {
         std::int64_t tokens = 0;

@@ -99,8 +99,9 @@ std::optional<QDateTime> lineTime(const std::optional<std::string_view> &text) {
                                    InternetDateTime::Fraction::optional);
 }
 
-// Calls `each` with the path and name of every file under `folder`, hidden entries (and what they hold) skipped;
-// a folder that cannot be opened gives nothing.
+// Calls `each` with the path and name of every file under `folder` and the open folder that holds it (for
+// lookups relative to it), hidden entries (and what they hold) skipped; a folder that cannot be opened gives
+// nothing.
 template <typename Each> void walkFiles(const QByteArray &folder, Each &&each) {
     DIR *dir = ::opendir(folder.constData());
     if (dir == nullptr) {
@@ -123,7 +124,7 @@ template <typename Each> void walkFiles(const QByteArray &folder, Each &&each) {
         if (type == DT_DIR) {
             walkFiles(path, each);
         } else if (type == DT_REG) {
-            each(path, name);
+            each(path, name, ::dirfd(dir));
         }
     }
     ::closedir(dir);
@@ -145,7 +146,7 @@ std::optional<TeamScanner::Cache::Entry> TeamScanner::Cache::lookup(const QStrin
     if (found == entries_.end()) {
         return std::nullopt;
     }
-    return found->second;
+    return found.value();
 }
 
 void TeamScanner::Cache::store(const QString &path, Entry entry) {
@@ -155,7 +156,7 @@ void TeamScanner::Cache::store(const QString &path, Entry entry) {
 
 std::size_t TeamScanner::Cache::count() const {
     const std::lock_guard<std::mutex> held(lock_);
-    return entries_.size();
+    return std::size_t(entries_.size());
 }
 
 std::optional<TeamScanner::Cache::Meta> TeamScanner::Cache::lookupMeta(const QString &path) const {
@@ -164,7 +165,7 @@ std::optional<TeamScanner::Cache::Meta> TeamScanner::Cache::lookupMeta(const QSt
     if (found == metas_.end()) {
         return std::nullopt;
     }
-    return found->second;
+    return found.value();
 }
 
 void TeamScanner::Cache::storeMeta(const QString &path, Meta meta) {
@@ -212,13 +213,15 @@ QMap<QString, AgentUsage> TeamScanner::runs(const QString &projects, const QDate
         const QDir projectDir(projectsDir.filePath(project));
         for (const QString &session : projectDir.entryList(listed, QDir::NoSort)) {
             const QString subagents = projectDir.filePath(session) + QStringLiteral("/subagents");
-            walkFiles(QFile::encodeName(subagents), [&](const QByteArray &metaPath, std::string_view name) {
+            walkFiles(QFile::encodeName(subagents), [&](const QByteArray &metaPath, std::string_view name, int in) {
                 if (!name.ends_with(".meta.json")) {
                     return;
                 }
                 const QByteArray transcript = metaPath.left(metaPath.size() - 10) + ".jsonl";
+                // Looked up beside the description, not along the whole path again.
+                const std::string transcriptName = std::string(name.substr(0, name.size() - 10)) + ".jsonl";
                 struct stat info {};
-                if (::stat(transcript.constData(), &info) != 0) {
+                if (::fstatat(in, transcriptName.c_str(), &info, 0) != 0) {
                     return;
                 }
                 const qint64 msecs = static_cast<qint64>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
@@ -226,7 +229,11 @@ QMap<QString, AgentUsage> TeamScanner::runs(const QString &projects, const QDate
                 if (modified < windowStart) {
                     return;
                 }
-                const std::optional<Agent> agent = agentType(QFile::decodeName(metaPath), cache);
+                struct stat described {};
+                if (::fstatat(in, std::string(name).c_str(), &described, 0) != 0) {
+                    return;
+                }
+                const std::optional<Agent> agent = cachedAgentType(QFile::decodeName(metaPath), described, cache);
                 if (!agent || (names && !names->contains(agent->type))) {
                     return;
                 }
@@ -300,11 +307,19 @@ std::optional<TeamScanner::Agent> TeamScanner::agentType(const QString &metaFile
     if (cache == nullptr) {
         return agentType(metaFile);
     }
-    // A rescan reads no unchanged description: one stat in place of an open, a read and a parse.
     struct stat info {};
     if (::stat(QFile::encodeName(metaFile).constData(), &info) != 0) {
         return std::nullopt;
     }
+    return cachedAgentType(metaFile, info, cache);
+}
+
+std::optional<TeamScanner::Agent> TeamScanner::cachedAgentType(const QString &metaFile, const struct stat &info,
+                                                               Cache *cache) {
+    if (cache == nullptr) {
+        return agentType(metaFile);
+    }
+    // A rescan reads no unchanged description: one stat in place of an open, a read and a parse.
     const std::int64_t modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
     const std::int64_t size = info.st_size;
     if (const std::optional<Cache::Meta> known = cache->lookupMeta(metaFile);
