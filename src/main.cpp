@@ -21,6 +21,12 @@ Q_IMPORT_QML_PLUGIN(Tarnwick_DiskPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_DashboardPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_SaverAppPlugin)
+// The Tools page's agent sections, and the modules their views use.
+Q_IMPORT_QML_PLUGIN(Tarnwick_AgentsPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_Agents_SectionsPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_SetupPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_CrewPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_SoundsPlugin)
 
 namespace {
 

@@ -2,8 +2,10 @@
 #include "service/ErrorText.h"
 
 #include "agents/AgentFiles.h"
+#include "agents/ClaudeCodeMod.h"
 #include "agents/ConfigService.h"
 #include "agents/ConfigWatcher.h"
+#include "agents/ToolPlugin.h"
 #include "app/AppIdentity.h"
 #include "app/KeyRecovery.h"
 #include "app/LoginItem.h"
@@ -27,6 +29,7 @@
 #include "inbox/PushRegistration.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
+#include "platform/FolderSwap.h"
 #include "platform/IdleTime.h"
 #include "platform/Notifications.h"
 #include "platform/Paths.h"
@@ -67,6 +70,7 @@
 #include "usage/CodexSessionScanner.h"
 #include "usage/LiveActivityWatcher.h"
 #include "usage/MistralVibeSessionScanner.h"
+#include "usage/WorkerTask.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -543,6 +547,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     // the user has open is disturbed).
     ScreensaverInstaller::updateIfInstalled();
     screensaverFeed_->launched();
+    fireAndForget(refreshPlugins());
     // Where no XScreenSaver runs the saver, the app does, when the session's screen saver starts.
     screensaverHost_ = std::make_unique<ScreensaverHost>();
     screensaverHost_->follow(pollingService_->screensaverWatch());
@@ -550,6 +555,65 @@ void AppDelegate::applicationDidFinishLaunching() {
         fireAndForget(showTrayItem());
     }
     fireAndForget(launchMonitoring());
+}
+
+QCoro::Task<void> AppDelegate::refreshPlugins() {
+    const QPointer<AppDelegate> self(this);
+    // The copy is renewed on a worker: it copies folders.
+    auto renew = [] {
+        const ClaudeCodeMod mod = ClaudeCodeMod::standardWithoutRunner();
+        try {
+            return mod.refreshInstalledCopy() ? QStringLiteral("Claude Code band updated to this build") : QString();
+        } catch (const ClaudeCodeMod::Failure &failure) {
+            return QStringLiteral("Claude Code band update failed: ") + failure.userText();
+        } catch (const std::exception &error) {
+            return QStringLiteral("Claude Code band update failed: ") + QString::fromUtf8(error.what());
+        }
+    };
+    QFuture<QString> renewing = QtConcurrent::run(std::move(renew));
+    const std::optional<QString> renewed = co_await awaitWorker(std::move(renewing), std::chrono::minutes(5));
+    if (!self) {
+        co_return;
+    }
+    if (renewed && !renewed->isEmpty()) {
+        log(*renewed);
+    }
+    if (platform::FolderSwap::exists(ClaudeCodeMod::standardInstalledURL())) {
+        const ClaudeCodeMod mod = co_await ClaudeCodeMod::standard();
+        try {
+            if (co_await mod.update() && self) {
+                log(QStringLiteral("Claude Code took up this build's band"));
+            }
+        } catch (const ClaudeCodeMod::Failure &failure) {
+            if (self) {
+                log(QStringLiteral("Claude Code didn't take up this build's band: ") + failure.userText());
+            }
+        }
+    }
+    // Paseo's copy of our plug-in, when Paseo is here and lists our outdated copy.
+    if (const std::optional<ToolPlugin> paseo = ToolPlugin::find(ToolPlugin::Tool::paseo)) {
+        co_await paseo->update();
+    }
+}
+
+QCoro::Task<void> AppDelegate::addClaudeCodeBand() {
+    const QPointer<AppDelegate> self(this);
+    std::optional<QString> failure;
+    try {
+        const ClaudeCodeMod mod = co_await ClaudeCodeMod::standard();
+        co_await mod.add();
+    } catch (const ClaudeCodeMod::Failure &error) {
+        failure = error.userText();
+    } catch (const platform::FolderSwap::Error &error) {
+        failure = error.userText();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        log(QStringLiteral("Claude Code band from the Team page: ") + *failure);
+    }
+    showSettings();
 }
 
 QCoro::Task<void> AppDelegate::launchMonitoring() {
@@ -760,6 +824,11 @@ void AppDelegate::installShellWindow() {
             weak->showSettings();
         }
     };
+    bar.onAddClaudeCodeBand = [weak] {
+        if (weak) {
+            fireAndForget(weak->addClaudeCodeBand());
+        }
+    };
     bar.onShowDiagnostics = [weak] {
         if (weak) {
             weak->showSettingsTab(SettingsTab::diagnostics);
@@ -903,6 +972,8 @@ ShellPage AppDelegate::makeSettingsView() {
         view->dictation = dictation_->controller();
         view->servicesSet();
     }
+    view->bandSection = QStringLiteral("qrc:/Tarnwick/Agents/Sections/ClaudeCodeBandSection.qml");
+    view->toolPluginsSection = QStringLiteral("qrc:/Tarnwick/Agents/Sections/ToolPluginsSection.qml");
     *holder = view;
     settingsView_ = view;
     return ShellPage{QUrl(QStringLiteral("qrc:/Tarnwick/Settings/SettingsViewPage.qml")),

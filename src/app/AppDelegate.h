@@ -207,6 +207,8 @@ public:
     SettingsView *settingsView() const { return settingsView_; }
     // "Settings…": the shell window on the settings page last shown (General on a fresh run).
     void showSettings();
+    // The Team page's offer and the status bar's "add the band": adds it, then opens the settings.
+    QCoro::Task<void> addClaudeCodeBand();
     // The shell window on one settings page.
     void showSettingsTab(SettingsTab tab);
     AppShellWindow &shellWindow() const { return *environment_.shellWindow; }
@@ -295,6 +297,9 @@ private:
     void installShellWindow();
 
     QCoro::Task<void> launchMonitoring();
+    // At launch: renews the band's installed copy from this build and has Claude Code take it up, and
+    // refreshes Paseo's copy of our plug-in.
+    QCoro::Task<void> refreshPlugins();
     QCoro::Task<void> showTrayItem();
     void installCrew();
     void drawTrayItem();

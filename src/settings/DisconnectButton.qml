@@ -12,6 +12,8 @@ Item {
     property string title
     /// Runs on a click; a function taking no arguments, or null.
     property var action: null
+    /// What assistive technology reads; the title unless a row needs more words.
+    property string accessibleName: title
     readonly property bool hovering: press.hovered
     readonly property alias control: press
 
@@ -31,7 +33,7 @@ Item {
             radius: press.height / 2
         }
         action: button.action
-        Accessible.name: button.title
+        Accessible.name: button.accessibleName
 
         Item {
             Rectangle {

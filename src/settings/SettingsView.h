@@ -77,6 +77,8 @@ class SettingsView : public QObject {
     Q_PROPERTY(bool hasCloudSection READ hasCloudSection NOTIFY servicesChanged)
     Q_PROPERTY(bool hasAwsCosts READ hasAwsCosts NOTIFY servicesChanged)
     Q_PROPERTY(bool hasDiagnostics READ hasDiagnostics NOTIFY servicesChanged)
+    Q_PROPERTY(QString bandSectionUrl READ bandSectionUrl NOTIFY servicesChanged)
+    Q_PROPERTY(QString toolPluginsSectionUrl READ toolPluginsSectionUrl NOTIFY servicesChanged)
 
 public:
     using Permission = PaceNotifier::Permission;
@@ -156,6 +158,12 @@ public:
     QPointer<QObject> dictation;
     QPointer<QObject> awsCosts;
     QPointer<QObject> diagnostics;
+    // The Tools page's sections from the agents' module (the band, the plug-ins in other agent apps), as qrc
+    // URLs; empty: not shown.
+    QString bandSection;
+    QString toolPluginsSection;
+    QString bandSectionUrl() const { return bandSection; }
+    QString toolPluginsSectionUrl() const { return toolPluginsSection; }
     // Tells the pages that the callbacks and services above were set.
     void servicesSet() { emit servicesChanged(); }
 

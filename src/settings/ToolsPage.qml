@@ -131,9 +131,11 @@ SettingsPageFrame {
         embedded: page.view.embedded
         tab: page.view.tab
 
-        Item {
+        Loader {
             objectName: "bandSectionSlot"
             width: parent.width
+            active: page.view.bandSectionUrl.length > 0
+            source: page.view.bandSectionUrl
         }
     }
 
@@ -165,10 +167,12 @@ SettingsPageFrame {
     }
 
     // The plug-ins of other agent apps bring their own section.
-    Item {
+    Loader {
         objectName: "toolPluginsSlot"
         width: parent.width
-        visible: false
+        active: page.view.toolPluginsSectionUrl.length > 0
+        source: page.view.toolPluginsSectionUrl
+        visible: item !== null && item.visible
     }
 
     SettingsSection {
