@@ -297,9 +297,9 @@ TEST_F(MenuPopoverModelTest, ScreensaverInstallFailureShowsTheTextAndASecondTryS
     bool installed = false;
     std::optional<QString> nextError = QStringLiteral("This build of Tarnwick does not include the screensaver.");
     model->setScreensaverEnvironment({
-        [] { return true; },
-        [&] { return installed; },
-        [&]() -> std::optional<QString> {
+        .isCarried = [] { return true; },
+        .isInstalled = [&] { return installed; },
+        .install = [&]() -> std::optional<QString> {
             ++installs;
             if (nextError) {
                 return nextError;
@@ -307,7 +307,7 @@ TEST_F(MenuPopoverModelTest, ScreensaverInstallFailureShowsTheTextAndASecondTryS
             installed = true;
             return std::nullopt;
         },
-        [&] { ++pickers; },
+        .openPicker = [&] { ++pickers; },
     });
     EXPECT_TRUE(model->showsScreensaverInvite());
     model->installScreensaver();
@@ -328,10 +328,9 @@ TEST_F(MenuPopoverModelTest, ScreensaverInstallFailureShowsTheTextAndASecondTryS
 
 TEST_F(MenuPopoverModelTest, AThrowingInstallBecomesTheErrorText) {
     model->setScreensaverEnvironment({
-        [] { return true; },
-        [] { return false; },
-        []() -> std::optional<QString> { throw std::runtime_error("No room left on the disk."); },
-        {},
+        .isCarried = [] { return true; },
+        .isInstalled = [] { return false; },
+        .install = []() -> std::optional<QString> { throw std::runtime_error("No room left on the disk."); },
     });
     model->installScreensaver();
     EXPECT_EQ(model->screensaverInstallError(), QStringLiteral("No room left on the disk."));
@@ -342,7 +341,7 @@ TEST_F(MenuPopoverModelTest, ScreensaverInviteRespectsDismissalInstallAndCarriag
     EXPECT_FALSE(model->showsScreensaverInvite()) << "an empty environment carries no saver";
     bool carried = true;
     bool installed = false;
-    model->setScreensaverEnvironment({[&] { return carried; }, [&] { return installed; }, {}, {}});
+    model->setScreensaverEnvironment({.isCarried = [&] { return carried; }, .isInstalled = [&] { return installed; }});
     EXPECT_TRUE(model->showsScreensaverInvite());
     installed = true;
     model->tick();
@@ -360,7 +359,7 @@ TEST_F(MenuPopoverModelTest, ScreensaverInviteRespectsDismissalInstallAndCarriag
 
     // The dismissal is kept: a new model over the same preferences does not show the card.
     MenuPopoverModel other;
-    other.setScreensaverEnvironment({[] { return true; }, [] { return false; }, {}, {}});
+    other.setScreensaverEnvironment({.isCarried = [] { return true; }, .isInstalled = [] { return false; }});
     other.setController(bar.get());
     EXPECT_FALSE(other.showsScreensaverInvite());
 }

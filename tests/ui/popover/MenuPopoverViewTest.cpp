@@ -293,13 +293,12 @@ TEST_F(MenuPopoverViewTest, CodePageShowsTheUsageOrWaitingCardAndTheSaverInvite)
     MenuPopoverModel *model = modelOf(view);
     ASSERT_NE(model, nullptr);
     int installs = 0;
-    model->setScreensaverEnvironment({[] { return true; },
-                                      [] { return false; },
-                                      [&]() -> std::optional<QString> {
+    model->setScreensaverEnvironment({.isCarried = [] { return true; },
+                                      .isInstalled = [] { return false; },
+                                      .install = [&]() -> std::optional<QString> {
                                           ++installs;
                                           return QStringLiteral("The copy failed.");
-                                      },
-                                      {}});
+                                      }});
     ASSERT_TRUE(shown(view, "screensaverInvite"));
     EXPECT_FALSE(shown(view, "screensaverError"));
     redraw(qml, view);
