@@ -4,6 +4,8 @@
 #include "agents/AgentFiles.h"
 #include "agents/ConfigService.h"
 #include "agents/ConfigWatcher.h"
+#include "agents/DebugLogView.h"
+#include "agents/DiagnosticsView.h"
 #include "app/AppIdentity.h"
 #include "app/KeyRecovery.h"
 #include "app/LoginItem.h"
@@ -38,6 +40,7 @@
 #include "quota/PaceNotifier.h"
 #include "quota/PollingService.h"
 #include "quota/SessionPace.h"
+#include "saver-app/ScreensaverEnvironment.h"
 #include "saver-app/ScreensaverFeed.h"
 #include "saver-app/ScreensaverHost.h"
 #include "saver-app/ScreensaverInstaller.h"
@@ -82,6 +85,7 @@
 
 // The Awake pages the shell window shows live in a static QML module of their own.
 Q_IMPORT_QML_PLUGIN(Tarnwick_AwakePlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_AgentsPlugin)
 
 namespace tarnwick {
 
@@ -869,10 +873,67 @@ ShellPage AppDelegate::makeSettingsView() {
     auto *view = new SettingsView(settingsRouter_.get(), QList<SourceStatus>(current.begin(), current.end()),
                                   *environment_.preferences, std::move(page), std::move(services), this);
     view->setEmbedded(true);
+    wireInfoPages(*view);
     *holder = view;
     settingsView_ = view;
     return ShellPage{QUrl(QStringLiteral("qrc:/Tarnwick/Settings/SettingsViewPage.qml")),
                      {{QStringLiteral("view"), QVariant::fromValue(view)}}};
+}
+
+void AppDelegate::wireInfoPages(SettingsView &view) {
+    const QPointer<AppDelegate> weak(this);
+    const auto openURL = [weak](const QUrl &url) {
+        if (weak) {
+            weak->environment_.workspace->open(url, platform::Workspace::OpenPolicy::OutsideData);
+        }
+    };
+    SettingsAboutPage &about = *view.about();
+    about.setVersion(AppIdentity::builtVersion(), AppIdentity::builtBuild());
+    about.setSiteURL(ServiceConfig::siteURL());
+    about.openURL = openURL;
+    about.onCheckForUpdates = [weak] {
+        if (weak && weak->statusBar_->onCheckForUpdates) {
+            weak->statusBar_->onCheckForUpdates();
+        }
+    };
+    about.onQuit = [weak] {
+        if (weak && weak->statusBar_->onQuit) {
+            weak->statusBar_->onQuit();
+        }
+    };
+    view.diagnostics = new DiagnosticsView(DiagnosticCheck::initialList(), diagnosticsOperations(), &view);
+    view.debugLog = new DebugLogView(DebugLog::shared(), &view);
+
+    SettingsAccountPage &account = *view.account();
+    account.setWebBaseURL(ServiceConfig::webBaseURL());
+    account.setSiteURL(ServiceConfig::siteURL());
+    account.openURL = openURL;
+    account.onSignOut = [weak] {
+        if (!weak) {
+            return;
+        }
+        // The window goes before the sign-out asks its questions.
+        if (weak->environment_.shellWindow != nullptr) {
+            weak->environment_.shellWindow->close();
+        }
+        if (weak->statusBar_->onSignOut) {
+            weak->statusBar_->onSignOut();
+        }
+    };
+
+    SettingsScreensaverPage &saver = *view.screensaver();
+    saver.setEnvironment(ScreensaverEnvironment::installer());
+    saver.onScreensaverChanged = [weak](bool installed) {
+        if (weak && installed) {
+            fireAndForget(weak->screensaverFeed_->refreshBoard(false));
+        }
+    };
+    saver.onScreensaverStyleChanged = [weak](ScreensaverStyle style) {
+        if (weak) {
+            fireAndForget(weak->screensaverFeed_->chooseStyle(style));
+        }
+    };
+    view.servicesSet();
 }
 
 void AppDelegate::showSettings() {
