@@ -6,6 +6,8 @@
 #include "agents/ConfigService.h"
 #include "agents/ConfigWatcher.h"
 #include "agents/ToolPlugin.h"
+#include "agents/DebugLogView.h"
+#include "agents/DiagnosticsView.h"
 #include "app/AppIdentity.h"
 #include "app/KeyRecovery.h"
 #include "app/LoginItem.h"
@@ -44,6 +46,7 @@
 #include "quota/PaceNotifier.h"
 #include "quota/PollingService.h"
 #include "quota/SessionPace.h"
+#include "saver-app/ScreensaverEnvironment.h"
 #include "saver-app/ScreensaverFeed.h"
 #include "saver-app/ScreensaverHost.h"
 #include "saver-app/ScreensaverInstaller.h"
@@ -91,6 +94,7 @@
 // and the settings' dictation rows.
 Q_IMPORT_QML_PLUGIN(Tarnwick_AwakePlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_DictationPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_AgentsPlugin)
 
 namespace tarnwick {
 
@@ -974,10 +978,67 @@ ShellPage AppDelegate::makeSettingsView() {
     }
     view->bandSection = QStringLiteral("qrc:/Tarnwick/Agents/Sections/ClaudeCodeBandSection.qml");
     view->toolPluginsSection = QStringLiteral("qrc:/Tarnwick/Agents/Sections/ToolPluginsSection.qml");
+    wireInfoPages(*view);
     *holder = view;
     settingsView_ = view;
     return ShellPage{QUrl(QStringLiteral("qrc:/Tarnwick/Settings/SettingsViewPage.qml")),
                      {{QStringLiteral("view"), QVariant::fromValue(view)}}};
+}
+
+void AppDelegate::wireInfoPages(SettingsView &view) {
+    const QPointer<AppDelegate> weak(this);
+    const auto openURL = [weak](const QUrl &url) {
+        if (weak) {
+            weak->environment_.workspace->open(url, platform::Workspace::OpenPolicy::OutsideData);
+        }
+    };
+    SettingsAboutPage &about = *view.about();
+    about.setVersion(AppIdentity::builtVersion(), AppIdentity::builtBuild());
+    about.setSiteURL(ServiceConfig::siteURL());
+    about.openURL = openURL;
+    about.onCheckForUpdates = [weak] {
+        if (weak && weak->statusBar_->onCheckForUpdates) {
+            weak->statusBar_->onCheckForUpdates();
+        }
+    };
+    about.onQuit = [weak] {
+        if (weak && weak->statusBar_->onQuit) {
+            weak->statusBar_->onQuit();
+        }
+    };
+    view.diagnostics = new DiagnosticsView(DiagnosticCheck::initialList(), diagnosticsOperations(), &view);
+    view.debugLog = new DebugLogView(DebugLog::shared(), &view);
+
+    SettingsAccountPage &account = *view.account();
+    account.setWebBaseURL(ServiceConfig::webBaseURL());
+    account.setSiteURL(ServiceConfig::siteURL());
+    account.openURL = openURL;
+    account.onSignOut = [weak] {
+        if (!weak) {
+            return;
+        }
+        // The window goes before the sign-out asks its questions.
+        if (weak->environment_.shellWindow != nullptr) {
+            weak->environment_.shellWindow->close();
+        }
+        if (weak->statusBar_->onSignOut) {
+            weak->statusBar_->onSignOut();
+        }
+    };
+
+    SettingsScreensaverPage &saver = *view.screensaver();
+    saver.setEnvironment(ScreensaverEnvironment::installer());
+    saver.onScreensaverChanged = [weak](bool installed) {
+        if (weak && installed) {
+            fireAndForget(weak->screensaverFeed_->refreshBoard(false));
+        }
+    };
+    saver.onScreensaverStyleChanged = [weak](ScreensaverStyle style) {
+        if (weak) {
+            fireAndForget(weak->screensaverFeed_->chooseStyle(style));
+        }
+    };
+    view.servicesSet();
 }
 
 void AppDelegate::showSettings() {

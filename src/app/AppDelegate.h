@@ -195,6 +195,8 @@ public:
     // The setup checks page's three operations, holding the delegate weakly: once it is gone they answer the
     // six pending checks, no text, and nothing.
     DiagnosticsOperations diagnosticsOperations();
+    // The About (with Diagnostics and Logs), Account and Screensaver pages of a new settings view.
+    void wireInfoPages(SettingsView &view);
 
     // ---- The shell window -------------------------------------------------------------------------------------
 

@@ -19,6 +19,14 @@ QString AppIdentity::appBuild() {
     return build.isEmpty() ? QStringLiteral("0") : build;
 }
 
+QString AppIdentity::builtVersion() {
+    return QStringLiteral(TARNWICK_VERSION);
+}
+
+QString AppIdentity::builtBuild() {
+    return QStringLiteral(TARNWICK_BUILD);
+}
+
 QString AppIdentity::userAgent() {
     return QStringLiteral("Tarnwick/") + appVersion() + QStringLiteral(" (") + appBuild() + QStringLiteral(")");
 }

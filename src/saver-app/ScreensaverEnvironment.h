@@ -5,15 +5,25 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace tarnwick {
 
-// What the settings' Screensaver page and the setup guide need of the saver, as functions the composition root
-// hands them (tests give their own): the installed state, the full-screen preview, the session's chosen saver and
-// start delay, and where the design gallery comes from.
+// What the popover's invite, the settings' Screensaver page and the setup guide need of the saver, as functions
+// the composition root hands them (tests give their own): whether the app carries it and it is installed, the
+// install and removal (each a failure's text, none on success), the installed version, the session's picker,
+// the full-screen preview, the session's chosen saver and start delay, and where the design gallery comes from.
+// An empty function reads as "not carried", "not installed", a failed install or removal, no version, no
+// picker, no preview and an unknown choice.
 struct ScreensaverEnvironment {
     std::function<bool()> isCarried;
     std::function<bool()> isInstalled;
+    // As the user's change: a running settings program is quit first, so that it loads the new copy.
+    std::function<std::optional<QString>()> install;
+    std::function<void()> openPicker;
+    // Moves the installed copy to the trash.
+    std::function<std::optional<QString>()> uninstall;
+    std::function<std::optional<QString>()> installedVersion;
     // Shows the installed saver full screen now (XScreenSaver's -select, or the app's host).
     std::function<void()> startPreview;
     // Read each time the page is shown; nothing is cached.

@@ -13,6 +13,9 @@
     !defined(TARNWICK_COMMUNITY_MLDSA_KEY)
 #error "The service URLs and the client id must be set by the build (src/service/CMakeLists.txt)"
 #endif
+#ifndef TARNWICK_SITE_URL
+#error "The product web site must be set by the build (src/service/CMakeLists.txt)"
+#endif
 
 namespace tarnwick {
 
@@ -49,6 +52,10 @@ QString ServiceConfig::builtWebBaseURL() {
     return QStringLiteral(TARNWICK_WEB_URL);
 }
 
+QString ServiceConfig::builtSiteURL() {
+    return QStringLiteral(TARNWICK_SITE_URL);
+}
+
 QString ServiceConfig::builtVendorBaseURL() {
     return QStringLiteral(TARNWICK_VENDOR_URL);
 }
@@ -79,6 +86,10 @@ QString ServiceConfig::authBaseURL() {
 
 QString ServiceConfig::webBaseURL() {
     return fromEnvironment("TARNWICK_WEB_URL", builtWebBaseURL());
+}
+
+QString ServiceConfig::siteURL() {
+    return fromEnvironment("TARNWICK_SITE_URL", builtSiteURL());
 }
 
 QString ServiceConfig::vendorBaseURL() {

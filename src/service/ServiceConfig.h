@@ -24,6 +24,8 @@ public:
     static QString ingestBaseURL(); // the ingest endpoint (session records, metrics, the instance status)
     static QString authBaseURL();   // the sign-in server (authorization page, token grant)
     static QString webBaseURL();    // the web site (pages the app links to)
+    // The product web site's home page (TARNWICK_SITE_URL), whose host the About and Account pages name.
+    static QString siteURL();
     // The AI vendor's API host (TARNWICK_VENDOR_URL), where the Claude plan's usage is read with the user's
     // own Claude Code token. Not the Tarnwick service, but set and overridden the same way.
     static QString vendorBaseURL();
@@ -53,6 +55,7 @@ public:
     static QString builtIngestBaseURL();
     static QString builtAuthBaseURL();
     static QString builtWebBaseURL();
+    static QString builtSiteURL();
     static QString builtVendorBaseURL();
     static QString builtVendorCodeURL();
     static QString builtCrewReleasesURL();

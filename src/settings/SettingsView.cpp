@@ -30,7 +30,10 @@ SettingsView::SettingsView(SettingsRouter *router, QList<SourceStatus> sourceSta
     , preferences_(preferences)
     , services_(std::move(services))
     , pageState_(new SettingsPageState(std::move(sourceStatuses), std::move(pageCallbacks), this))
-    , soundsPane_(new SoundsPane(preferences_, platform::Paths::home(), std::move(services_.sounds), this)) {
+    , soundsPane_(new SoundsPane(preferences_, platform::Paths::home(), std::move(services_.sounds), this))
+    , about_(new SettingsAboutPage(router, this))
+    , screensaver_(new SettingsScreensaverPage(router, preferences, this))
+    , account_(new SettingsAccountPage(pageState_, this)) {
     isLoginItem_ = services_.loginItemEnabled ? services_.loginItemEnabled() : false;
     paceAlerts_ = PaceNotifier::isEnabled(preferences_);
     townInvites_ = PushRegistration::townAlertsEnabled(preferences_);
@@ -366,6 +369,27 @@ QVariantMap SettingsView::texts() {
         {QStringLiteral("backChevron"), QStringLiteral("M7.5 10l4.5 4.5 4.5-4.5")},
     };
     return map;
+}
+
+namespace {
+
+// A page of the agents' module, which the app links together with the views it hands over.
+QUrl agentsPage(const QObject *view, const QString &file) {
+    const QString path = QStringLiteral(":/Tarnwick/Agents/") + file;
+    if (view == nullptr || !QFile::exists(path)) {
+        return {};
+    }
+    return QUrl(QStringLiteral("qrc") + path);
+}
+
+} // namespace
+
+QUrl SettingsView::diagnosticsPageUrl() const {
+    return agentsPage(diagnostics, QStringLiteral("DiagnosticsPage.qml"));
+}
+
+QUrl SettingsView::debugLogPageUrl() const {
+    return agentsPage(debugLog, QStringLiteral("DebugLogPage.qml"));
 }
 
 QUrl SettingsView::dictationRowsUrl() const {

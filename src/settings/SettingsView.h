@@ -1,8 +1,11 @@
 #pragma once
 
 #include "settings/CloudSectionState.h"
+#include "settings/SettingsAboutPage.h"
+#include "settings/SettingsAccountPage.h"
 #include "settings/SettingsPageState.h"
 #include "settings/SettingsRouter.h"
+#include "settings/SettingsScreensaverPage.h"
 #include "settings/SettingsTab.h"
 #include "sounds/SoundsPane.h"
 
@@ -79,6 +82,15 @@ class SettingsView : public QObject {
     Q_PROPERTY(bool hasDiagnostics READ hasDiagnostics NOTIFY servicesChanged)
     Q_PROPERTY(QString bandSectionUrl READ bandSectionUrl NOTIFY servicesChanged)
     Q_PROPERTY(QString toolPluginsSectionUrl READ toolPluginsSectionUrl NOTIFY servicesChanged)
+    // The About page, and the Diagnostics and Logs pages it leads to (each page's URL empty while the app has
+    // not handed the view over).
+    Q_PROPERTY(tarnwick::SettingsAboutPage *about READ about CONSTANT)
+    Q_PROPERTY(QObject *diagnosticsView READ diagnosticsView NOTIFY servicesChanged)
+    Q_PROPERTY(QObject *debugLogView READ debugLogView NOTIFY servicesChanged)
+    Q_PROPERTY(QUrl diagnosticsPageUrl READ diagnosticsPageUrl NOTIFY servicesChanged)
+    Q_PROPERTY(QUrl debugLogPageUrl READ debugLogPageUrl NOTIFY servicesChanged)
+    Q_PROPERTY(tarnwick::SettingsScreensaverPage *screensaver READ screensaver CONSTANT)
+    Q_PROPERTY(tarnwick::SettingsAccountPage *account READ account CONSTANT)
 
 public:
     using Permission = PaceNotifier::Permission;
@@ -174,6 +186,15 @@ public:
     bool hasCloudSection() const { return static_cast<bool>(onMakeCloudKey); }
     bool hasAwsCosts() const { return awsCosts != nullptr; }
     bool hasDiagnostics() const { return diagnostics != nullptr; }
+    // The debug log page's view (a DebugLogView of the shared log), when the application made one.
+    QPointer<QObject> debugLog;
+    SettingsAboutPage *about() const { return about_; }
+    SettingsScreensaverPage *screensaver() const { return screensaver_; }
+    SettingsAccountPage *account() const { return account_; }
+    QObject *diagnosticsView() const { return diagnostics; }
+    QObject *debugLogView() const { return debugLog; }
+    QUrl diagnosticsPageUrl() const;
+    QUrl debugLogPageUrl() const;
 
     // ---- What the pages call -------------------------------------------------------------------------------
 
@@ -227,6 +248,9 @@ private:
     SettingsPageState *pageState_ = nullptr;
     SoundsPane *soundsPane_ = nullptr;
     CloudSectionState *cloud_ = nullptr;
+    SettingsAboutPage *about_ = nullptr;
+    SettingsScreensaverPage *screensaver_ = nullptr;
+    SettingsAccountPage *account_ = nullptr;
     QSet<SettingsTab> visited_;
     bool shown_ = false;
     bool embedded_ = false;

@@ -56,6 +56,8 @@ Rectangle {
                     case "notifications": return notificationsPage;
                     case "sounds": return soundsPage;
                     case "tools": return toolsPage;
+                    case "screensaver": return screensaverPage;
+                    case "account": return accountPage;
                     case "diagnostics": return diagnosticsPage;
                     case "logs": return logsPage;
                     case "about": return aboutPage;
@@ -86,7 +88,15 @@ Rectangle {
             current: root.view.tab === "sounds"
         }
     }
-    // Screensaver, Account and AWS: an ordinary frame (AWS stays empty without a cost service).
+    Component {
+        id: screensaverPage
+        ScreensaverPage { view: root.view }
+    }
+    Component {
+        id: accountPage
+        AccountPage { view: root.view }
+    }
+    // AWS: an ordinary frame (empty without a cost service).
     Component {
         id: emptyPage
         SettingsPageFrame {
@@ -95,42 +105,26 @@ Rectangle {
     }
     Component {
         id: aboutPage
-        SettingsPageFrame {
-            objectName: "settingsAboutPage"
-            extraTop: 22
-
-            Item {
-                objectName: "aboutContent"
-                width: parent.width
-            }
-        }
+        AboutPage { view: root.view }
     }
     // Diagnostics shows nothing at all, not even the way back, without the app's diagnostics view.
     Component {
         id: diagnosticsPage
-        Item {
+        AgentsPageHost {
             objectName: "settingsDiagnosticsPage"
-
-            BackToAboutRow {
-                visible: root.view.hasDiagnostics
-                x: 24
-                y: 14
-                width: parent.width - 48
-                view: root.view
-            }
+            view: root.view
+            backShown: root.view.hasDiagnostics
+            pageUrl: root.view.diagnosticsPageUrl
+            pageView: root.view.diagnosticsView
         }
     }
     Component {
         id: logsPage
-        Item {
+        AgentsPageHost {
             objectName: "settingsLogsPage"
-
-            BackToAboutRow {
-                x: 24
-                y: 14
-                width: parent.width - 48
-                view: root.view
-            }
+            view: root.view
+            pageUrl: root.view.debugLogPageUrl
+            pageView: root.view.debugLogView
         }
     }
 

@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/AppIdentity.h"
 #include "app/UpdateInstallGate.h"
 #include "app/Updater.h"
 #include "crew/team/CrewWiring.h"
@@ -24,6 +25,7 @@
 #include "service/DebugLog.h"
 #include "service/DebugLogFile.h"
 #include "service/KeychainService.h"
+#include "service/ServiceConfig.h"
 #include "service/WebAuthSession.h"
 #include "settings/SettingsRouter.h"
 #include "settings/SettingsView.h"
@@ -60,6 +62,7 @@
 using namespace std::chrono_literals;
 using nlohmann::json;
 using tarnwick::AppDelegate;
+using tarnwick::AppIdentity;
 using tarnwick::CheckStatus;
 using tarnwick::ConfigService;
 using tarnwick::ConfirmationPrompt;
@@ -72,7 +75,10 @@ using tarnwick::DiagnosticsOperations;
 using tarnwick::DiskView;
 using tarnwick::KeychainService;
 using tarnwick::PollingService;
+using tarnwick::ServiceConfig;
+using tarnwick::SettingsAboutPage;
 using tarnwick::SettingsTab;
+using tarnwick::SettingsView;
 using tarnwick::ShellFeature;
 using tarnwick::ShellPage;
 using tarnwick::ShellParts;
@@ -877,6 +883,24 @@ TEST_F(AppDelegateTest, TheShellWindowGetsItsPartsAndTheStatusBarReachesIt) {
     EXPECT_EQ(settings.properties.value(QStringLiteral("view")).value<QObject *>(), app.settingsView());
     EXPECT_TRUE(app.settingsView()->embedded());
     EXPECT_EQ(app.settingsView()->router(), &app.settingsRouter());
+    // The About, Diagnostics, Logs and Account pages have what they show and do.
+    SettingsView &view = *app.settingsView();
+    EXPECT_TRUE(view.hasDiagnostics());
+    EXPECT_NE(view.debugLogView(), nullptr);
+    EXPECT_FALSE(view.diagnosticsPageUrl().isEmpty());
+    EXPECT_FALSE(view.debugLogPageUrl().isEmpty());
+    EXPECT_EQ(view.about()->versionText(),
+              SettingsAboutPage::versionText(AppIdentity::builtVersion(), AppIdentity::builtBuild()));
+    view.about()->openWebsite();
+    EXPECT_EQ(workspace.opened, QList<QUrl>{QUrl(ServiceConfig::siteURL())});
+    // The pages open https only: the test's web app on this machine is plain http.
+    ASSERT_EQ(QUrl(ServiceConfig::webBaseURL()).scheme(), QStringLiteral("http"));
+    view.account()->openDashboard();
+    EXPECT_EQ(workspace.opened.size(), 1);
+    workspace.opened.clear();
+    const int quitsBefore = quits;
+    view.about()->quit();
+    EXPECT_EQ(quits, quitsBefore + 1);
     // The crew follows the team tab: only an explicit false turns it off.
     preferences.setValue(QStringLiteral("teamTabEnabled"), QStringLiteral("false"));
     EXPECT_TRUE(shellWindow.parts()->crewEnabled);

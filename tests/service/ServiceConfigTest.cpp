@@ -27,6 +27,7 @@ const std::vector<Setting> &urlSettings() {
         {"TARNWICK_INGEST_URL", &ServiceConfig::ingestBaseURL, &ServiceConfig::builtIngestBaseURL},
         {"TARNWICK_AUTH_URL", &ServiceConfig::authBaseURL, &ServiceConfig::builtAuthBaseURL},
         {"TARNWICK_WEB_URL", &ServiceConfig::webBaseURL, &ServiceConfig::builtWebBaseURL},
+        {"TARNWICK_SITE_URL", &ServiceConfig::siteURL, &ServiceConfig::builtSiteURL},
         {"TARNWICK_VENDOR_URL", &ServiceConfig::vendorBaseURL, &ServiceConfig::builtVendorBaseURL},
         {"TARNWICK_CREW_RELEASES_URL", &ServiceConfig::crewReleasesURL, &ServiceConfig::builtCrewReleasesURL},
     };

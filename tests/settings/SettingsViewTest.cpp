@@ -478,7 +478,7 @@ TEST_P(SettingsViewPages, HeadingsOffsetsAndTheWayBackToAbout) {
     }
 
     h.router.setTab(SettingsTab::about);
-    QQuickItem *about = partsNamed(root, "aboutContent").value(0);
+    QQuickItem *about = partsNamed(root, "aboutIdentity").value(0);
     ASSERT_NE(about, nullptr);
     EXPECT_DOUBLE_EQ(about->mapToItem(root, QPointF(0, 0)).y(), 70);
     h.router.setTab(SettingsTab::sounds);

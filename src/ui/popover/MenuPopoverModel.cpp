@@ -248,24 +248,6 @@ bool MenuPopoverModel::showsScreensaverInvite(bool dismissed, bool justInstalled
 
 // ---- The object ---------------------------------------------------------------------------------------------------
 
-MenuPopoverModel::ScreensaverEnvironment MenuPopoverModel::ScreensaverEnvironment::installer() {
-    ScreensaverEnvironment environment;
-    environment.isCarried = [] { return ScreensaverInstaller::isCarried(); };
-    environment.isInstalled = [] { return ScreensaverInstaller::isInstalled(); };
-    environment.install = []() -> std::optional<QString> {
-        try {
-            ScreensaverInstaller::install(true);
-        } catch (const ScreensaverInstaller::InstallError &error) {
-            return error.userText();
-        } catch (const ScreensaverInstaller::FileError &error) {
-            return error.userText();
-        }
-        return std::nullopt;
-    };
-    environment.openPicker = [] { ScreensaverInstaller::openPicker(); };
-    return environment;
-}
-
 MenuPopoverModel::MenuPopoverModel(QObject *parent)
     : QObject(parent)
     , clock_(&platform::Clock::system())

@@ -4,6 +4,7 @@
 #include "quota/AnthropicQuotaState.h"
 #include "quota/ClaudeSignInState.h"
 #include "quota/QuotaState.h"
+#include "saver-app/ScreensaverEnvironment.h"
 #include "saver/SevenDayBurn.h"
 #include "service/ClientPolicy.h"
 #include "service/TownInvite.h"
@@ -194,17 +195,8 @@ public:
     // ---- The screen saver the invite installs -----------------------------------------------------------------
 
     // How the invite reaches the screen saver: whether the app carries it, whether it is installed, the
-    // install (an error text on failure, none on success) and opening the picker. An empty function reads as
-    // "not carried", "not installed", a failed install and no picker.
-    struct ScreensaverEnvironment {
-        std::function<bool()> isCarried;
-        std::function<bool()> isInstalled;
-        std::function<std::optional<QString>()> install;
-        std::function<void()> openPicker;
-
-        // The app's own: ScreensaverInstaller (the install asks no other program to quit).
-        static ScreensaverEnvironment installer();
-    };
+    // install (an error text on failure, none on success) and opening the picker.
+    using ScreensaverEnvironment = tarnwick::ScreensaverEnvironment;
 
     // ---- The object -----------------------------------------------------------------------------------------
 

@@ -25,6 +25,18 @@ using Kind = StatusBarController::PopoverAction::Kind;
 
 namespace {
 
+// The invite's side of a saver environment; the rest left empty.
+tarnwick::ScreensaverEnvironment saverEnvironment(std::function<bool()> carried, std::function<bool()> installed,
+                                                  std::function<std::optional<QString>()> install = {},
+                                                  std::function<void()> picker = {}) {
+    tarnwick::ScreensaverEnvironment environment;
+    environment.isCarried = std::move(carried);
+    environment.isInstalled = std::move(installed);
+    environment.install = std::move(install);
+    environment.openPicker = std::move(picker);
+    return environment;
+}
+
 const QDateTime kStart = QDateTime(QDate(2025, 3, 14), QTime(12, 0), Qt::UTC);
 
 class MenuPopoverModelTest : public ::testing::Test {
@@ -296,19 +308,16 @@ TEST_F(MenuPopoverModelTest, ScreensaverInstallFailureShowsTheTextAndASecondTryS
     int pickers = 0;
     bool installed = false;
     std::optional<QString> nextError = QStringLiteral("This build of Tarnwick does not include the screensaver.");
-    model->setScreensaverEnvironment({
-        [] { return true; },
-        [&] { return installed; },
-        [&]() -> std::optional<QString> {
-            ++installs;
-            if (nextError) {
-                return nextError;
-            }
-            installed = true;
-            return std::nullopt;
-        },
-        [&] { ++pickers; },
-    });
+    model->setScreensaverEnvironment(saverEnvironment([] { return true; }, [&] { return installed; },
+                                                      [&]() -> std::optional<QString> {
+                                                          ++installs;
+                                                          if (nextError) {
+                                                              return nextError;
+                                                          }
+                                                          installed = true;
+                                                          return std::nullopt;
+                                                      },
+                                                      [&] { ++pickers; }));
     EXPECT_TRUE(model->showsScreensaverInvite());
     model->installScreensaver();
     EXPECT_EQ(installs, 1);
@@ -327,12 +336,9 @@ TEST_F(MenuPopoverModelTest, ScreensaverInstallFailureShowsTheTextAndASecondTryS
 }
 
 TEST_F(MenuPopoverModelTest, AThrowingInstallBecomesTheErrorText) {
-    model->setScreensaverEnvironment({
-        [] { return true; },
-        [] { return false; },
-        []() -> std::optional<QString> { throw std::runtime_error("No room left on the disk."); },
-        {},
-    });
+    model->setScreensaverEnvironment(
+        saverEnvironment([] { return true; }, [] { return false; },
+                         []() -> std::optional<QString> { throw std::runtime_error("No room left on the disk."); }));
     model->installScreensaver();
     EXPECT_EQ(model->screensaverInstallError(), QStringLiteral("No room left on the disk."));
     EXPECT_TRUE(model->showsScreensaverInvite());
@@ -342,7 +348,7 @@ TEST_F(MenuPopoverModelTest, ScreensaverInviteRespectsDismissalInstallAndCarriag
     EXPECT_FALSE(model->showsScreensaverInvite()) << "an empty environment carries no saver";
     bool carried = true;
     bool installed = false;
-    model->setScreensaverEnvironment({[&] { return carried; }, [&] { return installed; }, {}, {}});
+    model->setScreensaverEnvironment(saverEnvironment([&] { return carried; }, [&] { return installed; }));
     EXPECT_TRUE(model->showsScreensaverInvite());
     installed = true;
     model->tick();
@@ -360,7 +366,7 @@ TEST_F(MenuPopoverModelTest, ScreensaverInviteRespectsDismissalInstallAndCarriag
 
     // The dismissal is kept: a new model over the same preferences does not show the card.
     MenuPopoverModel other;
-    other.setScreensaverEnvironment({[] { return true; }, [] { return false; }, {}, {}});
+    other.setScreensaverEnvironment(saverEnvironment([] { return true; }, [] { return false; }));
     other.setController(bar.get());
     EXPECT_FALSE(other.showsScreensaverInvite());
 }

@@ -36,6 +36,18 @@ using namespace tarnwick::test;
 
 namespace {
 
+// The invite's side of a saver environment; the rest left empty.
+tarnwick::ScreensaverEnvironment saverEnvironment(std::function<bool()> carried, std::function<bool()> installed,
+                                                  std::function<std::optional<QString>()> install = {},
+                                                  std::function<void()> picker = {}) {
+    tarnwick::ScreensaverEnvironment environment;
+    environment.isCarried = std::move(carried);
+    environment.isInstalled = std::move(installed);
+    environment.install = std::move(install);
+    environment.openPicker = std::move(picker);
+    return environment;
+}
+
 const QUrl menuViewUrl(QStringLiteral("qrc:/Tarnwick/Popover/MenuPopoverView.qml"));
 
 QuotaState quotaRead(qint64 secondsAgo, QString planTier = QStringLiteral("max20")) {
@@ -293,13 +305,11 @@ TEST_F(MenuPopoverViewTest, CodePageShowsTheUsageOrWaitingCardAndTheSaverInvite)
     MenuPopoverModel *model = modelOf(view);
     ASSERT_NE(model, nullptr);
     int installs = 0;
-    model->setScreensaverEnvironment({[] { return true; },
-                                      [] { return false; },
-                                      [&]() -> std::optional<QString> {
-                                          ++installs;
-                                          return QStringLiteral("The copy failed.");
-                                      },
-                                      {}});
+    model->setScreensaverEnvironment(saverEnvironment([] { return true; }, [] { return false; },
+                                                      [&]() -> std::optional<QString> {
+                                                          ++installs;
+                                                          return QStringLiteral("The copy failed.");
+                                                      }));
     ASSERT_TRUE(shown(view, "screensaverInvite"));
     EXPECT_FALSE(shown(view, "screensaverError"));
     redraw(qml, view);
