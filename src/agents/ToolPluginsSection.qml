@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import Tarnwick.Kit
 import Tarnwick.Settings
-import Tarnwick.Agents
+import Tarnwick.Agents.Sections
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
