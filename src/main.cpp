@@ -52,6 +52,14 @@ QCoro::Task<void> registerSchemeHandler(tarnwick::platform::ProcessRunner *runne
     }
 }
 
+// A signal that ends the app can come before its watcher is in place (a logout while the app starts): until
+// then it is only remembered, and the app ends cleanly as soon as the watcher stands.
+volatile std::sig_atomic_t stopBeforeWatching = 0;
+
+extern "C" void rememberStop(int) {
+    stopBeforeWatching = 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -62,6 +70,10 @@ int main(int argc, char *argv[]) {
     if (const auto link = tarnwick::SingleInstance::linkArgument(commandLine(argc, argv))) {
         QCoreApplication forwarder(argc, argv);
         return tarnwick::SingleInstance::runForwarder(*link);
+    }
+
+    for (const int stop : {SIGTERM, SIGINT, SIGHUP}) {
+        std::signal(stop, rememberStop);
     }
 
     // A QApplication: where no StatusNotifierItem host runs, the tray icon is a widget embedded in the tray.
@@ -89,6 +101,9 @@ int main(int argc, char *argv[]) {
     tarnwick::platform::UnixSignalWatcher signalWatcher({SIGTERM, SIGINT, SIGHUP});
     QObject::connect(&signalWatcher, &tarnwick::platform::UnixSignalWatcher::signalReceived, &app,
                      [](int) { QCoreApplication::quit(); });
+    if (stopBeforeWatching != 0) {
+        return 0;
+    }
 
     tarnwick::platform::ProcessRunner processRunner;
     registerSchemeHandler(&processRunner);
