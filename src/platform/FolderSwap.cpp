@@ -56,20 +56,19 @@ QString FolderSwap::removeTree(const QString &path) {
     return error ? QString::fromStdString(error.message()) : QString();
 }
 
-void FolderSwap::replace(const QString &copy, const QString &installed) {
+QString FolderSwap::replace(const QString &copy, const QString &installed) {
     const QByteArray from = QFile::encodeName(copy);
     const QByteArray to = QFile::encodeName(installed);
     if (!exists(installed)) {
         if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
-            return;
+            return {};
         }
         if (errno != EEXIST) {
             throw Error(installed, errno);
         }
     }
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
-        removeTree(copy); // the old installed item now; a leftover is only wasted space
-        return;
+        return removeTree(copy); // the old installed item now
     }
     if (errno != EINVAL && errno != ENOSYS) {
         throw Error(installed, errno);
@@ -85,7 +84,7 @@ void FolderSwap::replace(const QString &copy, const QString &installed) {
         ::rename(asideName.constData(), to.constData());
         throw Error(installed, failure);
     }
-    removeTree(aside);
+    return removeTree(aside);
 }
 
 namespace {

@@ -34,8 +34,9 @@ public:
     // Puts the folder `copy` in the place of `installed` in one step (RENAME_EXCHANGE) and then removes the old
     // item, which `copy` names after the swap; with nothing at `installed` it is a plain rename. Where the
     // exchange is not supported, the old item is renamed aside, the copy renamed in, and the old one put back
-    // when that fails. Throws Error; `copy` is then still the new copy and `installed` is unchanged.
-    static void replace(const QString &copy, const QString &installed);
+    // when that fails. Throws Error; `copy` is then still the new copy and `installed` is unchanged. Answers why
+    // the old item could not be removed afterwards (only wasted space, for the caller to log), or empty.
+    static QString replace(const QString &copy, const QString &installed);
 
     // Removes a file, link or folder tree without following links. Returns the reason it failed, or empty.
     static QString removeTree(const QString &path);

@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/DisplayPower.h"
 #include "platform/FileDescriptor.h"
+#include "platform/FolderSwap.h"
 #include "platform/Paths.h"
 #include "saver-app/ScreensaverHostNotifier.h"
 #include "saver-app/XScreenSaverConfig.h"
@@ -62,18 +63,6 @@ QString systemReason(int error) {
 
 QByteArray encoded(const QString &path) {
     return QFile::encodeName(path);
-}
-
-bool itemExists(const QString &path) {
-    struct stat info = {};
-    return !path.isEmpty() && ::lstat(encoded(path).constData(), &info) == 0;
-}
-
-// Removes a file, link or whole folder tree without following links. Returns the reason it failed, or empty.
-QString removeTree(const QString &path) {
-    std::error_code error;
-    std::filesystem::remove_all(std::filesystem::path(encoded(path).toStdString()), error);
-    return error ? QString::fromStdString(error.message()) : QString();
 }
 
 std::optional<QByteArray> readSmallFile(const QString &path) {
@@ -310,27 +299,6 @@ private:
     QString destination_;
 };
 
-// Puts `copy` in the place of `installed` in one step; afterwards `copy` names the old installed item (or
-// nothing, when there was none). Returns 0 or the errno of the failure; `copy` is then still the new copy.
-int swapIntoPlace(const QString &copy, const QString &installed, bool &replacedOld) {
-    const QByteArray from = encoded(copy);
-    const QByteArray to = encoded(installed);
-    replacedOld = false;
-    if (!itemExists(installed)) {
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
-            return 0;
-        }
-        if (errno != EEXIST) {
-            return errno;
-        }
-    }
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
-        replacedOld = true;
-        return 0;
-    }
-    return errno;
-}
-
 // Hidden copies an earlier run left behind when it ended in the middle of an install (a crash, a power cut): only
 // names of the exact form an install gives them, ".Tarnwick-<upper-case UUID>.saver".
 void removeLeftoverCopies(const QString &folder) {
@@ -340,7 +308,7 @@ void removeLeftoverCopies(const QString &folder) {
         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
         if (leftover.match(name).hasMatch()) {
-            removeTree(folder + QLatin1Char('/') + name);
+            platform::FolderSwap::removeTree(folder + QLatin1Char('/') + name);
         }
     }
 }
@@ -500,7 +468,7 @@ QString ScreensaverInstaller::installedPath() {
 }
 
 bool ScreensaverInstaller::isInstalled() {
-    return itemExists(installedPath());
+    return platform::FolderSwap::exists(installedPath());
 }
 
 void ScreensaverInstaller::install(bool quitSettings) {
@@ -527,20 +495,20 @@ void ScreensaverInstaller::install(bool quitSettings) {
         TreeCopy(*carried, copy).run();
     } catch (...) {
         // A half-made hidden copy would stay in the user's folder for good: nothing else ever looks at it.
-        removeTree(copy);
+        platform::FolderSwap::removeTree(copy);
         throw;
     }
 
-    bool replacedOld = false;
-    if (const int error = swapIntoPlace(copy, installed, replacedOld); error != 0) {
-        removeTree(copy);
-        throw FileError(FileError::Kind::replace, installed, systemReason(error));
+    QString leftOld;
+    try {
+        leftOld = platform::FolderSwap::replace(copy, installed);
+    } catch (const platform::FolderSwap::Error &error) {
+        platform::FolderSwap::removeTree(copy);
+        throw FileError(FileError::Kind::replace, installed, error.userText());
     }
-    if (replacedOld) {
-        if (const QString reason = removeTree(copy); !reason.isEmpty()) {
-            DebugLog::shared().log(
-                QStringLiteral("Screensaver: could not remove the old copy at %1: %2").arg(copy, reason));
-        }
+    if (!leftOld.isEmpty()) {
+        DebugLog::shared().log(
+            QStringLiteral("Screensaver: could not remove the old copy at %1: %2").arg(copy, leftOld));
     }
 
     DebugLog::shared().log(
@@ -580,7 +548,7 @@ void ScreensaverInstaller::updateIfInstalled() {
 
 void ScreensaverInstaller::uninstall() {
     const QString installed = installedPath();
-    if (!itemExists(installed)) {
+    if (!platform::FolderSwap::exists(installed)) {
         throw FileError(FileError::Kind::moveToTrash, installed, systemReason(ENOENT));
     }
     QFile item(installed);
