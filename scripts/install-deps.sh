@@ -23,7 +23,8 @@ packages=(
     fonts-jetbrains-mono python3-fonttools python3-brotli
     # the emoji of the boards' reactions
     fonts-noto-color-emoji
-    # tests and benchmarks
+    # tests and benchmarks (Node.js runs the Claude Code band's own tests)
+    nodejs
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth dbus dbus-bin dbus-daemon python3-dbusmock python3-dbus gnome-keyring libsecret-tools
     desktop-file-utils xdg-utils

@@ -20,6 +20,7 @@ class ClaudeCodeBandSection : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(ClaudeCodeBandSectionModel)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(int rowCount READ rowCount NOTIFY changed)
     Q_PROPERTY(bool showPreview READ showPreview NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool copied READ copied NOTIFY changed)
@@ -61,6 +62,7 @@ public:
     const std::optional<ClaudeCodeMod::State> &state() const { return state_; }
     std::vector<Row> rowList() const;
     QVariantList rows() const;
+    int rowCount() const { return static_cast<int>(rowList().size()); }
     bool showPreview() const;
     bool busy() const { return busy_; }
     bool copied() const { return copied_; }

@@ -34,13 +34,15 @@ Column {
         }
     }
 
+    // Counted, not listed: a new list of rows would make every row anew and drop the keyboard focus from
+    // the control that was just used (the "Copy command" pill turning into "Copied").
     Repeater {
-        model: section.model.rows
+        model: section.model.rowCount
 
         Column {
             id: rowItem
-            required property var modelData
             required property int index
+            readonly property var modelData: section.model.rows[index] ?? ({})
             width: section.width
 
             SettingsDivider {

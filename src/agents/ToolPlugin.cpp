@@ -440,33 +440,40 @@ QCoro::Task<void> dropAside(QString aside) {
 
 } // namespace
 
+// Moves the staged folder aside before new contents go in, so a cancelled question or a failed install can put
+// back what the host loads from there; empty when nothing was staged.
+QCoro::Task<QString> ToolPlugin::setAside(ToolPlugin self) {
+    const QString staged = self.staged_;
+    if (!FolderSwap::exists(staged)) {
+        co_return QString();
+    }
+    const QString aside = QFileInfo(staged).absolutePath() + QStringLiteral("/.") + displayName(self.tool_) +
+                          QStringLiteral("-previous-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    auto work = [staged, aside] {
+        if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(aside).constData()) != 0) {
+            throw FolderSwap::Error(staged, errno);
+        }
+    };
+    co_await onWorker(std::move(work), staged);
+    co_return aside;
+}
+
 QCoro::Task<std::optional<ToolPlugin::Consent>> ToolPlugin::consentOf(ToolPlugin self) {
     if (!self.bundled_) {
         throw Failure::notBundled();
     }
     if (self.tool_ == Tool::paseo) {
         // Nothing is staged before the user says yes: Paseo loads the staging folder as it is.
-        co_return Consent(
-            QStringLiteral("Paseo runs this plugin's code on this Mac with your account's access, and "
-                           "its screen inside the Paseo app. Paseo asks you once more the next time you "
-                           "open it."),
-            std::nullopt);
+        co_return Consent(QStringLiteral("Paseo runs this plugin's code on this Mac with your account's access, and "
+                                         "its screen inside the Paseo app. Paseo asks you once more the next time you "
+                                         "open it."),
+                          std::nullopt);
     }
     // Orca's question needs the staged path: the previous contents wait beside it until the answer.
     Consent pending;
     pending.staged = true;
     const QString staged = self.staged_;
-    if (FolderSwap::exists(staged)) {
-        pending.keptAside = QFileInfo(staged).absolutePath() + QStringLiteral("/.Orca-previous-") +
-                            QUuid::createUuid().toString(QUuid::WithoutBraces);
-        const QString aside = pending.keptAside;
-        auto work = [staged, aside] {
-            if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(aside).constData()) != 0) {
-                throw FolderSwap::Error(staged, errno);
-            }
-        };
-        co_await onWorker(std::move(work), staged);
-    }
+    pending.keptAside = co_await setAside(self);
     std::optional<Output> output;
     std::exception_ptr failure;
     try {
@@ -541,22 +548,40 @@ QCoro::Task<void> ToolPlugin::installIn(ToolPlugin self, Consent consent) {
         logLater(name + QStringLiteral(" plugin installed"));
         co_return;
     }
-    co_await stageIn(self);
-    const Status now = co_await statusOf(self);
-    if (now.kind != Status::Kind::notInstalled && now.kind != Status::Kind::notRunning) {
-        const QStringList arguments = {QStringLiteral("plugin"), QStringLiteral("remove"), identifier(self.tool_),
+    // Paseo loads the staging folder as it is: a failed install must not leave new code there.
+    Consent pending;
+    pending.staged = true;
+    pending.keptAside = co_await setAside(self);
+    std::optional<Output> output;
+    std::exception_ptr failure;
+    try {
+        co_await stageIn(self);
+        const Status now = co_await statusOf(self);
+        if (now.kind != Status::Kind::notInstalled && now.kind != Status::Kind::notRunning) {
+            const QStringList arguments = {QStringLiteral("plugin"), QStringLiteral("remove"), identifier(self.tool_),
+                                           QStringLiteral("--json")};
+            co_await self.run_(self.command_, arguments);
+        }
+        const QStringList arguments = {QStringLiteral("plugin"), QStringLiteral("install"), self.staged_,
                                        QStringLiteral("--json")};
-        co_await self.run_(self.command_, arguments);
+        output = co_await self.run_(self.command_, arguments);
+        if (!output) {
+            throw Failure::notRunning(Tool::paseo);
+        }
+        if (output->status != 0) {
+            throw Failure::refused(failureText(*output));
+        }
+    } catch (...) {
+        failure = std::current_exception();
     }
-    const QStringList arguments = {QStringLiteral("plugin"), QStringLiteral("install"), self.staged_,
-                                   QStringLiteral("--json")};
-    const std::optional<Output> output = co_await self.run_(self.command_, arguments);
-    if (!output) {
-        throw Failure::notRunning(Tool::paseo);
+    if (failure) {
+        try {
+            co_await restore(self, pending);
+        } catch (...) {
+        }
+        std::rethrow_exception(failure);
     }
-    if (output->status != 0) {
-        throw Failure::refused(failureText(*output));
-    }
+    co_await dropAside(pending.keptAside);
     logLater(name + QStringLiteral(" plugin installed"));
 }
 

@@ -127,6 +127,7 @@ private:
     static QCoro::Task<std::optional<Consent>> consentOf(ToolPlugin self);
     static QCoro::Task<void> installIn(ToolPlugin self, Consent consent);
     static QCoro::Task<void> restore(ToolPlugin self, Consent consent);
+    static QCoro::Task<QString> setAside(ToolPlugin self);
     static QCoro::Task<void> removeFrom(ToolPlugin self);
     static QCoro::Task<void> updateIn(ToolPlugin self);
     static QCoro::Task<void> stageIn(ToolPlugin self);

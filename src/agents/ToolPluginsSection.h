@@ -19,6 +19,7 @@ class ToolPluginsSection : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(ToolPluginsSectionModel)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(int rowCount READ rowCount NOTIFY changed)
     Q_PROPERTY(bool hasRows READ hasRows NOTIFY changed)
     Q_PROPERTY(bool busy READ isBusy NOTIFY changed)
     Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
@@ -56,6 +57,7 @@ public:
 
     const std::vector<Row> &rowList() const { return rows_; }
     QVariantList rows() const;
+    int rowCount() const { return static_cast<int>(rowList().size()); }
     bool hasRows() const { return !rows_.empty(); }
     const std::optional<Tool> &busy() const { return busy_; }
     bool isBusy() const { return busy_.has_value(); }

@@ -36,12 +36,15 @@ Column {
             id: cardColumn
             width: parent.width
 
+            // Counted, not listed: a new list of rows would make every row and control anew and drop the
+            // keyboard focus from the control that was just used.
             Repeater {
-                model: section.model.rows
+                model: section.model.rowCount
 
                 Column {
                     id: rowItem
-                    required property var modelData
+                    required property int index
+                    readonly property var modelData: section.model.rows[index] ?? ({"controls": []})
                     width: cardColumn.width
 
                     SettingsDivider {
@@ -91,11 +94,12 @@ Column {
                                 Layout.alignment: Qt.AlignVCenter
 
                                 Repeater {
-                                    model: rowItem.modelData.controls
+                                    model: rowItem.modelData.controls.length
 
                                     Item {
                                         id: control
-                                        required property var modelData
+                                        required property int index
+                                        readonly property var modelData: rowItem.modelData.controls[index] ?? ({})
                                         readonly property bool isRemove: control.modelData.action === "remove"
                                         implicitWidth: isRemove ? remove.implicitWidth : pill.implicitWidth
                                         implicitHeight: isRemove ? remove.implicitHeight : pill.implicitHeight

@@ -14,6 +14,8 @@
 #include <QCoroSignal>
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <gtest/gtest.h>
@@ -90,6 +92,27 @@ QList<QQuickItem *> partsNamed(QQuickItem *root, const QString &name) {
 
 QByteArray listing(const QByteArray &members) {
     return "[{\"id\":\"tarnwick@tarnwick\"" + members + "}]";
+}
+
+// Tab from the window's current focus; the item that takes it, and whether it shows the kit's ring.
+QQuickItem *tabToNext(QQuickWindow *window) {
+    QTest::keyClick(window, Qt::Key_Tab);
+    return window->activeFocusItem();
+}
+
+bool showsRing(QQuickItem *item) {
+    const QList<QQuickItem *> rings = partsNamed(item, "lanternFocusRing");
+    return std::any_of(rings.begin(), rings.end(), [](QQuickItem *ring) { return ring->isVisible(); });
+}
+
+// Whether `item` lies inside an item named `name`.
+bool inside(QQuickItem *item, const QString &name) {
+    for (QQuickItem *at = item; at != nullptr; at = at->parentItem()) {
+        if (at->objectName() == name) {
+            return true;
+        }
+    }
+    return false;
 }
 
 class BandSection : public ::testing::Test {
@@ -271,8 +294,8 @@ TEST_F(BandSection, CopyCommandPutsTheReloadCommandOnTheClipboardForTwoSeconds) 
 TEST_F(BandSection, HostedAloneTheRowsAreNamedAndTheControlsWork) {
     list(listing(R"(,"version":"2.0")"));
     QmlTestEngine qml;
-    QObject *view =
-        qml.create(QUrl("qrc:/Tarnwick/Agents/Sections/ClaudeCodeBandSection.qml"), {{"model", QVariant::fromValue(&section)}});
+    QObject *view = qml.create(QUrl("qrc:/Tarnwick/Agents/Sections/ClaudeCodeBandSection.qml"),
+                               {{"model", QVariant::fromValue(&section)}});
     ASSERT_NE(view, nullptr);
     qml.render(view, QSize(480, 300));
     ASSERT_TRUE(waitUntil([&] { return section.state().has_value(); }));
@@ -285,6 +308,42 @@ TEST_F(BandSection, HostedAloneTheRowsAreNamedAndTheControlsWork) {
     QQuickItem *remove = removes[0];
     EXPECT_TRUE(remove->isVisible());
     EXPECT_EQ(remove->property("accessibleName").toString(), "Remove the band from Claude Code");
+}
+
+TEST_F(BandSection, HostedAloneTabReachesEachControlAndSpaceOrReturnWorksIt) {
+    list(listing(R"(,"version":"2.0")"));
+    QmlTestEngine qml;
+    QObject *view = qml.create(QUrl("qrc:/Tarnwick/Agents/Sections/ClaudeCodeBandSection.qml"),
+                               {{"model", QVariant::fromValue(&section)}});
+    ASSERT_NE(view, nullptr);
+    qml.render(view, QSize(480, 300));
+    ASSERT_TRUE(waitUntil([&] { return section.state().has_value(); }));
+    qml.render(view, QSize(480, 300));
+    QQuickWindow *window = qobject_cast<QQuickItem *>(view)->window();
+    window->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window->isActive(); }, 5s));
+
+    // "Remove" first, then "Copy command"; each shows the ring while it has the focus.
+    QQuickItem *remove = tabToNext(window);
+    ASSERT_NE(remove, nullptr);
+    EXPECT_TRUE(inside(remove, "claudeCodeBandRemove"));
+    EXPECT_TRUE(showsRing(remove));
+    QQuickItem *copy = tabToNext(window);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(inside(copy, "claudeCodeBandPill"));
+    EXPECT_TRUE(showsRing(copy));
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_EQ(clipboard, QStringList{"/reload-plugins"});
+    // The pill reads "Copied" now and keeps the focus.
+    EXPECT_TRUE(inside(window->activeFocusItem(), "claudeCodeBandPill"));
+
+    QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(inside(window->activeFocusItem(), "claudeCodeBandRemove"));
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        return std::any_of(fake->calls.begin(), fake->calls.end(),
+                           [](const QStringList &call) { return call.value(1) == "uninstall"; });
+    }));
 }
 
 // ---- Plug-ins in other agent apps --------------------------------------------------------------------------
@@ -495,8 +554,7 @@ TEST_F(PluginsSection, OrcaApprovalGoesBackWithTheInstallAndFailuresStayUntilThe
         1, R"({"error":{"code":"approval_required","message":"m","data":{"approvalFingerprint":"fp-9"}}})", ""};
     section.act("orca", "install");
     ASSERT_TRUE(waitUntil([&] { return section.questionPending(); }));
-    EXPECT_EQ(section.questionText(),
-              "Orca says: Runs its own code on this Mac. It asks Orca for no other access.");
+    EXPECT_EQ(section.questionText(), "Orca says: Runs its own code on this Mac. It asks Orca for no other access.");
     hosts->installReply[Tool::orca] =
         ToolPlugin::Output{0, R"({"error":{"code":"x","message":"Denied\nby policy"}})", ""};
     section.answerInstall();
@@ -551,8 +609,8 @@ TEST_F(PluginsSection, HostedAloneItShowsNothingWithoutRowsAndNamesItsControls) 
     hosts->present[Tool::paseo] = false;
     ToolPluginsSection empty(std::vector<ToolPluginsSection::Row>{}, std::nullopt);
     QmlTestEngine qml;
-    QObject *view =
-        qml.create(QUrl("qrc:/Tarnwick/Agents/Sections/ToolPluginsSection.qml"), {{"model", QVariant::fromValue(&section)}});
+    QObject *view = qml.create(QUrl("qrc:/Tarnwick/Agents/Sections/ToolPluginsSection.qml"),
+                               {{"model", QVariant::fromValue(&section)}});
     ASSERT_NE(view, nullptr);
     qml.render(view, QSize(480, 300));
     ASSERT_TRUE(waitUntil([&] { return section.hasRows(); }));
@@ -569,10 +627,33 @@ TEST_F(PluginsSection, HostedAloneItShowsNothingWithoutRowsAndNamesItsControls) 
                                            : pills[0]->property("accessibleName").toString().toStdString())
                        << pills.value(0)->isVisible();
 
-    QObject *nothing =
-        qml.create(QUrl("qrc:/Tarnwick/Agents/Sections/ToolPluginsSection.qml"), {{"model", QVariant::fromValue(&empty)}});
+    QObject *nothing = qml.create(QUrl("qrc:/Tarnwick/Agents/Sections/ToolPluginsSection.qml"),
+                                  {{"model", QVariant::fromValue(&empty)}});
     ASSERT_NE(nothing, nullptr);
     EXPECT_FALSE(nothing->property("visible").toBool());
+}
+
+TEST_F(PluginsSection, HostedAloneTabReachesTheRowsControlAndSpaceWorksIt) {
+    hosts->present[Tool::paseo] = false;
+    QmlTestEngine qml;
+    QObject *view = qml.create(QUrl("qrc:/Tarnwick/Agents/Sections/ToolPluginsSection.qml"),
+                               {{"model", QVariant::fromValue(&section)}});
+    ASSERT_NE(view, nullptr);
+    qml.render(view, QSize(480, 300));
+    ASSERT_TRUE(waitUntil([&] { return section.hasRows() && !section.busy(); }));
+    qml.render(view, QSize(480, 300));
+    QQuickWindow *window = qobject_cast<QQuickItem *>(view)->window();
+    window->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window->isActive(); }, 5s));
+
+    QQuickItem *install = tabToNext(window);
+    ASSERT_NE(install, nullptr);
+    EXPECT_TRUE(inside(install, "toolPluginPill"));
+    EXPECT_TRUE(showsRing(install));
+    hosts->calls.clear();
+    QTest::keyClick(window, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !hosts->calls.isEmpty(); }));
+    EXPECT_EQ(hosts->calls.first().mid(0, 3), (QStringList{"orca", "plugin", "install"}));
 }
 
 } // namespace

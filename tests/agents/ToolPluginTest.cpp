@@ -208,6 +208,33 @@ TEST_F(ToolPluginTest, PaseoConsentStagesNothingAndInstallStagesAfterApproval) {
     EXPECT_THROW(runTask(plugin(Tool::paseo, false).consent()), Failure);
 }
 
+TEST_F(ToolPluginTest, AFailedPaseoInstallPutsThePreviousStagedFolderBack) {
+    home.write(".local/share/Tarnwick/Plugins/Paseo/main.js", "the copy the user approved before");
+    home.write(".local/share/Tarnwick/Plugins/Paseo/old/file", "old");
+    const auto before = snapshot(staged(Tool::paseo));
+    const QString plugins = QFileInfo(staged(Tool::paseo)).absolutePath();
+    const std::optional<ToolPlugin::Consent> consent = runTask(plugin(Tool::paseo).consent());
+    ASSERT_TRUE(consent.has_value());
+
+    // Refused by Paseo, then Paseo gone: each time the folder Paseo loads holds what it held.
+    paseo.cli.reply("install", R"({"error":{"message":"Request failed: no room\nretry later"}})", 1);
+    EXPECT_THROW(runTask(plugin(Tool::paseo).install(*consent)), Failure);
+    EXPECT_EQ(snapshot(staged(Tool::paseo)), before);
+    EXPECT_EQ(QDir(plugins).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Paseo"});
+
+    // Without an earlier copy a failed install leaves no staged folder at all.
+    FolderSwap::removeTree(staged(Tool::paseo));
+    EXPECT_THROW(runTask(plugin(Tool::paseo).install(*consent)), Failure);
+    EXPECT_FALSE(QFileInfo::exists(staged(Tool::paseo)));
+    EXPECT_TRUE(QDir(plugins).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+
+    // A successful one leaves this build's payload and nothing aside.
+    paseo.cli.reply("install", "{}", 0);
+    runTask(plugin(Tool::paseo).install(*consent));
+    EXPECT_EQ(snapshot(staged(Tool::paseo)), snapshot(home.file("app/Plugins/Paseo")));
+    EXPECT_EQ(QDir(plugins).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Paseo"});
+}
+
 TEST_F(ToolPluginTest, OrcaCancelPutsThePreviousStagedFolderBack) {
     home.write(".local/share/Tarnwick/Plugins/Orca/manifest.json", "previous");
     home.write(".local/share/Tarnwick/Plugins/Orca/old/file", "old");
