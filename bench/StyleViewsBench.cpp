@@ -116,7 +116,8 @@ BENCHMARK(paintWhole<LeaderboardStyleView>)->Name("leaderboardPaint")->Unit(benc
 // One frame of a design as the saver shows it: the stage's tick, then the scene graph's polish and sync, where
 // the painted items paint into their textures. The window renders through a render control on the graphics
 // layer's null backend (set in the main), so no GPU or display is timed, only our work and Qt's item updates.
-void stageFrame(benchmark::State &state, ScreensaverStyle style) {
+// `eventEvery`: one live event every that many frames (60: a busy agent; 1: the frame that takes one).
+void stageFrame(benchmark::State &state, ScreensaverStyle style, int eventEvery = 60) {
     SaverFonts::registerOnce();
     QQuickRenderControl control;
     QQuickWindow window(&control);
@@ -134,7 +135,7 @@ void stageFrame(benchmark::State &state, ScreensaverStyle style) {
     // A busy agent: one live event a second.
     std::int64_t frames = 0;
     const auto frame = [&] {
-        if (++frames % 60 == 0) {
+        if (++frames % eventEvery == 0) {
             stage.liveEvent(2400, QStringLiteral("claude"), QStringLiteral("answer"));
         }
         stage.tick(1.0 / 60, true);
@@ -148,18 +149,23 @@ void stageFrame(benchmark::State &state, ScreensaverStyle style) {
         frame();
     }
     const auto *drawn = dynamic_cast<const DrawnStyleView *>(stage.styleView());
-    const int paintsBefore = drawn ? drawn->paints() : 0;
+    const auto *dashboard = dynamic_cast<const DashboardStyleView *>(drawn);
+    // The dashboard's feed paints in an item of its own.
+    const auto paintsOf = [&] { return (drawn ? drawn->paints() : 0) + (dashboard ? dashboard->feedPaints() : 0); };
+    const int paintsBefore = paintsOf();
     const std::int64_t framesBefore = frames;
     for (auto _ : state) {
         frame();
     }
     if (drawn) {
-        state.counters["paintsPerFrame"] = double(drawn->paints() - paintsBefore) / double(frames - framesBefore);
+        state.counters["paintsPerFrame"] = double(paintsOf() - paintsBefore) / double(frames - framesBefore);
     }
 }
 BENCHMARK_CAPTURE(stageFrame, matrix, ScreensaverStyle::matrix)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(stageFrame, den, ScreensaverStyle::den)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(stageFrame, dashboard, ScreensaverStyle::dashboard)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(stageFrame, leaderboard, ScreensaverStyle::leaderboard)->Unit(benchmark::kMicrosecond);
+// The dashboard's frame that takes a live event and repaints its feed.
+BENCHMARK_CAPTURE(stageFrame, dashboardLiveEvent, ScreensaverStyle::dashboard, 1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "saver/SaverPalette.h"
 #include "saver/SevenDayBurn.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -46,15 +48,95 @@ DashboardStyleView::Frame DashboardStyleView::frame(QSizeF bounds) {
     return f;
 }
 
+// Card E painted by an item of its own over the dashboard: a live event comes once a second, and repainting the
+// whole 1920 × 1080 picture for it costs a copy of the whole picture each time.
+class DashboardStyleView::FeedPart : public QQuickPaintedItem {
+public:
+    explicit FeedPart(DashboardStyleView *dashboard)
+        : QQuickPaintedItem(dashboard)
+        , dashboard_(dashboard) {
+        setOpaquePainting(true);
+        setFillColor(SaverPalette::background);
+        setAntialiasing(true);
+    }
+
+    void paint(QPainter *painter) override {
+        ++paints;
+        painter->fillRect(QRectF(0, 0, width(), height()), SaverPalette::background);
+        const Frame f = frame(dashboard_->size());
+        SaverMarks marks;
+        marks.fill(QStringLiteral("card"), f.cards[4], cardColor, 16 * f.s);
+        for (SaverMark &mark : feedLayout(f.cards[4], f.s, dashboard_->feed_, dashboard_->live())) {
+            marks.add(std::move(mark));
+        }
+        // In the dashboard's own coordinates, so every mark lands on the pixels a whole paint gives it.
+        painter->translate(-x(), -y());
+        SaverMarks::paint(*painter, marks.marks(), dashboard_->height());
+    }
+
+    int paints = 0;
+
+private:
+    DashboardStyleView *dashboard_;
+};
+
 DashboardStyleView::DashboardStyleView(QQuickItem *parent)
-    : DrawnStyleView(parent) {}
+    : DrawnStyleView(parent)
+    , feedPart_(new FeedPart(this)) {
+    feedPart_->setVisible(false);
+}
+
+QQuickPaintedItem *DashboardStyleView::feedPart() const {
+    return feedPart_;
+}
+
+int DashboardStyleView::feedPaints() const {
+    return feedPart_->paints;
+}
+
+void DashboardStyleView::placeFeedPart() {
+    // Whole pixels a little past the card, so its antialiased edge is the part's to paint.
+    const QRect area = SaverGeometry::rect(frame(size()).cards[4], height()).adjusted(-2, -2, 2, 2).toAlignedRect();
+    feedPart_->setPosition(area.topLeft());
+    feedPart_->setSize(area.size());
+    feedPart_->update();
+}
+
+void DashboardStyleView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {
+    DrawnStyleView::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) {
+        placeFeedPart();
+    }
+}
+
+void DashboardStyleView::updateSnapshot(const std::optional<ScreensaverSnapshot> &snapshot, double tokensPerMinute,
+                                        bool live) {
+    const int before = repaintRequests();
+    DrawnStyleView::updateSnapshot(snapshot, tokensPerMinute, live);
+    if (repaintRequests() != before) {
+        // Without a snapshot the dashboard shows no cards, and so no feed.
+        feedPart_->setVisible(this->snapshot().has_value());
+        feedPart_->update();
+    }
+}
+
+bool DashboardStyleView::paintsMark(const SaverMark &mark) const {
+    if (!feedPart_->isVisible()) {
+        return true;
+    }
+    if (mark.role.startsWith(QLatin1String("e."))) {
+        return false;
+    }
+    return !(mark.role == QLatin1String("card") && mark.frame == frame(size()).cards[4]);
+}
 
 void DashboardStyleView::liveEvent(qint64 tokens, const QString &source, const QString &) {
     feed_.insert(feed_.begin(), FeedRecord{QDateTime::currentDateTimeUtc(), tokens, source});
     if (feed_.size() > feedLimit) {
         feed_.resize(feedLimit);
     }
-    requestRepaint();
+    noteRepaintRequest();
+    feedPart_->update();
 }
 
 std::vector<SaverMark> DashboardStyleView::layout(const QDateTime &now) const {

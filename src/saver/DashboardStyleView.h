@@ -49,8 +49,22 @@ public:
     using DrawnStyleView::layout;
     std::vector<SaverMark> layout(const QDateTime &now) const override;
 
+    void updateSnapshot(const std::optional<ScreensaverSnapshot> &snapshot, double tokensPerMinute, bool live) override;
+    // The item over card E that paints the feed, so that a live event repaints that card alone.
+    QQuickPaintedItem *feedPart() const;
+    // How often the feed's item painted.
+    int feedPaints() const;
+
+protected:
+    bool paintsMark(const SaverMark &mark) const override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
 private:
+    void placeFeedPart();
+
     std::vector<FeedRecord> feed_;
+    class FeedPart;
+    FeedPart *feedPart_ = nullptr; // a child item, owned by this one
 };
 
 } // namespace tarnwick

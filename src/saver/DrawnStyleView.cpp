@@ -39,7 +39,9 @@ void DrawnStyleView::geometryChange(const QRectF &newGeometry, const QRectF &old
 void DrawnStyleView::paint(QPainter *painter) {
     ++paints_;
     painter->fillRect(QRectF(0, 0, width(), height()), SaverPalette::background);
-    SaverMarks::paint(*painter, layout(), height());
+    std::vector<SaverMark> marks = layout();
+    std::erase_if(marks, [this](const SaverMark &mark) { return !paintsMark(mark); });
+    SaverMarks::paint(*painter, marks, height());
 }
 
 } // namespace tarnwick

@@ -44,6 +44,10 @@ public:
 
 protected:
     void requestRepaint();
+    // Counts a repaint that a part of the design asks of itself.
+    void noteRepaintRequest() { ++repaintRequests_; }
+    // Whether this view paints `mark` itself; a part drawn by an item of its own over the view is left out.
+    virtual bool paintsMark(const SaverMark &) const { return true; }
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:

@@ -85,10 +85,32 @@ SaverMark &SaverMarks::image(const QString &role, const QImage &image, const QRe
     return marks_.back();
 }
 
+QRectF SaverMarks::paintedArea(const SaverMark &mark, qreal boundsHeight) {
+    const QRectF rect = SaverGeometry::rect(mark.frame, boundsHeight);
+    switch (mark.kind) {
+    case SaverMark::Kind::arc:
+        return rect.adjusted(-mark.lineWidth, -mark.lineWidth, mark.lineWidth, mark.lineWidth);
+    case SaverMark::Kind::text: {
+        // Italic overhang and antialiasing reach a little past the advance and the line.
+        const qreal room = std::max<qreal>(2, rect.height() / 4);
+        return rect.adjusted(-room, -room, room, room);
+    }
+    case SaverMark::Kind::fill:
+    case SaverMark::Kind::image:
+        break;
+    }
+    return rect.adjusted(-1, -1, 1, 1);
+}
+
 void SaverMarks::paint(QPainter &painter, const std::vector<SaverMark> &marks, qreal boundsHeight) {
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
+    const std::optional<QRectF> clip =
+        painter.hasClipping() ? std::optional<QRectF>(painter.clipBoundingRect()) : std::nullopt;
     for (const SaverMark &mark : marks) {
+        if (clip && !clip->intersects(paintedArea(mark, boundsHeight))) {
+            continue;
+        }
         const QRectF rect = SaverGeometry::rect(mark.frame, boundsHeight);
         switch (mark.kind) {
         case SaverMark::Kind::fill:

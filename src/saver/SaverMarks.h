@@ -71,8 +71,12 @@ public:
     const std::vector<SaverMark> &marks() const { return marks_; }
     std::vector<SaverMark> take() { return std::move(marks_); }
 
-    // Paints `marks` in an item `boundsHeight` high (Qt's flipped coordinates).
+    // Paints `marks` in an item `boundsHeight` high (Qt's flipped coordinates). A mark wholly outside the
+    // painter's clip is skipped, so a repaint of one part shapes no text of the others.
     static void paint(QPainter &painter, const std::vector<SaverMark> &marks, qreal boundsHeight);
+    // Where a mark paints, in flipped coordinates: its frame, with room for a stroke and for glyphs that reach
+    // past their advance.
+    static QRectF paintedArea(const SaverMark &mark, qreal boundsHeight);
 
 private:
     std::vector<SaverMark> marks_;

@@ -3,10 +3,13 @@
 #include "saver/DashboardStyleView.h"
 #include "saver/Ink.h"
 #include "saver/SaverFonts.h"
+#include "saver/SaverGeometry.h"
 #include "saver/SaverPalette.h"
 
 #include "QmlTestEngine.h"
 #include "SaverDesignFixture.h"
+
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -332,6 +335,44 @@ TEST(DashboardStyleView, AnEqualUpdateDoesNotRepaint) {
     other.tokens += 1;
     view.updateSnapshot(other, 100.5, true);
     EXPECT_EQ(view.repaintRequests(), 4);
+}
+
+TEST(DashboardStyleView, ALiveEventRepaintsOnlyTheFeedAndThePictureIsTheWholeDesign) {
+    QmlTestEngine qml;
+    SaverFonts::registerOnce();
+    auto view = std::make_unique<DashboardStyleView>();
+    view->setWallClock([] { return testNow(); });
+    view->updateSnapshot(workingDay(), 12'400, true);
+    view->liveEvent(1204, QStringLiteral("claude"), QStringLiteral("answer"));
+    ASSERT_FALSE(qml.render(view.get(), QSize(1440, 900)).isNull());
+    const int paints = view->paints();
+    const int feedPaints = view->feedPaints();
+    ASSERT_GE(paints, 1);
+    ASSERT_GE(feedPaints, 1);
+    const QRectF feed = SaverGeometry::rect(DashboardStyleView::frame(QSizeF(1440, 900)).cards[4], 900);
+    const QRectF part(view->feedPart()->position(), view->feedPart()->size());
+    EXPECT_TRUE(part.contains(feed));
+    EXPECT_LT(part.width() * part.height(), 0.2 * 1440 * 900);
+
+    view->liveEvent(312, QStringLiteral("codex"), QStringLiteral("tool"));
+    const QImage picture = qml.render(view.get(), QSize(1440, 900));
+    EXPECT_EQ(view->paints(), paints);
+    EXPECT_EQ(view->feedPaints(), feedPaints + 1);
+
+    // The same as the design's marks painted whole, pixel for pixel.
+    QImage whole(QSize(1440, 900), QImage::Format_ARGB32_Premultiplied);
+    whole.fill(SaverPalette::background);
+    QPainter painter(&whole);
+    SaverMarks::paint(painter, view->layout(), 900);
+    painter.end();
+    EXPECT_TRUE(picture.convertToFormat(QImage::Format_RGB32) == whole.convertToFormat(QImage::Format_RGB32));
+
+    // A change of the live flag repaints the feed too; without a snapshot it shows nothing.
+    view->updateSnapshot(workingDay(), 12'400, false);
+    qml.render(view.get(), QSize(1440, 900));
+    EXPECT_EQ(view->feedPaints(), feedPaints + 2);
+    view->updateSnapshot(std::nullopt, 0, false);
+    EXPECT_FALSE(view->feedPart()->isVisible());
 }
 
 TEST(DashboardStyleView, ABusyDashboardForALookByEye) {
