@@ -13,8 +13,10 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string_view>
+#include <thread>
 #include <variant>
 
 #include <dirent.h>
@@ -130,6 +132,24 @@ template <typename Each> void walkFiles(const QByteArray &folder, Each &&each) {
     ::closedir(dir);
 }
 
+// The names in a folder, of every kind (an entry that is no folder simply lists nothing); hidden ones are left out.
+std::vector<QByteArray> entryNames(const QByteArray &folder) {
+    std::vector<QByteArray> names;
+    DIR *dir = ::opendir(folder.constData());
+    if (dir == nullptr) {
+        return names;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.empty() || name.front() == '.') {
+            continue;
+        }
+        names.emplace_back(name.data(), static_cast<qsizetype>(name.size()));
+    }
+    ::closedir(dir);
+    return names;
+}
+
 struct Run {
     TeamScanner::Agent agent;
     QString transcript;
@@ -202,18 +222,21 @@ QMap<QString, AgentUsage> TeamScanner::runs(const QString &projects, const QDate
     if (names && names->isEmpty()) {
         return result;
     }
-    const QDir projectsDir(projects);
-    if (!QFileInfo(projects).isDir() || !projectsDir.isReadable()) {
+    if (!QFileInfo(projects).isDir() || !QDir(projects).isReadable()) {
         return result;
     }
-    const QDir::Filters listed = QDir::AllEntries | QDir::NoDotAndDotDot;
+    const QByteArray projectsPath = QFile::encodeName(projects);
+    const std::vector<QByteArray> projectNames = entryNames(projectsPath);
 
-    QList<Run> found;
-    for (const QString &project : projectsDir.entryList(listed, QDir::NoSort)) {
-        const QDir projectDir(projectsDir.filePath(project));
-        for (const QString &session : projectDir.entryList(listed, QDir::NoSort)) {
-            const QString subagents = projectDir.filePath(session) + QStringLiteral("/subagents");
-            walkFiles(QFile::encodeName(subagents), [&](const QByteArray &metaPath, std::string_view name, int in) {
+    // Each project's sessions are walked on a thread of their own: a rescan that finds nothing new is all
+    // directory reads and file lookups, which wait on the kernel one at a time otherwise.
+    const auto walkProject = [&](const QByteArray &projectName) {
+        QList<Run> runs;
+        const QString project = QFile::decodeName(projectName);
+        const QByteArray projectPath = projectsPath + '/' + projectName;
+        for (const QByteArray &session : entryNames(projectPath)) {
+            const QByteArray subagents = projectPath + '/' + session + "/subagents";
+            walkFiles(subagents, [&](const QByteArray &metaPath, std::string_view name, int in) {
                 if (!name.ends_with(".meta.json")) {
                     return;
                 }
@@ -237,10 +260,39 @@ QMap<QString, AgentUsage> TeamScanner::runs(const QString &projects, const QDate
                 if (!agent || (names && !names->contains(agent->type))) {
                     return;
                 }
-                found.append(Run{*agent, QFile::decodeName(transcript), modified,
-                                 std::max<std::int64_t>(info.st_size, 0), project});
+                runs.append(Run{*agent, QFile::decodeName(transcript), modified,
+                                std::max<std::int64_t>(info.st_size, 0), project});
             });
         }
+        return runs;
+    };
+    std::vector<QList<Run>> perProject(projectNames.size());
+    const std::size_t workers =
+        std::min<std::size_t>({projectNames.size(), std::max(1u, std::thread::hardware_concurrency()), 8});
+    if (workers <= 1) {
+        for (std::size_t index = 0; index < projectNames.size(); ++index) {
+            perProject[index] = walkProject(projectNames[index]);
+        }
+    } else {
+        std::atomic<std::size_t> next = 0;
+        const auto work = [&] {
+            for (std::size_t index = next++; index < projectNames.size(); index = next++) {
+                perProject[index] = walkProject(projectNames[index]);
+            }
+        };
+        std::vector<std::thread> threads;
+        threads.reserve(workers - 1);
+        for (std::size_t i = 1; i < workers; ++i) {
+            threads.emplace_back(work);
+        }
+        work();
+        for (std::thread &thread : threads) {
+            thread.join();
+        }
+    }
+    QList<Run> found;
+    for (QList<Run> &runs : perProject) {
+        found.append(std::move(runs));
     }
 
     std::int64_t total = 0;
@@ -277,7 +329,8 @@ QMap<QString, AgentUsage> TeamScanner::runs(const QString &projects, const QDate
         }
         processed += run.size;
         const double fraction = static_cast<double>(processed) / static_cast<double>(total);
-        if (fraction >= 1 || fraction >= lastReported + kProgressStep) {
+        // One report of the end: empty transcripts after it leave the fraction at 1.
+        if ((fraction >= 1 && lastReported < 1) || fraction >= lastReported + kProgressStep) {
             report(std::min(fraction, 1.0));
             lastReported = fraction;
         }
