@@ -272,6 +272,27 @@ TEST_F(CommunitySubmitModelTest, TheLicenceLineShowsAloneOrAsTheServicesRefusal)
     EXPECT_EQ(form->problem(Field::licence), std::nullopt) << "an edit clears the refusal";
 }
 
+TEST_F(CommunitySubmitModelTest, TheServicesLicenceRefusalShowsWhileOtherFieldsHaveProblems) {
+    // The library's copy of the listed member reserves nothing; once the listing no longer names it as this
+    // agent's, its name is taken, while the refusal stays under the tick.
+    const Json members = Json::array({memberJson(QStringLiteral("moth"), QStringLiteral("Moth"))});
+    HeldLibrary fresh(members);
+    service.listed(QStringLiteral("moth"),
+                   librarySubmissionJson("s1", "accepted", std::nullopt, QStringLiteral("moth")));
+    auto form = ready(fresh.catalog());
+    service.server.route("POST", QStringLiteral("/v1/agents/submissions"),
+                         FakeResponse::json(422, R"({"error":"Only Apache 2.0.","field":"licence"})"));
+    form->send();
+    ASSERT_TRUE(waitUntil([&] { return !form->sending(); }));
+    ASSERT_EQ(form->problem(Field::licence), QStringLiteral("Only Apache 2.0."));
+    service.server.route("GET", QStringLiteral("/v1/agents/submissions"),
+                         FakeResponse::json(200, jsonBytes(Json::array({librarySubmissionJson("s1", "rejected")}))));
+    runTask(service.service->refresh(std::chrono::seconds(0)));
+    EXPECT_TRUE(form->problems().contains(Field::name));
+    EXPECT_EQ(form->problem(Field::licence), QStringLiteral("Only Apache 2.0."));
+    EXPECT_EQ(form->fieldProblems().value(QStringLiteral("licence")).toString(), QStringLiteral("Only Apache 2.0."));
+}
+
 TEST_F(CommunitySubmitModelTest, RefusalsAndFailuresLandWhereTheyBelong) {
     struct Case {
         FakeResponse response;
