@@ -21,10 +21,10 @@ using Field = CommunityDraft::Field;
 
 const QString jsonField = QStringLiteral(TARNWICK_BINARY_DIR "/src/tarnwick-json-field");
 
-QString repeated(const QString &piece, int times) {
+QString repeated(const QString &chunk, int times) {
     QString text;
     for (int i = 0; i < times; ++i)
-        text += piece;
+        text += chunk;
     return text;
 }
 
