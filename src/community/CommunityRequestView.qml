@@ -1,0 +1,166 @@
+import Tarnwick.Kit
+import Tarnwick.Settings
+import Tarnwick.Community
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The sheet in which the user asks for an agent the library does not have yet. Its state, texts and rules are
+// the model's; the presenter hands a model and dismisses the sheet when the model asks to close.
+//
+//     CommunityRequestView { model: requestModel }
+Rectangle {
+    id: view
+
+    required property CommunityRequestModel model
+    readonly property var texts: model.texts
+
+    objectName: "communityRequestView"
+    implicitWidth: 480
+    implicitHeight: column.implicitHeight + 48
+    color: Palette.surface
+
+    // Wrapped texts change their heights once their widths are known; the rows settle after each such turn.
+    function settleRows() {
+        LayoutSettler.settle(view)
+    }
+    onWidthChanged: Qt.callLater(view.settleRows)
+    Component.onCompleted: Qt.callLater(view.settleRows)
+
+    Connections {
+        target: view.model
+        function onStateChanged() { Qt.callLater(view.settleRows) }
+    }
+
+    Shortcut {
+        objectName: "communityRequestCancelKey"
+        sequences: ["Escape"]
+        enabled: view.visible && !view.model.sent
+        onActivated: view.model.close()
+    }
+    Shortcut {
+        objectName: "communityRequestDoneKey"
+        sequences: ["Return", "Enter"]
+        enabled: view.visible && view.model.sent
+        onActivated: view.model.close()
+    }
+
+    ColumnLayout {
+        id: column
+        x: 24
+        y: 24
+        width: view.width - 48
+        spacing: 16
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 14
+
+            PembleSprite {
+                objectName: "communityRequestPemble"
+                Layout.alignment: Qt.AlignTop
+                walking: view.model.sending
+                scaleFactor: 0.8
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignTop
+                spacing: 4
+
+                Text {
+                    objectName: "communityRequestTitle"
+                    Layout.fillWidth: true
+                    text: view.model.title
+                    textFormat: Text.PlainText
+                    font: LanternTextFit.tracked(BrandFonts.sans(22, Font.ExtraBold), -0.66)
+                    color: LanternPalette.ink
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
+                Text {
+                    objectName: "communityRequestLine"
+                    Layout.fillWidth: true
+                    text: view.model.line
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: BrandFonts.sans(13)
+                    color: LanternPalette.secondaryText
+                }
+            }
+        }
+
+        CommunityTextBox {
+            id: editor
+            objectName: "communityRequestEditor"
+            visible: !view.model.sent
+            Layout.fillWidth: true
+            multiLine: true
+            minimumLines: 3
+            maximumLines: 6
+            padX: 11
+            padY: 9
+            text: view.model.text
+            placeholder: view.texts.placeholder
+            name: view.texts.editorName
+            onEdited: (text) => view.model.text = text
+        }
+
+        RowLayout {
+            objectName: "communityRequestFooter"
+            visible: !view.model.sent
+            Layout.fillWidth: true
+
+            Text {
+                objectName: "communityRequestProblem"
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignBaseline
+                text: view.model.problemLine
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: BrandFonts.sans(12)
+                color: Palette.danger
+            }
+            Text {
+                objectName: "communityRequestCounter"
+                Layout.alignment: Qt.AlignBaseline
+                text: view.model.counterText
+                textFormat: Text.PlainText
+                font: BrandFonts.sansNS(11.5, Font.Normal, true)
+                color: Palette.tertiaryText
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+
+            Item {
+                Layout.fillWidth: true
+            }
+            LanternActions {
+                LanternButton {
+                    objectName: "communityRequestCancel"
+                    visible: !view.model.sent
+                    title: view.texts.cancel
+                    action: () => view.model.close()
+                }
+                LanternButton {
+                    objectName: "communityRequestSend"
+                    visible: !view.model.sent
+                    primary: true
+                    title: view.model.sendTitle
+                    busy: view.model.sending
+                    enabled: view.model.canSend
+                    opacity: view.model.sendOpacity
+                    action: () => view.model.send()
+                }
+                LanternButton {
+                    objectName: "communityRequestDone"
+                    visible: view.model.sent
+                    primary: true
+                    title: view.texts.done
+                    action: () => view.model.close()
+                }
+            }
+        }
+    }
+}

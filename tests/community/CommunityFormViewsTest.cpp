@@ -1,0 +1,307 @@
+// The community forms loaded offscreen, each hosted alone, in light and dark: the keyboard path through them,
+// their names for assistive technology, their keys and outside texts shown as typed.
+#include "../ui/kit/LanternTestSupport.h"
+#include "CommunityViewSupport.h"
+
+#include "community/CommunityRequestModel.h"
+#include "community/CommunitySubmitModel.h"
+#include "community/CommunityUpdateModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_CrewPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_CommunityPlugin)
+
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+namespace {
+
+const QString jsonField = QStringLiteral(TARNWICK_BINARY_DIR "/src/tarnwick-json-field");
+
+QQuickItem *host(QmlTestEngine &qml, const char *view, QObject *model, QSize size) {
+    auto *root =
+        qobject_cast<QQuickItem *>(qml.createFromText(QByteArray("import Tarnwick.Community\n") + view + " {}",
+                                                      {{QStringLiteral("model"), QVariant::fromValue(model)}}));
+    EXPECT_NE(root, nullptr);
+    if (root != nullptr) {
+        root->setSize(size);
+        EXPECT_GT(distinctColours(qml.render(root, size)), 1);
+        root->window()->requestActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(root->window()));
+    }
+    return root;
+}
+
+QString nameOf(QObject *item) {
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
+    return face != nullptr ? face->text(QAccessible::Name) : QString();
+}
+
+// Types `text` into the item holding the focus, one character at a time.
+void type(QQuickWindow *window, const QString &text) {
+    for (const QChar character : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
+        QCoreApplication::sendEvent(window, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(character));
+        QCoreApplication::sendEvent(window, &release);
+    }
+}
+
+std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
+    return param.param ? "Dark" : "Light";
+}
+
+QQuickItem *focused(QQuickItem *root) {
+    return root->window()->activeFocusItem();
+}
+
+// The item of `root` named `objectName` holds the focus, or something inside it does.
+bool holdsFocus(QQuickItem *root, const char *objectName) {
+    QQuickItem *target = part(root, objectName);
+    for (QQuickItem *item = focused(root); item != nullptr; item = item->parentItem()) {
+        if (item == target)
+            return true;
+    }
+    return false;
+}
+
+class CommunityFormViews : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CommunityFormViews, TheRequestSheetWorksFromTheKeyboard) {
+    AppearanceScope appearance(GetParam());
+    SignedInSubmissions service;
+    service.server.route("POST", QStringLiteral("/v1/agents/requests"), FakeResponse::json(201, R"({"id":"r1"})"));
+    CommunityRequestModel model(*service.service);
+    int closes = 0;
+    model.onClose = [&] { ++closes; };
+    QmlTestEngine qml;
+    QQuickItem *root = host(qml, "CommunityRequestView", &model, {480, 360});
+    ASSERT_NE(root, nullptr);
+
+    QQuickItem *send = part(root, "communityRequestSend");
+    EXPECT_FALSE(send->isEnabled());
+    EXPECT_DOUBLE_EQ(send->opacity(), 0.45);
+    EXPECT_EQ(part<QObject>(root, "communityRequestCounter")->property("text").toString(), QStringLiteral("0 / 500"));
+    EXPECT_EQ(nameOf(part(root, "communityTextBoxEditor")), QStringLiteral("Your request"));
+    EXPECT_EQ(nameOf(part(root, "communityRequestCancel")), QStringLiteral("Cancel"));
+
+    part(root, "communityRequestEditor")->forceActiveFocus(Qt::TabFocusReason);
+    type(root->window(), QStringLiteral("An agent <b>that</b> waters"));
+    EXPECT_EQ(model.text(), QStringLiteral("An agent <b>that</b> waters"));
+    EXPECT_TRUE(send->isEnabled());
+    QTest::keyClick(root->window(), Qt::Key_Tab);
+    EXPECT_TRUE(holdsFocus(root, "communityRequestCancel"));
+    QTest::keyClick(root->window(), Qt::Key_Tab);
+    EXPECT_TRUE(holdsFocus(root, "communityRequestSend"));
+    EXPECT_TRUE(part(send, "lanternFocusRing")->isVisible());
+    QTest::keyClick(root->window(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return model.sent(); }));
+    EXPECT_EQ(service.server.requestsTo(QStringLiteral("/v1/agents/requests")).size(), 1);
+    EXPECT_EQ(part<QObject>(root, "communityRequestTitle")->property("text").toString(), QStringLiteral("Noted."));
+    EXPECT_FALSE(part(root, "communityRequestEditor")->isVisible());
+    EXPECT_TRUE(part(root, "communityRequestDone")->isVisible());
+    EXPECT_FALSE(part<QObject>(root, "communityRequestCancelKey")->property("enabled").toBool());
+    QTest::keyClick(root->window(), Qt::Key_Return);
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_P(CommunityFormViews, TheRequestSheetCancelsWithEscape) {
+    AppearanceScope appearance(GetParam());
+    SignedInSubmissions service;
+    CommunityRequestModel model(*service.service);
+    int closes = 0;
+    model.onClose = [&] { ++closes; };
+    QmlTestEngine qml;
+    QQuickItem *root = host(qml, "CommunityRequestView", &model, {480, 360});
+    ASSERT_NE(root, nullptr);
+    QTest::keyClick(root->window(), Qt::Key_Return);
+    EXPECT_EQ(closes, 0) << "Send carries no key";
+    QTest::keyClick(root->window(), Qt::Key_Escape);
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_P(CommunityFormViews, TheSubmitFormShowsNamesAsTypedAndWorksFromTheKeyboard) {
+    AppearanceScope appearance(GetParam());
+    SignedInSubmissions service;
+    service.home.write(QStringLiteral(".claude/agents/moth.md"),
+                       "---\nname: moth\ndescription: Checks migrations before they run.\n---\n" +
+                           QByteArray(220, 'a') + "\n");
+    service.server.route("POST", QStringLiteral("/v1/agents/submissions"),
+                         FakeResponse::json(201, R"({"id":"s1","status":"pending"})"));
+    CommunitySubmitModel model(QStringLiteral("moth"), CommunitySubmitModel::charterPathOf(QStringLiteral("moth")),
+                               *service.service, nullptr);
+    int closes = 0;
+    model.onClose = [&] { ++closes; };
+    model.setName(QStringLiteral("<b>Moth</b>"));
+    QmlTestEngine qml;
+    QQuickItem *root = host(qml, "CommunitySubmitView", &model, {640, 1100});
+    ASSERT_NE(root, nullptr);
+
+    EXPECT_EQ(part<QObject>(root, "communitySubmitTitle")->property("title").toString(),
+              QStringLiteral("Share <b>Moth</b>"));
+    EXPECT_EQ(part<QObject>(root, "communitySubmitName")->property("text").toString(), QStringLiteral("<b>Moth</b>"));
+    EXPECT_FALSE(part(root, "communitySubmitStanding")->isVisible());
+    EXPECT_FALSE(part(root, "communitySubmitUnreadable")->isVisible());
+    EXPECT_FALSE(part(root, "communitySubmitSend")->isEnabled());
+    EXPECT_DOUBLE_EQ(part(root, "communitySubmitSend")->opacity(), 0.45);
+
+    // Tab walks the fields in order; the multi-line editor lets Tab through.
+    part(root, "communitySubmitName")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(root->window(), Qt::Key_Tab);
+    EXPECT_TRUE(holdsFocus(root, "communitySubmitJob"));
+    QTest::keyClick(root->window(), Qt::Key_Tab);
+    EXPECT_TRUE(holdsFocus(root, "communitySubmitInstructions"));
+    QTest::keyClick(root->window(), Qt::Key_Tab);
+    QQuickItem *chip = focused(root);
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->objectName(), QStringLiteral("communityToolChip"));
+    EXPECT_EQ(nameOf(chip), QStringLiteral("Read"));
+    QTest::keyClick(root->window(), Qt::Key_Space);
+    EXPECT_EQ(model.draft().tools,
+              (QStringList{QStringLiteral("Grep"), QStringLiteral("Glob"), QStringLiteral("Bash")}))
+        << "a file naming no tools starts with all four";
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(root->window(), Qt::Key_Tab);
+    EXPECT_TRUE(holdsFocus(root, "communitySubmitCredit"));
+    QTest::keyClick(root->window(), Qt::Key_Tab);
+    EXPECT_TRUE(holdsFocus(root, "communitySubmitLicence"));
+    EXPECT_EQ(nameOf(part(root, "communitySubmitLicence")),
+              QStringLiteral("I wrote this and share it under the Apache 2.0 licence."));
+    QTest::keyClick(root->window(), Qt::Key_Space);
+    EXPECT_TRUE(model.licence());
+    EXPECT_FALSE(part(root, "communitySubmitLicenceProblem")->isVisible());
+
+    model.setName(QStringLiteral("Moth"));
+    ASSERT_TRUE(model.problems().isEmpty()) << model.fieldProblems().keys().join(',').toStdString();
+    QQuickItem *send = part(root, "communitySubmitSend");
+    EXPECT_TRUE(send->isEnabled());
+    part(root, "communitySubmitName")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(root->window(), Qt::Key_Return);
+    EXPECT_FALSE(model.sending()) << "Submit carries no key";
+    send->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(root->window(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return model.sent(); }));
+    EXPECT_TRUE(part(root, "communitySubmitSent")->isVisible());
+    EXPECT_FALSE(part(root, "communitySubmitForm")->isVisible());
+    EXPECT_EQ(part<QObject>(root, "communitySubmitConfirmation")->property("textFormat").toInt(), Qt::PlainText);
+    QTest::keyClick(root->window(), Qt::Key_Escape);
+    EXPECT_EQ(closes, 0) << "the confirmation leaves only through Done";
+    QTest::keyClick(root->window(), Qt::Key_Return);
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_P(CommunityFormViews, TheSubmitFormNamesAnUnreadableFileAndCancelsWithEscape) {
+    AppearanceScope appearance(GetParam());
+    SignedInSubmissions service;
+    CommunitySubmitModel model(QStringLiteral("gone"), CommunitySubmitModel::charterPathOf(QStringLiteral("gone")),
+                               *service.service, nullptr);
+    int closes = 0;
+    model.onClose = [&] { ++closes; };
+    QmlTestEngine qml;
+    QQuickItem *root = host(qml, "CommunitySubmitView", &model, {640, 900});
+    ASSERT_NE(root, nullptr);
+    QQuickItem *note = part(root, "communitySubmitUnreadable");
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(part<QObject>(note, "communityNoteText")->property("text").toString(),
+              QStringLiteral("Tarnwick couldn't read ~/.claude/agents/gone.md."));
+    QTest::keyClick(root->window(), Qt::Key_Escape);
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_P(CommunityFormViews, TheUpdatePageShowsTheDiffAndUpdatesFromTheKeyboard) {
+    AppearanceScope appearance(GetParam());
+    TempHome home;
+    const CrewInstaller installer(home.path(), home.file(QStringLiteral("support")), jsonField);
+    Json member = memberJson(QStringLiteral("moth"), QStringLiteral("Lark"));
+    member["agentVersion"] = 3;
+    HeldLibrary library(Json::array({member}));
+    TeamMember hired;
+    hired.name = QStringLiteral("moth");
+    hired.charterURL = home.file(QStringLiteral(".claude/agents/moth.md"));
+    hired.persona =
+        TeamMember::Persona{QStringLiteral("<b>Lark</b>"), std::nullopt, std::nullopt, QStringLiteral("moth"), 2};
+    QStringList lines =
+        LineDiff::split(installer.agentText(library.catalog()->member("moth")->crewRole(), CrewInstaller::Model::opus));
+    lines[lines.size() / 2] = QStringLiteral("an <i>older</i> line");
+    home.write(QStringLiteral(".claude/agents/moth.md"), (lines.join(u'\n') + u'\n').toUtf8());
+    CommunityUpdateModel model(hired, installer, library.catalog());
+    QStringList calls;
+    model.onChange = [&] { calls.append(QStringLiteral("change")); };
+    model.onClose = [&] { calls.append(QStringLiteral("close")); };
+    QmlTestEngine qml;
+    QQuickItem *root = host(qml, "CommunityUpdateView", &model, {720, 640});
+    ASSERT_NE(root, nullptr);
+
+    EXPECT_EQ(part<QObject>(root, "communityUpdateTitle")->property("title").toString(),
+              QStringLiteral("<b>Lark</b>, version 3"));
+    EXPECT_EQ(part<QObject>(root, "communityUpdateAdded")->property("text").toString(), QStringLiteral("+1"));
+    EXPECT_EQ(nameOf(part(root, "communityUpdateApply")), QStringLiteral("Update Lark"));
+    // Rows a Repeater makes have no object parent: walk the visual tree.
+    QList<QQuickItem *> rows;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        for (QQuickItem *child : item->childItems()) {
+            if (child->objectName() == QLatin1String("communityDiffRow"))
+                rows.append(child);
+            walk(child);
+        }
+    };
+    walk(root);
+    ASSERT_EQ(rows.size(), 8);
+    EXPECT_EQ(part<QObject>(rows[3], "communityDiffText")->property("text").toString(),
+              QStringLiteral("an <i>older</i> line"));
+    EXPECT_EQ(nameOf(part(rows[3], "communityDiffMarker")), QStringLiteral("Removed"));
+
+    QQuickItem *showWhole = part(root, "communityUpdateShowWhole");
+    showWhole->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(root->window(), Qt::Key_Space);
+    EXPECT_TRUE(model.showWhole());
+    EXPECT_TRUE(part(root, "communityUpdateWhole")->isVisible());
+    QTest::keyClick(root->window(), Qt::Key_Tab);
+    EXPECT_TRUE(holdsFocus(root, "communityUpdateNotNow"));
+    QTest::keyClick(root->window(), Qt::Key_Tab);
+    EXPECT_TRUE(holdsFocus(root, "communityUpdateApply"));
+    QTest::keyClick(root->window(), Qt::Key_Escape);
+    EXPECT_EQ(calls, QStringList{QStringLiteral("close")});
+    QTest::keyClick(root->window(), Qt::Key_Space);
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("close"), QStringLiteral("change"), QStringLiteral("close")}));
+    EXPECT_EQ(model.failure(), QString());
+    EXPECT_FALSE(part(root, "communityUpdateFailure")->isVisible());
+}
+
+TEST_P(CommunityFormViews, TheUpdatePageOffersOnlyDoneWhenTheLibraryLacksTheMember) {
+    AppearanceScope appearance(GetParam());
+    TempHome home;
+    const CrewInstaller installer(home.path(), home.file(QStringLiteral("support")), jsonField);
+    TeamMember hired;
+    hired.name = QStringLiteral("moth");
+    hired.charterURL = home.file(QStringLiteral(".claude/agents/moth.md"));
+    hired.persona = TeamMember::Persona{QStringLiteral("Lark"), std::nullopt, std::nullopt, QStringLiteral("moth"), 2};
+    CommunityUpdateModel model(hired, installer, nullptr);
+    int closes = 0;
+    model.onClose = [&] { ++closes; };
+    QmlTestEngine qml;
+    QQuickItem *root = host(qml, "CommunityUpdateView", &model, {720, 480});
+    ASSERT_NE(root, nullptr);
+    EXPECT_FALSE(part(root, "communityUpdateCounts")->isVisible());
+    EXPECT_FALSE(part(root, "communityUpdateApply")->isVisible());
+    EXPECT_TRUE(part(root, "communityUpdateDone")->isVisible());
+    QTest::keyClick(root->window(), Qt::Key_Escape);
+    EXPECT_EQ(closes, 0);
+    QTest::keyClick(root->window(), Qt::Key_Return);
+    EXPECT_EQ(closes, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(LightAndDark, CommunityFormViews, ::testing::Bool(), appearanceName);
+
+} // namespace
