@@ -1,5 +1,7 @@
 #include "costs/aws/AWSClientError.h"
 
+#include <QTextBoundaryFinder>
+
 #include <ostream>
 
 namespace tarnwick {
@@ -75,6 +77,38 @@ AWSClientError AWSClientError::fromCode(const QString &code, const QString &mess
     // An expired session token is no wrong key: the user has to sign in again, which the cost error says for a
     // service error with this code. The cached credentials are still forgotten (rejectsCredentials).
     return service(code, message);
+}
+
+AWSClientError AWSClientError::fromCLIOutput(const QString &output, const QString &profile) {
+    const QString lower = output.toLower();
+    if (lower.contains(QLatin1String("could not be found")) && lower.contains(QLatin1String("profile"))) {
+        return notConnected();
+    }
+    if (lower.contains(QLatin1String("invalid choice"))) {
+        return cliFailed(QStringLiteral("This AWS CLI is too old. Tarnwick needs version 2.9 or later."));
+    }
+    for (const char *phrase : {"sso login", "token has expired", "unable to locate credentials", "sso token",
+                               "sso session", "expired", "refresh failed", "mfa"}) {
+        if (lower.contains(QLatin1String(phrase))) {
+            return needsSignIn(profile);
+        }
+    }
+    const QString said = output.trimmed();
+    if (said.isEmpty()) {
+        return cliFailed(QStringLiteral("The AWS CLI failed without saying why."));
+    }
+    // The first 300 user-perceived characters, never half of one.
+    constexpr int maxCharacters = 300;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, said);
+    int characters = 0;
+    qsizetype end = said.size();
+    while (graphemes.toNextBoundary() >= 0) {
+        if (++characters == maxCharacters) {
+            end = graphemes.position();
+            break;
+        }
+    }
+    return cliFailed(said.left(end));
 }
 
 bool AWSClientError::rejectsCredentials(const AWSClientError &error) {

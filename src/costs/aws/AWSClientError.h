@@ -43,6 +43,12 @@ public:
     // or signatures AWS refuses give credentialsInvalid; everything else, the expired-token codes included,
     // service with the code and message.
     static AWSClientError fromCode(const QString &code, const QString &message);
+    // The error an AWS CLI run stands for, from its error output, for `profile`. In order, the first that
+    // matches (in any letter case): a profile that "could not be found" → notConnected; "invalid choice" (an
+    // old CLI without export-credentials) → cliFailed with the too-old text; a phrase of an ended or missing
+    // sign-in → needsSignIn; otherwise cliFailed with the first 300 characters of the trimmed output, or with
+    // "The AWS CLI failed without saying why." when there is none.
+    static AWSClientError fromCLIOutput(const QString &output, const QString &profile);
     // Whether `error` means AWS refused the credentials in use, so that cached ones must be forgotten: every
     // credentialsInvalid, and the service errors of an expired session token. Those stay service errors so
     // that the user is asked to sign in again rather than told the keys are wrong.
