@@ -50,10 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     readOrRefuse([&] { check(!AWSAPI::readOrganization(bytes).isEmpty()); });
     readOrRefuse([&] { AWSAPI::readCallerIdentity(bytes); });
 
-    // Reading an error reply never fails, and its code is always bare.
+    // Reading an error reply never fails, and its code is always bare: no namespace, no detail.
     const AWSClientError error = AWSAPI::readError(400, bytes.left(64), bytes);
-    if (error.kind() == AWSClientError::Kind::service && !error.code().startsWith(QLatin1String("HTTP "))) {
-        check(AWSAPI::normalizeErrorCode(error.code()) == error.code());
+    if (error.kind() == AWSClientError::Kind::service) {
+        check(!error.code().isEmpty() && !error.code().contains(QLatin1Char('#')) &&
+              !error.code().contains(QLatin1Char(':')));
     }
 
     // A login that reads writes back to the same login.
