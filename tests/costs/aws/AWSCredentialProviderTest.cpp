@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QTimeZone>
 
+#include <chrono>
+#include <csignal>
 #include <map>
 #include <memory>
 
@@ -245,6 +247,28 @@ TEST_F(AWSCredentialProviderTest, AnEmptySessionTokenIsNoneAndOffsetsAndFraction
     const AWSCredentials credentials = runTask(provider()->credentials(AWSConnection::profile("dev")), 30s);
     EXPECT_EQ(credentials.sessionToken, std::nullopt);
     EXPECT_EQ(credentials.expiration, QDateTime(QDate(2026, 3, 15), QTime(10, 30, 0, 250), QTimeZone::utc()));
+}
+
+TEST_F(AWSCredentialProviderTest, AnExportThatNeverEndsIsKilledAfterItsTimeOutAndSaysSo) {
+    // Ignores SIGTERM, and so does its sleep (an ignored signal stays ignored across exec).
+    fakeCLI("trap '' TERM\nwhile :; do sleep 1; done\n");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(errorOf(provider()->credentials(AWSConnection::profile("dev"))),
+              AWSClientError::cliFailed("The AWS CLI didn't answer within 15 seconds."));
+    // SIGKILL, 2 s after the 15 s time-out, is what ended it.
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 16900ms);
+}
+
+TEST_F(AWSCredentialProviderTest, AnExportEndsWithTheCLIThoughWhatItStartedKeepsItsOutputOpen) {
+    const QString pidFile = home.file("helper.pid");
+    fakeCLI("sleep 60 &\necho $! > '" + pidFile.toUtf8() + "'\n" + exportWith("2026-03-15T11:00:00Z"));
+    EXPECT_EQ(runTask(provider()->credentials(AWSConnection::profile("dev")), 30s).accessKeyId,
+              QStringLiteral("ASIAEXPORT"));
+    QFile file(pidFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const pid_t helper = pid_t(file.readAll().trimmed().toInt());
+    ASSERT_GT(helper, 0);
+    ::kill(helper, SIGKILL);
 }
 
 namespace {
