@@ -124,16 +124,28 @@ QCoro::Task<ReplyOwner::Answer> ReplyOwner::answer(QNetworkReply *started, Limit
                            QStringLiteral("The connection closed before the whole reply arrived."));
     }
     if (status.isValid() && isHttpAnswer(reply->error())) {
-        Answer answered{true, status.toInt(), reply->readAll(), std::nullopt};
+        Answer answered{true, status.toInt(), reply->readAll(), std::nullopt, {}};
         if (reply->hasRawHeader("Retry-After")) {
             answered.retryAfter = reply->rawHeader("Retry-After");
+        }
+        for (const QNetworkReply::RawHeaderPair &header : reply->rawHeaderPairs()) {
+            answered.headers.append(header);
         }
         co_return answered;
     }
     if (reply->error() != QNetworkReply::NoError) {
         throw NetworkError::fromReply(*reply);
     }
-    co_return Answer{false, 0, reply->readAll(), std::nullopt};
+    co_return Answer{false, 0, reply->readAll(), std::nullopt, {}};
+}
+
+std::optional<QByteArray> ReplyOwner::Answer::header(const QByteArray &name) const {
+    for (const auto &[headerName, value] : headers) {
+        if (headerName.compare(name, Qt::CaseInsensitive) == 0) {
+            return value;
+        }
+    }
+    return std::nullopt;
 }
 
 QByteArray ReplyOwner::checkedHeaderValue(const QString &value, const char *name) {

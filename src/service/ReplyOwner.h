@@ -2,12 +2,14 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <chrono>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QNetworkReply;
@@ -27,6 +29,11 @@ public:
         int status = 0;
         QByteArray body;
         std::optional<QByteArray> retryAfter; // the "Retry-After" header of an HTTP answer that has one
+        // Every header of an HTTP answer, in the order they came, for clients whose peers say more in them.
+        QList<std::pair<QByteArray, QByteArray>> headers;
+
+        // The first header of that name (compared without regard to case); none when absent.
+        std::optional<QByteArray> header(const QByteArray &name) const;
     };
 
     // The most of a reply body a client reads: far above any record the service or the vendor sends, and a

@@ -138,3 +138,12 @@ TEST(ReplyOwnerLimits, SixteenMebibytesAndTheClientsDeadlineByDefault) {
 }
 
 } // namespace
+
+TEST_F(ReplyOwnerTest, AnHTTPAnswerCarriesItsHeadersLookedUpInAnyCase) {
+    FakeResponse response = FakeResponse::json(400, "{}");
+    response.headers.append(std::pair<QByteArray, QByteArray>("x-amzn-ErrorType", "ThrottlingException:detail"));
+    const ReplyOwner::Answer answer = fetch(response);
+    EXPECT_EQ(answer.header("X-Amzn-ErrorType"), QByteArray("ThrottlingException:detail"));
+    EXPECT_EQ(answer.header("content-length"), QByteArray("2"));
+    EXPECT_EQ(answer.header("Retry-After"), std::nullopt);
+}

@@ -1,0 +1,65 @@
+#include "costs/aws/AWSProcessRunner.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarnwick {
+
+QString AWSProcessResult::description() const {
+    return QStringLiteral("AWSProcessResult(exit %1, %2 bytes stdout, timedOut %3)")
+        .arg(QString::number(exitCode), QString::number(stdoutData.size()),
+             timedOut ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+AWSProcessRunner::AWSProcessRunner(QObject *parent)
+    : QObject(parent) {}
+
+AWSProcessRunner::~AWSProcessRunner() = default;
+
+platform::ProcessRequest AWSProcessRunner::request(const QString &executable, const QStringList &arguments,
+                                                   const std::optional<std::map<QString, QString>> &environment,
+                                                   double timeout) {
+    platform::ProcessRequest request;
+    request.program = executable;
+    request.arguments = arguments;
+    if (environment) {
+        request.inheritEnvironment = false;
+        for (const auto &[name, value] : *environment) {
+            request.environment[name] = value;
+        }
+    }
+    request.workingDirectory = QDir::tempPath();
+    const double milliseconds = std::isfinite(timeout) ? std::clamp(timeout * 1000.0, 0.0, 1e12) : 0.0;
+    request.timeout = std::chrono::milliseconds(qint64(std::llround(milliseconds)));
+    request.killGrace = killGrace;
+    request.stdoutCap = stdoutCap;
+    request.stderrCap = stderrCap;
+    // A browser that `aws sso login` opens is the user's now, not part of the run.
+    request.leftovers = platform::ProcessRequest::Leftovers::Leave;
+    return request;
+}
+
+AWSProcessResult AWSProcessRunner::result(const platform::ProcessResult &finished) {
+    if (finished.failedToStart) {
+        throw AWSLaunchError(finished.errorText);
+    }
+    AWSProcessResult result;
+    result.exitCode = finished.signal != 0 ? finished.signal : finished.exitCode;
+    result.stdoutData = finished.stdoutData;
+    result.stderrText = QString::fromUtf8(finished.stderrData);
+    result.timedOut = finished.timedOut;
+    result.stdoutTruncated = finished.stdoutTruncated;
+    return result;
+}
+
+QCoro::Task<AWSProcessResult> AWSProcessRunner::run(QString executable, QStringList arguments,
+                                                    std::optional<std::map<QString, QString>> environment,
+                                                    double timeout) {
+    // The platform runner ends this run (cancelled) if the runner goes away, so nothing here is touched after.
+    const platform::ProcessResult finished = co_await runner_.run(request(executable, arguments, environment, timeout));
+    co_return result(finished);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "platform/ProcessRunner.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <exception>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace tarnwick {
+
+// The outcome of one command-line run.
+struct AWSProcessResult {
+    // The exit status, or the number of the signal that ended the process.
+    int exitCode = 0;
+    QByteArray stdoutData;
+    // Standard error as UTF-8, invalid bytes replaced.
+    QString stderrText;
+    // The time-out fired while the process was still running.
+    bool timedOut = false;
+    // Standard output went past the runner's cap: stdoutData holds only its start.
+    bool stdoutTruncated = false;
+
+    // "AWSProcessResult(exit 0, 12 bytes stdout, timedOut false)": never the output itself.
+    QString description() const;
+};
+
+// The program could not be started; `what()` is the system's reason.
+class AWSLaunchError : public std::exception {
+public:
+    explicit AWSLaunchError(const QString &reason)
+        : what_(reason.toStdString()) {}
+    const char *what() const noexcept override { return what_.c_str(); }
+
+private:
+    std::string what_;
+};
+
+// Runs a command-line tool (the AWS CLI, the GitHub CLI). Callers hold the runner as this interface.
+class AWSProcessRunning {
+public:
+    virtual ~AWSProcessRunning() = default;
+
+    // Runs `executable` (a full path) with `arguments` as they are (no shell), with exactly `environment` when
+    // given and the app's own otherwise, for at most `timeout` seconds. Throws AWSLaunchError only when the
+    // program cannot be started; a failure, crash or kill is a result with its status.
+    virtual QCoro::Task<AWSProcessResult> run(QString executable, QStringList arguments,
+                                              std::optional<std::map<QString, QString>> environment,
+                                              double timeout) = 0;
+};
+
+// The runner over platform::ProcessRunner. Standard input is the null device and the working folder the
+// temporary one; both outputs are drained together and capped, so memory stays bounded whatever a tool
+// prints. At the time-out the tool's process group gets SIGTERM and, 2 s later, SIGKILL. What the tool leaves
+// running once it has exited (a browser a sign-in opened) is left alone, and the run ends shortly after the
+// tool's own exit even when such a process still holds the pipes.
+//
+// Owns its runs: destroying it ends those in flight. Main thread only.
+class AWSProcessRunner : public QObject, public AWSProcessRunning {
+    Q_OBJECT
+
+public:
+    static constexpr qsizetype stdoutCap = qsizetype(1) * 1024 * 1024;
+    static constexpr qsizetype stderrCap = qsizetype(256) * 1024;
+    static constexpr std::chrono::milliseconds killGrace{std::chrono::seconds(2)};
+
+    explicit AWSProcessRunner(QObject *parent = nullptr);
+    ~AWSProcessRunner() override;
+
+    QCoro::Task<AWSProcessResult> run(QString executable, QStringList arguments,
+                                      std::optional<std::map<QString, QString>> environment, double timeout) override;
+
+    // The request run() hands to the platform runner.
+    static platform::ProcessRequest request(const QString &executable, const QStringList &arguments,
+                                            const std::optional<std::map<QString, QString>> &environment,
+                                            double timeout);
+    // The result of a finished platform run; throws AWSLaunchError for one that never started.
+    static AWSProcessResult result(const platform::ProcessResult &finished);
+
+private:
+    platform::ProcessRunner runner_;
+};
+
+} // namespace tarnwick
