@@ -21,8 +21,9 @@ namespace tarnwick {
 //
 // Everything is a static function: no state, nothing logged, nothing thrown, nothing changed on disk. What cannot
 // be read is left out. The functions block while they read the disk or the process table; callers run them on a
-// worker. Symbolic links are never followed out of a scanned place: a link is neither a folder nor a file here,
-// and dates come from the entries themselves.
+// worker. Symbolic links never lead a scan out of its place: a link is never listed as a folder, taken for an
+// item's folder or measured through, and dates are the entries' own. Only the small files read for texts (logs,
+// package.json, info.plist) are read through a link, as regular files of bounded size.
 class DiskScanner {
 public:
     DiskScanner() = delete;
