@@ -7,6 +7,8 @@
 #include <QFile>
 
 #include <array>
+#include <cerrno>
+#include <dirent.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -115,13 +117,28 @@ DiskAccess::ProtectedFolders DiskAccess::protectedFolders(const QString &home, c
         result.folders.append(named[index].isEmpty() ? cleanHome + QLatin1Char('/') + userFolders[index].fallback
                                                      : named[index]);
     }
-    result.folders.append(QStringLiteral("/media"));
-    const QString login = loginName();
-    if (!login.isEmpty() && !login.contains(QLatin1Char('/'))) {
-        result.folders.append(QStringLiteral("/run/media/") + login);
-    }
+    result.folders.append(mountRootFolders(mountRoots()));
     result.allowed = PreferenceKeys::diskProtectedFoldersAllowed.boolean(defaults);
     return result;
+}
+
+QList<DiskAccess::MountRoot> DiskAccess::mountRoots() {
+    QList<MountRoot> roots{{QStringLiteral("/media"), 2}};
+    const QString login = loginName();
+    if (!login.isEmpty() && !login.contains(QLatin1Char('/')) && login != QLatin1String(".") &&
+        login != QLatin1String("..")) {
+        roots.append({QStringLiteral("/run/media/") + login, 1});
+    }
+    roots.append({QStringLiteral("/mnt"), 1});
+    return roots;
+}
+
+QStringList DiskAccess::mountRootFolders(const QList<MountRoot> &roots) {
+    QStringList folders;
+    for (const MountRoot &root : roots) {
+        folders.append(root.folder);
+    }
+    return folders;
 }
 
 std::optional<QString> DiskAccess::protectedFolder(const QString &path, const QStringList &folders) {
@@ -138,6 +155,33 @@ std::optional<QString> DiskAccess::protectedFolder(const QString &path, const QS
         }
     }
     return std::nullopt;
+}
+
+bool DiskAccess::isBlocked(const QString &folder, const QStringList &roots, const Lister &lister) {
+    if (roots.contains(folder)) {
+        return false;
+    }
+    int error = 0;
+    if (lister) {
+        error = lister(folder);
+    } else if (DIR *listing = opendir(QFile::encodeName(folder).constData()); listing != nullptr) {
+        // Opening is not enough where a security module checks the reads themselves.
+        errno = 0;
+        if (readdir(listing) == nullptr) {
+            error = errno;
+        }
+        closedir(listing);
+    } else {
+        error = errno;
+    }
+    return error == EACCES || error == EPERM;
+}
+
+QString DiskAccess::joinedList(const QStringList &names) {
+    if (names.size() < 2) {
+        return names.value(0);
+    }
+    return names.first(names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
 }
 
 } // namespace tarnwick

@@ -27,6 +27,10 @@ std::optional<DiskItem::Kind> DiskItem::kindFromRawValue(const QString &raw) {
     return std::nullopt;
 }
 
+bool DiskItem::cannotRun() const {
+    return kind == Kind::simulator && detail && detail->startsWith(QLatin1String("Can't run"));
+}
+
 size_t qHash(DiskItem::Kind kind, size_t seed) noexcept {
     return ::qHash(static_cast<int>(kind), seed);
 }

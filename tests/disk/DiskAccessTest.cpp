@@ -8,6 +8,7 @@
 
 #include <QStringList>
 
+#include <cerrno>
 #include <optional>
 #include <ostream>
 #include <pwd.h>
@@ -29,7 +30,7 @@ QString login() {
 }
 
 QStringList mediaFolders() {
-    return {QStringLiteral("/media"), QStringLiteral("/run/media/") + login()};
+    return {QStringLiteral("/media"), QStringLiteral("/run/media/") + login(), QStringLiteral("/mnt")};
 }
 
 } // namespace
@@ -195,4 +196,70 @@ TEST(DiskAccessContaining, AnEmptyListHoldsNothing) {
     EXPECT_EQ(DiskAccess::protectedFolder(QStringLiteral("/home/u/Documents"), {}), std::nullopt);
     EXPECT_EQ(DiskAccess::protectedFolder(QStringLiteral("/x"), {QString()}), std::nullopt)
         << "an empty folder is no folder";
+}
+
+TEST(DiskAccessProtectedFolders, HomeAndItsConfigLieInNoneARepositoryInDocumentsDoes) {
+    TempHome home;
+    Preferences defaults(home.file(QStringLiteral("prefs.json")));
+    const QStringList folders = DiskAccess::protectedFolders(home.path(), defaults).folders;
+    EXPECT_EQ(DiskAccess::protectedFolder(home.path(), folders), std::nullopt);
+    EXPECT_EQ(DiskAccess::protectedFolder(home.file(QStringLiteral(".config")), folders), std::nullopt);
+    EXPECT_EQ(DiskAccess::protectedFolder(home.file(QStringLiteral("Documents/code/app")), folders),
+              home.file(QStringLiteral("Documents")));
+    EXPECT_EQ(DiskAccess::protectedFolder(QStringLiteral("/mnt/disk/repo"), folders), QStringLiteral("/mnt"));
+    EXPECT_EQ(DiskAccess::mountRootFolders(DiskAccess::mountRoots()), mediaFolders());
+}
+
+TEST(DiskAccessBlocked, OnlyPermissionErrorsBlock) {
+    struct Case {
+        const char *name;
+        int error;
+        bool blocked;
+    };
+    const Case cases[] = {
+        {"Listed", 0, false},       {"NoPermission", EACCES, true}, {"NotPermitted", EPERM, true},
+        {"Missing", ENOENT, false}, {"NoFolder", ENOTDIR, false},   {"InputOutput", EIO, false},
+    };
+    for (const Case &c : cases) {
+        QStringList asked;
+        const DiskAccess::Lister lister = [&](const QString &folder) {
+            asked << folder;
+            return c.error;
+        };
+        EXPECT_EQ(DiskAccess::isBlocked(QStringLiteral("/home/u/Documents"), {QStringLiteral("/mnt")}, lister),
+                  c.blocked)
+            << c.name;
+        EXPECT_EQ(asked, QStringList({QStringLiteral("/home/u/Documents")})) << c.name;
+    }
+}
+
+TEST(DiskAccessBlocked, MountRootsAreNeverAskedAndRealFoldersAreListed) {
+    bool asked = false;
+    const DiskAccess::Lister refusing = [&](const QString &) {
+        asked = true;
+        return EPERM;
+    };
+    EXPECT_FALSE(DiskAccess::isBlocked(QStringLiteral("/media"), {QStringLiteral("/media")}, refusing));
+    EXPECT_FALSE(asked);
+    for (const QString &root : mediaFolders()) {
+        EXPECT_FALSE(DiskAccess::isBlocked(root, mediaFolders(), refusing)) << root.toStdString();
+    }
+    EXPECT_FALSE(asked);
+    TempHome home;
+    EXPECT_FALSE(DiskAccess::isBlocked(home.file(QStringLiteral("missing"))));
+    EXPECT_FALSE(DiskAccess::isBlocked(home.mkdir(QStringLiteral("Documents"))));
+    EXPECT_FALSE(DiskAccess::isBlocked(home.write(QStringLiteral("file"), "x"))) << "not a folder: not blocked";
+}
+
+TEST(DiskAccessJoinedList, NamesForASentence) {
+    const std::pair<QStringList, const char *> cases[] = {
+        {{}, ""},
+        {{QStringLiteral("Desktop")}, "Desktop"},
+        {{QStringLiteral("Desktop"), QStringLiteral("Documents")}, "Desktop and Documents"},
+        {{QStringLiteral("Desktop"), QStringLiteral("Documents"), QStringLiteral("Downloads")},
+         "Desktop, Documents and Downloads"},
+    };
+    for (const auto &[names, text] : cases) {
+        EXPECT_EQ(DiskAccess::joinedList(names), QString::fromUtf8(text));
+    }
 }
