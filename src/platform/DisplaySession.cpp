@@ -31,7 +31,8 @@ DisplaySession::PlatformChoice DisplaySession::choosePlatform(const Environment 
     switch (kind(environment)) {
     case Kind::wayland:
         if (!environment.display.isEmpty()) {
-            return {QByteArrayLiteral("xcb"),
+            // Natively on Wayland when the X server does not answer (a DISPLAY left over from another session).
+            return {QByteArrayLiteral("xcb;wayland"),
                     QStringLiteral("a Wayland session with XWayland, where the popover and the windows can be placed")};
         }
         return {QByteArrayLiteral("wayland"),

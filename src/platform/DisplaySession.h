@@ -28,7 +28,8 @@ public:
     };
 
     struct PlatformChoice {
-        // The plugin the app asks Qt for; empty leaves it to Qt (and to the user's QT_QPA_PLATFORM).
+        // The plugins the app asks Qt for, tried in order (Qt's "a;b" form); empty leaves it to Qt (and to the
+        // user's QT_QPA_PLATFORM).
         QByteArray platform;
         // Why, for the log.
         QString reason;

@@ -67,8 +67,8 @@ TEST(DisplaySession, RunsAWaylandSessionOnXWaylandWhereThereIsOneAndLetsTheUsers
         QByteArray platform;
         QString reasonStart;
     } cases[] = {
-        {{{}, "wayland", ":0", "wayland-0"}, "xcb", QStringLiteral("a Wayland session with XWayland")},
-        {{{}, {}, ":0", "wayland-0"}, "xcb", QStringLiteral("a Wayland session with XWayland")},
+        {{{}, "wayland", ":0", "wayland-0"}, "xcb;wayland", QStringLiteral("a Wayland session with XWayland")},
+        {{{}, {}, ":0", "wayland-0"}, "xcb;wayland", QStringLiteral("a Wayland session with XWayland")},
         {{{}, "wayland", {}, "wayland-0"}, "wayland", QStringLiteral("a Wayland session without XWayland")},
         {{{}, {}, {}, "wayland-0"}, "wayland", QStringLiteral("a Wayland session without XWayland")},
         {{{}, "x11", ":0", {}}, {}, QStringLiteral("an X11 session")},
@@ -95,7 +95,7 @@ TEST(DisplaySession, ReadsThisProcesssEnvironmentWithEmptyValuesAsUnset) {
     EXPECT_EQ(environment.display, ":7");
     EXPECT_EQ(environment.waylandDisplay, "wayland-3");
     EXPECT_EQ(DisplaySession::currentKind(), Kind::wayland);
-    EXPECT_EQ(DisplaySession::choosePlatform(environment).platform, "xcb")
+    EXPECT_EQ(DisplaySession::choosePlatform(environment).platform, "xcb;wayland")
         << "an empty QT_QPA_PLATFORM asks for nothing";
 }
 
