@@ -120,8 +120,8 @@ int main(int argc, char *argv[]) {
         return 0;
     }
 
-    tarnwick::DebugLog::shared().log(QStringLiteral("Display: running on ") + QGuiApplication::platformName() +
-                                     QStringLiteral(" (") + platform.reason + QStringLiteral(")"));
+    tarnwick::DebugLog::shared().log(
+        tarnwick::platform::DisplaySession::logLine(platform, QGuiApplication::platformName()));
 
     tarnwick::platform::ProcessRunner processRunner;
     registerSchemeHandler(&processRunner);

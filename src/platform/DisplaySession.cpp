@@ -1,5 +1,6 @@
 #include "platform/DisplaySession.h"
 
+#include <QList>
 #include <QtGlobal>
 
 namespace tarnwick::platform {
@@ -44,6 +45,14 @@ DisplaySession::PlatformChoice DisplaySession::choosePlatform(const Environment 
         break;
     }
     return {{}, QStringLiteral("no graphical session named")};
+}
+
+QString DisplaySession::logLine(const PlatformChoice &choice, const QString &platformName) {
+    const QByteArray first = choice.platform.split(';').constFirst();
+    const QString reason = first.isEmpty() || platformName == QLatin1String(first)
+                               ? choice.reason
+                               : QStringLiteral("%1 did not start, so the next choice").arg(QLatin1String(first));
+    return QStringLiteral("Display: running on %1 (%2)").arg(platformName, reason);
 }
 
 bool DisplaySession::windowsManageThemselves(const QString &platformName) {

@@ -43,6 +43,9 @@ public:
     static Kind currentKind() { return kind(Environment::current()); }
 
     static PlatformChoice choosePlatform(const Environment &environment);
+    // The log's line for `choice` once Qt runs on `platformName`: "Display: running on <name> (<reason>)", or
+    // the fallback's reason when Qt took a later plugin of the choice.
+    static QString logLine(const PlatformChoice &choice, const QString &platformName);
 
     // Whether a window on the platform plugin `platformName` can place, raise and focus itself: not on
     // Wayland, whose compositor does all three and ignores (or warns of) a window that asks.

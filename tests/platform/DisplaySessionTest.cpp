@@ -107,3 +107,14 @@ TEST(DisplaySession, OnlyWaylandLeavesPlacingAndFocusToTheCompositor) {
         EXPECT_TRUE(DisplaySession::windowsManageThemselves(QString::fromLatin1(name))) << name;
     }
 }
+
+TEST(DisplaySession, TheLogLineNamesThePlatformAndWhyAndAFallbackAsSuch) {
+    const DisplaySession::PlatformChoice onXWayland{"xcb;wayland", QStringLiteral("a Wayland session with XWayland")};
+    EXPECT_EQ(DisplaySession::logLine(onXWayland, QStringLiteral("xcb")),
+              QStringLiteral("Display: running on xcb (a Wayland session with XWayland)"));
+    EXPECT_EQ(DisplaySession::logLine(onXWayland, QStringLiteral("wayland")),
+              QStringLiteral("Display: running on wayland (xcb did not start, so the next choice)"));
+    const DisplaySession::PlatformChoice usersOwn{{}, QStringLiteral("QT_QPA_PLATFORM asks for it")};
+    EXPECT_EQ(DisplaySession::logLine(usersOwn, QStringLiteral("offscreen")),
+              QStringLiteral("Display: running on offscreen (QT_QPA_PLATFORM asks for it)"));
+}
