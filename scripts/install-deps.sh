@@ -28,6 +28,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth dbus dbus-bin dbus-daemon python3-dbusmock python3-dbus gnome-keyring libsecret-tools
     desktop-file-utils xdg-utils
+    # Wayland sessions: Qt's Wayland platform plugin, and a headless compositor for the app's session tests
+    qt6-wayland weston
     # the built-in cue sounds (scripts/make-sounds.sh) and the desktop's theme sounds
     sox espeak-ng sound-theme-freedesktop
     # the dictation tests' private sound server (a pipe source fed with synthesised speech)

@@ -2,6 +2,7 @@
 #include "app/AppIdentity.h"
 #include "app/SchemeHandlerRegistration.h"
 #include "app/SingleInstance.h"
+#include "platform/DisplaySession.h"
 #include "platform/ProcessRunner.h"
 #include "platform/UnixSignalWatcher.h"
 #include "service/DebugLog.h"
@@ -12,6 +13,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(Tarnwick_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
@@ -76,8 +78,21 @@ int main(int argc, char *argv[]) {
         std::signal(stop, rememberStop);
     }
 
+    // The platform plugin is asked for on the command line, never through QT_QPA_PLATFORM, so the programs the
+    // app starts (a terminal, the browser) choose their own.
+    const tarnwick::platform::DisplaySession::PlatformChoice platform =
+        tarnwick::platform::DisplaySession::choosePlatform(tarnwick::platform::DisplaySession::Environment::current());
+    std::vector<char *> arguments(argv, argv + argc);
+    char platformOption[] = "-platform";
+    QByteArray platformName = platform.platform;
+    if (!platformName.isEmpty()) {
+        arguments.insert(arguments.begin() + (argc > 0 ? 1 : 0), {platformOption, platformName.data()});
+    }
+    int argumentCount = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+
     // A QApplication: where no StatusNotifierItem host runs, the tray icon is a widget embedded in the tray.
-    QApplication app(argc, argv);
+    QApplication app(argumentCount, arguments.data());
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setApplicationVersion(tarnwick::AppIdentity::appVersion());
     QApplication::setDesktopFileName(QStringLiteral("tarnwick"));
@@ -104,6 +119,9 @@ int main(int argc, char *argv[]) {
     if (stopBeforeWatching != 0) {
         return 0;
     }
+
+    tarnwick::DebugLog::shared().log(
+        tarnwick::platform::DisplaySession::logLine(platform, QGuiApplication::platformName()));
 
     tarnwick::platform::ProcessRunner processRunner;
     registerSchemeHandler(&processRunner);

@@ -6,6 +6,7 @@
 #include "dashboard/DashboardWeb.h"
 
 #include "platform/ClosureMenu.h"
+#include "platform/DisplaySession.h"
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
 #include "service/DebugLog.h"
@@ -681,8 +682,11 @@ void StatusBarController::openPopover() {
     }
     placePopover();
     window_->show();
-    window_->raise();
-    window_->requestActivate();
+    // A Wayland compositor raises and focuses a window it maps by itself, and refuses to be asked.
+    if (platform::DisplaySession::windowsManageThemselves(QGuiApplication::platformName())) {
+        window_->raise();
+        window_->requestActivate();
+    }
 }
 
 void StatusBarController::togglePopover(QPoint point) {
@@ -747,7 +751,8 @@ QPoint StatusBarController::placement(QPoint point, QSize size, QRect screen) {
 }
 
 void StatusBarController::placePopover() {
-    if (!window_) {
+    // On Wayland the compositor places the popover: a position asked for would be ignored.
+    if (!window_ || !platform::DisplaySession::windowsManageThemselves(QGuiApplication::platformName())) {
         return;
     }
     QScreen *screen = nullptr;

@@ -43,8 +43,8 @@ class Preferences;
 //
 // The popover is a frameless, always-on-top tool window holding one QML item: the menu content, or the
 // update-required view while the service blocks this version. It opens beside the point where the tray
-// item was activated, on the screen that holds that point, and closes when it loses focus, on Escape,
-// on a second activation and before most popover actions.
+// item was activated, on the screen that holds that point (on Wayland wherever the compositor puts it), and
+// closes when it loses focus, on Escape, on a second activation and before most popover actions.
 //
 // What QML sees: the properties below, and handleAction(kind, payload) through which the popover's views
 // send their actions (see PopoverAction for the kinds and their payloads). The content item gets the

@@ -1,5 +1,6 @@
 #include "platform/IdleTime.h"
 
+#include "platform/DisplaySession.h"
 #include "platform/X11WorkerConnection.h"
 
 #include <QDBusConnection>
@@ -122,7 +123,8 @@ IdleTime::IdleTime(const QDBusConnection &bus, std::chrono::milliseconds callTim
 IdleTime::~IdleTime() = default;
 
 std::optional<double> IdleTime::secondsSinceLastInput() {
-    if (state_->x11.connect()) {
+    // XWayland's counter sees input to X11 clients only: in a Wayland session the compositor is asked.
+    if (DisplaySession::currentKind() != DisplaySession::Kind::wayland && state_->x11.connect()) {
         if (std::optional<double> seconds = state_->x11.query()) {
             return seconds;
         }

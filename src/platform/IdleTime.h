@@ -13,7 +13,8 @@ namespace tarnwick::platform {
 //
 // 1. The X11 session's screen-saver extension (MIT-SCREEN-SAVER). The display is connected on first
 //    use, on a worker thread so a server that does not answer (a remote DISPLAY, a hung server) costs a
-//    caller at most a fraction of a second; each query waits at most as long for its reply.
+//    caller at most a fraction of a second; each query waits at most as long for its reply. Never in a
+//    Wayland session (DisplaySession::kind()), XWayland or not: XWayland counts input to X11 clients only.
 // 2. GNOME Shell under Wayland: org.gnome.Mutter.IdleMonitor GetIdletime on
 //    /org/gnome/Mutter/IdleMonitor/Core (milliseconds).
 // 3. org.freedesktop.ScreenSaver GetSessionIdleTime on /org/freedesktop/ScreenSaver, as KDE answers it

@@ -1,5 +1,7 @@
 #include "platform/X11Keyboard.h"
 
+#include "platform/DisplaySession.h"
+
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <QtGlobal>
@@ -174,11 +176,7 @@ X11Keyboard::~X11Keyboard() {
 }
 
 bool X11Keyboard::isX11Session() {
-    const QByteArray type = qgetenv("XDG_SESSION_TYPE");
-    if (!type.isEmpty()) {
-        return type == "x11";
-    }
-    return !qgetenv("DISPLAY").isEmpty() && qgetenv("WAYLAND_DISPLAY").isEmpty();
+    return DisplaySession::currentKind() == DisplaySession::Kind::x11;
 }
 
 bool X11Keyboard::isAvailable() {

@@ -43,8 +43,8 @@ public:
     X11Keyboard(const X11Keyboard &) = delete;
     X11Keyboard &operator=(const X11Keyboard &) = delete;
 
-    // Whether the environment names an X11 session: XDG_SESSION_TYPE "x11", or no XDG_SESSION_TYPE
-    // with DISPLAY set and WAYLAND_DISPLAY unset.
+    // Whether the environment names an X11 session (DisplaySession::kind()). Never in a Wayland session, even
+    // with XWayland: there the grabs and the raw keys would see X11 clients only.
     static bool isX11Session();
     // The probe: an X11 session whose display has XTest, XInput 2.1 and XKB.
     static bool isAvailable();

@@ -257,6 +257,8 @@ TEST(IdleTime, TheX11ServerIsAskedBeforeTheBus) {
     Xvfb server;
     ASSERT_FALSE(server.display().isEmpty()) << "Xvfb did not start";
     ScopedEnvironment display("DISPLAY", server.display());
+    ScopedEnvironment type("XDG_SESSION_TYPE", std::nullopt);
+    ScopedEnvironment wayland("WAYLAND_DISPLAY", std::nullopt);
     // A monitor whose answer the X server's (a few seconds at most) cannot be mistaken for.
     IdleMonitor mutter(Kind::mutter, QStringLiteral("t"), QStringLiteral("ret = 86400000"));
     IdleTime idle(QDBusConnection::sessionBus());
@@ -271,4 +273,28 @@ TEST(IdleTime, TheX11ServerIsAskedBeforeTheBus) {
     ScopedEnvironment bareDisplay("DISPLAY", bare.display());
     IdleTime onBare(QDBusConnection::sessionBus());
     EXPECT_EQ(onBare.secondsSinceLastInput(), 86400.0);
+}
+
+TEST(IdleTime, AWaylandSessionAsksTheCompositorNeverXWayland) {
+    Xvfb server; // standing in for XWayland, whose counter sees only the input that X11 clients get
+    ASSERT_FALSE(server.display().isEmpty()) << "Xvfb did not start";
+    ScopedEnvironment display("DISPLAY", server.display());
+    ScopedEnvironment type("XDG_SESSION_TYPE", std::nullopt);
+    for (const char *how : {"WAYLAND_DISPLAY", "XDG_SESSION_TYPE"}) {
+        SCOPED_TRACE(how);
+        ScopedEnvironment wayland("WAYLAND_DISPLAY", QByteArray(how) == "WAYLAND_DISPLAY"
+                                                         ? std::optional<QByteArray>("wayland-9")
+                                                         : std::nullopt);
+        ScopedEnvironment session("XDG_SESSION_TYPE", QByteArray(how) == "XDG_SESSION_TYPE"
+                                                          ? std::optional<QByteArray>("wayland")
+                                                          : std::nullopt);
+        {
+            IdleTime idle(QDBusConnection::sessionBus());
+            EXPECT_EQ(idle.secondsSinceLastInput(), std::nullopt) << "no compositor answers";
+        }
+        IdleMonitor mutter(Kind::mutter, QStringLiteral("t"), QStringLiteral("ret = 86400000"));
+        IdleTime idle(QDBusConnection::sessionBus());
+        EXPECT_EQ(idle.secondsSinceLastInput(), 86400.0);
+        EXPECT_EQ(mutter.calls(), 1);
+    }
 }

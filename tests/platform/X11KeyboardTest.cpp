@@ -80,6 +80,8 @@ TEST(X11Keyboard, TellsAnX11SessionFromTheEnvironment) {
         {"x11", ":5", "wayland-0", true},
         {"wayland", ":5", "wayland-0", false},
         {"tty", std::nullopt, std::nullopt, false},
+        {"tty", ":0", std::nullopt, true},
+        {"tty", ":0", "wayland-1", false},
         {std::nullopt, ":5", std::nullopt, true},
         {std::nullopt, ":5", "wayland-0", false},
         {std::nullopt, std::nullopt, std::nullopt, false},

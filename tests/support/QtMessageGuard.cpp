@@ -49,8 +49,8 @@ void handler(QtMsgType type, const QMessageLogContext &context, const QString &m
         std::fprintf(stderr, "[allowed Qt message] %s\n", local.constData());
         return;
     }
-    std::fprintf(stderr, "[unexpected Qt message] %s (%s:%d)\n", local.constData(),
-                 context.file ? context.file : "?", context.line);
+    std::fprintf(stderr, "[unexpected Qt message] %s (%s:%d)\n", local.constData(), context.file ? context.file : "?",
+                 context.line);
     ADD_FAILURE() << "Unexpected Qt message: " << local.constData();
     if (type == QtFatalMsg) {
         std::abort();
@@ -71,6 +71,16 @@ void QtMessageGuard::install() {
 void QtMessageGuard::allowAlways(const QString &pattern) {
     QMutexLocker lock(&mutex);
     alwaysAllowed.append(QRegularExpression(pattern));
+}
+
+bool QtMessageGuard::isAllowed(const QString &message) {
+    QMutexLocker lock(&mutex);
+    for (const auto &pattern : std::as_const(alwaysAllowed)) {
+        if (pattern.match(message).hasMatch()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QStringList QtMessageGuard::warningsSeen() {

@@ -13,6 +13,8 @@ public:
     static void install();
     // Adds a pattern for the rest of the process (for noise of the platform, never of our code).
     static void allowAlways(const QString &pattern);
+    // Whether `message` matches the process-wide allow-list (for the warnings a child process prints).
+    static bool isAllowed(const QString &message);
     // Messages seen since the process started (warnings and above), allowed or not.
     static QStringList warningsSeen();
 };

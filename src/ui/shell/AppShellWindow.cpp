@@ -1,5 +1,6 @@
 #include "ui/shell/AppShellWindow.h"
 
+#include "platform/DisplaySession.h"
 #include "platform/Preferences.h"
 #include "service/DebugLog.h"
 #include "ui/kit/Appearance.h"
@@ -14,6 +15,18 @@
 #include <QScreen>
 
 namespace tarnwick {
+
+namespace {
+
+// Brings a window just shown forward; a Wayland compositor raises and focuses a window it maps by itself.
+void bringToFront(QWindow *window) {
+    if (platform::DisplaySession::windowsManageThemselves(QGuiApplication::platformName())) {
+        window->raise();
+        window->requestActivate();
+    }
+}
+
+} // namespace
 
 AppShellWindow::AppShellWindow(QObject *parent)
     : QObject(parent) {}
@@ -99,6 +112,7 @@ void AppShellWindow::show(const ShellPlace &place) {
         } else {
             window_->show();
         }
+        // On Wayland too: a compositor with xdg-activation brings a mapped window forward only when asked.
         window_->raise();
         window_->requestActivate();
         return;
@@ -163,13 +177,13 @@ void AppShellWindow::build(const ShellParts &fresh) {
         content_ = item;
     }
 
-    if (screen != nullptr) {
+    // A Wayland compositor places the window itself.
+    if (screen != nullptr && platform::DisplaySession::windowsManageThemselves(QGuiApplication::platformName())) {
         const QRect area = screen->availableGeometry();
         window->setPosition(area.center() - QPoint(size.width() / 2, size.height() / 2));
     }
     window->show();
-    window->raise();
-    window->requestActivate();
+    bringToFront(window);
     if (model_) {
         model_->viewShown();
     }
