@@ -64,7 +64,7 @@ public:
     explicit SetupWizardModel(SetupWizard &wizard, GuideDictation *dictation = nullptr, QObject *parent = nullptr);
     ~SetupWizardModel() override;
 
-    // "Sign up": opens this address (the web app's sign-up page). Empty: does nothing.
+    // "Sign up": opens the web app's sign-up page in the browser. Empty: does nothing.
     std::function<void()> onSignUp = {};
 
     SetupWizard &wizard() const { return wizard_; }
