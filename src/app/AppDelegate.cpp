@@ -5,9 +5,9 @@
 #include "agents/ClaudeCodeMod.h"
 #include "agents/ConfigService.h"
 #include "agents/ConfigWatcher.h"
-#include "agents/ToolPlugin.h"
 #include "agents/DebugLogView.h"
 #include "agents/DiagnosticsView.h"
+#include "agents/ToolPlugin.h"
 #include "app/AppIdentity.h"
 #include "app/KeyRecovery.h"
 #include "app/LoginItem.h"
@@ -15,6 +15,7 @@
 #include "app/PushHandler.h"
 #include "app/QuickConfirmationPrompt.h"
 #include "app/SetupChecks.h"
+#include "app/SetupWindow.h"
 #include "app/SourceOperations.h"
 #include "app/StatusItemImage.h"
 #include "app/StatusItemState.h"
@@ -23,6 +24,7 @@
 #include "app/UpdateInstallGate.h"
 #include "awake/AwakeEngine.h"
 #include "awake/AwakeLiveSystem.h"
+#include "awake/AwakeModel.h"
 #include "crew/team/CrewWiring.h"
 #include "dashboard/DashboardService.h"
 #include "dictation/DictationController.h"
@@ -44,15 +46,19 @@
 #include "quota/ClaudeSignIn.h"
 #include "quota/ClaudeSignInNotifier.h"
 #include "quota/PaceNotifier.h"
+#include "quota/PlanDisplayName.h"
 #include "quota/PollingService.h"
 #include "quota/SessionPace.h"
 #include "saver-app/ScreensaverEnvironment.h"
 #include "saver-app/ScreensaverFeed.h"
 #include "saver-app/ScreensaverHost.h"
 #include "saver-app/ScreensaverInstaller.h"
+#include "saver-app/ScreensaverStylePreference.h"
+#include "saver-app/ScreensaverSystemState.h"
 #include "saver/ScreensaverSnapshot.h"
 #include "service/APIClient.h"
 #include "service/APIError.h"
+#include "service/AuthError.h"
 #include "service/AuthRecoveryCoordinator.h"
 #include "service/AuthService.h"
 #include "service/BrowserAuthSession.h"
@@ -65,6 +71,7 @@
 #include "settings/NotificationSettingsOpener.h"
 #include "settings/SettingsRouter.h"
 #include "settings/SettingsView.h"
+#include "sounds/SoundCueInstaller.h"
 #include "ui/kit/Appearance.h"
 #include "ui/shell/AppShellWindow.h"
 #include "usage/ActivityBroadcaster.h"
@@ -82,6 +89,7 @@
 #include <QFile>
 #include <QFuture>
 #include <QQmlEngine>
+#include <QSet>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QtConcurrent/QtConcurrentRun>
@@ -95,6 +103,8 @@
 Q_IMPORT_QML_PLUGIN(Tarnwick_AwakePlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_DictationPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_AgentsPlugin)
+// The setup window's views.
+Q_IMPORT_QML_PLUGIN(Tarnwick_SetupPlugin)
 
 namespace tarnwick {
 
@@ -979,6 +989,7 @@ ShellPage AppDelegate::makeSettingsView() {
     view->bandSection = QStringLiteral("qrc:/Tarnwick/Agents/Sections/ClaudeCodeBandSection.qml");
     view->toolPluginsSection = QStringLiteral("qrc:/Tarnwick/Agents/Sections/ToolPluginsSection.qml");
     wireInfoPages(*view);
+    wireSetupAndAccount(*view);
     *holder = view;
     settingsView_ = view;
     return ShellPage{QUrl(QStringLiteral("qrc:/Tarnwick/Settings/SettingsViewPage.qml")),
@@ -1029,8 +1040,15 @@ void AppDelegate::wireInfoPages(SettingsView &view) {
     SettingsScreensaverPage &saver = *view.screensaver();
     saver.setEnvironment(ScreensaverEnvironment::installer());
     saver.onScreensaverChanged = [weak](bool installed) {
-        if (weak && installed) {
+        if (!weak) {
+            return;
+        }
+        // The live activity feeds the installed saver only.
+        if (installed) {
+            weak->liveActivity_->start();
             fireAndForget(weak->screensaverFeed_->refreshBoard(false));
+        } else {
+            weak->liveActivity_->stop();
         }
     };
     saver.onScreensaverStyleChanged = [weak](ScreensaverStyle style) {
@@ -1038,6 +1056,44 @@ void AppDelegate::wireInfoPages(SettingsView &view) {
             fireAndForget(weak->screensaverFeed_->chooseStyle(style));
         }
     };
+    view.servicesSet();
+}
+
+void AppDelegate::wireSetupAndAccount(SettingsView &view) {
+    const QPointer<AppDelegate> weak(this);
+    view.onRunSetupGuide = [weak] {
+        if (!weak) {
+            return;
+        }
+        weak->environment_.shellWindow->close();
+        weak->showSetup(true);
+    };
+    view.onTownInvitesChanged = [weak](bool on) {
+        if (weak) {
+            weak->townInvitesChanged(on);
+        }
+    };
+    view.onMakeCloudKey = [weak]() -> QCoro::Task<QString> {
+        if (!weak) {
+            throw AuthError(AuthError::Kind::cancelled);
+        }
+        co_return co_await weak->makeCloudSessionsKey();
+    };
+    view.onLoadInstances = [weak]() -> QCoro::Task<std::optional<std::vector<Instance>>> {
+        if (!weak) {
+            co_return std::nullopt;
+        }
+        co_return co_await weak->loadInstances();
+    };
+    // The account is read once, as the view is made; the page shows it when the keyring has answered.
+    fireAndForget(
+        [](QPointer<AppDelegate> self, QPointer<SettingsView> page) -> QCoro::Task<void> {
+            SettingsAccount account = co_await self->makeSettingsAccount();
+            if (page) {
+                page->account()->setAccount(std::move(account));
+            }
+        }(weak, &view),
+        environment_.log);
     view.servicesSet();
 }
 
@@ -1658,7 +1714,310 @@ void AppDelegate::showSetup(bool resume) {
         environment_.showSetup(resume);
         return;
     }
-    log(QStringLiteral("Setup needed: no service API key on this machine"));
+    if (setupWindow_ && setupWindow_->isVisible()) {
+        setupWindow_->raise();
+        return;
+    }
+    if (!resume) {
+        log(QStringLiteral("Setup needed: no service API key on this machine"));
+    }
+    if (setupWindow_) {
+        // Closed by the user: a fresh guide and window take its place. A road of the old one stops quietly.
+        setupWindow_.release()->deleteLater();
+    }
+    const QPointer<AppDelegate> weak(this);
+    SetupWindow::Parts parts;
+    parts.guide = makeSetupGuideEnvironment();
+    parts.firstStep = resume ? SetupGuide::Step::tools : SetupGuide::Step::signIn;
+    parts.network = environment_.session;
+    parts.webAuth = environment_.webAuth;
+    parts.apiBaseURL = ServiceConfig::apiBaseURL();
+    parts.onSignedIn = [weak] {
+        if (weak) {
+            fireAndForget(weak->setupSignedIn());
+        }
+    };
+    parts.onFinish = [weak](bool openAWS) {
+        if (weak) {
+            weak->setupFinished(openAWS);
+        }
+    };
+    parts.wizard.homeDirectory = environment_.homeDirectory;
+    parts.wizard.log = environment_.log;
+    parts.wizard.keychain = keychainService_;
+    parts.onSignUp = [weak] {
+        if (weak) {
+            weak->environment_.workspace->open(QUrl(ServiceConfig::webBaseURL() + QStringLiteral("/auth/signup")),
+                                               platform::Workspace::OpenPolicy::OutsideData);
+        }
+    };
+    parts.engine = environment_.qmlEngine;
+    parts.appearance = environment_.appearance;
+    setupWindow_ = std::make_unique<SetupWindow>(std::move(parts));
+    if (resume) {
+        fireAndForget(setupWindow_->guide().start(), environment_.log);
+    }
+    setupWindow_->show();
+}
+
+QCoro::Task<void> AppDelegate::setupSignedIn() {
+    const QPointer<AppDelegate> self(this);
+    std::optional<QString> key;
+    try {
+        key = co_await keychainService_.read(KeychainService::Account::apiKey);
+    } catch (...) {
+        co_return;
+    }
+    if (self && key && !key->isEmpty()) {
+        startMonitoring(*key);
+    }
+}
+
+void AppDelegate::setupFinished(bool openAWS) {
+    if (setupWindow_) {
+        setupWindow_->hide();
+        // The wizard is calling: the window goes once that call has returned.
+        setupWindow_.release()->deleteLater();
+    }
+    if (openAWS) {
+        environment_.shellWindow->show(ShellPlace::settings(SettingsTab::aws));
+    }
+}
+
+namespace {
+
+SetupGuide::BandState::Kind bandKind(ClaudeCodeMod::State::Kind kind) {
+    using Kind = SetupGuide::BandState::Kind;
+    switch (kind) {
+    case ClaudeCodeMod::State::Kind::installed:
+        return Kind::installed;
+    case ClaudeCodeMod::State::Kind::switchedOff:
+        return Kind::switchedOff;
+    case ClaudeCodeMod::State::Kind::claudeMissing:
+        return Kind::claudeMissing;
+    case ClaudeCodeMod::State::Kind::notBundled:
+        return Kind::notBundled;
+    case ClaudeCodeMod::State::Kind::notInstalled:
+        break;
+    }
+    return Kind::notInstalled;
+}
+
+} // namespace
+
+SetupGuide::Environment AppDelegate::makeSetupGuideEnvironment() {
+    using Tool = SetupGuide::Tool;
+    const QPointer<AppDelegate> weak(this);
+    platform::Preferences *const defaults = environment_.preferences;
+    const QString home = environment_.homeDirectory;
+    SetupGuide::Environment env;
+    env.defaults = defaults;
+    env.home = home;
+    env.detectTools = [home]() -> QCoro::Task<SetupGuide::ToolMap> {
+        const ConfigService config(home);
+        QSet<QString> connected;
+        for (const ConfigService::ConfiguredSource &source : config.configuredSources()) {
+            connected.insert(source.type);
+        }
+        const bool claudeCode = co_await config.isClaudeCodeInstalled();
+        const bool codex = co_await config.isCodexInstalled();
+        const bool vibe = co_await config.isVibeInstalled();
+        SetupGuide::ToolMap tools;
+        tools[Tool::claudeCode] = {claudeCode, connected.contains(SetupGuide::rawValue(Tool::claudeCode))};
+        tools[Tool::codex] = {codex, connected.contains(SetupGuide::rawValue(Tool::codex))};
+        tools[Tool::mistralVibe] = {vibe, connected.contains(SetupGuide::rawValue(Tool::mistralVibe))};
+        co_return tools;
+    };
+    env.connectTool = [weak](Tool tool) -> QCoro::Task<void> {
+        if (weak) {
+            QString type = SetupGuide::rawValue(tool); // named: see storeKeys on GCC 12 and co_await temporaries
+            co_await weak->addSource(std::move(type));
+        }
+    };
+    env.disconnectTool = [weak](Tool tool) {
+        if (weak) {
+            weak->disconnectSource(SetupGuide::rawValue(tool));
+        }
+    };
+    auto preview = std::make_shared<SoundPreview>();
+    env.previewSound = [home, preview](SoundCueSettings::Entry entry, double volume) {
+        preview->play(SoundCueInstaller(home), entry, volume);
+    };
+    // Keep-awake is offered once the guide's Awake step has its engine.
+    env.awakeAvailable = [] { return false; };
+    env.awakeEnabled = [weak] { return weak && weak->awake().model().settings().agents; };
+    env.awakeQuietMinutes = [weak] {
+        return static_cast<int>(weak ? weak->awake().model().settings().quietMinutes : AwakeSettings().quietMinutes);
+    };
+    env.setAwake = [weak](bool on, int minutes) {
+        if (!weak) {
+            return;
+        }
+        AwakeModel &model = weak->awake().model();
+        AwakeSettings settings = model.settings();
+        settings.agents = on;
+        model.setSettings(settings);
+        settings = model.settings();
+        settings.quietMinutes = minutes;
+        model.setSettings(settings);
+    };
+    env.otherAwakeApps = [] { return QStringList(); };
+    env.dictationEnabled = [defaults] { return defaults->value(DictationController::enabledKey).toBool(); };
+    env.setDictationEnabled = [weak](bool on) {
+        if (weak && weak->dictation_ && weak->dictation_->controller() != nullptr) {
+            weak->dictation_->controller()->setOn(on);
+        }
+    };
+    env.microphones = [] { return std::vector<SetupGuide::Microphone>(); };
+    env.systemMicrophoneName = [] { return std::optional<QString>(); };
+    env.selectedMicrophone = [defaults]() -> std::optional<QString> {
+        const QVariant value = defaults->value(DictationController::microphoneKey);
+        return value.typeId() == QMetaType::QString ? std::optional<QString>(value.toString()) : std::nullopt;
+    };
+    env.setMicrophone = [defaults](std::optional<QString> uid) {
+        if (uid) {
+            defaults->setValue(DictationController::microphoneKey, *uid);
+        } else {
+            defaults->remove(DictationController::microphoneKey);
+        }
+    };
+    env.paceAlertsEnabled = [defaults] { return PaceNotifier::isEnabled(*defaults); };
+    env.setPaceAlertsEnabled = [defaults](bool on) {
+        defaults->setValue(PreferenceKeys::paceNotificationsEnabled.key(), on);
+    };
+    env.notificationPermission = [weak]() -> QCoro::Task<PaceNotifier::Permission> {
+        if (!weak) {
+            co_return PaceNotifier::Permission::unavailable;
+        }
+        co_return co_await weak->paceNotifier_->permission();
+    };
+    env.requestNotificationPermission = [weak]() -> QCoro::Task<void> {
+        if (weak) {
+            co_await weak->paceNotifier_->requestAuthorization();
+        }
+    };
+    env.screensaverAvailable = [] { return ScreensaverInstaller::isCarried() || ScreensaverInstaller::isInstalled(); };
+    env.screensaverInstalled = [] { return ScreensaverInstaller::isInstalled(); };
+    env.screensaverStyle = [defaults] { return ScreensaverStylePreference::stored(*defaults); };
+    env.setScreensaverStyle = [weak](ScreensaverStyle style) {
+        if (weak) {
+            // Stores the design, rewrites the snapshot and refreshes the board at once (forced).
+            fireAndForget(weak->screensaverFeed_->chooseStyle(style));
+        }
+    };
+    env.installScreensaver = [weak] {
+        ScreensaverInstaller::install(true);
+        if (weak) {
+            weak->liveActivity_->start();
+        }
+        if (ScreensaverSystemState::current().choice.kind != ScreensaverSystemState::Choice::Kind::tarnwick) {
+            // The install does not wait for the picker.
+            QTimer::singleShot(0, [] { ScreensaverInstaller::openPicker(); });
+        }
+    };
+    // AWS cost data comes with its own service.
+    env.awsConnected = [] { return false; };
+    env.claudeCodeMod = []() -> QCoro::Task<SetupGuide::BandState> {
+        const ClaudeCodeMod mod = co_await ClaudeCodeMod::standard();
+        const ClaudeCodeMod::State state = co_await mod.state();
+        co_return SetupGuide::BandState{bandKind(state.kind), state.version};
+    };
+    env.addClaudeCodeMod = []() -> QCoro::Task<void> {
+        const ClaudeCodeMod mod = co_await ClaudeCodeMod::standard();
+        const ClaudeCodeMod::State state = co_await mod.state();
+        if (state.kind == ClaudeCodeMod::State::Kind::switchedOff) {
+            co_await mod.switchOn();
+        } else {
+            co_await mod.add();
+        }
+    };
+    return env;
+}
+
+QCoro::Task<std::optional<QString>> AppDelegate::freshIDToken() {
+    // The recovery's token source: a rotated refresh token is stored with the new id token.
+    return keyRecovery_->freshIDToken();
+}
+
+QCoro::Task<QString> AppDelegate::makeCloudSessionsKey() {
+    const QPointer<AppDelegate> self(this);
+    const std::optional<QString> idToken = co_await freshIDToken();
+    if (!idToken) {
+        throw AuthError(AuthError::Kind::tokenRefreshFailed);
+    }
+    if (!self) {
+        throw AuthError(AuthError::Kind::cancelled);
+    }
+    APIClient client(ServiceConfig::apiBaseURL(), std::nullopt, environment_.session);
+    // Named, not temporaries of the co_await expression: GCC 12 destroys such temporaries twice.
+    QString token = *idToken;
+    QString label = QStringLiteral("Claude Code cloud");
+    std::optional<QString> sourceType = ConfigService::claudeCodeType;
+    const CreateAPIKeyResponse key =
+        co_await AuthService::mintAPIKey(client, std::move(token), std::move(label), std::move(sourceType));
+    if (self) {
+        environment_.preferences->setValue(PreferenceKeys::cloudSessionsKeyId.key(), key.id);
+    }
+    co_return key.key;
+}
+
+QCoro::Task<std::optional<std::vector<Instance>>> AppDelegate::loadInstances() {
+    const QPointer<AppDelegate> self(this);
+    const std::optional<QString> idToken = co_await freshIDToken();
+    if (!idToken || !self) {
+        co_return std::nullopt;
+    }
+    APIClient client(ServiceConfig::apiBaseURL(), std::nullopt, environment_.session);
+    try {
+        co_return co_await client.listAPIKeys(*idToken);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<SettingsAccount> AppDelegate::makeSettingsAccount() {
+    const QPointer<AppDelegate> self(this);
+    const KeychainService keychain = keychainService_;
+    const auto read = [keychain](KeychainService::Account account) -> QCoro::Task<std::optional<QString>> {
+        try {
+            co_return co_await keychain.read(account);
+        } catch (...) {
+            co_return std::nullopt;
+        }
+    };
+    SettingsAccount account;
+    const std::optional<QString> idToken = co_await read(KeychainService::Account::idToken);
+    const std::optional<QString> refreshToken = co_await read(KeychainService::Account::refreshToken);
+    if (idToken && refreshToken) {
+        account.email = AuthService::email(*idToken);
+    }
+    const std::optional<QString> key = co_await read(KeychainService::Account::apiKey);
+    if (key) {
+        account.keyPrefix = key->left(11);
+    }
+    if (self) {
+        const AnthropicQuotaState &quota = anthropicQuotaService_->state();
+        account.claudePlan = planDisplayName(quota.subscriptionType, quota.rateLimitTier);
+    }
+    co_return account;
+}
+
+void AppDelegate::townInvitesChanged(bool on) {
+    if (on) {
+        fireAndForget(pollingService_->refreshNotificationCounts(), environment_.log);
+        return;
+    }
+    // No push service here: only the banners already shown go.
+    const QPointer<platform::Notifications> notifications(environment_.notifications);
+    for (const platform::Notifications::Delivered &banner : notifications->delivered()) {
+        if (banner.identifier.startsWith(QLatin1String("town-"))) {
+            fireAndForget([](QPointer<platform::Notifications> centre, QString identifier) -> QCoro::Task<void> {
+                if (centre) {
+                    co_await centre->withdraw(identifier);
+                }
+            }(notifications, banner.identifier));
+        }
+    }
 }
 
 } // namespace tarnwick

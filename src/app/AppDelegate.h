@@ -8,9 +8,12 @@
 #include "quota/AnthropicQuotaState.h"
 #include "quota/ClaudeSignInState.h"
 #include "service/AuthRecoveryEnvironment.h"
+#include "service/Instance.h"
 #include "service/KeychainService.h"
+#include "settings/SettingsAccount.h"
 #include "settings/SettingsTab.h"
 #include "settings/SettingsView.h"
+#include "setup/SetupGuide.h"
 #include "ui/shell/ShellParts.h"
 #include "usage/SessionScanCycle.h"
 
@@ -78,6 +81,7 @@ class Updater;
 class PushRegistration;
 class NotificationSettingsOpener;
 class SettingsRouter;
+class SetupWindow;
 class SetupChecks;
 class WebAuthSession;
 
@@ -197,6 +201,31 @@ public:
     DiagnosticsOperations diagnosticsOperations();
     // The About (with Diagnostics and Logs), Account and Screensaver pages of a new settings view.
     void wireInfoPages(SettingsView &view);
+    // The settings view's setup guide, town-invite switch, cloud section and Account page.
+    void wireSetupAndAccount(SettingsView &view);
+
+    // ---- The setup window -------------------------------------------------------------------------------------
+
+    // Opens the first-run window over a new guide (`resume`: starting at its tools step, with tool detection
+    // started at once), or only brings it forward while it is shown. The Environment's showSetup replaces it.
+    void showSetup(bool resume);
+    // The current setup window (none before the first, and once its guide has finished).
+    SetupWindow *setupWindow() const { return setupWindow_.get(); }
+    // Everything a new setup guide reaches outside itself; the functions that need the delegate hold it weakly
+    // and answer their fallback once it is gone.
+    SetupGuide::Environment makeSetupGuideEnvironment();
+    // An id token of the service sign-in, refreshed when possible; none without both tokens in the keyring.
+    QCoro::Task<std::optional<QString>> freshIDToken();
+    // A new key for Claude Code cloud sessions, its id stored under "cloudSessionsKeyId". Throws AuthError
+    // (tokenRefreshFailed) without an id token, and the mint's error.
+    QCoro::Task<QString> makeCloudSessionsKey();
+    // Who is signed in, for the Account page.
+    QCoro::Task<SettingsAccount> makeSettingsAccount();
+    // The account's keys for the cloud section; none without an id token or when the listing fails.
+    QCoro::Task<std::optional<std::vector<Instance>>> loadInstances();
+    // The town-invite switch of the settings (after the view stored it): on fetches the counts, which bring the
+    // pending invites; off withdraws the town-invite banners already shown.
+    void townInvitesChanged(bool on);
 
     // ---- The shell window -------------------------------------------------------------------------------------
 
@@ -318,7 +347,8 @@ private:
     void migrateConfigFile();
     void stopMonitoring();
     void resetStatusBarCounts();
-    void showSetup(bool resume);
+    QCoro::Task<void> setupSignedIn();
+    void setupFinished(bool openAWS);
     void joinTown(const QString &inviteId);
     QCoro::Task<bool> confirm(ConfirmationPrompt::Request request);
     void openPolicyDownload(const QString &text);
@@ -367,6 +397,7 @@ private:
     std::unique_ptr<platform::TrayItem> trayItem_;
     std::unique_ptr<ConfigWatcher> configWatcher_;
     QPointer<SettingsView> settingsView_;
+    std::unique_ptr<SetupWindow> setupWindow_;
     std::unique_ptr<NotificationSettingsOpener> notificationSettingsOpener_;
     // The client of the per-cycle Claude quota refresh, on the key monitoring started with.
     std::unique_ptr<APIClient> quotaRefreshClient_;

@@ -3,8 +3,8 @@
 #include "platform/Preferences.h"
 #include "saver-app/ScreensaverInstaller.h"
 #include "saver-app/ScreensaverLeaderboard.h"
+#include "saver-app/ScreensaverStylePreference.h"
 #include "service/DebugLog.h"
-#include "service/PreferenceKeys.h"
 
 #include <stdexcept>
 #include <utility>
@@ -42,9 +42,7 @@ platform::Preferences &ScreensaverFeed::preferences() const {
 }
 
 ScreensaverStyle ScreensaverFeed::storedStyle() const {
-    const platform::Preferences &preferences = this->preferences();
-    return ScreensaverStyle::fromRawValue(PreferenceKeys::screensaverStyle.choice(preferences))
-        .value_or(ScreensaverStyle::standard());
+    return ScreensaverStylePreference::stored(preferences());
 }
 
 void ScreensaverFeed::launched() {
@@ -82,7 +80,7 @@ QCoro::Task<void> ScreensaverFeed::refreshBoard(bool force) {
 }
 
 QCoro::Task<void> ScreensaverFeed::chooseStyle(ScreensaverStyle style) {
-    preferences().setValue(PreferenceKeys::screensaverStyle.key(), style.rawValue());
+    ScreensaverStylePreference::store(style, preferences());
     writer_.setStyle(style);
     writer_.write();
     co_await refreshBoard(true);

@@ -40,6 +40,10 @@ class GuideKitStyle : public QObject {
     Q_PROPERTY(QVariantMap bandColours READ bandColours CONSTANT)
     Q_PROPERTY(QString warningPath READ warningPath CONSTANT)
     Q_PROPERTY(QString checkPath READ checkPath CONSTANT)
+    // The dictation step's page in a build without a dictation controller.
+    Q_PROPERTY(QString noDictationTitle READ noDictationTitle CONSTANT)
+    Q_PROPERTY(QString noDictationDetail READ noDictationDetail CONSTANT)
+    Q_PROPERTY(QVariantMap noDictationProp READ noDictationProp CONSTANT)
 
 public:
     explicit GuideKitStyle(QObject *parent = nullptr)
@@ -70,6 +74,9 @@ public:
     static QVariantMap bandColours();
     static QString warningPath() { return QStringLiteral("M12 4l9 15.5H3L12 4ZM12 10v4.5M12 17v.5"); }
     static QString checkPath() { return QStringLiteral("M5 12.5l4.5 4.5L19 7.5"); }
+    static QString noDictationTitle() { return QStringLiteral("Dictation"); }
+    static QString noDictationDetail() { return QStringLiteral("Not available in this build."); }
+    static QVariantMap noDictationProp() { return PembleProp::symbolNamed(QStringLiteral("mic")).toVariantMap(); }
 };
 
 } // namespace tarnwick

@@ -101,6 +101,13 @@ void SetupWizard::setRunning(bool running) {
     }
 }
 
+void SetupWizard::setWaitingForBrowser(bool waiting) {
+    if (waitingForBrowser_ != waiting) {
+        waitingForBrowser_ = waiting;
+        emit waitingForBrowserChanged();
+    }
+}
+
 QCoro::Task<void> SetupWizard::runRoad(QCoro::Task<void> road) {
     const QPointer<SetupWizard> self(this);
     co_await road;
@@ -118,6 +125,12 @@ void SetupWizard::beginSignIn() {
     setRunning(true);
     setStep(SetupStep::signingIn());
     fireAndForget(runRoad(signIn()), dependencies_.log);
+}
+
+void SetupWizard::cancelSignIn() {
+    if (waitingForBrowser_ && dependencies_.cancelSignIn) {
+        dependencies_.cancelSignIn();
+    }
 }
 
 void SetupWizard::choose(QString instanceID) {
@@ -193,10 +206,12 @@ QCoro::Task<void> SetupWizard::signIn() {
     std::optional<CreateAPIKeyResponse> key;
     std::exception_ptr failure;
     try {
+        setWaitingForBrowser(static_cast<bool>(dependencies_.cancelSignIn));
         signedIn = co_await authService_.signIn();
         if (!self) {
             co_return;
         }
+        setWaitingForBrowser(false);
         key = co_await AuthService::mintAPIKey(apiClient_, signedIn->idToken, macKeyLabel, std::nullopt);
     } catch (...) {
         failure = std::current_exception();
@@ -204,6 +219,7 @@ QCoro::Task<void> SetupWizard::signIn() {
     if (!self) {
         co_return;
     }
+    setWaitingForBrowser(false);
     if (failure) {
         setStep(isCancelled(failure) ? SetupStep::welcome() : SetupStep::error(describe(failure)));
         co_return;

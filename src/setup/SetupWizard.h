@@ -60,6 +60,8 @@ struct SetupWizardDependencies {
     ConfigService::Dependencies config;      // for the ConfigService made on the home folder
     DebugLog *log = nullptr;                 // null: DebugLog::shared()
     std::optional<KeychainService> keychain; // none: the "com.tarnwick.mac" items in the user's keyring
+    // Ends the browser sign-in under way as cancelled (the web session's cancel). Empty: "Cancel" is not offered.
+    std::function<void()> cancelSignIn;
 };
 
 // The content of the first-run setup window: the welcome screen, the browser sign-in, this machine's API
@@ -100,9 +102,13 @@ public:
     const std::optional<QString> &linkTo() const { return linkTo_; }
     // Whether a road is running (the buttons that start one are off meanwhile).
     bool isRunning() const { return running_; }
+    // Whether the sign-in road waits for the browser (and "Cancel" can end the wait).
+    bool isWaitingForBrowser() const { return waitingForBrowser_; }
 
     // "Get started" and "Log in": the sign-in road.
     void beginSignIn();
+    // "Cancel" while the browser sign-in runs: it ends as cancelled, back on the welcome screen, nothing stored.
+    void cancelSignIn();
     // Choosing a row of the pick screen.
     void choose(QString instanceID);
     // Whether "Link this Mac" can act: the chosen id names an instance of the current list.
@@ -135,10 +141,12 @@ signals:
     void stepChanged();
     void linkToChanged();
     void isRunningChanged();
+    void waitingForBrowserChanged();
 
 private:
     void setStep(SetupStep step);
     void setRunning(bool running);
+    void setWaitingForBrowser(bool waiting);
     // Marks a road as running and starts it; false when one already runs.
     bool startRoad(QCoro::Task<void> road);
     QCoro::Task<void> runRoad(QCoro::Task<void> road);
@@ -154,6 +162,7 @@ private:
     SetupStep step_;
     std::optional<QString> linkTo_;
     bool running_ = false;
+    bool waitingForBrowser_ = false;
 };
 
 } // namespace tarnwick

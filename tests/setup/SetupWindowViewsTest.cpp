@@ -1,0 +1,713 @@
+// The setup window's content over a real wizard (its roads against a fake auth server and service on
+// 127.0.0.1, the keyring on the test's private session bus) and a guide with a fake environment, offscreen: the
+// guide's screen switch, the header, every phase screen, the footer's buttons in every state, and pictures of
+// each phase and of the footer in two guide states, light and dark (test-artifacts/setup-window-*.png).
+#include "../ui/kit/LanternTestSupport.h"
+#include "FakeGuideEnvironment.h"
+#include "TempHome.h"
+
+#include "DBusHarness.h"
+#include "FakeHttpServer.h"
+#include "platform/Preferences.h"
+#include "service/APIClient.h"
+#include "service/AuthError.h"
+#include "service/AuthService.h"
+#include "service/DebugLog.h"
+#include "service/DebugLogFile.h"
+#include "service/PreferenceKeys.h"
+#include "service/WebAuthSession.h"
+#include "setup/GuideDictation.h"
+#include "setup/SetupGuide.h"
+#include "setup/SetupWizard.h"
+#include "setup/SetupWizardModel.h"
+#include "ui/kit/Palette.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <QAccessible>
+#include <QCoroSignal>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QQuickItem>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <functional>
+#include <memory>
+
+// The QML modules are imported once for this test program, by the screens' test.
+
+using namespace tarnwick;
+using namespace tarnwick::test;
+using tarnwick::platform::Preferences;
+
+namespace {
+
+using Step = SetupGuide::Step;
+using Tool = SetupGuide::Tool;
+using Outcome = SetupGuide::Outcome;
+using BandState = SetupGuide::BandState;
+using Kind = SetupStep::Kind;
+
+// The "browser": answers the login page at once with a code for its state, or, while `hang` is set, waits
+// until cancelled and ends as the user's cancel.
+class Browser : public WebAuthSession {
+public:
+    bool hang = false;
+    int opened = 0;
+    int cancels = 0;
+    Gate gate;
+
+    QCoro::Task<QUrl> authenticate(QUrl url, QString callbackScheme) override {
+        ++opened;
+        if (hang) {
+            gate.closed = true;
+            co_await qCoro(&gate, &Gate::opened);
+            throw AuthError(AuthError::Kind::cancelled);
+        }
+        const QString state = QUrlQuery(url).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
+        co_return QUrl(callbackScheme + QStringLiteral("://auth/callback?code=code-1&state=") + state);
+    }
+    void cancel() override {
+        ++cancels;
+        if (gate.closed) {
+            gate.open();
+        }
+    }
+};
+
+class FakeDictation : public GuideDictation {
+public:
+    std::optional<DictationAvailability> availabilityValue;
+    std::optional<DictationAvailability> availability() const override { return availabilityValue; }
+    Permission microphone() const override { return Permission::allowed; }
+    bool accessibility() const override { return true; }
+    QString shortcutTitle() const override { return QStringLiteral("Right Alt"); }
+    std::optional<QString> availabilityText() const override { return std::nullopt; }
+    void refreshPermissions() override {}
+    std::optional<QString> storedLanguage() const override { return std::nullopt; }
+    void setLanguage(std::optional<QString>) override {}
+    QList<DictationLanguage::Option> supportedLanguages() override { return {}; }
+};
+
+QString idTokenWith(const QByteArray &payload) {
+    return QStringLiteral("eyJhbGciOiJSUzI1NiJ9.") +
+           QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
+           QStringLiteral(".c2lnbmF0dXJl");
+}
+
+QString accessibleName(QQuickItem *item) {
+    QAccessibleInterface *face = item != nullptr ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return face != nullptr ? face->text(QAccessible::Name) : QString();
+}
+
+bool shown(QQuickItem *item) {
+    for (QQuickItem *i = item; i != nullptr; i = i->parentItem()) {
+        if (!i->isVisible()) {
+            return false;
+        }
+    }
+    return item != nullptr;
+}
+
+void collectNamed(QQuickItem *item, const QString &name, QList<QQuickItem *> &found) {
+    if (!item->isVisible()) {
+        return;
+    }
+    if (item->objectName() == name) {
+        found.append(item);
+    }
+    for (QQuickItem *child : item->childItems()) {
+        collectNamed(child, name, found);
+    }
+}
+
+QList<QQuickItem *> named(QQuickItem *root, const char *name) {
+    QList<QQuickItem *> found;
+    if (root != nullptr) {
+        collectNamed(root, QString::fromLatin1(name), found);
+    }
+    return found;
+}
+
+QString textOf(QQuickItem *root, const char *name) {
+    QQuickItem *item = part(root, name);
+    return item != nullptr ? item->property("text").toString() : QStringLiteral("(missing)");
+}
+
+class SetupWindowView : public ::testing::Test {
+protected:
+    TempHome home;
+    SessionKeyring keyring;
+    FakeHttpServer server;
+    QNetworkAccessManager network;
+    Browser browser;
+    AuthService auth{network, browser,
+                     AuthService::Endpoints{QUrl(server.url().toString() + QStringLiteral("/auth/login")),
+                                            QUrl(server.url().toString() + QStringLiteral("/oauth2/token")),
+                                            QStringLiteral("client-1")}};
+    APIClient api{server.url().toString(), std::nullopt, &network};
+    Preferences defaults{home.file(QStringLiteral(".config/Tarnwick/preferences.json"))};
+    DebugLog log{std::unique_ptr<DebugLogFile>()};
+    FakeGuideEnvironment fake;
+    FakeDictation dictation;
+    // Earlier ones stay until the views that show them have gone (with the engine, declared after them).
+    std::vector<std::unique_ptr<SetupGuide>> oldGuides;
+    std::vector<std::unique_ptr<SetupWizard>> oldWizards;
+    std::vector<std::unique_ptr<SetupWizardModel>> oldModels;
+    std::unique_ptr<SetupGuide> guide;
+    std::unique_ptr<SetupWizard> wizard;
+    std::unique_ptr<SetupWizardModel> model;
+    QmlTestEngine qml;
+    QList<bool> finished;
+    QByteArray listing = "[]";
+    bool holdBand = false;
+    Gate bandGate;
+    int mintStatus = 200;
+
+    SetupWindowView() {
+        fake.defaults = &defaults;
+        fake.home = home.path();
+        server.route("POST", QStringLiteral("/oauth2/token"), [](const RecordedRequest &) {
+            return FakeResponse::json(
+                200, QByteArray::fromStdString(nlohmann::json{
+                         {"id_token", idTokenWith(R"({"sub":"u-1","email":"ada@example.com"})").toStdString()},
+                         {"access_token", "access-1"},
+                         {"refresh_token", "refresh-1"},
+                         {"expires_in", 3600},
+                         {"token_type", "Bearer"}}.dump()));
+        });
+        server.route("POST", QStringLiteral("/v1/api-keys"), [this](const RecordedRequest &) {
+            return mintStatus != 200 ? FakeResponse::json(mintStatus, R"({"error": "no keys today"})")
+                                     : FakeResponse::json(200, R"({"id": "key-new", "key_prefix": "tw_newkey0",
+                "label": "Tarnwick Mac App", "created_at": "2026-12-27T07:00:00Z", "key": "tw_newkey0123456789"})");
+        });
+        server.route("GET", QStringLiteral("/v1/api-keys"),
+                     [this](const RecordedRequest &) { return FakeResponse::json(200, listing); });
+        server.route("GET", QStringLiteral("/v1/usage/quota"),
+                     FakeResponse::json(200, R"({"plan_tier": "max5", "plan_tier_source": "oauth", "window_hours": 5,
+                "limit_requests": 900, "used_requests": 12, "used_tokens": 345, "percent_used": 12.5,
+                "burn_rate": {"requests_per_minute": 0.5, "tokens_per_minute": 120}})"));
+    }
+
+    ~SetupWindowView() override { runTask(KeychainService().deleteAll()); }
+
+    SetupWizardModel &make(Step firstStep = Step::signIn, GuideDictation *withDictation = nullptr) {
+        if (model) {
+            oldModels.push_back(std::move(model));
+            oldWizards.push_back(std::move(wizard));
+            oldGuides.push_back(std::move(guide));
+        }
+        SetupGuide::Environment env = fake.make();
+        if (holdBand) {
+            // The band's state stays unknown until the test opens the gate.
+            env.claudeCodeMod = [this]() -> QCoro::Task<BandState> {
+                bandGate.closed = true;
+                co_await qCoro(&bandGate, &Gate::opened);
+                co_return BandState{BandState::Kind::installed, std::nullopt};
+            };
+        }
+        guide = std::make_unique<SetupGuide>(std::move(env), firstStep);
+        SetupWizard::Dependencies dependencies;
+        dependencies.homeDirectory = home.path();
+        dependencies.log = &log;
+        dependencies.config.log = &log;
+        dependencies.config.commandLookup = [](QString) -> QCoro::Task<bool> { co_return false; };
+        dependencies.cancelSignIn = [this] { browser.cancel(); };
+        wizard = std::make_unique<SetupWizard>(
+            *guide, auth, api, [] {}, [this](bool aws) { finished.append(aws); }, dependencies);
+        model = std::make_unique<SetupWizardModel>(*wizard, withDictation);
+        return *model;
+    }
+
+    // The window's content over the model, drawn once at the window's size.
+    QQuickItem *load() {
+        auto *view = qobject_cast<QQuickItem *>(
+            qml.createFromText("import Tarnwick.Setup\nSetupWizardView {}\n",
+                               {{QStringLiteral("model"), QVariant::fromValue<QObject *>(model.get())}}));
+        if (view != nullptr) {
+            EXPECT_FALSE(qml.render(view, QSize(720, 550)).isNull());
+        }
+        return view;
+    }
+    QImage redraw(QQuickItem *view) { return qml.render(view, QSize(720, 550)); }
+
+    // Runs the sign-in road to its end.
+    void signIn() {
+        wizard->beginSignIn();
+        ASSERT_TRUE(waitUntil([&] { return !wizard->isRunning(); }));
+    }
+
+    // The guide past its sign-in, at `at`, with tool detection done.
+    void walkTo(Step at) {
+        runTask(guide->start());
+        while (guide->step() < at) {
+            guide->complete(Outcome::on(QStringLiteral("On")));
+        }
+    }
+};
+
+} // namespace
+
+// ---- The guide's screen switch ---------------------------------------------------------------------------------
+
+TEST_F(SetupWindowView, GuideScreenSwitchShowsEachStepsScreen) {
+    fake.detected = {{Tool::claudeCode, {true, true}}};
+    make();
+    auto *host = qobject_cast<QQuickItem *>(qml.createFromText(
+        "import QtQuick\nimport Tarnwick.Setup\nSetupGuideScreen { property QtObject g; guide: g }\n",
+        {{QStringLiteral("g"), QVariant::fromValue<QObject *>(guide.get())}}));
+    ASSERT_NE(host, nullptr);
+    ASSERT_FALSE(qml.render(host, QSize(720, 460)).isNull());
+    EXPECT_EQ(host->property("screen").value<QQuickItem *>(), nullptr) << "nothing on the sign-in step";
+
+    guide->beginAfterSignIn();
+    runTask(guide->start());
+    const struct {
+        Step step;
+        const char *screen;
+    } table[] = {
+        {Step::tools, "toolsScreen"},
+        {Step::claudeCode, "claudeCodeScreen"},
+        {Step::sounds, "soundsScreen"},
+        {Step::awake, "awakeScreen"},
+        {Step::dictation, "noDictationPage"},
+        {Step::alerts, "alertsScreen"},
+        {Step::screensaver, "screensaverScreen"},
+        {Step::aws, "awsScreen"},
+        {Step::done, "doneScreen"},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.screen);
+        while (guide->step() < row.step) {
+            guide->complete(Outcome::skipped());
+        }
+        ASSERT_FALSE(qml.render(host, QSize(720, 460)).isNull());
+        auto *screen = host->property("screen").value<QQuickItem *>();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->objectName(), QString::fromLatin1(row.screen));
+        if (row.step == Step::sounds) {
+            EXPECT_EQ(screen->property("columns").toInt(), 6);
+            EXPECT_DOUBLE_EQ(screen->property("columnWidth").toDouble(), 82);
+            EXPECT_DOUBLE_EQ(screen->property("columnSpacing").toDouble(), 18);
+        }
+        if (row.step == Step::dictation) {
+            EXPECT_EQ(textOf(screen, "guidePageTitle"), QStringLiteral("Dictation"));
+            EXPECT_EQ(textOf(screen, "guidePageDetail"), QStringLiteral("Not available in this build."));
+            EXPECT_EQ(screen->property("prop").toMap().value(QStringLiteral("symbol")).toString(),
+                      QStringLiteral("mic"));
+            EXPECT_TRUE(part(screen, "pembleOnHisLineSymbol")->isVisible()) << "the mic badge";
+            EXPECT_FALSE(screen->property("walking").toBool()) << "a standing mascot";
+            EXPECT_FALSE(part(screen, "pembleOnHisLineSprite")->property("animating").toBool());
+        }
+    }
+
+    // With a controller the dictation step is the dictation screen.
+    host->setProperty("dictation", QVariant::fromValue<QObject *>(&dictation));
+    guide->back();
+    while (guide->step() > Step::dictation) {
+        guide->back();
+    }
+    ASSERT_EQ(guide->step(), Step::dictation);
+    ASSERT_FALSE(qml.render(host, QSize(720, 460)).isNull());
+    EXPECT_EQ(host->property("screen").value<QQuickItem *>()->objectName(), QStringLiteral("dictationScreen"));
+}
+
+// ---- Header ------------------------------------------------------------------------------------------------------
+
+TEST_F(SetupWindowView, HeaderShowsDotsCountAndWordmarkByState) {
+    make();
+    QQuickItem *view = load();
+    ASSERT_NE(view, nullptr);
+    QQuickItem *header = part(view, "setupHeader");
+    // A fresh install: dots and "1 of N", no wordmark before the guide takes over.
+    const int count = static_cast<int>(guide->steps().size());
+    EXPECT_TRUE(shown(part(view, "setupHeaderDots")));
+    EXPECT_EQ(textOf(view, "setupHeaderCount"), QStringLiteral("1 of ") + QString::number(count));
+    EXPECT_EQ(accessibleName(header), QStringLiteral("Step 1 of ") + QString::number(count));
+    EXPECT_FALSE(shown(part(view, "setupHeaderMark")));
+    EXPECT_FALSE(shown(part(view, "setupHeaderWordmark")));
+    const QList<QQuickItem *> dots = named(view, "stepDot");
+    ASSERT_EQ(dots.size(), count);
+    EXPECT_DOUBLE_EQ(dots[0]->width(), 16);
+    EXPECT_EQ(dots[0]->property("color").value<QColor>(), Palette::accent.resolve(false));
+    EXPECT_DOUBLE_EQ(dots[1]->width(), 6);
+    EXPECT_EQ(dots[1]->property("color").value<QColor>(), Palette::track.resolve(false));
+
+    // The guide takes over: the claw and wordmark, the dots move on.
+    guide->beginAfterSignIn();
+    runTask(guide->start());
+    guide->complete(Outcome::skipped());
+    redraw(view);
+    EXPECT_TRUE(shown(part(view, "setupHeaderMark")));
+    EXPECT_EQ(textOf(view, "setupHeaderWordmark"), QStringLiteral("Tarnwick"));
+    EXPECT_EQ(textOf(view, "setupHeaderCount"), QStringLiteral("3 of ") + QString::number(count));
+    const QList<QQuickItem *> moved = named(view, "stepDot");
+    EXPECT_EQ(moved[0]->property("color").value<QColor>(), Palette::accentSoft.resolve(false));
+    EXPECT_DOUBLE_EQ(moved[2]->width(), 16);
+
+    // Set up before: no count, and the header reads as the setup.
+    defaults.setValue(PreferenceKeys::setupGuideSeen.key(), true);
+    make();
+    view = load();
+    EXPECT_FALSE(shown(part(view, "setupHeaderDots")));
+    EXPECT_FALSE(shown(part(view, "setupHeaderCount")));
+    EXPECT_EQ(accessibleName(part(view, "setupHeader")), QStringLiteral("Tarnwick setup"));
+}
+
+// ---- Phases ------------------------------------------------------------------------------------------------------
+
+TEST_F(SetupWindowView, WelcomeSigningInAndCancel) {
+    make();
+    QQuickItem *view = load();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(textOf(view, "welcomeTitle"), QStringLiteral("Tarnwick"));
+    EXPECT_EQ(textOf(view, "welcomeTagline"), QStringLiteral("Know where every token goes."));
+    EXPECT_EQ(textOf(view, "welcomeNote"),
+              QStringLiteral("Signing in opens your browser. A few optional choices follow, each one skippable."));
+    EXPECT_EQ(accessibleName(part(view, "welcomeSignUp")), QStringLiteral("Sign up"));
+    EXPECT_EQ(part(view, "setupPrimary")->property("title").toString(), QStringLiteral("Get started"));
+    EXPECT_FALSE(shown(part(view, "setupSecondary")));
+    EXPECT_DOUBLE_EQ(part(view, "setupBack")->opacity(), 0.0);
+    EXPECT_FALSE(part(view, "setupBack")->isEnabled());
+
+    int signUps = 0;
+    model->onSignUp = [&] { ++signUps; };
+    QQuickItem *signUp = part(view, "welcomeSignUp");
+    signUp->forceActiveFocus();
+    QTest::keyClick(signUp->window(), Qt::Key_Space);
+    EXPECT_EQ(signUps, 1);
+
+    // "Log in" starts the browser sign-in; its wait can be cancelled, back on welcome with nothing stored.
+    browser.hang = true;
+    QQuickItem *logIn = part(view, "welcomeLogIn");
+    logIn->forceActiveFocus();
+    QTest::keyClick(logIn->window(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return browser.gate.closed; }));
+    redraw(view);
+    EXPECT_EQ(model->phase(), QStringLiteral("signingIn"));
+    EXPECT_EQ(textOf(view, "signingInTitle"), QStringLiteral("Signing in…"));
+    EXPECT_EQ(textOf(view, "signingInDetail"), QStringLiteral("Finish in your browser, then come back here."));
+    QQuickItem *primary = part(view, "setupPrimary");
+    EXPECT_EQ(primary->property("title").toString(), QStringLiteral("Waiting for the browser…"));
+    EXPECT_FALSE(primary->isEnabled());
+    EXPECT_DOUBLE_EQ(primary->opacity(), 0.8);
+    QQuickItem *cancel = part(view, "setupSecondary");
+    ASSERT_TRUE(shown(cancel));
+    EXPECT_EQ(cancel->property("title").toString(), QStringLiteral("Cancel"));
+    QQuickItem *cancelPress = part(cancel, "pillButtonPress");
+    cancelPress->forceActiveFocus();
+    QTest::keyClick(cancelPress->window(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !wizard->isRunning(); }));
+    EXPECT_EQ(wizard->step().kind, Kind::welcome);
+    EXPECT_EQ(browser.cancels, 1);
+    EXPECT_FALSE(runTask(KeychainService().read(KeychainService::Account::apiKey)).has_value());
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/oauth2/token")).isEmpty());
+}
+
+TEST_F(SetupWindowView, PickListNamesTagsAndLinking) {
+    listing = R"([
+        {"id": "key-new", "label": "Tarnwick Mac App"},
+        {"id": "inst-one", "label": "Ada's laptop", "source_type": "claude-code"},
+        {"id": "inst-two", "key_prefix": "tw_abc1234", "revoked_at": "2026-01-01T00:00:00Z"},
+        {"id": "0123456789abcdef", "revoked_at": "2026-01-01T00:00:00Z", "orphaned": true},
+        {"id": "inst-four", "label": "<b>bold</b>"}
+    ])";
+    make();
+    signIn();
+    ASSERT_EQ(wizard->step().kind, Kind::pickInstance);
+    QQuickItem *view = load();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(textOf(view, "guidePageTitle"), QStringLiteral("Used Tarnwick before?"));
+    QStringList names;
+    for (QQuickItem *name : named(view, "pickInstanceName")) {
+        names << name->property("text").toString();
+        EXPECT_EQ(name->property("textFormat").toInt(), int(Qt::PlainText));
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Ada's laptop"), QStringLiteral("tw_abc1234"),
+                                  QStringLiteral("01234567"), QStringLiteral("<b>bold</b>")}));
+    QStringList tags;
+    for (QQuickItem *tag : named(view, "pickInstanceTagText")) {
+        tags << tag->property("text").toString();
+    }
+    EXPECT_EQ(tags, (QStringList{QStringLiteral("active"), QStringLiteral("revoked"), QStringLiteral("orphaned"),
+                                 QStringLiteral("active")}));
+    EXPECT_EQ(named(view, "pickInstanceSource").size(), 1);
+
+    // No row chosen: "Link this Mac" dimmed and off, "Start fresh" on.
+    QQuickItem *primary = part(view, "setupPrimary");
+    QQuickItem *secondary = part(view, "setupSecondary");
+    EXPECT_EQ(primary->property("title").toString(), QStringLiteral("Link this Mac"));
+    EXPECT_FALSE(primary->isEnabled());
+    EXPECT_DOUBLE_EQ(primary->opacity(), 0.8);
+    EXPECT_EQ(secondary->property("title").toString(), QStringLiteral("Start fresh"));
+    EXPECT_TRUE(secondary->isEnabled());
+    EXPECT_DOUBLE_EQ(secondary->opacity(), 1.0);
+
+    QList<QQuickItem *> rows = named(view, "pickInstanceRow");
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_TRUE(rows[1]->activeFocusOnTab());
+    rows[1]->forceActiveFocus();
+    QTest::keyClick(rows[1]->window(), Qt::Key_Space);
+    EXPECT_EQ(wizard->linkTo(), QStringLiteral("inst-two"));
+    redraw(view);
+    EXPECT_TRUE(primary->isEnabled());
+    EXPECT_TRUE(primary->property("prominent").toBool());
+    EXPECT_DOUBLE_EQ(primary->opacity(), 1.0);
+    rows = named(view, "pickInstanceRow");
+    QAccessibleInterface *chosen = QAccessible::queryAccessibleInterface(rows[1]);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_TRUE(chosen->state().selected);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(rows[0])->state().selected);
+    EXPECT_EQ(named(view, "pickInstanceRadio")[1]->property("border").value<QObject *>()->property("width").toDouble(),
+              5.0);
+}
+
+TEST_F(SetupWindowView, CompleteAndErrorScreens) {
+    defaults.setValue(PreferenceKeys::setupGuideSeen.key(), true);
+    make();
+    signIn();
+    ASSERT_EQ(wizard->step().kind, Kind::complete);
+    QQuickItem *view = load();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(textOf(view, "completeTitle"), QStringLiteral("You're all set"));
+    EXPECT_EQ(textOf(view, "completeEmail"), QStringLiteral("ada@example.com"));
+    EXPECT_EQ(textOf(view, "completePlan"), QStringLiteral("Max 5x plan"));
+    EXPECT_EQ(SetupWizardModel::planLine(QStringLiteral("foo")), QStringLiteral("Foo plan"));
+    QQuickItem *primary = part(view, "setupPrimary");
+    EXPECT_EQ(primary->property("title").toString(), QStringLiteral("Start monitoring"));
+    view->forceActiveFocus();
+    QTest::keyClick(view->window(), Qt::Key_Return);
+    EXPECT_EQ(finished, QList<bool>{false}) << "Return presses the default button";
+
+    runTask(KeychainService().deleteAll());
+    mintStatus = 500;
+    make();
+    signIn();
+    ASSERT_EQ(wizard->step().kind, Kind::error);
+    view = load();
+    EXPECT_EQ(textOf(view, "errorTitle"), QStringLiteral("Something went wrong"));
+    EXPECT_EQ(textOf(view, "errorMessage"), wizard->step().message);
+    EXPECT_EQ(part(view, "errorMessage")->property("textFormat").toInt(), int(Qt::PlainText));
+    EXPECT_EQ(part(view, "setupPrimary")->property("title").toString(), QStringLiteral("Try again"));
+    model->runPrimary();
+    EXPECT_EQ(wizard->step().kind, Kind::welcome);
+}
+
+// ---- Footer ------------------------------------------------------------------------------------------------------
+
+TEST_F(SetupWindowView, FooterActionTableOfTheGuide) {
+    fake.detected = {{Tool::claudeCode, {true, true}}};
+    struct Row {
+        const char *name;
+        Step step;
+        std::function<void()> arrange;
+        QString primary;
+        bool enabled;
+        QString secondary; // empty: none
+    };
+    const auto band = [this](BandState::Kind kind) { guide->setClaudeCodeMod(BandState{kind, std::nullopt}); };
+    const std::vector<Row> table = {
+        {"tools", Step::tools, [] {}, QStringLiteral("Continue"), true, QStringLiteral("Not now")},
+        {"band missing", Step::claudeCode, [&] { band(BandState::Kind::notInstalled); },
+         QStringLiteral("Add to Claude Code"), true, QStringLiteral("Not now")},
+        {"band off", Step::claudeCode, [&] { band(BandState::Kind::switchedOff); }, QStringLiteral("Turn back on"),
+         true, QStringLiteral("Not now")},
+        {"band on", Step::claudeCode, [&] { band(BandState::Kind::installed); }, QStringLiteral("Continue"), true, {}},
+        {"no claude",
+         Step::claudeCode,
+         [&] { band(BandState::Kind::claudeMissing); },
+         QStringLiteral("Continue"),
+         true,
+         {}},
+        {"sounds", Step::sounds, [] {}, QStringLiteral("Use these sounds"), true, QStringLiteral("Not now")},
+        {"awake", Step::awake, [] {}, QStringLiteral("Turn on"), true, QStringLiteral("Not now")},
+        {"awake kept", Step::awake, [this] { fake.awakeEnabled = true; }, QStringLiteral("Continue"), true,
+         QStringLiteral("Not now")},
+        {"dictation unavailable", Step::dictation, [] {}, QStringLiteral("Continue"), true, {}},
+        {"alerts asked", Step::alerts, [] {}, QStringLiteral("Continue"), true, QStringLiteral("Not now")},
+        {"alerts not asked", Step::alerts,
+         [this] { guide->setNotificationPermission(PaceNotifier::Permission::notAsked); },
+         QStringLiteral("Turn on alerts"), true, QStringLiteral("Not now")},
+        {"saver", Step::screensaver, [] {}, QStringLiteral("Install screensaver"), true, QStringLiteral("Not now")},
+        {"aws", Step::aws, [] {}, QStringLiteral("Set up AWS"), true, QStringLiteral("Not now")},
+        {"done first run", Step::done, [] {}, QStringLiteral("Start monitoring"), true, {}},
+    };
+    for (const Row &row : table) {
+        SCOPED_TRACE(row.name);
+        fake.awakeEnabled = false;
+        fake.bandStates = {BandState{BandState::Kind::notInstalled, std::nullopt}};
+        make();
+        guide->beginAfterSignIn();
+        walkTo(row.step);
+        row.arrange();
+        const SetupWizardModel::Actions actions = model->primaryAction();
+        EXPECT_EQ(actions.primary.title, row.primary);
+        EXPECT_EQ(actions.primary.enabled, row.enabled);
+        EXPECT_EQ(actions.secondary.has_value(), !row.secondary.isEmpty());
+        if (actions.secondary) {
+            EXPECT_EQ(actions.secondary->title, row.secondary);
+            EXPECT_TRUE(actions.secondary->enabled);
+        }
+    }
+
+    // The band's state not known yet: nothing to press but "Not now".
+    holdBand = true;
+    make();
+    guide->beginAfterSignIn();
+    walkTo(Step::claudeCode);
+    ASSERT_TRUE(bandGate.closed);
+    EXPECT_EQ(model->primaryTitle(), QStringLiteral("Asking Claude Code…"));
+    EXPECT_FALSE(model->primaryEnabled());
+    EXPECT_EQ(model->secondaryTitle(), QStringLiteral("Not now"));
+    EXPECT_TRUE(model->secondaryEnabled());
+    bandGate.open();
+    EXPECT_TRUE(waitUntil([&] { return model->primaryTitle() == QStringLiteral("Continue"); }));
+    holdBand = false;
+
+    // The states the table gives by model: installed saver, connected AWS, a guide run again.
+    fake.screensaverInstalled = true;
+    fake.awsConnected = true;
+    make(Step::tools);
+    walkTo(Step::screensaver);
+    EXPECT_EQ(model->primaryTitle(), QStringLiteral("Use this design"));
+    guide->complete(Outcome::skipped());
+    EXPECT_EQ(model->primaryTitle(), QStringLiteral("Continue"));
+    EXPECT_FALSE(model->hasSecondary());
+    guide->complete(Outcome::skipped());
+    EXPECT_EQ(model->primaryTitle(), QStringLiteral("Done"));
+    model->runPrimary();
+    EXPECT_EQ(finished, QList<bool>{false});
+    fake.screensaverAvailable = false;
+    make(Step::tools);
+    walkTo(Step::screensaver);
+    EXPECT_EQ(model->primaryTitle(), QStringLiteral("Continue"));
+    EXPECT_FALSE(model->hasSecondary());
+
+    // Dictation unavailable: "Continue" records "Not available on this Mac"; available, the guide's own.
+    make(Step::tools, &dictation);
+    walkTo(Step::dictation);
+    EXPECT_EQ(model->primaryTitle(), QStringLiteral("Continue"));
+    EXPECT_FALSE(model->hasSecondary()) << "availability not known yet";
+    model->runPrimary();
+    EXPECT_EQ(guide->outcomes().at(Step::dictation), Outcome::off(QStringLiteral("Not available on this Mac")));
+    EXPECT_EQ(guide->step(), Step::alerts);
+    dictation.availabilityValue = DictationAvailability::available;
+    make(Step::tools, &dictation);
+    walkTo(Step::dictation);
+    guide->setDictationOn(true);
+    EXPECT_EQ(model->primaryTitle(), QStringLiteral("Turn on dictation"));
+    EXPECT_EQ(model->secondaryTitle(), QStringLiteral("Not now"));
+}
+
+TEST_F(SetupWindowView, FooterWhileTheGuideApplies) {
+    fake.detected = {{Tool::claudeCode, {true, false}}};
+    make();
+    guide->beginAfterSignIn();
+    runTask(guide->start());
+    guide->complete(Outcome::skipped()); // on to claudeCode: back is offered from here
+    QQuickItem *view = load();
+    ASSERT_NE(view, nullptr);
+    EXPECT_DOUBLE_EQ(part(view, "setupBack")->opacity(), 1.0);
+    EXPECT_TRUE(part(view, "setupBack")->isEnabled());
+    EXPECT_EQ(accessibleName(part(view, "setupBack")), QStringLiteral("Back"));
+    part(view, "setupBack")->forceActiveFocus();
+    QTest::keyClick(view->window(), Qt::Key_Space);
+    EXPECT_EQ(guide->step(), Step::tools);
+
+    // Connecting the tool waits: the footer shows the guide applying.
+    fake.gate.closed = true;
+    model->runPrimary();
+    ASSERT_TRUE(guide->isApplying());
+    redraw(view);
+    QQuickItem *back = part(view, "setupBack");
+    QQuickItem *secondary = part(view, "setupSecondary");
+    QQuickItem *primary = part(view, "setupPrimary");
+    EXPECT_DOUBLE_EQ(back->opacity(), 0.0);
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_EQ(secondary->property("title").toString(), QStringLiteral("Not now"));
+    EXPECT_FALSE(secondary->isEnabled());
+    EXPECT_DOUBLE_EQ(secondary->opacity(), 0.5);
+    EXPECT_EQ(primary->property("title").toString(), QStringLiteral("Connecting…"));
+    EXPECT_FALSE(primary->isEnabled());
+    EXPECT_DOUBLE_EQ(primary->opacity(), 0.8);
+    fake.gate.open();
+    ASSERT_TRUE(waitUntil([&] { return !guide->isApplying(); }));
+    EXPECT_EQ(guide->step(), Step::claudeCode);
+}
+
+// ---- Pictures ----------------------------------------------------------------------------------------------------
+
+class SetupWindowPictures : public SetupWindowView, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SetupWindowPictures, EveryPhaseAndTheFooterDrawWithoutWarnings) {
+    const bool dark = GetParam();
+    AppearanceScope appearance(dark);
+    fake.detected = {{Tool::claudeCode, {true, false}}, {Tool::codex, {true, true}}};
+    listing = R"([{"id": "inst-one", "label": "Ada's laptop", "source_type": "claude-code"},
+                  {"id": "inst-two", "key_prefix": "tw_abc1234", "revoked_at": "2026-01-01T00:00:00Z"}])";
+    const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto save = [&](QQuickItem *view, const char *name) {
+        const QImage picture = redraw(view);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_GT(distinctColours(picture, 32), 8) << name;
+        EXPECT_TRUE(picture.save(
+            folder + QStringLiteral("/setup-window-%1-%2.png")
+                         .arg(QLatin1String(name), dark ? QStringLiteral("dark") : QStringLiteral("light")),
+            "PNG"));
+    };
+
+    make();
+    QQuickItem *view = load();
+    ASSERT_NE(view, nullptr);
+    save(view, "welcome");
+    browser.hang = true;
+    wizard->beginSignIn();
+    ASSERT_TRUE(waitUntil([&] { return browser.gate.closed; }));
+    save(view, "signing-in");
+    wizard->cancelSignIn();
+    ASSERT_TRUE(waitUntil([&] { return !wizard->isRunning(); }));
+    browser.hang = false;
+    signIn();
+    ASSERT_EQ(wizard->step().kind, Kind::pickInstance);
+    save(view, "pick-instance");
+    model->choose(QStringLiteral("inst-one"));
+    save(view, "pick-instance-chosen");
+    runTask(KeychainService().deleteAll());
+
+    defaults.setValue(PreferenceKeys::setupGuideSeen.key(), true);
+    listing = "[]";
+    make();
+    signIn();
+    view = load();
+    save(view, "complete");
+    mintStatus = 500;
+    make();
+    signIn();
+    view = load();
+    save(view, "error");
+    runTask(KeychainService().deleteAll());
+
+    // The footer in two guide states: a step with "Back" and "Not now", and the guide applying.
+    make(Step::tools);
+    walkTo(Step::sounds);
+    view = load();
+    save(view, "footer-sounds");
+    make(Step::tools);
+    runTask(guide->start());
+    guide->setTracked({Tool::claudeCode});
+    fake.gate.closed = true;
+    view = load();
+    model->runPrimary();
+    ASSERT_TRUE(guide->isApplying());
+    save(view, "footer-applying");
+    fake.gate.open();
+    ASSERT_TRUE(waitUntil([&] { return !guide->isApplying(); }));
+    // Any warning printed meanwhile fails the test (the test program's message guard).
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, SetupWindowPictures, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &param) { return param.param ? "Dark" : "Light"; });
