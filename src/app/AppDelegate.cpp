@@ -25,7 +25,10 @@
 #include "awake/AwakeEngine.h"
 #include "awake/AwakeLiveSystem.h"
 #include "awake/AwakeModel.h"
+#include "costs/aws/CostAlertNotifier.h"
+#include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/team/CrewWiring.h"
+#include "crew/views/CrewFaceFiles.h"
 #include "dashboard/DashboardService.h"
 #include "dictation/DictationController.h"
 #include "dictation/DictationWiring.h"
@@ -220,6 +223,14 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
         std::make_unique<PaceNotifier>(*env.preferences, *env.notifications, *env.clock, *notificationsLog_);
     claudeSignIn_ = std::make_unique<ClaudeSignIn>();
     const QPointer<AppDelegate> weak(this);
+    costAlerts_ = std::make_unique<CostAlertNotifier>(
+        *env.preferences, *paceNotifier_, *env.notifications,
+        [](const QString &face) { return CrewFaceFiles::imageFile(face); },
+        platform::Paths::caches() + QStringLiteral("/crew-faces"));
+    // Crew-job answers come first: the sign-in notifier adds its own handler when it is made, just below.
+    paceNotifier_->addResponseHandler([weak](const PaceNotifier::Response &response) {
+        return weak && weak->costAlerts_->handleCrewJobResponse(response);
+    });
     claudeSignInNotifier_ = std::make_unique<ClaudeSignInNotifier>(*env.preferences, *paceNotifier_, *env.notifications,
                                                                    *env.clock, *notificationsLog_, [weak] {
                                                                        if (weak) {
@@ -530,10 +541,8 @@ void AppDelegate::applicationDidFinishLaunching() {
             weak->statusBar_->openPopover();
         }
     });
-    paceNotifier_->addResponseHandler([weak](const PaceNotifier::Response &response) {
-        return weak && weak->claudeSignInNotifier_->handleResponse(response);
-    });
-    environment_.notifications->setCategories({ClaudeSignInNotifier::category()});
+    environment_.notifications->setCategories(
+        {ClaudeSignInNotifier::category(), CostAlertNotifier::crewJobCategoryDefinition()});
 
     // Keep-awake starts before the login item, so its first reading of the agents' logs begins at once.
     awake().start(environment_.homeDirectory);
@@ -698,6 +707,13 @@ void AppDelegate::installCrew() {
     bar->markCrewNoticed = [crew] { crew->markNoticed(); };
     connect(crew, &CrewWiring::attentionChanged, bar, &StatusBarController::crewAttentionChanged);
     connect(crew, &CrewWiring::attentionChanged, this, &AppDelegate::drawTrayItem);
+    // The calendar and the file watcher; loaded and started by the status bar when the team tab is on.
+    crew->setUpCalendar(environment_.homeDirectory, *environment_.clock, liveActivity_.get());
+    CostAlertNotifier *const alerts = costAlerts_.get();
+    bar->loadCrewCalendar = [crew, alerts] { crew->loadCalendar(alerts); };
+    bar->runCrewJob = [crew](QString key) { fireAndForget(crew->runJob(std::move(key))); };
+    alerts->setOnAnswer([bar](const QVariantMap &userInfo) { bar->postCrewJobAnswered(userInfo); });
+    connect(crew, &CrewWiring::newAttention, alerts, &CostAlertNotifier::crewAttentionRaised);
     crew->start(bar->teamTabEnabled());
 }
 
@@ -873,8 +889,8 @@ std::function<std::optional<ShellParts>()> AppDelegate::makeShellParts() {
             return std::nullopt;
         }
         ShellParts parts;
-        // The crew calendar is not built yet: the window leaves its page empty.
         parts.team = weak->crew_ ? &weak->crew_->monitor() : nullptr;
+        parts.calendar = weak->crew_ ? weak->crew_->calendar() : nullptr;
         parts.dashboard = weak->dashboardService_.get();
         parts.disk = weak->diskMonitor_.get();
         parts.awake = &weak->awake().model();

@@ -61,6 +61,7 @@ class BrowserAuthSession;
 class ClaudeSessionScanner;
 class ClaudeSignIn;
 class ClaudeSignInNotifier;
+class CostAlertNotifier;
 class ClientPolicyService;
 class KeyRecovery;
 class SourceOperations;
@@ -291,6 +292,7 @@ public:
     PaceNotifier &paceNotifier() { return *paceNotifier_; }
     ClaudeSignIn &claudeSignIn() { return *claudeSignIn_; }
     ClaudeSignInNotifier &claudeSignInNotifier() { return *claudeSignInNotifier_; }
+    CostAlertNotifier &costAlerts() { return *costAlerts_; }
     PushRegistration &pushRegistration() { return *pushRegistration_; }
     UpdateInstallGate &updateGate() { return *updateGate_; }
     UpdateHooks &updateHooks() { return *updateHooks_; }
@@ -379,6 +381,7 @@ private:
     std::unique_ptr<ScreensaverHost> screensaverHost_;
     std::unique_ptr<AnthropicQuotaService> anthropicQuotaService_;
     std::unique_ptr<PaceNotifier> paceNotifier_;
+    std::unique_ptr<CostAlertNotifier> costAlerts_;
     std::unique_ptr<ClaudeSignIn> claudeSignIn_;
     std::unique_ptr<ClaudeSignInNotifier> claudeSignInNotifier_;
     std::unique_ptr<PushRegistration> pushRegistration_;

@@ -5,6 +5,7 @@
 #include <QDBusPendingCall>
 #include <QDBusServiceWatcher>
 #include <QPointer>
+#include <QUrl>
 
 #include <algorithm>
 #include <climits>
@@ -221,6 +222,9 @@ QCoro::Task<Notifications::PostResult> Notifications::post(Request request) {
     }
     if (!request.hintCategory.isEmpty()) {
         hints.insert(QStringLiteral("category"), request.hintCategory);
+    }
+    if (!request.imagePath.isEmpty()) {
+        hints.insert(QStringLiteral("image-path"), QUrl::fromLocalFile(request.imagePath).toString());
     }
     const auto earlier = delivered_.constFind(request.identifier);
     const uint replacesId = earlier != delivered_.constEnd() ? earlier->serverId : 0u;

@@ -61,6 +61,7 @@ public:
         QVariantMap userInfo;       // kept in the registry and handed back with actions
         std::optional<Urgency> urgency;
         QString hintCategory; // the server's category hint ("im.received", ...), sent only when set
+        QString imagePath;    // a picture shown with the notification (the "image-path" hint), when set
     };
 
     struct Delivered {

@@ -34,8 +34,8 @@ PaceNotifier::PaceNotifier(platform::Preferences &defaults, platform::Notificati
     , clock_(clock)
     , systemLog_(systemLog) {
     connect(&centre_, &platform::Notifications::actionInvoked, this,
-            [this](const QString &identifier, const QString &actionIdentifier, const QVariantMap &) {
-                received(identifier, actionIdentifier);
+            [this](const QString &identifier, const QString &actionIdentifier, const QVariantMap &userInfo) {
+                received(identifier, actionIdentifier, userInfo);
             });
 }
 
@@ -256,10 +256,11 @@ void PaceNotifier::handleResponse() {
     });
 }
 
-void PaceNotifier::received(const QString &identifier, const QString &actionIdentifier) {
+void PaceNotifier::received(const QString &identifier, const QString &actionIdentifier, const QVariantMap &userInfo) {
     Response response;
     response.identifier = identifier;
     response.actionIdentifier = actionIdentifier;
+    response.userInfo = userInfo;
     if (const std::optional<platform::Notifications::Delivered> delivered = centre_.deliveredNotification(identifier)) {
         response.categoryIdentifier = delivered->categoryIdentifier;
     }

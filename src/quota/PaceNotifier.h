@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 #include <map>
@@ -51,6 +52,7 @@ public:
         QString identifier;
         QString categoryIdentifier;
         QString actionIdentifier;
+        QVariantMap userInfo; // what the request carried
     };
     // Answers true when the response was its to handle (and has been handled).
     using ResponseHandler = std::function<bool(const Response &)>;
@@ -118,7 +120,7 @@ private:
     QCoro::Task<void> post(SessionPace::Limit limit, QString title, QString body, QString identifier,
                            QDateTime resetsAt, QString key);
     void recordFailure(SessionPace::Limit limit, const QString &reason);
-    void received(const QString &identifier, const QString &actionIdentifier);
+    void received(const QString &identifier, const QString &actionIdentifier, const QVariantMap &userInfo);
     void logOutcome(bool failure, const QString &line);
 
     platform::Preferences &defaults_;

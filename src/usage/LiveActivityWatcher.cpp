@@ -376,6 +376,7 @@ void LiveActivityWatcher::handleEvents(const QStringList &paths) {
     if (!stream_) {
         return;
     }
+    emit pathsChanged(paths);
     for (const QString &path : paths) {
         if (path.endsWith(QLatin1String(".jsonl"))) {
             pending_.insert(path);

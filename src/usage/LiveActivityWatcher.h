@@ -108,6 +108,9 @@ public:
 
 signals:
     void activity(const tarnwick::ActivityEvent &event);
+    // Every batch of changed paths below the roots, as the watch reported it (others may use them instead of
+    // watching the same folders again: the watches are a per-user limit).
+    void pathsChanged(const QStringList &paths);
     // The roots are primed and watched, their folders all being followed.
     void watchingStarted();
     // Every primed tail has been handed to `onLines` (also when there was none).

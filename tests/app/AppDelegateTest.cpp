@@ -2,6 +2,7 @@
 #include "app/AppIdentity.h"
 #include "app/UpdateInstallGate.h"
 #include "app/Updater.h"
+#include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/team/CrewWiring.h"
 #include "dashboard/DashboardService.h"
 
@@ -876,6 +877,10 @@ TEST_F(AppDelegateTest, TheShellWindowGetsItsPartsAndTheStatusBarReachesIt) {
     EXPECT_TRUE(app.statusBar().hasTeamMonitor());
     EXPECT_TRUE(app.crew().started());
     EXPECT_TRUE(app.crew().monitor().hasNewAttentionHook());
+    // The crew calendar is the window's, loaded at the status item's setup with the team tab on.
+    ASSERT_NE(app.crew().calendar(), nullptr);
+    EXPECT_EQ(parts->calendar, app.crew().calendar());
+    EXPECT_TRUE(app.crew().calendarLoaded());
     ASSERT_TRUE(parts->makeSettings);
     const ShellPage settings = parts->makeSettings();
     EXPECT_EQ(settings.url, QUrl(QStringLiteral("qrc:/Tarnwick/Settings/SettingsViewPage.qml")));

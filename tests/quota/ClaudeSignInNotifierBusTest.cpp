@@ -394,15 +394,15 @@ TEST_F(ClaudeSignInNotifierTest, ResponsesAreOursByIdentifierOrCategory) {
     QSignalSpy requested(notifier.get(), &ClaudeSignInNotifier::signInRequested);
     using Response = PaceNotifier::Response;
     EXPECT_FALSE(
-        notifier->handleResponse(Response{QStringLiteral("pace-test-1"), QString(), QStringLiteral("default")}));
+        notifier->handleResponse(Response{QStringLiteral("pace-test-1"), QString(), QStringLiteral("default"), {}}));
     EXPECT_FALSE(notifier->handleResponse(
-        Response{QStringLiteral("town-7"), QStringLiteral("TOWN_INVITE"), QStringLiteral("CLAUDE_SIGNIN_NOW")}));
+        Response{QStringLiteral("town-7"), QStringLiteral("TOWN_INVITE"), QStringLiteral("CLAUDE_SIGNIN_NOW"), {}}));
     EXPECT_TRUE(notifier->handleResponse(
-        Response{QStringLiteral("claude-signin"), QString(), QStringLiteral("CLAUDE_SIGNIN_NOW")}));
+        Response{QStringLiteral("claude-signin"), QString(), QStringLiteral("CLAUDE_SIGNIN_NOW"), {}}));
     EXPECT_TRUE(notifier->handleResponse(
-        Response{QStringLiteral("older-alert"), QStringLiteral("CLAUDE_SIGNIN"), QStringLiteral("default")}));
+        Response{QStringLiteral("older-alert"), QStringLiteral("CLAUDE_SIGNIN"), QStringLiteral("default"), {}}));
     EXPECT_TRUE(notifier->handleResponse(
-        Response{QStringLiteral("claude-signin"), QStringLiteral("CLAUDE_SIGNIN"), QStringLiteral("dismissed")}));
+        Response{QStringLiteral("claude-signin"), QStringLiteral("CLAUDE_SIGNIN"), QStringLiteral("dismissed"), {}}));
     EXPECT_EQ(requested.count(), 0) << "posted in a later turn of the event loop";
     ASSERT_TRUE(waitUntil([&] { return requested.count() == 2; }));
     waitUntil([] { return false; }, 50ms);

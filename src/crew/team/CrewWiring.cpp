@@ -1,7 +1,10 @@
 #include "crew/team/CrewWiring.h"
 
+#include "costs/aws/CostAlertNotifier.h"
+#include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/engine/CrewInstaller.h"
 #include "crew/engine/CrewKeeper.h"
+#include "crew/engine/CrewWatcher.h"
 #include "service/FireAndForget.h"
 
 #include <QPointer>
@@ -36,6 +39,50 @@ void CrewWiring::start(bool teamTabEnabled) {
         }
     });
     fireAndForget(monitor_->refresh());
+}
+
+void CrewWiring::setUpCalendar(const QString &home, const platform::Clock &clock, LiveActivityWatcher *live,
+                               std::function<QCoro::Task<CrewJobRunner::Outcome>(CrewJob)> runJob) {
+    if (calendar_) {
+        return;
+    }
+    const QString folder = CrewInstaller(home).supportDirectory() + QStringLiteral("/Calendar");
+    calendar_ =
+        std::make_unique<CrewCalendarMonitor>(CrewCalendarStore(folder), Calendar::current(), clock,
+                                              runJob ? std::move(runJob) : CrewCalendarMonitor::defaultRunJob(home));
+    watcher_ = std::make_unique<CrewWatcher>(home, *monitor_, clock, live);
+}
+
+QList<TeamMember> CrewWiring::members() const {
+    const std::optional<TeamSnapshot> &snapshot = monitor_->snapshot();
+    return snapshot ? snapshot->members : QList<TeamMember>();
+}
+
+void CrewWiring::loadCalendar(CostAlertNotifier *notifier) {
+    if (calendarLoaded_ || !calendar_) {
+        return;
+    }
+    calendarLoaded_ = true;
+    const QPointer<CrewWiring> self(this);
+    const QPointer<CostAlertNotifier> alerts(notifier);
+    calendar_->setOnDue([self, alerts](const std::vector<CrewCalendar::DueRun> &due) {
+        if (self && alerts) {
+            alerts->notifyCrewJobsDue(due, self->members());
+        }
+    });
+    calendar_->setOnFinished([self, alerts](const CrewJob &job, const CrewRun &run) {
+        if (self && alerts) {
+            alerts->notifyCrewJobFinished(job, run, self->members());
+        }
+    });
+    calendar_->load();
+    watcher_->start();
+}
+
+QCoro::Task<void> CrewWiring::runJob(QString key) {
+    if (calendar_) {
+        co_await calendar_->run(std::move(key));
+    }
 }
 
 void CrewWiring::refresh(int ifOlderThanSeconds) {

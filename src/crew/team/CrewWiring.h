@@ -1,5 +1,7 @@
 #pragma once
 
+#include "crew/engine/CrewJob.h"
+#include "crew/engine/CrewJobRunner.h"
 #include "crew/engine/CrewReport.h"
 #include "crew/team/TeamMonitor.h"
 
@@ -7,10 +9,18 @@
 #include <QObject>
 #include <QString>
 
+#include <QCoroTask>
+
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace tarnwick {
+
+class CostAlertNotifier;
+class CrewCalendarMonitor;
+class CrewWatcher;
+class LiveActivityWatcher;
 
 namespace platform {
 class Clock;
@@ -37,6 +47,21 @@ public:
     void start(bool teamTabEnabled);
     bool started() const { return started_; }
 
+    // The crew calendar on <crew support folder of `home`>/Calendar, running jobs with `runJob` (the claude
+    // runner when empty), and the crew file watcher on `home`, which uses the changes `live` sees (when given)
+    // instead of watching the projects folder itself. Made once; nothing is read or watched yet.
+    void setUpCalendar(const QString &home, const platform::Clock &clock, LiveActivityWatcher *live = nullptr,
+                       std::function<QCoro::Task<CrewJobRunner::Outcome>(CrewJob)> runJob = {});
+    // None before setUpCalendar().
+    CrewCalendarMonitor *calendar() const { return calendar_.get(); }
+    CrewWatcher *watcher() const { return watcher_.get(); }
+    // With the team tab on: due and finished runs go to `notifier` (with the members of the current snapshot),
+    // the calendar loads and the watcher starts. Once only.
+    void loadCalendar(CostAlertNotifier *notifier);
+    bool calendarLoaded() const { return calendarLoaded_; }
+    // A "Run now" answer.
+    QCoro::Task<void> runJob(QString key);
+
     // The status bar's hooks.
     void refresh(int ifOlderThanSeconds);
     bool attentionWaiting() const { return !monitor_->unnoticed().isEmpty(); }
@@ -54,8 +79,13 @@ signals:
 private:
     void connectMonitor();
 
+    QList<TeamMember> members() const;
+
     std::unique_ptr<TeamMonitor> monitor_;
+    std::unique_ptr<CrewCalendarMonitor> calendar_;
+    std::unique_ptr<CrewWatcher> watcher_;
     bool started_ = false;
+    bool calendarLoaded_ = false;
 };
 
 } // namespace tarnwick

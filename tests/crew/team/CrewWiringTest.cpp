@@ -2,9 +2,11 @@
 
 #include "RunTask.h"
 #include "TempHome.h"
+#include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/engine/CrewInstaller.h"
 #include "crew/engine/CrewKeeper.h"
 #include "crew/engine/CrewRole.h"
+#include "crew/engine/CrewWatcher.h"
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>
@@ -84,4 +86,50 @@ TEST(CrewWiring, FeedsTheStatusBarHooksAndHandsOnNewAttention) {
     wiring.refresh(60);
     ASSERT_TRUE(waitFor([&] { return wiring.monitor().snapshot().has_value() && !wiring.monitor().isRefreshing(); }));
     EXPECT_EQ(fresh.size(), 1U); // announced once only
+}
+
+TEST(CrewWiring, LoadsTheCalendarOnceAndRunsAnAnsweredJob) {
+    TempHome home;
+    ManualClock clock(QDateTime(QDate(2026, 12, 20), QTime(9, 0), QTimeZone::utc()));
+    const QString claude = home.mkdir(QStringLiteral(".claude"));
+    CrewInstaller installer(home.path(), home.file(QStringLiteral("support")), jsonField);
+    CrewWiring wiring(std::make_unique<TeamMonitor>(claude, CrewKeeper(installer), clock));
+    EXPECT_EQ(wiring.calendar(), nullptr);
+    wiring.loadCalendar(nullptr); // nothing set up: nothing to load
+    EXPECT_FALSE(wiring.calendarLoaded());
+
+    std::vector<tarnwick::CrewJob> ran;
+    wiring.setUpCalendar(home.path(), clock, nullptr,
+                         [&ran](tarnwick::CrewJob job) -> QCoro::Task<tarnwick::CrewJobRunner::Outcome> {
+                             ran.push_back(job);
+                             tarnwick::CrewJobRunner::Outcome outcome;
+                             outcome.state = tarnwick::CrewRun::State::done;
+                             co_return outcome;
+                         });
+    ASSERT_NE(wiring.calendar(), nullptr);
+    const QString folder = CrewInstaller(home.path()).supportDirectory() + QStringLiteral("/Calendar");
+    EXPECT_EQ(wiring.calendar()->store().directory(), folder);
+
+    tarnwick::CrewJob asks;
+    asks.id = QUuid::createUuid();
+    asks.agent = QStringLiteral("wren");
+    asks.folder = home.path();
+    asks.first = static_cast<double>(clock.now().toSecsSinceEpoch());
+    asks.asksFirst = true;
+    tarnwick::CrewCalendarFile file;
+    file.jobs = {asks};
+    tarnwick::CrewCalendarStore(folder).saveCalendar(file);
+
+    wiring.loadCalendar(nullptr);
+    EXPECT_TRUE(wiring.calendarLoaded());
+    EXPECT_TRUE(wiring.watcher()->isWatching());
+    ASSERT_EQ(wiring.calendar()->file().runs.size(), 1u);
+    EXPECT_EQ(wiring.calendar()->file().runs.at(0).state, tarnwick::CrewRun::State::waiting);
+    wiring.loadCalendar(nullptr); // once only
+    EXPECT_TRUE(ran.empty());
+
+    runTask(wiring.runJob(*wiring.calendar()->file().runs.at(0).key()));
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran.at(0).id, asks.id);
+    EXPECT_EQ(wiring.calendar()->file().runs.at(0).state, tarnwick::CrewRun::State::done);
 }

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "crew/engine/Calendar.h"
+#include "crew/engine/CrewCalendar.h"
+#include "crew/engine/CrewCalendarFile.h"
+#include "crew/engine/CrewCalendarStore.h"
+#include "crew/engine/CrewJobRunner.h"
+#include "crew/team/TeamSnapshot.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QTimer;
+
+namespace tarnwick {
+
+namespace platform {
+class Clock;
+}
+
+// The live owner of the crew's job calendar: holds calendar.json and direct.json in memory, records every due
+// occurrence each 30 s tick, hands the ones that ask first to onDue and runs the others, one at a time behind
+// each other and behind the runs started by hand, through `runJob`; records each run's outcome and report.
+// Main thread only; dates are seconds since 1970.
+class CrewCalendarMonitor : public QObject {
+    Q_OBJECT
+
+public:
+    using RunJob = std::function<QCoro::Task<CrewJobRunner::Outcome>(CrewJob job)>;
+    using DueHandler = std::function<void(const std::vector<CrewCalendar::DueRun> &due)>;
+    using FinishedHandler = std::function<void(const CrewJob &job, const CrewRun &run)>;
+
+    static constexpr int tickSeconds = 30;
+    static constexpr double weekSeconds = 604800;
+
+    // `clock` must outlive the monitor.
+    CrewCalendarMonitor(CrewCalendarStore store, Calendar calendar, const platform::Clock &clock, RunJob runJob,
+                        QObject *parent = nullptr);
+    ~CrewCalendarMonitor() override;
+
+    // A fresh runner for every job on `home`, with the crew support folder and 900 s per claude process, and
+    // the claude command line looked up anew for each run.
+    static RunJob defaultRunJob(QString home);
+
+    const CrewCalendarFile &file() const { return file_; }
+    const std::vector<CrewDirectRun> &direct() const { return direct_; }
+    const std::optional<QString> &problem() const { return problem_; }
+    const CrewCalendarStore &store() const { return store_; }
+    const Calendar &calendar() const { return calendar_; }
+
+    void setOnDue(DueHandler handler) { onDue_ = std::move(handler); }
+    void setOnFinished(FinishedHandler handler) { onFinished_ = std::move(handler); }
+
+    // Reads both files (a file that exists but does not decode is kept aside first), fails the runs left
+    // running by an earlier process, saves, ticks and (re)starts the 30 s timer.
+    void load();
+    // Writes calendar.json; `problem` says why it could not be.
+    void save();
+    // Records the occurrences due now, hands the asks-first ones to onDue and queues the others.
+    void tick();
+
+    // Runs one occurrence now and records it; nothing when its record is running.
+    QCoro::Task<void> run(CrewJob job, double due);
+    // Runs the recorded occurrence with that run key (a "Run now" answer); nothing for an unknown key or job.
+    QCoro::Task<void> run(QString key);
+    // Queues a hand-started run of a one-off job that the calendar does not keep.
+    void startNow(const QString &agent, const QString &task, const QString &folder);
+
+    // Adds the job or replaces the one with its id, saves and ticks.
+    void saveJob(const CrewJob &job);
+    // Removes the job and all its run records and saves; the reports stay.
+    void deleteJob(const CrewJob &job);
+    void setPaused(bool paused, const CrewJob &job);
+    // Replaces the records of that occurrence by `run` and saves.
+    void put(const CrewRun &run);
+
+    // The stored report of one occurrence that has a record.
+    std::optional<QString> report(const CrewJob &job, double due) const;
+    // "Last 7 days: 3 runs, 1 finding." over the job's done runs due in the last seven days.
+    QString weekSummary(const CrewJob &job) const;
+
+    // Whether queued runs are waiting or running.
+    bool queueBusy() const { return pumping_; }
+    bool timerActive() const;
+
+    // ---- Names ----------------------------------------------------------------------------------------------
+
+    struct Display {
+        QString name;
+        std::optional<QString> face;
+        bool operator==(const Display &) const = default;
+    };
+    struct Detail {
+        std::optional<QString> title;
+        std::optional<QString> description;
+        std::optional<QString> task;
+        bool operator==(const Detail &) const = default;
+    };
+    // The name and face people see for an agent id: a member's persona, else the built-in role, else the id
+    // made readable ("night_shift-bot" reads "Night shift bot").
+    static Display display(const QString &agent, const QList<TeamMember> &members);
+    // Title, description and suggested task: the built-in role first, then the member's own description.
+    static Detail detail(const QString &agent, const QList<TeamMember> &members);
+    // The suggested task of each built-in role, by role id, in catalog order.
+    static const std::vector<std::pair<QString, QString>> &defaultTasks();
+
+signals:
+    void fileChanged();
+    void directChanged();
+    void problemChanged();
+
+private:
+    double now() const;
+    void setProblem(std::optional<QString> problem);
+    void enqueue(std::function<QCoro::Task<void>()> work);
+    QCoro::Task<void> pump();
+    QCoro::Task<void> runQueued(std::vector<CrewCalendar::DueRun> pairs);
+    QCoro::Task<void> runDirect(CrewJob job);
+    template <typename T>
+    std::optional<T> readFile(const QString &path, std::optional<T> (*decode)(const QByteArray &));
+
+    CrewCalendarStore store_;
+    Calendar calendar_;
+    const platform::Clock &clock_;
+    RunJob runJob_;
+    CrewCalendarFile file_;
+    std::vector<CrewDirectRun> direct_;
+    std::optional<QString> problem_;
+    DueHandler onDue_;
+    FinishedHandler onFinished_;
+    QTimer *timer_ = nullptr;
+    std::deque<std::function<QCoro::Task<void>()>> queue_;
+    bool pumping_ = false;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,469 @@
+#include "crew/engine/CrewCalendarMonitor.h"
+
+#include "CrewTestCalendars.h"
+#include "RunTask.h"
+#include "TempHome.h"
+#include "crew/engine/CrewRole.h"
+#include "platform/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QPromise>
+#include <QTimeZone>
+#include <QTimer>
+
+#include <memory>
+
+using tarnwick::Calendar;
+using tarnwick::CrewCalendar;
+using tarnwick::CrewCalendarFile;
+using tarnwick::CrewCalendarMonitor;
+using tarnwick::CrewCalendarStore;
+using tarnwick::CrewDirectRun;
+using tarnwick::CrewJob;
+using tarnwick::CrewJobRunner;
+using tarnwick::CrewRole;
+using tarnwick::CrewRun;
+using tarnwick::TeamMember;
+using tarnwick::platform::ManualClock;
+using tarnwick::test::at;
+using tarnwick::test::london;
+using tarnwick::test::runTask;
+using tarnwick::test::TempHome;
+using tarnwick::test::waitUntil;
+using Outcome = CrewJobRunner::Outcome;
+using State = CrewRun::State;
+
+namespace {
+
+QCoro::Task<Outcome> awaitOutcome(QFuture<Outcome> future) {
+    co_return co_await future;
+}
+
+// The job runs the monitor asked for, each waiting until the test finishes it.
+struct FakeRuns {
+    struct Call {
+        CrewJob job;
+        std::shared_ptr<QPromise<Outcome>> promise;
+    };
+    std::vector<Call> calls;
+
+    CrewCalendarMonitor::RunJob runJob() {
+        return [this](CrewJob job) {
+            auto promise = std::make_shared<QPromise<Outcome>>();
+            promise->start();
+            calls.push_back({job, promise});
+            return awaitOutcome(promise->future());
+        };
+    }
+    void finish(std::size_t index, const Outcome &outcome) {
+        calls.at(index).promise->addResult(outcome);
+        calls.at(index).promise->finish();
+    }
+};
+
+Outcome done(std::optional<qint64> findings = std::nullopt, QString report = {}) {
+    Outcome outcome;
+    outcome.state = State::done;
+    outcome.findings = findings;
+    outcome.report = std::move(report);
+    return outcome;
+}
+
+QDateTime utc(double seconds) {
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000), QTimeZone::utc());
+}
+
+class CrewCalendarMonitorTest : public ::testing::Test {
+protected:
+    std::unique_ptr<CrewCalendarMonitor> make(const QString &directory) {
+        auto made = std::make_unique<CrewCalendarMonitor>(CrewCalendarStore(directory), calendar, clock, fake.runJob());
+        made->setOnDue([this](const std::vector<CrewCalendar::DueRun> &due) {
+            // The records are on disk before anyone is asked.
+            dueSeen.push_back({due, CrewCalendarStore(folder).readCalendar().runs});
+        });
+        made->setOnFinished([this](const CrewJob &job, const CrewRun &run) { finished.push_back({job, run}); });
+        return made;
+    }
+
+    CrewJob job(int hour, int minute = 0, std::optional<bool> asksFirst = std::nullopt,
+                CrewJob::Repeats repeats = CrewJob::Repeats::daily) const {
+        CrewJob made;
+        made.id = QUuid::createUuid();
+        made.agent = QStringLiteral("security-reviewer");
+        made.task = QStringLiteral("Look.");
+        made.folder = QStringLiteral("/work/app");
+        made.repeats = repeats;
+        made.first = at(calendar, 2026, 3, 1, hour, minute);
+        made.asksFirst = asksFirst;
+        return made;
+    }
+
+    void saveFile(const std::vector<CrewJob> &jobs, const std::vector<CrewRun> &runs = {}) const {
+        CrewCalendarFile file;
+        file.jobs = jobs;
+        file.runs = runs;
+        CrewCalendarStore(folder).saveCalendar(file);
+    }
+
+    const CrewRun *record(const CrewJob &made, double due) const {
+        for (const CrewRun &run : monitor->file().runs) {
+            if (run.job == made.id && run.due == due) {
+                return &run;
+            }
+        }
+        return nullptr;
+    }
+
+    bool waitForCalls(std::size_t count) {
+        return waitUntil([&] { return fake.calls.size() >= count; });
+    }
+
+    double now() const { return static_cast<double>(clock.now().toMSecsSinceEpoch()) / 1000.0; }
+
+    TempHome home;
+    Calendar calendar = london();
+    ManualClock clock{utc(at(london(), 2026, 3, 10, 14, 0))};
+    QString folder = home.file(QStringLiteral("Crew/Calendar"));
+    FakeRuns fake;
+    std::vector<std::pair<std::vector<CrewCalendar::DueRun>, std::vector<CrewRun>>> dueSeen;
+    std::vector<std::pair<CrewJob, CrewRun>> finished;
+    std::unique_ptr<CrewCalendarMonitor> monitor = make(folder);
+};
+
+} // namespace
+
+TEST_F(CrewCalendarMonitorTest, LoadRecordsTodaysOccurrenceAndRunsIt) {
+    const CrewJob daily = job(9);
+    saveFile({daily});
+    monitor->load();
+    const double today = at(calendar, 2026, 3, 10, 9);
+    ASSERT_EQ(monitor->file().runs.size(), 1u); // yesterday's 09:00 gets no record
+    ASSERT_TRUE(waitForCalls(1));
+    EXPECT_EQ(fake.calls.at(0).job, daily);
+    const double started = now();
+    ASSERT_NE(record(daily, today), nullptr);
+    EXPECT_EQ(record(daily, today)->state, State::running);
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/direct.json")));
+    EXPECT_TRUE(monitor->timerActive());
+
+    clock.advance(std::chrono::minutes(5));
+    Outcome outcome = done(2, QStringLiteral("The report."));
+    outcome.fixed = 1;
+    fake.finish(0, outcome);
+    ASSERT_TRUE(waitUntil([&] { return !finished.empty(); }));
+    CrewRun expected;
+    expected.job = daily.id;
+    expected.due = today;
+    expected.state = State::done;
+    expected.started = started;
+    expected.finished = now();
+    expected.findings = 2;
+    expected.fixed = 1;
+    EXPECT_EQ(*record(daily, today), expected);
+    EXPECT_EQ(finished.at(0).first, daily);
+    EXPECT_EQ(finished.at(0).second, expected);
+    EXPECT_EQ(monitor->report(daily, today), QStringLiteral("The report."));
+    EXPECT_EQ(CrewCalendarStore(folder).readCalendar().runs, std::vector<CrewRun>{expected});
+    EXPECT_TRUE(dueSeen.empty());
+
+    // Loading again replaces the timer and finds nothing new.
+    monitor->load();
+    EXPECT_TRUE(monitor->timerActive());
+    EXPECT_EQ(monitor->findChildren<QTimer *>().size(), 1);
+    EXPECT_EQ(fake.calls.size(), 1u);
+}
+
+TEST_F(CrewCalendarMonitorTest, LoadFailsWhatAnEarlierProcessLeftRunning) {
+    const CrewJob daily = job(9);
+    CrewRun left;
+    left.job = daily.id;
+    left.due = at(calendar, 2026, 3, 10, 9);
+    left.state = State::running;
+    left.started = left.due + 1.5;
+    saveFile({daily}, {left});
+    CrewDirectRun direct;
+    direct.id = QUuid::createUuid();
+    direct.agent = QStringLiteral("linter");
+    direct.started = left.due;
+    direct.state = State::running;
+    CrewCalendarStore(folder).saveDirect({direct});
+
+    monitor->load();
+    CrewRun failed = left;
+    failed.state = State::failed;
+    failed.note = QStringLiteral("Tarnwick quit while it was running.");
+    EXPECT_EQ(monitor->file().runs, std::vector<CrewRun>{failed});
+    EXPECT_EQ(CrewCalendarStore(folder).readCalendar().runs, std::vector<CrewRun>{failed});
+    ASSERT_EQ(monitor->direct().size(), 1u);
+    EXPECT_EQ(monitor->direct().at(0).state, State::failed);
+    EXPECT_EQ(monitor->direct().at(0).note, failed.note);
+    EXPECT_EQ(monitor->direct().at(0).finished, std::nullopt);
+    EXPECT_EQ(CrewCalendarStore(folder).readDirect(), monitor->direct());
+    // The occurrence has a record: nothing runs.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fake.calls.empty());
+}
+
+TEST_F(CrewCalendarMonitorTest, QueuedRunsGoOneAtATimeAcrossTicksAndHandStartedRuns) {
+    const CrewJob first = job(9);
+    const CrewJob second = job(10);
+    saveFile({first, second});
+    monitor->load();
+    ASSERT_TRUE(waitForCalls(1));
+    EXPECT_EQ(fake.calls.at(0).job, first);
+
+    // A tick during the run adds nothing for the occurrences that have records.
+    const std::vector<CrewRun> before = monitor->file().runs;
+    monitor->tick();
+    EXPECT_EQ(monitor->file().runs, before);
+
+    // A new occurrence due meanwhile is recorded at once and queued behind.
+    CrewJob third = job(14, 10);
+    third.first = at(calendar, 2026, 3, 10, 14, 10);
+    clock.advance(std::chrono::minutes(10));
+    monitor->saveJob(third);
+    ASSERT_NE(record(third, third.first), nullptr);
+    EXPECT_EQ(record(third, third.first)->state, State::waiting);
+    // A hand-started run shows at once and runs last.
+    monitor->startNow(QStringLiteral("linter"), QStringLiteral("Now."), QStringLiteral("/work/site"));
+    ASSERT_EQ(monitor->direct().size(), 1u);
+    EXPECT_EQ(monitor->direct().at(0).state, State::running);
+    EXPECT_EQ(CrewCalendarStore(folder).readDirect(), monitor->direct());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fake.calls.size(), 1u);
+
+    fake.finish(0, done(0));
+    ASSERT_TRUE(waitForCalls(2));
+    EXPECT_EQ(fake.calls.at(1).job, second);
+    EXPECT_EQ(finished.size(), 1u);
+    fake.finish(1, done());
+    ASSERT_TRUE(waitForCalls(3));
+    EXPECT_EQ(fake.calls.at(2).job, third);
+    fake.finish(2, done());
+    ASSERT_TRUE(waitForCalls(4));
+    const CrewJob oneOff = fake.calls.at(3).job;
+    EXPECT_EQ(oneOff.id, monitor->direct().at(0).id);
+    EXPECT_EQ(oneOff.agent, QStringLiteral("linter"));
+    EXPECT_EQ(oneOff.folder, QStringLiteral("/work/site"));
+    EXPECT_EQ(oneOff.repeats, CrewJob::Repeats::once);
+    EXPECT_TRUE(monitor->queueBusy());
+
+    Outcome last = done(3, QStringLiteral("Hand report"));
+    fake.finish(3, last);
+    ASSERT_TRUE(waitUntil([&] { return finished.size() == 4; }));
+    EXPECT_FALSE(monitor->queueBusy());
+    EXPECT_EQ(finished.at(1).first, second);
+    EXPECT_EQ(finished.at(2).first, third);
+    const CrewDirectRun &direct = monitor->direct().at(0);
+    EXPECT_EQ(direct.state, State::done);
+    EXPECT_EQ(direct.findings, 3);
+    EXPECT_EQ(direct.finished, now());
+    EXPECT_EQ(CrewCalendarStore(folder).report(direct), QStringLiteral("Hand report"));
+    EXPECT_EQ(finished.at(3).second.job, direct.id);
+    EXPECT_EQ(finished.at(3).second.due, direct.started);
+    EXPECT_EQ(finished.at(3).second.started, direct.started);
+    EXPECT_EQ(finished.at(3).second.findings, 3);
+    EXPECT_EQ(CrewCalendarStore(folder).readDirect(), monitor->direct());
+}
+
+TEST_F(CrewCalendarMonitorTest, AsksFirstAndRunsByKey) {
+    const CrewJob asks = job(9, 0, true);
+    saveFile({asks});
+    monitor->load();
+    const double due = at(calendar, 2026, 3, 10, 9);
+    ASSERT_EQ(dueSeen.size(), 1u);
+    ASSERT_EQ(dueSeen.at(0).first.size(), 1u);
+    EXPECT_EQ(dueSeen.at(0).first.at(0).job, asks);
+    EXPECT_EQ(dueSeen.at(0).first.at(0).due, due);
+    ASSERT_EQ(dueSeen.at(0).second.size(), 1u);
+    EXPECT_EQ(dueSeen.at(0).second.at(0).state, State::waiting);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fake.calls.empty());
+
+    // Pausing keeps the waiting record.
+    monitor->setPaused(true, asks);
+    EXPECT_EQ(record(asks, due)->state, State::waiting);
+
+    const QString key = *CrewRun::key(asks.id, due);
+    auto answered = monitor->run(key);
+    ASSERT_EQ(fake.calls.size(), 1u);
+    EXPECT_EQ(record(asks, due)->state, State::running);
+    runTask(monitor->run(key)); // running: nothing happens
+    EXPECT_EQ(fake.calls.size(), 1u);
+    fake.finish(0, done(1));
+    runTask(std::move(answered));
+    EXPECT_EQ(record(asks, due)->state, State::done);
+    EXPECT_TRUE(finished.empty()); // an answered reminder brings no finished notice
+
+    // Done: it runs again and its record is replaced.
+    auto again = monitor->run(key);
+    ASSERT_EQ(fake.calls.size(), 2u);
+    fake.finish(1, done(4));
+    runTask(std::move(again));
+    EXPECT_EQ(monitor->file().runs.size(), 1u);
+    EXPECT_EQ(record(asks, due)->findings, 4);
+
+    // Unknown keys and gone jobs do nothing.
+    runTask(monitor->run(QStringLiteral("nothing@1")));
+    EXPECT_EQ(fake.calls.size(), 2u);
+}
+
+TEST_F(CrewCalendarMonitorTest, ADeletedJobsRunIsStillRecorded) {
+    const CrewJob asks = job(9, 0, true);
+    saveFile({asks});
+    monitor->load();
+    const double due = at(calendar, 2026, 3, 10, 9);
+    auto running = monitor->run(asks, due);
+    ASSERT_EQ(fake.calls.size(), 1u);
+    monitor->deleteJob(asks);
+    EXPECT_TRUE(monitor->file().jobs.empty());
+    EXPECT_TRUE(monitor->file().runs.empty());
+    fake.finish(0, done(0, QStringLiteral("late")));
+    runTask(std::move(running));
+    ASSERT_NE(record(asks, due), nullptr);
+    EXPECT_EQ(record(asks, due)->state, State::done);
+    EXPECT_EQ(record(asks, due)->started, std::nullopt);
+    EXPECT_EQ(monitor->report(asks, due), QStringLiteral("late"));
+}
+
+TEST_F(CrewCalendarMonitorTest, WritesOnlyWhatChangesAndSaysWhenItCannot) {
+    const CrewJob later = job(18);
+    saveFile({later});
+    monitor->load();
+    int problems = 0;
+    QObject::connect(monitor.get(), &CrewCalendarMonitor::problemChanged, [&] { ++problems; });
+    QFile::remove(folder + QStringLiteral("/calendar.json"));
+    monitor->tick(); // nothing due
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/calendar.json")));
+    EXPECT_EQ(problems, 0);
+
+    // A file where the folder should be.
+    home.write(QStringLiteral("Blocked"), "file");
+    auto blocked = make(home.file(QStringLiteral("Blocked")));
+    blocked->load();
+    ASSERT_TRUE(blocked->problem().has_value());
+    EXPECT_TRUE(blocked->problem()->startsWith(QStringLiteral("The calendar could not be saved: ")));
+    blocked->saveJob(later);
+    EXPECT_EQ(blocked->file().jobs.size(), 1u); // memory keeps the change
+    QFile::remove(home.file(QStringLiteral("Blocked")));
+    blocked->save();
+    EXPECT_EQ(blocked->problem(), std::nullopt);
+}
+
+TEST_F(CrewCalendarMonitorTest, KeepsADamagedFileAside) {
+    home.write(QStringLiteral("Crew/Calendar/calendar.json"), "{\"jobs\": [ not json");
+    home.write(QStringLiteral("Crew/Calendar/direct.json"), "{}");
+    monitor->load();
+    EXPECT_TRUE(monitor->file().jobs.empty());
+    const QStringList aside = QDir(folder).entryList({QStringLiteral("*.damaged-*")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(aside.size(), 2);
+    EXPECT_TRUE(aside.at(0).startsWith(QStringLiteral("calendar.json.damaged-")));
+    EXPECT_TRUE(aside.at(1).startsWith(QStringLiteral("direct.json.damaged-")));
+    EXPECT_EQ(home.read(QStringLiteral("Crew/Calendar/") + aside.at(0)), "{\"jobs\": [ not json");
+    EXPECT_EQ(home.read(QStringLiteral("Crew/Calendar/") + aside.at(1)), "{}");
+    // The monitor works on from an empty calendar.
+    monitor->saveJob(job(18));
+    EXPECT_EQ(CrewCalendarStore(folder).readCalendar().jobs.size(), 1u);
+    EXPECT_EQ(monitor->problem(), std::nullopt);
+}
+
+TEST_F(CrewCalendarMonitorTest, SummarisesTheWeek) {
+    const CrewJob daily = job(18);
+    const auto runAt = [&](int daysAgo, State state, std::optional<qint64> findings) {
+        CrewRun run;
+        run.job = daily.id;
+        run.due = now() - daysAgo * 86400.0 - 3600;
+        run.state = state;
+        run.findings = findings;
+        return run;
+    };
+    struct Case {
+        std::vector<CrewRun> runs;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {{}, QStringLiteral("No runs in the last 7 days.")},
+        {{runAt(1, State::done, std::nullopt)}, QStringLiteral("Last 7 days: 1 run.")},
+        {{runAt(1, State::done, std::nullopt), runAt(2, State::done, std::nullopt)},
+         QStringLiteral("Last 7 days: 2 runs.")},
+        {{runAt(1, State::done, 1), runAt(2, State::done, std::nullopt)},
+         QStringLiteral("Last 7 days: 2 runs, 1 finding.")},
+        {{runAt(1, State::done, 0), runAt(2, State::done, 0)}, QStringLiteral("Last 7 days: 2 runs, 0 findings.")},
+        {{runAt(1, State::done, 1), runAt(2, State::done, std::nullopt), runAt(3, State::done, std::nullopt),
+          runAt(3, State::failed, 5), runAt(8, State::done, 9)},
+         QStringLiteral("Last 7 days: 3 runs, 1 finding.")},
+    };
+    for (const Case &item : cases) {
+        saveFile({daily}, item.runs);
+        monitor->load();
+        EXPECT_EQ(monitor->weekSummary(daily), item.text);
+    }
+}
+
+TEST(CrewNames, DisplayAndDetail) {
+    const CrewRole &role = CrewRole::catalog().at(0);
+    TeamMember withPersona;
+    withPersona.name = role.id;
+    withPersona.description = QStringLiteral("Someone else.");
+    withPersona.persona =
+        TeamMember::Persona{QStringLiteral("Rook"), QStringLiteral("rook"), QStringLiteral("Night watch"), {}, {}};
+    TeamMember plainRole;
+    plainRole.name = role.id;
+    TeamMember plain;
+    plain.name = QStringLiteral("code-reviewer");
+    plain.description = QStringLiteral("Reads code.");
+    TeamMember decorated;
+    decorated.name = QStringLiteral("night_shift-bot");
+    decorated.description = QStringLiteral("Nox. Watches logs. Use when asked for Nox.");
+    decorated.persona = TeamMember::Persona{QStringLiteral("Nox"), std::nullopt, QStringLiteral("Nox"), {}, {}};
+    TeamMember onlyDecorations = decorated;
+    onlyDecorations.name = QStringLiteral("empty-one");
+    onlyDecorations.description = QStringLiteral("Nox.  Use when asked for Nox.");
+    onlyDecorations.persona->title = QStringLiteral("Watcher");
+
+    using Display = CrewCalendarMonitor::Display;
+    using Detail = CrewCalendarMonitor::Detail;
+    const std::optional<QString> task = CrewCalendarMonitor::defaultTasks().at(0).second;
+    const QList<TeamMember> members = {withPersona, plainRole, plain, decorated, onlyDecorations};
+    EXPECT_EQ(CrewCalendarMonitor::display(role.id, members),
+              (Display{QStringLiteral("Rook"), QStringLiteral("rook")}));
+    EXPECT_EQ(CrewCalendarMonitor::detail(role.id, members), (Detail{role.title, role.does, task}));
+    EXPECT_EQ(CrewCalendarMonitor::display(role.id, {plainRole, withPersona}), (Display{role.name, role.face}));
+    EXPECT_EQ(CrewCalendarMonitor::detail(role.id, {plainRole}), (Detail{role.title, role.does, task}));
+    EXPECT_EQ(CrewCalendarMonitor::display(plain.name, members), (Display{QStringLiteral("Code reviewer"), {}}));
+    EXPECT_EQ(CrewCalendarMonitor::detail(plain.name, members), (Detail{{}, QStringLiteral("Reads code."), {}}));
+    EXPECT_EQ(CrewCalendarMonitor::display(QStringLiteral("night_shift-bot"), {}),
+              (Display{QStringLiteral("Night shift bot"), {}}));
+    EXPECT_EQ(CrewCalendarMonitor::detail(decorated.name, members), (Detail{{}, QStringLiteral("Watches logs."), {}}));
+    EXPECT_EQ(CrewCalendarMonitor::detail(onlyDecorations.name, members), (Detail{QStringLiteral("Watcher"), {}, {}}));
+    EXPECT_EQ(CrewCalendarMonitor::detail(QStringLiteral("nobody"), members), Detail{});
+    EXPECT_EQ(CrewCalendarMonitor::display(QStringLiteral("x"), {}), (Display{QStringLiteral("X"), {}}));
+    EXPECT_EQ(CrewCalendarMonitor::display(QString(), {}), (Display{QString(), {}}));
+    // Matching is exact.
+    EXPECT_EQ(CrewCalendarMonitor::display(role.id.toUpper(), {}).face, std::nullopt);
+}
+
+TEST(CrewNames, SixteenSuggestedTasksOneForEachRole) {
+    const auto &tasks = CrewCalendarMonitor::defaultTasks();
+    ASSERT_EQ(tasks.size(), 16u);
+    QStringList ids;
+    for (const CrewRole &role : CrewRole::catalog()) {
+        ids.append(role.id);
+    }
+    QStringList keys;
+    for (const auto &[id, task] : tasks) {
+        keys.append(id);
+        EXPECT_FALSE(task.isEmpty()) << id.toStdString();
+        EXPECT_EQ(CrewCalendarMonitor::detail(id, {}).task, task) << id.toStdString();
+    }
+    ids.sort();
+    keys.sort();
+    EXPECT_EQ(keys.join(u','), ids.join(u',')) << keys.join(u',').toStdString();
+    EXPECT_EQ(tasks.at(0).second, QStringLiteral("Review everything merged to main since your last review."));
+    EXPECT_EQ(tasks.at(15).second, QStringLiteral("Review the public pages changed this week for search."));
+}
