@@ -33,6 +33,7 @@
 #include "dictation/DictationController.h"
 #include "dictation/DictationWiring.h"
 #include "disk/DiskMonitor.h"
+#include "inbox/InboxService.h"
 #include "inbox/PushRegistration.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
@@ -263,6 +264,7 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
     // The polling service's figures reach it through the fan-out; it loads the boards itself.
     dashboardService_ = std::make_unique<DashboardService>(keychainService_, *authService_, env.session);
     dashboardService_->setDebugLog(*env.log);
+    wireInbox();
 
     codexClient_ = std::make_unique<APIClient>(ServiceConfig::apiBaseURL(), std::nullopt, env.session);
     CodexSessionScanner::Options codexOptions;
@@ -878,6 +880,35 @@ void AppDelegate::installShellWindow() {
     bar.refreshDashboard = [weak](bool force) {
         if (weak) {
             fireAndForget(weak->dashboardService_->refresh(force));
+        }
+    };
+}
+
+// The one inbox, driven by the status bar's counts; its list changes are the bar's to announce.
+void AppDelegate::wireInbox() {
+    const Environment &env = environment_;
+    inbox_ = std::make_unique<InboxService>(keychainService_, authService_.get(), env.session);
+    inbox_->setDebugLog(*env.log);
+    StatusBarController &bar = *statusBar_;
+    connect(inbox_.get(), &InboxService::itemsChanged, &bar, &StatusBarController::inboxItemsChanged);
+    const QPointer<InboxService> inbox(inbox_.get());
+    platform::Clock *const clock = env.clock;
+    bar.refreshInbox = [inbox, clock](qint64 notifications, qint64 messages) {
+        if (inbox) {
+            fireAndForget(inbox->refresh(notifications, messages, clock->now()));
+        }
+    };
+    bar.inboxHasItems = [inbox] { return inbox && !inbox->items().empty(); };
+    bar.inboxItemCount = [inbox] { return inbox ? qint64(inbox->items().size()) : 0; };
+    bar.inboxItems = [inbox] { return inbox ? inbox->items() : std::vector<InboxItem>{}; };
+    bar.pruneInbox = [inbox](qint64 notifications, qint64 messages) {
+        if (inbox) {
+            inbox->prune(notifications, messages);
+        }
+    };
+    bar.clearInbox = [inbox] {
+        if (inbox) {
+            inbox->clear();
         }
     };
 }

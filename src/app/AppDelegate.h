@@ -70,6 +70,7 @@ class ConfigService;
 class ConfigWatcher;
 class CrewWiring;
 class DashboardService;
+class InboxService;
 class DebugLog;
 class DiskMonitor;
 class LiveActivityWatcher;
@@ -345,6 +346,8 @@ private:
     QCoro::Task<void> recoverSourceKey(QString type, QString key);
     QCoro::Task<void> revokeKey(QString apiKey, QString keyID);
     QCoro::Task<void> migrateKeychain();
+    // Makes the one inbox and fills the status bar's inbox hooks with it.
+    void wireInbox();
     SetupChecks setupChecks();
     void migrateConfigFile();
     void stopMonitoring();
@@ -390,6 +393,7 @@ private:
     std::unique_ptr<LiveActivityWatcher> liveActivity_;
     std::unique_ptr<PollingService> pollingService_;
     std::unique_ptr<DashboardService> dashboardService_;
+    std::unique_ptr<InboxService> inbox_;
     std::unique_ptr<APIClient> codexClient_;
     std::unique_ptr<CodexSessionScanner> codexScanner_;
     std::unique_ptr<MistralVibeSessionScanner> mistralVibeScanner_;

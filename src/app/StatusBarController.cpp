@@ -376,11 +376,8 @@ void StatusBarController::setActionsEnabled(bool enabled) {
 }
 
 void StatusBarController::setNotificationCount(qint64 count) {
-    const qint64 unread = count < 1 ? 0 : count;
-    const qint64 seen = bell_.seen;
-    bell_.unread = unread;
-    bell_.seen = std::min(unread, seen);
-    setUnreadNotificationCountValue(seen < unread ? unread : 0);
+    setUnreadNotificationCountValue(bell_.receive(count));
+    const qint64 unread = bell_.unread;
     const qint64 before = backendNotificationsUnread_;
     if (assign(backendNotificationsUnread_, unread)) {
         emit backendNotificationsUnreadChanged();
@@ -652,7 +649,7 @@ void StatusBarController::openPopover() {
     installPopoverContent();
     setPopoverOpen(true);
     setBannerUnreadCount(unreadNotificationCount_);
-    bell_.seen = bell_.unread;
+    bell_.markSeen();
     if (unreadNotificationCount_ > 0) {
         setUnreadNotificationCountValue(0);
         updateStatusItem();

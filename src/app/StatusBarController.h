@@ -1,5 +1,7 @@
 #pragma once
 
+#include "inbox/BellBadge.h"
+#include "inbox/InboxItem.h"
 #include "platform/Workspace.h"
 #include "quota/ClaudeSignInState.h"
 #include "quota/QuotaState.h"
@@ -68,13 +70,6 @@ class StatusBarController : public QObject {
     Q_PROPERTY(bool claudeSigningIn READ claudeSigningIn WRITE setClaudeSigningIn NOTIFY claudeSigningInChanged)
 
 public:
-    // The service's unread notification count and the part of it the user has already seen.
-    struct Bell {
-        qint64 unread = 0;
-        qint64 seen = 0;
-        bool operator==(const Bell &) const = default;
-    };
-
     // One action a popover view asks for: a kind and, for some kinds, a payload. Two actions are equal when
     // their kinds and payloads are equal.
     class PopoverAction {
@@ -231,7 +226,7 @@ public:
     // The bell beside the menu-bar title: the whole unread count, but only while more notifications are unread
     // than the user had seen at the last opening of the popover.
     qint64 unreadNotificationCount() const { return unreadNotificationCount_; }
-    const Bell &bell() const { return bell_; }
+    const BellBadge &bell() const { return bell_; }
     // The service's unread notification count as last reported.
     qint64 backendNotificationsUnread() const { return backendNotificationsUnread_; }
     qint64 messagesUnread() const { return messagesUnread_; }
@@ -372,6 +367,8 @@ public:
     std::function<qint64()> inboxItemCount;
     std::function<void(qint64 notifications, qint64 messages)> pruneInbox;
     std::function<void()> clearInbox;
+    // The inbox's items, for the popover's card.
+    std::function<std::vector<InboxItem>()> inboxItems;
 
 signals:
     void quotaStateChanged();
@@ -432,7 +429,7 @@ private:
     QuotaState quotaState_ = QuotaState::initial();
     std::vector<SourceStatus> sourceStatuses_;
     qint64 unreadNotificationCount_ = 0;
-    Bell bell_;
+    BellBadge bell_;
     ClientPolicy clientPolicy_;
     std::optional<SevenDayBurn> sevenDayBurn_;
     bool awaitingFirstPoll_ = false;

@@ -1,6 +1,7 @@
 #include "inbox/BellBadge.h"
 
 #include "inbox/DirectMessageAlert.h"
+#include "service/ServiceConfig.h"
 
 #include <QMetaType>
 #include <QString>
@@ -26,6 +27,22 @@ std::optional<BellBadge::Update> BellBadge::update(const QVariantMap &payload) {
     }
     result.unread = DirectMessageAlert::count(payload.value(QStringLiteral("unread")));
     return result;
+}
+
+bool BellBadge::isReaction(const QVariantMap &payload) {
+    const QVariant type = payload.value(QStringLiteral("type"));
+    return type.typeId() == QMetaType::QString && type.toString() == QLatin1String("reaction");
+}
+
+QUrl BellBadge::notificationsURL(const QVariantMap &payload) {
+    const QVariant url = payload.value(QStringLiteral("url"));
+    if (url.typeId() == QMetaType::QString) {
+        const QUrl parsed(url.toString(), QUrl::StrictMode);
+        if (parsed.isValid() && isServiceWebURL(parsed)) {
+            return parsed;
+        }
+    }
+    return QUrl(ServiceConfig::webBaseURL() + QStringLiteral("/notifications"));
 }
 
 qint64 BellBadge::receive(qint64 count) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QUrl>
 #include <QVariantMap>
 
 #include <optional>
@@ -21,6 +22,12 @@ struct BellBadge {
 
         bool operator==(const Update &) const = default;
     };
+
+    // Whether the payload is a reaction notification: its "type" is the text "reaction".
+    static bool isReaction(const QVariantMap &payload);
+    // The page a reaction notification opens: its "url" when that is a page of the service web app
+    // (isServiceWebURL), else the web app's notifications page.
+    static QUrl notificationsURL(const QVariantMap &payload);
 
     // The push in `payload`, or none unless its "type" is the text "bell" or "reaction".
     static std::optional<Update> update(const QVariantMap &payload);

@@ -88,4 +88,53 @@ std::optional<QUrl> DirectMessageAlert::threadURL(const QString &threadId) {
     return url;
 }
 
+bool DirectMessageAlert::isMessage(const QVariantMap &userInfo) {
+    const QVariant type = userInfo.value(QStringLiteral("type"));
+    return type.typeId() == QMetaType::QString && type.toString() == QLatin1String("dm");
+}
+
+std::optional<QUrl> DirectMessageAlert::link(const QVariantMap &userInfo) {
+    const QVariant url = userInfo.value(QStringLiteral("url"));
+    if (url.typeId() == QMetaType::QString) {
+        const QUrl parsed(url.toString(), QUrl::StrictMode);
+        if (parsed.isValid() && isServiceWebURL(parsed)) {
+            return parsed;
+        }
+    }
+    const QVariant thread = userInfo.value(QStringLiteral("thread_id"));
+    if (thread.typeId() == QMetaType::QString) {
+        return threadURL(thread.toString());
+    }
+    return std::nullopt;
+}
+
+bool DirectMessageAlert::matches(const QString &threadIdentifier, const QVariantMap &userInfo,
+                                 const std::optional<QString> &threadId) {
+    if (!threadId) {
+        return threadIdentifier.startsWith(QLatin1String("dm-")) || isMessage(userInfo);
+    }
+    if (threadIdentifier == QStringLiteral("dm-") + *threadId) {
+        return true;
+    }
+    const QVariant thread = userInfo.value(QStringLiteral("thread_id"));
+    return isMessage(userInfo) && thread.typeId() == QMetaType::QString && thread.toString() == *threadId;
+}
+
+bool isServiceWebURL(const QUrl &url) {
+    const QUrl base(ServiceConfig::webBaseURL(), QUrl::StrictMode);
+    if (!url.isValid() || !base.isValid() || url.isRelative() || base.host().isEmpty()) {
+        return false;
+    }
+    if (url.scheme().toLower() != QLatin1String("https")) {
+        return false;
+    }
+    if (url.host().isEmpty() || url.host().toLower() != base.host().toLower()) {
+        return false;
+    }
+    if (url.port() != -1 && url.port() != 443) {
+        return false;
+    }
+    return url.userName().isEmpty() && url.password().isEmpty() && !url.userInfo().contains(u':');
+}
+
 } // namespace tarnwick

@@ -33,6 +33,19 @@ public:
     // once trimmed, or when no valid address can be formed.
     static std::optional<QUrl> threadURL(const QString &threadId);
 
+    // Whether the payload is a message notification: its "type" is the text "dm".
+    static bool isMessage(const QVariantMap &userInfo);
+
+    // The page a message notification opens: its "url" when that is a page of the service web app
+    // (isServiceWebURL), else the thread page of its "thread_id" text, else none.
+    static std::optional<QUrl> link(const QVariantMap &userInfo);
+
+    // Whether a delivered notification is a message banner. With a thread id: its thread identifier is "dm-"
+    // and the id, or it is a message whose "thread_id" is exactly that id. Without one: its thread identifier
+    // starts with "dm-", or it is a message.
+    static bool matches(const QString &threadIdentifier, const QVariantMap &userInfo,
+                        const std::optional<QString> &threadId);
+
     // A silent push about messages: a thread was read ("dm_read") or the unread count changed ("dm_count").
     struct Sync {
         enum class Kind { read, count };
@@ -47,5 +60,9 @@ public:
         static std::optional<Sync> from(const QVariantMap &userInfo);
     };
 };
+
+// Whether `url` may be opened as a page of the service web app: https, the web app's host (in any case), no
+// port but 443, and no user name or password. The path, query and fragment are not looked at.
+bool isServiceWebURL(const QUrl &url);
 
 } // namespace tarnwick

@@ -4,16 +4,6 @@
 
 namespace tarnwick {
 
-template <typename Element>
-NotificationCountResponse::Lossy<Element>
-NotificationCountResponse::Lossy<Element>::decode(const nlohmann::json &json) {
-    try {
-        return Lossy{wire::record<Element>(json)};
-    } catch (const DecodingError &) {
-        return Lossy{};
-    }
-}
-
 void from_json(const nlohmann::json &json, NotificationCountResponse &counts) {
     using Invite = NotificationCountResponse::Lossy<TownInvite>;
     wire::expectObject(json);

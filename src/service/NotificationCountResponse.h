@@ -1,10 +1,9 @@
 #pragma once
 
 #include "service/TownInvite.h"
+#include "service/WireJson.h"
 
 #include <QByteArray>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 #include <vector>
@@ -30,10 +29,7 @@ struct NotificationCountResponse {
 
 private:
     // Holds one list element, or nothing when the element would not decode; it never fails itself.
-    template <typename Element> struct Lossy {
-        std::optional<Element> value;
-        static Lossy decode(const nlohmann::json &json);
-    };
+    template <typename Element> using Lossy = wire::Lossy<Element>;
 };
 
 } // namespace tarnwick

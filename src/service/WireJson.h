@@ -61,6 +61,33 @@ template <typename T> std::vector<T> listOf(const Json &value) {
 
 template <typename Read> using ReadResult = std::invoke_result_t<Read, const Json &>;
 
+// One list element whose failure is contained: the element decoded from the whole JSON value of its slot, or
+// nothing when that failed for any reason. Decoding it never fails, so the list around it reads in full.
+template <typename Element> struct Lossy {
+    std::optional<Element> value;
+
+    static Lossy decode(const Json &json) {
+        try {
+            return Lossy{record<Element>(json)};
+        } catch (const DecodingError &) {
+            return Lossy{};
+        }
+    }
+};
+
+// A list of lossy elements: throws wrongType unless `value` is a JSON array; each slot holds its element or
+// nothing.
+template <typename Element> std::vector<Lossy<Element>> lossyListOf(const Json &value) {
+    if (!value.is_array())
+        throw DecodingError(DecodingError::Kind::wrongType, {}, QStringLiteral("a list"));
+    std::vector<Lossy<Element>> elements;
+    elements.reserve(value.size());
+    for (const auto &element : value) {
+        elements.push_back(Lossy<Element>::decode(element));
+    }
+    return elements;
+}
+
 // A member that must be present and not null.
 template <typename Read> ReadResult<Read> required(const Json &object, const char *key, Read read) {
     const auto found = object.find(key);

@@ -1063,3 +1063,20 @@ TEST_F(AppDelegateTest, TheDiagnosticsOperationsWorkWhileTheDelegateLivesAndAnsw
     EXPECT_EQ(runTask(operations.onFix(QStringLiteral("shell"))), std::nullopt);
     runTask(operations.onForceRescan());
 }
+
+TEST_F(AppDelegateTest, TheDelegateFeedsTheInboxHooks) {
+    AppDelegate &app = launch();
+    tarnwick::StatusBarController &bar = app.statusBar();
+    ASSERT_TRUE(bar.refreshInbox && bar.inboxHasItems && bar.inboxItemCount && bar.inboxItems && bar.pruneInbox &&
+                bar.clearInbox);
+    EXPECT_FALSE(bar.inboxHasItems());
+    EXPECT_EQ(bar.inboxItemCount(), 0);
+    EXPECT_TRUE(bar.inboxItems().empty());
+    // Nothing unread: the inbox empties itself without a request.
+    const qsizetype before = server.requestsTo(QStringLiteral("/v1/notifications")).size();
+    bar.refreshInbox(0, 0);
+    bar.clearInbox();
+    bar.pruneInbox(0, 1);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/v1/notifications")).size(), before);
+    EXPECT_FALSE(bar.inboxHasItems());
+}

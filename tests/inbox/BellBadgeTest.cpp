@@ -1,9 +1,12 @@
 #include "inbox/BellBadge.h"
 
+#include "ScopedEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -84,3 +87,18 @@ TEST(BellBadge, NegativeCountsReadAsZero) {
 }
 
 } // namespace
+
+TEST(BellBadgeLinks, ReactionsAndTheirPage) {
+    tarnwick::test::ScopedEnvironment web("TARNWICK_WEB_URL", "https://web.example.test");
+    EXPECT_TRUE(BellBadge::isReaction({{"type", QStringLiteral("reaction")}}));
+    EXPECT_FALSE(BellBadge::isReaction({{"type", QStringLiteral("bell")}}));
+    EXPECT_FALSE(BellBadge::isReaction({{"type", QByteArray("reaction")}}));
+    EXPECT_FALSE(BellBadge::isReaction({}));
+
+    const QString own = QStringLiteral("https://web.example.test/feed/42");
+    EXPECT_EQ(BellBadge::notificationsURL({{"url", own}}), QUrl(own));
+    const QUrl page(QStringLiteral("https://web.example.test/notifications"));
+    EXPECT_EQ(BellBadge::notificationsURL({{"url", QStringLiteral("https://web.example.test:8443/x")}}), page);
+    EXPECT_EQ(BellBadge::notificationsURL({{"url", QStringLiteral("http://web.example.test/x")}}), page);
+    EXPECT_EQ(BellBadge::notificationsURL({}), page);
+}

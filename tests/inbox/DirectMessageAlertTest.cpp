@@ -175,3 +175,67 @@ TEST(DirectMessageAlertThread, ThreadPageKeepsTheWebAppsOwnPath) {
     ASSERT_TRUE(url.has_value());
     EXPECT_EQ(url->toString(QUrl::FullyEncoded), QStringLiteral("http://127.0.0.1:8123/app/messages?thread=7"));
 }
+
+TEST(DirectMessageAlertLinks, ServiceWebURLsAreVetted) {
+    tarnwick::test::ScopedEnvironment web("TARNWICK_WEB_URL", "https://web.example.test");
+    const std::pair<const char *, bool> cases[] = {
+        {"https://web.example.test/messages?thread=1", true},
+        {"HTTPS://WEB.EXAMPLE.TEST/anything#x", true},
+        {"https://web.example.test:443/", true},
+        {"https://web.example.test:8443/", false},
+        {"https://user@web.example.test/", false},
+        {"https://user:pw@web.example.test/", false},
+        {"http://web.example.test/", false},
+        {"https://other.example.test/", false},
+        {"https://web.example.test.evil.test/", false},
+        {"/messages", false},
+    };
+    for (const auto &[text, accepted] : cases) {
+        EXPECT_EQ(tarnwick::isServiceWebURL(QUrl(QString::fromUtf8(text))), accepted) << text;
+    }
+}
+
+TEST(DirectMessageAlertLinks, MessageLinkPrefersAVettedURL) {
+    tarnwick::test::ScopedEnvironment web("TARNWICK_WEB_URL", "https://web.example.test");
+    const QString own = QStringLiteral("https://web.example.test/messages?thread=x");
+    EXPECT_EQ(DirectMessageAlert::link({{"url", own}, {"thread_id", QStringLiteral("t1")}}), QUrl(own));
+    EXPECT_EQ(
+        DirectMessageAlert::link({{"url", QStringLiteral("https://evil.test/")}, {"thread_id", QStringLiteral("t1")}}),
+        QUrl(QStringLiteral("https://web.example.test/messages?thread=t1")));
+    EXPECT_EQ(DirectMessageAlert::link({{"url", QUrl(own)}, {"thread_id", 5}}), std::nullopt)
+        << "values of other types";
+    EXPECT_EQ(DirectMessageAlert::link({}), std::nullopt);
+    EXPECT_EQ(DirectMessageAlert::link({{"thread_id", QStringLiteral("  ")}}), std::nullopt);
+}
+
+TEST(DirectMessageAlertLinks, KindsAndBannerMatches) {
+    const QVariantMap message{{"type", QStringLiteral("dm")}, {"thread_id", QStringLiteral("t1")}};
+    const QVariantMap padded{{"type", QStringLiteral("dm")}, {"thread_id", QStringLiteral(" t1")}};
+    const QVariantMap other{{"type", QStringLiteral("reaction")}, {"thread_id", QStringLiteral("t1")}};
+    EXPECT_TRUE(DirectMessageAlert::isMessage(message));
+    EXPECT_FALSE(DirectMessageAlert::isMessage(other));
+    EXPECT_FALSE(DirectMessageAlert::isMessage({{"type", QByteArray("dm")}}));
+    EXPECT_FALSE(DirectMessageAlert::isMessage({}));
+
+    struct Case {
+        const char *name;
+        QString identifier;
+        QVariantMap payload;
+        std::optional<QString> thread;
+        bool matches;
+    };
+    const QString t1 = QStringLiteral("t1");
+    const Case cases[] = {
+        {"identifier of the thread", QStringLiteral("dm-t1"), {}, t1, true},
+        {"identifier of another thread", QStringLiteral("dm-t2"), {}, t1, false},
+        {"payload of the thread", QStringLiteral("x"), message, t1, true},
+        {"payload thread padded", QStringLiteral("x"), padded, t1, false},
+        {"not a message", QStringLiteral("x"), other, t1, false},
+        {"any message identifier", QStringLiteral("dm-zz"), {}, std::nullopt, true},
+        {"any message payload", QStringLiteral("x"), message, std::nullopt, true},
+        {"neither", QStringLiteral("x"), other, std::nullopt, false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(DirectMessageAlert::matches(c.identifier, c.payload, c.thread), c.matches) << c.name;
+    }
+}

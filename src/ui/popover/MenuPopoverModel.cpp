@@ -10,10 +10,14 @@
 #include "ui/kit/PopoverFormat.h"
 
 #include <QRegularExpression>
+#include <QtQml/QQmlExtensionPlugin>
 
 #include <algorithm>
 #include <exception>
 #include <limits>
+
+// The inbox card the popover shows comes from its own module.
+Q_IMPORT_QML_PLUGIN(Tarnwick_InboxPlugin)
 
 namespace tarnwick {
 
@@ -253,6 +257,7 @@ MenuPopoverModel::MenuPopoverModel(QObject *parent)
     , clock_(&platform::Clock::system())
     , screensaver_(ScreensaverEnvironment::installer())
     , usageCard_(new LauncherUsageCardModel(this))
+    , inboxCard_(new InboxCardModel(this))
     , leaderboardRow_(new LauncherLeaderboardModel(this)) {
     leaderboardRow_->onOpen = [this] {
         if (controller_) {
@@ -433,6 +438,7 @@ void MenuPopoverModel::recompute() {
         next.showsInboxCard = inboxHasItems;
         next.inboxTotal =
             inboxTotal(c.backendNotificationsUnread(), c.messagesUnread(), c.inboxItemCount ? c.inboxItemCount() : 0);
+        inboxCard_->setInputs(c.inboxItems ? c.inboxItems() : std::vector<InboxItem>{}, next.inboxTotal, now_);
         next.invites = keptInvites(c.townInvites(), now_);
 
         const std::optional<AnthropicQuotaState> claude = claudeQuota(quota);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/StatusBarController.h"
+#include "inbox/InboxCardModel.h"
 #include "quota/AnthropicQuotaState.h"
 #include "quota/ClaudeSignInState.h"
 #include "quota/QuotaState.h"
@@ -72,6 +73,7 @@ class MenuPopoverModel : public QObject {
     // Column.
     Q_PROPERTY(bool showsInboxCard READ showsInboxCard NOTIFY changed)
     Q_PROPERTY(qint64 inboxTotal READ inboxTotalValue NOTIFY changed)
+    Q_PROPERTY(tarnwick::InboxCardModel *inboxCard READ inboxCard CONSTANT)
     Q_PROPERTY(QVariantList invites READ invites NOTIFY changed)
     Q_PROPERTY(bool showsUsageCard READ showsUsageCard NOTIFY changed)
     Q_PROPERTY(bool showsWaitingCard READ showsWaitingCard NOTIFY changed)
@@ -250,6 +252,8 @@ public:
 
     bool showsInboxCard() const { return state_.showsInboxCard; }
     qint64 inboxTotalValue() const { return state_.inboxTotal; }
+    // The inbox card, fed with the inbox's items, the total and `now`.
+    InboxCardModel *inboxCard() const { return inboxCard_; }
     // {id, inviteId, senderName, help} per kept invite.
     QVariantList invites() const;
     const std::vector<TownInvite> &keptInviteList() const { return state_.invites; }
@@ -367,6 +371,7 @@ private:
     State state_;
     QString lastPage_;
     LauncherUsageCardModel *usageCard_ = nullptr;
+    InboxCardModel *inboxCard_ = nullptr;
     LauncherLeaderboardModel *leaderboardRow_ = nullptr;
     bool onCodePage_ = true;
     bool screensaverJustInstalled_ = false;

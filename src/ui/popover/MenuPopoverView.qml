@@ -1,3 +1,4 @@
+import Tarnwick.Inbox
 import Tarnwick.Kit
 import Tarnwick.Popover
 import QtQuick
@@ -131,13 +132,24 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 12
 
-            // The inbox card goes here once the inbox is built; it shows while the inbox holds items.
+            // The inbox card: shown while the inbox holds items, its ages measured from the popover's clock.
             Item {
                 objectName: "inboxCardSlot"
                 visible: popoverModel.showsInboxCard
                 Layout.fillWidth: true
                 Layout.leftMargin: view.hPad
                 Layout.rightMargin: view.hPad
+                implicitHeight: visible ? inboxCard.implicitHeight : 0
+
+                InboxCard {
+                    id: inboxCard
+                    objectName: "inboxCard"
+                    width: parent.width
+                    model: popoverModel.inboxCard
+                    onOpenThread: (threadId) => popoverModel.openThread(threadId)
+                    onOpenNotifications: popoverModel.send("openNotifications")
+                    onOpenMessages: popoverModel.send("openMessages")
+                }
             }
 
             PopoverPageSwitch {

@@ -500,3 +500,27 @@ TEST(MenuPopoverModelStatic, WithoutAControllerNothingIsShownOrSent) {
     model.activateNote();
     model.choosePage(QStringLiteral("team"));
 }
+
+TEST_F(MenuPopoverModelTest, TheInboxCardGetsTheItemsTheTotalAndThePopoversClock) {
+    std::vector<InboxItem> items;
+    bar->inboxHasItems = [&] { return !items.empty(); };
+    bar->inboxItemCount = [&] { return qint64(items.size()); };
+    bar->inboxItems = [&] { return items; };
+    bar->setNotificationCount(4);
+    bar->setMessagesUnread(3);
+    open();
+    InboxItem note;
+    note.id = QStringLiteral("n1");
+    note.action = QStringLiteral("A note");
+    note.at = clock.now().addSecs(-90);
+    items = {note, note};
+    items[1].id = QStringLiteral("n2");
+    emit bar->inboxItemsChanged();
+    InboxCardModel *card = model->inboxCard();
+    ASSERT_EQ(card->items().size(), 2u);
+    EXPECT_EQ(card->total(), 7) << "4 + 3 with 2 items";
+    EXPECT_EQ(card->rows().first().toMap().value("time").toString(), QStringLiteral("1m"));
+    clock.advance(std::chrono::minutes(2));
+    model->tick();
+    EXPECT_EQ(card->rows().first().toMap().value("time").toString(), QStringLiteral("3m")) << "ages follow the tick";
+}

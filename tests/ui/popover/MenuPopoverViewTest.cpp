@@ -13,6 +13,7 @@
 #include "ui/popover/MenuPopoverModel.h"
 #include "ui/popover/PopUpMenuArea.h"
 
+#include "ScopedEnvironment.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -549,4 +550,52 @@ TEST_F(MenuPopoverViewTest, FixedTextsComeFromTheModel) {
         ASSERT_NE(accessible, nullptr) << name;
         EXPECT_EQ(accessible->text(QAccessible::Name), text) << name;
     }
+}
+
+TEST_F(MenuPopoverViewTest, TheInboxCardFillsItsSlotWhileItemsExist) {
+    tarnwick::test::ScopedEnvironment web("TARNWICK_WEB_URL", "https://web.example.test");
+    struct Recorder : platform::Workspace {
+        OpenResult open(const QUrl &url, OpenPolicy) const override {
+            opened << url.toString(QUrl::FullyEncoded);
+            return {true, {}};
+        }
+        mutable QStringList opened;
+    } workspace;
+    bar->setWorkspace(&workspace);
+    std::vector<InboxItem> items;
+    bar->inboxHasItems = [&] { return !items.empty(); };
+    bar->inboxItemCount = [&] { return qint64(items.size()); };
+    bar->inboxItems = [&] { return items; };
+    bar->setMessagesUnread(2);
+    QmlTestEngine qml;
+    QQuickItem *view = showView(qml);
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(shown(view, "inboxCardSlot"));
+
+    InboxItem thread;
+    thread.id = QStringLiteral("dm-t 1");
+    thread.kind = InboxItem::Kind::message(QStringLiteral("t 1"));
+    thread.person = QStringLiteral("Ana");
+    thread.action = QStringLiteral("sent you 2 messages");
+    thread.at = modelOf(view)->now().addSecs(-120);
+    items = {thread};
+    emit bar->inboxItemsChanged();
+    redraw(qml, view);
+    ASSERT_TRUE(shown(view, "inboxCardSlot"));
+    ASSERT_TRUE(shown(view, "inboxCard"));
+    EXPECT_FALSE(shown(view, "messagesRow")) << "the card covers the messages row";
+    QQuickItem *row = part(view, "inboxRow0");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(part<QObject>(row, "inboxTime")->property("text").toString(), QStringLiteral("2m"))
+        << "ages from the popover's clock";
+    EXPECT_EQ(part<QObject>(view, "inboxBadgeText")->property("text").toString(), QStringLiteral("2"));
+    QTest::mouseClick(view->window(), Qt::LeftButton, Qt::NoModifier, centreOf(row));
+    redraw(qml, view);
+    QTest::mouseClick(view->window(), Qt::LeftButton, Qt::NoModifier, centreOf(part(view, "inboxSeeAll")));
+    EXPECT_EQ(workspace.opened, (QStringList{QStringLiteral("https://web.example.test/messages?thread=t%201"),
+                                             QStringLiteral("https://web.example.test/messages")}));
+
+    items.clear();
+    emit bar->inboxItemsChanged();
+    EXPECT_FALSE(shown(view, "inboxCardSlot"));
 }

@@ -1,0 +1,274 @@
+#include "inbox/InboxService.h"
+
+#include "app/AppIdentity.h"
+#include "service/AuthError.h"
+#include "service/AuthService.h"
+#include "service/DebugLog.h"
+#include "service/ErrorText.h"
+#include "service/NetworkSession.h"
+#include "service/ReplyOwner.h"
+#include "service/ServiceConfig.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include <utility>
+
+namespace tarnwick {
+
+namespace {
+
+using Account = KeychainService::Account;
+
+const QString readFailedLine = QStringLiteral("Inbox: could not read: ");
+const QString refreshFailedLine = QStringLiteral("Inbox: session refresh failed: ");
+
+bool isUnauthorized(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const InboxService::Failure &failure) {
+        return failure.kind() == InboxService::Failure::Kind::unauthorized;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool hasText(const std::optional<QString> &text) {
+    return text && !text->isEmpty();
+}
+
+} // namespace
+
+InboxService::Failure::Failure(Kind kind, int status)
+    : kind_(kind)
+    , status_(status)
+    , what_(kind == Kind::unauthorized ? std::string("unauthorized") : "HTTP " + std::to_string(status)) {}
+
+InboxService::InboxService(KeychainService keychain, AuthService *auth, QNetworkAccessManager *session, QString baseURL,
+                           QObject *parent)
+    : QObject(parent)
+    , keychain_(std::move(keychain))
+    , auth_(auth)
+    , session_(session != nullptr ? session : sharedNetworkAccessManager())
+    , baseURL_(baseURL.isEmpty() ? ServiceConfig::apiBaseURL() : std::move(baseURL))
+    , replies_(std::make_unique<ReplyOwner>()) {
+    while (baseURL_.endsWith(QLatin1Char('/'))) {
+        baseURL_.chop(1);
+    }
+}
+
+// A refresh waiting on a reply resumes while the reply is aborted here; destroying_ tells it to stop at once.
+InboxService::~InboxService() {
+    destroying_ = true;
+    replies_.reset();
+}
+
+void InboxService::setDebugLog(DebugLog &log) {
+    log_ = &log;
+}
+
+DebugLog &InboxService::log() const {
+    return log_ ? *log_ : DebugLog::shared();
+}
+
+bool InboxService::gone(const QPointer<InboxService> &self) {
+    return !self || self->destroying_;
+}
+
+void InboxService::setItems(std::vector<InboxItem> items) {
+    if (items == items_) {
+        return;
+    }
+    items_ = std::move(items);
+    emit itemsChanged();
+}
+
+void InboxService::clear() {
+    setItems({});
+    lastCounts_ = Counts{0, 0};
+}
+
+void InboxService::prune(qint64 notifications, qint64 messages) {
+    std::vector<InboxItem> kept;
+    for (const InboxItem &item : items_) {
+        if (item.kind.isMessage() ? messages > 0 : notifications > 0) {
+            kept.push_back(item);
+        }
+    }
+    setItems(std::move(kept));
+}
+
+QCoro::Task<void> InboxService::refresh(qint64 notifications, qint64 messages, QDateTime now) {
+    if (notifications <= 0 && messages <= 0) {
+        clear();
+        co_return;
+    }
+    if (reading_) {
+        co_return;
+    }
+    const Counts counts{notifications, messages};
+    // The list of the last read stands for the same counts for 15 s; a clock gone back reads again.
+    if (lastCounts_ == counts && lastRead_ && now >= *lastRead_ && lastRead_->msecsTo(now) < 1000 * freshFor.count()) {
+        co_return;
+    }
+    const QPointer<InboxService> self(this);
+    std::optional<QString> idToken;
+    std::optional<QString> refreshToken;
+    try {
+        idToken = co_await keychain_.read(Account::idToken);
+        if (!gone(self) && hasText(idToken)) {
+            refreshToken = co_await keychain_.read(Account::refreshToken);
+        }
+    } catch (...) {
+        co_return; // an unreadable keyring is no sign-in: nothing is logged
+    }
+    if (gone(self) || !hasText(idToken) || !hasText(refreshToken)) {
+        co_return;
+    }
+    // A refresh meanwhile may have started a read of its own while the keyring answered.
+    if (reading_) {
+        co_return;
+    }
+    reading_ = true;
+    lastRead_ = now;
+    lastCounts_ = counts;
+
+    std::exception_ptr failure;
+    try {
+        std::vector<InboxItem> loaded = co_await load(notifications, messages, *idToken);
+        if (gone(self)) {
+            co_return;
+        }
+        setItems(std::move(loaded));
+        reading_ = false;
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (gone(self)) {
+        co_return;
+    }
+    if (!isUnauthorized(failure)) {
+        log().log(readFailedLine + errorText(failure));
+        lastCounts_.reset();
+        reading_ = false;
+        co_return;
+    }
+
+    // One session refresh and one more read.
+    std::optional<AuthService::TokenResponse> renewed;
+    try {
+        if (!auth_) {
+            throw AuthError(AuthError::Kind::tokenRefreshFailed);
+        }
+        renewed = co_await auth_->refresh(*refreshToken);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (gone(self)) {
+        co_return;
+    }
+    if (!renewed) {
+        log().log(refreshFailedLine + errorText(failure));
+        lastCounts_.reset();
+        reading_ = false;
+        co_return;
+    }
+    try {
+        // A rotating sign-in server has spent the refresh token just sent: the new one in the answer is kept
+        // (without one, the stored token stays).
+        co_await keychain_.saveTokens(renewed->idToken, renewed->refreshToken);
+    } catch (...) {
+        // The read still runs with the new id token.
+    }
+    if (gone(self)) {
+        co_return;
+    }
+    try {
+        std::vector<InboxItem> loaded = co_await load(notifications, messages, renewed->idToken);
+        if (gone(self)) {
+            co_return;
+        }
+        setItems(std::move(loaded));
+        reading_ = false;
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (gone(self)) {
+        co_return;
+    }
+    log().log(refreshFailedLine + errorText(failure));
+    lastCounts_.reset();
+    reading_ = false;
+}
+
+QCoro::Task<std::vector<InboxItem>> InboxService::load(qint64 notifications, qint64 messages, QString idToken) {
+    // Started together; the notifications are awaited first.
+    auto notificationTask = fetchNotifications(notifications > 0, idToken);
+    auto threadTask = fetchThreads(messages, idToken);
+    std::vector<InboxItem> notificationItems;
+    std::exception_ptr failure;
+    try {
+        notificationItems = co_await std::move(notificationTask);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The thread request runs to its end (it is bounded like every request) and its answer is dropped.
+        try {
+            co_await std::move(threadTask);
+        } catch (...) {
+            // The notifications' failure is the read's.
+        }
+        std::rethrow_exception(failure);
+    }
+    std::vector<InboxItem> threadItems = co_await std::move(threadTask);
+    co_return InboxItem::merge(std::move(threadItems), std::move(notificationItems), limit);
+}
+
+QCoro::Task<std::vector<InboxItem>> InboxService::fetchNotifications(bool wanted, QString idToken) {
+    if (!wanted) {
+        co_return std::vector<InboxItem>{};
+    }
+    const QByteArray body =
+        co_await get(QStringLiteral("/v1/notifications?unread=true&limit=") + QString::number(limit), idToken);
+    co_return InboxItem::items(NotificationListResponse::decode(body));
+}
+
+QCoro::Task<std::vector<InboxItem>> InboxService::fetchThreads(qint64 messages, QString idToken) {
+    if (messages <= 0) {
+        co_return std::vector<InboxItem>{};
+    }
+    const QByteArray body = co_await get(QStringLiteral("/v1/messages/threads"), idToken);
+    co_return InboxItem::threadItems(MessageThreadsResponse::decode(body));
+}
+
+QCoro::Task<QByteArray> InboxService::get(QString path, QString idToken) {
+    const QUrl url(baseURL_ + path, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty() || !session_) {
+        throw Failure::http(0);
+    }
+    QNetworkRequest request(url);
+    request.setTransferTimeout(int(requestTimeout.count()));
+    // The id token travels as a header: a redirect may only stay on the service's own origin.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setRawHeader("Authorization",
+                         QByteArrayLiteral("Bearer ") + ReplyOwner::checkedHeaderValue(idToken, "Authorization"));
+    request.setRawHeader("User-Agent", AppIdentity::userAgent().toUtf8());
+    const ReplyOwner::Answer answer = co_await replies_->answer(session_->get(request), {requestTimeout});
+    if (!answer.http) {
+        throw Failure::http(0);
+    }
+    if (answer.status == 401 || answer.status == 403) {
+        throw Failure::unauthorized();
+    }
+    if (answer.status < 200 || answer.status > 299) {
+        throw Failure::http(answer.status);
+    }
+    co_return answer.body;
+}
+
+} // namespace tarnwick
