@@ -31,6 +31,27 @@ QList<Entry> othersOf(const XScreenSaverConfig &config) {
     return entries;
 }
 
+// An odd run of backslashes at a line's end continues it; an even one is escaped backslashes.
+bool goesOn(const QByteArray &line) {
+    qsizetype backslashes = 0;
+    while (backslashes < line.size() && line.at(line.size() - 1 - backslashes) == '\\') {
+        ++backslashes;
+    }
+    return backslashes % 2 == 1;
+}
+
+// Whether a line of the setting `key` follows a line that goes on (a backslash at its end), so that it belongs
+// to the value before it; the reader of settings does not tell those apart.
+bool continuesInto(const QByteArray &bytes, const QString &key) {
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i].trimmed().startsWith(key.toUtf8() + ':') && goesOn(lines[i - 1])) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -42,13 +63,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::check(with.ourIndex().has_value(), "the file has no entry of ours once it was added");
     fuzz::check(othersOf(with) == othersOf(before), "adding our entry changed another entry");
     for (const QString &key : {QStringLiteral("mode"), QStringLiteral("selected"), QStringLiteral("timeout")}) {
-        fuzz::check(with.value(key) == before.value(key), "adding our entry changed a setting");
+        fuzz::check(with.value(key) == before.value(key) || continuesInto(input, key),
+                    "adding our entry changed a setting");
     }
     fuzz::check(with.withEntry(program) == added, "adding our entry a second time changed the file");
 
     const QByteArray removed = with.withoutEntry();
     const XScreenSaverConfig without(removed, folder);
-    fuzz::check(!without.ourIndex().has_value(), "an entry of ours is left once it was taken away");
+    // An entry of ours that shares a line with another entry stays: taking it out would change that entry's line.
+    for (const XScreenSaverConfig::Program &entry : without.programs()) {
+        fuzz::check(!entry.ours || !entry.wholeLines, "an entry of ours is left once it was taken away");
+    }
     fuzz::check(othersOf(without) == othersOf(before), "taking our entry away changed another entry");
     // A file without a list gains one with our entry; taking the entry away leaves the list. When the list's
     // last entry had no "\n" after it, adding ours puts one there, and it stays (XScreenSaver writes one after
@@ -61,9 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         for (qsizetype i = 0; i < was.size(); ++i) {
             if (was[i] != now[i]) {
                 ++changed;
-                const QByteArray kept = was[i].trimmed();
-                fuzz::check(now[i].startsWith(was[i]) && now[i].mid(was[i].size()).trimmed() == "\\n" &&
-                                !kept.endsWith("\\n") && !kept.endsWith('\\'),
+                // A list that ended the file on a continuation mark ends on the separator instead.
+                QByteArray line = was[i];
+                if (i == was.size() - 1 && goesOn(line)) {
+                    line.chop(1);
+                }
+                const bool separatorAdded = now[i].startsWith(line) && now[i].mid(line.size()).trimmed() == "\\n" &&
+                                            !line.trimmed().endsWith("\\n");
+                fuzz::check(now[i] == line || separatorAdded,
                             "adding and taking away our entry changed a line beyond its separator");
             }
         }
