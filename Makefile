@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
 
-.PHONY: deps run test bench format build-dev build-ci build-release
+.PHONY: deps run test bench format build-dev build-ci build-release build-fuzz fuzz fuzz-ci
 
 deps:
 	@bash scripts/install-deps.sh
@@ -15,6 +15,11 @@ build-ci: deps
 	cmake --preset ci
 	cmake --build --preset ci -j $(JOBS)
 
+# The libFuzzer targets (clang): only the parsers and editors they link are compiled.
+build-fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+
 build-release: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
@@ -25,6 +30,14 @@ run: build-dev
 
 test: build-ci
 	ctest --preset ci
+
+# Each fuzz target for FUZZ_SECONDS (default 60); crashes land in fuzz/crashes/ with their replay line.
+fuzz: build-fuzz
+	FUZZ_SECONDS=$(or $(FUZZ_SECONDS),60) bash scripts/fuzz.sh
+
+# Each fuzz target for 10 s on its seed corpus; fails on any crash.
+fuzz-ci: build-fuzz
+	FUZZ_SECONDS=$(or $(FUZZ_SECONDS),10) bash scripts/fuzz.sh --ci
 
 bench: build-release
 	bash bench/run.sh build/release

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     # toolchain
     build-essential cmake ninja-build pkg-config clang-format git
+    # the fuzz build: clang with libFuzzer and the sanitizers' run-time
+    clang-14 libclang-rt-14-dev
     # Qt 6 and friends
     qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
     qt6-httpserver-dev qt6-websockets-dev qt6-multimedia-dev qt6-svg-dev qt6-shadertools-dev

@@ -13,8 +13,13 @@ namespace {
 
 const QByteArray separator = QByteArrayLiteral("\\n");
 
+// An odd run of backslashes at the end: an even one is escaped backslashes, which end the line.
 bool continues(const QByteArray &line) {
-    return line.endsWith('\\');
+    qsizetype backslashes = 0;
+    while (backslashes < line.size() && line.at(line.size() - 1 - backslashes) == '\\') {
+        ++backslashes;
+    }
+    return backslashes % 2 == 1;
 }
 
 // A line's part of the list's value: without the resource name on the first line, without the continuation mark.
@@ -212,9 +217,20 @@ std::optional<QByteArray> XScreenSaverConfig::withEntry(const QString &program) 
 
     // At the end of the list, so that no other entry moves. The line before goes on to ours.
     QByteArray &last = lines[programsEnd_];
-    const QByteArray lastPart = listPart(last, programsEnd_ == *programsHeader_);
-    if (!isBlank(lastPart) && !lastPart.trimmed().endsWith(separator)) {
-        last += separator;
+    // A list that ends the file on a continuation mark already goes on: that mark leads to ours now. Another
+    // one after the separator would make the first an escaped backslash in the entry before.
+    if (continues(last)) {
+        last.chop(1);
+    }
+    // The last entry needs its separator before ours, also when blank lines of the list follow it.
+    for (qsizetype i = programsEnd_; i >= *programsHeader_; --i) {
+        const QByteArray part = listPart(lines[i], i == *programsHeader_);
+        if (!isBlank(part)) {
+            if (!part.trimmed().endsWith(separator)) {
+                last += separator;
+            }
+            break;
+        }
     }
     last += '\\';
     lines.insert(programsEnd_ + 1, entryLine(program, false));

@@ -138,6 +138,42 @@ TEST(XScreenSaverConfig, AddsOneEntryAtTheEndAndTakesItAwayByteForByte) {
     EXPECT_EQ(config.withoutEntry(), settingsFile) << "nothing of ours: nothing changes";
 }
 
+TEST(XScreenSaverConfig, AListEndingTheFileOnAContinuationMarkKeepsItsLastEntry) {
+    // The list's last line goes on to nothing: ours takes that continuation, and the entry before keeps its text.
+    const QByteArray dangling = "mode:\t\tone\nprograms:\t\\\n\t\tmaze -root \\n\t\txmatrix -root  \\";
+    const std::optional<QByteArray> added = XScreenSaverConfig(dangling, folder).withEntry(program);
+    ASSERT_TRUE(added);
+    const XScreenSaverConfig after(*added, folder);
+    ASSERT_EQ(after.programs().size(), 3U);
+    EXPECT_EQ(after.programs()[1].command, QStringLiteral("xmatrix -root"));
+    EXPECT_EQ(after.ourIndex(), 2);
+    EXPECT_EQ(countOf(*added, "\\\\"), 0) << added->toStdString();
+    EXPECT_EQ(after.withoutEntry(), "mode:\t\tone\nprograms:\t\\\n\t\tmaze -root \\n\t\txmatrix -root  \\n");
+
+    // Two backslashes at the end are an escaped one: that line ends the list, and ours still joins it.
+    for (const QByteArray &escaped : {QByteArray("programs:\tmaze -root \\\\"), QByteArray("programs:\\\\\n")}) {
+        const std::optional<QByteArray> joined = XScreenSaverConfig(escaped, folder).withEntry(program);
+        ASSERT_TRUE(joined);
+        EXPECT_TRUE(XScreenSaverConfig(*joined, folder).ourIndex()) << joined->toStdString();
+        EXPECT_EQ(XScreenSaverConfig(escaped, folder).programs().size() + 1,
+                  XScreenSaverConfig(*joined, folder).programs().size())
+            << joined->toStdString();
+    }
+}
+
+TEST(XScreenSaverConfig, TheLastEntryGetsItsSeparatorAlsoBeforeBlankLinesOfTheList) {
+    // The list goes on over a blank line after an entry without its "\n": ours must not run into that entry.
+    const QByteArray blankEnd = "programs:\t\\\n\t\tmaze -root \\n\\\n\t\txmatrix -root\t\\\n\n\nmode:\tone\n";
+    const std::optional<QByteArray> added = XScreenSaverConfig(blankEnd, folder).withEntry(program);
+    ASSERT_TRUE(added);
+    const XScreenSaverConfig after(*added, folder);
+    ASSERT_EQ(after.programs().size(), 3U) << added->toStdString();
+    EXPECT_EQ(after.programs()[1].command, QStringLiteral("xmatrix -root"));
+    EXPECT_EQ(after.ourIndex(), 2);
+    EXPECT_EQ(after.value(QStringLiteral("mode")), QStringLiteral("one"));
+    EXPECT_EQ(XScreenSaverConfig(after.withoutEntry(), folder).programs().size(), 2U);
+}
+
 TEST(XScreenSaverConfig, AnEarlierEntryIsReplacedInPlaceAndCopiesGoButOthersNamedSoStay) {
     QByteArray bytes = settingsFile;
     const QByteArray older = "\t\t      \"Tarnwick\"  '" + folder.toUtf8() + "/bin/old-saver' -root\t    \\n\\\n";

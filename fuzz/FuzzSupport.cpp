@@ -1,0 +1,88 @@
+#include "FuzzSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tarnwick::fuzz {
+
+const QString &home() {
+    static const QString path = [] {
+        // In memory where the system offers it: the targets write a few files per input, and a busy disk
+        // would make them ten times slower.
+        QString base = qEnvironmentVariable("TARNWICK_FUZZ_TMP");
+        if (base.isEmpty()) {
+            base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+        }
+        static QTemporaryDir folder(base + QStringLiteral("/tarnwick-fuzz-XXXXXX"));
+        check(folder.isValid(), "the private home folder could not be made");
+        const QByteArray local = QFile::encodeName(folder.path());
+        qputenv("TARNWICK_HOME", local);
+        qputenv("HOME", local);
+        qputenv("XDG_CONFIG_HOME", local + "/.config");
+        qputenv("XDG_DATA_HOME", local + "/.local/share");
+        qputenv("XDG_CACHE_HOME", local + "/.cache");
+        qputenv("XDG_STATE_HOME", local + "/.local/state");
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "tarnwick-fuzz";
+        static char *argv[] = {name, nullptr};
+        static QCoreApplication application(argc, argv);
+        return folder.path();
+    }();
+    return path;
+}
+
+QString freshFolder(const QString &name) {
+    const QString path = home() + QLatin1Char('/') + name;
+    QDir(path).removeRecursively();
+    check(QDir().mkpath(path), "a scratch folder could not be made");
+    return path;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    check(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size(),
+          "a scratch file could not be written");
+}
+
+void appendFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    check(file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size(),
+          "a scratch file could not be appended to");
+}
+
+QByteArray readFile(const QString &path) {
+    QFile file(path);
+    check(file.open(QIODevice::ReadOnly), "a scratch file could not be read");
+    return file.readAll();
+}
+
+bool exists(const QString &path) {
+    return QFile::exists(path);
+}
+
+void check(bool holds, std::string_view what) {
+    if (holds) {
+        return;
+    }
+    std::fprintf(stderr, "fuzz property broken: %.*s\n", static_cast<int>(what.size()), what.data());
+    std::abort();
+}
+
+Split splitInput(const std::uint8_t *data, std::size_t size) {
+    if (size < 2) {
+        return {bytes(data, size), 0};
+    }
+    const std::size_t choice = std::size_t(data[0]) | (std::size_t(data[1]) << 8);
+    Split split{bytes(data + 2, size - 2), 0};
+    split.at = static_cast<qsizetype>(choice % (size - 2 + 1));
+    return split;
+}
+
+} // namespace tarnwick::fuzz

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Runs every libFuzzer target of the fuzz build (build/fuzz, the "fuzz" preset).
+#
+#   scripts/fuzz.sh            each target for FUZZ_SECONDS (default 60) on its seed corpus plus the working
+#                              corpus kept in build/fuzz/corpus/<name> (it grows from run to run); a crash is
+#                              copied to fuzz/crashes/<name>/ with the line that replays it
+#   scripts/fuzz.sh --ci       each target for FUZZ_SECONDS (default 10) on its seed corpus alone, nothing kept
+#
+# FUZZ_JOBS targets run at once (default: the number of cores, each target on one). FUZZ_TARGETS limits the
+# run to the names given (space-separated). Ends with status 1 when any target found a crash.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+ci=0
+if [ "${1:-}" = "--ci" ]; then
+    ci=1
+fi
+seconds=${FUZZ_SECONDS:-$([ "$ci" = 1 ] && echo 10 || echo 60)}
+jobs=${FUZZ_JOBS:-$(nproc)}
+build=build/fuzz
+bin=$build/fuzz/bin
+targets=${FUZZ_TARGETS:-$(cat "$build/fuzz/targets.txt")}
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-fuzz-run.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+run_one() {
+    local name=$1
+    local seeds=fuzz/corpus/$name
+    local corpus artifacts
+    artifacts=$work/artifacts/$name/
+    mkdir -p "$artifacts"
+    if [ "$ci" = 1 ]; then
+        corpus=$work/corpus/$name
+    else
+        corpus=$build/corpus/$name
+    fi
+    mkdir -p "$corpus"
+    local status=0
+    # New inputs go to the first folder only, so the seed corpus in the source tree is never written.
+    # Leak checks are off: the Qt objects some code keeps for the process are not leaks of one input.
+    ASAN_OPTIONS=detect_leaks=0:${ASAN_OPTIONS:-} UBSAN_OPTIONS=print_stacktrace=1:${UBSAN_OPTIONS:-} \
+        "$bin/${name}_fuzz" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 -print_final_stats=1 \
+        -artifact_prefix="$artifacts" "$corpus" "$seeds" >"$work/$name.log" 2>&1 || status=$?
+    local found
+    found=$(find "$artifacts" -type f | sort)
+    if [ "$status" -eq 0 ] && [ -z "$found" ]; then
+        echo "fuzz: $name: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$work/$name.log" |
+            grep -o '[0-9]*$' || echo '?') runs in ${seconds} s, no crash"
+        return 0
+    fi
+    echo "fuzz: $name: FAILED (exit status $status)"
+    tail -n 60 "$work/$name.log" | sed "s/^/  $name| /"
+    mkdir -p "fuzz/crashes/$name"
+    for artifact in $found; do
+        cp "$artifact" "fuzz/crashes/$name/"
+        echo "fuzz: $name: saved fuzz/crashes/$name/$(basename "$artifact")"
+        echo "fuzz: replay: $bin/${name}_fuzz fuzz/crashes/$name/$(basename "$artifact")"
+    done
+    return 1
+}
+export -f run_one
+export ci seconds build bin work
+
+for name in $targets; do
+    if [ ! -x "$bin/${name}_fuzz" ]; then
+        echo "fuzz: no target $name in $bin (build the fuzz preset first)" >&2
+        exit 2
+    fi
+done
+
+echo "fuzz: $(echo "$targets" | wc -w) targets, ${seconds} s each, ${jobs} at once"
+failed=0
+printf '%s\n' $targets | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' _ {} || failed=1
+if [ "$failed" -ne 0 ]; then
+    echo "fuzz: crashes found (see fuzz/crashes/)" >&2
+    exit 1
+fi
