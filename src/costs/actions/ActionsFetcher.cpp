@@ -1,5 +1,6 @@
 #include "costs/actions/ActionsFetcher.h"
 
+#include "costs/actions/ActionsJsonReading.h"
 #include "costs/actions/GitHubCLI.h"
 #include "costs/aws/CostDates.h"
 
@@ -14,7 +15,13 @@ namespace {
 using Json = nlohmann::json;
 
 // A reply that is not the form asked for.
-struct Unreadable {};
+using Unreadable = actions::reading::Rejected;
+using actions::reading::array;
+using actions::reading::boolean;
+using actions::reading::number;
+using actions::reading::optional;
+using actions::reading::required;
+using actions::reading::string;
 
 Json parse(const QByteArray &bytes) {
     Json root = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
@@ -22,57 +29,6 @@ Json parse(const QByteArray &bytes) {
         throw Unreadable{};
     }
     return root;
-}
-
-const Json &required(const Json &parent, const char *key) {
-    if (!parent.is_object()) {
-        throw Unreadable{};
-    }
-    const auto found = parent.find(key);
-    if (found == parent.end()) {
-        throw Unreadable{};
-    }
-    return *found;
-}
-
-// Missing and null alike are absent.
-const Json *optional(const Json &parent, const char *key) {
-    if (!parent.is_object()) {
-        throw Unreadable{};
-    }
-    const auto found = parent.find(key);
-    if (found == parent.end() || found->is_null()) {
-        return nullptr;
-    }
-    return &*found;
-}
-
-QString string(const Json &value) {
-    if (!value.is_string()) {
-        throw Unreadable{};
-    }
-    return QString::fromStdString(value.get_ref<const std::string &>());
-}
-
-double number(const Json &value) {
-    if (!value.is_number()) {
-        throw Unreadable{};
-    }
-    return value.get<double>();
-}
-
-bool boolean(const Json &value) {
-    if (!value.is_boolean()) {
-        throw Unreadable{};
-    }
-    return value.get<bool>();
-}
-
-const Json &array(const Json &value) {
-    if (!value.is_array()) {
-        throw Unreadable{};
-    }
-    return value;
 }
 
 ActionsUsageLine usageLine(const Json &value) {

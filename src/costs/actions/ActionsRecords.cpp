@@ -1,5 +1,6 @@
 #include "costs/actions/ActionsRecords.h"
 
+#include "costs/actions/ActionsJsonReading.h"
 #include "saver/InternetDateTime.h"
 
 #include <nlohmann/json.hpp>
@@ -72,59 +73,14 @@ Json encode(const ActionsOrgUsage &org) {
 // ---- Reading ----
 
 // Any fault of the file; caught once at the top and folded into "no snapshot".
-struct Rejected {};
-
-const Json &object(const Json &value) {
-    if (!value.is_object()) {
-        throw Rejected{};
-    }
-    return value;
-}
-
-const Json &required(const Json &parent, const char *key) {
-    const auto found = parent.find(key);
-    if (found == parent.end()) {
-        throw Rejected{};
-    }
-    return *found;
-}
-
-// Missing and null alike are absent.
-const Json *optional(const Json &parent, const char *key) {
-    const auto found = parent.find(key);
-    if (found == parent.end() || found->is_null()) {
-        return nullptr;
-    }
-    return &*found;
-}
-
-QString string(const Json &value) {
-    if (!value.is_string()) {
-        throw Rejected{};
-    }
-    return QString::fromStdString(value.get_ref<const std::string &>());
-}
-
-double number(const Json &value) {
-    if (!value.is_number()) {
-        throw Rejected{};
-    }
-    return value.get<double>();
-}
-
-bool boolean(const Json &value) {
-    if (!value.is_boolean()) {
-        throw Rejected{};
-    }
-    return value.get<bool>();
-}
-
-const Json &array(const Json &value) {
-    if (!value.is_array()) {
-        throw Rejected{};
-    }
-    return value;
-}
+using actions::reading::array;
+using actions::reading::boolean;
+using actions::reading::number;
+using actions::reading::object;
+using actions::reading::optional;
+using actions::reading::Rejected;
+using actions::reading::required;
+using actions::reading::string;
 
 ActionsRepoUsage repoFrom(const Json &value) {
     object(value);
