@@ -448,3 +448,29 @@ TEST(CombinedCostFetcher, MergesInPartOrder) {
                             reportInto(std::make_shared<Reports>()));
     EXPECT_EQ(runTask(combined.fetch(now)).thisMonth.value("111"), 10);
 }
+
+TEST(CombinedCostFetcher, AFetchOutlivesItsFetchers) {
+    auto gate = std::make_shared<Gate>();
+    auto aws = std::make_shared<FakeAWS>();
+    aws->gate = gate;
+    auto reports = std::make_shared<Reports>();
+    std::optional<QCoro::Task<CostSnapshot>> fetching;
+    {
+        const auto fetcher = std::make_shared<AWSCostFetcher>(fakeClient(aws));
+        const Combined combined(
+            {{QStringLiteral("a"), fetcher, std::nullopt, false},
+             {QStringLiteral("b"), std::make_shared<ScriptedFetcher>(succeeding(readingOf({{"9", 1}}))), std::nullopt,
+              false}},
+            reportInto(reports));
+        fetching.emplace(combined.fetch(march15()));
+    }
+    ASSERT_TRUE(gate->held());
+    QTimer::singleShot(0, [&] {
+        aws->gate.reset();
+        gate->open();
+    });
+    const CostSnapshot merged = runTask(std::move(*fetching));
+    EXPECT_EQ(merged.thisMonth.value("111"), 12.5);
+    EXPECT_EQ(merged.thisMonth.value("9"), 1);
+    EXPECT_EQ(reports->readings.size(), 2);
+}
