@@ -15,6 +15,8 @@ std::optional<QDateTime> InternetDateTime::parse(const QString &text, Fraction f
     const QString digits = match.captured(7);
     if (fraction == Fraction::required && digits.isEmpty())
         return std::nullopt;
+    if (fraction == Fraction::refused && !digits.isEmpty())
+        return std::nullopt;
 
     const auto number = [&match](int group) { return match.captured(group).toInt(); };
     const QDate date(number(1), number(2), number(3));

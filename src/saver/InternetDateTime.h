@@ -15,6 +15,7 @@ public:
     enum class Fraction {
         optional, // "…:00Z" and "…:00.123Z" alike
         required, // only with fractional seconds
+        refused,  // only whole seconds: "…:00Z"
     };
 
     // The instant in UTC, to the millisecond (further digits are cut off); empty when `text` is not in

@@ -54,6 +54,8 @@ TEST(InternetDateTime, ParsesOnlyTheInternetForm) {
         const auto loose = InternetDateTime::parse(c.text, Fraction::optional);
         EXPECT_EQ(loose, c.withOrWithout);
         EXPECT_EQ(InternetDateTime::parse(c.text, Fraction::required), c.withFraction);
+        // Whole seconds only: what reads without a fraction, and nothing that has one.
+        EXPECT_EQ(InternetDateTime::parse(c.text, Fraction::refused), c.withFraction ? std::nullopt : c.withOrWithout);
         if (loose) {
             EXPECT_EQ(loose->timeSpec(), Qt::UTC);
         }

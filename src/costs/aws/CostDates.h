@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <optional>
+
 namespace tarnwick {
 
 // The one calendar of the cost data: Gregorian, in UTC. Days and months of every cost reading change at
@@ -45,5 +47,24 @@ const UtcCalendar &utcCalendar();
 // The day key of `moment`: its year, month and day in the UTC calendar as "%04d-%02d-%02d" ("2026-05-04").
 // Its first seven characters are the month key ("2026-05"). An invalid moment gives "0000-00-00".
 QString dayKey(const QDateTime &moment);
+// The month key of `moment`: the first seven characters of its day key ("2026-05").
+QString monthKey(const QDateTime &moment);
+
+// The period one cost reading asks for: the first day of the month before `moment`'s UTC month and the first
+// day of the month after it (exclusive), as day keys. On 2026-01-03 that is 2025-12-01 to 2026-02-01.
+struct CostPeriod {
+    QString start;
+    QString end;
+    bool operator==(const CostPeriod &other) const = default;
+};
+CostPeriod costPeriod(const QDateTime &moment);
+
+// The number of days of the month a month key names ("2026-02" → 28); none when the key is not a year and a
+// month separated by "-", or names no month.
+std::optional<int> daysInMonth(const QString &monthKey);
+
+// The spend of the month's completed UTC days extended to the whole month: days in the month × (spent ÷ the
+// days already over). None on UTC days 1 to 3, when too few days are over to say anything.
+std::optional<double> monthEndForecast(double spent, const QDateTime &now);
 
 } // namespace tarnwick
