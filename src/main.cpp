@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(Tarnwick_AppPlugin)
@@ -63,6 +64,15 @@ extern "C" void rememberStop(int) {
 }
 
 } // namespace
+
+// Qt's scene graph hands the texture of an image that goes while another window lives to its render context, which
+// frees it at that context's next frame or when its last window goes; at exit neither comes. Only those
+// allocations pass the leak check of a sanitizer build (other builds never read this). The check can match them only
+// where allocations record whole stacks (ASAN_OPTIONS fast_unwind_on_malloc=0, as the tests that run the app set).
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:QSGRenderContext::textureForFactory\n"
+           "leak:QQuickTextureFactory::textureFactoryForImage\n";
+}
 
 int main(int argc, char *argv[]) {
     // A reader that went away must never kill the app through a write to its pipe or socket.
@@ -139,10 +149,15 @@ int main(int argc, char *argv[]) {
     // A development home of its own (TARNWICK_HOME) never puts this build in the desktop's autostart list.
     environment.registerLoginItem = qEnvironmentVariableIsEmpty("TARNWICK_HOME");
     environment.qmlEngine = &engine;
-    tarnwick::AppDelegate delegate(std::move(environment));
-    QObject::connect(&instance, &tarnwick::SingleInstance::urlReceived, &delegate,
-                     [&delegate](const QUrl &url) { delegate.deliverLink(url); });
-    delegate.applicationDidFinishLaunching();
+    auto delegate = std::make_unique<tarnwick::AppDelegate>(std::move(environment));
+    QObject::connect(&instance, &tarnwick::SingleInstance::urlReceived, delegate.get(),
+                     [app = delegate.get()](const QUrl &url) { app->deliverLink(url); });
+    delegate->applicationDidFinishLaunching();
 
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The windows go with the delegate, and their scene graphs hand textures to deferred deletion, which only an
+    // event loop runs: run those deletions once more, now that the loop has ended.
+    delegate.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return status;
 }

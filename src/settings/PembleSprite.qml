@@ -40,6 +40,9 @@ Item {
         fillMode: Image.PreserveAspectFit
         smooth: false
         mipmap: false
+        // Not in the process-wide image cache: its frames would outlive the window and the app (a few small
+        // frames are cheap to decode again).
+        cache: false
         Accessible.ignored: true
     }
 }

@@ -1,5 +1,6 @@
 // The tarnwick program itself: it starts, stays up with no window, and ends cleanly on a signal.
 #include "RunTask.h"
+#include "SanitizerOptions.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ TEST_P(Executable, StaysUpUntilASignalEndsItCleanly) {
     QProcess app;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
+    tarnwick::test::recordWholeStacks(environment);
     app.setProcessEnvironment(environment);
     app.setProcessChannelMode(QProcess::ForwardedChannels);
     app.start(TARNWICK_EXECUTABLE, {});

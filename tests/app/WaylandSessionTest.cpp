@@ -4,6 +4,7 @@
 // SIGTERM, printing no Qt warning outside the allow-list.
 #include "QtMessageGuard.h"
 #include "RunTask.h"
+#include "SanitizerOptions.h"
 #include "TempHome.h"
 #include "TestStatusNotifierWatcher.h"
 #include "Xvfb.h"
@@ -242,6 +243,7 @@ TEST_P(WaylandSession, TheAppStartsShowsItsTrayItemOpensThePopoverAndEndsOnSigte
     environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QString::fromLatin1(Weston::socketName));
     if (xwayland) {
         environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(xwayland->display()));
+        tarnwick::test::recordWholeStacks(environment);
     } else {
         environment.remove(QStringLiteral("DISPLAY"));
         // Qt's Wayland plugin leaves libwayland's allocations behind at exit (some in a plugin already unloaded,

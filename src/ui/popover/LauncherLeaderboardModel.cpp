@@ -29,9 +29,17 @@ LauncherLeaderboardModel::LauncherLeaderboardModel(QObject *parent)
 }
 
 LauncherLeaderboardModel::~LauncherLeaderboardModel() {
-    // The loop waiting in its sleep ends here, with the model still whole.
+    // The loop waiting in its sleep ends here, with the model still whole; so does one whose wake was queued
+    // and would otherwise be dropped with the model, leaving it suspended for good.
     ++generation_;
     wake(true);
+    resumeWoken();
+}
+
+void LauncherLeaderboardModel::resumeWoken() {
+    for (const std::coroutine_handle<> handle : std::exchange(woken_, {})) {
+        handle.resume();
+    }
 }
 
 void LauncherLeaderboardModel::wake(bool now) {
@@ -42,8 +50,9 @@ void LauncherLeaderboardModel::wake(bool now) {
     if (now) {
         handle.resume();
     } else {
+        woken_.push_back(handle);
         QMetaObject::invokeMethod(
-            this, [handle] { handle.resume(); }, Qt::QueuedConnection);
+            this, [this] { resumeWoken(); }, Qt::QueuedConnection);
     }
 }
 

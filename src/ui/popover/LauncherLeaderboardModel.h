@@ -13,6 +13,7 @@
 #include <coroutine>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QTimer;
 
@@ -103,7 +104,10 @@ private:
         void await_resume() const noexcept {}
     };
     void wake(bool now);
+    // Resumes the loops whose wake was queued.
+    void resumeWoken();
 
+    std::vector<std::coroutine_handle<>> woken_;
     QPointer<DashboardService> service_;
     bool isOpen_ = false;
     QString metric_ = QStringLiteral("lines_net");
