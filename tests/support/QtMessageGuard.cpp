@@ -65,6 +65,10 @@ void QtMessageGuard::install() {
     allowAlways(QStringLiteral("^This plugin does not support raise\\(\\)"));
     allowAlways(QStringLiteral("^This plugin does not support grabbing the keyboard"));
     allowAlways(QStringLiteral("^QFont::fromString: Invalid description"));
+    // A reply Qt has just marked failed, not yet finished, when its owner goes: the owner's abort finishes it at
+    // once (its wait resumes) and Qt complains that the error was set twice. The outcome is the same.
+    allowAlways(
+        QStringLiteral("^QNetworkReplyImplPrivate::error: Internal problem, this method must only be called once"));
     qInstallMessageHandler(handler);
 }
 
