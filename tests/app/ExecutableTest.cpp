@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 
 #include <csignal>
@@ -23,9 +24,17 @@ TEST_P(Executable, StaysUpUntilASignalEndsItCleanly) {
     app.setProcessChannelMode(QProcess::ForwardedChannels);
     app.start(TARNWICK_EXECUTABLE, {});
     ASSERT_TRUE(app.waitForStarted(5000));
-    EXPECT_FALSE(app.waitForFinished(1500)) << "the app quit on its own";
+    // The display line is logged once the signal watcher stands: a signal sent earlier would meet a program that
+    // has not reached its own code yet (a sanitizer build on a loaded machine can take seconds to get there).
+    const QString logFile = home.file(QStringLiteral(".local/state/Tarnwick/debug.log"));
+    const auto watching = [&] {
+        QFile debugLog(logFile);
+        return debugLog.open(QIODevice::ReadOnly) && debugLog.readAll().contains("Display: running on");
+    };
+    ASSERT_TRUE(tarnwick::test::waitUntil([&] { return app.state() != QProcess::Running || watching(); }, 60s));
+    ASSERT_EQ(app.state(), QProcess::Running) << "the app quit on its own";
     ::kill(static_cast<pid_t>(app.processId()), GetParam());
-    ASSERT_TRUE(app.waitForFinished(10000));
+    ASSERT_TRUE(app.waitForFinished(60000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
 }
