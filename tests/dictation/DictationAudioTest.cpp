@@ -116,6 +116,12 @@ public:
         std::lock_guard lock(mutex_);
         pending_ = speech.bytes();
     }
+    // Whether queued speech may still be on its way: waiting to go into the pipe, or in it. Speech has left the
+    // pipe once more silence than the pipe holds went in after it, and then a second more for the sound server.
+    bool speaking() {
+        std::lock_guard lock(mutex_);
+        return !pending_.isEmpty() || silenceAfterSpeech_ < pipeCapacity_ + 22050 * 2;
+    }
 
 private:
     // Feeds the pipe at about the speed of a real microphone: silence, or the queued speech.
@@ -124,23 +130,40 @@ private:
         const int fd = ::open(QFile::encodeName(fifo_).constData(), O_WRONLY | O_NONBLOCK);
         if (fd < 0)
             return;
+        {
+            std::lock_guard lock(mutex_);
+            pipeCapacity_ = std::max(0, ::fcntl(fd, F_GETPIPE_SZ));
+        }
         const qsizetype chunk = 441 * 2; // 20 ms
         const QByteArray silence(chunk, 0);
-        const auto began = std::chrono::steady_clock::now();
-        qint64 written = 0;
+        // Paced at the microphone's speed from the last write that went in: a stall owes no burst afterwards,
+        // which would overrun the capture's buffers as a real microphone never does.
+        auto due = std::chrono::steady_clock::now();
         while (!stopping_) {
             QByteArray next;
             {
                 std::lock_guard lock(mutex_);
                 next = pending_.left(chunk);
-                pending_.remove(0, next.size());
             }
+            const qsizetype spoken = next.size();
             if (next.size() < chunk)
                 next += silence.left(chunk - next.size());
-            if (::write(fd, next.constData(), std::size_t(next.size())) < 0 && errno != EAGAIN)
-                break;
-            written += next.size();
-            std::this_thread::sleep_until(began + std::chrono::microseconds(written * 1000000 / (22050 * 2)));
+            // A chunk is smaller than the pipe's atomic write, so it goes whole or not at all. A full pipe (a
+            // source slow to read on a loaded machine) keeps the chunk for the next try: speech is never dropped.
+            if (::write(fd, next.constData(), std::size_t(next.size())) < 0) {
+                if (errno != EAGAIN)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            {
+                std::lock_guard lock(mutex_);
+                pending_.remove(0, spoken);
+                silenceAfterSpeech_ = spoken > 0 ? 0 : silenceAfterSpeech_ + next.size();
+            }
+            due = std::max(due, std::chrono::steady_clock::now() - std::chrono::milliseconds(100)) +
+                  std::chrono::microseconds(chunk * 1000000 / (22050 * 2));
+            std::this_thread::sleep_until(due);
         }
         ::close(fd);
     }
@@ -152,6 +175,8 @@ private:
     std::atomic<bool> stopping_ = false;
     std::mutex mutex_;
     QByteArray pending_;
+    qint64 silenceAfterSpeech_ = 0;
+    qint64 pipeCapacity_ = 0;
     std::thread writer_;
 };
 
@@ -269,7 +294,7 @@ struct EndToEnd : PulseFixture {
         daemon->speak(*speech);
         ASSERT_TRUE(spinUntil(
             [&] { return std::find_if(levels.begin(), levels.end(), [](float l) { return l > 0; }) != levels.end(); }));
-        ASSERT_TRUE(spinUntil([&] { return !levels.empty() && levels.back() == 0.0f; }));
+        ASSERT_TRUE(spinUntil([&] { return !daemon->speaking() && !levels.empty() && levels.back() == 0.0f; }));
     }
 };
 
@@ -389,7 +414,8 @@ struct Dictation : PulseFixture {
         daemon->speak(*speech);
         ASSERT_TRUE(
             spinUntil([&] { return std::any_of(levels.begin(), levels.end(), [](float l) { return l > 0; }); }));
-        ASSERT_TRUE(spinUntil([&] { return !levels.empty() && levels.back() == 0.0f; }));
+        // A pause between words can read as silence too: the phrase has ended once all of it went through.
+        ASSERT_TRUE(spinUntil([&] { return !daemon->speaking() && !levels.empty() && levels.back() == 0.0f; }));
         if (whileHeld)
             whileHeld();
         client->release(rightAlt);

@@ -14,13 +14,15 @@
 namespace tarnwick::test {
 
 // Xvfb picks a free display number itself (-displayfd) and is killed when this goes away, or with the
-// test process if that dies first.
+// test process if that dies first. It never resets when its last client leaves (-noreset): a reset server turns
+// away the next client while it starts again, which a loaded machine makes long enough to meet.
 class Xvfb {
 public:
     explicit Xvfb(const QStringList &extraArguments = {}, const QString &screen = QStringLiteral("320x240x24")) {
         process_.setProgram(QStringLiteral("Xvfb"));
         process_.setArguments(QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                          QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
+                                          QStringLiteral("-noreset"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                          QStringLiteral("-screen"),
                                           QStringLiteral("0"), screen} +
                               extraArguments);
         process_.setStandardErrorFile(QProcess::nullDevice());
