@@ -20,9 +20,8 @@ using Kind = SpotlightGuard::Folder::Kind;
 
 // The kinds with their stored names, in declaration order.
 const std::pair<Kind, const char *> kindNames[] = {
-    {Kind::code, "code"},       {Kind::worktrees, "worktrees"}, {Kind::packages, "packages"},
-    {Kind::xcode, "xcode"},     {Kind::claude, "claude"},       {Kind::codex, "codex"},
-    {Kind::claudeApp, "claudeApp"},
+    {Kind::code, "code"},     {Kind::worktrees, "worktrees"}, {Kind::packages, "packages"},   {Kind::xcode, "xcode"},
+    {Kind::claude, "claude"}, {Kind::codex, "codex"},         {Kind::claudeApp, "claudeApp"},
 };
 
 bool exists(const QString &path) {
