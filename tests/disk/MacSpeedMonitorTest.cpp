@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
@@ -261,6 +262,27 @@ TEST_F(MonitorFixture, SkippingAndBackingUp) {
     // Per group: only the folders not yet in the wanted state.
     runTask(monitor().setSkipped(BackupGuard::Group::dependencies, true));
     EXPECT_EQ(lastLine(), QStringLiteral("Speed: Time Machine skips 2 folders"));
+}
+
+TEST_F(MonitorFixture, AFolderReplacedSinceTheListingIsNotTagged) {
+    repository("Code/a");
+    repository("Code/b");
+    runTask(monitor().refresh(0));
+    ASSERT_EQ(monitor().backups()->size(), 2);
+    // One became a link to a folder elsewhere, the other lost what made it rebuildable.
+    ASSERT_TRUE(QDir(temp.file("Code/a/node_modules")).removeRecursively());
+    const QString elsewhere = temp.mkdir("elsewhere");
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(),
+                        QFile::encodeName(temp.file("Code/a/node_modules")).constData()),
+              0);
+    ASSERT_TRUE(QDir(temp.file("Code/b/node_modules")).removeRecursively());
+    temp.mkdir("Code/b/node_modules_renamed");
+    runTask(monitor().skipRemaining());
+    EXPECT_FALSE(temp.exists("elsewhere/CACHEDIR.TAG"));
+    EXPECT_FALSE(temp.exists("Code/b/node_modules/CACHEDIR.TAG"));
+    EXPECT_EQ(monitor().problem(), QStringLiteral("Backups could not be told to skip 2 of them. Try again, or check "
+                                                  "that you can write to those folders."));
+    EXPECT_EQ(lastLine(), QStringLiteral("Speed: Time Machine skips 0 folders"));
 }
 
 TEST_F(MonitorFixture, AutoSkipTagsNewFoldersBeforeCounting) {
