@@ -81,6 +81,9 @@ inline constexpr PreferenceKey diskProtectedFoldersAllowed{QLatin1String("diskPr
 // Set once the app has put its autostart entry in place at a launch: a missing entry after that is the user's choice.
 inline constexpr PreferenceKey loginItemRegistered{QLatin1String("loginItemRegistered"), Type::boolean,
                                                    Rule::booleanOrDefault, false};
+// Whether the keep-fast backups page tags every new rebuildable folder so that backups skip it.
+inline constexpr PreferenceKey macSpeedBackupsAutoSkip{QLatin1String("macSpeed.backups.autoSkip"), Type::boolean,
+                                                       Rule::booleanOrDefault, false};
 inline constexpr PreferenceKey paceNotificationLastWindow{QLatin1String("paceNotificationLastWindow"), Type::number,
                                                           Rule::storedOrNone};
 inline constexpr PreferenceKey paceNotificationLastWindowWeek{QLatin1String("paceNotificationLastWindow.week"),
@@ -114,7 +117,7 @@ inline constexpr PreferenceKey townInvitesEnabled{QLatin1String("townInvitesEnab
                                                   Rule::booleanOrDefault, true};
 
 // Every key above, in the order of their names.
-inline constexpr std::array<const PreferenceKey *, 22> all = {
+inline constexpr std::array<const PreferenceKey *, 23> all = {
     &awakeSettings,
     &claudeSignInLedger,
     &claudeSignInAlertsEnabled,
@@ -123,6 +126,7 @@ inline constexpr std::array<const PreferenceKey *, 22> all = {
     &crewInMenuBar,
     &diskProtectedFoldersAllowed,
     &loginItemRegistered,
+    &macSpeedBackupsAutoSkip,
     &paceNotificationLastWindow,
     &paceNotificationLastWindowWeek,
     &paceNotificationsEnabled,

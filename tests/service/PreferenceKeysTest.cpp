@@ -43,6 +43,7 @@ TEST(PreferenceKeys, NamesAndDefaultsAreTheDocumentedOnes) {
         {Keys::crewInMenuBar, "crewInMenuBar", true},
         {Keys::diskProtectedFoldersAllowed, "diskProtectedFoldersAllowed", false},
         {Keys::loginItemRegistered, "loginItemRegistered", false},
+        {Keys::macSpeedBackupsAutoSkip, "macSpeed.backups.autoSkip", false},
         {Keys::paceNotificationLastWindow, "paceNotificationLastWindow", QVariant()},
         {Keys::paceNotificationLastWindowWeek, "paceNotificationLastWindow.week", QVariant()},
         {Keys::paceNotificationsEnabled, "paceNotificationsEnabled", true},
