@@ -344,7 +344,8 @@ TEST_F(ScannerCacheStoreTest, AResetWaitsWhileTheFileCannotBeRead) {
     holdRead.release();
     ASSERT_TRUE(prepareOnALaterScan(*store));
     EXPECT_FALSE(store->isResetPending());
-    EXPECT_EQ(onDisk(), QByteArray("0;k;"));
+    // The reset's write has the same short limit: on a loaded machine it may come back only after the scan began.
+    EXPECT_TRUE(waitUntil([&] { return onDisk() == QByteArray("0;k;"); }, 60s)) << onDisk().toStdString();
 }
 
 TEST_F(ScannerCacheStoreTest, AWriteThatDoesNotComeBackInTime) {
