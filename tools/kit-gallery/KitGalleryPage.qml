@@ -647,5 +647,7 @@ Rectangle {
         DashboardGallerySection {}
 
         CrewGallerySection {}
+
+        HireGallerySection {}
     }
 }

@@ -122,7 +122,8 @@ TEST_P(KitGallery, ShowsEveryComponentAndDrawsThem) {
                                   "AwakeArt",         "AwakeDonePicture",   "AwakeTimeline",     "LanternSwitch",
                                   "DashboardTile",    "DashboardFigure",    "DashboardQuiet",    "DashboardBoardsQuiet",
                                   "DashboardWeekArt", "DashboardStreakBar", "DashboardBestRow",  "DashboardRaceRow",
-                                  "DashboardRankRow", "DashboardPodium",    "DashboardStar"}) {
+                                  "DashboardRankRow", "DashboardPodium",    "DashboardStar",     "HireArch",
+                                  "HireTile",         "HireFirstJob",       "HireOnCrew"}) {
         EXPECT_TRUE(types.contains(QString::fromLatin1(component))) << component << " is missing from the gallery";
     }
 
