@@ -29,8 +29,8 @@ bool isFileSafe(const QString &face) {
 } // namespace
 
 CostAlertNotifier::CostAlertNotifier(platform::Preferences &preferences, PaceNotifier &pace,
-                                     platform::Notifications &centre, platform::SystemLog &systemLog,
-                                     FaceLookup faces, QString faceCopies, QObject *parent)
+                                     platform::Notifications &centre, platform::SystemLog &systemLog, FaceLookup faces,
+                                     QString faceCopies, QObject *parent)
     : QObject(parent)
     , preferences_(preferences)
     , pace_(&pace)

@@ -64,11 +64,10 @@ public:
         bool operator==(const FinishedTexts &) const = default;
     };
 
-    // The references must outlive the notifier. `systemLog` takes the cost alerts' outcome lines. `faceCopies`: where the one copy of each face shown in a
-    // notification is kept (Paths::caches() + "/crew-faces" in the app).
+    // The references must outlive the notifier. `systemLog` takes the cost alerts' outcome lines. `faceCopies`: where
+    // the one copy of each face shown in a notification is kept (Paths::caches() + "/crew-faces" in the app).
     CostAlertNotifier(platform::Preferences &preferences, PaceNotifier &pace, platform::Notifications &centre,
-                      platform::SystemLog &systemLog, FaceLookup faces, QString faceCopies,
-                      QObject *parent = nullptr);
+                      platform::SystemLog &systemLog, FaceLookup faces, QString faceCopies, QObject *parent = nullptr);
     ~CostAlertNotifier() override;
 
     void setOnAnswer(AnswerHandler handler) { onAnswer_ = std::move(handler); }

@@ -94,8 +94,7 @@ QCoro::Task<void> CostMonitor::runSchedule(std::shared_ptr<Schedule> schedule) {
         }
         const platform::Clock::Duration deadline = clock_.bootTime() + scheduleInterval;
         while (clock_.bootTime() < deadline) {
-            const auto remaining =
-                std::chrono::ceil<std::chrono::milliseconds>(deadline - clock_.bootTime());
+            const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock_.bootTime());
             schedule->timer->start(std::min(remaining, scheduleCheck_));
             Sleep sleep;
             sleep.schedule = schedule.get();

@@ -2,9 +2,9 @@
 
 #include <QStringList>
 
+#include <unicode/currunit.h>
 #include <unicode/dtfmtsym.h>
 #include <unicode/locid.h>
-#include <unicode/currunit.h>
 #include <unicode/numberformatter.h>
 #include <unicode/unistr.h>
 
@@ -144,7 +144,8 @@ QString formatMoney(double amount, const std::optional<QString> &currency, int f
         status = U_ZERO_ERROR;
     }
     const icu::UnicodeString number = formatter.formatDouble(amount, status).toString(status);
-    const QString figure = U_SUCCESS(status) && !number.isEmpty() ? fromIcu(number) : QString::number(amount, 'f', digits);
+    const QString figure =
+        U_SUCCESS(status) && !number.isEmpty() ? fromIcu(number) : QString::number(amount, 'f', digits);
     return figure + QLatin1Char(' ') + code;
 }
 

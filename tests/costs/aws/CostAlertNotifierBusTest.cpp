@@ -42,7 +42,9 @@ class CostAlertNotifierTest : public ::testing::Test {
 protected:
     // Lets every job started so far run out: the notifier reports nothing back, so a quiet outcome can only be
     // seen as the absence of one.
-    static void settle() { waitUntil([] { return false; }, 200ms); }
+    static void settle() {
+        waitUntil([] { return false; }, 200ms);
+    }
 
     DebugLogBaseline debugLog;
     TempHome home;
@@ -122,7 +124,8 @@ TEST_F(CostAlertNotifierTest, ARefusedRequestIsLoggedWithTheServersError) {
 }
 
 TEST(CostAlertRequest, CarriesTheTextsTheIdentifierAndTheDefaultSound) {
-    const platform::Notifications::Request request = CostAlertNotifier::costAlertRequest(alertId, alertTitle, alertBody);
+    const platform::Notifications::Request request =
+        CostAlertNotifier::costAlertRequest(alertId, alertTitle, alertBody);
     EXPECT_EQ(request.identifier, alertId);
     EXPECT_EQ(request.title, alertTitle);
     EXPECT_EQ(request.body, alertBody);

@@ -86,10 +86,8 @@ public:
             co_return std::get<CostSnapshot>(outcome);
         }
         const QString month = dayKey(now).left(7);
-        CostSnapshot reading =
-            CostSnapshot::fromRows({{month + QStringLiteral("-01"), QStringLiteral("111"), script->spent,
-                                     QStringLiteral("USD"), true}},
-                                   now);
+        CostSnapshot reading = CostSnapshot::fromRows(
+            {{month + QStringLiteral("-01"), QStringLiteral("111"), script->spent, QStringLiteral("USD"), true}}, now);
         co_return reading;
     }
 
@@ -136,15 +134,14 @@ protected:
     }
 
     CostMonitor &make() {
-        monitor = std::make_unique<CostMonitor>(
-            [this] { return connected; },
-            [this]() -> std::shared_ptr<const CostFetching> {
-                if (fetcherError) {
-                    throw *fetcherError;
-                }
-                return std::make_shared<FakeFetcher>(script);
-            },
-            cacheFile, CostAlertStore(defaults), notifier, clock, 1ms);
+        monitor = std::make_unique<CostMonitor>([this] { return connected; },
+                                                [this]() -> std::shared_ptr<const CostFetching> {
+                                                    if (fetcherError) {
+                                                        throw *fetcherError;
+                                                    }
+                                                    return std::make_shared<FakeFetcher>(script);
+                                                },
+                                                cacheFile, CostAlertStore(defaults), notifier, clock, 1ms);
         return *monitor;
     }
 

@@ -18,12 +18,12 @@ using tarnwick::formatAgo;
 using tarnwick::formatMinutes;
 using tarnwick::formatMoney;
 using tarnwick::formatPercent;
-using tarnwick::monthName;
-using tarnwick::test::ScopedEnvironment;
 using tarnwick::formatWholePercent;
+using tarnwick::monthName;
 using tarnwick::paceWarningText;
 using tarnwick::PopoverFormatter;
 using tarnwick::test::QmlTestEngine;
+using tarnwick::test::ScopedEnvironment;
 
 TEST(FormatMinutes, WritesCompactDurations) {
     const std::pair<qint64, const char *> cases[] = {
@@ -198,9 +198,17 @@ TEST(FormatCurrency, ACodeThatIsNotOneFollowsTheAmount) {
 
 TEST(FormatPercent, WholePercentsOfTheSize) {
     const std::pair<double, const char *> cases[] = {
-        {0.125, "13%"}, {-0.4, "40%"}, {0.005, "1%"},    {9.99, "999%"}, {9.996, "999%+"},
-        {0, "0%"},      {-0.004, "0%"}, {0.25, "25%"},   {12, "999%+"},
-        {std::numeric_limits<double>::infinity(), "999%+"}, {std::numeric_limits<double>::quiet_NaN(), "0%"},
+        {0.125, "13%"},
+        {-0.4, "40%"},
+        {0.005, "1%"},
+        {9.99, "999%"},
+        {9.996, "999%+"},
+        {0, "0%"},
+        {-0.004, "0%"},
+        {0.25, "25%"},
+        {12, "999%+"},
+        {std::numeric_limits<double>::infinity(), "999%+"},
+        {std::numeric_limits<double>::quiet_NaN(), "0%"},
     };
     for (const auto &[ratio, text] : cases) {
         EXPECT_EQ(formatPercent(ratio), QString::fromUtf8(text)) << ratio;
@@ -214,8 +222,7 @@ TEST(MonthName, StandAloneNamesAroundTheYear) {
     EXPECT_EQ(monthName(QStringLiteral("2027-01"), 0, false, english), QStringLiteral("January"));
     EXPECT_EQ(monthName(QStringLiteral("2026-12"), 1, false, english), QStringLiteral("January"));
     EXPECT_EQ(monthName(QStringLiteral("2026-03"), -27, false, english), QStringLiteral("December"));
-    EXPECT_EQ(monthName(QStringLiteral("2026-05"), 0, false, QLocale(QStringLiteral("de_DE"))),
-              QStringLiteral("Mai"));
+    EXPECT_EQ(monthName(QStringLiteral("2026-05"), 0, false, QLocale(QStringLiteral("de_DE"))), QStringLiteral("Mai"));
     // The stand-alone form, not the one inside a date ("stycznia").
     EXPECT_EQ(monthName(QStringLiteral("2026-01"), 0, false, QLocale(QStringLiteral("pl_PL"))),
               QStringLiteral("stycze\u0144"));
