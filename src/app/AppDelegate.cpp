@@ -225,7 +225,7 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
     claudeSignIn_ = std::make_unique<ClaudeSignIn>();
     const QPointer<AppDelegate> weak(this);
     costAlerts_ = std::make_unique<CostAlertNotifier>(
-        *env.preferences, *paceNotifier_, *env.notifications,
+        *env.preferences, *paceNotifier_, *env.notifications, *notificationsLog_,
         [](const QString &face) { return CrewFaceFiles::imageFile(face); },
         platform::Paths::caches() + QStringLiteral("/crew-faces"));
     // Crew-job answers come first: the sign-in notifier adds its own handler when it is made, just below.

@@ -1,11 +1,13 @@
 #include "costs/aws/CostAlertNotifier.h"
 
+#include "costs/aws/CostAlertSettings.h"
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/engine/CrewJobRunner.h"
 #include "crew/team/CrewText.h"
 #include "platform/AtomicFile.h"
 #include "platform/Preferences.h"
 #include "platform/RegularFile.h"
+#include "platform/SystemLog.h"
 #include "service/DebugLog.h"
 #include "service/FireAndForget.h"
 
@@ -27,16 +29,97 @@ bool isFileSafe(const QString &face) {
 } // namespace
 
 CostAlertNotifier::CostAlertNotifier(platform::Preferences &preferences, PaceNotifier &pace,
-                                     platform::Notifications &centre, FaceLookup faces, QString faceCopies,
-                                     QObject *parent)
+                                     platform::Notifications &centre, platform::SystemLog &systemLog, FaceLookup faces,
+                                     QString faceCopies, QObject *parent)
     : QObject(parent)
     , preferences_(preferences)
     , pace_(&pace)
     , centre_(centre)
+    , systemLog_(systemLog)
     , faces_(std::move(faces))
     , faceCopies_(std::move(faceCopies)) {}
 
 CostAlertNotifier::~CostAlertNotifier() = default;
+
+bool CostAlertNotifier::costAlertsEnabled() const {
+    return CostAlertSettings::costAlertsEnabled(preferences_);
+}
+
+void CostAlertNotifier::requestPermissionIfNeeded() {
+    if (costAlertsEnabled()) {
+        fireAndForget(askCostPermission());
+    }
+}
+
+QCoro::Task<void> CostAlertNotifier::askCostPermission() {
+    if (!pace_) {
+        co_return;
+    }
+    // The answer is the pace notifier's to log.
+    QCoro::Task<void> asking = pace_->requestPermissionIfNeeded();
+    co_await std::move(asking);
+}
+
+Request CostAlertNotifier::costAlertRequest(const QString &id, const QString &title, const QString &body) {
+    Request request;
+    request.identifier = id;
+    request.title = title;
+    request.body = body;
+    request.soundName = platform::Notifications::defaultSoundName;
+    return request;
+}
+
+void CostAlertNotifier::post(const QString &id, const QString &title, const QString &body) {
+    if (costAlertsEnabled()) {
+        fireAndForget(postCostAlert(costAlertRequest(id, title, body)));
+    }
+}
+
+QCoro::Task<void> CostAlertNotifier::postCostAlert(Request request) {
+    const QPointer<CostAlertNotifier> self(this);
+    if (!pace_) {
+        co_return;
+    }
+    QCoro::Task<PaceNotifier::Permission> asking = pace_->permission();
+    const PaceNotifier::Permission permission = co_await std::move(asking);
+    if (!self || !pace_) {
+        co_return;
+    }
+    switch (permission) {
+    case PaceNotifier::Permission::allowed:
+        break;
+    case PaceNotifier::Permission::denied:
+        logCostOutcome(true, QStringLiteral("Cost alert not shown: ") + PaceNotifier::deniedReason);
+        co_return;
+    case PaceNotifier::Permission::notAsked: {
+        QCoro::Task<bool> prompt = pace_->requestAuthorization();
+        const bool granted = co_await std::move(prompt);
+        if (!self) {
+            co_return;
+        }
+        if (!granted) {
+            logCostOutcome(true, QStringLiteral("Cost alert not shown: ") + PaceNotifier::notGrantedReason);
+            co_return;
+        }
+        break;
+    }
+    case PaceNotifier::Permission::unavailable:
+        // No notification server: nobody to show it, and nothing worth a line each hour.
+        co_return;
+    }
+    QCoro::Task<platform::Notifications::PostResult> posting = centre_.post(request);
+    const platform::Notifications::PostResult result = co_await std::move(posting);
+    if (!self) {
+        co_return;
+    }
+    logCostOutcome(!result.ok(), result.ok() ? QStringLiteral("Cost alert posted: ") + request.title
+                                             : QStringLiteral("Cost alert not shown: ") + result.errorText);
+}
+
+void CostAlertNotifier::logCostOutcome(bool failure, const QString &line) {
+    systemLog_.write(failure ? platform::SystemLog::Level::error : platform::SystemLog::Level::standard, line);
+    DebugLog::shared().log(line);
+}
 
 platform::Notifications::Category CostAlertNotifier::crewJobCategoryDefinition() {
     return {crewJobCategory,

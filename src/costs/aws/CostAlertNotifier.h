@@ -1,5 +1,6 @@
 #pragma once
 
+#include "costs/aws/AlertNotifying.h"
 #include "crew/engine/CrewCalendar.h"
 #include "crew/engine/CrewJob.h"
 #include "crew/engine/CrewReport.h"
@@ -22,17 +23,26 @@
 
 namespace tarnwick::platform {
 class Preferences;
-}
+class SystemLog;
+} // namespace tarnwick::platform
 
 namespace tarnwick {
 
-// The app's alerts about money and about the crew. The crew speaks through three kinds of notification: an
+// The app's alerts about money and about the crew.
+//
+// A cost alert (an AWS account passed its monthly amount) is one banner with the default sound, under the
+// identifier the cost monitor chose, so the same alert replaces itself. "awsCostAlertsEnabled" false keeps
+// them back without a word; otherwise each outcome is one line in the system log ("notifications") and the
+// debug log: "Cost alert posted: " and the title, or "Cost alert not shown: " and the reason. Nothing is
+// retried and nothing goes back to the monitor, which records the alert as sent either way.
+//
+// The crew speaks through three kinds of notification: an
 // asks-first reminder for each due occurrence of a job that asks before it runs ("Run now", "Later"), a
 // finished notice for each run the calendar started by itself or by hand, and a notice for each new
 // attention item. An answer to a crew-job notification goes to the status bar as "key" and "run".
 //
 // "crewAlertsEnabled" false (only ever set from outside the app) keeps every crew notice back. Main thread.
-class CostAlertNotifier : public QObject {
+class CostAlertNotifier : public QObject, public AlertNotifying {
     Q_OBJECT
 
 public:
@@ -54,13 +64,24 @@ public:
         bool operator==(const FinishedTexts &) const = default;
     };
 
-    // The references must outlive the notifier. `faceCopies`: where the one copy of each face shown in a
-    // notification is kept (Paths::caches() + "/crew-faces" in the app).
+    // The references must outlive the notifier. `systemLog` takes the cost alerts' outcome lines. `faceCopies`: where
+    // the one copy of each face shown in a notification is kept (Paths::caches() + "/crew-faces" in the app).
     CostAlertNotifier(platform::Preferences &preferences, PaceNotifier &pace, platform::Notifications &centre,
-                      FaceLookup faces, QString faceCopies, QObject *parent = nullptr);
+                      platform::SystemLog &systemLog, FaceLookup faces, QString faceCopies, QObject *parent = nullptr);
     ~CostAlertNotifier() override;
 
     void setOnAnswer(AnswerHandler handler) { onAnswer_ = std::move(handler); }
+
+    // "awsCostAlertsEnabled" unless it holds false; read when a method is called, not when its work runs.
+    bool costAlertsEnabled() const override;
+    // With cost alerts on, asks for notification permission when nobody has been asked yet; returns at once.
+    void requestPermissionIfNeeded() override;
+    // With cost alerts on, posts the alert (asking for permission first when nobody has been asked);
+    // returns at once.
+    void post(const QString &id, const QString &title, const QString &body) override;
+    // A cost alert's request: the texts, the identifier and the default sound.
+    static platform::Notifications::Request costAlertRequest(const QString &id, const QString &title,
+                                                             const QString &body);
 
     // The "CREW_JOB" category with its two actions, for the app's set of categories.
     static platform::Notifications::Category crewJobCategoryDefinition();
@@ -98,12 +119,16 @@ public:
 private:
     enum class Ask { ifNotAsked, never };
     QCoro::Task<bool> permitted(Ask ask);
+    QCoro::Task<void> postCostAlert(platform::Notifications::Request request);
+    QCoro::Task<void> askCostPermission();
+    void logCostOutcome(bool failure, const QString &line);
     QCoro::Task<void> postDue(std::vector<CrewCalendar::DueRun> due, QList<TeamMember> members);
     QCoro::Task<void> postFinished(CrewJob job, CrewRun run, QList<TeamMember> members);
 
     platform::Preferences &preferences_;
     QPointer<PaceNotifier> pace_;
     platform::Notifications &centre_;
+    platform::SystemLog &systemLog_;
     FaceLookup faces_;
     QString faceCopies_;
     AnswerHandler onAnswer_;

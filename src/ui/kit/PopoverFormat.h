@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
+
+#include <optional>
 
 namespace tarnwick {
 
@@ -37,5 +40,21 @@ QString formatAgo(const QDateTime &date, const QDateTime &reference);
 // and -0.4 "0%" (never "-0%"). Rounded in floating point, so a huge value prints its whole number instead of
 // overflowing an integer; a value that is not finite gives "0%".
 QString formatWholePercent(double percent);
+
+// The one form of cost amounts: the currency's own format with exactly `fractionDigits` decimals (0 to 6).
+// The code is `currency`, or "USD" without one. Dollars always read as in en_US ("$1,234.50"), whatever the
+// user's locale; any other code is written in the user's locale for money (LC_ALL, else LC_MONETARY, else
+// LANG, read on every call: "1.234,50 €" under de_DE). A code that is not three letters gives the amount in
+// that locale followed by a space and the code as given.
+QString formatMoney(double amount, const std::optional<QString> &currency, int fractionDigits);
+
+// A ratio as a whole percent of its size, the sign dropped (0.25 and -0.25 both give "25%"), halves away from
+// zero; above 999 "999%+". A ratio that is not a number gives "0%", an infinite one "999%+".
+QString formatPercent(double ratio);
+
+// The stand-alone name of a month in `locale`'s Gregorian calendar, full ("December") or short ("Dec"): the
+// month a month key "yyyy-MM" names, moved by `offset` months around the year (January with -1 is
+// December). None when the key is not two numbers joined by "-" or its month is not 1 to 12.
+std::optional<QString> monthName(const QString &monthKey, int offset, bool shortName, const QLocale &locale);
 
 } // namespace tarnwick

@@ -97,7 +97,8 @@ protected:
     RecordingSystemLog systemLog;
     PaceNotifier pace{defaults, centre, clock, systemLog};
     QString copies = home.file(QStringLiteral("cache/crew-faces"));
-    CostAlertNotifier alerts{defaults, pace, centre, [this](const QString &name) { return face(name); }, copies};
+    CostAlertNotifier alerts{defaults, pace, centre, systemLog, [this](const QString &name) { return face(name); },
+                             copies};
     std::unique_ptr<ClaudeSignInNotifier> signIn;
     QList<QVariantMap> answers;
     QStringList laterHandlers;

@@ -1,6 +1,7 @@
 // The popover's formatting helpers, in C++ and through their QML singleton.
 #include "ui/kit/PopoverFormat.h"
 #include "QmlTestEngine.h"
+#include "ScopedEnvironment.h"
 #include "ui/kit/PopoverFormatter.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +17,13 @@ namespace {
 using tarnwick::formatAgo;
 using tarnwick::formatMinutes;
 using tarnwick::formatMoney;
+using tarnwick::formatPercent;
 using tarnwick::formatWholePercent;
+using tarnwick::monthName;
 using tarnwick::paceWarningText;
 using tarnwick::PopoverFormatter;
 using tarnwick::test::QmlTestEngine;
+using tarnwick::test::ScopedEnvironment;
 
 TEST(FormatMinutes, WritesCompactDurations) {
     const std::pair<qint64, const char *> cases[] = {
@@ -140,3 +144,95 @@ TEST(PopoverFormatSingleton, NumbersFromQmlBecomeWholeMinutesWithoutOverflow) {
 }
 
 } // namespace
+
+namespace {
+
+// The user's locale for money, as the environment names it.
+struct MoneyLocale {
+    explicit MoneyLocale(const char *lang)
+        : all("LC_ALL", std::nullopt)
+        , monetary("LC_MONETARY", std::nullopt)
+        , language("LANG", QByteArray(lang)) {}
+    ScopedEnvironment all;
+    ScopedEnvironment monetary;
+    ScopedEnvironment language;
+};
+
+} // namespace
+
+TEST(FormatCurrency, DollarsReadAsInTheUnitedStatesEverywhere) {
+    for (const char *lang : {"en_US.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", "C"}) {
+        const MoneyLocale locale(lang);
+        EXPECT_EQ(formatMoney(1234.5, QStringLiteral("USD"), 2), QStringLiteral("$1,234.50")) << lang;
+        EXPECT_EQ(formatMoney(1234.5, std::nullopt, 2), QStringLiteral("$1,234.50")) << lang;
+        EXPECT_EQ(formatMoney(1234.6, QStringLiteral("USD"), 0), QStringLiteral("$1,235")) << lang;
+        EXPECT_EQ(formatMoney(-3.1, QStringLiteral("USD"), 2), QStringLiteral("-$3.10")) << lang;
+    }
+}
+
+TEST(FormatCurrency, OtherCurrenciesFollowTheUsersLocale) {
+    {
+        const MoneyLocale locale("de_DE.UTF-8");
+        EXPECT_EQ(formatMoney(1234.5, QStringLiteral("EUR"), 2), QStringLiteral("1.234,50\u00A0\u20AC"));
+        EXPECT_EQ(formatMoney(1234.5, QStringLiteral("EUR"), 0), QStringLiteral("1.234\u00A0\u20AC"));
+    }
+    {
+        const MoneyLocale locale("en_US.UTF-8");
+        EXPECT_EQ(formatMoney(1234.5, QStringLiteral("EUR"), 2), QStringLiteral("\u20AC1,234.50"));
+    }
+    {
+        // LC_MONETARY wins over LANG, LC_ALL over both.
+        const MoneyLocale locale("en_US.UTF-8");
+        const ScopedEnvironment monetary("LC_MONETARY", QByteArray("de_DE.UTF-8"));
+        EXPECT_EQ(formatMoney(2, QStringLiteral("EUR"), 2), QStringLiteral("2,00\u00A0\u20AC"));
+        const ScopedEnvironment all("LC_ALL", QByteArray("en_US.UTF-8"));
+        EXPECT_EQ(formatMoney(2, QStringLiteral("EUR"), 2), QStringLiteral("\u20AC2.00"));
+    }
+}
+
+TEST(FormatCurrency, ACodeThatIsNotOneFollowsTheAmount) {
+    const MoneyLocale locale("en_US.UTF-8");
+    EXPECT_EQ(formatMoney(1234.5, QStringLiteral("US$"), 2), QStringLiteral("1,234.50 US$"));
+    EXPECT_EQ(formatMoney(7, QStringLiteral("<b>"), 1), QStringLiteral("7.0 <b>"));
+}
+
+TEST(FormatPercent, WholePercentsOfTheSize) {
+    const std::pair<double, const char *> cases[] = {
+        {0.125, "13%"},
+        {-0.4, "40%"},
+        {0.005, "1%"},
+        {9.99, "999%"},
+        {9.996, "999%+"},
+        {0, "0%"},
+        {-0.004, "0%"},
+        {0.25, "25%"},
+        {12, "999%+"},
+        {std::numeric_limits<double>::infinity(), "999%+"},
+        {std::numeric_limits<double>::quiet_NaN(), "0%"},
+    };
+    for (const auto &[ratio, text] : cases) {
+        EXPECT_EQ(formatPercent(ratio), QString::fromUtf8(text)) << ratio;
+    }
+}
+
+TEST(MonthName, StandAloneNamesAroundTheYear) {
+    const QLocale english(QStringLiteral("en_US"));
+    EXPECT_EQ(monthName(QStringLiteral("2027-01"), -1, false, english), QStringLiteral("December"));
+    EXPECT_EQ(monthName(QStringLiteral("2027-01"), -1, true, english), QStringLiteral("Dec"));
+    EXPECT_EQ(monthName(QStringLiteral("2027-01"), 0, false, english), QStringLiteral("January"));
+    EXPECT_EQ(monthName(QStringLiteral("2026-12"), 1, false, english), QStringLiteral("January"));
+    EXPECT_EQ(monthName(QStringLiteral("2026-03"), -27, false, english), QStringLiteral("December"));
+    EXPECT_EQ(monthName(QStringLiteral("2026-05"), 0, false, QLocale(QStringLiteral("de_DE"))), QStringLiteral("Mai"));
+    // The stand-alone form, not the one inside a date ("stycznia").
+    EXPECT_EQ(monthName(QStringLiteral("2026-01"), 0, false, QLocale(QStringLiteral("pl_PL"))),
+              QStringLiteral("stycze\u0144"));
+}
+
+TEST(MonthName, KeysThatNameNoMonthGiveNothing) {
+    const QLocale english(QStringLiteral("en_US"));
+    for (const char *key : {"2026-13", "2026-00", "2026", "", "2026-05-01", "May"}) {
+        EXPECT_EQ(monthName(QString::fromUtf8(key), 0, false, english), std::nullopt) << key;
+    }
+    EXPECT_EQ(monthName(QStringLiteral("2026-x-05"), 0, false, english), QStringLiteral("May"))
+        << "a piece that is not a number is skipped";
+}
