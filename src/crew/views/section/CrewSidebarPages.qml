@@ -20,13 +20,7 @@ Item {
 
     CrewSidebarPagesModel {
         id: model
-    }
-
-    Binding {
-        target: model
-        property: "place"
-        value: pages.shell ? pages.shell.place : undefined
-        when: pages.shell !== null
+        shell: pages.shell
     }
 
     ShellPages {
@@ -34,10 +28,6 @@ Item {
         width: pages.width
         rows: model.rows
         pill: pages.pill
-        onChosen: (index) => {
-            model.choose(index);
-            if (pages.shell)
-                pages.shell.go(model.place);
-        }
+        onChosen: (index) => model.choose(index)
     }
 }

@@ -23,6 +23,29 @@ std::vector<ShellPageEntry> CrewSidebarPagesModel::entries() {
     return list;
 }
 
+void CrewSidebarPagesModel::setShell(QObject *shell) {
+    if (shell == shell_) {
+        return;
+    }
+    disconnect(shellConnection_);
+    shell_ = shell;
+    if (shell != nullptr && shell->metaObject()->indexOfSignal("placeChanged()") >= 0) {
+        shellConnection_ = connect(shell, SIGNAL(placeChanged()), this, SLOT(shellMoved()));
+    }
+    emit shellChanged();
+    shellMoved();
+}
+
+void CrewSidebarPagesModel::shellMoved() {
+    if (shell_ == nullptr) {
+        return;
+    }
+    const QVariant place = shell_->property("place");
+    if (place.canConvert<ShellPlace>()) {
+        setPlace(place.value<ShellPlace>());
+    }
+}
+
 void CrewSidebarPagesModel::setPlace(const ShellPlace &place) {
     if (place == place_) {
         return;
@@ -41,6 +64,9 @@ void CrewSidebarPagesModel::choose(int index) {
         return;
     }
     setPlace(list[static_cast<size_t>(index)].place);
+    if (shell_ != nullptr) {
+        QMetaObject::invokeMethod(shell_.data(), "go", Q_ARG(QVariant, QVariant::fromValue(place_)));
+    }
 }
 
 } // namespace tarnwick

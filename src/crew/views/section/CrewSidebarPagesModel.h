@@ -5,6 +5,7 @@
 #include "ui/shell/ShellPlace.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -19,6 +20,8 @@ namespace tarnwick {
 class CrewSidebarPagesModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    // The shell window's model: the place follows its place, and a chosen row asks it to go().
+    Q_PROPERTY(QObject *shell READ shell WRITE setShell NOTIFY shellChanged)
     Q_PROPERTY(tarnwick::ShellPlace place READ place WRITE setPlace NOTIFY placeChanged)
     // One map per row ("title", "selected").
     Q_PROPERTY(QVariantList rows READ rows NOTIFY placeChanged)
@@ -31,6 +34,8 @@ public:
     // The same as the shell's page entries (the places crew(page)).
     static std::vector<ShellPageEntry> entries();
 
+    QObject *shell() const { return shell_.data(); }
+    void setShell(QObject *shell);
     ShellPlace place() const { return place_; }
     void setPlace(const ShellPlace &place);
     QVariantList rows() const;
@@ -39,9 +44,15 @@ public:
     Q_INVOKABLE void choose(int index);
 
 signals:
+    void shellChanged();
     void placeChanged();
 
+private slots:
+    void shellMoved();
+
 private:
+    QPointer<QObject> shell_;
+    QMetaObject::Connection shellConnection_;
     ShellPlace place_;
 };
 

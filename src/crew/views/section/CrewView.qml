@@ -20,19 +20,9 @@ Item {
 
     CrewViewModel {
         id: section
+        shell: view.shell
         team: view.team
         calendar: view.calendar
-        onGo: (place) => {
-            if (view.shell)
-                view.shell.go(place);
-        }
-    }
-
-    Binding {
-        target: section
-        property: "place"
-        value: view.shell ? view.shell.place : undefined
-        when: view.shell !== null
     }
 
     Component.onCompleted: section.shown()

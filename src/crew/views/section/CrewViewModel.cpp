@@ -139,6 +139,29 @@ void CrewViewModel::servicesPublished() {
     republish();
 }
 
+void CrewViewModel::setShell(QObject *shell) {
+    if (shell == shell_) {
+        return;
+    }
+    disconnect(shellConnection_);
+    shell_ = shell;
+    if (shell != nullptr && shell->metaObject()->indexOfSignal("placeChanged()") >= 0) {
+        shellConnection_ = connect(shell, SIGNAL(placeChanged()), this, SLOT(shellMoved()));
+    }
+    emit servicesChanged();
+    shellMoved();
+}
+
+void CrewViewModel::shellMoved() {
+    if (shell_ == nullptr) {
+        return;
+    }
+    const QVariant place = shell_->property("place");
+    if (place.canConvert<ShellPlace>()) {
+        setPlace(place.value<ShellPlace>());
+    }
+}
+
 void CrewViewModel::setPlace(const ShellPlace &place) {
     setPage(place.crewPage().value_or(CrewPage::overview()), false);
 }
@@ -153,6 +176,9 @@ void CrewViewModel::setPage(const CrewPage &page, bool ownMove) {
     emit pageChanged();
     if (ownMove) {
         emit go(ShellPlace::crew(page_));
+        if (shell_ != nullptr) {
+            QMetaObject::invokeMethod(shell_.data(), "go", Q_ARG(QVariant, QVariant::fromValue(ShellPlace::crew(page_))));
+        }
     }
     rebuildPageView(true);
     emit changed();

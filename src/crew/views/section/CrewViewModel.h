@@ -32,7 +32,9 @@ class CrewViewModel : public QObject {
     // The TeamMonitor and the CrewCalendarMonitor (as the shell's parts hand them); either may be null.
     Q_PROPERTY(QObject *team READ team WRITE setTeam NOTIFY servicesChanged)
     Q_PROPERTY(QObject *calendar READ calendar WRITE setCalendar NOTIFY servicesChanged)
-    // The shell's place; any place but a crew one shows the overview.
+    // The shell window's model: its place (any place but a crew one shows the overview) and go(place). Without
+    // one the section keeps its page itself.
+    Q_PROPERTY(QObject *shell READ shell WRITE setShell NOTIFY servicesChanged)
     Q_PROPERTY(tarnwick::ShellPlace place READ place WRITE setPlace NOTIFY pageChanged)
     // "overview", "calendar", "assign", "run", "report", "digest", "hire", "changes", "file", "submit" or
     // "update".
@@ -84,6 +86,8 @@ public:
     TeamMonitor *teamMonitor() const { return team_.data(); }
     CrewCalendarMonitor *calendarMonitor() const { return calendar_.data(); }
 
+    QObject *shell() const { return shell_.data(); }
+    void setShell(QObject *shell);
     ShellPlace place() const { return ShellPlace::crew(page_); }
     void setPlace(const ShellPlace &place);
     const CrewPage &page() const { return page_; }
@@ -159,8 +163,11 @@ signals:
     void pageChanged();
     void pageViewChanged();
     void changed();
-    // The section moves the shell to `place`.
+    // The section moved to `place` (and asked the shell to go there).
     void go(const tarnwick::ShellPlace &place);
+
+private slots:
+    void shellMoved();
 
 private:
     void setPage(const CrewPage &page, bool ownMove = true);
@@ -171,6 +178,8 @@ private:
     QCoro::Task<void> charterTask(int which, QString agent);
     QString pageAgent() const;
 
+    QPointer<QObject> shell_;
+    QMetaObject::Connection shellConnection_;
     QPointer<TeamMonitor> team_;
     QPointer<CrewCalendarMonitor> calendar_;
     CrewPage page_;
