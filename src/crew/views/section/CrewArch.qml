@@ -30,44 +30,39 @@ Item {
     implicitHeight: arch.archHeight
     Accessible.ignored: true
 
-    component ArchShape: Shape {
-        id: shape
-        property real grow: 0
-        property color fill: "transparent"
-        x: -shape.grow
-        y: -shape.grow
-        width: arch.width + 2 * shape.grow
-        height: arch.height + 2 * shape.grow
-        ShapePath {
-            strokeWidth: 0
-            strokeColor: "transparent"
-            fillColor: shape.fill
-            startX: 0
-            startY: shape.height
-            PathLine { x: 0; y: 46 + shape.grow }
-            PathArc { x: 46 + shape.grow; y: 0; radiusX: 46 + shape.grow; radiusY: 46 + shape.grow }
-            PathLine { x: shape.width - 46 - shape.grow; y: 0 }
-            PathArc { x: shape.width; y: 46 + shape.grow; radiusX: 46 + shape.grow; radiusY: 46 + shape.grow }
-            PathLine { x: shape.width; y: shape.height }
-        }
-    }
-
-    // The shadow: black at 13 % softened over 10 as stacked rings, no offset.
+    // The shadow (black at 13 % softened over 10 as stacked rings, no offset) and, last, the arch itself in
+    // the card colour (the accent tint under an initial): one arch path each, `grow` wider on every side.
     Repeater {
-        objectName: "crewArchShadow"
-        model: 10
+        objectName: "crewArchShapes"
+        model: 11
 
-        ArchShape {
+        Shape {
+            id: shape
             required property int index
-            grow: index + 1
-            fill: "black"
-            opacity: LanternMetrics.shadowLayerOpacityFor(0.13, 10)
-        }
-    }
+            readonly property bool card: shape.index === 10
+            readonly property real grow: shape.card ? 0 : shape.index + 1
+            readonly property real radius: 46 + shape.grow
 
-    ArchShape {
-        objectName: "crewArchCard"
-        fill: arch.source.length > 0 ? LanternPalette.card : Palette.accentTint
+            objectName: shape.card ? "crewArchCard" : "crewArchShadow"
+            x: -shape.grow
+            y: -shape.grow
+            width: arch.width + 2 * shape.grow
+            height: arch.height + 2 * shape.grow
+            opacity: shape.card ? 1 : LanternMetrics.shadowLayerOpacityFor(0.13, 10)
+
+            ShapePath {
+                strokeWidth: 0
+                strokeColor: "transparent"
+                fillColor: !shape.card ? "black" : arch.source.length > 0 ? LanternPalette.card : Palette.accentTint
+                startX: 0
+                startY: shape.height
+                PathLine { x: 0; y: shape.radius }
+                PathArc { x: shape.radius; y: 0; radiusX: shape.radius; radiusY: shape.radius }
+                PathLine { x: shape.width - shape.radius; y: 0 }
+                PathArc { x: shape.width; y: shape.radius; radiusX: shape.radius; radiusY: shape.radius }
+                PathLine { x: shape.width; y: shape.height }
+            }
+        }
     }
 
     Image {

@@ -60,6 +60,7 @@ Flickable {
 
         Row {
             objectName: "crewPortraits"
+            height: 140
             spacing: 10
 
             Repeater {
@@ -69,7 +70,8 @@ Flickable {
                     required property int index
                     readonly property var modelData: overview.model.portraits[index]
 
-                    anchors.bottom: parent ? parent.bottom : undefined
+                    // Bottoms aligned: the tallest portrait is 140 high.
+                    y: 140 - archHeight
                     face: modelData ? modelData.face : ""
                     name: modelData ? modelData.name : ""
                     archHeight: modelData ? modelData.height : 120

@@ -46,11 +46,11 @@ Item {
         }
 
         Component.onCompleted: slot.load()
+    }
 
-        Connections {
-            target: section
-            function onPageViewChanged() { slot.load(); }
-        }
+    Connections {
+        target: section
+        function onPageViewChanged() { slot.load(); }
     }
 
     LanternLoader {
