@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
+
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QTimeZone>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -63,7 +67,19 @@ TEST(CrewSectionViewsTest, TheOverviewFillsInWithTheFirstScan) {
     TempHome home;
     ManualClock clock{QDateTime(QDate(2026, 12, 16), QTime(12, 0), QTimeZone::utc())};
     TeamMonitor team(home.mkdir(QStringLiteral(".claude")), std::nullopt, clock);
-    team.setScan([](const QDateTime &now, const TeamScanner::Progress &) { return TeamSnapshot{now, {}}; });
+    // The first scan waits until the test has seen the page without it.
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    const auto unblock = qScopeGuard([release] {
+        try {
+            release->set_value();
+        } catch (const std::future_error &) { // already released
+        }
+    });
+    team.setScan([released](const QDateTime &now, const TeamScanner::Progress &) {
+        released.wait();
+        return TeamSnapshot{now, {}};
+    });
     CrewCalendarMonitor calendar(CrewCalendarStore(home.mkdir(QStringLiteral("Calendar"))),
                                  *Calendar::make(QStringLiteral("UTC"), QStringLiteral("en_GB")), clock, &neverRuns);
 
@@ -78,6 +94,7 @@ TEST(CrewSectionViewsTest, TheOverviewFillsInWithTheFirstScan) {
     EXPECT_EQ(part(view, "crewPortraits"), nullptr);
 
     // The overview's own refresh on appearance scans the crew.
+    release->set_value();
     ASSERT_TRUE(waitUntil([&] { return team.snapshot().has_value(); }, std::chrono::seconds(10)));
     EXPECT_FALSE(qml.render(view, {680, 700}).isNull());
     EXPECT_FALSE(part(view, "crewPlanReading")->isVisible());

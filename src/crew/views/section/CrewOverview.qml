@@ -1,6 +1,6 @@
-pragma ComponentBehavior: Bound
 
 import Tarnwick.Kit
+import Tarnwick.CrewSection
 import QtQuick
 
 // The crew section's "Today" page: the scene with the day's two lines, up to three portraits, the next-step

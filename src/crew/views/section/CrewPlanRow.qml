@@ -1,6 +1,6 @@
-pragma ComponentBehavior: Bound
 
 import Tarnwick.Kit
+import Tarnwick.CrewSection
 import Tarnwick.Crew
 import Tarnwick.Disk
 import QtQuick

@@ -93,6 +93,14 @@ QObject *CrewViewModel::team() const {
     return team_.data();
 }
 
+TeamMonitor *CrewViewModel::teamMonitor() const {
+    return team_.data();
+}
+
+CrewCalendarMonitor *CrewViewModel::calendarMonitor() const {
+    return calendar_.data();
+}
+
 QObject *CrewViewModel::calendar() const {
     return calendar_.data();
 }

@@ -83,8 +83,8 @@ public:
     void setTeam(QObject *team);
     QObject *calendar() const;
     void setCalendar(QObject *calendar);
-    TeamMonitor *teamMonitor() const { return team_.data(); }
-    CrewCalendarMonitor *calendarMonitor() const { return calendar_.data(); }
+    TeamMonitor *teamMonitor() const;
+    CrewCalendarMonitor *calendarMonitor() const;
 
     QObject *shell() const { return shell_.data(); }
     void setShell(QObject *shell);
