@@ -1,4 +1,7 @@
+pragma ComponentBehavior: Bound
+
 import Tarnwick.Kit
+import Tarnwick.Kit as Kit
 import Tarnwick.CrewSection
 import QtQuick
 import QtQuick.Shapes
@@ -53,7 +56,7 @@ Item {
             ShapePath {
                 strokeWidth: 0
                 strokeColor: "transparent"
-                fillColor: !shape.card ? "black" : arch.source.length > 0 ? LanternPalette.card : Palette.accentTint
+                fillColor: !shape.card ? "black" : arch.source.length > 0 ? LanternPalette.card : Kit.Palette.accentTint
                 startX: 0
                 startY: shape.height
                 PathLine { x: 0; y: shape.radius }
@@ -83,6 +86,6 @@ Item {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         font: BrandFonts.sans(40, Font.DemiBold)
-        color: Palette.accentText
+        color: Kit.Palette.accentText
     }
 }

@@ -1,5 +1,6 @@
 
 import Tarnwick.Kit
+import Tarnwick.Kit as Kit
 import Tarnwick.CrewSection
 import QtQuick
 
@@ -115,7 +116,7 @@ Flickable {
             maximumLineCount: 2
             elide: Text.ElideRight
             font: BrandFonts.sans(12.5, Font.Normal)
-            color: Palette.danger
+            color: Kit.Palette.danger
         }
     }
 }

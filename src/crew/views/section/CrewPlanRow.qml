@@ -14,6 +14,8 @@ Item {
     id: row
 
     required property CrewViewModel model
+    /// The empty-plan card's texts.
+    readonly property var emptyTexts: row.model.emptyCard
 
     objectName: "crewPlanRow"
     implicitHeight: row.model.planKind === "loading" ? reading.height
@@ -87,17 +89,17 @@ Item {
         objectName: "crewPlanEmpty"
         visible: row.model.planKind === "empty"
         width: row.width
-        title: row.model.emptyCard.title || ""
-        caption: row.model.emptyCard.caption || ""
+        title: row.emptyTexts.title || ""
+        caption: row.emptyTexts.caption || ""
         open: () => row.model.openEmptyCard()
-        art: row.model.emptyCard.newcomer ? newcomerArt : clockArt
-        accessory: (row.model.emptyCard.tag || "").length > 0 ? newJobTag : null
+        art: row.emptyTexts.newcomer ? newcomerArt : clockArt
+        accessory: (row.emptyTexts.tag || "").length > 0 ? newJobTag : null
 
         Component {
             id: newcomerArt
             CrewFace {
-                face: row.model.emptyCard.face || ""
-                name: row.model.emptyCard.name || ""
+                face: row.emptyTexts.face || ""
+                name: row.emptyTexts.name || ""
                 size: 44
             }
         }
@@ -112,7 +114,7 @@ Item {
         Component {
             id: newJobTag
             LanternTag {
-                text: row.model.emptyCard.tag || ""
+                text: row.emptyTexts.tag || ""
                 good: false
             }
         }
