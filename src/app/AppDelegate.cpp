@@ -29,6 +29,7 @@
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/team/CrewWiring.h"
 #include "crew/views/CrewFaceFiles.h"
+#include "CrewViewsWiring.h"
 #include "dashboard/DashboardService.h"
 #include "dictation/DictationController.h"
 #include "dictation/DictationWiring.h"
@@ -837,6 +838,9 @@ void AppDelegate::installShellWindow() {
              return QVariantMap{{QStringLiteral("model"), QVariant::fromValue<QObject *>(parts.awake.data())}};
          },
          false});
+
+    // The crew section and its sidebar pages, over the crew's monitors.
+    CrewViewsWiring::registerPages(shell.registry());
 
     StatusBarController &bar = *statusBar_;
     const QPointer<AppShellWindow> window(&shell);

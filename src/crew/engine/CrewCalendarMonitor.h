@@ -112,13 +112,15 @@ public:
     // The suggested task of each built-in role, by role id, in catalog order.
     static const std::vector<std::pair<QString, QString>> &defaultTasks();
 
+    // The monitor's clock now, in seconds since 1970.
+    double now() const;
+
 signals:
     void fileChanged();
     void directChanged();
     void problemChanged();
 
 private:
-    double now() const;
     void setProblem(std::optional<QString> problem);
     void enqueue(std::function<QCoro::Task<void>()> work);
     QCoro::Task<void> pump();

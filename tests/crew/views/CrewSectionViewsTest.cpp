@@ -1,0 +1,114 @@
+// The crew section's views loaded offscreen: the portrait arch, the sidebar's rows and the overview before and
+// after the first scan.
+#include "../../ui/kit/LanternTestSupport.h"
+
+#include "TempHome.h"
+#include "crew/engine/CrewCalendarMonitor.h"
+#include "crew/team/TeamMonitor.h"
+#include "platform/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+
+#include <QQuickItem>
+#include <QScopeGuard>
+#include <QTimeZone>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_CrewPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_DiskPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_CommunityPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_CrewSectionPlugin)
+
+using tarnwick::Calendar;
+using tarnwick::CrewCalendarMonitor;
+using tarnwick::CrewCalendarStore;
+using tarnwick::CrewJob;
+using tarnwick::CrewJobRunner;
+using tarnwick::TeamMember;
+using tarnwick::TeamMonitor;
+using tarnwick::TeamScanner;
+using tarnwick::TeamSnapshot;
+using tarnwick::platform::ManualClock;
+using namespace tarnwick::test;
+
+namespace {
+
+QCoro::Task<CrewJobRunner::Outcome> neverRuns(CrewJob) {
+    CrewJobRunner::Outcome outcome;
+    co_return outcome;
+}
+
+} // namespace
+
+TEST(CrewSectionViewsTest, AnArchWithoutAFaceShowsTheInitialAndAsksForItsPixels) {
+    QmlTestEngine qml;
+    auto *root = qobject_cast<QQuickItem *>(qml.createFromText(
+        "import Tarnwick.CrewSection\nimport QtQuick\n"
+        "Item { property alias arch: arch\n CrewArch { id: arch; name: \"pip\"; archHeight: 120; displayScale: 2 } }"));
+    ASSERT_NE(root, nullptr);
+    EXPECT_FALSE(qml.render(root, {200, 200}).isNull());
+    auto *arch = root->property("arch").value<QQuickItem *>();
+    ASSERT_NE(arch, nullptr);
+    EXPECT_EQ(arch->property("pixels").toInt(), 240);
+    EXPECT_DOUBLE_EQ(arch->width(), 92);
+    EXPECT_DOUBLE_EQ(arch->height(), 120);
+    EXPECT_EQ(part<QObject>(arch, "crewArchInitial")->property("text").toString(), QStringLiteral("P"));
+    EXPECT_TRUE(part(arch, "crewArchInitial")->isVisible());
+    EXPECT_FALSE(part(arch, "crewArchImage")->isVisible());
+}
+
+TEST(CrewSectionViewsTest, TheOverviewFillsInWithTheFirstScan) {
+    TempHome home;
+    ManualClock clock{QDateTime(QDate(2026, 12, 16), QTime(12, 0), QTimeZone::utc())};
+    TeamMonitor team(home.mkdir(QStringLiteral(".claude")), std::nullopt, clock);
+    // The first scan waits until the test has seen the page without it.
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    const auto unblock = qScopeGuard([release] {
+        try {
+            release->set_value();
+        } catch (const std::future_error &) { // already released
+        }
+    });
+    team.setScan([released](const QDateTime &now, const TeamScanner::Progress &) {
+        released.wait();
+        return TeamSnapshot{now, {}};
+    });
+    CrewCalendarMonitor calendar(CrewCalendarStore(home.mkdir(QStringLiteral("Calendar"))),
+                                 *Calendar::make(QStringLiteral("UTC"), QStringLiteral("en_GB")), clock, &neverRuns);
+
+    QmlTestEngine qml;
+    auto *view = qobject_cast<QQuickItem *>(
+        qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/CrewSection/CrewView.qml")),
+                   {{QStringLiteral("team"), QVariant::fromValue<QObject *>(&team)},
+                    {QStringLiteral("calendar"), QVariant::fromValue<QObject *>(&calendar)}}));
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(qml.render(view, {680, 700}).isNull());
+    EXPECT_TRUE(part(view, "crewPlanReading")->isVisible());
+    EXPECT_EQ(part(view, "crewPortraits"), nullptr);
+
+    // The overview's own refresh on appearance scans the crew.
+    release->set_value();
+    ASSERT_TRUE(waitUntil([&] { return team.snapshot().has_value(); }, std::chrono::seconds(10)));
+    EXPECT_FALSE(qml.render(view, {680, 700}).isNull());
+    EXPECT_FALSE(part(view, "crewPlanReading")->isVisible());
+    EXPECT_TRUE(part(view, "crewPlanEmpty")->isVisible());
+    EXPECT_EQ(part<QObject>(view, "crewPlanEmpty")->property("title").toString(), QStringLiteral("No crew yet"));
+    ASSERT_NE(part(view, "crewPortraits"), nullptr);
+    EXPECT_NE(part(view, "crewSceneButton"), nullptr);
+}
+
+TEST(CrewSectionViewsTest, TheSidebarListsTheFixedPages) {
+    QmlTestEngine qml;
+    auto *pages = qobject_cast<QQuickItem *>(qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/CrewSection/CrewSidebarPages.qml"))));
+    ASSERT_NE(pages, nullptr);
+    pages->setWidth(170);
+    EXPECT_FALSE(qml.render(pages, {170, 200}).isNull());
+    EXPECT_GT(pages->implicitHeight(), 0);
+}
