@@ -1,7 +1,7 @@
 // The pop-up menu area in a shown offscreen window: when its menu opens, what it holds, what a choice sends;
 // and the wait for the window's activation on its own.
-#include "ui/popover/PopUpMenuArea.h"
-#include "ui/popover/ActivationWait.h"
+#include "ui/kit/PopUpMenuArea.h"
+#include "ui/kit/ActivationWait.h"
 
 #include "QmlTestEngine.h"
 #include "RunTask.h"
@@ -233,6 +233,20 @@ TEST(PopUpMenuAreaItems, ReadsTitlesAndActionsAndTakesOddEntriesAsSeparators) {
         {QString(), QStringLiteral("quit")},
         {QString(), QString()},
         {QStringLiteral("B"), QStringLiteral("settings")},
+    };
+    EXPECT_EQ(area.menuItems(), expected);
+}
+
+TEST(PopUpMenuAreaItems, ASectionEntryIsATitleThatRunsNothing) {
+    PopUpMenuArea area;
+    area.setItems({QVariantMap{{QStringLiteral("title"), QStringLiteral("Wren’s")}, {QStringLiteral("section"), true},
+                               {QStringLiteral("action"), QStringLiteral("ignored")}},
+                   QVariantMap{{QStringLiteral("title"), QStringLiteral("api")},
+                               {QStringLiteral("action"), QStringLiteral("folder:0")},
+                               {QStringLiteral("section"), QStringLiteral("yes")}}});
+    const std::vector<PopUpMenuArea::Item> expected{
+        {QStringLiteral("Wren’s"), QString(), true},
+        {QStringLiteral("api"), QStringLiteral("folder:0"), false},
     };
     EXPECT_EQ(area.menuItems(), expected);
 }
