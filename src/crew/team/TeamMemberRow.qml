@@ -10,7 +10,10 @@ import QtQuick.Layouts
 // box, what is planned, the library standing, letting go).
 //
 // The title link, the give button, the attention note, the finding card and the let-go prompt come in through
-// the slots below; each slot's item is handed the row model as its `row` property when it has one.
+// the slots below; each slot's item is handed the row model as its `row` property when it has one, and calls it:
+// the title link row.readCharter(), the give button row.askCompose(), the note row.openAttentionLink(), the
+// card's rulings row.ruleCurrent(kept) and row.skipCurrent() (their key shortcuts only while
+// row.shortcutsEnabled), its place row.openFindingSource(), the prompt row.keepMember() and row.letGo().
 //
 //     TeamMemberRow { width: parent.width; row: rowModel }
 Rectangle {
