@@ -7,11 +7,15 @@
 #include "TempHome.h"
 
 #include "crew/team/TeamMemberRowModel.h"
+#include "platform/Clock.h"
 #include "ui/kit/Palette.h"
 
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -179,6 +183,66 @@ Item {
     real->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(window, Qt::Key_Space);
     EXPECT_EQ(root->property("kept").toInt(), 1);
+}
+
+QStringList menuTitles(QMenu *menu) {
+    QStringList titles;
+    for (QAction *action : menu->actions()) {
+        titles.append(action->isSeparator() ? QStringLiteral("[") + action->text() + QStringLiteral("]")
+                                            : action->text());
+    }
+    return titles;
+}
+
+TEST(CrewAssignBoxViewTest, TheMenusOpenFromTheKeyboardWithTheirSectionsAndTheChoicesOfTheMoment) {
+    const tarnwick::Calendar calendar = london();
+    tarnwick::platform::ManualClock clock(QDateTime::fromMSecsSinceEpoch(
+        static_cast<qint64>(at(calendar, 2025, 3, 7, 21, 0) * 1000), Qt::UTC));
+    tarnwick::CrewAssignBoxModel::Inputs inputs;
+    inputs.name = QStringLiteral("Wren");
+    inputs.agent = QStringLiteral("wren");
+    inputs.folders = {QStringLiteral("/srv/api")};
+    inputs.crewFolders = {QStringLiteral("/srv/docs")};
+    inputs.calendar = calendar;
+    tarnwick::CrewAssignBoxModel box(std::move(inputs), clock);
+    box.openForm();
+    QmlTestEngine qml;
+    QQuickItem *root = create(qml, R"qml(
+Item {
+    width: 340; height: 160
+    required property CrewAssignBoxModel model
+    CrewAssignBox { width: 340; box: parent.model }
+}
+)qml", {340, 160}, {{QStringLiteral("model"), QVariant::fromValue(&box)}});
+    ASSERT_NE(root, nullptr);
+    const auto openMenuOf = [&](const char *name) -> QMenu * {
+        QQuickItem *button = part(root, name);
+        button->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(static_cast<QWindow *>(root->window()), Qt::Key_Space);
+        QMenu *menu = nullptr;
+        waitUntil([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr; },
+                  std::chrono::seconds(5));
+        return menu;
+    };
+
+    QMenu *folders = openMenuOf("crewAssignFolder");
+    ASSERT_NE(folders, nullptr);
+    EXPECT_EQ(menuTitles(folders),
+              (QStringList{"[Wren’s]", "api", "[The crew’s]", "docs", "[]", "Another folder…"}));
+    folders->actions().at(3)->trigger();
+    ASSERT_TRUE(waitUntil([&] { return box.folderLabel() == QStringLiteral("docs"); }));
+    ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+
+    // The "when" menu is made as it opens: at half past nine tonight is no longer offered.
+    clock.setNow(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(at(calendar, 2025, 3, 7, 21, 30) * 1000),
+                                                Qt::UTC));
+    QMenu *when = openMenuOf("crewAssignWhen");
+    ASSERT_NE(when, nullptr);
+    EXPECT_EQ(menuTitles(when), (QStringList{"Now", "Every weekday", "[]", "Another time…"}));
+    when->actions().at(1)->trigger();
+    ASSERT_TRUE(waitUntil([&] { return box.whenLabel() == QStringLiteral("Every weekday"); }));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(part(root, "crewAssignWhen"))->text(QAccessible::Name),
+              QStringLiteral("When: Every weekday"));
 }
 
 // ---- The member row ---------------------------------------------------------------------------------------------

@@ -50,7 +50,7 @@ QStringList menuTitles(QMenu *menu) {
 
 const QByteArray areaQml = R"(
 import QtQuick
-import Tarnwick.Popover
+import Tarnwick.Kit
 PopUpMenuArea {
     x: 30; y: 20; width: 36; height: 36
     items: [
@@ -124,6 +124,22 @@ TEST_F(PopUpMenuAreaTest, OnAnActiveWindowAClickOpensTheMenuAtOnceBelowTheArea) 
     // The popover keeps its focus while its menu is open.
     settle();
     EXPECT_TRUE(window->isActive());
+}
+
+TEST_F(PopUpMenuAreaTest, ItemsChangedJustBeforeTheMenuIsBuiltAreTheOnesShownAndSectionsShowTheirTitles) {
+    QObject::connect(area, &PopUpMenuArea::aboutToPopUp, area, [this] {
+        area->setItems({QVariantMap{{QStringLiteral("title"), QStringLiteral("Wren’s")},
+                                    {QStringLiteral("section"), true}},
+                        QVariantMap{{QStringLiteral("title"), QStringLiteral("api")},
+                                    {QStringLiteral("action"), QStringLiteral("own:0")}}});
+    });
+    click();
+    QMenu *menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_TRUE(menu->actions().at(0)->isSeparator());
+    EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("Wren’s"));
+    EXPECT_EQ(menu->actions().at(1)->text(), QStringLiteral("api"));
 }
 
 TEST_F(PopUpMenuAreaTest, ChoosingAnEntrySendsItsActionOnceAfterTheMenuClosed) {
