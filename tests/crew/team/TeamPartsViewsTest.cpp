@@ -361,6 +361,17 @@ TEST_P(TeamMemberRowViewTest, TheRowLoadsCollapsedAndExpanded) {
     EXPECT_EQ(part<QObject>(rowItem, "crewAssignConfirmation")->property("text").toString(),
               QStringLiteral("Given to Wren. Starting now."));
     EXPECT_TRUE(waitUntil([&] { return row->shortcutsEnabled(); }));
+
+    // Escape closes the form and drops what was typed.
+    open->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(root->window(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return task->hasActiveFocus(); }));
+    QTest::keyClick(static_cast<QWindow *>(root->window()), 'x');
+    EXPECT_EQ(row->jobBox()->task(), QStringLiteral("x"));
+    QTest::keyClick(root->window(), Qt::Key_Escape);
+    EXPECT_FALSE(row->jobBox()->composing());
+    EXPECT_EQ(row->jobBox()->task(), QString());
+    EXPECT_TRUE(waitUntil([&] { return row->shortcutsEnabled(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, TeamMemberRowViewTest, ::testing::Values(false, true),
