@@ -32,6 +32,10 @@ QMenu *ClosureMenu::popup(std::vector<Entry> entries, QPoint globalTopLeft, QWin
     // after the menu has gone.
     auto chosen = std::make_shared<bool>(false);
     for (Entry &entry : entries) {
+        if (entry.section) {
+            menu->addSection(menuText(entry.title));
+            continue;
+        }
         if (!entry.run) {
             menu->addSeparator();
             continue;

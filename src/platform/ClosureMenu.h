@@ -22,8 +22,10 @@ class ClosureMenu {
 public:
     struct Entry {
         QString title;
-        // Empty: the entry is a separator (its title is not used).
+        // Empty: the entry is a separator (its title is not used), or a section title when `section` is set.
         std::function<void()> run;
+        // A title over the entries that follow it, which cannot be chosen.
+        bool section = false;
     };
 
     // Opens the menu at `globalTopLeft`. A menu opened from a window names that window as `transientParent`,

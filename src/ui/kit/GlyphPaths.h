@@ -165,6 +165,8 @@ struct GlyphPaths {
                                 "M19 5a9.5 9.5 0 0 1 0 14"},
         {"moon.fill", "M19.5 14.5A8 8 0 1 1 9.5 4.5a6.5 6.5 0 0 0 10 10Z"},
         {"minus.circle", "M20.5 12a8.5 8.5 0 1 1-17 0a8.5 8.5 0 1 1 17 0ZM8 12h8"},
+        // The Team page's job box: its submit button.
+        {"arrow.up", "M12 19.5V5M6 10.5L12 4.5l6 6"},
     };
     // The path of the symbol named `name`; nullptr for a name not in the table.
     static constexpr const char *symbol(std::string_view name) {

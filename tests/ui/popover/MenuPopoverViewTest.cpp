@@ -11,7 +11,7 @@
 #include "ui/kit/LanternPalette.h"
 #include "ui/kit/Palette.h"
 #include "ui/popover/MenuPopoverModel.h"
-#include "ui/popover/PopUpMenuArea.h"
+#include "ui/kit/PopUpMenuArea.h"
 
 #include "ScopedEnvironment.h"
 #include "TempHome.h"

@@ -1,7 +1,7 @@
 // The pop-up menu area in a shown offscreen window: when its menu opens, what it holds, what a choice sends;
 // and the wait for the window's activation on its own.
-#include "ui/popover/PopUpMenuArea.h"
-#include "ui/popover/ActivationWait.h"
+#include "ui/kit/PopUpMenuArea.h"
+#include "ui/kit/ActivationWait.h"
 
 #include "QmlTestEngine.h"
 #include "RunTask.h"
@@ -50,7 +50,7 @@ QStringList menuTitles(QMenu *menu) {
 
 const QByteArray areaQml = R"(
 import QtQuick
-import Tarnwick.Popover
+import Tarnwick.Kit
 PopUpMenuArea {
     x: 30; y: 20; width: 36; height: 36
     items: [
@@ -124,6 +124,22 @@ TEST_F(PopUpMenuAreaTest, OnAnActiveWindowAClickOpensTheMenuAtOnceBelowTheArea) 
     // The popover keeps its focus while its menu is open.
     settle();
     EXPECT_TRUE(window->isActive());
+}
+
+TEST_F(PopUpMenuAreaTest, ItemsChangedJustBeforeTheMenuIsBuiltAreTheOnesShownAndSectionsShowTheirTitles) {
+    QObject::connect(area, &PopUpMenuArea::aboutToPopUp, area, [this] {
+        area->setItems({QVariantMap{{QStringLiteral("title"), QStringLiteral("Wren’s")},
+                                    {QStringLiteral("section"), true}},
+                        QVariantMap{{QStringLiteral("title"), QStringLiteral("api")},
+                                    {QStringLiteral("action"), QStringLiteral("own:0")}}});
+    });
+    click();
+    QMenu *menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_TRUE(menu->actions().at(0)->isSeparator());
+    EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("Wren’s"));
+    EXPECT_EQ(menu->actions().at(1)->text(), QStringLiteral("api"));
 }
 
 TEST_F(PopUpMenuAreaTest, ChoosingAnEntrySendsItsActionOnceAfterTheMenuClosed) {
@@ -233,6 +249,20 @@ TEST(PopUpMenuAreaItems, ReadsTitlesAndActionsAndTakesOddEntriesAsSeparators) {
         {QString(), QStringLiteral("quit")},
         {QString(), QString()},
         {QStringLiteral("B"), QStringLiteral("settings")},
+    };
+    EXPECT_EQ(area.menuItems(), expected);
+}
+
+TEST(PopUpMenuAreaItems, ASectionEntryIsATitleThatRunsNothing) {
+    PopUpMenuArea area;
+    area.setItems({QVariantMap{{QStringLiteral("title"), QStringLiteral("Wren’s")}, {QStringLiteral("section"), true},
+                               {QStringLiteral("action"), QStringLiteral("ignored")}},
+                   QVariantMap{{QStringLiteral("title"), QStringLiteral("api")},
+                               {QStringLiteral("action"), QStringLiteral("folder:0")},
+                               {QStringLiteral("section"), QStringLiteral("yes")}}});
+    const std::vector<PopUpMenuArea::Item> expected{
+        {QStringLiteral("Wren’s"), QString(), true},
+        {QStringLiteral("api"), QStringLiteral("folder:0"), false},
     };
     EXPECT_EQ(area.menuItems(), expected);
 }

@@ -1,4 +1,4 @@
-#include "ui/popover/ActivationWait.h"
+#include "ui/kit/ActivationWait.h"
 
 namespace tarnwick {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/popover/ActivationWait.h"
+#include "ui/kit/ActivationWait.h"
 
 #include <QMenu>
 #include <QMetaObject>
@@ -16,7 +16,8 @@
 namespace tarnwick {
 
 // A transparent area that opens a menu just below itself when clicked and reports the chosen entry.
-// `items` is a list of maps {title: string, action: string}; an entry with an empty action is a separator.
+// `items` is a list of maps {title: string, action: string}; an entry with an empty action is a separator, and
+// one with `section: true` is a title over the entries after it.
 // chosen(action) is emitted after the menu has closed.
 //
 // A click with the left button on a window that is active opens the menu at once, its top left corner 4 px
@@ -34,8 +35,9 @@ public:
 
     struct Item {
         QString title;
-        // Empty: a separator.
+        // Empty: a separator (or a section title).
         QString action;
+        bool section = false;
         bool operator==(const Item &) const = default;
     };
 
@@ -44,8 +46,8 @@ public:
 
     QVariantList items() const { return items_; }
     void setItems(const QVariantList &items);
-    // The items as the menu shows them: a map without a string "action" (or with an empty one) is a
-    // separator, a missing title is empty.
+    // The items as the menu shows them: a map with a true "section" is a section title, one without a string
+    // "action" (or with an empty one) a separator; a missing title is empty.
     std::vector<Item> menuItems() const;
 
     // Opens the menu as a click on the area does (or closes it while it is open): from the keyboard or
@@ -60,6 +62,8 @@ public:
 signals:
     void itemsChanged();
     void chosen(const QString &action);
+    // The menu is about to be built: a handler may still change `items` (entries that depend on the moment).
+    void aboutToPopUp();
     // A menu opened (once per click that opens one).
     void menuOpened();
 

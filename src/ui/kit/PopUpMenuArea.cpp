@@ -1,4 +1,4 @@
-#include "ui/popover/PopUpMenuArea.h"
+#include "ui/kit/PopUpMenuArea.h"
 
 #include "platform/ClosureMenu.h"
 
@@ -36,8 +36,10 @@ std::vector<PopUpMenuArea::Item> PopUpMenuArea::menuItems() const {
             value.typeId() == qMetaTypeId<QJSValue>() ? value.value<QJSValue>().toVariant().toMap() : value.toMap();
         const QVariant title = map.value(QStringLiteral("title"));
         const QVariant action = map.value(QStringLiteral("action"));
+        const bool section = map.value(QStringLiteral("section")).typeId() == QMetaType::Bool &&
+                             map.value(QStringLiteral("section")).toBool();
         list.push_back({title.typeId() == QMetaType::QString ? title.toString() : QString(),
-                        action.typeId() == QMetaType::QString ? action.toString() : QString()});
+                        section || action.typeId() != QMetaType::QString ? QString() : action.toString(), section});
     }
     return list;
 }
@@ -110,9 +112,14 @@ void PopUpMenuArea::openMenuWhenDue() {
 }
 
 void PopUpMenuArea::popUpMenu() {
+    emit aboutToPopUp();
     std::vector<platform::ClosureMenu::Entry> entries;
     const QPointer<PopUpMenuArea> self(this);
     for (const Item &item : menuItems()) {
+        if (item.section) {
+            entries.push_back({item.title, {}, true});
+            continue;
+        }
         if (item.action.isEmpty()) {
             entries.push_back({item.title, {}});
             continue;
