@@ -36,6 +36,7 @@
 #include "disk/DiskMonitor.h"
 #include "inbox/InboxService.h"
 #include "inbox/PushRegistration.h"
+#include "inbox/TownInviteNotifier.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/FolderSwap.h"
@@ -96,7 +97,6 @@
 #include <QQmlEngine>
 #include <QSet>
 #include <QTimer>
-#include <QUrlQuery>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -239,6 +239,13 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
                                                                            weak->claudeSignIn_->signIn();
                                                                        }
                                                                    });
+    // Its click handler follows the crew's and the sign-in notifier's; what none claims opens the popover.
+    townNotifier_ = std::make_unique<TownInviteNotifier>(*env.preferences, *paceNotifier_, *env.notifications,
+                                                         *env.clock, *env.log);
+    townNotifier_->setOnOpen([workspace = env.workspace](const QUrl &url) {
+        // Our own web address, or a link already vetted as a page of the web app.
+        workspace->open(url, platform::Workspace::OpenPolicy::Trusted);
+    });
     PushRegistration::Services pushServices;
     pushServices.defaults = env.preferences;
     pushServices.log = env.log;
@@ -544,8 +551,7 @@ void AppDelegate::applicationDidFinishLaunching() {
             weak->statusBar_->openPopover();
         }
     });
-    environment_.notifications->setCategories(
-        {ClaudeSignInNotifier::category(), CostAlertNotifier::crewJobCategoryDefinition()});
+    townNotifier_->registerCategories();
 
     // Keep-awake starts before the login item, so its first reading of the agents' logs begins at once.
     awake().start(environment_.homeDirectory);
@@ -1460,7 +1466,11 @@ void AppDelegate::todayChanged() {
 }
 
 void AppDelegate::notificationCountChanged() {
-    statusBar_->setNotificationCount(pollingService_->unreadNotificationCount());
+    const qint64 count = pollingService_->unreadNotificationCount();
+    if (count == 0) {
+        fireAndForget(townNotifier_->removeReactionBanners(), environment_.log);
+    }
+    statusBar_->setNotificationCount(count);
     statusBar_->updateStatusItem();
     statusBar_->installPopoverContent();
 }
@@ -1471,6 +1481,9 @@ void AppDelegate::messagesUnreadChanged() {
         return;
     }
     lastMessagesUnread_ = count;
+    if (count == 0) {
+        fireAndForget(townNotifier_->removeMessageBanners(std::nullopt), environment_.log);
+    }
     statusBar_->setMessagesUnread(count);
     statusBar_->updateStatusItem();
 }
@@ -1481,6 +1494,7 @@ void AppDelegate::townInvitesChanged() {
         return;
     }
     statusBar_->setTownInvites(*invites);
+    townNotifier_->show(*invites);
 }
 
 void AppDelegate::clientPolicyChanged() {
@@ -1517,12 +1531,10 @@ void AppDelegate::joinTown(const QString &inviteId) {
     if (inviteId.isEmpty()) {
         return;
     }
-    QUrl url(ServiceConfig::webBaseURL() + QStringLiteral("/town"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("invite"), inviteId);
-    url.setQuery(query);
-    // Built from our own web address; the id only ever lands in the query.
-    environment_.workspace->open(url, platform::Workspace::OpenPolicy::Trusted);
+    fireAndForget(townNotifier_->removeBanners({inviteId}), environment_.log);
+    if (const std::optional<QUrl> url = TownInvite::joinURL(inviteId); url && townNotifier_->onOpen()) {
+        townNotifier_->onOpen()(*url);
+    }
 }
 
 void AppDelegate::openPolicyDownload(const QString &text) {
@@ -1541,6 +1553,17 @@ void AppDelegate::handlePush(const QVariantMap &payload) {
     const QPointer<AppDelegate> weak(this);
     PushTargets targets;
     targets.context = this;
+    targets.removeTownBanners = [weak](QStringList inviteIds) {
+        if (weak) {
+            fireAndForget(weak->townNotifier_->removeBanners(std::move(inviteIds)), weak->environment_.log);
+        }
+    };
+    targets.removeMessageBanners = [weak](QString threadId) {
+        if (weak) {
+            fireAndForget(weak->townNotifier_->removeMessageBanners(std::move(threadId)), weak->environment_.log);
+        }
+    };
+    targets.admitPushed = [weak](QString inviteId) { return weak && weak->townNotifier_->admitPushed(inviteId); };
     targets.removeShownInvites = [weak](QStringList inviteIds) {
         if (!weak) {
             return;
@@ -1699,6 +1722,10 @@ QCoro::Task<void> AppDelegate::signOut() {
     const QPointer<AppDelegate> self(this);
     signedIn_ = false;
     stopMonitoring();
+    // Nothing of the account stays on screen.
+    fireAndForget(townNotifier_->removeAllInviteBanners(), environment_.log);
+    fireAndForget(townNotifier_->removeMessageBanners(std::nullopt), environment_.log);
+    fireAndForget(townNotifier_->removeReactionBanners(), environment_.log);
 
     const KeychainService keychain = keychainService_;
     const std::optional<QString> keyID = co_await readOrNone(keychain, KeychainService::Account::apiKeyID);
@@ -2054,20 +2081,12 @@ QCoro::Task<SettingsAccount> AppDelegate::makeSettingsAccount() {
 }
 
 void AppDelegate::townInvitesChanged(bool on) {
+    // The service sends town-invite pushes only while the registration says they are wanted.
+    pushRegistration_->updateRegistration();
     if (on) {
         fireAndForget(pollingService_->refreshNotificationCounts(), environment_.log);
-        return;
-    }
-    // No push service here: only the banners already shown go.
-    const QPointer<platform::Notifications> notifications(environment_.notifications);
-    for (const platform::Notifications::Delivered &banner : notifications->delivered()) {
-        if (banner.identifier.startsWith(QLatin1String("town-"))) {
-            fireAndForget([](QPointer<platform::Notifications> centre, QString identifier) -> QCoro::Task<void> {
-                if (centre) {
-                    co_await centre->withdraw(identifier);
-                }
-            }(notifications, banner.identifier));
-        }
+    } else {
+        fireAndForget(townNotifier_->removeAllInviteBanners(), environment_.log);
     }
 }
 

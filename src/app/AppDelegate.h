@@ -81,6 +81,7 @@ class UpdateHooks;
 class UpdateInstallGate;
 class Updater;
 class PushRegistration;
+class TownInviteNotifier;
 class NotificationSettingsOpener;
 class SettingsRouter;
 class SetupWindow;
@@ -225,8 +226,8 @@ public:
     QCoro::Task<SettingsAccount> makeSettingsAccount();
     // The account's keys for the cloud section; none without an id token or when the listing fails.
     QCoro::Task<std::optional<std::vector<Instance>>> loadInstances();
-    // The town-invite switch of the settings (after the view stored it): on fetches the counts, which bring the
-    // pending invites; off withdraws the town-invite banners already shown.
+    // The town-invite switch of the settings (after the view stored it): the push registration learns the new
+    // value; on fetches the counts, which bring the pending invites; off removes the invite banners shown.
     void townInvitesChanged(bool on);
 
     // ---- The shell window -------------------------------------------------------------------------------------
@@ -295,6 +296,7 @@ public:
     ClaudeSignInNotifier &claudeSignInNotifier() { return *claudeSignInNotifier_; }
     CostAlertNotifier &costAlerts() { return *costAlerts_; }
     PushRegistration &pushRegistration() { return *pushRegistration_; }
+    TownInviteNotifier &townNotifier() { return *townNotifier_; }
     UpdateInstallGate &updateGate() { return *updateGate_; }
     UpdateHooks &updateHooks() { return *updateHooks_; }
     // Built on first use (at launch), with its updater started.
@@ -387,6 +389,7 @@ private:
     std::unique_ptr<CostAlertNotifier> costAlerts_;
     std::unique_ptr<ClaudeSignIn> claudeSignIn_;
     std::unique_ptr<ClaudeSignInNotifier> claudeSignInNotifier_;
+    std::unique_ptr<TownInviteNotifier> townNotifier_;
     std::unique_ptr<PushRegistration> pushRegistration_;
     std::unique_ptr<UpdateInstallGate> updateGate_;
     std::unique_ptr<UpdateHooks> updateHooks_;

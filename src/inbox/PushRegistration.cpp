@@ -1,10 +1,10 @@
 #include "inbox/PushRegistration.h"
 
+#include "inbox/TownInviteNotifier.h"
 #include "platform/Preferences.h"
 #include "service/APIClient.h"
 #include "service/DebugLog.h"
 #include "service/NetworkSession.h"
-#include "service/PreferenceKeys.h"
 #include "service/ServiceConfig.h"
 
 #include <QLocale>
@@ -145,7 +145,7 @@ std::optional<APNsDeviceRequest> PushRegistration::deviceRequest(const QString &
     request.token = token;
     request.environment = std::move(*environment);
     request.timeZone = platform_.timeZoneID();
-    request.townAlerts = townAlertsEnabled(defaults_);
+    request.townAlerts = TownInviteNotifier::isEnabled(defaults_);
     return request;
 }
 
@@ -188,10 +188,6 @@ std::optional<QStringList> PushRegistration::townClearIDs(const QVariantMap &pay
         }
     }
     return ids;
-}
-
-bool PushRegistration::townAlertsEnabled(const platform::Preferences &defaults) {
-    return PreferenceKeys::townInvitesEnabled.boolean(defaults);
 }
 
 std::optional<QString> PushRegistration::usableKey(const std::optional<QString> &given) const {

@@ -100,7 +100,7 @@ public:
     QCoro::Task<void> unregister(std::optional<QString> apiKey = std::nullopt);
 
     // The body for `token`, or none when the platform has no push environment. The time zone is read now;
-    // "town_alerts" follows townAlertsEnabled().
+    // "town_alerts" follows the "Town invites" switch (TownInviteNotifier::isEnabled()).
     std::optional<APNsDeviceRequest> deviceRequest(const QString &token) const;
 
     // The platform's push environment, or none.
@@ -114,9 +114,6 @@ public:
     // fractional one in its shortest form). Booleans and every other element are skipped; an empty list
     // gives an empty list.
     static std::optional<QStringList> townClearIDs(const QVariantMap &payload);
-
-    // The "townInvitesEnabled" switch: the stored Boolean, true when unset or not a Boolean.
-    static bool townAlertsEnabled(const platform::Preferences &defaults);
 
 private:
     // Sends `request` with `method` on a client of its own, authorised with `apiKey`; drops the outcome.

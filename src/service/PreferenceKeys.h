@@ -113,6 +113,8 @@ inline constexpr PreferenceKey soundCueSettings{QLatin1String("soundCueSettings"
 inline constexpr PreferenceKey clientPolicy{QLatin1String("tarnwick.clientPolicy"), Type::data, Rule::storedOrNone};
 inline constexpr PreferenceKey teamTabEnabled{QLatin1String("teamTabEnabled"), Type::boolean, Rule::booleanOrDefault,
                                               true};
+// The pacing record of town-invite banners (JSON).
+inline constexpr PreferenceKey townInvitesLedger{QLatin1String("townInvites.ledger"), Type::data, Rule::storedOrNone};
 inline constexpr PreferenceKey townInvitesEnabled{QLatin1String("townInvitesEnabled"), Type::boolean,
                                                   Rule::booleanOrDefault, true};
 
@@ -140,6 +142,7 @@ inline constexpr std::array<const PreferenceKey *, 23> all = {
     &soundCueSettings,
     &clientPolicy,
     &teamTabEnabled,
+    &townInvitesLedger,
     &townInvitesEnabled,
 };
 

@@ -1,7 +1,10 @@
 #include "service/TownInvite.h"
 
 #include "saver/InternetDateTime.h"
+#include "service/ServiceConfig.h"
 #include "service/WireJson.h"
+
+#include <QUrlQuery>
 
 #include <cmath>
 
@@ -20,9 +23,14 @@ std::optional<QDateTime> expiry(const wire::Json &value) {
         return InternetDateTime::parse(QString::fromStdString(value.get_ref<const std::string &>()),
                                        InternetDateTime::Fraction::optional);
     if (value.is_number()) {
-        // Seconds since 1970, fractions included. Kept to a range where milliseconds fit in 64 bits; a
-        // number beyond it names no date anyone can mean.
-        const double seconds = value.get<double>();
+        // Seconds since 1970, fractions included; a number above 1e11 (the year 5138 in seconds) can only
+        // be milliseconds. Kept to a range where milliseconds fit in 64 bits; a number beyond it names no
+        // date anyone can mean.
+        double seconds = value.get<double>();
+        constexpr double millisecondsAbove = 1e11;
+        if (seconds > millisecondsAbove) {
+            seconds /= 1000.0;
+        }
         constexpr double limitSeconds = 1e15;
         if (!std::isfinite(seconds) || std::fabs(seconds) > limitSeconds)
             return std::nullopt;
@@ -52,6 +60,21 @@ QString TownInvite::bannerBody() const {
         return senderName() + QStringLiteral(" wants to chat.");
     }
     return senderName() + QStringLiteral(" wants to chat. They're at ") + where + QStringLiteral(".");
+}
+
+std::optional<QUrl> TownInvite::joinURL(const QString &inviteId) {
+    QUrl url(ServiceConfig::webBaseURL() + QStringLiteral("/town"));
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
+        return std::nullopt;
+    }
+    QUrlQuery query;
+    // Encoded here, so "&", "=", "#" and "+" in an id stay part of the one value.
+    query.addQueryItem(QStringLiteral("invite"), QString::fromLatin1(QUrl::toPercentEncoding(inviteId)));
+    url.setQuery(query);
+    if (!url.isValid()) {
+        return std::nullopt;
+    }
+    return url;
 }
 
 void from_json(const nlohmann::json &json, TownInvite &invite) {

@@ -2,7 +2,7 @@
 
 #include "costs/aws/CostAlertSettings.h"
 #include "dictation/DictationController.h"
-#include "inbox/PushRegistration.h"
+#include "inbox/TownInviteNotifier.h"
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
 #include "quota/ClaudeSignInNotifier.h"
@@ -36,7 +36,7 @@ SettingsView::SettingsView(SettingsRouter *router, QList<SourceStatus> sourceSta
     , account_(new SettingsAccountPage(pageState_, this)) {
     isLoginItem_ = services_.loginItemEnabled ? services_.loginItemEnabled() : false;
     paceAlerts_ = PaceNotifier::isEnabled(preferences_);
-    townInvites_ = PushRegistration::townAlertsEnabled(preferences_);
+    townInvites_ = TownInviteNotifier::isEnabled(preferences_);
     awsCostAlerts_ = CostAlertSettings::costAlertsEnabled(preferences_);
     claudeSignInAlerts_ = ClaudeSignInNotifier::alertsEnabled(preferences_);
     sendSessionDetails_ = ClaudeSessionScanner::sendSessionDetails(preferences_);

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QUrlQuery>
@@ -359,4 +361,46 @@ TEST_F(AppDelegateSetupTest, FromAFreshHomeThroughSignInLinkingAndTheGuideToTheS
     ASSERT_TRUE(waitUntil([&] { return view->account()->account().email.has_value(); }, 10s));
     EXPECT_EQ(view->account()->account().email, QStringLiteral("ada@example.com"));
     EXPECT_EQ(view->account()->account().keyPrefix, QStringLiteral("tw_newkey01"));
+}
+
+TEST_F(AppDelegateSetupTest, PushesRemoveTheirBanners) {
+    DBusMock notificationServer(QStringLiteral("notification_daemon"));
+    AppDelegate &app = make();
+    const auto deliver = [&](const QString &identifier, const QString &thread, const QVariantMap &userInfo) {
+        platform::Notifications::Request request;
+        request.identifier = identifier;
+        request.title = identifier;
+        request.threadIdentifier = thread;
+        request.userInfo = userInfo;
+        ASSERT_TRUE(runTask(notifications->post(request)).ok());
+    };
+    const auto deliveredIdentifiers = [&] {
+        QStringList identifiers;
+        for (const platform::Notifications::Delivered &banner : notifications->delivered()) {
+            identifiers.append(banner.identifier);
+        }
+        identifiers.sort();
+        return identifiers;
+    };
+    deliver(QStringLiteral("town-17"), QStringLiteral("town"), {});
+    deliver(QStringLiteral("town-5"), QStringLiteral("town"), {});
+    deliver(QStringLiteral("message"), QStringLiteral("dm-4"), {});
+    deliver(QStringLiteral("other-message"), QStringLiteral("dm-8"), {});
+
+    // A push that clears invites removes their banners.
+    app.handlePush({{QStringLiteral("town_clear"), QVariantList{17}}});
+    ASSERT_TRUE(waitUntil([&] { return !deliveredIdentifiers().contains(QStringLiteral("town-17")); }));
+
+    // A thread read elsewhere loses its banners, and only that thread.
+    app.handlePush({{QStringLiteral("type"), QStringLiteral("dm_read")}, {QStringLiteral("thread_id"), QStringLiteral("4")}});
+    ASSERT_TRUE(waitUntil([&] { return !deliveredIdentifiers().contains(QStringLiteral("message")); }));
+    EXPECT_TRUE(deliveredIdentifiers().contains(QStringLiteral("other-message")));
+
+    // A pushed invite is judged by the ledger, whatever the hour: the day is recorded.
+    app.handlePush({{QStringLiteral("invite_id"), QStringLiteral("p1")}});
+    const std::optional<QByteArray> ledger = preferences.dataValue(QStringLiteral("townInvites.ledger"));
+    ASSERT_TRUE(ledger);
+    EXPECT_TRUE(QJsonDocument::fromJson(*ledger).object().contains(QStringLiteral("day")));
+
+    EXPECT_EQ(deliveredIdentifiers(), (QStringList{QStringLiteral("other-message"), QStringLiteral("town-5")}));
 }

@@ -987,6 +987,17 @@ TEST_F(AppDelegateTest, APushReachesTheStatusBarAndTheCountsAreRefreshed) {
     EXPECT_EQ(app.statusBar().messagesUnread(), 3);
 }
 
+TEST_F(AppDelegateTest, SwitchingTownInvitesOnReadsTheCountsAgain) {
+    signIn(firstKey);
+    AppDelegate &app = launch();
+    ASSERT_TRUE(waitUntil([&] { return !server.requestsTo(countPath).isEmpty(); }, 10s));
+    const qsizetype countCalls = server.requestsTo(countPath).size();
+    app.townInvitesChanged(true);
+    ASSERT_TRUE(waitUntil([&] { return server.requestsTo(countPath).size() > countCalls; }, 10s));
+    // No push service here, so no token: the switch sends no device request.
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/v1/devices/apns")).isEmpty());
+}
+
 TEST_F(AppDelegateTest, TheLaunchStartsTheUpdaterWithAutomaticChecksAndInstallsItsInterfaceTest) {
     AppDelegate &app = launch();
     EXPECT_TRUE(app.updaterController().automaticallyChecksForUpdates());

@@ -1,4 +1,5 @@
 #include "inbox/PushRegistration.h"
+#include "inbox/TownInviteNotifier.h"
 
 #include "platform/Preferences.h"
 #include "service/APIClient.h"
@@ -184,7 +185,7 @@ TEST_F(PushRegistrationTest, TownAlertsFollowTheSwitch) {
         const auto request = registration->deviceRequest(tokenHex);
         ASSERT_TRUE(request);
         EXPECT_EQ(request->townAlerts, c.expected) << c.stored.toString().toStdString();
-        EXPECT_EQ(PushRegistration::townAlertsEnabled(defaults), c.expected);
+        EXPECT_EQ(tarnwick::TownInviteNotifier::isEnabled(defaults), c.expected);
     }
 }
 

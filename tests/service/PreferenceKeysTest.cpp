@@ -57,6 +57,7 @@ TEST(PreferenceKeys, NamesAndDefaultsAreTheDocumentedOnes) {
         {Keys::soundCueSettings, "soundCueSettings", QVariant()},
         {Keys::clientPolicy, "tarnwick.clientPolicy", QVariant()},
         {Keys::teamTabEnabled, "teamTabEnabled", true},
+        {Keys::townInvitesLedger, "townInvites.ledger", QVariant()},
         {Keys::townInvitesEnabled, "townInvitesEnabled", true},
     };
     EXPECT_EQ(std::size(rows), Keys::all.size());

@@ -239,7 +239,7 @@ qint64 MenuPopoverModel::inboxTotal(qint64 notificationsUnread, qint64 messagesU
 std::vector<TownInvite> MenuPopoverModel::keptInvites(const std::vector<TownInvite> &invites, const QDateTime &now) {
     std::vector<TownInvite> kept;
     for (const TownInvite &invite : invites) {
-        if (!invite.expiresAt || *invite.expiresAt > now) {
+        if (invite.isOpen(now)) {
             kept.push_back(invite);
         }
     }
