@@ -116,7 +116,8 @@ QCoro::Task<Workspace::RevealResult> Workspace::reveal(QString path, std::chrono
 
 QCoro::Task<std::optional<QString>> Workspace::defaultApplication(QString contentType) {
     // The type reaches xdg-mime as one argument, but it must still be a type and never an option.
-    static const QRegularExpression plainType(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9.+_-]*/[A-Za-z0-9][A-Za-z0-9.+_-]*$"));
+    static const QRegularExpression plainType(
+        QStringLiteral("^[A-Za-z0-9][A-Za-z0-9.+_-]*/[A-Za-z0-9][A-Za-z0-9.+_-]*$"));
     if (!plainType.match(contentType).hasMatch()) {
         co_return std::nullopt;
     }

@@ -273,8 +273,10 @@ public:
         home.write(QStringLiteral("mimebin/xdg-mime"),
                    "#!/bin/sh\n"
                    "[ \"$1 $2\" = 'query default' ] || exit 2\n"
-                   "[ \"$3\" = '" + type + "' ] && printf '%s\\n' '" + reply + "'\n"
-                   "exit 0\n",
+                   "[ \"$3\" = '" +
+                       type + "' ] && printf '%s\\n' '" + reply +
+                       "'\n"
+                       "exit 0\n",
                    0755);
         qputenv("PATH", QFile::encodeName(home.file(QStringLiteral("mimebin"))) + ':' + path_);
     }
@@ -302,10 +304,10 @@ TEST(WorkspaceDefaultApplication, RefusesWhatIsNotATypeOrAnEntryId) {
         QByteArray reply;
     };
     const Case cases[] = {
-        {"--help", "a.desktop"},                  // an option, never passed on
-        {"text/markdown;x", "a.desktop"},         // not a plain type
+        {"--help", "a.desktop"},                    // an option, never passed on
+        {"text/markdown;x", "a.desktop"},           // not a plain type
         {"text/markdown", "/usr/bin/evil.desktop"}, // a path
-        {"text/markdown", "editor"},              // not a desktop entry
+        {"text/markdown", "editor"},                // not a desktop entry
         {"text/markdown", "../x.desktop"},
     };
     for (const Case &c : cases) {

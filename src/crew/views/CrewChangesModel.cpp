@@ -8,8 +8,8 @@
 namespace tarnwick {
 
 CrewChangesModel::CrewChangesModel(QString name, std::optional<QString> face, QList<CrewKeeper::Change> changes,
-                                   std::optional<CrewAttention::Kind> attention, Actions actions,
-                                   const QDateTime &now, const QTimeZone &zone, QObject *parent)
+                                   std::optional<CrewAttention::Kind> attention, Actions actions, const QDateTime &now,
+                                   const QTimeZone &zone, QObject *parent)
     : QObject(parent)
     , name_(std::move(name))
     , face_(std::move(face))
@@ -28,7 +28,8 @@ CrewChangesModel::CrewChangesModel(QString name, std::optional<QString> face, QL
         section.insert(QStringLiteral("kind"), change.kind == CrewHistory::Kind::charter ? QStringLiteral("charter")
                                                                                          : QStringLiteral("notebook"));
         section.insert(QStringLiteral("title"), CrewReviewTexts::changeTitle(change.kind));
-        section.insert(QStringLiteral("addedText"), added > 0 ? QStringLiteral("+") + QString::number(added) : QString());
+        section.insert(QStringLiteral("addedText"),
+                       added > 0 ? QStringLiteral("+") + QString::number(added) : QString());
         section.insert(QStringLiteral("removedText"),
                        removed > 0 ? QStringLiteral("\u2212") + QString::number(removed) : QString());
         section.insert(QStringLiteral("label"), CrewReviewTexts::changeLabel(change.kind, added, removed));

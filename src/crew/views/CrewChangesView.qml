@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Tarnwick.Kit
 import Tarnwick.Crew
 import QtQuick

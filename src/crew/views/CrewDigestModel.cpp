@@ -54,8 +54,9 @@ QString CrewDigestModel::subtitle() const {
     if (!monitor_) {
         return {};
     }
-    const QStringList covered =
-        monitor_->digest() ? monitor_->digest()->covered(CrewReviewTexts::crewNames(monitor_->snapshot())) : QStringList();
+    const QStringList covered = monitor_->digest()
+                                    ? monitor_->digest()->covered(CrewReviewTexts::crewNames(monitor_->snapshot()))
+                                    : QStringList();
     return CrewReviewTexts::digestSubtitle(monitor_->digest(), covered, clock_.now(), zone_, localeName_);
 }
 
@@ -111,9 +112,10 @@ QVariantList CrewDigestModel::decisionRows() const {
         row.insert(QStringLiteral("done"), decision.done);
         row.insert(QStringLiteral("text"), text);
         row.insert(QStringLiteral("accessibleName"), name);
-        row.insert(QStringLiteral("accessibleValue"), decision.done ? QStringLiteral("Decided") : QStringLiteral("Waiting"));
-        row.insert(QStringLiteral("accessibleHint"), decision.done ? QStringLiteral("Marks it as waiting again")
-                                                                   : QStringLiteral("Marks it as decided"));
+        row.insert(QStringLiteral("accessibleValue"),
+                   decision.done ? QStringLiteral("Decided") : QStringLiteral("Waiting"));
+        row.insert(QStringLiteral("accessibleHint"),
+                   decision.done ? QStringLiteral("Marks it as waiting again") : QStringLiteral("Marks it as decided"));
         rows.append(row);
     }
     return rows;
@@ -155,9 +157,8 @@ void CrewDigestModel::toggle(int index) {
     // then still asks for the same value instead of undoing the first.
     const int id = decisions.at(index).id;
     const bool wanted = !decisions.at(index).done;
-    QTimer::singleShot(0, monitor_.data(), [monitor = monitor_, id, wanted] {
-        fireAndForget(sendDecision(monitor, id, wanted));
-    });
+    QTimer::singleShot(0, monitor_.data(),
+                       [monitor = monitor_, id, wanted] { fireAndForget(sendDecision(monitor, id, wanted)); });
 }
 
 void CrewDigestModel::openFile() {

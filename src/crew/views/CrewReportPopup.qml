@@ -10,8 +10,8 @@ import QtQuick.Controls
 Popup {
     id: popup
 
-    /// The page that holds `report`.
-    property Item page: null
+    /// The page that holds `report` (any object with a writable `report`).
+    property var page: null
     readonly property var report: popup.page ? popup.page.report : null
 
     function follow() {

@@ -23,7 +23,8 @@ Rectangle {
 
     function done() {
         if (sheet.hosted) {
-            sheet.close();
+            const action = sheet.close;
+            action();
         } else {
             sheet.dismissRequested();
         }

@@ -69,9 +69,8 @@ QString changesSubtitle(const QList<CrewKeeper::Change> &changes, const QDateTim
     if (changes.isEmpty()) {
         return QStringLiteral("Charter and notebook");
     }
-    const auto earliest = std::min_element(changes.begin(), changes.end(), [](const auto &a, const auto &b) {
-        return a.since < b.since;
-    });
+    const auto earliest = std::min_element(changes.begin(), changes.end(),
+                                           [](const auto &a, const auto &b) { return a.since < b.since; });
     return QStringLiteral("Since ") + relativeAge(earliest->since, now, zone);
 }
 

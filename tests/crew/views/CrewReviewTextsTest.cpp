@@ -39,7 +39,8 @@ const QString kWrenOnly = QStringLiteral("# Crew digest\n\n## Wren\n- Fine.\n");
 TEST(CrewReviewTexts, NamesJoinAsTheLocaleWritesAList) {
     EXPECT_EQ(Texts::joinedNames({}, en), QString());
     EXPECT_EQ(Texts::joinedNames({QStringLiteral("Wren")}, en), QStringLiteral("Wren"));
-    EXPECT_EQ(Texts::joinedNames({QStringLiteral("Wren"), QStringLiteral("Bram")}, en), QStringLiteral("Wren and Bram"));
+    EXPECT_EQ(Texts::joinedNames({QStringLiteral("Wren"), QStringLiteral("Bram")}, en),
+              QStringLiteral("Wren and Bram"));
     EXPECT_EQ(Texts::joinedNames({QStringLiteral("Wren"), QStringLiteral("Bram"), QStringLiteral("Ivy")}, en),
               QStringLiteral("Wren, Bram and Ivy"));
     EXPECT_EQ(Texts::joinedNames({QStringLiteral("Wren"), QStringLiteral("Bram")}, QStringLiteral("C")),
@@ -87,16 +88,16 @@ TEST(CrewReviewTexts, OnlyTheCharterKindsWarnAndOfferTheOldCharter) {
 }
 
 TEST(CrewReviewTexts, AChangeIsLabelledWithBothCounts) {
-    EXPECT_EQ(Texts::changeLabel(CrewHistory::Kind::charter, 0, 0), QStringLiteral("Charter: 0 lines added, 0 removed"));
+    EXPECT_EQ(Texts::changeLabel(CrewHistory::Kind::charter, 0, 0),
+              QStringLiteral("Charter: 0 lines added, 0 removed"));
     EXPECT_EQ(Texts::changeLabel(CrewHistory::Kind::notebook, 1, 12),
               QStringLiteral("Notebook: 1 lines added, 12 removed"));
 }
 
 TEST(CrewReviewTexts, CrewNamesUsePersonasElseTheSpelledOutName) {
     EXPECT_EQ(Texts::crewNames(std::nullopt), QStringList());
-    const TeamSnapshot snapshot{kNow,
-                                {member(QStringLiteral("wren"), QStringLiteral("Wren")),
-                                 member(QStringLiteral("code-review_bot"))}};
+    const TeamSnapshot snapshot{
+        kNow, {member(QStringLiteral("wren"), QStringLiteral("Wren")), member(QStringLiteral("code-review_bot"))}};
     EXPECT_EQ(Texts::crewNames(snapshot), (QStringList{QStringLiteral("Wren"), QStringLiteral("Code review bot")}));
 }
 

@@ -116,7 +116,8 @@ Item {
     auto *popup = host->property("popup").value<QObject *>();
     EXPECT_FALSE(popup->property("opened").toBool());
 
-    host->setProperty("report", report(QStringLiteral("Wren's review"), QStringLiteral("Today"), QStringLiteral("All fine.")));
+    host->setProperty("report",
+                      report(QStringLiteral("Wren's review"), QStringLiteral("Today"), QStringLiteral("All fine.")));
     ASSERT_TRUE(waitUntil([&] { return popup->property("opened").toBool(); }));
     auto *sheet = popup->property("contentItem").value<QQuickItem *>();
     ASSERT_NE(sheet, nullptr);
@@ -227,7 +228,7 @@ struct Calls {
 };
 
 std::unique_ptr<CrewChangesModel> changesModel(QList<CrewKeeper::Change> changes,
-                                                std::optional<CrewAttention::Kind> attention, Calls &calls) {
+                                               std::optional<CrewAttention::Kind> attention, Calls &calls) {
     CrewChangesModel::Actions actions{[&calls] { ++calls.keep; }, [&calls] { ++calls.restore; },
                                       [&calls] { ++calls.done; }};
     return std::make_unique<CrewChangesModel>(QStringLiteral("Wren"), std::nullopt, std::move(changes), attention,
@@ -266,8 +267,8 @@ TEST(CrewChangesPage, WarningsAndButtonsByAttention) {
         const char *primary;
     };
     const Case cases[] = {
-        {Kind::guardMissing, true, true, "Done"},   {Kind::charterEdited, true, false, "Keep the edit"},
-        {Kind::findings, false, false, "Done"},     {Kind::notebookFull, false, false, "Done"},
+        {Kind::guardMissing, true, true, "Done"}, {Kind::charterEdited, true, false, "Keep the edit"},
+        {Kind::findings, false, false, "Done"},   {Kind::notebookFull, false, false, "Done"},
         {std::nullopt, false, false, "Done"},
     };
     for (const Case &c : cases) {
@@ -280,7 +281,8 @@ TEST(CrewChangesPage, WarningsAndButtonsByAttention) {
         ASSERT_FALSE(qml.render(page, {720, 600}).isNull());
         EXPECT_EQ(part(page, "crewChangesWarning")->isVisible(), c.warns);
         EXPECT_EQ(part(page, "crewChangesRestore")->isVisible(), c.warns);
-        EXPECT_EQ(part<QObject>(page, "crewChangesPrimary")->property("title").toString(), QString::fromUtf8(c.primary));
+        EXPECT_EQ(part<QObject>(page, "crewChangesPrimary")->property("title").toString(),
+                  QString::fromUtf8(c.primary));
         if (c.warns) {
             EXPECT_EQ(colourOf(page, "crewChangesWarningText"),
                       (c.danger ? Palette::danger : Palette::accentText).resolve(false));
@@ -316,8 +318,8 @@ TEST(CrewChangesPage, ChangesShowTheirCountsAndFoldedLines) {
     EXPECT_EQ(sections[0].toMap().value("removedText").toString(), QString());
     EXPECT_EQ(sections[0].toMap().value("label").toString(), QStringLiteral("Charter: 1 lines added, 0 removed"));
 
-    auto removal = changesModel({{CrewHistory::Kind::charter, kNow, LineDiff::lines(old, numbered(1, 20))}},
-                                std::nullopt, calls);
+    auto removal =
+        changesModel({{CrewHistory::Kind::charter, kNow, LineDiff::lines(old, numbered(1, 20))}}, std::nullopt, calls);
     EXPECT_EQ(removal->sections()[0].toMap().value("removedText").toString(), QStringLiteral("\u22121"));
 
     QmlTestEngine qml;
@@ -409,9 +411,11 @@ protected:
         home.write(QStringLiteral("answer.md"), digest);
         home.write(QStringLiteral(".local/bin/claude"),
                    "#!/bin/sh\ncat > /dev/null\n"
-                   "while [ ! -e '" + QFile::encodeName(home.file(QStringLiteral("release"))) +
+                   "while [ ! -e '" +
+                       QFile::encodeName(home.file(QStringLiteral("release"))) +
                        "' ]; do sleep 0.02; done\n"
-                       "cat '" + QFile::encodeName(home.file(QStringLiteral("answer.md"))) + "'\n",
+                       "cat '" +
+                       QFile::encodeName(home.file(QStringLiteral("answer.md"))) + "'\n",
                    0755);
     }
     void release(bool open) const {
@@ -435,7 +439,8 @@ protected:
         release(true);
         const std::optional<tarnwick::CrewDigest> before = monitor->digest();
         press(part(page, "crewDigestAsk"));
-        ASSERT_TRUE(waitUntil([&] { return monitor->digest() && monitor->digest() != before && !monitor->isPreparingDigest(); }, 60s))
+        ASSERT_TRUE(waitUntil(
+            [&] { return monitor->digest() && monitor->digest() != before && !monitor->isPreparingDigest(); }, 60s))
             << (monitor->digestProblem() ? monitor->digestProblem()->toStdString() : std::string());
     }
 };
@@ -528,7 +533,11 @@ TEST_F(CrewDigestPage, DecisionsAreTickedInTheFileWithTheValueShown) {
     };
     collect(collect, page);
     ASSERT_EQ(decisions.size(), 2);
-    EXPECT_EQ(part<QObject>(decisions[0], "crewDigestRing")->property("border").value<QObject *>()->property("color").value<QColor>(),
+    EXPECT_EQ(part<QObject>(decisions[0], "crewDigestRing")
+                  ->property("border")
+                  .value<QObject *>()
+                  ->property("color")
+                  .value<QColor>(),
               Palette::border.resolve(false));
     EXPECT_FALSE(part(decisions[0], "crewDigestCheck")->isVisible());
     EXPECT_TRUE(part(decisions[1], "crewDigestCheck")->isVisible());
@@ -540,7 +549,8 @@ TEST_F(CrewDigestPage, DecisionsAreTickedInTheFileWithTheValueShown) {
     QMetaObject::invokeMethod(decisions[0], "activate");
     QMetaObject::invokeMethod(decisions[0], "activate");
     const QString file = monitor->digest()->url;
-    ASSERT_TRUE(waitUntil([&] { return textOf(page, "crewDigestDecisionsHeading") == QStringLiteral("Decisions, all made"); }, 30s));
+    ASSERT_TRUE(waitUntil(
+        [&] { return textOf(page, "crewDigestDecisionsHeading") == QStringLiteral("Decisions, all made"); }, 30s));
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
@@ -598,9 +608,13 @@ TEST_F(CrewDigestPage, TheFileOpensWithTheMarkdownApplicationElseThePlainTextOne
     const auto mime = [&](const QByteArray &markdown, const QByteArray &plain) {
         home.write(QStringLiteral("mimebin/xdg-mime"),
                    "#!/bin/sh\ncase \"$3\" in\n"
-                   "text/markdown) printf '%s' '" + markdown + "';;\n"
-                   "text/plain) printf '%s' '" + plain + "';;\n"
-                   "esac\n",
+                   "text/markdown) printf '%s' '" +
+                       markdown +
+                       "';;\n"
+                       "text/plain) printf '%s' '" +
+                       plain +
+                       "';;\n"
+                       "esac\n",
                    0755);
     };
     mime("org.example.Notes.desktop", "org.example.Text.desktop");
@@ -655,9 +669,9 @@ TEST_F(CrewDigestPage, ThePagesLoadInLightAndDark) {
         ASSERT_NE(changesPage, nullptr);
         savePicture(qml, changesPage, {760, 720}, QStringLiteral("crew-changes"), dark);
         auto *sheet = qobject_cast<QQuickItem *>(qml.create(
-            reportSheetUrl, {{QStringLiteral("report"), report(QStringLiteral("Wren's review"),
-                                                               QStringLiteral("Scheduled · today at 09:00"),
-                                                               QStringLiteral("## Findings\n- One.\n- Two.\n"))}}));
+            reportSheetUrl, {{QStringLiteral("report"),
+                              report(QStringLiteral("Wren's review"), QStringLiteral("Scheduled · today at 09:00"),
+                                     QStringLiteral("## Findings\n- One.\n- Two.\n"))}}));
         ASSERT_NE(sheet, nullptr);
         savePicture(qml, sheet, {600, 520}, QStringLiteral("crew-report"), dark);
     }
