@@ -18,6 +18,13 @@ Rectangle {
     objectName: "crewChangesView"
     color: Palette.surface
 
+    // Wrapped texts change their heights once their widths are known; the rows settle after each such turn.
+    function settleRows() {
+        LayoutSettler.settle(page)
+    }
+    onWidthChanged: Qt.callLater(page.settleRows)
+    Component.onCompleted: Qt.callLater(page.settleRows)
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0

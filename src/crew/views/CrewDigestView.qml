@@ -19,6 +19,18 @@ Rectangle {
     objectName: "crewDigestView"
     color: Palette.surface
 
+    // Wrapped texts change their heights once their widths are known; the rows settle after each such turn.
+    function settleRows() {
+        LayoutSettler.settle(page)
+    }
+    onWidthChanged: Qt.callLater(page.settleRows)
+    Component.onCompleted: Qt.callLater(page.settleRows)
+
+    Connections {
+        target: page.model
+        function onChanged() { Qt.callLater(page.settleRows) }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0

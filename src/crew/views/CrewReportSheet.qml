@@ -37,6 +37,14 @@ Rectangle {
     height: sheet.hosted ? (parent ? parent.height : implicitHeight) : 520
     color: Palette.surface
 
+    // Wrapped texts change their heights once their widths are known; the rows settle after each such turn.
+    function settleRows() {
+        LayoutSettler.settle(sheet)
+    }
+    onWidthChanged: Qt.callLater(sheet.settleRows)
+    Component.onCompleted: Qt.callLater(sheet.settleRows)
+    onReportChanged: Qt.callLater(sheet.settleRows)
+
     Shortcut {
         sequences: ["Return", "Enter"]
         enabled: sheet.visible

@@ -77,6 +77,11 @@ QColor colourOf(QQuickItem *root, const char *name) {
 }
 
 void savePicture(QmlTestEngine &qml, QQuickItem *page, QSize size, const QString &name, bool dark) {
+    // The layouts settle the heights of wrapped texts once shown: the picture is the second frame.
+    ASSERT_FALSE(qml.render(page, size).isNull());
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(qml.render(page, size).isNull());
+    QCoreApplication::processEvents();
     const QImage picture = qml.render(page, size);
     ASSERT_FALSE(picture.isNull());
     const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
