@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <optional>
 
 namespace tarnwick::platform {
 
@@ -60,6 +61,14 @@ public:
     // waits at most `timeout` (a file manager may be started for it); then the folder is opened instead.
     virtual QCoro::Task<RevealResult> reveal(QString path,
                                              std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+
+    // The desktop's default application for the content type `contentType` ("text/markdown"): the id of its
+    // desktop entry as `xdg-mime query default` names it, or nothing when none is set, the type is not a
+    // plain type/subtype or xdg-mime does not answer in time.
+    static QCoro::Task<std::optional<QString>> defaultApplication(QString contentType);
+    // Opens the file at `path` (an absolute path the app wrote) with the application of the desktop entry
+    // `desktopId`, through `gio launch`. False when the entry is not installed or gio could not be started.
+    virtual bool openWith(const QString &desktopId, const QString &path) const;
 
     // The opener program: TARNWICK_URL_OPENER when set, else "xdg-open".
     static QString opener();

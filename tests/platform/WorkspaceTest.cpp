@@ -262,3 +262,67 @@ TEST(Workspace, RevealRefusesPathsThatAreNotThere) {
     waitUntil([] { return false; }, 200ms);
     EXPECT_FALSE(opener.ran());
 }
+
+namespace {
+
+// A fake xdg-mime first on PATH: "query default <type>" answers `reply` for `type`, nothing for any other.
+class FakeXdgMime {
+public:
+    FakeXdgMime(const TempHome &home, const QByteArray &type, const QByteArray &reply)
+        : path_(qgetenv("PATH")) {
+        home.write(QStringLiteral("mimebin/xdg-mime"),
+                   "#!/bin/sh\n"
+                   "[ \"$1 $2\" = 'query default' ] || exit 2\n"
+                   "[ \"$3\" = '" +
+                       type + "' ] && printf '%s\\n' '" + reply +
+                       "'\n"
+                       "exit 0\n",
+                   0755);
+        qputenv("PATH", QFile::encodeName(home.file(QStringLiteral("mimebin"))) + ':' + path_);
+    }
+    ~FakeXdgMime() { qputenv("PATH", path_); }
+    FakeXdgMime(const FakeXdgMime &) = delete;
+    FakeXdgMime &operator=(const FakeXdgMime &) = delete;
+
+private:
+    QByteArray path_;
+};
+
+} // namespace
+
+TEST(WorkspaceDefaultApplication, NamesTheDesktopEntryXdgMimeGives) {
+    TempHome home;
+    const FakeXdgMime mime(home, "text/markdown", "org.example.Notes.desktop");
+    EXPECT_EQ(runTask(Workspace::defaultApplication(QStringLiteral("text/markdown"))),
+              std::optional<QString>(QStringLiteral("org.example.Notes.desktop")));
+    EXPECT_EQ(runTask(Workspace::defaultApplication(QStringLiteral("text/plain"))), std::nullopt);
+}
+
+TEST(WorkspaceDefaultApplication, RefusesWhatIsNotATypeOrAnEntryId) {
+    struct Case {
+        const char *type;
+        QByteArray reply;
+    };
+    const Case cases[] = {
+        {"--help", "a.desktop"},                    // an option, never passed on
+        {"text/markdown;x", "a.desktop"},           // not a plain type
+        {"text/markdown", "/usr/bin/evil.desktop"}, // a path
+        {"text/markdown", "editor"},                // not a desktop entry
+        {"text/markdown", "../x.desktop"},
+    };
+    for (const Case &c : cases) {
+        TempHome home;
+        const FakeXdgMime mime(home, c.type, c.reply);
+        EXPECT_EQ(runTask(Workspace::defaultApplication(QString::fromLatin1(c.type))), std::nullopt) << c.type;
+    }
+}
+
+TEST(WorkspaceDefaultApplication, OpensOnlyWithAnInstalledEntryAndAnAbsolutePath) {
+    TempHome home;
+    const Workspace workspace;
+    const QString file = home.write(QStringLiteral("digest.md"), "# Digest\n");
+    EXPECT_FALSE(workspace.openWith(QStringLiteral("org.example.Missing.desktop"), file));
+    EXPECT_FALSE(workspace.openWith(QStringLiteral("../org.example.Notes.desktop"), file));
+    home.write(QStringLiteral(".local/share/applications/org.example.Notes.desktop"), "[Desktop Entry]\n");
+    EXPECT_FALSE(workspace.openWith(QStringLiteral("org.example.Notes.desktop"), QStringLiteral("digest.md")));
+}
