@@ -1,9 +1,11 @@
 #include "ui/kit/PopoverFormat.h"
 
+#include <unicode/currunit.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarnwick {
@@ -47,6 +49,36 @@ QString formatMoney(double amount) {
     }
     // "%.2f" in the C locale, whatever locale the process runs in.
     return QString::number(amount, 'f', 2);
+}
+
+QString formatMoney(double amount, const QString &currency, int fractionDigits) {
+    const int digits = std::clamp(fractionDigits, 0, 10);
+    const icu::Locale locale = currency == QLatin1String("USD") ? icu::Locale("en_US") : icu::Locale::getDefault();
+    icu::UnicodeString code(reinterpret_cast<const char16_t *>(currency.utf16()), int(currency.size()));
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::CurrencyUnit unit(code.getTerminatedBuffer(), status);
+    if (U_SUCCESS(status)) {
+        const icu::UnicodeString text = icu::number::NumberFormatter::with()
+                                            .unit(unit)
+                                            .precision(icu::number::Precision::fixedFraction(digits))
+                                            .roundingMode(UNUM_ROUND_HALFEVEN)
+                                            .locale(locale)
+                                            .formatDouble(amount, status)
+                                            .toString(status);
+        if (U_SUCCESS(status) && !text.isEmpty()) {
+            return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
+        }
+    }
+    // A code ICU does not know: the number and the code, in the C locale.
+    return QString::number(amount, 'f', digits) + QLatin1Char(' ') + currency;
+}
+
+QString formatPercent(double ratio) {
+    const double percent = std::isfinite(ratio) ? std::round(std::fabs(ratio) * 100) : 0;
+    if (percent > 999) {
+        return QStringLiteral("999%+");
+    }
+    return QString::number(percent, 'f', 0) + QLatin1Char('%');
 }
 
 QString formatBoardDollars(double usd) {

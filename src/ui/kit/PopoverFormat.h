@@ -18,6 +18,14 @@ QString formatMinutes(qint64 minutes);
 // to even, as a decimal formatter does by default.
 QString formatMoney(double amount);
 
+// An amount of money in a currency with exactly `fractionDigits` decimals: in the en_US form when `currency` is
+// "USD" (1234.5 with 2 gives $1,234.50), in the user's locale otherwise. Halves round to even.
+QString formatMoney(double amount, const QString &currency, int fractionDigits);
+
+// A ratio as a whole percentage of its size: |ratio| × 100 rounded half away from zero, then "%" (0.125 gives
+// "13%"), or "999%+" above 999. A ratio that is not finite reads as 0.
+QString formatPercent(double ratio);
+
 // A money text of the boards: whole dollars from 100 on ("$%.0f": $123), else dollars and cents ("$%.2f": $4.56).
 // C-style rounding, "." as the point and no grouping, whatever the user's locale.
 QString formatBoardDollars(double usd);
