@@ -25,6 +25,7 @@
 #include "awake/AwakeEngine.h"
 #include "awake/AwakeLiveSystem.h"
 #include "awake/AwakeModel.h"
+#include "costs/actions/ActionsWiring.h"
 #include "costs/aws/CostAlertNotifier.h"
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/team/CrewWiring.h"
@@ -110,6 +111,8 @@ Q_IMPORT_QML_PLUGIN(Tarnwick_DictationPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_AgentsPlugin)
 // The setup window's views.
 Q_IMPORT_QML_PLUGIN(Tarnwick_SetupPlugin)
+// The Infra page's GitHub Actions section, loaded into the popover by its address.
+Q_IMPORT_QML_PLUGIN(Tarnwick_CostsPlugin)
 
 namespace tarnwick {
 
@@ -229,6 +232,9 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
         *env.preferences, *paceNotifier_, *env.notifications, *notificationsLog_,
         [](const QString &face) { return CrewFaceFiles::imageFile(face); },
         platform::Paths::caches() + QStringLiteral("/crew-faces"));
+    // GitHub Actions spend, after the AWS cost data.
+    actions_ = std::make_unique<ActionsWiring>(*env.preferences, *env.clock);
+    actions_->install(*statusBar_);
     // Crew-job answers come first: the sign-in notifier adds its own handler when it is made, just below.
     paceNotifier_->addResponseHandler([weak](const PaceNotifier::Response &response) {
         return weak && weak->costAlerts_->handleCrewJobResponse(response);
@@ -1709,6 +1715,7 @@ QCoro::Task<void> AppDelegate::authRecoveryExhausted() {
     signedIn_ = false;
     // Nothing may run on with credentials that are gone: polling, the scanners and the watcher stop here.
     stopMonitoring();
+    actions_->clearUserData();
     co_await deleteAllQuietly(keychainService_);
     if (!self) {
         co_return;
@@ -1726,6 +1733,7 @@ QCoro::Task<void> AppDelegate::signOut() {
     fireAndForget(townNotifier_->removeAllInviteBanners(), environment_.log);
     fireAndForget(townNotifier_->removeMessageBanners(std::nullopt), environment_.log);
     fireAndForget(townNotifier_->removeReactionBanners(), environment_.log);
+    actions_->clearUserData();
 
     const KeychainService keychain = keychainService_;
     const std::optional<QString> keyID = co_await readOrNone(keychain, KeychainService::Account::apiKeyID);

@@ -61,6 +61,7 @@ class BrowserAuthSession;
 class ClaudeSessionScanner;
 class ClaudeSignIn;
 class ClaudeSignInNotifier;
+class ActionsWiring;
 class CostAlertNotifier;
 class ClientPolicyService;
 class KeyRecovery;
@@ -387,6 +388,7 @@ private:
     std::unique_ptr<AnthropicQuotaService> anthropicQuotaService_;
     std::unique_ptr<PaceNotifier> paceNotifier_;
     std::unique_ptr<CostAlertNotifier> costAlerts_;
+    std::unique_ptr<ActionsWiring> actions_;
     std::unique_ptr<ClaudeSignIn> claudeSignIn_;
     std::unique_ptr<ClaudeSignInNotifier> claudeSignInNotifier_;
     std::unique_ptr<TownInviteNotifier> townNotifier_;

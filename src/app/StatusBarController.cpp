@@ -375,6 +375,13 @@ void StatusBarController::setActionsEnabled(bool enabled) {
     }
 }
 
+void StatusBarController::setActionsMonitor(QObject *monitor) {
+    if (actionsMonitor_ != monitor) {
+        actionsMonitor_ = monitor;
+        emit actionsMonitorChanged();
+    }
+}
+
 void StatusBarController::setNotificationCount(qint64 count) {
     setUnreadNotificationCountValue(bell_.receive(count));
     const qint64 unread = bell_.unread;

@@ -60,6 +60,8 @@ class StatusBarController : public QObject {
     Q_PROPERTY(tarnwick::ClientPolicy clientPolicy READ clientPolicy NOTIFY clientPolicyChanged)
     Q_PROPERTY(bool awsConnected READ awsConnected WRITE setAwsConnected NOTIFY awsConnectedChanged)
     Q_PROPERTY(bool actionsEnabled READ actionsEnabled WRITE setActionsEnabled NOTIFY actionsEnabledChanged)
+    // The GitHub Actions monitor the popover's Actions section shows (null while there is none).
+    Q_PROPERTY(QObject *actionsMonitor READ actionsMonitor NOTIFY actionsMonitorChanged)
     Q_PROPERTY(
         qint64 backendNotificationsUnread READ backendNotificationsUnread NOTIFY backendNotificationsUnreadChanged)
     Q_PROPERTY(qint64 unreadNotificationCount READ unreadNotificationCount NOTIFY unreadNotificationCountChanged)
@@ -243,6 +245,8 @@ public:
     void setAwsConnected(bool connected);
     bool actionsEnabled() const { return actionsEnabled_; }
     void setActionsEnabled(bool enabled);
+    QObject *actionsMonitor() const { return actionsMonitor_; }
+    void setActionsMonitor(QObject *monitor);
     // Whether the cost, Actions and team monitors exist: their refresh hooks are set.
     bool hasCostMonitor() const { return static_cast<bool>(refreshCosts); }
     bool hasActionsMonitor() const { return static_cast<bool>(refreshActions); }
@@ -392,6 +396,7 @@ signals:
     void showingBlockScreenChanged();
     void awsConnectedChanged();
     void actionsEnabledChanged();
+    void actionsMonitorChanged();
     void backendNotificationsUnreadChanged();
     void awsNoteChanged();
     // Emitted by whoever feeds the crew and inbox hooks when what they answer changes.
@@ -444,6 +449,7 @@ private:
 
     bool awsConnected_ = false;
     bool actionsEnabled_ = false;
+    QPointer<QObject> actionsMonitor_;
     bool showingBlockScreen_ = false;
     bool crewWired_ = false;
 

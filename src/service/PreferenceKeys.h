@@ -77,6 +77,9 @@ inline constexpr PreferenceKey crewInMenuBar{QLatin1String("crewInMenuBar"), Typ
                                              true};
 inline constexpr PreferenceKey diskProtectedFoldersAllowed{QLatin1String("diskProtectedFoldersAllowed"), Type::boolean,
                                                            Rule::booleanOrDefault, false};
+// The GitHub Actions usage switch of the AWS settings page; absent is off.
+inline constexpr PreferenceKey githubActionsEnabled{QLatin1String("githubActionsEnabled"), Type::boolean,
+                                                    Rule::booleanOrDefault, false};
 // The session and weekly windows already warned about (seconds since 1970 of their reset).
 // Set once the app has put its autostart entry in place at a launch: a missing entry after that is the user's choice.
 inline constexpr PreferenceKey loginItemRegistered{QLatin1String("loginItemRegistered"), Type::boolean,
@@ -127,6 +130,7 @@ inline constexpr std::array<const PreferenceKey *, 23> all = {
     &cloudSessionsKeyId,
     &crewInMenuBar,
     &diskProtectedFoldersAllowed,
+    &githubActionsEnabled,
     &loginItemRegistered,
     &macSpeedBackupsAutoSkip,
     &paceNotificationLastWindow,

@@ -2,6 +2,7 @@
 #include "app/AppIdentity.h"
 #include "app/UpdateInstallGate.h"
 #include "app/Updater.h"
+#include "costs/actions/ActionsMonitor.h"
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/team/CrewWiring.h"
 #include "dashboard/DashboardService.h"
@@ -1090,4 +1091,20 @@ TEST_F(AppDelegateTest, TheDelegateFeedsTheInboxHooks) {
     bar.pruneInbox(0, 1);
     EXPECT_EQ(server.requestsTo(QStringLiteral("/v1/notifications")).size(), before);
     EXPECT_FALSE(bar.inboxHasItems());
+}
+
+TEST_F(AppDelegateTest, TheStatusBarFollowsTheGitHubActionsSwitch) {
+    AppDelegate app(environment());
+    StatusBarController &bar = app.statusBar();
+    EXPECT_TRUE(bar.hasActionsMonitor());
+    EXPECT_FALSE(bar.actionsEnabled());
+    auto *monitor = qobject_cast<tarnwick::ActionsMonitor *>(bar.actionsMonitor());
+    ASSERT_NE(monitor, nullptr);
+    // Off again before the fetch that switching on queues can start: nothing reaches a real gh.
+    monitor->setEnabled(true);
+    EXPECT_TRUE(bar.actionsEnabled());
+    monitor->setEnabled(false);
+    EXPECT_FALSE(bar.actionsEnabled());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(monitor->isRefreshing());
 }

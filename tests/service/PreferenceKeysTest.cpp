@@ -42,6 +42,7 @@ TEST(PreferenceKeys, NamesAndDefaultsAreTheDocumentedOnes) {
         {Keys::cloudSessionsKeyId, "cloudSessionsKeyId", QVariant()},
         {Keys::crewInMenuBar, "crewInMenuBar", true},
         {Keys::diskProtectedFoldersAllowed, "diskProtectedFoldersAllowed", false},
+        {Keys::githubActionsEnabled, "githubActionsEnabled", false},
         {Keys::loginItemRegistered, "loginItemRegistered", false},
         {Keys::macSpeedBackupsAutoSkip, "macSpeed.backups.autoSkip", false},
         {Keys::paceNotificationLastWindow, "paceNotificationLastWindow", QVariant()},

@@ -106,6 +106,7 @@ struct GlyphPaths {
                       "M7.76 16.24l-1.77 1.77M16.24 7.76l1.77-1.77"},
         {"chevron.left", "M14.5 6l-6 6 6 6"},
         {"chevron.right", "M9.5 6l6 6-6 6"},
+        {"arrow.right", "M4.5 12h15M13.5 6l6 6-6 6"},
         // The clean-up pages, the worktrees page and the Awake pages.
         {"trash", "M4.5 6.5h15M9.5 6.5V5a1 1 0 0 1 1-1h3a1 1 0 0 1 1 1v1.5M6.5 6.5l.9 12a1.5 1.5 0 0 0 1.5 1.4h6.2"
                   "a1.5 1.5 0 0 0 1.5-1.4l.9-12M10 10.5v6M14 10.5v6"},

@@ -200,10 +200,32 @@ Rectangle {
                 Layout.fillWidth: true
             }
 
-            Item {
+            // The Actions section comes from the cost views' module, by its address, once there is a monitor.
+            Loader {
+                id: actionsUsageSlot
                 objectName: "actionsUsageSlot"
                 visible: popoverModel.pageContent === "actionsUsage"
                 Layout.fillWidth: true
+                active: visible && view.controller !== null && view.controller.actionsMonitor !== null
+                source: active ? "qrc:/Tarnwick/Costs/ActionsUsageSection.qml" : ""
+
+                // The moment the section draws for, renewed every 30 s while it shows.
+                property date now: new Date()
+                Timer {
+                    interval: 30000
+                    repeat: true
+                    running: actionsUsageSlot.active
+                    onTriggered: actionsUsageSlot.now = new Date()
+                }
+                onActiveChanged: if (active) now = new Date()
+
+                onLoaded: {
+                    item.showsEmpty = true;
+                    item.hPad = view.hPad;
+                    item.monitor = Qt.binding(() => view.controller.actionsMonitor);
+                    item.now = Qt.binding(() => actionsUsageSlot.now);
+                    item.perform = (kind, payload) => view.controller.handleAction(kind, payload);
+                }
             }
 
             Item {

@@ -65,6 +65,33 @@ TEST(FormatMoney, TwoDecimalsGroupedTheUSWayWithHalvesToEven) {
     }
 }
 
+TEST(PopoverFormat, MoneyInACurrency) {
+    const struct {
+        double amount;
+        int digits;
+        const char *text;
+    } cases[] = {
+        {1234.5, 2, "$1,234.50"}, {0, 2, "$0.00"}, {3.1, 2, "$3.10"}, {-2, 2, "-$2.00"}, {12.345, 0, "$12"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(tarnwick::formatMoney(c.amount, QStringLiteral("USD"), c.digits), QString::fromUtf8(c.text))
+            << c.amount;
+    }
+}
+
+TEST(PopoverFormat, PercentOfARatio) {
+    const struct {
+        double ratio;
+        const char *text;
+    } cases[] = {
+        {0.5, "50%"}, {0.125, "13%"}, {-0.25, "25%"}, {0, "0%"}, {9.99, "999%"}, {9.996, "999%+"},
+        {10.1, "999%+"}, {std::numeric_limits<double>::quiet_NaN(), "0%"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(tarnwick::formatPercent(c.ratio), QString::fromUtf8(c.text)) << c.ratio;
+    }
+}
+
 TEST(PaceWarningText, NamesTheWindowAndBothDurations) {
     EXPECT_EQ(paceWarningText(95, 30, false),
               QStringLiteral("At this pace you'll hit the session cap in about 1h 35m, 30m before it resets."));
