@@ -226,6 +226,9 @@ QCoro::Task<Notifications::PostResult> Notifications::post(Request request) {
     if (!request.imagePath.isEmpty()) {
         hints.insert(QStringLiteral("image-path"), QUrl::fromLocalFile(request.imagePath).toString());
     }
+    if (!request.soundName.isEmpty()) {
+        hints.insert(QStringLiteral("sound-name"), request.soundName);
+    }
     const auto earlier = delivered_.constFind(request.identifier);
     const uint replacesId = earlier != delivered_.constEnd() ? earlier->serverId : 0u;
 

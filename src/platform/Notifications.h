@@ -62,6 +62,7 @@ public:
         std::optional<Urgency> urgency;
         QString hintCategory; // the server's category hint ("im.received", ...), sent only when set
         QString imagePath;    // a picture shown with the notification (the "image-path" hint), when set
+        QString soundName;    // a sound of the desktop's sound theme played with it (the "sound-name" hint)
     };
 
     struct Delivered {
@@ -93,6 +94,8 @@ public:
     static inline const QString defaultActionIdentifier = QStringLiteral("default");
     static inline const QString appName = QStringLiteral("Tarnwick");
     static inline const QString desktopEntry = QStringLiteral("tarnwick");
+    // The sound theme's sound for a notification that arrives now: the default sound of an alert.
+    static inline const QString defaultSoundName = QStringLiteral("message-new-instant");
     static constexpr std::chrono::milliseconds defaultCallTimeout{5000};
 
     explicit Notifications(QObject *parent = nullptr);
