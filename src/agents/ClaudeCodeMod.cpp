@@ -1,6 +1,7 @@
 #include "agents/ClaudeCodeMod.h"
 
 #include "platform/FolderSwap.h"
+#include "platform/TreeRemoval.h"
 #include "platform/Paths.h"
 #include "platform/ProcessRunner.h"
 #include "quota/FindClaudeCLI.h"
@@ -24,6 +25,7 @@ namespace tarnwick {
 namespace {
 
 using platform::FolderSwap;
+using platform::TreeRemoval;
 
 const QString pluginId = QStringLiteral("tarnwick@tarnwick");
 
@@ -507,7 +509,7 @@ void ClaudeCodeMod::installFiles() const {
     try {
         FolderSwap::copyTree(*bundledURL_, temporary);
     } catch (...) {
-        FolderSwap::removeTree(temporary);
+        TreeRemoval::remove(temporary);
         throw;
     }
     try {
@@ -536,7 +538,7 @@ void ClaudeCodeMod::installFiles() const {
         }
         FolderSwap::replace(temporary, installedURL_);
     } catch (...) {
-        FolderSwap::removeTree(temporary);
+        TreeRemoval::remove(temporary);
         throw;
     }
 }

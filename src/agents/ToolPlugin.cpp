@@ -1,6 +1,7 @@
 #include "agents/ToolPlugin.h"
 
 #include "platform/FolderSwap.h"
+#include "platform/TreeRemoval.h"
 #include "platform/Paths.h"
 #include "platform/ProcessRunner.h"
 #include "service/DebugLog.h"
@@ -26,6 +27,7 @@ namespace tarnwick {
 namespace {
 
 using platform::FolderSwap;
+using platform::TreeRemoval;
 using json = nlohmann::json;
 
 constexpr std::chrono::minutes workerLimit{5};
@@ -85,7 +87,7 @@ void stageFiles(const QString &bundled, const QString &staged, const QString &na
         FolderSwap::copyTree(bundled, temporary);
         FolderSwap::replace(temporary, staged);
     } catch (...) {
-        FolderSwap::removeTree(temporary);
+        TreeRemoval::remove(temporary);
         throw;
     }
 }
@@ -416,7 +418,7 @@ QCoro::Task<void> ToolPlugin::restore(ToolPlugin self, Consent consent) {
     }
     auto work = [aside = consent.keptAside, staged = self.staged_] {
         if (aside.isEmpty()) {
-            FolderSwap::removeTree(staged);
+            TreeRemoval::remove(staged);
         } else {
             FolderSwap::replace(aside, staged);
         }
@@ -431,7 +433,7 @@ QCoro::Task<void> dropAside(QString aside) {
         co_return;
     }
     auto work = [aside] {
-        FolderSwap::removeTree(aside);
+        TreeRemoval::remove(aside);
         return true;
     };
     QFuture<bool> future = QtConcurrent::run(std::move(work));

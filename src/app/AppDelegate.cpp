@@ -34,6 +34,7 @@
 #include "dashboard/DashboardService.h"
 #include "dictation/DictationController.h"
 #include "dictation/DictationWiring.h"
+#include "disk/DiskAlert.h"
 #include "disk/DiskMonitor.h"
 #include "inbox/InboxService.h"
 #include "inbox/PushRegistration.h"
@@ -211,7 +212,6 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
     // The construction order matters: later constructors rely on what earlier ones set up.
     statusBar_ = std::make_unique<StatusBarController>();
     settingsRouter_ = std::make_unique<SettingsRouter>();
-    diskMonitor_ = std::make_unique<DiskMonitor>();
     activityMonitor_ = std::make_unique<ActivityMonitor>(1800, *env.idleTime);
     clientPolicyService_ =
         std::make_unique<ClientPolicyService>(*env.preferences, ClientPolicyService::defaultStorageKey());
@@ -226,6 +226,15 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
     anthropicQuotaService_ = std::make_unique<AnthropicQuotaService>(quotaDependencies);
     paceNotifier_ =
         std::make_unique<PaceNotifier>(*env.preferences, *env.notifications, *env.clock, *notificationsLog_);
+    diskAlert_ = std::make_unique<DiskAlert>(*env.notifications, *paceNotifier_, *notificationsLog_, env.log);
+    DiskMonitor::Options diskOptions;
+    diskOptions.home = env.homeDirectory;
+    diskOptions.clock = env.clock;
+    diskOptions.log = env.log;
+    diskOptions.defaults = env.preferences;
+    diskOptions.alert = diskAlert_.get();
+    diskMonitor_ = std::make_unique<DiskMonitor>(nullptr, env.homeDirectory + QStringLiteral("/.claude"),
+                                                 DiskScanner::Places::standard(), diskOptions);
     claudeSignIn_ = std::make_unique<ClaudeSignIn>();
     const QPointer<AppDelegate> weak(this);
     costAlerts_ = std::make_unique<CostAlertNotifier>(

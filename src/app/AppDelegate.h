@@ -73,6 +73,7 @@ class CrewWiring;
 class DashboardService;
 class InboxService;
 class DebugLog;
+class DiskAlert;
 class DiskMonitor;
 class LiveActivityWatcher;
 class MistralVibeSessionScanner;
@@ -377,7 +378,6 @@ private:
     // The services, in the order they are built.
     std::unique_ptr<StatusBarController> statusBar_;
     std::unique_ptr<SettingsRouter> settingsRouter_;
-    std::unique_ptr<DiskMonitor> diskMonitor_;
     std::unique_ptr<ActivityMonitor> activityMonitor_;
     std::unique_ptr<ClientPolicyService> clientPolicyService_;
     std::unique_ptr<ConfigService> configService_;
@@ -387,6 +387,9 @@ private:
     std::unique_ptr<ScreensaverHost> screensaverHost_;
     std::unique_ptr<AnthropicQuotaService> anthropicQuotaService_;
     std::unique_ptr<PaceNotifier> paceNotifier_;
+    // After the pace notifier, whose permission query the disk alert asks.
+    std::unique_ptr<DiskAlert> diskAlert_;
+    std::unique_ptr<DiskMonitor> diskMonitor_;
     std::unique_ptr<CostAlertNotifier> costAlerts_;
     std::unique_ptr<ActionsWiring> actions_;
     std::unique_ptr<ClaudeSignIn> claudeSignIn_;

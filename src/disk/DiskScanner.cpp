@@ -145,25 +145,50 @@ QList<DiskScanner::VersionStore> DiskScanner::versionStores(const QString &home)
 
 QList<DiskItem> DiskScanner::scan(const Places &places, const QString &claudeDirectory, const QDateTime &now,
                                   const QStringList &protectedFolders, bool allowed, const System &system) {
-    QList<DiskItem> items = scratchItems(places.scratch, claudeDirectory, now);
-
-    items += versionItems(places.stores, runningCommands(system.procRoot));
-
-    LookCache cache;
-    const LookTest look = [&](const QString &path) { return mayLook(path, protectedFolders, allowed, cache, system); };
-    for (const QString &name : contents(places.derivedData)) {
-        if (std::optional<DiskItem> item = derivedDataItem(name, places.derivedData, look, now, system.mountRoots)) {
-            items.append(std::move(*item));
-        }
+    QList<DiskItem> found;
+    for (const DiskItem::Kind kind : DiskItem::allKinds) {
+        found += items(kind, places, claudeDirectory, now, protectedFolders, allowed, system);
     }
+    return found;
+}
 
-    const QStringList commands = commandLines(system.procRoot);
-    for (const QString &name : contents(places.npx)) {
-        if (std::optional<DiskItem> item = npxItem(name, places.npx, commands, now)) {
-            items.append(std::move(*item));
+QList<DiskItem> DiskScanner::items(DiskItem::Kind kind, const Places &places, const QString &claudeDirectory,
+                                   const QDateTime &now, const QStringList &protectedFolders, bool allowed,
+                                   const System &system) {
+    QList<DiskItem> items;
+    switch (kind) {
+    case DiskItem::Kind::scratch:
+        items = scratchItems(places.scratch, claudeDirectory, now);
+        break;
+    case DiskItem::Kind::version:
+        items = versionItems(places.stores, runningCommands(system.procRoot));
+        break;
+    case DiskItem::Kind::build: {
+        LookCache cache;
+        const LookTest look = [&](const QString &path) {
+            return mayLook(path, protectedFolders, allowed, cache, system);
+        };
+        for (const QString &name : contents(places.derivedData)) {
+            if (std::optional<DiskItem> item =
+                    derivedDataItem(name, places.derivedData, look, now, system.mountRoots)) {
+                items.append(std::move(*item));
+            }
         }
+        break;
     }
-    // No simulator tool on Linux (simctl is always absent): the simulator part finds nothing.
+    case DiskItem::Kind::npx: {
+        const QStringList commands = commandLines(system.procRoot);
+        for (const QString &name : contents(places.npx)) {
+            if (std::optional<DiskItem> item = npxItem(name, places.npx, commands, now)) {
+                items.append(std::move(*item));
+            }
+        }
+        break;
+    }
+    case DiskItem::Kind::simulator:
+        // No simulator tool on Linux (simctl is always absent): nothing to list.
+        break;
+    }
     return items;
 }
 

@@ -87,6 +87,10 @@ public:
     // The same on this machine.
     static QList<DiskItem> scan(const Places &places, const QString &claudeDirectory, const QDateTime &now,
                                 const QStringList &protectedFolders, bool allowed);
+    // The items of one kind, listed as scan() lists them (the clearing's fresh look before each removal).
+    static QList<DiskItem> items(DiskItem::Kind kind, const Places &places, const QString &claudeDirectory,
+                                 const QDateTime &now, const QStringList &protectedFolders, bool allowed,
+                                 const System &system);
 
     // The stores of `home`: ~/.local/share/claude/versions ("Command line", the launcher ~/.local/bin/claude) and
     // <config>/Claude/claude-code ("Desktop app", no launcher), <config> being the session's XDG config folder

@@ -1,5 +1,7 @@
 #include "platform/FolderSwap.h"
 
+#include "platform/TreeRemoval.h"
+
 #include <QDir>
 #include <QFile>
 #include <QUuid>
@@ -50,12 +52,6 @@ bool FolderSwap::exists(const QString &path) {
     return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
-QString FolderSwap::removeTree(const QString &path) {
-    std::error_code error;
-    std::filesystem::remove_all(fsPath(path), error);
-    return error ? QString::fromStdString(error.message()) : QString();
-}
-
 QString FolderSwap::replace(const QString &copy, const QString &installed) {
     const QByteArray from = QFile::encodeName(copy);
     const QByteArray to = QFile::encodeName(installed);
@@ -68,7 +64,7 @@ QString FolderSwap::replace(const QString &copy, const QString &installed) {
         }
     }
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
-        return removeTree(copy); // the old installed item now
+        return TreeRemoval::remove(copy); // the old installed item now
     }
     if (errno != EINVAL && errno != ENOSYS) {
         throw Error(installed, errno);
@@ -84,7 +80,7 @@ QString FolderSwap::replace(const QString &copy, const QString &installed) {
         ::rename(asideName.constData(), to.constData());
         throw Error(installed, failure);
     }
-    return removeTree(aside);
+    return TreeRemoval::remove(aside);
 }
 
 namespace {

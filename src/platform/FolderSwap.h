@@ -7,7 +7,7 @@
 namespace tarnwick::platform {
 
 // Whole-folder work for the app's installed copies (plug-in payloads, the band): a tree copy that keeps
-// links as links, a one-step replacement of an installed folder, a no-follow removal and a deep comparison.
+// links as links, a one-step replacement of an installed folder and a deep comparison (removals go through TreeRemoval).
 // Everything here blocks on the disk: call it on a worker, never on the main thread.
 class FolderSwap {
 public:
@@ -37,9 +37,6 @@ public:
     // when that fails. Throws Error; `copy` is then still the new copy and `installed` is unchanged. Answers why
     // the old item could not be removed afterwards (only wasted space, for the caller to log), or empty.
     static QString replace(const QString &copy, const QString &installed);
-
-    // Removes a file, link or folder tree without following links. Returns the reason it failed, or empty.
-    static QString removeTree(const QString &path);
 
     // Whether something (a file, a folder, a link, even a dangling one) is at `path`.
     static bool exists(const QString &path);

@@ -4,6 +4,7 @@
 #include "platform/DisplayPower.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FolderSwap.h"
+#include "platform/TreeRemoval.h"
 #include "platform/Paths.h"
 #include "saver-app/ScreensaverHostNotifier.h"
 #include "saver-app/XScreenSaverConfig.h"
@@ -308,7 +309,7 @@ void removeLeftoverCopies(const QString &folder) {
         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
         if (leftover.match(name).hasMatch()) {
-            platform::FolderSwap::removeTree(folder + QLatin1Char('/') + name);
+            platform::TreeRemoval::remove(folder + QLatin1Char('/') + name);
         }
     }
 }
@@ -495,7 +496,7 @@ void ScreensaverInstaller::install(bool quitSettings) {
         TreeCopy(*carried, copy).run();
     } catch (...) {
         // A half-made hidden copy would stay in the user's folder for good: nothing else ever looks at it.
-        platform::FolderSwap::removeTree(copy);
+        platform::TreeRemoval::remove(copy);
         throw;
     }
 
@@ -503,7 +504,7 @@ void ScreensaverInstaller::install(bool quitSettings) {
     try {
         leftOld = platform::FolderSwap::replace(copy, installed);
     } catch (const platform::FolderSwap::Error &error) {
-        platform::FolderSwap::removeTree(copy);
+        platform::TreeRemoval::remove(copy);
         throw FileError(FileError::Kind::replace, installed, error.userText());
     }
     if (!leftOld.isEmpty()) {

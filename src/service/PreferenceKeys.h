@@ -75,6 +75,11 @@ inline constexpr PreferenceKey cloudSessionsKeyId{QLatin1String("cloudSessionsKe
 // Read only while the team tab is on.
 inline constexpr PreferenceKey crewInMenuBar{QLatin1String("crewInMenuBar"), Type::boolean, Rule::booleanOrDefault,
                                              true};
+// The disk alert's switch, and whether it was given for the pile of leftovers there is now.
+inline constexpr PreferenceKey diskAlertEnabled{QLatin1String("diskAlertEnabled"), Type::boolean, Rule::booleanOrDefault,
+                                                false};
+inline constexpr PreferenceKey diskAlertNotified{QLatin1String("diskAlertNotified"), Type::boolean,
+                                                 Rule::booleanOrDefault, false};
 inline constexpr PreferenceKey diskProtectedFoldersAllowed{QLatin1String("diskProtectedFoldersAllowed"), Type::boolean,
                                                            Rule::booleanOrDefault, false};
 // The GitHub Actions usage switch of the AWS settings page; absent is off.
@@ -122,13 +127,15 @@ inline constexpr PreferenceKey townInvitesEnabled{QLatin1String("townInvitesEnab
                                                   Rule::booleanOrDefault, true};
 
 // Every key above, in the order of their names.
-inline constexpr std::array<const PreferenceKey *, 23> all = {
+inline constexpr std::array<const PreferenceKey *, 25> all = {
     &awakeSettings,
     &claudeSignInLedger,
     &claudeSignInAlertsEnabled,
     &cloudSessionsIncludeRepository,
     &cloudSessionsKeyId,
     &crewInMenuBar,
+    &diskAlertEnabled,
+    &diskAlertNotified,
     &diskProtectedFoldersAllowed,
     &githubActionsEnabled,
     &loginItemRegistered,

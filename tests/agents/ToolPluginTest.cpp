@@ -6,6 +6,7 @@
 
 #include "agents/ToolPlugin.h"
 #include "platform/FolderSwap.h"
+#include "platform/TreeRemoval.h"
 #include "platform/ProcessRunner.h"
 
 #include <QDir>
@@ -223,7 +224,7 @@ TEST_F(ToolPluginTest, AFailedPaseoInstallPutsThePreviousStagedFolderBack) {
     EXPECT_EQ(QDir(plugins).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Paseo"});
 
     // Without an earlier copy a failed install leaves no staged folder at all.
-    FolderSwap::removeTree(staged(Tool::paseo));
+    tarnwick::platform::TreeRemoval::remove(staged(Tool::paseo));
     EXPECT_THROW(runTask(plugin(Tool::paseo).install(*consent)), Failure);
     EXPECT_FALSE(QFileInfo::exists(staged(Tool::paseo)));
     EXPECT_TRUE(QDir(plugins).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());

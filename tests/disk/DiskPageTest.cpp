@@ -1,5 +1,4 @@
 #include "disk/DiskItem.h"
-#include "disk/DiskMonitor.h"
 #include "disk/DiskView.h"
 
 #include "RunTask.h"
@@ -13,7 +12,6 @@
 #include <vector>
 
 using tarnwick::DiskItem;
-using tarnwick::DiskMonitor;
 using tarnwick::DiskView;
 
 namespace {
@@ -66,17 +64,3 @@ TEST(DiskViewPage, EqualOnlyToItselfAndHashedAlike) {
     EXPECT_FALSE(DiskView::Page::history().itemKind().has_value());
 }
 
-TEST(DiskMonitor, StartsIdleNeverScannedAndARefreshCompletesAtOnce) {
-    DiskMonitor monitor;
-    EXPECT_FALSE(monitor.scannedAt().has_value());
-    EXPECT_FALSE(monitor.isBusy());
-    EXPECT_FALSE(monitor.statusLine().has_value());
-    EXPECT_FALSE(monitor.property("scannedAt").toDateTime().isValid());
-    EXPECT_EQ(monitor.property("statusLine").toString(), QString());
-
-    QSignalSpy busy(&monitor, &DiskMonitor::busyChanged);
-    QCoro::Task<> task = monitor.refresh(0);
-    EXPECT_TRUE(task.isReady());
-    tarnwick::test::runTask(std::move(task));
-    EXPECT_EQ(busy.count(), 0);
-}

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "disk/DiskMonitor.h"
+#include "platform/Preferences.h"
 #include "ui/shell/ShellPlace.h"
+#include "worktrees/IdleWorktreeMonitor.h"
+
+#include <QTemporaryDir>
 
 #include <ostream>
 
@@ -18,9 +22,26 @@ inline void PrintTo(const ShellPlace &place, std::ostream *out) {
 
 namespace tarnwick::test {
 
+// What a fake disk monitor stands on: preferences in a folder of its own and a worktree monitor that finds none.
+struct FakeDiskParts {
+    QTemporaryDir folder;
+    platform::Preferences preferences{folder.filePath(QStringLiteral("preferences.json"))};
+    IdleWorktreeMonitor standIn{preferences};
+};
+
 // A disk monitor whose state the test sets, counting the refreshes asked of it.
-class FakeDiskMonitor : public DiskMonitor {
+class FakeDiskMonitor : private FakeDiskParts, public DiskMonitor {
 public:
+    FakeDiskMonitor()
+        : DiskMonitor(&standIn, folder.filePath(QStringLiteral(".claude")), DiskScanner::Places(),
+                      optionsIn(folder.path())) {}
+
+    static DiskMonitor::Options optionsIn(const QString &home) {
+        DiskMonitor::Options options;
+        options.home = home;
+        return options;
+    }
+
     std::vector<double> refreshes;
 
     void publish(bool busy, std::optional<QString> line, std::optional<QDateTime> scannedAt) {
