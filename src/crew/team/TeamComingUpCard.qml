@@ -14,7 +14,7 @@ LanternPress {
     depth: 0.985
     focusRadius: 14
     implicitHeight: background.implicitHeight
-    Accessible.name: "Coming up"
+    Accessible.name: card.page.texts.comingUpTitle
     Accessible.description: card.page.comingUpHint
     action: () => card.page.crewCalendar()
 
@@ -33,7 +33,7 @@ LanternPress {
             RowLayout {
                 Layout.fillWidth: true
                 Text {
-                    text: "Coming up"
+                    text: card.page.texts.comingUpTitle
                     font: BrandFonts.sans(12, Font.DemiBold)
                     color: Palette.secondaryText
                 }
@@ -41,7 +41,7 @@ LanternPress {
                     Layout.fillWidth: true
                 }
                 Text {
-                    text: "Calendar"
+                    text: card.page.texts.comingUpLink
                     font: BrandFonts.sans(12.5, Font.DemiBold)
                     color: Palette.accentText
                 }
@@ -93,13 +93,14 @@ LanternPress {
                     }
                     TeamPill {
                         visible: entry.modelData.trailing === "due"
-                        text: "Due"
+                        text: card.page.texts.comingUpDue
                         tone: 0
                         Accessible.ignored: true
                     }
                     LanternDots {
                         visible: entry.modelData.trailing === "running"
                         size: 5
+                        Accessible.name: card.page.texts.comingUpRunning
                         Accessible.ignored: true
                     }
                     Text {

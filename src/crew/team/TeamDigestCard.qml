@@ -24,7 +24,7 @@ Rectangle {
             width: column.width
             depth: 0.985
             implicitHeight: 56
-            Accessible.name: "Aurelia, Chief of staff"
+            Accessible.name: card.page.texts.digestRowName
             Accessible.description: card.page.digestHint
             action: () => card.page.toggleDigest()
 
@@ -34,20 +34,20 @@ Rectangle {
                 anchors.rightMargin: 14
                 spacing: 11
                 CrewFace {
-                    face: "aurelia"
-                    name: "Aurelia"
+                    face: card.page.texts.digestFace
+                    name: card.page.texts.digestName
                     size: 36
                 }
                 ColumnLayout {
                     spacing: 2
                     Layout.fillWidth: true
                     Text {
-                        text: "Aurelia"
+                        text: card.page.texts.digestName
                         font: BrandFonts.sans(14, Font.DemiBold)
                         color: Palette.ink
                     }
                     Text {
-                        text: "Chief of staff"
+                        text: card.page.texts.digestTitle
                         font: BrandFonts.sans(12)
                         color: Palette.secondaryText
                     }
@@ -75,7 +75,7 @@ Rectangle {
                         size: 5
                         Layout.preferredHeight: 15
                         Layout.alignment: Qt.AlignRight
-                        Accessible.name: "Preparing the digest"
+                        Accessible.name: card.page.texts.digestPreparing
                     }
                     Text {
                         objectName: "digestAge"
@@ -121,19 +121,19 @@ Rectangle {
                 TriageButton {
                     id: readButton
                     visible: card.page.digestActions.indexOf("read") >= 0
-                    title: "Read"
+                    title: card.page.texts.digestRead
                     prominent: true
                     action: () => card.page.crewDigest()
                 }
                 TriageButton {
                     id: ignoreButton
                     visible: card.page.digestActions.indexOf("ignore") >= 0
-                    title: "Ignore"
+                    title: card.page.texts.digestIgnore
                     action: () => card.page.ignoreDecisions()
                 }
                 RowAction {
                     visible: card.page.digestActions.indexOf("readDigest") >= 0
-                    title: "Read the digest"
+                    title: card.page.texts.digestReadDigest
                     glyph: card.page.openGlyph
                     action: () => card.page.crewDigest()
                 }
@@ -148,7 +148,7 @@ Rectangle {
                 LanternToolTip {
                     parent: readButton
                     shown: readButton.hovering
-                    text: "Opens the digest, with its decisions to tick off"
+                    text: card.page.texts.digestReadHelp
                 }
                 LanternToolTip {
                     parent: ignoreButton
@@ -158,7 +158,7 @@ Rectangle {
                 LanternToolTip {
                     parent: prepare
                     shown: prepare.hovering
-                    text: "Runs Claude Code once, on your plan."
+                    text: card.page.texts.digestPrepareHelp
                 }
             }
             Text {

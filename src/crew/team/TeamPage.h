@@ -98,6 +98,16 @@ struct DigestCard {
     // The decisions "Ignore" ticks, in the digest's order.
     static QList<int> ignoredIDs(const std::optional<CrewDigest> &digest);
 
+    static QString name() { return QStringLiteral("Aurelia"); }
+    static QString face() { return QStringLiteral("aurelia"); }
+    static QString title() { return QStringLiteral("Chief of staff"); }
+    static QString preparingName() { return QStringLiteral("Preparing the digest"); }
+    static QString readTitle() { return QStringLiteral("Read"); }
+    static QString readHelp() { return QStringLiteral("Opens the digest, with its decisions to tick off"); }
+    static QString ignoreTitle() { return QStringLiteral("Ignore"); }
+    static QString readDigestTitle() { return QStringLiteral("Read the digest"); }
+    static QString prepareHelp() { return QStringLiteral("Runs Claude Code once, on your plan."); }
+
     static QString openGlyph() {
         return QStringLiteral("M10 5H6a1 1 0 0 0-1 1v12a1 1 0 0 0 1 1h12a1 1 0 0 0 1-1v-4M13 5h6v6M19 5l-8 8");
     }
@@ -123,6 +133,10 @@ struct ComingUpCard {
     static QList<Row> rows(const std::vector<CrewCalendar::Entry> &entries, const QList<TeamMember> &members,
                            double now, const Calendar &calendar);
     static QString emptyText() { return QStringLiteral("Nothing planned"); }
+    static QString title() { return QStringLiteral("Coming up"); }
+    static QString link() { return QStringLiteral("Calendar"); }
+    static QString dueText() { return QStringLiteral("Due"); }
+    static QString runningName() { return QStringLiteral("Running"); }
     static QString hint() { return QStringLiteral("Opens the crew's calendar"); }
 };
 

@@ -325,6 +325,25 @@ void TeamViewModel::dismissBandNudge() {
     emit changed();
 }
 
+QVariantMap TeamViewModel::texts() const {
+    return {
+        {QStringLiteral("digestName"), DigestCard::name()},
+        {QStringLiteral("digestFace"), DigestCard::face()},
+        {QStringLiteral("digestTitle"), DigestCard::title()},
+        {QStringLiteral("digestRowName"), DigestCard::name() + QStringLiteral(", ") + DigestCard::title()},
+        {QStringLiteral("digestPreparing"), DigestCard::preparingName()},
+        {QStringLiteral("digestRead"), DigestCard::readTitle()},
+        {QStringLiteral("digestReadHelp"), DigestCard::readHelp()},
+        {QStringLiteral("digestIgnore"), DigestCard::ignoreTitle()},
+        {QStringLiteral("digestReadDigest"), DigestCard::readDigestTitle()},
+        {QStringLiteral("digestPrepareHelp"), DigestCard::prepareHelp()},
+        {QStringLiteral("comingUpTitle"), ComingUpCard::title()},
+        {QStringLiteral("comingUpLink"), ComingUpCard::link()},
+        {QStringLiteral("comingUpDue"), ComingUpCard::dueText()},
+        {QStringLiteral("comingUpRunning"), ComingUpCard::runningName()},
+    };
+}
+
 QVariantList TeamViewModel::emptyFaces() const {
     QVariantList faces;
     const QList<CrewRole> &catalog = CrewRole::catalog();

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
@@ -60,6 +61,7 @@ class TeamViewModel : public QObject {
     Q_PROPERTY(QVariantList comingUp READ comingUp NOTIFY changed)
     Q_PROPERTY(bool showsBandNudge READ showsBandNudge NOTIFY changed)
     Q_PROPERTY(QString openGlyph READ openGlyph CONSTANT)
+    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
     Q_PROPERTY(QString comingUpHint READ comingUpHint CONSTANT)
     Q_PROPERTY(QString comingUpEmpty READ comingUpEmpty CONSTANT)
     Q_PROPERTY(QString nudgeTitle READ nudgeTitle CONSTANT)
@@ -121,6 +123,8 @@ public:
     QVariantList comingUp() const;
     bool showsBandNudge() const;
     QString openGlyph() const { return DigestCard::openGlyph(); }
+    // The fixed texts of the digest card ("digest…") and the coming-up card ("comingUp…"), by name.
+    QVariantMap texts() const;
     QString comingUpHint() const { return ComingUpCard::hint(); }
     QString comingUpEmpty() const { return ComingUpCard::emptyText(); }
     QString nudgeTitle() const { return TeamPage::nudgeTitle(); }

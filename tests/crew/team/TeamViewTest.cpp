@@ -153,6 +153,53 @@ TEST_F(TeamViewTest, PrepareRunsTheFoundCommandLineAndShowsItsProblem) {
     EXPECT_EQ(page.prepareTitle(), QStringLiteral("Prepare a digest"));
 }
 
+TEST_F(TeamViewTest, IgnoreTicksEveryWaitingDecisionThroughTheMonitor) {
+    tarnwick::CrewInstaller installer{home.path(), home.file(QStringLiteral("support")), QString()};
+    TeamMonitor keeping{home.mkdir(QStringLiteral(".claude2")), tarnwick::CrewKeeper{installer}, clock};
+    keeping.setScan([](const QDateTime &now, const tarnwick::TeamScanner::Progress &) {
+        return TeamSnapshot{now, {member(QStringLiteral("wren"), 0, true)}};
+    });
+    const QString digest = QStringLiteral("support/Digests/digest-20250305T090000Z.md");
+    home.write(digest, "# Crew digest\n\n## Decisions\n- [ ] **Wren**: One?\n- [x] **Wren**: Done\n"
+                       "- [ ] **Otto**: Two?\n- [ ] **Wren**: Three?\n");
+    runTask(keeping.refresh(0));
+    TeamViewModel page(&keeping, nullptr, preferences, band(false));
+    EXPECT_EQ(page.digestPill(), QStringLiteral("3 to decide"));
+    EXPECT_EQ(page.digestMessage(), QStringLiteral("Her last digest has 3 decisions waiting for you."));
+    EXPECT_EQ(page.digestActions(), (QStringList{QStringLiteral("read"), QStringLiteral("ignore")}));
+
+    QSignalSpy digests(&keeping, &TeamMonitor::digestChanged);
+    page.ignoreDecisions();
+    while (!page.digestPill().isEmpty()) {
+        ASSERT_TRUE(digests.wait(10000));
+    }
+    EXPECT_EQ(home.read(digest), QByteArray("# Crew digest\n\n## Decisions\n- [x] **Wren**: One?\n- [x] **Wren**: Done\n"
+                                            "- [x] **Otto**: Two?\n- [x] **Wren**: Three?\n"));
+    EXPECT_EQ(page.digestActions(), (QStringList{QStringLiteral("readDigest"), QStringLiteral("prepare")}));
+    EXPECT_EQ(page.prepareTitle(), QStringLiteral("Write a new one"));
+}
+
+TEST(RowActionTest, ALongTitleStaysOnOneLineAndWidensTheCapsule) {
+    QmlTestEngine qml;
+    auto *root = qobject_cast<QQuickItem *>(qml.createFromText(
+        "import Tarnwick.Kit\nimport QtQuick\n"
+        "Item { width: 400; height: 80\n"
+        "    property alias brief: brief\n    property alias wide: wide\n"
+        "    RowAction { id: brief; title: \"Read\"; glyph: Glyphs.refresh }\n"
+        "    RowAction { id: wide; y: 40; title: \"Write a new one, with every member and every project\"; "
+        "glyph: Glyphs.refresh } }"));
+    ASSERT_NE(root, nullptr);
+    EXPECT_FALSE(qml.render(root, {400, 80}).isNull());
+    auto *shortAction = root->property("brief").value<QQuickItem *>();
+    auto *longAction = root->property("wide").value<QQuickItem *>();
+    EXPECT_DOUBLE_EQ(shortAction->implicitHeight(), 30);
+    EXPECT_DOUBLE_EQ(longAction->implicitHeight(), 30);
+    EXPECT_GT(longAction->implicitWidth(), shortAction->implicitWidth() + 200);
+    auto *title = longAction->findChild<QQuickItem *>(QStringLiteral("rowActionTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->property("lineCount").toInt(), 1);
+}
+
 class TeamPageViewTest : public TeamViewTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(TeamPageViewTest, ThePageDrawsACrewInLightAndDark) {
