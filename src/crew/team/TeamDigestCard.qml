@@ -37,6 +37,8 @@ Rectangle {
                     face: card.page.texts.digestFace
                     name: card.page.texts.digestName
                     size: 36
+                    Layout.preferredWidth: 36
+                    Layout.preferredHeight: 36
                 }
                 ColumnLayout {
                     spacing: 2
@@ -97,12 +99,6 @@ Rectangle {
             x: 14
             width: column.width - 28
             spacing: 10
-            opacity: visible ? 1 : 0
-            Behavior on opacity {
-                NumberAnimation {
-                    duration: 180
-                }
-            }
 
             Text {
                 objectName: "digestMessage"

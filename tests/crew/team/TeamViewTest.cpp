@@ -7,6 +7,8 @@
 #include "TempHome.h"
 
 #include "crew/engine/CrewInstaller.h"
+#include "crew/engine/CrewCalendarStore.h"
+#include "../engine/CrewTestCalendars.h"
 #include "crew/team/TeamMonitor.h"
 #include "crew/team/TeamViewModel.h"
 #include "platform/Clock.h"
@@ -19,6 +21,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTimeZone>
+#include <QUuid>
 #include <QtQml/QQmlExtensionPlugin>
 
 // Kit, Crew and Team are imported by the parts' view test of this binary.
@@ -205,24 +208,73 @@ class TeamPageViewTest : public TeamViewTest, public ::testing::WithParamInterfa
 TEST_P(TeamPageViewTest, ThePageDrawsACrewInLightAndDark) {
     const bool dark = GetParam();
     AppearanceScope appearance(dark);
-    TeamViewModel page(&monitor, nullptr, preferences, band(false));
-    publish({member(QStringLiteral("wren"), 1500, true), member(QStringLiteral("otto"), 900, true),
-             member(QStringLiteral("my-helper"), 500, false)});
+    // A crew with a keeper and a digest waiting, and a calendar with jobs coming up.
+    tarnwick::CrewInstaller installer{home.path(), home.file(QStringLiteral("support")), QString()};
+    TeamMonitor keeping{home.mkdir(QStringLiteral(".claude2")), tarnwick::CrewKeeper{installer}, clock};
+    const QList<TeamMember> crew{member(QStringLiteral("wren"), 1500, true), member(QStringLiteral("otto"), 900, true),
+                                 member(QStringLiteral("my-helper"), 500, false)};
+    keeping.setScan([crew](const QDateTime &now, const tarnwick::TeamScanner::Progress &) {
+        return TeamSnapshot{now, crew};
+    });
+    home.write(QStringLiteral("support/Digests/digest-20250305T090000Z.md"),
+               "# Crew digest\n\n## Decisions\n- [ ] **Wren**: Keep the retry?\n- [ ] **Otto**: Drop the flag?\n");
+    runTask(keeping.refresh(0));
+
+    const tarnwick::Calendar calendar = tarnwick::test::london();
+    std::vector<tarnwick::CrewJob> jobs;
+    const struct {
+        const char *agent;
+        const char *task;
+        int day;
+        int hour;
+    } planned[] = {{"wren", "Review the open pull requests", 5, 16}, {"otto", "Sweep the logs", 6, 9},
+                   {"night_shift-bot", "Check the nightly build", 9, 7}, {"wren", "A fourth job", 12, 8}};
+    for (const auto &p : planned) {
+        tarnwick::CrewJob job;
+        job.id = QUuid::createUuid();
+        job.agent = QString::fromUtf8(p.agent);
+        job.task = QString::fromUtf8(p.task);
+        job.folder = home.mkdir(QStringLiteral("work/app"));
+        job.first = tarnwick::test::at(calendar, 2025, 3, p.day, p.hour, 0);
+        jobs.push_back(job);
+    }
+    tarnwick::CrewCalendarFile file;
+    file.jobs = jobs;
+    const QString folder = home.mkdir(QStringLiteral("support/Calendar"));
+    tarnwick::CrewCalendarStore(folder).saveCalendar(file);
+    tarnwick::CrewCalendarMonitor calendarMonitor(
+        tarnwick::CrewCalendarStore(folder), calendar, clock,
+        [](tarnwick::CrewJob) -> QCoro::Task<tarnwick::CrewJobRunner::Outcome> {
+            const tarnwick::CrewJobRunner::Outcome none;
+            co_return none;
+        });
+    calendarMonitor.load();
+
+    TeamViewModel page(&keeping, &calendarMonitor, preferences, band(false));
+    page.setNow(static_cast<double>(kStart.toSecsSinceEpoch()));
     page.setWeekTokens(20000);
+    ASSERT_EQ(page.comingUpCount(), 3);
     page.rowAt(0)->toggle();
     QmlTestEngine qml;
     auto *root = qobject_cast<QQuickItem *>(qml.createFromText(
         "import Tarnwick.Kit\nimport Tarnwick.Team\nimport QtQuick\n"
-        "Rectangle { width: 380; height: 760; color: LanternPalette.page\n"
+        "Rectangle { width: 380; height: 900; color: LanternPalette.page\n"
         "    required property TeamViewModel model\n"
-        "    TeamView { y: 10; width: 380; page: parent.model } }",
+        "    TeamView { y: 10; width: 380; page: parent.model; screenHeight: 1000 } }",
         {{QStringLiteral("model"), QVariant::fromValue(&page)}}));
     ASSERT_NE(root, nullptr);
-    const QImage image = qml.render(root, {380, 760});
+    const QString folderOut = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
+    QDir().mkpath(folderOut);
+    const QString suffix = dark ? QStringLiteral("dark.png") : QStringLiteral("light.png");
+    const QImage image = qml.render(root, {380, 900});
     EXPECT_GT(distinctColours(image), 8);
-    const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(image.save(folder + (dark ? QStringLiteral("/team-page-dark.png") : QStringLiteral("/team-page-light.png"))));
+    EXPECT_TRUE(image.save(folderOut + QStringLiteral("/team-page-") + suffix));
+
+    // The digest card opened closes the member row.
+    page.toggleDigest();
+    EXPECT_FALSE(page.rowAt(0)->isExpanded());
+    const QImage digest = qml.render(root, {380, 900});
+    EXPECT_TRUE(digest.save(folderOut + QStringLiteral("/team-page-digest-") + suffix));
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, TeamPageViewTest, ::testing::Bool());
