@@ -1,0 +1,188 @@
+#pragma once
+
+#include "crew/engine/CrewCalendarMonitor.h"
+#include "crew/engine/CrewDesk.h"
+#include "crew/team/TeamMonitor.h"
+#include "crew/team/TeamMemberRowModel.h"
+#include "crew/team/TeamPage.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarnwick {
+
+
+namespace platform {
+class Preferences;
+}
+
+// The popover's "Agents" page: which body shows, the header, the member rows with the values each takes, the
+// chief of staff's digest card, the coming-up card and the band nudge. Built once with the popover's content;
+// reads the team and calendar monitors and redraws when they publish. What leaves the popover goes out as the
+// action signals below, which the popover's wiring turns into its actions.
+class TeamViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The popover makes its Team page")
+    Q_PROPERTY(QString body READ body NOTIFY changed)
+    Q_PROPERTY(double loadingFraction READ loadingFraction NOTIFY changed)
+    Q_PROPERTY(bool isRefreshing READ isRefreshing NOTIFY changed)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString refreshingName READ refreshingName CONSTANT)
+    Q_PROPERTY(QString summary READ summary NOTIFY changed)
+    Q_PROPERTY(int rowCount READ rowCount NOTIFY rowsChanged)
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    Q_PROPERTY(QString expandedID READ expandedID NOTIFY changed)
+    Q_PROPERTY(QString addTitle READ addTitle CONSTANT)
+    Q_PROPERTY(bool digestExpanded READ digestExpanded NOTIFY changed)
+    Q_PROPERTY(QString digestPill READ digestPill NOTIFY changed)
+    Q_PROPERTY(QString digestPillHelp READ digestPillHelp NOTIFY changed)
+    Q_PROPERTY(bool isPreparingDigest READ isPreparingDigest NOTIFY changed)
+    Q_PROPERTY(QString digestAge READ digestAge NOTIFY changed)
+    Q_PROPERTY(QString digestHint READ digestHint NOTIFY changed)
+    Q_PROPERTY(QString digestMessage READ digestMessage NOTIFY changed)
+    Q_PROPERTY(QStringList digestActions READ digestActions NOTIFY changed)
+    Q_PROPERTY(QString prepareTitle READ prepareTitle NOTIFY changed)
+    Q_PROPERTY(QString ignoreHelp READ ignoreHelp NOTIFY changed)
+    Q_PROPERTY(QString digestProblem READ digestProblem NOTIFY changed)
+    Q_PROPERTY(bool hasCalendar READ hasCalendar CONSTANT)
+    Q_PROPERTY(int comingUpCount READ comingUpCount NOTIFY changed)
+    Q_PROPERTY(QVariantList comingUp READ comingUp NOTIFY changed)
+    Q_PROPERTY(bool showsBandNudge READ showsBandNudge NOTIFY changed)
+    Q_PROPERTY(QString openGlyph READ openGlyph CONSTANT)
+    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+    Q_PROPERTY(QString comingUpHint READ comingUpHint CONSTANT)
+    Q_PROPERTY(QString comingUpEmpty READ comingUpEmpty CONSTANT)
+    Q_PROPERTY(QString nudgeTitle READ nudgeTitle CONSTANT)
+    Q_PROPERTY(QString nudgeText READ nudgeText CONSTANT)
+    Q_PROPERTY(QString nudgeCloseName READ nudgeCloseName CONSTANT)
+    Q_PROPERTY(QString nudgeAction READ nudgeAction CONSTANT)
+    Q_PROPERTY(QVariantList emptyFaces READ emptyFaces CONSTANT)
+    Q_PROPERTY(QString emptyTitle READ emptyTitle CONSTANT)
+    Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
+    Q_PROPERTY(QString emptyAction READ emptyAction CONSTANT)
+
+public:
+    struct Band {
+        std::optional<QString> bundled; // the band the app carries
+        QString installed;              // where it goes once added
+    };
+    using ScreenHeight = std::function<std::optional<double>()>;
+    using FindCLI = std::function<QCoro::Task<std::optional<QString>>()>;
+
+    // `calendar` may be null (no crew calendar). The monitors and preferences must outlive the page.
+    TeamViewModel(TeamMonitor *monitor, CrewCalendarMonitor *calendar, platform::Preferences &preferences,
+                  Band band, QObject *parent = nullptr);
+    ~TeamViewModel() override;
+
+    // The popover's inputs.
+    void setWeekTokens(std::optional<qint64> tokens);
+    void setNow(double now);
+    // The claude lookup of "Prepare a digest" (findClaudeCLI() unless replaced).
+    void setFindCLI(FindCLI find) { findCLI_ = std::move(find); }
+    // The places project-places.json records; read afresh on every lookup.
+    void setPlacesFile(QString path) { placesFile_ = std::move(path); }
+
+    QString body() const;
+    double loadingFraction() const;
+    bool isRefreshing() const;
+    QString title() const;
+    QString refreshingName() const;
+    QString summary() const;
+    int rowCount() const { return static_cast<int>(rows_.size()); }
+    QVariantList rows() const;
+    TeamMemberRowModel *rowAt(int index) const;
+    QString expandedID() const { return expanded_.value_or(QString()); }
+    QString addTitle() const;
+
+    bool digestExpanded() const;
+    QString digestPill() const;
+    QString digestPillHelp() const;
+    bool isPreparingDigest() const;
+    QString digestAge() const;
+    QString digestHint() const;
+    QString digestMessage() const;
+    QStringList digestActions() const;
+    QString prepareTitle() const;
+    QString ignoreHelp() const;
+    QString digestProblem() const;
+
+    bool hasCalendar() const { return calendar_ != nullptr; }
+    int comingUpCount() const { return static_cast<int>(comingUp().size()); }
+    QVariantList comingUp() const;
+    bool showsBandNudge() const;
+    QString openGlyph() const { return DigestCard::openGlyph(); }
+    // The fixed texts of the digest card ("digest…") and the coming-up card ("comingUp…"), by name.
+    QVariantMap texts() const;
+    QString comingUpHint() const { return ComingUpCard::hint(); }
+    QString comingUpEmpty() const { return ComingUpCard::emptyText(); }
+    QString nudgeTitle() const { return TeamPage::nudgeTitle(); }
+    QString nudgeText() const { return TeamPage::nudgeText(); }
+    QString nudgeCloseName() const { return TeamPage::nudgeCloseName(); }
+    QString nudgeAction() const { return TeamPage::nudgeAction(); }
+    // The first roles of the catalog, as {face, name}.
+    QVariantList emptyFaces() const;
+    QString emptyTitle() const { return TeamPage::emptyTitle(); }
+    QString emptyText() const { return TeamPage::emptyText(); }
+    QString emptyAction() const { return TeamPage::emptyAction(); }
+
+    // Where a finding's file lies, through the project places and the calendar's job folders.
+    std::optional<QUrl> locate(const CrewFinding &finding) const;
+
+    // The list's tallest height on a screen with that available height (0 or less: no screen).
+    Q_INVOKABLE double listMaxHeight(double screenHeight) const;
+    // The popover opened: every row closed.
+    Q_INVOKABLE void popoverOpened();
+    Q_INVOKABLE void toggleDigest();
+    Q_INVOKABLE void ignoreDecisions();
+    Q_INVOKABLE void prepareDigest();
+    Q_INVOKABLE void dismissBandNudge();
+
+signals:
+    void changed();
+    void rowsChanged();
+
+    // What leaves the popover.
+    void hireCrew();
+    void crewDigest();
+    void crewCalendar();
+    void addClaudeCodeBand();
+    void removeCrew(const QString &member);
+    void crewChanges(const QString &member);
+    void openURL(const QUrl &url);
+    void openSource(const QUrl &file);
+    // A crew page of the shell: "file" (values: member, kind name), "assign" (member, task), "run" (job id, due),
+    // "report" (member, run id), "submit" and "update" (member).
+    void openCrewPage(const QString &page, const QStringList &values);
+
+private:
+    QCoro::Task<void> runIgnore(QList<int> ids);
+    QCoro::Task<void> runPrepare();
+    void rebuild();
+    void setExpanded(std::optional<QString> id);
+    TeamMemberRowModel *makeRow(const QString &name);
+
+    QPointer<TeamMonitor> monitor_;
+    QPointer<CrewCalendarMonitor> calendar_;
+    platform::Preferences &preferences_;
+    Band band_;
+    std::optional<qint64> weekTokens_;
+    double now_ = 0;
+    std::optional<QString> expanded_;
+    FindCLI findCLI_;
+    QString placesFile_;
+    std::vector<TeamMemberRowModel *> rows_;
+};
+
+} // namespace tarnwick
