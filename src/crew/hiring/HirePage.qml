@@ -21,6 +21,24 @@ Rectangle {
     objectName: "hirePage"
     color: Palette.surface
 
+    // The job field takes Return for its own line breaks.
+    property bool jobFieldFocused: false
+
+    // One pair of keys for the whole page (a step's own shortcuts would outlive it while it is torn down, and two
+    // shortcuts on one key cancel each other out). The sheets bind these keys while one is open.
+    Shortcut {
+        objectName: "hireReturnKey"
+        sequences: ["Return", "Enter"]
+        enabled: !page.sheetOpen && !page.jobFieldFocused && page.model.hasPrimaryAction
+        onActivated: page.model.primaryAction()
+    }
+    Shortcut {
+        objectName: "hireEscapeKey"
+        sequences: ["Escape"]
+        enabled: !page.sheetOpen && page.model.hasCancelAction
+        onActivated: page.model.cancelAction()
+    }
+
     Loader {
         id: stepLoader
         objectName: "hireStepLoader"
@@ -50,12 +68,6 @@ Rectangle {
                 }
             }
 
-            Shortcut {
-                objectName: "hirePickReturnKey"
-                sequences: ["Return", "Enter"]
-                enabled: !page.sheetOpen && !page.texts.stageOnCrew && !nameField.activeFocus && !jobField.activeFocus
-                onActivated: page.model.goToCharter()
-            }
 
             ColumnLayout {
                 id: pickColumn
@@ -163,20 +175,26 @@ Rectangle {
                         empty: modelData.empty
                         action: () => page.model.selectRole(index)
                     }
+                    // The tile at the leading edge: the first one while the row rests at its start margin.
+                    function leadingTile() {
+                        return indexAt(Math.max(contentX, 0) + 1, height / 2)
+                    }
                     function place() {
-                        positionViewAtIndex(page.model.leadingIndex, ListView.Beginning)
+                        if (page.model.leadingIndex === 0)
+                            positionViewAtBeginning()
+                        else
+                            positionViewAtIndex(page.model.leadingIndex, ListView.Beginning)
                     }
                     Component.onCompleted: Qt.callLater(place)
                     Connections {
                         target: page.model
                         function onChanged() {
-                            if (!roleRow.moving && roleRow.indexAt(roleRow.contentX + roleRow.leftMargin + 1, 10)
-                                    !== page.model.leadingIndex)
+                            if (!roleRow.moving && roleRow.leadingTile() !== page.model.leadingIndex)
                                 roleRow.place()
                         }
                     }
                     onMovementEnded: {
-                        const at = indexAt(contentX + leftMargin + 1, 10)
+                        const at = leadingTile()
                         if (at >= 0)
                             page.model.setLeadingIndex(at)
                     }
@@ -356,8 +374,6 @@ Rectangle {
                             }
                             onTextEdited: page.model.newName = text
                             onActiveFocusChanged: page.model.setNameFocused(activeFocus)
-                            Keys.onReturnPressed: page.model.goToCharter()
-                            Keys.onEnterPressed: page.model.goToCharter()
                         }
                         TextArea {
                             id: jobField
@@ -386,6 +402,7 @@ Rectangle {
                                 LanternFocusRing { target: jobField; radius: 10 }
                             }
                             onTextChanged: if (text !== page.model.newJob) page.model.newJob = text
+                            onActiveFocusChanged: page.jobFieldFocused = activeFocus
                         }
                         Text {
                             Layout.fillWidth: true
@@ -484,21 +501,10 @@ Rectangle {
         id: charterStep
 
         ColumnLayout {
+            id: charterRoot
             objectName: "hireCharterStep"
             spacing: 20
 
-            Shortcut {
-                objectName: "hireCharterBackKey"
-                sequences: ["Escape"]
-                enabled: !page.sheetOpen
-                onActivated: page.model.backToPick()
-            }
-            Shortcut {
-                objectName: "hireCharterHireKey"
-                sequences: ["Return", "Enter"]
-                enabled: !page.sheetOpen
-                onActivated: page.model.hire()
-            }
 
             RowLayout {
                 Layout.fillWidth: true
@@ -681,12 +687,6 @@ Rectangle {
             clip: true
             boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
 
-            Shortcut {
-                objectName: "hireDoneReturnKey"
-                sequences: ["Return", "Enter"]
-                enabled: !page.sheetOpen
-                onActivated: page.model.closePage()
-            }
 
             ColumnLayout {
                 id: doneColumn

@@ -467,6 +467,37 @@ void HireView::closePage() {
     }
 }
 
+bool HireView::hasPrimaryAction() const {
+    if (step_ != Step::pick) {
+        return true;
+    }
+    // The badge stands where the button would be.
+    return !texts_.value(QStringLiteral("stageOnCrew")).toBool();
+}
+
+void HireView::primaryAction() {
+    if (!hasPrimaryAction()) {
+        return;
+    }
+    switch (step_) {
+    case Step::pick:
+        goToCharter();
+        return;
+    case Step::charter:
+        hire();
+        return;
+    case Step::done:
+        break;
+    }
+    closePage();
+}
+
+void HireView::cancelAction() {
+    if (hasCancelAction()) {
+        backToPick();
+    }
+}
+
 void HireView::show(std::optional<Sheet> sheet) {
     // The sheet's view may still read its model while it closes: the old models go once the event loop turns.
     if (submitModel_) {

@@ -83,6 +83,9 @@ class HireView : public QObject {
     Q_PROPERTY(bool canGoForward READ canGoForward NOTIFY changed)
     // "unreachable", "members" or "none".
     Q_PROPERTY(QString communityState READ communityState NOTIFY changed)
+    // Whether Return and Escape do something on the visible step.
+    Q_PROPERTY(bool hasPrimaryAction READ hasPrimaryAction NOTIFY changed)
+    Q_PROPERTY(bool hasCancelAction READ hasCancelAction NOTIFY changed)
     // Every other text of the visible step, by name (see texts()).
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
 
@@ -210,6 +213,12 @@ public:
     Q_INVOKABLE void backToPick();
     Q_INVOKABLE void hireAnother();
     Q_INVOKABLE void closePage();
+    // Return: on to the charter (unless the chosen member is already on the crew), hire, or back to Today.
+    bool hasPrimaryAction() const;
+    Q_INVOKABLE void primaryAction();
+    // Escape: back from the charter to the pick step; nothing on the other steps.
+    bool hasCancelAction() const { return step_ == Step::charter; }
+    Q_INVOKABLE void cancelAction();
     Q_INVOKABLE void showSubmit() { show(Sheet::submit); }
     Q_INVOKABLE void showRequest() { show(Sheet::request); }
     Q_INVOKABLE void dismissSheet() { show(std::nullopt); }

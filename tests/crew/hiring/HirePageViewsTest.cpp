@@ -89,10 +89,11 @@ TEST_P(HirePageViews, EachStepLoadsAndItsKeysMoveOn) {
     const bool dark = GetParam();
     const AppearanceScope appearance(dark);
     const TempHome home;
-    QmlTestEngine qml;
     int closes = 0;
+    // The page goes before its model, as in the crew section.
     HireView model(CrewInstaller(home.path(), home.file(QStringLiteral("support")), jsonField), [] {},
                    [&closes] { ++closes; }, HireView::firstChoice(home.path()), {});
+    QmlTestEngine qml;
     QQuickItem *root = host(qml, model);
     ASSERT_NE(root, nullptr);
     QQuickWindow *window = root->window();
@@ -115,7 +116,7 @@ TEST_P(HirePageViews, EachStepLoadsAndItsKeysMoveOn) {
     model.goToCharter();
     QTRY_VERIFY(part(root, "hireCharterStep") != nullptr);
     press(window, Qt::Key_Return);
-    ASSERT_EQ(model.step(), HireView::Step::done);
+    ASSERT_EQ(model.step(), HireView::Step::done) << model.failureText().toStdString();
     QTRY_VERIFY(part(root, "hireDoneStep") != nullptr);
     EXPECT_FALSE(part(root, "hireShareCard")->isVisible());
     EXPECT_TRUE(QQmlProperty(part(root, "hireDoneBadge"), QStringLiteral("Accessible.ignored"),
@@ -131,9 +132,9 @@ TEST_P(HirePageViews, SomeoneNewShowsTheTypedNameAsTyped) {
     const bool dark = GetParam();
     const AppearanceScope appearance(dark);
     const TempHome home;
-    QmlTestEngine qml;
     HireView model(CrewInstaller(home.path(), home.file(QStringLiteral("support")), jsonField), [] {}, [] {},
                    HireView::firstChoice(home.path()), {});
+    QmlTestEngine qml;
     QQuickItem *root = host(qml, model);
     ASSERT_NE(root, nullptr);
     QQuickWindow *window = root->window();

@@ -301,7 +301,13 @@ TEST(HireViewTest, AHiredRoleStandsBehindTheOthersWithItsMarks) {
     EXPECT_TRUE(page.flag("stageOnCrew"));
     EXPECT_EQ(page.text("askLabel"), QStringLiteral("Ask"));
 
+    // Return does nothing while the badge stands for the button.
+    EXPECT_FALSE(page.view->hasPrimaryAction());
+    page.view->primaryAction();
+    EXPECT_EQ(page.view->step(), HireView::Step::pick);
+
     page.view->selectRole(0);
+    EXPECT_TRUE(page.view->hasPrimaryAction());
     EXPECT_FALSE(page.flag("stageOnCrew"));
     EXPECT_EQ(page.text("askLabel"), QStringLiteral("Try first"));
     EXPECT_EQ(page.text("hireTitle"), QStringLiteral("Hire ") + CrewRole::catalog().at(1).name);
