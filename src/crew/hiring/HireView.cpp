@@ -36,6 +36,27 @@ bool plainId(const QString &id) {
 
 enum class FileStanding { absent, crew, foreign };
 
+// The text up to and including the line that closes its front matter (all of it when none does): the front
+// matter reads the same from it, and a long charter is not split into lines on every keystroke.
+QString frontMatterPart(const QString &text) {
+    qsizetype start = text.indexOf(QLatin1Char('\n'));
+    if (start < 0) {
+        return text;
+    }
+    ++start;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0) {
+            end = text.size();
+        }
+        if (QStringView(text).mid(start, end - start).trimmed() == QLatin1String("---")) {
+            return text.left(end);
+        }
+        start = end + 1;
+    }
+    return text;
+}
+
 FileStanding standing(const QString &home, const QString &id) {
     if (!plainId(id)) {
         return FileStanding::foreign;
@@ -48,7 +69,7 @@ FileStanding standing(const QString &home, const QString &id) {
         return FileStanding::foreign;
     }
     const std::optional<QString> text = crewtext::decodeUtf8(read.bytes);
-    if (text && TeamScanner::frontMatter(*text).contains(QStringLiteral("tarnwick-crew"))) {
+    if (text && TeamScanner::frontMatter(frontMatterPart(*text)).contains(QStringLiteral("tarnwick-crew"))) {
         return FileStanding::crew;
     }
     return FileStanding::foreign;
@@ -226,6 +247,7 @@ HireView::HireView(CrewInstaller installer, std::function<void()> onChange, std:
         connect(library_.catalog, &CommunityCatalog::heldChanged, this, &HireView::libraryChanged);
         connect(library_.catalog, &CommunityCatalog::servedStaleChanged, this, &HireView::libraryChanged);
     }
+    readLibrary();
     rebuild();
 }
 
@@ -610,7 +632,28 @@ void HireView::openTeams() const {
     workspace_->open(url, platform::Workspace::OpenPolicy::Trusted);
 }
 
+void HireView::readLibrary() {
+    members_.clear();
+    memberRoles_.clear();
+    if (library_.isStale && library_.isStale()) {
+        communityState_ = QStringLiteral("unreachable");
+        return;
+    }
+    const std::optional<QList<CommunityMember>> members = library_.members ? library_.members() : std::nullopt;
+    if (!members || members->isEmpty()) {
+        communityState_ = QStringLiteral("none");
+        return;
+    }
+    communityState_ = QStringLiteral("members");
+    members_ = *members;
+    // The roles change only with the library; the marks are read again on every rebuild.
+    for (const CommunityMember &member : std::as_const(members_)) {
+        memberRoles_ << member.crewRole();
+    }
+}
+
 void HireView::libraryChanged() {
+    readLibrary();
     rebuild();
 }
 
@@ -641,23 +684,15 @@ void HireView::rebuild() {
     roleTiles_ << tileRow(someoneNewKey, QString(), QStringLiteral("Someone new"), QStringLiteral("Write your own"),
                           choice_.kind == Choice::Kind::someoneNew, false, true);
 
-    members_.clear();
     communityTiles_.clear();
-    if (library_.isStale && library_.isStale()) {
-        communityState_ = QStringLiteral("unreachable");
-    } else {
-        const std::optional<QList<CommunityMember>> members = library_.members ? library_.members() : std::nullopt;
-        if (members && !members->isEmpty()) {
-            communityState_ = QStringLiteral("members");
-            members_ = *members;
-            for (const CommunityMember &member : std::as_const(members_)) {
-                const CrewRole role = member.crewRole();
-                const bool selected = choice_.kind == Choice::Kind::community && choice_.member == member;
-                communityTiles_ << tileRow(QStringLiteral("community:") + member.id, role.face, role.name, role.title,
-                                           selected, isHired(home, role.id), false);
-            }
-        } else {
-            communityState_ = QStringLiteral("none");
+    if (communityState_ == QStringLiteral("members")) {
+        for (qsizetype i = 0; i < members_.size(); ++i) {
+            const CommunityMember &member = members_.at(i);
+            const CrewRole &role = memberRoles_.at(i);
+            const bool selected = choice_.kind == Choice::Kind::community && choice_.member.id == member.id &&
+                                  choice_.member == member;
+            communityTiles_ << tileRow(QStringLiteral("community:") + member.id, role.face, role.name, role.title,
+                                       selected, isHired(home, role.id), false);
         }
     }
 

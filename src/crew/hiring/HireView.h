@@ -247,6 +247,7 @@ signals:
     void nameFocusRequested();
 
 private:
+    void readLibrary();
     void rebuild();
     void dismissLater();
     void setFailure(std::optional<QString> failure);
@@ -275,6 +276,7 @@ private:
     QStringList hiredIds_;
     QList<CrewRole> rowRoles_;
     QList<CommunityMember> members_;
+    QList<CrewRole> memberRoles_;
     QVariantList roleTiles_;
     QVariantList communityTiles_;
     QString communityState_;
