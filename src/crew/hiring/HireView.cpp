@@ -49,7 +49,7 @@ QString frontMatterPart(const QString &text) {
         if (end < 0) {
             end = text.size();
         }
-        if (QStringView(text).mid(start, end - start).trimmed() == QLatin1String("---")) {
+        if (crewtext::trimBlanks(text.mid(start, end - start)) == QLatin1String("---")) {
             return text.left(end);
         }
         start = end + 1;
