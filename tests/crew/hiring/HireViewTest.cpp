@@ -659,3 +659,23 @@ TEST(HireViewTest, HireChecksAgainWhenTheFileAppearsBetweenTheSteps) {
         EXPECT_EQ(home.read(agentRelative(QStringLiteral("migrator"))), item.bytes) << item.label;
     }
 }
+
+TEST(HireViewTest, ReturnAndEscapeFollowTheStep) {
+    const TempHome home;
+    Page page(home);
+    EXPECT_FALSE(page.view->hasCancelAction());
+    page.view->cancelAction();
+    EXPECT_EQ(page.view->step(), HireView::Step::pick);
+    page.view->primaryAction();
+    ASSERT_EQ(page.view->step(), HireView::Step::charter);
+    EXPECT_TRUE(page.view->hasCancelAction());
+    page.view->cancelAction();
+    EXPECT_EQ(page.view->step(), HireView::Step::pick);
+    page.view->primaryAction();
+    page.view->primaryAction();
+    ASSERT_EQ(page.view->step(), HireView::Step::done);
+    EXPECT_FALSE(page.view->hasCancelAction());
+    page.view->primaryAction();
+    EXPECT_EQ(page.closes, 1);
+    EXPECT_EQ(page.view->step(), HireView::Step::done);
+}
