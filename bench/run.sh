@@ -45,5 +45,6 @@ uptime
 echo "== microbenchmarks"
 "$build/bench/tarnwick_microbench"
 "$build/bench/tarnwick_saver_bench"
+"$build/bench/tarnwick_hire_bench"
 echo "== the screen saver's processor time over 30 s of live token rain"
 "$(dirname "$0")/saver-cpu.sh" "$build"

@@ -30,6 +30,9 @@ Q_IMPORT_QML_PLUGIN(Tarnwick_Agents_SectionsPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_SetupPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_CrewPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_SoundsPlugin)
+// The crew section's hire page, and the library's forms it presents.
+Q_IMPORT_QML_PLUGIN(Tarnwick_HiringPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_CommunityPlugin)
 
 namespace {
 

@@ -1,0 +1,171 @@
+// The hire page loaded offscreen in light and dark through its three steps: no warnings, outside text shown as
+// typed, the keys of each step, and a picture of each step kept under the build tree
+// (test-artifacts/hire-<step>-<appearance>.png) for a look by eye.
+#include "../../ui/kit/LanternTestSupport.h"
+#include "TempHome.h"
+
+#include "crew/engine/CrewInstaller.h"
+#include "crew/engine/CrewRole.h"
+#include "crew/hiring/HireView.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QQmlContext>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_CrewPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_CommunityPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_HiringPlugin)
+
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+namespace {
+
+const QString jsonField = QStringLiteral(TARNWICK_BINARY_DIR "/src/tarnwick-json-field");
+const QSize pageSize(900, 820);
+
+QQuickItem *host(QmlTestEngine &qml, HireView &model) {
+    auto *root = qobject_cast<QQuickItem *>(qml.createFromText(
+        "import Tarnwick.Hiring\nHirePage {}", {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&model)}}));
+    EXPECT_NE(root, nullptr);
+    if (root != nullptr) {
+        root->setSize(pageSize);
+        EXPECT_GT(distinctColours(qml.render(root, pageSize)), 1);
+        root->window()->requestActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(root->window()));
+    }
+    return root;
+}
+
+void keep(QmlTestEngine &qml, QQuickItem *root, const char *step, bool dark) {
+    const QImage picture = qml.render(root, pageSize);
+    ASSERT_FALSE(picture.isNull());
+    const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/hire-%1-%2.png").arg(QLatin1String(step),
+                                                                         dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    EXPECT_TRUE(picture.save(file, "PNG")) << file.toStdString();
+}
+
+void press(QQuickWindow *window, Qt::Key key) {
+    QTest::keyClick(window, key);
+    QCoreApplication::processEvents();
+}
+
+void type(QQuickWindow *window, const QString &text) {
+    for (const QChar character : text) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
+        QCoreApplication::sendEvent(window, &down);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(character));
+        QCoreApplication::sendEvent(window, &up);
+    }
+}
+
+QString nameOf(QObject *item) {
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
+    return face != nullptr ? face->text(QAccessible::Name) : QString();
+}
+
+std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
+    return param.param ? "Dark" : "Light";
+}
+
+class HirePageViews : public ::testing::TestWithParam<bool> {};
+
+} // namespace
+
+TEST_P(HirePageViews, EachStepLoadsAndItsKeysMoveOn) {
+    const bool dark = GetParam();
+    const AppearanceScope appearance(dark);
+    const TempHome home;
+    int closes = 0;
+    // The page goes before its model, as in the crew section.
+    HireView model(CrewInstaller(home.path(), home.file(QStringLiteral("support")), jsonField), [] {},
+                   [&closes] { ++closes; }, HireView::firstChoice(home.path()), {});
+    QmlTestEngine qml;
+    QQuickItem *root = host(qml, model);
+    ASSERT_NE(root, nullptr);
+    QQuickWindow *window = root->window();
+    ASSERT_NE(part(root, "hirePickStep"), nullptr);
+    EXPECT_EQ(nameOf(part(root, "hireStageButton")), QStringLiteral("Hire ") + CrewRole::catalog().first().name);
+    EXPECT_EQ(nameOf(part(root, "hireRowBack")), QStringLiteral("Earlier in the row"));
+    EXPECT_EQ(nameOf(part(root, "hireRowForward")), QStringLiteral("Further along the row"));
+    keep(qml, root, "pick", dark);
+
+    // Return on the pick step goes on to the charter; Escape there comes back, Return hires.
+    press(window, Qt::Key_Return);
+    ASSERT_EQ(model.step(), HireView::Step::charter);
+    QTRY_VERIFY(part(root, "hireCharterStep") != nullptr);
+    EXPECT_EQ(part(root, "hireCharterPreview")->property("text").toString(),
+              model.texts().value(QStringLiteral("preview")).toString());
+    EXPECT_TRUE(part(root, "hireCharterPreview")->property("readOnly").toBool());
+    keep(qml, root, "charter", dark);
+    press(window, Qt::Key_Escape);
+    EXPECT_EQ(model.step(), HireView::Step::pick);
+    model.goToCharter();
+    QTRY_VERIFY(part(root, "hireCharterStep") != nullptr);
+    press(window, Qt::Key_Return);
+    ASSERT_EQ(model.step(), HireView::Step::done) << model.failureText().toStdString();
+    QTRY_VERIFY(part(root, "hireDoneStep") != nullptr);
+    EXPECT_FALSE(part(root, "hireShareCard")->isVisible());
+    EXPECT_TRUE(QQmlProperty(part(root, "hireDoneBadge"), QStringLiteral("Accessible.ignored"),
+                             qmlContext(part(root, "hireDoneBadge")))
+                    .read()
+                    .toBool());
+    keep(qml, root, "done", dark);
+    press(window, Qt::Key_Return);
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_P(HirePageViews, SomeoneNewShowsTheTypedNameAsTyped) {
+    const bool dark = GetParam();
+    const AppearanceScope appearance(dark);
+    const TempHome home;
+    HireView model(CrewInstaller(home.path(), home.file(QStringLiteral("support")), jsonField), [] {}, [] {},
+                   HireView::firstChoice(home.path()), {});
+    QmlTestEngine qml;
+    QQuickItem *root = host(qml, model);
+    ASSERT_NE(root, nullptr);
+    QQuickWindow *window = root->window();
+
+    // The last tile is Someone new, and picking it gives the name field the focus.
+    model.selectRole(model.roleCount() - 1);
+    QTRY_VERIFY(part(root, "hireNameField")->hasActiveFocus());
+    EXPECT_EQ(nameOf(part(root, "hireNameField")), QStringLiteral("Name"));
+    EXPECT_EQ(nameOf(part(root, "hireJobField")), QStringLiteral("Job"));
+    type(window, QStringLiteral("<b>x</b>"));
+    EXPECT_EQ(model.newName(), QStringLiteral("<b>x</b>"));
+    QQuickItem *top = part(root, "lanternSceneTop");
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->property("text").toString(), QStringLiteral("<b>x</b>."));
+    EXPECT_EQ(top->property("textFormat").toInt(), 0); // Text.PlainText
+
+    // Return from the name field asks for a job first.
+    press(window, Qt::Key_Return);
+    EXPECT_EQ(model.failureText(), QStringLiteral("Give them a name and a job first."));
+    EXPECT_TRUE(part(root, "hireFormFailure")->isVisible());
+    keep(qml, root, "someone-new", dark);
+
+    model.setNewJob(QStringLiteral("checks migrations"));
+    model.goToCharter();
+    ASSERT_EQ(model.step(), HireView::Step::charter);
+    model.hire();
+    ASSERT_EQ(model.step(), HireView::Step::done);
+    QTRY_VERIFY(part(root, "hireDoneStep") != nullptr);
+    EXPECT_TRUE(part(root, "hireShareCard")->isVisible());
+    EXPECT_EQ(part(root, "hireShareQuestion")->property("text").toString(), QStringLiteral("Share <b>x</b> with everyone?"));
+    keep(qml, root, "done-someone-new", dark);
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, HirePageViews, ::testing::Bool(), appearanceName);
