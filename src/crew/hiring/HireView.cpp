@@ -253,8 +253,8 @@ HireView::HireView(CrewInstaller installer, std::function<void()> onChange, std:
 
 HireView::~HireView() = default;
 
-std::unique_ptr<HireView> HireView::forCrewSection(TeamMonitor &team, std::function<void()> close, QObject *parent) {
-    const QString home = platform::Paths::home();
+std::unique_ptr<HireView> HireView::forCrewSection(TeamMonitor &team, const QString &home,
+                                                   std::function<void()> close, QObject *parent) {
     return std::make_unique<HireView>(CrewInstaller(home), refreshing(team), std::move(close), firstChoice(home),
                                       Library::of(CommunityCatalog::shared()), nullptr, nullptr, parent);
 }

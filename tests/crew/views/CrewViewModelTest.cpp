@@ -6,6 +6,7 @@
 #include "TempHome.h"
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/engine/CrewInstaller.h"
+#include "crew/hiring/HireView.h"
 #include "crew/team/TeamMonitor.h"
 #include "platform/Clock.h"
 
@@ -245,6 +246,16 @@ TEST_F(CrewViewModelTest, TheUpdatePageWaitsUntilTheScanListsTheMember) {
     EXPECT_FALSE(model.waitsForCrew());
     EXPECT_EQ(model.pageUrl().toString(), QStringLiteral("qrc:/Tarnwick/Community/CommunityUpdateView.qml"));
     ASSERT_NE(model.pageModel(), nullptr);
+}
+
+TEST_F(CrewViewModelTest, TheHirePageOpensTheHireViewAndItsCloseGoesBackToToday) {
+    makeTeam(true);
+    model.setPlace(ShellPlace::crew(CrewPage::hire()));
+    EXPECT_EQ(model.pageUrl().toString(), QStringLiteral("qrc:/Tarnwick/Hiring/HirePage.qml"));
+    auto *hire = qobject_cast<tarnwick::HireView *>(model.pageModel());
+    ASSERT_NE(hire, nullptr);
+    hire->closePage();
+    EXPECT_EQ(model.pageKind(), QStringLiteral("overview"));
 }
 
 TEST_F(CrewViewModelTest, TheSubmitPageOfAPathLikeNameOpensUnreadable) {

@@ -6,6 +6,7 @@
 #include "community/CommunityUpdateModel.h"
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/engine/CrewInstaller.h"
+#include "crew/hiring/HireView.h"
 #include "crew/team/TeamMonitor.h"
 #include "platform/Paths.h"
 #include "quota/FindClaudeCLI.h"
@@ -242,7 +243,8 @@ void CrewViewModel::rebuildPageView(bool pageMoved) {
     const bool isSubmit = page_.kind() == CrewPage::Case::submit;
     const bool isUpdate = page_.kind() == CrewPage::Case::update;
     const auto member = CrewSection::member(snapshot, agent);
-    const bool wanted = isSubmit || (isUpdate && member);
+    const bool isHire = page_.kind() == CrewPage::Case::hire && team_;
+    const bool wanted = isSubmit || (isUpdate && member) || isHire;
     // The community pages start afresh for each agent name; the update page's loader becomes the update view
     // once the scan lists the member.
     const bool remake = pageMoved || (wanted && !pageModel_) || (!wanted && pageModel_);
@@ -279,6 +281,16 @@ void CrewViewModel::rebuildPageView(bool pageMoved) {
         };
         pageModel_ = model;
         url = ShellRegistry::pageUrl(QStringLiteral("Community"), QStringLiteral("CommunityUpdateView"));
+    } else if (isHire) {
+        pageModel_ = HireView::forCrewSection(*team_, homeFolder(),
+                                              [self] {
+                                                  if (self) {
+                                                      self->goToOverview();
+                                                  }
+                                              },
+                                              this)
+                         .release();
+        url = ShellRegistry::pageUrl(QStringLiteral("Hiring"), QStringLiteral("HirePage"));
     }
     pageUrl_ = url;
     emit pageViewChanged();
