@@ -231,6 +231,11 @@ bool Workspace::openWith(const Application &application, const QString &file) co
 }
 
 QCoro::Task<Workspace::SourceResult> Workspace::openSourceFile(QString path) const {
+    // Only a file is given to an editor; a folder is shown where it is.
+    if (!QFileInfo(path).isFile()) {
+        const RevealResult shown = co_await reveal(path);
+        co_return shown == RevealResult::Failed ? SourceResult::Failed : SourceResult::Revealed;
+    }
     const QString source = QStringLiteral("text/x-csrc");
     std::optional<Application> application = co_await defaultApplication(source);
     if (!application) {

@@ -76,13 +76,13 @@ TEST_F(CrewFileViewTest, TabsFollowTheLedgerAndTheShownKind) {
 }
 
 TEST_F(CrewFileViewTest, OpenCountLabelsTheTasksTab) {
-    home.write(ledger(), "[open] 2026-03-01 | app | a.c:1 | one\r\n"
-                         "[kept] 2026-03-01 | app | a.c:2 | two\r\n"
+    home.write(ledger(), "- [open] 2026-03-01 | app | a.c:1 | one\r\n"
+                         "- [kept] 2026-03-01 | app | a.c:2 | two\r\n"
                          "\n"
-                         "[open] 2026-03-01 | app | a.c:3 | three\n"
-                         "[fixed] 2026-03-01 | app | a.c:4 | four\r"
-                         "[fixed] 2026-03-01 | app | a.c:5 | five\n"
-                         "[open] 2026-03-01 | app | a.c:6 | six\n");
+                         "- [open] 2026-03-01 | app | a.c:3 | three\n"
+                         "- [fixed] 2026-03-01 | app | a.c:4 | four\r"
+                         "- [fixed] 2026-03-01 | app | a.c:5 | five\n"
+                         "- [open] 2026-03-01 | app | a.c:6 | six\n");
     const auto loaded = CrewFileView::load(member(), CrewFileKind::charter);
     ASSERT_EQ(loaded.findings.size(), 6);
     EXPECT_EQ(loaded.findingLines, (QList<int>{1, 2, 4, 5, 6, 7}));
@@ -99,7 +99,10 @@ TEST_F(CrewFileViewTest, SecondLineIsLeftOutWhenItRepeatsTheName) {
     TeamMember bot = member();
     EXPECT_FALSE(CrewFileView::secondLine(bot, QStringLiteral("Code review bot")));
     EXPECT_EQ(CrewFileView::secondLine(bot, QStringLiteral("Wren")), QStringLiteral("Code review bot"));
-    bot.persona = TeamMember::Persona{QStringLiteral("Wren"), std::nullopt, QStringLiteral("Security reviewer")};
+    TeamMember::Persona persona;
+    persona.name = QStringLiteral("Wren");
+    persona.title = QStringLiteral("Security reviewer");
+    bot.persona = persona;
     EXPECT_EQ(CrewFileView::secondLine(bot, QStringLiteral("Wren")), QStringLiteral("Security reviewer"));
 }
 
@@ -119,8 +122,9 @@ TEST_F(CrewFileViewTest, AFifoOrFolderCountsAsMissing) {
 TEST_F(CrewFileViewTest, NotebookKindReadsTheNotebookOrIsMissing) {
     TeamMember bot = member();
     EXPECT_TRUE(CrewFileView::load(bot, CrewFileKind::notebook).missing);
-    bot.notebook = TeamMember::Notebook{
-        home.write(QStringLiteral(".claude/agent-memory/code-review_bot/MEMORY.md"), "- a loose line\n")};
+    TeamMember::Notebook index;
+    index.url = home.write(QStringLiteral(".claude/agent-memory/code-review_bot/MEMORY.md"), "- a loose line\n");
+    bot.notebook = index;
     const auto loaded = CrewFileView::load(bot, CrewFileKind::notebook);
     EXPECT_FALSE(loaded.missing);
     EXPECT_EQ(loaded.notebook.loose, QStringList{QStringLiteral("a loose line")});
