@@ -42,16 +42,17 @@ Flickable {
     }
     component ItemList: Column {
         id: list
-        property var list: ({})
-        readonly property var items: list && list.items ? list.items : []
-        spacing: list.list && list.list.cards ? 8 : 6
+        property var source: ({})
+        readonly property bool cards: list.source !== undefined && list.source.cards === true
+        readonly property var items: list.source && list.source.items ? list.source.items : []
+        spacing: list.cards ? 8 : 6
         Repeater {
             model: list.items.length
             Loader {
                 required property int index
                 readonly property var modelData: list.items[index]
-                width: list.list && list.list.cards ? (list.width - 8) / 2 : list.width
-                sourceComponent: modelData.filler ? null : (list.list.cards ? card : bullet)
+                width: list.cards ? (list.width - 8) / 2 : list.width
+                sourceComponent: modelData.filler ? null : (list.cards ? card : bullet)
                 Component {
                     id: card
                     Rectangle {
@@ -186,7 +187,7 @@ Flickable {
                                         visible: modelData.list.items !== undefined
                                         width: parent.width
                                         topPadding: 8
-                                        list: modelData.list
+                                        source: modelData.list
                                     }
                                 }
                             }
@@ -196,7 +197,7 @@ Flickable {
                         id: bulletsBlock
                         ItemList {
                             topPadding: 8
-                            list: modelData.list
+                            source: modelData.list
                         }
                     }
                     Component {
