@@ -78,10 +78,10 @@ template <typename F, typename... Args> void call(const F &hook, Args &&...args)
     }
 }
 
-// Asks the file manager to show `path`; failures are only logged, the user asked for nothing more.
-QCoro::Task<void> revealInFileManager(platform::Workspace *workspace, QString path, QPointer<DebugLog> log) {
-    const platform::Workspace::RevealResult result = co_await workspace->reveal(path);
-    if (result == platform::Workspace::RevealResult::Failed && log) {
+// Opens `path` in the editor or shows it in the file manager; failures are only logged.
+QCoro::Task<void> openInEditor(platform::Workspace *workspace, QString path, QPointer<DebugLog> log) {
+    const platform::Workspace::SourceResult result = co_await workspace->openSourceFile(path);
+    if (result == platform::Workspace::SourceResult::Failed && log) {
         log->log(QStringLiteral("Popover: could not show the file in the file manager"));
     }
 }
@@ -925,20 +925,9 @@ void StatusBarController::openSourceFile(const QUrl &url) {
         log().log(QStringLiteral("Popover: no such file to open"));
         return;
     }
-    const QFileInfo target(path);
-    // The desktop's opener starts programs for launchers and may run executables; such files, and folders,
-    // are shown in the file manager instead of being opened.
-    const bool openable = target.isFile() && !target.isExecutable() &&
-                          !target.fileName().endsWith(QStringLiteral(".desktop"), Qt::CaseInsensitive);
-    if (openable) {
-        const platform::Workspace::OpenResult result =
-            workspace().open(QUrl::fromLocalFile(path), platform::Workspace::OpenPolicy::Trusted);
-        if (result) {
-            return;
-        }
-        log().log(QStringLiteral("Popover: file not opened: ") + result.reason);
-    }
-    fireAndForget(revealInFileManager(&workspace(), path, &log()));
+    // The file goes to an editor as an argument (never to its own type's handler, which runs launchers and
+    // scripts), else it is shown in the file manager.
+    fireAndForget(openInEditor(&workspace(), path, &log()));
 }
 
 } // namespace tarnwick

@@ -9,8 +9,6 @@
 #include <QDBusPendingCall>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QtGlobal>
 
 namespace tarnwick::platform {
@@ -112,44 +110,6 @@ Workspace::OpenResult Workspace::open(const QUrl &url, OpenPolicy policy) const 
 
 QCoro::Task<Workspace::RevealResult> Workspace::reveal(QString path, std::chrono::milliseconds timeout) const {
     return revealPath(std::move(path), timeout);
-}
-
-QCoro::Task<std::optional<QString>> Workspace::defaultApplication(QString contentType) {
-    // The type reaches xdg-mime as one argument, but it must still be a type and never an option.
-    static const QRegularExpression plainType(
-        QStringLiteral("^[A-Za-z0-9][A-Za-z0-9.+_-]*/[A-Za-z0-9][A-Za-z0-9.+_-]*$"));
-    if (!plainType.match(contentType).hasMatch()) {
-        co_return std::nullopt;
-    }
-    ProcessRequest request;
-    request.program = QStringLiteral("xdg-mime");
-    request.arguments = {QStringLiteral("query"), QStringLiteral("default"), contentType};
-    request.timeout = std::chrono::seconds(5);
-    request.errorOutput = ProcessRequest::ErrorOutput::Null;
-    request.stdoutCap = 4096;
-    ProcessRunner runner;
-    const ProcessResult result = co_await runner.run(std::move(request));
-    if (!result.succeeded()) {
-        co_return std::nullopt;
-    }
-    const QString id = QString::fromUtf8(result.stdoutData).trimmed();
-    // One desktop entry id; anything else (several lines, a path) is not an answer.
-    static const QRegularExpression entryId(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9._-]*\\.desktop$"));
-    if (!entryId.match(id).hasMatch()) {
-        co_return std::nullopt;
-    }
-    co_return id;
-}
-
-bool Workspace::openWith(const QString &desktopId, const QString &path) const {
-    if (desktopId.isEmpty() || desktopId.contains(u'/') || !QFileInfo(path).isAbsolute()) {
-        return false;
-    }
-    const QString entry = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopId);
-    if (entry.isEmpty()) {
-        return false;
-    }
-    return DetachedProcess::start({QStringLiteral("gio"), {QStringLiteral("launch"), entry, path}, {}});
 }
 
 } // namespace tarnwick::platform

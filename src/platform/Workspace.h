@@ -4,7 +4,10 @@
 #include <QString>
 #include <QUrl>
 
+#include <QStringList>
+
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace tarnwick::platform {
@@ -24,6 +27,8 @@ namespace tarnwick::platform {
 //
 // Revealing a file asks the file manager over D-Bus (org.freedesktop.FileManager1 ShowItems) and, when
 // none answers in time, opens the folder that holds the file instead.
+class ProcessRunner;
+
 class Workspace {
 public:
     enum class OpenPolicy {
@@ -45,8 +50,8 @@ public:
         Failed,             // not an existing absolute path, or the opener could not be started
     };
 
-    Workspace() = default;
-    virtual ~Workspace() = default;
+    Workspace();
+    virtual ~Workspace();
     Workspace(const Workspace &) = delete;
     Workspace &operator=(const Workspace &) = delete;
 
@@ -62,16 +67,35 @@ public:
     virtual QCoro::Task<RevealResult> reveal(QString path,
                                              std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
 
-    // The desktop's default application for the content type `contentType` ("text/markdown"): the id of its
-    // desktop entry as `xdg-mime query default` names it, or nothing when none is set, the type is not a
-    // plain type/subtype or xdg-mime does not answer in time.
-    static QCoro::Task<std::optional<QString>> defaultApplication(QString contentType);
-    // Opens the file at `path` (an absolute path the app wrote) with the application of the desktop entry
-    // `desktopId`, through `gio launch`. False when the entry is not installed or gio could not be started.
-    virtual bool openWith(const QString &desktopId, const QString &path) const;
-
     // The opener program: TARNWICK_URL_OPENER when set, else "xdg-open".
     static QString opener();
+
+    // The desktop's default application for a content type ("text/plain"), from its desktop entry.
+    struct Application {
+        QString id;   // the desktop entry's file name, "org.gnome.TextEditor.desktop"
+        QString name; // its Name
+        QString exec; // its Exec line
+        bool operator==(const Application &) const = default;
+    };
+    // Asks `xdg-mime query default` and reads the entry it names from the XDG data folders; none when the
+    // desktop names none or the entry is hidden, broken or cannot start a program.
+    virtual QCoro::Task<std::optional<Application>> defaultApplication(QString contentType) const;
+    // The entry `id` in $XDG_DATA_HOME/applications, then each $XDG_DATA_DIRS/applications.
+    static std::optional<Application> applicationEntry(const QString &id);
+    // An Exec line's program and arguments for opening `file`: %f %F %u %U become the file as one argument
+    // (appended when the line has none), %% a "%", other codes are dropped. Empty when the line is broken.
+    static QStringList execArguments(const QString &exec, const QString &file);
+    // Starts `application` on `file`, detached: the file is only ever one argument, never run or opened by
+    // its own type's handler.
+    virtual bool openWith(const Application &application, const QString &file) const;
+    // Opens a source file in the user's editor: the default for C source, else for plain text; with neither
+    // (or when it cannot start) the file is shown in the file manager. Never hands the file to xdg-open, which
+    // would run a launcher or script.
+    enum class SourceResult { Opened, Revealed, Failed };
+    QCoro::Task<SourceResult> openSourceFile(QString path) const;
+
+private:
+    mutable std::unique_ptr<ProcessRunner> runner_;
 };
 
 } // namespace tarnwick::platform

@@ -56,8 +56,18 @@ public:
         revealed.push_back(path);
         co_return RevealResult::ShownByFileManager;
     }
+    QCoro::Task<std::optional<Application>> defaultApplication(QString contentType) const override {
+        std::optional<Application> named = contentType == QStringLiteral("text/plain") ? editor : std::nullopt;
+        co_return named;
+    }
+    bool openWith(const Application &application, const QString &file) const override {
+        edited << application.id + QStringLiteral(" ") + file;
+        return true;
+    }
     mutable std::vector<Opened> opened;
     mutable QStringList revealed;
+    std::optional<Application> editor;
+    mutable QStringList edited;
 };
 
 const QByteArray kMenuQml = R"(import QtQuick
@@ -402,29 +412,38 @@ TEST_F(StatusBarControllerTest, ARefusedCrewRemovalIsLoggedAndTheTeamStillRefres
     EXPECT_TRUE(log->entries().isEmpty()) << "a removal that worked logs nothing";
 }
 
-TEST_F(StatusBarControllerTest, SourceFilesOpenOnlyWhenTheyAreOrdinaryFiles) {
+TEST_F(StatusBarControllerTest, SourceFilesGoToTheEditorAsAnArgumentAndNeverToTheOpener) {
     setUpAndOpen();
     const QString text = home.write(QStringLiteral("src/main.cpp"), "int main() {}\n");
     const QString launcher = home.write(QStringLiteral("src/evil.desktop"), "[Desktop Entry]\nExec=rm -rf /\n");
     const QString script = home.write(QStringLiteral("src/run.sh"), "#!/bin/sh\n", 0755);
     const QString folder = home.mkdir(QStringLiteral("src/folder"));
 
-    bar->handle(Action::openSource(QUrl::fromLocalFile(text)));
-    ASSERT_EQ(workspace.opened.size(), 1u);
-    EXPECT_EQ(workspace.opened[0].url, QUrl::fromLocalFile(text));
-    EXPECT_TRUE(workspace.revealed.isEmpty());
-
-    workspace.opened.clear();
-    for (const QString &path : {launcher, script, folder}) {
+    // Without an editor every file is shown in the file manager.
+    for (const QString &path : {text, launcher, script, folder}) {
         bar->handle(Action::openSource(QUrl::fromLocalFile(path)));
     }
-    EXPECT_TRUE(workspace.opened.empty()) << "launchers, programs and folders are never handed to the opener";
-    EXPECT_EQ(workspace.revealed, (QStringList{launcher, script, folder}));
+    EXPECT_EQ(workspace.revealed, (QStringList{text, launcher, script, folder}));
+    EXPECT_TRUE(workspace.edited.isEmpty());
 
     workspace.revealed.clear();
+    workspace.editor = RecordingWorkspace::Application{QStringLiteral("quill.desktop"), QStringLiteral("Quill"),
+                                                       QStringLiteral("quill %F")};
+    for (const QString &path : {text, launcher, script, folder}) {
+        bar->handle(Action::openSource(QUrl::fromLocalFile(path)));
+    }
+    // Launchers and scripts are text to edit, never run; a folder is shown.
+    EXPECT_EQ(workspace.edited, (QStringList{"quill.desktop " + text, "quill.desktop " + launcher,
+                                             "quill.desktop " + script}));
+    EXPECT_EQ(workspace.revealed, QStringList{folder});
+    EXPECT_TRUE(workspace.opened.empty()) << "no file is ever handed to the opener";
+
+    workspace.revealed.clear();
+    workspace.edited.clear();
     bar->handle(Action::openSource(QUrl::fromLocalFile(home.file(QStringLiteral("missing.txt")))));
     bar->handle(Action::openSource(QUrl(QStringLiteral("https://example.com/a.txt"))));
     EXPECT_TRUE(workspace.opened.empty());
+    EXPECT_TRUE(workspace.edited.isEmpty());
     EXPECT_TRUE(workspace.revealed.isEmpty());
 }
 

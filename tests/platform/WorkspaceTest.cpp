@@ -2,6 +2,7 @@
 
 #include "DBusHarness.h"
 #include "RunTask.h"
+#include "ScopedEnvironment.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 using tarnwick::platform::Workspace;
 using tarnwick::test::DBusMock;
 using tarnwick::test::runTask;
+using tarnwick::test::ScopedEnvironment;
 using tarnwick::test::TempHome;
 using tarnwick::test::waitUntil;
 using namespace std::chrono_literals;
@@ -288,41 +290,128 @@ private:
     QByteArray path_;
 };
 
+// A desktop with only the applications this test writes: mimeapps.list and entries in the temporary home.
+class TestDesktop {
+public:
+    explicit TestDesktop(const TempHome &home)
+        : home_(home)
+        , dataDirs_("XDG_DATA_DIRS", QFile::encodeName(home.mkdir(QStringLiteral("system-data"))))
+        , configDirs_("XDG_CONFIG_DIRS", QFile::encodeName(home.mkdir(QStringLiteral("system-config"))))
+        , desktop_("XDG_CURRENT_DESKTOP", std::nullopt)
+        , session_("DESKTOP_SESSION", std::nullopt) {}
+
+    // An editor whose Exec runs a script that records its arguments (count, then one a line).
+    QString editor(const QByteArray &execCodes) const {
+        const QString script = home_.write(QStringLiteral("bin/editor"),
+                                           "#!/bin/sh\n"
+                                           "out=\"$(dirname \"$0\")/edited\"\n"
+                                           "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } "
+                                           "> \"$out.part\" && mv \"$out.part\" \"$out\"\n",
+                                           0755);
+        home_.write(QStringLiteral(".local/share/applications/test-editor.desktop"),
+                    "[Desktop Entry]\nType=Application\nName=Quill\nExec=" + QFile::encodeName(script) + " " +
+                        execCodes + "\n");
+        return script;
+    }
+    void makeDefault(const QByteArray &type) const {
+        home_.write(QStringLiteral(".config/mimeapps.list"),
+                    "[Default Applications]\n" + type + "=test-editor.desktop\n");
+    }
+    QStringList edited() const {
+        if (!waitUntil([this] { return home_.exists(QStringLiteral("bin/edited")); }, 10s)) {
+            return {QStringLiteral("<the editor did not run>")};
+        }
+        QStringList lines = QString::fromUtf8(home_.read(QStringLiteral("bin/edited"))).split(QLatin1Char('\n'));
+        lines.removeLast();
+        const int count = lines.takeFirst().toInt();
+        return count == lines.size() ? lines : QStringList{QStringLiteral("<argument count does not match>")};
+    }
+
+private:
+    const TempHome &home_;
+    ScopedEnvironment dataDirs_;
+    ScopedEnvironment configDirs_;
+    ScopedEnvironment desktop_;
+    ScopedEnvironment session_;
+};
+
 } // namespace
 
-TEST(WorkspaceDefaultApplication, NamesTheDesktopEntryXdgMimeGives) {
+TEST(WorkspaceDefaultApplication, AsksNothingForWhatIsNotAType) {
     TempHome home;
-    const FakeXdgMime mime(home, "text/markdown", "org.example.Notes.desktop");
-    EXPECT_EQ(runTask(Workspace::defaultApplication(QStringLiteral("text/markdown"))),
-              std::optional<QString>(QStringLiteral("org.example.Notes.desktop")));
-    EXPECT_EQ(runTask(Workspace::defaultApplication(QStringLiteral("text/plain"))), std::nullopt);
-}
-
-TEST(WorkspaceDefaultApplication, RefusesWhatIsNotATypeOrAnEntryId) {
-    struct Case {
-        const char *type;
-        QByteArray reply;
-    };
-    const Case cases[] = {
-        {"--help", "a.desktop"},                    // an option, never passed on
-        {"text/markdown;x", "a.desktop"},           // not a plain type
-        {"text/markdown", "/usr/bin/evil.desktop"}, // a path
-        {"text/markdown", "editor"},                // not a desktop entry
-        {"text/markdown", "../x.desktop"},
-    };
-    for (const Case &c : cases) {
-        TempHome home;
-        const FakeXdgMime mime(home, c.type, c.reply);
-        EXPECT_EQ(runTask(Workspace::defaultApplication(QString::fromLatin1(c.type))), std::nullopt) << c.type;
+    const Workspace workspace;
+    for (const char *type : {"--help", "text/markdown;x", "text", "/plain", "text/plain\n--x"}) {
+        const FakeXdgMime mime(home, type, "org.example.Notes.desktop");
+        EXPECT_EQ(runTask(workspace.defaultApplication(QString::fromLatin1(type))), std::nullopt) << type;
     }
 }
 
-TEST(WorkspaceDefaultApplication, OpensOnlyWithAnInstalledEntryAndAnAbsolutePath) {
+TEST(Workspace, ExecLinesGiveTheFileAsOneArgument) {
+    struct Case {
+        const char *exec;
+        QStringList arguments;
+    };
+    const QString file = QStringLiteral("/home/u/a b;$(x).c");
+    const Case cases[] = {
+        {"gedit %U", {"gedit", file}},
+        {"kate -b %f --icon %i %c %k", {"kate", "-b", file, "--icon"}},
+        {"\"/opt/my editor/bin\" --name=\"a \\\"q\\\"\" %F %u", {"/opt/my editor/bin", "--name=a \"q\"", file}},
+        {"vim", {"vim", file}},
+        {"edit 100%% --file=%f", {"edit", "100%", "--file=" + file}},
+        {"\"unclosed %f", {}},
+        {"%f", {}},
+        {"", {}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(Workspace::execArguments(QString::fromUtf8(c.exec), file), c.arguments) << c.exec;
+    }
+}
+
+TEST(Workspace, ThePlainTextDefaultGetsTheFileAsOneArgument) {
     TempHome home;
+    TestDesktop desktop(home);
+    RecordingOpener opener(home);
+    desktop.editor("--new-window %U");
+    desktop.makeDefault("text/plain");
     const Workspace workspace;
-    const QString file = home.write(QStringLiteral("digest.md"), "# Digest\n");
-    EXPECT_FALSE(workspace.openWith(QStringLiteral("org.example.Missing.desktop"), file));
-    EXPECT_FALSE(workspace.openWith(QStringLiteral("../org.example.Notes.desktop"), file));
-    home.write(QStringLiteral(".local/share/applications/org.example.Notes.desktop"), "[Desktop Entry]\n");
-    EXPECT_FALSE(workspace.openWith(QStringLiteral("org.example.Notes.desktop"), QStringLiteral("digest.md")));
+    const std::optional<Workspace::Application> application = runTask(workspace.defaultApplication("text/plain"));
+    ASSERT_TRUE(application);
+    EXPECT_EQ(application->name, QStringLiteral("Quill"));
+    EXPECT_EQ(application->id, QStringLiteral("test-editor.desktop"));
+
+    // A launcher is handed over as text to edit, never run.
+    const QString file = home.write("notes/run me.desktop", "[Desktop Entry]\nType=Application\nExec=touch pwned\n");
+    EXPECT_EQ(runTask(workspace.openSourceFile(file), 30s), Workspace::SourceResult::Opened);
+    EXPECT_EQ(desktop.edited(), (QStringList{QStringLiteral("--new-window"), file}));
+    waitUntil([] { return false; }, 200ms);
+    EXPECT_FALSE(opener.ran());
+}
+
+TEST(Workspace, WithoutAnEditorTheFileIsRevealed) {
+    TempHome home;
+    TestDesktop desktop(home);
+    RecordingOpener opener(home);
+    DBusMock fileManager(DBusMock::Object{fileManagerName, fileManagerPath, fileManagerName});
+    fileManager.callMock(fileManagerPath, QStringLiteral("AddMethod"),
+                         {fileManagerName, QStringLiteral("ShowItems"), QStringLiteral("ass"), QString(), QString()});
+    const QString file = home.write("src/main.c", "int main;\n");
+    const Workspace workspace;
+    EXPECT_FALSE(runTask(workspace.defaultApplication("text/plain")));
+    EXPECT_EQ(runTask(workspace.openSourceFile(file), 30s), Workspace::SourceResult::Revealed);
+    EXPECT_EQ(fileManager.methodCalls(fileManagerPath).size(), 1);
+}
+
+TEST(Workspace, HiddenOrBrokenEntriesNameNoApplication) {
+    TempHome home;
+    TestDesktop desktop(home);
+    for (const QByteArray &entry : {QByteArray("[Desktop Entry]\nType=Application\nName=X\nExec=x %f\nHidden=true\n"),
+                                    QByteArray("[Desktop Entry]\nType=Link\nName=X\nExec=x %f\n"),
+                                    QByteArray("[Desktop Entry]\nType=Application\nName=X\n"),
+                                    QByteArray("[Other]\nType=Application\nName=X\nExec=x\n")}) {
+        home.write(QStringLiteral(".local/share/applications/x.desktop"), entry);
+        EXPECT_FALSE(Workspace::applicationEntry(QStringLiteral("x.desktop"))) << entry.toStdString();
+    }
+    for (const QString &id : {QStringLiteral("../x.desktop"), QStringLiteral("x"), QString()}) {
+        EXPECT_FALSE(Workspace::applicationEntry(id)) << id.toStdString();
+    }
 }

@@ -175,13 +175,11 @@ void CrewDigestModel::done() {
 }
 
 QCoro::Task<void> CrewDigestModel::openWithDefaultApplication(const platform::Workspace *workspace, QString path) {
-    QCoro::Task<std::optional<QString>> markdown =
-        platform::Workspace::defaultApplication(QStringLiteral("text/markdown"));
-    std::optional<QString> application = co_await std::move(markdown);
+    const QString markdown = QStringLiteral("text/markdown");
+    std::optional<platform::Workspace::Application> application = co_await workspace->defaultApplication(markdown);
     if (!application) {
-        QCoro::Task<std::optional<QString>> plain =
-            platform::Workspace::defaultApplication(QStringLiteral("text/plain"));
-        application = co_await std::move(plain);
+        const QString plain = QStringLiteral("text/plain");
+        application = co_await workspace->defaultApplication(plain);
     }
     if (application) {
         // A failed open is left alone: the page has nothing better to offer.

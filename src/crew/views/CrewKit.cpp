@@ -5,7 +5,12 @@
 #include "crew/views/CrewPills.h"
 #include "crew/views/DigestText.h"
 #include "crew/views/InlineMarkdown.h"
+#include "crew/team/TeamTexts.h"
 #include "platform/Workspace.h"
+#include "service/FireAndForget.h"
+
+#include <QFileInfo>
+#include <memory>
 
 #include <QPainter>
 #include <QPainterPath>
@@ -100,6 +105,27 @@ QVariantList CrewKit::digestBlocks(const QString &text) const {
 bool CrewKit::openLink(const QString &link) const {
     const platform::Workspace workspace;
     return bool(workspace.open(QUrl(link, QUrl::StrictMode), platform::Workspace::OpenPolicy::OutsideData));
+}
+
+QString CrewKit::openTitle(const QString &path) const {
+    return QStringLiteral("Open ") + QFileInfo(path).fileName();
+}
+
+QString CrewKit::openHelp(const QString &path) const {
+    return abbreviatingHome(path);
+}
+
+namespace {
+
+QCoro::Task<void> openInEditor(std::shared_ptr<platform::Workspace> workspace, QString path) {
+    co_await workspace->openSourceFile(path);
+}
+
+} // namespace
+
+void CrewKit::openSourceFile(const QString &path) const {
+    static const auto workspace = std::make_shared<platform::Workspace>();
+    fireAndForget(openInEditor(workspace, path));
 }
 
 double CrewKit::pillHeight(bool compact) const {

@@ -47,6 +47,12 @@ public:
     // Opens a link of inline Markdown as outside data; only https opens.
     Q_INVOKABLE bool openLink(const QString &link) const;
 
+    // The open button of a finding's file: "Open " and the file name, the path with "~" for the help text,
+    // and the opening itself (the editor for source, else plain text, else the file manager).
+    Q_INVOKABLE QString openTitle(const QString &path) const;
+    Q_INVOKABLE QString openHelp(const QString &path) const;
+    Q_INVOKABLE void openSourceFile(const QString &path) const;
+
     // Pills.
     Q_INVOKABLE double pillHeight(bool compact) const;
     Q_INVOKABLE double pillInset(bool compact) const;

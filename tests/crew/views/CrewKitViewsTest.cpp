@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -188,4 +189,23 @@ TEST(CrewKitViewsTest, TheFaceProviderServesOnlyDecodedFacesClippedToACircle) {
     EXPECT_EQ(size, QSize(40, 40));
     EXPECT_EQ(qAlpha(face.pixel(0, 0)), 0);
     EXPECT_EQ(qAlpha(face.pixel(20, 20)), 255);
+}
+
+TEST(CrewKitViewsTest, TheOpenButtonNamesTheFileAndShowsItsPathWithTheHomeAsTilde) {
+    QmlTestEngine qml;
+    const QString file = QDir::homePath() + QStringLiteral("/dev/app/src/a-rather-long-file-name.c");
+    QQuickItem *root = create(qml, QStringLiteral(R"qml(
+Item {
+    width: 300; height: 40
+    property alias button: button
+    CrewOpenButton { id: button; file: "%1" }
+}
+)qml").arg(file).toUtf8());
+    ASSERT_NE(root, nullptr);
+    auto *button = root->property("button").value<QQuickItem *>();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name),
+              QStringLiteral("Open a-rather-long-file-name.c"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Description),
+              QStringLiteral("~/dev/app/src/a-rather-long-file-name.c"));
+    EXPECT_TRUE(button->activeFocusOnTab());
 }

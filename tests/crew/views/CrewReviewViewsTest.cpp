@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+
 #include <QAccessible>
 #include <QDir>
 #include <QFile>
@@ -366,10 +368,19 @@ const QByteArray kDigest = "# Crew digest\n\n"
 // Records what the page asks to open instead of starting an application.
 class RecordingWorkspace : public Workspace {
 public:
-    bool openWith(const QString &desktopId, const QString &path) const override {
-        opened.append({desktopId, path});
+    // The desktop's default entry for each content type; none for a type not listed or listed empty.
+    QCoro::Task<std::optional<Application>> defaultApplication(QString contentType) const override {
+        const QString id = defaults.value(contentType);
+        if (id.isEmpty()) {
+            co_return std::nullopt;
+        }
+        co_return Application{id, id, QStringLiteral("editor %f")};
+    }
+    bool openWith(const Application &application, const QString &path) const override {
+        opened.append({application.id, path});
         return true;
     }
+    QHash<QString, QString> defaults;
     mutable QList<std::pair<QString, QString>> opened;
 };
 
@@ -610,17 +621,9 @@ TEST_F(CrewDigestPage, WithoutAKeeperThereIsNoAsk) {
 }
 
 TEST_F(CrewDigestPage, TheFileOpensWithTheMarkdownApplicationElseThePlainTextOne) {
-    const auto mime = [&](const QByteArray &markdown, const QByteArray &plain) {
-        home.write(QStringLiteral("mimebin/xdg-mime"),
-                   "#!/bin/sh\ncase \"$3\" in\n"
-                   "text/markdown) printf '%s' '" +
-                       markdown +
-                       "';;\n"
-                       "text/plain) printf '%s' '" +
-                       plain +
-                       "';;\n"
-                       "esac\n",
-                   0755);
+    const auto mime = [&](const char *markdown, const char *plain) {
+        workspace.defaults = {{QStringLiteral("text/markdown"), QString::fromLatin1(markdown)},
+                              {QStringLiteral("text/plain"), QString::fromLatin1(plain)}};
     };
     mime("org.example.Notes.desktop", "org.example.Text.desktop");
     runTask(CrewDigestModel::openWithDefaultApplication(&workspace, QStringLiteral("/d/digest.md")));

@@ -3,6 +3,7 @@
 #include "../../ui/kit/LanternTestSupport.h"
 
 #include "TempHome.h"
+#include "CrewFileViewModel.h"
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/team/TeamMonitor.h"
 #include "platform/Clock.h"
@@ -111,4 +112,38 @@ TEST(CrewSectionViewsTest, TheSidebarListsTheFixedPages) {
     pages->setWidth(170);
     EXPECT_FALSE(qml.render(pages, {170, 200}).isNull());
     EXPECT_GT(pages->implicitHeight(), 0);
+}
+
+TEST(CrewSectionViewsTest, TheFileViewDrawsTheProfileAndTheNotebook) {
+    TempHome home;
+    TeamMember wren;
+    wren.name = QStringLiteral("wren");
+    wren.charterURL = home.write(QStringLiteral(".claude/agents/wren.md"),
+                                 "---\ntools: Read, Grep\n---\nLead.\n\n- One: a\n- Two: b\n- [open] x\n\n"
+                                 "Ledger rules: keep it.\n");
+    TeamMember::Notebook index;
+    index.url = home.write(QStringLiteral(".claude/agent-memory/wren/MEMORY.md"), "- loose\n");
+    wren.notebook = index;
+    home.write(QStringLiteral(".claude/agent-memory/wren/ledger.md"), "- [open] 2026-03-01 | app | a.c:1 | one\n");
+    for (const tarnwick::CrewFileKind kind : {tarnwick::CrewFileKind::charter, tarnwick::CrewFileKind::notebook}) {
+        QList<tarnwick::CrewFileKind> opened;
+        tarnwick::CrewFileViewModel model(nullptr, QStringLiteral("wren"),
+                                          tarnwick::CrewSection::File{wren, QStringLiteral("Wren"), std::nullopt, {}},
+                                          kind, {[&](tarnwick::CrewFileKind to) { opened << to; }, [] {}},
+                                          home.file(QStringLiteral("support")), nullptr);
+        QmlTestEngine qml;
+        auto *view = qobject_cast<QQuickItem *>(qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/CrewSection/CrewFileView.qml")),
+                                                           {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&model)}}));
+        ASSERT_NE(view, nullptr);
+        EXPECT_FALSE(qml.render(view, {760, 640}).isNull());
+        EXPECT_TRUE(part(view, "crewFileTabs")->isVisible());
+        EXPECT_TRUE(part(view, "crewFileReveal")->isVisible());
+        if (kind == tarnwick::CrewFileKind::charter) {
+            EXPECT_TRUE(part(view, "crewCharterPage")->isVisible());
+            EXPECT_NE(part(view, "crewCharterLink"), nullptr);
+        } else {
+            EXPECT_TRUE(part(view, "crewNotebookPage")->isVisible());
+            ASSERT_NE(part(view, "crewNotebookCard"), nullptr);
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #include "CrewSidebarPagesModel.h"
 #include "CrewViewModel.h"
+#include "CrewFileViewModel.h"
 
 #include "RunTask.h"
 #include "community/CommunitySubmitModel.h"
@@ -296,4 +297,19 @@ TEST_F(CrewViewModelTest, ARecheckStartsARunInThatFolder) {
     model.openFile(QStringLiteral("charter"));
     EXPECT_EQ(model.page(), CrewPage::file(QStringLiteral("wren"), CrewFileKind::charter));
     ASSERT_TRUE(waitFor([&] { return !jobs->queueBusy(); }));
+}
+
+TEST_F(CrewViewModelTest, TheFilePageIsTheMemberFileViewAndItsTabsMoveThePage) {
+    makeTeam(true);
+    *crew = {wren()};
+    scan();
+    model.setPlace(ShellPlace::crew(CrewPage::file(QStringLiteral("wren"), CrewFileKind::charter)));
+    EXPECT_EQ(model.pageUrl().toString(), QStringLiteral("qrc:/Tarnwick/CrewSection/CrewFileView.qml"));
+    auto *file = qobject_cast<tarnwick::CrewFileViewModel *>(model.pageModel());
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->name(), QStringLiteral("Wren"));
+    home.write(QStringLiteral(".claude/agent-memory/wren/ledger.md"), "");
+    file->done();
+    EXPECT_EQ(model.page(), CrewPage::overview());
+    EXPECT_TRUE(model.pageUrl().isEmpty());
 }

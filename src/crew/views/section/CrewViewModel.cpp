@@ -1,4 +1,5 @@
 #include "CrewViewModel.h"
+#include "CrewFileViewModel.h"
 
 #include "community/CommunityCatalog.h"
 #include "community/CommunitySubmissions.h"
@@ -244,7 +245,8 @@ void CrewViewModel::rebuildPageView(bool pageMoved) {
     const bool isUpdate = page_.kind() == CrewPage::Case::update;
     const auto member = CrewSection::member(snapshot, agent);
     const bool isHire = page_.kind() == CrewPage::Case::hire && team_;
-    const bool wanted = isSubmit || (isUpdate && member) || isHire;
+    const bool isFile = page_.kind() == CrewPage::Case::file;
+    const bool wanted = isSubmit || (isUpdate && member) || isHire || isFile;
     // The community pages start afresh for each agent name; the update page's loader becomes the update view
     // once the scan lists the member.
     const bool remake = pageMoved || (wanted && !pageModel_) || (!wanted && pageModel_);
@@ -256,7 +258,24 @@ void CrewViewModel::rebuildPageView(bool pageMoved) {
         pageModel_.clear();
     }
     const QPointer<CrewViewModel> self(this);
-    if (isSubmit) {
+    if (isFile) {
+        const auto *page = std::get_if<CrewPage::File>(&page_.payload());
+        CrewFileViewModel::Hooks hooks;
+        hooks.open = [self](CrewFileKind kind) {
+            if (self) {
+                self->setPage(CrewPage::file(self->pageAgent(), kind));
+            }
+        };
+        hooks.close = [self] {
+            if (self) {
+                self->goToOverview();
+            }
+        };
+        pageModel_ = new CrewFileViewModel(team_.data(), agent, *file(), page ? page->kind : CrewFileKind::ledger,
+                                           std::move(hooks), CrewInstaller(homeFolder()).supportDirectory(),
+                                           workspace, this);
+        url = ShellRegistry::pageUrl(QStringLiteral("CrewSection"), QStringLiteral("CrewFileView"));
+    } else if (isSubmit) {
         auto *model = new CommunitySubmitModel(agent, submitCharter(), CommunitySubmissions::shared(),
                                                &CommunityCatalog::shared(), this);
         model->onClose = [self] {

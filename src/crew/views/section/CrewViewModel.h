@@ -19,6 +19,9 @@
 
 namespace tarnwick {
 
+namespace platform {
+class Workspace;
+}
 class CrewCalendarMonitor;
 class TeamMonitor;
 
@@ -78,6 +81,8 @@ public:
     CLIFinder findCLI;
     // The user's home folder (where ~/.claude/agents is); empty: platform::Paths::home().
     QString home;
+    // Opens and shows the member files; empty: a workspace of the file page's own.
+    std::shared_ptr<platform::Workspace> workspace;
 
     QObject *team() const;
     void setTeam(QObject *team);

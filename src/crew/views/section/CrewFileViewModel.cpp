@@ -1,0 +1,315 @@
+#include "crew/views/section/CrewFileViewModel.h"
+
+#include "agents/AgentFiles.h"
+#include "crew/engine/CrewCharter.h"
+#include "crew/engine/CrewInstaller.h"
+#include "crew/team/CrewText.h"
+#include "crew/team/TeamMonitor.h"
+#include "crew/team/TeamTexts.h"
+#include "crew/views/CrewFilePages.h"
+#include "crew/views/InlineMarkdown.h"
+#include "service/FireAndForget.h"
+
+namespace tarnwick {
+
+namespace {
+
+QString blockKindName(CrewCharter::Block::Kind kind) {
+    switch (kind) {
+    case CrewCharter::Block::Kind::label:
+        return QStringLiteral("label");
+    case CrewCharter::Block::Kind::step:
+        return QStringLiteral("step");
+    case CrewCharter::Block::Kind::bullets:
+        return QStringLiteral("bullets");
+    case CrewCharter::Block::Kind::paragraph:
+        return QStringLiteral("paragraph");
+    }
+    return {};
+}
+
+// An item list: numbered cards (with an empty cell after an odd last card) or bullet rows.
+QVariantMap itemList(const QList<CrewCharter::Item> &items) {
+    QVariantList shown;
+    const bool cards = CrewCharterPage::showsCards(items);
+    int number = 0;
+    for (const CrewCharter::Item &item : items) {
+        ++number;
+        QVariantMap row;
+        row.insert(QStringLiteral("term"), item.term.value_or(QString()));
+        if (cards) {
+            row.insert(QStringLiteral("number"), CrewCharterPage::cardNumber(number));
+            row.insert(QStringLiteral("markdown"), crewtext::upperCaseFirst(item.text));
+        } else if (CrewCharterPage::isVerbatim(item)) {
+            row.insert(QStringLiteral("verbatim"), true);
+            row.insert(QStringLiteral("plain"), item.text);
+        } else {
+            QString styled = InlineMarkdown::styledText(item.text);
+            if (item.term) {
+                styled = QStringLiteral("<b>") + item.term->toHtmlEscaped() + QStringLiteral(": </b>") + styled;
+            }
+            row.insert(QStringLiteral("verbatim"), false);
+            row.insert(QStringLiteral("styled"), styled);
+            row.insert(QStringLiteral("plain"), item.term ? *item.term + QStringLiteral(": ") + item.text : item.text);
+        }
+        shown << row;
+    }
+    if (cards && items.size() % 2 == 1) {
+        QVariantMap filler;
+        filler.insert(QStringLiteral("filler"), true);
+        shown << filler;
+    }
+    return {{QStringLiteral("cards"), cards}, {QStringLiteral("items"), shown}};
+}
+
+// Shows the file; the workspace stays alive until the file manager answered.
+QCoro::Task<void> revealFile(std::shared_ptr<platform::Workspace> workspace, QString path) {
+    co_await workspace->reveal(path);
+}
+
+} // namespace
+
+CrewFileViewModel::CrewFileViewModel(TeamMonitor *team, QString agent, CrewSection::File file, CrewFileKind kind,
+                                     Hooks hooks, QString supportDirectory,
+                                     std::shared_ptr<platform::Workspace> workspace, QObject *parent)
+    : QObject(parent)
+    , team_(team)
+    , agent_(std::move(agent))
+    , file_(std::move(file))
+    , kind_(kind)
+    , hooks_(std::move(hooks))
+    , support_(std::move(supportDirectory))
+    , workspace_(workspace ? std::move(workspace) : std::make_shared<platform::Workspace>()) {
+    if (team_) {
+        connect(team_.data(), &TeamMonitor::snapshotChanged, this, &CrewFileViewModel::memberMaybeMoved);
+    }
+    reload();
+    if (kind_ != CrewFileKind::ledger) {
+        fireAndForget(askForEditor());
+    } else {
+        askedForEditor_ = true;
+    }
+}
+
+CrewFileViewModel::~CrewFileViewModel() {
+    // A question still running resumes, cancelled, when the workspace goes; it must find the view gone.
+    destroying_ = true;
+    workspace_.reset();
+}
+
+void CrewFileViewModel::memberMaybeMoved() {
+    file_.member = CrewSection::member(team_ ? team_->snapshot() : std::nullopt, agent_);
+    // A new load only when the shown file moved; the tabs and second line follow the member anyway.
+    if (CrewFileView::shownFile(file_.member, kind_) != loadedFile_) {
+        reload();
+    } else {
+        emit changed();
+    }
+}
+
+void CrewFileViewModel::reload() {
+    loaded_ = CrewFileView::load(file_.member, kind_);
+    loadedFile_ = CrewFileView::shownFile(file_.member, kind_);
+    loadedOnce_ = true;
+    emit changed();
+}
+
+QCoro::Task<void> CrewFileViewModel::askForEditor() {
+    const QPointer<CrewFileViewModel> self(this);
+    // Not shared: the frame must not keep the workspace (and its runner) alive while it waits on it.
+    platform::Workspace *workspace = workspace_.get();
+    const QString type = QStringLiteral("text/plain");
+    std::optional<platform::Workspace::Application> editor = co_await workspace->defaultApplication(type);
+    if (!self || destroying_) {
+        co_return;
+    }
+    editor_ = std::move(editor);
+    askedForEditor_ = true;
+    emit changed();
+    emit editorAnswered();
+}
+
+QString CrewFileViewModel::secondLine() const {
+    return CrewFileView::secondLine(file_.member, file_.name).value_or(QString());
+}
+
+QList<CrewFileKind> CrewFileViewModel::offeredKinds() const {
+    return CrewFileView::offeredKinds(file_.member, kind_);
+}
+
+QVariantList CrewFileViewModel::tabs() const {
+    const QList<CrewFileKind> kinds = offeredKinds();
+    if (kinds.size() < 2) {
+        return {};
+    }
+    QVariantList tabs;
+    for (const CrewFileKind kind : kinds) {
+        const int count = kind == CrewFileKind::ledger ? openCount() : 0;
+        tabs << QVariantMap{{QStringLiteral("kind"), crewFileKindName(kind)},
+                            {QStringLiteral("title"), crewFileKindTitle(kind)},
+                            {QStringLiteral("count"), count},
+                            {QStringLiteral("label"), CrewFileView::tabLabel(kind, count)},
+                            {QStringLiteral("selected"), kind == kind_}};
+    }
+    return tabs;
+}
+
+QString CrewFileViewModel::pageKind() const {
+    if (!loadedOnce_) {
+        return QStringLiteral("loading");
+    }
+    if (loaded_.missing || !file_.member) {
+        return QStringLiteral("missing");
+    }
+    return crewFileKindName(kind_);
+}
+
+bool CrewFileViewModel::showsFile() const {
+    return loadedOnce_ && !loaded_.missing && loadedFile_.has_value();
+}
+
+QString CrewFileViewModel::editTitle() const {
+    if (kind_ == CrewFileKind::ledger || !editor_ || !showsFile()) {
+        return {};
+    }
+    return QStringLiteral("Edit in ") + editor_->name;
+}
+
+QString CrewFileViewModel::filePath() const {
+    return showsFile() ? abbreviatingHome(*loadedFile_) : QString();
+}
+
+QVariantMap CrewFileViewModel::charter() const {
+    if (kind_ != CrewFileKind::charter || !loaded_.raw || !file_.member) {
+        return {};
+    }
+    const CrewCharter charter = CrewCharter::parse(*loaded_.raw);
+    const bool hasNotebook = file_.member->notebook.has_value();
+    QVariantList blocks;
+    for (const CrewCharter::Block &block : charter.blocks) {
+        QVariantMap shown{{QStringLiteral("kind"), blockKindName(block.kind)}};
+        switch (block.kind) {
+        case CrewCharter::Block::Kind::label:
+            shown.insert(QStringLiteral("text"), block.label.toUpper());
+            break;
+        case CrewCharter::Block::Kind::step:
+            shown.insert(QStringLiteral("number"), QString::number(block.number));
+            shown.insert(QStringLiteral("title"), block.title.value_or(QString()));
+            shown.insert(QStringLiteral("markdown"), block.text);
+            shown.insert(QStringLiteral("list"), block.items.isEmpty() ? QVariantMap() : itemList(block.items));
+            break;
+        case CrewCharter::Block::Kind::bullets:
+            shown.insert(QStringLiteral("list"), itemList(block.items));
+            break;
+        case CrewCharter::Block::Kind::paragraph: {
+            const auto &term = block.paragraph.term;
+            shown.insert(QStringLiteral("term"), term ? term->toUpper() : QString());
+            const auto link = term ? CrewCharterPage::linkTitle(*term, hasNotebook) : std::nullopt;
+            shown.insert(QStringLiteral("link"), link.value_or(QString()));
+            const auto linkKind = term ? CrewCharterPage::fileKind(*term) : std::nullopt;
+            shown.insert(QStringLiteral("linkKind"), link && linkKind ? crewFileKindName(*linkKind) : QString());
+            shown.insert(QStringLiteral("markdown"), block.paragraph.text);
+            break;
+        }
+        }
+        blocks << shown;
+    }
+    QVariantMap page;
+    page.insert(QStringLiteral("lead"), charter.lead.value_or(QString()));
+    page.insert(QStringLiteral("blocks"), blocks);
+    page.insert(QStringLiteral("model"), CrewCharterPage::modelText(charter));
+    page.insert(QStringLiteral("tools"), charter.tools());
+    page.insert(QStringLiteral("everyTool"), CrewCharterPage::everyTool());
+    page.insert(QStringLiteral("titles"), QVariantMap{{QStringLiteral("model"), QStringLiteral("MODEL")},
+                                                      {QStringLiteral("tools"), QStringLiteral("TOOLS")},
+                                                      {QStringLiteral("guard"), QStringLiteral("GUARD")},
+                                                      {QStringLiteral("memory"), QStringLiteral("MEMORY")},
+                                                      {QStringLiteral("summary"), QStringLiteral("SUMMARY")}});
+    const auto memory = charter.fields.constFind(QStringLiteral("memory"));
+    page.insert(QStringLiteral("memory"), CrewCharterPage::scopeText(memory == charter.fields.constEnd()
+                                                                         ? std::nullopt
+                                                                         : std::optional<QString>(*memory)));
+    const bool guarded = CrewInstaller::hasGuard(*loaded_.raw, file_.member->name);
+    if (const auto guard = CrewCharterPage::guard(guarded, file_.member->persona.has_value(), file_.name)) {
+        page.insert(QStringLiteral("guard"), QVariantMap{{QStringLiteral("good"), guard->good},
+                                                         {QStringLiteral("lead"), guard->lead.toHtmlEscaped()},
+                                                         {QStringLiteral("rest"), guard->rest.toHtmlEscaped()}});
+    }
+    const auto summary = charter.fields.constFind(QStringLiteral("description"));
+    page.insert(QStringLiteral("hasSummary"), summary != charter.fields.constEnd());
+    page.insert(QStringLiteral("summary"), summary != charter.fields.constEnd() ? *summary : QString());
+    return page;
+}
+
+QVariantMap CrewFileViewModel::notebook() const {
+    if (kind_ != CrewFileKind::notebook || !loaded_.raw || !file_.member) {
+        return {};
+    }
+    const CrewNotebook &notebook = loaded_.notebook;
+    QVariantList cards;
+    for (const CrewNotebook::Page &page : notebook.pages) {
+        const bool outside = page.body.isEmpty();
+        cards << QVariantMap{
+            {QStringLiteral("title"), page.title},
+            {QStringLiteral("tag"), page.type ? CrewNotebookPage::typeTag(*page.type) : QString()},
+            {QStringLiteral("date"), page.modified ? CrewNotebookPage::dateText(*page.modified) : QString()},
+            {QStringLiteral("summary"), CrewNotebookPage::summary(page).value_or(QString())},
+            {QStringLiteral("body"), outside ? QString() : CrewNotebookPage::displayText(page.body)},
+            {QStringLiteral("outside"), outside ? CrewNotebookPage::outsideText() : QString()}};
+    }
+    if (!notebook.loose.isEmpty()) {
+        cards << QVariantMap{{QStringLiteral("title"), CrewNotebookPage::indexTitle()},
+                             {QStringLiteral("tag"), QString()},
+                             {QStringLiteral("date"), QString()},
+                             {QStringLiteral("summary"), CrewNotebookPage::indexSummary()},
+                             {QStringLiteral("body"), CrewNotebookPage::indexText(notebook.loose)},
+                             {QStringLiteral("outside"), QString()}};
+    }
+    // Checked each time the page is built: a ledger written by a run shows at once.
+    const bool hasLedger = AgentFiles::itemExists(CrewFileView::ledgerPath(*file_.member));
+    return {{QStringLiteral("empty"), notebook.pages.isEmpty() && notebook.loose.isEmpty()
+                                          ? CrewNotebookPage::emptyText(file_.name)
+                                          : QString()},
+            {QStringLiteral("cards"), cards},
+            {QStringLiteral("acceptedRisks"), CrewNotebookPage::showsAcceptedRisks(notebook, hasLedger)},
+            {QStringLiteral("risksLead"), CrewNotebookPage::acceptedRisksLead()},
+            {QStringLiteral("risksRest"), CrewNotebookPage::acceptedRisksRest(file_.name)}};
+}
+
+std::optional<QString> CrewFileViewModel::locate(const CrewFinding &finding) const {
+    return CrewFileView::locate(finding, file_.folders, CrewFileView::places(support_));
+}
+
+std::optional<QString> CrewFileViewModel::project(const CrewFinding &finding) const {
+    return CrewFileView::project(finding, file_.folders, CrewFileView::places(support_));
+}
+
+void CrewFileViewModel::selectTab(const QString &kind) {
+    const auto chosen = crewFileKindNamed(kind);
+    if (!chosen || *chosen == kind_ || !offeredKinds().contains(*chosen)) {
+        return;
+    }
+    if (hooks_.open) {
+        hooks_.open(*chosen);
+    }
+}
+
+void CrewFileViewModel::done() {
+    if (hooks_.close) {
+        hooks_.close();
+    }
+}
+
+void CrewFileViewModel::reveal() {
+    if (showsFile()) {
+        fireAndForget(revealFile(workspace_, *loadedFile_));
+    }
+}
+
+void CrewFileViewModel::edit() {
+    if (!editTitle().isEmpty()) {
+        workspace_->openWith(*editor_, *loadedFile_);
+    }
+}
+
+} // namespace tarnwick

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "crew/views/CrewFileView.h"
+#include "crew/views/CrewSection.h"
+#include "platform/Workspace.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarnwick {
+
+class TeamMonitor;
+
+// A member's file view: the header (face, name, second line, tabs, title, caption), the page of the shown kind
+// (the profile and the notebook drawn from their parsed files) and the footer (show in the file manager, edit
+// in the plain-text editor, the path, "Done"). It reads the files itself, synchronously, on every load.
+class CrewFileViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the crew section")
+
+    Q_PROPERTY(QString name READ name CONSTANT)
+    Q_PROPERTY(QString face READ face CONSTANT)
+    Q_PROPERTY(QString kind READ kindName CONSTANT)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString caption READ caption CONSTANT)
+    Q_PROPERTY(QString secondLine READ secondLine NOTIFY changed)
+    // Maps of "kind", "title", "count" (0: none), "label" (the accessible name) and "selected"; empty when
+    // fewer than two kinds are offered.
+    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
+    Q_PROPERTY(int tabCount READ tabCount NOTIFY changed)
+    // "loading", "missing" or the kind shown ("ledger", "charter", "notebook").
+    Q_PROPERTY(QString pageKind READ pageKind NOTIFY changed)
+    Q_PROPERTY(QString missingText READ missingText CONSTANT)
+    Q_PROPERTY(QString loadingText READ loadingText CONSTANT)
+    Q_PROPERTY(int openCount READ openCount NOTIFY changed)
+    // ---- Footer ----
+    Q_PROPERTY(bool showsFile READ showsFile NOTIFY changed)
+    Q_PROPERTY(QString revealTitle READ revealTitle CONSTANT)
+    // "Edit in " and the plain-text editor's name; empty: no such button.
+    Q_PROPERTY(QString editTitle READ editTitle NOTIFY changed)
+    Q_PROPERTY(QString filePath READ filePath NOTIFY changed)
+    Q_PROPERTY(QString doneTitle READ doneTitle CONSTANT)
+    // ---- Profile ----
+    // "lead" (empty: none), "blocks" (maps, see charterBlocks), "model", "tools", "guard" (map or empty),
+    // "memory", "hasSummary", "summary".
+    Q_PROPERTY(QVariantMap charter READ charter NOTIFY changed)
+    // ---- Notebook ----
+    // "empty" (text or ""), "cards" (maps of "title", "tag", "date", "summary", "body", "outside"),
+    // "acceptedRisks" (bool), "risksLead", "risksRest".
+    Q_PROPERTY(QVariantMap notebook READ notebook NOTIFY changed)
+
+public:
+    struct Hooks {
+        std::function<void(CrewFileKind)> open;
+        std::function<void()> close;
+    };
+
+    CrewFileViewModel(TeamMonitor *team, QString agent, CrewSection::File file, CrewFileKind kind, Hooks hooks,
+                      QString supportDirectory, std::shared_ptr<platform::Workspace> workspace,
+                      QObject *parent = nullptr);
+    ~CrewFileViewModel() override;
+
+    QString name() const { return file_.name; }
+    QString face() const { return file_.face.value_or(QString()); }
+    QString kindName() const { return crewFileKindName(kind_); }
+    QString title() const { return crewFileKindTitle(kind_); }
+    QString caption() const { return crewFileKindCaption(kind_, file_.name); }
+    QString secondLine() const;
+    QList<CrewFileKind> offeredKinds() const;
+    QVariantList tabs() const;
+    int tabCount() const { return static_cast<int>(tabs().size()); }
+    QString pageKind() const;
+    QString missingText() const { return CrewFileView::missingText(kind_, file_.name); }
+    QString loadingText() const { return CrewFileView::loadingText(kind_); }
+    int openCount() const { return CrewFileView::openCount(loaded_.findings); }
+    bool showsFile() const;
+    static QString revealTitle() { return QStringLiteral("Show in the file manager"); }
+    QString editTitle() const;
+    QString filePath() const;
+    static QString doneTitle() { return QStringLiteral("Done"); }
+    QVariantMap charter() const;
+    QVariantMap notebook() const;
+
+    const CrewFileView::Loaded &loaded() const { return loaded_; }
+    bool loadedOnce() const { return loadedOnce_; }
+    // The file-to-finding and project look-ups for the ledger desk; both read project-places.json every time.
+    std::optional<QString> locate(const CrewFinding &finding) const;
+    std::optional<QString> project(const CrewFinding &finding) const;
+    // Settles when the editor question is answered (tests).
+    bool askedForEditor() const { return askedForEditor_; }
+
+    Q_INVOKABLE void reload();
+    // A tab: the shown one does nothing.
+    Q_INVOKABLE void selectTab(const QString &kind);
+    Q_INVOKABLE void done();
+    Q_INVOKABLE void reveal();
+    Q_INVOKABLE void edit();
+
+signals:
+    void changed();
+    void editorAnswered();
+
+private:
+    QCoro::Task<void> askForEditor();
+    void memberMaybeMoved();
+
+    QPointer<TeamMonitor> team_;
+    QString agent_;
+    CrewSection::File file_;
+    CrewFileKind kind_;
+    Hooks hooks_;
+    QString support_;
+    std::shared_ptr<platform::Workspace> workspace_;
+    CrewFileView::Loaded loaded_;
+    bool loadedOnce_ = false;
+    std::optional<QString> loadedFile_;
+    std::optional<platform::Workspace::Application> editor_;
+    bool askedForEditor_ = false;
+    bool destroying_ = false;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,167 @@
+#include "CrewFileViewModel.h"
+
+#include "RunTask.h"
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+using tarnwick::CrewFileKind;
+using tarnwick::CrewFileViewModel;
+using tarnwick::CrewSection;
+using tarnwick::TeamMember;
+using tarnwick::platform::Workspace;
+using tarnwick::test::TempHome;
+
+namespace {
+
+// A desktop whose plain-text editor is named at once and whose opens are written down.
+class FakeWorkspace : public Workspace {
+public:
+    std::optional<Application> editor;
+    mutable QStringList opened;
+
+    QCoro::Task<std::optional<Application>> defaultApplication(QString) const override {
+        std::optional<Application> named = editor;
+        co_return named;
+    }
+    bool openWith(const Application &application, const QString &file) const override {
+        opened << application.id + QStringLiteral(" ") + file;
+        return true;
+    }
+};
+
+template <typename Condition> bool waitFor(Condition done) {
+    for (int round = 0; round < 20000 && !done(); ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return done();
+}
+
+class CrewFileViewModelTest : public ::testing::Test {
+protected:
+    TempHome home;
+    std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
+    QList<CrewFileKind> opened;
+    int closed = 0;
+
+    TeamMember member(const QByteArray &charter) const {
+        TeamMember found;
+        found.name = QStringLiteral("wren");
+        found.charterURL = home.write(QStringLiteral(".claude/agents/wren.md"), charter);
+        TeamMember::Persona persona;
+        persona.name = QStringLiteral("Wren");
+        found.persona = persona;
+        return found;
+    }
+    std::unique_ptr<CrewFileViewModel> make(std::optional<TeamMember> shown, CrewFileKind kind) {
+        CrewSection::File file{std::move(shown), QStringLiteral("Wren"), std::nullopt, {}};
+        CrewFileViewModel::Hooks hooks{[this](CrewFileKind to) { opened << to; }, [this] { ++closed; }};
+        auto model = std::make_unique<CrewFileViewModel>(nullptr, QStringLiteral("wren"), file, kind,
+                                                         std::move(hooks), home.file(QStringLiteral("support")),
+                                                         workspace);
+        EXPECT_TRUE(waitFor([&] { return model->askedForEditor(); }));
+        return model;
+    }
+};
+
+TEST_F(CrewFileViewModelTest, AMemberWhoLeftShowsTheMissingTextAndDoneAlone) {
+    workspace->editor = Workspace::Application{QStringLiteral("quill.desktop"), QStringLiteral("Quill"), "quill %f"};
+    const auto model = make(std::nullopt, CrewFileKind::charter);
+    EXPECT_EQ(model->pageKind(), QStringLiteral("missing"));
+    EXPECT_EQ(model->tabCount(), 0);
+    EXPECT_EQ(model->secondLine(), QString());
+    EXPECT_FALSE(model->showsFile());
+    EXPECT_EQ(model->editTitle(), QString());
+    EXPECT_EQ(model->filePath(), QString());
+    model->done();
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(CrewFileViewModelTest, TheProfileOffersTheEditorAndTheTabsMove) {
+    workspace->editor = Workspace::Application{QStringLiteral("quill.desktop"), QStringLiteral("Quill"), "quill %f"};
+    const TeamMember wren = member("---\ntools: Read, Grep , ,Glob\nmemory: project\ndescription: Reviews security\n---\n"
+                                   "Lead words.\n\n"
+                                   "- One: a\n- Two: b\n- Three: c\n\n"
+                                   "Your notebook: record risks.\n\n"
+                                   "Ledger rules: keep it.\n");
+    home.write(QStringLiteral(".claude/agent-memory/wren/ledger.md"), "- [open] 2026-03-01 | app | a.c:1 | one\n");
+    const auto model = make(wren, CrewFileKind::charter);
+    EXPECT_EQ(model->pageKind(), QStringLiteral("charter"));
+    EXPECT_EQ(model->editTitle(), QStringLiteral("Edit in Quill"));
+    EXPECT_EQ(model->filePath(), QStringLiteral("~/.claude/agents/wren.md"));
+    ASSERT_EQ(model->tabCount(), 2);
+    EXPECT_EQ(model->tabs().at(0).toMap().value(QStringLiteral("label")), QStringLiteral("Tasks, 1 open"));
+
+    const QVariantMap charter = model->charter();
+    EXPECT_EQ(charter.value(QStringLiteral("tools")).toStringList(), (QStringList{"Read", "Grep", "Glob"}));
+    EXPECT_EQ(charter.value(QStringLiteral("memory")),
+              QStringLiteral("A notebook kept in the project, shared with the repo"));
+    EXPECT_EQ(charter.value(QStringLiteral("model")), QStringLiteral("Claude Code’s choice"));
+    EXPECT_TRUE(charter.value(QStringLiteral("hasSummary")).toBool());
+    EXPECT_EQ(charter.value(QStringLiteral("summary")), QStringLiteral("Reviews security"));
+    EXPECT_EQ(charter.value(QStringLiteral("guard")).toMap().value(QStringLiteral("lead")),
+              QStringLiteral("Missing. Wren can change your code."));
+    const QVariantList blocks = charter.value(QStringLiteral("blocks")).toList();
+    ASSERT_EQ(blocks.size(), 3);
+    const QVariantMap list = blocks.at(0).toMap().value(QStringLiteral("list")).toMap();
+    EXPECT_TRUE(list.value(QStringLiteral("cards")).toBool());
+    ASSERT_EQ(list.value(QStringLiteral("items")).toList().size(), 4); // three cards and an empty cell
+    EXPECT_TRUE(list.value(QStringLiteral("items")).toList().at(3).toMap().value(QStringLiteral("filler")).toBool());
+    // No notebook: the notebook term has no link; the ledger term always has one.
+    EXPECT_EQ(blocks.at(1).toMap().value(QStringLiteral("link")), QString());
+    EXPECT_EQ(blocks.at(2).toMap().value(QStringLiteral("link")), QStringLiteral("Open the tasks →"));
+    EXPECT_EQ(blocks.at(2).toMap().value(QStringLiteral("linkKind")), QStringLiteral("ledger"));
+
+    model->selectTab(QStringLiteral("charter"));
+    EXPECT_TRUE(opened.isEmpty());
+    model->selectTab(QStringLiteral("notebook")); // not offered here
+    EXPECT_TRUE(opened.isEmpty());
+    model->selectTab(QStringLiteral("ledger"));
+    EXPECT_EQ(opened, QList<CrewFileKind>{CrewFileKind::ledger});
+
+    model->edit();
+    EXPECT_EQ(workspace->opened, QStringList{QStringLiteral("quill.desktop ") + wren.charterURL});
+}
+
+TEST_F(CrewFileViewModelTest, TheLedgerPageNeverOffersAnEditor) {
+    workspace->editor = Workspace::Application{QStringLiteral("quill.desktop"), QStringLiteral("Quill"), "quill %f"};
+    const TeamMember wren = member("body\n");
+    home.write(QStringLiteral(".claude/agent-memory/wren/ledger.md"), "");
+    const auto model = make(wren, CrewFileKind::ledger);
+    EXPECT_TRUE(model->showsFile());
+    EXPECT_EQ(model->editTitle(), QString());
+    model->edit();
+    EXPECT_TRUE(workspace->opened.isEmpty());
+}
+
+TEST_F(CrewFileViewModelTest, TheNotebookShowsItsCardsAndTheAcceptedRisksNote) {
+    TeamMember wren = member("body\n");
+    home.write(QStringLiteral(".claude/agent-memory/wren/note.md"), "---\ntype: feedback\n---\n### Heading\nText\n");
+    TeamMember::Notebook index;
+    index.url = home.write(QStringLiteral(".claude/agent-memory/wren/MEMORY.md"),
+                           "- [Note](note.md): a hook\n- [Gone](gone.md)\n- loose\n");
+    wren.notebook = index;
+    const auto model = make(wren, CrewFileKind::notebook);
+    EXPECT_EQ(model->offeredKinds(), (QList<CrewFileKind>{CrewFileKind::charter, CrewFileKind::notebook}));
+    QVariantMap notebook = model->notebook();
+    EXPECT_EQ(notebook.value(QStringLiteral("empty")), QString());
+    EXPECT_FALSE(notebook.value(QStringLiteral("acceptedRisks")).toBool());
+    const QVariantList cards = notebook.value(QStringLiteral("cards")).toList();
+    ASSERT_EQ(cards.size(), 3);
+    EXPECT_EQ(cards.at(0).toMap().value(QStringLiteral("tag")), QStringLiteral("Feedback"));
+    EXPECT_EQ(cards.at(0).toMap().value(QStringLiteral("summary")), QStringLiteral("a hook"));
+    EXPECT_EQ(cards.at(0).toMap().value(QStringLiteral("body")), QStringLiteral("## Heading\nText"));
+    EXPECT_EQ(cards.at(1).toMap().value(QStringLiteral("outside")),
+              QStringLiteral("This note isn’t in the notebook folder."));
+    EXPECT_EQ(cards.at(2).toMap().value(QStringLiteral("title")), QStringLiteral("In the index"));
+    EXPECT_EQ(cards.at(2).toMap().value(QStringLiteral("body")), QStringLiteral("- loose"));
+
+    // A ledger written meanwhile counts when the page is built again.
+    home.write(QStringLiteral(".claude/agent-memory/wren/ledger.md"), "");
+    notebook = model->notebook();
+    EXPECT_TRUE(notebook.value(QStringLiteral("acceptedRisks")).toBool());
+}
+
+} // namespace
