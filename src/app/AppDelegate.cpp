@@ -25,7 +25,10 @@
 #include "awake/AwakeEngine.h"
 #include "awake/AwakeLiveSystem.h"
 #include "awake/AwakeModel.h"
+#include "costs/aws/AWSCostService.h"
+#include "costs/aws/AWSCostsWiring.h"
 #include "costs/aws/CostAlertNotifier.h"
+#include "costs/aws/CostMonitor.h"
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/team/CrewWiring.h"
 #include "crew/views/CrewFaceFiles.h"
@@ -239,6 +242,8 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
                                                                            weak->claudeSignIn_->signIn();
                                                                        }
                                                                    });
+    awsCosts_ = std::make_unique<AWSCostsWiring>(*env.preferences, env.homeDirectory, env.session, *env.clock,
+                                                 env.keychainServiceName, *costAlerts_, *statusBar_);
     PushRegistration::Services pushServices;
     pushServices.defaults = env.preferences;
     pushServices.log = env.log;
@@ -730,6 +735,14 @@ void AppDelegate::drawTrayItem() {
     state.sourceStatuses = bar.sourceStatuses();
     state.quotaState = bar.quotaState();
     state.awsConnected = bar.awsConnected();
+    state.costInMenuBar = bar.costInMenuBar;
+    state.hasCostMonitor = bar.hasCostMonitor();
+    if (bar.costMonitor) {
+        state.thisMonthTotal = bar.costMonitor->thisMonthTotal();
+        if (const std::optional<CostSnapshot> &snapshot = bar.costMonitor->snapshot()) {
+            state.currency = snapshot->currency;
+        }
+    }
     state.unreadNotificationCount = bar.unreadNotificationCount();
     state.messagesUnread = bar.messagesUnread();
     state.teamTabEnabled = bar.teamTabEnabled();
@@ -1033,10 +1046,11 @@ ShellPage AppDelegate::makeSettingsView() {
     auto *view = new SettingsView(settingsRouter_.get(), QList<SourceStatus>(current.begin(), current.end()),
                                   *environment_.preferences, std::move(page), std::move(services), this);
     view->setEmbedded(true);
+    view->awsCosts = &awsCosts_->service();
     if (dictation_) {
         view->dictation = dictation_->controller();
-        view->servicesSet();
     }
+    view->servicesSet();
     view->bandSection = QStringLiteral("qrc:/Tarnwick/Agents/Sections/ClaudeCodeBandSection.qml");
     view->toolPluginsSection = QStringLiteral("qrc:/Tarnwick/Agents/Sections/ToolPluginsSection.qml");
     wireInfoPages(*view);
@@ -1325,6 +1339,7 @@ void AppDelegate::startMonitoring(QString apiKey) {
         }
     });
     pollingService_->start(apiKey);
+    awsCosts_->startMonitoring();
 
     if (const std::optional<QString> codexKey = configService_->codexConfigKey()) {
         if (configService_->codexTracesNeedTurningOff()) {
@@ -1686,6 +1701,7 @@ QCoro::Task<void> AppDelegate::authRecoveryExhausted() {
     signedIn_ = false;
     // Nothing may run on with credentials that are gone: polling, the scanners and the watcher stop here.
     stopMonitoring();
+    awsCosts_->disconnectAll();
     co_await deleteAllQuietly(keychainService_);
     if (!self) {
         co_return;
@@ -1699,6 +1715,7 @@ QCoro::Task<void> AppDelegate::signOut() {
     const QPointer<AppDelegate> self(this);
     signedIn_ = false;
     stopMonitoring();
+    awsCosts_->disconnectAll();
 
     const KeychainService keychain = keychainService_;
     const std::optional<QString> keyID = co_await readOrNone(keychain, KeychainService::Account::apiKeyID);
@@ -1966,8 +1983,8 @@ SetupGuide::Environment AppDelegate::makeSetupGuideEnvironment() {
             QTimer::singleShot(0, [] { ScreensaverInstaller::openPicker(); });
         }
     };
-    // AWS cost data comes with its own service.
-    env.awsConnected = [] { return false; };
+    const QPointer<AWSCostsWiring> aws(awsCosts_.get());
+    env.awsConnected = [aws] { return aws && !aws->service().connections().empty(); };
     env.claudeCodeMod = []() -> QCoro::Task<SetupGuide::BandState> {
         const ClaudeCodeMod mod = co_await ClaudeCodeMod::standard();
         const ClaudeCodeMod::State state = co_await mod.state();

@@ -61,6 +61,7 @@ class BrowserAuthSession;
 class ClaudeSessionScanner;
 class ClaudeSignIn;
 class ClaudeSignInNotifier;
+class AWSCostsWiring;
 class CostAlertNotifier;
 class ClientPolicyService;
 class KeyRecovery;
@@ -294,6 +295,7 @@ public:
     ClaudeSignIn &claudeSignIn() { return *claudeSignIn_; }
     ClaudeSignInNotifier &claudeSignInNotifier() { return *claudeSignInNotifier_; }
     CostAlertNotifier &costAlerts() { return *costAlerts_; }
+    AWSCostsWiring &awsCosts() { return *awsCosts_; }
     PushRegistration &pushRegistration() { return *pushRegistration_; }
     UpdateInstallGate &updateGate() { return *updateGate_; }
     UpdateHooks &updateHooks() { return *updateHooks_; }
@@ -385,6 +387,7 @@ private:
     std::unique_ptr<AnthropicQuotaService> anthropicQuotaService_;
     std::unique_ptr<PaceNotifier> paceNotifier_;
     std::unique_ptr<CostAlertNotifier> costAlerts_;
+    std::unique_ptr<AWSCostsWiring> awsCosts_; // goes before the status bar and the alert notifier
     std::unique_ptr<ClaudeSignIn> claudeSignIn_;
     std::unique_ptr<ClaudeSignInNotifier> claudeSignInNotifier_;
     std::unique_ptr<PushRegistration> pushRegistration_;
