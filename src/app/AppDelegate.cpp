@@ -725,10 +725,7 @@ void AppDelegate::installCrew() {
     crew->start(bar->teamTabEnabled());
 }
 
-void AppDelegate::drawTrayItem() {
-    if (!trayItem_) {
-        return;
-    }
+StatusItemState AppDelegate::trayItemState() const {
     const StatusBarController &bar = *statusBar_;
     StatusItemState state;
     state.policyLevel = bar.clientPolicy().level;
@@ -750,7 +747,14 @@ void AppDelegate::drawTrayItem() {
     if (crew_) {
         state.unnoticedMembers = crew_->unnoticedMembers();
     }
+    return state;
+}
 
+void AppDelegate::drawTrayItem() {
+    if (!trayItem_) {
+        return;
+    }
+    const StatusItemState state = trayItemState();
     const StatusItemImage image = StatusItemImage::forState(state);
     // Hosts show the pixmaps as given (no tinting), so the icon is drawn for the panel's shade: a dark desktop
     // scheme has dark panels. The host asks for the sizes it shows.

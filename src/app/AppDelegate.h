@@ -4,6 +4,7 @@
 #include "agents/TelemetryOverrides.h"
 #include "app/ConfirmationPrompt.h"
 #include "app/StatusBarController.h"
+#include "app/StatusItemState.h"
 #include "awake/AwakeSystem.h"
 #include "quota/AnthropicQuotaState.h"
 #include "quota/ClaudeSignInState.h"
@@ -175,6 +176,9 @@ public:
     // Whether the user is signed in as far as this run knows: from a monitoring start until a sign-out or an
     // exhausted recovery. Background work never opens a sign-in while this is false.
     bool isSignedIn() const { return signedIn_; }
+
+    // What the menu-bar item is drawn from, read from the status bar and its neighbours now.
+    StatusItemState trayItemState() const;
 
     // The per-source status list (instance status and quota of every connected source), sorted by type.
     QCoro::Task<QList<SourceStatus>> loadSourceStatuses();

@@ -47,7 +47,8 @@ QCoro::Task<AWSCredentials> loginCredentials(QPointer<AWSCredentialProvider> pro
     if (!provider) {
         throw CostError::notConnected();
     }
-    AWSCredentials credentials = co_await provider->credentials(std::move(login));
+    QCoro::Task<AWSCredentials> resolving = provider->credentials(std::move(login));
+    AWSCredentials credentials = co_await std::move(resolving);
     co_return credentials;
 }
 
@@ -445,7 +446,8 @@ QCoro::Task<AWSCostService::IdentityResult> AWSCostService::identity(AWSAPI api)
     AWSAPI::CallerIdentity caller;
     std::optional<CostError> failure;
     try {
-        caller = co_await api.callerIdentity();
+        QCoro::Task<AWSAPI::CallerIdentity> asking = api.callerIdentity();
+        caller = co_await std::move(asking);
     } catch (...) {
         failure = CostError::from(std::current_exception());
     }
@@ -457,7 +459,8 @@ QCoro::Task<AWSCostService::IdentityResult> AWSCostService::identity(AWSAPI api)
     found.account = caller.account;
     found.arn = caller.arn;
     try {
-        const std::optional<QString> management = co_await api.describeOrganization();
+        QCoro::Task<std::optional<QString>> asking = api.describeOrganization();
+        const std::optional<QString> management = co_await std::move(asking);
         found.scope = (!management || *management == caller.account) ? AWSIdentity::Scope::allAccounts
                                                                       : AWSIdentity::Scope::oneAccount;
     } catch (...) {

@@ -163,6 +163,8 @@ public:
     QMap<QString, QString> localAccountNames() const;
     void updateSignInWatch();
     void requestRefresh();
+    // Whether the refresh after a change of logins is still running or pending.
+    bool isRefreshPending() const { return refreshRunning_; }
 
     void add(const AWSConnection &login);
     void remove(const AWSConnection &login);

@@ -140,15 +140,14 @@ protected:
 
     // Waits until no reading runs and no refresh is pending.
     void settle() {
-        for (int turn = 0; turn < 200; ++turn) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            if (!service().monitor().isRefreshing() && pendingChecks_ == 0) {
+        for (int turn = 0; turn < 500; ++turn) {
+            if (!service().monitor().isRefreshing() && !service().isRefreshPending()) {
                 QCoreApplication::processEvents();
-                if (!service().monitor().isRefreshing()) {
-                    return;
-                }
+                return;
             }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
+        ADD_FAILURE() << "the readings did not settle";
     }
 
     void waitForReading() {
@@ -229,7 +228,6 @@ protected:
     QuietNotifier notifier_;
     QString credentialsText_;
     std::map<QByteArray, FakeAccount> accounts_;
-    int pendingChecks_ = 0;
     std::unique_ptr<AWSCostService> service_;
 };
 
@@ -464,7 +462,7 @@ TEST_F(AWSCostServiceTest, RemovingOneOfTwoAsksNothing) {
     const int asked = costRequests();
     clock_.advance(10min);
     service().remove(AWSConnection::profile(QStringLiteral("b")));
-    waitForReading();
+    settle();
     EXPECT_EQ(costRequests(), asked);
     EXPECT_EQ(service().monitor().snapshot()->thisMonth.keys(), QStringList{QStringLiteral("111111111111")});
 }
@@ -548,20 +546,20 @@ TEST_F(AWSCostServiceTest, ThreeAdditionsDuringAReadingCauseOneMore) {
     for (const char *name : {"a", "b", "c", "d"}) {
         addProfileAccount(QString::fromLatin1(name), {QStringLiteral("1111111111") + QString::fromLatin1(name)});
     }
+    int fetches = 0;
+    QObject::connect(&service().monitor(), &CostMonitor::isRefreshingChanged, [this, &fetches] {
+        fetches += service().monitor().isRefreshing() ? 1 : 0;
+    });
     service().add(AWSConnection::profile(QStringLiteral("a")));
-    ASSERT_TRUE(server_.waitForRequests(1));
-    // The first reading runs (or is about to): three more logins arrive meanwhile.
+    ASSERT_TRUE(service().monitor().isRefreshing());
     service().add(AWSConnection::profile(QStringLiteral("b")));
     service().add(AWSConnection::profile(QStringLiteral("c")));
     service().add(AWSConnection::profile(QStringLiteral("d")));
-    waitForReading();
-    if (costRequests("AKIAB") == 0) {
-        waitForReading();
-    }
     settle();
+    EXPECT_EQ(fetches, 2);
     EXPECT_EQ(costRequests("AKIAA"), 1);
-    EXPECT_EQ(costRequests("AKIAB"), 1);
-    EXPECT_EQ(costRequests("AKIAD"), 1) << "one further reading took all three";
+    EXPECT_EQ(costRequests("AKIAD"), 1);
+    EXPECT_EQ(service().coverage().size(), 4);
 }
 
 TEST_F(AWSCostServiceTest, ASignInProblemOnTheKeysLoginWatchesWithoutATarget) {
