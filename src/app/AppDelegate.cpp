@@ -1987,8 +1987,8 @@ SetupGuide::Environment AppDelegate::makeSetupGuideEnvironment() {
             QTimer::singleShot(0, [] { ScreensaverInstaller::openPicker(); });
         }
     };
-    const QPointer<AWSCostsWiring> aws(awsCosts_.get());
-    env.awsConnected = [aws] { return aws && !aws->service().connections().empty(); };
+    const QPointer<AWSCostService> aws(&awsCosts_->service());
+    env.awsConnected = [aws] { return aws && !aws->connections().empty(); };
     env.claudeCodeMod = []() -> QCoro::Task<SetupGuide::BandState> {
         const ClaudeCodeMod mod = co_await ClaudeCodeMod::standard();
         const ClaudeCodeMod::State state = co_await mod.state();

@@ -21,9 +21,8 @@ QString AWSCostsWiring::cacheFile() {
 AWSCostsWiring::AWSCostsWiring(platform::Preferences &preferences, const QString &home,
                                QNetworkAccessManager *session, platform::Clock &clock,
                                const QString &keychainServiceName, AlertNotifying &notifier,
-                               StatusBarController &bar, QObject *parent)
-    : QObject(parent)
-    , bar_(bar)
+                               StatusBarController &bar)
+    : bar_(bar)
     , secrets_(std::make_unique<AWSKeychainSecrets>(keychainServiceName))
     , runner_(std::make_unique<AWSProcessRunner>())
     , transport_(std::make_unique<AWSTransport>(session)) {
@@ -73,16 +72,16 @@ void AWSCostsWiring::keepBarInStep() {
         }
     };
 
-    connect(service, &AWSCostService::connectionsChanged, bar, [service, bar] {
+    QObject::connect(service, &AWSCostService::connectionsChanged, bar, [service, bar] {
         bar->setAwsConnected(!service->connections().empty());
         bar->setAwsLoginCount(static_cast<int>(service->connections().size()));
         bar->updateStatusItem();
     });
-    connect(service, &AWSCostService::showsTotalInMenuBarChanged, bar, [service, bar] {
+    QObject::connect(service, &AWSCostService::showsTotalInMenuBarChanged, bar, [service, bar] {
         bar->costInMenuBar = service->showsTotalInMenuBar();
         bar->updateStatusItem();
     });
-    connect(monitor, &CostMonitor::snapshotChanged, bar, [bar] { bar->updateStatusItem(); });
+    QObject::connect(monitor, &CostMonitor::snapshotChanged, bar, [bar] { bar->updateStatusItem(); });
 }
 
 void AWSCostsWiring::startMonitoring() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -24,17 +23,17 @@ class StatusBarController;
 
 // The AWS spend feature in the application: the one cost service with its keyring store, process runner and
 // transport, and the status bar kept in step with it (logins, the menu-bar switch, a redraw per reading).
-class AWSCostsWiring : public QObject {
-    Q_OBJECT
-
+class AWSCostsWiring {
 public:
     static QString cacheFile(); // the application's data folder + "/aws-costs.json"
 
     // Everything given must outlive the wiring. `session` null: the transport's own.
     AWSCostsWiring(platform::Preferences &preferences, const QString &home, QNetworkAccessManager *session,
                    platform::Clock &clock, const QString &keychainServiceName, AlertNotifying &notifier,
-                   StatusBarController &bar, QObject *parent = nullptr);
-    ~AWSCostsWiring() override;
+                   StatusBarController &bar);
+    ~AWSCostsWiring();
+    AWSCostsWiring(const AWSCostsWiring &) = delete;
+    AWSCostsWiring &operator=(const AWSCostsWiring &) = delete;
 
     AWSCostService &service() { return *service_; }
 

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoroSignal>
+#include <QTest>
 #include <QNetworkAccessManager>
 #include <QTimeZone>
 
@@ -140,14 +141,10 @@ protected:
 
     // Waits until no reading runs and no refresh is pending.
     void settle() {
-        for (int turn = 0; turn < 500; ++turn) {
-            if (!service().monitor().isRefreshing() && !service().isRefreshPending()) {
-                QCoreApplication::processEvents();
-                return;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        ADD_FAILURE() << "the readings did not settle";
+        const bool settled = QTest::qWaitFor(
+            [this] { return !service().monitor().isRefreshing() && !service().isRefreshPending(); }, 10000);
+        EXPECT_TRUE(settled) << "the readings did not settle";
+        QCoreApplication::processEvents();
     }
 
     void waitForReading() {
