@@ -26,7 +26,10 @@
 #include "awake/AwakeLiveSystem.h"
 #include "awake/AwakeModel.h"
 #include "costs/actions/ActionsWiring.h"
+#include "costs/aws/AWSCostService.h"
+#include "costs/aws/AWSCostsWiring.h"
 #include "costs/aws/CostAlertNotifier.h"
+#include "costs/aws/CostMonitor.h"
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/team/CrewWiring.h"
 #include "crew/views/CrewFaceFiles.h"
@@ -261,6 +264,8 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
         // Our own web address, or a link already vetted as a page of the web app.
         workspace->open(url, platform::Workspace::OpenPolicy::Trusted);
     });
+    awsCosts_ = std::make_unique<AWSCostsWiring>(*env.preferences, env.homeDirectory, env.session, *env.clock,
+                                                 env.keychainServiceName, *costAlerts_, *statusBar_);
     PushRegistration::Services pushServices;
     pushServices.defaults = env.preferences;
     pushServices.log = env.log;
@@ -741,16 +746,21 @@ void AppDelegate::installCrew() {
     crew->start(bar->teamTabEnabled());
 }
 
-void AppDelegate::drawTrayItem() {
-    if (!trayItem_) {
-        return;
-    }
+StatusItemState AppDelegate::trayItemState() const {
     const StatusBarController &bar = *statusBar_;
     StatusItemState state;
     state.policyLevel = bar.clientPolicy().level;
     state.sourceStatuses = bar.sourceStatuses();
     state.quotaState = bar.quotaState();
     state.awsConnected = bar.awsConnected();
+    state.costInMenuBar = bar.costInMenuBar;
+    state.hasCostMonitor = bar.hasCostMonitor();
+    if (bar.costMonitor) {
+        state.thisMonthTotal = bar.costMonitor->thisMonthTotal();
+        if (const std::optional<CostSnapshot> &snapshot = bar.costMonitor->snapshot()) {
+            state.currency = snapshot->currency;
+        }
+    }
     state.unreadNotificationCount = bar.unreadNotificationCount();
     state.messagesUnread = bar.messagesUnread();
     state.teamTabEnabled = bar.teamTabEnabled();
@@ -758,7 +768,14 @@ void AppDelegate::drawTrayItem() {
     if (crew_) {
         state.unnoticedMembers = crew_->unnoticedMembers();
     }
+    return state;
+}
 
+void AppDelegate::drawTrayItem() {
+    if (!trayItem_) {
+        return;
+    }
+    const StatusItemState state = trayItemState();
     const StatusItemImage image = StatusItemImage::forState(state);
     // Hosts show the pixmaps as given (no tinting), so the icon is drawn for the panel's shade: a dark desktop
     // scheme has dark panels. The host asks for the sizes it shows.
@@ -1054,10 +1071,11 @@ ShellPage AppDelegate::makeSettingsView() {
     auto *view = new SettingsView(settingsRouter_.get(), QList<SourceStatus>(current.begin(), current.end()),
                                   *environment_.preferences, std::move(page), std::move(services), this);
     view->setEmbedded(true);
+    view->awsCosts = &awsCosts_->service();
     if (dictation_) {
         view->dictation = dictation_->controller();
-        view->servicesSet();
     }
+    view->servicesSet();
     view->bandSection = QStringLiteral("qrc:/Tarnwick/Agents/Sections/ClaudeCodeBandSection.qml");
     view->toolPluginsSection = QStringLiteral("qrc:/Tarnwick/Agents/Sections/ToolPluginsSection.qml");
     wireInfoPages(*view);
@@ -1346,6 +1364,7 @@ void AppDelegate::startMonitoring(QString apiKey) {
         }
     });
     pollingService_->start(apiKey);
+    awsCosts_->startMonitoring();
 
     if (const std::optional<QString> codexKey = configService_->codexConfigKey()) {
         if (configService_->codexTracesNeedTurningOff()) {
@@ -1725,6 +1744,7 @@ QCoro::Task<void> AppDelegate::authRecoveryExhausted() {
     // Nothing may run on with credentials that are gone: polling, the scanners and the watcher stop here.
     stopMonitoring();
     actions_->clearUserData();
+    awsCosts_->disconnectAll();
     co_await deleteAllQuietly(keychainService_);
     if (!self) {
         co_return;
@@ -1743,6 +1763,7 @@ QCoro::Task<void> AppDelegate::signOut() {
     fireAndForget(townNotifier_->removeMessageBanners(std::nullopt), environment_.log);
     fireAndForget(townNotifier_->removeReactionBanners(), environment_.log);
     actions_->clearUserData();
+    awsCosts_->disconnectAll();
 
     const KeychainService keychain = keychainService_;
     const std::optional<QString> keyID = co_await readOrNone(keychain, KeychainService::Account::apiKeyID);
@@ -2010,8 +2031,8 @@ SetupGuide::Environment AppDelegate::makeSetupGuideEnvironment() {
             QTimer::singleShot(0, [] { ScreensaverInstaller::openPicker(); });
         }
     };
-    // AWS cost data comes with its own service.
-    env.awsConnected = [] { return false; };
+    const QPointer<AWSCostService> aws(&awsCosts_->service());
+    env.awsConnected = [aws] { return aws && !aws->connections().empty(); };
     env.claudeCodeMod = []() -> QCoro::Task<SetupGuide::BandState> {
         const ClaudeCodeMod mod = co_await ClaudeCodeMod::standard();
         const ClaudeCodeMod::State state = co_await mod.state();

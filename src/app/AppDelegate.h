@@ -4,6 +4,7 @@
 #include "agents/TelemetryOverrides.h"
 #include "app/ConfirmationPrompt.h"
 #include "app/StatusBarController.h"
+#include "app/StatusItemState.h"
 #include "awake/AwakeSystem.h"
 #include "quota/AnthropicQuotaState.h"
 #include "quota/ClaudeSignInState.h"
@@ -62,6 +63,7 @@ class ClaudeSessionScanner;
 class ClaudeSignIn;
 class ClaudeSignInNotifier;
 class ActionsWiring;
+class AWSCostsWiring;
 class CostAlertNotifier;
 class ClientPolicyService;
 class KeyRecovery;
@@ -177,6 +179,9 @@ public:
     // Whether the user is signed in as far as this run knows: from a monitoring start until a sign-out or an
     // exhausted recovery. Background work never opens a sign-in while this is false.
     bool isSignedIn() const { return signedIn_; }
+
+    // What the menu-bar item is drawn from, read from the status bar and its neighbours now.
+    StatusItemState trayItemState() const;
 
     // The per-source status list (instance status and quota of every connected source), sorted by type.
     QCoro::Task<QList<SourceStatus>> loadSourceStatuses();
@@ -297,6 +302,7 @@ public:
     ClaudeSignIn &claudeSignIn() { return *claudeSignIn_; }
     ClaudeSignInNotifier &claudeSignInNotifier() { return *claudeSignInNotifier_; }
     CostAlertNotifier &costAlerts() { return *costAlerts_; }
+    AWSCostsWiring &awsCosts() { return *awsCosts_; }
     PushRegistration &pushRegistration() { return *pushRegistration_; }
     TownInviteNotifier &townNotifier() { return *townNotifier_; }
     UpdateInstallGate &updateGate() { return *updateGate_; }
@@ -392,6 +398,7 @@ private:
     std::unique_ptr<DiskMonitor> diskMonitor_;
     std::unique_ptr<CostAlertNotifier> costAlerts_;
     std::unique_ptr<ActionsWiring> actions_;
+    std::unique_ptr<AWSCostsWiring> awsCosts_; // goes before the status bar and the alert notifier
     std::unique_ptr<ClaudeSignIn> claudeSignIn_;
     std::unique_ptr<ClaudeSignInNotifier> claudeSignInNotifier_;
     std::unique_ptr<TownInviteNotifier> townNotifier_;

@@ -369,6 +369,12 @@ void StatusBarController::setAwsConnected(bool connected) {
     }
 }
 
+void StatusBarController::setAwsLoginCount(int count) {
+    if (assign(awsLoginCount_, count)) {
+        emit awsLoginCountChanged();
+    }
+}
+
 void StatusBarController::setActionsEnabled(bool enabled) {
     if (assign(actionsEnabled_, enabled)) {
         emit actionsEnabledChanged();

@@ -30,6 +30,7 @@
 
 namespace tarnwick {
 
+class CostMonitor;
 class DashboardService;
 class DebugLog;
 
@@ -59,6 +60,7 @@ class StatusBarController : public QObject {
     Q_PROPERTY(bool showingBlockScreen READ showingBlockScreen NOTIFY showingBlockScreenChanged)
     Q_PROPERTY(tarnwick::ClientPolicy clientPolicy READ clientPolicy NOTIFY clientPolicyChanged)
     Q_PROPERTY(bool awsConnected READ awsConnected WRITE setAwsConnected NOTIFY awsConnectedChanged)
+    Q_PROPERTY(int awsLoginCount READ awsLoginCount WRITE setAwsLoginCount NOTIFY awsLoginCountChanged)
     Q_PROPERTY(bool actionsEnabled READ actionsEnabled WRITE setActionsEnabled NOTIFY actionsEnabledChanged)
     // The GitHub Actions monitor the popover's Actions section shows (null while there is none).
     Q_PROPERTY(QObject *actionsMonitor READ actionsMonitor NOTIFY actionsMonitorChanged)
@@ -243,6 +245,12 @@ public:
 
     bool awsConnected() const { return awsConnected_; }
     void setAwsConnected(bool connected);
+    int awsLoginCount() const { return awsLoginCount_; }
+    void setAwsLoginCount(int count);
+    // Whether the title shows the month's AWS total; read at each redraw.
+    bool costInMenuBar = false;
+    // The AWS cost monitor the popover's Infra page reads; none until the AWS side is wired.
+    QPointer<CostMonitor> costMonitor;
     bool actionsEnabled() const { return actionsEnabled_; }
     void setActionsEnabled(bool enabled);
     QObject *actionsMonitor() const { return actionsMonitor_; }
@@ -395,6 +403,7 @@ signals:
     void popoverPageChanged();
     void showingBlockScreenChanged();
     void awsConnectedChanged();
+    void awsLoginCountChanged();
     void actionsEnabledChanged();
     void actionsMonitorChanged();
     void backendNotificationsUnreadChanged();
@@ -448,6 +457,7 @@ private:
     qint64 backendNotificationsUnread_ = 0;
 
     bool awsConnected_ = false;
+    int awsLoginCount_ = 1;
     bool actionsEnabled_ = false;
     QPointer<QObject> actionsMonitor_;
     bool showingBlockScreen_ = false;

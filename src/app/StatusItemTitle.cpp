@@ -1,13 +1,10 @@
 #include "app/StatusItemTitle.h"
 
 #include "app/StatusItemImage.h"
+#include "ui/kit/PopoverFormat.h"
 
 #include <QLocale>
 
-#include <unicode/locid.h>
-#include <unicode/measunit.h>
-#include <unicode/numberformatter.h>
-#include <unicode/unistr.h>
 
 #include <cmath>
 
@@ -60,19 +57,7 @@ QString StatusItemTitle::moneyText(double amount, const std::optional<QString> &
     // amount is shown without a sign rather than in a currency it may not be.
     const QString code = currency.value_or(QStringLiteral("USD")).toUpper();
     if (isCurrencyCode(code) && std::isfinite(amount)) {
-        UErrorCode status = U_ZERO_ERROR;
-        const icu::CurrencyUnit unit(reinterpret_cast<const char16_t *>(code.utf16()), status);
-        if (U_SUCCESS(status)) {
-            const icu::UnicodeString text = icu::number::NumberFormatter::with()
-                                                .unit(unit)
-                                                .precision(icu::number::Precision::fixedFraction(digits))
-                                                .locale(icu::Locale("en_US"))
-                                                .formatDouble(amount, status)
-                                                .toString(status);
-            if (U_SUCCESS(status) && !text.isEmpty()) {
-                return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
-            }
-        }
+        return formatMoney(amount, code, digits);
     }
     return QString::number(amount, 'f', digits);
 }

@@ -58,8 +58,8 @@ public:
     static std::optional<QString> tooltipFor(const StatusItemState &state);
     // A count beside a symbol: the number, or "99+" above 99.
     static QString countText(qint64 count);
-    // The month's total as money in the en_US form ("$99.99", "$100"): 2 fraction digits below 100, none from
-    // 100 up, in `currency` (a three-letter code; "USD" when there is none).
+    // The month's total as money ("$99.99", "$100"): 2 fraction digits below 100, none from 100 up, in
+    // `currency` (a three-letter code; "USD" when there is none) as formatMoney writes it.
     static QString moneyText(double amount, const std::optional<QString> &currency);
     // A percentage rounded to the nearest whole number, halves away from zero: 79.5 gives "80".
     static QString roundedPercent(double percent);

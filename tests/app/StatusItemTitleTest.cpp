@@ -4,6 +4,9 @@
 #include "app/StatusItemImage.h"
 #include "app/StatusItemState.h"
 
+#include "ScopedEnvironment.h"
+#include "ui/kit/PopoverFormat.h"
+
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -350,6 +353,16 @@ TEST(StatusTitlePieces, MoneyEdgeCases) {
     // A code that is not three letters is not handed on: the amount alone.
     EXPECT_EQ(StatusItemTitle::moneyText(12.3, QStringLiteral("US$<b>")), QStringLiteral("12.30"));
     EXPECT_EQ(StatusItemTitle::moneyText(12.3, QString()), QStringLiteral("12.30"));
+    EXPECT_EQ(StatusItemTitle::moneyText(1234.4, QStringLiteral("USD")), QStringLiteral("$1,234"));
+}
+
+TEST(StatusTitlePieces, OtherCurrenciesReadAsInTheUsersLocale) {
+    const tarnwick::test::ScopedEnvironment locale("LC_ALL", QByteArray("de_DE.UTF-8"));
+    const QString euros = StatusItemTitle::moneyText(1234.5, QStringLiteral("EUR"));
+    EXPECT_EQ(euros, tarnwick::formatMoney(1234.5, QStringLiteral("EUR"), 0));
+    EXPECT_TRUE(euros.startsWith(QStringLiteral("1.23"))) << euros.toStdString();
+    EXPECT_TRUE(euros.contains(QStringLiteral("€"))) << euros.toStdString();
+    EXPECT_EQ(StatusItemTitle::moneyText(42.5, QStringLiteral("USD")), QStringLiteral("$42.50"));
 }
 
 // ---- the reset line -----------------------------------------------------------------------------------------

@@ -64,10 +64,15 @@ CostMonitor::CostMonitor(IsConnected isConnected, MakeFetcher makeFetcher, std::
 }
 
 CostMonitor::~CostMonitor() {
-    if (schedule_) {
-        schedule_->cancelled = true;
-        schedule_->timer->stop();
-        schedule_->wake();
+    cancelSchedule();
+}
+
+void CostMonitor::cancelSchedule() {
+    if (const std::shared_ptr<Schedule> schedule = std::exchange(schedule_, {})) {
+        schedule->cancelled = true;
+        schedule->timer->stop();
+        schedule->timer->deleteLater();
+        schedule->wake();
     }
 }
 

@@ -83,6 +83,8 @@ public:
     // Starts the hourly loop, once: a refresh with scheduleMaxAge, then a sleep of scheduleInterval, until the
     // monitor goes.
     void startSchedule();
+    // Stops the hourly loop and forgets it, so a later startSchedule() starts a new one.
+    void cancelSchedule();
     // Fetches when the data is at least `maxAge` old; returns at once while a fetch runs or no login is stored.
     QCoro::Task<void> refresh(std::chrono::seconds maxAge);
     // Fetches now, counting as an attempt.
