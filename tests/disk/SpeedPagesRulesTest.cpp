@@ -1,0 +1,295 @@
+// The keep-fast pages' rules, without drawing: counts, titles, sections, figures and the order of the actions.
+#include "disk/BackupsPageModel.h"
+#include "disk/SpeedText.h"
+#include "disk/SpotlightPageModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QStringList>
+
+using tarnwick::BackupGuard;
+using tarnwick::BackupsPageModel;
+using tarnwick::SpeedText;
+using tarnwick::SpotlightGuard;
+using tarnwick::SpotlightPageModel;
+
+namespace {
+
+SpotlightGuard::Folder group(const QString &title, std::optional<qint64> indexed,
+                             QStringList paths = {}, SpotlightGuard::Folder::Kind kind = SpotlightGuard::Folder::Kind::code) {
+    SpotlightGuard::Folder folder;
+    folder.kind = kind;
+    folder.paths = paths.isEmpty() ? QStringList{QStringLiteral("/home/u/") + title} : paths;
+    folder.title = title;
+    folder.detail = QStringLiteral("~/") + title;
+    folder.indexed = indexed;
+    return folder;
+}
+
+SpotlightPageModel::Snapshot listed(QList<SpotlightGuard::Folder> groups, std::optional<double> cpu = 3.0) {
+    return SpotlightPageModel::Snapshot{std::move(groups), true, cpu};
+}
+
+QString figureValue(const QVariantList &figures, int index) {
+    return figures.at(index).toMap().value(QStringLiteral("value")).toString();
+}
+
+BackupGuard::Folder backup(const QString &path, BackupGuard::Group group, bool skipped, std::optional<qint64> bytes,
+                           std::optional<QString> repository = std::nullopt) {
+    BackupGuard::Folder folder;
+    folder.path = path;
+    folder.group = group;
+    folder.skipped = skipped;
+    folder.bytes = bytes;
+    folder.repository = repository;
+    return folder;
+}
+
+QStringList field(const QVariantList &rows, const char *name) {
+    QStringList values;
+    for (const QVariant &row : rows) {
+        values << row.toMap().value(QString::fromLatin1(name)).toString();
+    }
+    return values;
+}
+
+BackupsPageModel::Snapshot backups(QList<BackupGuard::Folder> folders) {
+    BackupsPageModel::Snapshot snapshot;
+    snapshot.backups = std::move(folders);
+    return snapshot;
+}
+
+} // namespace
+
+TEST(SpeedTextTest, CountsInFewCharacters) {
+    const struct {
+        qint64 count;
+        const char *text;
+    } cases[] = {{0, "0"},           {999, "999"},        {1000, "1K"},          {1999, "1K"},
+                 {999999, "999K"},   {1000000, "1.0M"},   {1500000, "1.5M"},     {12345678, "12.3M"}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(SpeedText::speedCount(c.count), QString::fromLatin1(c.text)) << c.count;
+    }
+}
+
+TEST(SpeedTextTest, GroupsByLocale) {
+    EXPECT_EQ(SpeedText::grouped(1234567, "en_US"), QStringLiteral("1,234,567"));
+    EXPECT_EQ(SpeedText::grouped(999, "en_US"), QStringLiteral("999"));
+    EXPECT_EQ(SpeedText::grouped(1234567, "de_DE"), QStringLiteral("1.234.567"));
+}
+
+TEST(SpotlightPageTest, StateFollowsTheList) {
+    SpotlightPageModel page;
+    EXPECT_EQ(page.state(), QStringLiteral("loading"));
+    EXPECT_TRUE(page.pillTitle().isEmpty());
+    EXPECT_EQ(page.rowCount(), 0);
+
+    page.setSnapshot(listed({}));
+    EXPECT_EQ(page.state(), QStringLiteral("empty"));
+    EXPECT_TRUE(page.pillTitle().isEmpty());
+
+    page.setSnapshot(SpotlightPageModel::Snapshot{QList<SpotlightGuard::Folder>{group("Code", 5000)}, false, 0.0});
+    EXPECT_EQ(page.state(), QStringLiteral("unavailable"));
+    EXPECT_TRUE(page.pillTitle().isEmpty());
+    EXPECT_EQ(page.rowCount(), 0);
+
+    EXPECT_EQ(SpotlightPageModel::texts().value("unavailableTitle").toString(), QStringLiteral("Not on this system"));
+    EXPECT_EQ(SpotlightPageModel::texts().value("loading").toString(),
+              QStringLiteral("Looking where your agents work"));
+    EXPECT_EQ(SpotlightPageModel::texts().value("emptyTitle").toString(), QStringLiteral("Nothing to leave out"));
+}
+
+TEST(SpotlightPageTest, PillCountsGroupsAbove999) {
+    SpotlightPageModel page;
+    page.setSnapshot(listed({group("a", 999), group("b", 1000), group("c", std::nullopt), group("d", 0)}));
+    EXPECT_EQ(page.pillTitle(), QStringLiteral("Leave it out"));
+    const QVariantList rows = page.rows();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_FALSE(rows[0].toMap().value("hasLink").toBool());
+    EXPECT_TRUE(rows[1].toMap().value("hasLink").toBool());
+    EXPECT_FALSE(rows[2].toMap().value("hasLink").toBool());
+    EXPECT_FALSE(rows[2].toMap().value("counted").toBool());
+    EXPECT_TRUE(rows[3].toMap().value("notIndexed").toBool());
+    EXPECT_FALSE(rows[3].toMap().value("hasLink").toBool());
+
+    page.setSnapshot(listed({group("a", 5000), group("b", 1000), group("c", 2000000)}));
+    EXPECT_EQ(page.pillTitle(), QStringLiteral("Leave all 3 out"));
+
+    QList<SpotlightGuard::Folder> walked;
+    page.openSettings = [] {};
+    page.leaveOutBusy();
+    ASSERT_EQ(page.walking().size(), 3);
+    EXPECT_EQ(page.walking()[2].title, QStringLiteral("c"));
+    EXPECT_TRUE(page.showingWalkthrough());
+}
+
+TEST(SpotlightPageTest, FiguresWaitForEveryCount) {
+    SpotlightGuard::Folder zero = group("z", 0);
+    auto figures = SpotlightPageModel::figures(listed({group("a", 1234567), zero, group("b", std::nullopt)}, 12.5),
+                                               "en_US");
+    EXPECT_TRUE(figureValue(figures, 0).isEmpty());
+    EXPECT_FALSE(figures[0].toMap().value("known").toBool());
+    EXPECT_EQ(figureValue(figures, 1), QStringLiteral("13% CPU"));
+    EXPECT_TRUE(figureValue(figures, 2).isEmpty());
+
+    figures = SpotlightPageModel::figures(listed({group("a", 1234567), zero, group("b", 5)}, 0.4), "en_US");
+    EXPECT_EQ(figureValue(figures, 0), QStringLiteral("1,234,572 files"));
+    EXPECT_EQ(figureValue(figures, 1), QStringLiteral("0% CPU"));
+    EXPECT_EQ(figureValue(figures, 2), QStringLiteral("1 of 3"));
+    EXPECT_EQ(figures[1].toMap().value("label").toString(), QStringLiteral("Indexer right now"));
+    EXPECT_TRUE(figures[0].toMap().value("accent").toBool());
+    EXPECT_FALSE(figures[2].toMap().value("accent").toBool());
+
+    figures = SpotlightPageModel::figures(listed({group("a", 1)}, std::nullopt), "en_US");
+    EXPECT_EQ(figureValue(figures, 0), QStringLiteral("1 files"));
+    EXPECT_FALSE(figures[1].toMap().value("known").toBool());
+}
+
+TEST(SpotlightPageTest, RowTexts) {
+    const QVariantMap row = SpotlightPageModel::row(
+        group("Code", 4321, {"/home/u/Code/a", "/home/u/Code/b", "/home/u/Code/c"},
+              SpotlightGuard::Folder::Kind::worktrees),
+        "en_US");
+    EXPECT_EQ(row.value("countText").toString(), QStringLiteral("4,321 files"));
+    EXPECT_EQ(row.value("tooltip").toString().split('\n').size(), 3);
+    EXPECT_EQ(row.value("symbol").toString(), QStringLiteral("arrow.triangle.branch"));
+    EXPECT_EQ(row.value("id").toString(), QStringLiteral("/home/u/Code/a|/home/u/Code/b|/home/u/Code/c"));
+    EXPECT_EQ(SpotlightPageModel::symbol(SpotlightGuard::Folder::Kind::claudeApp), QStringLiteral("sparkle"));
+    EXPECT_EQ(SpotlightPageModel::symbol(SpotlightGuard::Folder::Kind::codex), QStringLiteral("circle.dashed"));
+}
+
+TEST(SpotlightPageTest, WalkthroughKeepsItsOrder) {
+    SpotlightPageModel page;
+    page.setSnapshot(listed({group("a", 5000), group("b", 7000)}));
+    QStringList events;
+    page.openSettings = [&] {
+        events << QStringLiteral("open showing=%1 walking=%2")
+                      .arg(page.showingWalkthrough())
+                      .arg(page.walking().size());
+    };
+    page.walkedThrough = [&](const QList<SpotlightGuard::Folder> &groups) {
+        events << QStringLiteral("walked showing=%1 %2").arg(page.showingWalkthrough()).arg(groups.first().title);
+    };
+    page.leaveOut(QStringLiteral("/home/u/b"));
+    page.finishWalkthrough();
+    EXPECT_EQ(events, (QStringList{"open showing=1 walking=1", "walked showing=0 b"}));
+
+    events.clear();
+    page.leaveOutBusy();
+    page.dismissWalkthrough();
+    EXPECT_FALSE(page.showingWalkthrough());
+    EXPECT_EQ(events, (QStringList{"open showing=1 walking=2"}));
+}
+
+TEST(BackupsPageTest, LoaderAndEmptyHaveNoPill) {
+    BackupsPageModel page;
+    EXPECT_EQ(page.state(), QStringLiteral("loading"));
+    EXPECT_TRUE(page.pillTitle().isEmpty());
+    EXPECT_EQ(BackupsPageModel::texts().value("loading").toString(), QStringLiteral("Looking for rebuildable folders"));
+    page.setSnapshot(backups({}));
+    EXPECT_EQ(page.state(), QStringLiteral("empty"));
+    EXPECT_TRUE(page.pillTitle().isEmpty());
+    EXPECT_EQ(BackupsPageModel::texts().value("emptyTitle").toString(), QStringLiteral("Nothing to skip"));
+}
+
+TEST(BackupsPageTest, OnlySkippedFolders) {
+    BackupsPageModel page;
+    page.setSnapshot(backups({backup("/r/a/node_modules", BackupGuard::Group::dependencies, true, 10, "/r/a"),
+                              backup("/r/a/build", BackupGuard::Group::build, true, std::nullopt, "/r/a")}));
+    EXPECT_EQ(page.backedUpCount(), 0);
+    EXPECT_EQ(page.skippedCount(), 2);
+    EXPECT_TRUE(page.pillTitle().isEmpty());
+    const QVariantList rows = page.skippedRows();
+    EXPECT_EQ(field(rows, "skippedChip"), (QStringList{"true", "true"}));
+    EXPECT_EQ(field(rows, "linkTitle"), (QStringList{"Back up", "Back up"}));
+    // A skipped group is sized by everything it holds, so an unmeasured folder keeps the loader.
+    EXPECT_EQ(field(rows, "sizeText"), (QStringList{"10 bytes", ""}));
+}
+
+TEST(BackupsPageTest, MixedGroupCountsOnlyWhatIsStillBackedUp) {
+    BackupsPageModel page;
+    page.setSnapshot(backups({backup("/r/a/node_modules", BackupGuard::Group::dependencies, true, std::nullopt, "/r/a"),
+                              backup("/r/b/node_modules", BackupGuard::Group::dependencies, false, 2000000, "/r/b")}));
+    ASSERT_EQ(page.backedUpCount(), 1);
+    EXPECT_EQ(page.skippedCount(), 0);
+    const QVariantMap row = page.backedUpRows().first().toMap();
+    EXPECT_FALSE(row.value("skippedChip").toBool());
+    EXPECT_EQ(row.value("sizeText").toString(), QStringLiteral("2 MB"));
+    EXPECT_EQ(row.value("linkTitle").toString(), QStringLiteral("Skip"));
+    EXPECT_EQ(row.value("tooltip").toString(), QStringLiteral("/r/a/node_modules\n/r/b/node_modules"));
+    EXPECT_EQ(page.pillTitle(), QStringLiteral("Skip 2 MB"));
+
+    page.setSnapshot(backups({backup("/r/b/node_modules", BackupGuard::Group::dependencies, false, std::nullopt)}));
+    EXPECT_EQ(page.pillTitle(), QStringLiteral("Skip them all"));
+    EXPECT_TRUE(page.backedUpRows().first().toMap().value("sizeText").toString().isEmpty());
+}
+
+TEST(BackupsPageTest, Summaries) {
+    const QString home = QStringLiteral("/home/u");
+    using G = BackupGuard::Group;
+    const struct {
+        QList<BackupGuard::Folder> folders;
+        const char *summary;
+    } cases[] = {
+        {{backup("/r/a/x", G::build, false, 1, "a"), backup("/r/a/y", G::build, false, 1, "a"),
+          backup("/r/b/x", G::build, false, 1, "b")},
+         "3 folders in 2 repos"},
+        {{backup("/r/a/x", G::build, false, 1, "a")}, "1 folder in 1 repo"},
+        {{backup("/home/u/.cache/pip", G::caches, false, 1)}, "~/.cache/pip"},
+        {{backup("/home/user2/.cache/pip", G::caches, false, 1)}, "/home/user2/.cache/pip"},
+        {{backup("/home/u/.npm", G::caches, false, 1), backup("/home/u/.cache/pip", G::caches, false, 1)},
+         "2 folders"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(BackupsPageModel::summary(c.folders, home), QString::fromLatin1(c.summary));
+    }
+    const QVariantMap row = BackupsPageModel::row(G::caches, cases[2].folders, {}, home);
+    EXPECT_EQ(row.value("caption").toString(), QStringLiteral("~/.cache/pip · Fetched again when needed"));
+}
+
+TEST(BackupsPageTest, GroupsInTheirOrder) {
+    using G = BackupGuard::Group;
+    BackupsPageModel page;
+    page.setSnapshot(backups({backup("/a/cache", G::caches, false, 1), backup("/a/DerivedData", G::xcode, false, 1),
+                              backup("/a/dist", G::build, false, 1), backup("/a/.venv", G::python, false, 1),
+                              backup("/a/node_modules", G::dependencies, false, 1)}));
+    EXPECT_EQ(field(page.backedUpRows(), "title"),
+              (QStringList{"node_modules", "Python environments", "Build output", "Xcode build folders",
+                           "Package caches"}));
+}
+
+TEST(BackupsPageTest, ActionsReachTheMonitor) {
+    using G = BackupGuard::Group;
+    BackupsPageModel page;
+    QStringList calls;
+    page.skipRemaining = [&] { calls << "skipRemaining"; };
+    page.setSkipped = [&](G group, bool skip) { calls << BackupGuard::rawValue(group) + (skip ? " skip" : " back up"); };
+    page.storeAutoSkip = [&](bool on) { calls << QStringLiteral("autoSkip %1").arg(on); };
+
+    BackupsPageModel::Snapshot snapshot = backups({backup("/a/dist", G::build, false, 1)});
+    snapshot.changing = {QStringLiteral("/a/dist")};
+    page.setSnapshot(snapshot);
+    EXPECT_TRUE(page.pillBusy());
+    EXPECT_TRUE(page.backedUpRows().first().toMap().value("busy").toBool());
+    page.skipAll(); // busy: no second run
+    snapshot.changing.clear();
+    page.setSnapshot(snapshot);
+    page.skipAll();
+    page.toggleGroup(int(G::build), true);
+    page.toggleGroup(int(G::caches), false);
+    page.toggleGroup(99, true);
+    page.setAutoSkip(true);
+    EXPECT_EQ(calls, (QStringList{"skipRemaining", BackupGuard::rawValue(G::build) + " skip",
+                                  BackupGuard::rawValue(G::caches) + " back up", "autoSkip 1"}));
+}
+
+TEST(BackupsPageTest, ProblemAndSetUpNote) {
+    BackupsPageModel page;
+    BackupsPageModel::Snapshot snapshot = backups({});
+    snapshot.problem = QStringLiteral("Backups could not be told to skip 1 folder.");
+    snapshot.setUp = false;
+    page.setSnapshot(snapshot);
+    EXPECT_EQ(page.problem(), *snapshot.problem);
+    EXPECT_TRUE(page.showsSetUpNote());
+}
