@@ -1,15 +1,20 @@
 // The keep-fast pages' rules, without drawing: counts, titles, sections, figures and the order of the actions.
 #include "disk/BackupsPageModel.h"
+#include "disk/ICloudPageModel.h"
 #include "disk/SpeedText.h"
 #include "disk/SpotlightPageModel.h"
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QStringList>
 
 using tarnwick::BackupGuard;
 using tarnwick::BackupsPageModel;
+using tarnwick::ICloudCheck;
+using tarnwick::ICloudPageModel;
 using tarnwick::SpeedText;
 using tarnwick::SpotlightGuard;
 using tarnwick::SpotlightPageModel;
@@ -292,4 +297,47 @@ TEST(BackupsPageTest, ProblemAndSetUpNote) {
     page.setSnapshot(snapshot);
     EXPECT_EQ(page.problem(), *snapshot.problem);
     EXPECT_TRUE(page.showsSetUpNote());
+}
+
+TEST(ICloudPageTest, WarningCountsRepositoriesAndWorktrees) {
+    const QString closing = QStringLiteral(" synced. Moving them out is the fix. The app won't move them for you, "
+                                           "because open sessions and editors point at these paths.");
+    EXPECT_EQ(ICloudPageModel::warning(1, 0), QStringLiteral("1 repo is") + closing);
+    EXPECT_EQ(ICloudPageModel::warning(1, 1), QStringLiteral("1 repo and 1 worktree are") + closing);
+    EXPECT_EQ(ICloudPageModel::warning(2, 3), QStringLiteral("2 repos and 3 worktrees are") + closing);
+}
+
+TEST(ICloudPageTest, StatesAndRows) {
+    ICloudPageModel page;
+    page.home = QStringLiteral("/home/u");
+    EXPECT_EQ(page.state(), QStringLiteral("loading"));
+    page.setRepositories(QList<ICloudCheck::Repository>{});
+    EXPECT_EQ(page.state(), QStringLiteral("empty"));
+    EXPECT_TRUE(page.warning().isEmpty());
+
+    page.setRepositories(QList<ICloudCheck::Repository>{{"/home/u/Documents/app", "Documents", 0},
+                                                        {"/srv/Desktop/tool", "Desktop", 2}});
+    const QVariantList rows = page.rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].toMap().value("caption").toString(), QStringLiteral("~/Documents/app"));
+    EXPECT_EQ(rows[0].toMap().value("name").toString(), QStringLiteral("app"));
+    EXPECT_EQ(rows[1].toMap().value("caption").toString(), QStringLiteral("/srv/Desktop/tool · 2 worktrees"));
+    EXPECT_EQ(rows[1].toMap().value("tooltip").toString(), QStringLiteral("/srv/Desktop/tool"));
+    EXPECT_TRUE(page.warning().startsWith(QStringLiteral("2 repos and 2 worktrees are synced.")));
+}
+
+TEST(ICloudPageTest, CopyMarksOnlyTheLastRow) {
+    ICloudPageModel page;
+    const QString a = QStringLiteral("/home/u/Documents/a");
+    const QString b = QStringLiteral("/home/u/Documents/b");
+    page.setRepositories(QList<ICloudCheck::Repository>{{a, "Documents", 0}, {b, "Documents", 0}});
+    page.copyPrompt(a);
+    page.copyPrompt(b);
+    EXPECT_EQ(field(page.rows(), "linkTitle"), (QStringList{"Copy prompt", "Copied"}));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), ICloudCheck::prompt(b));
+
+    QStringList revealed;
+    page.revealPath = [&](const QString &path) { revealed << path; };
+    page.reveal(a);
+    EXPECT_EQ(revealed, QStringList{a});
 }

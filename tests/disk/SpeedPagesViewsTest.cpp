@@ -3,6 +3,7 @@
 #include "../ui/kit/LanternTestSupport.h"
 
 #include "disk/BackupsPageModel.h"
+#include "disk/ICloudPageModel.h"
 #include "disk/SpotlightPageModel.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,28 @@ TEST_P(SpeedPages, BackupsInEachState) {
     QTest::keyClick(page->window(), Qt::Key_Space);
     EXPECT_TRUE(stored);
     keep(qml, page, "backups-list");
+}
+
+TEST_P(SpeedPages, ICloudInEachState) {
+    AppearanceScope appearance(dark());
+    QmlTestEngine qml;
+    QQuickItem *page = load(qml, "ICloudPage");
+    ASSERT_NE(page, nullptr);
+    auto *model = modelOf<ICloudPageModel>(page);
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(shown(part(page, "icloudLoader")));
+    keep(qml, page, "icloud-loading");
+
+    model->setRepositories(QList<ICloudCheck::Repository>{});
+    EXPECT_TRUE(shown(part(page, "icloudEmpty")));
+    EXPECT_FALSE(part(page, "icloudWarning")->isVisible());
+    keep(qml, page, "icloud-empty");
+
+    model->setRepositories(QList<ICloudCheck::Repository>{{"/home/u/Documents/app", "Documents", 1},
+                                                          {"/home/u/Desktop/site", "Desktop", 0}});
+    EXPECT_TRUE(shown(part(page, "icloudWarning")));
+    EXPECT_EQ(countNamed(page, "icloudRow"), 2);
+    keep(qml, page, "icloud-list");
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearance, SpeedPages, ::testing::Bool(), appearanceName);
