@@ -61,6 +61,10 @@ public:
     // waits at most `timeout` (a file manager may be started for it); then the folder is opened instead.
     virtual QCoro::Task<RevealResult> reveal(QString path,
                                              std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+    // Shows all of `paths` selected, in one file-manager call; paths that are not absolute or not there are left
+    // out (Failed when none is left). Without a file manager, the folder of the first is opened.
+    virtual QCoro::Task<RevealResult> revealAll(QStringList paths,
+                                                std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
 
     // The desktop's default application for the content type `contentType` ("text/markdown"): the id of its
     // desktop entry as `xdg-mime query default` names it, or nothing when none is set, the type is not a
