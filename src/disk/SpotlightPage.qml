@@ -261,4 +261,11 @@ Item {
             }
         }
     }
+
+    SpotlightWalkthrough {
+        objectName: "spotlightSheet"
+        walkthrough: page.pageModel.walkthrough as SpotlightWalkthroughModel
+        visible: page.pageModel.showingWalkthrough
+        onClosed: page.pageModel.dismissWalkthrough()
+    }
 }

@@ -2,11 +2,24 @@
 
 #include "disk/MacSpeedMonitor.h"
 #include "disk/SpeedText.h"
+#include "disk/SpotlightWalkthroughModel.h"
 #include "platform/DetachedProcess.h"
+#include "platform/Workspace.h"
+#include "service/FireAndForget.h"
+
+#include <memory>
 
 #include <cmath>
 
 namespace tarnwick {
+
+namespace {
+
+QCoro::Task<void> revealWith(std::shared_ptr<platform::Workspace> workspace, QStringList paths) {
+    co_await workspace->revealAll(paths);
+}
+
+} // namespace
 
 SpotlightPageModel::SpotlightPageModel(QObject *parent)
     : QObject(parent) {
@@ -15,6 +28,10 @@ SpotlightPageModel::SpotlightPageModel(QObject *parent)
         if (monitor_ != nullptr) {
             monitor_->walkedThrough(groups);
         }
+    };
+    reveal = [](const QStringList &paths) {
+        // The workspace travels with the call, so the reveal can end after this page has gone.
+        fireAndForget(revealWith(std::make_shared<platform::Workspace>(), paths));
     };
 }
 
@@ -200,8 +217,27 @@ int SpotlightPageModel::rowCount() const {
     return state() == QLatin1String("list") ? int(snapshot_.spotlight->size()) : 0;
 }
 
+QObject *SpotlightPageModel::walkthroughObject() const {
+    return walkthrough_.data();
+}
+
 void SpotlightPageModel::startWalkthrough(const QList<SpotlightGuard::Folder> &groups) {
     walking_ = groups;
+    if (walkthrough_ != nullptr) {
+        walkthrough_->deleteLater();
+    }
+    walkthrough_ = new SpotlightWalkthroughModel(groups, this);
+    walkthrough_->openSettings = [this] {
+        if (openSettings) {
+            openSettings();
+        }
+    };
+    walkthrough_->reveal = [this](const QStringList &paths) {
+        if (reveal) {
+            reveal(paths);
+        }
+    };
+    connect(walkthrough_, &SpotlightWalkthroughModel::done, this, &SpotlightPageModel::finishWalkthrough);
     showingWalkthrough_ = true;
     emit walkthroughChanged();
     if (openSettings) {

@@ -16,6 +16,7 @@
 namespace tarnwick {
 
 class MacSpeedMonitor;
+class SpotlightWalkthroughModel;
 
 // The file-indexing page: how many items the indexer holds where agents work, how busy it is, and the way to
 // leave busy folder groups out (the walkthrough over the desktop's search settings, then a recount). It never
@@ -35,6 +36,8 @@ class SpotlightPageModel : public QObject {
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(int rowCount READ rowCount NOTIFY changed)
     Q_PROPERTY(bool showingWalkthrough READ showingWalkthrough NOTIFY walkthroughChanged)
+    // The steps of the walkthrough shown; made afresh, at its first step, by every start.
+    Q_PROPERTY(QObject *walkthrough READ walkthroughObject NOTIFY walkthroughChanged)
     Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
 
 public:
@@ -74,6 +77,8 @@ public:
     int rowCount() const;
     bool showingWalkthrough() const { return showingWalkthrough_; }
     const QList<SpotlightGuard::Folder> &walking() const { return walking_; }
+    SpotlightWalkthroughModel *walkthrough() const { return walkthrough_.data(); }
+    QObject *walkthroughObject() const;
 
     // The walkthrough for these groups: stores them, shows the sheet, then opens the search settings.
     void startWalkthrough(const QList<SpotlightGuard::Folder> &groups);
@@ -89,6 +94,8 @@ public:
     // Where the actions go; the defaults start the settings and tell the monitor. Tests hand in their own.
     std::function<void()> openSettings;
     std::function<void(const QList<SpotlightGuard::Folder> &)> walkedThrough;
+    // The walkthrough's "Show them in the file manager": every path in one call.
+    std::function<void(const QStringList &)> reveal;
 
 signals:
     void changed();
@@ -102,6 +109,7 @@ private:
     Snapshot snapshot_;
     QList<SpotlightGuard::Folder> walking_;
     bool showingWalkthrough_ = false;
+    QPointer<SpotlightWalkthroughModel> walkthrough_;
 };
 
 } // namespace tarnwick

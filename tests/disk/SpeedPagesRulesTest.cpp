@@ -3,6 +3,7 @@
 #include "disk/ICloudPageModel.h"
 #include "disk/SpeedText.h"
 #include "disk/SpotlightPageModel.h"
+#include "disk/SpotlightWalkthroughModel.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ using tarnwick::ICloudPageModel;
 using tarnwick::SpeedText;
 using tarnwick::SpotlightGuard;
 using tarnwick::SpotlightPageModel;
+using tarnwick::SpotlightWalkthroughModel;
 
 namespace {
 
@@ -340,4 +342,89 @@ TEST(ICloudPageTest, CopyMarksOnlyTheLastRow) {
     page.revealPath = [&](const QString &path) { revealed << path; };
     page.reveal(a);
     EXPECT_EQ(revealed, QStringList{a});
+}
+
+TEST(SpotlightWalkthroughTest, TextsForOneGroupAndForOthers) {
+    const auto one = SpotlightWalkthroughModel::steps(1);
+    ASSERT_EQ(one.size(), 4);
+    EXPECT_EQ(one[0], (SpotlightWalkthroughModel::Step{"Open Search settings", "Settings opens on Search."}));
+    EXPECT_EQ(one[1], (SpotlightWalkthroughModel::Step{"Click Search Locations",
+                                                        "It lists the folders that search looks in."}));
+    EXPECT_EQ(one[2], (SpotlightWalkthroughModel::Step{
+                          "Switch off the folder's location",
+                          "Show it in the file manager to see where it lies. Then switch off, or remove, the location "
+                          "in the list that holds it."}));
+    EXPECT_EQ(one[3], (SpotlightWalkthroughModel::Step{
+                          "Close Search Locations, then Done",
+                          "No password is needed. Tarnwick counts again over the next few minutes and marks the "
+                          "folder Not indexed."}));
+    for (qsizetype n : {0, 2}) {
+        const auto many = SpotlightWalkthroughModel::steps(n);
+        EXPECT_EQ(many[2], (SpotlightWalkthroughModel::Step{
+                               "Switch off the folders' locations",
+                               "Show them in the file manager to see where they lie. Then switch off, or remove, the "
+                               "location in the list that holds each one."}))
+            << n;
+        EXPECT_EQ(many[3].detail, QStringLiteral("No password is needed. Tarnwick counts again over the next few "
+                                                 "minutes and marks each folder Not indexed."))
+            << n;
+        EXPECT_EQ(SpotlightWalkthroughModel::helpTitle(2, n), QStringLiteral("Show them in the file manager"));
+    }
+    EXPECT_EQ(SpotlightWalkthroughModel::helpTitle(0, 1), QStringLiteral("Open Search settings"));
+    EXPECT_EQ(SpotlightWalkthroughModel::helpTitle(1, 1), QStringLiteral("Open Search settings"));
+    EXPECT_EQ(SpotlightWalkthroughModel::helpTitle(2, 1), QStringLiteral("Show it in the file manager"));
+    EXPECT_TRUE(SpotlightWalkthroughModel::helpTitle(3, 1).isEmpty());
+}
+
+TEST(SpotlightWalkthroughTest, StepsMoveOneAtATimeAndDoneHandsBack) {
+    SpotlightWalkthroughModel walk({group("app", 5000, {"/home/u/Code/app"}), group("b", 2000)});
+    EXPECT_EQ(walk.header(), QStringLiteral("Step 1 of 4"));
+    EXPECT_FALSE(walk.hasBack());
+    EXPECT_EQ(walk.forwardTitle(), QStringLiteral("Next"));
+    EXPECT_EQ(walk.groupTitles(), QStringLiteral("app, b"));
+    EXPECT_EQ(walk.sceneFolder(), QStringLiteral("app"));
+    QSignalSpy done(&walk, &SpotlightWalkthroughModel::done);
+    walk.back();
+    EXPECT_EQ(walk.step(), 0);
+    walk.forward();
+    walk.forward();
+    walk.forward();
+    EXPECT_EQ(walk.header(), QStringLiteral("Step 4 of 4"));
+    EXPECT_EQ(walk.forwardTitle(), QStringLiteral("Done"));
+    EXPECT_TRUE(walk.helpTitle().isEmpty());
+    EXPECT_EQ(done.count(), 0);
+    walk.forward();
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_EQ(walk.step(), 3);
+    walk.back();
+    EXPECT_TRUE(walk.hasBack());
+    EXPECT_EQ(walk.step(), 2);
+    EXPECT_EQ(SpotlightWalkthroughModel::sceneFolder({}), QStringLiteral("Code"));
+}
+
+TEST(SpotlightWalkthroughTest, HelpOpensSettingsThenShowsEveryPathInOneCall) {
+    SpotlightPageModel page;
+    page.setSnapshot(listed({group("a", 5000, {"/h/a1", "/h/a2"}), group("b", 7000, {"/h/b1"})}));
+    int opened = 0;
+    QList<QStringList> revealed;
+    page.openSettings = [&] { ++opened; };
+    page.reveal = [&](const QStringList &paths) { revealed << paths; };
+    page.walkedThrough = [](const QList<SpotlightGuard::Folder> &) {};
+    page.leaveOutBusy();
+    ASSERT_NE(page.walkthrough(), nullptr);
+    EXPECT_EQ(opened, 1);
+    page.walkthrough()->help();
+    EXPECT_EQ(opened, 2);
+    page.walkthrough()->forward();
+    page.walkthrough()->forward();
+    page.walkthrough()->help();
+    EXPECT_EQ(revealed, (QList<QStringList>{{"/h/a1", "/h/a2", "/h/b1"}}));
+    page.walkthrough()->forward();
+    page.walkthrough()->forward();
+    EXPECT_FALSE(page.showingWalkthrough());
+
+    // A new start begins at the first step again.
+    page.leaveOut(QStringLiteral("/h/b1"));
+    EXPECT_EQ(page.walkthrough()->step(), 0);
+    EXPECT_EQ(page.walkthrough()->folders().size(), 1);
 }

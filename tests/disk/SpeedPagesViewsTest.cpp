@@ -5,6 +5,7 @@
 #include "disk/BackupsPageModel.h"
 #include "disk/ICloudPageModel.h"
 #include "disk/SpotlightPageModel.h"
+#include "disk/SpotlightWalkthroughModel.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,22 @@ TEST_P(SpeedPages, SpotlightInEachState) {
     EXPECT_EQ(part(page, "spotlightPill")->property("title").toString(), QStringLiteral("Leave it out"));
     EXPECT_EQ(countNamed(page, "spotlightRow"), 3);
     keep(qml, page, "spotlight-list");
+
+    int walked = 0;
+    model->openSettings = [] {};
+    model->walkedThrough = [&](const QList<SpotlightGuard::Folder> &) { ++walked; };
+    model->leaveOutBusy();
+    QCoreApplication::processEvents();
+    auto *sheet = page->findChild<QObject *>(QStringLiteral("spotlightSheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->property("visible").toBool());
+    for (int step = 0; step < 4; ++step) {
+        keep(qml, page, qPrintable(QStringLiteral("walkthrough-step%1").arg(step)));
+        EXPECT_EQ(model->walkthrough()->step(), step);
+        QTest::keyClick(page->window(), Qt::Key_Return);
+    }
+    EXPECT_EQ(walked, 1);
+    EXPECT_FALSE(sheet->property("visible").toBool());
 }
 
 TEST_P(SpeedPages, BackupsInEachState) {
