@@ -92,9 +92,25 @@ Popup {
             Layout.alignment: Qt.AlignHCenter
             radius: 14
             color: "transparent"
-            border.width: 1
-            border.color: Kit.Palette.border
+            clip: true
             Accessible.ignored: true
+
+            SpotlightSceneView {
+                anchors.centerIn: parent
+                width: 460
+                height: 270
+                visible: sheet.visible
+                step: sheet.walkthrough !== null ? sheet.walkthrough.step : 0
+                folder: sheet.walkthrough !== null ? sheet.walkthrough.sceneFolder : ""
+            }
+
+            Rectangle {
+                anchors.fill: parent
+                radius: 14
+                color: "transparent"
+                border.width: 1
+                border.color: Kit.Palette.border
+            }
         }
 
         RowLayout {

@@ -3,6 +3,7 @@
 #include "disk/ICloudPageModel.h"
 #include "disk/SpeedText.h"
 #include "disk/SpotlightPageModel.h"
+#include "disk/SpotlightScene.h"
 #include "disk/SpotlightWalkthroughModel.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ using tarnwick::ICloudPageModel;
 using tarnwick::SpeedText;
 using tarnwick::SpotlightGuard;
 using tarnwick::SpotlightPageModel;
+using tarnwick::SpotlightScene;
 using tarnwick::SpotlightWalkthroughModel;
 
 namespace {
@@ -427,4 +429,43 @@ TEST(SpotlightWalkthroughTest, HelpOpensSettingsThenShowsEveryPathInOneCall) {
     page.leaveOut(QStringLiteral("/h/b1"));
     EXPECT_EQ(page.walkthrough()->step(), 0);
     EXPECT_EQ(page.walkthrough()->folders().size(), 1);
+}
+
+TEST(SpotlightSceneTest, PointerRestsTravelsAndArrives) {
+    const QPointF starts[] = {{300, 60}, {300, 60}, {20, 240}, {300, 60}};
+    const QPointF ends[] = {{55, 68}, {392, 240}, {250, 132}, {345, 192}};
+    for (int step = 0; step < 4; ++step) {
+        EXPECT_EQ(SpotlightScene::pointer(step, 0.05), starts[step]) << step;
+        const QPointF half = SpotlightScene::pointer(step, 0.325);
+        EXPECT_NEAR(half.x(), (starts[step].x() + ends[step].x()) / 2, 1e-9) << step;
+        EXPECT_NEAR(half.y(), (starts[step].y() + ends[step].y()) / 2, 1e-9) << step;
+        EXPECT_EQ(SpotlightScene::pointer(step, 0.58), ends[step]) << step;
+    }
+    const QPointF drag = SpotlightScene::pointer(2, 0.3);
+    EXPECT_NEAR(drag.x(), 115.9, 0.05);
+    EXPECT_NEAR(drag.y(), 195.0, 0.05);
+    EXPECT_EQ(SpotlightScene::pointer(7, 0.58), QPointF(345, 192));
+}
+
+TEST(SpotlightSceneTest, ClickListAndHighlight) {
+    EXPECT_FALSE(SpotlightScene::clicked(0.6));
+    EXPECT_TRUE(SpotlightScene::clicked(0.6001));
+    EXPECT_FALSE(SpotlightScene::listed(2, 0.6));
+    EXPECT_TRUE(SpotlightScene::rowSwitchOn(2, 0.6));
+    EXPECT_TRUE(SpotlightScene::listed(2, 0.61));
+    EXPECT_FALSE(SpotlightScene::rowSwitchOn(2, 0.61));
+    EXPECT_TRUE(SpotlightScene::listed(3, 0.0));
+    EXPECT_FALSE(SpotlightScene::outlineDashed(3, 0.0));
+    EXPECT_FALSE(SpotlightScene::outlineAccent(3));
+    EXPECT_TRUE(SpotlightScene::outlineDashed(2, 0.3));
+    EXPECT_FALSE(SpotlightScene::ringShown(2, 0.9));
+    EXPECT_TRUE(SpotlightScene::ringShown(0, 0.9));
+    EXPECT_NEAR(SpotlightScene::ringDiameter(0.9), 23, 1e-9);
+    EXPECT_NEAR(SpotlightScene::ringOpacity(0.9), 0.25, 1e-9);
+    EXPECT_FALSE(SpotlightScene::highlighted(0, 0.5));
+    EXPECT_TRUE(SpotlightScene::highlighted(0, 0.7));
+    EXPECT_TRUE(SpotlightScene::highlighted(1, 0.0));
+    EXPECT_DOUBLE_EQ(SpotlightScene::paneOpacity(0, 0.5), 0.25);
+    EXPECT_DOUBLE_EQ(SpotlightScene::paneOpacity(0, 0.7), 1);
+    EXPECT_NEAR(SpotlightScene::progress(3.4 * 1000 + 1.7), 0.5, 1e-6);
 }
