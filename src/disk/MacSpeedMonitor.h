@@ -116,6 +116,8 @@ public:
     // four times, after the pauses of walkPauses. Returns at once.
     void walkedThrough(const QList<SpotlightGuard::Folder> &groups);
 
+    // The stored "macSpeed.backups.autoSkip"; false when unset.
+    bool autoSkip() const;
     void setAutoSkip(bool on);
     // Skips every listed folder backups still copy.
     QCoro::Task<> skipRemaining();
@@ -181,7 +183,6 @@ private:
 
     platform::Clock &clock() const;
     DebugLog &log() const;
-    bool autoSkip() const;
     void walkTick();
     QCoro::Task<> recount(int walkId);
     static bool gone(const QPointer<MacSpeedMonitor> &self) { return self.isNull(); }

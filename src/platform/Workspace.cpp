@@ -33,25 +33,36 @@ bool launch(const QUrl &url) {
     return DetachedProcess::start({Workspace::opener(), {url.toString(QUrl::FullyEncoded)}, {}});
 }
 
-QCoro::Task<Workspace::RevealResult> revealPath(QString path, std::chrono::milliseconds timeout) {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isAbsolute() || (!info.exists() && !info.isSymLink())) {
+QCoro::Task<Workspace::RevealResult> revealPaths(QStringList paths, std::chrono::milliseconds timeout) {
+    QStringList urls;
+    QString firstPath;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (path.isEmpty() || !info.isAbsolute() || (!info.exists() && !info.isSymLink())) {
+            continue;
+        }
+        const QString cleanPath = QDir::cleanPath(path);
+        if (firstPath.isEmpty()) {
+            firstPath = cleanPath;
+        }
+        urls << QUrl::fromLocalFile(cleanPath).toString(QUrl::FullyEncoded);
+    }
+    if (urls.isEmpty()) {
         co_return Workspace::RevealResult::Failed;
     }
-    const QString cleanPath = QDir::cleanPath(path);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         QDBusMessage message = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-        message << QStringList{QUrl::fromLocalFile(cleanPath).toString(QUrl::FullyEncoded)} << QString();
+        message << urls << QString();
         const QDBusPendingCall call = bus.asyncCall(message, static_cast<int>(timeout.count()));
         const QDBusMessage reply = co_await call;
         if (reply.type() == QDBusMessage::ReplyMessage) {
             co_return Workspace::RevealResult::ShownByFileManager;
         }
     }
-    const QString folder = QFileInfo(cleanPath).absolutePath();
+    const QString folder = QFileInfo(firstPath).absolutePath();
     if (!launch(QUrl::fromLocalFile(folder))) {
         co_return Workspace::RevealResult::Failed;
     }
@@ -109,7 +120,11 @@ Workspace::OpenResult Workspace::open(const QUrl &url, OpenPolicy policy) const 
 }
 
 QCoro::Task<Workspace::RevealResult> Workspace::reveal(QString path, std::chrono::milliseconds timeout) const {
-    return revealPath(std::move(path), timeout);
+    return revealPaths(QStringList{std::move(path)}, timeout);
+}
+
+QCoro::Task<Workspace::RevealResult> Workspace::revealAll(QStringList paths, std::chrono::milliseconds timeout) const {
+    return revealPaths(std::move(paths), timeout);
 }
 
 } // namespace tarnwick::platform

@@ -66,6 +66,10 @@ public:
     // waits at most `timeout` (a file manager may be started for it); then the folder is opened instead.
     virtual QCoro::Task<RevealResult> reveal(QString path,
                                              std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+    // Shows all of `paths` selected, in one file-manager call; paths that are not absolute or not there are left
+    // out (Failed when none is left). Without a file manager, the folder of the first is opened.
+    virtual QCoro::Task<RevealResult> revealAll(QStringList paths,
+                                                std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
 
     // The opener program: TARNWICK_URL_OPENER when set, else "xdg-open".
     static QString opener();

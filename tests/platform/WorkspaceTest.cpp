@@ -230,6 +230,25 @@ TEST(Workspace, RevealAsksTheFileManagerToShowTheFile) {
     EXPECT_FALSE(opener.ran()) << "no folder is opened as well";
 }
 
+TEST(Workspace, RevealAllHandsEveryPathToTheFileManagerInOneCall) {
+    TempHome home;
+    RecordingOpener opener(home);
+    DBusMock fileManager(DBusMock::Object{fileManagerName, fileManagerPath, fileManagerName});
+    fileManager.callMock(fileManagerPath, QStringLiteral("AddMethod"),
+                         {fileManagerName, QStringLiteral("ShowItems"), QStringLiteral("ass"), QString(), QString()});
+    const QString a = home.write("Code/app/a.txt", "a");
+    const QString b = home.write("Code/site/b.txt", "b");
+
+    EXPECT_EQ(runTask(Workspace().revealAll({a, QStringLiteral("relative"), b, home.file("gone")})),
+              Reveal::ShownByFileManager);
+    const QVariantList calls = fileManager.methodCalls(fileManagerPath);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls.first().toList().value(2).toList().value(0).toStringList(),
+              (QStringList{QUrl::fromLocalFile(a).toString(QUrl::FullyEncoded),
+                           QUrl::fromLocalFile(b).toString(QUrl::FullyEncoded)}));
+    EXPECT_EQ(runTask(Workspace().revealAll({})), Reveal::Failed);
+}
+
 TEST(Workspace, RevealFallsBackWhenTheFileManagerFailsOrDoesNotAnswer) {
     struct Case {
         const char *name;
