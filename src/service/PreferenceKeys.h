@@ -127,7 +127,7 @@ inline constexpr PreferenceKey townInvitesEnabled{QLatin1String("townInvitesEnab
                                                   Rule::booleanOrDefault, true};
 
 // Every key above, in the order of their names.
-inline constexpr std::array<const PreferenceKey *, 25> all = {
+inline constexpr std::array<const PreferenceKey *, 27> all = {
     &awakeSettings,
     &claudeSignInLedger,
     &claudeSignInAlertsEnabled,
