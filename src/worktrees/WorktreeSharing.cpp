@@ -1,6 +1,11 @@
 #include "worktrees/WorktreeSharing.h"
 
 #include "worktrees/Worktree.h"
+#include "worktrees/WorktreeGit.h"
+
+#include "agents/ClaudeSettingsFile.h"
+#include "agents/ConfigService.h"
+#include "platform/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace tarnwick {
@@ -17,7 +23,7 @@ namespace {
 // A settings file is a few kilobytes; a larger one is not read whole.
 constexpr qint64 settingsLimit = 4 * 1024 * 1024;
 
-QStringList stringList(const QJsonValue &value) {
+QStringList stringListOf(const QJsonValue &value) {
     if (!value.isArray()) {
         return {};
     }
@@ -29,6 +35,43 @@ QStringList stringList(const QJsonValue &value) {
         list.append(item.toString());
     }
     return list;
+}
+
+using json = nlohmann::json;
+
+const QString localSettings = QStringLiteral(".claude/settings.local.json");
+
+QStringList stringList(const json &value) {
+    if (!value.is_array()) {
+        return {};
+    }
+    QStringList list;
+    for (const json &item : value) {
+        if (!item.is_string()) {
+            return {};
+        }
+        list.append(QString::fromStdString(item.get<std::string>()));
+    }
+    return list;
+}
+
+json toJson(const QStringList &list) {
+    json array = json::array();
+    for (const QString &item : list) {
+        array.push_back(item.toStdString());
+    }
+    return array;
+}
+
+std::optional<QString> edited(const QString &path, DebugLog &log, const ClaudeSettingsFile::Change &change) {
+    try {
+        ClaudeSettingsFile::at(path, log).update(change);
+    } catch (const ConfigService::ConfigError &) {
+        return WorktreeSharing::unreadableSettingsText();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -77,7 +120,7 @@ QStringList WorktreeSharing::sharedFolders(const QString &root) {
         if (!worktree.isObject()) {
             continue;
         }
-        for (const QString &folder : stringList(worktree.toObject().value(QStringLiteral("symlinkDirectories")))) {
+        for (const QString &folder : stringListOf(worktree.toObject().value(QStringLiteral("symlinkDirectories")))) {
             if (!result.contains(folder)) {
                 result.append(folder);
             }
@@ -107,6 +150,90 @@ std::optional<QJsonObject> WorktreeSharing::readSettings(const QString &path, bo
         return std::nullopt;
     }
     return document.object();
+}
+
+std::optional<QString> WorktreeSharing::share(const QStringList &folders, const QString &root, const WorktreeGit *git,
+                                              DebugLog &log) {
+    const QString path = root + QLatin1Char('/') + localSettings;
+    struct stat info = {};
+    const bool existed = ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+    const std::optional<QString> problem = edited(path, log, [&folders](std::optional<json> &settings) {
+        if (!settings) {
+            settings = json::object();
+        }
+        json worktree = settings->contains("worktree") && (*settings)["worktree"].is_object() ? (*settings)["worktree"]
+                                                                                             : json::object();
+        QStringList list = worktree.contains("symlinkDirectories") ? stringList(worktree["symlinkDirectories"])
+                                                                   : QStringList();
+        for (const QString &folder : folders) {
+            if (!list.contains(folder)) {
+                list.append(folder);
+            }
+        }
+        worktree["symlinkDirectories"] = toJson(list);
+        (*settings)["worktree"] = worktree;
+        return true;
+    });
+    if (!problem && !existed) {
+        keepOutOfGit(root, git);
+    }
+    return problem;
+}
+
+std::optional<QString> WorktreeSharing::stopSharing(const QStringList &folders, const QString &root, DebugLog &log) {
+    const QString path = root + QLatin1Char('/') + localSettings;
+    return edited(path, log, [&folders](std::optional<json> &settings) {
+        if (!settings || !settings->contains("worktree") || !(*settings)["worktree"].is_object()) {
+            return false;
+        }
+        json &worktree = (*settings)["worktree"];
+        if (!worktree.contains("symlinkDirectories") || !worktree["symlinkDirectories"].is_array()) {
+            return false;
+        }
+        const json &listed = worktree["symlinkDirectories"];
+        if (!std::all_of(listed.begin(), listed.end(), [](const json &item) { return item.is_string(); })) {
+            return false;
+        }
+        QStringList remaining = stringList(listed);
+        for (const QString &folder : folders) {
+            remaining.removeAll(folder);
+        }
+        if (remaining.isEmpty()) {
+            worktree.erase("symlinkDirectories");
+        } else {
+            worktree["symlinkDirectories"] = toJson(remaining);
+        }
+        if (worktree.empty()) {
+            settings->erase("worktree");
+        }
+        return true;
+    });
+}
+
+void WorktreeSharing::keepOutOfGit(const QString &root, const WorktreeGit *git) {
+    if (git == nullptr || !isFolder(root + QStringLiteral("/.git")) || git->refusal(root)) {
+        return;
+    }
+    const std::optional<WorktreeGit::Result> ignored =
+        git->run({QStringLiteral("check-ignore"), QStringLiteral("-q"), localSettings}, root);
+    if (!ignored || ignored->status != 1) {
+        return;
+    }
+    const QString exclude = root + QStringLiteral("/.git/info/exclude");
+    QByteArray text;
+    if (QFile file(exclude); file.open(QIODevice::ReadOnly)) {
+        text = file.read(settingsLimit);
+    }
+    if (!text.isEmpty() && !text.endsWith('\n')) {
+        text += '\n';
+    }
+    text += localSettings.toUtf8() + '\n';
+    QDir().mkpath(root + QStringLiteral("/.git/info"));
+    try {
+        platform::AtomicFile::write(exclude, text, platform::AtomicFile::Options{.keepMode = true});
+    } catch (const std::exception &) {
+        // Sharing still counts as done; the file may simply show in git status.
+    }
 }
 
 } // namespace tarnwick
