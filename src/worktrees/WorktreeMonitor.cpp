@@ -2,6 +2,7 @@
 
 #include "worktrees/FolderSize.h"
 #include "worktrees/WorktreeRemover.h"
+#include "worktrees/WorktreeSharing.h"
 
 #include "disk/DiskAccess.h"
 #include "disk/DiskAutoClean.h"
@@ -9,6 +10,7 @@
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
 #include "service/DebugLog.h"
+#include "service/DebugLogFile.h"
 #include "usage/WorkerTask.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -320,6 +322,53 @@ QCoro::Task<WorktreeMonitoring::Outcome> WorktreeMonitor::remove(std::vector<Wor
     emit changed();
     co_await refresh(false, 0);
     co_return outcome;
+}
+
+QCoro::Task<> WorktreeMonitor::setSharing(bool on, WorktreeSnapshot::Repository repository) {
+    const QString root = repository.root;
+    if (sharing_.contains(root)) {
+        co_return;
+    }
+    sharing_.insert(root);
+    emit changed();
+    const QStringList folders = repository.shareable;
+    const std::optional<WorktreeGit> git = git_;
+    auto changing = [on, folders, root, git] {
+        // The app's log belongs to the main thread: the edit's own notes stay on the worker.
+        DebugLog quiet{std::unique_ptr<DebugLogFile>()};
+        // The problem text; empty when it worked.
+        const std::optional<QString> problem = on ? WorktreeSharing::share(folders, root, git ? &*git : nullptr, quiet)
+                                                  : WorktreeSharing::stopSharing(folders, root, quiet);
+        return problem.value_or(QString());
+    };
+    const QPointer<WorktreeMonitor> self(this);
+    QFuture<QString> edit = QtConcurrent::run(pool_.get(), std::move(changing));
+    const std::optional<QString> finished = co_await awaitWorker(std::move(edit), workerLimit);
+    if (!self) {
+        co_return;
+    }
+    const QString problem = finished ? *finished : QStringLiteral("It took too long.");
+    const QString name = nameOf(root);
+    kept_.clear();
+    if (!problem.isEmpty()) {
+        kept_.append(name + QStringLiteral(": ") + problem);
+    }
+    QString line = QStringLiteral("Worktrees: ") + (on ? QStringLiteral("sharing") : QStringLiteral("stopped sharing")) +
+                   QStringLiteral(" dependency folders in ") + name;
+    if (!problem.isEmpty()) {
+        line += QStringLiteral(": ") + problem;
+    }
+    log().log(line);
+    if (problem.isEmpty() && snapshot_) {
+        auto &repositories = snapshot_->repositories;
+        const auto found = std::find_if(repositories.begin(), repositories.end(),
+                                        [&root](const WorktreeSnapshot::Repository &each) { return each.root == root; });
+        if (found != repositories.end()) {
+            found->shared = WorktreeSharing::sharedFolders(root);
+        }
+    }
+    sharing_.remove(root);
+    emit changed();
 }
 
 } // namespace tarnwick

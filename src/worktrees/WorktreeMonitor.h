@@ -56,6 +56,9 @@ public:
 
     QCoro::Task<> refresh(bool autoRemove, double maxAge) override;
     QCoro::Task<Outcome> remove(std::vector<Worktree> trees) override;
+    // Turns dependency sharing on or off for one repository; a change already running for it wins.
+    QCoro::Task<> setSharing(bool on, WorktreeSnapshot::Repository repository);
+
     // The problem lines of the last batch that remove() returned, also in kept().
     const QStringList &lastProblems() const { return lastProblems_; }
 

@@ -243,3 +243,27 @@ TEST_F(MonitorFixture, WithoutGitNothingIsRemoved) {
     EXPECT_EQ(runTask(worktrees->remove({withPath(tree, repo, State::merged())})), WorktreeMonitor::Outcome{});
     EXPECT_TRUE(QFileInfo::exists(tree));
 }
+
+TEST_F(MonitorFixture, SharingTwiceForOneRepositoryRunsOnce) {
+    QDir().mkpath(repo + "/node_modules");
+    addWorktree(repo, "w");
+    auto worktrees = monitor();
+    runTask(worktrees->refresh(false, 600), 60s);
+    ASSERT_TRUE(worktrees->snapshot().has_value());
+    const WorktreeSnapshot::Repository repository = worktrees->snapshot()->repositories.front();
+    ASSERT_EQ(repository.shareable, QStringList{"node_modules"});
+    QCoro::Task<> first = worktrees->setSharing(true, repository);
+    EXPECT_TRUE(worktrees->sharing().contains(repo));
+    QCoro::Task<> second = worktrees->setSharing(false, repository);
+    EXPECT_TRUE(second.isReady());
+    runTask(std::move(first), 60s);
+    EXPECT_TRUE(worktrees->sharing().isEmpty());
+    EXPECT_EQ(worktrees->snapshot()->repositories.front().shared, QStringList{"node_modules"});
+    EXPECT_EQ(lines(), QStringList{"Worktrees: sharing dependency folders in repo"});
+
+    tarnwick::test::writeFile(repo + "/.claude/settings.local.json", "not json");
+    runTask(worktrees->setSharing(false, repository), 60s);
+    EXPECT_EQ(lines().last(), "Worktrees: stopped sharing dependency folders in repo: This repository's "
+                              ".claude/settings.local.json is not valid JSON, so it was left alone.");
+    EXPECT_EQ(worktrees->kept().size(), 1);
+}
