@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 #include <cstdlib>
 #include <sys/stat.h>
@@ -144,6 +145,9 @@ std::optional<Failure> WorktreeRemover::remove(const Worktree &tree, const Workt
     }
 
     if (orphaned) {
+        // Without the data folder Qt finds no home trash and may put the item beside the process's current
+        // folder instead: make sure the desktop's trash can be set up.
+        QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
         QFile item(tree.path);
         if (!item.moveToTrash()) {
             const QString reason = item.errorString();

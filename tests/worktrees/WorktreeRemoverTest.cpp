@@ -119,7 +119,7 @@ TEST(WorktreeRemover, TheFreshStateMustStillAllowIt) {
 TEST(WorktreeRemover, AnOrphanGoesToTheTrash) {
     TempHome home;
     const QString repo = makeRepo(home, "repo");
-    home.mkdir(".local/share");
+    ASSERT_FALSE(home.exists(".local/share")) << "a fresh home has no data folder yet";
     const QString orphan = home.mkdir("repo/.claude/worktrees/orphan");
     writeFile(orphan + "/left.txt", "left");
     EXPECT_EQ(removing(home, seen(orphan, repo, State::orphaned())), std::nullopt);
