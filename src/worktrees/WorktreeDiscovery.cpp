@@ -169,6 +169,12 @@ WorktreeSnapshot WorktreeSnapshot::scan(const ScanInputs &inputs) {
     snapshot.scannedAt = inputs.now;
     const SessionFolders sessions = sessionFolders(inputs.claudeDirectory + QStringLiteral("/projects"), inputs.now);
 
+    const WorktreeGit *git = inputs.git ? &*inputs.git : nullptr;
+    for (const QString &root : repositoryRoots(sessions, inputs.protectedFolders, inputs.allowed, inputs.toolRoots)) {
+        if (std::optional<Repository> found = scanRepository(root, sessions, inputs.now, git, inputs.toolRoots)) {
+            snapshot.repositories.push_back(std::move(*found));
+        }
+    }
     QStringList places;
     for (const auto &entry : sessions) {
         const std::optional<QString> place = DiskAccess::protectedFolder(entry.first, inputs.protectedFolders);
@@ -188,12 +194,6 @@ WorktreeSnapshot WorktreeSnapshot::scan(const ScanInputs &inputs) {
         }
     }
 
-    const WorktreeGit *git = inputs.git ? &*inputs.git : nullptr;
-    for (const QString &root : repositoryRoots(sessions, inputs.protectedFolders, inputs.allowed, inputs.toolRoots)) {
-        if (std::optional<Repository> found = scanRepository(root, sessions, inputs.now, git, inputs.toolRoots)) {
-            snapshot.repositories.push_back(std::move(*found));
-        }
-    }
     std::stable_sort(snapshot.repositories.begin(), snapshot.repositories.end(),
                      [](const Repository &a, const Repository &b) {
                          return compareLikeFileManager(a.root.section(QLatin1Char('/'), -1),

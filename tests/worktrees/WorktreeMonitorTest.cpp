@@ -1,5 +1,6 @@
 #include "worktrees/WorktreeMonitor.h"
 
+#include "disk/DiskAccess.h"
 #include "disk/DiskAutoClean.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
@@ -16,7 +17,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 
 using namespace std::chrono_literals;
@@ -266,4 +269,34 @@ TEST_F(MonitorFixture, SharingTwiceForOneRepositoryRunsOnce) {
     EXPECT_EQ(lines().last(), "Worktrees: stopped sharing dependency folders in repo: This repository's "
                               ".claude/settings.local.json is not valid JSON, so it was left alone.");
     EXPECT_EQ(worktrees->kept().size(), 1);
+}
+
+TEST_F(MonitorFixture, ARemovalEndingDuringAScanIsNotRepublished) {
+    const QString tree = addWorktree(repo, "gone");
+    defaults.setValue(tarnwick::DiskAccess::allowedPreferenceKey(), true);
+    const QString documents = home.mkdir("Documents/notes");
+    const QString log2 = home.write(".claude/projects/q/s.jsonl", R"({"type":"user","cwd":")" + documents.toUtf8() + "\"}\n");
+    setModified(log2, clock.now().addSecs(-7200));
+    // The scan waits at its protected-folder question, after it has checked the worktrees, until let go.
+    std::promise<void> letGo;
+    std::shared_future<void> released = letGo.get_future().share();
+    std::atomic<bool> waiting{false};
+    WorktreeMonitor::Options options;
+    options.home = home.path();
+    options.clock = &clock;
+    options.log = &log;
+    options.isBlocked = [released, &waiting](const QString &) {
+        waiting = true;
+        released.wait();
+        return false;
+    };
+    WorktreeMonitor worktrees(home.file(".claude"), WorktreeGit::find(), defaults, options);
+    QCoro::Task<> scan = worktrees.refresh(false, 0);
+    ASSERT_TRUE(tarnwick::test::waitUntil([&] { return waiting.load(); }, 60s));
+    const WorktreeMonitor::Outcome outcome = runTask(worktrees.remove({withPath(tree, repo, State::merged())}), 60s);
+    EXPECT_EQ(outcome.removed, 1);
+    letGo.set_value();
+    runTask(std::move(scan), 60s);
+    ASSERT_TRUE(worktrees.snapshot().has_value());
+    EXPECT_TRUE(worktrees.snapshot()->allTrees().empty()) << "the removed worktree does not come back";
 }
