@@ -32,12 +32,28 @@ ClaudeSettingsFile::ClaudeSettingsFile(QString homeDirectory, DebugLog &log, Pat
     , log_(log)
     , patience_(std::move(patience)) {}
 
+ClaudeSettingsFile ClaudeSettingsFile::at(QString filePath, DebugLog &log) {
+    ClaudeSettingsFile file(QString(), log);
+    file.path_ = std::move(filePath);
+    return file;
+}
+
 QString ClaudeSettingsFile::folderPath() const {
+    if (path_) {
+        return path_->section(QLatin1Char('/'), 0, -2);
+    }
     return homeDirectory_ + QStringLiteral("/.claude");
 }
 
 QString ClaudeSettingsFile::filePath() const {
-    return folderPath() + QStringLiteral("/settings.json");
+    return path_ ? *path_ : folderPath() + QStringLiteral("/settings.json");
+}
+
+AtomicFile::Options ClaudeSettingsFile::writeOptions() const {
+    if (path_) {
+        return AtomicFile::Options{.mode = 0644, .keepMode = true};
+    }
+    return AtomicFile::Options{.mode = fileMode};
 }
 
 QString ClaudeSettingsFile::backupPath() const {
@@ -80,6 +96,10 @@ std::optional<json> ClaudeSettingsFile::read() const {
 }
 
 void ClaudeSettingsFile::prepare(const Snapshot &original) const {
+    if (path_) {
+        AgentFiles::makeFolder(folderPath(), 0755);
+        return;
+    }
     AgentFiles::makeFolder(folderPath(), folderMode);
     // An empty file holds nothing to go back to, and may be another program's rewrite caught half-way:
     // the backup is taken from the first version that has content, and an empty copy left earlier makes
@@ -108,7 +128,7 @@ void ClaudeSettingsFile::prepare(const Snapshot &original) const {
 
 void ClaudeSettingsFile::write(const json &settings) const {
     prepare(snapshot());
-    AtomicFile::write(filePath(), AgentFiles::serialiseJson(settings), AtomicFile::Options{.mode = fileMode});
+    AtomicFile::write(filePath(), AgentFiles::serialiseJson(settings), writeOptions());
 }
 
 bool ClaudeSettingsFile::update(const Change &change) const {
@@ -121,7 +141,7 @@ bool ClaudeSettingsFile::update(const Change &change) const {
     for (bool changedOnce = false;; changedOnce = true) {
         prepare(base);                   // the file may have appeared meanwhile: its first version is the one to keep
         std::optional<Snapshot> changed; // the version found in the file's place, when the edit is made again
-        AtomicFile::Options options{.mode = fileMode};
+        AtomicFile::Options options = writeOptions();
         // Nothing locks the file: compare it with what was read as late as possible, with the new version
         // already on disk, right before the rename.
         options.beforeReplace = [&]() -> bool {

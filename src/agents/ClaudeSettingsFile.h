@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "platform/AtomicFile.h"
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -39,6 +41,10 @@ public:
     };
 
     ClaudeSettingsFile(QString homeDirectory, DebugLog &log);
+    // Another settings file of Claude Code's (a repository's .claude/settings.local.json): read and edited the
+    // same way, but no backup is taken, the file keeps its own permissions (a new one gets 0644 less the umask)
+    // and its folder is made with 0755.
+    static ClaudeSettingsFile at(QString filePath, DebugLog &log);
     ClaudeSettingsFile(QString homeDirectory, DebugLog &log, Patience patience);
 
     QString folderPath() const; // ~/.claude
@@ -84,7 +90,11 @@ private:
     // ~/.claude and the one-time backup (of `original`, the version about to be replaced), before any write.
     void prepare(const Snapshot &original) const;
 
+    platform::AtomicFile::Options writeOptions() const;
+
     QString homeDirectory_;
+    // Set for a file made with at(): its path.
+    std::optional<QString> path_;
     DebugLog &log_;
     Patience patience_;
 };

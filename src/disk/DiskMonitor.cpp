@@ -11,7 +11,8 @@
 #include "service/DebugLog.h"
 #include "usage/WorkerTask.h"
 #include "worktrees/FolderSize.h"
-#include "worktrees/IdleWorktreeMonitor.h"
+#include "worktrees/WorktreeGit.h"
+#include "worktrees/WorktreeMonitor.h"
 #include "worktrees/WorktreeMonitoring.h"
 
 #include <QPointer>
@@ -54,7 +55,12 @@ DiskMonitor::DiskMonitor(WorktreeMonitoring *worktrees, QString claudeDirectory,
     } else {
         platform::Preferences &standard =
             options_.defaults != nullptr ? *options_.defaults : platform::Preferences::shared();
-        ownWorktrees_ = std::make_unique<IdleWorktreeMonitor>(standard, options_.clock);
+        WorktreeMonitor::Options worktreeOptions;
+        worktreeOptions.home = options_.home;
+        worktreeOptions.clock = options_.clock;
+        worktreeOptions.log = options_.log;
+        ownWorktrees_ = std::make_unique<WorktreeMonitor>(claudeDirectory_, WorktreeGit::find(), standard,
+                                                          worktreeOptions);
         worktrees_ = ownWorktrees_.get();
         DiskAutoClean::migrate(standard);
     }

@@ -9,6 +9,8 @@
 
 namespace tarnwick {
 
+class WorktreeGit;
+
 // One agent worktree of a scan, and the questions about agent worktrees that the scanners ask of the file
 // system: where other agent tools keep their worktrees, which tool's folder a path lies in, and which main
 // checkout a linked git worktree belongs to. A plain value; the functions are stateless, log and throw
@@ -112,6 +114,43 @@ struct Worktree {
     // occurrence. Empty when no ".git" is found, or the first one found is a folder (a main checkout),
     // cannot be read, or names a git folder without that marker.
     static std::optional<QString> repositoryRoot(const QString &path);
+
+    // The untracked folder names that hold installed dependencies, sorted: ".venv", "node_modules", "venv".
+    static const QStringList &dependencyNames();
+
+    // The state check. These block on the disk and on git: workers only.
+
+    // The administrative folder git keeps for the worktree at `path`: its ".git" link, symlinks resolved, must
+    // lead to an existing folder directly or deeper inside `repository`'s ".git/worktrees" that holds a "HEAD".
+    static std::optional<QString> adminDirectory(const QString &path, const QString &repository);
+
+    struct Changes {
+        QStringList changed;
+        QStringList dependencies;
+        bool operator==(const Changes &) const = default;
+    };
+    // The paths of `git status --porcelain=v1 -z` output: a rename's or copy's source is skipped, untracked
+    // folders lose their trailing "/", and untracked dependency folders are set apart.
+    static Changes changes(const QString &porcelain);
+
+    // The commit of the repository's default branch: origin's HEAD, then origin/main, origin/master, main,
+    // master. Absent when none resolves.
+    static std::optional<QString> defaultBranch(const QString &repository, const WorktreeGit &git);
+
+    // Whether the commit `head` already reached `base`: as an ancestor, as patch-equivalent commits, or as a
+    // merge that would leave the base's tree unchanged. The trial merge writes its objects into a private
+    // throwaway folder, reading the repository's `objects` folder as an alternate; it is always removed.
+    static bool isMerged(const QString &head, const QString &base, const QString &path, const QString &objects,
+                         const WorktreeGit &git);
+
+    // One worktree checked from scratch. `base` and `reason` are decided once per repository; `sessions` maps
+    // the folders agent sessions ran in to the last time one was seen; no `git` means git was not found.
+    static Worktree check(const QString &path, const QString &repository, const std::optional<QString> &base,
+                          const std::optional<QString> &reason, const std::map<QString, QDateTime> &sessions,
+                          const QDateTime &now, const WorktreeGit *git, const std::optional<QString> &tool);
+    // What a worktree that was not checked says when there is no git.
+    static QString gitMissingText(); // "Git was not found on this Mac."
+    static QString gitUnreadableText(); // "Git could not read it."
 };
 
 } // namespace tarnwick

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "worktrees/Worktree.h"
+#include "worktrees/WorktreeGit.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -60,6 +62,40 @@ struct WorktreeSnapshot {
     // keeping the latest date per folder. Only regular files count as logs. Reads at most one block of
     // SessionLog::readLimit bytes per log read. Nothing that cannot be listed or read is reported.
     static SessionFolders sessionFolders(const QString &projectsFolder, const QDateTime &now);
+
+    // Discovery. Everything below blocks on the disk and on git: workers only.
+
+    // What one scan looks at, beside the disk.
+    struct ScanInputs {
+        // Claude Code's folder (~/.claude).
+        QString claudeDirectory;
+        QDateTime now;
+        // No runner: git was not found.
+        std::optional<WorktreeGit> git;
+        QStringList protectedFolders;
+        bool allowed = false;
+        Worktree::ToolRoots toolRoots;
+        // Whether the system refuses a protected folder's listing; empty: DiskAccess::isBlocked().
+        std::function<bool(const QString &folder)> isBlocked;
+    };
+    static WorktreeSnapshot scan(const ScanInputs &inputs);
+
+    // The main checkouts, sorted as plain text, that the session folders point at and that hold agent
+    // worktrees: a ".claude/worktrees" folder or worktrees registered for another tool.
+    static QStringList repositoryRoots(const SessionFolders &sessions, const QStringList &protectedFolders,
+                                       bool allowed, const Worktree::ToolRoots &toolRoots);
+    // The worktrees git has registered in `root` that lie in another tool's root: folder -> tool name.
+    static std::map<QString, QString> registeredWorktrees(const QString &root, const Worktree::ToolRoots &toolRoots);
+    // The repository with its checked agent worktrees; none when it has no worktree.
+    static std::optional<Repository> scanRepository(const QString &root, const SessionFolders &sessions,
+                                                    const QDateTime &now, const WorktreeGit *git,
+                                                    const Worktree::ToolRoots &toolRoots);
+    // The agent worktrees of `root`, each checked: Claude Code's by name, then the other tools' by path.
+    static std::vector<Worktree> repository(const QString &root, const SessionFolders &sessions,
+                                            const QDateTime &now, const WorktreeGit *git,
+                                            const Worktree::ToolRoots &toolRoots);
+    // What a protected folder is called in the scan's `unchecked` and `blocked` lists.
+    static QString placeName(const QString &protectedFolder, const QStringList &mountRoots);
 };
 
 } // namespace tarnwick

@@ -1,0 +1,268 @@
+#include "worktrees/Worktree.h"
+#include "worktrees/WorktreeGit.h"
+
+#include "platform/TreeRemoval.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace tarnwick {
+
+namespace {
+
+// An agent that wrote to its session log within this long is taken to be still at work.
+constexpr qint64 inUseSeconds = 3600;
+
+QString realPath(const QString &path) {
+    char *resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (resolved == nullptr) {
+        return Worktree::standardized(path);
+    }
+    const QString result = Worktree::standardized(QFile::decodeName(resolved));
+    std::free(resolved);
+    return result;
+}
+
+bool entryExists(const QString &path) {
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+bool isFolder(const QString &path) {
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::optional<QDateTime> modified(const QString &path) {
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        return std::nullopt;
+    }
+    return QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000);
+}
+
+void later(std::optional<QDateTime> &latest, const std::optional<QDateTime> &date) {
+    if (date && (!latest || *date > *latest)) {
+        latest = date;
+    }
+}
+
+QString trimmed(const QString &text) {
+    return text.trimmed();
+}
+
+// git answered and exited with 0.
+bool succeeded(const std::optional<WorktreeGit::Result> &result) {
+    return result && result->status == 0;
+}
+
+} // namespace
+
+const QStringList &Worktree::dependencyNames() {
+    static const QStringList names{QStringLiteral(".venv"), QStringLiteral("node_modules"), QStringLiteral("venv")};
+    return names;
+}
+
+QString Worktree::gitMissingText() {
+    return QStringLiteral("Git was not found on this Mac.");
+}
+
+QString Worktree::gitUnreadableText() {
+    return QStringLiteral("Git could not read it.");
+}
+
+std::optional<QString> Worktree::adminDirectory(const QString &path, const QString &repository) {
+    const std::optional<QString> linked = gitDirectory(path);
+    if (!linked) {
+        return std::nullopt;
+    }
+    const QString resolved = realPath(QDir::isAbsolutePath(*linked) ? *linked : path + QLatin1Char('/') + *linked);
+    const QString admin = realPath(repository + QStringLiteral("/.git/worktrees"));
+    if (!resolved.startsWith(admin + QLatin1Char('/')) || !isFolder(resolved) ||
+        !entryExists(resolved + QStringLiteral("/HEAD"))) {
+        return std::nullopt;
+    }
+    return resolved;
+}
+
+Worktree::Changes Worktree::changes(const QString &porcelain) {
+    Changes result;
+    const QStringList pieces = porcelain.split(QChar(u'\0'), Qt::SkipEmptyParts);
+    for (qsizetype index = 0; index < pieces.size(); ++index) {
+        const QString &piece = pieces[index];
+        if (piece.size() < 4) {
+            continue;
+        }
+        const QString code = piece.left(2);
+        QString path = piece.mid(3);
+        if (code.contains(QLatin1Char('R')) || code.contains(QLatin1Char('C'))) {
+            ++index;
+        }
+        if (path.endsWith(QLatin1Char('/'))) {
+            path.chop(1);
+        }
+        const QString last = path.section(QLatin1Char('/'), -1);
+        if (code == QLatin1String("??") && dependencyNames().contains(last)) {
+            result.dependencies.append(path);
+        } else {
+            result.changed.append(path);
+        }
+    }
+    return result;
+}
+
+std::optional<QString> Worktree::defaultBranch(const QString &repository, const WorktreeGit &git) {
+    QStringList candidates;
+    const std::optional<WorktreeGit::Result> originHead =
+        git.run({QStringLiteral("symbolic-ref"), QStringLiteral("-q"), QStringLiteral("refs/remotes/origin/HEAD")},
+                repository);
+    if (succeeded(originHead) && !trimmed(originHead->output).isEmpty()) {
+        candidates.append(trimmed(originHead->output));
+    }
+    candidates << QStringLiteral("refs/remotes/origin/main") << QStringLiteral("refs/remotes/origin/master")
+               << QStringLiteral("refs/heads/main") << QStringLiteral("refs/heads/master");
+    for (const QString &candidate : candidates) {
+        const std::optional<WorktreeGit::Result> commit = git.run(
+            {QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"),
+             candidate + QStringLiteral("^{commit}")},
+            repository);
+        if (succeeded(commit)) {
+            return trimmed(commit->output);
+        }
+    }
+    return std::nullopt;
+}
+
+bool Worktree::isMerged(const QString &head, const QString &base, const QString &path, const QString &objects,
+                        const WorktreeGit &git) {
+    const std::optional<WorktreeGit::Result> ancestor =
+        git.run({QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), head, base}, path);
+    if (succeeded(ancestor)) {
+        return true;
+    }
+    const std::optional<WorktreeGit::Result> cherry = git.run({QStringLiteral("cherry"), base, head}, path);
+    if (succeeded(cherry)) {
+        const QStringList lines = cherry->output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const bool allEquivalent = !lines.isEmpty() && std::all_of(lines.begin(), lines.end(), [](const QString &line) {
+            return line.startsWith(QLatin1Char('-'));
+        });
+        if (allEquivalent) {
+            return true;
+        }
+    }
+    // mkdtemp makes the folder 0700 with a name nobody could have planted beforehand.
+    QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/tarnwick-merge-XXXXXX"));
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        return false;
+    }
+    const QString throwaway = QFile::decodeName(pattern);
+    const std::map<QString, QString> environment{{QStringLiteral("GIT_OBJECT_DIRECTORY"), throwaway},
+                                                 {QStringLiteral("GIT_ALTERNATE_OBJECT_DIRECTORIES"), realPath(objects)}};
+    const std::optional<WorktreeGit::Result> merge =
+        git.run({QStringLiteral("merge-tree"), QStringLiteral("--write-tree"), base, head}, path, environment);
+    bool merged = false;
+    if (succeeded(merge)) {
+        const std::optional<WorktreeGit::Result> tree = git.run(
+            {QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), base + QStringLiteral("^{tree}")},
+            path);
+        if (succeeded(tree)) {
+            const QString firstLine = merge->output.section(QLatin1Char('\n'), 0, 0);
+            merged = !firstLine.isEmpty() && firstLine == trimmed(tree->output);
+        }
+    }
+    platform::TreeRemoval::remove(throwaway);
+    return merged;
+}
+
+Worktree Worktree::check(const QString &path, const QString &repository, const std::optional<QString> &base,
+                         const std::optional<QString> &reason, const std::map<QString, QDateTime> &sessions,
+                         const QDateTime &now, const WorktreeGit *git, const std::optional<QString> &tool) {
+    Worktree tree;
+    tree.path = path;
+    tree.repository = repository;
+    tree.tool = tool;
+
+    std::optional<QDateTime> lastSession;
+    const QString inside = path + QLatin1Char('/');
+    for (const auto &[folder, seen] : sessions) {
+        if (folder == path || folder.startsWith(inside)) {
+            later(lastSession, seen);
+        }
+    }
+
+    const std::optional<QString> admin = adminDirectory(path, repository);
+    if (!admin) {
+        tree.state = State::orphaned();
+        later(tree.lastUsed, modified(path));
+        later(tree.lastUsed, lastSession);
+        return tree;
+    }
+
+    QFile headFile(*admin + QStringLiteral("/HEAD"));
+    if (headFile.open(QIODevice::ReadOnly)) {
+        const QString head = QString::fromUtf8(headFile.read(4096)).trimmed();
+        const QString prefix = QStringLiteral("ref: refs/heads/");
+        if (head.startsWith(prefix)) {
+            tree.branch = head.mid(prefix.size());
+        }
+    }
+
+    later(tree.lastUsed, modified(path));
+    later(tree.lastUsed, modified(*admin + QStringLiteral("/index")));
+    later(tree.lastUsed, modified(*admin + QStringLiteral("/HEAD")));
+    later(tree.lastUsed, lastSession);
+
+    if ((lastSession && lastSession->secsTo(now) < inUseSeconds) || entryExists(*admin + QStringLiteral("/locked"))) {
+        tree.state = State::inUse();
+        return tree;
+    }
+    if (git == nullptr) {
+        tree.state = State::unchecked(gitMissingText());
+        return tree;
+    }
+    if (reason) {
+        tree.state = State::unchecked(*reason);
+        return tree;
+    }
+    if (const std::optional<QString> refused = git->refusal(path)) {
+        tree.state = State::unchecked(*refused);
+        return tree;
+    }
+    // Submodules stay shut: their configuration was never checked for programs git would run.
+    const std::optional<WorktreeGit::Result> status =
+        git->run({QStringLiteral("status"), QStringLiteral("--porcelain=v1"), QStringLiteral("-z"),
+                  QStringLiteral("--untracked-files=normal"), QStringLiteral("--ignore-submodules=all")},
+                 path);
+    if (!succeeded(status)) {
+        tree.state = State::unchecked(gitUnreadableText());
+        return tree;
+    }
+    const Changes found = changes(status->output);
+    tree.dependencies = found.dependencies;
+    if (!found.changed.isEmpty()) {
+        tree.state = State::unsaved(found.changed);
+        return tree;
+    }
+    if (!base) {
+        tree.state = State::unmerged();
+        return tree;
+    }
+    const std::optional<WorktreeGit::Result> head = git->run(
+        {QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), QStringLiteral("HEAD^{commit}")},
+        path);
+    if (!succeeded(head)) {
+        tree.state = State::unmerged();
+        return tree;
+    }
+    tree.state = isMerged(trimmed(head->output), *base, path, *admin + QStringLiteral("/../../objects"), *git)
+                     ? State::merged()
+                     : State::unmerged();
+    return tree;
+}
+
+} // namespace tarnwick

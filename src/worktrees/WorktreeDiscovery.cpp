@@ -1,0 +1,205 @@
+#include "worktrees/WorktreeSnapshot.h"
+
+#include "worktrees/WorktreeSharing.h"
+
+#include "disk/DiskAccess.h"
+#include "sounds/SoundChoice.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <set>
+#include <sys/stat.h>
+
+namespace tarnwick {
+
+namespace {
+
+const QString claudeWorktrees = QStringLiteral(".claude/worktrees");
+
+bool isFolder(const QString &path) {
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+QStringList listing(const QString &folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+bool mayLookInto(const QString &path, const QStringList &protectedFolders, bool allowed) {
+    return allowed || !DiskAccess::protectedFolder(path, protectedFolders).has_value();
+}
+
+} // namespace
+
+QString WorktreeSnapshot::placeName(const QString &protectedFolder, const QStringList &mountRoots) {
+    if (mountRoots.contains(protectedFolder)) {
+        return QStringLiteral("external disks");
+    }
+    return protectedFolder.section(QLatin1Char('/'), -1);
+}
+
+std::map<QString, QString> WorktreeSnapshot::registeredWorktrees(const QString &root,
+                                                                 const Worktree::ToolRoots &toolRoots) {
+    std::map<QString, QString> result;
+    if (toolRoots.empty()) {
+        return result;
+    }
+    const QString admin = root + QStringLiteral("/.git/worktrees");
+    for (const QString &entry : listing(admin)) {
+        QFile gitdir(admin + QLatin1Char('/') + entry + QStringLiteral("/gitdir"));
+        if (!gitdir.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QStringList lines = QString::fromUtf8(gitdir.read(65536)).split(QLatin1Char('\n'));
+        const auto first = std::find_if(lines.begin(), lines.end(), [](const QString &line) {
+            return !line.trimmed().isEmpty();
+        });
+        if (first == lines.end() || !first->startsWith(QLatin1Char('/'))) {
+            continue;
+        }
+        const QString linkFile = Worktree::standardized(first->trimmed());
+        const QString folder = linkFile.section(QLatin1Char('/'), 0, -2);
+        const std::optional<QString> tool = Worktree::toolName(folder, toolRoots);
+        if (tool && isFolder(folder)) {
+            result[folder] = *tool;
+        }
+    }
+    return result;
+}
+
+QStringList WorktreeSnapshot::repositoryRoots(const SessionFolders &sessions, const QStringList &protectedFolders,
+                                              bool allowed, const Worktree::ToolRoots &toolRoots) {
+    std::set<QString> candidates;
+    const QString marker = QStringLiteral("/.claude/worktrees/");
+    for (const auto &entry : sessions) {
+        const QString &folder = entry.first;
+        if (Worktree::toolName(folder, toolRoots)) {
+            if (const std::optional<QString> root = Worktree::repositoryRoot(folder)) {
+                candidates.insert(*root);
+            }
+            continue;
+        }
+        if (const qsizetype at = folder.indexOf(marker); at >= 0) {
+            candidates.insert(folder.left(at));
+            continue;
+        }
+        for (QString ancestor = folder; !ancestor.isEmpty() && ancestor != QLatin1String("/");
+             ancestor = ancestor.section(QLatin1Char('/'), 0, -2)) {
+            candidates.insert(ancestor);
+        }
+        if (mayLookInto(folder, protectedFolders, allowed)) {
+            for (const QString &name : listing(folder)) {
+                if (!name.startsWith(QLatin1Char('.'))) {
+                    candidates.insert(folder + QLatin1Char('/') + name);
+                }
+            }
+        }
+    }
+    QStringList roots;
+    for (const QString &candidate : candidates) {
+        if (!mayLookInto(candidate, protectedFolders, allowed)) {
+            continue;
+        }
+        if (isFolder(candidate + QLatin1Char('/') + claudeWorktrees) ||
+            !registeredWorktrees(candidate, toolRoots).empty()) {
+            roots.append(candidate);
+        }
+    }
+    return roots; // std::set keeps plain text order
+}
+
+std::vector<Worktree> WorktreeSnapshot::repository(const QString &root, const SessionFolders &sessions,
+                                                   const QDateTime &now, const WorktreeGit *git,
+                                                   const Worktree::ToolRoots &toolRoots) {
+    std::vector<std::pair<QString, std::optional<QString>>> paths;
+    const QString holder = root + QLatin1Char('/') + claudeWorktrees;
+    QStringList names = listing(holder);
+    std::sort(names.begin(), names.end());
+    for (const QString &name : names) {
+        const QString path = holder + QLatin1Char('/') + name;
+        if (!name.startsWith(QLatin1Char('.')) && isFolder(path)) {
+            paths.emplace_back(path, std::nullopt);
+        }
+    }
+    for (const auto &[folder, tool] : registeredWorktrees(root, toolRoots)) {
+        paths.emplace_back(folder, tool);
+    }
+    std::vector<Worktree> trees;
+    if (paths.empty()) {
+        return trees;
+    }
+    std::optional<QString> reason;
+    std::optional<QString> base;
+    if (git == nullptr) {
+        reason = Worktree::gitMissingText();
+    } else {
+        reason = git->refusal(root);
+        if (!reason) {
+            base = Worktree::defaultBranch(root, *git);
+        }
+    }
+    for (const auto &[path, tool] : paths) {
+        trees.push_back(Worktree::check(path, root, base, reason, sessions, now, git, tool));
+    }
+    return trees;
+}
+
+std::optional<WorktreeSnapshot::Repository> WorktreeSnapshot::scanRepository(const QString &root,
+                                                                             const SessionFolders &sessions,
+                                                                             const QDateTime &now,
+                                                                             const WorktreeGit *git,
+                                                                             const Worktree::ToolRoots &toolRoots) {
+    std::vector<Worktree> trees = repository(root, sessions, now, git, toolRoots);
+    if (trees.empty()) {
+        return std::nullopt;
+    }
+    Repository found;
+    found.root = root;
+    found.trees = std::move(trees);
+    found.shareable = WorktreeSharing::shareableFolders(root);
+    found.shared = WorktreeSharing::sharedFolders(root);
+    return found;
+}
+
+WorktreeSnapshot WorktreeSnapshot::scan(const ScanInputs &inputs) {
+    WorktreeSnapshot snapshot;
+    snapshot.scannedAt = inputs.now;
+    const SessionFolders sessions = sessionFolders(inputs.claudeDirectory + QStringLiteral("/projects"), inputs.now);
+
+    const WorktreeGit *git = inputs.git ? &*inputs.git : nullptr;
+    for (const QString &root : repositoryRoots(sessions, inputs.protectedFolders, inputs.allowed, inputs.toolRoots)) {
+        if (std::optional<Repository> found = scanRepository(root, sessions, inputs.now, git, inputs.toolRoots)) {
+            snapshot.repositories.push_back(std::move(*found));
+        }
+    }
+    QStringList places;
+    for (const auto &entry : sessions) {
+        const std::optional<QString> place = DiskAccess::protectedFolder(entry.first, inputs.protectedFolders);
+        if (place && !places.contains(*place)) {
+            places.append(*place);
+        }
+    }
+    const QStringList mountRoots = DiskAccess::mountRootFolders(DiskAccess::mountRoots());
+    for (const QString &place : places) {
+        if (!inputs.allowed) {
+            snapshot.unchecked.append(placeName(place, mountRoots));
+            continue;
+        }
+        const bool blocked = inputs.isBlocked ? inputs.isBlocked(place) : DiskAccess::isBlocked(place);
+        if (blocked) {
+            snapshot.blocked.append(placeName(place, mountRoots));
+        }
+    }
+
+    std::stable_sort(snapshot.repositories.begin(), snapshot.repositories.end(),
+                     [](const Repository &a, const Repository &b) {
+                         return compareLikeFileManager(a.root.section(QLatin1Char('/'), -1),
+                                                       b.root.section(QLatin1Char('/'), -1)) < 0;
+                     });
+    return snapshot;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "worktrees/Worktree.h"
+#include "worktrees/WorktreeGit.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace tarnwick {
+
+// Removes one agent worktree safely: it must still be one of its repository's agent worktrees, its fresh check
+// must still allow removal, and no folder beside it may link into its installed dependencies. A worktree git
+// knows is removed by git; only an orphaned one goes to the Trash. Stateless; blocks on the disk and on git.
+class WorktreeRemover {
+public:
+    WorktreeRemover() = delete;
+
+    // Why a worktree was kept, with the text the user sees.
+    struct Failure {
+        enum class Case {
+            shared,       // payload: the folder that links into its dependencies
+            git,          // payload: git's trimmed output
+            notAWorktree,
+            changed,
+            trash,        // payload: why the Trash did not take it
+        };
+        Case kind = Case::changed;
+        QString payload;
+
+        QString text() const;
+        bool operator==(const Failure &) const = default;
+    };
+
+    // `tree` as the caller last saw it; `removing`: the paths of the same batch; `toolRoots`: the other tools'
+    // worktree roots of the user's home. None on success.
+    static std::optional<Failure> remove(const Worktree &tree, const WorktreeGit &git, const QString &claudeDirectory,
+                                         const QDateTime &now, const QSet<QString> &removing,
+                                         const Worktree::ToolRoots &toolRoots);
+
+    // The folder that holds the worktree, or notAWorktree.
+    static std::optional<QString> holdingFolder(const Worktree &tree, const Worktree::ToolRoots &toolRoots,
+                                                std::optional<Failure> *failure);
+    // The name of the first folder in `holding` (apart from `leaveOut`) whose dependency folder is a link into
+    // the worktree at `path`.
+    static std::optional<QString> dependents(const QString &path, const QString &holding,
+                                             const QSet<QString> &leaveOut);
+};
+
+} // namespace tarnwick

@@ -1,0 +1,193 @@
+#include "worktrees/Worktree.h"
+#include "worktrees/WorktreeGit.h"
+
+#include "ScopedEnvironment.h"
+#include "TempHome.h"
+#include "WorktreeRepos.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+#include <map>
+
+using tarnwick::Worktree;
+using tarnwick::WorktreeGit;
+using tarnwick::test::addWorktree;
+using tarnwick::test::commitFile;
+using tarnwick::test::gitOk;
+using tarnwick::test::makeRepo;
+using tarnwick::test::ScopedEnvironment;
+using tarnwick::test::TempHome;
+using tarnwick::test::writeFile;
+using State = Worktree::State;
+
+namespace {
+
+const QDateTime now = QDateTime::currentDateTimeUtc();
+
+WorktreeGit git() {
+    return *WorktreeGit::find();
+}
+
+Worktree checked(const QString &path, const QString &repo, const std::map<QString, QDateTime> &sessions = {},
+                 std::optional<QString> base = std::nullopt, bool withBase = true) {
+    const WorktreeGit runner = git();
+    if (withBase && !base) {
+        base = Worktree::defaultBranch(repo, runner);
+    }
+    return Worktree::check(path, repo, base, std::nullopt, sessions, now, &runner, std::nullopt);
+}
+
+// A private temporary folder, so that the test sees every throwaway folder the check leaves.
+struct PrivateTemp {
+    TempHome &home;
+    QString folder = home.mkdir(QStringLiteral("tmp"));
+    ScopedEnvironment tmpdir{"TMPDIR", QFile::encodeName(folder)};
+    bool empty() const { return QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
+};
+
+} // namespace
+
+TEST(WorktreeCheck, EachKindOfIntegrationReachesMerged) {
+    struct Case {
+        const char *name;
+        // Brings the feature's work into main (run in the main checkout).
+        std::function<void(const QString &repo)> integrate;
+        State expected;
+    };
+    const std::vector<Case> cases = {
+        {"merge commit",
+         [](const QString &repo) {
+             gitOk(repo, {"merge", "-q", "--no-ff", "-m", "merge", "feature"});
+         },
+         State::merged()},
+        {"cherry-pick",
+         [](const QString &repo) {
+             commitFile(repo, "other", "other\n", "other");
+             gitOk(repo, {"cherry-pick", "feature~1"});
+             gitOk(repo, {"cherry-pick", "feature"});
+         },
+         State::merged()},
+        {"squash",
+         [](const QString &repo) {
+             commitFile(repo, "other", "other\n", "other");
+             gitOk(repo, {"merge", "-q", "--squash", "feature"});
+             gitOk(repo, {"commit", "-q", "-m", "squashed"});
+         },
+         State::merged()},
+        {"not integrated", [](const QString &) {}, State::unmerged()},
+        {"merged, then the base moved on over the same file",
+         [](const QString &repo) {
+             commitFile(repo, "work", "main's own\n", "main's");
+         },
+         State::unmerged()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        PrivateTemp temp{home};
+        const QString repo = makeRepo(home, "repo");
+        const QString tree = addWorktree(repo, "feature");
+        commitFile(tree, "work", "one\n", "one");
+        commitFile(tree, "work", "one\ntwo\n", "two");
+        c.integrate(repo);
+        const Worktree result = checked(tree, repo);
+        EXPECT_EQ(result.state, c.expected);
+        EXPECT_EQ(result.branch, QString("feature"));
+        EXPECT_TRUE(result.lastUsed.has_value());
+        EXPECT_TRUE(temp.empty()) << "the trial merge's objects are gone";
+    }
+}
+
+TEST(WorktreeCheck, AModifiedFileBesideInstalledDependenciesIsUnsavedWithTheFileAlone) {
+    TempHome home;
+    const QString repo = makeRepo(home, "repo");
+    const QString tree = addWorktree(repo, "feature");
+    writeFile(tree + "/node_modules/left-pad/index.js", "x");
+    const Worktree clean = checked(tree, repo);
+    EXPECT_EQ(clean.state, State::merged()) << "dependencies alone are no unsaved work";
+    EXPECT_EQ(clean.dependencies, QStringList{"node_modules"});
+
+    writeFile(tree + "/README", "changed\n");
+    const Worktree changed = checked(tree, repo);
+    EXPECT_EQ(changed.state, State::unsaved({"README"}));
+    EXPECT_EQ(changed.dependencies, QStringList{"node_modules"});
+}
+
+TEST(WorktreeCheck, RecentSessionsAndLocksMeanInUse) {
+    TempHome home;
+    const QString repo = makeRepo(home, "repo");
+    const QString tree = addWorktree(repo, "feature");
+    EXPECT_EQ(checked(tree, repo, {{tree + "/src", now.addSecs(-59 * 60)}}).state, State::inUse());
+    EXPECT_EQ(checked(tree, repo, {{tree, now.addSecs(-61 * 60)}}).state, State::merged());
+    EXPECT_EQ(checked(tree, repo, {{tree + "-other", now.addSecs(-60)}}).state, State::merged())
+        << "a sibling whose name starts the same is another folder";
+
+    const Worktree noGit =
+        Worktree::check(tree, repo, std::nullopt, std::nullopt, {{tree, now.addSecs(-59 * 60)}}, now, nullptr, {});
+    EXPECT_EQ(noGit.state, State::inUse()) << "in use is known without git";
+
+    gitOk(repo, {"worktree", "lock", tree});
+    EXPECT_EQ(checked(tree, repo).state, State::inUse());
+}
+
+TEST(WorktreeCheck, ALinkIntoAnotherRepositoryIsOrphaned) {
+    TempHome home;
+    const QString repo = makeRepo(home, "repo");
+    const QString other = makeRepo(home, "other");
+    const QString foreign = addWorktree(other, "foreign", home.file("elsewhere/foreign"));
+    const QString tree = home.mkdir("repo/.claude/worktrees/stray");
+    QFile::copy(foreign + "/.git", tree + "/.git");
+    const Worktree result = checked(tree, repo);
+    EXPECT_EQ(result.state, State::orphaned());
+    EXPECT_FALSE(result.branch.has_value());
+
+    const QString missing = home.mkdir("repo/.claude/worktrees/empty");
+    EXPECT_EQ(checked(missing, repo).state, State::orphaned());
+}
+
+TEST(WorktreeCheck, WithoutABaseCleanWorktreesAreUnmerged) {
+    TempHome home;
+    const QString repo = makeRepo(home, "repo");
+    gitOk(repo, {"branch", "-m", "main", "trunk"});
+    const QString tree = addWorktree(repo, "feature");
+    EXPECT_FALSE(Worktree::defaultBranch(repo, git()).has_value());
+    EXPECT_EQ(checked(tree, repo).state, State::unmerged());
+}
+
+TEST(WorktreeCheck, TheBaseIsOriginsHeadWhenThereIsOne) {
+    TempHome home;
+    const QString upstream = makeRepo(home, "upstream");
+    const QString published = gitOk(upstream, {"rev-parse", "HEAD"});
+    gitOk(home.path(), {"clone", "-q", upstream, home.file("clone")});
+    const QString clone = home.file("clone");
+    commitFile(clone, "local", "local\n", "local only");
+    EXPECT_EQ(Worktree::defaultBranch(clone, git()), published);
+    EXPECT_EQ(Worktree::defaultBranch(upstream, git()), published) << "a local main alone";
+}
+
+TEST(WorktreeCheck, GitMissingOrRefusedLeavesItUnchecked) {
+    TempHome home;
+    const QString repo = makeRepo(home, "repo");
+    const QString tree = addWorktree(repo, "feature");
+    EXPECT_EQ(Worktree::check(tree, repo, std::nullopt, std::nullopt, {}, now, nullptr, {}).state,
+              State::unchecked("Git was not found on this Mac."));
+    gitOk(repo, {"config", "extensions.worktreeConfig", "true"});
+    gitOk(tree, {"config", "--worktree", "core.sshCommand", "ssh"});
+    const WorktreeGit runner = git();
+    const State refused = Worktree::check(tree, repo, std::nullopt, std::nullopt, {}, now, &runner, {}).state;
+    EXPECT_EQ(refused.kind(), State::Case::unchecked) << refused.reason().toStdString();
+}
+
+TEST(WorktreeCheck, PorcelainChanges) {
+    using Changes = Worktree::Changes;
+    const QString renamed = QString("R  new.txt") + QChar(u'\0') + "old.txt" + QChar(u'\0');
+    EXPECT_EQ(Worktree::changes(renamed), (Changes{{"new.txt"}, {}}));
+    const QString mixed = QString(" M a") + QChar(u'\0') + "?? web/node_modules/" + QChar(u'\0') + "?? .venv/" +
+                          QChar(u'\0') + "?? src/" + QChar(u'\0') + "x" + QChar(u'\0');
+    EXPECT_EQ(Worktree::changes(mixed), (Changes{{"a", "src"}, {"web/node_modules", ".venv"}}));
+    EXPECT_EQ(Worktree::changes(" M node_modules"), (Changes{{"node_modules"}, {}})) << "tracked ones are changes";
+}

@@ -1,0 +1,161 @@
+#include "worktrees/WorktreeSnapshot.h"
+
+#include "TempHome.h"
+#include "WorktreeRepos.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using tarnwick::Worktree;
+using tarnwick::WorktreeGit;
+using tarnwick::WorktreeSnapshot;
+using tarnwick::test::addWorktree;
+using tarnwick::test::gitOk;
+using tarnwick::test::makeRepo;
+using tarnwick::test::TempHome;
+
+namespace {
+
+const QDateTime now = QDateTime::currentDateTimeUtc();
+
+void setModified(const QString &path, const QDateTime &date) {
+    const qint64 ms = date.toMSecsSinceEpoch();
+    const timespec times[2] = {{ms / 1000, (ms % 1000) * 1'000'000}, {ms / 1000, (ms % 1000) * 1'000'000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+// A session log of Claude Code naming `folder`, written two hours ago.
+void writeSession(const TempHome &home, const QString &project, const QString &folder) {
+    const QString path =
+        home.write(".claude/projects/" + project + "/s.jsonl", R"({"type":"user","cwd":")" + folder.toUtf8() + "\"}\n");
+    setModified(path, now.addSecs(-7200));
+}
+
+QStringList roots(const WorktreeSnapshot &snapshot) {
+    QStringList list;
+    for (const auto &repository : snapshot.repositories) {
+        list.append(repository.root);
+    }
+    return list;
+}
+
+WorktreeSnapshot::ScanInputs inputs(const TempHome &home) {
+    WorktreeSnapshot::ScanInputs in;
+    in.claudeDirectory = home.file(".claude");
+    in.now = now;
+    in.git = WorktreeGit::find();
+    in.toolRoots = Worktree::otherToolRoots(home.path());
+    in.isBlocked = [](const QString &) { return false; };
+    return in;
+}
+
+} // namespace
+
+TEST(WorktreeDiscovery, FindsRepositoriesByEachCandidateRule) {
+    TempHome home;
+    const QString ancestor = makeRepo(home, "code/above");
+    addWorktree(ancestor, "a");
+    const QString listed = makeRepo(home, "many/below");
+    addWorktree(listed, "b");
+    const QString byPath = makeRepo(home, "code/bypath");
+    const QString inside = addWorktree(byPath, "c");
+    const QString main = makeRepo(home, "code/paseo-main");
+    const QString paseo = addWorktree(main, "p", home.file(".paseo/worktrees/main/p"));
+    const QString empty = makeRepo(home, "code/hidden-only");
+    home.write("code/hidden-only/.claude/worktrees/.keep", "");
+
+    const WorktreeSnapshot::SessionFolders sessions{
+        {ancestor + "/src/deep", now},
+        {home.file("many"), now},
+        {inside + "/sub", now},
+        {paseo + "/web", now},
+        {empty, now},
+    };
+    const QStringList found = WorktreeSnapshot::repositoryRoots(sessions, {}, false, Worktree::otherToolRoots(home.path()));
+    QStringList expected{ancestor, listed, byPath, main, empty};
+    expected.sort();
+    EXPECT_EQ(found, expected);
+
+    const std::map<QString, QString> registered =
+        WorktreeSnapshot::registeredWorktrees(main, Worktree::otherToolRoots(home.path()));
+    EXPECT_EQ(registered, (std::map<QString, QString>{{paseo, "Paseo"}}));
+    EXPECT_FALSE(WorktreeSnapshot::scanRepository(empty, sessions, now, nullptr, {}).has_value())
+        << "hidden files are no worktrees";
+    const auto scanned = WorktreeSnapshot::scanRepository(main, {}, now, nullptr, Worktree::otherToolRoots(home.path()));
+    ASSERT_TRUE(scanned.has_value());
+    ASSERT_EQ(scanned->trees.size(), 1u);
+    EXPECT_EQ(scanned->trees[0].tool, QString("Paseo"));
+    EXPECT_EQ(scanned->trees[0].state, Worktree::State::unchecked("Git was not found on this Mac."));
+}
+
+TEST(WorktreeDiscovery, ProtectedPlacesAreNamedAndNotLookedInto) {
+    struct Case {
+        const char *name;
+        bool allowed;
+        bool refused;
+        QStringList unchecked;
+        QStringList blocked;
+        bool findsInside;
+    };
+    const std::vector<Case> cases = {
+        {"not allowed", false, false, {"Documents"}, {}, false},
+        {"allowed but refused", true, true, {}, {"Documents"}, true},
+        {"allowed", true, false, {}, {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const QString repo = makeRepo(home, "Documents/proj");
+        addWorktree(repo, "w");
+        const QString outside = makeRepo(home, "outer");
+        addWorktree(outside, "x");
+        writeSession(home, "p1", repo);
+        writeSession(home, "p2", home.path());
+        WorktreeSnapshot::ScanInputs in = inputs(home);
+        in.protectedFolders = QStringList{home.file("Documents")};
+        in.allowed = c.allowed;
+        in.isBlocked = [refused = c.refused](const QString &) { return refused; };
+        const WorktreeSnapshot snapshot = WorktreeSnapshot::scan(in);
+        EXPECT_EQ(snapshot.unchecked, c.unchecked);
+        EXPECT_EQ(snapshot.blocked, c.blocked);
+        EXPECT_EQ(roots(snapshot).contains(repo), c.findsInside);
+        EXPECT_TRUE(roots(snapshot).contains(outside)) << "the home folder one level down is still looked at";
+        EXPECT_EQ(snapshot.scannedAt, now);
+    }
+}
+
+TEST(WorktreeDiscovery, MountRootsAreExternalDisks) {
+    EXPECT_EQ(WorktreeSnapshot::placeName("/media", {"/media", "/mnt"}), "external disks");
+    EXPECT_EQ(WorktreeSnapshot::placeName("/home/u/Downloads", {"/media", "/mnt"}), "Downloads");
+
+    TempHome home;
+    writeSession(home, "p", "/media/disk/proj");
+    WorktreeSnapshot::ScanInputs in = inputs(home);
+    in.protectedFolders = QStringList{"/media"};
+    EXPECT_EQ(WorktreeSnapshot::scan(in).unchecked, QStringList{"external disks"});
+}
+
+TEST(WorktreeDiscovery, RepositoriesSortLikeAFileManager) {
+    TempHome home;
+    const QString ten = makeRepo(home, "a/Repo10");
+    addWorktree(ten, "w");
+    const QString two = makeRepo(home, "b/repo2");
+    addWorktree(two, "w");
+    const QString twinB = makeRepo(home, "d/same");
+    addWorktree(twinB, "w");
+    const QString twinA = makeRepo(home, "c/same");
+    addWorktree(twinA, "w");
+    writeSession(home, "p1", ten);
+    writeSession(home, "p2", two);
+    writeSession(home, "p3", twinA);
+    writeSession(home, "p4", twinB);
+    const WorktreeSnapshot snapshot = WorktreeSnapshot::scan(inputs(home));
+    EXPECT_EQ(roots(snapshot), (QStringList{two, ten, twinA, twinB}));
+    ASSERT_EQ(snapshot.repositories.size(), 4u);
+    EXPECT_EQ(snapshot.repositories[0].trees[0].state, Worktree::State::merged());
+}
