@@ -6,9 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+// A test program that links Qt Widgets (directly or through one of our libraries) gets a QApplication: QTest's
+// mouse and key helpers then take the application for one and would misread a QGuiApplication.
+#if defined(TARNWICK_TEST_GUI) && (defined(TARNWICK_TEST_WIDGETS) || defined(QT_WIDGETS_LIB))
+#define TARNWICK_TEST_APPLICATION_WIDGETS 1
+#endif
 #ifdef TARNWICK_TEST_GUI
 #include <QGuiApplication>
-#ifdef TARNWICK_TEST_WIDGETS
+#ifdef TARNWICK_TEST_APPLICATION_WIDGETS
 #include <QApplication>
 #endif
 #endif
@@ -29,7 +34,7 @@ int main(int argc, char **argv) {
 #ifdef TARNWICK_TEST_GUI
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
-#ifdef TARNWICK_TEST_WIDGETS
+#ifdef TARNWICK_TEST_APPLICATION_WIDGETS
     QApplication app(argc, argv);
 #else
     QGuiApplication app(argc, argv);
