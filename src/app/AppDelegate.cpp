@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "service/ErrorText.h"
 
+#include "CrewViewsWiring.h"
 #include "agents/AgentFiles.h"
 #include "agents/ClaudeCodeMod.h"
 #include "agents/ConfigService.h"
@@ -33,7 +34,6 @@
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/team/CrewWiring.h"
 #include "crew/views/CrewFaceFiles.h"
-#include "CrewViewsWiring.h"
 #include "dashboard/DashboardService.h"
 #include "dictation/DictationController.h"
 #include "dictation/DictationWiring.h"

@@ -76,8 +76,8 @@ inline constexpr PreferenceKey cloudSessionsKeyId{QLatin1String("cloudSessionsKe
 inline constexpr PreferenceKey crewInMenuBar{QLatin1String("crewInMenuBar"), Type::boolean, Rule::booleanOrDefault,
                                              true};
 // The disk alert's switch, and whether it was given for the pile of leftovers there is now.
-inline constexpr PreferenceKey diskAlertEnabled{QLatin1String("diskAlertEnabled"), Type::boolean, Rule::booleanOrDefault,
-                                                false};
+inline constexpr PreferenceKey diskAlertEnabled{QLatin1String("diskAlertEnabled"), Type::boolean,
+                                                Rule::booleanOrDefault, false};
 inline constexpr PreferenceKey diskAlertNotified{QLatin1String("diskAlertNotified"), Type::boolean,
                                                  Rule::booleanOrDefault, false};
 inline constexpr PreferenceKey diskProtectedFoldersAllowed{QLatin1String("diskProtectedFoldersAllowed"), Type::boolean,

@@ -104,6 +104,16 @@ QString trimmedOfSpacesAndTabs(QStringView text) {
 
 } // namespace
 
+QString Worktree::resolved(const QString &path) {
+    char *resolvedPath = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (resolvedPath == nullptr) {
+        return standardized(path);
+    }
+    const QString result = standardized(QFile::decodeName(resolvedPath));
+    std::free(resolvedPath);
+    return result;
+}
+
 QString Worktree::standardized(const QString &path) {
     return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path);
 }

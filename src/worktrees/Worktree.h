@@ -89,6 +89,11 @@ struct Worktree {
     // removed; symbolic links are kept. The one standardizing of paths the worktree engine and its callers
     // use.
     static QString standardized(const QString &path);
+    // The path with every symbolic link resolved, standardized; the standardized path when it cannot be resolved
+    // (it does not exist).
+    static QString resolved(const QString &path);
+    // An agent that wrote to a worktree's session log within this many seconds is taken to be still at work.
+    static constexpr qint64 inUseSeconds = 3600;
 
     // Worktree folder of another tool -> the tool's name.
     using ToolRoots = std::map<QString, QString>;
@@ -149,7 +154,7 @@ struct Worktree {
                           const std::optional<QString> &reason, const std::map<QString, QDateTime> &sessions,
                           const QDateTime &now, const WorktreeGit *git, const std::optional<QString> &tool);
     // What a worktree that was not checked says when there is no git.
-    static QString gitMissingText(); // "Git was not found on this Mac."
+    static QString gitMissingText();    // "Git was not found on this Mac."
     static QString gitUnreadableText(); // "Git could not read it."
 };
 

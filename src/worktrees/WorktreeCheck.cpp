@@ -15,19 +15,6 @@ namespace tarnwick {
 
 namespace {
 
-// An agent that wrote to its session log within this long is taken to be still at work.
-constexpr qint64 inUseSeconds = 3600;
-
-QString realPath(const QString &path) {
-    char *resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
-    if (resolved == nullptr) {
-        return Worktree::standardized(path);
-    }
-    const QString result = Worktree::standardized(QFile::decodeName(resolved));
-    std::free(resolved);
-    return result;
-}
-
 bool entryExists(const QString &path) {
     struct stat info = {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
@@ -81,8 +68,9 @@ std::optional<QString> Worktree::adminDirectory(const QString &path, const QStri
     if (!linked) {
         return std::nullopt;
     }
-    const QString resolved = realPath(QDir::isAbsolutePath(*linked) ? *linked : path + QLatin1Char('/') + *linked);
-    const QString admin = realPath(repository + QStringLiteral("/.git/worktrees"));
+    const QString resolved =
+        Worktree::resolved(QDir::isAbsolutePath(*linked) ? *linked : path + QLatin1Char('/') + *linked);
+    const QString admin = Worktree::resolved(repository + QStringLiteral("/.git/worktrees"));
     if (!resolved.startsWith(admin + QLatin1Char('/')) || !isFolder(resolved) ||
         !entryExists(resolved + QStringLiteral("/HEAD"))) {
         return std::nullopt;
@@ -118,19 +106,18 @@ Worktree::Changes Worktree::changes(const QString &porcelain) {
 
 std::optional<QString> Worktree::defaultBranch(const QString &repository, const WorktreeGit &git) {
     QStringList candidates;
-    const std::optional<WorktreeGit::Result> originHead =
-        git.run({QStringLiteral("symbolic-ref"), QStringLiteral("-q"), QStringLiteral("refs/remotes/origin/HEAD")},
-                repository);
+    const std::optional<WorktreeGit::Result> originHead = git.run(
+        {QStringLiteral("symbolic-ref"), QStringLiteral("-q"), QStringLiteral("refs/remotes/origin/HEAD")}, repository);
     if (succeeded(originHead) && !trimmed(originHead->output).isEmpty()) {
         candidates.append(trimmed(originHead->output));
     }
     candidates << QStringLiteral("refs/remotes/origin/main") << QStringLiteral("refs/remotes/origin/master")
                << QStringLiteral("refs/heads/main") << QStringLiteral("refs/heads/master");
     for (const QString &candidate : candidates) {
-        const std::optional<WorktreeGit::Result> commit = git.run(
-            {QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"),
-             candidate + QStringLiteral("^{commit}")},
-            repository);
+        const std::optional<WorktreeGit::Result> commit =
+            git.run({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"),
+                     candidate + QStringLiteral("^{commit}")},
+                    repository);
         if (succeeded(commit)) {
             return trimmed(commit->output);
         }
@@ -161,15 +148,17 @@ bool Worktree::isMerged(const QString &head, const QString &base, const QString 
         return false;
     }
     const QString throwaway = QFile::decodeName(pattern);
-    const std::map<QString, QString> environment{{QStringLiteral("GIT_OBJECT_DIRECTORY"), throwaway},
-                                                 {QStringLiteral("GIT_ALTERNATE_OBJECT_DIRECTORIES"), realPath(objects)}};
+    const std::map<QString, QString> environment{
+        {QStringLiteral("GIT_OBJECT_DIRECTORY"), throwaway},
+        {QStringLiteral("GIT_ALTERNATE_OBJECT_DIRECTORIES"), Worktree::resolved(objects)}};
     const std::optional<WorktreeGit::Result> merge =
         git.run({QStringLiteral("merge-tree"), QStringLiteral("--write-tree"), base, head}, path, environment);
     bool merged = false;
     if (succeeded(merge)) {
-        const std::optional<WorktreeGit::Result> tree = git.run(
-            {QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), base + QStringLiteral("^{tree}")},
-            path);
+        const std::optional<WorktreeGit::Result> tree =
+            git.run({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"),
+                     base + QStringLiteral("^{tree}")},
+                    path);
         if (succeeded(tree)) {
             const QString firstLine = merge->output.section(QLatin1Char('\n'), 0, 0);
             merged = !firstLine.isEmpty() && firstLine == trimmed(tree->output);
@@ -217,7 +206,8 @@ Worktree Worktree::check(const QString &path, const QString &repository, const s
     later(tree.lastUsed, modified(*admin + QStringLiteral("/HEAD")));
     later(tree.lastUsed, lastSession);
 
-    if ((lastSession && lastSession->secsTo(now) < inUseSeconds) || entryExists(*admin + QStringLiteral("/locked"))) {
+    if ((lastSession && lastSession->secsTo(now) < Worktree::inUseSeconds) ||
+        entryExists(*admin + QStringLiteral("/locked"))) {
         tree.state = State::inUse();
         return tree;
     }
@@ -252,9 +242,9 @@ Worktree Worktree::check(const QString &path, const QString &repository, const s
         tree.state = State::unmerged();
         return tree;
     }
-    const std::optional<WorktreeGit::Result> head = git->run(
-        {QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), QStringLiteral("HEAD^{commit}")},
-        path);
+    const std::optional<WorktreeGit::Result> head = git->run({QStringLiteral("rev-parse"), QStringLiteral("--verify"),
+                                                              QStringLiteral("-q"), QStringLiteral("HEAD^{commit}")},
+                                                             path);
     if (!succeeded(head)) {
         tree.state = State::unmerged();
         return tree;

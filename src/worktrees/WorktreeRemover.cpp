@@ -15,18 +15,6 @@ namespace tarnwick {
 
 namespace {
 
-constexpr qint64 inUseSeconds = 3600;
-
-QString realPath(const QString &path) {
-    char *resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
-    if (resolved == nullptr) {
-        return Worktree::standardized(path);
-    }
-    const QString result = Worktree::standardized(QFile::decodeName(resolved));
-    std::free(resolved);
-    return result;
-}
-
 bool isLink(const QString &path) {
     struct stat info = {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
@@ -65,9 +53,9 @@ std::optional<QString> WorktreeRemover::holdingFolder(const Worktree &tree, cons
                                                       std::optional<Failure> *failure) {
     const QString holding = parentOf(tree.path);
     const QString claudeFolder = tree.repository + QStringLiteral("/.claude/worktrees");
-    const QString real = realPath(tree.path);
+    const QString real = Worktree::resolved(tree.path);
     if (holding == claudeFolder) {
-        if (real == realPath(claudeFolder) + QLatin1Char('/') + tree.path.section(QLatin1Char('/'), -1)) {
+        if (real == Worktree::resolved(claudeFolder) + QLatin1Char('/') + tree.path.section(QLatin1Char('/'), -1)) {
             return holding;
         }
     } else if (Worktree::toolName(real, toolRoots) &&
@@ -80,7 +68,7 @@ std::optional<QString> WorktreeRemover::holdingFolder(const Worktree &tree, cons
 
 std::optional<QString> WorktreeRemover::dependents(const QString &path, const QString &holding,
                                                    const QSet<QString> &leaveOut) {
-    const QString prefix = realPath(path) + QLatin1Char('/');
+    const QString prefix = Worktree::resolved(path) + QLatin1Char('/');
     const QStringList entries =
         QDir(holding).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &entry : entries) {
@@ -90,7 +78,7 @@ std::optional<QString> WorktreeRemover::dependents(const QString &path, const QS
         }
         for (const QString &name : Worktree::dependencyNames()) {
             const QString link = full + QLatin1Char('/') + name;
-            if (isLink(link) && (realPath(link) + QLatin1Char('/')).startsWith(prefix)) {
+            if (isLink(link) && (Worktree::resolved(link) + QLatin1Char('/')).startsWith(prefix)) {
                 return entry;
             }
         }
@@ -109,9 +97,9 @@ std::optional<Failure> WorktreeRemover::remove(const Worktree &tree, const Workt
     const WorktreeSnapshot::SessionFolders sessions =
         WorktreeSnapshot::sessionFolders(claudeDirectory + QStringLiteral("/projects"), now);
     const std::optional<QString> refusal = git.refusal(tree.repository);
-    const std::optional<QString> base =
-        refusal ? std::nullopt : Worktree::defaultBranch(tree.repository, git);
-    const Worktree fresh = Worktree::check(tree.path, tree.repository, base, refusal, sessions, now, &git, std::nullopt);
+    const std::optional<QString> base = refusal ? std::nullopt : Worktree::defaultBranch(tree.repository, git);
+    const Worktree fresh =
+        Worktree::check(tree.path, tree.repository, base, refusal, sessions, now, &git, std::nullopt);
 
     const Worktree::State::Case seen = tree.state.kind();
     const Worktree::State::Case found = fresh.state.kind();
@@ -120,7 +108,7 @@ std::optional<Failure> WorktreeRemover::remove(const Worktree &tree, const Workt
     if (orphaned) {
         bool recent = false;
         for (const auto &[folder, date] : sessions) {
-            if (inside(folder, tree.path) && date.secsTo(now) < inUseSeconds) {
+            if (inside(folder, tree.path) && date.secsTo(now) < Worktree::inUseSeconds) {
                 recent = true;
             }
         }
@@ -151,12 +139,13 @@ std::optional<Failure> WorktreeRemover::remove(const Worktree &tree, const Workt
         QFile item(tree.path);
         if (!item.moveToTrash()) {
             const QString reason = item.errorString();
-            return Failure{Failure::Case::trash, reason.isEmpty() ? QStringLiteral("The Trash did not take it.") : reason};
+            return Failure{Failure::Case::trash,
+                           reason.isEmpty() ? QStringLiteral("The Trash did not take it.") : reason};
         }
         return std::nullopt;
     }
 
-    const QString real = realPath(tree.path);
+    const QString real = Worktree::resolved(tree.path);
     for (const QString &entry : fresh.dependencies) {
         const QStringList parts = entry.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         if (parts.isEmpty() || parts.contains(QStringLiteral(".."))) {
@@ -164,7 +153,7 @@ std::optional<Failure> WorktreeRemover::remove(const Worktree &tree, const Workt
         }
         const QString full = tree.path + QLatin1Char('/') + parts.join(QLatin1Char('/'));
         // Through a linked parent the folder would lie somewhere else; a linked folder itself is only unlinked.
-        if (inside(realPath(parentOf(full)), real)) {
+        if (inside(Worktree::resolved(parentOf(full)), real)) {
             platform::TreeRemoval::remove(full);
         }
     }

@@ -321,12 +321,13 @@ public:
 
     // An editor whose Exec runs a script that records its arguments (count, then one a line).
     QString editor(const QByteArray &execCodes) const {
-        const QString script = home_.write(QStringLiteral("bin/editor"),
-                                           "#!/bin/sh\n"
-                                           "out=\"$(dirname \"$0\")/edited\"\n"
-                                           "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } "
-                                           "> \"$out.part\" && mv \"$out.part\" \"$out\"\n",
-                                           0755);
+        const QString script =
+            home_.write(QStringLiteral("bin/editor"),
+                        "#!/bin/sh\n"
+                        "out=\"$(dirname \"$0\")/edited\"\n"
+                        "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } "
+                        "> \"$out.part\" && mv \"$out.part\" \"$out\"\n",
+                        0755);
         home_.write(QStringLiteral(".local/share/applications/test-editor.desktop"),
                     "[Desktop Entry]\nType=Application\nName=Quill\nExec=" + QFile::encodeName(script) + " " +
                         execCodes + "\n");

@@ -54,7 +54,8 @@ Caption allowanceCaption(const Figures &figures) {
 Caption budgetCaption(const Figures &figures, const QString &month, const QLocale &locale) {
     const std::optional<ActionsBudget> &budget = figures.usage.budget;
     if (figures.billed > 0 && budget) {
-        return {budget->stopsUsage ? QStringLiteral("Runs stop at ") : QStringLiteral("Budget "), money(budget->amount),
+        return {budget->stopsUsage ? QStringLiteral("Runs stop at ") : QStringLiteral("Budget "),
+                money(budget->amount),
                 {}};
     }
     const std::optional<QString> next = monthName(month, 1, true, locale);
@@ -77,9 +78,8 @@ std::optional<StatusLine> statusLine(const Figures &figures, std::optional<doubl
                                   money(*figures.allowance),
                               true};
         }
-        return StatusLine{QStringLiteral("On pace for ") + money(*projected) +
-                              QStringLiteral(", inside the free allowance"),
-                          false};
+        return StatusLine{
+            QStringLiteral("On pace for ") + money(*projected) + QStringLiteral(", inside the free allowance"), false};
     }
     if (figures.usage.lastMonthBilled > 0) {
         return StatusLine{

@@ -136,14 +136,10 @@ QString failureOf(const std::exception &error) {
 
 QVariantMap tileRow(const QString &key, const QString &face, const QString &name, const QString &job, bool selected,
                     bool hired, bool empty) {
-    return {{QStringLiteral("key"), key},
-            {QStringLiteral("face"), face},
-            {QStringLiteral("name"), name},
-            {QStringLiteral("job"), job},
-            {QStringLiteral("selected"), selected},
-            {QStringLiteral("hired"), hired},
-            {QStringLiteral("empty"), empty},
-            {QStringLiteral("label"), HireTiles::tileLabel(name, job, hired)}};
+    return {{QStringLiteral("key"), key},           {QStringLiteral("face"), face},
+            {QStringLiteral("name"), name},         {QStringLiteral("job"), job},
+            {QStringLiteral("selected"), selected}, {QStringLiteral("hired"), hired},
+            {QStringLiteral("empty"), empty},       {QStringLiteral("label"), HireTiles::tileLabel(name, job, hired)}};
 }
 
 } // namespace
@@ -228,9 +224,9 @@ HireView::Library HireView::Library::of(CommunityCatalog &catalog) {
 
 // ---- The page ----------------------------------------------------------------------------------------------------
 
-HireView::HireView(CrewInstaller installer, std::function<void()> onChange, std::function<void()> close,
-                   Choice choice, Library library, CommunitySubmissions *submissions,
-                   const platform::Workspace *workspace, QObject *parent)
+HireView::HireView(CrewInstaller installer, std::function<void()> onChange, std::function<void()> close, Choice choice,
+                   Library library, CommunitySubmissions *submissions, const platform::Workspace *workspace,
+                   QObject *parent)
     : QObject(parent)
     , installer_(std::move(installer))
     , onChange_(std::move(onChange))
@@ -253,8 +249,8 @@ HireView::HireView(CrewInstaller installer, std::function<void()> onChange, std:
 
 HireView::~HireView() = default;
 
-std::unique_ptr<HireView> HireView::forCrewSection(TeamMonitor &team, const QString &home,
-                                                   std::function<void()> close, QObject *parent) {
+std::unique_ptr<HireView> HireView::forCrewSection(TeamMonitor &team, const QString &home, std::function<void()> close,
+                                                   QObject *parent) {
     return std::make_unique<HireView>(CrewInstaller(home), refreshing(team), std::move(close), firstChoice(home),
                                       Library::of(CommunityCatalog::shared()), nullptr, nullptr, parent);
 }
@@ -531,7 +527,8 @@ void HireView::show(std::optional<Sheet> sheet) {
     sheet_ = sheet;
     if (sheet_ == Sheet::submit) {
         if (const std::optional<CrewRole> role = chosenRole()) {
-            CommunitySubmissions &submissions = submissions_ != nullptr ? *submissions_ : CommunitySubmissions::shared();
+            CommunitySubmissions &submissions =
+                submissions_ != nullptr ? *submissions_ : CommunitySubmissions::shared();
             submitModel_ = std::make_unique<CommunitySubmitModel>(role->id, installer_.agentFile(role->id), submissions,
                                                                   library_.catalog.data());
             submitModel_->onClose = [this] { dismissLater(); };
@@ -546,7 +543,8 @@ void HireView::show(std::optional<Sheet> sheet) {
 
 void HireView::dismissLater() {
     // The form asking to close is still on the stack: it goes once its call has returned.
-    QMetaObject::invokeMethod(this, [this] { dismissSheet(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { dismissSheet(); }, Qt::QueuedConnection);
 }
 
 QObject *HireView::submitForm() const {
@@ -609,7 +607,8 @@ void HireView::revealChoice() {
 void HireView::pickShown() {
     if (library_.refresh) {
         // Fire and forget: the outcome comes back through the library's signals. The page may be gone by then.
-        [](QPointer<HireView> self, std::function<QCoro::Task<void>(std::chrono::seconds)> refresh) -> QCoro::Task<void> {
+        [](QPointer<HireView> self,
+           std::function<QCoro::Task<void>(std::chrono::seconds)> refresh) -> QCoro::Task<void> {
             const std::chrono::seconds interval = libraryInterval;
             co_await refresh(interval);
             if (self) {
@@ -689,8 +688,8 @@ void HireView::rebuild() {
         for (qsizetype i = 0; i < members_.size(); ++i) {
             const CommunityMember &member = members_.at(i);
             const CrewRole &role = memberRoles_.at(i);
-            const bool selected = choice_.kind == Choice::Kind::community && choice_.member.id == member.id &&
-                                  choice_.member == member;
+            const bool selected =
+                choice_.kind == Choice::Kind::community && choice_.member.id == member.id && choice_.member == member;
             communityTiles_ << tileRow(QStringLiteral("community:") + member.id, role.face, role.name, role.title,
                                        selected, isHired(home, role.id), false);
         }
@@ -708,7 +707,8 @@ void HireView::rebuild() {
     t[QStringLiteral("requestLine")] = QStringLiteral("Can\u2019t find the one you need?");
     t[QStringLiteral("requestLink")] = QStringLiteral("Request it \u2192");
     t[QStringLiteral("requestHint")] = QStringLiteral("Opens a short form to ask for an agent");
-    t[QStringLiteral("teamsLine")] = QStringLiteral("With Tarnwick for Teams, agents your teammates share show up here.");
+    t[QStringLiteral("teamsLine")] =
+        QStringLiteral("With Tarnwick for Teams, agents your teammates share show up here.");
     t[QStringLiteral("teamsLink")] = QStringLiteral("For Teams \u2192");
     t[QStringLiteral("teamsHint")] = QStringLiteral("Opens the Tarnwick for Teams page in your browser");
     t[QStringLiteral("earlier")] = QStringLiteral("Earlier in the row");
@@ -734,7 +734,8 @@ void HireView::rebuild() {
         t[QStringLiteral("stageFace")] = QStringLiteral("newcomer");
         t[QStringLiteral("stageName")] = QStringLiteral("Someone new");
         t[QStringLiteral("stageOnCrew")] = false;
-        t[QStringLiteral("hireTitle")] = typed.isEmpty() ? QStringLiteral("Hire them") : QStringLiteral("Hire ") + typed;
+        t[QStringLiteral("hireTitle")] =
+            typed.isEmpty() ? QStringLiteral("Hire them") : QStringLiteral("Hire ") + typed;
     } else if (role) {
         const bool onCrew = isHired(home, role->id);
         const QString quoted = quotedLine(*role);
@@ -753,9 +754,9 @@ void HireView::rebuild() {
         t[QStringLiteral("askLabel")] = onCrew ? QStringLiteral("Ask") : QStringLiteral("Try first");
         t[QStringLiteral("firstJob")] = role->firstJob;
         if (choice_.kind == Choice::Kind::community) {
-            t[QStringLiteral("communityNote")] = QStringLiteral("From the community library, ") +
-                                                 choice_.member.byline() +
-                                                 QStringLiteral(". It runs under the same guard and house rules as the crew.");
+            t[QStringLiteral("communityNote")] =
+                QStringLiteral("From the community library, ") + choice_.member.byline() +
+                QStringLiteral(". It runs under the same guard and house rules as the crew.");
         }
     }
 
@@ -773,8 +774,7 @@ void HireView::rebuild() {
                                         QStringLiteral(". The rule near the top stops ") + object +
                                         QStringLiteral(" writing anywhere but ") + possessiveWord(role->pronoun) +
                                         QStringLiteral(" notebook. Nothing is uploaded.");
-        t[QStringLiteral("byline")] =
-            choice_.kind == Choice::Kind::community ? choice_.member.byline() : QString();
+        t[QStringLiteral("byline")] = choice_.kind == Choice::Kind::community ? choice_.member.byline() : QString();
         // Only the charter step shows it; the form is typed into on every keystroke of the pick step.
         t[QStringLiteral("preview")] = step_ == Step::charter ? installer_.agentText(*role, model_) : QString();
         t[QStringLiteral("doneSentence")] = firstJobSentence(role->pronoun);

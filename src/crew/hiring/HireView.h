@@ -140,8 +140,8 @@ public:
 
     // The page as the crew section hosts it: an installer for the home folder `home`, a change that refreshes
     // `team` at once, the shared library, and the first built-in role not yet on the crew.
-    static std::unique_ptr<HireView> forCrewSection(TeamMonitor &team, const QString &home,
-                                                    std::function<void()> close, QObject *parent = nullptr);
+    static std::unique_ptr<HireView> forCrewSection(TeamMonitor &team, const QString &home, std::function<void()> close,
+                                                    QObject *parent = nullptr);
 
     // The crew section's change action: asks `team` to scan again at once, without waiting for it.
     static std::function<void()> refreshing(TeamMonitor &team);

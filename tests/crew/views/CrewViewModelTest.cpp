@@ -1,10 +1,10 @@
-#include "CrewSidebarPagesModel.h"
 #include "CrewViewModel.h"
 #include "CrewFileViewModel.h"
+#include "CrewSidebarPagesModel.h"
 
 #include "RunTask.h"
-#include "community/CommunitySubmitModel.h"
 #include "TempHome.h"
+#include "community/CommunitySubmitModel.h"
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/engine/CrewInstaller.h"
 #include "crew/hiring/HireView.h"
@@ -191,7 +191,8 @@ TEST_F(CrewViewModelTest, TheDigestOpensOnSuccessAndStaysOnFailure) {
     *crew = {wren()};
     scan();
     ASSERT_EQ(model.actions().size(), 2);
-    EXPECT_EQ(model.actions().at(1).toMap().value(QStringLiteral("title")).toString(), QStringLiteral("Ask for a digest"));
+    EXPECT_EQ(model.actions().at(1).toMap().value(QStringLiteral("title")).toString(),
+              QStringLiteral("Ask for a digest"));
 
     model.findCLI = &noClaude;
     runTask(model.digest());

@@ -187,7 +187,8 @@ void CrewViewModel::setPage(const CrewPage &page, bool ownMove) {
     if (ownMove) {
         emit go(ShellPlace::crew(page_));
         if (shell_ != nullptr) {
-            QMetaObject::invokeMethod(shell_.data(), "go", Q_ARG(QVariant, QVariant::fromValue(ShellPlace::crew(page_))));
+            QMetaObject::invokeMethod(shell_.data(), "go",
+                                      Q_ARG(QVariant, QVariant::fromValue(ShellPlace::crew(page_))));
         }
     }
     rebuildPageView(true);
@@ -271,9 +272,9 @@ void CrewViewModel::rebuildPageView(bool pageMoved) {
                 self->goToOverview();
             }
         };
-        pageModel_ = new CrewFileViewModel(team_.data(), agent, *file(), page ? page->kind : CrewFileKind::ledger,
-                                           std::move(hooks), CrewInstaller(homeFolder()).supportDirectory(),
-                                           workspace, this);
+        pageModel_ =
+            new CrewFileViewModel(team_.data(), agent, *file(), page ? page->kind : CrewFileKind::ledger,
+                                  std::move(hooks), CrewInstaller(homeFolder()).supportDirectory(), workspace, this);
         url = ShellRegistry::pageUrl(QStringLiteral("CrewSection"), QStringLiteral("CrewFileView"));
     } else if (isSubmit) {
         auto *model = new CommunitySubmitModel(agent, submitCharter(), CommunitySubmissions::shared(),
@@ -286,8 +287,7 @@ void CrewViewModel::rebuildPageView(bool pageMoved) {
         pageModel_ = model;
         url = ShellRegistry::pageUrl(QStringLiteral("Community"), QStringLiteral("CommunitySubmitView"));
     } else if (isUpdate && member) {
-        auto *model =
-            new CommunityUpdateModel(*member, CrewInstaller(homeFolder()), &CommunityCatalog::shared(), this);
+        auto *model = new CommunityUpdateModel(*member, CrewInstaller(homeFolder()), &CommunityCatalog::shared(), this);
         model->onChange = [self] {
             if (self) {
                 self->refreshAfterChange();
@@ -301,13 +301,14 @@ void CrewViewModel::rebuildPageView(bool pageMoved) {
         pageModel_ = model;
         url = ShellRegistry::pageUrl(QStringLiteral("Community"), QStringLiteral("CommunityUpdateView"));
     } else if (isHire) {
-        pageModel_ = HireView::forCrewSection(*team_, homeFolder(),
-                                              [self] {
-                                                  if (self) {
-                                                      self->goToOverview();
-                                                  }
-                                              },
-                                              this)
+        pageModel_ = HireView::forCrewSection(
+                         *team_, homeFolder(),
+                         [self] {
+                             if (self) {
+                                 self->goToOverview();
+                             }
+                         },
+                         this)
                          .release();
         url = ShellRegistry::pageUrl(QStringLiteral("Hiring"), QStringLiteral("HirePage"));
     }
@@ -343,14 +344,13 @@ std::optional<CrewSection::Report> CrewViewModel::report() const {
     }
     static const std::vector<CrewDirectRun> none;
     const Calendar &calendar = calendar_ ? calendar_->calendar() : currentCalendar();
-    const double now = calendar_ ? calendar_->now()
-                                 : static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    const double now = calendar_ ? calendar_->now() : static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
     if (!calendar_) {
         return CrewSection::report(page->member, page->id, team_ ? team_->snapshot() : noSnapshot(), none,
                                    CrewCalendarStore(CrewCalendarStore::defaultDirectory()), now, calendar);
     }
-    return CrewSection::report(page->member, page->id, team_ ? team_->snapshot() : noSnapshot(),
-                               calendar_->direct(), calendar_->store(), now, calendar);
+    return CrewSection::report(page->member, page->id, team_ ? team_->snapshot() : noSnapshot(), calendar_->direct(),
+                               calendar_->store(), now, calendar);
 }
 
 std::optional<CrewSection::Changes> CrewViewModel::changes() const {
@@ -358,8 +358,7 @@ std::optional<CrewSection::Changes> CrewViewModel::changes() const {
         return std::nullopt;
     }
     static const std::optional<CrewKeeper> noKeeper;
-    return CrewSection::changes(pageAgent(), team_ ? team_->report() : noReport(),
-                                team_ ? team_->keeper() : noKeeper);
+    return CrewSection::changes(pageAgent(), team_ ? team_->report() : noReport(), team_ ? team_->keeper() : noKeeper);
 }
 
 std::optional<CrewSection::File> CrewViewModel::file() const {
@@ -380,7 +379,8 @@ QString CrewViewModel::submitCharter() const {
 QVariantMap CrewViewModel::pageInputs() const {
     QVariantMap inputs;
     if (const auto start = calendarStart()) {
-        inputs.insert(QStringLiteral("mode"), start->opening.editor ? QStringLiteral("editor") : QStringLiteral("week"));
+        inputs.insert(QStringLiteral("mode"),
+                      start->opening.editor ? QStringLiteral("editor") : QStringLiteral("week"));
         if (start->opening.pick) {
             inputs.insert(QStringLiteral("pickJob"), CrewRun::uuidText(start->opening.pick->job));
             inputs.insert(QStringLiteral("pickDue"), start->opening.pick->due);
@@ -489,14 +489,11 @@ QVariantList CrewViewModel::planCards() const {
         const auto entries = plan();
         for (const auto &entry : entries) {
             const auto card = CrewSection::planCard(entry, entries, team_->snapshot()->members, calendar_->calendar());
-            list << QVariantMap{{QStringLiteral("filler"), false},
-                                {QStringLiteral("title"), card.title},
-                                {QStringLiteral("caption"), card.caption},
-                                {QStringLiteral("word"), card.word},
-                                {QStringLiteral("good"), card.good},
-                                {QStringLiteral("quiet"), card.quiet},
-                                {QStringLiteral("name"), card.name},
-                                {QStringLiteral("face"), card.face.value_or(QString())}};
+            list << QVariantMap{
+                {QStringLiteral("filler"), false},         {QStringLiteral("title"), card.title},
+                {QStringLiteral("caption"), card.caption}, {QStringLiteral("word"), card.word},
+                {QStringLiteral("good"), card.good},       {QStringLiteral("quiet"), card.quiet},
+                {QStringLiteral("name"), card.name},       {QStringLiteral("face"), card.face.value_or(QString())}};
         }
     }
     // The fillers keep a card a third of the row.
@@ -510,10 +507,10 @@ QVariantMap CrewViewModel::emptyCard() const {
     if (loading()) {
         return {};
     }
-    const auto card = calendar_ ? CrewSection::emptyPlanCard(noCrew(), team_->snapshot(), calendar_->file(),
-                                                             calendar_->now(), calendar_->calendar())
-                                : CrewSection::emptyPlanCard(noCrew(), team_->snapshot(), noFile(), 0,
-                                                             currentCalendar());
+    const auto card = calendar_
+                          ? CrewSection::emptyPlanCard(noCrew(), team_->snapshot(), calendar_->file(), calendar_->now(),
+                                                       calendar_->calendar())
+                          : CrewSection::emptyPlanCard(noCrew(), team_->snapshot(), noFile(), 0, currentCalendar());
     return {{QStringLiteral("title"), card.title},
             {QStringLiteral("caption"), card.caption},
             {QStringLiteral("tag"), card.tag},
