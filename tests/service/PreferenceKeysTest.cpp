@@ -41,6 +41,8 @@ TEST(PreferenceKeys, NamesAndDefaultsAreTheDocumentedOnes) {
         {Keys::cloudSessionsIncludeRepository, "cloudSessionsIncludeRepository", false},
         {Keys::cloudSessionsKeyId, "cloudSessionsKeyId", QVariant()},
         {Keys::crewInMenuBar, "crewInMenuBar", true},
+        {Keys::diskAlertEnabled, "diskAlertEnabled", false},
+        {Keys::diskAlertNotified, "diskAlertNotified", false},
         {Keys::diskProtectedFoldersAllowed, "diskProtectedFoldersAllowed", false},
         {Keys::githubActionsEnabled, "githubActionsEnabled", false},
         {Keys::loginItemRegistered, "loginItemRegistered", false},
