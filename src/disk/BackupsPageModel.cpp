@@ -12,18 +12,18 @@ BackupsPageModel::BackupsPageModel(QObject *parent)
     : QObject(parent)
     , home(platform::Paths::home()) {
     skipRemaining = [this] {
-        if (monitor_ != nullptr) {
-            fireAndForget(monitor_->skipRemaining());
+        if (link_.monitor() != nullptr) {
+            fireAndForget(link_.monitor()->skipRemaining());
         }
     };
     setSkipped = [this](BackupGuard::Group group, bool skip) {
-        if (monitor_ != nullptr) {
-            fireAndForget(monitor_->setSkipped(group, skip));
+        if (link_.monitor() != nullptr) {
+            fireAndForget(link_.monitor()->setSkipped(group, skip));
         }
     };
     storeAutoSkip = [this](bool on) {
-        if (monitor_ != nullptr) {
-            monitor_->setAutoSkip(on);
+        if (link_.monitor() != nullptr) {
+            link_.monitor()->setAutoSkip(on);
         }
     };
 }
@@ -187,30 +187,21 @@ QVariantMap BackupsPageModel::texts() {
 }
 
 QObject *BackupsPageModel::monitorObject() const {
-    return monitor_.data();
+    return link_.monitor();
 }
 
 void BackupsPageModel::setMonitorObject(QObject *monitor) {
-    auto *speed = qobject_cast<MacSpeedMonitor *>(monitor);
-    if (speed == monitor_.data()) {
-        return;
-    }
-    disconnect(connection_);
-    monitor_ = speed;
-    if (speed != nullptr) {
-        connection_ = connect(speed, &MacSpeedMonitor::changed, this, &BackupsPageModel::readMonitor);
-        readMonitor();
-    } else {
+    if (link_.hold(monitor, this, [this] { readMonitor(); }) && link_.monitor() == nullptr) {
         setSnapshot(Snapshot());
     }
 }
 
 void BackupsPageModel::readMonitor() {
-    if (monitor_ == nullptr) {
+    if (link_.monitor() == nullptr) {
         return;
     }
-    setSnapshot(Snapshot{monitor_->backups(), monitor_->timeMachineSetUp(), monitor_->problem(),
-                         monitor_->changing(), monitor_->autoSkip()});
+    setSnapshot(Snapshot{link_.monitor()->backups(), link_.monitor()->timeMachineSetUp(), link_.monitor()->problem(),
+                         link_.monitor()->changing(), link_.monitor()->autoSkip()});
 }
 
 void BackupsPageModel::setSnapshot(Snapshot snapshot) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "disk/SpeedMonitorLink.h"
+
 #include "disk/BackupGuard.h"
 
 #include <QList>
@@ -103,8 +105,7 @@ private:
     QVariantList rows(bool stillBackedUp) const;
     void readMonitor();
 
-    QPointer<MacSpeedMonitor> monitor_;
-    QMetaObject::Connection connection_;
+    SpeedMonitorLink link_;
     Snapshot snapshot_;
 };
 

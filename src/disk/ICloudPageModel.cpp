@@ -32,7 +32,8 @@ ICloudPageModel::ICloudPageModel(QObject *parent)
 }
 
 QString ICloudPageModel::warning(qsizetype repositories, qint64 worktrees) {
-    QString text = QString::number(repositories) + (repositories == 1 ? QStringLiteral(" repo") : QStringLiteral(" repos"));
+    QString text =
+        QString::number(repositories) + (repositories == 1 ? QStringLiteral(" repo") : QStringLiteral(" repos"));
     if (worktrees >= 1) {
         text += QStringLiteral(" and ") + QString::number(worktrees) +
                 (worktrees == 1 ? QStringLiteral(" worktree") : QStringLiteral(" worktrees"));
@@ -81,27 +82,18 @@ QVariantMap ICloudPageModel::texts() {
 }
 
 QObject *ICloudPageModel::monitorObject() const {
-    return monitor_.data();
+    return link_.monitor();
 }
 
 void ICloudPageModel::setMonitorObject(QObject *monitor) {
-    auto *speed = qobject_cast<MacSpeedMonitor *>(monitor);
-    if (speed == monitor_.data()) {
-        return;
-    }
-    disconnect(connection_);
-    monitor_ = speed;
-    if (speed != nullptr) {
-        connection_ = connect(speed, &MacSpeedMonitor::changed, this, &ICloudPageModel::readMonitor);
-        readMonitor();
-    } else {
+    if (link_.hold(monitor, this, [this] { readMonitor(); }) && link_.monitor() == nullptr) {
         setRepositories(std::nullopt);
     }
 }
 
 void ICloudPageModel::readMonitor() {
-    if (monitor_ != nullptr) {
-        setRepositories(monitor_->icloud());
+    if (link_.monitor() != nullptr) {
+        setRepositories(link_.monitor()->icloud());
     }
 }
 

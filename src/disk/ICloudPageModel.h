@@ -1,5 +1,7 @@
 #pragma once
 
+#include "disk/SpeedMonitorLink.h"
+
 #include "disk/ICloudCheck.h"
 
 #include <QList>
@@ -69,8 +71,7 @@ signals:
 private:
     void readMonitor();
 
-    QPointer<MacSpeedMonitor> monitor_;
-    QMetaObject::Connection connection_;
+    SpeedMonitorLink link_;
     std::optional<QList<ICloudCheck::Repository>> repositories_;
     std::optional<QString> copied_;
 };

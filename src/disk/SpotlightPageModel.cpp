@@ -25,8 +25,8 @@ SpotlightPageModel::SpotlightPageModel(QObject *parent)
     : QObject(parent) {
     openSettings = [] { platform::DetachedProcess::start(SpotlightGuard::openSettings()); };
     walkedThrough = [this](const QList<SpotlightGuard::Folder> &groups) {
-        if (monitor_ != nullptr) {
-            monitor_->walkedThrough(groups);
+        if (link_.monitor() != nullptr) {
+            link_.monitor()->walkedThrough(groups);
         }
     };
     reveal = [](const QStringList &paths) {
@@ -102,8 +102,7 @@ QVariantList SpotlightPageModel::figures(const Snapshot &snapshot, const char *i
         left = QString::number(leftOut) + QStringLiteral(" of ") + QString::number(groups.size());
     }
     return {figure(QStringLiteral("Indexed where agents work"), totalText, true),
-            figure(QStringLiteral("Indexer right now"), cpu, false),
-            figure(QStringLiteral("Left out"), left, false)};
+            figure(QStringLiteral("Indexer right now"), cpu, false), figure(QStringLiteral("Left out"), left, false)};
 }
 
 QString SpotlightPageModel::symbol(SpotlightGuard::Folder::Kind kind) {
@@ -152,8 +151,7 @@ QVariantMap SpotlightPageModel::texts() {
         {QStringLiteral("emptyText"),
          QStringLiteral("Once Claude Code has run in a repository, its folder shows up here.")},
         {QStringLiteral("unavailableTitle"), QStringLiteral("Not on this system")},
-        {QStringLiteral("unavailableText"),
-         QStringLiteral("No file indexer runs here, so nothing needs leaving out.")},
+        {QStringLiteral("unavailableText"), QStringLiteral("No file indexer runs here, so nothing needs leaving out.")},
         {QStringLiteral("listTitle"), QStringLiteral("Where your agents work")},
         {QStringLiteral("notIndexed"), QStringLiteral("Not indexed")},
         {QStringLiteral("leaveOut"), QStringLiteral("Leave out")},
@@ -165,29 +163,21 @@ QVariantMap SpotlightPageModel::texts() {
 }
 
 QObject *SpotlightPageModel::monitorObject() const {
-    return monitor_.data();
+    return link_.monitor();
 }
 
 void SpotlightPageModel::setMonitorObject(QObject *monitor) {
-    auto *speed = qobject_cast<MacSpeedMonitor *>(monitor);
-    if (speed == monitor_.data()) {
-        return;
-    }
-    disconnect(connection_);
-    monitor_ = speed;
-    if (speed != nullptr) {
-        connection_ = connect(speed, &MacSpeedMonitor::changed, this, &SpotlightPageModel::readMonitor);
-        readMonitor();
-    } else {
+    if (link_.hold(monitor, this, [this] { readMonitor(); }) && link_.monitor() == nullptr) {
         setSnapshot(Snapshot());
     }
 }
 
 void SpotlightPageModel::readMonitor() {
-    if (monitor_ == nullptr) {
+    if (link_.monitor() == nullptr) {
         return;
     }
-    setSnapshot(Snapshot{monitor_->spotlight(), monitor_->spotlightAvailable(), monitor_->spotlightCPU()});
+    setSnapshot(
+        Snapshot{link_.monitor()->spotlight(), link_.monitor()->spotlightAvailable(), link_.monitor()->spotlightCPU()});
 }
 
 void SpotlightPageModel::setSnapshot(Snapshot snapshot) {

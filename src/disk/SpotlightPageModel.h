@@ -1,5 +1,7 @@
 #pragma once
 
+#include "disk/SpeedMonitorLink.h"
+
 #include "disk/SpotlightGuard.h"
 
 #include <QList>
@@ -104,8 +106,7 @@ signals:
 private:
     void readMonitor();
 
-    QPointer<MacSpeedMonitor> monitor_;
-    QMetaObject::Connection connection_;
+    SpeedMonitorLink link_;
     Snapshot snapshot_;
     QList<SpotlightGuard::Folder> walking_;
     bool showingWalkthrough_ = false;

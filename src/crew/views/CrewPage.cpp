@@ -26,4 +26,32 @@ size_t qHash(const CrewPage &page, size_t seed) noexcept {
         page.payload());
 }
 
+QString CrewPage::caseName(Case which) {
+    switch (which) {
+    case Case::changes:
+        return QStringLiteral("changes");
+    case Case::file:
+        return QStringLiteral("file");
+    case Case::assign:
+        return QStringLiteral("assign");
+    case Case::run:
+        return QStringLiteral("run");
+    case Case::report:
+        return QStringLiteral("report");
+    case Case::submit:
+        return QStringLiteral("submit");
+    case Case::update:
+        return QStringLiteral("update");
+    case Case::overview:
+        return QStringLiteral("overview");
+    case Case::calendar:
+        return QStringLiteral("calendar");
+    case Case::digest:
+        return QStringLiteral("digest");
+    case Case::hire:
+        return QStringLiteral("hire");
+    }
+    return {};
+}
+
 } // namespace tarnwick

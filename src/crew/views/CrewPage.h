@@ -53,6 +53,8 @@ public:
     static CrewPage submit(const QString &member) { return {Case::submit, member}; }
     static CrewPage update(const QString &member) { return {Case::update, member}; }
     static CrewPage overview() { return {Case::overview, {}}; }
+    // The case as a word: "overview", "calendar", "file", ... (what the views switch on and logs name).
+    static QString caseName(Case which);
     static CrewPage calendar() { return {Case::calendar, {}}; }
     static CrewPage digest() { return {Case::digest, {}}; }
     static CrewPage hire() { return {Case::hire, {}}; }

@@ -4,38 +4,6 @@
 
 namespace tarnwick {
 
-namespace {
-
-QString crewCaseName(CrewPage::Case which) {
-    switch (which) {
-    case CrewPage::Case::changes:
-        return QStringLiteral("changes");
-    case CrewPage::Case::file:
-        return QStringLiteral("file");
-    case CrewPage::Case::assign:
-        return QStringLiteral("assign");
-    case CrewPage::Case::run:
-        return QStringLiteral("run");
-    case CrewPage::Case::report:
-        return QStringLiteral("report");
-    case CrewPage::Case::submit:
-        return QStringLiteral("submit");
-    case CrewPage::Case::update:
-        return QStringLiteral("update");
-    case CrewPage::Case::overview:
-        return QStringLiteral("overview");
-    case CrewPage::Case::calendar:
-        return QStringLiteral("calendar");
-    case CrewPage::Case::digest:
-        return QStringLiteral("digest");
-    case CrewPage::Case::hire:
-        return QStringLiteral("hire");
-    }
-    return {};
-}
-
-} // namespace
-
 ShellFeature ShellPlace::feature() const {
     switch (case_) {
     case Case::dashboard:
@@ -74,7 +42,7 @@ QString ShellPlace::name() const {
     case Case::cleanUp:
         return QStringLiteral("cleanUp(%1)").arg(diskPage().value_or(DiskView::Page()).name());
     case Case::crew:
-        return QStringLiteral("crew(%1)").arg(crewCaseName(crewPage().value_or(CrewPage()).kind()));
+        return QStringLiteral("crew(%1)").arg(CrewPage::caseName(crewPage().value_or(CrewPage()).kind()));
     case Case::settings:
         return QStringLiteral("settings(%1)")
             .arg(settingsTabRawValue(settingsTab().value_or(SettingsTab::preferences)));

@@ -18,34 +18,6 @@ namespace tarnwick {
 
 namespace {
 
-QString caseName(CrewPage::Case kind) {
-    switch (kind) {
-    case CrewPage::Case::overview:
-        return QStringLiteral("overview");
-    case CrewPage::Case::calendar:
-        return QStringLiteral("calendar");
-    case CrewPage::Case::digest:
-        return QStringLiteral("digest");
-    case CrewPage::Case::hire:
-        return QStringLiteral("hire");
-    case CrewPage::Case::changes:
-        return QStringLiteral("changes");
-    case CrewPage::Case::file:
-        return QStringLiteral("file");
-    case CrewPage::Case::assign:
-        return QStringLiteral("assign");
-    case CrewPage::Case::run:
-        return QStringLiteral("run");
-    case CrewPage::Case::report:
-        return QStringLiteral("report");
-    case CrewPage::Case::submit:
-        return QStringLiteral("submit");
-    case CrewPage::Case::update:
-        return QStringLiteral("update");
-    }
-    return {};
-}
-
 QString attentionName(CrewAttention::Kind kind) {
     switch (kind) {
     case CrewAttention::Kind::guardMissing:
@@ -206,7 +178,7 @@ void CrewViewModel::shown() {
 }
 
 QString CrewViewModel::pageKind() const {
-    return caseName(page_.kind());
+    return CrewPage::caseName(page_.kind());
 }
 
 QString CrewViewModel::pageAgent() const {
