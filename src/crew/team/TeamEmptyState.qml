@@ -39,6 +39,7 @@ CardBackground {
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: modelData.name
+                        textFormat: Text.PlainText
                         font: BrandFonts.sans(12, Font.DemiBold)
                         color: Palette.ink
                     }

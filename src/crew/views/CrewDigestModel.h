@@ -31,6 +31,7 @@ class CrewDigestModel : public QObject {
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
     // Empty for none; never shown while a digest is being written.
     Q_PROPERTY(QString staleNote READ staleNote NOTIFY changed)
+    Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
     // "loader", "empty" or "digest".
     Q_PROPERTY(QString mainArea READ mainArea NOTIFY changed)
     Q_PROPERTY(bool hasDigest READ hasDigest NOTIFY changed)
@@ -55,6 +56,11 @@ public:
 
     QString subtitle() const;
     QString staleNote() const;
+    // What the page says while there is no digest yet.
+    static QString emptyText() {
+        return QStringLiteral("There is no digest yet. Once asked, Aurelia reads every charter, notebook and ledger "
+                              "and tells you what needs your eye.");
+    }
     QString mainArea() const;
     bool hasDigest() const;
     QString bodyText() const;

@@ -123,7 +123,7 @@ Rectangle {
                 objectName: "crewDigestEmpty"
                 visible: page.model !== null && page.model.mainArea === "empty"
                 Layout.fillWidth: true
-                text: "There is no digest yet. Once asked, Aurelia reads every charter, notebook and ledger and tells you what needs your eye."
+                text: page.model ? page.model.emptyText : ""
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: BrandFonts.sans(13.5, Font.Normal)
