@@ -269,11 +269,15 @@ void SingleInstance::onReadable(QLocalSocket *socket) {
         }
         return;
     }
-    QByteArray line = socket->readLine(maxURLBytes + 2);
-    line.chop(1); // the "\n"
+    // The read buffer holds at most maxURLBytes + 2 bytes, so the whole line is here. A line cut short by a
+    // read limit would lose its last byte to the chop and pass as a shorter link: only a line that ends in
+    // its "\n" within the cap is taken.
+    QByteArray line = socket->readLine();
     socket->setProperty("answered", true);
+    const bool whole = line.endsWith('\n');
+    line.chop(1);
     const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
-    const bool accepted = line.size() <= maxURLBytes && isAcceptable(url);
+    const bool accepted = whole && line.size() <= maxURLBytes && isAcceptable(url);
     socket->write(accepted ? okReply : refusedReply);
     socket->disconnectFromServer();
     if (accepted) {

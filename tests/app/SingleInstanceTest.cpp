@@ -218,6 +218,19 @@ TEST_F(SingleInstanceTest, TheListenerChecksWhatItIsSentAgain) {
     EXPECT_EQ(exchangeRaw(path, "tarnwick://auth/callback?code=" + QByteArray(SingleInstance::maxURLBytes + 10, 'a')),
               "refused\n")
         << "a line that never ends within the cap";
+    // Around the cap: a line of exactly maxURLBytes is taken, one byte more is not (and is not taken as
+    // the link without its last byte).
+    const QByteArray prefix = "tarnwick://auth/callback?code=";
+    for (const qsizetype length : {SingleInstance::maxURLBytes + 1, SingleInstance::maxURLBytes + 2}) {
+        EXPECT_EQ(exchangeRaw(path, prefix + QByteArray(length - prefix.size(), 'a') + '\n'), "refused\n")
+            << "a line of " << length << " bytes";
+    }
+    EXPECT_TRUE(received.isEmpty());
+    const QByteArray longest = prefix + QByteArray(SingleInstance::maxURLBytes - prefix.size(), 'b');
+    EXPECT_EQ(exchangeRaw(path, longest + '\n'), "ok\n");
+    ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(received, QList<QUrl>{QUrl::fromEncoded(longest)});
+    received.clear();
     EXPECT_EQ(exchangeRaw(path, "tarnwick://auth/callback?code=ok&state=s\nand more"), "ok\n");
     ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
     EXPECT_EQ(received, QList<QUrl>{QUrl(QStringLiteral("tarnwick://auth/callback?code=ok&state=s"))});
