@@ -68,9 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             break;
         }
     }
-    for (int round = 0; round < 10; ++round) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    // The next input must find a free connection: wait for this one to be closed on the listener's side,
+    // rather than for some time, which a loaded machine may not keep.
+    client.disconnectFromServer();
+    for (int round = 0; round < 100000 && running.instance.openConnections() > 0; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    fuzz::check(running.instance.openConnections() == 0, "the listener kept a connection open");
     const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
     const bool acceptable = line.size() <= SingleInstance::maxURLBytes && SingleInstance::isAcceptable(url);
     fuzz::check(answer == (acceptable ? "ok\n" : "refused\n"), "the answer does not follow the link's check");

@@ -77,6 +77,8 @@ public:
     ListenResult listen(QString *errorText = nullptr);
     bool isListening() const { return server_.isListening(); }
     QString serverPath() const { return server_.fullServerName(); }
+    // Connections taken and not yet closed (each ends with its answer, or at the time-out).
+    int openConnections() const { return connections_; }
 
 signals:
     // A link another tarnwick process handed over, already checked with isAcceptable().
