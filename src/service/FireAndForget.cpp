@@ -12,9 +12,8 @@ namespace tarnwick {
 
 namespace {
 
-QString place(const std::source_location &where) {
-    return QFileInfo(QString::fromUtf8(where.file_name())).fileName() + QLatin1Char(':') +
-           QString::number(where.line());
+QString place(const char *file, int line) {
+    return QFileInfo(QString::fromUtf8(file)).fileName() + QLatin1Char(':') + QString::number(line);
 }
 
 // Parameters by value: the frame owns the task and the place across the suspension.
@@ -36,9 +35,9 @@ QCoro::Task<void> runLogged(QCoro::Task<void> task, QPointer<DebugLog> log, bool
 
 } // namespace
 
-void fireAndForget(QCoro::Task<void> task, DebugLog *log, std::source_location where) {
+void fireAndForget(QCoro::Task<void> task, DebugLog *log, const char *file, int line) {
     // The wrapper's own task is dropped here; its frame lives until the awaited task has finished.
-    QCoro::Task<void> running = runLogged(std::move(task), QPointer<DebugLog>(log), log == nullptr, place(where));
+    QCoro::Task<void> running = runLogged(std::move(task), QPointer<DebugLog>(log), log == nullptr, place(file, line));
     Q_UNUSED(running);
 }
 

@@ -2,8 +2,6 @@
 
 #include <QCoroTask>
 
-#include <source_location>
-
 namespace tarnwick {
 
 class DebugLog;
@@ -15,7 +13,10 @@ class DebugLog;
 // that started it. Tasks that catch their own failures simply run.
 //
 // The log is looked up when the failure happens; a log that has gone away by then takes no line.
-void fireAndForget(QCoro::Task<void> task, DebugLog *log = nullptr,
-                   std::source_location where = std::source_location::current());
+//
+// The place is the compiler's builtins as default arguments (they take the caller's file and line), not
+// std::source_location, which the clang of the fuzz build cannot compile with this standard library.
+void fireAndForget(QCoro::Task<void> task, DebugLog *log = nullptr, const char *file = __builtin_FILE(),
+                   int line = __builtin_LINE());
 
 } // namespace tarnwick
