@@ -182,9 +182,9 @@ public:
     const QHash<AWSConnection, AWSProfiles::SignInTarget> &signInTargets() const { return signInTargets_; }
     bool isWatching() const { return isWatching_; }
 
-    // Raising it abandons a sign-in under way.
+    // The number of the latest sign-in; raised when one starts and when one is cancelled, so that only the
+    // current one may set the final state.
     int signInAttempt() const { return signInAttempt_; }
-    void raiseSignInAttempt() { ++signInAttempt_; }
 
     // The re-check gate: one run of checkLogins() at a time, at most one more asked for meanwhile.
     bool isRetrying = false;
@@ -207,7 +207,7 @@ public:
     // The profiles of ~/.aws the AWS CLI can be handed, with credentials to get, in name order.
     std::vector<Profile> profiles() const;
     // Re-reads ~/.aws and checks every listed profile, four at a time; unless forced, at most once per
-    // profileCheckInterval.
+    // profileCheckInterval, measured on the boot clock so a clock set back cannot hold the checks off.
     QCoro::Task<void> refreshProfileAccountNames(bool force);
     const QMap<QString, QString> &profileAccountNames() const { return profileAccountNames_; }
 
@@ -263,7 +263,6 @@ private:
     QCoro::Task<void> deleteKeys();
     QCoro::Task<void> reactToSignInCache();
     QCoro::Task<void> runSignIn(std::vector<AWSProfiles::SignInTarget> targets, int attempt);
-    QCoro::Task<void> pause(std::chrono::milliseconds length);
 
     platform::Preferences *defaults_;
     QString home_;
