@@ -1,5 +1,6 @@
 #pragma once
 
+#include "costs/aws/AWSPageNote.h"
 #include "inbox/BellBadge.h"
 #include "inbox/InboxItem.h"
 #include "platform/Workspace.h"
@@ -174,12 +175,7 @@ public:
     static const std::vector<MenuItem> &moreMenuItems();
 
     // The note of the Infra page while AWS needs the user: its sentence and what its button does.
-    struct AWSPageNote {
-        enum class Action { openSettings, signIn, waiting };
-        QString text;
-        Action action = Action::openSettings;
-        bool operator==(const AWSPageNote &) const = default;
-    };
+    using AWSPageNote = tarnwick::AWSPageNote;
 
     explicit StatusBarController(QObject *parent = nullptr);
     ~StatusBarController() override;

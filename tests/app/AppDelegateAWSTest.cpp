@@ -7,9 +7,13 @@
 #include "costs/aws/AWSCostService.h"
 #include "costs/aws/AWSCostsWiring.h"
 #include "costs/aws/CostDates.h"
+#include "costs/aws/CostError.h"
 #include "costs/aws/CostMonitor.h"
 
 #include <QCoroSignal>
+#include <QTest>
+
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -120,6 +124,39 @@ TEST_F(AWSThroughTheDelegate, SigningOutStopsTheScheduleAndForgetsTheLogins) {
     delegate->awsCosts().startMonitoring();
     runTask(delegate->signOut());
     expectNothingLeft();
+}
+
+TEST_F(AWSThroughTheDelegate, TheInfraNoteFollowsTheServiceAndTheSignInActionsReachIt) {
+    addAndRead();
+    EXPECT_EQ(delegate->statusBar().awsNote(), std::nullopt);
+    const AWSConnection ops = AWSConnection::profile(QStringLiteral("ops"));
+
+    auto noted = qCoro(&delegate->statusBar(), &StatusBarController::awsNoteChanged, 5s);
+    service().applyReadings({}, {{ops, CostError::needsSignIn(QStringLiteral("ops"))}});
+    EXPECT_EQ(delegate->statusBar().awsNote(), std::nullopt) << "the note is worded once the change is in place";
+    runTask(std::move(noted));
+    EXPECT_EQ(delegate->statusBar().awsNote(), service().pageNote());
+    EXPECT_EQ(delegate->statusBar().awsNote()->text,
+              QStringLiteral("Ops needs you to sign in again, so its accounts are missing from the total."));
+    static_assert(std::is_same_v<StatusBarController::AWSPageNote, AWSCostService::PageNote>);
+
+    // A static-keys profile has no sign-in target: the sign-in action changes nothing.
+    using Action = StatusBarController::PopoverAction;
+    delegate->statusBar().handle(*Action::plain(Action::Kind::awsSignIn));
+    EXPECT_EQ(service().signIn(), AWSCostService::SignIn{});
+    service().setSignIn({AWSCostService::SignIn::Kind::waiting, {}});
+    const int attempt = service().signInAttempt();
+    delegate->statusBar().handle(*Action::plain(Action::Kind::awsCancelSignIn));
+    EXPECT_EQ(service().signIn(), AWSCostService::SignIn{});
+    EXPECT_EQ(service().signInAttempt(), attempt + 1);
+
+    // Opening the Infra page re-checks the failing login; it passes and is read again.
+    const qsizetype readings = targets.count("GetCostAndUsage");
+    delegate->statusBar().onAWSPageOpened();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return service().fetchProblems().isEmpty() && !service().isRetrying; },
+                                10000));
+    EXPECT_EQ(targets.count("GetCostAndUsage"), readings + 1);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !delegate->statusBar().awsNote(); }, 10000));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "service/FireAndForget.h"
 
 #include <QCoroSignal>
+#include <QCoroTimer>
 
 #include <nlohmann/json.hpp>
 
@@ -107,7 +108,10 @@ AWSCostService::AWSCostService(Inputs inputs, QObject *parent)
     , clock_(inputs.clock)
     , runner_(inputs.runner)
     , locateCLI_(std::move(inputs.locateCLI))
-    , watcher_(inputs.watcher) {
+    , watcher_(inputs.watcher)
+    , signInTimeout_(inputs.signInTimeout)
+    , pauseStep_(std::max(inputs.pauseStep, std::chrono::milliseconds(1)))
+    , signInRunner_(std::make_unique<AWSProcessRunner>()) {
     if (!locateCLI_) {
         locateCLI_ = [] {
             const QString shell = qEnvironmentVariable("SHELL");
@@ -151,6 +155,8 @@ AWSCostService::AWSCostService(Inputs inputs, QObject *parent)
 }
 
 AWSCostService::~AWSCostService() {
+    // Ends the `aws sso login` runs still going; their tasks find the service gone when they resume.
+    signInRunner_.reset();
     if (isWatching_) {
         watcher_->stop();
     }
@@ -251,8 +257,8 @@ void AWSCostService::updateSignInWatch() {
             isWatching_ = true;
             const QPointer<AWSCostService> weak(this);
             watcher_->start([weak] {
-                if (weak && weak->onSignInCacheChanged) {
-                    weak->onSignInCacheChanged();
+                if (weak) {
+                    weak->signInCacheChanged();
                 }
             });
         }
@@ -605,6 +611,408 @@ void AWSCostService::applyReadings(const Readings &results, const Problems &prob
 void AWSCostService::setFetchProblems(QHash<AWSConnection, CostError> problems) {
     fetchProblems_ = std::move(problems);
     updateSignInWatch();
+}
+
+// ---- the re-check of failing logins ---------------------------------------------------------------------------
+
+namespace {
+
+// Problems a sign-in or a second try may cure; the others need the user to change something in AWS.
+bool worthRechecking(const CostError &problem) {
+    switch (problem.kind()) {
+    case CostError::Kind::needsSignIn:
+    case CostError::Kind::notConnected:
+    case CostError::Kind::cliMissing:
+    case CostError::Kind::credentialsInvalid:
+    case CostError::Kind::network:
+        return true;
+    case CostError::Kind::other:
+    case CostError::Kind::notEnabled:
+    case CostError::Kind::accessDenied:
+        break;
+    }
+    return false;
+}
+
+QCoro::Task<void> sleepStep(std::chrono::milliseconds length) {
+    QCoro::Task<void> sleeping = QCoro::sleepFor(length);
+    co_await std::move(sleeping);
+}
+
+} // namespace
+
+QCoro::Task<void> AWSCostService::recheckLogins() {
+    if (isRetrying) {
+        retryWanted = true;
+        co_return;
+    }
+    const QPointer<AWSCostService> self(this);
+    isRetrying = true;
+    retryWanted = false;
+    do {
+        retryWanted = false;
+        QCoro::Task<void> checking = checkLogins();
+        co_await std::move(checking);
+        if (!self) {
+            co_return;
+        }
+    } while (retryWanted);
+    isRetrying = false;
+}
+
+QCoro::Task<void> AWSCostService::checkLogins() {
+    const QPointer<AWSCostService> self(this);
+    std::vector<AWSConnection> candidates;
+    for (const AWSConnection &login : connections_) {
+        const auto problem = fetchProblems_.constFind(login);
+        if (problem != fetchProblems_.cend() && worthRechecking(*problem)) {
+            candidates.push_back(login);
+        }
+    }
+    if (candidates.empty()) {
+        co_return;
+    }
+
+    // All at once: each check starts running as it is made and is collected below.
+    std::vector<QCoro::Task<IdentityResult>> checks;
+    checks.reserve(candidates.size());
+    for (const AWSConnection &login : candidates) {
+        provider_->forget(login); // fresh credentials from the CLI, the files or the keyring
+        checks.push_back(checkIdentity(login));
+    }
+    QSet<AWSConnection> passed;
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+        IdentityResult result = co_await std::move(checks[i]);
+        if (std::holds_alternative<AWSIdentity>(result)) {
+            passed.insert(candidates[i]);
+        }
+    }
+    if (!self) {
+        co_return;
+    }
+
+    while (monitor_->isRefreshing()) {
+        QCoro::Task<void> waiting = sleepStep(monitorIdlePoll);
+        co_await std::move(waiting);
+        if (!self) {
+            co_return;
+        }
+    }
+
+    QSet<AWSConnection> only;
+    for (const AWSConnection &login : passed) {
+        const bool listed = std::find(connections_.cbegin(), connections_.cend(), login) != connections_.cend();
+        if (listed && fetchProblems_.contains(login)) {
+            only.insert(login);
+        }
+    }
+    if (only.isEmpty()) {
+        co_return;
+    }
+    FetchPlan::Problems standing;
+    for (auto it = fetchProblems_.cbegin(); it != fetchProblems_.cend(); ++it) {
+        if (!only.contains(it.key())) {
+            standing.insert(it.key(), it.value());
+        }
+    }
+    plan_->setRetry(only, standing);
+    const std::shared_ptr<FetchPlan> plan = plan_;
+    QCoro::Task<void> reading = monitor_->retry();
+    co_await std::move(reading);
+    // A retry the reading did not take must not reach a later one.
+    plan->clearRetry();
+}
+
+// ---- the sign-in cache -------------------------------------------------------------------------------------------
+
+void AWSCostService::signInCacheChanged() {
+    if (cacheRetry_) {
+        cacheChangedAgain_ = true;
+        return;
+    }
+    cacheRetry_ = true;
+    fireAndForget(reactToSignInCache());
+}
+
+QCoro::Task<void> AWSCostService::reactToSignInCache() {
+    const QPointer<AWSCostService> self(this);
+    do {
+        cacheChangedAgain_ = false;
+        QCoro::Task<void> checking = recheckLogins();
+        co_await std::move(checking);
+        if (!self) {
+            co_return;
+        }
+        // The pause counts time asleep too; it ends early once nothing is watched any more.
+        const std::chrono::nanoseconds deadline = clock_->bootTime() + signInCachePause;
+        while (isWatching_ && clock_->bootTime() < deadline) {
+            const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock_->bootTime());
+            QCoro::Task<void> sleeping = sleepStep(std::min(remaining, pauseStep_));
+            co_await std::move(sleeping);
+            if (!self) {
+                co_return;
+            }
+        }
+    } while (cacheChangedAgain_ && isWatching_);
+    cacheRetry_ = false;
+}
+
+// ---- the in-app sign-in ------------------------------------------------------------------------------------------
+
+void AWSCostService::startSignIn() {
+    if (signIn_.kind == SignIn::Kind::waiting) {
+        return;
+    }
+    std::vector<AWSProfiles::SignInTarget> targets;
+    for (const AWSConnection &login : connections_) {
+        const auto target = signInTargets_.constFind(login);
+        if (!fetchProblems_.contains(login) || target == signInTargets_.cend()) {
+            continue;
+        }
+        if (std::find(targets.cbegin(), targets.cend(), *target) == targets.cend()) {
+            targets.push_back(*target);
+        }
+    }
+    if (targets.empty()) {
+        return;
+    }
+    ++signInAttempt_;
+    setSignIn({SignIn::Kind::waiting, QString()});
+    fireAndForget(runSignIn(std::move(targets), signInAttempt_));
+}
+
+QCoro::Task<void> AWSCostService::runSignIn(std::vector<AWSProfiles::SignInTarget> targets, int attempt) {
+    const QPointer<AWSCostService> self(this);
+    QCoro::Task<std::optional<QString>> signingIn = runSSOLogin(std::move(targets));
+    const std::optional<QString> failure = co_await std::move(signingIn);
+    if (!self) {
+        co_return;
+    }
+    // Even a failed or abandoned sign-in may have repaired some logins.
+    QCoro::Task<void> checking = recheckLogins();
+    co_await std::move(checking);
+    if (!self || signInAttempt_ != attempt) {
+        co_return;
+    }
+    if (failure && !signInTargets_.isEmpty()) {
+        setSignIn({SignIn::Kind::failed, *failure});
+    } else {
+        setSignIn({});
+    }
+}
+
+void AWSCostService::cancelSignIn() {
+    if (signIn_.kind != SignIn::Kind::waiting) {
+        return;
+    }
+    ++signInAttempt_;
+    setSignIn({});
+}
+
+QCoro::Task<std::optional<QString>> AWSCostService::runSSOLogin(std::vector<AWSProfiles::SignInTarget> targets) {
+    const QPointer<AWSCostService> self(this);
+    QCoro::Task<std::optional<QString>> locating = locateCLI_();
+    const std::optional<QString> cli = co_await std::move(locating);
+    std::optional<QString> failure;
+    if (!cli) {
+        failure = cliMissingText;
+        co_return failure;
+    }
+    for (const AWSProfiles::SignInTarget &target : targets) {
+        if (!self) {
+            co_return failure;
+        }
+        // A name the CLI could read as an option never reaches it.
+        if (!AWSProfiles::isSafeProfileName(target.name())) {
+            failure = signInRefusedText;
+            co_return failure;
+        }
+        const QString option = target.kind() == AWSProfiles::SignInTarget::Kind::session
+                                   ? QStringLiteral("--sso-session")
+                                   : QStringLiteral("--profile");
+        const QStringList arguments = {QStringLiteral("sso"), QStringLiteral("login"), option, target.name()};
+        std::optional<std::map<QString, QString>> environment = awsCLIEnvironment(processEnvironment());
+        AWSProcessResult result;
+        bool started = true;
+        try {
+            QCoro::Task<AWSProcessResult> running =
+                signInRunner_->run(*cli, arguments, std::move(environment), signInTimeout_);
+            result = co_await std::move(running);
+        } catch (const AWSLaunchError &) {
+            started = false;
+        }
+        if (!started) {
+            failure = cliNotStartedText;
+            co_return failure;
+        }
+        if (result.timedOut) {
+            failure = signInTimedOutText;
+            co_return failure;
+        }
+        if (result.exitCode != 0) {
+            failure = signInRefusedText;
+            co_return failure;
+        }
+    }
+    co_return failure;
+}
+
+// ---- the settings page's profiles --------------------------------------------------------------------------------
+
+QCoro::Task<void> AWSCostService::checkProfile(QString name, bool keepResult) {
+    const QPointer<AWSCostService> self(this);
+    if (!keepResult || !checks_.contains(name)) {
+        setCheck(name, LoginCheck{});
+    }
+    const AWSConnection login = AWSConnection::profile(name);
+    QCoro::Task<IdentityResult> asking = identity(apiFor(login));
+    const IdentityResult result = co_await std::move(asking);
+    if (!self) {
+        co_return;
+    }
+    if (const CostError *error = std::get_if<CostError>(&result)) {
+        setCheck(name, LoginCheck{LoginCheck::Kind::failed, std::nullopt, *error});
+        co_return;
+    }
+    const AWSIdentity found = std::get<AWSIdentity>(result);
+    if (std::find(connections_.cbegin(), connections_.cend(), login) != connections_.cend()) {
+        identities_.insert(login, found);
+    }
+    setCheck(name, LoginCheck{LoginCheck::Kind::ready, found, std::nullopt});
+}
+
+std::vector<AWSCostService::Profile> AWSCostService::profiles() const {
+    const AWSProfiles::Files files = AWSProfiles::readFiles(home_);
+    std::vector<Profile> listed;
+    for (const QString &name : AWSProfiles::profileNames(files.config, files.credentials)) {
+        if (!AWSProfiles::isSafeProfileName(name)) {
+            continue;
+        }
+        const AWSProfiles::Files again = AWSProfiles::readFiles(home_);
+        const AWSProfiles::ProfileKind kind = AWSProfiles::kind(name, again.config, again.credentials);
+        if (kind.kind() != AWSProfiles::ProfileKind::Kind::empty) {
+            listed.push_back(Profile{name, kind});
+        }
+    }
+    return listed;
+}
+
+QCoro::Task<void> AWSCostService::refreshProfileAccountNames(bool force) {
+    const std::chrono::nanoseconds now = clock_->bootTime();
+    if (!force && profilesCheckedAt_ && now - *profilesCheckedAt_ < profileCheckInterval) {
+        co_return;
+    }
+    // Set before any check runs, so a refresh still checking also holds off the next one.
+    profilesCheckedAt_ = now;
+    const AWSProfiles::Files files = AWSProfiles::readFiles(home_);
+    profileAccountNames_ = AWSProfiles::accountIDs(files.config, files.credentials);
+
+    QStringList names;
+    for (const Profile &profile : profiles()) {
+        names.append(profile.name);
+    }
+    const QSet<QString> listed(names.cbegin(), names.cend());
+    QMap<QString, LoginCheck> kept;
+    for (auto it = checks_.cbegin(); it != checks_.cend(); ++it) {
+        if (listed.contains(it.key())) {
+            kept.insert(it.key(), it.value());
+        }
+    }
+    for (const QString &name : names) {
+        if (!kept.contains(name)) {
+            kept.insert(name, LoginCheck{});
+        }
+    }
+    if (kept != checks_) {
+        checks_ = std::move(kept);
+        emit changed();
+    }
+
+    const QPointer<AWSCostService> self(this);
+    for (qsizetype start = 0; start < names.size(); start += profileCheckBatch) {
+        std::vector<QCoro::Task<void>> batch;
+        for (qsizetype i = start; i < std::min(names.size(), start + profileCheckBatch); ++i) {
+            batch.push_back(checkProfile(names.at(i), true));
+        }
+        for (QCoro::Task<void> &check : batch) {
+            co_await std::move(check);
+        }
+        if (!self) {
+            co_return;
+        }
+    }
+}
+
+// ---- the Infra page's note ---------------------------------------------------------------------------------------
+
+std::optional<AWSCostService::PageNote> AWSCostService::pageNote() const {
+    std::vector<AWSConnection> failing;
+    for (const AWSConnection &login : connections_) {
+        if (fetchProblems_.contains(login)) {
+            failing.push_back(login);
+        }
+    }
+    if (failing.empty()) {
+        if (connections_.size() != 1) {
+            return std::nullopt;
+        }
+        const auto found = identities_.constFind(connections_.front());
+        if (found == identities_.cend() || found->scope != AWSIdentity::Scope::oneAccount) {
+            return std::nullopt;
+        }
+        // The map keeps its names in character-code order.
+        for (auto it = checks_.cbegin(); it != checks_.cend(); ++it) {
+            if (it->kind == LoginCheck::Kind::ready && it->identity &&
+                it->identity->scope == AWSIdentity::Scope::allAccounts) {
+                return PageNote{QStringLiteral("This login sees one AWS account. Add ") + it.key() +
+                                    QStringLiteral(" to see them all."),
+                                PageNote::Action::openSettings};
+            }
+        }
+        return PageNote{QStringLiteral("This login sees one AWS account. Add your other logins to see them together."),
+                        PageNote::Action::openSettings};
+    }
+    if (signIn_.kind == SignIn::Kind::waiting) {
+        return PageNote{QStringLiteral("Waiting for you to approve in the browser"), PageNote::Action::waiting};
+    }
+    bool allNeedSignIn = true;
+    bool allHaveTargets = true;
+    QStringList names;
+    for (const AWSConnection &login : failing) {
+        allNeedSignIn = allNeedSignIn && fetchProblems_.constFind(login)->kind() == CostError::Kind::needsSignIn;
+        allHaveTargets = allHaveTargets && signInTargets_.contains(login);
+        names.append(login.kind() == AWSConnection::Kind::profile ? login.name()
+                                                                 : QStringLiteral("the pasted access keys"));
+    }
+    QString text = problemsText(names, allNeedSignIn);
+    if (signIn_.kind == SignIn::Kind::failed) {
+        text = signIn_.text + QLatin1Char(' ') + text;
+    }
+    return PageNote{text, allNeedSignIn && allHaveTargets ? PageNote::Action::signIn : PageNote::Action::openSettings};
+}
+
+QString AWSCostService::problemsText(const QStringList &names, bool needSignIn) {
+    const qsizetype count = names.size();
+    QString subject;
+    if (count == 1) {
+        subject = names.front();
+    } else if (count <= 3) {
+        subject = names.mid(0, count - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.back();
+    } else {
+        subject = QString::number(count) + QStringLiteral(" logins");
+    }
+    if (!subject.isEmpty()) {
+        subject.replace(0, 1, subject.at(0).toUpper());
+    }
+    QString verb;
+    if (needSignIn) {
+        verb = count == 1 ? QStringLiteral("needs you to sign in again") : QStringLiteral("need you to sign in again");
+    } else {
+        verb = QStringLiteral("couldn't be read");
+    }
+    const QString pronoun = count == 1 ? QStringLiteral("its") : QStringLiteral("their");
+    return subject + QLatin1Char(' ') + verb + QStringLiteral(", so ") + pronoun +
+           QStringLiteral(" accounts are missing from the total.");
 }
 
 } // namespace tarnwick

@@ -3,6 +3,7 @@
 #include "costs/aws/AWSAPI.h"
 #include "costs/aws/AWSConnection.h"
 #include "costs/aws/AWSCredentialProvider.h"
+#include "costs/aws/AWSPageNote.h"
 #include "costs/aws/AWSProfiles.h"
 #include "costs/aws/CostError.h"
 #include "costs/aws/CostFetchers.h"
@@ -15,7 +16,9 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -31,6 +34,7 @@ class Preferences;
 }
 
 class AlertNotifying;
+class AWSProcessRunner;
 class AWSProcessRunning;
 class AWSSecretStoring;
 class AWSSignInWatching;
@@ -71,6 +75,23 @@ public:
     static inline const QString costInMenuBarKey = QStringLiteral("awsCostInMenuBar");
     static inline const QString blankKeysText =
         QStringLiteral("Paste both the access key ID and the secret access key.");
+    static inline const QString cliMissingText = QStringLiteral("The aws CLI isn't installed on this Mac.");
+    static inline const QString cliNotStartedText = QStringLiteral("The aws CLI couldn't be started.");
+    static inline const QString signInTimedOutText = QStringLiteral("The sign-in wasn't approved in time.");
+    static inline const QString signInRefusedText = QStringLiteral("The sign-in didn't go through.");
+
+    // How long one `aws sso login` may wait for the user's approval in the browser.
+    static constexpr double defaultSignInTimeout = 180;
+    // After a re-check caused by the sign-in cache, further changes wait this long (boot clock).
+    static constexpr std::chrono::seconds signInCachePause{5};
+    static constexpr std::chrono::milliseconds defaultPauseStep{250};
+    // While the cost monitor reads, a re-check looks again this often before it asks for its own reading.
+    static constexpr std::chrono::milliseconds monitorIdlePoll{50};
+    // The settings page's profiles are checked at most this often, this many at a time.
+    static constexpr std::chrono::seconds profileCheckInterval{600};
+    static constexpr int profileCheckBatch = 4;
+
+    using PageNote = AWSPageNote;
 
     struct SignIn {
         enum class Kind {
@@ -93,6 +114,13 @@ public:
         std::optional<AWSIdentity> identity;
         std::optional<CostError> error;
         bool operator==(const LoginCheck &other) const = default;
+    };
+
+    // A named profile of ~/.aws the settings page lists, and how it gets its credentials.
+    struct Profile {
+        QString name;
+        AWSProfiles::ProfileKind kind;
+        bool operator==(const Profile &other) const = default;
     };
 
     // A login the settings page would add, checked before it is stored.
@@ -123,6 +151,8 @@ public:
         platform::Preferences *alertDefaults = nullptr;
         AlertNotifying *notifier = nullptr;
         platform::Clock *clock = nullptr;
+        double signInTimeout = defaultSignInTimeout; // seconds
+        std::chrono::milliseconds pauseStep = defaultPauseStep; // how often a pause looks at the boot clock
     };
 
     // Every pointer of `inputs` must outlive the service.
@@ -152,13 +182,47 @@ public:
     const QHash<AWSConnection, AWSProfiles::SignInTarget> &signInTargets() const { return signInTargets_; }
     bool isWatching() const { return isWatching_; }
 
-    // Raising it abandons a sign-in under way.
+    // The number of the latest sign-in; raised when one starts and when one is cancelled, so that only the
+    // current one may set the final state.
     int signInAttempt() const { return signInAttempt_; }
-    void raiseSignInAttempt() { ++signInAttempt_; }
 
-    // The re-check gate of the Infra page: one run at a time, at most one more asked for meanwhile.
+    // The re-check gate: one run of checkLogins() at a time, at most one more asked for meanwhile.
     bool isRetrying = false;
     bool retryWanted = false;
+    // Passes one request through the gate; a request folded into a run under way returns at once.
+    QCoro::Task<void> recheckLogins();
+    // Asks again who each login is whose last reading failed for a reason a sign-in or a second try can
+    // cure, and reads again only those that pass. Call it through recheckLogins().
+    QCoro::Task<void> checkLogins();
+
+    // The note of the Infra page, worded anew from the state on every read; none: no note.
+    std::optional<PageNote> pageNote() const;
+    // "Dev and prod need you to sign in again, so their accounts are missing from the total." `names` is
+    // not empty.
+    static QString problemsText(const QStringList &names, bool needSignIn);
+
+    // The settings page's check of one profile, stored or not. keepResult: an earlier result stays shown
+    // while it runs.
+    QCoro::Task<void> checkProfile(QString name, bool keepResult);
+    // The profiles of ~/.aws the AWS CLI can be handed, with credentials to get, in name order.
+    std::vector<Profile> profiles() const;
+    // Re-reads ~/.aws and checks every listed profile, four at a time; unless forced, at most once per
+    // profileCheckInterval, measured on the boot clock so a clock set back cannot hold the checks off.
+    QCoro::Task<void> refreshProfileAccountNames(bool force);
+    const QMap<QString, QString> &profileAccountNames() const { return profileAccountNames_; }
+
+    // The AWS CLI's sign-in cache changed: re-checks at once, then at most once per signInCachePause.
+    void signInCacheChanged();
+    // A reaction to sign-in cache changes is under way.
+    bool isReactingToSignInCache() const { return cacheRetry_; }
+
+    // Signs the failing logins in through `aws sso login`, one sign-in target after the other; nothing while
+    // one is waiting or when no failing login has a target.
+    void startSignIn();
+    // Stops waiting for a sign-in under way; the AWS CLI runs on, and its end changes nothing.
+    void cancelSignIn();
+    // Runs `aws sso login` for each target in turn; the failure message, or none when all went through.
+    QCoro::Task<std::optional<QString>> runSSOLogin(std::vector<AWSProfiles::SignInTarget> targets);
 
     QMap<QString, QString> localAccountNames() const;
     void updateSignInWatch();
@@ -181,9 +245,6 @@ public:
     std::shared_ptr<const CostFetching> makeFetcher();
     void applyReadings(const FetchPlan::Readings &results, const FetchPlan::Problems &problems);
 
-    // The reaction to a change of the sign-in cache; the sign-in flow installs it.
-    std::function<void()> onSignInCacheChanged;
-
 signals:
     void connectionsChanged();
     void showsTotalInMenuBarChanged();
@@ -200,6 +261,8 @@ private:
     QCoro::Task<void> runAdded(AWSConnection login);
     QCoro::Task<void> refreshLoop();
     QCoro::Task<void> deleteKeys();
+    QCoro::Task<void> reactToSignInCache();
+    QCoro::Task<void> runSignIn(std::vector<AWSProfiles::SignInTarget> targets, int attempt);
 
     platform::Preferences *defaults_;
     QString home_;
@@ -228,6 +291,14 @@ private:
     bool refreshWanted_ = false;
     bool refreshRunning_ = false; // the refresh loop runs
     QMap<QString, QString> profileAccountNames_;
+
+    double signInTimeout_;
+    std::chrono::milliseconds pauseStep_;
+    // Runs `aws sso login`; going with the service, it ends the sign-ins still running.
+    std::unique_ptr<AWSProcessRunner> signInRunner_;
+    bool cacheRetry_ = false;
+    bool cacheChangedAgain_ = false;
+    std::optional<std::chrono::nanoseconds> profilesCheckedAt_; // boot clock
 };
 
 } // namespace tarnwick

@@ -43,7 +43,9 @@ AWSCostsWiring::AWSCostsWiring(platform::Preferences &preferences, const QString
 AWSCostsWiring::~AWSCostsWiring() {
     // The bar may outlive the wiring: its hooks must not reach a service that is gone.
     bar_.refreshCosts = {};
+    bar_.onAWSSignIn = {};
     bar_.onAWSCancelSignIn = {};
+    bar_.onAWSPageOpened = {};
     bar_.costMonitor = nullptr;
     service_.reset();
 }
@@ -64,13 +66,23 @@ void AWSCostsWiring::keepBarInStep() {
         }
     };
     const QPointer<AWSCostService> weakService(service);
-    bar->onAWSCancelSignIn = [weakService] {
-        // The sign-in process runs on; its answer is simply no longer waited for.
-        if (weakService && weakService->signIn().kind == AWSCostService::SignIn::Kind::waiting) {
-            weakService->raiseSignInAttempt();
-            weakService->setSignIn({});
+    bar->onAWSSignIn = [weakService] {
+        if (weakService) {
+            weakService->startSignIn();
         }
     };
+    bar->onAWSCancelSignIn = [weakService] {
+        if (weakService) {
+            weakService->cancelSignIn();
+        }
+    };
+    // Opening the Infra page gives logins that failed a second chance.
+    bar->onAWSPageOpened = [weakService] {
+        if (weakService) {
+            fireAndForget(weakService->recheckLogins());
+        }
+    };
+    bar->setAWSNote(service->pageNote());
 
     QObject::connect(service, &AWSCostService::connectionsChanged, bar, [service, bar] {
         bar->setAwsConnected(!service->connections().empty());
@@ -82,6 +94,15 @@ void AWSCostsWiring::keepBarInStep() {
         bar->updateStatusItem();
     });
     QObject::connect(monitor, &CostMonitor::snapshotChanged, bar, [bar] { bar->updateStatusItem(); });
+    // Queued, so the note is worded once the change is wholly in place.
+    QObject::connect(
+        service, &AWSCostService::changed, bar,
+        [weakService, bar] {
+            if (weakService) {
+                bar->setAWSNote(weakService->pageNote());
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void AWSCostsWiring::startMonitoring() {

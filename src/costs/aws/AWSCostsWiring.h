@@ -22,7 +22,8 @@ class AWSTransport;
 class StatusBarController;
 
 // The AWS spend feature in the application: the one cost service with its keyring store, process runner and
-// transport, and the status bar kept in step with it (logins, the menu-bar switch, a redraw per reading).
+// transport, and the status bar kept in step with it (logins, the menu-bar switch, the Infra page's note, a
+// redraw per reading); the popover's AWS sign-in, its cancelling and the re-check on opening the Infra page.
 class AWSCostsWiring {
 public:
     static QString cacheFile(); // the application's data folder + "/aws-costs.json"
