@@ -25,6 +25,10 @@ TeamPageWiring::TeamPageWiring(CrewWiring &crew, StatusBarController &bar, platf
     QObject::connect(&bar, &StatusBarController::popoverOpenChanged, page, [controller, page] {
         if (controller->popoverOpen()) {
             page->popoverOpened();
+            // Opening on the Agents page is the page appearing again; switching to it is its view's to tell.
+            if (controller->popoverPage() == QLatin1String("team")) {
+                page->appeared();
+            }
         }
     });
     takeWeekTokens();
