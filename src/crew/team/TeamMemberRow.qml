@@ -165,6 +165,10 @@ Rectangle {
                     }
                     Loader {
                         objectName: "teamTitleLinkSlot"
+                        // A long role gives way (the link elides) rather than pushing the header's end out.
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 0
+                        Layout.maximumWidth: item ? item.implicitWidth : 0
                         sourceComponent: rowItem.titleLink
                         onLoaded: rowItem.handOver(item)
                     }

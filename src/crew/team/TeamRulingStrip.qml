@@ -22,8 +22,13 @@ ColumnLayout {
     objectName: "rulingStrip"
     spacing: 8
 
+    /// The finding the card showed last; the first one shows at once.
+    property string shownLine: ""
+
     onLineChanged: {
-        if (strip.reduceMotion) {
+        const previous = strip.shownLine;
+        strip.shownLine = strip.line;
+        if (previous.length === 0 || strip.reduceMotion) {
             cardFade.stop();
             card.opacity = 1;
         } else {
