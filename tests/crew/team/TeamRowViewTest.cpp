@@ -348,3 +348,22 @@ TEST_F(TeamRowViewTest, ARulingFromTheStripReachesTheLedgerAndTheCountFollowsThe
     EXPECT_EQ(textOf(rowItem, "rulingPosition"), QStringLiteral("2 of 2"));
     EXPECT_EQ(textOf(rowItem, "findingSummary"), QStringLiteral("Second finding."));
 }
+
+TEST_F(TeamRowViewTest, TabReachesEveryControlOfTheOpenRowEachNamed) {
+    auto given = inputs(batch(2));
+    QQuickItem *rowItem = showRow(given);
+    ASSERT_NE(rowItem, nullptr);
+    part(rowItem, "teamRowHeader")->forceActiveFocus(Qt::TabFocusReason);
+    QStringList names;
+    for (int step = 0; step < 12; ++step) {
+        QQuickItem *focused = root->window()->activeFocusItem();
+        ASSERT_NE(focused, nullptr);
+        if (QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(focused)) {
+            names.append(spoken->text(QAccessible::Name));
+        }
+        press(Qt::Key_Tab);
+    }
+    for (const char *name : {"Wren’s profile", "Give Wren a job", "It’s real", "Not a problem", "Skip"}) {
+        EXPECT_TRUE(names.contains(QString::fromUtf8(name))) << name << " in " << names.join(", ").toStdString();
+    }
+}
