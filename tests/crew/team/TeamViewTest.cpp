@@ -3,6 +3,7 @@
 // a realistic crew, kept as pictures under the build tree (test-artifacts/team-page-*.png).
 #include "../../ui/kit/LanternTestSupport.h"
 
+#include "../../community/CommunityViewSupport.h"
 #include "RunTask.h"
 #include "TempHome.h"
 
@@ -317,6 +318,25 @@ TEST_F(TeamViewTest, DontShowAgainOutlivesARestart) {
     EXPECT_EQ(restarted.boolValue(QStringLiteral("claudeCodeBandNudgeDismissed")), true);
     TeamViewModel again(&monitor, nullptr, restarted, band(false));
     EXPECT_FALSE(again.showsBandNudge());
+}
+
+TEST_F(TeamViewTest, RowsStandWithTheLibraryOnlyWhileItIsFresh) {
+    // A member hired from the library at version 0, which the library now holds at version 1.
+    TeamMember hired = member(QStringLiteral("moth"), 0, true);
+    hired.persona->community = QStringLiteral("moth");
+    hired.persona->communityVersion = 0;
+    for (const bool stale : {false, true}) {
+        tarnwick::test::HeldLibrary library(nlohmann::json::array({tarnwick::test::memberJson()}), stale);
+        TeamViewModel page(&monitor, nullptr, preferences, band(false));
+        page.setLibrary(library.catalog(), nullptr);
+        publish({hired});
+        const auto standing = page.rowAt(0)->inputs().standing;
+        if (stale) {
+            EXPECT_FALSE(standing.has_value());
+        } else {
+            EXPECT_EQ(standing, tarnwick::CommunityStanding::updateAvailable(1));
+        }
+    }
 }
 
 TEST(RowActionTest, ALongTitleStaysOnOneLineAndWidensTheCapsule) {
