@@ -26,6 +26,8 @@
 #include "awake/AwakeEngine.h"
 #include "awake/AwakeLiveSystem.h"
 #include "awake/AwakeModel.h"
+#include "community/CommunityCatalog.h"
+#include "community/CommunitySubmissions.h"
 #include "costs/actions/ActionsWiring.h"
 #include "costs/aws/AWSCostService.h"
 #include "costs/aws/AWSCostsWiring.h"
@@ -33,6 +35,7 @@
 #include "costs/aws/CostMonitor.h"
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/team/CrewWiring.h"
+#include "crew/team/TeamPageWiring.h"
 #include "crew/views/CrewFaceFiles.h"
 #include "dashboard/DashboardService.h"
 #include "dictation/DictationController.h"
@@ -743,6 +746,9 @@ void AppDelegate::installCrew() {
     bar->runCrewJob = [crew](QString key) { fireAndForget(crew->runJob(std::move(key))); };
     alerts->setOnAnswer([bar](const QVariantMap &userInfo) { bar->postCrewJobAnswered(userInfo); });
     connect(crew, &CrewWiring::newAttention, alerts, &CostAlertNotifier::crewAttentionRaised);
+    // The popover's Agents page, made once over the crew's monitors.
+    teamPage_ = std::make_unique<TeamPageWiring>(*crew, *bar, *environment_.preferences, TeamPageWiring::standardBand(),
+                                                 &CommunityCatalog::shared(), &CommunitySubmissions::shared());
     crew->start(bar->teamTabEnabled());
 }
 

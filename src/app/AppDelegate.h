@@ -72,6 +72,7 @@ class CodexSessionScanner;
 class ConfigService;
 class ConfigWatcher;
 class CrewWiring;
+class TeamPageWiring;
 class DashboardService;
 class InboxService;
 class DebugLog;
@@ -381,6 +382,8 @@ private:
 
     // The crew's wiring outlives the status bar, whose crew hooks reach it.
     std::unique_ptr<CrewWiring> crew_;
+    // The Agents page: goes after the status bar, whose popover content shows it, and before the crew.
+    std::unique_ptr<TeamPageWiring> teamPage_;
     // The services, in the order they are built.
     std::unique_ptr<StatusBarController> statusBar_;
     std::unique_ptr<SettingsRouter> settingsRouter_;

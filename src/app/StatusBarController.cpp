@@ -388,6 +388,13 @@ void StatusBarController::setActionsMonitor(QObject *monitor) {
     }
 }
 
+void StatusBarController::setTeamPage(QObject *page) {
+    if (teamPage_ != page) {
+        teamPage_ = page;
+        emit teamPageChanged();
+    }
+}
+
 void StatusBarController::setNotificationCount(qint64 count) {
     setUnreadNotificationCountValue(bell_.receive(count));
     const qint64 unread = bell_.unread;

@@ -65,6 +65,8 @@ class StatusBarController : public QObject {
     Q_PROPERTY(bool actionsEnabled READ actionsEnabled WRITE setActionsEnabled NOTIFY actionsEnabledChanged)
     // The GitHub Actions monitor the popover's Actions section shows (null while there is none).
     Q_PROPERTY(QObject *actionsMonitor READ actionsMonitor NOTIFY actionsMonitorChanged)
+    // The Agents page the popover's team slot shows (a TeamViewModel; null while the crew is not wired).
+    Q_PROPERTY(QObject *teamPage READ teamPage NOTIFY teamPageChanged)
     Q_PROPERTY(
         qint64 backendNotificationsUnread READ backendNotificationsUnread NOTIFY backendNotificationsUnreadChanged)
     Q_PROPERTY(qint64 unreadNotificationCount READ unreadNotificationCount NOTIFY unreadNotificationCountChanged)
@@ -251,6 +253,8 @@ public:
     void setActionsEnabled(bool enabled);
     QObject *actionsMonitor() const { return actionsMonitor_; }
     void setActionsMonitor(QObject *monitor);
+    QObject *teamPage() const { return teamPage_; }
+    void setTeamPage(QObject *page);
     // Whether the cost, Actions and team monitors exist: their refresh hooks are set.
     bool hasCostMonitor() const { return static_cast<bool>(refreshCosts); }
     bool hasActionsMonitor() const { return static_cast<bool>(refreshActions); }
@@ -402,6 +406,7 @@ signals:
     void awsLoginCountChanged();
     void actionsEnabledChanged();
     void actionsMonitorChanged();
+    void teamPageChanged();
     void backendNotificationsUnreadChanged();
     void awsNoteChanged();
     // Emitted by whoever feeds the crew and inbox hooks when what they answer changes.
@@ -456,6 +461,7 @@ private:
     int awsLoginCount_ = 1;
     bool actionsEnabled_ = false;
     QPointer<QObject> actionsMonitor_;
+    QPointer<QObject> teamPage_;
     bool showingBlockScreen_ = false;
     bool crewWired_ = false;
 

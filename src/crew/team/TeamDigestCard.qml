@@ -93,7 +93,7 @@ Rectangle {
             }
         }
 
-        ColumnLayout {
+        FadeIn {
             objectName: "digestExpanded"
             visible: card.page.digestExpanded
             x: 14

@@ -10,7 +10,8 @@ import QtQuick.Layouts
 // box, what is planned, the library standing, letting go).
 //
 // The title link, the give button, the attention note, the finding card and the let-go prompt come in through
-// the slots below; each slot's item is handed the row model as its `row` property when it has one, and calls it:
+// the slots below (ProfileLink, CrewAddButton, TeamAttentionNote, TeamRulingStrip and TeamRemovalConfirmation
+// unless replaced); each slot's item is handed the row model as its `row` property when it has one, and calls it:
 // the title link row.readCharter(), the give button row.askCompose(), the note row.openAttentionLink(), the
 // card's rulings row.ruleCurrent(kept) and row.skipCurrent() (their key shortcuts only while
 // row.shortcutsEnabled), its place row.openFindingSource(), the prompt row.keepMember() and row.letGo().
@@ -22,11 +23,34 @@ Rectangle {
     required property TeamMemberRowModel row
     /// Slots: the title link under the name, the give button at the header's end, and the details' attention
     /// note, finding card and let-go prompt.
-    property Component titleLink: null
-    property Component giveButton: null
-    property Component attentionNote: null
-    property Component findingCard: null
-    property Component letGoPrompt: null
+    property Component titleLink: Component {
+        ProfileLink {
+            role: rowItem.row.title
+            help: rowItem.row.titleHelp
+            action: () => rowItem.row.readCharter()
+        }
+    }
+    property Component giveButton: Component {
+        CrewAddButton {
+            help: rowItem.row.giveHelp
+            action: () => rowItem.row.askCompose()
+        }
+    }
+    property Component attentionNote: Component {
+        TeamAttentionNote {
+            row: rowItem.row
+        }
+    }
+    property Component findingCard: Component {
+        TeamRulingStrip {
+            row: rowItem.row
+        }
+    }
+    property Component letGoPrompt: Component {
+        TeamRemovalConfirmation {
+            row: rowItem.row
+        }
+    }
 
     readonly property bool hovering: hover.hovered
     readonly property color background: rowItem.hovering || rowItem.row.isExpanded ? Palette.rowHover
@@ -141,6 +165,10 @@ Rectangle {
                     }
                     Loader {
                         objectName: "teamTitleLinkSlot"
+                        // A long role gives way (the link elides) rather than pushing the header's end out.
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 0
+                        Layout.maximumWidth: item ? item.implicitWidth : 0
                         sourceComponent: rowItem.titleLink
                         onLoaded: rowItem.handOver(item)
                     }

@@ -414,23 +414,7 @@ qint64 TeamMemberRowModel::done() const {
 }
 
 std::optional<CrewFinding> TeamMemberRowModel::currentFinding() const {
-    const QList<CrewFinding> list = waiting();
-    if (list.isEmpty()) {
-        return std::nullopt;
-    }
-    for (const CrewFinding &finding : list) {
-        if (!skipped_.contains(finding.line())) {
-            return finding;
-        }
-    }
-    for (const QString &line : skipped_) {
-        for (const CrewFinding &finding : list) {
-            if (finding.line() == line) {
-                return finding;
-            }
-        }
-    }
-    return list.first();
+    return TeamRowControls::currentFinding(waiting(), skipped_);
 }
 
 QString TeamMemberRowModel::findingLine() const {
@@ -450,14 +434,11 @@ QString TeamMemberRowModel::findingCount() const {
     if (!currentFinding()) {
         return QString();
     }
-    const qint64 finished = done();
-    return QStringLiteral("%1 of %2").arg(finished + 1).arg(finished + waiting().size());
+    return TeamRowControls::position(done(), waiting().size());
 }
 
 double TeamMemberRowModel::findingFraction() const {
-    const qint64 finished = done();
-    const qint64 total = finished + waiting().size();
-    return total > 0 ? static_cast<double>(finished) / static_cast<double>(total) : 0;
+    return TeamRowControls::fraction(done(), waiting().size());
 }
 
 QString TeamMemberRowModel::findingSummary() const {
@@ -484,11 +465,11 @@ QString TeamMemberRowModel::findingLocationHelp() const {
 }
 
 QString TeamMemberRowModel::keepHelp() const {
-    return QStringLiteral("It was real. ") + displayName() + QStringLiteral(" will say so if it comes back.");
+    return TeamRowControls::keepHelp(displayName());
 }
 
 QString TeamMemberRowModel::dismissHelp() const {
-    return displayName() + QStringLiteral(" will not raise it again.");
+    return TeamRowControls::dismissHelp(displayName());
 }
 
 QString TeamMemberRowModel::plannedTask() const {
@@ -538,8 +519,22 @@ QString TeamMemberRowModel::libraryLinkTitle() const {
     return shown ? shown->linkTitle : QString();
 }
 
+QVariantMap TeamMemberRowModel::controlTexts() const {
+    return {
+        {QStringLiteral("keepTitle"), TeamRowControls::keepTitle()},
+        {QStringLiteral("keepKey"), TeamRowControls::keepKey()},
+        {QStringLiteral("dismissTitle"), TeamRowControls::dismissTitle()},
+        {QStringLiteral("dismissKey"), TeamRowControls::dismissKey()},
+        {QStringLiteral("skipTitle"), TeamRowControls::skipTitle()},
+        {QStringLiteral("skipKey"), TeamRowControls::skipKey()},
+        {QStringLiteral("keepMember"), TeamRowControls::keepMemberTitle()},
+        {QStringLiteral("letGo"), TeamRowControls::letGoTitle()},
+        {QStringLiteral("openGlyph"), TeamRowControls::openGlyph()},
+    };
+}
+
 QString TeamMemberRowModel::letGoText() const {
-    return QStringLiteral("Let ") + displayName() + QStringLiteral(" go? The notebook is kept.");
+    return TeamRowControls::letGoQuestion(displayName());
 }
 
 void TeamMemberRowModel::toggle() {
@@ -582,20 +577,17 @@ void TeamMemberRowModel::ruleCurrent(bool kept) {
         return;
     }
     const QString line = current->line();
-    ruled_.insert(line);
-    skipped_.removeAll(line);
+    TeamRowControls::markRuled(line, ruled_, skipped_);
     emit changed();
     emit rule(line, kept ? CrewFinding::Status::kept : CrewFinding::Status::dismissed);
 }
 
 void TeamMemberRowModel::skipCurrent() {
     const auto current = currentFinding();
-    if (!current || waiting().size() < 2) {
+    if (!current || !TeamRowControls::canSkip(waiting().size())) {
         return;
     }
-    const QString line = current->line();
-    skipped_.removeAll(line);
-    skipped_.append(line);
+    TeamRowControls::moveToBack(current->line(), skipped_);
     emit changed();
 }
 

@@ -6,6 +6,7 @@
 #include "crew/engine/CrewReport.h"
 #include "crew/team/CrewAssignBoxModel.h"
 #include "crew/team/TeamLibraryStanding.h"
+#include "crew/team/TeamRowControls.h"
 #include "crew/team/TeamSnapshot.h"
 #include "crew/views/CrewFileKind.h"
 #include "platform/Clock.h"
@@ -17,6 +18,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -74,6 +76,7 @@ class TeamMemberRowModel : public QObject {
     Q_PROPERTY(QString keepHelp READ keepHelp NOTIFY changed)
     Q_PROPERTY(QString dismissHelp READ dismissHelp NOTIFY changed)
     Q_PROPERTY(QString skipHelp READ skipHelp CONSTANT)
+    Q_PROPERTY(QVariantMap controlTexts READ controlTexts CONSTANT)
     Q_PROPERTY(bool shortcutsEnabled READ shortcutsEnabled NOTIFY stateChanged)
     Q_PROPERTY(CrewAssignBoxModel *jobBox READ jobBox NOTIFY jobBoxChanged)
     Q_PROPERTY(QString plannedTask READ plannedTask NOTIFY changed)
@@ -161,10 +164,13 @@ public:
     std::optional<QUrl> findingLocation() const;
     bool findingHasLocation() const { return findingLocation().has_value(); }
     QString findingLocationHelp() const;
-    bool showsSkip() const { return waiting().size() >= 2; }
+    bool showsSkip() const { return TeamRowControls::canSkip(waiting().size()); }
     QString keepHelp() const;
     QString dismissHelp() const;
-    QString skipHelp() const { return QStringLiteral("Later. It comes round again after the rest. (S)"); }
+    QString skipHelp() const { return TeamRowControls::skipHelp(); }
+    // The fixed texts of the strip's buttons and of the let-go confirmation, by name: "keepTitle", "keepKey",
+    // "dismissTitle", "dismissKey", "skipTitle", "skipKey", "keepMember", "letGo", and the place link's "openGlyph".
+    QVariantMap controlTexts() const;
     bool shortcutsEnabled() const { return !typing_; }
 
     CrewAssignBoxModel *jobBox() const { return jobBox_; }
@@ -209,6 +215,8 @@ signals:
     void jobBoxChanged();
 
     void toggleRequested();
+    // An address to open in the browser.
+    void open(const QUrl &url);
     void read(tarnwick::CrewFileKind kind);
     void openSource(const QUrl &file);
     void seeChanges();

@@ -9,17 +9,24 @@ import QtQuick.Layouts
 // state without members, else the header, the member list card (rows, the chief of staff's digest card, the add
 // row), the coming-up card and the band nudge. Every text and rule comes from the model.
 //
-//     TeamView { page: content.team; hPad: 14; width: parent.width }
+//     TeamView { page: content.team; hPad: 14; now: popoverModel.now; width: parent.width }
 ColumnLayout {
     id: view
 
     required property TeamViewModel page
     property real hPad: 14
+    /// The moment the page is drawn for (the popover's 30 s clock); unset, the page keeps its own.
+    property date now
     /// The available height of the popover's screen; 0 when there is none.
     property real screenHeight: Screen.desktopAvailableHeight
 
     objectName: "teamView"
     spacing: 12
+
+    onNowChanged: if (!isNaN(now.getTime())) page.now = now
+    // Each time the page comes into view the library may be read again (the model keeps the intervals).
+    onVisibleChanged: if (visible) page.appeared()
+    Component.onCompleted: if (visible) page.appeared()
 
     TeamLoadingCard {
         objectName: "teamLoading"

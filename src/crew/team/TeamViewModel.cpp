@@ -1,5 +1,7 @@
 #include "crew/team/TeamViewModel.h"
 
+#include "community/CommunityCatalog.h"
+#include "community/CommunitySubmissions.h"
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/engine/CrewHandoff.h"
 #include "crew/engine/CrewRole.h"
@@ -9,6 +11,7 @@
 #include "platform/Preferences.h"
 #include "quota/FindClaudeCLI.h"
 #include "service/FireAndForget.h"
+#include "ui/shell/ShellPlace.h"
 
 #include <QDateTime>
 #include <QVariantMap>
@@ -62,11 +65,47 @@ TeamViewModel::TeamViewModel(TeamMonitor *monitor, CrewCalendarMonitor *calendar
     if (calendar_) {
         connect(calendar_, &CrewCalendarMonitor::fileChanged, this, redraw);
         connect(calendar_, &CrewCalendarMonitor::directChanged, this, redraw);
+        connect(calendar_, &CrewCalendarMonitor::problemChanged, this, redraw);
     }
     rebuild();
 }
 
 TeamViewModel::~TeamViewModel() = default;
+
+void TeamViewModel::setLibrary(CommunityCatalog *library, CommunitySubmissions *submissions) {
+    library_ = library;
+    submissions_ = submissions;
+    const auto redraw = [this] { rebuild(); };
+    if (library_) {
+        connect(library_, &CommunityCatalog::heldChanged, this, redraw);
+        connect(library_, &CommunityCatalog::servedStaleChanged, this, redraw);
+    }
+    if (submissions_) {
+        connect(submissions_, &CommunitySubmissions::submissionsChanged, this, redraw);
+        connect(submissions_, &CommunitySubmissions::linksChanged, this, redraw);
+    }
+    rebuild();
+}
+
+void TeamViewModel::appeared() {
+    if (library_ || submissions_) {
+        fireAndForget(runLibraryRefresh());
+    }
+}
+
+QCoro::Task<void> TeamViewModel::runLibraryRefresh() {
+    using namespace std::chrono_literals;
+    const QPointer<CommunityCatalog> library = library_;
+    const QPointer<CommunitySubmissions> submissions = submissions_;
+    const std::chrono::seconds libraryInterval = 3600s;
+    const std::chrono::seconds submissionsInterval = 600s;
+    if (library) {
+        co_await library->refresh(libraryInterval);
+    }
+    if (submissions) {
+        co_await submissions->refresh(submissionsInterval);
+    }
+}
 
 void TeamViewModel::setWeekTokens(std::optional<qint64> tokens) {
     if (weekTokens_ != tokens) {
@@ -76,8 +115,32 @@ void TeamViewModel::setWeekTokens(std::optional<qint64> tokens) {
 }
 
 void TeamViewModel::setNow(double now) {
+    if (now_ == now) {
+        return;
+    }
     now_ = now;
     rebuild();
+    emit nowChanged();
+}
+
+QDateTime TeamViewModel::nowTime() const {
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(now_ * 1000));
+}
+
+void TeamViewModel::setNowTime(const QDateTime &now) {
+    if (now.isValid()) {
+        setNow(static_cast<double>(now.toMSecsSinceEpoch()) / 1000);
+    }
+}
+
+void TeamViewModel::send(const QString &kind, const QVariant &payload) const {
+    if (perform_) {
+        perform_(kind, payload);
+    }
+}
+
+void TeamViewModel::openCrewPage(const CrewPage &page) const {
+    send(QStringLiteral("open"), QVariant::fromValue(ShellPlace::crew(page)));
 }
 
 QString TeamViewModel::body() const {
@@ -118,12 +181,15 @@ TeamMemberRowModel *TeamViewModel::makeRow(const QString &name) {
     connect(row, &TeamMemberRowModel::toggleRequested, this, [this, name] {
         setExpanded(TeamPage::toggled(expanded_, name));
     });
+    connect(row, &TeamMemberRowModel::open, this, [this](const QUrl &url) { send(QStringLiteral("openURL"), url); });
     connect(row, &TeamMemberRowModel::read, this,
-            [this, name](CrewFileKind kind) { emit openCrewPage(QStringLiteral("file"), {name, crewFileKindName(kind)}); });
-    connect(row, &TeamMemberRowModel::openSource, this, &TeamViewModel::openSource);
-    connect(row, &TeamMemberRowModel::seeChanges, this, [this, name] { emit crewChanges(name); });
+            [this, name](CrewFileKind kind) { openCrewPage(CrewPage::file(name, kind)); });
+    connect(row, &TeamMemberRowModel::openSource, this,
+            [this](const QUrl &file) { send(QStringLiteral("openSource"), file); });
+    connect(row, &TeamMemberRowModel::seeChanges, this, [this, name] { send(QStringLiteral("crewChanges"), name); });
     connect(row, &TeamMemberRowModel::rule, this, [this, name](const QString &line, CrewFinding::Status status) {
         if (monitor_) {
+            // The ruling may outlive the popover: nothing of the page is touched once it is under way.
             fireAndForget(ruleFinding(monitor_, line, status, name));
         }
     });
@@ -138,20 +204,17 @@ TeamMemberRowModel *TeamViewModel::makeRow(const QString &name) {
         }
     });
     connect(row, &TeamMemberRowModel::giveMore, this,
-            [this, name](const QString &task) { emit openCrewPage(QStringLiteral("assign"), {name, task}); });
+            [this, name](const QString &task) { openCrewPage(CrewPage::assign(name, task)); });
     connect(row, &TeamMemberRowModel::openLast, this, [this, name](const CrewDesk::Last &last) {
         if (const auto *run = std::get_if<CrewDesk::Last::CalendarRun>(&last.source)) {
-            emit openCrewPage(QStringLiteral("run"),
-                              {run->job.toString(QUuid::WithoutBraces), QString::number(run->due, 'f', 3)});
+            openCrewPage(CrewPage::run(run->job, QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(run->due * 1000))));
         } else {
-            const QUuid id = std::get<QUuid>(last.source);
-            emit openCrewPage(QStringLiteral("report"), {name, id.toString(QUuid::WithoutBraces)});
+            openCrewPage(CrewPage::report(name, std::get<QUuid>(last.source)));
         }
     });
-    connect(row, &TeamMemberRowModel::remove, this, [this, name] { emit removeCrew(name); });
-    connect(row, &TeamMemberRowModel::share, this, [this, name] { emit openCrewPage(QStringLiteral("submit"), {name}); });
-    connect(row, &TeamMemberRowModel::seeUpdate, this,
-            [this, name] { emit openCrewPage(QStringLiteral("update"), {name}); });
+    connect(row, &TeamMemberRowModel::remove, this, [this, name] { send(QStringLiteral("removeCrew"), name); });
+    connect(row, &TeamMemberRowModel::share, this, [this, name] { openCrewPage(CrewPage::submit(name)); });
+    connect(row, &TeamMemberRowModel::seeUpdate, this, [this, name] { openCrewPage(CrewPage::update(name)); });
     return row;
 }
 
@@ -194,6 +257,13 @@ void TeamViewModel::rebuild() {
         inputs.canGive = calendar_ != nullptr;
         inputs.canStartNow = calendar_ != nullptr;
         inputs.canRemove = member.persona.has_value();
+        if (library_ || submissions_) {
+            const CommunityCatalogFile *held =
+                library_ && !library_->isStale() && library_->held() ? &*library_->held() : nullptr;
+            const std::optional<AgentSubmission> submission =
+                submissions_ ? submissions_->submission(member.name) : std::nullopt;
+            inputs.standing = CommunityStanding::of(member, held, submission ? &*submission : nullptr);
+        }
         row->setInputs(std::move(inputs));
         row->setExpanded(expanded_ == member.name);
         kept.push_back(row);

@@ -2,13 +2,16 @@
 
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/engine/CrewDesk.h"
-#include "crew/team/TeamMonitor.h"
 #include "crew/team/TeamMemberRowModel.h"
+#include "crew/team/TeamMonitor.h"
 #include "crew/team/TeamPage.h"
+#include "crew/views/CrewPage.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -22,6 +25,8 @@
 
 namespace tarnwick {
 
+class CommunityCatalog;
+class CommunitySubmissions;
 
 namespace platform {
 class Preferences;
@@ -29,13 +34,16 @@ class Preferences;
 
 // The popover's "Agents" page: which body shows, the header, the member rows with the values each takes, the
 // chief of staff's digest card, the coming-up card and the band nudge. Built once with the popover's content;
-// reads the team and calendar monitors and redraws when they publish. What leaves the popover goes out as the
-// action signals below, which the popover's wiring turns into its actions.
+// reads the team and calendar monitors and redraws when they publish. What leaves the popover goes out through
+// `perform` as one popover action: its kind's name and payload, as the popover's own controls send them (a
+// ShellPlace for "open", the agent name for "removeCrew" and "crewChanges", a URL for "openURL" and
+// "openSource", nothing for the rest).
 class TeamViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The popover makes its Team page")
     Q_PROPERTY(QString body READ body NOTIFY changed)
+    Q_PROPERTY(QDateTime now READ nowTime WRITE setNowTime NOTIFY nowChanged)
     Q_PROPERTY(double loadingFraction READ loadingFraction NOTIFY changed)
     Q_PROPERTY(bool isRefreshing READ isRefreshing NOTIFY changed)
     Q_PROPERTY(QString title READ title CONSTANT)
@@ -80,6 +88,7 @@ public:
     };
     using ScreenHeight = std::function<std::optional<double>()>;
     using FindCLI = std::function<QCoro::Task<std::optional<QString>>()>;
+    using Perform = std::function<void(const QString &kind, const QVariant &payload)>;
 
     // `calendar` may be null (no crew calendar). The monitors and preferences must outlive the page.
     TeamViewModel(TeamMonitor *monitor, CrewCalendarMonitor *calendar, platform::Preferences &preferences,
@@ -88,7 +97,15 @@ public:
 
     // The popover's inputs.
     void setWeekTokens(std::optional<qint64> tokens);
+    std::optional<qint64> weekTokens() const { return weekTokens_; }
     void setNow(double now);
+    QDateTime nowTime() const;
+    void setNowTime(const QDateTime &now);
+    // The community library and the user's submissions, for each row's standing; either may be null (no
+    // standing). Both must outlive the page.
+    void setLibrary(CommunityCatalog *library, CommunitySubmissions *submissions);
+    // Where the page's actions go (nowhere until set).
+    void setPerform(Perform perform) { perform_ = std::move(perform); }
     // The claude lookup of "Prepare a digest" (findClaudeCLI() unless replaced).
     void setFindCLI(FindCLI find) { findCLI_ = std::move(find); }
     // The places project-places.json records; read afresh on every lookup.
@@ -144,43 +161,47 @@ public:
     Q_INVOKABLE double listMaxHeight(double screenHeight) const;
     // The popover opened: every row closed.
     Q_INVOKABLE void popoverOpened();
+    // The page came into view: the library is read again when an hour has passed, then the submissions when
+    // ten minutes have.
+    Q_INVOKABLE void appeared();
     Q_INVOKABLE void toggleDigest();
     Q_INVOKABLE void ignoreDecisions();
     Q_INVOKABLE void prepareDigest();
     Q_INVOKABLE void dismissBandNudge();
 
+    // The page's own controls: the add row and the empty state's button, the digest's "Read", the coming-up
+    // card and the band nudge's offer.
+    Q_INVOKABLE void hireCrew() { send(QStringLiteral("hireCrew")); }
+    Q_INVOKABLE void crewDigest() { send(QStringLiteral("crewDigest")); }
+    Q_INVOKABLE void crewCalendar() { send(QStringLiteral("crewCalendar")); }
+    Q_INVOKABLE void addClaudeCodeBand() { send(QStringLiteral("addClaudeCodeBand")); }
+
 signals:
     void changed();
     void rowsChanged();
-
-    // What leaves the popover.
-    void hireCrew();
-    void crewDigest();
-    void crewCalendar();
-    void addClaudeCodeBand();
-    void removeCrew(const QString &member);
-    void crewChanges(const QString &member);
-    void openURL(const QUrl &url);
-    void openSource(const QUrl &file);
-    // A crew page of the shell: "file" (values: member, kind name), "assign" (member, task), "run" (job id, due),
-    // "report" (member, run id), "submit" and "update" (member).
-    void openCrewPage(const QString &page, const QStringList &values);
+    void nowChanged();
 
 private:
+    void send(const QString &kind, const QVariant &payload = {}) const;
+    void openCrewPage(const CrewPage &page) const;
     QCoro::Task<void> runIgnore(QList<int> ids);
     QCoro::Task<void> runPrepare();
+    QCoro::Task<void> runLibraryRefresh();
     void rebuild();
     void setExpanded(std::optional<QString> id);
     TeamMemberRowModel *makeRow(const QString &name);
 
     QPointer<TeamMonitor> monitor_;
     QPointer<CrewCalendarMonitor> calendar_;
+    QPointer<CommunityCatalog> library_;
+    QPointer<CommunitySubmissions> submissions_;
     platform::Preferences &preferences_;
     Band band_;
     std::optional<qint64> weekTokens_;
     double now_ = 0;
     std::optional<QString> expanded_;
     FindCLI findCLI_;
+    Perform perform_;
     QString placesFile_;
     std::vector<TeamMemberRowModel *> rows_;
 };

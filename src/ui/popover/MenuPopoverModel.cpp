@@ -332,8 +332,12 @@ void MenuPopoverModel::setScreensaverEnvironment(ScreensaverEnvironment environm
 }
 
 void MenuPopoverModel::tick() {
+    const QDateTime before = now_;
     now_ = clock_->now();
     recompute();
+    if (now_ != before) {
+        emit nowChanged();
+    }
 }
 
 void MenuPopoverModel::popoverOpenChanged() {

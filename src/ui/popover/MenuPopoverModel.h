@@ -49,7 +49,7 @@ class MenuPopoverModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject *controller READ controllerObject WRITE setControllerObject NOTIFY controllerChanged)
-    Q_PROPERTY(QDateTime now READ now NOTIFY changed)
+    Q_PROPERTY(QDateTime now READ now NOTIFY nowChanged)
     // Pages and tabs.
     Q_PROPERTY(QStringList pages READ pageNames NOTIFY changed)
     Q_PROPERTY(QString page READ pageName NOTIFY changed)
@@ -326,6 +326,8 @@ public:
 signals:
     void controllerChanged();
     void changed();
+    // The clock moved on (a tick or an opening), whether or not anything else changed with it.
+    void nowChanged();
 
 private:
     struct State {

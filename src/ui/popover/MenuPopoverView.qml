@@ -228,10 +228,25 @@ Rectangle {
                 }
             }
 
-            Item {
+            // The Agents page comes from the Team module, by its address, once the crew has made it. It is
+            // loaded once and kept, so the page's rows keep their state across page switches.
+            Loader {
+                id: agentsPageSlot
                 objectName: "agentsPageSlot"
                 visible: popoverModel.pageContent === "team"
                 Layout.fillWidth: true
+                readonly property QtObject teamPage: view.controller !== null ? view.controller.teamPage : null
+
+                function place() {
+                    if (teamPage !== null) {
+                        setSource("qrc:/Tarnwick/Team/TeamView.qml", {page: teamPage, hPad: view.hPad});
+                    } else {
+                        source = "";
+                    }
+                }
+                onTeamPageChanged: place()
+                Component.onCompleted: place()
+                onLoaded: item.now = Qt.binding(() => popoverModel.now)
             }
 
             // The Code page.

@@ -3,16 +3,18 @@
 // a realistic crew, kept as pictures under the build tree (test-artifacts/team-page-*.png).
 #include "../../ui/kit/LanternTestSupport.h"
 
+#include "../../community/CommunityViewSupport.h"
 #include "RunTask.h"
 #include "TempHome.h"
 
-#include "crew/engine/CrewInstaller.h"
-#include "crew/engine/CrewCalendarStore.h"
 #include "../engine/CrewTestCalendars.h"
+#include "crew/engine/CrewCalendarStore.h"
+#include "crew/engine/CrewInstaller.h"
 #include "crew/team/TeamMonitor.h"
 #include "crew/team/TeamViewModel.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
+#include "ui/shell/ShellPlace.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +182,161 @@ TEST_F(TeamViewTest, IgnoreTicksEveryWaitingDecisionThroughTheMonitor) {
                                             "- [x] **Otto**: Two?\n- [x] **Wren**: Three?\n"));
     EXPECT_EQ(page.digestActions(), (QStringList{QStringLiteral("readDigest"), QStringLiteral("prepare")}));
     EXPECT_EQ(page.prepareTitle(), QStringLiteral("Write a new one"));
+}
+
+// What the page sent through its `perform`: the kind's name, and the payload as text (a place by its page's
+// values).
+QString sent(const QString &kind, const QVariant &payload) {
+    if (payload.metaType() == QMetaType::fromType<tarnwick::ShellPlace>()) {
+        const auto place = payload.value<tarnwick::ShellPlace>();
+        const auto page = place.crewPage();
+        return kind + QStringLiteral(" ") + (page ? tarnwick::CrewPage::caseName(page->kind()) : place.name());
+    }
+    return payload.isValid() ? kind + QStringLiteral(" ") + payload.toString() : kind;
+}
+
+TEST_F(TeamViewTest, EveryRowClosureSendsItsOwnActionWithItsValues) {
+    const QString folder = home.mkdir(QStringLiteral("support/Calendar"));
+    tarnwick::CrewCalendarMonitor calendarMonitor(
+        tarnwick::CrewCalendarStore(folder), tarnwick::test::london(), clock,
+        [](tarnwick::CrewJob) -> QCoro::Task<tarnwick::CrewJobRunner::Outcome> {
+            const tarnwick::CrewJobRunner::Outcome none;
+            co_return none;
+        });
+    calendarMonitor.load();
+    TeamViewModel page(&monitor, &calendarMonitor, preferences, band(false));
+    QStringList actions;
+    QList<QVariant> payloads;
+    page.setPerform([&](const QString &kind, const QVariant &payload) {
+        actions.append(sent(kind, payload));
+        payloads.append(payload);
+    });
+    publish({member(QStringLiteral("wren"), 0, true), member(QStringLiteral("my-helper"), 0, false)});
+    TeamMemberRowModel *wren = page.rowAt(0);
+    TeamMemberRowModel *helper = page.rowAt(1);
+    ASSERT_NE(helper, nullptr);
+    EXPECT_TRUE(wren->inputs().canGive);
+    EXPECT_TRUE(wren->inputs().canStartNow);
+    EXPECT_TRUE(wren->inputs().canRemove);
+    EXPECT_FALSE(helper->inputs().canRemove); // the user's own agent, no persona
+
+    const QUuid run = QUuid::createUuid();
+    const QUuid job = QUuid::createUuid();
+    const double due = static_cast<double>(kStart.toSecsSinceEpoch());
+    const tarnwick::CrewDesk::Last direct{QStringLiteral("Check"), due, false, run};
+    const tarnwick::CrewDesk::Last planned{QStringLiteral("Check"), due, false,
+                                           tarnwick::CrewDesk::Last::CalendarRun{job, due}};
+    emit wren->read(tarnwick::CrewFileKind::ledger);
+    emit wren->read(tarnwick::CrewFileKind::charter);
+    emit wren->read(tarnwick::CrewFileKind::notebook);
+    emit wren->openLast(direct);
+    emit wren->openLast(planned);
+    emit wren->giveMore(QStringLiteral("Fix the retry"));
+    emit wren->share();
+    emit wren->seeUpdate();
+    emit wren->seeChanges();
+    emit wren->open(QUrl(QStringLiteral("https://example.org/guide")));
+    emit wren->openSource(QUrl::fromLocalFile(QStringLiteral("/srv/api/auth.ts")));
+    wren->letGo();
+    helper->letGo(); // offers no removal
+    EXPECT_EQ(actions,
+              (QStringList{QStringLiteral("open file"), QStringLiteral("open file"), QStringLiteral("open file"),
+                           QStringLiteral("open report"), QStringLiteral("open run"), QStringLiteral("open assign"),
+                           QStringLiteral("open submit"), QStringLiteral("open update"),
+                           QStringLiteral("crewChanges wren"), QStringLiteral("openURL https://example.org/guide"),
+                           QStringLiteral("openSource file:///srv/api/auth.ts"), QStringLiteral("removeCrew wren")}));
+    using tarnwick::CrewPage;
+    using tarnwick::ShellPlace;
+    const std::vector<ShellPlace> places{
+        ShellPlace::crew(CrewPage::file(QStringLiteral("wren"), tarnwick::CrewFileKind::ledger)),
+        ShellPlace::crew(CrewPage::file(QStringLiteral("wren"), tarnwick::CrewFileKind::charter)),
+        ShellPlace::crew(CrewPage::file(QStringLiteral("wren"), tarnwick::CrewFileKind::notebook)),
+        ShellPlace::crew(CrewPage::report(QStringLiteral("wren"), run)),
+        ShellPlace::crew(CrewPage::run(job, QDateTime::fromSecsSinceEpoch(kStart.toSecsSinceEpoch()))),
+        ShellPlace::crew(CrewPage::assign(QStringLiteral("wren"), QStringLiteral("Fix the retry"))),
+        ShellPlace::crew(CrewPage::submit(QStringLiteral("wren"))),
+        ShellPlace::crew(CrewPage::update(QStringLiteral("wren")))};
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        EXPECT_EQ(payloads[static_cast<qsizetype>(i)].value<ShellPlace>(), places[i]) << i;
+    }
+    EXPECT_EQ(payloads.last().toString(), QStringLiteral("wren"));
+
+    // A job given from the row goes into the calendar.
+    tarnwick::CrewJob given;
+    given.id = QUuid::createUuid();
+    given.agent = QStringLiteral("wren");
+    given.task = QStringLiteral("Sweep the logs");
+    given.first = due + 3600;
+    emit wren->give(given);
+    ASSERT_EQ(calendarMonitor.file().jobs.size(), 1u);
+    EXPECT_EQ(calendarMonitor.file().jobs.front().task, QStringLiteral("Sweep the logs"));
+}
+
+TEST_F(TeamViewTest, WithoutACalendarRowsGetNoGiveAndNoStartNow) {
+    TeamViewModel page(&monitor, nullptr, preferences, band(false));
+    publish({member(QStringLiteral("wren"), 0, true)});
+    EXPECT_FALSE(page.rowAt(0)->inputs().canGive);
+    EXPECT_FALSE(page.rowAt(0)->inputs().canStartNow);
+    EXPECT_FALSE(page.rowAt(0)->showsGive());
+}
+
+TEST_F(TeamViewTest, ThePagesOwnControlsSendTheirActions) {
+    TeamViewModel page(&monitor, nullptr, preferences, band(false));
+    QStringList actions;
+    page.setPerform([&](const QString &kind, const QVariant &payload) { actions.append(sent(kind, payload)); });
+    page.hireCrew();
+    page.crewDigest();
+    page.crewCalendar();
+    page.addClaudeCodeBand();
+    EXPECT_EQ(actions, (QStringList{QStringLiteral("hireCrew"), QStringLiteral("crewDigest"),
+                                    QStringLiteral("crewCalendar"), QStringLiteral("addClaudeCodeBand")}));
+}
+
+TEST_F(TeamViewTest, ARowAndTheDigestActionsHideEachOtherAndOneRowTwiceLeavesNoneOpen) {
+    TeamViewModel page(&monitor, nullptr, preferences, band(false));
+    publish({member(QStringLiteral("wren"), 0, true)});
+    page.toggleDigest();
+    page.rowAt(0)->toggle();
+    EXPECT_FALSE(page.digestExpanded());
+    EXPECT_TRUE(page.rowAt(0)->isExpanded());
+    page.toggleDigest();
+    EXPECT_FALSE(page.rowAt(0)->isExpanded());
+    page.toggleDigest();
+    page.rowAt(0)->toggle();
+    page.rowAt(0)->toggle();
+    EXPECT_EQ(page.expandedID(), QString());
+    EXPECT_FALSE(page.digestExpanded());
+}
+
+TEST_F(TeamViewTest, DontShowAgainOutlivesARestart) {
+    {
+        TeamViewModel page(&monitor, nullptr, preferences, band(false));
+        publish({member(QStringLiteral("wren"), 0, true)});
+        page.dismissBandNudge();
+    }
+    Preferences restarted{home.file(QStringLiteral("prefs.json"))};
+    EXPECT_EQ(restarted.boolValue(QStringLiteral("claudeCodeBandNudgeDismissed")), true);
+    TeamViewModel again(&monitor, nullptr, restarted, band(false));
+    EXPECT_FALSE(again.showsBandNudge());
+}
+
+TEST_F(TeamViewTest, RowsStandWithTheLibraryOnlyWhileItIsFresh) {
+    // A member hired from the library at version 0, which the library now holds at version 1.
+    TeamMember hired = member(QStringLiteral("moth"), 0, true);
+    hired.persona->community = QStringLiteral("moth");
+    hired.persona->communityVersion = 0;
+    for (const bool stale : {false, true}) {
+        tarnwick::test::HeldLibrary library(nlohmann::json::array({tarnwick::test::memberJson()}), stale);
+        TeamViewModel page(&monitor, nullptr, preferences, band(false));
+        page.setLibrary(library.catalog(), nullptr);
+        publish({hired});
+        const auto standing = page.rowAt(0)->inputs().standing;
+        if (stale) {
+            EXPECT_FALSE(standing.has_value());
+        } else {
+            EXPECT_EQ(standing, tarnwick::CommunityStanding::updateAvailable(1));
+        }
+    }
 }
 
 TEST(RowActionTest, ALongTitleStaysOnOneLineAndWidensTheCapsule) {

@@ -121,6 +121,14 @@ TEST_F(MenuPopoverModelTest, TheClockTicksOnlyWhileThePopoverIsOpen) {
     EXPECT_EQ(changed.count(), 1);
     model->tick();
     EXPECT_EQ(changed.count(), 1) << "nothing new, nothing announced";
+    // The clock itself is announced whenever it moved, for the views drawn for it.
+    QSignalSpy moved(model.get(), &MenuPopoverModel::nowChanged);
+    clock.advance(30s);
+    model->tick();
+    EXPECT_EQ(moved.count(), 1);
+    EXPECT_EQ(changed.count(), 1);
+    model->tick();
+    EXPECT_EQ(moved.count(), 1);
     bar->closePopover();
     ASSERT_TRUE(tarnwick::test::waitUntil([&] { return !bar->popoverOpen(); }, 5s));
     EXPECT_FALSE(model->clockRunning());

@@ -1,0 +1,251 @@
+// The Agents page in the popover's own window, made by the crew's wiring: the team slot holds it while the
+// Agents page is chosen, the seven-day burn gives its week, a new opening closes the open row, its actions reach
+// the status bar, and a picture of a realistic crew in each appearance is kept under the build tree
+// (test-artifacts/popover-team-light.png and popover-team-dark.png).
+#include "../kit/LanternTestSupport.h"
+
+#include "app/StatusBarController.h"
+#include "crew/engine/CrewCalendarMonitor.h"
+#include "crew/engine/CrewCalendarStore.h"
+#include "crew/engine/CrewInstaller.h"
+#include "crew/engine/CrewKeeper.h"
+#include "crew/team/CrewWiring.h"
+#include "crew/team/TeamMonitor.h"
+#include "crew/team/TeamPageWiring.h"
+#include "crew/team/TeamViewModel.h"
+#include "platform/Clock.h"
+#include "platform/Preferences.h"
+#include "service/DebugLog.h"
+#include "service/DebugLogFile.h"
+#include "ui/popover/MenuPopoverModel.h"
+
+#include "RunTask.h"
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QUuid>
+
+#include <cmath>
+#include <memory>
+
+using namespace std::chrono_literals;
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+namespace {
+
+TeamMember crewMember(const QString &name, qint64 tokens, bool persona) {
+    TeamMember made;
+    made.name = name;
+    made.usage.tokens = tokens;
+    made.description = QStringLiteral("Reads the code.");
+    if (persona) {
+        made.persona =
+            TeamMember::Persona{name.left(1).toUpper() + name.mid(1), name, QStringLiteral("Reviewer"), {}, {}};
+    }
+    return made;
+}
+
+class MenuPopoverTeamPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        preferences = std::make_unique<platform::Preferences>(home.file(QStringLiteral("prefs.json")));
+        log = std::make_unique<DebugLog>(std::unique_ptr<DebugLogFile>());
+        bar = std::make_unique<StatusBarController>();
+        bar->setPreferences(preferences.get());
+        bar->setLog(log.get());
+        bar->showShellPlace = [this](const ShellPlace &place) { places.push_back(place); };
+        bar->refreshTeam = [this](int age) { calls << QStringLiteral("team:") + QString::number(age); };
+        bar->setPopoverPage(QStringLiteral("team"));
+
+        // A crew with a keeper (a digest with two decisions waiting) and a calendar with jobs coming up.
+        const CrewInstaller installer{home.path(), home.file(QStringLiteral("support")), QString()};
+        auto monitor =
+            std::make_unique<TeamMonitor>(home.mkdir(QStringLiteral(".claude")), CrewKeeper{installer}, clock);
+        const QList<TeamMember> members{crewMember(QStringLiteral("wren"), 1'500'000, true),
+                                        crewMember(QStringLiteral("otto"), 900'000, true),
+                                        crewMember(QStringLiteral("my-helper"), 500'000, false)};
+        monitor->setScan([members](const QDateTime &now, const TeamScanner::Progress &) {
+            return TeamSnapshot{now, members};
+        });
+        home.write(QStringLiteral("support/Digests/digest-20250305T090000Z.md"),
+                   "# Crew digest\n\n## Decisions\n- [ ] **Wren**: Keep the retry?\n- [ ] **Otto**: Drop the flag?\n");
+        runTask(monitor->refresh(0));
+        crew = std::make_unique<CrewWiring>(std::move(monitor));
+        crew->setUpCalendar(home.path(), clock, nullptr, [](CrewJob) -> QCoro::Task<CrewJobRunner::Outcome> {
+            const CrewJobRunner::Outcome none;
+            co_return none;
+        });
+        CrewCalendarFile file;
+        const double now = static_cast<double>(clock.now().toSecsSinceEpoch());
+        const struct {
+            const char *agent;
+            const char *task;
+            double hours;
+        } planned[] = {{"wren", "Review the open pull requests", 3},
+                       {"otto", "Sweep the logs", 26},
+                       {"night_shift-bot", "Check the nightly build", 80}};
+        for (const auto &each : planned) {
+            CrewJob job;
+            job.id = QUuid::createUuid();
+            job.agent = QString::fromUtf8(each.agent);
+            job.task = QString::fromUtf8(each.task);
+            job.folder = home.mkdir(QStringLiteral("work/app"));
+            // Jobs fall on whole minutes.
+            job.first = std::floor((now + each.hours * 3600) / 60) * 60;
+            file.jobs.push_back(job);
+        }
+        CrewCalendarStore(CrewInstaller(home.path()).supportDirectory() + QStringLiteral("/Calendar"))
+            .saveCalendar(file);
+        crew->calendar()->load();
+        ASSERT_EQ(crew->calendar()->file().jobs.size(), 3u) << "fixture: the calendar holds the jobs";
+    }
+
+    void TearDown() override {
+        // The popover's content goes before the page it shows.
+        bar.reset();
+        wiring.reset();
+        crew.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void wire() {
+        wiring = std::make_unique<TeamPageWiring>(*crew, *bar, *preferences,
+                                                  TeamViewModel::Band{std::nullopt, home.file(QStringLiteral("band"))});
+    }
+
+    // Opens the popover in its own window and waits for its layout to settle; the last frame in `picture`.
+    QQuickItem *openPopover() {
+        bar->openPopover();
+        EXPECT_TRUE(bar->popoverShown());
+        EXPECT_TRUE(waitUntil([&] { return bar->popoverWindow()->isExposed(); }, 5s));
+        QQuickItem *view = bar->popoverContent();
+        bool settled = false;
+        for (int round = 0; round < 10 && !settled; ++round) {
+            const QImage frame = bar->popoverWindow()->grabWindow();
+            QTest::qWait(50);
+            settled = frame == picture;
+            picture = frame;
+        }
+        EXPECT_TRUE(settled) << "the popover's layout does not settle";
+        return view;
+    }
+
+    TempHome home;
+    platform::ManualClock clock{QDateTime::currentDateTimeUtc()};
+    QmlTestEngine popoverQml;
+    std::unique_ptr<platform::Preferences> preferences;
+    std::unique_ptr<DebugLog> log;
+    std::unique_ptr<CrewWiring> crew;
+    std::unique_ptr<StatusBarController> bar;
+    std::unique_ptr<TeamPageWiring> wiring;
+    QStringList calls;
+    std::vector<ShellPlace> places;
+    QImage picture;
+};
+
+class MenuPopoverTeamPicture : public MenuPopoverTeamPageTest, public ::testing::WithParamInterface<bool> {};
+
+} // namespace
+
+TEST_F(MenuPopoverTeamPageTest, TheWiringFeedsThePageAndItsActionsReachTheStatusBar) {
+    wire();
+    TeamViewModel &page = wiring->page();
+    EXPECT_EQ(bar->teamPage(), &page);
+    EXPECT_EQ(page.summary(), QStringLiteral("2 decisions"));
+    EXPECT_TRUE(page.hasCalendar());
+    EXPECT_EQ(page.comingUpCount(), 3);
+
+    // The page's own controls and a row's closures go out as popover actions.
+    page.hireCrew();
+    page.crewCalendar();
+    page.rowAt(0)->seeUpdate();
+    EXPECT_EQ(places,
+              (std::vector<ShellPlace>{ShellPlace::crew(CrewPage::hire()), ShellPlace::crew(CrewPage::calendar()),
+                                       ShellPlace::crew(CrewPage::update(QStringLiteral("wren")))}));
+
+    // The status bar's seven-day burn is the page's week.
+    EXPECT_EQ(page.weekTokens(), std::nullopt);
+    std::vector<DailyUsage> days{{QStringLiteral("2025-03-05"), 2'000'000, 2'000'000, 1.0}};
+    bar->setSevenDayBurn(SevenDayBurn::from(days));
+    ASSERT_TRUE(bar->sevenDayBurn().has_value());
+    EXPECT_EQ(page.weekTokens(), std::optional<qint64>(bar->sevenDayBurn()->totalTokens));
+    bar->setSevenDayBurn(std::nullopt);
+    EXPECT_EQ(page.weekTokens(), std::nullopt);
+
+    // Gone with the wiring, the slot is empty again.
+    wiring.reset();
+    EXPECT_EQ(bar->teamPage(), nullptr);
+}
+
+TEST_F(MenuPopoverTeamPageTest, TheSlotShowsThePageAndANewOpeningClosesTheOpenRow) {
+    bar->setQmlEngine(&popoverQml.engine());
+    wire();
+    bar->setupStatusItem();
+    QQuickItem *view = openPopover();
+    ASSERT_NE(view, nullptr);
+    auto *model = qobject_cast<MenuPopoverModel *>(view->property("model").value<QObject *>());
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->pageContentName(), QStringLiteral("team"));
+    QQuickItem *slot = part(view, "agentsPageSlot");
+    ASSERT_NE(slot, nullptr);
+    EXPECT_TRUE(slot->isVisible());
+    QQuickItem *team = part(view, "teamView");
+    ASSERT_NE(team, nullptr);
+    EXPECT_TRUE(team->isVisible());
+    EXPECT_DOUBLE_EQ(team->width(), 344);
+    // The page draws for the popover's clock.
+    EXPECT_EQ(wiring->page().nowTime().toSecsSinceEpoch(), model->now().toSecsSinceEpoch());
+
+    wiring->page().rowAt(1)->toggle();
+    EXPECT_EQ(wiring->page().expandedID(), QStringLiteral("otto"));
+    bar->closePopover();
+    QCoreApplication::processEvents();
+    openPopover();
+    EXPECT_EQ(wiring->page().expandedID(), QString());
+    // The same content, built once.
+    EXPECT_EQ(part(bar->popoverContent(), "teamView"), team);
+
+    // The Code page hides it.
+    model->choosePage(QStringLiteral("claude"));
+    EXPECT_FALSE(slot->isVisible());
+}
+
+TEST_P(MenuPopoverTeamPicture, DrawsTheAgentsPageAndKeepsAPicture) {
+    const bool dark = GetParam();
+    AppearanceScope appearance(dark);
+    bar->setQmlEngine(&popoverQml.engine());
+    wire();
+    std::vector<DailyUsage> days{{QStringLiteral("2025-03-05"), 4'000'000, 4'000'000, 1.0}};
+    bar->setSevenDayBurn(SevenDayBurn::from(days));
+    bar->setupStatusItem();
+    QQuickItem *view = openPopover();
+    ASSERT_NE(view, nullptr);
+    // One row open, the others closed; the picture is taken once it settles again.
+    wiring->page().rowAt(0)->toggle();
+    bool settled = false;
+    for (int round = 0; round < 10 && !settled; ++round) {
+        const QImage frame = bar->popoverWindow()->grabWindow();
+        QTest::qWait(50);
+        settled = frame == picture;
+        picture = frame;
+    }
+    EXPECT_TRUE(settled);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(part(view, "teamList")->isVisible());
+    EXPECT_GT(distinctColours(picture, 48), 30);
+
+    const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file =
+        folder + (dark ? QStringLiteral("/popover-team-dark.png") : QStringLiteral("/popover-team-light.png"));
+    EXPECT_TRUE(picture.save(file, "PNG")) << file.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(LightAndDark, MenuPopoverTeamPicture, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &param) { return param.param ? "Dark" : "Light"; });
