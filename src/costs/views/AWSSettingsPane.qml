@@ -18,6 +18,8 @@ SettingsPageFrame {
     required property AWSSettingsPaneModel pane
     property bool current: true
     readonly property var texts: pane.texts
+    // The width of the page's column, which every card's content takes.
+    readonly property real columnWidth: width - 2 * side
 
     objectName: "awsSettingsPane"
 
@@ -30,11 +32,46 @@ SettingsPageFrame {
         color: Palette.divider
     }
 
+    // A profile row's buttons and, while it is connected, its "Remove".
+    component ProfileButtons: RowLayout {
+        id: buttons
+        property var row: ({"buttons": []})
+        spacing: 8
+
+        Repeater {
+            model: buttons.row.buttons.length
+
+            RowButton {
+                id: rowButton
+                required property int index
+                readonly property var spec: buttons.row.buttons[index] ?? ({})
+                title: spec.title ?? ""
+                prominent: spec.prominent ?? false
+                help: spec.tooltip ?? ""
+                action: () => {
+                    const name = buttons.row.name;
+                    switch (rowButton.spec.action) {
+                    case "add": page.pane.add(name); break;
+                    case "installCLI": page.pane.openInstallGuide(); break;
+                    case "copySignInCommand": page.pane.copySignInCommand(name); break;
+                    default: page.pane.recheck(name); break;
+                    }
+                }
+            }
+        }
+        DisconnectButton {
+            visible: buttons.row.connected ?? false
+            title: page.texts.remove
+            accessibleName: buttons.row.removeName ?? ""
+            action: () => page.pane.remove(buttons.row.name)
+        }
+    }
+
     component Section: ColumnLayout {
         id: section
         property string title
         default property alias content: card.content
-        width: page.contentItem.width - 2 * page.side
+        width: page.columnWidth
         spacing: 8
 
         Text {
@@ -56,7 +93,7 @@ SettingsPageFrame {
     CardBackground {
         objectName: "awsIntroCard"
         visible: !page.pane.connected
-        width: page.contentItem.width - 2 * page.side
+        width: page.columnWidth
         radius: 14
 
         RowLayout {
@@ -94,7 +131,7 @@ SettingsPageFrame {
 
     // The logins and the note under them.
     ColumnLayout {
-        width: page.contentItem.width - 2 * page.side
+        width: page.columnWidth
         spacing: 8
 
         Section {
@@ -103,7 +140,7 @@ SettingsPageFrame {
             title: page.pane.loginsTitle
 
             ColumnLayout {
-                width: parent ? parent.width : 0
+                width: page.columnWidth
                 spacing: 0
 
                 Text {
@@ -132,6 +169,10 @@ SettingsPageFrame {
                         required property int index
                         readonly property var modelData: page.pane.profileRows[index] ?? ({"status": {}, "buttons": []})
                         objectName: "awsProfileRow_" + (modelData.name ?? "")
+                        readonly property bool tight: Math.min(profileName.implicitWidth, 220) + kindChip.implicitWidth
+                                                      + (connectedChip.visible ? connectedChip.implicitWidth + 8 : 0)
+                                                      + profileStatus.implicitWidth
+                                                      + wrappedButtons.implicitWidth + 5 * 8 + 32 > width
                         Layout.fillWidth: true
                         spacing: 0
 
@@ -143,6 +184,7 @@ SettingsPageFrame {
                             spacing: 8
 
                             Text {
+                                id: profileName
                                 Layout.maximumWidth: 220
                                 text: profileRow.modelData.name ?? ""
                                 textFormat: Text.PlainText
@@ -161,6 +203,7 @@ SettingsPageFrame {
                                 }
                             }
                             Chip {
+                                id: connectedChip
                                 visible: profileRow.modelData.connected ?? false
                                 text: page.texts.connected
                                 tone: SettingsStyle.Success
@@ -176,7 +219,11 @@ SettingsPageFrame {
                                 dots: 5
                             }
                             TextEdit {
+                                id: profileStatus
                                 objectName: "awsProfileStatus"
+                                Layout.maximumWidth: implicitWidth
+                                Layout.fillWidth: true
+                                clip: true
                                 visible: profileRow.modelData.status.kind === "text"
                                 readOnly: true
                                 selectByMouse: profileRow.modelData.status.selectable ?? false
@@ -191,33 +238,19 @@ SettingsPageFrame {
                                     text: profileRow.modelData.status.tooltip ?? ""
                                 }
                             }
-                            Repeater {
-                                model: profileRow.modelData.buttons.length
-
-                                RowButton {
-                                    id: rowButton
-                                    required property int index
-                                    readonly property var spec: profileRow.modelData.buttons[index] ?? ({})
-                                    title: spec.title ?? ""
-                                    prominent: spec.prominent ?? false
-                                    help: spec.tooltip ?? ""
-                                    action: () => {
-                                        const name = profileRow.modelData.name;
-                                        switch (rowButton.spec.action) {
-                                        case "add": page.pane.add(name); break;
-                                        case "installCLI": page.pane.openInstallGuide(); break;
-                                        case "copySignInCommand": page.pane.copySignInCommand(name); break;
-                                        default: page.pane.recheck(name); break;
-                                        }
-                                    }
-                                }
+                            ProfileButtons {
+                                visible: !profileRow.tight
+                                row: profileRow.modelData
                             }
-                            DisconnectButton {
-                                visible: profileRow.modelData.connected ?? false
-                                title: page.texts.remove
-                                accessibleName: profileRow.modelData.removeName ?? ""
-                                action: () => page.pane.remove(profileRow.modelData.name)
-                            }
+                        }
+                        // Too narrow for one line: the buttons go under it, at its end.
+                        ProfileButtons {
+                            id: wrappedButtons
+                            visible: profileRow.tight
+                            Layout.alignment: Qt.AlignRight
+                            Layout.rightMargin: 16
+                            Layout.bottomMargin: 8
+                            row: profileRow.modelData
                         }
                         Line {}
                     }
@@ -521,7 +554,7 @@ SettingsPageFrame {
 
         RowLayout {
             x: 14
-            width: parent ? parent.width - 28 : 0
+            width: page.columnWidth - 28
             height: implicitHeight + 24
             spacing: 12
             ColumnLayout {
@@ -556,7 +589,7 @@ SettingsPageFrame {
     ColumnLayout {
         objectName: "awsAlertsSection"
         visible: page.pane.connected
-        width: page.contentItem.width - 2 * page.side
+        width: page.columnWidth
         spacing: 8
 
         Section {
@@ -564,7 +597,7 @@ SettingsPageFrame {
             title: page.texts.alertsSection
 
             ColumnLayout {
-                width: parent ? parent.width : 0
+                width: page.columnWidth
                 spacing: 0
 
                 Text {
@@ -743,7 +776,7 @@ SettingsPageFrame {
         title: page.texts.actionsSection
 
         ActionsSettingsRow {
-            width: parent ? parent.width : 0
+            width: page.columnWidth
             monitor: page.pane.actions
         }
     }
@@ -754,7 +787,7 @@ SettingsPageFrame {
 
         ColumnLayout {
             x: 16
-            width: parent ? parent.width - 32 : 0
+            width: page.columnWidth - 32
             height: implicitHeight + 32
             spacing: 12
 

@@ -831,7 +831,16 @@ TEST_F(AWSSettingsPaneTest, ThePageLoadsOffscreenWithoutWarnings) {
     ASSERT_NE(item, nullptr);
     service().setCheck("dev", failed(CostError::needsSignIn(std::nullopt)));
     page.toggleKeysForm();
-    qml.render(item, QSize(640, 1400));
+    qml.render(item, QSize(682, 1400));
+    EXPECT_FALSE(part(item, "awsProfileRow_dev")->property("tight").toBool());
+    // Connected, the row's buttons and "Remove" no longer fit beside it in the shell's settings width.
+    service().add(AWSConnection::profile("dev"));
+    qml.render(item, QSize(682, 1400));
+    EXPECT_TRUE(part(item, "awsProfileRow_dev")->property("tight").toBool());
+    qml.render(item, QSize(900, 1400));
+    EXPECT_FALSE(part(item, "awsProfileRow_dev")->property("tight").toBool());
+    service().remove(AWSConnection::profile("dev"));
+    qml.render(item, QSize(682, 1400));
 
     QQuickItem *row = part(item, "awsProfileRow_dev");
     ASSERT_NE(row, nullptr);
