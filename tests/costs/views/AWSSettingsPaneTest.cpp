@@ -23,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCoroSignal>
+#include <QTest>
 #include <QNetworkAccessManager>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -872,6 +874,52 @@ TEST_F(AWSSettingsPaneTest, ThePageLoadsOffscreenWithoutWarnings) {
     EXPECT_EQ(secretField->property("echoMode").toInt(), 2); // TextInput.Password
     EXPECT_EQ(part(item, "awsAddKeysButton")->opacity(), 0.5);
     EXPECT_FALSE(part(item, "awsAddKeysButton")->isEnabled());
+}
+
+namespace {
+
+QString accessibleNameOf(QQuickItem *item) {
+    QAccessibleInterface *face = item != nullptr ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return face != nullptr ? face->text(QAccessible::Name) : QString();
+}
+
+} // namespace
+
+TEST_F(AWSSettingsPaneTest, TheRowButtonsAreReachedWithTabAndPressedWithSpace) {
+    keyring_.reset();
+    profiles_ = {{"dev", Kind::sso}};
+    Pane &page = pane();
+    QmlTestEngine qml;
+    QObject *object = qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/Costs/AWSSettingsPane.qml")),
+                                 {{"pane", QVariant::fromValue(&page)}});
+    auto *item = qobject_cast<QQuickItem *>(object);
+    ASSERT_NE(item, nullptr);
+    service().setCheck("dev", failed(CostError::needsSignIn(std::nullopt)));
+    qml.render(item, QSize(682, 1400));
+    QQuickWindow *window = item->window();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    QStringList reached;
+    for (int i = 0; i < 12 && !reached.contains("Copy sign-in command"); ++i) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        reached.append(accessibleNameOf(window->activeFocusItem()));
+    }
+    ASSERT_TRUE(reached.contains("Copy sign-in command")) << reached.join(", ").toStdString();
+    EXPECT_TRUE(part(window->activeFocusItem(), "lanternFocusRing")->isVisible());
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_EQ(clipboard_, "aws sso login --profile dev");
+    EXPECT_EQ(page.copiedCommand(), "aws sso login --profile dev");
+
+    // On to "Check again", then the keys' "Add keys", which opens the form with Enter.
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(accessibleNameOf(window->activeFocusItem()), "Check again");
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return rechecks_.size() == 1; }));
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(accessibleNameOf(window->activeFocusItem()), "Add keys");
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(page.formShown());
 }
 
 #include "AWSSettingsPaneTest.moc"
