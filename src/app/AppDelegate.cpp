@@ -33,6 +33,7 @@
 #include "costs/aws/AWSCostsWiring.h"
 #include "costs/aws/CostAlertNotifier.h"
 #include "costs/aws/CostMonitor.h"
+#include "costs/views/AWSSettingsPaneModel.h"
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/team/CrewWiring.h"
 #include "crew/team/TeamPageWiring.h"
@@ -1078,6 +1079,7 @@ ShellPage AppDelegate::makeSettingsView() {
                                   *environment_.preferences, std::move(page), std::move(services), this);
     view->setEmbedded(true);
     view->awsCosts = &awsCosts_->service();
+    view->awsPane = makeAWSSettingsPane(*view);
     if (dictation_) {
         view->dictation = dictation_->controller();
     }
@@ -1090,6 +1092,29 @@ ShellPage AppDelegate::makeSettingsView() {
     settingsView_ = view;
     return ShellPage{QUrl(QStringLiteral("qrc:/Tarnwick/Settings/SettingsViewPage.qml")),
                      {{QStringLiteral("view"), QVariant::fromValue(view)}}};
+}
+
+AWSSettingsPaneModel *AppDelegate::makeAWSSettingsPane(SettingsView &view) {
+    const QPointer<AppDelegate> weak(this);
+    AWSSettingsPaneModel::Environment aws;
+    aws.openURL = [weak](const QUrl &url) {
+        if (weak) {
+            weak->environment_.workspace->open(url, platform::Workspace::OpenPolicy::OutsideData);
+        }
+    };
+    aws.confirm = [weak](ConfirmationPrompt::Request request) -> QCoro::Task<bool> {
+        if (!weak) {
+            co_return false;
+        }
+        co_return co_await weak->confirm(std::move(request));
+    };
+    aws.openNotifications = [weak] {
+        if (weak && weak->settingsRouter_) {
+            weak->settingsRouter_->setTab(SettingsTab::notifications);
+        }
+    };
+    aws.now = [weak] { return weak ? weak->environment_.clock->now() : QDateTime::currentDateTimeUtc(); };
+    return new AWSSettingsPaneModel(&awsCosts_->service(), &actions_->monitor(), std::move(aws), &view);
 }
 
 void AppDelegate::wireInfoPages(SettingsView &view) {

@@ -63,6 +63,7 @@ class ClaudeSessionScanner;
 class ClaudeSignIn;
 class ClaudeSignInNotifier;
 class ActionsWiring;
+class AWSSettingsPaneModel;
 class AWSCostsWiring;
 class CostAlertNotifier;
 class ClientPolicyService;
@@ -366,6 +367,7 @@ private:
     QCoro::Task<void> setupSignedIn();
     void setupFinished(bool openAWS);
     void joinTown(const QString &inviteId);
+    AWSSettingsPaneModel *makeAWSSettingsPane(SettingsView &view);
     QCoro::Task<bool> confirm(ConfirmationPrompt::Request request);
     void openPolicyDownload(const QString &text);
     void log(const QString &line) const;

@@ -392,6 +392,15 @@ QUrl SettingsView::debugLogPageUrl() const {
     return agentsPage(debugLog, QStringLiteral("DebugLogPage.qml"));
 }
 
+QUrl SettingsView::awsPageUrl() const {
+    // The page lives in the cost views' module, which the app links together with the page's model.
+    static const QString page = QStringLiteral(":/Tarnwick/Costs/AWSSettingsPane.qml");
+    if (awsCosts == nullptr || awsPane == nullptr || !QFile::exists(page)) {
+        return {};
+    }
+    return QUrl(QStringLiteral("qrc") + page);
+}
+
 QUrl SettingsView::dictationRowsUrl() const {
     // The rows live in the dictation module, which the app links together with the controller.
     static const QString rows = QStringLiteral(":/Tarnwick/Dictation/DictationSettingsRows.qml");

@@ -79,6 +79,10 @@ class SettingsView : public QObject {
     Q_PROPERTY(QUrl dictationRowsUrl READ dictationRowsUrl NOTIFY servicesChanged)
     Q_PROPERTY(bool hasCloudSection READ hasCloudSection NOTIFY servicesChanged)
     Q_PROPERTY(bool hasAwsCosts READ hasAwsCosts NOTIFY servicesChanged)
+    // The AWS page's model and page, from the cost views' module, when the application made one for its cost
+    // service; the URL is empty otherwise.
+    Q_PROPERTY(QObject *awsPane READ awsPaneObject NOTIFY servicesChanged)
+    Q_PROPERTY(QUrl awsPageUrl READ awsPageUrl NOTIFY servicesChanged)
     Q_PROPERTY(bool hasDiagnostics READ hasDiagnostics NOTIFY servicesChanged)
     Q_PROPERTY(QString bandSectionUrl READ bandSectionUrl NOTIFY servicesChanged)
     Q_PROPERTY(QString toolPluginsSectionUrl READ toolPluginsSectionUrl NOTIFY servicesChanged)
@@ -169,6 +173,7 @@ public:
     // The dictation controller, the AWS cost service and the diagnostics view, when the application has them.
     QPointer<QObject> dictation;
     QPointer<QObject> awsCosts;
+    QPointer<QObject> awsPane;
     QPointer<QObject> diagnostics;
     // The Tools page's sections from the agents' module (the band, the plug-ins in other agent apps), as qrc
     // URLs; empty: not shown.
@@ -185,6 +190,8 @@ public:
     QUrl dictationRowsUrl() const;
     bool hasCloudSection() const { return static_cast<bool>(onMakeCloudKey); }
     bool hasAwsCosts() const { return awsCosts != nullptr; }
+    QObject *awsPaneObject() const { return awsPane; }
+    QUrl awsPageUrl() const;
     bool hasDiagnostics() const { return diagnostics != nullptr; }
     // The debug log page's view (a DebugLogView of the shared log), when the application made one.
     QPointer<QObject> debugLog;

@@ -58,6 +58,7 @@ Rectangle {
                     case "tools": return toolsPage;
                     case "screensaver": return screensaverPage;
                     case "account": return accountPage;
+                    case "aws": return root.view.awsPageUrl.toString() !== "" ? awsPage : emptyPage;
                     case "diagnostics": return diagnosticsPage;
                     case "logs": return logsPage;
                     case "about": return aboutPage;
@@ -96,7 +97,25 @@ Rectangle {
         id: accountPage
         AccountPage { view: root.view }
     }
-    // AWS: an ordinary frame (empty without a cost service).
+    // AWS: the cost views' page over the application's model; each time its tab shows it reads ~/.aws again.
+    Component {
+        id: awsPage
+        Loader {
+            id: awsLoader
+            objectName: "settingsAwsPage"
+            Component.onCompleted: setSource(root.view.awsPageUrl, {
+                pane: root.view.awsPane,
+                current: root.view.tab === "aws"
+            })
+            Binding {
+                target: awsLoader.item
+                property: "current"
+                value: root.view.tab === "aws"
+                when: awsLoader.item !== null
+            }
+        }
+    }
+    // AWS without the page: an ordinary frame.
     Component {
         id: emptyPage
         SettingsPageFrame {

@@ -10,6 +10,7 @@
 #include "service/AuthError.h"
 #include "service/KeychainService.h"
 #include "service/PreferenceKeys.h"
+#include "costs/views/AWSSettingsPaneModel.h"
 #include "settings/SettingsView.h"
 #include "setup/SetupGuide.h"
 #include "setup/SetupWizard.h"
@@ -191,6 +192,26 @@ TEST_F(AppDelegateSetupTest, TheSettingsViewIsWired) {
     EXPECT_EQ(QString::fromUtf8(mints.last().header("authorization")), QStringLiteral("Bearer new-id-token"));
     EXPECT_TRUE(mints.last().body.contains("Claude Code cloud"));
     EXPECT_TRUE(mints.last().body.contains("claude-code"));
+}
+
+TEST_F(AppDelegateSetupTest, TheAWSPageIsWired) {
+    AppDelegate &app = make();
+    shellWindow.show(ShellPlace::settings(SettingsTab::aws));
+    SettingsView *view = app.settingsView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->awsPageUrl(), QUrl(QStringLiteral("qrc:/Tarnwick/Costs/AWSSettingsPane.qml")));
+    auto *pane = qobject_cast<AWSSettingsPaneModel *>(view->awsPaneObject());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->hasActions());
+
+    // Removing the keys asks through the app's prompt; "Notifications" moves the settings to that tab.
+    prompt.answer = false;
+    runTask(pane->runRemoveAccessKeys());
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_EQ(prompt.asked.last().message, QStringLiteral("Remove the access keys?"));
+    EXPECT_EQ(prompt.asked.last().confirmTitle, QStringLiteral("Remove"));
+    pane->openNotifications();
+    EXPECT_EQ(app.settingsRouter().tab(), SettingsTab::notifications);
 }
 
 TEST_F(AppDelegateSetupTest, AnIDTokenWithoutRefreshTokenGivesNothing) {

@@ -79,6 +79,9 @@ public:
     bool hasSchedule() const { return schedule_ != nullptr; }
 
     void setLocalNames(LocalNames localNames) { localNames_ = std::move(localNames); }
+    // The monitor's clock and the names it gives unnamed accounts, for views that list the accounts as it does.
+    QDateTime now() const;
+    QMap<QString, QString> localNames() const { return localNames_ ? localNames_() : QMap<QString, QString>(); }
 
     // Starts the hourly loop, once: a refresh with scheduleMaxAge, then a sleep of scheduleInterval, until the
     // monitor goes.
