@@ -10,12 +10,20 @@
 #include "service/DebugLogFile.h"
 #include "worktrees/WorktreesPageModel.h"
 
+#include "worktrees/WorktreeMonitor.h"
+
 #include "RunTask.h"
 #include "TempHome.h"
+#include "WorktreeRepos.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QQuickItem>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
@@ -326,6 +334,72 @@ TEST(WorktreesPageRemoval, ShowRevealsOnlyAListedWorktree) {
     model.show(QStringLiteral("/etc"));
     model.show(QStringLiteral("/r/.w/dirty"));
     EXPECT_EQ(revealed, QStringList({"/r/.w/dirty"})) << "Show works while the disk monitor clears";
+}
+
+namespace {
+
+void setModified(const QString &path, const QDateTime &date) {
+    const qint64 ms = date.toMSecsSinceEpoch();
+    const timespec times[2] = {{ms / 1000, (ms % 1000) * 1'000'000}, {ms / 1000, (ms % 1000) * 1'000'000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+} // namespace
+
+TEST(WorktreesPageEndToEnd, RemovingAMergedWorktreeThroughItsQuestionDeletesItsFolder) {
+    TempHome home;
+    platform::ManualClock clock{QDateTime::currentDateTimeUtc()};
+    DebugLog log{std::unique_ptr<DebugLogFile>()};
+    platform::Preferences defaults{home.file("config/preferences.json")};
+    const QString repo = makeRepo(home, "repo");
+    const QString session =
+        home.write(".claude/projects/p/s.jsonl", R"({"type":"user","cwd":")" + repo.toUtf8() + "\"}\n");
+    setModified(session, clock.now().addSecs(-7200));
+    const QString done = addWorktree(repo, "done");
+    const QDateTime old = clock.now().addDays(-3);
+    const QString admin = repo + "/.git/worktrees/done";
+    setModified(admin + "/index", old);
+    setModified(admin + "/HEAD", old);
+    setModified(done, old);
+
+    WorktreeMonitor::Options options;
+    options.home = home.path();
+    options.clock = &clock;
+    options.log = &log;
+    options.isBlocked = [](const QString &) { return false; };
+    WorktreeMonitor worktrees(home.file(".claude"), WorktreeGit::find(), defaults, options);
+    home.mkdir("scratch");
+    home.mkdir("proc");
+    DiskMonitor::Options diskOptions;
+    diskOptions.home = home.path();
+    diskOptions.clock = &clock;
+    diskOptions.log = &log;
+    diskOptions.system.procRoot = home.file("proc");
+    diskOptions.system.mountRoots = {};
+    diskOptions.speed.tracker = home.file("no-tracker3");
+    diskOptions.speed.procRoot = home.file("proc");
+    diskOptions.speed.cpuIntervalMs = 0;
+    DiskScanner::Places places;
+    places.scratch = home.file("scratch");
+    DiskMonitor disk(&worktrees, home.file(".claude"), places, diskOptions);
+    runTask(worktrees.refresh(false, 0), std::chrono::seconds(60));
+    ASSERT_TRUE(worktrees.snapshot());
+    ASSERT_EQ(worktrees.snapshot()->mergedTrees().size(), 1u);
+
+    Model model;
+    model.setDiskObject(&disk);
+    std::vector<DiskQuestion> asked;
+    model.setAsk([&asked](const DiskQuestion &question) { asked.push_back(question); });
+    model.removeTree(done);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Remove worktree \u201Cdone\u201D?"));
+    runTask((*asked[0].run)(), std::chrono::seconds(60));
+    EXPECT_FALSE(QFileInfo::exists(done));
+    ASSERT_TRUE(worktrees.snapshot());
+    EXPECT_TRUE(worktrees.snapshot()->allTrees().empty());
+    EXPECT_EQ(model.state(), QStringLiteral("empty"));
+    ASSERT_TRUE(disk.notice());
+    EXPECT_TRUE(disk.notice()->text.startsWith(QStringLiteral("Freed ")));
 }
 
 class WorktreesPage : public ::testing::TestWithParam<bool> {};
