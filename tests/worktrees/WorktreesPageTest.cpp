@@ -338,6 +338,27 @@ TEST(WorktreesPageRemoval, ShowRevealsOnlyAListedWorktree) {
 
 namespace {
 
+// The visible items of that name at and below `item`.
+QList<QQuickItem *> named(QQuickItem *item, const char *name) {
+    QList<QQuickItem *> found;
+    if (!item->isVisible())
+        return found;
+    if (item->objectName() == QLatin1String(name))
+        found << item;
+    for (QQuickItem *child : item->childItems())
+        found << named(child, name);
+    return found;
+}
+
+// The row of the worktree folder `name`.
+QQuickItem *rowNamed(QQuickItem *page, const QString &name) {
+    for (QQuickItem *row : named(page, "worktreeRow")) {
+        if (row->property("row").toMap().value("name").toString() == name)
+            return row;
+    }
+    return nullptr;
+}
+
 void setModified(const QString &path, const QDateTime &date) {
     const qint64 ms = date.toMSecsSinceEpoch();
     const timespec times[2] = {{ms / 1000, (ms % 1000) * 1'000'000}, {ms / 1000, (ms % 1000) * 1'000'000}};
@@ -465,6 +486,12 @@ TEST_P(WorktreesPage, InEachState) {
     EXPECT_TRUE(part(page, "worktreesUnchecked")->isVisible());
     EXPECT_EQ(part(page, "worktreesPill")->property("title").toString(), QStringLiteral("Remove merged · 1 MB"));
     EXPECT_EQ(part(page, "worktreesCardSummary")->property("text").toString(), QStringLiteral("5 worktrees"));
+    QQuickItem *removing = rowNamed(page, QStringLiteral("done"));
+    ASSERT_NE(removing, nullptr);
+    EXPECT_DOUBLE_EQ(removing->opacity(), 0.55);
+    EXPECT_EQ(named(removing, "worktreeRemoving").size(), 1);
+    EXPECT_TRUE(named(removing, "worktreeLink").isEmpty()) << "the dots take the link's place";
+    EXPECT_DOUBLE_EQ(rowNamed(page, QStringLiteral("open"))->opacity(), 1.0);
     keep("list");
 
     auto *press = part(part(page, "worktreesPill"), "diskPillPress");
@@ -476,6 +503,12 @@ TEST_P(WorktreesPage, InEachState) {
 
     model->setSnapshot({snapshot, false, {}, true});
     EXPECT_EQ(part(page, "worktreesPill")->property("title").toString(), QStringLiteral("Removing"));
+    const auto linkOf = [&](const char *name) { return named(rowNamed(page, QString::fromUtf8(name)), "worktreeLink").value(0); };
+    ASSERT_NE(linkOf("open"), nullptr);
+    EXPECT_FALSE(linkOf("open")->isEnabled()) << "Remove waits while anything is cleared";
+    EXPECT_FALSE(linkOf("lost")->isEnabled()) << "so does Trash";
+    EXPECT_TRUE(linkOf("dirty")->isEnabled()) << "Show still works";
+    EXPECT_EQ(linkOf("dirty")->property("title").toString(), QStringLiteral("Show"));
     keep("clearing");
 }
 
