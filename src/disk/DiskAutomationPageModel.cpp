@@ -164,22 +164,20 @@ QString DiskAutomationPageModel::tail(Due due) {
 
 DiskQuestion DiskAutomationPageModel::turnOnQuestion(Target target, int days, Due due, std::function<void()> turnOn) {
     const QString name = title(target).toLower();
-    return DiskQuestion(QStringLiteral("clock.arrow.circlepath"),
-                        QStringLiteral("Clear ") + name + QStringLiteral(" automatically?"),
-                        QStringLiteral("Anything on that page that is safe to clear and not used for ") +
-                            QString::number(days) + QStringLiteral(" days will be cleared without asking. ") +
-                            tail(due),
-                        QStringLiteral("Turn on"), [turnOn = std::move(turnOn)]() -> QCoro::Task<void> {
-                            if (turnOn) {
-                                turnOn();
-                            }
-                            return []() -> QCoro::Task<void> { co_return; }();
-                        });
+    return DiskQuestion(
+        QStringLiteral("clock.arrow.circlepath"), QStringLiteral("Clear ") + name + QStringLiteral(" automatically?"),
+        QStringLiteral("Anything on that page that is safe to clear and not used for ") + QString::number(days) +
+            QStringLiteral(" days will be cleared without asking. ") + tail(due),
+        QStringLiteral("Turn on"), [turnOn = std::move(turnOn)]() -> QCoro::Task<void> {
+            if (turnOn) {
+                turnOn();
+            }
+            return []() -> QCoro::Task<void> { co_return; }();
+        });
 }
 
 QString DiskAutomationPageModel::alertText() {
-    return QStringLiteral("When more than ") + ByteCountText::numeric(alertBytes) +
-           QStringLiteral(" is safe to clear");
+    return QStringLiteral("When more than ") + ByteCountText::numeric(alertBytes) + QStringLiteral(" is safe to clear");
 }
 
 QVariantMap DiskAutomationPageModel::texts() {
@@ -191,8 +189,8 @@ QVariantMap DiskAutomationPageModel::texts() {
                                                      "page already marks as safe is ever cleared.")},
         {QStringLiteral("alertTitle"), QStringLiteral("Tell me")},
         {QStringLiteral("alertText"), alertText()},
-        {QStringLiteral("alertLabel"), QStringLiteral("Tell me when more than ") +
-                                           ByteCountText::numeric(alertBytes) + QStringLiteral(" is safe to clear")},
+        {QStringLiteral("alertLabel"), QStringLiteral("Tell me when more than ") + ByteCountText::numeric(alertBytes) +
+                                           QStringLiteral(" is safe to clear")},
         {QStringLiteral("menuLabel"), QStringLiteral("Days without use")},
     };
 }
@@ -258,8 +256,8 @@ QVariantList DiskAutomationPageModel::rows() const {
         const auto enabledIt = snapshot_.enabled.find(target);
         const bool enabled = enabledIt != snapshot_.enabled.end() && enabledIt->second;
         const auto daysIt = snapshot_.days.find(target);
-        const int days = shownDays(target, daysIt == snapshot_.days.end() ? std::nullopt
-                                                                          : std::optional<qint64>(daysIt->second));
+        const int days =
+            shownDays(target, daysIt == snapshot_.days.end() ? std::nullopt : std::optional<qint64>(daysIt->second));
         const auto recordIt = snapshot_.records.find(target);
         const std::optional<DiskAutoClean::Record> record =
             recordIt == snapshot_.records.end() ? std::nullopt : std::optional(recordIt->second);

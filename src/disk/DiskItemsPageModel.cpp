@@ -165,10 +165,9 @@ QString DiskItemsPageModel::pillTitle(const QList<DiskItem> &clearable, bool isC
 }
 
 DiskQuestion DiskItemsPageModel::clearQuestion(const QList<DiskItem> &items, DiskItem::Kind kind, Clear clear) {
-    const QString title = items.size() == 1
-                              ? QStringLiteral("Clear \u201C") + items.first().title + QStringLiteral("\u201D?")
-                              : QStringLiteral("Clear ") + DiskView::countText(items.size(), kind) +
-                                    QStringLiteral("?");
+    const QString title =
+        items.size() == 1 ? QStringLiteral("Clear \u201C") + items.first().title + QStringLiteral("\u201D?")
+                          : QStringLiteral("Clear ") + DiskView::countText(items.size(), kind) + QStringLiteral("?");
     QString message;
     if (const std::optional<qint64> total = totalBytes(items)) {
         message = QStringLiteral("Frees ") + ByteCountText::numeric(*total) + QStringLiteral(". ");
@@ -330,8 +329,8 @@ QVariantMap DiskItemsPageModel::smallLine() const {
             busy = busy || (parts.hidden && snapshot_.clearing.contains(item.path));
         }
     }
-    const QString link = snapshot_.hidingUnder50 || !showingSmall_ ? QStringLiteral("Show them")
-                                                                   : QStringLiteral("Hide them");
+    const QString link =
+        snapshot_.hidingUnder50 || !showingSmall_ ? QStringLiteral("Show them") : QStringLiteral("Hide them");
     return {{QStringLiteral("countText"), smallCountText(parts.small.size(), snapshot_.hidingUnder50)},
             {QStringLiteral("linkTitle"), link},
             {QStringLiteral("sizeText"), ByteCountText::numeric(total)},

@@ -30,8 +30,8 @@ public:
         monitor_ = disk;
         if (disk != nullptr) {
             changed_ = QObject::connect(disk, &DiskMonitor::changed, receiver, read);
-            preferences_ = QObject::connect(&disk->worktrees().defaults(), &platform::Preferences::valueChanged,
-                                            receiver, read);
+            preferences_ =
+                QObject::connect(&disk->worktrees().defaults(), &platform::Preferences::valueChanged, receiver, read);
             read();
         }
         return true;

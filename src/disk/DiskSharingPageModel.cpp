@@ -54,8 +54,7 @@ QString DiskSharingPageModel::sizeText(const Repository &repository) {
     if (!repository.shareableBytes || *repository.shareableBytes < 1) {
         return {};
     }
-    return QStringLiteral(" · ") + ByteCountText::numeric(*repository.shareableBytes) +
-           QStringLiteral(" per worktree");
+    return QStringLiteral(" · ") + ByteCountText::numeric(*repository.shareableBytes) + QStringLiteral(" per worktree");
 }
 
 std::optional<qint64> DiskSharingPageModel::pictureBytes(const std::vector<Repository> &repositories) {
@@ -98,9 +97,8 @@ QVariantMap DiskSharingPageModel::picture(bool shared, std::optional<qint64> byt
         } else {
             badge = bytes ? ByteCountText::numeric(*bytes) : QStringLiteral("own copy");
         }
-        rows.append(QVariantMap{{QStringLiteral("name"), names[i]},
-                                {QStringLiteral("linked"), linked},
-                                {QStringLiteral("badge"), badge}});
+        rows.append(QVariantMap{
+            {QStringLiteral("name"), names[i]}, {QStringLiteral("linked"), linked}, {QStringLiteral("badge"), badge}});
     }
     const qint64 copies = shared ? 1 : 3;
     return {{QStringLiteral("shared"), shared},
@@ -178,8 +176,7 @@ int DiskSharingPageModel::rowCount() const {
 }
 
 QVariantList DiskSharingPageModel::pictures() const {
-    const std::optional<qint64> bytes =
-        snapshot_.worktrees ? pictureBytes(listed(*snapshot_.worktrees)) : std::nullopt;
+    const std::optional<qint64> bytes = snapshot_.worktrees ? pictureBytes(listed(*snapshot_.worktrees)) : std::nullopt;
     return {picture(false, bytes), picture(true, bytes)};
 }
 

@@ -155,7 +155,8 @@ QString WorktreesPageModel::uncheckedNote(const QStringList &unchecked) {
     if (unchecked.isEmpty()) {
         return {};
     }
-    return DiskAccess::joinedList(unchecked) + (unchecked.size() == 1 ? QStringLiteral(" has") : QStringLiteral(" have")) +
+    return DiskAccess::joinedList(unchecked) +
+           (unchecked.size() == 1 ? QStringLiteral(" has") : QStringLiteral(" have")) +
            QStringLiteral(" not been checked.");
 }
 
@@ -173,7 +174,8 @@ QString WorktreesPageModel::label(const Worktree::State &state) {
         return QStringLiteral("Not checked");
     case Case::unsaved: {
         const qsizetype files = state.changes().size();
-        return files == 1 ? QStringLiteral("1 unsaved file") : QString::number(files) + QStringLiteral(" unsaved files");
+        return files == 1 ? QStringLiteral("1 unsaved file")
+                          : QString::number(files) + QStringLiteral(" unsaved files");
     }
     }
     return {};
@@ -209,7 +211,8 @@ QString WorktreesPageModel::explanation(const Worktree::State &state) {
     case Case::unchecked:
         return QStringLiteral("Git was not run in this checkout.");
     case Case::unsaved:
-        return QStringLiteral("Files that are in no commit. Removing the worktree would lose them, so it is left alone.");
+        return QStringLiteral(
+            "Files that are in no commit. Removing the worktree would lose them, so it is left alone.");
     }
     return {};
 }
@@ -447,9 +450,9 @@ QString WorktreesPageModel::checkPill() const {
 }
 
 QString WorktreesPageModel::promptTitle() const {
-    return snapshot_.worktrees ? QStringLiteral("Check ") + DiskAccess::joinedList(snapshot_.worktrees->unchecked) +
-                                     QStringLiteral("?")
-                               : QString();
+    return snapshot_.worktrees
+               ? QStringLiteral("Check ") + DiskAccess::joinedList(snapshot_.worktrees->unchecked) + QStringLiteral("?")
+               : QString();
 }
 
 QString WorktreesPageModel::promptPill() const {

@@ -80,9 +80,9 @@ TEST(DiskViewCountText, TheFivePlurals) {
 }
 
 TEST(DiskItemsPageRules, ListOrderClearableFirstThenLargerThenTitleLikeTheFileManager) {
-    QList<DiskItem> items{item("kept big", 900, false), item("wt10", 5),         item("b", std::nullopt),
-                          item("wt9", 5),               item("Alpha", 0),        item("large", 800),
-                          item("WT9", 5)};
+    QList<DiskItem> items{
+        item("kept big", 900, false), item("wt10", 5), item("b", std::nullopt), item("wt9", 5), item("Alpha", 0),
+        item("large", 800),           item("WT9", 5)};
     EXPECT_EQ(titles(DiskItemsPageModel::listOrder(items)),
               QStringList({"large", "wt9", "WT9", "wt10", "Alpha", "b", "kept big"}))
         << "an unknown size counts 0; titles equal but for case keep the monitor's order";
@@ -99,8 +99,7 @@ TEST(DiskItemsPageRules, TheFiftyMegabyteFold) {
     EXPECT_EQ(rowTitles(at.model.rows()), QStringList({"at", "unknown"})) << "an unknown size is never small";
     EXPECT_FALSE(at.model.collapsible());
 
-    ItemsPage seven({item("a", 1), item("b", 2), item("c", 3), item("d", 4), item("e", 5), item("f", 6),
-                     item("g", 7)});
+    ItemsPage seven({item("a", 1), item("b", 2), item("c", 3), item("d", 4), item("e", 5), item("f", 6), item("g", 7)});
     EXPECT_EQ(seven.model.smallLine().value("countText").toString(), QStringLiteral("7 under 50 MB"));
     EXPECT_EQ(seven.model.smallLine().value("sizeText").toString(), QStringLiteral("28 bytes"));
 }
@@ -126,7 +125,8 @@ TEST(DiskItemsPageRules, WithTheSwitchOffFiveSmallOnesFold) {
 }
 
 TEST(DiskItemsPageRules, ShowThemWithTheSwitchOnTurnsItOff) {
-    ItemsPage page({item("a", 10), item("b", 10), item("c", 10), item("d", 10), item("e", 10), item("big", 60'000'000)});
+    ItemsPage page(
+        {item("a", 10), item("b", 10), item("c", 10), item("d", 10), item("e", 10), item("big", 60'000'000)});
     EXPECT_EQ(page.model.smallLine().value("countText").toString(), QStringLiteral("5 under 50 MB"));
     page.model.smallLink();
     EXPECT_EQ(page.stored, std::vector<bool>({false}));
@@ -164,8 +164,7 @@ TEST(DiskItemsPageRules, TheHeaderButtonCountsHiddenSmallItems) {
 TEST(DiskItemsPageRules, QuestionTitlesAndMessages) {
     const DiskQuestion one = DiskItemsPageModel::clearQuestion({item("Fix the login", 2'500'000)}, Kind::scratch, {});
     EXPECT_EQ(one.title, QStringLiteral("Clear \u201CFix the login\u201D?"));
-    EXPECT_EQ(one.message,
-              QStringLiteral("Frees 2.5 MB. Temporary files only. The sessions and their history stay."));
+    EXPECT_EQ(one.message, QStringLiteral("Frees 2.5 MB. Temporary files only. The sessions and their history stay."));
     EXPECT_EQ(one.symbol, QStringLiteral("trash"));
     EXPECT_EQ(one.confirm, QStringLiteral("Clear"));
 
@@ -193,8 +192,8 @@ TEST(DiskItemsPageRules, QuestionTitlesAndMessages) {
 TEST(DiskItemsPageRules, ConfirmingRunsTheClearWithTheChosenItems) {
     QList<QList<DiskItem>> cleared;
     const QList<DiskItem> chosen{item("a", 1), item("b", 2)};
-    const DiskQuestion question =
-        DiskItemsPageModel::clearQuestion(chosen, Kind::scratch, [&cleared](QList<DiskItem> items) -> QCoro::Task<void> {
+    const DiskQuestion question = DiskItemsPageModel::clearQuestion(
+        chosen, Kind::scratch, [&cleared](QList<DiskItem> items) -> QCoro::Task<void> {
             cleared.append(items);
             return []() -> QCoro::Task<void> { co_return; }();
         });

@@ -3,8 +3,8 @@
 // (test-artifacts/disk-<page>-<state>-light.png and -dark.png).
 #include "../ui/kit/LanternTestSupport.h"
 
-#include "disk/DiskAutoClean.h"
 #include "disk/ByteCountText.h"
+#include "disk/DiskAutoClean.h"
 #include "disk/DiskAutomationPageModel.h"
 #include "disk/DiskHistoryPageModel.h"
 #include "disk/DiskItemsPageModel.h"
@@ -316,9 +316,9 @@ TEST(DiskPagesWithTheMonitor, ConfirmingClearOnTwoScratchFoldersRemovesThemAndTh
     runTask(monitor->refreshItems(false, 0));
 
     QmlTestEngine qml;
-    auto *backdrop = qobject_cast<QQuickItem *>(qml.createFromText(
-        "import Tarnwick.Disk\nimport QtQuick\nItem {\n    property alias page: page\n"
-        "    DiskItemsPage { id: page; anchors.fill: parent; kind: \"scratch\" }\n}\n"));
+    auto *backdrop = qobject_cast<QQuickItem *>(
+        qml.createFromText("import Tarnwick.Disk\nimport QtQuick\nItem {\n    property alias page: page\n"
+                           "    DiskItemsPage { id: page; anchors.fill: parent; kind: \"scratch\" }\n}\n"));
     ASSERT_NE(backdrop, nullptr);
     auto *page = backdrop->property("page").value<QQuickItem *>();
     page->setProperty("monitor", QVariant::fromValue<QObject *>(monitor.get()));

@@ -140,9 +140,9 @@ TEST_P(DiskSharingPage, InEachState) {
         EXPECT_GT(distinctColours(picture, 32), 8) << state;
         const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
         ASSERT_TRUE(QDir().mkpath(folder));
-        EXPECT_TRUE(picture.save(folder + QStringLiteral("/disk-sharing-%1-%2.png")
-                                              .arg(QLatin1String(state), GetParam() ? "dark" : "light"),
-                                 "PNG"));
+        EXPECT_TRUE(picture.save(
+            folder + QStringLiteral("/disk-sharing-%1-%2.png").arg(QLatin1String(state), GetParam() ? "dark" : "light"),
+            "PNG"));
     };
     keep("loading");
     EXPECT_TRUE(part(page, "sharingLoader")->isVisible());

@@ -124,19 +124,18 @@ struct Doubles {
 } // namespace
 
 TEST(WorktreesPageRules, SortTrees) {
-    const std::vector<Worktree> sorted = Model::sortTrees(
-        {tree("/r/.w/m-big", State::merged(), 900), tree("/r/.w/wt10", State::merged(), 5),
-         tree("/r/.w/unsized", State::merged()), tree("/r/.w/wt9", State::merged(), 5),
-         tree("/r/.w/dirty", State::unsaved({"a"}), 1), tree("/r/.w/busy", State::inUse(), 0),
-         tree("/r/.w/lost", State::orphaned(), 50), tree("/r/.w/skip", State::unchecked("No git")),
-         tree("/r/.w/open", State::unmerged(), 70)});
-    EXPECT_EQ(names(sorted),
-              QStringList({"busy", "dirty", "open", "skip", "lost", "m-big", "wt9", "wt10", "unsized"}));
+    const std::vector<Worktree> sorted =
+        Model::sortTrees({tree("/r/.w/m-big", State::merged(), 900), tree("/r/.w/wt10", State::merged(), 5),
+                          tree("/r/.w/unsized", State::merged()), tree("/r/.w/wt9", State::merged(), 5),
+                          tree("/r/.w/dirty", State::unsaved({"a"}), 1), tree("/r/.w/busy", State::inUse(), 0),
+                          tree("/r/.w/lost", State::orphaned(), 50), tree("/r/.w/skip", State::unchecked("No git")),
+                          tree("/r/.w/open", State::unmerged(), 70)});
+    EXPECT_EQ(names(sorted), QStringList({"busy", "dirty", "open", "skip", "lost", "m-big", "wt9", "wt10", "unsized"}));
 }
 
 TEST(WorktreesPageRules, SummaryMoreLabelAndPill) {
-    std::vector<Worktree> three{tree("/r/.w/a", State::merged(), 1'000'000'000), tree("/r/.w/b", State::merged(), 200'000'000),
-                                tree("/r/.w/c", State::unmerged())};
+    std::vector<Worktree> three{tree("/r/.w/a", State::merged(), 1'000'000'000),
+                                tree("/r/.w/b", State::merged(), 200'000'000), tree("/r/.w/c", State::unmerged())};
     EXPECT_EQ(Model::summary(three), QStringLiteral("3 worktrees"));
     EXPECT_EQ(Model::summary({three[0]}), QStringLiteral("1 · 1 GB"));
     three[2].bytes = 0;
@@ -149,7 +148,8 @@ TEST(WorktreesPageRules, SummaryMoreLabelAndPill) {
     eight[7].state = State::inUse();
     EXPECT_EQ(Model::moreLabel(Model::sortTrees(eight)), QStringLiteral("2 more"));
 
-    const std::vector<Worktree> merged{tree("/r/.w/a", State::merged(), 1'000'000), tree("/r/.w/b", State::merged(), 500'000)};
+    const std::vector<Worktree> merged{tree("/r/.w/a", State::merged(), 1'000'000),
+                                       tree("/r/.w/b", State::merged(), 500'000)};
     EXPECT_EQ(Model::pillTitle(merged, false), QStringLiteral("Remove merged · 1.5 MB"));
     EXPECT_EQ(Model::pillTitle({merged[0], tree("/r/.w/c", State::merged())}, false), QStringLiteral("Remove merged"));
     EXPECT_EQ(Model::pillTitle(merged, true), QStringLiteral("Removing"));
@@ -157,7 +157,8 @@ TEST(WorktreesPageRules, SummaryMoreLabelAndPill) {
 
     const DiskQuestion all = Model::removeAllQuestion(merged, {});
     EXPECT_EQ(all.title, QStringLiteral("Remove 2 merged worktrees?"));
-    EXPECT_EQ(all.message, QStringLiteral("Frees 1.5 MB. Every branch stays, and nothing with unsaved work is touched."));
+    EXPECT_EQ(all.message,
+              QStringLiteral("Frees 1.5 MB. Every branch stays, and nothing with unsaved work is touched."));
     EXPECT_EQ(all.confirm, QStringLiteral("Remove"));
     EXPECT_EQ(Model::removeAllQuestion({tree("/r/.w/c", State::merged())}, {}).message,
               QStringLiteral("Every branch stays, and nothing with unsaved work is touched."));
@@ -165,10 +166,12 @@ TEST(WorktreesPageRules, SummaryMoreLabelAndPill) {
 }
 
 TEST(WorktreesPageRules, Notes) {
-    EXPECT_EQ(Model::blockedNote({"Documents"}), QStringLiteral("The system is not letting Tarnwick look in Documents."));
+    EXPECT_EQ(Model::blockedNote({"Documents"}),
+              QStringLiteral("The system is not letting Tarnwick look in Documents."));
     EXPECT_EQ(Model::blockedNote({}), QString());
     EXPECT_EQ(Model::uncheckedNote({"Desktop"}), QStringLiteral("Desktop has not been checked."));
-    EXPECT_EQ(Model::uncheckedNote({"Desktop", "Documents"}), QStringLiteral("Desktop and Documents have not been checked."));
+    EXPECT_EQ(Model::uncheckedNote({"Desktop", "Documents"}),
+              QStringLiteral("Desktop and Documents have not been checked."));
 }
 
 TEST(WorktreesPageRules, TheStateTable) {
@@ -217,7 +220,8 @@ TEST(WorktreesPageRules, TheStateTable) {
     EXPECT_EQ(Model::noteLine(tree("/r/.w/x", State::merged()), now), QString());
     EXPECT_EQ(Model::noteLine(tree("/r/.w/x", State::merged(), 1, std::nullopt, now.addSecs(-5400)), now),
               QStringLiteral("1h ago"));
-    EXPECT_TRUE(Model::row(tree("/r/.w/x", State::merged()), {QStringLiteral("/r/.w/x")}, now).value("removing").toBool());
+    EXPECT_TRUE(
+        Model::row(tree("/r/.w/x", State::merged()), {QStringLiteral("/r/.w/x")}, now).value("removing").toBool());
 }
 
 TEST(WorktreesPageRules, RowQuestions) {
@@ -225,9 +229,11 @@ TEST(WorktreesPageRules, RowQuestions) {
     const DiskQuestion remove = Model::removeQuestion(merged, {});
     EXPECT_EQ(remove.title, QStringLiteral("Remove worktree \u201Cfeature-x\u201D?"));
     EXPECT_EQ(remove.message, QStringLiteral("Frees 2 MB. Its branch stays."));
-    EXPECT_EQ(Model::removeQuestion(tree("/r/.w/feature-x", State::merged()), {}).message, QStringLiteral("Its branch stays."));
-    EXPECT_EQ(Model::removeQuestion(tree("/r/.w/f", State::unmerged(), std::nullopt, QStringLiteral("fix-1")), {}).message,
-              QStringLiteral("Its commits stay on fix-1."));
+    EXPECT_EQ(Model::removeQuestion(tree("/r/.w/feature-x", State::merged()), {}).message,
+              QStringLiteral("Its branch stays."));
+    EXPECT_EQ(
+        Model::removeQuestion(tree("/r/.w/f", State::unmerged(), std::nullopt, QStringLiteral("fix-1")), {}).message,
+        QStringLiteral("Its commits stay on fix-1."));
     EXPECT_EQ(Model::removeQuestion(tree("/r/.w/f", State::unmerged()), {}).message,
               QStringLiteral("Its commits stay in the repository."));
 
@@ -446,9 +452,9 @@ TEST_P(WorktreesPage, InEachState) {
         EXPECT_GT(distinctColours(picture, 32), 8) << state;
         const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
         ASSERT_TRUE(QDir().mkpath(folder));
-        EXPECT_TRUE(picture.save(folder + QStringLiteral("/worktrees-%1-%2.png")
-                                              .arg(QLatin1String(state), GetParam() ? "dark" : "light"),
-                                 "PNG"));
+        EXPECT_TRUE(picture.save(
+            folder + QStringLiteral("/worktrees-%1-%2.png").arg(QLatin1String(state), GetParam() ? "dark" : "light"),
+            "PNG"));
     };
     keep("loading");
     EXPECT_TRUE(part(page, "worktreesLoader")->isVisible());
@@ -472,12 +478,12 @@ TEST_P(WorktreesPage, InEachState) {
     EXPECT_FALSE(part(page, "worktreesEmpty")->isVisible());
     keep("blocked");
 
-    std::vector<Worktree> trees{tree("/code/app/.claude/worktrees/done", State::merged(), 1'000'000, QStringLiteral("done"),
-                                     now.addDays(-3)),
-                                tree("/code/app/.claude/worktrees/open", State::unmerged(), 500'000),
-                                tree("/code/app/.claude/worktrees/dirty", State::unsaved({"a.txt", "b.txt"}), 80'000),
-                                tree("/code/app/.claude/worktrees/busy", State::inUse(), std::nullopt, QStringLiteral("busy")),
-                                tree("/code/app/.claude/worktrees/lost", State::orphaned(), 4'000)};
+    std::vector<Worktree> trees{
+        tree("/code/app/.claude/worktrees/done", State::merged(), 1'000'000, QStringLiteral("done"), now.addDays(-3)),
+        tree("/code/app/.claude/worktrees/open", State::unmerged(), 500'000),
+        tree("/code/app/.claude/worktrees/dirty", State::unsaved({"a.txt", "b.txt"}), 80'000),
+        tree("/code/app/.claude/worktrees/busy", State::inUse(), std::nullopt, QStringLiteral("busy")),
+        tree("/code/app/.claude/worktrees/lost", State::orphaned(), 4'000)};
     snapshot.blocked = {};
     snapshot.unchecked = {"Desktop", "Documents"};
     snapshot.repositories = {repository("/code/app", trees)};
@@ -503,7 +509,9 @@ TEST_P(WorktreesPage, InEachState) {
 
     model->setSnapshot({snapshot, false, {}, true});
     EXPECT_EQ(part(page, "worktreesPill")->property("title").toString(), QStringLiteral("Removing"));
-    const auto linkOf = [&](const char *name) { return named(rowNamed(page, QString::fromUtf8(name)), "worktreeLink").value(0); };
+    const auto linkOf = [&](const char *name) {
+        return named(rowNamed(page, QString::fromUtf8(name)), "worktreeLink").value(0);
+    };
     ASSERT_NE(linkOf("open"), nullptr);
     EXPECT_FALSE(linkOf("open")->isEnabled()) << "Remove waits while anything is cleared";
     EXPECT_FALSE(linkOf("lost")->isEnabled()) << "so does Trash";
