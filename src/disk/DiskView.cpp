@@ -2,6 +2,28 @@
 
 namespace tarnwick {
 
+QString DiskView::countText(qsizetype count, DiskItem::Kind kind) {
+    QString plural;
+    switch (kind) {
+    case DiskItem::Kind::scratch:
+        plural = QStringLiteral(" scratch folders");
+        break;
+    case DiskItem::Kind::version:
+        plural = QStringLiteral(" old versions");
+        break;
+    case DiskItem::Kind::build:
+        plural = QStringLiteral(" build folders");
+        break;
+    case DiskItem::Kind::npx:
+        plural = QStringLiteral(" tools");
+        break;
+    case DiskItem::Kind::simulator:
+        plural = QStringLiteral(" simulators and runtimes");
+        break;
+    }
+    return QString::number(count) + plural;
+}
+
 QString DiskView::Page::name() const {
     switch (case_) {
     case Case::items:

@@ -14,6 +14,10 @@ namespace tarnwick {
 struct DiskView {
     DiskView() = delete;
 
+    // The count phrase of two or more leftovers of a kind, for the clear question's title: "3 old versions".
+    // A single item is named by its title instead.
+    static QString countText(qsizetype count, DiskItem::Kind kind);
+
     // One page per kind of leftover (`items`), and the fixed pages.
     class Page {
     public:

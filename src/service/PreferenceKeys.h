@@ -80,6 +80,9 @@ inline constexpr PreferenceKey diskAlertEnabled{QLatin1String("diskAlertEnabled"
                                                 Rule::booleanOrDefault, false};
 inline constexpr PreferenceKey diskAlertNotified{QLatin1String("diskAlertNotified"), Type::boolean,
                                                  Rule::booleanOrDefault, false};
+// The leftover list pages fold items under 50 MB away.
+inline constexpr PreferenceKey diskHideUnder50MB{QLatin1String("diskHideUnder50MB"), Type::boolean,
+                                                 Rule::booleanOrDefault, true};
 inline constexpr PreferenceKey diskProtectedFoldersAllowed{QLatin1String("diskProtectedFoldersAllowed"), Type::boolean,
                                                            Rule::booleanOrDefault, false};
 // The GitHub Actions usage switch of the AWS settings page; absent is off.
@@ -127,7 +130,7 @@ inline constexpr PreferenceKey townInvitesEnabled{QLatin1String("townInvitesEnab
                                                   Rule::booleanOrDefault, true};
 
 // Every key above, in the order of their names.
-inline constexpr std::array<const PreferenceKey *, 27> all = {
+inline constexpr std::array<const PreferenceKey *, 28> all = {
     &awakeSettings,
     &claudeSignInLedger,
     &claudeSignInAlertsEnabled,
@@ -136,6 +139,7 @@ inline constexpr std::array<const PreferenceKey *, 27> all = {
     &crewInMenuBar,
     &diskAlertEnabled,
     &diskAlertNotified,
+    &diskHideUnder50MB,
     &diskProtectedFoldersAllowed,
     &githubActionsEnabled,
     &loginItemRegistered,

@@ -43,6 +43,7 @@ TEST(PreferenceKeys, NamesAndDefaultsAreTheDocumentedOnes) {
         {Keys::crewInMenuBar, "crewInMenuBar", true},
         {Keys::diskAlertEnabled, "diskAlertEnabled", false},
         {Keys::diskAlertNotified, "diskAlertNotified", false},
+        {Keys::diskHideUnder50MB, "diskHideUnder50MB", true},
         {Keys::diskProtectedFoldersAllowed, "diskProtectedFoldersAllowed", false},
         {Keys::githubActionsEnabled, "githubActionsEnabled", false},
         {Keys::loginItemRegistered, "loginItemRegistered", false},

@@ -1,0 +1,418 @@
+// The leftover list, automation and session history pages offscreen, in light and in dark, and their models
+// over a real disk monitor in a temporary home. Each state's picture is kept under the build tree
+// (test-artifacts/disk-<page>-<state>-light.png and -dark.png).
+#include "../ui/kit/LanternTestSupport.h"
+
+#include "disk/ByteCountText.h"
+#include "disk/DiskAutoClean.h"
+#include "disk/DiskAutomationPageModel.h"
+#include "disk/DiskHistoryPageModel.h"
+#include "disk/DiskItemsPageModel.h"
+#include "disk/DiskMonitor.h"
+#include "platform/Clock.h"
+#include "platform/Preferences.h"
+#include "service/DebugLog.h"
+#include "service/DebugLogFile.h"
+#include "service/PreferenceKeys.h"
+#include "worktrees/IdleWorktreeMonitor.h"
+
+#include "RunTask.h"
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <sys/stat.h>
+
+Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_DiskPlugin)
+
+using namespace tarnwick;
+using namespace tarnwick::test;
+using Kind = DiskItem::Kind;
+using Target = DiskAutoClean::Target;
+
+namespace {
+
+// The disk monitor with its refreshes counted instead of run.
+class CountingMonitor : public DiskMonitor {
+public:
+    using DiskMonitor::DiskMonitor;
+    QCoro::Task<> refresh(double maxAge) override {
+        refreshes.push_back(maxAge);
+        co_return;
+    }
+    std::vector<double> refreshes;
+};
+
+// A real disk monitor over a temporary home: scratch folders of past sessions, an idle worktree monitor.
+class MonitorHome {
+public:
+    MonitorHome() {
+        const QString scratch = temp.mkdir("scratch");
+        ::chmod(QFile::encodeName(scratch).constData(), 0700);
+        places.scratch = scratch;
+        places.npx = temp.mkdir("npx");
+        temp.mkdir(".claude/projects");
+        temp.mkdir("proc");
+        system.procRoot = temp.file("proc");
+        system.mountRoots = {};
+    }
+
+    // A session's scratch folder with `bytes` in one file; the clock runs 40 days ahead, so it is long unused.
+    QString session(int number, int bytes = 20000) {
+        const QString id = QStringLiteral("%1-0000-4000-8000-000000000000").arg(number, 8, 10, QLatin1Char('0'));
+        const QString path = temp.mkdir("scratch/project/" + id);
+        temp.write("scratch/project/" + id + "/data.bin", QByteArray(bytes, 'x'));
+        return path;
+    }
+
+    template <typename Monitor = DiskMonitor> std::unique_ptr<Monitor> make() {
+        DiskMonitor::Options options;
+        options.home = temp.path();
+        options.clock = &clock;
+        options.log = &log;
+        options.system = system;
+        options.speed.tracker = temp.file("no-tracker3");
+        options.speed.procRoot = temp.file("proc");
+        options.speed.cpuIntervalMs = 0;
+        return std::make_unique<Monitor>(&worktrees, temp.file(".claude"), places, options);
+    }
+
+    TempHome temp;
+    platform::Preferences preferences{temp.file("config/preferences.json")};
+    DebugLog log{std::unique_ptr<DebugLogFile>()};
+    platform::ManualClock clock{QDateTime::currentDateTimeUtc().addDays(40)};
+    IdleWorktreeMonitor worktrees{preferences, &clock};
+    DiskScanner::Places places;
+    DiskScanner::System system;
+};
+
+class DiskPages : public ::testing::TestWithParam<bool> {
+protected:
+    bool dark() const { return GetParam(); }
+
+    QQuickItem *load(QmlTestEngine &qml, const char *type, const QByteArray &properties = {}) {
+        auto *backdrop = qobject_cast<QQuickItem *>(
+            qml.createFromText(QByteArray("import Tarnwick.Kit as Kit\nimport Tarnwick.Disk\nimport QtQuick\n"
+                                          "Rectangle {\n    property alias page: page\n"
+                                          "    color: Kit.Palette.page\n    ") +
+                               type + " { id: page; anchors.fill: parent; " + properties + " }\n}\n"));
+        if (backdrop == nullptr)
+            return nullptr;
+        EXPECT_FALSE(qml.render(backdrop, size).isNull());
+        return backdrop->property("page").value<QQuickItem *>();
+    }
+
+    template <typename Model> Model *modelOf(QQuickItem *page) {
+        return qobject_cast<Model *>(page->property("pageModel").value<QObject *>());
+    }
+
+    void keep(QmlTestEngine &qml, QQuickItem *page, const char *name) {
+        const QImage picture = qml.render(page->parentItem(), size);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_GT(distinctColours(picture, 32), 8) << name;
+        const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        EXPECT_TRUE(picture.save(
+            folder + QStringLiteral("/disk-%1-%2.png")
+                         .arg(QLatin1String(name), dark() ? QStringLiteral("dark") : QStringLiteral("light")),
+            "PNG"));
+    }
+
+    const QSize size{640, 700};
+};
+
+std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
+    return param.param ? "Dark" : "Light";
+}
+
+// The visible items of that name at and below `item`.
+QList<QQuickItem *> named(QQuickItem *item, const char *name) {
+    QList<QQuickItem *> found;
+    if (!item->isVisible())
+        return found;
+    if (item->objectName() == QLatin1String(name))
+        found << item;
+    for (QQuickItem *child : item->childItems())
+        found << named(child, name);
+    return found;
+}
+
+bool shown(QQuickItem *item) {
+    for (QQuickItem *i = item; i != nullptr; i = i->parentItem()) {
+        if (!i->isVisible())
+            return false;
+    }
+    return true;
+}
+
+DiskItem item(const QString &title, std::optional<qint64> bytes, DiskItem::State state = DiskItem::State::clearable()) {
+    DiskItem made;
+    made.path = QStringLiteral("/home/u/.cache/") + title;
+    made.kind = Kind::scratch;
+    made.title = title;
+    made.state = state;
+    made.bytes = bytes;
+    return made;
+}
+
+} // namespace
+
+TEST_P(DiskPages, LeftoverListInEachState) {
+    AppearanceScope appearance(dark());
+    QmlTestEngine qml;
+    QQuickItem *page = load(qml, "DiskItemsPage");
+    ASSERT_NE(page, nullptr);
+    auto *model = modelOf<DiskItemsPageModel>(page);
+    ASSERT_NE(model, nullptr);
+    std::vector<DiskQuestion> asked;
+    model->setAsk([&asked](const DiskQuestion &question) { asked.push_back(question); });
+    model->now = [] { return QDateTime(QDate(2026, 5, 20), QTime(12, 0)); };
+    EXPECT_TRUE(shown(part(page, "diskItemsLoader")));
+    EXPECT_FALSE(part(page, "diskItemsPill")->isVisible());
+    keep(qml, page, "items-loading");
+
+    DiskItemsPageModel::Snapshot snapshot;
+    snapshot.items = QList<DiskItem>{};
+    model->setSnapshot(snapshot);
+    EXPECT_TRUE(shown(part(page, "diskItemsEmpty")));
+    EXPECT_EQ(part(page, "diskItemsEmpty")->property("title").toString(), QStringLiteral("Nothing here"));
+    keep(qml, page, "items-empty");
+
+    DiskItem described = item("Fix the login flow", 120'000'000);
+    described.detail = QStringLiteral("~/Code/app");
+    described.lastUsed = QDateTime(QDate(2026, 5, 19), QTime(9, 0));
+    snapshot.items = QList<DiskItem>{described,
+                                     item("Untitled session", 80'000'000),
+                                     item("Measuring", std::nullopt),
+                                     item("mystery", 60'000'000, DiskItem::State::kept(DiskItem::unknown())),
+                                     item("Running now", 70'000'000, DiskItem::State::kept(DiskItem::inUse())),
+                                     item("tiny", 4'000),
+                                     item("small", 3'000'000)};
+    model->setSnapshot(snapshot);
+    EXPECT_TRUE(shown(part(page, "diskItemsScroller")));
+    EXPECT_EQ(part(page, "diskItemsPill")->property("title").toString(), QStringLiteral("Clear 5"))
+        << "one clearable size is unknown: the count, folded ones included";
+    const QList<QQuickItem *> rows = named(page, "diskItemRow");
+    ASSERT_EQ(rows.size(), 5);
+    for (QQuickItem *row : rows)
+        EXPECT_EQ(row->height(), 62) << "a row without detail or last use keeps its height";
+    EXPECT_EQ(named(page, "diskItemChip").size(), 2);
+    EXPECT_EQ(named(page, "diskItemShow").size(), 1);
+    EXPECT_EQ(named(page, "diskItemClear").size(), 3);
+    EXPECT_TRUE(shown(part(page, "diskItemsSmallLine")));
+    EXPECT_EQ(part(page, "diskItemsSmallCount")->property("text").toString(), QStringLiteral("2 under 50 MB"));
+    keep(qml, page, "items-list");
+
+    // The header's pill by keyboard: Space asks, and nothing is cleared.
+    auto *press = part(part(page, "diskItemsPill"), "diskPillPress");
+    ASSERT_NE(press, nullptr);
+    press->forceActiveFocus();
+    QTest::keyClick(page->window(), Qt::Key_Space);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Clear 5 scratch folders?"));
+
+    snapshot.clearing = {described.path};
+    snapshot.isClearing = true;
+    model->setSnapshot(snapshot);
+    QQuickItem *first = named(page, "diskItemRow").first();
+    EXPECT_DOUBLE_EQ(first->opacity(), 0.55);
+    EXPECT_DOUBLE_EQ(named(page, "diskItemRow").at(1)->opacity(), 1.0);
+    EXPECT_EQ(part(page, "diskItemsPill")->property("title").toString(), QStringLiteral("Clearing"));
+    EXPECT_TRUE(part(first, "diskItemClear")->property("busy").toBool());
+    keep(qml, page, "items-clearing");
+}
+
+TEST_P(DiskPages, AutomationOnAFreshInstall) {
+    AppearanceScope appearance(dark());
+    MonitorHome home;
+    std::unique_ptr<DiskMonitor> monitor = home.make();
+    QmlTestEngine qml;
+    QQuickItem *page = load(qml, "DiskAutomationPage");
+    ASSERT_NE(page, nullptr);
+    page->setProperty("monitor", QVariant::fromValue<QObject *>(monitor.get()));
+    auto *model = modelOf<DiskAutomationPageModel>(page);
+    ASSERT_NE(model, nullptr);
+    std::vector<DiskQuestion> asked;
+    model->setAsk([&asked](const DiskQuestion &question) { asked.push_back(question); });
+    keep(qml, page, "automation-fresh");
+
+    const QList<QQuickItem *> captions = named(page, "diskAutomationCaption");
+    ASSERT_EQ(captions.size(), 6);
+    for (QQuickItem *caption : captions)
+        EXPECT_EQ(caption->property("text").toString(), QStringLiteral("Off"));
+    const QList<QQuickItem *> menus = named(page, "diskAutomationDays");
+    ASSERT_EQ(menus.size(), 6);
+    for (QQuickItem *menu : menus) {
+        EXPECT_EQ(menu->property("currentText").toString(), QStringLiteral("After 30 days"));
+        EXPECT_DOUBLE_EQ(menu->opacity(), 0.6);
+    }
+    EXPECT_EQ(menus.at(4)->property("count").toInt(), 3) << "npx tools offer 30, 60 and 90 days";
+    EXPECT_EQ(menus.at(0)->property("count").toInt(), 5);
+    EXPECT_FALSE(part(page, "diskAutomationAlertSwitch")->property("checked").toBool());
+
+    // A switch by keyboard: Space asks and stores nothing yet.
+    QQuickItem *toggle = named(page, "diskAutomationSwitch").at(1);
+    toggle->forceActiveFocus();
+    QTest::keyClick(page->window(), Qt::Key_Space);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Clear scratch folders automatically?"));
+    EXPECT_FALSE(home.preferences.contains(DiskAutoClean::enabledKey(Target::scratch)));
+    EXPECT_FALSE(toggle->property("checked").toBool()) << "the switch shows on only once confirmed";
+
+    home.preferences.setValue(DiskAutoClean::enabledKey(Target::scratch), true);
+    home.preferences.setValue(DiskAutoClean::lastKey(Target::scratch),
+                              QVariantList{double(QDateTime::currentSecsSinceEpoch() - 7200), 3, 2'000'000});
+    home.preferences.setValue(PreferenceKeys::diskAlertEnabled.key(), true);
+    EXPECT_TRUE(named(page, "diskAutomationSwitch").at(1)->property("checked").toBool());
+    EXPECT_EQ(named(page, "diskAutomationCaption").at(1)->property("text").toString(),
+              QStringLiteral("Last cleared 2 MB 2h ago"));
+    EXPECT_DOUBLE_EQ(named(page, "diskAutomationDays").at(1)->opacity(), 1.0);
+    EXPECT_TRUE(part(page, "diskAutomationAlertSwitch")->property("checked").toBool());
+    keep(qml, page, "automation-on");
+}
+
+TEST_P(DiskPages, HistoryMeasuringThenMeasured) {
+    AppearanceScope appearance(dark());
+    QmlTestEngine qml;
+    QQuickItem *page = load(qml, "DiskHistoryPage");
+    ASSERT_NE(page, nullptr);
+    auto *model = modelOf<DiskHistoryPageModel>(page);
+    ASSERT_NE(model, nullptr);
+    QQuickItem *sizeText = part(page, "diskHistorySize");
+    ASSERT_NE(sizeText, nullptr);
+    EXPECT_TRUE(shown(part(page, "diskHistoryLoader")));
+    EXPECT_EQ(sizeText->property("text").toString(), QStringLiteral("0 KB"));
+    EXPECT_DOUBLE_EQ(sizeText->opacity(), 0.0);
+    const qreal pillY = part(page, "diskHistoryShow")->mapToScene(QPointF()).y();
+    keep(qml, page, "history-measuring");
+
+    model->setHistoryBytes(0);
+    EXPECT_FALSE(part(page, "diskHistoryLoader")->isVisible());
+    EXPECT_DOUBLE_EQ(sizeText->opacity(), 1.0);
+    EXPECT_EQ(sizeText->property("text").toString(), QStringLiteral("0 KB"));
+    EXPECT_DOUBLE_EQ(part(page, "diskHistoryShow")->mapToScene(QPointF()).y(), pillY) << "the page does not jump";
+
+    model->setHistoryBytes(1'840'000'000);
+    EXPECT_EQ(sizeText->property("text").toString(), QStringLiteral("1.84 GB"));
+    EXPECT_EQ(part(page, "diskHistoryShow")->property("title").toString(), QStringLiteral("Show in the file manager"));
+    keep(qml, page, "history-measured");
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearance, DiskPages, ::testing::Bool(), appearanceName);
+
+TEST(DiskPagesWithTheMonitor, ConfirmingClearOnTwoScratchFoldersRemovesThemAndTheListFollows) {
+    MonitorHome home;
+    const QString one = home.session(1);
+    const QString two = home.session(2);
+    std::unique_ptr<DiskMonitor> monitor = home.make();
+    runTask(monitor->refreshItems(false, 0));
+
+    QmlTestEngine qml;
+    auto *backdrop = qobject_cast<QQuickItem *>(
+        qml.createFromText("import Tarnwick.Disk\nimport QtQuick\nItem {\n    property alias page: page\n"
+                           "    DiskItemsPage { id: page; anchors.fill: parent; kind: \"scratch\" }\n}\n"));
+    ASSERT_NE(backdrop, nullptr);
+    auto *page = backdrop->property("page").value<QQuickItem *>();
+    page->setProperty("monitor", QVariant::fromValue<QObject *>(monitor.get()));
+    ASSERT_FALSE(qml.render(backdrop, QSize(640, 600)).isNull());
+    auto *model = qobject_cast<DiskItemsPageModel *>(page->property("pageModel").value<QObject *>());
+    ASSERT_NE(model, nullptr);
+    // Two small scratch folders: shown once the 50 MB fold is off, as "Show them" does.
+    model->smallLink();
+    EXPECT_FALSE(PreferenceKeys::diskHideUnder50MB.boolean(home.preferences));
+    ASSERT_EQ(named(page, "diskItemRow").size(), 2);
+
+    std::vector<DiskQuestion> asked;
+    model->setAsk([&asked](const DiskQuestion &question) { asked.push_back(question); });
+    model->clearAll();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Clear 2 scratch folders?"));
+    EXPECT_TRUE(QFile::exists(one)) << "asking removes nothing";
+    runTask((*asked[0].run)());
+    EXPECT_FALSE(QFile::exists(one));
+    EXPECT_FALSE(QFile::exists(two));
+    qml.render(backdrop, QSize(640, 600));
+    // The rows are the monitor's items after its rescan: neither folder is among them (what the scanner
+    // makes of the emptied project folder is its own business).
+    QStringList paths;
+    for (const DiskItem &left : monitor->items(Kind::scratch))
+        paths << left.path;
+    EXPECT_FALSE(paths.contains(one));
+    EXPECT_FALSE(paths.contains(two));
+    ASSERT_EQ(named(page, "diskItemRow").size(), paths.size());
+    for (const QVariant &row : model->rows())
+        EXPECT_TRUE(paths.contains(row.toMap().value("path").toString()));
+}
+
+TEST(DiskPagesWithTheMonitor, TurningATargetOnAsksThenStoresAndRescansOnce) {
+    MonitorHome home;
+    std::unique_ptr<CountingMonitor> monitor = home.make<CountingMonitor>();
+    DiskAutomationPageModel model;
+    model.setMonitorObject(monitor.get());
+    std::vector<DiskQuestion> asked;
+    model.setAsk([&asked](const DiskQuestion &question) { asked.push_back(question); });
+    const QString enabled = DiskAutoClean::enabledKey(Target::build);
+    const QString days = DiskAutoClean::daysKey(Target::build);
+
+    model.setEnabled(QStringLiteral("build"), true);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].message.contains(QStringLiteral(" 30 days ")));
+    asked.clear(); // declined
+    EXPECT_FALSE(home.preferences.contains(enabled));
+    EXPECT_TRUE(monitor->refreshes.empty());
+
+    model.chooseDays(QStringLiteral("build"), 1);
+    EXPECT_TRUE(asked.empty()) << "a change of days asks nothing";
+    EXPECT_EQ(home.preferences.integerValue(days), 14);
+    EXPECT_TRUE(monitor->refreshes.empty());
+
+    model.setEnabled(QStringLiteral("build"), true);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].message.contains(QStringLiteral(" 14 days "))) << "the days chosen then";
+    runTask((*asked[0].run)());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(home.preferences.boolValue(enabled), true);
+    EXPECT_EQ(monitor->refreshes, std::vector<double>({0.0}));
+
+    model.setEnabled(QStringLiteral("build"), false);
+    EXPECT_EQ(home.preferences.boolValue(enabled), false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(monitor->refreshes.size(), 1u) << "switching off starts no refresh";
+    EXPECT_EQ(asked.size(), 1u);
+}
+
+TEST(DiskPagesWithTheMonitor, TheAlertSwitchStoresAndAsksForPermissionOnlyWhenTurnedOn) {
+    MonitorHome home;
+    std::unique_ptr<DiskMonitor> monitor = home.make();
+    DiskAutomationPageModel model;
+    model.setMonitorObject(monitor.get());
+    int requests = 0;
+    model.requestPermission = [&requests] { ++requests; };
+    model.setAlertEnabled(true);
+    EXPECT_EQ(home.preferences.boolValue(PreferenceKeys::diskAlertEnabled.key()), true);
+    EXPECT_TRUE(model.alertEnabled());
+    EXPECT_EQ(requests, 1);
+    model.setAlertEnabled(false);
+    EXPECT_EQ(home.preferences.boolValue(PreferenceKeys::diskAlertEnabled.key()), false);
+    EXPECT_EQ(requests, 1);
+}
+
+TEST(DiskPagesWithTheMonitor, TheHistoryPageReadsTheMonitorsMeasure) {
+    MonitorHome home;
+    home.temp.write(".claude/projects/p/session.jsonl", QByteArray(5000, 'x'));
+    std::unique_ptr<DiskMonitor> monitor = home.make();
+    DiskHistoryPageModel model;
+    model.setMonitorObject(monitor.get());
+    EXPECT_FALSE(model.measured());
+    runTask(monitor->refreshItems(false, 0));
+    EXPECT_TRUE(model.measured());
+    EXPECT_EQ(model.sizeText(), ByteCountText::numeric(monitor->historyBytes().value_or(-1)));
+}

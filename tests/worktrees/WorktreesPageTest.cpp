@@ -1,0 +1,524 @@
+// The worktrees page: its rules, its removals against test doubles of both monitors, and the page offscreen in
+// light and dark in each state (pictures kept under the build tree as test-artifacts/worktrees-<state>-*.png).
+#include "../ui/kit/LanternTestSupport.h"
+
+#include "disk/DiskMonitor.h"
+#include "disk/DiskStyle.h"
+#include "platform/Clock.h"
+#include "platform/Preferences.h"
+#include "service/DebugLog.h"
+#include "service/DebugLogFile.h"
+#include "worktrees/WorktreesPageModel.h"
+
+#include "worktrees/WorktreeMonitor.h"
+
+#include "RunTask.h"
+#include "TempHome.h"
+#include "WorktreeRepos.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QQuickItem>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_DiskPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_WorktreesPlugin)
+
+using namespace tarnwick;
+using namespace tarnwick::test;
+using State = Worktree::State;
+using Model = WorktreesPageModel;
+
+namespace {
+
+const QDateTime now = QDateTime(QDate(2026, 5, 20), QTime(12, 0));
+
+Worktree tree(const QString &path, State state, std::optional<qint64> bytes = std::nullopt,
+              std::optional<QString> branch = std::nullopt, std::optional<QDateTime> lastUsed = std::nullopt) {
+    Worktree made;
+    made.path = path;
+    made.repository = path.section(QLatin1Char('/'), 0, -3);
+    made.state = std::move(state);
+    made.bytes = bytes;
+    made.branch = std::move(branch);
+    made.lastUsed = lastUsed;
+    return made;
+}
+
+QStringList names(const std::vector<Worktree> &trees) {
+    QStringList found;
+    for (const Worktree &one : trees)
+        found << Model::folderName(one.path);
+    return found;
+}
+
+WorktreeSnapshot::Repository repository(const QString &root, std::vector<Worktree> trees) {
+    WorktreeSnapshot::Repository made;
+    made.root = root;
+    made.trees = std::move(trees);
+    return made;
+}
+
+// A worktree monitor that records the removals asked of it and answers a set outcome.
+class FakeWorktrees : public WorktreeMonitoring {
+public:
+    explicit FakeWorktrees(platform::Preferences &defaults)
+        : defaults_(defaults) {}
+    const std::optional<WorktreeSnapshot> &snapshot() const override { return snapshot_; }
+    bool isRefreshing() const override { return refreshing; }
+    const QSet<QString> &removing() const override { return removing_; }
+    std::optional<std::pair<int, int>> progress() const override { return std::nullopt; }
+    platform::Preferences &defaults() const override { return defaults_; }
+    QCoro::Task<> refresh(bool, double) override { co_return; }
+    QCoro::Task<Outcome> remove(std::vector<Worktree> trees) override {
+        removals.push_back(trees);
+        Outcome given = outcome;
+        co_return given;
+    }
+    void publish(WorktreeSnapshot snapshot) {
+        snapshot_ = std::move(snapshot);
+        emit changed();
+    }
+
+    std::optional<WorktreeSnapshot> snapshot_;
+    QSet<QString> removing_;
+    bool refreshing = false;
+    std::vector<std::vector<Worktree>> removals;
+    Outcome outcome;
+
+private:
+    platform::Preferences &defaults_;
+};
+
+struct Doubles {
+    Doubles() {
+        temp.mkdir("scratch");
+        temp.mkdir("proc");
+        DiskMonitor::Options options;
+        options.home = temp.path();
+        options.log = &log;
+        options.system.procRoot = temp.file("proc");
+        options.system.mountRoots = {};
+        options.speed.tracker = temp.file("no-tracker3");
+        options.speed.procRoot = temp.file("proc");
+        options.speed.cpuIntervalMs = 0;
+        DiskScanner::Places places;
+        places.scratch = temp.file("scratch");
+        disk = std::make_unique<DiskMonitor>(&worktrees, temp.file(".claude"), places, options);
+    }
+    TempHome temp;
+    platform::Preferences preferences{temp.file("config/preferences.json")};
+    DebugLog log{std::unique_ptr<DebugLogFile>()};
+    FakeWorktrees worktrees{preferences};
+    std::unique_ptr<DiskMonitor> disk;
+};
+
+} // namespace
+
+TEST(WorktreesPageRules, SortTrees) {
+    const std::vector<Worktree> sorted =
+        Model::sortTrees({tree("/r/.w/m-big", State::merged(), 900), tree("/r/.w/wt10", State::merged(), 5),
+                          tree("/r/.w/unsized", State::merged()), tree("/r/.w/wt9", State::merged(), 5),
+                          tree("/r/.w/dirty", State::unsaved({"a"}), 1), tree("/r/.w/busy", State::inUse(), 0),
+                          tree("/r/.w/lost", State::orphaned(), 50), tree("/r/.w/skip", State::unchecked("No git")),
+                          tree("/r/.w/open", State::unmerged(), 70)});
+    EXPECT_EQ(names(sorted), QStringList({"busy", "dirty", "open", "skip", "lost", "m-big", "wt9", "wt10", "unsized"}));
+}
+
+TEST(WorktreesPageRules, SummaryMoreLabelAndPill) {
+    std::vector<Worktree> three{tree("/r/.w/a", State::merged(), 1'000'000'000),
+                                tree("/r/.w/b", State::merged(), 200'000'000), tree("/r/.w/c", State::unmerged())};
+    EXPECT_EQ(Model::summary(three), QStringLiteral("3 worktrees"));
+    EXPECT_EQ(Model::summary({three[0]}), QStringLiteral("1 · 1 GB"));
+    three[2].bytes = 0;
+    EXPECT_EQ(Model::summary(three), QStringLiteral("3 · 1.2 GB"));
+
+    std::vector<Worktree> eight;
+    for (int i = 0; i < 8; ++i)
+        eight.push_back(tree(QStringLiteral("/r/.w/t%1").arg(i), i < 6 ? State::unmerged() : State::merged()));
+    EXPECT_EQ(Model::moreLabel(eight), QStringLiteral("2 more, all merged"));
+    eight[7].state = State::inUse();
+    EXPECT_EQ(Model::moreLabel(Model::sortTrees(eight)), QStringLiteral("2 more"));
+
+    const std::vector<Worktree> merged{tree("/r/.w/a", State::merged(), 1'000'000),
+                                       tree("/r/.w/b", State::merged(), 500'000)};
+    EXPECT_EQ(Model::pillTitle(merged, false), QStringLiteral("Remove merged · 1.5 MB"));
+    EXPECT_EQ(Model::pillTitle({merged[0], tree("/r/.w/c", State::merged())}, false), QStringLiteral("Remove merged"));
+    EXPECT_EQ(Model::pillTitle(merged, true), QStringLiteral("Removing"));
+    EXPECT_EQ(Model::pillTitle({}, false), QString());
+
+    const DiskQuestion all = Model::removeAllQuestion(merged, {});
+    EXPECT_EQ(all.title, QStringLiteral("Remove 2 merged worktrees?"));
+    EXPECT_EQ(all.message,
+              QStringLiteral("Frees 1.5 MB. Every branch stays, and nothing with unsaved work is touched."));
+    EXPECT_EQ(all.confirm, QStringLiteral("Remove"));
+    EXPECT_EQ(Model::removeAllQuestion({tree("/r/.w/c", State::merged())}, {}).message,
+              QStringLiteral("Every branch stays, and nothing with unsaved work is touched."));
+    EXPECT_EQ(Model::removeAllQuestion({merged[0]}, {}).title, QStringLiteral("Remove 1 merged worktree?"));
+}
+
+TEST(WorktreesPageRules, Notes) {
+    EXPECT_EQ(Model::blockedNote({"Documents"}),
+              QStringLiteral("The system is not letting Tarnwick look in Documents."));
+    EXPECT_EQ(Model::blockedNote({}), QString());
+    EXPECT_EQ(Model::uncheckedNote({"Desktop"}), QStringLiteral("Desktop has not been checked."));
+    EXPECT_EQ(Model::uncheckedNote({"Desktop", "Documents"}),
+              QStringLiteral("Desktop and Documents have not been checked."));
+}
+
+TEST(WorktreesPageRules, TheStateTable) {
+    const struct {
+        State state;
+        const char *label;
+        int tone;
+        bool tick;
+        const char *note; // null: branch and age
+        const char *action;
+        const char *help;
+        const char *explanation;
+    } rows[] = {
+        {State::merged(), "Merged", DiskStyle::Good, true, nullptr, "remove", "",
+         "Everything on its branch is already in the main branch."},
+        {State::unmerged(), "Not merged", DiskStyle::Plain, false, nullptr, "remove", "",
+         "Its commits are not in the main branch as last fetched, or main has since changed the same lines. They "
+         "stay on the branch."},
+        {State::inUse(), "In use", DiskStyle::Busy, false, nullptr, "", "",
+         "A session wrote here in the last hour, or git holds a lock on it."},
+        {State::orphaned(), "Unknown to git", DiskStyle::Plain, false,
+         "Not a worktree git knows, so not checked for unsaved work", "trash", "Move the folder to the Trash",
+         "A folder git does not list as a worktree of this repository."},
+        {State::unchecked("On an external disk"), "Not checked", DiskStyle::Plain, false, "On an external disk", "show",
+         "Show the folder in the file manager", "Git was not run in this checkout."},
+        {State::unsaved({"notes.md"}), "1 unsaved file", DiskStyle::Warn, false, "notes.md", "show",
+         "Show the folder in the file manager",
+         "Files that are in no commit. Removing the worktree would lose them, so it is left alone."},
+        {State::unsaved({"a", "b", "c", "d", "e"}), "5 unsaved files", DiskStyle::Warn, false, "a, b, c and 2 more",
+         "show", "Show the folder in the file manager",
+         "Files that are in no commit. Removing the worktree would lose them, so it is left alone."},
+    };
+    for (const auto &expected : rows) {
+        SCOPED_TRACE(expected.label);
+        const Worktree one = tree("/r/.w/x", expected.state, 10, QStringLiteral("fix-1"), now.addSecs(-5400));
+        const QVariantMap row = Model::row(one, {}, now);
+        EXPECT_EQ(row.value("chip").toString(), QString::fromUtf8(expected.label));
+        EXPECT_EQ(row.value("chipTone").toInt(), expected.tone);
+        EXPECT_EQ(row.value("tick").toBool(), expected.tick);
+        EXPECT_EQ(row.value("note").toString(),
+                  expected.note ? QString::fromUtf8(expected.note) : QStringLiteral("fix-1 · 1h ago"));
+        EXPECT_EQ(row.value("action").toString(), QString::fromUtf8(expected.action));
+        EXPECT_EQ(row.value("actionHelp").toString(), QString::fromUtf8(expected.help));
+        EXPECT_EQ(row.value("chipHelp").toString(), QString::fromUtf8(expected.explanation));
+    }
+    EXPECT_EQ(Model::noteLine(tree("/r/.w/x", State::merged()), now), QString());
+    EXPECT_EQ(Model::noteLine(tree("/r/.w/x", State::merged(), 1, std::nullopt, now.addSecs(-5400)), now),
+              QStringLiteral("1h ago"));
+    EXPECT_TRUE(
+        Model::row(tree("/r/.w/x", State::merged()), {QStringLiteral("/r/.w/x")}, now).value("removing").toBool());
+}
+
+TEST(WorktreesPageRules, RowQuestions) {
+    const Worktree merged = tree("/r/.w/feature-x", State::merged(), 2'000'000);
+    const DiskQuestion remove = Model::removeQuestion(merged, {});
+    EXPECT_EQ(remove.title, QStringLiteral("Remove worktree \u201Cfeature-x\u201D?"));
+    EXPECT_EQ(remove.message, QStringLiteral("Frees 2 MB. Its branch stays."));
+    EXPECT_EQ(Model::removeQuestion(tree("/r/.w/feature-x", State::merged()), {}).message,
+              QStringLiteral("Its branch stays."));
+    EXPECT_EQ(
+        Model::removeQuestion(tree("/r/.w/f", State::unmerged(), std::nullopt, QStringLiteral("fix-1")), {}).message,
+        QStringLiteral("Its commits stay on fix-1."));
+    EXPECT_EQ(Model::removeQuestion(tree("/r/.w/f", State::unmerged()), {}).message,
+              QStringLiteral("Its commits stay in the repository."));
+
+    const DiskQuestion trash = Model::trashQuestion(tree("/r/.w/lost", State::orphaned(), 3'000'000), {});
+    EXPECT_EQ(trash.title, QStringLiteral("Move \u201Clost\u201D to the Trash?"));
+    EXPECT_EQ(trash.confirm, QStringLiteral("Move to Trash"));
+    EXPECT_EQ(trash.message, QStringLiteral("Git has no record of this folder, so it was not checked for unsaved work. "
+                                            "It takes 3 MB, which comes back when you empty the Trash."));
+    EXPECT_EQ(Model::trashQuestion(tree("/r/.w/lost", State::orphaned()), {}).message,
+              QStringLiteral("Git has no record of this folder, so it was not checked for unsaved work."));
+}
+
+TEST(WorktreesPageRules, CardsShowSevenOrSixAndTheMoreButtonStaysUsed) {
+    Model model;
+    std::vector<Worktree> seven;
+    for (int i = 0; i < 7; ++i)
+        seven.push_back(tree(QStringLiteral("/a/.w/t%1").arg(i), State::merged(), 1));
+    std::vector<Worktree> eight = seven;
+    eight.push_back(tree("/b/.w/t7", State::merged(), 1));
+    for (Worktree &one : eight)
+        one.path.replace(QStringLiteral("/a/"), QStringLiteral("/b/"));
+    WorktreeSnapshot snapshot;
+    snapshot.repositories = {repository("/a", seven), repository("/b", eight)};
+    model.setSnapshot({snapshot, false, {}, false});
+    QVariantMap a = model.cards().at(0).toMap();
+    QVariantMap b = model.cards().at(1).toMap();
+    EXPECT_EQ(a.value("rowCount").toInt(), 7);
+    EXPECT_FALSE(a.value("truncated").toBool());
+    EXPECT_EQ(b.value("rowCount").toInt(), 6);
+    EXPECT_TRUE(b.value("truncated").toBool());
+    EXPECT_EQ(b.value("moreLabel").toString(), QStringLiteral("2 more, all merged"));
+
+    model.showAll(QStringLiteral("/b"));
+    EXPECT_EQ(model.cards().at(1).toMap().value("rowCount").toInt(), 8);
+    model.toggle(QStringLiteral("/b"));
+    EXPECT_EQ(model.cards().at(1).toMap().value("rowCount").toInt(), 0);
+    EXPECT_FALSE(model.cards().at(1).toMap().value("expanded").toBool());
+    model.toggle(QStringLiteral("/b"));
+    EXPECT_EQ(model.cards().at(1).toMap().value("rowCount").toInt(), 8);
+    EXPECT_FALSE(model.cards().at(1).toMap().value("truncated").toBool());
+}
+
+TEST(WorktreesPageRules, StatesOneAtATime) {
+    Model model;
+    EXPECT_EQ(model.state(), QStringLiteral("loading"));
+    EXPECT_TRUE(model.pillTitle().isEmpty());
+    WorktreeSnapshot snapshot;
+    model.setSnapshot({snapshot, false, {}, false});
+    EXPECT_EQ(model.state(), QStringLiteral("empty"));
+    snapshot.unchecked = {"Desktop"};
+    model.setSnapshot({snapshot, false, {}, false});
+    EXPECT_EQ(model.state(), QStringLiteral("prompt"));
+    EXPECT_EQ(model.promptTitle(), QStringLiteral("Check Desktop?"));
+    EXPECT_EQ(model.promptPill(), QStringLiteral("Check Desktop"));
+    EXPECT_TRUE(model.uncheckedNote().isEmpty()) << "the prompt, not the note";
+    model.setSnapshot({snapshot, true, {}, false});
+    EXPECT_EQ(model.promptPill(), QStringLiteral("Checking"));
+    snapshot.unchecked = {};
+    snapshot.blocked = {"Documents"};
+    model.setSnapshot({snapshot, false, {}, false});
+    EXPECT_EQ(model.state(), QStringLiteral("list")) << "an empty list under the note, no empty state";
+    EXPECT_EQ(model.blockedNote(), QStringLiteral("The system is not letting Tarnwick look in Documents."));
+}
+
+TEST(WorktreesPageRemoval, AConfirmedQuestionRemovesOneThenAnnouncesTheOutcome) {
+    Doubles doubles;
+    WorktreeSnapshot snapshot;
+    const Worktree merged = tree("/r/.w/done", State::merged(), 2'000'000);
+    snapshot.repositories = {repository("/r", {merged, tree("/r/.w/other", State::merged(), 1)})};
+    doubles.worktrees.publish(snapshot);
+    Model model;
+    model.setDiskObject(doubles.disk.get());
+    std::vector<DiskQuestion> asked;
+    model.setAsk([&asked](const DiskQuestion &question) { asked.push_back(question); });
+    model.removeTree(merged.path);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(doubles.worktrees.removals.empty()) << "asking removes nothing";
+    doubles.worktrees.outcome = {2'000'000, 1, 0, 0};
+    runTask((*asked[0].run)());
+    ASSERT_EQ(doubles.worktrees.removals.size(), 1u);
+    ASSERT_EQ(doubles.worktrees.removals[0].size(), 1u);
+    EXPECT_EQ(doubles.worktrees.removals[0][0], merged);
+    ASSERT_TRUE(doubles.disk->notice());
+    EXPECT_EQ(doubles.disk->notice()->text, QStringLiteral("Freed 2 MB"));
+
+    // Trashed only: the notice counts them and carries their bytes, in the outcome's order.
+    doubles.worktrees.outcome = {0, 0, 3'000'000, 2};
+    model.removeMerged();
+    ASSERT_EQ(asked.size(), 2u);
+    runTask((*asked[1].run)());
+    EXPECT_EQ(doubles.worktrees.removals.back().size(), 2u);
+    ASSERT_TRUE(doubles.disk->notice());
+    EXPECT_EQ(doubles.disk->notice()->text, QStringLiteral("Moved 2 to the Trash"));
+    EXPECT_EQ(doubles.disk->notice()->trashedBytes, 3'000'000);
+}
+
+TEST(WorktreesPageRemoval, ShowRevealsOnlyAListedWorktree) {
+    Model model;
+    WorktreeSnapshot snapshot;
+    snapshot.repositories = {repository("/r", {tree("/r/.w/dirty", State::unsaved({"a"}))})};
+    model.setSnapshot({snapshot, false, {}, true});
+    QStringList revealed;
+    model.revealPath = [&revealed](const QString &path) { revealed << path; };
+    model.show(QStringLiteral("/etc"));
+    model.show(QStringLiteral("/r/.w/dirty"));
+    EXPECT_EQ(revealed, QStringList({"/r/.w/dirty"})) << "Show works while the disk monitor clears";
+}
+
+namespace {
+
+// The visible items of that name at and below `item`.
+QList<QQuickItem *> named(QQuickItem *item, const char *name) {
+    QList<QQuickItem *> found;
+    if (!item->isVisible())
+        return found;
+    if (item->objectName() == QLatin1String(name))
+        found << item;
+    for (QQuickItem *child : item->childItems())
+        found << named(child, name);
+    return found;
+}
+
+// The row of the worktree folder `name`.
+QQuickItem *rowNamed(QQuickItem *page, const QString &name) {
+    for (QQuickItem *row : named(page, "worktreeRow")) {
+        if (row->property("row").toMap().value("name").toString() == name)
+            return row;
+    }
+    return nullptr;
+}
+
+void setModified(const QString &path, const QDateTime &date) {
+    const qint64 ms = date.toMSecsSinceEpoch();
+    const timespec times[2] = {{ms / 1000, (ms % 1000) * 1'000'000}, {ms / 1000, (ms % 1000) * 1'000'000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+} // namespace
+
+TEST(WorktreesPageEndToEnd, RemovingAMergedWorktreeThroughItsQuestionDeletesItsFolder) {
+    TempHome home;
+    platform::ManualClock clock{QDateTime::currentDateTimeUtc()};
+    DebugLog log{std::unique_ptr<DebugLogFile>()};
+    platform::Preferences defaults{home.file("config/preferences.json")};
+    const QString repo = makeRepo(home, "repo");
+    const QString session =
+        home.write(".claude/projects/p/s.jsonl", R"({"type":"user","cwd":")" + repo.toUtf8() + "\"}\n");
+    setModified(session, clock.now().addSecs(-7200));
+    const QString done = addWorktree(repo, "done");
+    const QDateTime old = clock.now().addDays(-3);
+    const QString admin = repo + "/.git/worktrees/done";
+    setModified(admin + "/index", old);
+    setModified(admin + "/HEAD", old);
+    setModified(done, old);
+
+    WorktreeMonitor::Options options;
+    options.home = home.path();
+    options.clock = &clock;
+    options.log = &log;
+    options.isBlocked = [](const QString &) { return false; };
+    WorktreeMonitor worktrees(home.file(".claude"), WorktreeGit::find(), defaults, options);
+    home.mkdir("scratch");
+    home.mkdir("proc");
+    DiskMonitor::Options diskOptions;
+    diskOptions.home = home.path();
+    diskOptions.clock = &clock;
+    diskOptions.log = &log;
+    diskOptions.system.procRoot = home.file("proc");
+    diskOptions.system.mountRoots = {};
+    diskOptions.speed.tracker = home.file("no-tracker3");
+    diskOptions.speed.procRoot = home.file("proc");
+    diskOptions.speed.cpuIntervalMs = 0;
+    DiskScanner::Places places;
+    places.scratch = home.file("scratch");
+    DiskMonitor disk(&worktrees, home.file(".claude"), places, diskOptions);
+    runTask(worktrees.refresh(false, 0), std::chrono::seconds(60));
+    ASSERT_TRUE(worktrees.snapshot());
+    ASSERT_EQ(worktrees.snapshot()->mergedTrees().size(), 1u);
+
+    Model model;
+    model.setDiskObject(&disk);
+    std::vector<DiskQuestion> asked;
+    model.setAsk([&asked](const DiskQuestion &question) { asked.push_back(question); });
+    model.removeTree(done);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Remove worktree \u201Cdone\u201D?"));
+    runTask((*asked[0].run)(), std::chrono::seconds(60));
+    EXPECT_FALSE(QFileInfo::exists(done));
+    ASSERT_TRUE(worktrees.snapshot());
+    EXPECT_TRUE(worktrees.snapshot()->allTrees().empty());
+    EXPECT_EQ(model.state(), QStringLiteral("empty"));
+    ASSERT_TRUE(disk.notice());
+    EXPECT_TRUE(disk.notice()->text.startsWith(QStringLiteral("Freed ")));
+}
+
+class WorktreesPage : public ::testing::TestWithParam<bool> {};
+
+TEST_P(WorktreesPage, InEachState) {
+    AppearanceScope appearance(GetParam());
+    QmlTestEngine qml;
+    auto *backdrop = qobject_cast<QQuickItem *>(
+        qml.createFromText("import Tarnwick.Kit as Kit\nimport Tarnwick.Worktrees\nimport QtQuick\n"
+                           "Rectangle {\n    property alias page: page\n    color: Kit.Palette.page\n"
+                           "    WorktreesPage { id: page; anchors.fill: parent }\n}\n"));
+    ASSERT_NE(backdrop, nullptr);
+    auto *page = backdrop->property("page").value<QQuickItem *>();
+    auto *model = qobject_cast<Model *>(page->property("pageModel").value<QObject *>());
+    ASSERT_NE(model, nullptr);
+    model->now = [] { return now; };
+    std::vector<DiskQuestion> asked;
+    model->setAsk([&asked](const DiskQuestion &question) { asked.push_back(question); });
+    const QSize size(660, 720);
+    auto keep = [&](const char *state) {
+        const QImage picture = qml.render(backdrop, size);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_GT(distinctColours(picture, 32), 8) << state;
+        const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        EXPECT_TRUE(picture.save(
+            folder + QStringLiteral("/worktrees-%1-%2.png").arg(QLatin1String(state), GetParam() ? "dark" : "light"),
+            "PNG"));
+    };
+    keep("loading");
+    EXPECT_TRUE(part(page, "worktreesLoader")->isVisible());
+    EXPECT_FALSE(part(page, "worktreesPill")->isVisible());
+
+    WorktreeSnapshot snapshot;
+    model->setSnapshot({snapshot, false, {}, false});
+    EXPECT_TRUE(part(page, "worktreesEmpty")->isVisible());
+    keep("empty");
+
+    snapshot.unchecked = {"Desktop"};
+    model->setSnapshot({snapshot, false, {}, false});
+    EXPECT_TRUE(part(page, "worktreesPrompt")->isVisible());
+    EXPECT_EQ(part(page, "worktreesPromptPill")->property("title").toString(), QStringLiteral("Check Desktop"));
+    keep("prompt");
+
+    snapshot.unchecked = {};
+    snapshot.blocked = {"Documents"};
+    model->setSnapshot({snapshot, false, {}, false});
+    EXPECT_TRUE(part(page, "worktreesBlocked")->isVisible());
+    EXPECT_FALSE(part(page, "worktreesEmpty")->isVisible());
+    keep("blocked");
+
+    std::vector<Worktree> trees{
+        tree("/code/app/.claude/worktrees/done", State::merged(), 1'000'000, QStringLiteral("done"), now.addDays(-3)),
+        tree("/code/app/.claude/worktrees/open", State::unmerged(), 500'000),
+        tree("/code/app/.claude/worktrees/dirty", State::unsaved({"a.txt", "b.txt"}), 80'000),
+        tree("/code/app/.claude/worktrees/busy", State::inUse(), std::nullopt, QStringLiteral("busy")),
+        tree("/code/app/.claude/worktrees/lost", State::orphaned(), 4'000)};
+    snapshot.blocked = {};
+    snapshot.unchecked = {"Desktop", "Documents"};
+    snapshot.repositories = {repository("/code/app", trees)};
+    model->setSnapshot({snapshot, false, {QStringLiteral("/code/app/.claude/worktrees/done")}, false});
+    qml.render(backdrop, size);
+    EXPECT_TRUE(part(page, "worktreesUnchecked")->isVisible());
+    EXPECT_EQ(part(page, "worktreesPill")->property("title").toString(), QStringLiteral("Remove merged · 1 MB"));
+    EXPECT_EQ(part(page, "worktreesCardSummary")->property("text").toString(), QStringLiteral("5 worktrees"));
+    QQuickItem *removing = rowNamed(page, QStringLiteral("done"));
+    ASSERT_NE(removing, nullptr);
+    EXPECT_DOUBLE_EQ(removing->opacity(), 0.55);
+    EXPECT_EQ(named(removing, "worktreeRemoving").size(), 1);
+    EXPECT_TRUE(named(removing, "worktreeLink").isEmpty()) << "the dots take the link's place";
+    EXPECT_DOUBLE_EQ(rowNamed(page, QStringLiteral("open"))->opacity(), 1.0);
+    keep("list");
+
+    auto *press = part(part(page, "worktreesPill"), "diskPillPress");
+    ASSERT_NE(press, nullptr);
+    press->forceActiveFocus();
+    QTest::keyClick(page->window(), Qt::Key_Space);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Remove 1 merged worktree?"));
+
+    model->setSnapshot({snapshot, false, {}, true});
+    EXPECT_EQ(part(page, "worktreesPill")->property("title").toString(), QStringLiteral("Removing"));
+    const auto linkOf = [&](const char *name) {
+        return named(rowNamed(page, QString::fromUtf8(name)), "worktreeLink").value(0);
+    };
+    ASSERT_NE(linkOf("open"), nullptr);
+    EXPECT_FALSE(linkOf("open")->isEnabled()) << "Remove waits while anything is cleared";
+    EXPECT_FALSE(linkOf("lost")->isEnabled()) << "so does Trash";
+    EXPECT_TRUE(linkOf("dirty")->isEnabled()) << "Show still works";
+    EXPECT_EQ(linkOf("dirty")->property("title").toString(), QStringLiteral("Show"));
+    keep("clearing");
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearance, WorktreesPage, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &param) { return param.param ? "Dark" : "Light"; });
