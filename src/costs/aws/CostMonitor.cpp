@@ -224,6 +224,10 @@ void CostMonitor::reset() {
     }
 }
 
+QDateTime CostMonitor::now() const {
+    return clock_.now();
+}
+
 std::optional<double> CostMonitor::thisMonthTotal() const {
     if (!snapshot_ || !snapshot_->counts(clock_.now())) {
         return std::nullopt;

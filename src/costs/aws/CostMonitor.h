@@ -79,6 +79,9 @@ public:
     bool hasSchedule() const { return schedule_ != nullptr; }
 
     void setLocalNames(LocalNames localNames) { localNames_ = std::move(localNames); }
+    const LocalNames &localNames() const { return localNames_; }
+    // The monitor's clock, which every month rule of its figures reads.
+    QDateTime now() const;
 
     // Starts the hourly loop, once: a refresh with scheduleMaxAge, then a sleep of scheduleInterval, until the
     // monitor goes.
