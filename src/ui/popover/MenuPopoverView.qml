@@ -194,10 +194,22 @@ Rectangle {
             }
 
             // The Infra page with AWS, the Actions section alone, and the Agents page: filled by their views.
-            Item {
+            // The Infra page comes from the cost views' module, by its address, once there is a cost monitor.
+            Loader {
+                id: awsCostsSlot
                 objectName: "awsCostsSlot"
                 visible: popoverModel.pageContent === "awsCosts"
                 Layout.fillWidth: true
+                active: visible && popoverModel.costMonitor !== null
+                source: active ? "qrc:/Tarnwick/Costs/AWSCostsView.qml" : ""
+
+                onLoaded: {
+                    item.hPad = view.hPad;
+                    item.monitor = Qt.binding(() => popoverModel.costMonitor);
+                    item.now = Qt.binding(() => popoverModel.now);
+                    item.note = Qt.binding(() => popoverModel.awsNote);
+                    item.perform = (kind, payload) => popoverModel.send(kind, payload);
+                }
             }
 
             // The Actions section comes from the cost views' module, by its address, once there is a monitor.
