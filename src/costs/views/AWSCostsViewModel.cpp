@@ -4,7 +4,13 @@
 #include "costs/aws/CostMonitor.h"
 #include "ui/kit/PopoverFormat.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJSValue>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QTimer>
 #include <QStringList>
 
 namespace tarnwick {
@@ -130,6 +136,44 @@ QString AWSCostsViewModel::noteActionKind(Note::Action action) {
     return {};
 }
 
+AccountCostRow::Context AWSCostsViewModel::rowContext(const std::optional<QString> &currency, const QString &monthKey,
+                                                      const QLocale &locale, std::optional<double> total) {
+    AccountCostRow::Context context;
+    context.currency = currency;
+    context.lastMonthName = monthName(monthKey, -1, false, locale).value_or(QStringLiteral("Last month"));
+    context.lastMonthShortName = monthName(monthKey, -1, true, locale).value_or(QStringLiteral("last month"));
+    context.daysInMonth = daysInMonth(monthKey);
+    context.total = total;
+    return context;
+}
+
+QString AWSCostsViewModel::updatedText(const QDateTime &fetchedAt, const QDateTime &now) {
+    const qint64 seconds = fetchedAt.secsTo(now);
+    if (seconds < 60) {
+        return QStringLiteral("Updated just now");
+    }
+    if (seconds < 3600) {
+        return QStringLiteral("Updated ") + QString::number(seconds / 60) + QStringLiteral("m ago");
+    }
+    if (seconds < 172800) {
+        return QStringLiteral("Updated ") + QString::number(seconds / 3600) + QStringLiteral("h ago");
+    }
+    return QStringLiteral("Updated ") + QString::number(seconds / 86400) + QStringLiteral("d ago");
+}
+
+double AWSCostsViewModel::listMaxHeight(std::optional<double> screenHeight, double actionsHeight) {
+    const double available = screenHeight ? *screenHeight - 420 : 480;
+    const bool beside = actionsHeight > 0;
+    const double reserve = beside ? actionsHeight + 12 : 0;
+    const double floor = beside ? 150 : 220;
+    return std::min(440.0, std::max(floor, available - reserve));
+}
+
+bool AWSCostsViewModel::showsSignInRow(const std::optional<CostError> &error, const std::optional<Note> &note) {
+    return error && error->kind() == CostError::Kind::needsSignIn && note &&
+           note->action != Note::Action::openSettings;
+}
+
 AWSCostsViewModel::AWSCostsViewModel(QObject *parent)
     : QObject(parent)
     , now_(QDateTime::currentDateTimeUtc()) {
@@ -156,6 +200,7 @@ void AWSCostsViewModel::setMonitor(CostMonitor *monitor) {
         connect(monitor_, &CostMonitor::snapshotChanged, this, &AWSCostsViewModel::rebuild);
         connect(monitor_, &CostMonitor::isRefreshingChanged, this, &AWSCostsViewModel::rebuild);
         connect(monitor_, &CostMonitor::errorChanged, this, &AWSCostsViewModel::rebuild);
+        connect(monitor_, &CostMonitor::alertLimitsChanged, this, &AWSCostsViewModel::rebuild);
         connect(monitor_, &QObject::destroyed, this, &AWSCostsViewModel::rebuild);
     }
     emit monitorChanged();
@@ -205,6 +250,27 @@ void AWSCostsViewModel::rebuild() {
     totalText_ = totalText(figures_, currency);
     pill_ = pill(figures_, month, locale_);
     pace_ = paceLine(figures_, currency, month, locale_);
+
+    const std::optional<CostError> noError;
+    const std::optional<CostError> &error = monitor ? monitor->error() : noError;
+    errorInfo_ = error ? std::optional<CostErrorCopy::Info>(CostErrorCopy::info(*error)) : std::nullopt;
+    showsSignInRow_ = showsSignInRow(error, note_);
+    rows_.clear();
+    if (monitor) {
+        const AccountCostRow::Context context = rowContext(currency, month, locale_, figures_.total);
+        for (const AccountCost &account :
+             CostSnapshot::accounts(snapshot, monitor->now(), monitor->localNames()())) {
+            AccountCostRow row{account, context, std::nullopt};
+            const auto limit = monitor->alertLimits().constFind(account.id());
+            if (limit != monitor->alertLimits().cend()) {
+                row.alertLimit = *limit;
+            }
+            rows_.append(row.toVariant(expandedID_ == account.id()));
+        }
+    }
+    emptyLoading_ = emptyLoading(isRefreshing_, snapshot.has_value());
+    footerText_ = snapshot ? updatedText(snapshot->fetchedAt, now_) : QString();
+    currency_ = currency.value_or(QString());
     emit changed();
 }
 
@@ -246,6 +312,108 @@ void AWSCostsViewModel::activateNote() {
         return;
     }
     emit perform(noteActionKind(note_->action), QVariant());
+}
+
+void AWSCostsViewModel::setActionsHeight(double height) {
+    if (height == actionsHeight_) {
+        return;
+    }
+    actionsHeight_ = height;
+    emit changed();
+}
+
+void AWSCostsViewModel::setHost(QObject *host) {
+    if (host_ == host) {
+        return;
+    }
+    if (host_) {
+        disconnect(host_, nullptr, this, nullptr);
+    }
+    host_ = host;
+    if (auto *item = qobject_cast<QQuickItem *>(host)) {
+        connect(item, &QQuickItem::windowChanged, this, &AWSCostsViewModel::changed);
+    }
+    emit changed();
+}
+
+void AWSCostsViewModel::setScreenHeight(std::optional<double> height) {
+    screenOverridden_ = true;
+    screenOverride_ = height;
+    emit changed();
+}
+
+std::optional<double> AWSCostsViewModel::screenHeight() const {
+    if (screenOverridden_) {
+        return screenOverride_;
+    }
+    const QScreen *screen = nullptr;
+    if (auto *item = qobject_cast<QQuickItem *>(host_.data()); item && item->window()) {
+        screen = item->window()->screen();
+    }
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen == nullptr) {
+        return std::nullopt;
+    }
+    return screen->availableGeometry().height();
+}
+
+void AWSCostsViewModel::toggle(const QString &id) {
+    if (expandedID_ == id) {
+        expandedID_.reset();
+    } else {
+        expandedID_ = id;
+    }
+    rebuild();
+}
+
+void AWSCostsViewModel::copyCommand() {
+    if (!hasCommand()) {
+        return;
+    }
+    QGuiApplication::clipboard()->setText(errorCommand());
+    copiedCommand_ = true;
+    emit copiedChanged();
+    // Each press has its own timer; whichever ends first shows the copy glyph again.
+    QTimer::singleShot(copiedDuration, this, [this] {
+        if (copiedCommand_) {
+            copiedCommand_ = false;
+            emit copiedChanged();
+        }
+    });
+}
+
+void AWSCostsViewModel::activateSignIn() {
+    if (showsSignInRow_) {
+        emit perform(noteActionKind(note_->action), QVariant());
+    }
+}
+
+void AWSCostsViewModel::activateErrorAction() {
+    if (!hasErrorAction()) {
+        return;
+    }
+    const CostErrorCopy::Target &target = errorInfo_->action->target;
+    if (target.kind == CostErrorCopy::Target::Kind::openSettings) {
+        emit perform(QStringLiteral("awsSettings"), QVariant());
+    } else {
+        emit perform(QStringLiteral("openURL"), target.url);
+    }
+}
+
+void AWSCostsViewModel::openBilling() {
+    emit perform(QStringLiteral("openURL"), AWSLinks::billingConsole());
+}
+
+void AWSCostsViewModel::setAlertLimit(const QString &id, const QVariant &amount) {
+    if (!monitor_ || !id.startsWith(QStringLiteral("account:"))) {
+        return;
+    }
+    bool ok = false;
+    const double value = amount.toDouble(&ok);
+    const bool given = amount.isValid() && !amount.isNull() && ok && value > 0;
+    monitor_->setAlertLimit(given ? std::optional<double>(value) : std::nullopt, id);
 }
 
 } // namespace tarnwick

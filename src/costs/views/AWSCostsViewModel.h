@@ -1,5 +1,7 @@
 #pragma once
 
+#include "costs/aws/CostErrorCopy.h"
+#include "costs/views/AccountCostRow.h"
 #include "costs/views/CostTrendPill.h"
 
 #include <QDateTime>
@@ -8,9 +10,11 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
 #include <optional>
 
 namespace tarnwick {
@@ -57,6 +61,31 @@ class AWSCostsViewModel : public QObject {
     Q_PROPERTY(QString noteText READ noteText NOTIFY changed)
     Q_PROPERTY(bool noteWaiting READ noteWaiting NOTIFY changed)
     Q_PROPERTY(QString noteButtonTitle READ noteButtonTitle NOTIFY changed)
+    // The error box.
+    Q_PROPERTY(QString errorTitle READ errorTitle NOTIFY changed)
+    Q_PROPERTY(QString errorDetail READ errorDetail NOTIFY changed)
+    Q_PROPERTY(bool hasCommand READ hasCommand NOTIFY changed)
+    Q_PROPERTY(QString errorCommand READ errorCommand NOTIFY changed)
+    Q_PROPERTY(bool copiedCommand READ copiedCommand NOTIFY copiedChanged)
+    Q_PROPERTY(QString copyLabel READ copyLabel NOTIFY copiedChanged)
+    Q_PROPERTY(bool showsSignInRow READ showsSignInRow NOTIFY changed)
+    Q_PROPERTY(bool hasErrorAction READ hasErrorAction NOTIFY changed)
+    Q_PROPERTY(QString errorActionTitle READ errorActionTitle NOTIFY changed)
+    // The account list, the empty state and the footer.
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(QString expandedID READ expandedID NOTIFY changed)
+    Q_PROPERTY(bool showsList READ showsList NOTIFY changed)
+    Q_PROPERTY(bool showsEmptyState READ showsEmptyState NOTIFY changed)
+    Q_PROPERTY(bool emptyLoading READ emptyLoading NOTIFY changed)
+    Q_PROPERTY(QString emptyLoadingLabel READ emptyLoadingLabel CONSTANT)
+    Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
+    Q_PROPERTY(QString footerText READ footerText NOTIFY changed)
+    // The last height the GitHub Actions section reported (0: none), and the screen's height it leaves the list.
+    Q_PROPERTY(double actionsHeight READ actionsHeight WRITE setActionsHeight NOTIFY changed)
+    Q_PROPERTY(QObject *host READ host WRITE setHost NOTIFY changed)
+    Q_PROPERTY(double listMaxHeight READ listMaxHeight NOTIFY changed)
+    // The snapshot's currency code ("" without a snapshot).
+    Q_PROPERTY(QString currency READ currency NOTIFY changed)
 
 public:
     // ---- Plain rules ----------------------------------------------------------------------------------------
@@ -109,6 +138,24 @@ public:
     // An error takes the note's place: its box carries the sign-in row then.
     static bool showsNote(bool hasError, bool hasNote) { return !hasError && hasNote; }
 
+    // The context every account row shares.
+    static AccountCostRow::Context rowContext(const std::optional<QString> &currency, const QString &monthKey,
+                                              const QLocale &locale, std::optional<double> total);
+    // "Updated just now" below a minute (a fetch time ahead of `now` included), then minutes, hours below two
+    // days, and days.
+    static QString updatedText(const QDateTime &fetchedAt, const QDateTime &now);
+    // The list's greatest height: the screen's available height less 420 (480 without a screen), less the
+    // Actions section and 12 when it shows, kept between its floor (150 beside the section, 220 without) and 440.
+    static double listMaxHeight(std::optional<double> screenHeight, double actionsHeight);
+    // The sign-in row: an expired sign-in with a note that is not about the settings.
+    static bool showsSignInRow(const std::optional<CostError> &error, const std::optional<Note> &note);
+    // The empty state waits while a fetch runs or nothing was ever read.
+    static bool emptyLoading(bool isRefreshing, bool hasSnapshot) { return isRefreshing || !hasSnapshot; }
+
+    static constexpr std::chrono::milliseconds copiedDuration{1500};
+
+    static QString emptyLoadingLabel() { return QStringLiteral("Fetching this month\u2019s costs"); }
+    static QString emptyText() { return QStringLiteral("No AWS spend recorded this month yet."); }
     static QString refreshingLabel() { return QStringLiteral("Refreshing"); }
     static QString forecastPrefix() { return QStringLiteral("On pace for "); }
 
@@ -158,9 +205,47 @@ public:
     // The note's button: sends its action (nothing while the banner is hidden).
     Q_INVOKABLE void activateNote();
 
+    QString errorTitle() const { return errorInfo_ ? errorInfo_->title : QString(); }
+    QString errorDetail() const { return errorInfo_ ? errorInfo_->detail : QString(); }
+    bool hasCommand() const { return errorInfo_ && errorInfo_->command; }
+    QString errorCommand() const { return hasCommand() ? *errorInfo_->command : QString(); }
+    bool copiedCommand() const { return copiedCommand_; }
+    QString copyLabel() const { return copiedCommand_ ? QStringLiteral("Copied") : QStringLiteral("Copy the command"); }
+    bool showsSignInRow() const { return showsSignInRow_; }
+    bool hasErrorAction() const { return errorInfo_ && errorInfo_->action; }
+    QString errorActionTitle() const { return hasErrorAction() ? errorInfo_->action->title : QString(); }
+
+    const QVariantList &rows() const { return rows_; }
+    QString expandedID() const { return expandedID_.value_or(QString()); }
+    bool showsList() const { return rowCount_ > 0; }
+    bool showsEmptyState() const { return rowCount_ == 0 && !hasError_; }
+    bool emptyLoading() const { return emptyLoading_; }
+    QString footerText() const { return footerText_; }
+    double actionsHeight() const { return actionsHeight_; }
+    void setActionsHeight(double height);
+    QObject *host() const { return host_.data(); }
+    void setHost(QObject *host);
+    // Stands in for the screen the host is on (none: no screen), for tests.
+    void setScreenHeight(std::optional<double> height);
+    double listMaxHeight() const { return listMaxHeight(screenHeight(), actionsHeight_); }
+    QString currency() const { return currency_; }
+
+    // Opens the account's row, closing the open one, or closes it when it is the open one.
+    Q_INVOKABLE void toggle(const QString &id);
+    // Puts the command on the clipboard as plain text and shows "Copied" for 1.5 s after each press.
+    Q_INVOKABLE void copyCommand();
+    // The sign-in row's button and the error's action button.
+    Q_INVOKABLE void activateSignIn();
+    Q_INVOKABLE void activateErrorAction();
+    // Every row opens the same billing page.
+    Q_INVOKABLE void openBilling();
+    // Stores (an amount) or removes (anything else) the alert of the row with this id.
+    Q_INVOKABLE void setAlertLimit(const QString &id, const QVariant &amount);
+
 signals:
     void monitorChanged();
     void changed();
+    void copiedChanged();
     // An action for the status-bar controller's handleAction(kind, payload).
     void perform(const QString &kind, const QVariant &payload);
 
@@ -182,6 +267,21 @@ private:
     QString totalText_;
     std::optional<CostTrendPill> pill_;
     std::optional<PaceLine> pace_;
+
+    std::optional<double> screenHeight() const;
+
+    std::optional<CostErrorCopy::Info> errorInfo_;
+    bool showsSignInRow_ = false;
+    QVariantList rows_;
+    std::optional<QString> expandedID_;
+    bool emptyLoading_ = false;
+    QString footerText_;
+    QString currency_;
+    double actionsHeight_ = 0;
+    QPointer<QObject> host_;
+    bool screenOverridden_ = false;
+    std::optional<double> screenOverride_;
+    bool copiedCommand_ = false;
 };
 
 } // namespace tarnwick

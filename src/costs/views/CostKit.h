@@ -24,6 +24,11 @@ public:
     Q_INVOKABLE QVariantMap spendBar(const QVariantMap &trend, double width, double height) const;
     // Gives {text, textColor, fillColor, accessibleName}.
     Q_INVOKABLE QVariantMap trendPill(double change, bool rising, const QString &suffix) const;
+    // An account row's fill: a palette name, or "" for none.
+    Q_INVOKABLE QString rowBackground(bool hot, bool hovering, bool expanded) const;
+    // The chevron of an account row: full while hovered or open, else half.
+    Q_INVOKABLE double chevronOpacity(bool hovering, bool expanded) const { return hovering || expanded ? 1 : 0.5; }
+    Q_INVOKABLE QString glyph(const QString &name) const;
 };
 
 } // namespace tarnwick
