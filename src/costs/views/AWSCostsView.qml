@@ -28,6 +28,16 @@ Item {
     property var perform: null
     /// The ActionsMonitor, when the popover shows GitHub Actions usage.
     property QtObject actions: null
+    /// What stands in the Actions slot while `actions` is switched on; it reports its height in `reportedHeight`.
+    property Component actionsSection: Component {
+        ActionsUsageSection {
+            monitor: page.actions
+            now: page.now
+            showsEmpty: false
+            hPad: page.hPad
+            perform: page.perform
+        }
+    }
 
     readonly property alias model: pageModel
 
@@ -560,13 +570,7 @@ Item {
             Layout.fillWidth: true
             active: page.actions !== null && page.actions.isEnabled === true
             visible: active
-            sourceComponent: ActionsUsageSection {
-                monitor: page.actions
-                now: page.now
-                showsEmpty: false
-                hPad: page.hPad
-                perform: page.perform
-            }
+            sourceComponent: page.actionsSection
         }
 
         Text {

@@ -368,6 +368,15 @@ void AWSCostsViewModel::toggle(const QString &id) {
     rebuild();
 }
 
+void AWSCostsViewModel::startOver() {
+    expandedID_.reset();
+    if (copiedCommand_) {
+        copiedCommand_ = false;
+        emit copiedChanged();
+    }
+    rebuild();
+}
+
 void AWSCostsViewModel::copyCommand() {
     if (!hasCommand()) {
         return;

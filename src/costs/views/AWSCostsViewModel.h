@@ -232,6 +232,8 @@ public:
 
     // Opens the account's row, closing the open one, or closes it when it is the open one.
     Q_INVOKABLE void toggle(const QString &id);
+    // A new opening of the popover: no row open, nothing just copied.
+    Q_INVOKABLE void startOver();
     // Puts the command on the clipboard as plain text and shows "Copied" for 1.5 s after each press.
     Q_INVOKABLE void copyCommand();
     // The sign-in row's button and the error's action button.

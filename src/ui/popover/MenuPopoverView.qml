@@ -209,6 +209,18 @@ Rectangle {
                     item.now = Qt.binding(() => popoverModel.now);
                     item.note = Qt.binding(() => popoverModel.awsNote);
                     item.perform = (kind, payload) => popoverModel.send(kind, payload);
+                    item.actions = Qt.binding(() => view.controller.actionsEnabled ? view.controller.actionsMonitor
+                                                                                   : null);
+                }
+
+                // The content is built once: each opening starts the page afresh.
+                Connections {
+                    target: view.controller
+                    function onPopoverOpenChanged() {
+                        if (view.controller.popoverOpen && awsCostsSlot.item !== null) {
+                            awsCostsSlot.item.model.startOver();
+                        }
+                    }
                 }
             }
 

@@ -473,3 +473,47 @@ TEST_P(AWSCostsListAppearance, TheListTheErrorBoxAndTheAlertEditor) {
 INSTANTIATE_TEST_SUITE_P(Appearances, AWSCostsListAppearance, ::testing::Bool(), appearanceName);
 
 } // namespace
+
+namespace {
+
+TEST_F(AWSCostsList, TheActionsSectionLeavesTheListLessRoom) {
+    ReduceMotionScope still(true);
+    make(snapshotOf(3));
+    QmlTestEngine qml;
+    QObject *actions = qml.createFromText("import QtQml\nQtObject { property bool isEnabled: true }");
+    ASSERT_NE(actions, nullptr);
+    QObject *root = qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/Costs/AWSCostsView.qml")),
+                               {{"monitor", QVariant::fromValue<QObject *>(monitor.get())},
+                                {"now", march},
+                                {"width", 344}});
+    ASSERT_NE(root, nullptr);
+    auto *pageModel = root->property("model").value<AWSCostsViewModel *>();
+    pageModel->setScreenHeight(900);
+    EXPECT_EQ(pageModel->listMaxHeight(), 440);
+
+    // A stand-in of 200 for the section, once Actions usage is on.
+    QObject *standIn = qml.createFromText("import QtQuick\nItem {\n"
+                                          "    property Component section: Component {\n"
+                                          "        Item { property real reportedHeight: 200; implicitHeight: 200 }\n"
+                                          "    }\n"
+                                          "}");
+    ASSERT_NE(standIn, nullptr);
+    root->setProperty("actionsSection", standIn->property("section"));
+    root->setProperty("actions", QVariant::fromValue(actions));
+    EXPECT_EQ(pageModel->actionsHeight(), 200);
+    EXPECT_EQ(pageModel->listMaxHeight(), 268);
+    // Three open rows are taller than that: the card stops at it.
+    pageModel->toggle(QStringLiteral("account:111111111111"));
+    qml.render(qobject_cast<QQuickItem *>(root), QSize(344, 1000));
+    EXPECT_DOUBLE_EQ(part(root, "awsAccountList")->height(), 268);
+    EXPECT_GT(part(root, "awsAccountFlick")->property("contentHeight").toDouble(), 268);
+
+    root->setProperty("actions", QVariant::fromValue<QObject *>(nullptr));
+    EXPECT_EQ(pageModel->actionsHeight(), 0) << "the section gone, the list gets its room back";
+    EXPECT_EQ(pageModel->listMaxHeight(), 440);
+
+    pageModel->startOver();
+    EXPECT_EQ(pageModel->expandedID(), QString());
+}
+
+} // namespace

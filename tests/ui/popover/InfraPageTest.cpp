@@ -6,6 +6,7 @@
 #include "app/StatusBarController.h"
 #include "costs/aws/AlertNotifying.h"
 #include "costs/aws/CostMonitor.h"
+#include "costs/views/AWSCostsViewModel.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "service/DebugLog.h"
@@ -182,6 +183,22 @@ TEST_F(InfraPageTest, TheNoteButtonsReachTheController) {
             EXPECT_TRUE(waitUntil([this] { return !bar->popoverOpen(); }, std::chrono::seconds(5)));
         }
     }
+}
+
+TEST_F(InfraPageTest, EachOpeningStartsThePageAfresh) {
+    QmlTestEngine qml;
+    QQuickItem *view = showView(qml);
+    ASSERT_NE(view, nullptr);
+    QQuickItem *page = part(view, "awsCostsView");
+    ASSERT_NE(page, nullptr);
+    auto *pageModel = page->property("model").value<AWSCostsViewModel *>();
+    ASSERT_NE(pageModel, nullptr);
+    pageModel->toggle(QStringLiteral("account:111111111111"));
+    EXPECT_EQ(pageModel->expandedID(), QStringLiteral("account:111111111111"));
+    bar->setupStatusItem();
+    bar->openPopover();
+    ASSERT_TRUE(bar->popoverOpen());
+    EXPECT_EQ(pageModel->expandedID(), QString());
 }
 
 class InfraPagePicture : public InfraPageTest, public ::testing::WithParamInterface<bool> {};
