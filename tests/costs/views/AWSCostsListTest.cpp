@@ -517,3 +517,46 @@ TEST_F(AWSCostsList, TheActionsSectionLeavesTheListLessRoom) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CostAlertEditorView, OpensFilledAndFocusedWithSaveDimmedUntilAnAmount) {
+    QmlTestEngine qml;
+    QObject *editor = qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/Costs/CostAlertEditor.qml")),
+                                 {{"name", "A production account with a very long name that needs two lines"},
+                                  {"currency", "EUR"}});
+    ASSERT_NE(editor, nullptr);
+    auto *item = qobject_cast<QQuickItem *>(editor);
+    qml.render(item, QSize(290, 220));
+    EXPECT_DOUBLE_EQ(item->implicitWidth(), 290);
+    QMetaObject::invokeMethod(editor, "start");
+    QQuickItem *field = part(editor, "costAlertField");
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->hasActiveFocus());
+    EXPECT_EQ(field->property("text").toString(), QString());
+    EXPECT_EQ(field->property("placeholderText").toString(), QStringLiteral("50"));
+    EXPECT_EQ(part<QObject>(editor, "costAlertSymbol")->property("text").toString(), QStringLiteral("\u20ac"));
+    QQuickItem *save = part(editor, "costAlertSave");
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_DOUBLE_EQ(save->opacity(), 0.5);
+    EXPECT_FALSE(part(editor, "costAlertRemove")->isVisible());
+    QQuickItem *heading = part(editor, "costAlertHeading");
+    EXPECT_EQ(heading->property("lineCount").toInt(), 2) << "wrapped to two lines and cut there";
+    EXPECT_TRUE(heading->property("truncated").toBool());
+
+    QSignalSpy done(editor, SIGNAL(done(QVariant)));
+    QMetaObject::invokeMethod(field, "accepted");
+    EXPECT_EQ(done.count(), 0) << "Return without an amount does nothing";
+
+    editor->setProperty("current", 50);
+    QMetaObject::invokeMethod(editor, "start");
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("50"));
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_DOUBLE_EQ(save->opacity(), 1);
+    EXPECT_TRUE(part(editor, "costAlertRemove")->isVisible());
+    QMetaObject::invokeMethod(field, "accepted");
+    ASSERT_EQ(done.count(), 1);
+    EXPECT_DOUBLE_EQ(done[0][0].toDouble(), 50);
+}
+
+} // namespace
