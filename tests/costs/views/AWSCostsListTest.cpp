@@ -442,6 +442,17 @@ TEST_P(AWSCostsListAppearance, TheListTheErrorBoxAndTheAlertEditor) {
     count(page);
     EXPECT_EQ(dividers, 2) << "above the second and third rows";
 
+    // Reduced motion: the open row's details are there at once, not fading in.
+    EXPECT_DOUBLE_EQ(part(root, "accountRowDetails")->opacity(), 1);
+    // Copying shows the check mark in the good colour.
+    QQuickItem *glyph = part(root, "awsCopyGlyph");
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_EQ(glyph->property("color").value<QColor>(), Palette::ink.resolve(dark));
+    pageModel->copyCommand();
+    EXPECT_EQ(glyph->property("color").value<QColor>(), Palette::good.resolve(dark));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(part(root, "awsCopyButton"))->text(QAccessible::Name),
+              QStringLiteral("Copied"));
+
     QQuickItem *summary = part(root, "accountRowSummary");
     ASSERT_NE(summary, nullptr);
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(summary);
