@@ -57,7 +57,8 @@ void AWSExampleModel::setLocale(const QLocale &locale) {
 }
 
 QString AWSExampleModel::headerText() const {
-    return QStringLiteral("3 accounts · ") + monthName(monthKey_, 0, false, locale_).value_or(QStringLiteral("This month"));
+    return QStringLiteral("3 accounts · ") +
+           monthName(monthKey_, 0, false, locale_).value_or(QStringLiteral("This month"));
 }
 
 QString AWSExampleModel::totalText() const {

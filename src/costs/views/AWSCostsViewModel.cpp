@@ -10,8 +10,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QTimer>
 #include <QStringList>
+#include <QTimer>
 
 namespace tarnwick {
 
@@ -22,8 +22,7 @@ constexpr double risingShare = 1.2;
 
 } // namespace
 
-AWSCostsViewModel::Figures AWSCostsViewModel::figures(std::optional<double> total,
-                                                      std::optional<double> lastMonthTotal,
+AWSCostsViewModel::Figures AWSCostsViewModel::figures(std::optional<double> total, std::optional<double> lastMonthTotal,
                                                       const QDateTime &monitorNow) {
     Figures result;
     result.total = total;
@@ -70,8 +69,7 @@ QString AWSCostsViewModel::totalText(const Figures &figures, const std::optional
 
 std::optional<AWSCostsViewModel::PaceLine> AWSCostsViewModel::paceLine(const Figures &figures,
                                                                        const std::optional<QString> &currency,
-                                                                       const QString &monthKey,
-                                                                       const QLocale &locale) {
+                                                                       const QString &monthKey, const QLocale &locale) {
     if (!figures.total) {
         return std::nullopt;
     }
@@ -170,8 +168,7 @@ double AWSCostsViewModel::listMaxHeight(std::optional<double> screenHeight, doub
 }
 
 bool AWSCostsViewModel::showsSignInRow(const std::optional<CostError> &error, const std::optional<Note> &note) {
-    return error && error->kind() == CostError::Kind::needsSignIn && note &&
-           note->action != Note::Action::openSettings;
+    return error && error->kind() == CostError::Kind::needsSignIn && note && note->action != Note::Action::openSettings;
 }
 
 AWSCostsViewModel::AWSCostsViewModel(QObject *parent)
@@ -258,8 +255,7 @@ void AWSCostsViewModel::rebuild() {
     rows_.clear();
     if (monitor) {
         const AccountCostRow::Context context = rowContext(currency, month, locale_, figures_.total);
-        for (const AccountCost &account :
-             CostSnapshot::accounts(snapshot, monitor->now(), monitor->localNames()())) {
+        for (const AccountCost &account : CostSnapshot::accounts(snapshot, monitor->now(), monitor->localNames()())) {
             AccountCostRow row{account, context, std::nullopt};
             const auto limit = monitor->alertLimits().constFind(account.id());
             if (limit != monitor->alertLimits().cend()) {

@@ -137,10 +137,11 @@ QString AccountCostRow::accessibleHint(bool expanded) {
 QVariantMap AccountCostRow::toVariant(bool expanded) const {
     QVariantList factList;
     for (const Fact &fact : facts()) {
-        factList.append(QVariantMap{{QStringLiteral("label"), fact.label},
-                                    {QStringLiteral("value"), fact.value},
-                                    {QStringLiteral("critical"), fact.critical},
-                                    {QStringLiteral("accessibleName"), fact.label + QStringLiteral(", ") + fact.value}});
+        factList.append(
+            QVariantMap{{QStringLiteral("label"), fact.label},
+                        {QStringLiteral("value"), fact.value},
+                        {QStringLiteral("critical"), fact.critical},
+                        {QStringLiteral("accessibleName"), fact.label + QStringLiteral(", ") + fact.value}});
     }
     const std::optional<QString> changed = changeText();
     return {
@@ -157,11 +158,10 @@ QVariantMap AccountCostRow::toVariant(bool expanded) const {
         {QStringLiteral("changeColor"), changeColor()},
         {QStringLiteral("secondaryText"), secondaryText()},
         {QStringLiteral("hot"), runningHot()},
-        {QStringLiteral("trend"),
-         QVariantMap{{QStringLiteral("thisMonth"), account.thisMonth},
-                     {QStringLiteral("lastMonth"), account.lastMonth},
-                     {QStringLiteral("hasForecast"), account.forecast.has_value()},
-                     {QStringLiteral("forecast"), account.forecast.value_or(0)}}},
+        {QStringLiteral("trend"), QVariantMap{{QStringLiteral("thisMonth"), account.thisMonth},
+                                              {QStringLiteral("lastMonth"), account.lastMonth},
+                                              {QStringLiteral("hasForecast"), account.forecast.has_value()},
+                                              {QStringLiteral("forecast"), account.forecast.value_or(0)}}},
         {QStringLiteral("facts"), factList},
         {QStringLiteral("accountLine"), QStringLiteral("AWS account ") + account.accountId},
         {QStringLiteral("alertActionTitle"), alertActionTitle()},

@@ -33,7 +33,8 @@ struct AccountCostRow {
     Context context;
     std::optional<double> alertLimit;
 
-    static inline const QString bellGlyph = QStringLiteral("M6 16.5V11a6 6 0 0 1 12 0v5.5l1.5 2h-15ZM10 20.5a2 2 0 0 0 4 0");
+    static inline const QString bellGlyph =
+        QStringLiteral("M6 16.5V11a6 6 0 0 1 12 0v5.5l1.5 2h-15ZM10 20.5a2 2 0 0 0 4 0");
     static inline const QString chevronGlyph = QStringLiteral("M7.5 10l4.5 4.5 4.5-4.5");
     static inline const QString billingGlyph =
         QStringLiteral("M10 5H6a1 1 0 0 0-1 1v12a1 1 0 0 0 1 1h12a1 1 0 0 0 1-1v-4M13 5h6v6M19 5l-8 8");

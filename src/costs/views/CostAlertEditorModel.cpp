@@ -25,8 +25,7 @@ QString CostAlertEditorModel::currencySymbol(const std::optional<QString> &curre
     UErrorCode status = U_ZERO_ERROR;
     UBool isChoice = false;
     int32_t length = 0;
-    const UChar *symbol =
-        ucurr_getName(iso.c_str(), "en_US", UCURR_SYMBOL_NAME, &isChoice, &length, &status);
+    const UChar *symbol = ucurr_getName(iso.c_str(), "en_US", UCURR_SYMBOL_NAME, &isChoice, &length, &status);
     if (U_FAILURE(status) || symbol == nullptr || length <= 0) {
         return QStringLiteral("$");
     }

@@ -47,8 +47,9 @@ QString CostKit::glyph(const QString &name) const {
         return AccountCostRow::billingGlyph;
     }
     if (name == QStringLiteral("copy")) {
-        return QStringLiteral("M9 10.5A1.5 1.5 0 0 1 10.5 9h7A1.5 1.5 0 0 1 19 10.5v7a1.5 1.5 0 0 1-1.5 1.5h-7A1.5 1.5 0 0 1 9 "
-                              "17.5ZM5 14.5v-8A1.5 1.5 0 0 1 6.5 5h8");
+        return QStringLiteral(
+            "M9 10.5A1.5 1.5 0 0 1 10.5 9h7A1.5 1.5 0 0 1 19 10.5v7a1.5 1.5 0 0 1-1.5 1.5h-7A1.5 1.5 0 0 1 9 "
+            "17.5ZM5 14.5v-8A1.5 1.5 0 0 1 6.5 5h8");
     }
     if (name == QStringLiteral("check")) {
         return QStringLiteral("M5 12.5l4.5 4.5L19 7.5");

@@ -146,9 +146,16 @@ TEST(CostAlertEditorRules, PrefillSymbolAndAmounts) {
     const struct {
         const char *text;
         std::optional<double> saved;
-    } cases[] = {{"", std::nullopt},        {"1,5", 1.5},         {"1.234,56", std::nullopt}, {"1,234.56", std::nullopt},
-                 {"$75", 75},               {"75 USD", 75},       {"-20", 20},                {"0", std::nullopt},
-                 {"0.00", std::nullopt},    {"abc", std::nullopt}};
+    } cases[] = {{"", std::nullopt},
+                 {"1,5", 1.5},
+                 {"1.234,56", std::nullopt},
+                 {"1,234.56", std::nullopt},
+                 {"$75", 75},
+                 {"75 USD", 75},
+                 {"-20", 20},
+                 {"0", std::nullopt},
+                 {"0.00", std::nullopt},
+                 {"abc", std::nullopt}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         CostAlertEditorModel editor;
@@ -186,7 +193,7 @@ TEST(AWSCostsListRules, UpdatedText) {
     const struct {
         qint64 seconds;
         const char *text;
-    } cases[] = {{59, "Updated just now"}, {60, "Updated 1m ago"},     {3599, "Updated 59m ago"},
+    } cases[] = {{59, "Updated just now"}, {60, "Updated 1m ago"},      {3599, "Updated 59m ago"},
                  {3600, "Updated 1h ago"}, {172799, "Updated 47h ago"}, {172800, "Updated 2d ago"},
                  {-30, "Updated just now"}};
     for (const auto &c : cases) {
@@ -404,12 +411,11 @@ TEST_P(AWSCostsListAppearance, TheListTheErrorBoxAndTheAlertEditor) {
     make(snapshotOf(3));
     fail(CostError::needsSignIn(QStringLiteral("dev")));
     QmlTestEngine qml;
-    QObject *root = qml.create(
-        QUrl(QStringLiteral("qrc:/Tarnwick/Costs/AWSCostsView.qml")),
-        {{"monitor", QVariant::fromValue<QObject *>(monitor.get())},
-         {"now", march},
-         {"note", QVariantMap{{"text", "Waiting for the browser"}, {"action", "waiting"}}},
-         {"width", 344}});
+    QObject *root = qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/Costs/AWSCostsView.qml")),
+                               {{"monitor", QVariant::fromValue<QObject *>(monitor.get())},
+                                {"now", march},
+                                {"note", QVariantMap{{"text", "Waiting for the browser"}, {"action", "waiting"}}},
+                                {"width", 344}});
     ASSERT_NE(root, nullptr);
     auto *page = qobject_cast<QQuickItem *>(root);
     auto *pageModel = root->property("model").value<AWSCostsViewModel *>();
@@ -493,10 +499,9 @@ TEST_F(AWSCostsList, TheActionsSectionLeavesTheListLessRoom) {
     QmlTestEngine qml;
     QObject *actions = qml.createFromText("import QtQml\nQtObject { property bool isEnabled: true }");
     ASSERT_NE(actions, nullptr);
-    QObject *root = qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/Costs/AWSCostsView.qml")),
-                               {{"monitor", QVariant::fromValue<QObject *>(monitor.get())},
-                                {"now", march},
-                                {"width", 344}});
+    QObject *root =
+        qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/Costs/AWSCostsView.qml")),
+                   {{"monitor", QVariant::fromValue<QObject *>(monitor.get())}, {"now", march}, {"width", 344}});
     ASSERT_NE(root, nullptr);
     auto *pageModel = root->property("model").value<AWSCostsViewModel *>();
     pageModel->setScreenHeight(900);
@@ -533,9 +538,9 @@ namespace {
 
 TEST(CostAlertEditorView, OpensFilledAndFocusedWithSaveDimmedUntilAnAmount) {
     QmlTestEngine qml;
-    QObject *editor = qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/Costs/CostAlertEditor.qml")),
-                                 {{"name", "A production account with a very long name that needs two lines"},
-                                  {"currency", "EUR"}});
+    QObject *editor =
+        qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/Costs/CostAlertEditor.qml")),
+                   {{"name", "A production account with a very long name that needs two lines"}, {"currency", "EUR"}});
     ASSERT_NE(editor, nullptr);
     auto *item = qobject_cast<QQuickItem *>(editor);
     qml.render(item, QSize(290, 220));

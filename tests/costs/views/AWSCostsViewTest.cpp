@@ -115,7 +115,7 @@ TEST(AWSCostsRules, LoadingFirstOnlyBeforeAnyFigures) {
     const struct {
         bool hasTotal, hasError, refreshing, hasSnapshot, loading;
     } cases[] = {
-        {false, false, false, false, true}, {false, false, true, true, true},  {false, false, false, true, false},
+        {false, false, false, false, true}, {false, false, true, true, true}, {false, false, false, true, false},
         {false, true, true, false, false},  {true, false, true, true, false},
     };
     for (const auto &c : cases) {
@@ -407,12 +407,12 @@ TEST_P(AWSCostsPageAppearance, ThePageLoadsAndDraws) {
     AppearanceScope appearance(dark);
     make(threeAccounts());
     QmlTestEngine qml;
-    QObject *root = qml.create(
-        QUrl(QStringLiteral("qrc:/Tarnwick/Costs/AWSCostsView.qml")),
-        {{"monitor", QVariant::fromValue<QObject *>(monitor.get())},
-         {"now", march},
-         {"note", QVariantMap{{"text", "Sign in again for the <b>dev</b> profile"}, {"action", "waiting"}}},
-         {"width", 344}});
+    QObject *root =
+        qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/Costs/AWSCostsView.qml")),
+                   {{"monitor", QVariant::fromValue<QObject *>(monitor.get())},
+                    {"now", march},
+                    {"note", QVariantMap{{"text", "Sign in again for the <b>dev</b> profile"}, {"action", "waiting"}}},
+                    {"width", 344}});
     ASSERT_NE(root, nullptr);
     auto *item = qobject_cast<QQuickItem *>(root);
     const QImage picture = qml.render(item, QSize(344, 260));
@@ -482,8 +482,7 @@ TEST_P(AWSCostsPageAppearance, TrendPillColours) {
     ASSERT_NE(pill, nullptr);
     qml.render(pill, QSize(120, 22));
     EXPECT_EQ(pill->property("color").value<QColor>(), Palette::goodTint.resolve(dark));
-    EXPECT_EQ(part<QObject>(pill, "costTrendPillText")->property("color").value<QColor>(),
-              Palette::good.resolve(dark));
+    EXPECT_EQ(part<QObject>(pill, "costTrendPillText")->property("color").value<QColor>(), Palette::good.resolve(dark));
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(pill);
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Down 40% vs Feb"));
