@@ -8,6 +8,7 @@
 #include "platform/Preferences.h"
 #include "saver-app/ScreensaverStyleImage.h"
 #include "settings/NotificationSettingsOpener.h"
+#include "setup/AWSExampleModel.h"
 #include "setup/AlertsScreenModel.h"
 #include "setup/ClaudeCodeScreenModel.h"
 #include "setup/GuideDictation.h"
@@ -28,6 +29,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <memory>
@@ -39,6 +41,7 @@ Q_IMPORT_QML_PLUGIN(Tarnwick_DiskPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_AwakePlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_CrewPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_SetupPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_CostsPlugin)
 
 using namespace tarnwick;
 using namespace tarnwick::test;
@@ -970,6 +973,48 @@ TEST_F(SetupScreens, AWSNotesByConnection) {
         EXPECT_EQ(colourOf(line),
                   connected ? Palette::secondaryText.resolve(false) : Palette::tertiaryText.resolve(false));
         EXPECT_FALSE(page->property("walking").toBool());
+    }
+}
+
+TEST_F(SetupScreens, AWSExampleIsAFixedInertPage) {
+    EXPECT_EQ(AWSExampleModel::trend().thisMonth, 214.40 + 48.90 + 6.15);
+    EXPECT_NEAR(*AWSExampleModel::trend().forecast, 485.00, 1e-9);
+    AWSExampleModel example;
+    example.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    example.setNow(QDateTime(QDate(2026, 3, 11), QTime(10, 0), QTimeZone::utc()));
+    EXPECT_EQ(example.headerText(), QStringLiteral("3 accounts · March"));
+    EXPECT_EQ(example.totalText(), QStringLiteral("$269.45"));
+    ASSERT_TRUE(example.showsPill());
+    EXPECT_FALSE(example.pillRising()) << "485.00 is not above 1.2 × 408.20";
+    EXPECT_EQ(example.pillSuffix(), QStringLiteral(" vs Feb"));
+    QStringList titles;
+    for (const QVariant &row : example.rows()) {
+        titles << row.toMap().value("title").toString();
+        EXPECT_FALSE(row.toMap().value("expanded").toBool());
+    }
+    EXPECT_EQ(titles, (QStringList{"Acme production", "Acme staging", "Sandbox"}));
+
+    open(Step::aws);
+    QQuickItem *page = load("AWSScreen", QSize(900, 640));
+    ASSERT_NE(page, nullptr);
+    QQuickItem *drawn = part(page, "awsExample");
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_DOUBLE_EQ(drawn->width(), 330);
+    EXPECT_EQ(named(page, "awsExampleRow").size(), 3);
+    EXPECT_EQ(part(page, "awsExampleChip")->property("text").toString(), QStringLiteral("Example"));
+    EXPECT_EQ(part(page, "awsExampleTotal")->property("text").toString(), QStringLiteral("$269.45"));
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(drawn);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->text(QAccessible::Name),
+              QStringLiteral("Example of the AWS page, with made-up accounts and amounts"));
+    // Clicks change nothing: the rows stay closed.
+    QQuickItem *summary = part(drawn, "accountRowSummary");
+    ASSERT_NE(summary, nullptr);
+    EXPECT_FALSE(summary->isEnabled());
+    QTest::mouseClick(page->window(), Qt::LeftButton, {},
+                      summary->mapToScene(QPointF(summary->width() / 2, summary->height() / 2)).toPoint());
+    for (QQuickItem *details : named(drawn, "accountRowDetails")) {
+        EXPECT_FALSE(details->isVisible());
     }
 }
 

@@ -692,47 +692,21 @@ SettingsPageFrame {
                                     objectName: "awsAlertEditor"
                                     readonly property bool wanted: page.pane.editingAlert === alertRow.modelData.key
                                     y: -height - 6
-                                    padding: 14
+                                    padding: 0
                                     visible: wanted
                                     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
                                     onClosed: if (wanted) page.pane.closeEditor()
-                                    onOpened: amountField.forceActiveFocus()
+                                    onOpened: editorForm.start()
+                                    background: CardBackground {
+                                        radius: 12
+                                    }
 
-                                    ColumnLayout {
-                                        spacing: 8
-                                        Text {
-                                            Layout.maximumWidth: 220
-                                            text: alertRow.modelData.displayName ?? ""
-                                            textFormat: Text.PlainText
-                                            wrapMode: Text.Wrap
-                                            maximumLineCount: 2
-                                            elide: Text.ElideRight
-                                            font: BrandFonts.sans(13, Font.DemiBold)
-                                            color: Palette.ink
-                                        }
-                                        TextField {
-                                            id: amountField
-                                            Layout.preferredWidth: 160
-                                            placeholderText: "50"
-                                            text: (alertRow.modelData.hasLimit ?? false) ? page.pane.amountText(alertRow.modelData.limit) : ""
-                                            Accessible.name: alertRow.modelData.pillAccessibleName ?? ""
-                                            onAccepted: if (page.pane.parsesAmount(text)) page.pane.setAlertText(alertRow.modelData.key, text)
-                                        }
-                                        RowLayout {
-                                            spacing: 8
-                                            RowButton {
-                                                visible: alertRow.modelData.hasLimit ?? false
-                                                title: page.texts.removeAlert
-                                                action: () => page.pane.setAlertLimit(alertRow.modelData.key, null)
-                                            }
-                                            RowButton {
-                                                title: page.texts.save
-                                                prominent: true
-                                                enabled: page.pane.parsesAmount(amountField.text)
-                                                opacity: enabled ? 1 : 0.5
-                                                action: () => page.pane.setAlertText(alertRow.modelData.key, amountField.text)
-                                            }
-                                        }
+                                    CostAlertEditor {
+                                        id: editorForm
+                                        name: alertRow.modelData.displayName ?? ""
+                                        current: (alertRow.modelData.hasLimit ?? false) ? alertRow.modelData.limit : undefined
+                                        currency: page.pane.currency
+                                        onDone: (amount) => page.pane.setAlertLimit(alertRow.modelData.key, amount)
                                     }
                                 }
                             }

@@ -1,5 +1,7 @@
 #include "costs/views/AWSSettingsPaneModel.h"
 
+#include "costs/views/AWSCostsViewModel.h"
+
 #include "costs/actions/ActionsMonitor.h"
 #include "costs/aws/CostAlerts.h"
 #include "costs/aws/CostMonitor.h"
@@ -251,21 +253,6 @@ QStringList AWSSettingsPaneModel::staleProfileNames(const std::vector<AWSConnect
     return names;
 }
 
-QString AWSSettingsPaneModel::updatedText(const QDateTime &fetchedAt, const QDateTime &now) {
-    // Whole seconds, truncated toward zero; a reading from the future is "just now".
-    const qint64 seconds = fetchedAt.msecsTo(now) / 1000;
-    if (seconds < 60) {
-        return QStringLiteral("Updated just now");
-    }
-    if (seconds < 3600) {
-        return QStringLiteral("Updated %1m ago").arg(seconds / 60);
-    }
-    if (seconds <= 172799) {
-        return QStringLiteral("Updated %1h ago").arg(seconds / 3600);
-    }
-    return QStringLiteral("Updated %1d ago").arg(seconds / 86400);
-}
-
 bool AWSSettingsPaneModel::refreshedRecently(const std::optional<CostSnapshot> &snapshot, const QDateTime &now) {
     if (!snapshot) {
         return false;
@@ -281,7 +268,7 @@ AWSSettingsPaneModel::Figures AWSSettingsPaneModel::figuresFor(const std::option
     if (!snapshot) {
         figures.status = refreshing ? QStringLiteral("Fetching the first figures") : QStringLiteral("No figures yet");
     } else {
-        figures.status = updatedText(snapshot->fetchedAt, now);
+        figures.status = AWSCostsViewModel::updatedText(snapshot->fetchedAt, now);
     }
     const bool recent = refreshedRecently(snapshot, now);
     figures.refreshing = refreshing;
@@ -870,22 +857,11 @@ void AWSSettingsPaneModel::setAlertLimit(const QString &key, const QVariant &amo
     emit changed();
 }
 
-bool AWSSettingsPaneModel::parsesAmount(const QString &text) const {
-    return CostAlerts::parseAmount(text).has_value();
-}
-
-void AWSSettingsPaneModel::setAlertText(const QString &key, const QString &text) {
-    const std::optional<double> amount = CostAlerts::parseAmount(text);
-    if (amount) {
-        setAlertLimit(key, *amount);
+QString AWSSettingsPaneModel::currency() const {
+    if (!service_ || !service_->monitor().snapshot()) {
+        return {};
     }
-}
-
-QString AWSSettingsPaneModel::amountText(double amount) {
-    if (amount == std::floor(amount)) {
-        return QString::number(static_cast<qint64>(amount));
-    }
-    return QString::number(amount, 'f', 2);
+    return service_->monitor().snapshot()->currency;
 }
 
 void AWSSettingsPaneModel::openNotifications() {

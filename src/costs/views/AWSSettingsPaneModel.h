@@ -66,6 +66,7 @@ class AWSSettingsPaneModel : public QObject {
     Q_PROPERTY(QVariantList alertRows READ alertRows NOTIFY changed)
     Q_PROPERTY(int alertRowCount READ alertRowCount NOTIFY changed)
     Q_PROPERTY(QString editingAlert READ editingAlertKey NOTIFY changed)
+    Q_PROPERTY(QString currency READ currency NOTIFY changed)
     Q_PROPERTY(bool hasActions READ hasActions CONSTANT)
     Q_PROPERTY(QObject *actions READ actionsObject CONSTANT)
     Q_PROPERTY(QString copyPolicyTitle READ copyPolicyTitle NOTIFY changed)
@@ -181,7 +182,6 @@ public:
     static QStringList staleProfileNames(const std::vector<AWSConnection> &connections,
                                          const std::vector<Profile> &profiles);
     // "Updated just now", or the minutes, hours or days since the reading.
-    static QString updatedText(const QDateTime &fetchedAt, const QDateTime &now);
     // Whether a snapshot was fetched less than the cooldown ago (a fetch time ahead of `now` counts).
     static bool refreshedRecently(const std::optional<CostSnapshot> &snapshot, const QDateTime &now);
     static Figures figuresFor(const std::optional<CostSnapshot> &snapshot, bool refreshing,
@@ -237,6 +237,8 @@ public:
     int alertRowCount() const { return static_cast<int>(currentAlertRows().size()); }
     const std::optional<QString> &editingAlert() const { return editingAlert_; }
     QString editingAlertKey() const { return editingAlert_.value_or(QString()); }
+    // The snapshot's currency code, empty without one (the alert editor then shows "$").
+    QString currency() const;
     bool hasActions() const { return actions_ != nullptr; }
     QObject *actionsObject() const;
     bool copiedPolicy() const { return copiedPolicy_; }
@@ -263,9 +265,6 @@ public:
     Q_INVOKABLE void setAlertLimit(const QString &key, const QVariant &amount);
     // The small stand-in editor of an alert amount: whether a typed text reads as an amount, saving it, and an
     // amount as the field starts with ("50", "12.50").
-    Q_INVOKABLE bool parsesAmount(const QString &text) const;
-    Q_INVOKABLE void setAlertText(const QString &key, const QString &text);
-    Q_INVOKABLE static QString amountText(double amount);
     Q_INVOKABLE void openNotifications();
     Q_INVOKABLE void copyPolicy();
     Q_INVOKABLE void openBilling();

@@ -1,6 +1,7 @@
 #include "ui/popover/MenuPopoverModel.h"
 
 #include "app/StatusItemTitle.h"
+#include "costs/aws/CostMonitor.h"
 #include "inbox/DirectMessageAlert.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
@@ -199,11 +200,13 @@ QString MenuPopoverModel::pageContentName(PageContent content) {
 
 std::vector<MenuPopoverModel::Tab> MenuPopoverModel::tabs(const std::vector<PopoverPage> &pages, const QString &page,
                                                           bool teamAttention, bool infraNeedsSignIn) {
+    // A stored name that is no page reads as the Code page; a known page that is not offered selects none.
+    const QString shown = popoverPageFromRawValue(page) ? page : popoverPageRawValue(PopoverPage::claude);
     std::vector<Tab> result;
     int position = 0;
     for (PopoverPage each : pages) {
         ++position;
-        Tab tab{each, popoverPageTitle(each), popoverPageRawValue(each) == page, false, {}, {}};
+        Tab tab{each, popoverPageTitle(each), popoverPageRawValue(each) == shown, false, {}, {}};
         const bool alert =
             (each == PopoverPage::team && teamAttention) || (each == PopoverPage::aws && infraNeedsSignIn);
         tab.dot = alert && !tab.selected;
@@ -430,6 +433,8 @@ void MenuPopoverModel::recompute() {
         const bool infraNeedsSignIn =
             c.awsNote().has_value() && c.awsNote()->action == StatusBarController::AWSPageNote::Action::signIn;
         next.tabs = tabs(next.pages, next.page, teamAttention, infraNeedsSignIn);
+        next.costMonitor = c.costMonitor.data();
+        next.awsNote = c.awsNote();
 
         next.isOffline = isOffline(quota);
         next.hasUsageData = hasUsageData(quota, hasSources);
@@ -493,6 +498,33 @@ QVariantList MenuPopoverModel::tabs() const {
         });
     }
     return list;
+}
+
+QObject *MenuPopoverModel::costMonitorObject() const {
+    return controller_ ? static_cast<QObject *>(controller_->costMonitor.data()) : nullptr;
+}
+
+QVariant MenuPopoverModel::awsNoteValue() const {
+    if (!state_.awsNote) {
+        return {};
+    }
+    return QVariantMap{
+        {QStringLiteral("text"), state_.awsNote->text},
+        {QStringLiteral("action"), awsNoteActionName(state_.awsNote->action)},
+    };
+}
+
+QString MenuPopoverModel::awsNoteActionName(StatusBarController::AWSPageNote::Action action) {
+    using Action = StatusBarController::AWSPageNote::Action;
+    switch (action) {
+    case Action::openSettings:
+        return QStringLiteral("openSettings");
+    case Action::signIn:
+        return QStringLiteral("signIn");
+    case Action::waiting:
+        return QStringLiteral("waiting");
+    }
+    return QStringLiteral("openSettings");
 }
 
 QVariantList MenuPopoverModel::pageShortcuts() const {

@@ -60,6 +60,10 @@ class MenuPopoverModel : public QObject {
     Q_PROPERTY(QString refreshAction READ refreshActionName NOTIFY changed)
     Q_PROPERTY(QString pageContent READ pageContentName NOTIFY changed)
     Q_PROPERTY(QVariantList pageShortcuts READ pageShortcuts NOTIFY changed)
+    // The Infra page's inputs: the cost monitor (null until AWS is wired) and the page note, {text, action} or
+    // undefined.
+    Q_PROPERTY(QObject *costMonitor READ costMonitorObject NOTIFY changed)
+    Q_PROPERTY(QVariant awsNote READ awsNoteValue NOTIFY changed)
     // Header.
     Q_PROPERTY(bool isOffline READ isOffline NOTIFY changed)
     Q_PROPERTY(bool hasUsageData READ hasUsageData NOTIFY changed)
@@ -236,6 +240,10 @@ public:
     QString pageContentName() const { return pageContentName(state_.content); }
     // {sequence: "Ctrl+1", page: "claude"} per page, only when at least two pages exist.
     QVariantList pageShortcuts() const;
+    QObject *costMonitorObject() const;
+    QVariant awsNoteValue() const;
+    // "openSettings", "signIn" or "waiting".
+    static QString awsNoteActionName(StatusBarController::AWSPageNote::Action action);
 
     bool isOffline() const { return state_.isOffline; }
     bool hasUsageData() const { return state_.hasUsageData; }
@@ -334,6 +342,8 @@ private:
         std::vector<PopoverPage> pages;
         QString page;
         std::vector<Tab> tabs;
+        const QObject *costMonitor = nullptr; // compared only, never followed
+        std::optional<StatusBarController::AWSPageNote> awsNote;
         bool isTeamPage = false;
         bool isAWSPage = false;
         Kind refreshAction = Kind::refresh;

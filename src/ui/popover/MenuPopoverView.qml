@@ -194,10 +194,34 @@ Rectangle {
             }
 
             // The Infra page with AWS, the Actions section alone, and the Agents page: filled by their views.
-            Item {
+            // The Infra page comes from the cost views' module, by its address, once there is a cost monitor.
+            Loader {
+                id: awsCostsSlot
                 objectName: "awsCostsSlot"
                 visible: popoverModel.pageContent === "awsCosts"
                 Layout.fillWidth: true
+                active: visible && popoverModel.costMonitor !== null
+                source: active ? "qrc:/Tarnwick/Costs/AWSCostsView.qml" : ""
+
+                onLoaded: {
+                    item.hPad = view.hPad;
+                    item.monitor = Qt.binding(() => popoverModel.costMonitor);
+                    item.now = Qt.binding(() => popoverModel.now);
+                    item.note = Qt.binding(() => popoverModel.awsNote);
+                    item.perform = (kind, payload) => popoverModel.send(kind, payload);
+                    item.actions = Qt.binding(() => view.controller.actionsEnabled ? view.controller.actionsMonitor
+                                                                                   : null);
+                }
+
+                // The content is built once: each opening starts the page afresh.
+                Connections {
+                    target: view.controller
+                    function onPopoverOpenChanged() {
+                        if (view.controller.popoverOpen && awsCostsSlot.item !== null) {
+                            awsCostsSlot.item.model.startOver();
+                        }
+                    }
+                }
             }
 
             // The Actions section comes from the cost views' module, by its address, once there is a monitor.

@@ -199,20 +199,6 @@ TEST(AWSSettingsPaneRules, WhichConnectIsSuggested) {
     EXPECT_FALSE(Pane::isPreferredLogin(all, false, withAll, payerConnected));
 }
 
-TEST(AWSSettingsPaneRules, UpdatedTextByAge) {
-    const struct {
-        qint64 seconds;
-        QString text;
-    } cases[] = {
-        {0, "Updated just now"},       {59, "Updated just now"},    {-30, "Updated just now"},
-        {60, "Updated 1m ago"},        {3599, "Updated 59m ago"},   {3600, "Updated 1h ago"},
-        {172799, "Updated 47h ago"},   {172800, "Updated 2d ago"},  {864000, "Updated 10d ago"},
-    };
-    for (const auto &c : cases) {
-        EXPECT_EQ(Pane::updatedText(march15, march15.addSecs(c.seconds)), c.text) << c.seconds;
-    }
-}
-
 TEST(AWSSettingsPaneRules, TheFiguresRow) {
     CostSnapshot snapshot;
     snapshot.fetchedAt = march15;
@@ -772,7 +758,7 @@ TEST_F(AWSSettingsPaneTest, AlertRowsFollowTheSnapshotAndOneEditorIsOpen) {
     page.openEditor("account:other");
     EXPECT_EQ(page.editingAlert(), "account:other");
     page.openEditor(key);
-    page.setAlertText(key, "10");
+    page.setAlertLimit(key, 10.0);
     EXPECT_FALSE(page.editingAlert());
     alert = page.alertRows()[0].toMap();
     EXPECT_EQ(alert.value("limitText").toString(), "$10.00");

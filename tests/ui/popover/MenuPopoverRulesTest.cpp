@@ -394,6 +394,20 @@ TEST(MenuPopoverRules, TabsCarryTitlesShortcutsDotsAndLabels) {
     EXPECT_FALSE(noTeam[0].selected);
     EXPECT_FALSE(noTeam[1].selected);
     EXPECT_EQ(noTeam[1].help, QStringLiteral("Infra (Ctrl+2)"));
+
+    // A stored name that is no page reads as Code; a stored "aws" selects Infra.
+    const std::vector<Model::Tab> unknown = Model::tabs(all, QStringLiteral("dashboard"), false, false);
+    EXPECT_TRUE(unknown[0].selected);
+    EXPECT_FALSE(unknown[1].selected);
+    EXPECT_FALSE(unknown[2].selected);
+    const std::vector<Model::Tab> infra = Model::tabs({P::claude, P::aws}, QStringLiteral("aws"), false, true);
+    EXPECT_FALSE(infra[0].selected);
+    EXPECT_TRUE(infra[1].selected);
+    EXPECT_FALSE(infra[1].dot) << "the page being looked at never shows the dot";
+    EXPECT_EQ(infra[1].accessibleName, QStringLiteral("Infra page"));
+    for (const Model::Tab &tab : Model::tabs(all, QStringLiteral("claude"), false, false)) {
+        EXPECT_FALSE(tab.dot) << "no alerts, no dots";
+    }
 }
 
 TEST(MenuPopoverRules, BannerAndMessagesRows) {

@@ -1,0 +1,229 @@
+// The Infra page in the popover: the popover hands its cost monitor, clock and page note to the page, the
+// page's note button reaches the controller (the popover staying open for a sign-in), and the popover with
+// the page drawn in each appearance (test-artifacts/popover-infra-light.png and -dark.png).
+#include "../kit/LanternTestSupport.h"
+
+#include "app/StatusBarController.h"
+#include "costs/aws/AlertNotifying.h"
+#include "costs/aws/CostMonitor.h"
+#include "costs/views/AWSCostsViewModel.h"
+#include "platform/Clock.h"
+#include "platform/Preferences.h"
+#include "service/DebugLog.h"
+#include "service/DebugLogFile.h"
+#include "ui/popover/MenuPopoverModel.h"
+
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QQuickItem>
+#include <QTimeZone>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <cmath>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Tarnwick_CostsPlugin)
+
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+namespace {
+
+class QuietNotifier : public AlertNotifying {
+public:
+    bool costAlertsEnabled() const override { return false; }
+    void requestPermissionIfNeeded() override {}
+    void post(const QString &, const QString &, const QString &) override {}
+};
+
+// A fetcher that never answers: the tests read the cached snapshot only.
+class NoFetcher : public CostFetching {
+public:
+    QCoro::Task<CostSnapshot> fetch(QDateTime) const override {
+        CostSnapshot none;
+        if (none.currency.isEmpty()) {
+            const CostError error = CostError::network();
+            throw error;
+        }
+        co_return none;
+    }
+};
+
+QSize implicitSizeOf(QQuickItem *item) {
+    return QSize(static_cast<int>(std::ceil(item->implicitWidth())),
+                 static_cast<int>(std::ceil(item->implicitHeight())));
+}
+
+class InfraPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        clock.setNow(now);
+        CostSnapshot snapshot;
+        snapshot.fetchedAt = now;
+        snapshot.currency = QStringLiteral("USD");
+        snapshot.month = now.toString(QStringLiteral("yyyy-MM"));
+        snapshot.thisMonth = {{"111111111111", 182.4}, {"222222222222", 61.05}, {"333333333333", 26}};
+        snapshot.lastMonth = {{"111111111111", 240}, {"222222222222", 90}};
+        snapshot.accountNames = QMap<QString, QString>{{"111111111111", "Production"}};
+        const QString cache = home.write(QStringLiteral("data/aws-costs.json"), snapshot.toJson());
+
+        preferences = std::make_unique<platform::Preferences>(home.file(QStringLiteral("prefs.json")));
+        log = std::make_unique<DebugLog>(std::unique_ptr<DebugLogFile>());
+        monitor = std::make_unique<CostMonitor>(
+            [] { return true; }, []() -> std::shared_ptr<const CostFetching> { return std::make_shared<NoFetcher>(); },
+            cache, CostAlertStore(*preferences), notifier, clock);
+        bar = std::make_unique<StatusBarController>();
+        bar->setPreferences(preferences.get());
+        bar->setLog(log.get());
+        bar->onAWSPageOpened = [this] { calls << QStringLiteral("awsPageOpened"); };
+        bar->onShowAWSSettings = [this] { calls << QStringLiteral("awsSettings"); };
+        bar->onAWSSignIn = [this] { calls << QStringLiteral("awsSignIn"); };
+        bar->onAWSCancelSignIn = [this] { calls << QStringLiteral("awsCancelSignIn"); };
+        bar->refreshCosts = [this](int age) { calls << QStringLiteral("costs:") + QString::number(age); };
+        bar->costMonitor = monitor.get();
+        bar->setAwsConnected(true);
+        bar->setAwsLoginCount(2);
+        preferences->setValue(QStringLiteral("teamTabEnabled"), false);
+        bar->setPopoverPage(QStringLiteral("aws"));
+    }
+
+    void TearDown() override {
+        bar.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The menu content over the controller, drawn at its own size once its layouts settle.
+    QQuickItem *showView(QmlTestEngine &qml) {
+        auto *view = qobject_cast<QQuickItem *>(
+            qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/Popover/MenuPopoverView.qml")),
+                       {{QStringLiteral("controller"), QVariant::fromValue<QObject *>(bar.get())}}));
+        if (view == nullptr) {
+            ADD_FAILURE() << "the view did not load";
+            return nullptr;
+        }
+        for (int round = 0; round < 4; ++round) {
+            const QSize before = implicitSizeOf(view);
+            picture = qml.render(view, before);
+            if (implicitSizeOf(view) == before) {
+                break;
+            }
+        }
+        return view;
+    }
+
+    void setNote(StatusBarController::AWSPageNote::Action action) {
+        bar->setAWSNote(StatusBarController::AWSPageNote{QStringLiteral("Sign in again for the dev profile"), action});
+    }
+
+    TempHome home;
+    platform::ManualClock clock;
+    QuietNotifier notifier;
+    std::unique_ptr<platform::Preferences> preferences;
+    std::unique_ptr<DebugLog> log;
+    std::unique_ptr<CostMonitor> monitor;
+    std::unique_ptr<StatusBarController> bar;
+    QStringList calls;
+    QImage picture;
+};
+
+TEST_F(InfraPageTest, TheModelHandsTheMonitorAndTheNoteToThePage) {
+    MenuPopoverModel model;
+    model.setController(bar.get());
+    EXPECT_EQ(model.pageContentName(), QStringLiteral("awsCosts"));
+    EXPECT_EQ(model.costMonitorObject(), monitor.get());
+    EXPECT_FALSE(model.awsNoteValue().isValid()) << "no note";
+    setNote(StatusBarController::AWSPageNote::Action::waiting);
+    EXPECT_EQ(model.awsNoteValue().toMap(),
+              (QVariantMap{{"text", "Sign in again for the dev profile"}, {"action", "waiting"}}));
+    EXPECT_EQ(MenuPopoverModel::awsNoteActionName(StatusBarController::AWSPageNote::Action::signIn),
+              QStringLiteral("signIn"));
+    EXPECT_EQ(MenuPopoverModel::awsNoteActionName(StatusBarController::AWSPageNote::Action::openSettings),
+              QStringLiteral("openSettings"));
+}
+
+TEST_F(InfraPageTest, TheNoteButtonsReachTheController) {
+    setNote(StatusBarController::AWSPageNote::Action::signIn);
+    QmlTestEngine qml;
+    QQuickItem *view = showView(qml);
+    ASSERT_NE(view, nullptr);
+    // The popover's own state, without its window, which would close as the test's window takes the focus.
+    bar->setupStatusItem();
+    bar->openPopover();
+    ASSERT_TRUE(bar->popoverOpen());
+    QQuickItem *page = part(view, "awsCostsView");
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_DOUBLE_EQ(page->property("hPad").toDouble(), 14);
+    EXPECT_EQ(part<QObject>(page, "awsHeaderText")->property("text").toString().left(12),
+              QStringLiteral("3 accounts \u00b7"));
+
+    const struct {
+        StatusBarController::AWSPageNote::Action action;
+        const char *call;
+        bool staysOpen;
+    } cases[] = {{StatusBarController::AWSPageNote::Action::signIn, "awsSignIn", true},
+                 {StatusBarController::AWSPageNote::Action::waiting, "awsCancelSignIn", true},
+                 {StatusBarController::AWSPageNote::Action::openSettings, "awsSettings", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.call);
+        setNote(c.action);
+        calls.clear();
+        QQuickItem *button = part(page, "awsNoteButton");
+        ASSERT_TRUE(button != nullptr && button->isVisible());
+        QMetaObject::invokeMethod(button, "activate");
+        EXPECT_EQ(calls, QStringList{QString::fromLatin1(c.call)});
+        if (c.staysOpen) {
+            EXPECT_TRUE(bar->popoverOpen());
+        } else {
+            // Closing ends once the window has gone.
+            EXPECT_TRUE(waitUntil([this] { return !bar->popoverOpen(); }, std::chrono::seconds(5)));
+        }
+    }
+}
+
+TEST_F(InfraPageTest, EachOpeningStartsThePageAfresh) {
+    QmlTestEngine qml;
+    QQuickItem *view = showView(qml);
+    ASSERT_NE(view, nullptr);
+    QQuickItem *page = part(view, "awsCostsView");
+    ASSERT_NE(page, nullptr);
+    auto *pageModel = page->property("model").value<AWSCostsViewModel *>();
+    ASSERT_NE(pageModel, nullptr);
+    pageModel->toggle(QStringLiteral("account:111111111111"));
+    EXPECT_EQ(pageModel->expandedID(), QStringLiteral("account:111111111111"));
+    bar->setupStatusItem();
+    bar->openPopover();
+    ASSERT_TRUE(bar->popoverOpen());
+    EXPECT_EQ(pageModel->expandedID(), QString());
+}
+
+class InfraPagePicture : public InfraPageTest, public ::testing::WithParamInterface<bool> {};
+
+std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
+    return param.param ? "Dark" : "Light";
+}
+
+TEST_P(InfraPagePicture, ThePopoverDrawsTheInfraPage) {
+    const bool dark = GetParam();
+    AppearanceScope appearance(dark);
+    setNote(StatusBarController::AWSPageNote::Action::waiting);
+    QmlTestEngine qml;
+    QQuickItem *view = showView(qml);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(part(view, "awsCostsSlot")->isVisible());
+    EXPECT_TRUE(part(view, "awsSummaryCard")->isVisible());
+    EXPECT_TRUE(part(view, "awsNoteBanner")->isVisible());
+    EXPECT_GT(distinctColours(picture), 8);
+    const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
+    QDir().mkpath(folder);
+    picture.save(folder +
+                 (dark ? QStringLiteral("/popover-infra-dark.png") : QStringLiteral("/popover-infra-light.png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(LightAndDark, InfraPagePicture, ::testing::Bool(), appearanceName);
+
+} // namespace
