@@ -22,6 +22,8 @@
 #include <QJsonObject>
 #include <QPalette>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 
 using tarnwick::CrewFileKind;
 using tarnwick::CrewFileViewModel;
@@ -394,4 +396,41 @@ TEST_F(CrewLedgerDeskModelTest, TheDeskDrawsOffscreenInBothAppearances) {
         EXPECT_FALSE(qml.render(view, {960, 640}).isNull());
     }
     QGuiApplication::setPalette(saved);
+}
+
+TEST_F(CrewLedgerDeskModelTest, TheKeysWorkOnlyWhileTheReasonFieldIsNotTyping) {
+    CrewLedgerDeskModel *desk = open(line("open", "one") + line("open", "two") + line("open", "three"), true);
+    QmlTestEngine qml;
+    auto *view = qobject_cast<QQuickItem *>(
+        qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/CrewSection/CrewFileView.qml")),
+                   {{QStringLiteral("model"), QVariant::fromValue<QObject *>(file.get())}}));
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(qml.render(view, {960, 640}).isNull());
+    QWindow *window = view->window();
+    window->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() == window; }));
+
+    QTest::keyClick(window, Qt::Key_Down);
+    EXPECT_EQ(desk->selected(), 2);
+    QTest::keyClick(window, Qt::Key_Up);
+    QTest::keyClick(window, Qt::Key_Up);
+    EXPECT_EQ(desk->selected(), 1);
+
+    // In the reason field K and D are letters and Return dismisses with the typed reason.
+    auto *reason = part(view, "crewLedgerReason");
+    ASSERT_TRUE(waitUntil([&] { return (reason = part(view, "crewLedgerReason")) && reason->isVisible(); }));
+    reason->forceActiveFocus();
+    EXPECT_TRUE(desk->typing());
+    EXPECT_EQ(desk->detail().value(QStringLiteral("dismissKey")), QStringLiteral("↩"));
+    QTest::keyClick(window, Qt::Key_K);
+    QTest::keyClick(window, Qt::Key_D);
+    EXPECT_EQ(desk->reason(), QStringLiteral("kd"));
+    EXPECT_FALSE(desk->busy());
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(desk->typing());
+    EXPECT_EQ(desk->reason(), QStringLiteral("kd"));
+    QTest::keyClick(window, Qt::Key_K);
+    EXPECT_TRUE(desk->busy());
+    settle(desk);
+    EXPECT_TRUE(ledgerNow().startsWith("- [kept] 2026-03-03 | shop | a.c:1 | one\n"));
 }

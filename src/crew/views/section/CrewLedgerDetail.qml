@@ -309,6 +309,13 @@ Item {
                     layoutDirection: Qt.RightToLeft
                     TriageButton {
                         objectName: "crewLedgerKeep"
+                        id: keepButton
+                        Accessible.description: panel.detail.keepHelp || ""
+                        readonly property LanternToolTip tip: LanternToolTip {
+                            parent: keepButton
+                            shown: keepButton.hovered
+                            text: panel.detail.keepHelp || ""
+                        }
                         title: "It’s real"
                         key: "K"
                         prominent: true
@@ -316,6 +323,13 @@ Item {
                     }
                     TriageButton {
                         objectName: "crewLedgerDismiss"
+                        id: dismissButton
+                        Accessible.description: panel.detail.dismissHelp || ""
+                        readonly property LanternToolTip tip: LanternToolTip {
+                            parent: dismissButton
+                            shown: dismissButton.hovered
+                            text: panel.detail.dismissHelp || ""
+                        }
                         title: "Not a problem"
                         key: panel.detail.dismissKey || ""
                         onClicked: panel.desk.ruleCurrent("dismissed")
@@ -351,6 +365,12 @@ Item {
                     TriageButton {
                         id: reopen
                         objectName: "crewLedgerReopen"
+                        Accessible.description: panel.detail.reopenHelp || ""
+                        readonly property LanternToolTip tip: LanternToolTip {
+                            parent: reopen
+                            shown: reopen.hovered
+                            text: panel.detail.reopenHelp || ""
+                        }
                         title: "Reopen"
                         onClicked: panel.desk.ruleCurrent("open")
                     }
@@ -398,6 +418,13 @@ Item {
                         layoutDirection: Qt.RightToLeft
                         TriageButton {
                             objectName: "crewLedgerChooseFolder"
+                            id: chooseButton
+                            Accessible.description: panel.detail.chooseHelp || ""
+                            readonly property LanternToolTip tip: LanternToolTip {
+                                parent: chooseButton
+                                shown: chooseButton.hovered
+                                text: panel.detail.chooseHelp || ""
+                            }
                             visible: !parent.parent.folderKnown
                             title: "Choose the folder…"
                             prominent: true
@@ -405,6 +432,13 @@ Item {
                         }
                         TriageButton {
                             objectName: "crewLedgerHandOff"
+                            id: handOffButton
+                            Accessible.description: panel.detail.handOffHelp || ""
+                            readonly property LanternToolTip tip: LanternToolTip {
+                                parent: handOffButton
+                                shown: handOffButton.hovered
+                                text: panel.detail.handOffHelp || ""
+                            }
                             visible: parent.parent.folderKnown
                             title: panel.detail.handOffTitle || ""
                             prominent: panel.detail.handedOff !== true
@@ -412,6 +446,13 @@ Item {
                         }
                         TriageButton {
                             objectName: "crewLedgerAsk"
+                            id: askButton
+                            Accessible.description: panel.detail.askHelp || ""
+                            readonly property LanternToolTip tip: LanternToolTip {
+                                parent: askButton
+                                shown: askButton.hovered
+                                text: panel.detail.askHelp || ""
+                            }
                             visible: parent.parent.folderKnown && panel.detail.canAsk === true
                             enabled: panel.detail.asked !== true
                             title: panel.detail.askTitle || ""
@@ -439,11 +480,25 @@ Item {
                             }
                             TextButton {
                                 objectName: "crewLedgerCopy"
+                                id: copyButton
+                                Accessible.description: panel.detail.copyHelp || ""
+                                readonly property LanternToolTip tip: LanternToolTip {
+                                    parent: copyButton
+                                    shown: copyButton.hovered
+                                    text: panel.detail.copyHelp || ""
+                                }
                                 title: panel.detail.copyTitle || ""
                                 onClicked: panel.desk.copyBriefCurrent()
                             }
                             TextButton {
                                 objectName: "crewLedgerToFixReopen"
+                                id: toFixReopen
+                                Accessible.description: panel.detail.reopenHelp || ""
+                                readonly property LanternToolTip tip: LanternToolTip {
+                                    parent: toFixReopen
+                                    shown: toFixReopen.hovered
+                                    text: panel.detail.reopenHelp || ""
+                                }
                                 title: "Reopen"
                                 onClicked: panel.desk.ruleCurrent("open")
                             }
