@@ -415,9 +415,14 @@ TEST_F(CrewLedgerDeskModelTest, TheKeysWorkOnlyWhileTheReasonFieldIsNotTyping) {
     QTest::keyClick(window, Qt::Key_Up);
     QTest::keyClick(window, Qt::Key_Up);
     EXPECT_EQ(desk->selected(), 1);
+    // K rules the current finding real; on Open the next one takes its place.
+    QTest::keyClick(window, Qt::Key_K);
+    settle(desk);
+    EXPECT_EQ(ledgerNow(), line("kept", "one") + line("open", "two") + line("open", "three"));
+    EXPECT_EQ(desk->selected(), 2);
 
-    // In the reason field K and D are letters and Return dismisses with the typed reason.
-    auto *reason = part(view, "crewLedgerReason");
+    // In the reason field K and D are letters; Escape gives the keys back and keeps the text.
+    QQuickItem *reason = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (reason = part(view, "crewLedgerReason")) && reason->isVisible(); }));
     reason->forceActiveFocus();
     EXPECT_TRUE(desk->typing());
@@ -425,12 +430,14 @@ TEST_F(CrewLedgerDeskModelTest, TheKeysWorkOnlyWhileTheReasonFieldIsNotTyping) {
     QTest::keyClick(window, Qt::Key_K);
     QTest::keyClick(window, Qt::Key_D);
     EXPECT_EQ(desk->reason(), QStringLiteral("kd"));
-    EXPECT_FALSE(desk->busy());
+    EXPECT_EQ(ledgerNow(), line("kept", "one") + line("open", "two") + line("open", "three"));
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_FALSE(desk->typing());
     EXPECT_EQ(desk->reason(), QStringLiteral("kd"));
-    QTest::keyClick(window, Qt::Key_K);
-    EXPECT_TRUE(desk->busy());
+    EXPECT_EQ(desk->detail().value(QStringLiteral("dismissKey")), QStringLiteral("D"));
+    QTest::keyClick(window, Qt::Key_Down);
+    EXPECT_EQ(desk->selected(), 3);
+    QTest::keyClick(window, Qt::Key_D);
     settle(desk);
-    EXPECT_TRUE(ledgerNow().startsWith("- [kept] 2026-03-03 | shop | a.c:1 | one\n"));
+    EXPECT_EQ(ledgerNow(), line("kept", "one") + line("open", "two") + line("dismissed", "three"));
 }

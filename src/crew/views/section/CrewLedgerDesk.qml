@@ -19,6 +19,16 @@ Item {
 
     objectName: "crewLedgerDesk"
 
+    // The reason field gave the keyboard back: the desk holds it, so the keys reach the desk again.
+    Connections {
+        target: deskView.desk
+        function onTypingChanged() {
+            if (!deskView.desk.typing && deskView.visible) {
+                deskView.forceActiveFocus();
+            }
+        }
+    }
+
     Shortcut {
         sequence: "Down"
         enabled: deskView.keysOn
