@@ -1,0 +1,219 @@
+#include "crew/views/CrewCalendarView.h"
+
+#include "crew/engine/CrewCalendarMonitor.h"
+#include "crew/engine/CrewRun.h"
+
+namespace tarnwick {
+
+using Repeats = CrewJob::Repeats;
+
+double CrewCalendarView::timeOfDay(double day, int hour, int minute, const Calendar &calendar) {
+    return calendar.atTime(day, hour, minute, 0).value_or(day);
+}
+
+bool CrewCalendarView::timeExists(double day, int hour, int minute, const Calendar &calendar) {
+    const auto at = calendar.atTime(day, hour, minute, 0);
+    if (!at) {
+        return false;
+    }
+    const auto fields = calendar.fields(*at);
+    return fields && fields->hour == hour && fields->minute == minute;
+}
+
+CrewCalendarView::Draft CrewCalendarView::Draft::make(const std::optional<CrewJob> &job,
+                                                      const std::optional<QString> &agent, double now,
+                                                      const Calendar &calendar) {
+    Draft draft;
+    if (job) {
+        draft.agent = job->agent;
+        draft.task = job->task;
+        draft.folders = job->folders();
+        draft.repeats = job->repeats;
+        draft.time = job->first;
+        draft.day = calendar.startOfDay(job->first).value_or(job->first);
+        draft.asksFirst = job->asksFirst.value_or(false);
+    } else {
+        draft.agent = agent;
+        draft.repeats = Repeats::weekdays;
+        draft.day = calendar.startOfDay(now).value_or(now);
+        draft.time = timeOfDay(draft.day, 9, 0, calendar);
+        draft.asksFirst = false;
+    }
+    if (const auto fields = calendar.fields(draft.time)) {
+        draft.weekday = draftWeekday(fields->weekday);
+        draft.dayOfMonth = fields->day;
+    }
+    return draft;
+}
+
+void CrewCalendarView::Draft::setTime(int hour, int minute, const Calendar &calendar) {
+    const double start = calendar.startOfDay(time).value_or(time);
+    for (int n = 0; n < CrewJob::maximumDays; ++n) {
+        const auto onDay = calendar.addingDays(start, n);
+        if (!onDay) {
+            break;
+        }
+        if (timeExists(*onDay, hour, minute, calendar)) {
+            time = timeOfDay(*onDay, hour, minute, calendar);
+            return;
+        }
+    }
+    time = timeOfDay(start, hour, minute, calendar);
+}
+
+double CrewCalendarView::Draft::firstDate(double now, const Calendar &calendar) const {
+    const auto fields = calendar.fields(time);
+    const int hour = fields ? fields->hour : 0;
+    const int minute = fields ? fields->minute : 0;
+    const double today = calendar.startOfDay(now).value_or(now);
+    if (repeats == Repeats::once) {
+        return timeOfDay(calendar.startOfDay(day).value_or(day), hour, minute, calendar);
+    }
+    for (int n = 0; n < CrewJob::maximumDays; ++n) {
+        const auto onDay = calendar.addingDays(today, n);
+        if (!onDay) {
+            break;
+        }
+        // A day whose clocks skip h:m would move this and every later run to another hour: not a first day.
+        if (!timeExists(*onDay, hour, minute, calendar)) {
+            continue;
+        }
+        const double candidate = timeOfDay(*onDay, hour, minute, calendar);
+        if (candidate < now) {
+            continue;
+        }
+        if (repeats == Repeats::daily || repeats == Repeats::weekdays) {
+            return candidate;
+        }
+        const auto on = calendar.fields(*onDay);
+        if (!on) {
+            continue;
+        }
+        if (repeats == Repeats::weekly ? on->weekday == calendarWeekday(weekday) : on->day == dayOfMonth) {
+            return candidate;
+        }
+    }
+    return timeOfDay(today, hour, minute, calendar);
+}
+
+bool CrewCalendarView::Draft::sameSchedule(const Draft &other, const Calendar &calendar) const {
+    if (repeats != other.repeats || calendar.hour(time) != calendar.hour(other.time) ||
+        calendar.minute(time) != calendar.minute(other.time)) {
+        return false;
+    }
+    switch (repeats) {
+    case Repeats::once:
+        return calendar.isSameDay(day, other.day);
+    case Repeats::daily:
+    case Repeats::weekdays:
+        return true;
+    case Repeats::weekly:
+        return weekday == other.weekday;
+    case Repeats::monthly:
+        return dayOfMonth == other.dayOfMonth;
+    }
+    return false;
+}
+
+CrewCalendarView::Start CrewCalendarView::start(const CrewCalendarFile &file, const std::optional<TeamSnapshot> &snapshot,
+                                                double now, const Calendar &calendar, const Mode &mode,
+                                                const std::optional<Pick> &pick,
+                                                const std::optional<Suggestion> &suggestion) {
+    Start start;
+    start.mode = mode;
+    start.shown = now;
+    const std::optional<CrewJob> editing = mode.editor ? mode.editing : std::nullopt;
+    std::optional<QString> agent;
+    if (!editing) {
+        if (suggestion) {
+            agent = suggestion->first;
+        } else if (snapshot && !snapshot->members.isEmpty()) {
+            agent = snapshot->members.first().name;
+        }
+    }
+    start.draft = Draft::make(editing, agent, now, calendar);
+    if (!editing && suggestion) {
+        start.draft.task = suggestion->second;
+    }
+    if (editing) {
+        start.baseline = start.draft;
+    }
+    if (pick) {
+        start.pick = pick;
+        start.shown = pick->due;
+        return start;
+    }
+    for (const CrewCalendar::Day &day : CrewCalendar::days(file, now, now, calendar)) {
+        if (!calendar.isSameDay(day.date, now)) {
+            continue;
+        }
+        const CrewCalendar::Entry *initial = nullptr;
+        for (const CrewCalendar::Entry &entry : day.entries) {
+            if (entry.status.kind == CrewCalendar::Status::Kind::due) {
+                initial = &entry;
+                break;
+            }
+        }
+        if (!initial && !day.entries.empty()) {
+            initial = &day.entries.front();
+        }
+        if (initial) {
+            start.pick = Pick{initial->job.id, initial->due};
+        }
+        break;
+    }
+    return start;
+}
+
+QString CrewCalendarView::weekRange(const std::vector<CrewCalendar::Day> &days, const Calendar &calendar) {
+    if (days.empty()) {
+        return {};
+    }
+    const double first = days.front().date;
+    const double last = days.back().date;
+    const auto a = calendar.fields(first);
+    const auto b = calendar.fields(last);
+    const bool sameMonth = a && b && a->year == b->year && a->month == b->month;
+    return CrewCalendar::dateText(first, sameMonth ? QStringLiteral("d") : QStringLiteral("d MMMM"), calendar) +
+           QStringLiteral(" to ") + CrewCalendar::dateText(last, QStringLiteral("d MMMM"), calendar);
+}
+
+std::optional<CrewCalendar::Entry> CrewCalendarView::pickedEntry(const std::optional<Pick> &pick,
+                                                                 const std::vector<CrewCalendar::Day> &days,
+                                                                 const CrewCalendarFile &file,
+                                                                 const Calendar &calendar) {
+    if (!pick) {
+        return std::nullopt;
+    }
+    const auto key = CrewRun::key(pick->job, pick->due);
+    for (const CrewCalendar::Day &day : days) {
+        for (const CrewCalendar::Entry &entry : day.entries) {
+            if (key && entry.id() == *key) {
+                return entry;
+            }
+        }
+    }
+    for (const CrewJob &job : file.jobs) {
+        if (job.id != pick->job) {
+            continue;
+        }
+        if (!job.paused) {
+            return std::nullopt;
+        }
+        for (const CrewCalendar::Day &day : days) {
+            if (calendar.isSameDay(day.date, pick->due)) {
+                return CrewCalendar::Entry{job, pick->due, CrewCalendar::Status::upcoming()};
+            }
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QString CrewCalendarView::deleteMessage(const std::optional<QString> &agent, const std::optional<TeamSnapshot> &snapshot) {
+    const QString name = agent ? CrewCalendarMonitor::display(*agent, snapshot ? snapshot->members : QList<TeamMember>{}).name
+                               : QStringLiteral("They");
+    return name + QStringLiteral(" will no longer be asked to do it, and its past runs leave the calendar.");
+}
+
+} // namespace tarnwick

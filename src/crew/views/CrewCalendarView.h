@@ -1,0 +1,113 @@
+#pragma once
+
+#include "crew/engine/Calendar.h"
+#include "crew/engine/CrewCalendar.h"
+#include "crew/engine/CrewCalendarFile.h"
+#include "crew/engine/CrewJob.h"
+#include "crew/team/TeamSnapshot.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tarnwick {
+
+// The rules of the crew's calendar page that its parts share: what the page opens on, the job as written in
+// the editor (its draft, first date and schedule), the week's range text, the picked occurrence and the delete
+// question. All date arithmetic goes through the calendar given, never the process's zone.
+class CrewCalendarView {
+public:
+    CrewCalendarView() = delete;
+
+    // What the page shows: the week, or the editor for a job (none: a new job).
+    struct Mode {
+        bool editor = false;
+        std::optional<CrewJob> editing;
+
+        static Mode week() { return {}; }
+        static Mode editorFor(std::optional<CrewJob> job) { return {true, std::move(job)}; }
+        bool operator==(const Mode &) const = default;
+    };
+
+    // One occurrence to show under the week.
+    struct Pick {
+        QUuid job;
+        double due = 0;
+        bool operator==(const Pick &) const = default;
+    };
+
+    // A run's report for the sheet, identified by the run's key.
+    struct Report {
+        QString id;
+        QString title;
+        QString subtitle;
+        QString text;
+    };
+
+    // The job as written in the editor.
+    struct Draft {
+        std::optional<QString> agent;
+        QString task;
+        QStringList folders;
+        CrewJob::Repeats repeats = CrewJob::Repeats::weekdays;
+        // Only its hour and minute count.
+        double time = 0;
+        // The start of a one-off job's day.
+        double day = 0;
+        int weekday = 1; // 1 = Monday … 7 = Sunday
+        int dayOfMonth = 1;
+        bool asksFirst = false;
+
+        // The draft of a job, or of a new job for `agent` (weekdays at 09:00 from today).
+        static Draft make(const std::optional<CrewJob> &job, const std::optional<QString> &agent, double now,
+                          const Calendar &calendar);
+        // The first due date of a job saved from this draft. The repeating kinds pass over a day on which the
+        // draft's hour and minute do not exist (a daylight-saving gap), so every later run keeps them; a one-off
+        // takes the next time that exists.
+        double firstDate(double now, const Calendar &calendar) const;
+        bool sameSchedule(const Draft &other, const Calendar &calendar) const;
+        // The time control: `hour`:`minute` on the first day from `time`'s own on which it exists, so a time in
+        // a daylight-saving gap is kept as chosen rather than moved to the hour after.
+        void setTime(int hour, int minute, const Calendar &calendar);
+    };
+
+    // The page's state as it opens.
+    struct Start {
+        Mode mode;
+        double shown = 0;
+        std::optional<Pick> pick;
+        Draft draft;
+        std::optional<Draft> baseline;
+    };
+    // A suggestion of a member (agent id) and a task for a new job.
+    using Suggestion = std::pair<QString, QString>;
+    static Start start(const CrewCalendarFile &file, const std::optional<TeamSnapshot> &snapshot, double now,
+                       const Calendar &calendar, const Mode &mode, const std::optional<Pick> &pick,
+                       const std::optional<Suggestion> &suggestion);
+
+    // The time of day h:m on the day of `day` (second 0, a skipped time to the next one that exists, a repeated
+    // one the first), or `day` itself when the calendar cannot place it.
+    static double timeOfDay(double day, int hour, int minute, const Calendar &calendar);
+    // Whether h:m exists on the day of `day` (not skipped by a daylight-saving change).
+    static bool timeExists(double day, int hour, int minute, const Calendar &calendar);
+
+    // "3 to 9 March", "28 April to 4 May"; empty without days.
+    static QString weekRange(const std::vector<CrewCalendar::Day> &days, const Calendar &calendar);
+    // The picked occurrence among the days; a paused job's pick on a shown day stands as upcoming.
+    static std::optional<CrewCalendar::Entry> pickedEntry(const std::optional<Pick> &pick,
+                                                          const std::vector<CrewCalendar::Day> &days,
+                                                          const CrewCalendarFile &file, const Calendar &calendar);
+    static QString deleteTitle() { return QStringLiteral("Delete this job?"); }
+    static QString deleteMessage(const std::optional<QString> &agent, const std::optional<TeamSnapshot> &snapshot);
+
+    // Weekday conversions: the calendar counts from Sunday (1), the draft from Monday (1).
+    static int draftWeekday(int calendarWeekday) { return ((calendarWeekday + 5) % 7) + 1; }
+    static int calendarWeekday(int draftWeekday) { return (draftWeekday % 7) + 1; }
+};
+
+} // namespace tarnwick

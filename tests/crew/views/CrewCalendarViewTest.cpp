@@ -1,0 +1,252 @@
+#include "crew/views/CrewCalendarView.h"
+
+#include "../engine/CrewTestCalendars.h"
+
+#include <gtest/gtest.h>
+
+using tarnwick::Calendar;
+using tarnwick::CrewCalendar;
+using tarnwick::CrewCalendarFile;
+using tarnwick::CrewCalendarView;
+using tarnwick::CrewJob;
+using tarnwick::CrewRun;
+using tarnwick::TeamMember;
+using tarnwick::TeamSnapshot;
+using tarnwick::test::at;
+using tarnwick::test::calendarIn;
+using Draft = CrewCalendarView::Draft;
+using Mode = CrewCalendarView::Mode;
+using Repeats = CrewJob::Repeats;
+
+namespace {
+
+CrewJob job(const Calendar &calendar, double first, Repeats repeats = Repeats::daily) {
+    CrewJob made;
+    made.id = QUuid::createUuid();
+    made.agent = QStringLiteral("wren");
+    made.task = QStringLiteral("Check the migrations");
+    made.folder = QStringLiteral("/srv/shop");
+    made.otherFolders = QStringList{QString(), QStringLiteral("/srv/web")};
+    made.repeats = repeats;
+    made.first = first;
+    (void)calendar;
+    return made;
+}
+
+TeamSnapshot crewOf(const QStringList &names) {
+    TeamSnapshot snapshot;
+    for (const QString &name : names) {
+        TeamMember member;
+        member.name = name;
+        snapshot.members << member;
+    }
+    return snapshot;
+}
+
+Draft draftAt(Repeats repeats, double time, const Calendar &calendar) {
+    Draft draft = Draft::make(std::nullopt, std::nullopt, time, calendar);
+    draft.repeats = repeats;
+    draft.time = time;
+    draft.day = *calendar.startOfDay(time);
+    return draft;
+}
+
+} // namespace
+
+TEST(CrewCalendarView, TheStartPicksTodaysDueEntryElseTheFirstElseNothing) {
+    const Calendar calendar = calendarIn("Europe/London", "en_GB");
+    const double now = at(calendar, 2026, 3, 4, 10, 0);
+    CrewCalendarFile file;
+    file.jobs.push_back(job(calendar, at(calendar, 2026, 3, 1, 7, 0)));
+    file.jobs.push_back(job(calendar, at(calendar, 2026, 3, 1, 8, 0)));
+    CrewRun done;
+    done.job = file.jobs.at(0).id;
+    done.due = at(calendar, 2026, 3, 4, 7, 0);
+    done.state = CrewRun::State::done;
+    file.runs.push_back(done);
+
+    auto start = CrewCalendarView::start(file, std::nullopt, now, calendar, Mode::week(), std::nullopt, std::nullopt);
+    ASSERT_TRUE(start.pick.has_value());
+    EXPECT_EQ(start.pick->job, file.jobs.at(1).id); // the second entry is the due one
+    EXPECT_EQ(start.pick->due, at(calendar, 2026, 3, 4, 8, 0));
+    EXPECT_EQ(start.shown, now);
+
+    CrewRun second = done;
+    second.job = file.jobs.at(1).id;
+    second.due = at(calendar, 2026, 3, 4, 8, 0);
+    file.runs.push_back(second);
+    start = CrewCalendarView::start(file, std::nullopt, now, calendar, Mode::week(), std::nullopt, std::nullopt);
+    ASSERT_TRUE(start.pick.has_value());
+    EXPECT_EQ(start.pick->job, file.jobs.at(0).id); // none due: the first of today
+
+    file.jobs.at(0).repeats = Repeats::once;
+    file.jobs.at(1).repeats = Repeats::once;
+    start = CrewCalendarView::start(file, std::nullopt, now, calendar, Mode::week(), std::nullopt, std::nullopt);
+    EXPECT_FALSE(start.pick.has_value()); // nothing today
+
+    // A pick three weeks ahead opens on its week.
+    const CrewCalendarView::Pick ahead{file.jobs.at(0).id, at(calendar, 2026, 3, 25, 7, 0)};
+    start = CrewCalendarView::start(file, std::nullopt, now, calendar, Mode::week(), ahead, std::nullopt);
+    EXPECT_EQ(start.pick, ahead);
+    EXPECT_EQ(start.shown, ahead.due);
+    const auto days = CrewCalendar::days(file, start.shown, now, calendar);
+    EXPECT_EQ(CrewCalendarView::weekRange(days, calendar), QStringLiteral("23 to 29 March"));
+}
+
+TEST(CrewCalendarView, TheDraftsOfASuggestionANewJobAndAJob) {
+    const Calendar calendar = calendarIn("America/New_York");
+    const double now = at(calendar, 2026, 3, 4, 15, 20);
+    const auto suggested = CrewCalendarView::start({}, crewOf({"bram"}), now, calendar, Mode::editorFor(std::nullopt),
+                                                   std::nullopt, CrewCalendarView::Suggestion{"wren", "Look at auth"});
+    EXPECT_EQ(suggested.draft.agent, QStringLiteral("wren"));
+    EXPECT_EQ(suggested.draft.task, QStringLiteral("Look at auth"));
+    EXPECT_TRUE(suggested.draft.folders.isEmpty());
+    EXPECT_EQ(suggested.draft.repeats, Repeats::weekdays);
+    EXPECT_EQ(suggested.draft.time, at(calendar, 2026, 3, 4, 9, 0));
+    EXPECT_FALSE(suggested.draft.asksFirst);
+    EXPECT_FALSE(suggested.baseline.has_value());
+
+    for (const auto &snapshot : {std::optional<TeamSnapshot>(), std::optional(crewOf({}))}) {
+        const auto start = CrewCalendarView::start({}, snapshot, now, calendar, Mode::editorFor(std::nullopt),
+                                                   std::nullopt, std::nullopt);
+        EXPECT_FALSE(start.draft.agent.has_value());
+        EXPECT_EQ(CrewCalendarView::deleteMessage(start.draft.agent, snapshot),
+                  QStringLiteral("They will no longer be asked to do it, and its past runs leave the calendar."));
+    }
+    EXPECT_EQ(CrewCalendarView::start({}, crewOf({"bram", "wren"}), now, calendar, Mode::editorFor(std::nullopt),
+                                      std::nullopt, std::nullopt)
+                  .draft.agent,
+              QStringLiteral("bram"));
+
+    // A job's draft: Sunday gives 7, Monday 1.
+    struct Case {
+        int day;
+        int weekday;
+    };
+    for (const Case &each : QList<Case>{{8, 7}, {9, 1}, {4, 3}}) {
+        const CrewJob saved = job(calendar, at(calendar, 2026, 3, each.day, 14, 30), Repeats::weekly);
+        const auto start = CrewCalendarView::start({}, std::nullopt, now, calendar, Mode::editorFor(saved),
+                                                   std::nullopt, std::nullopt);
+        EXPECT_EQ(start.draft.weekday, each.weekday) << each.day;
+        EXPECT_EQ(start.draft.dayOfMonth, each.day);
+        EXPECT_EQ(start.draft.folders, (QStringList{"/srv/shop", "/srv/web"}));
+        EXPECT_EQ(start.draft.day, at(calendar, 2026, 3, each.day));
+        EXPECT_FALSE(start.draft.asksFirst);
+        ASSERT_TRUE(start.baseline.has_value());
+        EXPECT_TRUE(start.baseline->sameSchedule(start.draft, calendar));
+    }
+}
+
+TEST(CrewCalendarView, FirstDates) {
+    const Calendar calendar = calendarIn("Europe/London", "en_GB");
+    const double nine = at(calendar, 2026, 3, 4, 9, 0);
+    struct Case {
+        const char *what;
+        Repeats repeats;
+        double time;
+        double now;
+        double first;
+        int weekday = 0;
+        int dayOfMonth = 0;
+    };
+    const QList<Case> cases{
+        {"daily at nine exactly", Repeats::daily, nine, nine, nine},
+        {"daily a second later", Repeats::daily, nine, nine + 1, at(calendar, 2026, 3, 5, 9, 0)},
+        {"weekdays may start on a Saturday", Repeats::weekdays, at(calendar, 2026, 3, 6, 9, 0),
+         at(calendar, 2026, 3, 6, 12, 0), at(calendar, 2026, 3, 7, 9, 0)},
+        {"once in the past stays", Repeats::once, at(calendar, 2026, 2, 1, 9, 0), nine,
+         at(calendar, 2026, 2, 1, 9, 0)},
+        {"weekly on Monday", Repeats::weekly, nine, nine, at(calendar, 2026, 3, 9, 9, 0), 1},
+        {"monthly on the 31st skips April", Repeats::monthly, nine, at(calendar, 2026, 4, 1, 9, 0),
+         at(calendar, 2026, 5, 31, 9, 0), 0, 31},
+        {"monthly on a day that never comes", Repeats::monthly, nine, nine, nine, 0, 32},
+    };
+    for (const Case &each : cases) {
+        Draft draft = draftAt(each.repeats, each.time, calendar);
+        if (each.weekday) {
+            draft.weekday = each.weekday;
+        }
+        if (each.dayOfMonth) {
+            draft.dayOfMonth = each.dayOfMonth;
+        }
+        EXPECT_EQ(draft.firstDate(each.now, calendar), each.first) << each.what;
+    }
+}
+
+TEST(CrewCalendarView, ADaylightSavingGapKeepsTheChosenTime) {
+    const Calendar calendar = calendarIn("America/New_York");
+    const double made = at(calendar, 2025, 3, 8, 10, 0);
+    Draft draft = Draft::make(std::nullopt, QStringLiteral("wren"), made, calendar);
+    draft.repeats = Repeats::daily;
+    draft.setTime(2, 30, calendar);
+    EXPECT_EQ(calendar.hour(draft.time), 2);
+    EXPECT_EQ(calendar.minute(draft.time), 30);
+    // 9 March has no 02:30: the first run is on the 10th, at 02:30.
+    EXPECT_EQ(draft.firstDate(made, calendar), at(calendar, 2025, 3, 10, 2, 30));
+
+    // A draft whose own day is the gap day keeps 02:30 on the next day that has it.
+    Draft onGap = Draft::make(std::nullopt, std::nullopt, at(calendar, 2025, 3, 9, 10, 0), calendar);
+    onGap.setTime(2, 30, calendar);
+    EXPECT_EQ(onGap.time, at(calendar, 2025, 3, 10, 2, 30));
+    // A one-off on the gap day takes the next time that exists.
+    onGap.repeats = Repeats::once;
+    onGap.day = at(calendar, 2025, 3, 9);
+    EXPECT_EQ(onGap.firstDate(at(calendar, 2025, 3, 1, 10, 0), calendar), at(calendar, 2025, 3, 9, 3, 0));
+}
+
+TEST(CrewCalendarView, SameScheduleComparesOnlyWhatTheRepeatUses) {
+    const Calendar calendar = calendarIn("Europe/London", "en_GB");
+    Draft a = draftAt(Repeats::weekly, at(calendar, 2026, 3, 2, 9, 0), calendar);
+    Draft b = draftAt(Repeats::weekly, at(calendar, 2026, 3, 9, 9, 0), calendar);
+    EXPECT_TRUE(a.sameSchedule(b, calendar));
+    b.time = at(calendar, 2026, 3, 9, 9, 1);
+    EXPECT_FALSE(a.sameSchedule(b, calendar));
+    b = a;
+    b.repeats = Repeats::daily;
+    EXPECT_FALSE(a.sameSchedule(b, calendar));
+    a.repeats = Repeats::daily;
+    b.weekday = 5;
+    EXPECT_TRUE(a.sameSchedule(b, calendar));
+    a.repeats = b.repeats = Repeats::once;
+    b.day = at(calendar, 2026, 3, 3);
+    EXPECT_FALSE(a.sameSchedule(b, calendar));
+}
+
+TEST(CrewCalendarView, WeekRanges) {
+    const Calendar calendar = calendarIn("Europe/London", "en_GB");
+    struct Case {
+        int year, month, day;
+        QString range;
+    };
+    for (const Case &each : QList<Case>{{2025, 3, 5, "3 to 9 March"},
+                                        {2025, 4, 30, "28 April to 4 May"},
+                                        {2025, 12, 31, "29 December to 4 January"}}) {
+        const auto days = CrewCalendar::days({}, at(calendar, each.year, each.month, each.day, 12), 0, calendar);
+        EXPECT_EQ(CrewCalendarView::weekRange(days, calendar), each.range);
+    }
+    EXPECT_EQ(CrewCalendarView::weekRange({}, calendar), QString());
+}
+
+TEST(CrewCalendarView, APausedPickStaysInItsWeekOnly) {
+    const Calendar calendar = calendarIn("Europe/London", "en_GB");
+    const double now = at(calendar, 2026, 3, 4, 10, 0);
+    CrewCalendarFile file;
+    file.jobs.push_back(job(calendar, at(calendar, 2026, 3, 1, 7, 0)));
+    file.jobs.back().paused = true;
+    const auto days = CrewCalendar::days(file, now, now, calendar);
+    const CrewCalendarView::Pick inWeek{file.jobs.back().id, at(calendar, 2026, 3, 6, 7, 0)};
+    const auto entry = CrewCalendarView::pickedEntry(inWeek, days, file, calendar);
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->status, CrewCalendar::Status::upcoming());
+    EXPECT_EQ(entry->due, inWeek.due);
+    const CrewCalendarView::Pick later{file.jobs.back().id, at(calendar, 2026, 3, 20, 7, 0)};
+    EXPECT_FALSE(CrewCalendarView::pickedEntry(later, days, file, calendar).has_value());
+    EXPECT_FALSE(CrewCalendarView::pickedEntry(std::nullopt, days, file, calendar).has_value());
+
+    file.jobs.back().paused = false;
+    const auto running = CrewCalendar::days(file, now, now, calendar);
+    const CrewCalendarView::Pick shown{file.jobs.back().id, at(calendar, 2026, 3, 5, 7, 0) + 0.4};
+    const auto found = CrewCalendarView::pickedEntry(shown, running, file, calendar);
+    ASSERT_TRUE(found.has_value()); // matched by key, to the second
+    EXPECT_EQ(found->due, at(calendar, 2026, 3, 5, 7, 0));
+}
