@@ -2,6 +2,9 @@
 
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/engine/CrewRun.h"
+#include "crew/team/CrewText.h"
+
+#include <QFileInfo>
 
 namespace tarnwick {
 
@@ -214,6 +217,104 @@ QString CrewCalendarView::deleteMessage(const std::optional<QString> &agent, con
     const QString name = agent ? CrewCalendarMonitor::display(*agent, snapshot ? snapshot->members : QList<TeamMember>{}).name
                                : QStringLiteral("They");
     return name + QStringLiteral(" will no longer be asked to do it, and its past runs leave the calendar.");
+}
+
+CrewJob CrewCalendarView::draftJob(const Draft &draft, const std::optional<CrewJob> &editing,
+                                   const std::optional<Draft> &baseline, double now, const Calendar &calendar) {
+    CrewJob job;
+    if (editing) {
+        job.id = editing->id;
+        job.paused = editing->paused;
+    } else {
+        job.id = QUuid::createUuid();
+    }
+    job.first = editing && baseline && draft.sameSchedule(*baseline, calendar) ? editing->first
+                                                                               : draft.firstDate(now, calendar);
+    job.agent = draft.agent.value_or(QString());
+    job.task = crewtext::trimWhiteSpace(draft.task);
+    job.setFolders(draft.folders);
+    job.repeats = draft.repeats;
+    job.asksFirst = draft.asksFirst ? std::optional(true) : std::nullopt;
+    return job;
+}
+
+bool CrewCalendarView::canSave(const Draft &draft) {
+    return draft.agent.has_value() && !crewtext::trimWhiteSpace(draft.task).isEmpty() && !draft.folders.isEmpty();
+}
+
+void CrewCalendarView::addFolders(Draft &draft, const QStringList &folders) {
+    for (const QString &folder : folders) {
+        if (!draft.folders.contains(folder)) {
+            draft.folders.append(folder);
+        }
+    }
+}
+
+void CrewCalendarView::removeFolder(Draft &draft, const QString &folder) {
+    draft.folders.removeAll(folder);
+}
+
+std::optional<QString> CrewCalendarView::chooserFolder(const Draft &draft) {
+    if (draft.folders.isEmpty()) {
+        return std::nullopt;
+    }
+    return QFileInfo(draft.folders.last()).path();
+}
+
+std::vector<double> CrewCalendarView::nextThree(const CrewJob &job, double now, const Calendar &calendar) {
+    const double start = calendar.startOfDay(now).value_or(now);
+    const double end = calendar.addingDays(start, CrewJob::maximumDays).value_or(start);
+    std::vector<double> dates = job.occurrences(start, end, calendar);
+    if (dates.size() > 3) {
+        dates.resize(3);
+    }
+    return dates;
+}
+
+QString CrewCalendarView::whenText(double date, double now, const Calendar &calendar) {
+    const QString time = CrewCalendar::dateText(date, QStringLiteral("HH:mm"), calendar);
+    if (calendar.isSameDay(date, now)) {
+        return QStringLiteral("Today, ") + time;
+    }
+    if (const auto tomorrow = calendar.addingDays(now, 1); tomorrow && calendar.isSameDay(date, *tomorrow)) {
+        return QStringLiteral("Tomorrow, ") + time;
+    }
+    return CrewCalendar::dateText(date, QStringLiteral("EEE d MMM"), calendar) + QStringLiteral(", ") + time;
+}
+
+QString CrewCalendarView::sentence(const CrewJob &job, bool asksFirst, const QString &who, const QString &what,
+                                   const QString &where, const Calendar &calendar) {
+    const QString schedule = job.schedule(calendar);
+    if (asksFirst) {
+        return schedule + QStringLiteral(", you are reminded to send ") + who + QStringLiteral(" off on: ") + what +
+               QStringLiteral(" in ") + where + u'.';
+    }
+    return schedule + QStringLiteral(", ") + who + QStringLiteral(" gets to work on: ") + what +
+           QStringLiteral(" in ") + where + u'.';
+}
+
+QString CrewCalendarView::weekNote(const std::optional<QString> &problem) {
+    return problem.value_or(
+        QStringLiteral("Jobs start when their time comes, if your Mac is awake and Tarnwick is running."));
+}
+
+CrewCalendarView::Saved CrewCalendarView::afterSave(const CrewJob &job, const std::optional<QString> &problem,
+                                                    const Draft &draft, double shown, const std::optional<Pick> &pick,
+                                                    const std::optional<Draft> &baseline, double now,
+                                                    const Calendar &calendar) {
+    if (problem) {
+        // The job is only in memory: stay on it, so the next "Save" writes this job rather than a copy.
+        return {Mode::editorFor(job), shown, pick, draft};
+    }
+    Saved saved{Mode::week(), shown, std::nullopt, baseline};
+    const double start = calendar.startOfDay(now).value_or(now);
+    const double end = calendar.addingDays(start, CrewJob::maximumDays).value_or(start);
+    const std::vector<double> dates = job.occurrences(start, end, calendar);
+    if (!dates.empty()) {
+        saved.shown = dates.front();
+        saved.pick = Pick{job.id, dates.front()};
+    }
+    return saved;
 }
 
 } // namespace tarnwick

@@ -105,6 +105,49 @@ public:
     static QString deleteTitle() { return QStringLiteral("Delete this job?"); }
     static QString deleteMessage(const std::optional<QString> &agent, const std::optional<TeamSnapshot> &snapshot);
 
+    // ---- The editor ----
+    // The job the draft stands for: the edited job (its id and pause kept) or a new one. An edited job whose
+    // schedule did not change keeps its first date, so its past runs stay where they are.
+    static CrewJob draftJob(const Draft &draft, const std::optional<CrewJob> &editing,
+                            const std::optional<Draft> &baseline, double now, const Calendar &calendar);
+    // A member, a task that is not only white space, and at least one folder.
+    static bool canSave(const Draft &draft);
+    // Appends each folder the list does not hold yet, in the order given.
+    static void addFolders(Draft &draft, const QStringList &folders);
+    static void removeFolder(Draft &draft, const QString &folder);
+    // Where the folder chooser opens: the parent of the last folder, none without folders.
+    static std::optional<QString> chooserFolder(const Draft &draft);
+    static QString chooserTitle() {
+        return QStringLiteral("Pick the folders the job is done in. Hold Ctrl to pick several.");
+    }
+
+    // ---- Summary and saving ----
+    // The job's first three runs from the start of today, within 400 days.
+    static std::vector<double> nextThree(const CrewJob &job, double now, const Calendar &calendar);
+    // "Today, 09:00", "Tomorrow, 09:00", "Fri 7 Mar, 09:00".
+    static QString whenText(double date, double now, const Calendar &calendar);
+    static QString passedText() { return QStringLiteral("That time has passed."); }
+    // The plain-words sentence, with who, what and where as the card shows them.
+    static QString sentence(const CrewJob &job, bool asksFirst, const QString &who, const QString &what,
+                            const QString &where, const Calendar &calendar);
+    // The week's footer note: the monitor's problem, else the reminder of when jobs start.
+    static QString weekNote(const std::optional<QString> &problem);
+    static QString saveTitle(bool editing) { return editing ? QStringLiteral("Save") : QStringLiteral("Add to the calendar"); }
+
+    // The page after a save of `job`. A write that failed (`problem` set once the save returned) keeps the
+    // editor on that job with the draft as its baseline, so "Save" writes it again instead of adding a copy;
+    // otherwise the week of the job's first run from the start of today, with that run picked (nothing picked
+    // when it has none within 400 days).
+    struct Saved {
+        Mode mode;
+        double shown = 0;
+        std::optional<Pick> pick;
+        std::optional<Draft> baseline;
+    };
+    static Saved afterSave(const CrewJob &job, const std::optional<QString> &problem, const Draft &draft,
+                           double shown, const std::optional<Pick> &pick, const std::optional<Draft> &baseline,
+                           double now, const Calendar &calendar);
+
     // Weekday conversions: the calendar counts from Sunday (1), the draft from Monday (1).
     static int draftWeekday(int calendarWeekday) { return ((calendarWeekday + 5) % 7) + 1; }
     static int calendarWeekday(int draftWeekday) { return (draftWeekday % 7) + 1; }

@@ -250,3 +250,71 @@ TEST(CrewCalendarView, APausedPickStaysInItsWeekOnly) {
     ASSERT_TRUE(found.has_value()); // matched by key, to the second
     EXPECT_EQ(found->due, at(calendar, 2026, 3, 5, 7, 0));
 }
+
+TEST(CrewCalendarView, TheDraftJobKeepsOrMovesItsFirstDate) {
+    const Calendar calendar = calendarIn("Europe/London", "en_GB");
+    const double now = at(calendar, 2026, 3, 4, 15, 0);
+    CrewJob saved = job(calendar, at(calendar, 2026, 2, 2, 9, 0), Repeats::weekly);
+    saved.paused = true;
+    saved.asksFirst = false;
+    const Draft baseline = Draft::make(saved, std::nullopt, now, calendar);
+    Draft draft = baseline;
+    draft.task = QStringLiteral("  Look again\n");
+    draft.folders = {QStringLiteral("/srv/a")};
+    CrewJob built = CrewCalendarView::draftJob(draft, saved, baseline, now, calendar);
+    EXPECT_EQ(built.id, saved.id);
+    EXPECT_TRUE(built.paused);
+    EXPECT_EQ(built.first, saved.first); // only the task and folders changed
+    EXPECT_EQ(built.task, QStringLiteral("Look again"));
+    EXPECT_EQ(built.folder, QStringLiteral("/srv/a"));
+    EXPECT_FALSE(built.otherFolders.has_value());
+    EXPECT_FALSE(built.asksFirst.has_value()); // false is never stored
+    draft.setTime(10, 15, calendar);
+    built = CrewCalendarView::draftJob(draft, saved, baseline, now, calendar);
+    EXPECT_EQ(built.first, at(calendar, 2026, 3, 9, 10, 15)); // the next Monday
+    draft.asksFirst = true;
+    EXPECT_EQ(CrewCalendarView::draftJob(draft, std::nullopt, std::nullopt, now, calendar).asksFirst, true);
+    EXPECT_NE(CrewCalendarView::draftJob(draft, std::nullopt, std::nullopt, now, calendar).id, saved.id);
+}
+
+TEST(CrewCalendarView, CanSaveAndTheFolders) {
+    Draft draft;
+    EXPECT_FALSE(CrewCalendarView::canSave(draft));
+    draft.agent = QStringLiteral("wren");
+    draft.task = QStringLiteral(" \n\t");
+    CrewCalendarView::addFolders(draft, {QStringLiteral("/srv/a")});
+    EXPECT_FALSE(CrewCalendarView::canSave(draft));
+    draft.task = QStringLiteral("x");
+    EXPECT_TRUE(CrewCalendarView::canSave(draft));
+    CrewCalendarView::addFolders(draft, {QStringLiteral("/srv/b"), QStringLiteral("/srv/a"), QStringLiteral("/opt/c")});
+    EXPECT_EQ(draft.folders, (QStringList{"/srv/a", "/srv/b", "/opt/c"}));
+    EXPECT_EQ(CrewCalendarView::chooserFolder(draft), QStringLiteral("/opt"));
+    CrewCalendarView::removeFolder(draft, QStringLiteral("/srv/b"));
+    EXPECT_EQ(draft.folders, (QStringList{"/srv/a", "/opt/c"}));
+    draft.folders.clear();
+    EXPECT_FALSE(CrewCalendarView::chooserFolder(draft).has_value());
+    EXPECT_FALSE(CrewCalendarView::canSave(draft));
+}
+
+TEST(CrewCalendarView, WhenTextsAndTheSentence) {
+    const Calendar calendar = calendarIn("Europe/London", "en_GB");
+    const double now = at(calendar, 2025, 3, 7, 15, 0);
+    EXPECT_EQ(CrewCalendarView::whenText(at(calendar, 2025, 3, 7, 9, 0), now, calendar), QStringLiteral("Today, 09:00"));
+    EXPECT_EQ(CrewCalendarView::whenText(at(calendar, 2025, 3, 8, 9, 0), now, calendar),
+              QStringLiteral("Tomorrow, 09:00"));
+    EXPECT_EQ(CrewCalendarView::whenText(at(calendar, 2025, 3, 9, 9, 0), now, calendar),
+              QStringLiteral("Sun 9 Mar, 09:00"));
+
+    CrewJob weekly = job(calendar, at(calendar, 2025, 3, 10, 9, 0), Repeats::weekly);
+    EXPECT_EQ(CrewCalendarView::sentence(weekly, true, "Wren", "“check the migrations”", "api", calendar),
+              QStringLiteral("Every Monday at 09:00, you are reminded to send Wren off on: “check the migrations” in api."));
+    EXPECT_EQ(CrewCalendarView::sentence(weekly, false, "Wren", "“check the migrations”", "api", calendar),
+              QStringLiteral("Every Monday at 09:00, Wren gets to work on: “check the migrations” in api."));
+
+    // Counted from the start of today: a one-off at 09:00 today still shows; an earlier day's does not.
+    CrewJob once = job(calendar, at(calendar, 2025, 3, 7, 9, 0), Repeats::once);
+    EXPECT_EQ(CrewCalendarView::nextThree(once, now, calendar), (std::vector<double>{once.first}));
+    once.first = at(calendar, 2025, 3, 6, 9, 0);
+    EXPECT_TRUE(CrewCalendarView::nextThree(once, now, calendar).empty());
+    EXPECT_EQ(CrewCalendarView::nextThree(weekly, now, calendar).size(), 3u);
+}
