@@ -1,6 +1,7 @@
 #include "crew/views/CrewCalendarView.h"
 
 #include "crew/engine/CrewCalendarMonitor.h"
+#include "crew/engine/CrewJobRunner.h"
 #include "crew/engine/CrewRun.h"
 #include "crew/team/CrewText.h"
 
@@ -263,7 +264,7 @@ std::optional<QString> CrewCalendarView::chooserFolder(const Draft &draft) {
 
 std::vector<double> CrewCalendarView::nextThree(const CrewJob &job, double now, const Calendar &calendar) {
     const double start = calendar.startOfDay(now).value_or(now);
-    const double end = calendar.addingDays(start, CrewJob::maximumDays).value_or(start);
+    const double end = calendar.addingDays(now, CrewJob::maximumDays).value_or(now);
     std::vector<double> dates = job.occurrences(start, end, calendar);
     if (dates.size() > 3) {
         dates.resize(3);
@@ -315,6 +316,39 @@ CrewCalendarView::Saved CrewCalendarView::afterSave(const CrewJob &job, const st
         saved.pick = Pick{job.id, dates.front()};
     }
     return saved;
+}
+
+QString CrewCalendarView::oneLine(const QString &task, int limit) {
+    QString text = crewtext::trimWhiteSpace(task);
+    if (crewtext::characterCount(text) > limit) {
+        text = crewtext::trimSpacesAndTabs(crewtext::firstCharacters(text, limit)) + QStringLiteral("…");
+    }
+    QStringList lines = crewtext::splitLines(text, true, crewtext::Feeds::stayInLine);
+    lines.removeAll(QString());
+    return lines.join(u' ');
+}
+
+CrewCalendarView::Words CrewCalendarView::who(const std::optional<QString> &agent,
+                                              const std::optional<TeamSnapshot> &snapshot) {
+    if (!agent) {
+        return {QStringLiteral("someone"), true};
+    }
+    return {CrewCalendarMonitor::display(*agent, snapshot ? snapshot->members : QList<TeamMember>{}).name, false};
+}
+
+CrewCalendarView::Words CrewCalendarView::what(const QString &task) {
+    const QString line = oneLine(task, 90);
+    if (line.isEmpty()) {
+        return {QStringLiteral("what you ask"), true};
+    }
+    return {QStringLiteral("“") + line + QStringLiteral("”"), false};
+}
+
+CrewCalendarView::Words CrewCalendarView::where(const QStringList &folders) {
+    if (folders.isEmpty()) {
+        return {QStringLiteral("a folder"), true};
+    }
+    return {CrewJobRunner::describeFolders(folders), false};
 }
 
 } // namespace tarnwick

@@ -122,6 +122,20 @@ public:
     }
 
     // ---- Summary and saving ----
+    // A part of the plain-words sentence; a placeholder word shows in the secondary colour.
+    struct Words {
+        QString text;
+        bool placeholder = false;
+        bool operator==(const Words &) const = default;
+    };
+    // The member's display name, else "someone".
+    static Words who(const std::optional<QString> &agent, const std::optional<TeamSnapshot> &snapshot);
+    // The task on one line in quotation marks, cut after 90 characters; else "what you ask".
+    static Words what(const QString &task);
+    // The folders in words, else "a folder".
+    static Words where(const QStringList &folders);
+    // The task trimmed, cut to `limit` characters (grapheme clusters) with "…", its lines joined with spaces.
+    static QString oneLine(const QString &task, int limit);
     // The job's first three runs from the start of today, within 400 days.
     static std::vector<double> nextThree(const CrewJob &job, double now, const Calendar &calendar);
     // "Today, 09:00", "Tomorrow, 09:00", "Fri 7 Mar, 09:00".

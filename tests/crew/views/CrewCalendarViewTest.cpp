@@ -318,3 +318,25 @@ TEST(CrewCalendarView, WhenTextsAndTheSentence) {
     EXPECT_TRUE(CrewCalendarView::nextThree(once, now, calendar).empty());
     EXPECT_EQ(CrewCalendarView::nextThree(weekly, now, calendar).size(), 3u);
 }
+
+TEST(CrewCalendarView, TheSentencesWords) {
+    const QString ninety(90, u'a');
+    struct Case {
+        QString task;
+        CrewCalendarView::Words words;
+    };
+    for (const Case &each : QList<Case>{
+             {QStringLiteral(" \n "), {QStringLiteral("what you ask"), true}},
+             {QStringLiteral("  check\n\nthe migrations \n"), {QStringLiteral("“check the migrations”"), false}},
+             {ninety, {QStringLiteral("“") + ninety + QStringLiteral("”"), false}},
+             {ninety + u'b', {QStringLiteral("“") + ninety + QStringLiteral("…”"), false}},
+             {QString(89, u'a') + QStringLiteral(" b"), {QStringLiteral("“") + QString(89, u'a') + QStringLiteral("…”"), false}},
+             // A flag is one character however many code units it takes.
+             {QString(89, u'a') + QStringLiteral("🇬🇧"), {QStringLiteral("“") + QString(89, u'a') + QStringLiteral("🇬🇧”"), false}},
+         }) {
+        EXPECT_EQ(CrewCalendarView::what(each.task), each.words) << each.task.toStdString();
+    }
+    EXPECT_EQ(CrewCalendarView::who(std::nullopt, std::nullopt), (CrewCalendarView::Words{"someone", true}));
+    EXPECT_EQ(CrewCalendarView::where({}), (CrewCalendarView::Words{"a folder", true}));
+    EXPECT_FALSE(CrewCalendarView::where({QStringLiteral("/srv/api")}).placeholder);
+}
