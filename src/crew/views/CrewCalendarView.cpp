@@ -318,12 +318,8 @@ CrewCalendarView::Saved CrewCalendarView::afterSave(const CrewJob &job, const st
     return saved;
 }
 
-QString CrewCalendarView::oneLine(const QString &task, int limit) {
-    QString text = crewtext::trimWhiteSpace(task);
-    if (crewtext::characterCount(text) > limit) {
-        text = crewtext::trimSpacesAndTabs(crewtext::firstCharacters(text, limit)) + QStringLiteral("…");
-    }
-    QStringList lines = crewtext::splitLines(text, true, crewtext::Feeds::stayInLine);
+QString CrewCalendarView::joinedLines(const QString &text) {
+    QStringList lines = crewtext::splitLines(text, true, crewtext::Feeds::breakLines);
     lines.removeAll(QString());
     return lines.join(u' ');
 }
@@ -337,7 +333,11 @@ CrewCalendarView::Words CrewCalendarView::who(const std::optional<QString> &agen
 }
 
 CrewCalendarView::Words CrewCalendarView::what(const QString &task) {
-    const QString line = oneLine(task, 90);
+    QString text = crewtext::trimWhiteSpace(task);
+    if (crewtext::characterCount(text) > 90) {
+        text = crewtext::trimSpacesAndTabs(crewtext::firstCharacters(text, 90)) + QStringLiteral("…");
+    }
+    const QString line = joinedLines(text);
     if (line.isEmpty()) {
         return {QStringLiteral("what you ask"), true};
     }
@@ -349,6 +349,115 @@ CrewCalendarView::Words CrewCalendarView::where(const QStringList &folders) {
         return {QStringLiteral("a folder"), true};
     }
     return {CrewJobRunner::describeFolders(folders), false};
+}
+
+QString CrewCalendarView::doneText(std::optional<qint64> findings) {
+    if (!findings) {
+        return QStringLiteral("Done");
+    }
+    if (*findings == 0) {
+        return QStringLiteral("Nothing found");
+    }
+    if (*findings == 1) {
+        return QStringLiteral("1 finding");
+    }
+    return QString::number(*findings) + QStringLiteral(" findings");
+}
+
+std::optional<QString> CrewCalendarView::chipText(const CrewCalendar::Status &status) {
+    using Kind = CrewCalendar::Status::Kind;
+    switch (status.kind) {
+    case Kind::done:
+        return doneText(status.findings);
+    case Kind::failed:
+        return QStringLiteral("Did not finish");
+    case Kind::upcoming:
+        return std::nullopt;
+    case Kind::due:
+        return QStringLiteral("Due");
+    case Kind::running:
+        return QStringLiteral("Running…");
+    case Kind::missed:
+        return QStringLiteral("Not run");
+    }
+    return std::nullopt;
+}
+
+QString CrewCalendarView::statusWord(const CrewCalendar::Status &status) {
+    if (status.kind == CrewCalendar::Status::Kind::upcoming) {
+        return QStringLiteral("coming up");
+    }
+    if (status.kind == CrewCalendar::Status::Kind::running) {
+        return QStringLiteral("running");
+    }
+    return chipText(status).value_or(QString()).toLower();
+}
+
+QString CrewCalendarView::newJobHelp(bool hasMembers) {
+    return hasMembers ? QStringLiteral("Add a job for one of your crew.") : QStringLiteral("Hire someone for the crew first.");
+}
+
+QString CrewCalendarView::pickEmptyText(bool hasJobs) {
+    return hasJobs ? QStringLiteral("Pick a job to see it.")
+                   : QStringLiteral("Nothing on the calendar yet. Add a job for one of your crew.");
+}
+
+QString CrewCalendarView::entryLabel(const CrewCalendar::Entry &entry, const QString &name, const Calendar &calendar) {
+    return name + QStringLiteral(", ") + joinedLines(entry.job.task) + QStringLiteral(", ") +
+           CrewCalendar::dateText(entry.due, QStringLiteral("EEEE d MMMM"), calendar) + QStringLiteral(" at ") +
+           CrewCalendar::dateText(entry.due, QStringLiteral("HH:mm"), calendar) + QStringLiteral(", ") +
+           statusWord(entry.status);
+}
+
+QString CrewCalendarView::dayLabel(double date, bool isToday, const Calendar &calendar) {
+    return CrewCalendar::dateText(date, QStringLiteral("EEEE d MMMM"), calendar) +
+           (isToday ? QStringLiteral(", today") : QString());
+}
+
+QString CrewCalendarView::scheduleLine(const CrewJob &job, const Calendar &calendar) {
+    QStringList parts{job.schedule(calendar)};
+    const QString folders = CrewJobRunner::describeFolders(job.folders());
+    if (!folders.isEmpty()) {
+        parts << folders;
+    }
+    if (job.asksFirst.value_or(false)) {
+        parts << QStringLiteral("Asks you first");
+    }
+    if (job.paused) {
+        parts << QStringLiteral("Paused");
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
+CrewCalendarView::PickState CrewCalendarView::pickState(const CrewCalendar::Entry &entry, double now,
+                                                        const Calendar &calendar) {
+    using Kind = CrewCalendar::Status::Kind;
+    if (entry.status.kind == Kind::running) {
+        return {true, false, false};
+    }
+    const bool today = calendar.isSameDay(entry.due, now);
+    switch (entry.status.kind) {
+    case Kind::done:
+    case Kind::failed:
+        return {false, today, true};
+    case Kind::upcoming:
+    case Kind::due:
+        return {false, today, false};
+    case Kind::missed:
+        return {false, true, false};
+    case Kind::running:
+        break;
+    }
+    return {};
+}
+
+CrewCalendarView::Report CrewCalendarView::report(const CrewCalendar::Entry &entry, const QString &name,
+                                                  const QString &text, const Calendar &calendar) {
+    return {entry.id(), name + QStringLiteral("’s report"),
+            CrewCalendar::dateText(entry.due, QStringLiteral("EEEE d MMMM"), calendar) + QStringLiteral(", ") +
+                CrewCalendar::dateText(entry.due, QStringLiteral("HH:mm"), calendar) + QStringLiteral(" · ") +
+                QFileInfo(entry.job.folder).fileName(),
+            text};
 }
 
 } // namespace tarnwick

@@ -134,8 +134,33 @@ public:
     static Words what(const QString &task);
     // The folders in words, else "a folder".
     static Words where(const QStringList &folders);
-    // The task trimmed, cut to `limit` characters (grapheme clusters) with "…", its lines joined with spaces.
-    static QString oneLine(const QString &task, int limit);
+    // The text's lines (every line break, CR LF as one) without the empty ones, joined with single spaces; the
+    // week's one-line task and the summary's "what" both go through it.
+    static QString joinedLines(const QString &text);
+
+    // ---- The week ----
+    static QString doneText(std::optional<qint64> findings);
+    // The chip of a status; none for an upcoming occurrence.
+    static std::optional<QString> chipText(const CrewCalendar::Status &status);
+    static QString statusWord(const CrewCalendar::Status &status);
+    static QString newJobHelp(bool hasMembers);
+    static QString pickEmptyText(bool hasJobs);
+    // "Wren, check the migrations, Monday 3 March at 09:00, due".
+    static QString entryLabel(const CrewCalendar::Entry &entry, const QString &name, const Calendar &calendar);
+    // "Monday 3 March", with ", today".
+    static QString dayLabel(double date, bool isToday, const Calendar &calendar);
+    // The schedule, the folders, "Asks you first" and "Paused", joined with " · ".
+    static QString scheduleLine(const CrewJob &job, const Calendar &calendar);
+    // Whether the picked occurrence can be run now and whether it is running.
+    struct PickState {
+        bool running = false;
+        bool runnable = false;
+        // Whether a report is looked for (a done or failed run).
+        bool hasReport = false;
+    };
+    static PickState pickState(const CrewCalendar::Entry &entry, double now, const Calendar &calendar);
+    static Report report(const CrewCalendar::Entry &entry, const QString &name, const QString &text,
+                         const Calendar &calendar);
     // The job's first three runs from the start of today, within 400 days.
     static std::vector<double> nextThree(const CrewJob &job, double now, const Calendar &calendar);
     // "Today, 09:00", "Tomorrow, 09:00", "Fri 7 Mar, 09:00".

@@ -340,3 +340,77 @@ TEST(CrewCalendarView, TheSentencesWords) {
     EXPECT_EQ(CrewCalendarView::where({}), (CrewCalendarView::Words{"a folder", true}));
     EXPECT_FALSE(CrewCalendarView::where({QStringLiteral("/srv/api")}).placeholder);
 }
+
+TEST(CrewCalendarView, TheWeeksTexts) {
+    using Status = CrewCalendar::Status;
+    struct Case {
+        Status status;
+        std::optional<QString> chip;
+        QString word;
+    };
+    for (const Case &each : QList<Case>{{Status::done(std::nullopt), "Done", "done"},
+                                        {Status::done(0), "Nothing found", "nothing found"},
+                                        {Status::done(1), "1 finding", "1 finding"},
+                                        {Status::done(12), "12 findings", "12 findings"},
+                                        {Status::failed("boom"), "Did not finish", "did not finish"},
+                                        {Status::upcoming(), std::nullopt, "coming up"},
+                                        {Status::due(), "Due", "due"},
+                                        {Status::running(), "Running…", "running"},
+                                        {Status::missed(), "Not run", "not run"}}) {
+        EXPECT_EQ(CrewCalendarView::chipText(each.status), each.chip) << each.word.toStdString();
+        EXPECT_EQ(CrewCalendarView::statusWord(each.status), each.word);
+    }
+    EXPECT_EQ(CrewCalendarView::newJobHelp(false), QStringLiteral("Hire someone for the crew first."));
+    EXPECT_EQ(CrewCalendarView::newJobHelp(true), QStringLiteral("Add a job for one of your crew."));
+    EXPECT_EQ(CrewCalendarView::pickEmptyText(false),
+              QStringLiteral("Nothing on the calendar yet. Add a job for one of your crew."));
+    EXPECT_EQ(CrewCalendarView::pickEmptyText(true), QStringLiteral("Pick a job to see it."));
+    EXPECT_EQ(CrewCalendarView::joinedLines(QStringLiteral("one\n\n  two\tthree\r\nfour")),
+              QStringLiteral("one   two\tthree four"));
+
+    const Calendar calendar = calendarIn("Europe/London", "en_GB");
+    CrewJob weekly = job(calendar, at(calendar, 2025, 3, 3, 9, 0), Repeats::weekly);
+    weekly.task = QStringLiteral("Check\nthe migrations");
+    const CrewCalendar::Entry entry{weekly, weekly.first, Status::due()};
+    EXPECT_EQ(CrewCalendarView::entryLabel(entry, QStringLiteral("Wren"), calendar),
+              QStringLiteral("Wren, Check the migrations, Monday 3 March at 09:00, due"));
+    EXPECT_EQ(CrewCalendarView::dayLabel(weekly.first, true, calendar), QStringLiteral("Monday 3 March, today"));
+    EXPECT_FALSE(CrewCalendarView::scheduleLine(weekly, calendar).contains(QStringLiteral("Asks you first")));
+    weekly.asksFirst = true;
+    weekly.paused = true;
+    EXPECT_TRUE(CrewCalendarView::scheduleLine(weekly, calendar).startsWith(QStringLiteral("Every Monday at 09:00 · ")));
+    EXPECT_TRUE(CrewCalendarView::scheduleLine(weekly, calendar).endsWith(QStringLiteral(" · Asks you first · Paused")));
+    const auto report = CrewCalendarView::report(entry, QStringLiteral("Wren"), QStringLiteral("# Report"), calendar);
+    EXPECT_EQ(report.title, QStringLiteral("Wren’s report"));
+    EXPECT_EQ(report.subtitle, QStringLiteral("Monday 3 March, 09:00 · shop"));
+    EXPECT_EQ(report.id, entry.id());
+}
+
+TEST(CrewCalendarView, RunNowFollowsTheStatusAndTheDay) {
+    using Status = CrewCalendar::Status;
+    const Calendar calendar = calendarIn("Europe/London", "en_GB");
+    const double now = at(calendar, 2025, 3, 5, 12, 0);
+    const double today = at(calendar, 2025, 3, 5, 9, 0);
+    const double earlier = at(calendar, 2025, 3, 3, 9, 0);
+    const double tomorrow = at(calendar, 2025, 3, 6, 9, 0);
+    struct Case {
+        const char *what;
+        Status status;
+        double due;
+        bool running, runnable, report;
+    };
+    for (const Case &each : QList<Case>{{"running", Status::running(), today, true, false, false},
+                                        {"done today", Status::done(1), today, false, true, true},
+                                        {"done earlier", Status::done(1), earlier, false, false, true},
+                                        {"failed today", Status::failed("x"), today, false, true, true},
+                                        {"upcoming today", Status::upcoming(), today, false, true, false},
+                                        {"upcoming tomorrow", Status::upcoming(), tomorrow, false, false, false},
+                                        {"due earlier", Status::due(), earlier, false, false, false},
+                                        {"missed earlier", Status::missed(), earlier, false, true, false}}) {
+        const CrewCalendar::Entry entry{job(calendar, earlier), each.due, each.status};
+        const auto state = CrewCalendarView::pickState(entry, now, calendar);
+        EXPECT_EQ(state.running, each.running) << each.what;
+        EXPECT_EQ(state.runnable, each.runnable) << each.what;
+        EXPECT_EQ(state.hasReport, each.report) << each.what;
+    }
+}
