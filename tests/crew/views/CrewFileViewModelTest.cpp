@@ -57,7 +57,7 @@ protected:
     }
     std::unique_ptr<CrewFileViewModel> make(std::optional<TeamMember> shown, CrewFileKind kind) {
         CrewSection::File file{std::move(shown), QStringLiteral("Wren"), std::nullopt, {}};
-        CrewFileViewModel::Hooks hooks{[this](CrewFileKind to) { opened << to; }, [this] { ++closed; }};
+        CrewFileViewModel::Hooks hooks{[this](CrewFileKind to) { opened << to; }, [this] { ++closed; }, {}};
         auto model = std::make_unique<CrewFileViewModel>(nullptr, QStringLiteral("wren"), file, kind,
                                                          std::move(hooks), home.file(QStringLiteral("support")),
                                                          workspace);

@@ -24,6 +24,7 @@ Q_IMPORT_QML_PLUGIN(Tarnwick_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_DiskPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_CommunityPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_TeamPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_CrewSectionPlugin)
 
 using tarnwick::Calendar;
@@ -129,7 +130,7 @@ TEST(CrewSectionViewsTest, TheFileViewDrawsTheProfileAndTheNotebook) {
         QList<tarnwick::CrewFileKind> opened;
         tarnwick::CrewFileViewModel model(nullptr, QStringLiteral("wren"),
                                           tarnwick::CrewSection::File{wren, QStringLiteral("Wren"), std::nullopt, {}},
-                                          kind, {[&](tarnwick::CrewFileKind to) { opened << to; }, [] {}},
+                                          kind, {[&](tarnwick::CrewFileKind to) { opened << to; }, [] {}, {}},
                                           home.file(QStringLiteral("support")), nullptr);
         QmlTestEngine qml;
         auto *view = qobject_cast<QQuickItem *>(qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/CrewSection/CrewFileView.qml")),

@@ -176,6 +176,11 @@ Rectangle {
             label: view.model ? view.model.loadingText : ""
             dots: 6
         }
+        CrewLedgerDesk {
+            visible: view.model !== null && view.model.pageKind === "ledger"
+            anchors.fill: parent
+            desk: view.model ? view.model.desk : null
+        }
         CrewCharterPage {
             visible: view.model !== null && view.model.pageKind === "charter"
             anchors.fill: parent

@@ -1,5 +1,7 @@
 #include "crew/views/section/CrewFileViewModel.h"
 
+#include "CrewLedgerDeskModel.h"
+
 #include "agents/AgentFiles.h"
 #include "crew/engine/CrewCharter.h"
 #include "crew/engine/CrewInstaller.h"
@@ -111,7 +113,46 @@ void CrewFileViewModel::reload() {
     loaded_ = CrewFileView::load(file_.member, kind_);
     loadedFile_ = CrewFileView::shownFile(file_.member, kind_);
     loadedOnce_ = true;
+    updateDesk();
     emit changed();
+}
+
+void CrewFileViewModel::updateDesk() {
+    if (kind_ != CrewFileKind::ledger || !file_.member || !loaded_.raw) {
+        return;
+    }
+    if (desk_) {
+        desk_->setMember(*file_.member);
+        desk_->setFindings(loaded_.findings, loaded_.findingLines);
+        return;
+    }
+    const QPointer<CrewFileViewModel> self(this);
+    CrewLedgerDeskModel::Inputs inputs;
+    inputs.team = team_;
+    inputs.member = *file_.member;
+    inputs.name = file_.name;
+    inputs.supportDirectory = support_;
+    inputs.locate = [self](const CrewFinding &finding) {
+        return self ? self->locate(finding) : std::nullopt;
+    };
+    inputs.project = [self](const CrewFinding &finding) {
+        return self ? self->project(finding) : std::nullopt;
+    };
+    if (hooks_.recheck) {
+        inputs.recheck = hooks_.recheck;
+    }
+    inputs.reload = [self] {
+        if (self) {
+            self->reload();
+        }
+    };
+    inputs.findingsChanged = [self](const QList<CrewFinding> &findings) {
+        if (self) {
+            self->loaded_.findings = findings;
+            emit self->changed();
+        }
+    };
+    desk_ = new CrewLedgerDeskModel(std::move(inputs), loaded_.findings, loaded_.findingLines, this);
 }
 
 QCoro::Task<void> CrewFileViewModel::askForEditor() {

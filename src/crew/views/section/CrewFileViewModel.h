@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CrewLedgerDeskModel.h"
+
 #include "crew/views/CrewFileView.h"
 #include "crew/views/CrewSection.h"
 #include "platform/Workspace.h"
@@ -57,11 +59,16 @@ class CrewFileViewModel : public QObject {
     // "empty" (text or ""), "cards" (maps of "title", "tag", "date", "summary", "body", "outside"),
     // "acceptedRisks" (bool), "risksLead", "risksRest".
     Q_PROPERTY(QVariantMap notebook READ notebook NOTIFY changed)
+    // ---- Tasks ----
+    // The ledger desk, while the ledger is shown and its member is on the crew.
+    Q_PROPERTY(CrewLedgerDeskModel *desk READ desk NOTIFY changed)
 
 public:
     struct Hooks {
         std::function<void(CrewFileKind)> open;
         std::function<void()> close;
+        // Asks the member to look again at a project folder now; absent when nothing can be asked.
+        std::function<void(const QString &folder)> recheck;
     };
 
     CrewFileViewModel(TeamMonitor *team, QString agent, CrewSection::File file, CrewFileKind kind, Hooks hooks,
@@ -89,6 +96,7 @@ public:
     static QString doneTitle() { return QStringLiteral("Done"); }
     QVariantMap charter() const;
     QVariantMap notebook() const;
+    CrewLedgerDeskModel *desk() const { return desk_; }
 
     const CrewFileView::Loaded &loaded() const { return loaded_; }
     bool loadedOnce() const { return loadedOnce_; }
@@ -112,6 +120,7 @@ signals:
 private:
     QCoro::Task<void> askForEditor();
     void memberMaybeMoved();
+    void updateDesk();
 
     QPointer<TeamMonitor> team_;
     QString agent_;
@@ -126,6 +135,7 @@ private:
     std::optional<platform::Workspace::Application> editor_;
     bool askedForEditor_ = false;
     bool destroying_ = false;
+    QPointer<CrewLedgerDeskModel> desk_;
 };
 
 } // namespace tarnwick

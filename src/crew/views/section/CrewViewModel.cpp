@@ -244,6 +244,13 @@ void CrewViewModel::rebuildPageView(bool pageMoved) {
                 self->goToOverview();
             }
         };
+        if (calendar_) {
+            hooks.recheck = [self](const QString &folder) {
+                if (self) {
+                    self->recheck(folder);
+                }
+            };
+        }
         pageModel_ =
             new CrewFileViewModel(team_.data(), agent, *file(), page ? page->kind : CrewFileKind::ledger,
                                   std::move(hooks), CrewInstaller(homeFolder()).supportDirectory(), workspace, this);

@@ -2,6 +2,11 @@
 
 #include "ui/shell/ShellRegistry.h"
 
+#include <QtQml/QQmlExtensionPlugin>
+
+// The ledger desk draws with the Team page's triage buttons.
+Q_IMPORT_QML_PLUGIN(Tarnwick_TeamPlugin)
+
 namespace tarnwick {
 
 void CrewViewsWiring::registerPages(ShellRegistry &registry) {

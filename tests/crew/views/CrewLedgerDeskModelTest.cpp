@@ -1,0 +1,443 @@
+#include "../../ui/kit/LanternTestSupport.h"
+#include "CrewFileViewModel.h"
+#include "CrewLedgerDeskModel.h"
+#include "DBusHarness.h"
+#include "QmlTestEngine.h"
+#include "RunTask.h"
+#include "ScopedEnvironment.h"
+#include "TempHome.h"
+
+#include "crew/engine/CrewHandoff.h"
+#include "crew/team/TeamMonitor.h"
+#include "platform/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPalette>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using tarnwick::CrewFileKind;
+using tarnwick::CrewFileViewModel;
+using tarnwick::CrewFinding;
+using tarnwick::CrewHandoff;
+using tarnwick::CrewLedgerDesk;
+using tarnwick::CrewLedgerDeskModel;
+using tarnwick::CrewSection;
+using tarnwick::TeamMember;
+using tarnwick::TeamMonitor;
+using tarnwick::TeamScanner;
+using tarnwick::TeamSnapshot;
+using tarnwick::platform::ManualClock;
+using namespace tarnwick::test;
+
+namespace {
+
+const QString ledgerFile = QStringLiteral(".claude/agent-memory/wren/ledger.md");
+
+QByteArray line(const char *status, const char *summary, const char *project = "shop", const char *place = "a.c:1") {
+    return QByteArray("- [") + status + "] 2026-03-03 | " + project + " | " + place + " | " + summary + "\n";
+}
+
+class CrewLedgerDeskModelTest : public ::testing::Test {
+protected:
+    TempHome home;
+    ManualClock clock{QDateTime(QDate(2026, 3, 4), QTime(9, 0), QTimeZone::utc())};
+    std::shared_ptr<QList<TeamMember>> crew = std::make_shared<QList<TeamMember>>();
+    std::unique_ptr<TeamMonitor> team;
+    std::unique_ptr<CrewFileViewModel> file;
+    QStringList rechecks;
+    QStringList folders;
+
+    TeamMember wren(bool withNotebook) {
+        TeamMember member;
+        member.name = QStringLiteral("wren");
+        member.charterURL = home.write(QStringLiteral(".claude/agents/wren.md"), "---\nname: wren\n---\nBody\n");
+        if (withNotebook) {
+            TeamMember::Notebook notebook;
+            notebook.url = home.write(QStringLiteral(".claude/agent-memory/wren/MEMORY.md"), "# Memory\n");
+            member.notebook = notebook;
+        }
+        return member;
+    }
+
+    CrewLedgerDeskModel *open(const QByteArray &ledger, bool withNotebook = false, bool withRecheck = false) {
+        home.write(ledgerFile, ledger);
+        const TeamMember member = wren(withNotebook);
+        *crew = {member};
+        team = std::make_unique<TeamMonitor>(home.mkdir(QStringLiteral(".claude")), std::nullopt, clock);
+        team->setScan([listed = crew](const QDateTime &now, const TeamScanner::Progress &) {
+            return TeamSnapshot{now, *listed};
+        });
+        team->setCrew([listed = crew] { return *listed; });
+        runTask(team->refresh(0));
+        CrewFileViewModel::Hooks hooks;
+        if (withRecheck) {
+            hooks.recheck = [this](const QString &folder) { rechecks << folder; };
+        }
+        file = std::make_unique<CrewFileViewModel>(team.get(), QStringLiteral("wren"),
+                                                   CrewSection::File{member, QStringLiteral("Wren"), std::nullopt, folders},
+                                                   CrewFileKind::ledger, std::move(hooks), support(), nullptr);
+        return file->desk();
+    }
+    QString support() const { return home.file(QStringLiteral("support")); }
+    static QList<int> shownLines(const CrewLedgerDeskModel &desk) {
+        QList<int> lines;
+        for (const auto &row : desk.shown()) {
+            lines << row.line;
+        }
+        return lines;
+    }
+    static void settle(CrewLedgerDeskModel *desk) {
+        ASSERT_TRUE(waitUntil([&] { return !desk->busy(); }));
+    }
+    QByteArray ledgerNow() const { return home.read(ledgerFile); }
+};
+
+} // namespace
+
+TEST_F(CrewLedgerDeskModelTest, AnEmptyLedgerStartsOnAllWithNothingToShow) {
+    CrewLedgerDeskModel *desk = open("# Ledger\n");
+    ASSERT_NE(desk, nullptr);
+    EXPECT_EQ(desk->filter(), CrewLedgerDesk::Filter::all);
+    for (const QVariant &chip : desk->chips()) {
+        EXPECT_EQ(chip.toMap().value(QStringLiteral("count")).toInt(), 0);
+    }
+    EXPECT_FALSE(desk->hasCurrent());
+    EXPECT_EQ(desk->emptyText(), QStringLiteral("No findings yet."));
+    EXPECT_TRUE(desk->detail().isEmpty());
+}
+
+TEST_F(CrewLedgerDeskModelTest, RulingOnOpenHandsTheSelectionOn) {
+    struct Case {
+        const char *what;
+        int openRows;
+        int ruled; // position among the rows, 0-based
+        std::optional<int> selectedAfter;
+    };
+    for (const Case &each : QList<Case>{{"middle", 3, 1, 3}, {"last", 3, 2, 2}, {"only", 1, 0, std::nullopt}}) {
+        QByteArray ledger;
+        for (int index = 0; index < each.openRows; ++index) {
+            ledger += line("open", QByteArray("finding ").append(QByteArray::number(index)).constData());
+        }
+        CrewLedgerDeskModel *desk = open(ledger);
+        desk->select(each.ruled + 1);
+        desk->ruleCurrent(QStringLiteral("kept"));
+        EXPECT_TRUE(desk->busy()) << each.what;
+        EXPECT_EQ(desk->selected(), each.selectedAfter) << each.what;
+        settle(desk);
+        EXPECT_EQ(desk->problem(), std::nullopt) << each.what;
+        EXPECT_TRUE(ledgerNow().contains("- [kept] 2026-03-03 | shop | a.c:1 | finding " +
+                                         QByteArray::number(each.ruled)))
+            << each.what;
+        EXPECT_EQ(desk->selected(), each.selectedAfter) << each.what;
+    }
+}
+
+TEST_F(CrewLedgerDeskModelTest, RulingOnAllKeepsTheSelection) {
+    CrewLedgerDeskModel *desk = open(line("open", "one") + line("open", "two"));
+    desk->chooseFilter(QStringLiteral("all"));
+    desk->select(1);
+    desk->ruleCurrent(QStringLiteral("dismissed"));
+    EXPECT_EQ(desk->selected(), 1);
+    settle(desk);
+    EXPECT_EQ(shownLines(*desk), (QList<int>{1, 2}));
+    EXPECT_EQ(desk->current()->finding.status, CrewFinding::Status::dismissed);
+}
+
+TEST_F(CrewLedgerDeskModelTest, TheSameStatusWritesNothingAndASecondRulingWaits) {
+    CrewLedgerDeskModel *desk = open(line("open", "one") + line("open", "two") + line("kept", "three"));
+    // A problem from a failed write stays when the next ruling changes nothing.
+    const QByteArray before = ledgerNow();
+    home.write(ledgerFile, line("open", "other"));
+    desk->ruleCurrent(QStringLiteral("kept"));
+    settle(desk);
+    ASSERT_TRUE(desk->problem().has_value());
+    const QString problem = *desk->problem();
+    EXPECT_EQ(problem, QStringLiteral("This finding changed in the ledger since the page opened, so nothing was "
+                                      "written. Look again and rule once more."));
+    home.write(ledgerFile, before);
+    file->reload();
+    desk->chooseFilter(QStringLiteral("all"));
+    desk->select(3);
+    desk->ruleCurrent(QStringLiteral("kept"));
+    EXPECT_FALSE(desk->busy());
+    EXPECT_EQ(desk->problem(), std::nullopt); // cleared by the selection, not by the ruling
+    EXPECT_EQ(ledgerNow(), before);
+
+    desk->select(1);
+    desk->ruleCurrent(QStringLiteral("kept"));
+    ASSERT_TRUE(desk->busy());
+    desk->select(2);
+    desk->ruleCurrent(QStringLiteral("dismissed"));
+    desk->ruleByKey(QStringLiteral("kept"));
+    settle(desk);
+    EXPECT_EQ(ledgerNow(), line("kept", "one") + line("open", "two") + line("kept", "three"));
+}
+
+TEST_F(CrewLedgerDeskModelTest, ALedgerEditedMeanwhileShowsTheOldStatusWithTheMonitorsText) {
+    CrewLedgerDeskModel *desk = open(line("open", "one"));
+    home.write(ledgerFile, line("open", "one, reworded"));
+    desk->ruleCurrent(QStringLiteral("kept"));
+    EXPECT_EQ(desk->findings().value(0).status, CrewFinding::Status::kept); // shown at once
+    settle(desk);
+    ASSERT_EQ(desk->findings().size(), 1);
+    EXPECT_EQ(desk->findings().at(0).status, CrewFinding::Status::open);
+    EXPECT_EQ(desk->findings().at(0).summary, QStringLiteral("one, reworded"));
+    EXPECT_EQ(desk->problemText(), QStringLiteral("This finding changed in the ledger since the page opened, so "
+                                                  "nothing was written. Look again and rule once more."));
+}
+
+TEST_F(CrewLedgerDeskModelTest, AReasonGoesOnlyWithANotebook) {
+    for (const bool notebook : {false, true}) {
+        CrewLedgerDeskModel *desk = open(line("open", "one"), notebook);
+        desk->setTyping(true);
+        desk->setReason(QStringLiteral("We accept it"));
+        EXPECT_EQ(desk->detail().value(QStringLiteral("dismissKey")), QStringLiteral("↩"));
+        desk->ruleFromReason();
+        EXPECT_FALSE(desk->typing());
+        EXPECT_EQ(desk->reason(), QString());
+        settle(desk);
+        EXPECT_EQ(desk->problem(), std::nullopt);
+        const QString risks = QStringLiteral(".claude/agent-memory/wren/accepted-risks.md");
+        EXPECT_EQ(home.exists(risks), notebook);
+        if (notebook) {
+            EXPECT_TRUE(home.read(risks).contains("We accept it"));
+            QFile::remove(home.file(risks));
+        }
+        EXPECT_TRUE(ledgerNow().startsWith("- [dismissed]"));
+    }
+    // An empty reason field still rules "Not a problem".
+    CrewLedgerDeskModel *desk = open(line("open", "two"), true);
+    desk->ruleFromReason();
+    settle(desk);
+    EXPECT_TRUE(ledgerNow().startsWith("- [dismissed]"));
+}
+
+TEST_F(CrewLedgerDeskModelTest, KeysMoveThroughTheShownRows) {
+    CrewLedgerDeskModel *desk = open(line("open", "one") + line("open", "two") + line("open", "three"));
+    EXPECT_EQ(desk->detail().value(QStringLiteral("dismissKey")), QStringLiteral("D"));
+    desk->moveSelection(-1);
+    EXPECT_EQ(desk->selected(), std::nullopt);
+    desk->moveSelection(1);
+    EXPECT_EQ(desk->selected(), 2);
+    desk->moveSelection(1);
+    desk->moveSelection(1);
+    EXPECT_EQ(desk->selected(), 3);
+    desk->select(1);
+    desk->moveSelection(-1);
+    EXPECT_EQ(desk->selected(), 1);
+    // While typing the keys rule nothing.
+    desk->setTyping(true);
+    desk->ruleByKey(QStringLiteral("kept"));
+    EXPECT_FALSE(desk->busy());
+}
+
+TEST_F(CrewLedgerDeskModelTest, TheDetailNamesRealLedgerLines) {
+    CrewLedgerDeskModel *desk = open("# Wren's ledger\n\n" + line("fixed", "first") + "\n" +
+                                     line("open", "(recheck of line 3) still there") +
+                                     line("open", "(2.1, recheck of line 3) again") +
+                                     line("open", "(recheck of line 1) about the heading"));
+    ASSERT_NE(desk, nullptr);
+    EXPECT_EQ(desk->filter(), CrewLedgerDesk::Filter::open);
+    desk->goTo(6);
+    EXPECT_EQ(desk->selected(), 3);
+    QVariantMap detail = desk->detail();
+    EXPECT_TRUE(detail.value(QStringLiteral("raised")).toString().endsWith(QStringLiteral(", ledger line 6")));
+    EXPECT_EQ(detail.value(QStringLiteral("looksAgain")).toMap().value(QStringLiteral("line")), 3);
+    EXPECT_EQ(detail.value(QStringLiteral("looksAgain")).toMap().value(QStringLiteral("text")).toString().toStdString(),
+              "after 2.1: first");
+    desk->goTo(7);
+    EXPECT_TRUE(desk->detail().value(QStringLiteral("looksAgain")).toMap().isEmpty());
+    // A hidden finding switches the filter to all.
+    desk->goTo(3);
+    EXPECT_EQ(desk->filter(), CrewLedgerDesk::Filter::all);
+    detail = desk->detail();
+    const QVariantList later = detail.value(QStringLiteral("lookedAgain")).toList();
+    ASSERT_EQ(later.size(), 2);
+    EXPECT_EQ(later.at(0).toMap().value(QStringLiteral("link")), QStringLiteral("Line 5"));
+    EXPECT_EQ(later.at(1).toMap().value(QStringLiteral("link")), QStringLiteral("Line 6"));
+    EXPECT_EQ(detail.value(QStringLiteral("status")), QStringLiteral("Fixed. Wren found it gone from the code."));
+}
+
+TEST_F(CrewLedgerDeskModelTest, ToFixWithoutAFolderOffersTheChooserAndAFakePortalAnswers) {
+    ASSERT_TRUE(onPrivateSessionBus());
+    const QString shop = home.mkdir(QStringLiteral("code/shop"));
+    CrewLedgerDeskModel *desk = open(line("kept", "one"), false, true);
+    QVariantMap detail = desk->detail();
+    EXPECT_EQ(detail.value(QStringLiteral("folder")), QString());
+    EXPECT_EQ(detail.value(QStringLiteral("unknownFolder")),
+              QStringLiteral("Tarnwick doesn’t know where shop is on this Mac."));
+
+    DBusMock portal(DBusMock::Object{QStringLiteral("org.freedesktop.portal.Desktop"),
+                                     QStringLiteral("/org/freedesktop/portal/desktop"),
+                                     QStringLiteral("org.freedesktop.portal.FileChooser")});
+    QString sender = QDBusConnection::sessionBus().baseService().mid(1);
+    sender.replace(u'.', u'_');
+    const QString code =
+        QStringLiteral("p = '/org/freedesktop/portal/desktop/request/%1/' + args[2]['handle_token']\n"
+                       "self.AddObject(p, 'org.freedesktop.portal.Request', {}, [])\n"
+                       "objects[p].EmitSignal('org.freedesktop.portal.Request', 'Response', 'ua{sv}', "
+                       "[dbus.UInt32(0), dbus.Dictionary({'uris': dbus.Array(['file://%2'], signature='s')}, "
+                       "signature='sv')])\n"
+                       "ret = dbus.ObjectPath(p)\n")
+            .arg(sender, shop);
+    portal.callMock(QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("AddMethod"),
+                    {QString(), QStringLiteral("OpenFile"), QStringLiteral("ssa{sv}"), QStringLiteral("o"), code});
+    desk->chooseFolderCurrent();
+    EXPECT_TRUE(desk->choosingFolder());
+    desk->chooseFolderCurrent(); // ignored while the first is open
+    ASSERT_TRUE(waitUntil([&] { return desk->placesChanged() == 1; }));
+    const QVariantList calls = portal.methodCalls(QStringLiteral("/org/freedesktop/portal/desktop"));
+    ASSERT_EQ(calls.size(), 1);
+    const QVariantList arguments = calls.at(0).toList().value(2).toList();
+    EXPECT_EQ(arguments.value(1), QStringLiteral("Where is shop on this Mac?"));
+
+    const QJsonObject places = QJsonDocument::fromJson(home.read(QStringLiteral("support/project-places.json"))).object();
+    EXPECT_EQ(places.value(QStringLiteral("shop")).toString(), shop);
+    detail = desk->detail();
+    EXPECT_EQ(detail.value(QStringLiteral("folder")), shop);
+    EXPECT_TRUE(detail.value(QStringLiteral("canAsk")).toBool());
+    EXPECT_EQ(detail.value(QStringLiteral("askTitle")), QStringLiteral("Ask Wren to check"));
+    desk->askRecheckCurrent();
+    EXPECT_EQ(rechecks, QStringList{shop});
+    detail = desk->detail();
+    EXPECT_EQ(detail.value(QStringLiteral("askTitle")), QStringLiteral("Asked"));
+    EXPECT_TRUE(detail.value(QStringLiteral("asked")).toBool());
+    EXPECT_EQ(detail.value(QStringLiteral("askedNote")),
+              QStringLiteral("Wren is looking now. You’ll hear when it’s done."));
+    desk->askRecheckCurrent();
+    EXPECT_EQ(rechecks.size(), 1);
+}
+
+TEST_F(CrewLedgerDeskModelTest, WithoutARecheckNothingCanBeAsked) {
+    folders = {home.mkdir(QStringLiteral("code/shop"))};
+    CrewLedgerDeskModel *desk = open(line("kept", "one"));
+    EXPECT_EQ(desk->detail().value(QStringLiteral("folder")), folders.first());
+    EXPECT_FALSE(desk->detail().value(QStringLiteral("canAsk")).toBool());
+}
+
+TEST_F(CrewLedgerDeskModelTest, HandsOffToClaudeCodeInTheTerminal) {
+    folders = {home.mkdir(QStringLiteral("code/shop"))};
+    const QString record = home.file(QStringLiteral("terminal-args"));
+    const QString terminal = home.write(QStringLiteral("bin/fake-terminal"),
+                                        "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.toUtf8() + "'\n", 0755);
+    const ScopedEnvironment chosen("TERMINAL", terminal.toUtf8());
+    CrewLedgerDeskModel *desk = open(line("kept", "one"));
+
+    // No claude yet.
+    desk->handOffCurrent();
+    ASSERT_TRUE(waitUntil([&] { return !desk->handingOff(); }));
+    EXPECT_EQ(desk->problemText(), QStringLiteral("Claude Code wasn’t found on this Mac."));
+    EXPECT_FALSE(home.exists(QStringLiteral("support/handoffs.json")));
+    EXPECT_EQ(desk->detail().value(QStringLiteral("toFixTitle")), QStringLiteral("To fix"));
+    EXPECT_EQ(desk->detail().value(QStringLiteral("handOffTitle")), QStringLiteral("Hand off to Claude Code"));
+
+    home.write(QStringLiteral(".local/bin/claude"), "#!/bin/sh\nexit 0\n", 0755);
+    desk->handOffCurrent();
+    desk->handOffCurrent(); // ignored while the first looks for claude
+    ASSERT_TRUE(waitUntil([&] { return !desk->handingOff(); }));
+    EXPECT_EQ(desk->problem(), std::nullopt);
+    const QVariantMap detail = desk->detail();
+    EXPECT_EQ(detail.value(QStringLiteral("toFixTitle")), QStringLiteral("With Claude Code"));
+    EXPECT_TRUE(detail.value(QStringLiteral("hint")).toString().startsWith(QStringLiteral("Handed to Claude Code just now.")));
+    EXPECT_EQ(detail.value(QStringLiteral("handOffTitle")), QStringLiteral("Hand off again"));
+    const QJsonObject handoffs = QJsonDocument::fromJson(home.read(QStringLiteral("support/handoffs.json"))).object();
+    const QString key = desk->findings().at(0).line();
+    ASSERT_TRUE(handoffs.value(key).isDouble());
+    const double since2001 = QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc()).secsTo(QDateTime::currentDateTimeUtc());
+    EXPECT_NEAR(handoffs.value(key).toDouble(), since2001, 600);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(record); }));
+    EXPECT_TRUE(home.read(QStringLiteral("terminal-args")).contains(".command"));
+}
+
+TEST_F(CrewLedgerDeskModelTest, CopyingASecondBriefTurnsTheFirstBack) {
+    CrewLedgerDeskModel *desk = open(line("kept", "one") + line("kept", "two"));
+    desk->copyBriefCurrent();
+    EXPECT_EQ(desk->detail().value(QStringLiteral("copyTitle")), QStringLiteral("Copied"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), CrewHandoff::brief(desk->findings().at(0), QStringLiteral("Wren")));
+    desk->select(2);
+    desk->copyBriefCurrent();
+    desk->select(1);
+    EXPECT_EQ(desk->detail().value(QStringLiteral("copyTitle")), QStringLiteral("Copy brief"));
+}
+
+TEST_F(CrewLedgerDeskModelTest, TheDeskDrawsOffscreenInBothAppearances) {
+    CrewLedgerDeskModel *desk = open(line("open", "a *first* finding") + line("kept", "(suspected) two", "web") +
+                                     line("fixed", "three"));
+    desk->chooseFilter(QStringLiteral("all"));
+    const QPalette saved = QGuiApplication::palette();
+    for (const bool dark : {false, true}) {
+        QGuiApplication::setPalette(QPalette(dark ? QColor(0x20, 0x20, 0x20) : QColor(0xF0, 0xF0, 0xF0)));
+        QmlTestEngine qml;
+        auto *view = qobject_cast<QQuickItem *>(
+            qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/CrewSection/CrewFileView.qml")),
+                       {{QStringLiteral("model"), QVariant::fromValue<QObject *>(file.get())}}));
+        ASSERT_NE(view, nullptr);
+        desk->select(1);
+        const QImage image = qml.render(view, {960, 640});
+        EXPECT_FALSE(image.isNull());
+        QDir().mkpath(QStringLiteral("test-artifacts"));
+        image.save(QStringLiteral("test-artifacts/crew-ledger-desk-%1.png").arg(dark ? "dark" : "light"));
+        EXPECT_TRUE(part(view, "crewLedgerDesk")->isVisible());
+        EXPECT_NE(part(view, "crewLedgerDetail"), nullptr);
+        EXPECT_GT(distinctColours(image), 4);
+        desk->select(2);
+        // The panel for the new row replaces the old one, which goes on the next turn.
+        EXPECT_TRUE(waitUntil([&] { return part(view, "crewLedgerToFix")->isVisible(); }));
+        EXPECT_FALSE(qml.render(view, {960, 640}).isNull());
+    }
+    QGuiApplication::setPalette(saved);
+}
+
+TEST_F(CrewLedgerDeskModelTest, TheKeysWorkOnlyWhileTheReasonFieldIsNotTyping) {
+    CrewLedgerDeskModel *desk = open(line("open", "one") + line("open", "two") + line("open", "three"), true);
+    QmlTestEngine qml;
+    auto *view = qobject_cast<QQuickItem *>(
+        qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/CrewSection/CrewFileView.qml")),
+                   {{QStringLiteral("model"), QVariant::fromValue<QObject *>(file.get())}}));
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(qml.render(view, {960, 640}).isNull());
+    QWindow *window = view->window();
+    window->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() == window; }));
+
+    QTest::keyClick(window, Qt::Key_Down);
+    EXPECT_EQ(desk->selected(), 2);
+    QTest::keyClick(window, Qt::Key_Up);
+    QTest::keyClick(window, Qt::Key_Up);
+    EXPECT_EQ(desk->selected(), 1);
+    // K rules the current finding real; on Open the next one takes its place.
+    QTest::keyClick(window, Qt::Key_K);
+    settle(desk);
+    EXPECT_EQ(ledgerNow(), line("kept", "one") + line("open", "two") + line("open", "three"));
+    EXPECT_EQ(desk->selected(), 2);
+
+    // In the reason field K and D are letters; Escape gives the keys back and keeps the text.
+    QQuickItem *reason = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (reason = part(view, "crewLedgerReason")) && reason->isVisible(); }));
+    reason->forceActiveFocus();
+    EXPECT_TRUE(desk->typing());
+    EXPECT_EQ(desk->detail().value(QStringLiteral("dismissKey")), QStringLiteral("↩"));
+    QTest::keyClick(window, Qt::Key_K);
+    QTest::keyClick(window, Qt::Key_D);
+    EXPECT_EQ(desk->reason(), QStringLiteral("kd"));
+    EXPECT_EQ(ledgerNow(), line("kept", "one") + line("open", "two") + line("open", "three"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(desk->typing());
+    EXPECT_EQ(desk->reason(), QStringLiteral("kd"));
+    EXPECT_EQ(desk->detail().value(QStringLiteral("dismissKey")), QStringLiteral("D"));
+    QTest::keyClick(window, Qt::Key_Down);
+    EXPECT_EQ(desk->selected(), 3);
+    QTest::keyClick(window, Qt::Key_D);
+    settle(desk);
+    EXPECT_EQ(ledgerNow(), line("kept", "one") + line("open", "two") + line("dismissed", "three"));
+}
