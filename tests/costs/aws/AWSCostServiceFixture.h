@@ -135,9 +135,12 @@ inline QByteArray keyIdOf(const RecordedRequest &request) {
     return authorization.mid(start, authorization.indexOf('/', start) - start);
 }
 
-class AWSCostServiceTest : public ::testing::Test {
+// `Secrets` is where the service keeps the pasted keys: FakeSecrets, or the real keyring store for tests that
+// run against a session keyring of their own.
+template <typename Secrets>
+class AWSCostServiceBench : public ::testing::Test {
 protected:
-    AWSCostServiceTest()
+    AWSCostServiceBench()
         : ce_("TARNWICK_AWS_CE_URL", server_.url().toString().toUtf8())
         , organizations_("TARNWICK_AWS_ORGANIZATIONS_URL", server_.url().toString().toUtf8())
         , sts_("TARNWICK_AWS_STS_URL", server_.url().toString().toUtf8())
@@ -292,7 +295,7 @@ protected:
     platform::ManualClock clock_;
     QNetworkAccessManager session_;
     AWSTransport transport_;
-    FakeSecrets secrets_;
+    Secrets secrets_;
     NoRunner runner_;
     AWSProcessRunner cliRunner_;
     bool providerUsesCLI_ = false; // the credentials of SSO profiles come from the fake `aws`
@@ -304,6 +307,8 @@ protected:
     std::map<QByteArray, FakeAccount> accounts_;
     std::unique_ptr<AWSCostService> service_;
 };
+
+using AWSCostServiceTest = AWSCostServiceBench<FakeSecrets>;
 
 inline const AWSConnection billing = AWSConnection::profile(QStringLiteral("billing"));
 inline const AWSConnection keys = AWSConnection::accessKeys();

@@ -2,6 +2,7 @@
 // service's checks and readings, the pasted keys against a fake AWS on 127.0.0.1 and a real keyring on the
 // test's private session bus, the figures row, the alert rows and the least-access policy; and the page loaded
 // offscreen.
+#include "../aws/AWSCostServiceFixture.h"
 #include "DBusHarness.h"
 #include "FakeHttpServer.h"
 #include "QmlTestEngine.h"
@@ -50,8 +51,6 @@ namespace {
 using Pane = AWSSettingsPaneModel;
 using Check = AWSCostService::LoginCheck;
 using Kind = AWSProfiles::ProfileKind::Kind;
-
-const QDateTime march15 = QDateTime(QDate(2026, 3, 15), QTime(12, 0), QTimeZone::utc());
 
 AWSIdentity identity(const char *account, AWSIdentity::Scope scope) {
     return {QString::fromLatin1(account), QStringLiteral("arn:aws:iam::%1:user/u").arg(QLatin1String(account)), scope};
@@ -290,29 +289,11 @@ TEST(AWSSettingsPaneRules, ThePolicyAsShownAndAsCopied) {
 
 namespace {
 
-// One fake account per access key id.
-struct FakeAccount {
-    QString account;
-    std::optional<QString> management;
-};
-
-QByteArray keyIdOf(const RecordedRequest &request) {
-    const QByteArray authorization = request.header("Authorization");
-    const qsizetype start = authorization.indexOf("Credential=") + 11;
-    return authorization.mid(start, authorization.indexOf('/', start) - start);
-}
-
-class AWSSettingsPaneTest : public ::testing::Test {
+// The page over a real service, with a fake AWS, a session keyring of its own and fakes for everything the
+// page reaches outside.
+class AWSSettingsPaneTest : public AWSCostServiceBench<AWSKeychainSecrets> {
 protected:
-    AWSSettingsPaneTest()
-        : ce_("TARNWICK_AWS_CE_URL", server_.url().toString().toUtf8())
-        , organizations_("TARNWICK_AWS_ORGANIZATIONS_URL", server_.url().toString().toUtf8())
-        , sts_("TARNWICK_AWS_STS_URL", server_.url().toString().toUtf8())
-        , preferences_(home_.file(QStringLiteral("prefs.json")))
-        , clock_(march15)
-        , transport_(&session_) {
-        server_.route("POST", QStringLiteral("/"), [this](const RecordedRequest &request) { return answer(request); });
-    }
+    AWSSettingsPaneTest() { accounts_ = {{"AKIAGOOD", {"111122223333", std::nullopt}}}; }
 
     ~AWSSettingsPaneTest() override {
         pane_.reset();
@@ -323,26 +304,11 @@ protected:
 
     // The service with `connections` stored before it starts.
     AWSCostService &service(const std::vector<AWSConnection> &connections = {}) {
-        if (!service_) {
-            if (!connections.empty()) {
-                const nlohmann::json json = connections;
-                preferences_.setValue(AWSCostService::connectionsKey, QByteArray::fromStdString(json.dump()));
-            }
-            AWSCostService::Inputs inputs;
-            inputs.defaults = &preferences_;
-            inputs.home = home_.path();
-            inputs.secrets = &secrets_;
-            inputs.runner = &runner_;
-            inputs.locateCLI = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-            inputs.watcher = &watcher_;
-            inputs.transport = transport_.transport();
-            inputs.cacheFile = home_.file(QStringLiteral("aws-costs.json"));
-            inputs.alertDefaults = &preferences_;
-            inputs.notifier = &notifier_;
-            inputs.clock = &clock_;
-            service_ = std::make_unique<AWSCostService>(std::move(inputs));
+        if (!service_ && !connections.empty()) {
+            const nlohmann::json json = connections;
+            store(QByteArray::fromStdString(json.dump()));
         }
-        return *service_;
+        return AWSCostServiceBench::service();
     }
 
     Pane &pane(const std::vector<AWSConnection> &connections = {}) {
@@ -373,35 +339,6 @@ protected:
         return *pane_;
     }
 
-    FakeResponse answer(const RecordedRequest &request) {
-        const auto found = accounts_.find(keyIdOf(request));
-        if (found == accounts_.end()) {
-            return FakeResponse::json(403, R"({"__type":"UnrecognizedClientException","message":"who"})");
-        }
-        const QByteArray target = request.header("X-Amz-Target");
-        if (target.isEmpty()) {
-            return FakeResponse::json(
-                200, QByteArray::fromStdString(
-                         nlohmann::json{{"GetCallerIdentityResponse",
-                                         {{"GetCallerIdentityResult",
-                                           {{"Account", found->second.account.toStdString()},
-                                            {"Arn", "arn:aws:iam::" + found->second.account.toStdString() + ":user/u"}}}}}}
-                             .dump()));
-        }
-        if (target.contains("DescribeOrganization")) {
-            return FakeResponse::json(400, R"({"__type":"AWSOrganizationsNotInUseException","message":"none"})");
-        }
-        if (target.contains("ListAccounts")) {
-            return FakeResponse::json(200, R"({"Accounts":[]})");
-        }
-        const nlohmann::json group = {{"Keys", {found->second.account.toStdString()}},
-                                      {"Metrics", {{"UnblendedCost", {{"Amount", "10"}, {"Unit", "USD"}}}}}};
-        const nlohmann::json reply = {
-            {"ResultsByTime",
-             {{{"TimePeriod", {{"Start", "2026-03-01"}, {"End", "2026-04-01"}}}, {"Estimated", true}, {"Groups", {group}}}}}};
-        return FakeResponse::json(200, QByteArray::fromStdString(reply.dump()));
-    }
-
     QVariantMap row(const QString &name) {
         for (const QVariant &value : pane().profileRows()) {
             if (value.toMap().value("name").toString() == name) {
@@ -428,22 +365,7 @@ protected:
         EXPECT_TRUE(waitUntil([this] { return !service().isRefreshPending(); }));
     }
 
-    TempHome home_;
-    FakeHttpServer server_;
-    ScopedEnvironment ce_;
-    ScopedEnvironment organizations_;
-    ScopedEnvironment sts_;
-    platform::Preferences preferences_;
-    platform::ManualClock clock_;
-    QNetworkAccessManager session_;
-    AWSTransport transport_;
     std::optional<SessionKeyring> keyring_{std::in_place};
-    AWSKeychainSecrets secrets_;
-    NoRunner runner_;
-    FakeWatcher watcher_;
-    QuietNotifier notifier_;
-    std::map<QByteArray, FakeAccount> accounts_{{"AKIAGOOD", {"111122223333", std::nullopt}}};
-    std::unique_ptr<AWSCostService> service_;
     std::unique_ptr<Pane> pane_;
 
     std::vector<Pane::Profile> profiles_;
