@@ -1,7 +1,7 @@
 // The leftover list, automation and session history pages offscreen, in light and in dark, and their models
 // over a real disk monitor in a temporary home. Each state's picture is kept under the build tree
 // (test-artifacts/disk-<page>-<state>-light.png and -dark.png).
-#include "../ui/kit/LanternTestSupport.h"
+#include "PageStage.h"
 
 #include "disk/ByteCountText.h"
 #include "disk/DiskAutoClean.h"
@@ -99,31 +99,11 @@ protected:
     bool dark() const { return GetParam(); }
 
     QQuickItem *load(QmlTestEngine &qml, const char *type, const QByteArray &properties = {}) {
-        auto *backdrop = qobject_cast<QQuickItem *>(
-            qml.createFromText(QByteArray("import Tarnwick.Kit as Kit\nimport Tarnwick.Disk\nimport QtQuick\n"
-                                          "Rectangle {\n    property alias page: page\n"
-                                          "    color: Kit.Palette.page\n    ") +
-                               type + " { id: page; anchors.fill: parent; " + properties + " }\n}\n"));
-        if (backdrop == nullptr)
-            return nullptr;
-        EXPECT_FALSE(qml.render(backdrop, size).isNull());
-        return backdrop->property("page").value<QQuickItem *>();
+        return loadPage(qml, "Tarnwick.Disk", type, size, properties);
     }
-
-    template <typename Model> Model *modelOf(QQuickItem *page) {
-        return qobject_cast<Model *>(page->property("pageModel").value<QObject *>());
-    }
-
+    template <typename Model> Model *modelOf(QQuickItem *page) { return pageModelOf<Model>(page); }
     void keep(QmlTestEngine &qml, QQuickItem *page, const char *name) {
-        const QImage picture = qml.render(page->parentItem(), size);
-        ASSERT_FALSE(picture.isNull());
-        EXPECT_GT(distinctColours(picture, 32), 8) << name;
-        const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
-        ASSERT_TRUE(QDir().mkpath(folder));
-        EXPECT_TRUE(picture.save(
-            folder + QStringLiteral("/disk-%1-%2.png")
-                         .arg(QLatin1String(name), dark() ? QStringLiteral("dark") : QStringLiteral("light")),
-            "PNG"));
+        keepPicture(qml, page, size, QStringLiteral("disk"), name, dark());
     }
 
     const QSize size{640, 700};
@@ -131,26 +111,6 @@ protected:
 
 std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
     return param.param ? "Dark" : "Light";
-}
-
-// The visible items of that name at and below `item`.
-QList<QQuickItem *> named(QQuickItem *item, const char *name) {
-    QList<QQuickItem *> found;
-    if (!item->isVisible())
-        return found;
-    if (item->objectName() == QLatin1String(name))
-        found << item;
-    for (QQuickItem *child : item->childItems())
-        found << named(child, name);
-    return found;
-}
-
-bool shown(QQuickItem *item) {
-    for (QQuickItem *i = item; i != nullptr; i = i->parentItem()) {
-        if (!i->isVisible())
-            return false;
-    }
-    return true;
 }
 
 DiskItem item(const QString &title, std::optional<qint64> bytes, DiskItem::State state = DiskItem::State::clearable()) {
@@ -175,14 +135,14 @@ TEST_P(DiskPages, LeftoverListInEachState) {
     std::vector<DiskQuestion> asked;
     model->setAsk([&asked](const DiskQuestion &question) { asked.push_back(question); });
     model->now = [] { return QDateTime(QDate(2026, 5, 20), QTime(12, 0)); };
-    EXPECT_TRUE(shown(part(page, "diskItemsLoader")));
+    EXPECT_TRUE(isShown(part(page, "diskItemsLoader")));
     EXPECT_FALSE(part(page, "diskItemsPill")->isVisible());
     keep(qml, page, "items-loading");
 
     DiskItemsPageModel::Snapshot snapshot;
     snapshot.items = QList<DiskItem>{};
     model->setSnapshot(snapshot);
-    EXPECT_TRUE(shown(part(page, "diskItemsEmpty")));
+    EXPECT_TRUE(isShown(part(page, "diskItemsEmpty")));
     EXPECT_EQ(part(page, "diskItemsEmpty")->property("title").toString(), QStringLiteral("Nothing here"));
     keep(qml, page, "items-empty");
 
@@ -197,17 +157,17 @@ TEST_P(DiskPages, LeftoverListInEachState) {
                                      item("tiny", 4'000),
                                      item("small", 3'000'000)};
     model->setSnapshot(snapshot);
-    EXPECT_TRUE(shown(part(page, "diskItemsScroller")));
+    EXPECT_TRUE(isShown(part(page, "diskItemsScroller")));
     EXPECT_EQ(part(page, "diskItemsPill")->property("title").toString(), QStringLiteral("Clear 5"))
         << "one clearable size is unknown: the count, folded ones included";
-    const QList<QQuickItem *> rows = named(page, "diskItemRow");
+    const QList<QQuickItem *> rows = visibleItemsNamed(page, "diskItemRow");
     ASSERT_EQ(rows.size(), 5);
     for (QQuickItem *row : rows)
         EXPECT_EQ(row->height(), 62) << "a row without detail or last use keeps its height";
-    EXPECT_EQ(named(page, "diskItemChip").size(), 2);
-    EXPECT_EQ(named(page, "diskItemShow").size(), 1);
-    EXPECT_EQ(named(page, "diskItemClear").size(), 3);
-    EXPECT_TRUE(shown(part(page, "diskItemsSmallLine")));
+    EXPECT_EQ(visibleItemsNamed(page, "diskItemChip").size(), 2);
+    EXPECT_EQ(visibleItemsNamed(page, "diskItemShow").size(), 1);
+    EXPECT_EQ(visibleItemsNamed(page, "diskItemClear").size(), 3);
+    EXPECT_TRUE(isShown(part(page, "diskItemsSmallLine")));
     EXPECT_EQ(part(page, "diskItemsSmallCount")->property("text").toString(), QStringLiteral("2 under 50 MB"));
     keep(qml, page, "items-list");
 
@@ -222,9 +182,9 @@ TEST_P(DiskPages, LeftoverListInEachState) {
     snapshot.clearing = {described.path};
     snapshot.isClearing = true;
     model->setSnapshot(snapshot);
-    QQuickItem *first = named(page, "diskItemRow").first();
+    QQuickItem *first = visibleItemsNamed(page, "diskItemRow").first();
     EXPECT_DOUBLE_EQ(first->opacity(), 0.55);
-    EXPECT_DOUBLE_EQ(named(page, "diskItemRow").at(1)->opacity(), 1.0);
+    EXPECT_DOUBLE_EQ(visibleItemsNamed(page, "diskItemRow").at(1)->opacity(), 1.0);
     EXPECT_EQ(part(page, "diskItemsPill")->property("title").toString(), QStringLiteral("Clearing"));
     EXPECT_TRUE(part(first, "diskItemClear")->property("busy").toBool());
     keep(qml, page, "items-clearing");
@@ -244,11 +204,11 @@ TEST_P(DiskPages, AutomationOnAFreshInstall) {
     model->setAsk([&asked](const DiskQuestion &question) { asked.push_back(question); });
     keep(qml, page, "automation-fresh");
 
-    const QList<QQuickItem *> captions = named(page, "diskAutomationCaption");
+    const QList<QQuickItem *> captions = visibleItemsNamed(page, "diskAutomationCaption");
     ASSERT_EQ(captions.size(), 6);
     for (QQuickItem *caption : captions)
         EXPECT_EQ(caption->property("text").toString(), QStringLiteral("Off"));
-    const QList<QQuickItem *> menus = named(page, "diskAutomationDays");
+    const QList<QQuickItem *> menus = visibleItemsNamed(page, "diskAutomationDays");
     ASSERT_EQ(menus.size(), 6);
     for (QQuickItem *menu : menus) {
         EXPECT_EQ(menu->property("currentText").toString(), QStringLiteral("After 30 days"));
@@ -259,7 +219,7 @@ TEST_P(DiskPages, AutomationOnAFreshInstall) {
     EXPECT_FALSE(part(page, "diskAutomationAlertSwitch")->property("checked").toBool());
 
     // A switch by keyboard: Space asks and stores nothing yet.
-    QQuickItem *toggle = named(page, "diskAutomationSwitch").at(1);
+    QQuickItem *toggle = visibleItemsNamed(page, "diskAutomationSwitch").at(1);
     toggle->forceActiveFocus();
     QTest::keyClick(page->window(), Qt::Key_Space);
     ASSERT_EQ(asked.size(), 1u);
@@ -271,10 +231,10 @@ TEST_P(DiskPages, AutomationOnAFreshInstall) {
     home.preferences.setValue(DiskAutoClean::lastKey(Target::scratch),
                               QVariantList{double(QDateTime::currentSecsSinceEpoch() - 7200), 3, 2'000'000});
     home.preferences.setValue(PreferenceKeys::diskAlertEnabled.key(), true);
-    EXPECT_TRUE(named(page, "diskAutomationSwitch").at(1)->property("checked").toBool());
-    EXPECT_EQ(named(page, "diskAutomationCaption").at(1)->property("text").toString(),
+    EXPECT_TRUE(visibleItemsNamed(page, "diskAutomationSwitch").at(1)->property("checked").toBool());
+    EXPECT_EQ(visibleItemsNamed(page, "diskAutomationCaption").at(1)->property("text").toString(),
               QStringLiteral("Last cleared 2 MB 2h ago"));
-    EXPECT_DOUBLE_EQ(named(page, "diskAutomationDays").at(1)->opacity(), 1.0);
+    EXPECT_DOUBLE_EQ(visibleItemsNamed(page, "diskAutomationDays").at(1)->opacity(), 1.0);
     EXPECT_TRUE(part(page, "diskAutomationAlertSwitch")->property("checked").toBool());
     keep(qml, page, "automation-on");
 }
@@ -288,7 +248,7 @@ TEST_P(DiskPages, HistoryMeasuringThenMeasured) {
     ASSERT_NE(model, nullptr);
     QQuickItem *sizeText = part(page, "diskHistorySize");
     ASSERT_NE(sizeText, nullptr);
-    EXPECT_TRUE(shown(part(page, "diskHistoryLoader")));
+    EXPECT_TRUE(isShown(part(page, "diskHistoryLoader")));
     EXPECT_EQ(sizeText->property("text").toString(), QStringLiteral("0 KB"));
     EXPECT_DOUBLE_EQ(sizeText->opacity(), 0.0);
     const qreal pillY = part(page, "diskHistoryShow")->mapToScene(QPointF()).y();
@@ -328,7 +288,7 @@ TEST(DiskPagesWithTheMonitor, ConfirmingClearOnTwoScratchFoldersRemovesThemAndTh
     // Two small scratch folders: shown once the 50 MB fold is off, as "Show them" does.
     model->smallLink();
     EXPECT_FALSE(PreferenceKeys::diskHideUnder50MB.boolean(home.preferences));
-    ASSERT_EQ(named(page, "diskItemRow").size(), 2);
+    ASSERT_EQ(visibleItemsNamed(page, "diskItemRow").size(), 2);
 
     std::vector<DiskQuestion> asked;
     model->setAsk([&asked](const DiskQuestion &question) { asked.push_back(question); });
@@ -347,7 +307,7 @@ TEST(DiskPagesWithTheMonitor, ConfirmingClearOnTwoScratchFoldersRemovesThemAndTh
         paths << left.path;
     EXPECT_FALSE(paths.contains(one));
     EXPECT_FALSE(paths.contains(two));
-    ASSERT_EQ(named(page, "diskItemRow").size(), paths.size());
+    ASSERT_EQ(visibleItemsNamed(page, "diskItemRow").size(), paths.size());
     for (const QVariant &row : model->rows())
         EXPECT_TRUE(paths.contains(row.toMap().value("path").toString()));
 }

@@ -1,6 +1,6 @@
 // The shared dependencies page: its rules, and the page offscreen in light and dark (pictures kept under the
 // build tree as test-artifacts/disk-sharing-<state>-light.png and -dark.png).
-#include "../ui/kit/LanternTestSupport.h"
+#include "PageStage.h"
 
 #include "disk/DiskSharingPageModel.h"
 
@@ -31,17 +31,6 @@ QStringList badges(const QVariantMap &picture) {
     for (const QVariant &row : picture.value("rows").toList())
         texts << row.toMap().value("badge").toString();
     return texts;
-}
-
-QList<QQuickItem *> named(QQuickItem *item, const char *name) {
-    QList<QQuickItem *> found;
-    if (!item->isVisible())
-        return found;
-    if (item->objectName() == QLatin1String(name))
-        found << item;
-    for (QQuickItem *child : item->childItems())
-        found << named(child, name);
-    return found;
 }
 
 } // namespace
@@ -123,27 +112,14 @@ class DiskSharingPage : public ::testing::TestWithParam<bool> {};
 TEST_P(DiskSharingPage, InEachState) {
     AppearanceScope appearance(GetParam());
     QmlTestEngine qml;
-    auto *backdrop = qobject_cast<QQuickItem *>(
-        qml.createFromText("import Tarnwick.Kit as Kit\nimport Tarnwick.Disk\nimport QtQuick\n"
-                           "Rectangle {\n    property alias page: page\n    color: Kit.Palette.page\n"
-                           "    DiskSharingPage { id: page; anchors.fill: parent }\n}\n"));
-    ASSERT_NE(backdrop, nullptr);
-    auto *page = backdrop->property("page").value<QQuickItem *>();
-    auto *model = qobject_cast<DiskSharingPageModel *>(page->property("pageModel").value<QObject *>());
+    const QSize size(640, 700);
+    QQuickItem *page = loadPage(qml, "Tarnwick.Disk", "DiskSharingPage", size);
+    ASSERT_NE(page, nullptr);
+    auto *model = pageModelOf<DiskSharingPageModel>(page);
     ASSERT_NE(model, nullptr);
     std::vector<bool> taps;
     model->changeSharing = [&taps](bool on, const Repository &) { taps.push_back(on); };
-    const QSize size(640, 700);
-    auto keep = [&](const char *state) {
-        const QImage picture = qml.render(backdrop, size);
-        ASSERT_FALSE(picture.isNull());
-        EXPECT_GT(distinctColours(picture, 32), 8) << state;
-        const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
-        ASSERT_TRUE(QDir().mkpath(folder));
-        EXPECT_TRUE(picture.save(
-            folder + QStringLiteral("/disk-sharing-%1-%2.png").arg(QLatin1String(state), GetParam() ? "dark" : "light"),
-            "PNG"));
-    };
+    auto keep = [&](const char *state) { keepPicture(qml, page, size, QStringLiteral("disk-sharing"), state, GetParam()); };
     keep("loading");
     EXPECT_TRUE(part(page, "sharingLoader")->isVisible());
     EXPECT_EQ(part(page, "sharingLoader")->property("label").toString(), QStringLiteral("Looking for repositories"));
@@ -152,28 +128,28 @@ TEST_P(DiskSharingPage, InEachState) {
     model->setSnapshot({snapshot, {}});
     EXPECT_TRUE(part(page, "sharingEmpty")->isVisible());
     EXPECT_EQ(part(page, "sharingEmpty")->property("title").toString(), QStringLiteral("Nothing to share"));
-    EXPECT_TRUE(named(page, "sharingPicture").isEmpty());
+    EXPECT_TRUE(visibleItemsNamed(page, "sharingPicture").isEmpty());
     keep("empty");
 
     snapshot.repositories = {repository("/code/web", {"node_modules"}, {"node_modules"}, 300'000'000),
                              repository("/code/api", {"node_modules", ".venv"}, {}, 1'200'000'000)};
     model->setSnapshot({snapshot, {}});
-    qml.render(backdrop, size);
-    EXPECT_EQ(named(page, "sharingPicture").size(), 2);
-    ASSERT_EQ(named(page, "sharingRow").size(), 2);
-    EXPECT_EQ(named(page, "sharingSwitch").size(), 2);
+    qml.render(page->parentItem(), size);
+    EXPECT_EQ(visibleItemsNamed(page, "sharingPicture").size(), 2);
+    ASSERT_EQ(visibleItemsNamed(page, "sharingRow").size(), 2);
+    EXPECT_EQ(visibleItemsNamed(page, "sharingSwitch").size(), 2);
     keep("list");
 
-    QQuickItem *toggle = named(page, "sharingSwitch").at(1);
+    QQuickItem *toggle = visibleItemsNamed(page, "sharingSwitch").at(1);
     toggle->forceActiveFocus();
     QTest::keyClick(page->window(), Qt::Key_Space);
     EXPECT_EQ(taps, std::vector<bool>({true}));
     EXPECT_FALSE(toggle->property("checked").toBool()) << "the switch follows the snapshot, not the tap";
 
     model->setSnapshot({snapshot, {QStringLiteral("/code/api")}});
-    EXPECT_EQ(named(page, "sharingSwitch").size(), 1);
-    ASSERT_EQ(named(page, "sharingChanging").size(), 1);
-    EXPECT_EQ(named(page, "sharingChanging").first()->property("visible").toBool(), true);
+    EXPECT_EQ(visibleItemsNamed(page, "sharingSwitch").size(), 1);
+    ASSERT_EQ(visibleItemsNamed(page, "sharingChanging").size(), 1);
+    EXPECT_EQ(visibleItemsNamed(page, "sharingChanging").first()->property("visible").toBool(), true);
     keep("changing");
 }
 

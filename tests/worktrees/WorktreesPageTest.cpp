@@ -1,6 +1,6 @@
 // The worktrees page: its rules, its removals against test doubles of both monitors, and the page offscreen in
 // light and dark in each state (pictures kept under the build tree as test-artifacts/worktrees-<state>-*.png).
-#include "../ui/kit/LanternTestSupport.h"
+#include "../disk/PageStage.h"
 
 #include "disk/DiskMonitor.h"
 #include "disk/DiskStyle.h"
@@ -344,21 +344,9 @@ TEST(WorktreesPageRemoval, ShowRevealsOnlyAListedWorktree) {
 
 namespace {
 
-// The visible items of that name at and below `item`.
-QList<QQuickItem *> named(QQuickItem *item, const char *name) {
-    QList<QQuickItem *> found;
-    if (!item->isVisible())
-        return found;
-    if (item->objectName() == QLatin1String(name))
-        found << item;
-    for (QQuickItem *child : item->childItems())
-        found << named(child, name);
-    return found;
-}
-
 // The row of the worktree folder `name`.
 QQuickItem *rowNamed(QQuickItem *page, const QString &name) {
-    for (QQuickItem *row : named(page, "worktreeRow")) {
+    for (QQuickItem *row : visibleItemsNamed(page, "worktreeRow")) {
         if (row->property("row").toMap().value("name").toString() == name)
             return row;
     }
@@ -434,28 +422,15 @@ class WorktreesPage : public ::testing::TestWithParam<bool> {};
 TEST_P(WorktreesPage, InEachState) {
     AppearanceScope appearance(GetParam());
     QmlTestEngine qml;
-    auto *backdrop = qobject_cast<QQuickItem *>(
-        qml.createFromText("import Tarnwick.Kit as Kit\nimport Tarnwick.Worktrees\nimport QtQuick\n"
-                           "Rectangle {\n    property alias page: page\n    color: Kit.Palette.page\n"
-                           "    WorktreesPage { id: page; anchors.fill: parent }\n}\n"));
-    ASSERT_NE(backdrop, nullptr);
-    auto *page = backdrop->property("page").value<QQuickItem *>();
-    auto *model = qobject_cast<Model *>(page->property("pageModel").value<QObject *>());
+    const QSize size(660, 720);
+    QQuickItem *page = loadPage(qml, "Tarnwick.Worktrees", "WorktreesPage", size);
+    ASSERT_NE(page, nullptr);
+    auto *model = pageModelOf<Model>(page);
     ASSERT_NE(model, nullptr);
     model->now = [] { return now; };
     std::vector<DiskQuestion> asked;
     model->setAsk([&asked](const DiskQuestion &question) { asked.push_back(question); });
-    const QSize size(660, 720);
-    auto keep = [&](const char *state) {
-        const QImage picture = qml.render(backdrop, size);
-        ASSERT_FALSE(picture.isNull());
-        EXPECT_GT(distinctColours(picture, 32), 8) << state;
-        const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
-        ASSERT_TRUE(QDir().mkpath(folder));
-        EXPECT_TRUE(picture.save(
-            folder + QStringLiteral("/worktrees-%1-%2.png").arg(QLatin1String(state), GetParam() ? "dark" : "light"),
-            "PNG"));
-    };
+    auto keep = [&](const char *state) { keepPicture(qml, page, size, QStringLiteral("worktrees"), state, GetParam()); };
     keep("loading");
     EXPECT_TRUE(part(page, "worktreesLoader")->isVisible());
     EXPECT_FALSE(part(page, "worktreesPill")->isVisible());
@@ -488,15 +463,15 @@ TEST_P(WorktreesPage, InEachState) {
     snapshot.unchecked = {"Desktop", "Documents"};
     snapshot.repositories = {repository("/code/app", trees)};
     model->setSnapshot({snapshot, false, {QStringLiteral("/code/app/.claude/worktrees/done")}, false});
-    qml.render(backdrop, size);
+    qml.render(page->parentItem(), size);
     EXPECT_TRUE(part(page, "worktreesUnchecked")->isVisible());
     EXPECT_EQ(part(page, "worktreesPill")->property("title").toString(), QStringLiteral("Remove merged · 1 MB"));
     EXPECT_EQ(part(page, "worktreesCardSummary")->property("text").toString(), QStringLiteral("5 worktrees"));
     QQuickItem *removing = rowNamed(page, QStringLiteral("done"));
     ASSERT_NE(removing, nullptr);
     EXPECT_DOUBLE_EQ(removing->opacity(), 0.55);
-    EXPECT_EQ(named(removing, "worktreeRemoving").size(), 1);
-    EXPECT_TRUE(named(removing, "worktreeLink").isEmpty()) << "the dots take the link's place";
+    EXPECT_EQ(visibleItemsNamed(removing, "worktreeRemoving").size(), 1);
+    EXPECT_TRUE(visibleItemsNamed(removing, "worktreeLink").isEmpty()) << "the dots take the link's place";
     EXPECT_DOUBLE_EQ(rowNamed(page, QStringLiteral("open"))->opacity(), 1.0);
     keep("list");
 
@@ -510,7 +485,7 @@ TEST_P(WorktreesPage, InEachState) {
     model->setSnapshot({snapshot, false, {}, true});
     EXPECT_EQ(part(page, "worktreesPill")->property("title").toString(), QStringLiteral("Removing"));
     const auto linkOf = [&](const char *name) {
-        return named(rowNamed(page, QString::fromUtf8(name)), "worktreeLink").value(0);
+        return visibleItemsNamed(rowNamed(page, QString::fromUtf8(name)), "worktreeLink").value(0);
     };
     ASSERT_NE(linkOf("open"), nullptr);
     EXPECT_FALSE(linkOf("open")->isEnabled()) << "Remove waits while anything is cleared";

@@ -9,6 +9,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QList>
 #include <QPalette>
 #include <QQuickItem>
 #include <QSet>
@@ -89,6 +90,31 @@ template <typename T = QQuickItem> T *part(QObject *root, const char *objectName
         }
     }
     return nullptr;
+}
+
+// The visible items of that name at and below `item` (below a hidden item nothing counts).
+inline QList<QQuickItem *> visibleItemsNamed(QQuickItem *item, const char *name) {
+    QList<QQuickItem *> found;
+    if (!item->isVisible()) {
+        return found;
+    }
+    if (item->objectName() == QLatin1String(name)) {
+        found << item;
+    }
+    for (QQuickItem *child : item->childItems()) {
+        found << visibleItemsNamed(child, name);
+    }
+    return found;
+}
+
+// Whether `item` and every item above it are visible.
+inline bool isShown(const QQuickItem *item) {
+    for (const QQuickItem *i = item; i != nullptr; i = i->parentItem()) {
+        if (!i->isVisible()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace tarnwick::test
