@@ -599,7 +599,15 @@ TEST_F(CrewCalendarPage, BothModesDrawInLightAndDarkAndTheKeysFollowTheMode) {
         QTest::keyClick(view->window(), Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return !page->confirmingDelete(); }));
         EXPECT_TRUE(page->editorMode());
-        page->cancelEditing();
+        // Return saves the job on show (the field keeps its line breaks while it holds the keyboard).
+        const qsizetype jobs = monitor->file().jobs.size();
+        page->setTask(QStringLiteral("Check the migrations, then the seeds"));
+        qml.render(view, {980, 700});
+        view->forceActiveFocus();
+        QTest::keyClick(view->window(), Qt::Key_Return);
+        EXPECT_FALSE(page->editorMode());
+        EXPECT_EQ(monitor->file().jobs.size(), static_cast<size_t>(jobs));
+        EXPECT_EQ(monitor->file().jobs.front().task, QStringLiteral("Check the migrations, then the seeds"));
         const int before = closed;
         qml.render(view, {980, 700});
         QTest::keyClick(view->window(), Qt::Key_Escape);

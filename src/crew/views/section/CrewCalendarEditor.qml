@@ -329,6 +329,16 @@ ColumnLayout {
                     }
                     Button {
                         id: dayButton
+                        palette.base: Kit.Palette.surface
+                        palette.button: Kit.Palette.page
+                        palette.buttonText: Kit.Palette.ink
+                        palette.text: Kit.Palette.ink
+                        palette.window: Kit.Palette.surface
+                        palette.windowText: Kit.Palette.ink
+                        palette.mid: Kit.Palette.border
+                        palette.dark: Kit.Palette.border
+                        palette.light: Kit.Palette.page
+                        palette.highlight: Kit.Palette.accent
                         objectName: "crewCalendarDay"
                         visible: parent.repeats === 0
                         text: editor.model ? editor.model.dayText : ""
@@ -339,6 +349,16 @@ ColumnLayout {
                     }
                     ComboBox {
                         id: weekdayBox
+                        palette.base: Kit.Palette.surface
+                        palette.button: Kit.Palette.page
+                        palette.buttonText: Kit.Palette.ink
+                        palette.text: Kit.Palette.ink
+                        palette.window: Kit.Palette.surface
+                        palette.windowText: Kit.Palette.ink
+                        palette.mid: Kit.Palette.border
+                        palette.dark: Kit.Palette.border
+                        palette.light: Kit.Palette.page
+                        palette.highlight: Kit.Palette.accent
                         objectName: "crewCalendarWeekday"
                         visible: parent.repeats === 3
                         model: ["Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"]
@@ -350,6 +370,16 @@ ColumnLayout {
                     }
                     SpinBox {
                         id: dayOfMonthBox
+                        palette.base: Kit.Palette.surface
+                        palette.button: Kit.Palette.page
+                        palette.buttonText: Kit.Palette.ink
+                        palette.text: Kit.Palette.ink
+                        palette.window: Kit.Palette.surface
+                        palette.windowText: Kit.Palette.ink
+                        palette.mid: Kit.Palette.border
+                        palette.dark: Kit.Palette.border
+                        palette.light: Kit.Palette.page
+                        palette.highlight: Kit.Palette.accent
                         objectName: "crewCalendarDayOfMonth"
                         visible: parent.repeats === 4
                         from: 1
@@ -370,6 +400,16 @@ ColumnLayout {
                     }
                     SpinBox {
                         id: hourBox
+                        palette.base: Kit.Palette.surface
+                        palette.button: Kit.Palette.page
+                        palette.buttonText: Kit.Palette.ink
+                        palette.text: Kit.Palette.ink
+                        palette.window: Kit.Palette.surface
+                        palette.windowText: Kit.Palette.ink
+                        palette.mid: Kit.Palette.border
+                        palette.dark: Kit.Palette.border
+                        palette.light: Kit.Palette.page
+                        palette.highlight: Kit.Palette.accent
                         objectName: "crewCalendarHour"
                         from: 0
                         to: 23
@@ -389,6 +429,16 @@ ColumnLayout {
                     }
                     SpinBox {
                         id: minuteBox
+                        palette.base: Kit.Palette.surface
+                        palette.button: Kit.Palette.page
+                        palette.buttonText: Kit.Palette.ink
+                        palette.text: Kit.Palette.ink
+                        palette.window: Kit.Palette.surface
+                        palette.windowText: Kit.Palette.ink
+                        palette.mid: Kit.Palette.border
+                        palette.dark: Kit.Palette.border
+                        palette.light: Kit.Palette.page
+                        palette.highlight: Kit.Palette.accent
                         objectName: "crewCalendarMinute"
                         from: 0
                         to: 59

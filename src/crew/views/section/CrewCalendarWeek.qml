@@ -453,6 +453,8 @@ ColumnLayout {
             ColumnLayout {
                 Layout.alignment: Qt.AlignTop
                 Layout.preferredWidth: 104
+                Layout.minimumWidth: 104
+                Layout.maximumWidth: 104
                 spacing: 6
                 CrewPill {
                     objectName: "crewCalendarRunNow"
