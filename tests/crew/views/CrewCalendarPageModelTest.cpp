@@ -615,4 +615,27 @@ TEST_F(CrewCalendarPage, BothModesDrawInLightAndDarkAndTheKeysFollowTheMode) {
     }
 }
 
+TEST_F(CrewCalendarPage, EscapeClosingAPickerLeavesTheEditorOpen) {
+    hire({QStringLiteral("wren")});
+    const auto page = open(CrewCalendarView::Mode::editorFor(std::nullopt));
+    page->setRepeats(0);
+    QmlTestEngine qml;
+    auto *view =
+        qobject_cast<QQuickItem *>(qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/CrewSection/CrewCalendarPage.qml")),
+                                              {{QStringLiteral("model"), QVariant::fromValue<QObject *>(page.get())}}));
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(qml.render(view, {980, 700}).isNull());
+    EXPECT_TRUE(part(view, "crewCalendarDay")->isVisible());
+    QObject *month = part<QObject>(view, "crewCalendarMonth");
+    ASSERT_NE(month, nullptr);
+    QMetaObject::invokeMethod(month, "open");
+    ASSERT_TRUE(waitUntil([&] { return view->property("popupOpen").toBool(); }));
+    EXPECT_FALSE(qml.render(view, {980, 700}).isNull());
+    QTest::keyClick(view->window(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !view->property("popupOpen").toBool(); }));
+    EXPECT_TRUE(page->editorMode());
+    QTest::keyClick(view->window(), Qt::Key_Escape);
+    EXPECT_FALSE(page->editorMode());
+}
+
 #include "CrewCalendarPageModelTest.moc"
