@@ -583,6 +583,18 @@ TEST_F(CrewCalendarPage, BothModesDrawInLightAndDarkAndTheKeysFollowTheMode) {
         EXPECT_TRUE(part(view, "crewCalendarEditor")->isVisible());
         EXPECT_TRUE(part(view, "crewCalendarDelete")->isVisible());
         EXPECT_FALSE(part(view, "crewCalendarDone")->isVisible());
+        // The card follows the draft: the edited job's sentence, then each change.
+        EXPECT_TRUE(part<QObject>(view, "crewCalendarSentence")
+                        ->property("text")
+                        .toString()
+                        .startsWith(QStringLiteral("Every day at 09:00, you are reminded to send Wren off on: ")));
+        page->setAsksFirst(false);
+        EXPECT_TRUE(part<QObject>(view, "crewCalendarSentence")
+                        ->property("text")
+                        .toString()
+                        .startsWith(QStringLiteral("Every day at 09:00, Wren gets to work on: ")));
+        EXPECT_EQ(QColor(page->quietColour()), Palette::secondaryText.resolve(dark));
+        page->setAsksFirst(true);
 
         // Escape leaves the editor; in the week it leaves the page.
         view->forceActiveFocus();

@@ -55,6 +55,14 @@ ColumnLayout {
     objectName: "crewCalendarEditor"
     spacing: 16
 
+    // The sentence's placeholder words take the secondary colour of the appearance on show.
+    Binding {
+        target: editor.model
+        property: "quietColour"
+        value: String(Kit.Palette.secondaryText)
+        when: editor.model !== null
+    }
+
     ColumnLayout {
         Layout.fillWidth: true
         spacing: 2
@@ -568,7 +576,7 @@ ColumnLayout {
                     objectName: "crewCalendarSentence"
                     // The model escapes every outside character and writes only the placeholders' colour.
                     Layout.fillWidth: true
-                    text: editor.model ? editor.model.sentenceMarkup(Kit.Palette.secondaryText) : ""
+                    text: editor.model ? editor.model.sentenceMarkup : ""
                     textFormat: Text.StyledText
                     wrapMode: Text.Wrap
                     lineHeightMode: Text.FixedHeight

@@ -563,6 +563,13 @@ QString CrewCalendarPageModel::sentenceMarkup(const QString &quiet) const {
         run(CrewCalendarView::what(draft_.task)), run(CrewCalendarView::where(draft_.folders)), calendar());
 }
 
+void CrewCalendarPageModel::setQuietColour(const QString &colour) {
+    if (colour != quietColour_) {
+        quietColour_ = colour;
+        refresh();
+    }
+}
+
 QString CrewCalendarPageModel::sentence() const {
     return CrewCalendarView::sentence(
         draftJob(), draft_.asksFirst, CrewCalendarView::who(draft_.agent, snapshot()).text,

@@ -79,8 +79,11 @@ class CrewCalendarPageModel : public QObject {
     Q_PROPERTY(QString runModeNote READ runModeNote NOTIFY changed)
     // The summary card: "hasMember", "name", "face", "title" (empty: none), "next" (texts; empty: passed).
     Q_PROPERTY(QVariantMap summary READ summary NOTIFY changed)
-    // The plain-words sentence as plain text (for accessibility).
+    // The plain-words sentence as plain text (for accessibility), and as styled text with its placeholder words
+    // in `quietColour`.
     Q_PROPERTY(QString sentence READ sentence NOTIFY changed)
+    Q_PROPERTY(QString sentenceMarkup READ sentenceMarkupText NOTIFY changed)
+    Q_PROPERTY(QString quietColour READ quietColour WRITE setQuietColour NOTIFY changed)
     Q_PROPERTY(QString passedText READ passedText CONSTANT)
     Q_PROPERTY(QString saveTitle READ saveTitle NOTIFY changed)
     Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
@@ -153,7 +156,10 @@ public:
     QVariantMap summary() const;
     static QString passedText() { return CrewCalendarView::passedText(); }
     // The plain-words sentence as styled text: every outside character escaped, placeholders in `quiet`.
-    Q_INVOKABLE QString sentenceMarkup(const QString &quiet) const;
+    QString sentenceMarkup(const QString &quiet) const;
+    QString sentenceMarkupText() const { return sentenceMarkup(quietColour_); }
+    QString quietColour() const { return quietColour_; }
+    void setQuietColour(const QString &colour);
     QString sentence() const;
     QString saveTitle() const { return CrewCalendarView::saveTitle(editingJob()); }
     bool canSave() const { return CrewCalendarView::canSave(draft_); }
@@ -226,6 +232,7 @@ private:
     CrewCalendarView::Draft draft_;
     std::optional<CrewCalendarView::Draft> baseline_;
     bool confirmingDelete_ = false;
+    QString quietColour_ = QStringLiteral("#808080");
     // A day in the month the day picker shows.
     double monthShown_ = 0;
     std::unique_ptr<platform::FolderChooser> chooser_;
