@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMetaType>
@@ -27,6 +28,7 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <functional>
 #include <memory>
 
 using tarnwick::Calendar;
@@ -648,6 +650,48 @@ TEST_F(CrewCalendarPage, EscapeClosingAPickerLeavesTheEditorOpen) {
     EXPECT_TRUE(page->editorMode());
     QTest::keyClick(view->window(), Qt::Key_Escape);
     EXPECT_FALSE(page->editorMode());
+}
+
+TEST_F(CrewCalendarPage, EveryControlOfBothModesTakesTabAndHasAName) {
+    hire({QStringLiteral("wren")});
+    monitor->saveJob(job(QStringLiteral("wren"), CrewJob::Repeats::daily, at(calendar, 2025, 3, 5, 9, 0)));
+    const auto page = open();
+    QmlTestEngine qml;
+    auto *view =
+        qobject_cast<QQuickItem *>(qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/CrewSection/CrewCalendarPage.qml")),
+                                              {{QStringLiteral("model"), QVariant::fromValue<QObject *>(page.get())}}));
+    ASSERT_NE(view, nullptr);
+    const auto unnamed = [&] {
+        QStringList missing;
+        int controls = 0;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (!item->isVisible()) {
+                return;
+            }
+            if (item->activeFocusOnTab() && item->isEnabled()) {
+                ++controls;
+                QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
+                if (!face || face->text(QAccessible::Name).isEmpty()) {
+                    missing << QString::fromUtf8(item->metaObject()->className()) + u':' + item->objectName();
+                }
+            }
+            for (QQuickItem *child : item->childItems()) {
+                walk(child);
+            }
+        };
+        walk(view);
+        EXPECT_GT(controls, 5);
+        return missing;
+    };
+    ASSERT_FALSE(qml.render(view, {980, 700}).isNull());
+    EXPECT_EQ(unnamed(), QStringList{});
+    for (const int repeats : {0, 3, 4}) {
+        page->editJob();
+        page->setRepeats(repeats);
+        ASSERT_FALSE(qml.render(view, {980, 700}).isNull());
+        EXPECT_EQ(unnamed(), QStringList{}) << repeats;
+        page->cancelEditing();
+    }
 }
 
 #include "CrewCalendarPageModelTest.moc"

@@ -25,6 +25,38 @@ ColumnLayout {
         font: BrandFonts.sans(11.5, Font.DemiBold)
         color: Kit.Palette.secondaryText
     }
+    // A number box whose text field carries the box's name, so the keyboard lands on a named field.
+    component NumberBox: SpinBox {
+        id: box
+        property string name
+        editable: true
+        font: BrandFonts.sansNS(13.5, Font.Normal, true)
+        Accessible.name: box.name
+        contentItem: TextInput {
+            text: box.displayText
+            font: box.font
+            color: Kit.Palette.ink
+            selectionColor: Kit.Palette.accent
+            selectedTextColor: Kit.Palette.onAccent
+            horizontalAlignment: Qt.AlignHCenter
+            verticalAlignment: Qt.AlignVCenter
+            readOnly: !box.editable
+            validator: box.validator
+            inputMethodHints: Qt.ImhDigitsOnly
+            Accessible.name: box.name
+        }
+        palette.base: Kit.Palette.surface
+        palette.button: Kit.Palette.page
+        palette.buttonText: Kit.Palette.ink
+        palette.text: Kit.Palette.ink
+        palette.window: Kit.Palette.surface
+        palette.windowText: Kit.Palette.ink
+        palette.mid: Kit.Palette.border
+        palette.dark: Kit.Palette.border
+        palette.light: Kit.Palette.page
+        palette.highlight: Kit.Palette.accent
+        LanternFocusRing { target: box; radius: 6; shown: box.activeFocus || box.contentItem.activeFocus }
+    }
     component Segment: LanternPress {
         id: segment
         property string title
@@ -376,29 +408,16 @@ ColumnLayout {
                         onActivated: index => editor.model.setWeekday(index + 1)
                         LanternFocusRing { target: weekdayBox; radius: 6 }
                     }
-                    SpinBox {
+                    NumberBox {
                         id: dayOfMonthBox
-                        palette.base: Kit.Palette.surface
-                        palette.button: Kit.Palette.page
-                        palette.buttonText: Kit.Palette.ink
-                        palette.text: Kit.Palette.ink
-                        palette.window: Kit.Palette.surface
-                        palette.windowText: Kit.Palette.ink
-                        palette.mid: Kit.Palette.border
-                        palette.dark: Kit.Palette.border
-                        palette.light: Kit.Palette.page
-                        palette.highlight: Kit.Palette.accent
+                        name: "Day of the month"
                         objectName: "crewCalendarDayOfMonth"
                         visible: parent.repeats === 4
                         from: 1
                         to: 31
                         value: editor.model ? editor.model.dayOfMonth : 1
-                        editable: true
-                        font: BrandFonts.sansNS(13.5, Font.Normal, true)
-                        Accessible.name: "Day of the month"
                         Accessible.description: String(value)
                         onValueModified: editor.model.setDayOfMonth(value)
-                        LanternFocusRing { target: dayOfMonthBox; radius: 6 }
                     }
                     Text {
                         text: "at"
@@ -406,28 +425,15 @@ ColumnLayout {
                         font: BrandFonts.sans(13.5, Font.Normal)
                         color: Kit.Palette.secondaryText
                     }
-                    SpinBox {
+                    NumberBox {
                         id: hourBox
-                        palette.base: Kit.Palette.surface
-                        palette.button: Kit.Palette.page
-                        palette.buttonText: Kit.Palette.ink
-                        palette.text: Kit.Palette.ink
-                        palette.window: Kit.Palette.surface
-                        palette.windowText: Kit.Palette.ink
-                        palette.mid: Kit.Palette.border
-                        palette.dark: Kit.Palette.border
-                        palette.light: Kit.Palette.page
-                        palette.highlight: Kit.Palette.accent
+                        name: "Hour"
                         objectName: "crewCalendarHour"
                         from: 0
                         to: 23
                         value: editor.model ? editor.model.hour : 9
-                        editable: true
                         textFromValue: value => (value < 10 ? "0" : "") + value
-                        font: BrandFonts.sansNS(13.5, Font.Normal, true)
-                        Accessible.name: "Hour"
                         onValueModified: editor.model.setTime(value, minuteBox.value)
-                        LanternFocusRing { target: hourBox; radius: 6 }
                     }
                     Text {
                         text: ":"
@@ -435,28 +441,15 @@ ColumnLayout {
                         font: BrandFonts.sans(13.5, Font.Normal)
                         color: Kit.Palette.secondaryText
                     }
-                    SpinBox {
+                    NumberBox {
                         id: minuteBox
-                        palette.base: Kit.Palette.surface
-                        palette.button: Kit.Palette.page
-                        palette.buttonText: Kit.Palette.ink
-                        palette.text: Kit.Palette.ink
-                        palette.window: Kit.Palette.surface
-                        palette.windowText: Kit.Palette.ink
-                        palette.mid: Kit.Palette.border
-                        palette.dark: Kit.Palette.border
-                        palette.light: Kit.Palette.page
-                        palette.highlight: Kit.Palette.accent
+                        name: "Minute"
                         objectName: "crewCalendarMinute"
                         from: 0
                         to: 59
                         value: editor.model ? editor.model.minute : 0
-                        editable: true
                         textFromValue: value => (value < 10 ? "0" : "") + value
-                        font: BrandFonts.sansNS(13.5, Font.Normal, true)
-                        Accessible.name: "Minute"
                         onValueModified: editor.model.setTime(hourBox.value, value)
-                        LanternFocusRing { target: minuteBox; radius: 6 }
                     }
                 }
 
