@@ -694,4 +694,18 @@ TEST_F(CrewCalendarPage, EveryControlOfBothModesTakesTabAndHasAName) {
     }
 }
 
+TEST_F(CrewCalendarPage, CancelAfterAFailedSaveShowsTheWeekWithTheReason) {
+    hire({QStringLiteral("wren")});
+    home.mkdir(QStringLiteral("Calendar/calendar.json")); // a folder: the write fails even as root
+    const auto page = open(CrewCalendarView::Mode::editorFor(std::nullopt));
+    page->setTask(QStringLiteral("Check the migrations"));
+    page->addFolders({QStringLiteral("/srv/shop")});
+    page->save();
+    ASSERT_TRUE(page->editingJob());
+    page->cancelEditing();
+    EXPECT_FALSE(page->editorMode());
+    EXPECT_TRUE(page->weekNote().startsWith(QStringLiteral("The calendar could not be saved: ")));
+    EXPECT_EQ(page->weekNote(), page->problem());
+}
+
 #include "CrewCalendarPageModelTest.moc"
