@@ -507,6 +507,8 @@ ColumnLayout {
                 anchors.fill: parent
                 anchors.margins: 20
                 spacing: 0
+                // The card speaks as one element (its name above).
+                Accessible.ignored: true
 
                 Rectangle {
                     Layout.preferredWidth: 102
