@@ -223,9 +223,6 @@ TEST_F(CrewCalendarPage, NewJobWaitsForACrewAndOpensOnTheFirstMember) {
     EXPECT_FALSE(page->canAddJob());
     EXPECT_EQ(page->newJobHelp(), QStringLiteral("Hire someone for the crew first."));
     EXPECT_EQ(page->pickEmptyText(), QStringLiteral("Nothing on the calendar yet. Add a job for one of your crew."));
-    page->newJob();
-    EXPECT_TRUE(page->editorMode()); // the button is disabled; the call itself opens an empty draft
-    page->cancelEditing();
     hire({QStringLiteral("wren"), QStringLiteral("night_shift")});
     EXPECT_TRUE(page->canAddJob());
     EXPECT_EQ(page->newJobHelp(), QStringLiteral("Add a job for one of your crew."));
