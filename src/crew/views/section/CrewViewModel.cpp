@@ -1,4 +1,5 @@
 #include "CrewViewModel.h"
+#include "CrewCalendarPageModel.h"
 #include "CrewFileViewModel.h"
 
 #include "community/CommunityCatalog.h"
@@ -219,7 +220,9 @@ void CrewViewModel::rebuildPageView(bool pageMoved) {
     const auto member = CrewSection::member(snapshot, agent);
     const bool isHire = page_.kind() == CrewPage::Case::hire && team_;
     const bool isFile = page_.kind() == CrewPage::Case::file;
-    const bool wanted = isSubmit || (isUpdate && member) || isHire || isFile;
+    const auto start = calendarStart();
+    const bool isCalendar = start && calendar_;
+    const bool wanted = isSubmit || (isUpdate && member) || isHire || isFile || isCalendar;
     // The community pages start afresh for each agent name; the update page's loader becomes the update view
     // once the scan lists the member.
     const bool remake = pageMoved || (wanted && !pageModel_) || (!wanted && pageModel_);
@@ -231,7 +234,27 @@ void CrewViewModel::rebuildPageView(bool pageMoved) {
         pageModel_.clear();
     }
     const QPointer<CrewViewModel> self(this);
-    if (isFile) {
+    if (isCalendar) {
+        CrewCalendarPageModel::Inputs inputs;
+        inputs.monitor = calendar_;
+        inputs.team = team_;
+        inputs.mode =
+            start->opening.editor ? CrewCalendarView::Mode::editorFor(std::nullopt) : CrewCalendarView::Mode::week();
+        if (start->opening.pick) {
+            inputs.pick = CrewCalendarView::Pick{start->opening.pick->job, start->opening.pick->due};
+        }
+        if (start->member) {
+            inputs.suggestion = CrewCalendarView::Suggestion{*start->member, start->task.value_or(QString())};
+        }
+        inputs.close = [self] {
+            if (self) {
+                self->goToOverview();
+            }
+        };
+        inputs.home = home;
+        pageModel_ = new CrewCalendarPageModel(std::move(inputs), this);
+        url = ShellRegistry::pageUrl(QStringLiteral("CrewSection"), QStringLiteral("CrewCalendarPage"));
+    } else if (isFile) {
         const auto *page = std::get_if<CrewPage::File>(&page_.payload());
         CrewFileViewModel::Hooks hooks;
         hooks.open = [self](CrewFileKind kind) {
