@@ -1,6 +1,46 @@
 #include "disk/DiskView.h"
 
+#include "disk/DiskMonitor.h"
+#include "worktrees/WorktreeMonitoring.h"
+#include "worktrees/WorktreeSnapshot.h"
+
 namespace tarnwick {
+
+DiskView::Totals DiskView::totals(const DiskMonitor &monitor) {
+    return totals(monitor.worktrees().snapshot(), monitor.items(), monitor.historyBytes());
+}
+
+DiskView::Totals DiskView::totals(const std::optional<WorktreeSnapshot> &snapshot,
+                                  const std::optional<QList<DiskItem>> &items, std::optional<qint64> historyBytes) {
+    Totals totals;
+    if (snapshot) {
+        for (const Worktree &tree : snapshot->allTrees()) {
+            const qint64 bytes = tree.bytes.value_or(0);
+            switch (tree.state.kind()) {
+            case Worktree::State::Case::merged:
+                totals.ready += bytes;
+                break;
+            case Worktree::State::Case::inUse:
+                totals.staying += bytes;
+                break;
+            case Worktree::State::Case::unsaved:
+            case Worktree::State::Case::unchecked:
+            case Worktree::State::Case::unmerged:
+            case Worktree::State::Case::orphaned:
+                totals.heldWorktrees += bytes;
+                break;
+            }
+        }
+    }
+    for (const DiskItem &item : items.value_or(QList<DiskItem>())) {
+        // A clearable simulator is left to its own card: one step never clears it.
+        const bool safe = item.state.isClearable() && item.kind != DiskItem::Kind::simulator;
+        (safe ? totals.ready : totals.staying) += item.bytes.value_or(0);
+    }
+    totals.staying += historyBytes.value_or(0);
+    totals.measured = DiskMonitor::isMeasured(snapshot, items, historyBytes);
+    return totals;
+}
 
 QString DiskView::countText(qsizetype count, DiskItem::Kind kind) {
     QString plural;
