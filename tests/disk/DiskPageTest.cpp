@@ -1,8 +1,11 @@
 #include "disk/DiskItem.h"
 #include "disk/DiskView.h"
+#include "disk/DiskAutoClean.h"
+#include "platform/Preferences.h"
 #include "worktrees/WorktreeSnapshot.h"
 
 #include "RunTask.h"
+#include "TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -155,4 +158,111 @@ TEST(DiskViewTotals, UnknownSizesCountZeroAndKeepItUnmeasured) {
     for (const Case &c : cases) {
         EXPECT_EQ(DiskView::totals(c.snapshot, c.items, c.history), c.expected) << c.name;
     }
+}
+
+TEST(DiskViewHero, LinesFollowTheTotals) {
+    struct Case {
+        DiskView::Totals totals;
+        const char *top;
+        const char *accent;
+    };
+    const std::vector<Case> cases = {
+        {{5000000000, 0, 0, false}, "Adding it up.", "One moment."},
+        {{0, 900, 900, true}, "All clear.", "Nothing left behind."},
+        {{5000000000, 0, 0, true}, "5 GB ready", "to clear away."},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(DiskView::heroTop(c.totals), QString::fromUtf8(c.top));
+        EXPECT_EQ(DiskView::heroAccent(c.totals), QString::fromUtf8(c.accent));
+    }
+    EXPECT_EQ(DiskView::clearEverythingMessage(5000000000), "Frees 5 GB. Branches and your session history stay.");
+    EXPECT_EQ(DiskView::trashLine(2000000), "It still takes 2 MB until you empty the Trash.");
+    EXPECT_EQ(DiskView::keptHeading(1), "1 was left as it was");
+    EXPECT_EQ(DiskView::keptHeading(2), "2 were left as they were");
+}
+
+namespace {
+
+QStringList pileIds(const QList<DiskView::Pile> &piles) {
+    QStringList ids;
+    for (const DiskView::Pile &pile : piles) {
+        ids << pile.id;
+    }
+    return ids;
+}
+
+} // namespace
+
+TEST(DiskViewPiles, WaitForEverySizeTheyNeed) {
+    const auto clearable = DiskItem::State::clearable();
+    const auto kept = DiskItem::State::kept(DiskItem::unknown());
+    // An unmeasured unmerged worktree hides the worktree pile though the merged one is measured.
+    const WorktreeSnapshot unsized =
+        snapshotOf({tree("merged", Worktree::State::merged(), 10), tree("open", Worktree::State::unmerged(), {})});
+    EXPECT_EQ(pileIds(DiskView::pileList(unsized, QList<DiskItem>())), QStringList());
+    const WorktreeSnapshot unsizedMerged = snapshotOf({tree("merged", Worktree::State::merged(), {})});
+    EXPECT_EQ(pileIds(DiskView::pileList(unsizedMerged, QList<DiskItem>())), QStringList());
+
+    // One unmeasured clearable scratch folder hides its pile; a kept one without a size does not.
+    const QList<DiskItem> hidden = {leftover(DiskItem::Kind::scratch, clearable, 4),
+                                    leftover(DiskItem::Kind::scratch, clearable, {})};
+    EXPECT_EQ(pileIds(DiskView::pileList(std::nullopt, hidden)), QStringList());
+    const QList<DiskItem> shown = {leftover(DiskItem::Kind::scratch, clearable, 4),
+                                   leftover(DiskItem::Kind::scratch, kept, {})};
+    const QList<DiskView::Pile> piles = DiskView::pileList(std::nullopt, shown);
+    ASSERT_EQ(pileIds(piles), QStringList({"scratch"}));
+    EXPECT_EQ(piles[0].bytes, 4);
+    EXPECT_EQ(piles[0].title, "Scratch");
+    EXPECT_EQ(piles[0].art, "sheets");
+    EXPECT_EQ(piles[0].page, DiskView::Page::items(DiskItem::Kind::scratch));
+}
+
+TEST(DiskViewPiles, BiggestFirstEmptyOnesDroppedTiesInBuildingOrder) {
+    const auto clearable = DiskItem::State::clearable();
+    const WorktreeSnapshot snapshot = snapshotOf(
+        {tree("merged", Worktree::State::merged(), 300), tree("busy", Worktree::State::inUse(), 9000)});
+    const QList<DiskItem> items = {
+        leftover(DiskItem::Kind::npx, clearable, 300),
+        leftover(DiskItem::Kind::scratch, clearable, 300),
+        leftover(DiskItem::Kind::build, clearable, 0),
+        leftover(DiskItem::Kind::version, clearable, 500),
+        // Simulators never form a pile.
+        leftover(DiskItem::Kind::simulator, clearable, 800),
+    };
+    const QList<DiskView::Pile> piles = DiskView::pileList(snapshot, items);
+    EXPECT_EQ(pileIds(piles), QStringList({"version", "worktrees", "scratch", "npx"}));
+    EXPECT_EQ(piles[1].bytes, 300);
+    EXPECT_EQ(piles[1].page, DiskView::Page::worktrees());
+    EXPECT_EQ(pileIds(DiskView::pileList(std::nullopt, std::nullopt)), QStringList());
+}
+
+TEST(DiskViewSummaries, AutoCleanCountsTheSwitchesThatAreOn) {
+    using tarnwick::DiskAutoClean;
+    tarnwick::test::TempHome temp;
+    tarnwick::platform::Preferences defaults{temp.file("config/preferences.json")};
+    EXPECT_EQ(DiskView::autoCleanSummary(defaults), "Off");
+    defaults.setValue(DiskAutoClean::enabledKey(DiskAutoClean::Target::worktrees), true);
+    EXPECT_EQ(DiskView::autoCleanSummary(defaults), "1 kind");
+    defaults.setValue(DiskAutoClean::enabledKey(DiskAutoClean::Target::npx), true);
+    defaults.setValue(DiskAutoClean::enabledKey(DiskAutoClean::Target::build), false);
+    EXPECT_EQ(DiskView::autoCleanSummary(defaults), "2 kinds");
+}
+
+TEST(DiskViewSummaries, SharingCountsRepositoriesSharingEveryFolder) {
+    EXPECT_FALSE(DiskView::sharingSummary(std::nullopt).has_value());
+    WorktreeSnapshot snapshot;
+    EXPECT_EQ(DiskView::sharingSummary(snapshot), "Nothing to share");
+    const auto repository = [](const QString &root, QStringList shareable, QStringList shared) {
+        WorktreeSnapshot::Repository made;
+        made.root = root;
+        made.shareable = std::move(shareable);
+        made.shared = std::move(shared);
+        return made;
+    };
+    snapshot.repositories = {repository("/a", {"node_modules", ".venv"}, {".venv", "node_modules"}),
+                             repository("/b", {"node_modules", ".venv"}, {"node_modules"}),
+                             repository("/c", {"node_modules"}, {}), repository("/d", {}, {"node_modules"})};
+    EXPECT_EQ(DiskView::sharingSummary(snapshot), "1 of 3 repos");
+    snapshot.repositories.erase(snapshot.repositories.begin());
+    EXPECT_EQ(DiskView::sharingSummary(snapshot), "Off");
 }
