@@ -32,6 +32,8 @@
 
 Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_DiskPlugin)
+// The router loads the worktrees page from its module by address, as the app does.
+Q_IMPORT_QML_PLUGIN(Tarnwick_WorktreesPlugin)
 
 using namespace tarnwick;
 using namespace tarnwick::test;
@@ -468,7 +470,18 @@ TEST_P(DiskOverviewViews, OverviewWithPilesNoticesAndSpeedCards) {
     ASSERT_NE(model, nullptr);
     model->setPage(DiskView::Page::history());
     EXPECT_NE(part(view, "diskViewPage")->property("item").value<QObject *>(), nullptr);
+    EXPECT_EQ(part(view, "diskViewOverview")->property("item").value<QObject *>(), nullptr);
     keep(qml, root, "history");
+    model->setPage(DiskView::Page::worktrees());
+    auto *worktrees = part(view, "diskViewWorktrees")->property("item").value<QQuickItem *>();
+    ASSERT_NE(worktrees, nullptr);
+    EXPECT_EQ(worktrees->property("disk").value<QObject *>(), monitor.get());
+    EXPECT_EQ(view->property("pageItem").value<QQuickItem *>(), worktrees);
+    keep(qml, root, "worktrees");
+    model->setPage(DiskView::Page::items(Kind::scratch));
+    auto *items = part(view, "diskViewPage")->property("item").value<QQuickItem *>();
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(items->property("kind").toString(), "scratch");
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearance, DiskOverviewViews, ::testing::Values(false, true), appearanceName);
