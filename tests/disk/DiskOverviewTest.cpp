@@ -305,6 +305,7 @@ TEST_F(DiskOverviewModel, HeroWaitsForEverySizeThenOffersTheClear) {
 TEST_F(DiskOverviewModel, WhileClearingTheButtonIsBusyAndTheKeptBannerHides) {
     measureWorktrees({QStringLiteral("/home/u/app/.claude/worktrees/done")}, {"done: has changes"});
     EXPECT_TRUE(model.glow());
+    EXPECT_EQ(model.keptHeading(), "1 was left as it was");
     const QVariantMap button = model.actionList().first().toMap();
     EXPECT_EQ(button.value("title").toString(), "Clearing");
     EXPECT_TRUE(button.value("busy").toBool());
@@ -313,8 +314,15 @@ TEST_F(DiskOverviewModel, WhileClearingTheButtonIsBusyAndTheKeptBannerHides) {
     EXPECT_TRUE(asked.empty());
     EXPECT_FALSE(model.keptShown());
 
-    measureWorktrees({}, {"done: has changes", "other: is locked"});
+    // A scratch folder that went away before its clear is left alone and listed by the disk monitor too.
+    measureWorktrees({}, {"done: has changes"});
+    QList<DiskItem> gone = monitor->items(Kind::scratch);
+    ASSERT_FALSE(gone.isEmpty());
+    ASSERT_TRUE(QDir(gone.first().path).removeRecursively());
+    runTask(monitor->clearItems({gone.first()}));
+    ASSERT_EQ(monitor->kept().size(), 1);
     EXPECT_TRUE(model.keptShown());
+    EXPECT_EQ(model.keptLines(), monitor->kept() + QStringList({"done: has changes"}));
     EXPECT_EQ(model.keptHeading(), "2 were left as they were");
     model.dismissKept();
     EXPECT_TRUE(home.worktrees.kept().isEmpty());
