@@ -279,6 +279,16 @@ TEST_F(DiskOverviewModel, HeroWaitsForEverySizeThenOffersTheClear) {
     model.act(0);
     EXPECT_EQ(monitor->refreshes, std::vector<double>({0.0}));
 
+    // While the monitor is busy the button shows it and takes no press.
+    home.worktrees.set(snapshotOf({tree("done", Worktree::State::merged(), std::nullopt)}),
+                       {QStringLiteral("/home/u/app/.claude/worktrees/done")});
+    const QVariantMap busy = model.actionList().first().toMap();
+    EXPECT_EQ(busy.value("title").toString(), "Check again");
+    EXPECT_TRUE(busy.value("busy").toBool());
+    EXPECT_FALSE(busy.value("enabled").toBool());
+    model.act(0);
+    EXPECT_EQ(monitor->refreshes.size(), 1u);
+
     measureWorktrees();
     const DiskView::Totals totals = model.totals();
     ASSERT_TRUE(totals.measured);
@@ -473,9 +483,20 @@ TEST_P(DiskOverviewViews, OverviewWithPilesNoticesAndSpeedCards) {
     QTest::keyClick(close->window(), Qt::Key_Space);
     EXPECT_FALSE(monitor->notice().has_value());
 
-    // Another page under the notices, then the worktrees page from its own module.
+    // The hero's "Clear it all" by keyboard asks first.
     auto *model = view->property("viewModel").value<DiskViewModel *>();
     ASSERT_NE(model, nullptr);
+    std::vector<DiskQuestion> asked;
+    model->setAsk([&asked](const DiskQuestion &question) { asked.push_back(question); });
+    auto *clear = part(view, "diskAction");
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(clear->property("title").toString(), "Clear it all");
+    clear->forceActiveFocus();
+    QTest::keyClick(clear->window(), Qt::Key_Space);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "Clear everything safe?");
+
+    // Another page under the notices, then the worktrees page from its own module.
     model->setPage(DiskView::Page::history());
     EXPECT_NE(part(view, "diskViewPage")->property("item").value<QObject *>(), nullptr);
     EXPECT_EQ(part(view, "diskViewOverview")->property("item").value<QObject *>(), nullptr);
