@@ -2,6 +2,7 @@
 #include "service/ErrorText.h"
 
 #include "CrewViewsWiring.h"
+#include "disk/DiskViewsWiring.h"
 #include "agents/AgentFiles.h"
 #include "agents/ClaudeCodeMod.h"
 #include "agents/ConfigService.h"
@@ -886,6 +887,8 @@ void AppDelegate::installShellWindow() {
 
     // The crew section and its sidebar pages, over the crew's monitors.
     CrewViewsWiring::registerPages(shell.registry());
+    // The clean-up pages, over the disk monitor.
+    DiskViewsWiring::registerPages(shell.registry());
 
     StatusBarController &bar = *statusBar_;
     const QPointer<AppShellWindow> window(&shell);

@@ -185,6 +185,14 @@ std::optional<QString> DiskMonitor::statusLine(std::optional<Progress> worktreeP
     return measured ? QStringLiteral("Checking") : QStringLiteral("Measuring");
 }
 
+void DiskMonitor::clearKept() {
+    if (kept_.isEmpty()) {
+        return;
+    }
+    kept_.clear();
+    publish();
+}
+
 void DiskMonitor::publish() {
     emit changed();
     setBusy(isRefreshing_ || worktrees_->isRefreshing() || isClearing());

@@ -96,6 +96,8 @@ public:
     const QSet<QString> &clearing() const { return clearing_; }
     std::optional<Progress> progress() const { return progress_; }
     const QStringList &kept() const { return kept_; }
+    // Forgets the kept lines once the user has read them.
+    void clearKept();
     const std::optional<Notice> &notice() const { return notice_; }
     void setNotice(std::optional<Notice> notice);
     // When the last leftover refresh that got through its measuring started; none before the first.

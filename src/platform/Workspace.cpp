@@ -103,6 +103,11 @@ QString Workspace::refusal(const QUrl &url, OpenPolicy policy) {
         if (scheme == QLatin1String("mailto")) {
             return {};
         }
+        // The desktop's Trash, for the clean-up notice; nothing below it.
+        if (scheme == QLatin1String("trash")) {
+            return url == QUrl(QStringLiteral("trash:///")) ? QString()
+                                                            : QStringLiteral("only the Trash itself may be opened");
+        }
     }
     return QStringLiteral("the scheme \"%1\" is not allowed for %2")
         .arg(schemeForReason(scheme),

@@ -19,7 +19,7 @@ namespace tarnwick::platform {
 // https with a host, nothing else. Even the app's own "tarnwick" scheme is refused there: handing it to
 // the opener runs this app with whatever the link carries. Addresses the app builds itself may use
 // OpenPolicy::Trusted, which adds the "tarnwick" scheme, plain http to this machine (127.0.0.1, ::1,
-// localhost: development servers), file URLs and mailto.
+// localhost: development servers), file URLs, mailto and the desktop's Trash ("trash:///" only).
 //
 // Opening runs the desktop's opener, xdg-open, as a detached process with the URL as its only argument
 // (no shell ever sees it). TARNWICK_URL_OPENER names another opener program, for tests and for
@@ -33,7 +33,7 @@ class Workspace {
 public:
     enum class OpenPolicy {
         OutsideData, // https
-        Trusted,     // also tarnwick, http to this machine, file, mailto
+        Trusted,     // also tarnwick, http to this machine, file, mailto, trash:///
     };
 
     // Whether an open was started, and if not, why. The reason names the rule, never the address: URLs

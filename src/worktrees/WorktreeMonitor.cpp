@@ -45,6 +45,14 @@ WorktreeMonitor::WorktreeMonitor(QString claudeDirectory, std::optional<Worktree
     pool_->setMaxThreadCount(2);
 }
 
+void WorktreeMonitor::clearKept() {
+    if (kept_.isEmpty()) {
+        return;
+    }
+    kept_.clear();
+    emit changed();
+}
+
 WorktreeMonitor::~WorktreeMonitor() {
     pool_->waitForDone();
 }

@@ -51,7 +51,8 @@ public:
     std::optional<std::pair<int, int>> progress() const override { return progress_; }
     platform::Preferences &defaults() const override { return defaults_; }
     const QSet<QString> &sharing() const { return sharing_; }
-    const QStringList &kept() const { return kept_; }
+    const QStringList &kept() const override { return kept_; }
+    void clearKept() override;
     const QString &claudeDirectory() const { return claudeDirectory_; }
 
     QCoro::Task<> refresh(bool autoRemove, double maxAge) override;

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <QCoroTask>
 
@@ -48,6 +49,13 @@ public:
     virtual std::optional<std::pair<int, int>> progress() const = 0;
     // The preferences the monitor was made with: every disk setting lives there.
     virtual platform::Preferences &defaults() const = 0;
+    // One line per worktree the last removal left alone; empty for a monitor that removes nothing.
+    virtual const QStringList &kept() const {
+        static const QStringList none;
+        return none;
+    }
+    // Forgets those lines once the user has read them.
+    virtual void clearKept() {}
 
     // Scans again unless a scan or removal runs or the snapshot is younger than `maxAge` seconds; with
     // `autoRemove`, removes the merged worktrees that the worktrees' automatic clean-up finds due.

@@ -112,6 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         PolicyCase{"data:text/html,<script>alert(1)</script>", Policy::OutsideData, false},
         PolicyCase{"mailto:someone@example.com", Policy::OutsideData, false},
         PolicyCase{"ftp://example.com/file", Policy::OutsideData, false},
+        PolicyCase{"trash:///", Policy::OutsideData, false},
         PolicyCase{"smb://server/share", Policy::OutsideData, false},
         PolicyCase{"//example.com/no-scheme", Policy::OutsideData, false},
         PolicyCase{"example.com", Policy::OutsideData, false}, PolicyCase{"https://", Policy::OutsideData, false},
@@ -128,6 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
         PolicyCase{"file:///home/user/folder", Policy::Trusted, true},
         PolicyCase{"file://otherhost/share", Policy::Trusted, false},
         PolicyCase{"mailto:someone@example.com", Policy::Trusted, true},
+        // the Trash itself, and nothing in or beside it
+        PolicyCase{"trash:///", Policy::Trusted, true}, PolicyCase{"trash:///secret.txt", Policy::Trusted, false},
+        PolicyCase{"trash://host/", Policy::Trusted, false},
         PolicyCase{"javascript:alert(1)", Policy::Trusted, false},
         PolicyCase{"data:text/plain,hi", Policy::Trusted, false}, PolicyCase{"", Policy::Trusted, false}));
 
