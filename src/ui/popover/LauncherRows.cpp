@@ -4,6 +4,7 @@
 #include "disk/ByteCountText.h"
 #include "disk/DiskAccess.h"
 #include "disk/DiskMonitor.h"
+#include "disk/DiskView.h"
 #include "ui/kit/GlyphPaths.h"
 #include "worktrees/WorktreeMonitoring.h"
 
@@ -18,21 +19,6 @@ QString count(qint64 value) {
 
 QString bytes(qint64 value) {
     return ByteCountText::numeric(value);
-}
-
-// The clean-up overview's three piles together: they split every worktree, every leftover and the session
-// history between them, so together they are all of it (unknown sizes count 0).
-qint64 cleanUpTotal(const DiskMonitor &monitor) {
-    qint64 total = monitor.historyBytes().value_or(0);
-    if (const std::optional<WorktreeSnapshot> &snapshot = monitor.worktrees().snapshot()) {
-        for (const Worktree &tree : snapshot->allTrees()) {
-            total += tree.bytes.value_or(0);
-        }
-    }
-    for (const DiskItem &item : monitor.items().value_or(QList<DiskItem>())) {
-        total += item.bytes.value_or(0);
-    }
-    return total;
 }
 
 } // namespace
@@ -135,8 +121,10 @@ LauncherCleanUpRow::Inputs LauncherCleanUpRow::inputs(const DiskMonitor &monitor
     inputs.hasItems = monitor.items().has_value();
     inputs.hasSnapshot = snapshot.has_value();
     inputs.unchecked = snapshot ? snapshot->unchecked : QStringList();
-    inputs.measured = monitor.isMeasured();
-    inputs.totalBytes = cleanUpTotal(monitor);
+    // The clean-up overview's piles: together every size known.
+    const DiskView::Totals totals = DiskView::totals(monitor);
+    inputs.measured = totals.measured;
+    inputs.totalBytes = totals.ready + totals.heldWorktrees + totals.staying;
     inputs.safeBytes = monitor.reclaimableBytes();
     return inputs;
 }
