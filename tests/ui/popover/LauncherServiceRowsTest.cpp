@@ -7,6 +7,7 @@
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/engine/CrewCalendarStore.h"
 #include "disk/ByteCountText.h"
+#include "disk/DiskMonitor.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "service/DebugLog.h"
@@ -15,6 +16,9 @@
 #include "ui/popover/LauncherRows.h"
 #include "ui/popover/LauncherServiceRows.h"
 #include "ui/popover/MenuPopoverModel.h"
+#include "worktrees/WorktreeMonitoring.h"
+
+#include "RunTask.h"
 
 #include "TempHome.h"
 
@@ -59,6 +63,33 @@ CrewJob job(CrewJob::Repeats repeats, double first) {
     made.first = first;
     return made;
 }
+
+// A worktree monitor whose snapshot the test sets; its refresh keeps it.
+class FakeWorktrees : public WorktreeMonitoring {
+public:
+    explicit FakeWorktrees(platform::Preferences &defaults)
+        : defaults_(defaults) {}
+
+    const std::optional<WorktreeSnapshot> &snapshot() const override { return snapshot_; }
+    bool isRefreshing() const override { return false; }
+    const QSet<QString> &removing() const override { return removing_; }
+    std::optional<std::pair<int, int>> progress() const override { return std::nullopt; }
+    platform::Preferences &defaults() const override { return defaults_; }
+    QCoro::Task<> refresh(bool, double) override {
+        emit changed();
+        co_return;
+    }
+    QCoro::Task<Outcome> remove(std::vector<Worktree>) override {
+        Outcome none;
+        co_return none;
+    }
+
+    std::optional<WorktreeSnapshot> snapshot_;
+
+private:
+    platform::Preferences &defaults_;
+    QSet<QString> removing_;
+};
 
 QDateTime utc(double seconds) {
     return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(seconds), QTimeZone::utc());
@@ -257,6 +288,58 @@ TEST(LauncherCleanUpRow, FactLooksAndHelpFollowTheScansAndWhatIsSafe) {
         EXPECT_EQ(row.title, QStringLiteral("Clean up")) << c.name;
         EXPECT_EQ(row.glyph, QString::fromLatin1(GlyphPaths::cleanUp)) << c.name;
     }
+}
+
+// The row over a real monitor: looking until the first leftover scan, then the overview's totals and what the
+// worktree scan could not check.
+TEST(LauncherCleanUpRow, TheRowReadsTheMonitorsScansAndTotals) {
+    TempHome home;
+    platform::Preferences preferences(home.file(QStringLiteral("prefs.json")));
+    DebugLog log{std::unique_ptr<DebugLogFile>()};
+    ManualClock clock(QDateTime::currentDateTimeUtc());
+    FakeWorktrees worktrees(preferences);
+    DiskScanner::Places places;
+    places.scratch = home.mkdir(QStringLiteral("scratch"));
+    places.npx = home.mkdir(QStringLiteral("npx"));
+    home.mkdir(QStringLiteral(".claude/projects"));
+    DiskMonitor::Options options;
+    options.home = home.path();
+    options.clock = &clock;
+    options.log = &log;
+    options.system.procRoot = home.mkdir(QStringLiteral("proc"));
+    options.system.mountRoots = {};
+    options.speed.tracker = home.file(QStringLiteral("no-tracker"));
+    options.speed.procRoot = home.file(QStringLiteral("proc"));
+    options.speed.cpuIntervalMs = 0;
+    DiskMonitor monitor(&worktrees, home.file(QStringLiteral(".claude")), places, options);
+
+    LauncherServiceRows rows;
+    rows.setServices({nullptr, nullptr, nullptr, &monitor});
+    EXPECT_EQ(rows.cleanUpRow()->fact(), QStringLiteral("Looking"));
+    EXPECT_TRUE(rows.cleanUpRow()->loading());
+
+    WorktreeSnapshot snapshot;
+    WorktreeSnapshot::Repository repository;
+    repository.root = home.path();
+    Worktree merged;
+    merged.path = home.path() + QStringLiteral("/.claude/worktrees/done");
+    merged.repository = home.path();
+    merged.state = Worktree::State::merged();
+    merged.bytes = 5'000;
+    repository.trees.push_back(merged);
+    snapshot.repositories.push_back(repository);
+    snapshot.unchecked = {QStringLiteral("Documents"), QStringLiteral("Desktop")};
+    worktrees.snapshot_ = snapshot;
+    tarnwick::test::runTask(monitor.refresh(0));
+    ASSERT_TRUE(monitor.items().has_value());
+    ASSERT_TRUE(monitor.isMeasured());
+    EXPECT_EQ(rows.cleanUpRow()->fact(), ByteCountText::numeric(5'000) + QStringLiteral(" free"));
+    EXPECT_TRUE(rows.cleanUpRow()->hot());
+    EXPECT_FALSE(rows.cleanUpRow()->loading());
+    EXPECT_EQ(rows.cleanUpRow()->help(),
+              QStringLiteral("Your agents have left ") + ByteCountText::numeric(5'000 + *monitor.historyBytes()) +
+                  QStringLiteral(" on this Mac. ") + ByteCountText::numeric(5'000) +
+                  QStringLiteral(" of it is safe to clear. Documents and Desktop not checked yet."));
 }
 
 // ---- Where the rows sit and where their clicks lead ---------------------------------------------------------
