@@ -340,6 +340,7 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
     statusBar_->setPreferences(env.preferences);
     statusBar_->setWorkspace(env.workspace);
     statusBar_->setLog(env.log);
+    statusBar_->setDiskMonitor(diskMonitor_.get());
     installCrew();
 
     KeyRecovery::Dependencies recovery;
@@ -580,6 +581,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     // Keep-awake starts before the login item, so its first reading of the agents' logs begins at once.
     awake().start(environment_.homeDirectory);
+    statusBar_->setAwakeModel(&awake().model());
     if (environment_.dictation) {
         dictation_ = std::make_unique<DictationWiring>(*environment_.preferences, activityMonitor_.get(),
                                                        *environment_.clock, environment_.log, environment_.qmlEngine);

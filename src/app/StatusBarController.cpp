@@ -1,9 +1,11 @@
 #include "app/StatusBarController.h"
 
+#include "awake/AwakeModel.h"
 #include "crew/team/TeamMonitor.h"
 
 #include "dashboard/DashboardService.h"
 #include "dashboard/DashboardWeb.h"
+#include "disk/DiskMonitor.h"
 
 #include "platform/ClosureMenu.h"
 #include "platform/DisplaySession.h"
@@ -392,6 +394,28 @@ void StatusBarController::setTeamPage(QObject *page) {
     if (teamPage_ != page) {
         teamPage_ = page;
         emit teamPageChanged();
+    }
+}
+
+AwakeModel *StatusBarController::awakeModel() const {
+    return static_cast<AwakeModel *>(awakeModel_.data());
+}
+
+void StatusBarController::setAwakeModel(AwakeModel *model) {
+    if (awakeModel_ != static_cast<QObject *>(model)) {
+        awakeModel_ = model;
+        emit awakeModelChanged();
+    }
+}
+
+DiskMonitor *StatusBarController::diskMonitor() const {
+    return static_cast<DiskMonitor *>(diskMonitor_.data());
+}
+
+void StatusBarController::setDiskMonitor(DiskMonitor *monitor) {
+    if (diskMonitor_ != static_cast<QObject *>(monitor)) {
+        diskMonitor_ = monitor;
+        emit diskMonitorChanged();
     }
 }
 

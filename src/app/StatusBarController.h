@@ -31,8 +31,10 @@
 
 namespace tarnwick {
 
+class AwakeModel;
 class CostMonitor;
 class DashboardService;
+class DiskMonitor;
 class DebugLog;
 
 namespace platform {
@@ -255,6 +257,12 @@ public:
     void setActionsMonitor(QObject *monitor);
     QObject *teamPage() const { return teamPage_; }
     void setTeamPage(QObject *page);
+    // Keep-awake's model, for the popover's Awake row (no row while none is set); held weakly.
+    AwakeModel *awakeModel() const;
+    void setAwakeModel(AwakeModel *model);
+    // The app's one clean-up monitor, for the popover's clean-up row; held weakly.
+    DiskMonitor *diskMonitor() const;
+    void setDiskMonitor(DiskMonitor *monitor);
     // Whether the cost, Actions and team monitors exist: their refresh hooks are set.
     bool hasCostMonitor() const { return static_cast<bool>(refreshCosts); }
     bool hasActionsMonitor() const { return static_cast<bool>(refreshActions); }
@@ -407,6 +415,8 @@ signals:
     void actionsEnabledChanged();
     void actionsMonitorChanged();
     void teamPageChanged();
+    void awakeModelChanged();
+    void diskMonitorChanged();
     void backendNotificationsUnreadChanged();
     void awsNoteChanged();
     // Emitted by whoever feeds the crew and inbox hooks when what they answer changes.
@@ -462,6 +472,8 @@ private:
     bool actionsEnabled_ = false;
     QPointer<QObject> actionsMonitor_;
     QPointer<QObject> teamPage_;
+    QPointer<QObject> awakeModel_;
+    QPointer<QObject> diskMonitor_;
     bool showingBlockScreen_ = false;
     bool crewWired_ = false;
 

@@ -136,6 +136,9 @@ public:
     QString digestProblem() const;
 
     bool hasCalendar() const { return calendar_ != nullptr; }
+    // The monitors the page reads (the launcher rows of the Code page read them too).
+    TeamMonitor *teamMonitor() const { return monitor_.data(); }
+    CrewCalendarMonitor *calendarMonitor() const { return calendar_.data(); }
     int comingUpCount() const { return static_cast<int>(comingUp().size()); }
     QVariantList comingUp() const;
     bool showsBandNudge() const;

@@ -36,13 +36,14 @@ struct GlyphPaths {
         "4 4.5ZM17 8.5h3A1.5 1.5 0 0 1 21.5 10v5a1.5 1.5 0 0 1-1.5 1.5h-1.5V19l-3-2.5H12A1.5 1.5 0 0 1 10.5 15v-.5";
 
     // Launcher glyphs, 16-unit box.
+    // A drive: a rounded box with a short line inside.
     static constexpr const char *cleanUp =
-        "M4 4h8a2 2 0 0 1 2 2v4a2 2 0 0 1-2 2H4a2 2 0 0 1-2-2V6a2 2 0 0 1 2-2ZM5.5 8h5";
+        "M4 4h8a2 2 0 0 1 2 2v4a2 2 0 0 1-2 2H4a2 2 0 0 1-2-2V6a2 2 0 0 1 2-2ZM5 9.5h3";
     static constexpr const char *moon = "M13 9.6A5.5 5.5 0 1 1 6.4 3a4.4 4.4 0 0 0 6.6 6.6Z";
+    // Two people, the second half hidden behind the first.
     static constexpr const char *agents =
-        "M8.2 5.5a2.2 2.2 0 1 1-4.4 0a2.2 2.2 0 1 1 4.4 0ZM2 13.5c.4-2.4 2-3.7 4-3.7s3.6 "
-        "1.3 4 3.7M13.3 6a1.8 1.8 0 1 1-3.6 0a1.8 1.8 0 1 1 3.6 0ZM11.5 9.8c1.4 0 2.4 1 "
-        "2.7 2.7";
+        "M8.5 5.5a2.5 2.5 0 1 1-5 0a2.5 2.5 0 1 1 5 0M1.8 13.5c0-2.4 1.9-4.2 4.2-4.2s4.2 1.8 4.2 4.2M10.8 "
+        "3.3a2.3 2.3 0 0 1 0 4.4M12 9.6c1.4.6 2.2 2 2.2 3.9";
     static constexpr const char *barChart = "M3 13V8M8 13V3M13 13V6";
 
     // The brand mark, 40-unit box, filled: one closed outline of cubic curves (three hooked talons on a rounded

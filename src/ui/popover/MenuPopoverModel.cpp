@@ -2,6 +2,7 @@
 
 #include "app/StatusItemTitle.h"
 #include "costs/aws/CostMonitor.h"
+#include "crew/team/TeamViewModel.h"
 #include "inbox/DirectMessageAlert.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
@@ -261,12 +262,16 @@ MenuPopoverModel::MenuPopoverModel(QObject *parent)
     , screensaver_(ScreensaverEnvironment::installer())
     , usageCard_(new LauncherUsageCardModel(this))
     , inboxCard_(new InboxCardModel(this))
-    , leaderboardRow_(new LauncherLeaderboardModel(this)) {
+    , leaderboardRow_(new LauncherLeaderboardModel(this))
+    , launcherRows_(new LauncherServiceRows(this)) {
     leaderboardRow_->onOpen = [this] {
         if (controller_) {
             controller_->handle(PopoverAction::open(ShellPlace::leaderboard()));
         }
     };
+    launcherRows_->onOpenCrew = [this](const std::optional<CrewAttention> &item) { openCrew(item); };
+    launcherRows_->onOpenAwake = [this] { send(QStringLiteral("awake")); };
+    launcherRows_->onOpenCleanUp = [this] { send(QStringLiteral("disk")); };
     ticker_.setInterval(tickMilliseconds);
     connect(&ticker_, &QTimer::timeout, this, &MenuPopoverModel::tick);
     now_ = clock_->now();
@@ -305,6 +310,10 @@ void MenuPopoverModel::setController(StatusBarController *controller) {
             connect(c, signal, this, again);
         }
         connect(c, &StatusBarController::popoverPageChanged, this, &MenuPopoverModel::pageMayHaveChanged);
+        for (auto signal : {&StatusBarController::teamPageChanged, &StatusBarController::awakeModelChanged,
+                            &StatusBarController::diskMonitorChanged}) {
+            connect(c, signal, this, &MenuPopoverModel::takeLauncherServices);
+        }
         connect(c, &StatusBarController::popoverOpenChanged, this, &MenuPopoverModel::popoverOpenChanged);
         connect(&c->preferences(), &platform::Preferences::valueChanged, this, [this](const QString &key) {
             if (key == kScreensaverInviteDismissedKey || key == kTeamTabEnabledKey) {
@@ -318,6 +327,7 @@ void MenuPopoverModel::setController(StatusBarController *controller) {
     }
     leaderboardRow_->setService(controller_ ? controller_->dashboard() : nullptr);
     leaderboardRow_->setOpen(controller_ && controller_->popoverOpen());
+    takeLauncherServices();
     now_ = clock_->now();
     recompute();
     emit controllerChanged();
@@ -337,6 +347,8 @@ void MenuPopoverModel::setScreensaverEnvironment(ScreensaverEnvironment environm
 void MenuPopoverModel::tick() {
     const QDateTime before = now_;
     now_ = clock_->now();
+    // Today's jobs turn over at midnight without any service publishing.
+    launcherRows_->recompute();
     recompute();
     if (now_ != before) {
         emit nowChanged();
@@ -388,6 +400,19 @@ void MenuPopoverModel::pageChanged(const QString &page) {
     }
 }
 
+void MenuPopoverModel::takeLauncherServices() {
+    LauncherServiceRows::Services services;
+    if (controller_) {
+        if (const auto *page = qobject_cast<TeamViewModel *>(controller_->teamPage())) {
+            services.team = page->teamMonitor();
+            services.calendar = page->calendarMonitor();
+        }
+        services.awake = controller_->awakeModel();
+        services.disk = controller_->diskMonitor();
+    }
+    launcherRows_->setServices(services);
+}
+
 MenuPopoverModel::PageInputs MenuPopoverModel::pageInputs() const {
     PageInputs inputs;
     if (!controller_) {
@@ -418,6 +443,7 @@ void MenuPopoverModel::recompute() {
         const PageInputs inputs = pageInputs();
 
         next.pages = pages(inputs);
+        launcherRows_->setTeamTabEnabled(inputs.teamEnabled);
         next.page = c.popoverPage();
         next.isTeamPage = isTeamPage(inputs, next.page);
         next.isAWSPage = isAWSPage(inputs, next.page);
@@ -590,6 +616,27 @@ void MenuPopoverModel::choosePage(const QString &page) {
         return;
     }
     controller_->setPopoverPage(page);
+}
+
+void MenuPopoverModel::openCrew(const std::optional<CrewAttention> &item) {
+    if (!item) {
+        send(QStringLiteral("open"), QVariant::fromValue(ShellPlace::crew(CrewPage::overview())));
+        return;
+    }
+    switch (item->kind) {
+    case CrewAttention::Kind::findings:
+    case CrewAttention::Kind::notebookFull:
+        // The Agents page shows these; the popover stays open on it.
+        choosePage(popoverPageRawValue(PopoverPage::team));
+        break;
+    case CrewAttention::Kind::decisions:
+        send(QStringLiteral("crewDigest"));
+        break;
+    case CrewAttention::Kind::guardMissing:
+    case CrewAttention::Kind::charterEdited:
+        send(QStringLiteral("crewChanges"), item->member);
+        break;
+    }
 }
 
 void MenuPopoverModel::activateNote() {

@@ -9,7 +9,9 @@
 #include "saver/SevenDayBurn.h"
 #include "service/ClientPolicy.h"
 #include "service/TownInvite.h"
+#include "crew/engine/CrewReport.h"
 #include "ui/popover/LauncherLeaderboardModel.h"
+#include "ui/popover/LauncherServiceRows.h"
 #include "ui/popover/LauncherUsageCardModel.h"
 #include "ui/popover/PopoverPage.h"
 
@@ -84,6 +86,8 @@ class MenuPopoverModel : public QObject {
     Q_PROPERTY(tarnwick::LauncherUsageCardModel *usageCard READ usageCard CONSTANT)
     Q_PROPERTY(bool showsLauncherSection READ showsLauncherSection NOTIFY changed)
     Q_PROPERTY(tarnwick::LauncherLeaderboardModel *leaderboardRow READ leaderboardRow CONSTANT)
+    // The crew, Awake and clean-up rows under the leaderboard row.
+    Q_PROPERTY(tarnwick::LauncherServiceRows *launcherRows READ launcherRows CONSTANT)
     Q_PROPERTY(bool showsScreensaverInvite READ showsScreensaverInvite NOTIFY changed)
     Q_PROPERTY(QString screensaverInstallError READ screensaverInstallErrorText NOTIFY changed)
     // Footer.
@@ -272,6 +276,8 @@ public:
     bool showsLauncherSection() const { return true; }
     // The leaderboard row, fed from the controller's dashboard service and popoverOpen.
     LauncherLeaderboardModel *leaderboardRow() const { return leaderboardRow_; }
+    // The crew, Awake and clean-up rows, fed from the controller's team page, Awake model and disk monitor.
+    LauncherServiceRows *launcherRows() const { return launcherRows_; }
     bool showsScreensaverInvite() const { return state_.showsScreensaverInvite; }
     const std::optional<QString> &screensaverInstallError() const { return screensaverInstallError_; }
     QString screensaverInstallErrorText() const { return screensaverInstallError_.value_or(QString()); }
@@ -328,6 +334,10 @@ public:
     // The invite card's buttons.
     Q_INVOKABLE void installScreensaver();
     Q_INVOKABLE void dismissScreensaverInvite();
+    // The crew row's click: none opens the crew overview; tasks to rule on and a full memory only switch the
+    // popover to its Agents page; decisions open the digest; a gone memory rule or a changed profile open that
+    // member's changes.
+    void openCrew(const std::optional<CrewAttention> &item);
     // The inbox card's thread callback: the thread's page, or the messages page when none can be formed.
     Q_INVOKABLE void openThread(const QString &threadId);
 
@@ -372,6 +382,7 @@ private:
     void popoverOpenChanged();
     void pageMayHaveChanged();
     void pageChanged(const QString &page);
+    void takeLauncherServices();
     PageInputs pageInputs() const;
     bool screensaverInviteDismissed() const;
 
@@ -385,6 +396,7 @@ private:
     LauncherUsageCardModel *usageCard_ = nullptr;
     InboxCardModel *inboxCard_ = nullptr;
     LauncherLeaderboardModel *leaderboardRow_ = nullptr;
+    LauncherServiceRows *launcherRows_ = nullptr;
     bool onCodePage_ = true;
     bool screensaverJustInstalled_ = false;
     std::optional<QString> screensaverInstallError_;

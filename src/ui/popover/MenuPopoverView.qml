@@ -330,6 +330,71 @@ Rectangle {
                             width: launcherCard.width
                             model: popoverModel.leaderboardRow
                         }
+
+                        // Every row after the first has a divider above it, absent with its row.
+                        Rectangle {
+                            objectName: "crewRowDivider"
+                            visible: popoverModel.launcherRows.showsCrewRow
+                            width: launcherCard.width
+                            height: 1
+                            color: Palette.divider
+                        }
+
+                        LauncherRow {
+                            objectName: "crewRow"
+                            readonly property QtObject rowModel: popoverModel.launcherRows.crewRow
+                            visible: popoverModel.launcherRows.showsCrewRow
+                            width: launcherCard.width
+                            glyph: rowModel.glyph
+                            title: rowModel.title
+                            fact: rowModel.fact
+                            hot: rowModel.hot
+                            loading: rowModel.loading
+                            help: rowModel.help
+                            onOpen: rowModel.open()
+                        }
+
+                        Rectangle {
+                            objectName: "awakeRowDivider"
+                            visible: popoverModel.launcherRows.showsAwakeRow
+                            width: launcherCard.width
+                            height: 1
+                            color: Palette.divider
+                        }
+
+                        LauncherRow {
+                            objectName: "awakeRow"
+                            readonly property QtObject rowModel: popoverModel.launcherRows.awakeRow
+                            visible: popoverModel.launcherRows.showsAwakeRow
+                            width: launcherCard.width
+                            glyph: rowModel.glyph
+                            title: rowModel.title
+                            fact: rowModel.fact
+                            hot: rowModel.hot
+                            loading: rowModel.loading
+                            help: rowModel.help
+                            onOpen: rowModel.open()
+                        }
+
+                        Rectangle {
+                            objectName: "cleanUpRowDivider"
+                            width: launcherCard.width
+                            height: 1
+                            color: Palette.divider
+                        }
+
+                        LauncherRow {
+                            objectName: "cleanUpRow"
+                            readonly property QtObject rowModel: popoverModel.launcherRows.cleanUpRow
+                            width: launcherCard.width
+                            glyph: rowModel.glyph
+                            title: rowModel.title
+                            fact: rowModel.fact
+                            hot: rowModel.hot
+                            loading: rowModel.loading
+                            help: rowModel.help
+                            onOpen: rowModel.open()
+                        }
                     }
                 }
             }

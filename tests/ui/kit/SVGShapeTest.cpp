@@ -12,6 +12,7 @@
 #include <QQuickItem>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -339,6 +340,22 @@ TEST(GlyphInventory, TheClawOutlineIsOneClosedRunOfCubicsEndingInALine) {
     for (std::size_t i = 1; i + 2 < segments.size(); ++i) {
         EXPECT_EQ(segments[i].kind, Kind::cubic) << i;
     }
+}
+
+// The launcher rows' glyphs are the design's strings to the character: the crew's two people, the crescent moon
+// and the drive, each in a 16-unit box.
+TEST(GlyphInventory, TheLauncherRowGlyphsAreTheDesignsPaths) {
+    const std::pair<const char *, const char *> pinned[] = {
+        {GlyphPaths::agents, "M8.5 5.5a2.5 2.5 0 1 1-5 0a2.5 2.5 0 1 1 5 0M1.8 13.5c0-2.4 1.9-4.2 4.2-4.2s4.2 1.8 4.2 "
+                             "4.2M10.8 3.3a2.3 2.3 0 0 1 0 4.4M12 9.6c1.4.6 2.2 2 2.2 3.9"},
+        {GlyphPaths::moon, "M13 9.6A5.5 5.5 0 1 1 6.4 3a4.4 4.4 0 0 0 6.6 6.6Z"},
+        {GlyphPaths::cleanUp, "M4 4h8a2 2 0 0 1 2 2v4a2 2 0 0 1-2 2H4a2 2 0 0 1-2-2V6a2 2 0 0 1 2-2ZM5 9.5h3"},
+    };
+    for (const auto &[path, expected] : pinned) {
+        EXPECT_EQ(std::string(path), std::string(expected));
+    }
+    EXPECT_EQ(std::string(GlyphPaths::agents).size(), 147u);
+    EXPECT_EQ(std::string(GlyphPaths::cleanUp).size(), 77u);
 }
 
 TEST(GlyphInventory, TheCatalogOffersEveryGlyphToQml) {

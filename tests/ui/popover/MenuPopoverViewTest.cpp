@@ -5,6 +5,7 @@
 #include "../kit/LanternTestSupport.h"
 
 #include "app/StatusBarController.h"
+#include "awake/AwakeModel.h"
 #include "platform/Preferences.h"
 #include "service/DebugLog.h"
 #include "service/DebugLogFile.h"
@@ -156,6 +157,9 @@ protected:
                                         QStringLiteral("the harbour"), QDateTime::currentDateTimeUtc().addDays(1)}});
         bar->setNotificationCount(2);
         bar->setMessagesUnread(1);
+        // Keep-awake holds the machine until the user says otherwise.
+        awake.setHold(AwakeHold::timer(std::nullopt));
+        bar->setAwakeModel(&awake);
     }
 
     TempHome home;
@@ -163,6 +167,7 @@ protected:
     QmlTestEngine popoverQml;
     std::unique_ptr<platform::Preferences> preferences;
     std::unique_ptr<DebugLog> log;
+    AwakeModel awake;
     std::unique_ptr<StatusBarController> bar;
     QStringList calls;
     QImage picture;
@@ -221,8 +226,22 @@ TEST_P(MenuPopoverPicture, DrawsABusyPopoverAndKeepsAPicture) {
     EXPECT_EQ(part<QObject>(view, "noteText")->property("text").toString(),
               QStringLiteral("Claude Code sign-in ends in 2 h."));
     for (const char *name : {"header", "popoverTabs", "connectionNote", "townInvite_7", "usageCard", "bannerRow",
-                             "messagesRow", "openButton", "moreButton"}) {
+                             "messagesRow", "openButton", "moreButton", "leaderboardRow", "crewRowDivider", "crewRow",
+                             "awakeRowDivider", "awakeRow", "cleanUpRowDivider", "cleanUpRow"}) {
         EXPECT_TRUE(shown(view, name)) << name;
+    }
+    // The three launcher rows under the leaderboard, each a full card width, top to bottom.
+    const std::pair<const char *, const char *> facts[] = {
+        {"crewRow", "Hire your first"}, {"awakeRow", "Until you say"}, {"cleanUpRow", "Looking"}};
+    double above = part(view, "leaderboardRow")->mapToScene(QPointF(0, 0)).y();
+    for (const auto &[name, fact] : facts) {
+        QQuickItem *row = part(view, name);
+        EXPECT_EQ(row->property("fact").toString(), QString::fromUtf8(fact)) << name;
+        EXPECT_DOUBLE_EQ(row->width(), 344 - 2 * 14) << name;
+        EXPECT_GT(row->height(), 0) << name;
+        const double top = row->mapToScene(QPointF(0, 0)).y();
+        EXPECT_GT(top, above) << name;
+        above = top;
     }
     // Drawn where the layout put them: the tabs' selected fill and the open button's capsule.
     QQuickItem *code = part(view, "pageTab_claude");
@@ -254,9 +273,20 @@ TEST_F(MenuPopoverViewTest, WithOnePageAndNothingConnectedTheColumnStartsWithThe
                                "awsCostsSlot", "actionsUsageSlot", "agentsPageSlot"}) {
         EXPECT_FALSE(shown(view, absent)) << absent;
     }
-    // The leaderboard row is always on the Code page.
+    // The leaderboard and clean-up rows are always on the Code page; with the team tab off the crew row and
+    // its divider are gone, and without keep-awake's model the Awake row and its divider.
     EXPECT_TRUE(shown(view, "launcherSection"));
     EXPECT_TRUE(shown(view, "leaderboardRow"));
+    EXPECT_TRUE(shown(view, "cleanUpRowDivider"));
+    EXPECT_TRUE(shown(view, "cleanUpRow"));
+    for (const char *absent : {"crewRowDivider", "crewRow", "awakeRowDivider", "awakeRow"}) {
+        EXPECT_FALSE(shown(view, absent)) << absent;
+    }
+    QQuickItem *cleanUp = part(view, "cleanUpRow");
+    EXPECT_EQ(cleanUp->property("title").toString(), QStringLiteral("Clean up"));
+    EXPECT_EQ(cleanUp->property("tooltip").toString(),
+              QStringLiteral("See what your coding agents have left on this Mac, and clear what is safe"));
+    EXPECT_TRUE(cleanUp->property("loading").toBool());
     // The note sits directly under the header: nothing above it in the column.
     QQuickItem *column = part(view, "column");
     QQuickItem *note = part(view, "connectionNote");
@@ -350,12 +380,19 @@ TEST_F(MenuPopoverViewTest, RowsSendTheirActions) {
     EXPECT_EQ(part<QObject>(part(view, "messagesRow"), "bannerText")->property("text").toString(),
               QStringLiteral("1 unread message"));
     calls.clear();
-    for (const char *name : {"townInvite_7", "bannerRow", "openButton"}) {
+    for (const char *name : {"townInvite_7", "bannerRow", "openButton", "crewRow", "awakeRow", "cleanUpRow"}) {
         redraw(qml, view);
         QTest::mouseClick(view->window(), Qt::LeftButton, Qt::NoModifier, centreOf(part(view, name)));
     }
     EXPECT_EQ(calls, (QStringList{QStringLiteral("joinTown:inv-7"), QStringLiteral("checkForUpdates"),
-                                  QStringLiteral("show:dashboard")}));
+                                  QStringLiteral("show:dashboard"),
+                                  QStringLiteral("show:") + ShellPlace::crew(CrewPage::overview()).name(),
+                                  QStringLiteral("show:") + ShellPlace::awake(AwakeView::Page::overview).name(),
+                                  QStringLiteral("show:") + ShellPlace::cleanUp(DiskView::Page::overview()).name()}));
+    // The rows' tooltips are their own help texts.
+    EXPECT_EQ(part(view, "awakeRow")->property("tooltip").toString(),
+              QStringLiteral("Staying awake Until you say. Until you turn it off"));
+    EXPECT_EQ(part(view, "crewRow")->property("tooltip").toString(), QStringLiteral("Open Agents"));
     // Tabs: a click on Agents stores the page.
     redraw(qml, view);
     QTest::mouseClick(view->window(), Qt::LeftButton, Qt::NoModifier, centreOf(part(view, "pageTab_team")));
@@ -490,7 +527,8 @@ TEST_F(MenuPopoverShortcutTest, TabReachesEveryControlInOrderEachNamedAndRinged)
                            QStringLiteral("pageTab_team"), QStringLiteral("noteButton"), QStringLiteral("townInvite_7"),
                            QStringLiteral("usageCardBody"), QStringLiteral("leaderboardTitle"),
                            QStringLiteral("leaderboardTab_lines_net"), QStringLiteral("leaderboardTab_prs"),
-                           QStringLiteral("leaderboardTab_active_seconds"), QStringLiteral("bannerRow"),
+                           QStringLiteral("leaderboardTab_active_seconds"), QStringLiteral("crewRow"),
+                           QStringLiteral("awakeRow"), QStringLiteral("cleanUpRow"), QStringLiteral("bannerRow"),
                            QStringLiteral("messagesRow"), QStringLiteral("openButton"), QStringLiteral("moreButton")}));
 }
 
