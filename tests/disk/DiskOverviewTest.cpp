@@ -1,6 +1,7 @@
 // The clean-up overview: the view model's tag rules, its hero and notices over a real disk monitor in a
 // temporary home, and the router and overview offscreen in light and dark. Each picture is kept under the build
 // tree (test-artifacts/disk-overview-<state>-light.png and -dark.png).
+#include "DiskMonitorHome.h"
 #include "../ui/kit/LanternTestSupport.h"
 
 #include "disk/ByteCountText.h"
@@ -75,17 +76,6 @@ private:
     QStringList kept_;
 };
 
-// The disk monitor with its refreshes counted instead of run.
-class CountingMonitor : public DiskMonitor {
-public:
-    using DiskMonitor::DiskMonitor;
-    QCoro::Task<> refresh(double maxAge) override {
-        refreshes.push_back(maxAge);
-        co_return;
-    }
-    std::vector<double> refreshes;
-};
-
 Worktree tree(const QString &name, Worktree::State state, std::optional<qint64> bytes) {
     Worktree made;
     made.path = QStringLiteral("/home/u/app/.claude/worktrees/") + name;
@@ -106,46 +96,13 @@ WorktreeSnapshot snapshotOf(std::vector<Worktree> trees) {
     return snapshot;
 }
 
-// A real disk monitor over a temporary home with scratch folders of long-past sessions and a session history.
-class OverviewHome {
+// The disk monitor's home with a session history of one log.
+class OverviewHome : public DiskMonitorHome<ScriptedWorktrees> {
 public:
     OverviewHome() {
-        const QString scratch = temp.mkdir("scratch");
-        ::chmod(QFile::encodeName(scratch).constData(), 0700);
-        places.scratch = scratch;
-        places.npx = temp.mkdir("npx");
         temp.mkdir(".claude/projects/app");
         temp.write(".claude/projects/app/log.jsonl", QByteArray(30000, 'x'));
-        temp.mkdir("proc");
-        system.procRoot = temp.file("proc");
-        system.mountRoots = {};
     }
-
-    void session(int number, int bytes) {
-        const QString id = QStringLiteral("%1-0000-4000-8000-000000000000").arg(number, 8, 10, QLatin1Char('0'));
-        temp.mkdir("scratch/project/" + id);
-        temp.write("scratch/project/" + id + "/data.bin", QByteArray(bytes, 'x'));
-    }
-
-    template <typename Monitor = DiskMonitor> std::unique_ptr<Monitor> make() {
-        DiskMonitor::Options options;
-        options.home = temp.path();
-        options.clock = &clock;
-        options.log = &log;
-        options.system = system;
-        options.speed.tracker = temp.file("no-tracker3");
-        options.speed.procRoot = temp.file("proc");
-        options.speed.cpuIntervalMs = 0;
-        return std::make_unique<Monitor>(&worktrees, temp.file(".claude"), places, options);
-    }
-
-    TempHome temp;
-    platform::Preferences preferences{temp.file("config/preferences.json")};
-    DebugLog log{std::unique_ptr<DebugLogFile>()};
-    platform::ManualClock clock{QDateTime::currentDateTimeUtc().addDays(40)};
-    ScriptedWorktrees worktrees{preferences};
-    DiskScanner::Places places;
-    DiskScanner::System system;
 };
 
 DiskMonitor::Notice notice(const QString &text, qint64 trashedBytes = 0) {

@@ -1,6 +1,7 @@
 // The leftover list, automation and session history pages offscreen, in light and in dark, and their models
 // over a real disk monitor in a temporary home. Each state's picture is kept under the build tree
 // (test-artifacts/disk-<page>-<state>-light.png and -dark.png).
+#include "DiskMonitorHome.h"
 #include "PageStage.h"
 
 #include "disk/ByteCountText.h"
@@ -40,59 +41,7 @@ using Target = DiskAutoClean::Target;
 
 namespace {
 
-// The disk monitor with its refreshes counted instead of run.
-class CountingMonitor : public DiskMonitor {
-public:
-    using DiskMonitor::DiskMonitor;
-    QCoro::Task<> refresh(double maxAge) override {
-        refreshes.push_back(maxAge);
-        co_return;
-    }
-    std::vector<double> refreshes;
-};
-
-// A real disk monitor over a temporary home: scratch folders of past sessions, an idle worktree monitor.
-class MonitorHome {
-public:
-    MonitorHome() {
-        const QString scratch = temp.mkdir("scratch");
-        ::chmod(QFile::encodeName(scratch).constData(), 0700);
-        places.scratch = scratch;
-        places.npx = temp.mkdir("npx");
-        temp.mkdir(".claude/projects");
-        temp.mkdir("proc");
-        system.procRoot = temp.file("proc");
-        system.mountRoots = {};
-    }
-
-    // A session's scratch folder with `bytes` in one file; the clock runs 40 days ahead, so it is long unused.
-    QString session(int number, int bytes = 20000) {
-        const QString id = QStringLiteral("%1-0000-4000-8000-000000000000").arg(number, 8, 10, QLatin1Char('0'));
-        const QString path = temp.mkdir("scratch/project/" + id);
-        temp.write("scratch/project/" + id + "/data.bin", QByteArray(bytes, 'x'));
-        return path;
-    }
-
-    template <typename Monitor = DiskMonitor> std::unique_ptr<Monitor> make() {
-        DiskMonitor::Options options;
-        options.home = temp.path();
-        options.clock = &clock;
-        options.log = &log;
-        options.system = system;
-        options.speed.tracker = temp.file("no-tracker3");
-        options.speed.procRoot = temp.file("proc");
-        options.speed.cpuIntervalMs = 0;
-        return std::make_unique<Monitor>(&worktrees, temp.file(".claude"), places, options);
-    }
-
-    TempHome temp;
-    platform::Preferences preferences{temp.file("config/preferences.json")};
-    DebugLog log{std::unique_ptr<DebugLogFile>()};
-    platform::ManualClock clock{QDateTime::currentDateTimeUtc().addDays(40)};
-    IdleWorktreeMonitor worktrees{preferences, &clock};
-    DiskScanner::Places places;
-    DiskScanner::System system;
-};
+using MonitorHome = DiskMonitorHome<IdleWorktreeMonitor>;
 
 class DiskPages : public ::testing::TestWithParam<bool> {
 protected:
