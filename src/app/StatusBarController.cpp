@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace tarnwick {
 
@@ -618,6 +619,7 @@ void StatusBarController::createPopoverWindow() {
     connect(window_.get(), &QWindow::activeChanged, this, [this] {
         // A popover closes as soon as the user turns to something else.
         if (window_ && !window_->isActive() && window_->isVisible()) {
+            closedOnFocusLoss_ = clock_->bootTime();
             closePopover();
         }
     });
@@ -737,6 +739,10 @@ void StatusBarController::togglePopover(QPoint point) {
     if (window_->isVisible()) {
         closePopover();
         return;
+    }
+    const std::optional<platform::Clock::Duration> lostFocus = std::exchange(closedOnFocusLoss_, std::nullopt);
+    if (lostFocus && clock_->bootTime() - *lostFocus < reopenGuard) {
+        return; // the same click that took the focus away
     }
     activationPoint_ = point;
     openPopover();

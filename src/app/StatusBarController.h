@@ -3,6 +3,7 @@
 #include "costs/aws/AWSPageNote.h"
 #include "inbox/BellBadge.h"
 #include "inbox/InboxItem.h"
+#include "platform/Clock.h"
 #include "platform/Workspace.h"
 #include "quota/ClaudeSignInState.h"
 #include "quota/QuotaState.h"
@@ -237,6 +238,11 @@ public:
     // The count the popover's banner announces: set on opening, zeroed on closing.
     qint64 bannerUnreadCount() const { return bannerUnreadCount_; }
     bool popoverOpen() const { return popoverOpen_; }
+    // A click on the tray item while the popover is open takes the focus from it first, which closes it, and
+    // then activates the item: an activation that soon after such a close leaves it closed.
+    static constexpr std::chrono::milliseconds reopenGuard{500};
+    // The clock the guard reads (the system's unless a test sets one; it must outlive the controller).
+    void setClock(const platform::Clock *clock) { clock_ = clock; }
 
     // A new unread notification count from the service (below 1 counts as 0).
     void setNotificationCount(qint64 count);
@@ -462,6 +468,9 @@ private:
     qint64 messagesUnread_ = 0;
     qint64 bannerUnreadCount_ = 0;
     bool popoverOpen_ = false;
+    const platform::Clock *clock_ = &platform::Clock::system();
+    // When the popover last closed because it lost the focus, on the boot clock.
+    std::optional<platform::Clock::Duration> closedOnFocusLoss_;
     ClaudeSignInState claudeSignIn_ = ClaudeSignInState::unknown();
     bool claudeSigningIn_ = false;
     std::optional<AWSPageNote> awsNote_;

@@ -1,5 +1,6 @@
 #include "app/StatusBarController.h"
 
+#include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
 #include "service/DebugLog.h"
@@ -674,6 +675,41 @@ TEST_F(StatusBarControllerTest, ToggleOpensAtThePointAndClosesAgain) {
     EXPECT_FALSE(bar->popoverShown());
     EXPECT_TRUE(bar->popoverOpen()) << "the close is applied on a later turn";
     ASSERT_TRUE(closesSettled());
+    bar->togglePopover(point);
+    EXPECT_TRUE(bar->popoverShown());
+}
+
+// A click on the tray item of an open popover takes the focus first (the popover closes) and then activates the
+// item: that activation must not open it again, while a later one does.
+TEST_F(StatusBarControllerTest, AnActivationRightAfterTheFocusWentLeavesThePopoverClosed) {
+    tarnwick::platform::ManualClock manual;
+    bar->setClock(&manual);
+    bar->setupStatusItem();
+    const QPoint point(10, 10);
+    bar->togglePopover(point);
+    ASSERT_TRUE(bar->popoverShown());
+    bar->popoverWindow()->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return bar->popoverWindow()->isActive(); }));
+    QWindow elsewhere;
+    elsewhere.resize(50, 50);
+    elsewhere.show();
+    elsewhere.requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return !bar->popoverShown(); })) << "losing the focus closes the popover";
+    ASSERT_TRUE(closesSettled());
+
+    manual.advance(StatusBarController::reopenGuard - std::chrono::milliseconds(1));
+    bar->togglePopover(point);
+    EXPECT_FALSE(bar->popoverShown()) << "the click that took the focus reopened it";
+    bar->togglePopover(point);
+    EXPECT_TRUE(bar->popoverShown()) << "the guard holds for one activation only";
+
+    // Past the guard an activation opens it again.
+    bar->popoverWindow()->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return bar->popoverWindow()->isActive(); }));
+    elsewhere.requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return !bar->popoverShown(); }));
+    ASSERT_TRUE(closesSettled());
+    manual.advance(StatusBarController::reopenGuard);
     bar->togglePopover(point);
     EXPECT_TRUE(bar->popoverShown());
 }

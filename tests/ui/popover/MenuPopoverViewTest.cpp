@@ -184,6 +184,9 @@ std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
 TEST_P(MenuPopoverPicture, DrawsABusyPopoverAndKeepsAPicture) {
     const bool dark = GetParam();
     AppearanceScope appearance(dark);
+    // The clean-up row looks for leftovers with moving dots (no disk monitor here): with motion reduced they
+    // stand still, so two frames in a row can match.
+    ReduceMotionScope still(true);
     busyState();
     // The popover's own window: the banner announces what was unread when it opened.
     bar->setQmlEngine(&popoverQml.engine());
