@@ -43,24 +43,11 @@ namespace {
 
 using MonitorHome = DiskMonitorHome<IdleWorktreeMonitor>;
 
-class DiskPages : public ::testing::TestWithParam<bool> {
+class DiskPages : public PageViewsTest {
 protected:
-    bool dark() const { return GetParam(); }
-
-    QQuickItem *load(QmlTestEngine &qml, const char *type, const QByteArray &properties = {}) {
-        return loadPage(qml, "Tarnwick.Disk", type, size, properties);
-    }
-    template <typename Model> Model *modelOf(QQuickItem *page) { return pageModelOf<Model>(page); }
-    void keep(QmlTestEngine &qml, QQuickItem *page, const char *name) {
-        keepPicture(qml, page, size, QStringLiteral("disk"), name, dark());
-    }
-
-    const QSize size{640, 700};
+    DiskPages()
+        : PageViewsTest("Tarnwick.Disk", "disk", QSize(640, 700)) {}
 };
-
-std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
-}
 
 DiskItem item(const QString &title, std::optional<qint64> bytes, DiskItem::State state = DiskItem::State::clearable()) {
     DiskItem made;
@@ -215,7 +202,7 @@ TEST_P(DiskPages, HistoryMeasuringThenMeasured) {
     keep(qml, page, "history-measured");
 }
 
-INSTANTIATE_TEST_SUITE_P(Appearance, DiskPages, ::testing::Bool(), appearanceName);
+INSTANTIATE_TEST_SUITE_P(Appearance, DiskPages, ::testing::Bool(), PageViewsTest::appearanceName);
 
 TEST(DiskPagesWithTheMonitor, ConfirmingClearOnTwoScratchFoldersRemovesThemAndTheListFollows) {
     MonitorHome home;

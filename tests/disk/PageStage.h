@@ -14,6 +14,8 @@
 #include <QSize>
 #include <QString>
 
+#include <string>
+
 namespace tarnwick::test {
 
 // Makes `type` of `module` with `properties` and draws it once at `size`; the page, or null when it does not
@@ -50,5 +52,34 @@ inline void keepPicture(QmlTestEngine &qml, QQuickItem *page, QSize size, const 
                                  (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")),
                              "PNG"));
 }
+
+// A light-and-dark test of one module's pages (the parameter is "dark"), each drawn at one size and kept as
+// test-artifacts/<prefix>-<state>-<light or dark>.png.
+class PageViewsTest : public ::testing::TestWithParam<bool> {
+public:
+    static std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
+        return param.param ? "Dark" : "Light";
+    }
+
+protected:
+    PageViewsTest(const char *module, const char *prefix, QSize size)
+        : module_(module)
+        , prefix_(QString::fromLatin1(prefix))
+        , size_(size) {}
+
+    bool dark() const { return GetParam(); }
+    QQuickItem *load(QmlTestEngine &qml, const char *type, const QByteArray &properties = {}) {
+        return loadPage(qml, module_, type, size_, properties);
+    }
+    template <typename Model> Model *modelOf(QQuickItem *page) { return pageModelOf<Model>(page); }
+    void keep(QmlTestEngine &qml, QQuickItem *page, const char *state) {
+        keepPicture(qml, page, size_, prefix_, state, dark());
+    }
+
+private:
+    const char *module_;
+    QString prefix_;
+    QSize size_;
+};
 
 } // namespace tarnwick::test

@@ -23,22 +23,11 @@ using namespace tarnwick::test;
 
 namespace {
 
-class SpeedPages : public ::testing::TestWithParam<bool> {
+class SpeedPages : public PageViewsTest {
 protected:
-    bool dark() const { return GetParam(); }
-
-    QQuickItem *load(QmlTestEngine &qml, const char *type, QSize size = QSize(620, 620)) {
-        return loadPage(qml, "Tarnwick.Disk", type, size);
-    }
-    template <typename Model> Model *modelOf(QQuickItem *page) { return pageModelOf<Model>(page); }
-    void keep(QmlTestEngine &qml, QQuickItem *page, const char *name, QSize size = QSize(620, 620)) {
-        keepPicture(qml, page, size, QStringLiteral("speed"), name, dark());
-    }
+    SpeedPages()
+        : PageViewsTest("Tarnwick.Disk", "speed", QSize(620, 620)) {}
 };
-
-std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
-    return param.param ? "Dark" : "Light";
-}
 
 SpotlightGuard::Folder group(const QString &title, std::optional<qint64> indexed) {
     SpotlightGuard::Folder folder;
@@ -162,4 +151,4 @@ TEST_P(SpeedPages, ICloudInEachState) {
     keep(qml, page, "icloud-list");
 }
 
-INSTANTIATE_TEST_SUITE_P(Appearance, SpeedPages, ::testing::Bool(), appearanceName);
+INSTANTIATE_TEST_SUITE_P(Appearance, SpeedPages, ::testing::Bool(), PageViewsTest::appearanceName);

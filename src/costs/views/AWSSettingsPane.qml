@@ -44,13 +44,13 @@ SettingsPageFrame {
             RowButton {
                 id: rowButton
                 required property int index
-                readonly property var spec: buttons.row.buttons[index] ?? ({})
-                title: spec.title ?? ""
-                prominent: spec.prominent ?? false
-                help: spec.tooltip ?? ""
+                readonly property var button: buttons.row.buttons[index] ?? ({})
+                title: button.title ?? ""
+                prominent: button.prominent ?? false
+                help: button.tooltip ?? ""
                 action: () => {
                     const name = buttons.row.name;
-                    switch (rowButton.spec.action) {
+                    switch (rowButton.button.action) {
                     case "add": page.pane.add(name); break;
                     case "installCLI": page.pane.openInstallGuide(); break;
                     case "copySignInCommand": page.pane.copySignInCommand(name); break;
