@@ -48,9 +48,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The phrase of the end-to-end tests. The model hears espeak-ng's voice well only without a lead of
-// silence, so these tests check the road (partial texts, a final text from the buffered audio), not the words.
+// The phrase of the end-to-end tests: the packaged model reads it right in espeak-ng's voice in a quiet room.
 const QString phrase = QStringLiteral("i would like a cup of coffee");
+
+// The meter's reading above which it shows speech rather than the room's sound (-40 dBFS over a buffer; the
+// speech peaks at -14 dBFS, the room's sound stays under -44).
+constexpr float speechLevel = 0.5f;
 
 // A PulseAudio daemon with a null sink and a pipe source "testmic" (22,050 Hz mono 16-bit, espeak-ng's
 // format), everything under `home`. The test process talks to it through PULSE_SERVER.
@@ -111,10 +114,11 @@ public:
     }
 
     bool ready() const { return ready_; }
-    // Queues speech, then keeps feeding silence.
+    // Queues speech, then keeps feeding the room's sound.
     void speak(const SynthesisedSpeech &speech) {
         std::lock_guard lock(mutex_);
         pending_ = speech.bytes();
+        speechStarts_ = true;
     }
     // Whether queued speech may still be on its way: waiting to go into the pipe, or in it. Speech has left the
     // pipe once more silence than the pipe holds went in after it, and then a second more for the sound server.
@@ -124,7 +128,7 @@ public:
     }
 
 private:
-    // Feeds the pipe at about the speed of a real microphone: silence, or the queued speech.
+    // Feeds the pipe at about the speed of a real microphone: the room's sound, with the queued speech in it.
     void write() {
         // Never blocking: a suspended source stops reading, and the writer must still see its stop.
         const int fd = ::open(QFile::encodeName(fifo_).constData(), O_WRONLY | O_NONBLOCK);
@@ -135,7 +139,7 @@ private:
             pipeCapacity_ = std::max(0, ::fcntl(fd, F_GETPIPE_SZ));
         }
         const qsizetype chunk = 441 * 2; // 20 ms
-        const QByteArray silence(chunk, 0);
+        RoomTone room(22050);
         // Paced at the microphone's speed from the last write that went in: a stall owes no burst afterwards,
         // which would overrun the capture's buffers as a real microphone never does.
         auto due = std::chrono::steady_clock::now();
@@ -144,10 +148,14 @@ private:
             {
                 std::lock_guard lock(mutex_);
                 next = pending_.left(chunk);
+                if (std::exchange(speechStarts_, false))
+                    room.restart();
             }
             const qsizetype spoken = next.size();
-            if (next.size() < chunk)
-                next += silence.left(chunk - next.size());
+            next.resize(chunk, 0);
+            auto *samples = reinterpret_cast<qint16 *>(next.data());
+            for (qsizetype i = 0; i < chunk / 2; ++i)
+                samples[i] = room.next(samples[i]);
             // A chunk is smaller than the pipe's atomic write, so it goes whole or not at all. A full pipe (a
             // source slow to read on a loaded machine) keeps the chunk for the next try: speech is never dropped.
             if (::write(fd, next.constData(), std::size_t(next.size())) < 0) {
@@ -175,6 +183,7 @@ private:
     std::atomic<bool> stopping_ = false;
     std::mutex mutex_;
     QByteArray pending_;
+    bool speechStarts_ = false;
     qint64 silenceAfterSpeech_ = 0;
     qint64 pipeCapacity_ = 0;
     std::thread writer_;
@@ -234,13 +243,13 @@ TEST_F(PulseFixture, CaptureDeliversMonoFloatWithLevels) {
     EXPECT_TRUE(waitForLog(QStringLiteral("Dictation: microphone delivers 22050 Hz, 1 channels, *")));
     daemon->speak(*speech);
     double heard = 0;
-    while (loudest.load() == 0.0f || heard < speech->seconds()) {
+    while (loudest.load() < speechLevel || heard < speech->seconds()) {
         const auto buffer = stream->next();
         ASSERT_TRUE(buffer);
         ASSERT_EQ(buffer->format, DictationAudioFormat::monoFloat(22050));
         heard += buffer->seconds();
     }
-    EXPECT_GT(loudest.load(), 0.3f);
+    EXPECT_GT(loudest.load(), speechLevel);
     capture.stop();
     while (stream->next()) {
     }
@@ -285,7 +294,7 @@ struct EndToEnd : PulseFixture {
         engine.reset(); // its capture closes before the sound server goes
         PulseFixture::TearDown();
     }
-    // Speaks the phrase and waits until the meter went up and back to silence: all of it is captured.
+    // Speaks the phrase and waits until the meter went up and back down to the room's sound: all of it is captured.
     void speakAndWait() {
         auto speech = synthesise(phrase);
         ASSERT_TRUE(speech);
@@ -293,8 +302,8 @@ struct EndToEnd : PulseFixture {
         levels.clear();
         daemon->speak(*speech);
         ASSERT_TRUE(spinUntil(
-            [&] { return std::find_if(levels.begin(), levels.end(), [](float l) { return l > 0; }) != levels.end(); }));
-        ASSERT_TRUE(spinUntil([&] { return !daemon->speaking() && !levels.empty() && levels.back() == 0.0f; }));
+            [&] { return std::any_of(levels.begin(), levels.end(), [](float l) { return l > speechLevel; }); }));
+        ASSERT_TRUE(spinUntil([&] { return !daemon->speaking() && !levels.empty() && levels.back() < speechLevel; }));
     }
 };
 
@@ -306,7 +315,7 @@ TEST_F(EndToEnd, PartialTextsThenThePhrase) {
     // Partial texts reach the controller while the key is held.
     ASSERT_TRUE(spinUntil([&] { return !partials.empty(); }));
     const QString text = runTask(engine->finish(), 60s);
-    EXPECT_FALSE(text.isEmpty());
+    EXPECT_EQ(text.simplified(), phrase);
 }
 
 TEST_F(EndToEnd, ReleaseBeforeTheModelLoadedStillTranscribes) {
@@ -318,14 +327,13 @@ TEST_F(EndToEnd, ReleaseBeforeTheModelLoadedStillTranscribes) {
     backend->loadGate->release();
     runTask(std::move(start), 60s);
     const QString text = runTask(std::move(finish), 60s);
-    EXPECT_FALSE(text.isEmpty()) << "the buffered speech was not transcribed";
+    EXPECT_EQ(text.simplified(), phrase) << "the buffered speech was transcribed";
 }
 
 // The whole of dictation: a test client holds the shortcut on an X server of the test's own while the phrase
 // plays into the private sound server, the packaged model transcribes it, and the words land in the client's
-// window. What the model makes of espeak-ng's voice varies, so these tests check the road, not the words:
-// whatever final text the engine gave is what reached the window or the clipboard, the panel's captions come
-// in their order, and the clipboard from before comes back.
+// window: the phrase's words reach the window or the clipboard, the panel's captions come in their order, and
+// the clipboard from before comes back.
 // The live streamer, noting the final texts it was given.
 class NotingStreamer final : public DictationStreamer {
 public:
@@ -413,9 +421,9 @@ struct Dictation : PulseFixture {
         ASSERT_TRUE(spinUntil([&] { return controller->state() == DictationController::State::listening(); }));
         daemon->speak(*speech);
         ASSERT_TRUE(
-            spinUntil([&] { return std::any_of(levels.begin(), levels.end(), [](float l) { return l > 0; }); }));
+            spinUntil([&] { return std::any_of(levels.begin(), levels.end(), [](float l) { return l > speechLevel; }); }));
         // A pause between words can read as silence too: the phrase has ended once all of it went through.
-        ASSERT_TRUE(spinUntil([&] { return !daemon->speaking() && !levels.empty() && levels.back() == 0.0f; }));
+        ASSERT_TRUE(spinUntil([&] { return !daemon->speaking() && !levels.empty() && levels.back() < speechLevel; }));
         if (whileHeld)
             whileHeld();
         client->release(rightAlt);
@@ -440,7 +448,7 @@ TEST_F(Dictation, HoldingTheShortcutPastesTheWordsAndGivesTheClipboardBack) {
         << controller->state().text.toStdString();
     ASSERT_EQ(pasted.size(), 1);
     const QString words = pasted.constFirst();
-    EXPECT_FALSE(words.isEmpty()) << "the buffered speech was transcribed";
+    EXPECT_EQ(words.simplified(), phrase) << "the buffered speech was transcribed";
     EXPECT_EQ(logCount(QStringLiteral("Dictation: pasted %1 characters").arg(TextStreamer::characterCount(words))), 1);
     ASSERT_TRUE(spinUntil([&] { return !client->controlKeys().isEmpty(); }));
     EXPECT_EQ(client->controlKeys(), QStringList{QStringLiteral("Ctrl+v")}) << "the paste keystroke reached the window";
@@ -471,7 +479,7 @@ TEST_F(Dictation, TypingWhileSpeakingTypesTheFinalText) {
     EXPECT_EQ(controller->state(), DictationController::State::idle()) << controller->state().text.toStdString();
     EXPECT_TRUE(pasted.isEmpty()) << "typed, not pasted";
     ASSERT_EQ(finals.size(), 1);
-    EXPECT_FALSE(finals.constFirst().isEmpty());
+    EXPECT_EQ(finals.constFirst().simplified(), phrase);
     ASSERT_TRUE(spinUntil([&] { return client->typed() == finals.constFirst(); }))
         << "the window holds exactly the corrected final text: " << client->typed().toStdString() << " / "
         << finals.constFirst().toStdString();
