@@ -25,7 +25,38 @@ constexpr std::size_t bigLine = std::size_t(1) << 20;
 
 // Whether a text is the given literal, compared at the literal's fixed length (no call to memcmp for each test).
 template <std::size_t N> bool is(std::string_view text, const char (&literal)[N]) {
-    return text.size() == N - 1 && std::memcmp(text.data(), literal, N - 1) == 0;
+    constexpr std::size_t size = N - 1;
+    if (text.size() != size)
+        return false;
+    // Word by word, each a copy of a fixed size that is one load: for most of these sizes the compiler otherwise
+    // calls memcmp, a few per cent of the whole walk.
+    std::size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        std::uint64_t a = 0, b = 0;
+        std::memcpy(&a, text.data() + at, 8);
+        std::memcpy(&b, literal + at, 8);
+        if (a != b)
+            return false;
+    }
+    if constexpr (size % 8 >= 4) {
+        std::uint32_t a = 0, b = 0;
+        std::memcpy(&a, text.data() + at, 4);
+        std::memcpy(&b, literal + at, 4);
+        if (a != b)
+            return false;
+        at += 4;
+    }
+    if constexpr (size % 4 >= 2) {
+        std::uint16_t a = 0, b = 0;
+        std::memcpy(&a, text.data() + at, 2);
+        std::memcpy(&b, literal + at, 2);
+        if (a != b)
+            return false;
+        at += 2;
+    }
+    if constexpr (size % 2 == 1)
+        return text[at] == literal[at];
+    return true;
 }
 
 template <std::size_t N> bool isText(const std::optional<std::string_view> &text, const char (&literal)[N]) {
@@ -226,12 +257,25 @@ template <typename Visit> bool forEachMember(od::object object, Visit &&visit) {
         // is unescaped. Its closing quote is the last one before its value (only the colon and white space lie
         // between them).
         const char *const raw = field.key().raw();
-        const char *end = field.value().raw_json_token().data() - 1;
-        while (*end != '"')
-            --end;
-        std::string_view key(raw, std::size_t(end - raw));
-        if (hasBackslash(raw, key.size()) && field.unescaped_key().get(key) != simdjson::SUCCESS)
-            return false;
+        std::string_view key;
+#if defined(__SSE2__)
+        // Most keys end within sixteen bytes: the first quote or backslash there tells at once where, and whether
+        // the key has an escape. The bytes read lie within the line or its padding.
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(raw));
+        const unsigned quotes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))));
+        const unsigned backslashes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+        if (quotes != 0 && (backslashes & ((quotes & -quotes) - 1)) == 0) {
+            key = std::string_view(raw, std::size_t(__builtin_ctz(quotes)));
+        } else
+#endif
+        {
+            const char *end = field.value().raw_json_token().data() - 1;
+            while (*end != '"')
+                --end;
+            key = std::string_view(raw, std::size_t(end - raw));
+            if (hasBackslash(raw, key.size()) && field.unescaped_key().get(key) != simdjson::SUCCESS)
+                return false;
+        }
         if (!visit(key, field.value()))
             return false;
     }
