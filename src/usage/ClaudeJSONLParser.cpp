@@ -165,31 +165,38 @@ template <typename T> bool take(simdjson::simdjson_result<T> result, std::option
     return false;
 }
 
-// The text between a string token's quotes when it holds no escape, as the line has it; nothing when the value is
+// The text between a string token's quotes when it holds no escape, as the line has it; false when the value is
 // not a plain string (another type, or a string that has to be unescaped). `token` is the value's raw token: from
 // its first byte up to the next structural character, the white space before that included.
-std::optional<std::string_view> plainString(std::string_view token) {
+//
+// The answer comes through two plain out-parameters, with all of it inlined into the caller: an optional view
+// handed back through memory was stored as two words and loaded as one wider word right after, which the core
+// cannot forward (half of the text reader's time, on every text of every line).
+[[gnu::always_inline]] inline bool plainString(std::string_view token, const char *&data, std::size_t &size) {
     if (token.empty() || token.front() != '"')
-        return std::nullopt;
+        return false;
     std::size_t end = token.size();
     while (end > 1 && token[end - 1] != '"')
         --end; // white space after the closing quote
     if (end < 2)
-        return std::nullopt;
-    const std::string_view inside = token.substr(1, end - 2);
-    if (hasBackslash(inside.data(), inside.size()))
-        return std::nullopt;
-    return inside;
+        return false;
+    if (hasBackslash(token.data() + 1, end - 2))
+        return false;
+    data = token.data() + 1;
+    size = end - 2;
+    return true;
 }
 
 // A string value. One without escapes is taken where it lies rather than copied out unescaped: most of a log's
 // texts.
-simdjson::error_code getText(od::value &value, std::string_view &into) {
-    if (const auto plain = plainString(value.raw_json_token())) {
+[[gnu::always_inline]] inline simdjson::error_code getText(od::value &value, std::string_view &into) {
+    const char *data = nullptr;
+    std::size_t size = 0;
+    if (plainString(value.raw_json_token(), data, size)) {
         od::raw_json_string raw;
         if (const auto error = value.get_raw_json_string().get(raw))
             return error;
-        into = *plain;
+        into = std::string_view(data, size);
         return simdjson::SUCCESS;
     }
     return value.get_string().get(into);
