@@ -25,7 +25,38 @@ constexpr std::size_t bigLine = std::size_t(1) << 20;
 
 // Whether a text is the given literal, compared at the literal's fixed length (no call to memcmp for each test).
 template <std::size_t N> bool is(std::string_view text, const char (&literal)[N]) {
-    return text.size() == N - 1 && std::memcmp(text.data(), literal, N - 1) == 0;
+    constexpr std::size_t size = N - 1;
+    if (text.size() != size)
+        return false;
+    // Word by word, each a copy of a fixed size that is one load: for most of these sizes the compiler otherwise
+    // calls memcmp, a few per cent of the whole walk.
+    std::size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        std::uint64_t a = 0, b = 0;
+        std::memcpy(&a, text.data() + at, 8);
+        std::memcpy(&b, literal + at, 8);
+        if (a != b)
+            return false;
+    }
+    if constexpr (size % 8 >= 4) {
+        std::uint32_t a = 0, b = 0;
+        std::memcpy(&a, text.data() + at, 4);
+        std::memcpy(&b, literal + at, 4);
+        if (a != b)
+            return false;
+        at += 4;
+    }
+    if constexpr (size % 4 >= 2) {
+        std::uint16_t a = 0, b = 0;
+        std::memcpy(&a, text.data() + at, 2);
+        std::memcpy(&b, literal + at, 2);
+        if (a != b)
+            return false;
+        at += 2;
+    }
+    if constexpr (size % 2 == 1)
+        return text[at] == literal[at];
+    return true;
 }
 
 template <std::size_t N> bool isText(const std::optional<std::string_view> &text, const char (&literal)[N]) {
@@ -134,31 +165,38 @@ template <typename T> bool take(simdjson::simdjson_result<T> result, std::option
     return false;
 }
 
-// The text between a string token's quotes when it holds no escape, as the line has it; nothing when the value is
+// The text between a string token's quotes when it holds no escape, as the line has it; false when the value is
 // not a plain string (another type, or a string that has to be unescaped). `token` is the value's raw token: from
 // its first byte up to the next structural character, the white space before that included.
-std::optional<std::string_view> plainString(std::string_view token) {
+//
+// The answer comes through two plain out-parameters, with all of it inlined into the caller: an optional view
+// handed back through memory was stored as two words and loaded as one wider word right after, which the core
+// cannot forward (half of the text reader's time, on every text of every line).
+[[gnu::always_inline]] inline bool plainString(std::string_view token, const char *&data, std::size_t &size) {
     if (token.empty() || token.front() != '"')
-        return std::nullopt;
+        return false;
     std::size_t end = token.size();
     while (end > 1 && token[end - 1] != '"')
         --end; // white space after the closing quote
     if (end < 2)
-        return std::nullopt;
-    const std::string_view inside = token.substr(1, end - 2);
-    if (hasBackslash(inside.data(), inside.size()))
-        return std::nullopt;
-    return inside;
+        return false;
+    if (hasBackslash(token.data() + 1, end - 2))
+        return false;
+    data = token.data() + 1;
+    size = end - 2;
+    return true;
 }
 
 // A string value. One without escapes is taken where it lies rather than copied out unescaped: most of a log's
 // texts.
-simdjson::error_code getText(od::value &value, std::string_view &into) {
-    if (const auto plain = plainString(value.raw_json_token())) {
+[[gnu::always_inline]] inline simdjson::error_code getText(od::value &value, std::string_view &into) {
+    const char *data = nullptr;
+    std::size_t size = 0;
+    if (plainString(value.raw_json_token(), data, size)) {
         od::raw_json_string raw;
         if (const auto error = value.get_raw_json_string().get(raw))
             return error;
-        into = *plain;
+        into = std::string_view(data, size);
         return simdjson::SUCCESS;
     }
     return value.get_string().get(into);
@@ -226,12 +264,25 @@ template <typename Visit> bool forEachMember(od::object object, Visit &&visit) {
         // is unescaped. Its closing quote is the last one before its value (only the colon and white space lie
         // between them).
         const char *const raw = field.key().raw();
-        const char *end = field.value().raw_json_token().data() - 1;
-        while (*end != '"')
-            --end;
-        std::string_view key(raw, std::size_t(end - raw));
-        if (hasBackslash(raw, key.size()) && field.unescaped_key().get(key) != simdjson::SUCCESS)
-            return false;
+        std::string_view key;
+#if defined(__SSE2__)
+        // Most keys end within sixteen bytes: the first quote or backslash there tells at once where, and whether
+        // the key has an escape. The bytes read lie within the line or its padding.
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(raw));
+        const unsigned quotes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))));
+        const unsigned backslashes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+        if (quotes != 0 && (backslashes & ((quotes & -quotes) - 1)) == 0) {
+            key = std::string_view(raw, std::size_t(__builtin_ctz(quotes)));
+        } else
+#endif
+        {
+            const char *end = field.value().raw_json_token().data() - 1;
+            while (*end != '"')
+                --end;
+            key = std::string_view(raw, std::size_t(end - raw));
+            if (hasBackslash(raw, key.size()) && field.unescaped_key().get(key) != simdjson::SUCCESS)
+                return false;
+        }
         if (!visit(key, field.value()))
             return false;
     }

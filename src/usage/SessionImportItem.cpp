@@ -4,6 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace tarnwick {
 
 namespace {
@@ -255,6 +259,28 @@ EncodedSession EncodedSession::fromState(const ClaudeFileState &state, const Ses
     return session;
 }
 
+namespace {
+
+// Maps in at once the pages of a large buffer about to be written whole: a first scan's body is fresh memory, and
+// one fault per page cost twice the copy itself. Nothing happens where the system cannot do it.
+void prefault(char *data, std::size_t size) {
+#if defined(MADV_POPULATE_WRITE)
+    constexpr std::size_t from = std::size_t(1) << 20;
+    if (size < from)
+        return;
+    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
+} // namespace
+
 std::optional<QByteArray> SessionImportPayload::join(std::span<const EncodedSession> sessions) {
     static constexpr std::string_view head = "{\"sessions\":[";
     static constexpr std::string_view tail = "]}";
@@ -266,6 +292,7 @@ std::optional<QByteArray> SessionImportPayload::join(std::span<const EncodedSess
     }
     QByteArray body;
     body.reserve(qsizetype(size));
+    prefault(body.data(), std::size_t(body.capacity()));
     body.append(head.data(), qsizetype(head.size()));
     for (std::size_t i = 0; i < sessions.size(); ++i) {
         if (i > 0)

@@ -86,6 +86,11 @@ const Case cases[] = {
      {Metadata{"1234567\"", {}, {}, "123456789012345\\", {}}}},
     {"escapedQuoteInAKey", R"({"session\"Id":"X","sessionId":"S"})", {onlySession}},
     {"keyOfSixteenBytesWithAnEscapeAtItsEnd", R"({"abcdefghijklmno\u0070":"x","sessionId":"S"})", {onlySession}},
+    // A backslash right after a key's closing quote belongs to its value; a key of fifteen bytes ends within the
+    // first sixteen, one of sixteen right after them.
+    {"backslashJustAfterAKey", R"({"gitBranch":"\nb","sessionId":"S"})", {Metadata{"S", {}, {}, "\nb", {}}}},
+    {"keysOfFifteenAndSixteenBytes", R"({"abcdefghijklmno":1,"abcdefghijklmnop":2,"permissionMode":"plan"})",
+     {Metadata{{}, {}, {}, {}, "plan"}}},
 
 
     // Entry point.
