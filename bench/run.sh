@@ -9,8 +9,8 @@
 # short-line corpus lies in its "short-lines" folder.
 # The first-scan runs take the whole scan and a bare simdjson pass in turn, three times in one process each, and
 # print their medians; other work on the machine shows in every figure, so note the load (uptime) beside them. The
-# ratio in processor time beside them leaves out the waits for a free core (the serial parts still count), so it
-# moves much less with the load.
+# ratio in processor time beside them leaves out the waits for a free core (not the serial parts: the cache's flush
+# to the disk costs no processor time), so it moves much less with the load.
 # The one-core run holds the whole process (the cache's encoding threads too) to the least busy processor.
 # `tarnwick-bench claude-read HOME --threads N --repeat N` times the file work alone, for comparing parser builds.
 set -euo pipefail
