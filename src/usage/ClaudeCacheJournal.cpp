@@ -191,23 +191,16 @@ bool compact(ClaudeScannerCache &cache, const QString &cachePath) {
         const int threads = cache.files.size() >= encodedInRunsFrom
                                 ? std::clamp(QThread::idealThreadCount(), 1, maxEncodingThreads)
                                 : 1;
-        // Not flushed to the disk (two flushes, most of a first scan's save): what a power cut can leave, the old
-        // file, an empty or a torn one, is what a journal line cut short leaves too, and is handled the same way.
-        // The old cache reads the logs on from its states, whose records are totals, so a record sent again
-        // counts nothing twice; an empty or torn one reads as damaged and the logs are read again.
-        const bool saved = ScannerCacheFile::writeParts(
-            cachePath,
-            [&](const ScannerCacheFile::Parts &sink) {
-                ClaudeCacheJson::encode(
-                    cache,
-                    [&](std::string_view part) {
-                        sink(part);
-                        digest.add(part);
-                        size += std::int64_t(part.size());
-                    },
-                    threads);
-            },
-            ScannerCacheFile::Flush::unsynced);
+        const bool saved = ScannerCacheFile::writeParts(cachePath, [&](const ScannerCacheFile::Parts &sink) {
+            ClaudeCacheJson::encode(
+                cache,
+                [&](std::string_view part) {
+                    sink(part);
+                    digest.add(part);
+                    size += std::int64_t(part.size());
+                },
+                threads);
+        });
         if (!saved)
             return false;
     }

@@ -41,13 +41,9 @@ bool ScannerCacheFile::write(const QString &path, const QByteArray &bytes) {
     }
 }
 
-bool ScannerCacheFile::writeParts(const QString &path, const std::function<void(const Parts &sink)> &produce,
-                                  Flush flush) {
-    auto options = cacheOptions();
-    if (flush == Flush::unsynced)
-        options.durability = platform::AtomicFile::Options::Durability::unsynced;
+bool ScannerCacheFile::writeParts(const QString &path, const std::function<void(const Parts &sink)> &produce) {
     try {
-        platform::AtomicFile::writeParts(path, produce, options);
+        platform::AtomicFile::writeParts(path, produce, cacheOptions());
         return true;
     } catch (const std::exception &) {
         return false; // the file could not be written, or the parts could not be made

@@ -12,8 +12,8 @@ namespace tarnwick {
 // The session scanners' cache files on disk. Both calls block on the disk and belong on a worker thread.
 //
 // A write replaces the file whole (a reader, or a crash of the app, sees the old cache or the new one, never a
-// mix), creating its folder first, and is flushed to the disk unless the caller says its cache can do without:
-// after a power cut an unflushed file may be the old one, empty or torn. The file is the user's alone
+// mix), creating its folder first. It is not flushed to the disk: after a power cut the file may be the old
+// one, empty or torn, which a scanner reads as a damaged cache and rebuilds from the logs. The file is the user's alone
 // (0600, in a 0700 folder when the folder is made here): it holds prompts, titles and file paths of the user's
 // sessions. A failed write is not reported beyond the answer; the scanner keeps its cache in memory and writes it again
 // after the next scan.
@@ -26,9 +26,7 @@ public:
     // The same for a file handed over part by part (see platform::AtomicFile::writeParts), so that a large cache is
     // never held whole: `produce` gives the parts to the sink in order. False also when `produce` throws.
     using Parts = std::function<void(std::string_view part)>;
-    enum class Flush { synced, unsynced };
-    static bool writeParts(const QString &path, const std::function<void(const Parts &sink)> &produce,
-                           Flush flush = Flush::synced);
+    static bool writeParts(const QString &path, const std::function<void(const Parts &sink)> &produce);
 };
 
 } // namespace tarnwick
