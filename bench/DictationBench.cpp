@@ -32,9 +32,13 @@ struct Pass {
 
 Pass decode(const std::shared_ptr<DictationLoadedDecoder> &decoder, const test::SynthesisedSpeech &speech, bool paced) {
     auto stream = std::make_shared<DictationAudioStream>();
+    // Fed all at once, the session's finish deadline (a few seconds beyond a quarter of the audio) would end a
+    // slow decode early and the time would read as that deadline: the clock stands still there, so the whole
+    // decode is timed. Paced as spoken, the deadline runs as in the app.
+    platform::ManualClock stopped;
     DictationTranscriptionSession session(
         QStringLiteral("en-US"), DictationAudioFormat::analyzer(), decoder, [](const QString &) {},
-        platform::Clock::system());
+        paced ? platform::Clock::system() : static_cast<platform::Clock &>(stopped));
     QElapsedTimer timer;
     timer.start();
     session.start(stream);
@@ -64,7 +68,7 @@ int DictationBench::run(const QStringList &arguments, QTextStream &out) {
     if (arguments.size() < 2 || arguments.at(1) != QLatin1String("dictation-decode"))
         return -1;
     double seconds = 20;
-    double lead = 0; // silence before the first sentence, as a microphone opened before the speech gives
+    double lead = 0; // the room's sound before the first sentence, as a microphone opened before the speech gives
     QString phrase = QStringLiteral("open the door and turn on the light, then tell me what time it is");
     for (qsizetype i = 2; i + 1 < arguments.size(); i += 2) {
         if (arguments.at(i) == QLatin1String("--seconds"))
@@ -91,6 +95,7 @@ int DictationBench::run(const QStringList &arguments, QTextStream &out) {
     }
     speech->samples.resize(std::size_t(seconds * speech->sampleRate), 0);
     speech->samples.insert(speech->samples.begin(), std::size_t(std::max(0.0, lead) * speech->sampleRate), 0);
+    test::RoomTone(speech->sampleRate).mixInto(*speech); // a microphone in a quiet room, never digital silence
 
     QElapsedTimer loading;
     loading.start();

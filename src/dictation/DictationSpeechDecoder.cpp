@@ -47,11 +47,15 @@ public:
         const QByteArray acoustic = QFile::encodeName(files.acoustic);
         const QByteArray language = QFile::encodeName(files.language);
         const QByteArray dictionary = QFile::encodeName(files.dictionary);
-        // A stretch of speech ends after 0.3 s of silence rather than the decoder's 0.5 s: each stretch gets its
-        // final second pass as soon as it ends, so the pass left at the end of input covers one short stretch
-        // and the final text comes within 300 ms, at about the same accuracy.
+        // A stretch of speech ends after 0.3 s of silence rather than the decoder's 0.5 s, and its final text is
+        // the best path through the lattice of the first pass, without the decoder's flat-lexicon second pass:
+        // that pass re-decodes the whole stretch when it ends, about 70 ms per second of speech, so a sentence
+        // finished just before the key's release kept its final text waiting up to half a second. Without it the
+        // final text comes within about 150 ms of the release; on synthesised sentences in a quiet room the words
+        // came out the same (40 of 80 wrong either way).
         config_ = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-lm", language.constData(),
-                              "-dict", dictionary.constData(), "-logfn", "/dev/null", "-vad_postspeech", "30", nullptr);
+                              "-dict", dictionary.constData(), "-logfn", "/dev/null", "-vad_postspeech", "30",
+                              "-fwdflat", "no", nullptr);
         if (!config_)
             throw std::runtime_error("the speech model's settings were refused");
         decoder_ = ps_init(config_);
