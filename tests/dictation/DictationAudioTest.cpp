@@ -52,7 +52,7 @@ namespace {
 const QString phrase = QStringLiteral("i would like a cup of coffee");
 
 // The meter's reading above which it shows speech rather than the room's sound (-40 dBFS over a buffer; the
-// speech peaks at -14 dBFS, the room's sound stays under -44).
+// speech peaks at -14 dBFS, the room's sound stays under -43).
 constexpr float speechLevel = 0.5f;
 
 // A PulseAudio daemon with a null sink and a pipe source "testmic" (22,050 Hz mono 16-bit, espeak-ng's
