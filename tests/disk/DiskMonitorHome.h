@@ -73,12 +73,12 @@ public:
     platform::Preferences preferences{temp.file("config/preferences.json")};
     DebugLog log{std::unique_ptr<DebugLogFile>()};
     platform::ManualClock clock{QDateTime::currentDateTimeUtc().addDays(40)};
-    Worktrees worktrees{made()};
+    Worktrees worktrees{makeWorktrees()};
     DiskScanner::Places places;
     DiskScanner::System system;
 
 private:
-    Worktrees made() {
+    Worktrees makeWorktrees() {
         if constexpr (std::is_constructible_v<Worktrees, platform::Preferences &, platform::Clock *>) {
             return Worktrees(preferences, &clock);
         } else {

@@ -5,12 +5,11 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "service/DebugLog.h"
-#include "service/DebugLogFile.h"
 #include "worktrees/IdleWorktreeMonitor.h"
 #include "worktrees/WorktreeMonitoring.h"
 
+#include "DiskMonitorHome.h"
 #include "RunTask.h"
-#include "TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +18,11 @@
 #include <QUuid>
 
 #include <memory>
-#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 #include <vector>
 
 using tarnwick::DebugLog;
-using tarnwick::DebugLogFile;
 using tarnwick::DiskAutoClean;
 using tarnwick::DiskItem;
 using tarnwick::DiskMonitor;
@@ -33,7 +30,6 @@ using tarnwick::DiskScanner;
 using tarnwick::Worktree;
 using tarnwick::WorktreeMonitoring;
 using tarnwick::WorktreeSnapshot;
-using tarnwick::platform::ManualClock;
 using tarnwick::platform::Preferences;
 using tarnwick::test::runTask;
 using tarnwick::test::TempHome;
@@ -79,45 +75,16 @@ private:
     Preferences &defaults_;
 };
 
-const QDateTime start = QDateTime::currentDateTimeUtc().addDays(40);
-
 void setDate(const QString &path, const QDateTime &date) {
     const timeval times[2] = {{date.toSecsSinceEpoch(), 0}, {date.toSecsSinceEpoch(), 0}};
     ASSERT_EQ(::lutimes(QFile::encodeName(path).constData(), times), 0);
 }
 
-class DiskMonitorTest : public testing::Test {
+class DiskMonitorTest : public testing::Test, public tarnwick::test::DiskMonitorHome<FakeWorktrees> {
 protected:
-    DiskMonitorTest() {
-        const QString scratch = temp.mkdir("scratch");
-        ::chmod(QFile::encodeName(scratch).constData(), 0700);
-        places.scratch = scratch;
-        places.npx = temp.mkdir("npx");
-        temp.mkdir(".claude/projects");
-        temp.mkdir("proc");
-        system.procRoot = temp.file("proc");
-        system.mountRoots = {};
-    }
-
-    // A session's scratch folder with `bytes` in one file, last used long before the clock's time.
-    QString session(int number, int bytes = 20000) {
-        const QString id = QStringLiteral("%1-0000-4000-8000-000000000000").arg(number, 8, 10, QLatin1Char('0'));
-        const QString path = temp.mkdir("scratch/project/" + id);
-        temp.write("scratch/project/" + id + "/data.bin", QByteArray(bytes, 'x'));
-        return path;
-    }
-
     DiskMonitor &monitor() {
         if (!monitor_) {
-            DiskMonitor::Options options;
-            options.home = temp.path();
-            options.clock = &clock;
-            options.log = &log;
-            options.system = system;
-            options.speed.tracker = temp.file("no-tracker3");
-            options.speed.procRoot = temp.file("proc");
-            options.speed.cpuIntervalMs = 0;
-            monitor_ = std::make_unique<DiskMonitor>(&worktrees, temp.file(".claude"), places, options);
+            monitor_ = make();
         }
         return *monitor_;
     }
@@ -144,13 +111,8 @@ protected:
         return nullptr;
     }
 
-    TempHome temp;
-    Preferences preferences{temp.file("config/preferences.json")};
-    DebugLog log{std::unique_ptr<DebugLogFile>()};
-    ManualClock clock{start};
-    FakeWorktrees worktrees{preferences};
-    DiskScanner::Places places;
-    DiskScanner::System system;
+    // Where the clock stands when the test begins; every session made here was last used long before it.
+    const QDateTime start = clock.now();
     std::unique_ptr<DiskMonitor> monitor_;
 };
 
