@@ -3,7 +3,7 @@
 // editor, with the page drawn offscreen in light and dark.
 #include "../../ui/kit/LanternTestSupport.h"
 
-#include "TempHome.h"
+#include "AWSCostsStage.h"
 
 #include "costs/aws/AlertNotifying.h"
 #include "costs/aws/CostErrorCopy.h"
@@ -30,8 +30,8 @@ using namespace tarnwick::test;
 
 namespace {
 
-const QDateTime march = QDateTime(QDate(2026, 3, 11), QTime(10, 0), QTimeZone::utc());
-const QLocale english(QLocale::English, QLocale::UnitedStates);
+const QDateTime march = costsMarch;
+const QLocale english = costsEnglish;
 
 AccountCostRow rowOf(double thisMonth, double lastMonth, std::optional<double> forecast,
                      std::optional<double> alert = std::nullopt) {
@@ -221,31 +221,6 @@ TEST(AWSCostsListRules, SignInRowOnlyForAnExpiredSignIn) {
     EXPECT_FALSE(Model::showsSignInRow(std::nullopt, waiting));
 }
 
-class QuietNotifier : public AlertNotifying {
-public:
-    bool costAlertsEnabled() const override { return false; }
-    void requestPermissionIfNeeded() override {}
-    void post(const QString &, const QString &, const QString &) override {}
-};
-
-// Fails with `error` (a fetch is started only where a test needs the error).
-class FailingFetcher : public CostFetching {
-public:
-    explicit FailingFetcher(CostError error)
-        : error_(std::move(error)) {}
-    QCoro::Task<CostSnapshot> fetch(QDateTime) const override {
-        const CostError error = error_;
-        CostSnapshot none;
-        if (none.currency.isEmpty()) {
-            throw error;
-        }
-        co_return none;
-    }
-
-private:
-    CostError error_;
-};
-
 CostSnapshot snapshotOf(int accounts) {
     CostSnapshot snapshot;
     snapshot.fetchedAt = march.addSecs(-600);
@@ -261,28 +236,8 @@ CostSnapshot snapshotOf(int accounts) {
     return snapshot;
 }
 
-class AWSCostsList : public ::testing::Test {
+class AWSCostsList : public AWSCostsStage {
 protected:
-    void make(std::optional<CostSnapshot> cached) {
-        const QString file = home.file(QStringLiteral("data/aws-costs.json"));
-        QDir().mkpath(QFileInfo(file).path());
-        QFile::remove(file);
-        if (cached) {
-            home.write(QStringLiteral("data/aws-costs.json"), cached->toJson());
-        }
-        model.setMonitor(nullptr);
-        monitor = std::make_unique<CostMonitor>(
-            [] { return true; },
-            [this]() -> std::shared_ptr<const CostFetching> { return std::make_shared<FailingFetcher>(error); }, file,
-            CostAlertStore(preferences), notifier, clock);
-        model.setLocale(english);
-        model.setNow(march);
-        model.setMonitor(monitor.get());
-    }
-    void fail(CostError failure) {
-        error = std::move(failure);
-        runTask(monitor->refreshNow());
-    }
     QStringList expandedRows() const {
         QStringList ids;
         for (const QVariant &row : model.rows()) {
@@ -292,14 +247,6 @@ protected:
         }
         return ids;
     }
-
-    TempHome home;
-    platform::ManualClock clock{march};
-    platform::Preferences preferences{home.file(QStringLiteral("prefs.json"))};
-    QuietNotifier notifier;
-    CostError error = CostError::network();
-    std::unique_ptr<CostMonitor> monitor;
-    AWSCostsViewModel model;
 };
 
 TEST_F(AWSCostsList, RowsOpenOneAtATime) {

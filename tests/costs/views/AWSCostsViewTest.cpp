@@ -3,7 +3,7 @@
 // fake), and the page loaded offscreen in light and dark.
 #include "../../ui/kit/LanternTestSupport.h"
 
-#include "TempHome.h"
+#include "AWSCostsStage.h"
 
 #include "costs/aws/AlertNotifying.h"
 #include "costs/aws/CostDates.h"
@@ -33,8 +33,8 @@ using namespace tarnwick::test;
 namespace {
 
 // The monitor's clock: March 11th, ten days of the month over, so forecasts are 3.1 × the spend.
-const QDateTime march = QDateTime(QDate(2026, 3, 11), QTime(10, 0), QTimeZone::utc());
-const QLocale english(QLocale::English, QLocale::UnitedStates);
+const QDateTime march = costsMarch;
+const QLocale english = costsEnglish;
 
 TEST(CostSpendBarLayout, PartsAndTickOnAStrip) {
     const struct {
@@ -184,44 +184,6 @@ TEST(AWSCostsRules, NoteFromThePopover) {
     EXPECT_FALSE(Model::showsNote(false, false));
 }
 
-// A fetch that waits at a gate while `hold` is set, then gives `reading` or throws `error`.
-class GatedFetcher : public CostFetching {
-public:
-    struct Script {
-        bool hold = false;
-        QTimer gate;
-        std::optional<CostSnapshot> reading;
-        CostError error = CostError::network();
-    };
-    explicit GatedFetcher(std::shared_ptr<Script> script)
-        : script_(std::move(script)) {}
-
-    QCoro::Task<CostSnapshot> fetch(QDateTime) const override {
-        const std::shared_ptr<Script> script = script_;
-        if (script->hold) {
-            QTimer *const gate = &script->gate;
-            gate->start(std::chrono::hours(1));
-            co_await gate;
-        }
-        if (!script->reading) {
-            const CostError error = script->error;
-            throw error;
-        }
-        CostSnapshot reading = *script->reading;
-        co_return reading;
-    }
-
-private:
-    std::shared_ptr<Script> script_;
-};
-
-class QuietNotifier : public AlertNotifying {
-public:
-    bool costAlertsEnabled() const override { return false; }
-    void requestPermissionIfNeeded() override {}
-    void post(const QString &, const QString &, const QString &) override {}
-};
-
 CostSnapshot threeAccounts(const QString &month = QStringLiteral("2026-03")) {
     CostSnapshot snapshot;
     snapshot.fetchedAt = march;
@@ -233,60 +195,7 @@ CostSnapshot threeAccounts(const QString &month = QStringLiteral("2026-03")) {
     return snapshot;
 }
 
-class AWSCostsPage : public ::testing::Test {
-protected:
-    ~AWSCostsPage() override {
-        release();
-        if (monitor) {
-            waitUntil([this] { return !monitor->isRefreshing(); });
-        }
-    }
-
-    // A monitor whose cache file holds `cached` (none: no file).
-    void make(std::optional<CostSnapshot> cached) {
-        const QString file = home.file(QStringLiteral("data/aws-costs.json"));
-        QDir().mkpath(QFileInfo(file).path());
-        QFile::remove(file);
-        if (cached) {
-            home.write(QStringLiteral("data/aws-costs.json"), cached->toJson());
-        }
-        model.setMonitor(nullptr);
-        monitor = std::make_unique<CostMonitor>(
-            [] { return true; },
-            [this]() -> std::shared_ptr<const CostFetching> { return std::make_shared<GatedFetcher>(script); }, file,
-            CostAlertStore(preferences), notifier, clock);
-        model.setLocale(english);
-        model.setNow(march);
-        model.setMonitor(monitor.get());
-    }
-
-    // A fetch that stays running until release().
-    void startHeldFetch() {
-        script->hold = true;
-        refresh = std::make_unique<QCoro::Task<void>>(monitor->refreshNow());
-        ASSERT_TRUE(waitUntil([this] { return monitor->isRefreshing(); }));
-    }
-    void release() {
-        script->hold = false;
-        if (script->gate.isActive()) {
-            script->gate.start(0);
-        }
-    }
-    void failOnce() {
-        script->reading.reset();
-        script->error = CostError::network();
-        runTask(monitor->refreshNow());
-    }
-
-    TempHome home;
-    platform::ManualClock clock{march};
-    platform::Preferences preferences{home.file(QStringLiteral("prefs.json"))};
-    QuietNotifier notifier;
-    std::shared_ptr<GatedFetcher::Script> script = std::make_shared<GatedFetcher::Script>();
-    std::unique_ptr<CostMonitor> monitor;
-    std::unique_ptr<QCoro::Task<void>> refresh;
-    AWSCostsViewModel model;
-};
+using AWSCostsPage = AWSCostsStage;
 
 TEST_F(AWSCostsPage, ACurrentSnapshotShowsItsFigures) {
     make(threeAccounts());
@@ -380,7 +289,7 @@ TEST_F(AWSCostsPage, TheNoteBannerSendsItsActionAndGivesWayToAnError) {
         EXPECT_EQ(performed[0][0].toString(), QString::fromLatin1(c.kind));
     }
 
-    failOnce();
+    fail();
     EXPECT_TRUE(model.hasError());
     EXPECT_FALSE(model.showsNote()) << "the error box takes the note's place";
     EXPECT_EQ(model.totalText(), QStringLiteral("$170.00")) << "the figures stay with an error";
@@ -391,7 +300,7 @@ TEST_F(AWSCostsPage, TheNoteBannerSendsItsActionAndGivesWayToAnError) {
 
 TEST_F(AWSCostsPage, AnErrorBeforeAnyFiguresShowsTheDashNotTheSkeleton) {
     make(std::nullopt);
-    failOnce();
+    fail();
     EXPECT_FALSE(model.isLoadingFirst());
     EXPECT_EQ(model.totalText(), QStringLiteral("\u2013"));
 }
