@@ -339,7 +339,8 @@ TEST_F(DiskMonitorTest, AnItemRemovedByHandIsKept) {
     const DiskMonitor::Cleared cleared = runTask(monitor().clearItems(monitor().safeItems()));
     EXPECT_EQ(cleared, DiskMonitor::Cleared());
     ASSERT_EQ(monitor().kept().size(), 1);
-    EXPECT_EQ(monitor().kept().first(), QStringLiteral("Untitled session: It is not where the app looks for leftovers."));
+    EXPECT_EQ(monitor().kept().first(),
+              QStringLiteral("Untitled session: It is not where the app looks for leftovers."));
     EXPECT_TRUE(QFile::exists(temp.file("moved/data.bin")));
 }
 
@@ -426,8 +427,9 @@ TEST_F(DiskMonitorTest, AnAutomaticRunThatKeptEverythingWritesNoRecord) {
     setDate(old, start.addDays(-31));
     preferences.setValue(DiskAutoClean::enabledKey(DiskAutoClean::Target::scratch), true);
     // Gone by hand after the scan, before the run.
-    QObject::connect(&monitor(), &DiskMonitor::scannedAtChanged,
-                     [&] { ::rename(QFile::encodeName(old).constData(), QFile::encodeName(temp.file("x")).constData()); });
+    QObject::connect(&monitor(), &DiskMonitor::scannedAtChanged, [&] {
+        ::rename(QFile::encodeName(old).constData(), QFile::encodeName(temp.file("x")).constData());
+    });
     runTask(monitor().refresh(0));
     EXPECT_EQ(lines("Disk: clearing ").size(), 1);
     EXPECT_EQ(lines("Disk: kept ").size(), 1);

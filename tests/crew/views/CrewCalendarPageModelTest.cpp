@@ -6,6 +6,7 @@
 #include "../engine/CrewTestCalendars.h"
 #include "CrewViewModel.h"
 #include "DBusHarness.h"
+#include "FileChooserPortal.h"
 #include "QmlTestEngine.h"
 #include "RunTask.h"
 #include "TempHome.h"
@@ -475,22 +476,9 @@ TEST_F(CrewCalendarPage, FoldersComeFromTheDesktopPortalSeveralAtOnce) {
     EXPECT_EQ(page->folders().value(0).toMap().value(QStringLiteral("shown")), QStringLiteral("~/code/shop"));
     EXPECT_EQ(page->folders().value(0).toMap().value(QStringLiteral("removeLabel")), QStringLiteral("Remove shop"));
 
-    DBusMock portal(DBusMock::Object{QStringLiteral("org.freedesktop.portal.Desktop"),
-                                     QStringLiteral("/org/freedesktop/portal/desktop"),
-                                     QStringLiteral("org.freedesktop.portal.FileChooser")});
-    QString sender = QDBusConnection::sessionBus().baseService().mid(1);
-    sender.replace(u'.', u'_');
     // The chooser answers with the stored folder again and three new ones.
-    const QString code =
-        QStringLiteral("p = '/org/freedesktop/portal/desktop/request/%1/' + args[2]['handle_token']\n"
-                       "self.AddObject(p, 'org.freedesktop.portal.Request', {}, [])\n"
-                       "objects[p].EmitSignal('org.freedesktop.portal.Request', 'Response', 'ua{sv}', "
-                       "[dbus.UInt32(0), dbus.Dictionary({'uris': dbus.Array(['file://%2', 'file://%3', "
-                       "'file://%4', 'file://%5'], signature='s')}, signature='sv')])\n"
-                       "ret = dbus.ObjectPath(p)\n")
-            .arg(sender, shop, web, api, docs);
-    portal.callMock(QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("AddMethod"),
-                    {QString(), QStringLiteral("OpenFile"), QStringLiteral("ssa{sv}"), QStringLiteral("o"), code});
+    const auto portal = fileChooserPortal(0, {QStringLiteral("file://") + shop, QStringLiteral("file://") + web,
+                                              QStringLiteral("file://") + api, QStringLiteral("file://") + docs});
     int settled = 0;
     QObject::connect(page.get(), &CrewCalendarPageModel::foldersSettled, [&settled] { ++settled; });
     page->pickFolders();
@@ -501,7 +489,7 @@ TEST_F(CrewCalendarPage, FoldersComeFromTheDesktopPortalSeveralAtOnce) {
     EXPECT_EQ(page->draft().folders, (QStringList{shop, web, api, docs}));
     EXPECT_EQ(page->addRow().value(QStringLiteral("text")), QStringLiteral("Add another"));
     EXPECT_EQ(page->addRow().value(QStringLiteral("label")), QStringLiteral("Add another folder"));
-    const QVariantList calls = portal.methodCalls(QStringLiteral("/org/freedesktop/portal/desktop"));
+    const QVariantList calls = portal->methodCalls(fileChooserPortalPath);
     ASSERT_EQ(calls.size(), 1);
     const QVariantList arguments = calls.at(0).toList().value(2).toList();
     EXPECT_EQ(arguments.value(1), QStringLiteral("Pick the folders the job is done in. Hold Ctrl to pick several."));

@@ -1,7 +1,8 @@
+#include "CrewLedgerDeskModel.h"
 #include "../../ui/kit/LanternTestSupport.h"
 #include "CrewFileViewModel.h"
-#include "CrewLedgerDeskModel.h"
 #include "DBusHarness.h"
+#include "FileChooserPortal.h"
 #include "QmlTestEngine.h"
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
@@ -83,9 +84,10 @@ protected:
         if (withRecheck) {
             hooks.recheck = [this](const QString &folder) { rechecks << folder; };
         }
-        file = std::make_unique<CrewFileViewModel>(team.get(), QStringLiteral("wren"),
-                                                   CrewSection::File{member, QStringLiteral("Wren"), std::nullopt, folders},
-                                                   CrewFileKind::ledger, std::move(hooks), support(), nullptr);
+        file = std::make_unique<CrewFileViewModel>(
+            team.get(), QStringLiteral("wren"),
+            CrewSection::File{member, QStringLiteral("Wren"), std::nullopt, folders}, CrewFileKind::ledger,
+            std::move(hooks), support(), nullptr);
         return file->desk();
     }
     QString support() const { return home.file(QStringLiteral("support")); }
@@ -135,8 +137,8 @@ TEST_F(CrewLedgerDeskModelTest, RulingOnOpenHandsTheSelectionOn) {
         EXPECT_EQ(desk->selected(), each.selectedAfter) << each.what;
         settle(desk);
         EXPECT_EQ(desk->problem(), std::nullopt) << each.what;
-        EXPECT_TRUE(ledgerNow().contains("- [kept] 2026-03-03 | shop | a.c:1 | finding " +
-                                         QByteArray::number(each.ruled)))
+        EXPECT_TRUE(
+            ledgerNow().contains("- [kept] 2026-03-03 | shop | a.c:1 | finding " + QByteArray::number(each.ruled)))
             << each.what;
         EXPECT_EQ(desk->selected(), each.selectedAfter) << each.what;
     }
@@ -242,10 +244,9 @@ TEST_F(CrewLedgerDeskModelTest, KeysMoveThroughTheShownRows) {
 }
 
 TEST_F(CrewLedgerDeskModelTest, TheDetailNamesRealLedgerLines) {
-    CrewLedgerDeskModel *desk = open("# Wren's ledger\n\n" + line("fixed", "first") + "\n" +
-                                     line("open", "(recheck of line 3) still there") +
-                                     line("open", "(2.1, recheck of line 3) again") +
-                                     line("open", "(recheck of line 1) about the heading"));
+    CrewLedgerDeskModel *desk =
+        open("# Wren's ledger\n\n" + line("fixed", "first") + "\n" + line("open", "(recheck of line 3) still there") +
+             line("open", "(2.1, recheck of line 3) again") + line("open", "(recheck of line 1) about the heading"));
     ASSERT_NE(desk, nullptr);
     EXPECT_EQ(desk->filter(), CrewLedgerDesk::Filter::open);
     desk->goTo(6);
@@ -277,31 +278,18 @@ TEST_F(CrewLedgerDeskModelTest, ToFixWithoutAFolderOffersTheChooserAndAFakePorta
     EXPECT_EQ(detail.value(QStringLiteral("unknownFolder")),
               QStringLiteral("Tarnwick doesn’t know where shop is on this Mac."));
 
-    DBusMock portal(DBusMock::Object{QStringLiteral("org.freedesktop.portal.Desktop"),
-                                     QStringLiteral("/org/freedesktop/portal/desktop"),
-                                     QStringLiteral("org.freedesktop.portal.FileChooser")});
-    QString sender = QDBusConnection::sessionBus().baseService().mid(1);
-    sender.replace(u'.', u'_');
-    const QString code =
-        QStringLiteral("p = '/org/freedesktop/portal/desktop/request/%1/' + args[2]['handle_token']\n"
-                       "self.AddObject(p, 'org.freedesktop.portal.Request', {}, [])\n"
-                       "objects[p].EmitSignal('org.freedesktop.portal.Request', 'Response', 'ua{sv}', "
-                       "[dbus.UInt32(0), dbus.Dictionary({'uris': dbus.Array(['file://%2'], signature='s')}, "
-                       "signature='sv')])\n"
-                       "ret = dbus.ObjectPath(p)\n")
-            .arg(sender, shop);
-    portal.callMock(QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("AddMethod"),
-                    {QString(), QStringLiteral("OpenFile"), QStringLiteral("ssa{sv}"), QStringLiteral("o"), code});
+    const auto portal = fileChooserPortal(0, {QStringLiteral("file://") + shop});
     desk->chooseFolderCurrent();
     EXPECT_TRUE(desk->choosingFolder());
     desk->chooseFolderCurrent(); // ignored while the first is open
     ASSERT_TRUE(waitUntil([&] { return desk->placesChanged() == 1; }));
-    const QVariantList calls = portal.methodCalls(QStringLiteral("/org/freedesktop/portal/desktop"));
+    const QVariantList calls = portal->methodCalls(fileChooserPortalPath);
     ASSERT_EQ(calls.size(), 1);
     const QVariantList arguments = calls.at(0).toList().value(2).toList();
     EXPECT_EQ(arguments.value(1), QStringLiteral("Where is shop on this Mac?"));
 
-    const QJsonObject places = QJsonDocument::fromJson(home.read(QStringLiteral("support/project-places.json"))).object();
+    const QJsonObject places =
+        QJsonDocument::fromJson(home.read(QStringLiteral("support/project-places.json"))).object();
     EXPECT_EQ(places.value(QStringLiteral("shop")).toString(), shop);
     detail = desk->detail();
     EXPECT_EQ(detail.value(QStringLiteral("folder")), shop);
@@ -348,12 +336,14 @@ TEST_F(CrewLedgerDeskModelTest, HandsOffToClaudeCodeInTheTerminal) {
     EXPECT_EQ(desk->problem(), std::nullopt);
     const QVariantMap detail = desk->detail();
     EXPECT_EQ(detail.value(QStringLiteral("toFixTitle")), QStringLiteral("With Claude Code"));
-    EXPECT_TRUE(detail.value(QStringLiteral("hint")).toString().startsWith(QStringLiteral("Handed to Claude Code just now.")));
+    EXPECT_TRUE(
+        detail.value(QStringLiteral("hint")).toString().startsWith(QStringLiteral("Handed to Claude Code just now.")));
     EXPECT_EQ(detail.value(QStringLiteral("handOffTitle")), QStringLiteral("Hand off again"));
     const QJsonObject handoffs = QJsonDocument::fromJson(home.read(QStringLiteral("support/handoffs.json"))).object();
     const QString key = desk->findings().at(0).line();
     ASSERT_TRUE(handoffs.value(key).isDouble());
-    const double since2001 = QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc()).secsTo(QDateTime::currentDateTimeUtc());
+    const double since2001 =
+        QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc()).secsTo(QDateTime::currentDateTimeUtc());
     EXPECT_NEAR(handoffs.value(key).toDouble(), since2001, 600);
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(record); }));
     EXPECT_TRUE(home.read(QStringLiteral("terminal-args")).contains(".command"));
@@ -371,8 +361,8 @@ TEST_F(CrewLedgerDeskModelTest, CopyingASecondBriefTurnsTheFirstBack) {
 }
 
 TEST_F(CrewLedgerDeskModelTest, TheDeskDrawsOffscreenInBothAppearances) {
-    CrewLedgerDeskModel *desk = open(line("open", "a *first* finding") + line("kept", "(suspected) two", "web") +
-                                     line("fixed", "three"));
+    CrewLedgerDeskModel *desk =
+        open(line("open", "a *first* finding") + line("kept", "(suspected) two", "web") + line("fixed", "three"));
     desk->chooseFilter(QStringLiteral("all"));
     const QPalette saved = QGuiApplication::palette();
     for (const bool dark : {false, true}) {
@@ -401,9 +391,9 @@ TEST_F(CrewLedgerDeskModelTest, TheDeskDrawsOffscreenInBothAppearances) {
 TEST_F(CrewLedgerDeskModelTest, TheKeysWorkOnlyWhileTheReasonFieldIsNotTyping) {
     CrewLedgerDeskModel *desk = open(line("open", "one") + line("open", "two") + line("open", "three"), true);
     QmlTestEngine qml;
-    auto *view = qobject_cast<QQuickItem *>(
-        qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/CrewSection/CrewFileView.qml")),
-                   {{QStringLiteral("model"), QVariant::fromValue<QObject *>(file.get())}}));
+    auto *view =
+        qobject_cast<QQuickItem *>(qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/CrewSection/CrewFileView.qml")),
+                                              {{QStringLiteral("model"), QVariant::fromValue<QObject *>(file.get())}}));
     ASSERT_NE(view, nullptr);
     ASSERT_FALSE(qml.render(view, {960, 640}).isNull());
     QWindow *window = view->window();
