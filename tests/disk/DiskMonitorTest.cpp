@@ -8,6 +8,7 @@
 #include "worktrees/IdleWorktreeMonitor.h"
 #include "worktrees/WorktreeMonitoring.h"
 
+#include "../worktrees/FakeWorktreeMonitor.h"
 #include "DiskMonitorHome.h"
 #include "RunTask.h"
 
@@ -32,56 +33,28 @@ using tarnwick::WorktreeMonitoring;
 using tarnwick::WorktreeSnapshot;
 using tarnwick::platform::Preferences;
 using tarnwick::test::runTask;
+using tarnwick::test::FakeWorktreeMonitor;
 using tarnwick::test::TempHome;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A worktree monitor whose state the test sets; it records what it is asked.
-class FakeWorktrees : public WorktreeMonitoring {
-public:
-    explicit FakeWorktrees(Preferences &defaults)
-        : defaults_(defaults) {}
-
-    const std::optional<WorktreeSnapshot> &snapshot() const override { return snapshot_; }
-    bool isRefreshing() const override { return false; }
-    const QSet<QString> &removing() const override { return removing_; }
-    std::optional<std::pair<int, int>> progress() const override { return progress_; }
-    Preferences &defaults() const override { return defaults_; }
-
-    QCoro::Task<> refresh(bool autoRemove, double maxAge) override {
-        refreshes.emplace_back(autoRemove, maxAge);
-        if (!snapshot_) {
-            WorktreeSnapshot empty;
-            snapshot_ = empty;
-            emit changed();
-        }
-        co_return;
-    }
-    QCoro::Task<Outcome> remove(std::vector<Worktree> trees) override {
-        removals.push_back(trees.size());
-        Outcome given = outcome;
-        co_return given;
-    }
-
-    std::optional<WorktreeSnapshot> snapshot_;
-    QSet<QString> removing_;
-    std::optional<std::pair<int, int>> progress_;
-    std::vector<std::pair<bool, double>> refreshes;
-    std::vector<size_t> removals;
-    Outcome outcome;
-
-private:
-    Preferences &defaults_;
-};
 
 void setDate(const QString &path, const QDateTime &date) {
     const timeval times[2] = {{date.toSecsSinceEpoch(), 0}, {date.toSecsSinceEpoch(), 0}};
     ASSERT_EQ(::lutimes(QFile::encodeName(path).constData(), times), 0);
 }
 
-class DiskMonitorTest : public testing::Test, public tarnwick::test::DiskMonitorHome<FakeWorktrees> {
+class DiskMonitorTest : public testing::Test, public tarnwick::test::DiskMonitorHome<FakeWorktreeMonitor> {
 protected:
+    // A refresh finds no worktrees, as on a machine without any.
+    DiskMonitorTest() {
+        worktrees.onRefresh = [this] {
+            if (!worktrees.snapshot_) {
+                worktrees.publish(WorktreeSnapshot{});
+            }
+        };
+    }
+
     DiskMonitor &monitor() {
         if (!monitor_) {
             monitor_ = make();

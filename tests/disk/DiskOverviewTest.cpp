@@ -1,6 +1,7 @@
 // The clean-up overview: the view model's tag rules, its hero and notices over a real disk monitor in a
 // temporary home, and the router and overview offscreen in light and dark. Each picture is kept under the build
 // tree (test-artifacts/disk-overview-<state>-light.png and -dark.png).
+#include "../worktrees/FakeWorktreeMonitor.h"
 #include "DiskMonitorHome.h"
 #include "../ui/kit/LanternTestSupport.h"
 
@@ -43,39 +44,6 @@ using Tag = DiskViewModel::Tag;
 
 namespace {
 
-// A worktree monitor whose state the test sets: its snapshot, what is being removed and the kept lines.
-class ScriptedWorktrees : public WorktreeMonitoring {
-public:
-    explicit ScriptedWorktrees(platform::Preferences &defaults)
-        : defaults_(defaults) {}
-
-    const std::optional<WorktreeSnapshot> &snapshot() const override { return snapshot_; }
-    bool isRefreshing() const override { return false; }
-    const QSet<QString> &removing() const override { return removing_; }
-    std::optional<std::pair<int, int>> progress() const override { return std::nullopt; }
-    platform::Preferences &defaults() const override { return defaults_; }
-    const QStringList &kept() const override { return kept_; }
-    void clearKept() override {
-        kept_.clear();
-        emit changed();
-    }
-    QCoro::Task<> refresh(bool, double) override { co_return; }
-    QCoro::Task<Outcome> remove(std::vector<Worktree>) override { co_return Outcome{}; }
-
-    void set(std::optional<WorktreeSnapshot> snapshot, QSet<QString> removing = {}, QStringList kept = {}) {
-        snapshot_ = std::move(snapshot);
-        removing_ = std::move(removing);
-        kept_ = std::move(kept);
-        emit changed();
-    }
-
-private:
-    platform::Preferences &defaults_;
-    std::optional<WorktreeSnapshot> snapshot_;
-    QSet<QString> removing_;
-    QStringList kept_;
-};
-
 Worktree tree(const QString &name, Worktree::State state, std::optional<qint64> bytes) {
     Worktree made;
     made.path = QStringLiteral("/home/u/app/.claude/worktrees/") + name;
@@ -97,7 +65,7 @@ WorktreeSnapshot snapshotOf(std::vector<Worktree> trees) {
 }
 
 // The disk monitor's home with a session history of one log.
-class OverviewHome : public DiskMonitorHome<ScriptedWorktrees> {
+class OverviewHome : public DiskMonitorHome<FakeWorktreeMonitor> {
 public:
     OverviewHome() {
         temp.mkdir(".claude/projects/app");

@@ -1,6 +1,7 @@
 // The worktrees page: its rules, its removals against test doubles of both monitors, and the page offscreen in
 // light and dark in each state (pictures kept under the build tree as test-artifacts/worktrees-<state>-*.png).
 #include "../disk/PageStage.h"
+#include "FakeWorktreeMonitor.h"
 
 #include "disk/DiskMonitor.h"
 #include "disk/DiskStyle.h"
@@ -67,37 +68,6 @@ WorktreeSnapshot::Repository repository(const QString &root, std::vector<Worktre
     return made;
 }
 
-// A worktree monitor that records the removals asked of it and answers a set outcome.
-class FakeWorktrees : public WorktreeMonitoring {
-public:
-    explicit FakeWorktrees(platform::Preferences &defaults)
-        : defaults_(defaults) {}
-    const std::optional<WorktreeSnapshot> &snapshot() const override { return snapshot_; }
-    bool isRefreshing() const override { return refreshing; }
-    const QSet<QString> &removing() const override { return removing_; }
-    std::optional<std::pair<int, int>> progress() const override { return std::nullopt; }
-    platform::Preferences &defaults() const override { return defaults_; }
-    QCoro::Task<> refresh(bool, double) override { co_return; }
-    QCoro::Task<Outcome> remove(std::vector<Worktree> trees) override {
-        removals.push_back(trees);
-        Outcome given = outcome;
-        co_return given;
-    }
-    void publish(WorktreeSnapshot snapshot) {
-        snapshot_ = std::move(snapshot);
-        emit changed();
-    }
-
-    std::optional<WorktreeSnapshot> snapshot_;
-    QSet<QString> removing_;
-    bool refreshing = false;
-    std::vector<std::vector<Worktree>> removals;
-    Outcome outcome;
-
-private:
-    platform::Preferences &defaults_;
-};
-
 struct Doubles {
     Doubles() {
         temp.mkdir("scratch");
@@ -117,7 +87,7 @@ struct Doubles {
     TempHome temp;
     platform::Preferences preferences{temp.file("config/preferences.json")};
     DebugLog log{std::unique_ptr<DebugLogFile>()};
-    FakeWorktrees worktrees{preferences};
+    FakeWorktreeMonitor worktrees{preferences};
     std::unique_ptr<DiskMonitor> disk;
 };
 

@@ -1,6 +1,7 @@
 // The Code page's crew, Awake and clean-up rows: their facts, looks and tooltips from the services' state, the
 // count of today's jobs around midnight on the calendar monitor's own clock, and where their clicks lead.
 #include "../../crew/engine/CrewTestCalendars.h"
+#include "../../worktrees/FakeWorktreeMonitor.h"
 
 #include "awake/AwakeModel.h"
 #include "awake/AwakeView.h"
@@ -34,6 +35,7 @@ using namespace tarnwick;
 using tarnwick::platform::ManualClock;
 using tarnwick::test::at;
 using tarnwick::test::calendarIn;
+using tarnwick::test::FakeWorktreeMonitor;
 using tarnwick::test::TempHome;
 
 namespace {
@@ -63,33 +65,6 @@ CrewJob job(CrewJob::Repeats repeats, double first) {
     made.first = first;
     return made;
 }
-
-// A worktree monitor whose snapshot the test sets; its refresh keeps it.
-class FakeWorktrees : public WorktreeMonitoring {
-public:
-    explicit FakeWorktrees(platform::Preferences &defaults)
-        : defaults_(defaults) {}
-
-    const std::optional<WorktreeSnapshot> &snapshot() const override { return snapshot_; }
-    bool isRefreshing() const override { return false; }
-    const QSet<QString> &removing() const override { return removing_; }
-    std::optional<std::pair<int, int>> progress() const override { return std::nullopt; }
-    platform::Preferences &defaults() const override { return defaults_; }
-    QCoro::Task<> refresh(bool, double) override {
-        emit changed();
-        co_return;
-    }
-    QCoro::Task<Outcome> remove(std::vector<Worktree>) override {
-        Outcome none;
-        co_return none;
-    }
-
-    std::optional<WorktreeSnapshot> snapshot_;
-
-private:
-    platform::Preferences &defaults_;
-    QSet<QString> removing_;
-};
 
 QDateTime utc(double seconds) {
     return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(seconds), QTimeZone::utc());
@@ -297,7 +272,8 @@ TEST(LauncherCleanUpRow, TheRowReadsTheMonitorsScansAndTotals) {
     platform::Preferences preferences(home.file(QStringLiteral("prefs.json")));
     DebugLog log{std::unique_ptr<DebugLogFile>()};
     ManualClock clock(QDateTime::currentDateTimeUtc());
-    FakeWorktrees worktrees(preferences);
+    FakeWorktreeMonitor worktrees(preferences);
+    worktrees.onRefresh = [&worktrees] { emit worktrees.changed(); }; // its refresh keeps the snapshot
     DiskScanner::Places places;
     places.scratch = home.mkdir(QStringLiteral("scratch"));
     places.npx = home.mkdir(QStringLiteral("npx"));
