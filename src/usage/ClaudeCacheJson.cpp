@@ -169,7 +169,41 @@ ModelTokenRecord readModel(od::value &value) {
     return record;
 }
 
-ToolCallRecord readToolCall(od::value &value) {
+// A tool call as its members in a fixed order (see ClaudeCacheJson::write), which is how it is written: a list
+// of two to four members, a null standing for an absent one.
+ToolCallRecord readToolCallList(od::value &value) {
+    ToolCallRecord record;
+    std::size_t count = 0;
+    const auto required = [](od::value &member, auto read) {
+        if (isNull(member))
+            throw DecodingError(Kind::nullValue, {});
+        return read(member);
+    };
+    elements(value, [&](od::value &member) {
+        switch (count++) {
+        case 0:
+            record.toolName = required(member, text);
+            break;
+        case 1:
+            record.isError = required(member, boolean);
+            break;
+        case 2:
+            optional(member, record.timestamp, text);
+            break;
+        case 3:
+            optional(member, record.filePath, text);
+            break;
+        default:
+            throw DecodingError(Kind::wrongType, {}, QStringLiteral("at most four members"));
+        }
+    });
+    if (count < 2)
+        wrongType("a list of at least a name and an error flag");
+    return record;
+}
+
+// A tool call as an object of its member names, the form files written by earlier releases hold.
+ToolCallRecord readToolCallObject(od::value &value) {
     ToolCallRecord record;
     Required<2> required({"toolName", "isError"});
     members(value, [&](std::string_view key, od::value &member) {
@@ -184,6 +218,15 @@ ToolCallRecord readToolCall(od::value &value) {
     });
     required.finish();
     return record;
+}
+
+ToolCallRecord readToolCall(od::value &value) {
+    const od::json_type type = typeOf(value);
+    if (type == od::json_type::array)
+        return readToolCallList(value);
+    if (type != od::json_type::object)
+        wrongType("a list or an object");
+    return readToolCallObject(value);
 }
 
 ClaudeFileState readState(od::value &value) {
@@ -397,14 +440,18 @@ void ClaudeCacheJson::write(JsonWriter &w, const ModelTokenRecord &record) {
 }
 
 void ClaudeCacheJson::write(JsonWriter &w, const ToolCallRecord &record) {
-    w.beginObject();
-    w.plainKey("toolName");
+    // A log keeps up to 500 of these, most of a state's bytes: a list in a fixed order spares each call its
+    // member names.
+    w.beginArray();
     w.value(record.toolName);
-    w.plainKey("isError");
     w.value(record.isError);
-    optionalMember(w, "filePath", record.filePath);
-    optionalMember(w, "timestamp", record.timestamp);
-    w.endObject();
+    if (record.timestamp)
+        w.value(*record.timestamp);
+    else if (record.filePath)
+        w.null();
+    if (record.filePath)
+        w.value(*record.filePath);
+    w.endArray();
 }
 
 void ClaudeCacheJson::write(JsonWriter &w, const ClaudeFileState &s) {

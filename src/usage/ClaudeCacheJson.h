@@ -15,10 +15,14 @@ namespace tarnwick {
 // The JSON form of the Claude Code scanner's cache and of its records (member names as keys, absent members
 // left out), written straight into text and read straight from it: a cache of many large logs is tens of
 // megabytes, and a tree in between would cost several times that in memory and time.
+// A tool call, of which a log keeps hundreds, is a list instead: [toolName, isError, timestamp, filePath], the
+// absent members at its end left out and an absent one before a present one null. The object form that earlier
+// releases wrote is read as well.
 //
 // Reading is strict: a required member missing, null or of the wrong type, an optional member of the wrong type
-// (null counts as absent), or text that is not JSON throws DecodingError naming the key path. Unknown keys are
-// ignored. Integers are whole numbers within the signed 64-bit range (3 and 3.0 alike).
+// (null counts as absent), a tool call list of fewer than two or more than four members, or text that is not
+// JSON throws DecodingError naming the key path. Unknown keys are ignored. Integers are whole numbers within
+// the signed 64-bit range (3 and 3.0 alike).
 class ClaudeCacheJson {
 public:
     ClaudeCacheJson() = delete;

@@ -27,7 +27,8 @@ struct ModelTokenRecord {
     bool operator==(const ModelTokenRecord &) const = default;
 };
 
-// One tool call of a log (a "toolCalls" element). Equal, and hashed alike, when all four members are equal.
+// One tool call of a log (a "toolCalls" element, written as the list [toolName, isError, timestamp, filePath]).
+// Equal, and hashed alike, when all four members are equal.
 struct ToolCallRecord {
     std::string toolName; // "unknown" when the log gave none
     bool isError = false; // true once a result for this call reported an error
@@ -39,7 +40,7 @@ struct ToolCallRecord {
 
 // What the scanner knows about one Claude Code log file: how far it has been read and the running totals of
 // what was counted in it. Texts are UTF-8 as the log holds them. The JSON form uses the member names as keys
-// and leaves absent members out; see to_json/from_json below.
+// (a tool call aside) and leaves absent members out; see to_json/from_json below.
 struct ClaudeFileState {
     // The newest tool calls a state keeps, and the characters of the first prompt it keeps.
     static constexpr std::size_t maxToolCalls = 500;
@@ -88,9 +89,9 @@ struct ClaudeFileState {
     }
 };
 
-// JSON with the member names as keys; absent members are left out. from_json reads strictly: a required
-// member missing, null or of the wrong type throws DecodingError, and so does an optional member present
-// with the wrong type; unknown keys are ignored.
+// JSON with the member names as keys (a tool call is a list, see ClaudeCacheJson; its object form is read too);
+// absent members are left out. from_json reads strictly: a required member missing, null or of the wrong type
+// throws DecodingError, and so does an optional member present with the wrong type; unknown keys are ignored.
 void to_json(nlohmann::json &json, const ModelTokenRecord &record);
 void from_json(const nlohmann::json &json, ModelTokenRecord &record);
 void to_json(nlohmann::json &json, const ToolCallRecord &record);

@@ -201,6 +201,11 @@ void JsonWriter::value(bool flag) {
     out_ += flag ? "true" : "false";
 }
 
+void JsonWriter::null() {
+    separate();
+    out_ += "null";
+}
+
 void JsonWriter::text(std::string_view value) {
     out_ += '"';
     const std::size_t mark = out_.size();

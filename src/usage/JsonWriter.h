@@ -28,6 +28,7 @@ public:
     void value(const char *text) { value(std::string_view(text)); }
     void value(std::int64_t number);
     void value(bool flag);
+    void null();
 
     // False once a text was not valid UTF-8; its bad bytes were written as U+FFFD.
     bool valid() const { return valid_; }

@@ -2,11 +2,14 @@
 #include "usage/ClaudeCacheJson.h"
 
 #include "TempHome.h"
+#include "UsageTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <functional>
@@ -218,6 +221,80 @@ TEST_F(ClaudeCacheJournalTest, AFormerOrDamagedCacheFile) {
     ASSERT_TRUE(loaded.cache.worktreeProjects);
     EXPECT_EQ(loaded.cache.worktreeProjects->at(QStringLiteral("wt")), QStringLiteral("-main"));
     EXPECT_FALSE(ClaudeCacheJournal::read(home.file(QStringLiteral("missing.json"))).cache.onDisk.known);
+}
+
+// A whole-cache file and a journal that earlier releases wrote, their tool calls as objects, are read and kept as
+// they are: nothing is read again from the logs and nothing is written until something changes; a line of the
+// present form then follows the former ones.
+TEST_F(ClaudeCacheJournalTest, FilesOfTheFormerFormAreCarriedOver) {
+    ClaudeScannerCache cache = saved(4);
+    cache.files[QStringLiteral("/logs/1.jsonl")] = stateOf("S1", 7000);       // journalled as what it added
+    cache.files.emplace(QStringLiteral("/logs/new.jsonl"), stateOf("N", 10)); // journalled whole
+    cache.files[QStringLiteral("/logs/new.jsonl")].toolCalls[1] = ToolCallRecord{"Grep", true, {}, "T"};
+    ASSERT_TRUE(ClaudeCacheJournal::save(cache, path));
+
+    // Both files rewritten in the former form, the journal's first line naming the rewritten cache file.
+    nlohmann::json whole = nlohmann::json::parse(bytesOf(path).toStdString());
+    ASSERT_TRUE(whole["files"]["/logs/0.jsonl"]["toolCalls"][0].is_array());
+    tarnwick::test::toFormerToolCalls(whole);
+    const std::string former = whole.dump();
+    home.write(QStringLiteral("cache/claude-scanner-cache.json"), QByteArray::fromStdString(former));
+    const QList<QByteArray> lines = bytesOf(journal).split('\n');
+    ASSERT_EQ(lines.size(), 3); // the first line, one entry, and nothing after the last line feed
+    nlohmann::json entry = nlohmann::json::parse(lines[1].toStdString());
+    ASSERT_TRUE(entry.contains("changes") && entry.contains("files"));
+    tarnwick::test::toFormerToolCalls(entry);
+    ASSERT_TRUE(entry["changes"]["/logs/1.jsonl"]["state"]["toolCalls"][0].is_object());
+    const nlohmann::json header = {
+        {"follows",
+         QStringLiteral("%1").arg(ClaudeCacheJournal::digest(former), 16, 16, QLatin1Char('0')).toStdString()},
+        {"version", 2}};
+    home.write(QStringLiteral("cache/claude-scanner-cache.json.journal"),
+               QByteArray::fromStdString(header.dump() + "\n" + entry.dump() + "\n"));
+    const QByteArray formerJournal = bytesOf(journal);
+
+    ClaudeScannerCache::Loaded loaded = ClaudeCacheJournal::read(path);
+    EXPECT_FALSE(loaded.writeBack);
+    EXPECT_EQ(loaded.cache, cache);
+    EXPECT_TRUE(loaded.cache.onDisk.known);
+    EXPECT_TRUE(ClaudeCacheJournal::save(loaded.cache, path));
+    EXPECT_EQ(bytesOf(path).toStdString(), former);
+    EXPECT_EQ(bytesOf(journal), formerJournal);
+
+    loaded.cache.files[QStringLiteral("/logs/2.jsonl")] = stateOf("S2", 9000);
+    ASSERT_TRUE(ClaudeCacheJournal::save(loaded.cache, path));
+    EXPECT_EQ(bytesOf(path).toStdString(), former);
+    EXPECT_TRUE(bytesOf(journal).startsWith(formerJournal));
+    EXPECT_GT(sizeOf(journal), formerJournal.size());
+    EXPECT_EQ(ClaudeCacheJournal::read(path).cache, loaded.cache);
+}
+
+// Tool calls written as lists make a first save of many logs far smaller than the same cache with each call an
+// object of its member names.
+TEST_F(ClaudeCacheJournalTest, AFirstSaveIsSmallerThanTheFormerForm) {
+    ClaudeScannerCache cache;
+    for (int log = 0; log < 6; ++log) {
+        ClaudeFileState state = stateOf("S" + std::to_string(log), 100000 + log, 0);
+        for (int i = 0; i < int(ClaudeFileState::maxToolCalls); ++i) {
+            const std::string when = "2025-07-06T05:07:" + std::to_string(10 + i % 50) + ".815Z";
+            if (i % 3 == 0)
+                state.toolCalls.push_back(ToolCallRecord{"Bash", i % 7 == 0, std::nullopt, when});
+            else
+                state.toolCalls.push_back(
+                    ToolCallRecord{"Read", false, "/src/file" + std::to_string(i) + ".cpp", when});
+        }
+        state.toolCallCount = std::int64_t(state.toolCalls.size());
+        cache.files.emplace(QStringLiteral("/logs/%1.jsonl").arg(log), std::move(state));
+    }
+    ASSERT_TRUE(ClaudeCacheJournal::save(cache, path));
+    const qint64 size = sizeOf(path);
+
+    nlohmann::json former = nlohmann::json::parse(bytesOf(path).toStdString());
+    tarnwick::test::toFormerToolCalls(former);
+    const std::string formerBytes = former.dump();
+    EXPECT_LT(size, qint64(formerBytes.size()) * 6 / 10) << size << " bytes against " << formerBytes.size();
+    EXPECT_EQ(ClaudeScannerCache::decode(QByteArray::fromStdString(formerBytes)), cache);
+    EXPECT_EQ(ClaudeCacheJournal::read(path).cache, cache);
 }
 
 // A save that cannot write the whole cache (a folder in its place) says so and keeps trying whole.

@@ -1,4 +1,6 @@
 #include "usage/ClaudeScannerCache.h"
+#include "usage/ClaudeCacheJson.h"
+#include "usage/JsonWriter.h"
 
 #include "service/DecodingError.h"
 
@@ -11,6 +13,7 @@
 #include <functional>
 #include <unordered_set>
 
+using tarnwick::ClaudeCacheJson;
 using tarnwick::ClaudeFileState;
 using tarnwick::ClaudeScannerCache;
 using tarnwick::DecodingError;
@@ -50,19 +53,25 @@ ClaudeFileState fullState() {
     return state;
 }
 
-// The member names are the keys; absent members are left out.
+// The member names are the keys, but for the tool calls, which are lists; absent members are left out.
 const Json fullStateJson = Json::parse(R"({
     "mtimeUnixMs": 1748772000123, "size": 4096, "parsedBytes": 4000, "sessionId": "S1",
     "startedAt": "2025-06-01T10:00:00.000Z", "inputTokens": 12, "outputTokens": 3, "cacheReadTokens": 100,
     "cacheCreationTokens": 40, "cacheCreation1hTokens": 30, "firstPrompt": "Fix the build", "lastUploadedTokens": 15,
     "sessionTitle": "Build fix", "gitBranch": "main", "primaryModel": "claude-opus-4", "toolCallCount": 2,
     "toolErrorCount": 1, "filesModifiedCount": 1, "planModeTurns": 1, "executionTurns": 1,
-    "toolCalls": [{"toolName": "Write", "isError": true, "filePath": "/f", "timestamp": "T1"},
-                  {"toolName": "Bash", "isError": false}],
+    "toolCalls": [["Write", true, "T1", "/f"], ["Bash", false]],
     "modelUsage": {"claude-opus-4": {"inputTokens": 12, "outputTokens": 3, "cacheReadTokens": 100,
                                      "cacheCreationTokens": 40, "cacheCreation1hTokens": 30, "messageCount": 1}},
     "filesModified": ["/f"], "countsEveryLine": false, "entrypoint": "cli"
 })");
+
+// The same state as earlier releases wrote it, its tool calls as objects.
+const Json formerStateJson = [] {
+    Json json = fullStateJson;
+    tarnwick::test::toFormerToolCalls(json);
+    return json;
+}();
 
 const Json freshStateJson = Json::parse(R"({
     "mtimeUnixMs": 0, "size": 0, "parsedBytes": 0, "inputTokens": 0, "outputTokens": 0, "cacheReadTokens": 0,
@@ -90,6 +99,76 @@ TEST(ClaudeFileState, WritesItsMemberNamesAndLeavesAbsentMembersOut) {
 TEST(ClaudeFileState, ReadsBackWhatItWrote) {
     EXPECT_EQ(fullStateJson.get<ClaudeFileState>(), fullState());
     EXPECT_EQ(freshStateJson.get<ClaudeFileState>(), ClaudeFileState{});
+    ASSERT_TRUE(formerStateJson.at("toolCalls").at(0).is_object());
+    EXPECT_EQ(formerStateJson.get<ClaudeFileState>(), fullState());
+}
+
+// Each member of a tool call present or absent, absent ones before present ones written as null, texts with what
+// JSON escapes; each reads back as it was, alone and within a state.
+TEST(ToolCallRecord, IsWrittenAsAListAndReadBack) {
+    const std::string when = "2025-07-06T05:07:02.815Z";
+    const std::vector<std::pair<ToolCallRecord, std::string>> cases = {
+        {{"Bash", false, {}, when}, R"(["Bash",false,"2025-07-06T05:07:02.815Z"])"},
+        {{"Read", false, "/src/a.cpp", when}, R"(["Read",false,"2025-07-06T05:07:02.815Z","/src/a.cpp"])"},
+        {{"Grep", true, "/src", {}}, R"(["Grep",true,null,"/src"])"},
+        {{"Bash", false, {}, {}}, R"(["Bash",false])"},
+        {{"Edit", true, {}, {}}, R"(["Edit",true])"},
+        {{"", false, "", ""}, R"(["",false,"",""])"},
+        {{"say \"hi\"\\", false, "/tab\there/\x01\xc3\xa9", "line\nbreak"},
+         R"(["say \"hi\"\\",false,"line\nbreak","/tab\there/\u0001)"
+         "\xc3\xa9"
+         R"("])"},
+    };
+    for (const auto &[record, text] : cases) {
+        SCOPED_TRACE(text);
+        std::string written;
+        tarnwick::JsonWriter writer(written);
+        ClaudeCacheJson::write(writer, record);
+        EXPECT_EQ(written, text);
+        EXPECT_EQ(ClaudeCacheJson::decodeToolCallRecord(text), record);
+        ClaudeScannerCache cache;
+        cache.files[QStringLiteral("/l")] = fullState();
+        cache.files[QStringLiteral("/l")].toolCalls = {record, ToolCallRecord{"Bash", false, {}, {}}, record};
+        EXPECT_EQ(ClaudeScannerCache::decode(cache.encode()), cache);
+    }
+    // Absent members written as null at the end read as absent too.
+    EXPECT_EQ(ClaudeCacheJson::decodeToolCallRecord(R"(["Bash",false,null])"), (ToolCallRecord{"Bash", false, {}, {}}));
+    EXPECT_EQ(ClaudeCacheJson::decodeToolCallRecord(R"(["Bash",false,null,null])"),
+              (ToolCallRecord{"Bash", false, {}, {}}));
+}
+
+// A tool call that is neither a sound list nor a sound object fails the state, and a cache holding one is read
+// again from the logs, whichever form it has.
+TEST(ToolCallRecord, MalformedCallsAreRefused) {
+    const char *malformed[] = {
+        R"([])",
+        R"(["Bash"])",
+        R"([null,false])",
+        R"([3,false])",
+        R"([["Bash"],false])",
+        R"(["Bash",null])",
+        R"(["Bash","false"])",
+        R"(["Bash",0])",
+        R"(["Bash",false,3])",
+        R"(["Bash",false,"T",{}])",
+        R"(["Bash",false,"T","/f",null])",
+        R"(["Bash",false,"T","/f","extra"])",
+        R"("Bash")",
+        R"(null)",
+        R"(true)",
+        R"({"isError":false})",
+        R"({"toolName":"Bash","isError":"no"})",
+    };
+    for (const char *call : malformed) {
+        SCOPED_TRACE(call);
+        EXPECT_THROW(ClaudeCacheJson::decodeToolCallRecord(call), DecodingError);
+        Json state = fullStateJson;
+        state["toolCalls"][1] = Json::parse(call);
+        EXPECT_THROW(state.get<ClaudeFileState>(), DecodingError);
+        const auto loaded = ClaudeScannerCache::load(bytesOf(cacheWith(state)));
+        EXPECT_EQ(loaded.cache, ClaudeScannerCache{});
+        EXPECT_FALSE(loaded.writeBack);
+    }
 }
 
 TEST(ClaudeFileState, OptionalMembersMayBeMissingOrNull) {
@@ -132,9 +211,9 @@ TEST(ClaudeFileState, MembersOfTheWrongTypeFailTheState) {
         {"/sessionId", 5},
         {"/countsEveryLine", 1},
         {"/toolCalls", Json::object()},
-        {"/toolCalls/0/toolName", nullptr},
-        {"/toolCalls/0/isError", "true"},
-        {"/toolCalls/1/filePath", 3},
+        {"/toolCalls/0/0", nullptr},
+        {"/toolCalls/0/1", "true"},
+        {"/toolCalls/0/3", 3},
         {"/modelUsage", Json::array()},
         {"/modelUsage/claude-opus-4/messageCount", "1"},
         {"/modelUsage/claude-opus-4/cacheCreation1hTokens", "0"},
@@ -143,6 +222,18 @@ TEST(ClaudeFileState, MembersOfTheWrongTypeFailTheState) {
     };
     for (const auto &[pointer, value] : edits) {
         Json json = fullStateJson;
+        json[Json::json_pointer(pointer)] = value;
+        EXPECT_THROW(json.get<ClaudeFileState>(), DecodingError) << pointer << " = " << value.dump();
+    }
+    // Tool calls in the form earlier releases wrote are as strict.
+    const std::vector<std::pair<std::string, Json>> formerEdits = {
+        {"/toolCalls/0/toolName", nullptr},
+        {"/toolCalls/0/isError", "true"},
+        {"/toolCalls/1/filePath", 3},
+        {"/toolCalls/1/timestamp", false},
+    };
+    for (const auto &[pointer, value] : formerEdits) {
+        Json json = formerStateJson;
         json[Json::json_pointer(pointer)] = value;
         EXPECT_THROW(json.get<ClaudeFileState>(), DecodingError) << pointer << " = " << value.dump();
     }
@@ -283,14 +374,37 @@ TEST(ClaudeScannerCache, OnlyOneJsonDocumentDecodes) {
 
 TEST(ClaudeScannerCache, FaultsNameTheirKeyPath) {
     Json json = cacheWith(fullStateJson);
-    json["files"]["/home/alice/.claude/projects/p/S1.jsonl"]["toolCalls"][1]["isError"] = "no";
-    try {
-        ClaudeScannerCache::decode(bytesOf(json));
-        FAIL() << "decoded";
-    } catch (const DecodingError &error) {
-        EXPECT_EQ(error.kind(), DecodingError::Kind::wrongType);
-        EXPECT_EQ(error.path(), QStringLiteral("files./home/alice/.claude/projects/p/S1.jsonl.toolCalls[1].isError"));
+    json["files"]["/home/alice/.claude/projects/p/S1.jsonl"]["toolCalls"][1][1] = "no";
+    Json former = cacheWith(formerStateJson);
+    former["files"]["/home/alice/.claude/projects/p/S1.jsonl"]["toolCalls"][1]["isError"] = "no";
+    const std::pair<Json, QString> cases[] = {
+        {json, QStringLiteral("files./home/alice/.claude/projects/p/S1.jsonl.toolCalls[1][1]")},
+        {former, QStringLiteral("files./home/alice/.claude/projects/p/S1.jsonl.toolCalls[1].isError")},
+    };
+    for (const auto &[broken, path] : cases) {
+        try {
+            ClaudeScannerCache::decode(bytesOf(broken));
+            ADD_FAILURE() << "decoded";
+        } catch (const DecodingError &error) {
+            EXPECT_EQ(error.kind(), DecodingError::Kind::wrongType);
+            EXPECT_EQ(error.path(), path);
+        }
     }
+}
+
+// A file that earlier releases wrote, its tool calls as objects, is read as it is: nothing starts over, and the
+// next save need not rewrite it.
+TEST(ClaudeScannerCache, AFileOfTheFormerFormIsCarriedOver) {
+    Json former = cacheWith(formerStateJson);
+    former["files"]["/home/alice/.claude/projects/p/S2.jsonl"] = freshStateJson;
+    former["worktreeProjects"] = {{"wt", "main"}};
+    const auto loaded = ClaudeScannerCache::load(bytesOf(former));
+    EXPECT_FALSE(loaded.writeBack);
+    EXPECT_EQ(loaded.cache.version, 2);
+    EXPECT_EQ(loaded.cache.lastScanUnixMs, 1748772000000);
+    ASSERT_EQ(loaded.cache.files.size(), 2u);
+    EXPECT_EQ(loaded.cache.files.at(QStringLiteral("/home/alice/.claude/projects/p/S1.jsonl")), fullState());
+    EXPECT_EQ(loaded.cache.files.at(QStringLiteral("/home/alice/.claude/projects/p/S2.jsonl")), ClaudeFileState{});
 }
 
 TEST(ClaudeScannerCache, ANewerVersionIsKept) {

@@ -12,6 +12,7 @@
 #include "ScannerTestFixture.h"
 #include "TempHome.h"
 #include "UsageTestDoubles.h"
+#include "UsageTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -939,4 +940,36 @@ TEST_F(ClaudeSessionScannerTest, ASaveWritesOnlyWhatChanged) {
     EXPECT_EQ(cacheOnDisk().files.count(s1), 0u);
     EXPECT_EQ(cacheOnDisk().files.size(), 8u);
     EXPECT_EQ(markOf(cachePath()), whole);
+}
+
+// A cache file that an earlier release wrote, its tool calls as objects, is taken as it is at the next launch:
+// no log is read or sent again and the file is left alone.
+TEST_F(ClaudeSessionScannerTest, ACacheOfTheFormerFormIsCarriedOver) {
+    for (int i = 1; i <= 3; ++i) {
+        const QString id = QStringLiteral("S%1").arg(i);
+        writeLog(appFolder, id + QStringLiteral(".jsonl"), assistantLine(id) + assistantLine(id, 4, 2));
+    }
+    ClaudeScannerCache inMemory;
+    {
+        auto first = makeScanner();
+        startAndWait(*first);
+        inMemory = first->cache();
+    }
+    ASSERT_EQ(server.requests().size(), 1);
+    ASSERT_EQ(inMemory.files.size(), 3u);
+    ASSERT_FALSE(inMemory.files.begin()->second.toolCalls.empty());
+    QFile file(cachePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    json former = json::parse(file.readAll().toStdString());
+    file.close();
+    tarnwick::test::toFormerToolCalls(former);
+    home.write(QStringLiteral(".cache/Tarnwick/claude-scanner-cache.json"), QByteArray::fromStdString(former.dump()));
+    const FileMark mark = markOf(cachePath());
+
+    auto next = makeScanner();
+    startAndWait(*next);
+    EXPECT_EQ(next->cache().files, inMemory.files);
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(markOf(cachePath()), mark);
+    EXPECT_EQ(markOf(cachePath() + QStringLiteral(".journal")), FileMark{});
 }

@@ -27,6 +27,7 @@ TEST(JsonWriter, PlacesCommasAndColons) {
     w.beginArray();
     w.endArray();
     w.value("x");
+    w.null();
     w.endArray();
     w.key("c");
     w.beginObject();
@@ -34,7 +35,7 @@ TEST(JsonWriter, PlacesCommasAndColons) {
     w.value(std::int64_t(INT64_MIN));
     w.endObject();
     w.endObject();
-    EXPECT_EQ(out, R"({"a":1,"b":[true,false,{},[],"x"],"c":{"d":-9223372036854775808}})");
+    EXPECT_EQ(out, R"({"a":1,"b":[true,false,{},[],"x",null],"c":{"d":-9223372036854775808}})");
     EXPECT_TRUE(w.valid());
 }
 

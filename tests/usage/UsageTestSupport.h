@@ -136,6 +136,27 @@ inline std::string joinedLines(const std::vector<std::string> &lines) {
     return text;
 }
 
+// Rewrites the tool calls of a Claude Code scanner cache, journal line or state in the form earlier releases
+// wrote: each call an object of its member names instead of a list.
+inline void toFormerToolCalls(nlohmann::json &json) {
+    if (!json.is_object())
+        return;
+    for (auto &[key, value] : json.items()) {
+        if (key != "toolCalls" || !value.is_array()) {
+            toFormerToolCalls(value);
+            continue;
+        }
+        for (nlohmann::json &call : value) {
+            nlohmann::json object = {{"toolName", call.at(0)}, {"isError", call.at(1)}};
+            if (call.size() > 2 && !call[2].is_null())
+                object["timestamp"] = call[2];
+            if (call.size() > 3 && !call[3].is_null())
+                object["filePath"] = call[3];
+            call = std::move(object);
+        }
+    }
+}
+
 } // namespace test
 
 } // namespace tarnwick
