@@ -23,6 +23,14 @@ static_assert(ClaudeJSONLParser::padding >= simdjson::SIMDJSON_PADDING);
 // huge line does not leave a worker holding the parser's buffers (several times the line's size) for good.
 constexpr std::size_t bigLine = std::size_t(1) << 20;
 
+// Whether the bytes at `a` and `b` are the same for the size of `Word`, as one load each.
+template <typename Word> bool sameWord(const char *a, const char *b) {
+    Word x = 0, y = 0;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    return x == y;
+}
+
 // Whether a text is the given literal, compared at the literal's fixed length (no call to memcmp for each test).
 template <std::size_t N> bool is(std::string_view text, const char (&literal)[N]) {
     constexpr std::size_t size = N - 1;
@@ -32,25 +40,16 @@ template <std::size_t N> bool is(std::string_view text, const char (&literal)[N]
     // calls memcmp, a few per cent of the whole walk.
     std::size_t at = 0;
     for (; at + 8 <= size; at += 8) {
-        std::uint64_t a = 0, b = 0;
-        std::memcpy(&a, text.data() + at, 8);
-        std::memcpy(&b, literal + at, 8);
-        if (a != b)
+        if (!sameWord<std::uint64_t>(text.data() + at, literal + at))
             return false;
     }
     if constexpr (size % 8 >= 4) {
-        std::uint32_t a = 0, b = 0;
-        std::memcpy(&a, text.data() + at, 4);
-        std::memcpy(&b, literal + at, 4);
-        if (a != b)
+        if (!sameWord<std::uint32_t>(text.data() + at, literal + at))
             return false;
         at += 4;
     }
     if constexpr (size % 4 >= 2) {
-        std::uint16_t a = 0, b = 0;
-        std::memcpy(&a, text.data() + at, 2);
-        std::memcpy(&b, literal + at, 2);
-        if (a != b)
+        if (!sameWord<std::uint16_t>(text.data() + at, literal + at))
             return false;
         at += 2;
     }
