@@ -31,6 +31,14 @@ public:
         return ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno;
     }
 
+    // Closes what it holds and takes `fd` in its place.
+    void reset(int fd) {
+        if (fd_ >= 0 && fd_ != fd) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
+
 private:
     int fd_;
 };
