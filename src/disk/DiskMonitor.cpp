@@ -15,6 +15,7 @@
 #include "worktrees/WorktreeMonitor.h"
 #include "worktrees/WorktreeMonitoring.h"
 
+#include <QDir>
 #include <QPointer>
 #include <QVariantList>
 
@@ -37,6 +38,26 @@ const QString tookTooLong = QStringLiteral("Removing it took too long.");
 
 double secondsBetween(const QDateTime &from, const QDateTime &to) {
     return double(from.msecsTo(to)) / 1000.0;
+}
+
+// The folder a removal walks down from: the one holding the item's place (the scratch root, a version store, the
+// npx cache), so that a place or a folder inside it swapped for a link after the fresh look is never followed.
+// The item's parent when no place holds it.
+QString removalBase(const QString &path, const DiskScanner::Places &places) {
+    QStringList roots{places.scratch, places.derivedData, places.npx, places.simulators};
+    for (const DiskScanner::VersionStore &store : places.stores) {
+        roots.append(store.folder);
+    }
+    QString best;
+    for (const QString &root : roots) {
+        const QString clean = QDir::cleanPath(root);
+        if (!root.isEmpty() && path.startsWith(clean + QLatin1Char('/')) && clean.size() > best.size()) {
+            best = clean;
+        }
+    }
+    const QString base = best.isEmpty() ? path : best;
+    const qsizetype slash = base.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : base.left(slash);
 }
 
 } // namespace
@@ -333,7 +354,7 @@ std::optional<QString> DiskMonitor::removeItem(const DiskItem &item, const DiskS
         // There is no simulator tool to delete it with.
         return DiskScanner::description(DiskScanner::Failure::notKnown);
     }
-    const QString failure = platform::TreeRemoval::remove(found->path);
+    const QString failure = platform::TreeRemoval::remove(found->path, removalBase(found->path, places));
     if (!failure.isEmpty()) {
         return failure;
     }

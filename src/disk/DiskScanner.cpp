@@ -609,13 +609,14 @@ std::optional<QString> DiskScanner::workspacePath(const QByteArray &propertyList
 
 qint64 DiskScanner::size(const QString &path) {
     if (isDirectory(path)) {
-        return FolderSize::allocated(path).value_or(0);
+        return FolderSize::freed(path).value_or(0);
     }
     struct stat info {};
     if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return 0;
     }
-    return qint64(info.st_blocks) * 512;
+    // A file with other links keeps its data on the disk when this one goes.
+    return info.st_nlink > 1 ? 0 : qint64(info.st_blocks) * 512;
 }
 
 std::optional<QString> DiskScanner::run(const QString &program, const QStringList &arguments) {

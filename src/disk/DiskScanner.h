@@ -156,7 +156,8 @@ public:
     // The text "WorkspacePath" of an XML property list's top dictionary; none for any other form.
     static std::optional<QString> workspacePath(const QByteArray &propertyList);
 
-    // Allocated bytes: a folder's files (FolderSize), a regular file's own; 0 for anything else or a missing path.
+    // The bytes removing it gives back: a folder's files (FolderSize::freed: each file once, none with links
+    // outside it), a regular file's own unless it has other links; 0 for anything else or a missing path.
     static qint64 size(const QString &path);
 
     // Runs a tool for at most 60 seconds, standard error to the null device; its standard output when it exits

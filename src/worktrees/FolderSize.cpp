@@ -1,29 +1,66 @@
 #include "worktrees/FolderSize.h"
 
 #include <QFile>
+#include <QHash>
 
+#include <fcntl.h>
 #include <fts.h>
 #include <sys/stat.h>
 
+#include <optional>
+
 namespace tarnwick {
 
-std::optional<qint64> FolderSize::allocated(const QString &folder) {
+namespace {
+
+// The mount a folder lies on; none when the kernel does not tell (the walk then relies on the device alone).
+std::optional<quint64> mountIdOf(const char *path) {
+    struct statx info {};
+    if (::statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &info) != 0 ||
+        (info.stx_mask & STATX_MNT_ID) == 0) {
+        return std::nullopt;
+    }
+    return info.stx_mnt_id;
+}
+
+struct InodeKey {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const InodeKey &) const = default;
+};
+
+size_t qHash(const InodeKey &key, size_t seed = 0) {
+    return ::qHash(quint64(key.inode), seed) ^ ::qHash(quint64(key.device), seed);
+}
+
+struct Linked {
+    qint64 bytes = 0;
+    nlink_t links = 0;
+    nlink_t seen = 0;
+};
+
+std::optional<qint64> walk(const QString &folder, bool onlyFreed) {
     QByteArray path = QFile::encodeName(folder);
     if (path.isEmpty()) {
         return std::nullopt;
     }
     char *roots[] = {path.data(), nullptr};
     // FTS_PHYSICAL: links are reported as links, not followed (FTS_COMFOLLOW only for the folder named);
-    // FTS_NOCHDIR: the process's working folder is shared by every thread and must not move.
-    FTS *walk = ::fts_open(roots, FTS_PHYSICAL | FTS_COMFOLLOW | FTS_NOCHDIR, nullptr);
-    if (walk == nullptr) {
+    // FTS_NOCHDIR: the process's working folder is shared by every thread and must not move; FTS_XDEV: no other
+    // device, and the mount ids below keep bind mounts of the same one out too.
+    FTS *walking = ::fts_open(roots, FTS_PHYSICAL | FTS_COMFOLLOW | FTS_NOCHDIR | FTS_XDEV, nullptr);
+    if (walking == nullptr) {
         return std::nullopt;
     }
     std::optional<qint64> total;
-    while (FTSENT *entry = ::fts_read(walk)) {
+    std::optional<quint64> rootMount;
+    // Files with more than one link: counted once, after the walk, when every link was met inside.
+    QHash<InodeKey, Linked> linked;
+    while (FTSENT *entry = ::fts_read(walking)) {
         if (entry->fts_level == FTS_ROOTLEVEL) {
             if (entry->fts_info == FTS_D) {
                 total = 0;
+                rootMount = mountIdOf(entry->fts_accpath);
                 continue;
             }
             if (entry->fts_info == FTS_DP) {
@@ -31,12 +68,46 @@ std::optional<qint64> FolderSize::allocated(const QString &folder) {
             }
             break; // the folder itself is missing, unreadable or no folder
         }
-        if (entry->fts_info == FTS_F && entry->fts_statp != nullptr) {
-            *total += qint64(entry->fts_statp->st_blocks) * 512;
+        if (entry->fts_info == FTS_D && rootMount) {
+            const std::optional<quint64> mount = mountIdOf(entry->fts_accpath);
+            if (mount && *mount != *rootMount) {
+                ::fts_set(walking, entry, FTS_SKIP);
+            }
+            continue;
+        }
+        if (entry->fts_info != FTS_F || entry->fts_statp == nullptr) {
+            continue;
+        }
+        const struct stat &info = *entry->fts_statp;
+        const qint64 bytes = qint64(info.st_blocks) * 512;
+        if (info.st_nlink <= 1) {
+            *total += bytes;
+            continue;
+        }
+        Linked &file = linked[InodeKey{info.st_dev, info.st_ino}];
+        file.bytes = bytes;
+        file.links = info.st_nlink;
+        ++file.seen;
+    }
+    ::fts_close(walking);
+    if (total) {
+        for (const Linked &file : std::as_const(linked)) {
+            if (!onlyFreed || file.seen >= file.links) {
+                *total += file.bytes;
+            }
         }
     }
-    ::fts_close(walk);
     return total;
+}
+
+} // namespace
+
+std::optional<qint64> FolderSize::allocated(const QString &folder) {
+    return walk(folder, false);
+}
+
+std::optional<qint64> FolderSize::freed(const QString &folder) {
+    return walk(folder, true);
 }
 
 } // namespace tarnwick

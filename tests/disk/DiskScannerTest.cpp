@@ -517,6 +517,22 @@ TEST(DiskScannerSize, MissingFileAndFolder) {
     EXPECT_EQ(DiskScanner::size(home.file(QStringLiteral("link"))), 0) << "a link is not measured through";
 }
 
+TEST(DiskScannerSize, WhatClearingGivesBackOfHardLinkedFiles) {
+    TempHome home;
+    const QString file = home.write(QStringLiteral("store/blob"), QByteArray(70'000, 'a'));
+    const QString inside = home.file(QStringLiteral("item/blob"));
+    home.mkdir(QStringLiteral("item"));
+    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(inside).constData()), 0);
+    // The store keeps the data: neither the file nor the folder holding its other link frees anything.
+    EXPECT_EQ(DiskScanner::size(inside), 0);
+    EXPECT_EQ(DiskScanner::size(home.file(QStringLiteral("item"))), 0);
+    EXPECT_EQ(DiskScanner::size(home.file(QStringLiteral("store"))), 0);
+    // Once the other link is gone, the file is the store's alone.
+    ASSERT_EQ(::unlink(QFile::encodeName(inside).constData()), 0);
+    EXPECT_GT(DiskScanner::size(home.file(QStringLiteral("store"))), 0);
+    EXPECT_GT(DiskScanner::size(file), 0);
+}
+
 TEST(DiskScannerScan, PartsInOrderThroughTheLookTest) {
     TempHome home;
     const QString root = home.mkdir(QStringLiteral("claude-0"));

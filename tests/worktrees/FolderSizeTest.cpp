@@ -73,3 +73,28 @@ TEST(FolderSize, WhatCannotBeWalkedIsAbsent) {
         EXPECT_EQ(FolderSize::allocated(path), std::nullopt) << path.toStdString();
     }
 }
+
+TEST(FolderSize, HardLinksCountOnceAndLinksOutsideFreeNothing) {
+    // A package store's way: one file's data reached through many names.
+    TempHome home;
+    const QString folder = home.mkdir(QStringLiteral("pile"));
+    const QString shared = home.write(QStringLiteral("pile/store/blob"), QByteArray(256 * 1024, 'b'));
+    for (int index = 0; index < 8; ++index) {
+        const QString name = home.file(QStringLiteral("pile/copy-%1").arg(index));
+        ASSERT_EQ(::link(QFile::encodeName(shared).constData(), QFile::encodeName(name).constData()), 0);
+    }
+    const QString own = home.write(QStringLiteral("pile/own"), QByteArray(9000, 'o'));
+    const qint64 blob = allocatedBytes(shared);
+    ASSERT_GT(blob, 0);
+    // All nine links lie inside: counted once, and freed once.
+    EXPECT_EQ(FolderSize::allocated(folder), blob + allocatedBytes(own));
+    EXPECT_EQ(FolderSize::freed(folder), blob + allocatedBytes(own));
+
+    // One more link outside keeps the data on the disk whatever happens to the folder.
+    ASSERT_EQ(::link(QFile::encodeName(shared).constData(),
+                     QFile::encodeName(home.file(QStringLiteral("elsewhere"))).constData()),
+              0);
+    EXPECT_EQ(FolderSize::allocated(folder), blob + allocatedBytes(own));
+    EXPECT_EQ(FolderSize::freed(folder), allocatedBytes(own));
+    EXPECT_EQ(FolderSize::freed(home.file(QStringLiteral("missing"))), std::nullopt);
+}
