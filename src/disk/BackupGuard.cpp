@@ -233,14 +233,18 @@ bool BackupGuard::stillRebuildable(const QString &folder, Group group, const QSt
     if (group == Group::caches) {
         return cacheFolders(home).contains(folder);
     }
+    return rebuildableGroup(folder) == group;
+}
+
+std::optional<BackupGuard::Group> BackupGuard::rebuildableGroup(const QString &folder) {
     const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
-    if (slash <= 0) {
-        return false;
+    if (slash <= 0 || !isDirectory(folder)) {
+        return std::nullopt;
     }
     const QString parent = folder.left(slash);
     const QString name = folder.mid(slash + 1);
     const auto besideIt = [&parent](const QString &sibling) { return existsAt(parent + QLatin1Char('/') + sibling); };
-    return match(name, folder, besideIt) == group;
+    return match(name, folder, besideIt);
 }
 
 bool BackupGuard::writeTag(const QString &folder) {

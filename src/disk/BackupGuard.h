@@ -73,6 +73,10 @@ public:
     // Whether `folder` still is a folder of `group` that the listing of `home` would hold: a real folder whose
     // name (and marker beside or inside it) make it one.
     static bool stillRebuildable(const QString &folder, Group group, const QString &home);
+    // The group a real folder (not a link) belongs to by its name and the marker beside or inside it, as a
+    // repository's listing matches it: node_modules, a Python environment, a build or Xcode folder. None for
+    // anything else; the home's package caches are not told by their names and give none.
+    static std::optional<Group> rebuildableGroup(const QString &folder);
     // Writes the tag into `folder`, opened without following a link; never over an existing file. Whether the
     // tag is there afterwards.
     static bool writeTag(const QString &folder);

@@ -235,4 +235,32 @@ TEST(BackupGuardTest, StillRebuildableChecksNameAndMarker) {
     EXPECT_TRUE(BackupGuard::timeMachineSetUp());
 }
 
+TEST(BackupGuardTest, RebuildableGroupTellsAFolderByItsNameAndMarker) {
+    TempHome temp;
+    for (const char *folder : {"app/node_modules", "app/target", "app/.next", "app/venv", "app/DerivedData",
+                               "app/build", "swift/.build", "elsewhere"}) {
+        temp.mkdir(folder);
+    }
+    temp.write("app/Cargo.toml", "");
+    temp.write("app/package.json", "{}");
+    temp.write("app/venv/pyvenv.cfg", "");
+    temp.write("app/.env", "SECRET=1\n");
+    symlink(temp.file("elsewhere"), temp.file("app/.turbo"));
+    const std::vector<std::pair<const char *, std::optional<Group>>> cases = {
+        {"app/node_modules", Group::dependencies},
+        {"app/target", Group::build},
+        {"app/.next", Group::build},
+        {"app/venv", Group::python},
+        {"app/DerivedData", Group::xcode},
+        {"app/build", std::nullopt},
+        {"swift/.build", std::nullopt},
+        {"app/.env", std::nullopt},
+        {"app/.turbo", std::nullopt},
+        {"app/missing", std::nullopt},
+    };
+    for (const auto &[folder, group] : cases) {
+        EXPECT_EQ(BackupGuard::rebuildableGroup(temp.file(folder)), group) << folder;
+    }
+}
+
 } // namespace
