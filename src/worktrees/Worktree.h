@@ -75,6 +75,11 @@ struct Worktree {
     // Untracked dependency folders git reported, relative to the worktree (e.g. "node_modules"); filled only
     // for the states unsaved, merged and unmerged.
     QStringList dependencies;
+    // What git ignores in it that removing it would delete for good, relative to the worktree, as git prints it
+    // (".env", "notes.md", a nested repository "vendor/lib"): every ignored path but dependency folders and the
+    // build folders a rebuild brings back. Filled only for the states unsaved, merged and unmerged; a worktree
+    // that holds any is never merged.
+    QStringList ignored;
     // Allocated size of the folder in bytes; absent when scanned, filled in by the monitor's measuring.
     std::optional<qint64> bytes;
     // The other agent tool that made it ("Paseo", "Orca" or "T3 Code"); absent for Claude Code's own
@@ -132,10 +137,13 @@ struct Worktree {
     struct Changes {
         QStringList changed;
         QStringList dependencies;
+        // The ignored paths ("!!"), folders without their trailing "/".
+        QStringList ignored;
         bool operator==(const Changes &) const = default;
     };
-    // The paths of `git status --porcelain=v1 -z` output: a rename's or copy's source is skipped, untracked
-    // folders lose their trailing "/", and untracked dependency folders are set apart.
+    // The paths of `git status --porcelain=v1 -z --ignored` output: a rename's or copy's source is skipped,
+    // untracked and ignored folders lose their trailing "/", untracked dependency folders are set apart, and so
+    // are ignored paths.
     static Changes changes(const QString &porcelain);
 
     // The commit of the repository's default branch: origin's HEAD, then origin/main, origin/master, main,
@@ -153,6 +161,10 @@ struct Worktree {
     static Worktree check(const QString &path, const QString &repository, const std::optional<QString> &base,
                           const std::optional<QString> &reason, const std::map<QString, QDateTime> &sessions,
                           const QDateTime &now, const WorktreeGit *git, const std::optional<QString> &tool);
+    // Whether an ignored path of the worktree at `path` (relative to it, as git prints it) is only what an
+    // install or a build brings back: a dependency folder, a build folder BackupGuard recognises, or something
+    // inside one of them.
+    static bool isRebuildable(const QString &path, const QString &ignored);
     // What a worktree that was not checked says when there is no git.
     static QString gitMissingText();    // "Git was not found on this Mac."
     static QString gitUnreadableText(); // "Git could not read it."

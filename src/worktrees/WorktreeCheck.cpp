@@ -1,6 +1,8 @@
 #include "worktrees/Worktree.h"
 #include "worktrees/WorktreeGit.h"
 
+#include "disk/BackupGuard.h"
+#include "platform/RegularFile.h"
 #include "platform/TreeRemoval.h"
 
 #include <QDir>
@@ -14,6 +16,9 @@
 namespace tarnwick {
 
 namespace {
+
+// A HEAD file holds one short line; anything this large is not one.
+constexpr qint64 headLimit = 4096;
 
 bool entryExists(const QString &path) {
     struct stat info = {};
@@ -95,13 +100,27 @@ Worktree::Changes Worktree::changes(const QString &porcelain) {
             path.chop(1);
         }
         const QString last = path.section(QLatin1Char('/'), -1);
-        if (code == QLatin1String("??") && dependencyNames().contains(last)) {
+        if (code == QLatin1String("!!")) {
+            result.ignored.append(path);
+        } else if (code == QLatin1String("??") && dependencyNames().contains(last)) {
             result.dependencies.append(path);
         } else {
             result.changed.append(path);
         }
     }
     return result;
+}
+
+bool Worktree::isRebuildable(const QString &path, const QString &ignored) {
+    // git also lists ignored files inside an untracked folder: one inside a dependency or build folder goes with it.
+    QString folder = path;
+    for (const QString &part : ignored.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        folder += QLatin1Char('/') + part;
+        if (dependencyNames().contains(part) || BackupGuard::rebuildableGroup(folder)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::optional<QString> Worktree::defaultBranch(const QString &repository, const WorktreeGit &git) {
@@ -192,9 +211,9 @@ Worktree Worktree::check(const QString &path, const QString &repository, const s
         return tree;
     }
 
-    QFile headFile(*admin + QStringLiteral("/HEAD"));
-    if (headFile.open(QIODevice::ReadOnly)) {
-        const QString head = QString::fromUtf8(headFile.read(4096)).trimmed();
+    if (const std::optional<QByteArray> bytes =
+            platform::RegularFile::bytes(*admin + QStringLiteral("/HEAD"), 0, headLimit)) {
+        const QString head = QString::fromUtf8(*bytes).trimmed();
         const QString prefix = QStringLiteral("ref: refs/heads/");
         if (head.startsWith(prefix)) {
             tree.branch = head.mid(prefix.size());
@@ -223,10 +242,12 @@ Worktree Worktree::check(const QString &path, const QString &repository, const s
         tree.state = State::unchecked(*refused);
         return tree;
     }
-    // Submodules stay shut: their configuration was never checked for programs git would run.
+    // Submodules stay shut: their configuration was never checked for programs git would run. Ignored files are
+    // asked for too: removing the worktree deletes them along with it.
     const std::optional<WorktreeGit::Result> status =
         git->run({QStringLiteral("status"), QStringLiteral("--porcelain=v1"), QStringLiteral("-z"),
-                  QStringLiteral("--untracked-files=normal"), QStringLiteral("--ignore-submodules=all")},
+                  QStringLiteral("--untracked-files=normal"), QStringLiteral("--ignored"),
+                  QStringLiteral("--ignore-submodules=all")},
                  path);
     if (!succeeded(status)) {
         tree.state = State::unchecked(gitUnreadableText());
@@ -234,11 +255,18 @@ Worktree Worktree::check(const QString &path, const QString &repository, const s
     }
     const Changes found = changes(status->output);
     tree.dependencies = found.dependencies;
+    for (const QString &ignored : found.ignored) {
+        if (!isRebuildable(path, ignored)) {
+            tree.ignored.append(ignored);
+        }
+    }
     if (!found.changed.isEmpty()) {
         tree.state = State::unsaved(found.changed);
         return tree;
     }
-    if (!base) {
+    // What git ignores in it is in no commit, and removing the worktree deletes it: such a worktree is never
+    // shown to be merged, so no clean-up removes it unasked.
+    if (!base || !tree.ignored.isEmpty()) {
         tree.state = State::unmerged();
         return tree;
     }

@@ -47,6 +47,15 @@ int rank(const Worktree::State &state) {
     return 6;
 }
 
+// The first three names joined with ", ", then " and N more" for the rest.
+QString firstThree(const QStringList &names) {
+    QString text = names.mid(0, 3).join(QStringLiteral(", "));
+    if (names.size() > 3) {
+        text += QStringLiteral(" and ") + QString::number(names.size() - 3) + QStringLiteral(" more");
+    }
+    return text;
+}
+
 QString sizeWords(std::optional<qint64> bytes) {
     return bytes ? ByteCountText::numeric(*bytes) : QString();
 }
@@ -219,14 +228,8 @@ QString WorktreesPageModel::explanation(const Worktree::State &state) {
 
 std::optional<QString> WorktreesPageModel::note(const Worktree::State &state) {
     switch (state.kind()) {
-    case Case::unsaved: {
-        const QStringList &files = state.changes();
-        QString text = files.mid(0, 3).join(QStringLiteral(", "));
-        if (files.size() > 3) {
-            text += QStringLiteral(" and ") + QString::number(files.size() - 3) + QStringLiteral(" more");
-        }
-        return text;
-    }
+    case Case::unsaved:
+        return firstThree(state.changes());
     case Case::unchecked:
         return state.reason();
     case Case::orphaned:
@@ -325,6 +328,10 @@ DiskQuestion WorktreesPageModel::removeQuestion(const Worktree &tree, Remove rem
         message += QStringLiteral("Its commits stay on ") + *tree.branch + QStringLiteral(".");
     } else {
         message += QStringLiteral("Its commits stay in the repository.");
+    }
+    if (!tree.ignored.isEmpty()) {
+        message += QStringLiteral(" It also deletes what git ignores in it: ") + firstThree(tree.ignored) +
+                   QStringLiteral(".");
     }
     return DiskQuestion(QStringLiteral("trash"),
                         QStringLiteral("Remove worktree \u201C") + folderName(tree.path) + QStringLiteral("\u201D?"),

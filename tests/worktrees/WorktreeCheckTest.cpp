@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <sys/stat.h>
 
 using tarnwick::Worktree;
 using tarnwick::WorktreeGit;
@@ -185,9 +186,72 @@ TEST(WorktreeCheck, GitMissingOrRefusedLeavesItUnchecked) {
 TEST(WorktreeCheck, PorcelainChanges) {
     using Changes = Worktree::Changes;
     const QString renamed = QString("R  new.txt") + QChar(u'\0') + "old.txt" + QChar(u'\0');
-    EXPECT_EQ(Worktree::changes(renamed), (Changes{{"new.txt"}, {}}));
+    EXPECT_EQ(Worktree::changes(renamed), (Changes{{"new.txt"}, {}, {}}));
     const QString mixed = QString(" M a") + QChar(u'\0') + "?? web/node_modules/" + QChar(u'\0') + "?? .venv/" +
                           QChar(u'\0') + "?? src/" + QChar(u'\0') + "x" + QChar(u'\0');
-    EXPECT_EQ(Worktree::changes(mixed), (Changes{{"a", "src"}, {"web/node_modules", ".venv"}}));
-    EXPECT_EQ(Worktree::changes(" M node_modules"), (Changes{{"node_modules"}, {}})) << "tracked ones are changes";
+    EXPECT_EQ(Worktree::changes(mixed), (Changes{{"a", "src"}, {"web/node_modules", ".venv"}, {}}));
+    EXPECT_EQ(Worktree::changes(" M node_modules"), (Changes{{"node_modules"}, {}, {}})) << "tracked ones are changes";
+}
+
+TEST(WorktreeCheck, IgnoredFilesBesideRebuildableFoldersKeepItFromMerged) {
+    struct Case {
+        const char *name;
+        // Files made in the worktree, relative to it; a name ending in "/" is a repository of its own.
+        QStringList made;
+        State expected;
+        QStringList ignored;
+    };
+    const std::vector<Case> cases = {
+        {"only what a rebuild brings back",
+         {"node_modules/pkg/index.js", "web/node_modules/pkg/index.js", "target/debug/app", ".venv/pyvenv.cfg",
+          "venv/debug.log"},
+         State::merged(),
+         {}},
+        {"notes, secrets and a nested repository",
+         {".env", "notes.md", "vendor/lib/", "build/out.o", "node_modules/pkg/index.js"},
+         State::unmerged(),
+         {".env", "build", "notes.md", "vendor"}},
+        {"unsaved work and an ignored file", {"README", ".env"}, State::unsaved({"README"}), {".env"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const QString repo = makeRepo(home, "repo");
+        commitFile(repo, ".gitignore", ".env\nnotes.md\nnode_modules/\ntarget/\nvendor/\nbuild/\n.venv/\n*.log\n",
+                   "ignores");
+        commitFile(repo, "Cargo.toml", "[package]\n", "a crate");
+        commitFile(repo, "web/package.json", "{}\n", "a web part");
+        const QString tree = addWorktree(repo, "feature");
+        for (const QString &made : c.made) {
+            if (made.endsWith('/')) {
+                gitOk(home.mkdir("repo/.claude/worktrees/feature/" + made), {"init", "-q"});
+            } else {
+                writeFile(tree + '/' + made, "mine\n");
+            }
+        }
+        const Worktree result = checked(tree, repo);
+        EXPECT_EQ(result.state, c.expected);
+        EXPECT_EQ(result.ignored, c.ignored);
+    }
+}
+
+TEST(WorktreeCheck, IgnoredPathsAreSetApartInThePorcelain) {
+    using Changes = Worktree::Changes;
+    const QString output = QString("?? untracked/") + QChar(u'\0') + "!! .env" + QChar(u'\0') + "!! build/" +
+                           QChar(u'\0') + "!! untracked/.env" + QChar(u'\0') + "?? node_modules/" + QChar(u'\0');
+    EXPECT_EQ(Worktree::changes(output),
+              (Changes{{"untracked"}, {"node_modules"}, {".env", "build", "untracked/.env"}}));
+}
+
+TEST(WorktreeCheck, AHeadFileThatIsNoFileNamesNoBranch) {
+    TempHome home;
+    const QString repo = makeRepo(home, "repo");
+    const QString tree = addWorktree(repo, "feature");
+    const QString head = repo + "/.git/worktrees/feature/HEAD";
+    ASSERT_TRUE(QFile::remove(head));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(head).constData(), 0600), 0);
+    // Without git: only the check's own read of HEAD is under test.
+    const Worktree result = Worktree::check(tree, repo, std::nullopt, std::nullopt, {}, now, nullptr, {});
+    EXPECT_FALSE(result.branch.has_value()) << "a FIFO in HEAD's place is not waited on";
+    EXPECT_EQ(result.state, State::unchecked("Git was not found on this Mac."));
 }

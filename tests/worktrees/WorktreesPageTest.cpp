@@ -207,6 +207,21 @@ TEST(WorktreesPageRules, RowQuestions) {
     EXPECT_EQ(Model::removeQuestion(tree("/r/.w/f", State::unmerged()), {}).message,
               QStringLiteral("Its commits stay in the repository."));
 
+    // What git ignores goes with the worktree, and the question says so by name.
+    const std::vector<std::pair<QStringList, const char *>> ignoredCases = {
+        {{".env"}, "Frees 25 KB. Its commits stay on fix-1. It also deletes what git ignores in it: .env."},
+        {{".env", "notes.md", "vendor"},
+         "Frees 25 KB. Its commits stay on fix-1. It also deletes what git ignores in it: .env, notes.md, vendor."},
+        {{".env", "notes.md", "vendor", "scratch", ".cache"},
+         "Frees 25 KB. Its commits stay on fix-1. It also deletes what git ignores in it: .env, notes.md, vendor "
+         "and 2 more."},
+    };
+    for (const auto &[ignored, message] : ignoredCases) {
+        Worktree holding = tree("/r/.w/f", State::unmerged(), 25'000, QStringLiteral("fix-1"));
+        holding.ignored = ignored;
+        EXPECT_EQ(Model::removeQuestion(holding, {}).message, QString::fromUtf8(message));
+    }
+
     const DiskQuestion trash = Model::trashQuestion(tree("/r/.w/lost", State::orphaned(), 3'000'000), {});
     EXPECT_EQ(trash.title, QStringLiteral("Move \u201Clost\u201D to the Trash?"));
     EXPECT_EQ(trash.confirm, QStringLiteral("Move to Trash"));
