@@ -1,15 +1,14 @@
 #include "worktrees/Worktree.h"
 
+#include "platform/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
-#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace tarnwick {
@@ -55,48 +54,15 @@ bool exists(const QString &path) {
     return ::stat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
-// The whole of a small regular file, not following a symbolic link; empty when it is anything else.
-std::optional<QByteArray> readLinkFile(const QString &path) {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    std::optional<QByteArray> result;
-    struct stat info = {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= linkFileLimit) {
-        QByteArray bytes(linkFileLimit + 1, Qt::Uninitialized);
-        qsizetype filled = 0;
-        bool failed = false;
-        while (filled < bytes.size()) {
-            const ssize_t got = ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got < 0) {
-                failed = true;
-            }
-            if (got <= 0) {
-                break;
-            }
-            filled += got;
-        }
-        if (!failed && filled <= linkFileLimit) {
-            bytes.truncate(filled);
-            result = bytes;
-        }
-    }
-    ::close(fd);
-    return result;
-}
-
-QString trimmedOfSpacesAndTabs(QStringView text) {
+// Leading spaces and tabs off, and trailing whitespace (line breaks included) as git drops it.
+QString trimmedAsGitReadsIt(QStringView text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && (text[begin] == QLatin1Char(' ') || text[begin] == QLatin1Char('\t'))) {
         ++begin;
     }
-    while (end > begin && (text[end - 1] == QLatin1Char(' ') || text[end - 1] == QLatin1Char('\t'))) {
+    while (end > begin && (text[end - 1] == QLatin1Char(' ') || text[end - 1] == QLatin1Char('\t') ||
+                           text[end - 1] == QLatin1Char('\n') || text[end - 1] == QLatin1Char('\r'))) {
         --end;
     }
     return text.mid(begin, end - begin).toString();
@@ -161,7 +127,7 @@ std::optional<QString> Worktree::gitDirectory(const QString &folder) {
     if (::lstat(QFile::encodeName(linkPath).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return std::nullopt;
     }
-    const std::optional<QByteArray> bytes = readLinkFile(linkPath);
+    const std::optional<QByteArray> bytes = platform::RegularFile::bytes(linkPath, 0, linkFileLimit);
     if (!bytes || bytes->contains('\0')) {
         return std::nullopt;
     }
@@ -170,31 +136,24 @@ std::optional<QString> Worktree::gitDirectory(const QString &folder) {
     if (decoder.hasError()) {
         return std::nullopt;
     }
-    // The first non-empty line, lines ending at LF, CR LF or CR.
-    QStringView line;
-    for (qsizetype start = 0; start < text.size();) {
-        qsizetype end = start;
-        while (end < text.size() && text[end] != QLatin1Char('\n') && text[end] != QLatin1Char('\r')) {
-            ++end;
-        }
-        if (end > start) {
-            line = QStringView(text).mid(start, end - start);
-            break;
-        }
-        start = end + 1;
+    // git reads the whole file: a line break inside the path belongs to it. Empty lines before it are passed over.
+    qsizetype start = 0;
+    while (start < text.size() && (text[start] == QLatin1Char('\n') || text[start] == QLatin1Char('\r'))) {
+        ++start;
     }
-    if (!line.isEmpty()) {
-        const QLatin1String prefix("gitdir: ");
-        if (!line.startsWith(prefix)) {
-            return std::nullopt;
-        }
-        const QString gitDir = trimmedOfSpacesAndTabs(line.mid(prefix.size()));
-        if (gitDir.startsWith(QLatin1Char('/'))) {
-            return gitDir;
-        }
-        return folder + QLatin1Char('/') + gitDir;
+    const QStringView rest = QStringView(text).mid(start);
+    const QLatin1String prefix("gitdir: ");
+    if (!rest.startsWith(prefix)) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const QString gitDir = trimmedAsGitReadsIt(rest.mid(prefix.size()));
+    if (gitDir.isEmpty()) {
+        return std::nullopt;
+    }
+    if (gitDir.startsWith(QLatin1Char('/'))) {
+        return gitDir;
+    }
+    return folder + QLatin1Char('/') + gitDir;
 }
 
 std::optional<QString> Worktree::repositoryRoot(const QString &path) {

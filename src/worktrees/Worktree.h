@@ -113,9 +113,10 @@ struct Worktree {
     // root matches (or the path is empty).
     static std::optional<QString> toolName(const QString &path, const ToolRoots &roots);
     // The git folder a worktree's ".git" link file names: `folder` + "/.git" must be a regular file
-    // (not a folder, not a symbolic link) of UTF-8 text whose first non-empty line begins with
-    // "gitdir: "; the rest of that line, trimmed of spaces and tabs, is the answer, taken relative to
-    // `folder` when it does not begin with "/" (not standardized). Empty in every other case.
+    // (not a folder, not a symbolic link) of UTF-8 text that, after any empty lines, begins with
+    // "gitdir: "; the rest of the file, as git reads it (a line break inside the path is part of it, trailing
+    // whitespace is not) and trimmed of leading spaces and tabs, is the answer, taken relative to `folder`
+    // when it does not begin with "/" (not standardized). Empty in every other case.
     static std::optional<QString> gitDirectory(const QString &folder);
 
     // The main checkout of the linked worktree that holds `path`: walks up from the path (standardized,

@@ -3,12 +3,14 @@
 #include "worktrees/WorktreeSharing.h"
 
 #include "disk/DiskAccess.h"
+#include "platform/RegularFile.h"
 #include "sounds/SoundChoice.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <sys/stat.h>
 
@@ -18,9 +20,49 @@ namespace {
 
 const QString claudeWorktrees = QStringLiteral(".claude/worktrees");
 
-bool isFolder(const QString &path) {
+// A gitdir file holds one path; anything this large is not one.
+constexpr qint64 gitdirLimit = 65536;
+
+// The folder itself, not a link to one: a link in a worktree's place could lead anywhere.
+bool isRealFolder(const QString &path) {
     struct stat info = {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool isRegularFile(const QString &path) {
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The folder that holds a repository's Claude Code worktrees, when both ".claude" and "worktrees" are real
+// folders of that repository; none when either is a link (its entries would be some other folder's).
+std::optional<QString> claudeHolder(const QString &root) {
+    const QString claude = root + QStringLiteral("/.claude");
+    const QString holder = root + QLatin1Char('/') + claudeWorktrees;
+    if (!isRealFolder(claude) || !isRealFolder(holder)) {
+        return std::nullopt;
+    }
+    return holder;
+}
+
+// The worktree folder a ".git/worktrees/<entry>/gitdir" file records: git reads the whole file and drops
+// trailing whitespace, so a line break inside the path is part of it. The path must name the worktree's ".git"
+// link file, and that file must be there just as recorded; none otherwise.
+std::optional<QString> recordedWorktree(const QString &gitdirFile) {
+    const std::optional<QByteArray> bytes = platform::RegularFile::bytes(gitdirFile, 0, gitdirLimit);
+    if (!bytes || bytes->contains('\0')) {
+        return std::nullopt;
+    }
+    QByteArray recorded = *bytes;
+    while (!recorded.isEmpty() && std::strchr(" \t\n\r", recorded.back()) != nullptr) {
+        recorded.chop(1);
+    }
+    const QString path = QFile::decodeName(recorded);
+    const QString suffix = QStringLiteral("/.git");
+    if (!path.startsWith(QLatin1Char('/')) || !path.endsWith(suffix) || !isRegularFile(path)) {
+        return std::nullopt;
+    }
+    return Worktree::standardized(path.chopped(suffix.size()));
 }
 
 QStringList listing(const QString &folder) {
@@ -49,22 +91,14 @@ std::map<QString, QString> WorktreeSnapshot::registeredWorktrees(const QString &
     }
     const QString admin = root + QStringLiteral("/.git/worktrees");
     for (const QString &entry : listing(admin)) {
-        QFile gitdir(admin + QLatin1Char('/') + entry + QStringLiteral("/gitdir"));
-        if (!gitdir.open(QIODevice::ReadOnly)) {
+        const std::optional<QString> folder =
+            recordedWorktree(admin + QLatin1Char('/') + entry + QStringLiteral("/gitdir"));
+        if (!folder) {
             continue;
         }
-        const QStringList lines = QString::fromUtf8(gitdir.read(65536)).split(QLatin1Char('\n'));
-        const auto first = std::find_if(lines.begin(), lines.end(), [](const QString &line) {
-            return !line.trimmed().isEmpty();
-        });
-        if (first == lines.end() || !first->startsWith(QLatin1Char('/'))) {
-            continue;
-        }
-        const QString linkFile = Worktree::standardized(first->trimmed());
-        const QString folder = linkFile.section(QLatin1Char('/'), 0, -2);
-        const std::optional<QString> tool = Worktree::toolName(folder, toolRoots);
-        if (tool && isFolder(folder)) {
-            result[folder] = *tool;
+        const std::optional<QString> tool = Worktree::toolName(*folder, toolRoots);
+        if (tool && isRealFolder(*folder)) {
+            result[*folder] = *tool;
         }
     }
     return result;
@@ -103,8 +137,7 @@ QStringList WorktreeSnapshot::repositoryRoots(const SessionFolders &sessions, co
         if (!mayLookInto(candidate, protectedFolders, allowed)) {
             continue;
         }
-        if (isFolder(candidate + QLatin1Char('/') + claudeWorktrees) ||
-            !registeredWorktrees(candidate, toolRoots).empty()) {
+        if (claudeHolder(candidate) || !registeredWorktrees(candidate, toolRoots).empty()) {
             roots.append(candidate);
         }
     }
@@ -115,13 +148,14 @@ std::vector<Worktree> WorktreeSnapshot::repository(const QString &root, const Se
                                                    const QDateTime &now, const WorktreeGit *git,
                                                    const Worktree::ToolRoots &toolRoots) {
     std::vector<std::pair<QString, std::optional<QString>>> paths;
-    const QString holder = root + QLatin1Char('/') + claudeWorktrees;
-    QStringList names = listing(holder);
-    std::sort(names.begin(), names.end());
-    for (const QString &name : names) {
-        const QString path = holder + QLatin1Char('/') + name;
-        if (!name.startsWith(QLatin1Char('.')) && isFolder(path)) {
-            paths.emplace_back(path, std::nullopt);
+    if (const std::optional<QString> holder = claudeHolder(root)) {
+        QStringList names = listing(*holder);
+        std::sort(names.begin(), names.end());
+        for (const QString &name : names) {
+            const QString path = *holder + QLatin1Char('/') + name;
+            if (!name.startsWith(QLatin1Char('.')) && isRealFolder(path)) {
+                paths.emplace_back(path, std::nullopt);
+            }
         }
     }
     for (const auto &[folder, tool] : registeredWorktrees(root, toolRoots)) {

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -158,4 +160,71 @@ TEST(WorktreeDiscovery, RepositoriesSortLikeAFileManager) {
     EXPECT_EQ(roots(snapshot), (QStringList{two, ten, twinA, twinB}));
     ASSERT_EQ(snapshot.repositories.size(), 4u);
     EXPECT_EQ(snapshot.repositories[0].trees[0].state, Worktree::State::merged());
+}
+
+TEST(WorktreeDiscovery, ALinkedHoldingFolderOrWorktreeFolderHoldsNoWorktrees) {
+    struct Case {
+        const char *name;
+        // Puts a link somewhere on the way to <repo>/.claude/worktrees/mine, leading into `elsewhere`.
+        std::function<void(const QString &repo, const QString &elsewhere)> link;
+        // Whether the repository is still looked into: its holding folder itself is real.
+        bool candidate;
+    };
+    const std::vector<Case> cases = {
+        {"the worktrees folder",
+         [](const QString &repo, const QString &elsewhere) {
+             QDir().mkpath(repo + "/.claude");
+             ASSERT_TRUE(QFile::link(elsewhere, repo + "/.claude/worktrees"));
+         },
+         false},
+        {"the .claude folder",
+         [](const QString &repo, const QString &elsewhere) {
+             QDir().mkpath(elsewhere + "/worktrees");
+             ASSERT_TRUE(QFile::link(elsewhere, repo + "/.claude"));
+         },
+         false},
+        {"the worktree folder",
+         [](const QString &repo, const QString &elsewhere) {
+             QDir().mkpath(repo + "/.claude/worktrees");
+             ASSERT_TRUE(QFile::link(elsewhere + "/mine", repo + "/.claude/worktrees/mine"));
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const QString repo = makeRepo(home, "repo");
+        const QString elsewhere = home.mkdir("photos");
+        home.mkdir("photos/mine");
+        home.mkdir("photos/worktrees/mine");
+        c.link(repo, elsewhere);
+        const WorktreeSnapshot::SessionFolders sessions{{repo, now}};
+        const Worktree::ToolRoots tools = Worktree::otherToolRoots(home.path());
+        EXPECT_TRUE(WorktreeSnapshot::repository(repo, sessions, now, nullptr, tools).empty());
+        EXPECT_EQ(WorktreeSnapshot::repositoryRoots(sessions, {}, false, tools).contains(repo), c.candidate);
+    }
+}
+
+TEST(WorktreeDiscovery, AWorktreePathWithALineBreakIsReadWhole) {
+    TempHome home;
+    const QString main = makeRepo(home, "code/app");
+    home.mkdir(".paseo/worktrees/app");
+    const QString broken = addWorktree(main, "feat", home.file(".paseo/worktrees/app/feat\nx"));
+    const QString sibling = addWorktree(main, "other", home.file(".paseo/worktrees/app/other"));
+    const Worktree::ToolRoots tools = Worktree::otherToolRoots(home.path());
+    EXPECT_EQ(WorktreeSnapshot::registeredWorktrees(main, tools),
+              (std::map<QString, QString>{{broken, "Paseo"}, {sibling, "Paseo"}}))
+        << "the folder that holds them both is no worktree";
+
+    // Records that name no ".git" link file just as written are not used.
+    const QString admin = main + "/.git/worktrees";
+    for (const auto &[entry, recorded] : std::vector<std::pair<QString, QByteArray>>{
+             {"no-suffix", QFile::encodeName(home.file(".paseo/worktrees/app")) + "\n"},
+             {"missing", QFile::encodeName(home.file(".paseo/worktrees/app/gone/.git")) + "\n"},
+             {"a-folder", QFile::encodeName(home.file(".paseo/worktrees/app/dir/.git")) + "\n"},
+             {"relative", "app/other/.git\n"}}) {
+        tarnwick::test::writeFile(admin + "/" + entry + "/gitdir", recorded);
+    }
+    home.mkdir(".paseo/worktrees/app/dir/.git");
+    EXPECT_EQ(WorktreeSnapshot::registeredWorktrees(main, tools).size(), 2u);
 }
