@@ -2,14 +2,23 @@
 
 #include "worktrees/WorktreeSnapshot.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/TreeRemoval.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace tarnwick {
 
@@ -29,7 +38,139 @@ bool inside(const QString &path, const QString &folder) {
     return path == folder || path.startsWith(folder + QLatin1Char('/'));
 }
 
+bool isRealFolder(const QString &path) {
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 using Failure = WorktreeRemover::Failure;
+using platform::FileDescriptor;
+
+// A commit id as git prints it (SHA-1 or SHA-256), so that it can name a ref.
+bool isCommitId(const QString &text) {
+    if (text.size() != 40 && text.size() != 64) {
+        return false;
+    }
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+    });
+}
+
+int openFolderAt(int parent, const QByteArray &name) {
+    return ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The dependency folders of one worktree moved into a hidden folder of its holding folder while git removes the
+// worktree, so that a refusal leaves them where they were. Every step goes from held folder descriptors and never
+// follows a link: a folder on the way that became a link stops the move instead of leading elsewhere.
+class DependencyStash {
+public:
+    DependencyStash(QString holding, const QString &worktree)
+        : holding_(std::move(holding))
+        , holdingFolder_(::open(QFile::encodeName(holding_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+        , worktree_(holdingFolder_.isOpen() ? openFolderAt(holdingFolder_.get(), QFile::encodeName(worktree)) : -1) {}
+
+    DependencyStash(const DependencyStash &) = delete;
+    DependencyStash &operator=(const DependencyStash &) = delete;
+
+    // The hidden folder; empty until something was moved.
+    QString path() const {
+        return name_.isEmpty() ? QString() : holding_ + QLatin1Char('/') + QFile::decodeName(name_);
+    }
+
+    // Moves the item at `parts` (below the worktree) aside. Something already gone counts as moved.
+    bool moveAside(const QStringList &parts) {
+        if (!worktree_.isOpen() || !makeFolder()) {
+            return false;
+        }
+        auto parent = std::make_unique<FileDescriptor>(::dup(worktree_.get()));
+        for (qsizetype index = 0; index + 1 < parts.size(); ++index) {
+            if (!parent->isOpen()) {
+                return false;
+            }
+            const int next = openFolderAt(parent->get(), QFile::encodeName(parts[index]));
+            if (next < 0 && errno == ENOENT) {
+                return true;
+            }
+            parent = std::make_unique<FileDescriptor>(next);
+        }
+        if (!parent->isOpen()) {
+            return false;
+        }
+        const QByteArray name = QFile::encodeName(parts.last());
+        const QByteArray slot = QByteArray::number(qsizetype(moved_.size()));
+        if (::renameat(parent->get(), name.constData(), folder_->get(), slot.constData()) != 0) {
+            return errno == ENOENT;
+        }
+        moved_.push_back({std::move(parent), name, slot});
+        return true;
+    }
+
+    // Moves everything back where it was, newest first, and removes the emptied hidden folder. Whether all of it
+    // went back.
+    bool putBack() {
+        bool all = true;
+        while (!moved_.empty()) {
+            const Moved &last = moved_.back();
+            all = ::renameat(folder_->get(), last.slot.constData(), last.parent->get(), last.name.constData()) == 0 &&
+                  all;
+            moved_.pop_back();
+        }
+        if (all && !name_.isEmpty()) {
+            ::unlinkat(holdingFolder_.get(), name_.constData(), AT_REMOVEDIR);
+            name_.clear();
+        }
+        return all;
+    }
+
+    // Deletes the hidden folder with what was moved into it. The system's reason when it could not; empty when
+    // it is gone (or never was made).
+    QString remove() {
+        if (name_.isEmpty()) {
+            return {};
+        }
+        moved_.clear();
+        folder_.reset();
+        return platform::TreeRemoval::remove(path(), holding_);
+    }
+
+private:
+    bool makeFolder() {
+        if (folder_) {
+            return folder_->isOpen();
+        }
+        if (!holdingFolder_.isOpen()) {
+            return false;
+        }
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const QByteArray name = QFile::encodeName(WorktreeRemover::stashPrefix()) +
+                                    QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+            if (::mkdirat(holdingFolder_.get(), name.constData(), 0700) != 0) {
+                if (errno == EEXIST) {
+                    continue;
+                }
+                return false;
+            }
+            name_ = name;
+            folder_ = std::make_unique<FileDescriptor>(openFolderAt(holdingFolder_.get(), name_));
+            return folder_->isOpen();
+        }
+        return false;
+    }
+
+    struct Moved {
+        std::unique_ptr<FileDescriptor> parent;
+        QByteArray name;
+        QByteArray slot;
+    };
+
+    QString holding_;
+    FileDescriptor holdingFolder_;
+    FileDescriptor worktree_;
+    std::unique_ptr<FileDescriptor> folder_;
+    QByteArray name_;
+    std::vector<Moved> moved_;
+};
 
 } // namespace
 
@@ -45,8 +186,24 @@ QString WorktreeRemover::Failure::text() const {
         return QStringLiteral("It changed since it was checked: it is in use or has unsaved work.");
     case Case::trash:
         return payload;
+    case Case::mounted:
+        return platform::TreeRemoval::mountText();
+    case Case::commitsKept:
+        return QStringLiteral("Git could not keep its commits in the repository, so it was left alone.");
+    case Case::unmoved:
+        return QStringLiteral("Its dependency folders could not be moved aside, so it was left alone.");
+    case Case::leftovers:
+        return QStringLiteral("Git removed it, but its dependency folders could not be deleted from ") + payload;
     }
     return {};
+}
+
+QString WorktreeRemover::stashPrefix() {
+    return QStringLiteral(".tarnwick-removing-");
+}
+
+QString WorktreeRemover::keptRef(const QString &commit) {
+    return QStringLiteral("refs/tarnwick/kept/") + commit;
 }
 
 std::optional<QString> WorktreeRemover::holdingFolder(const Worktree &tree, const Worktree::ToolRoots &toolRoots,
@@ -55,7 +212,12 @@ std::optional<QString> WorktreeRemover::holdingFolder(const Worktree &tree, cons
     const QString claudeFolder = tree.repository + QStringLiteral("/.claude/worktrees");
     const QString real = Worktree::resolved(tree.path);
     if (holding == claudeFolder) {
-        if (real == Worktree::resolved(claudeFolder) + QLatin1Char('/') + tree.path.section(QLatin1Char('/'), -1)) {
+        // Compared unresolved, link by link: a ".claude", "worktrees" or worktree folder that is a link leads into
+        // some other folder, whose entries are no worktrees of this repository.
+        const QString name = tree.path.section(QLatin1Char('/'), -1);
+        if (isRealFolder(tree.repository + QStringLiteral("/.claude")) && isRealFolder(claudeFolder) &&
+            isRealFolder(tree.path) &&
+            real == Worktree::resolved(tree.repository) + QStringLiteral("/.claude/worktrees/") + name) {
             return holding;
         }
     } else if (Worktree::toolName(real, toolRoots) &&
@@ -94,6 +256,10 @@ std::optional<Failure> WorktreeRemover::remove(const Worktree &tree, const Workt
     if (!holding) {
         return failure;
     }
+    // git would empty a mounted folder along with the rest, and the Trash cannot take one.
+    if (!platform::TreeRemoval::mountPointsInside(tree.path).isEmpty()) {
+        return Failure{Failure::Case::mounted, {}};
+    }
     const WorktreeSnapshot::SessionFolders sessions =
         WorktreeSnapshot::sessionFolders(claudeDirectory + QStringLiteral("/projects"), now);
     const std::optional<QString> refusal = git.refusal(tree.repository);
@@ -123,6 +289,11 @@ std::optional<Failure> WorktreeRemover::remove(const Worktree &tree, const Workt
     } else if (found != Case::merged && found != Case::unmerged) {
         return Failure{Failure::Case::changed, {}};
     }
+    // The user agreed to lose the ignored files the question named, and no others.
+    if (!orphaned && std::any_of(fresh.ignored.begin(), fresh.ignored.end(),
+                                 [&tree](const QString &path) { return !tree.ignored.contains(path); })) {
+        return Failure{Failure::Case::changed, {}};
+    }
 
     QSet<QString> leaveOut{tree.path};
     if (!orphaned) {
@@ -145,26 +316,56 @@ std::optional<Failure> WorktreeRemover::remove(const Worktree &tree, const Workt
         return std::nullopt;
     }
 
-    const QString real = Worktree::resolved(tree.path);
+    // A detached HEAD's commits that reached no branch would be left to git's pruning once the worktree is gone:
+    // a ref of ours keeps them in the repository.
+    if (found == Case::unmerged && !fresh.branch) {
+        const std::optional<WorktreeGit::Result> head =
+            git.run({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"),
+                     QStringLiteral("HEAD^{commit}")},
+                    tree.path);
+        const QString commit = head && head->status == 0 ? head->output.trimmed() : QString();
+        if (!isCommitId(commit)) {
+            return Failure{Failure::Case::commitsKept, {}};
+        }
+        const std::optional<WorktreeGit::Result> kept =
+            git.run({QStringLiteral("update-ref"), keptRef(commit), commit}, tree.repository);
+        if (!kept || kept->status != 0) {
+            return Failure{Failure::Case::commitsKept, {}};
+        }
+    }
+
+    // git removes only a worktree without untracked files: the installed dependencies step aside for it, and
+    // come back when it refuses.
+    DependencyStash stash(*holding, tree.path.section(QLatin1Char('/'), -1));
     for (const QString &entry : fresh.dependencies) {
         const QStringList parts = entry.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        if (parts.isEmpty() || parts.contains(QStringLiteral(".."))) {
+        if (parts.isEmpty() || parts.contains(QStringLiteral("..")) || parts.contains(QStringLiteral("."))) {
             continue;
         }
-        const QString full = tree.path + QLatin1Char('/') + parts.join(QLatin1Char('/'));
-        // Through a linked parent the folder would lie somewhere else; a linked folder itself is only unlinked.
-        if (inside(Worktree::resolved(parentOf(full)), real)) {
-            platform::TreeRemoval::remove(full);
+        if (!stash.moveAside(parts)) {
+            if (!stash.putBack()) {
+                return Failure{Failure::Case::git,
+                               QStringLiteral("Its dependency folders could not be put back: they are in ") +
+                                   stash.path() + QStringLiteral(".")};
+            }
+            return Failure{Failure::Case::unmoved, {}};
         }
     }
     const std::optional<WorktreeGit::Result> result =
         git.run({QStringLiteral("worktree"), QStringLiteral("remove"), tree.path}, tree.repository, {}, true,
                 WorktreeGit::removalTimeout);
-    if (!result) {
-        return Failure{Failure::Case::git, {}};
+    if (!result || result->status != 0) {
+        const Failure refused{Failure::Case::git, result ? result->output.trimmed() : QString()};
+        if (!stash.putBack()) {
+            return Failure{Failure::Case::git, refused.text() +
+                                                   QStringLiteral(" Its dependency folders could not be put back: "
+                                                                  "they are in ") +
+                                                   stash.path() + QStringLiteral(".")};
+        }
+        return refused;
     }
-    if (result->status != 0) {
-        return Failure{Failure::Case::git, result->output.trimmed()};
+    if (const QString reason = stash.remove(); !reason.isEmpty()) {
+        return Failure{Failure::Case::leftovers, stash.path() + QStringLiteral(": ") + reason};
     }
     return std::nullopt;
 }

@@ -11,9 +11,11 @@
 
 namespace tarnwick {
 
-// Removes one agent worktree safely: it must still be one of its repository's agent worktrees, its fresh check
-// must still allow removal, and no folder beside it may link into its installed dependencies. A worktree git
-// knows is removed by git; only an orphaned one goes to the Trash. Stateless; blocks on the disk and on git.
+// Removes one agent worktree safely: it must still be one of its repository's agent worktrees, nothing may be
+// mounted inside it, its fresh check must still allow removal, and no folder beside it may link into its
+// installed dependencies. A worktree git knows is removed by git (its installed dependencies moved aside first,
+// deleted only once git has removed it and put back when git refuses; a detached HEAD kept by a ref first);
+// only an orphaned one goes to the Trash. Stateless; blocks on the disk and on git.
 class WorktreeRemover {
 public:
     WorktreeRemover() = delete;
@@ -21,11 +23,15 @@ public:
     // Why a worktree was kept, with the text the user sees.
     struct Failure {
         enum class Case {
-            shared,       // payload: the folder that links into its dependencies
-            git,          // payload: git's trimmed output
+            shared, // payload: the folder that links into its dependencies
+            git,    // payload: git's trimmed output
             notAWorktree,
             changed,
-            trash,        // payload: why the Trash did not take it
+            trash,       // payload: why the Trash did not take it
+            mounted,     // another file system is mounted inside it
+            commitsKept, // its detached commits could not be kept by a ref
+            unmoved,     // its dependency folders could not be moved aside
+            leftovers,   // payload: where its moved dependency folders stay, ": " and why
         };
         Case kind = Case::changed;
         QString payload;
@@ -47,6 +53,12 @@ public:
     // the worktree at `path`.
     static std::optional<QString> dependents(const QString &path, const QString &holding,
                                              const QSet<QString> &leaveOut);
+
+    // The hidden folder of the holding folder that a removal moves dependency folders into while git works;
+    // begins with this.
+    static QString stashPrefix(); // ".tarnwick-removing-"
+    // The ref that keeps a removed detached worktree's commit `commit` in its repository.
+    static QString keptRef(const QString &commit); // "refs/tarnwick/kept/<commit>"
 };
 
 } // namespace tarnwick

@@ -1,5 +1,8 @@
 #include "worktrees/WorktreeRemover.h"
 
+#include "platform/TreeRemoval.h"
+
+#include "BindMount.h"
 #include "TempHome.h"
 #include "WorktreeRepos.h"
 
@@ -9,10 +12,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 using tarnwick::Worktree;
 using tarnwick::WorktreeGit;
 using tarnwick::WorktreeRemover;
 using tarnwick::test::addWorktree;
+using tarnwick::test::BindMount;
 using tarnwick::test::commitFile;
 using tarnwick::test::gitOk;
 using tarnwick::test::makeRepo;
@@ -51,6 +57,15 @@ TEST(WorktreeRemover, FailureTexts) {
     EXPECT_EQ(Failure({Failure::Case::notAWorktree, ""}).text(), "It is not one of this repository's agent worktrees.");
     EXPECT_EQ(Failure({Failure::Case::changed, ""}).text(),
               "It changed since it was checked: it is in use or has unsaved work.");
+    EXPECT_EQ(Failure({Failure::Case::mounted, ""}).text(), tarnwick::platform::TreeRemoval::mountText());
+    EXPECT_EQ(Failure({Failure::Case::commitsKept, ""}).text(),
+              "Git could not keep its commits in the repository, so it was left alone.");
+    EXPECT_EQ(Failure({Failure::Case::unmoved, ""}).text(),
+              "Its dependency folders could not be moved aside, so it was left alone.");
+    EXPECT_EQ(
+        Failure({Failure::Case::leftovers, "/r/.claude/worktrees/.tarnwick-removing-1: Permission denied"}).text(),
+        "Git removed it, but its dependency folders could not be deleted from "
+        "/r/.claude/worktrees/.tarnwick-removing-1: Permission denied");
 }
 
 TEST(WorktreeRemover, RemovesAMergedWorktreeWithGitAndItsDependencies) {
@@ -143,4 +158,143 @@ TEST(WorktreeRemover, GitFailingSilentlyKeepsItWithTheGenericText) {
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->text(), "Git could not remove it.");
     EXPECT_TRUE(exists(tree));
+}
+
+namespace {
+
+// What stands in the holding folder beside the worktrees: nothing of the removal's own may stay.
+QStringList holdingEntries(const QString &repo) {
+    return QDir(repo + "/.claude/worktrees").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+TEST(WorktreeRemover, GitIsAskedBeforeTheDependenciesGo) {
+    struct Case {
+        const char *name;
+        // The git the removal runs: "" for the real one, else a script's body run before the real git.
+        QByteArray script;
+        std::optional<QString> text;
+    };
+    const std::vector<Case> cases = {
+        {"git removes it", "", std::nullopt},
+        {"git refuses", "case \"$*\" in *\"worktree remove\"*) echo 'fatal: busy'; exit 1;; esac\n",
+         QString("fatal: busy")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const QString repo = makeRepo(home, "repo");
+        commitFile(repo, "web/package.json", "{}\n", "a web part");
+        const QString tree = addWorktree(repo, "done");
+        writeFile(tree + "/node_modules/pkg/index.js", "x");
+        writeFile(tree + "/web/node_modules/pkg/index.js", "y");
+        std::optional<WorktreeGit> git = WorktreeGit::find();
+        if (!c.script.isEmpty()) {
+            git = WorktreeGit(home.write("bin/git", "#!/bin/sh\n" + c.script + "exec /usr/bin/git \"$@\"\n", 0755));
+        }
+        const std::optional<Failure> failure = removing(home, seen(tree, repo), {}, git);
+        EXPECT_EQ(failure ? std::optional(failure->text()) : std::nullopt, c.text);
+        EXPECT_EQ(exists(tree), c.text.has_value());
+        EXPECT_EQ(exists(tree + "/node_modules/pkg/index.js"), c.text.has_value()) << "back in place on a refusal";
+        EXPECT_EQ(exists(tree + "/web/node_modules/pkg/index.js"), c.text.has_value());
+        EXPECT_EQ(holdingEntries(repo), c.text ? QStringList{"done"} : QStringList{});
+    }
+}
+
+TEST(WorktreeRemover, ALinkedHoldingFolderIsNoPlaceOfWorktrees) {
+    struct Case {
+        const char *name;
+        std::function<void(const QString &repo, const QString &elsewhere)> link;
+    };
+    const std::vector<Case> cases = {
+        {"the worktrees folder",
+         [](const QString &repo, const QString &elsewhere) {
+             QDir().mkpath(repo + "/.claude");
+             ASSERT_TRUE(QFile::link(elsewhere, repo + "/.claude/worktrees"));
+         }},
+        {"the .claude folder",
+         [](const QString &repo, const QString &elsewhere) {
+             QDir().mkpath(elsewhere + "/worktrees");
+             ASSERT_TRUE(QFile::link(elsewhere, repo + "/.claude"));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        home.mkdir(".local/share");
+        const QString repo = makeRepo(home, "repo");
+        const QString elsewhere = home.mkdir("photos");
+        writeFile(elsewhere + "/mine/summer.jpg", "jpg");
+        writeFile(elsewhere + "/worktrees/mine/summer.jpg", "jpg");
+        c.link(repo, elsewhere);
+        EXPECT_EQ(removing(home, seen(repo + "/.claude/worktrees/mine", repo, State::orphaned())),
+                  (Failure{Failure::Case::notAWorktree, {}}));
+        EXPECT_TRUE(exists(elsewhere + "/mine/summer.jpg"));
+        EXPECT_TRUE(exists(elsewhere + "/worktrees/mine/summer.jpg"));
+    }
+}
+
+TEST(WorktreeRemover, IgnoredFilesGoOnlyWhenTheCallerSawThem) {
+    TempHome home;
+    const QString repo = makeRepo(home, "repo");
+    commitFile(repo, ".gitignore", ".env\nnotes.md\n", "ignores");
+    const QString tree = addWorktree(repo, "feature");
+    writeFile(tree + "/.env", "SECRET=1\n");
+    writeFile(tree + "/notes.md", "mine\n");
+    Worktree asked = seen(tree, repo, State::unmerged());
+    asked.ignored = QStringList{".env"};
+    EXPECT_EQ(removing(home, asked), (Failure{Failure::Case::changed, {}})) << "notes.md was never named";
+    EXPECT_EQ(removing(home, seen(tree, repo, State::merged())), (Failure{Failure::Case::changed, {}}))
+        << "it was never merged";
+    EXPECT_TRUE(exists(tree + "/notes.md"));
+    asked.ignored = QStringList{".env", "notes.md"};
+    EXPECT_EQ(removing(home, asked), std::nullopt);
+    EXPECT_FALSE(exists(tree));
+}
+
+TEST(WorktreeRemover, ADetachedHeadsCommitsStayByARef) {
+    TempHome home;
+    const QString repo = makeRepo(home, "repo");
+    const QString detached = addWorktree(repo, "detached");
+    gitOk(detached, {"checkout", "-q", "--detach"});
+    commitFile(detached, "extra", "new work\n", "new work");
+    const QString commit = gitOk(detached, {"rev-parse", "HEAD"});
+    const QString refusing = home.write(
+        "bin/git", "#!/bin/sh\ncase \"$*\" in *update-ref*) exit 1;; esac\nexec /usr/bin/git \"$@\"\n", 0755);
+    EXPECT_EQ(removing(home, seen(detached, repo, State::unmerged()), {}, WorktreeGit(refusing)),
+              (Failure{Failure::Case::commitsKept, {}}));
+    EXPECT_TRUE(exists(detached));
+
+    EXPECT_EQ(removing(home, seen(detached, repo, State::unmerged())), std::nullopt);
+    EXPECT_FALSE(exists(detached));
+    EXPECT_EQ(gitOk(repo, {"rev-parse", "--verify", WorktreeRemover::keptRef(commit)}), commit);
+    EXPECT_EQ(WorktreeRemover::keptRef(commit), "refs/tarnwick/kept/" + commit);
+    gitOk(repo, {"reflog", "expire", "--expire=now", "--all"});
+    gitOk(repo, {"gc", "-q", "--prune=now"});
+    EXPECT_EQ(gitOk(repo, {"cat-file", "-t", commit}), "commit") << "pruning leaves it";
+}
+
+TEST(WorktreeRemover, NothingMountedInsideIsEverEmptied) {
+    const std::vector<std::pair<const char *, State>> cases = {
+        {"git would remove it", State::merged()},
+        {"the Trash would take it", State::orphaned()},
+    };
+    for (const auto &[name, state] : cases) {
+        SCOPED_TRACE(name);
+        TempHome home;
+        home.mkdir(".local/share");
+        const QString repo = makeRepo(home, "repo");
+        const QString tree =
+            state == State::orphaned() ? home.mkdir("repo/.claude/worktrees/bound") : addWorktree(repo, "bound");
+        writeFile(home.file("store/pkg/index.js"), "shared");
+        const QString mountPoint = home.mkdir("repo/.claude/worktrees/bound/node_modules/pkg");
+        BindMount bound(home.file("store/pkg"), mountPoint);
+        if (!bound.mounted()) {
+            GTEST_SKIP() << "bind mounts need root and a private mount namespace";
+        }
+        EXPECT_EQ(removing(home, seen(tree, repo, state)), (Failure{Failure::Case::mounted, {}}));
+        EXPECT_TRUE(exists(home.file("store/pkg/index.js")));
+        EXPECT_TRUE(exists(tree + "/node_modules/pkg/index.js"));
+    }
 }
