@@ -16,7 +16,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
-#include <set>
+#include <exception>
 
 namespace tarnwick {
 
@@ -27,6 +27,16 @@ constexpr std::chrono::hours workerLimit{1};
 
 QString nameOf(const QString &path) {
     return path.section(QLatin1Char('/'), -1);
+}
+
+// A worker's result; none when it ran past the limit or threw. Whatever a worker meets in a repository (a file
+// that cannot be read, memory running out), the monitor's busy state must end with it.
+template <typename T> QCoro::Task<std::optional<T>> settled(QFuture<T> future) {
+    try {
+        co_return co_await awaitWorker(std::move(future), workerLimit);
+    } catch (...) {
+        co_return std::nullopt;
+    }
 }
 
 } // namespace
@@ -124,7 +134,7 @@ QCoro::Task<> WorktreeMonitor::refresh(bool autoRemove, double maxAge) {
     const QPointer<WorktreeMonitor> self(this);
     auto scanning = [inputs] { return WorktreeSnapshot::scan(inputs); };
     QFuture<WorktreeSnapshot> scanned = QtConcurrent::run(pool_.get(), std::move(scanning));
-    std::optional<WorktreeSnapshot> fresh = co_await awaitWorker(std::move(scanned), workerLimit);
+    std::optional<WorktreeSnapshot> fresh = co_await settled(std::move(scanned));
     if (!self) {
         co_return;
     }
@@ -185,7 +195,7 @@ QCoro::Task<> WorktreeMonitor::refresh(bool autoRemove, double maxAge) {
         const QString path = tree.path;
         auto measuring = [path] { return FolderSize::allocated(path).value_or(0); };
         QFuture<qint64> measured = QtConcurrent::run(pool_.get(), std::move(measuring));
-        const std::optional<qint64> bytes = co_await awaitWorker(std::move(measured), workerLimit);
+        const std::optional<qint64> bytes = co_await settled(std::move(measured));
         if (!self) {
             co_return;
         }
@@ -221,7 +231,7 @@ QCoro::Task<> WorktreeMonitor::refresh(bool autoRemove, double maxAge) {
         const QStringList paths = folders;
         auto measuring = [paths] { return measure(paths); };
         QFuture<qint64> measured = QtConcurrent::run(pool_.get(), std::move(measuring));
-        const std::optional<qint64> bytes = co_await awaitWorker(std::move(measured), workerLimit);
+        const std::optional<qint64> bytes = co_await settled(std::move(measured));
         if (!self) {
             co_return;
         }
@@ -269,12 +279,16 @@ QCoro::Task<WorktreeMonitoring::Outcome> WorktreeMonitor::remove(std::vector<Wor
     for (int index = 0; index < count; ++index) {
         const Worktree tree = trees[size_t(index)];
         auto removal = [tree, git, claude, at, batch, roots] {
-            const std::optional<WorktreeRemover::Failure> failure =
-                WorktreeRemover::remove(tree, git, claude, at, batch, roots);
-            return failure ? failure->text() : QString();
+            try {
+                const std::optional<WorktreeRemover::Failure> failure =
+                    WorktreeRemover::remove(tree, git, claude, at, batch, roots);
+                return failure ? failure->text() : QString();
+            } catch (const std::exception &) {
+                return QStringLiteral("Its removal stopped on an error.");
+            }
         };
         QFuture<QString> removed = QtConcurrent::run(pool_.get(), std::move(removal));
-        const std::optional<QString> finished = co_await awaitWorker(std::move(removed), workerLimit);
+        const std::optional<QString> finished = co_await settled(std::move(removed));
         if (!self) {
             co_return outcome;
         }
@@ -305,24 +319,8 @@ QCoro::Task<WorktreeMonitoring::Outcome> WorktreeMonitor::remove(std::vector<Wor
         emit changed();
     }
 
-    std::set<QString> repositories;
-    for (const Worktree &tree : trees) {
-        repositories.insert(tree.repository);
-    }
-    for (const QString &repository : repositories) {
-        auto pruning = [git, repository] {
-            if (!git.refusal(repository)) {
-                git.run({QStringLiteral("worktree"), QStringLiteral("prune")}, repository);
-            }
-            return true;
-        };
-        QFuture<bool> pruned = QtConcurrent::run(pool_.get(), std::move(pruning));
-        [[maybe_unused]] const std::optional<bool> done = co_await awaitWorker(std::move(pruned), workerLimit);
-        if (!self) {
-            co_return outcome;
-        }
-    }
-
+    // Nothing is pruned: `git worktree remove` has de-registered what it removed, and a worktree whose folder is
+    // only missing for now (on a disk that is not plugged in) stays registered.
     removing_.clear();
     progress_.reset();
     kept_ = problems;
@@ -345,13 +343,18 @@ QCoro::Task<> WorktreeMonitor::setSharing(bool on, WorktreeSnapshot::Repository 
         // The app's log belongs to the main thread: the edit's own notes stay on the worker.
         DebugLog quiet{std::unique_ptr<DebugLogFile>()};
         // The problem text; empty when it worked.
-        const std::optional<QString> problem = on ? WorktreeSharing::share(folders, root, git ? &*git : nullptr, quiet)
-                                                  : WorktreeSharing::stopSharing(folders, root, quiet);
-        return problem.value_or(QString());
+        try {
+            const std::optional<QString> problem =
+                on ? WorktreeSharing::share(folders, root, git ? &*git : nullptr, quiet)
+                   : WorktreeSharing::stopSharing(folders, root, quiet);
+            return problem.value_or(QString());
+        } catch (const std::exception &) {
+            return QStringLiteral("The change stopped on an error.");
+        }
     };
     const QPointer<WorktreeMonitor> self(this);
     QFuture<QString> edit = QtConcurrent::run(pool_.get(), std::move(changing));
-    const std::optional<QString> finished = co_await awaitWorker(std::move(edit), workerLimit);
+    const std::optional<QString> finished = co_await settled(std::move(edit));
     if (!self) {
         co_return;
     }

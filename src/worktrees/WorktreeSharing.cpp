@@ -6,6 +6,7 @@
 #include "agents/ClaudeSettingsFile.h"
 #include "agents/ConfigService.h"
 #include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,6 +39,11 @@ QStringList stringListOf(const QJsonValue &value) {
 }
 
 using json = nlohmann::json;
+
+bool isLink(const QString &path) {
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
 
 const QString localSettings = QStringLiteral(".claude/settings.local.json");
 
@@ -80,6 +86,14 @@ QString WorktreeSharing::unreadableSettingsText() {
     return QStringLiteral("This repository's .claude/settings.local.json is not valid JSON, so it was left alone.");
 }
 
+QString WorktreeSharing::linkedSettingsText() {
+    return QStringLiteral("This repository's .claude/settings.local.json is a symbolic link, so it was left alone.");
+}
+
+QString WorktreeSharing::linkedClaudeFolderText() {
+    return QStringLiteral("This repository's .claude folder is a symbolic link, so it was left alone.");
+}
+
 bool WorktreeSharing::isFolder(const QString &path) {
     struct stat info = {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -111,7 +125,8 @@ QStringList WorktreeSharing::shareableFolders(const QString &root) {
 
 QStringList WorktreeSharing::sharedFolders(const QString &root) {
     QStringList result;
-    for (const QString relative : {QStringLiteral(".claude/settings.local.json"), QStringLiteral(".claude/settings.json")}) {
+    for (const QString &relative :
+         {QStringLiteral(".claude/settings.local.json"), QStringLiteral(".claude/settings.json")}) {
         const std::optional<QJsonObject> settings = readSettings(root + QLatin1Char('/') + relative);
         if (!settings) {
             continue;
@@ -133,11 +148,12 @@ std::optional<QJsonObject> WorktreeSharing::readSettings(const QString &path, bo
     if (failed != nullptr) {
         *failed = false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > settingsLimit) {
+    // A FIFO or a device in the file's place (a committed link to /dev/zero, say) is not read at all.
+    const std::optional<QByteArray> read = platform::RegularFile::bytes(path, 0, settingsLimit);
+    if (!read) {
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray &bytes = *read;
     if (bytes.trimmed().isEmpty()) {
         return std::nullopt;
     }
@@ -152,8 +168,22 @@ std::optional<QJsonObject> WorktreeSharing::readSettings(const QString &path, bo
     return document.object();
 }
 
+std::optional<QString> WorktreeSharing::linkedSettings(const QString &root) {
+    if (isLink(root + QStringLiteral("/.claude"))) {
+        return linkedClaudeFolderText();
+    }
+    if (isLink(root + QLatin1Char('/') + localSettings)) {
+        return linkedSettingsText();
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> WorktreeSharing::share(const QStringList &folders, const QString &root, const WorktreeGit *git,
                                               DebugLog &log) {
+    // An edit writes beside a link's target: through a committed link it would land in any file of the user's.
+    if (const std::optional<QString> linked = linkedSettings(root)) {
+        return linked;
+    }
     const QString path = root + QLatin1Char('/') + localSettings;
     struct stat info = {};
     const bool existed = ::lstat(QFile::encodeName(path).constData(), &info) == 0;
@@ -181,6 +211,9 @@ std::optional<QString> WorktreeSharing::share(const QStringList &folders, const 
 }
 
 std::optional<QString> WorktreeSharing::stopSharing(const QStringList &folders, const QString &root, DebugLog &log) {
+    if (const std::optional<QString> linked = linkedSettings(root)) {
+        return linked;
+    }
     const QString path = root + QLatin1Char('/') + localSettings;
     return edited(path, log, [&folders](std::optional<json> &settings) {
         if (!settings || !settings->contains("worktree") || !(*settings)["worktree"].is_object()) {
@@ -220,17 +253,20 @@ void WorktreeSharing::keepOutOfGit(const QString &root, const WorktreeGit *git) 
         return;
     }
     const QString exclude = root + QStringLiteral("/.git/info/exclude");
-    QByteArray text;
-    if (QFile file(exclude); file.open(QIODevice::ReadOnly)) {
-        text = file.read(settingsLimit);
+    // Only a missing file is an empty start; one that is there but cannot be read whole stays as it is.
+    const platform::RegularFile::Result read = platform::RegularFile::read(exclude, 0, settingsLimit);
+    if (read.state != platform::RegularFile::State::missing && read.state != platform::RegularFile::State::readable) {
+        return;
     }
+    QByteArray text = read.bytes;
     if (!text.isEmpty() && !text.endsWith('\n')) {
         text += '\n';
     }
     text += localSettings.toUtf8() + '\n';
     QDir().mkpath(root + QStringLiteral("/.git/info"));
     try {
-        platform::AtomicFile::write(exclude, text, platform::AtomicFile::Options{.keepMode = true});
+        platform::AtomicFile::write(exclude, text,
+                                    platform::AtomicFile::Options{.mode = std::nullopt, .keepMode = true});
     } catch (const std::exception &) {
         // Sharing still counts as done; the file may simply show in git status.
     }

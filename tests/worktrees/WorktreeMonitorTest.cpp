@@ -20,6 +20,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <future>
+#include <stdexcept>
 #include <sys/stat.h>
 
 using namespace std::chrono_literals;
@@ -299,4 +300,83 @@ TEST_F(MonitorFixture, ARemovalEndingDuringAScanIsNotRepublished) {
     runTask(std::move(scan), 60s);
     ASSERT_TRUE(worktrees.snapshot().has_value());
     EXPECT_TRUE(worktrees.snapshot()->allTrees().empty()) << "the removed worktree does not come back";
+}
+
+TEST_F(MonitorFixture, ABatchRemovesExactlyWhatItWasGiven) {
+    const QString tree = addWorktree(repo, "done");
+    const QString away = addWorktree(repo, "on-a-disk");
+    // Its disk is unplugged for now: the folder is gone, git's record of it is not.
+    ASSERT_TRUE(QDir().rename(away, home.file("unplugged")));
+    auto worktrees = monitor();
+    EXPECT_EQ(runTask(worktrees->remove({withPath(tree, repo, State::merged())}), 60s).removed, 1);
+    EXPECT_FALSE(QFileInfo::exists(repo + "/.git/worktrees/done"));
+    EXPECT_TRUE(QFileInfo::exists(repo + "/.git/worktrees/on-a-disk")) << "nothing else is pruned";
+}
+
+TEST_F(MonitorFixture, AutoCleanLeavesWhatGitIgnoresInAWorktree) {
+    tarnwick::test::commitFile(repo, ".gitignore", ".env\nnode_modules/\n", "ignores");
+    const QString tree = addWorktree(repo, "old");
+    writeFile(tree + "/.env", "SECRET=1\n");
+    writeFile(tree + "/node_modules/pkg/index.js", "x");
+    age(tree, repo, clock.now().addSecs(-15 * 86400));
+    autoClean(14);
+    auto worktrees = monitor();
+    runTask(worktrees->refresh(true, 0), 60s);
+    EXPECT_TRUE(QFileInfo::exists(tree + "/.env"));
+    ASSERT_TRUE(worktrees->snapshot().has_value());
+    EXPECT_TRUE(worktrees->snapshot()->mergedTrees().empty());
+    ASSERT_EQ(worktrees->snapshot()->allTrees().size(), 1u);
+    EXPECT_EQ(worktrees->snapshot()->allTrees().front().state, State::unmerged());
+    EXPECT_EQ(worktrees->snapshot()->allTrees().front().ignored, QStringList{".env"});
+    EXPECT_TRUE(lines().isEmpty());
+}
+
+TEST_F(MonitorFixture, SettingsThatAreNoFilesNeitherHoldNorStopAScan) {
+    addWorktree(repo, "w");
+    QDir().mkpath(repo + "/.claude");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(repo + "/.claude/settings.json").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", repo + "/.claude/settings.local.json"));
+    auto worktrees = monitor();
+    runTask(worktrees->refresh(false, 0), 60s);
+    EXPECT_FALSE(worktrees->isRefreshing());
+    ASSERT_TRUE(worktrees->snapshot().has_value());
+    ASSERT_EQ(worktrees->snapshot()->repositories.size(), 1u);
+    EXPECT_TRUE(worktrees->snapshot()->repositories.front().shared.isEmpty());
+}
+
+TEST_F(MonitorFixture, AWorkerThatThrowsEndsTheBusyState) {
+    addWorktree(repo, "w");
+    defaults.setValue(tarnwick::DiskAccess::allowedPreferenceKey(), true);
+    const QString documents = home.mkdir("Documents/notes");
+    const QString other =
+        home.write(".claude/projects/q/s.jsonl", R"({"type":"user","cwd":")" + documents.toUtf8() + "\"}\n");
+    setModified(other, clock.now().addSecs(-7200));
+    WorktreeMonitor::Options options;
+    options.home = home.path();
+    options.clock = &clock;
+    options.log = &log;
+    // The scan's protected-folder question, asked on the worker, fails.
+    options.isBlocked = [](const QString &) -> bool { throw std::runtime_error("no answer"); };
+    WorktreeMonitor worktrees(home.file(".claude"), WorktreeGit::find(), defaults, options);
+    EXPECT_NO_THROW(runTask(worktrees.refresh(false, 0), 60s));
+    EXPECT_FALSE(worktrees.isRefreshing()) << "the next refresh can run";
+}
+
+TEST_F(MonitorFixture, SharingThroughALinkedSettingsFileIsKeptWithItsReason) {
+    QDir().mkpath(repo + "/node_modules");
+    addWorktree(repo, "w");
+    const QString user = home.write(".claude/settings.json", R"({"theme":"dark"})");
+    QDir().mkpath(repo + "/.claude");
+    ASSERT_TRUE(QFile::link(user, repo + "/.claude/settings.local.json"));
+    auto worktrees = monitor();
+    runTask(worktrees->refresh(false, 0), 60s);
+    ASSERT_TRUE(worktrees->snapshot().has_value());
+    runTask(worktrees->setSharing(true, worktrees->snapshot()->repositories.front()), 60s);
+    EXPECT_EQ(
+        worktrees->kept(),
+        QStringList{"repo: This repository's .claude/settings.local.json is a symbolic link, so it was left alone."});
+    QFile file(user);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), R"({"theme":"dark"})");
+    EXPECT_TRUE(worktrees->sharing().isEmpty());
 }

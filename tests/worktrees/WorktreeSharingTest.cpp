@@ -16,6 +16,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <functional>
+#include <sys/stat.h>
+
 using tarnwick::DebugLog;
 using tarnwick::DebugLogFile;
 using tarnwick::WorktreeGit;
@@ -109,4 +112,63 @@ TEST_F(SharingFixture, InvalidJsonIsLeftByteForByte) {
     EXPECT_EQ(WorktreeSharing::stopSharing({"node_modules"}, repo, log), problem);
     EXPECT_EQ(bytesOf(settings), broken);
     EXPECT_TRUE(WorktreeSharing::sharedFolders(repo).isEmpty());
+}
+
+TEST_F(SharingFixture, SettingsThatAreNoRegularFileAreNotRead) {
+    const QString shared = repo + "/.claude/settings.json";
+    const std::vector<std::pair<const char *, std::function<void()>>> cases = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(shared).constData(), 0600), 0); }},
+        {"a link to /dev/zero", [&] { ASSERT_TRUE(QFile::link("/dev/zero", shared)); }},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(shared)); }},
+        {"too large", [&] { writeFile(shared, "{\"a\":\"" + QByteArray(5 * 1024 * 1024, 'x') + "\"}"); }},
+    };
+    for (const auto &[name, make] : cases) {
+        SCOPED_TRACE(name);
+        QDir(repo + "/.claude").removeRecursively();
+        QDir().mkpath(repo + "/.claude");
+        make();
+        bool failed = true;
+        EXPECT_EQ(WorktreeSharing::readSettings(shared, &failed), std::nullopt);
+        EXPECT_FALSE(failed);
+        EXPECT_TRUE(WorktreeSharing::sharedFolders(repo).isEmpty());
+    }
+}
+
+TEST_F(SharingFixture, NothingIsWrittenThroughALink) {
+    const QString user = home.write(".claude/settings.json", R"({"theme":"dark"})");
+    const QString elsewhere = home.mkdir("elsewhere");
+    struct Case {
+        const char *name;
+        std::function<void()> link;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {"settings.local.json",
+         [&] {
+             QDir().mkpath(repo + "/.claude");
+             ASSERT_TRUE(QFile::link(user, settings));
+         },
+         "This repository's .claude/settings.local.json is a symbolic link, so it was left alone."},
+        {"the .claude folder", [&] { ASSERT_TRUE(QFile::link(elsewhere, repo + "/.claude")); },
+         "This repository's .claude folder is a symbolic link, so it was left alone."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(repo + "/.claude");
+        QDir(repo + "/.claude").removeRecursively();
+        c.link();
+        EXPECT_EQ(WorktreeSharing::share({"node_modules"}, repo, &*git, log), c.text);
+        EXPECT_EQ(WorktreeSharing::stopSharing({"node_modules"}, repo, log), c.text);
+        EXPECT_EQ(bytesOf(user), R"({"theme":"dark"})");
+        EXPECT_TRUE(QDir(elsewhere).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        EXPECT_FALSE(QFile::exists(exclude) && bytesOf(exclude).contains("settings.local.json"));
+    }
+}
+
+TEST_F(SharingFixture, AnExcludeFileThatCannotBeReadWholeStaysAsItIs) {
+    const QByteArray large = "# mine\n" + QByteArray(5 * 1024 * 1024, '#') + "\n";
+    writeFile(exclude, large);
+    EXPECT_EQ(WorktreeSharing::share({"node_modules"}, repo, &*git, log), std::nullopt);
+    EXPECT_EQ(bytesOf(exclude), large) << "never written from what could not be read";
+    EXPECT_EQ(WorktreeSharing::sharedFolders(repo), QStringList{"node_modules"});
 }
