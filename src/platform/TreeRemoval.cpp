@@ -179,8 +179,9 @@ int removeBelow(const QByteArray &within, const QList<QByteArray> &components) {
                 return 0;
             }
             struct stat info {};
-            const bool link = ::fstatat(parent.get(), components.at(index).constData(), &info,
-                                        AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+            const bool link =
+                ::fstatat(parent.get(), components.at(index).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(info.st_mode);
             return link ? swapped : failure;
         }
         parent.reset(next);

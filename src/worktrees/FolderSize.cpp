@@ -16,8 +16,7 @@ namespace {
 // The mount a folder lies on; none when the kernel does not tell (the walk then relies on the device alone).
 std::optional<quint64> mountIdOf(const char *path) {
     struct statx info {};
-    if (::statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &info) != 0 ||
-        (info.stx_mask & STATX_MNT_ID) == 0) {
+    if (::statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &info) != 0 || (info.stx_mask & STATX_MNT_ID) == 0) {
         return std::nullopt;
     }
     return info.stx_mnt_id;

@@ -80,7 +80,8 @@ struct Worktree {
     // build folders a rebuild brings back. Filled only for the states unsaved, merged and unmerged; a worktree
     // that holds any is never merged.
     QStringList ignored;
-    // Allocated size of the folder in bytes; absent when scanned, filled in by the monitor's measuring.
+    // What removing the folder gives back, in allocated bytes (each file once, none with links outside it); absent
+    // when scanned, filled in by the monitor's measuring.
     std::optional<qint64> bytes;
     // The other agent tool that made it ("Paseo", "Orca" or "T3 Code"); absent for Claude Code's own
     // worktrees under the repository's ".claude/worktrees" folder.

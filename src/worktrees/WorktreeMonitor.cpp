@@ -193,7 +193,7 @@ QCoro::Task<> WorktreeMonitor::refresh(bool autoRemove, double maxAge) {
             continue;
         }
         const QString path = tree.path;
-        auto measuring = [path] { return FolderSize::allocated(path).value_or(0); };
+        auto measuring = [path] { return FolderSize::freed(path).value_or(0); };
         QFuture<qint64> measured = QtConcurrent::run(pool_.get(), std::move(measuring));
         const std::optional<qint64> bytes = co_await settled(std::move(measured));
         if (!self) {

@@ -106,6 +106,12 @@ public:
         return true;
     }
 
+    // What the user reads when putBack() could not bring everything back.
+    QString strandedText() const {
+        return QStringLiteral("Its dependency folders could not be put back: they are in ") + path() +
+               QStringLiteral(".");
+    }
+
     // Moves everything back where it was, newest first, and removes the emptied hidden folder. Whether all of it
     // went back.
     bool putBack() {
@@ -344,9 +350,7 @@ std::optional<Failure> WorktreeRemover::remove(const Worktree &tree, const Workt
         }
         if (!stash.moveAside(parts)) {
             if (!stash.putBack()) {
-                return Failure{Failure::Case::git,
-                               QStringLiteral("Its dependency folders could not be put back: they are in ") +
-                                   stash.path() + QStringLiteral(".")};
+                return Failure{Failure::Case::git, stash.strandedText()};
             }
             return Failure{Failure::Case::unmoved, {}};
         }
@@ -357,10 +361,7 @@ std::optional<Failure> WorktreeRemover::remove(const Worktree &tree, const Workt
     if (!result || result->status != 0) {
         const Failure refused{Failure::Case::git, result ? result->output.trimmed() : QString()};
         if (!stash.putBack()) {
-            return Failure{Failure::Case::git, refused.text() +
-                                                   QStringLiteral(" Its dependency folders could not be put back: "
-                                                                  "they are in ") +
-                                                   stash.path() + QStringLiteral(".")};
+            return Failure{Failure::Case::git, refused.text() + QLatin1Char(' ') + stash.strandedText()};
         }
         return refused;
     }

@@ -180,8 +180,8 @@ TEST_F(TreeRemovalTest, WalkingFromABaseRemovesOnlyWhatLiesInside) {
     EXPECT_EQ(TreeRemoval::remove(path("home//-dash\nnewline/"), path("home/")), QString());
     EXPECT_FALSE(present(path("home/-dash\nnewline")));
     EXPECT_EQ(TreeRemoval::remove(path("home/missing/x"), path("home")), QString());
-    for (const QString &outside : {path("elsewhere/x"), path("home"), path("homework/x"), path("home/../x"),
-                                   path("home/a/./x")}) {
+    for (const QString &outside :
+         {path("elsewhere/x"), path("home"), path("homework/x"), path("home/../x"), path("home/a/./x")}) {
         EXPECT_EQ(TreeRemoval::remove(outside, path("home")), QStringLiteral("Invalid argument"))
             << outside.toStdString();
     }
