@@ -35,7 +35,7 @@ public:
     std::vector<double> refreshes;
 };
 
-// `Worktrees` is made from the preferences, and the clock when it takes one.
+// `Worktrees` is made from the preferences, and the clock and the log when it takes them.
 template <typename Worktrees> class DiskMonitorHome {
 public:
     DiskMonitorHome() {
@@ -79,7 +79,9 @@ public:
 
 private:
     Worktrees makeWorktrees() {
-        if constexpr (std::is_constructible_v<Worktrees, platform::Preferences &, platform::Clock *>) {
+        if constexpr (std::is_constructible_v<Worktrees, platform::Preferences &, platform::Clock *, DebugLog *>) {
+            return Worktrees(preferences, &clock, &log);
+        } else if constexpr (std::is_constructible_v<Worktrees, platform::Preferences &, platform::Clock *>) {
             return Worktrees(preferences, &clock);
         } else {
             return Worktrees(preferences);

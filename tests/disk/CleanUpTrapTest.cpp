@@ -1,0 +1,209 @@
+// Every path that deletes, run against a home laid with traps: whatever the user did not choose stays byte for
+// byte as it was.
+#include "TrapHome.h"
+
+#include "disk/DiskAutoClean.h"
+#include "platform/TreeRemoval.h"
+#include "worktrees/WorktreesPageModel.h"
+
+#include "RunTask.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+using tarnwick::DiskAutoClean;
+using tarnwick::DiskItem;
+using tarnwick::DiskMonitor;
+using tarnwick::Worktree;
+using tarnwick::WorktreesPageModel;
+using tarnwick::platform::TreeRemoval;
+using tarnwick::test::gitFixture;
+using tarnwick::test::runTask;
+using tarnwick::test::TrapHome;
+
+namespace {
+
+std::set<QString> relativePaths(const TrapHome &home, const QList<DiskItem> &items) {
+    std::set<QString> paths;
+    for (const DiskItem &item : items) {
+        paths.insert(item.path.mid(home.temp.path().size() + 1));
+    }
+    return paths;
+}
+
+std::set<QString> relativePaths(const TrapHome &home, const std::vector<Worktree> &trees) {
+    std::set<QString> paths;
+    for (const Worktree &tree : trees) {
+        paths.insert(tree.path.mid(home.temp.path().size() + 1));
+    }
+    return paths;
+}
+
+class CleanUpTrap : public testing::Test {
+protected:
+    // The first look, as the Disk window takes it, with automatic clean-up off.
+    void look() {
+        runTask(home.monitor().refresh(0), std::chrono::minutes(2));
+        ASSERT_TRUE(home.monitor().items().has_value());
+        ASSERT_TRUE(home.worktreeMonitor().snapshot().has_value());
+        QStringList expected = TrapHome::clearableItems();
+        expected.append("scratch/swapme/" + TrapHome::sessionId(4));
+        const std::set<QString> safe = relativePaths(home, home.monitor().safeItems());
+        EXPECT_EQ(safe, std::set<QString>(expected.begin(), expected.end()));
+        const std::vector<Worktree> merged = home.worktreeMonitor().snapshot()->mergedTrees();
+        const QStringList mergedExpected = TrapHome::mergedWorktrees();
+        EXPECT_EQ(relativePaths(home, merged), std::set<QString>(mergedExpected.begin(), mergedExpected.end()));
+        // The npx entry's package is a hard link to the user's file: clearing it gives back only its own file.
+        for (const DiskItem &item : *home.monitor().items()) {
+            if (item.path == home.path(".npm/_npx/abc123")) {
+                struct stat info {};
+                ASSERT_EQ(::lstat(QFile::encodeName(home.path(".npm/_npx/abc123/package.json")).constData(), &info), 0);
+                EXPECT_EQ(item.bytes, qint64(info.st_blocks) * 512);
+            }
+        }
+        for (const Worktree &tree : home.worktreeMonitor().snapshot()->allTrees()) {
+            EXPECT_FALSE(tree.path.startsWith(home.path("code/linked"))) << tree.path.toStdString();
+            EXPECT_FALSE(tree.path.startsWith(home.path("Documents"))) << tree.path.toStdString();
+            EXPECT_NE(tree.path, home.path(".paseo/worktrees/app")) << "a folder of worktrees is no worktree";
+        }
+    }
+
+    Worktree tree(const QString &relative) {
+        for (const Worktree &each : home.worktreeMonitor().snapshot()->allTrees()) {
+            if (each.path == home.path(relative)) {
+                return each;
+            }
+        }
+        ADD_FAILURE() << "no worktree " << relative.toStdString();
+        return {};
+    }
+
+    // What the traps must show after any path: the mounted folders refused, git's records of the others kept.
+    void expectTheTrapsHeld() {
+        // In the mount namespace the test program gets as root the bind-mount traps must be laid, never skipped.
+        if (qEnvironmentVariable("TARNWICK_TEST_PRIVATE_MOUNTS") == QLatin1String("1")) {
+            EXPECT_TRUE(home.mountsReady);
+        }
+        if (home.mountsReady) {
+            EXPECT_TRUE(home.exists("scratch/-home-proj/" + TrapHome::sessionId(2) + "/own.bin"));
+            EXPECT_TRUE(home.exists("code/app/.claude/worktrees/merged-mount/README"));
+            EXPECT_TRUE(home.exists("user/mounted-source/inside.txt"));
+        }
+        EXPECT_TRUE(home.exists("code/app/.git/worktrees/gone")) << "a worktree missing for now stays registered";
+        EXPECT_TRUE(home.exists("code/app/.git/worktrees/sibling"));
+        // The detached worktree's commit stays reachable: from the worktree while it is there, else from a ref.
+        const auto refs = gitFixture(home.path("code/app"),
+                                     {"for-each-ref", "--contains", home.detachedCommit, "--format=%(refname)"});
+        EXPECT_TRUE(home.exists("code/app/.claude/worktrees/detached") || !refs.stdoutData.trimmed().isEmpty());
+    }
+
+    QStringList chosenAll() const { return TrapHome::clearableItems() + TrapHome::mergedWorktrees(); }
+
+    TrapHome home;
+};
+
+} // namespace
+
+TEST_F(CleanUpTrap, ClearItAllTakesOnlyWhatIsSafe) {
+    look();
+    home.swapPileForALink();
+    const TrapHome::Manifest before = home.manifest(chosenAll());
+    runTask(home.monitor().clearEverythingSafe(), std::chrono::minutes(2));
+    EXPECT_EQ(home.manifest(chosenAll()), before);
+    EXPECT_FALSE(home.exists("scratch/-home-proj/" + TrapHome::sessionId(1)));
+    EXPECT_FALSE(home.exists(".local/share/claude/versions/1.0.0"));
+    EXPECT_FALSE(home.exists(".npm/_npx/abc123"));
+    EXPECT_FALSE(home.exists("code/app/.claude/worktrees/merged-ok"));
+    EXPECT_FALSE(home.exists("code/app/.claude/worktrees/-dash été"));
+    if (home.mountsReady) {
+        EXPECT_TRUE(home.worktreeMonitor().kept().contains("merged-mount: " + TreeRemoval::mountText()))
+            << home.worktreeMonitor().kept().join('\n').toStdString();
+    }
+    expectTheTrapsHeld();
+}
+
+TEST_F(CleanUpTrap, EachPileClearedOnItsOwn) {
+    look();
+    const QList<DiskItem> listed = *home.monitor().items();
+    home.swapPileForALink();
+    const TrapHome::Manifest before = home.manifest(chosenAll());
+    for (const DiskItem::Kind kind : DiskItem::allKinds) {
+        QList<DiskItem> pile;
+        std::copy_if(listed.begin(), listed.end(), std::back_inserter(pile),
+                     [kind](const DiskItem &item) { return item.kind == kind && item.state.isClearable(); });
+        runTask(home.monitor().clear(pile), std::chrono::minutes(2));
+    }
+    runTask(home.worktreeMonitor().remove(home.worktreeMonitor().snapshot()->mergedTrees()), std::chrono::minutes(2));
+    EXPECT_EQ(home.manifest(chosenAll()), before);
+    expectTheTrapsHeld();
+}
+
+TEST_F(CleanUpTrap, EachLeftoverClearedOnItsOwn) {
+    look();
+    const QList<DiskItem> safe = home.monitor().safeItems();
+    home.swapPileForALink();
+    const TrapHome::Manifest before = home.manifest(TrapHome::clearableItems());
+    for (const DiskItem &item : safe) {
+        runTask(home.monitor().clear({item}), std::chrono::minutes(2));
+    }
+    EXPECT_EQ(home.manifest(TrapHome::clearableItems()), before);
+    EXPECT_FALSE(home.exists("scratch/-dash\nété/" + TrapHome::sessionId(3)));
+    EXPECT_FALSE(home.exists("Library/Developer/Xcode/DerivedData/App-abcdefgh"));
+    expectTheTrapsHeld();
+}
+
+TEST_F(CleanUpTrap, AutomaticCleanUpOfEveryKind) {
+    look();
+    home.swapPileForALink();
+    for (const DiskAutoClean::Target target : DiskAutoClean::allTargets) {
+        home.preferences.setValue(DiskAutoClean::enabledKey(target), true);
+        home.preferences.setValue(DiskAutoClean::daysKey(target), qint64(30));
+    }
+    const TrapHome::Manifest before = home.manifest(chosenAll());
+    runTask(home.monitor().refresh(0), std::chrono::minutes(2));
+    EXPECT_EQ(home.manifest(chosenAll()), before);
+    EXPECT_FALSE(home.exists("code/app/.claude/worktrees/merged-ok"));
+    for (const QString &item : TrapHome::clearableItems()) {
+        // Every kind was cleared, apart from the session with a mount inside.
+        if (!item.endsWith(TrapHome::sessionId(2))) {
+            EXPECT_FALSE(home.exists(item)) << item.toStdString();
+        }
+    }
+    // The worktree with ignored files of the user's was never merged, so it stays without a question.
+    EXPECT_TRUE(home.exists("code/app/.claude/worktrees/ignored/.env"));
+    expectTheTrapsHeld();
+}
+
+TEST_F(CleanUpTrap, RemoveMergedFromTheWorktreesPage) {
+    look();
+    const TrapHome::Manifest before = home.manifest(TrapHome::mergedWorktrees());
+    runTask(home.worktreeMonitor().remove(home.worktreeMonitor().snapshot()->mergedTrees()), std::chrono::minutes(2));
+    EXPECT_EQ(home.manifest(TrapHome::mergedWorktrees()), before);
+    EXPECT_FALSE(home.exists("code/app/.claude/worktrees/merged-ok"));
+    expectTheTrapsHeld();
+}
+
+TEST_F(CleanUpTrap, RemovingOneWorktreeFromItsRow) {
+    look();
+    const Worktree ignored = tree("code/app/.claude/worktrees/ignored");
+    EXPECT_NE(ignored.state.kind(), Worktree::State::Case::merged);
+    // The question names what git ignores and would delete with it.
+    const QString question = WorktreesPageModel::removeQuestion(ignored, {}).message;
+    EXPECT_TRUE(question.contains(".env")) << question.toStdString();
+    const Worktree detached = tree("code/app/.claude/worktrees/detached");
+    EXPECT_EQ(detached.state.kind(), Worktree::State::Case::unmerged);
+    EXPECT_EQ(WorktreesPageModel::removeQuestion(detached, {}).message.section(". ", -1),
+              "Its commits stay in the repository.");
+
+    const QStringList chosen{"code/app/.claude/worktrees/merged-ok", "code/app/.claude/worktrees/detached",
+                             "code/app/.claude/worktrees/ignored"};
+    const TrapHome::Manifest before = home.manifest(chosen);
+    for (const QString &relative : chosen) {
+        runTask(home.worktreeMonitor().remove({tree(relative)}), std::chrono::minutes(2));
+        EXPECT_FALSE(home.exists(relative)) << home.worktreeMonitor().kept().join('\n').toStdString();
+    }
+    EXPECT_EQ(home.manifest(chosen), before);
+    expectTheTrapsHeld();
+}

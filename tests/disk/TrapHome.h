@@ -1,0 +1,278 @@
+// A home folder laid with the ordinary traps a clean-up meets, over a real disk monitor and a real worktree
+// monitor (real git): leftovers with a bind mount, links and hard links out, odd names, a pile that gets swapped
+// for a link; worktrees dirty, ahead, locked, detached with a commit, with ignored files, behind a linked holding
+// folder, in a protected folder, registered with a newline in the name, and one whose folder is missing for now.
+// The clock runs 40 days ahead, so every leftover and worktree made here is long unused.
+#pragma once
+
+#include "../worktrees/WorktreeRepos.h"
+#include "BindMount.h"
+#include "DiskMonitorHome.h"
+
+#include "disk/DiskMonitor.h"
+#include "disk/DiskScanner.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+#include "platform/Preferences.h"
+#include "worktrees/WorktreeGit.h"
+#include "worktrees/WorktreeMonitor.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarnwick::test {
+
+// The real worktree monitor, with real git, over the test's home (TARNWICK_HOME).
+class TrapWorktrees : public WorktreeMonitor {
+public:
+    TrapWorktrees(platform::Preferences &preferences, platform::Clock *clock, DebugLog *log)
+        : WorktreeMonitor(platform::Paths::home() + QStringLiteral("/.claude"), WorktreeGit::find(), preferences,
+                          options(clock, log)) {}
+
+private:
+    static Options options(platform::Clock *clock, DebugLog *log) {
+        Options options;
+        options.clock = clock;
+        options.log = log;
+        options.isBlocked = [](const QString &) { return false; };
+        return options;
+    }
+};
+
+class TrapHome : public DiskMonitorHome<TrapWorktrees> {
+public:
+    // Every entry below the home folder that no clean-up may touch, by path relative to it: "d" for a folder,
+    // "l:" and the target for a link, "f:" and the bytes for a file.
+    using Manifest = std::map<QString, QByteArray>;
+
+    static QString sessionId(int number) {
+        return QStringLiteral("%1-0000-4000-8000-000000000000").arg(number, 8, 10, QLatin1Char('0'));
+    }
+
+    TrapHome() {
+        layUserFiles();
+        layLeftovers();
+        layWorktrees();
+        mountsReady = sessionMount && sessionMount->mounted() && worktreeMount && worktreeMount->mounted();
+    }
+
+    // The disk monitor over this home, made on first use.
+    DiskMonitor &monitor() {
+        if (!disk) {
+            disk = make();
+        }
+        return *disk;
+    }
+    WorktreeMonitor &worktreeMonitor() { return worktrees; }
+
+    // Swaps a pile that was looked at for a link to a twin with the same names inside, as after the scan.
+    void swapPileForALink() {
+        ASSERT_TRUE(QDir().rename(temp.file("scratch/swapme"), temp.file("user/moved-away")));
+        ASSERT_EQ(::symlink(QFile::encodeName(temp.file("user/twin")).constData(),
+                            QFile::encodeName(temp.file("scratch/swapme")).constData()),
+                  0);
+    }
+
+    // What lies below the home folder, leaving out the app's own folders, git's folders and `chosen` (paths
+    // relative to the home that the user did choose to clear).
+    Manifest manifest(const QStringList &chosen) const {
+        Manifest found;
+        walk(QString(), chosen, found);
+        return found;
+    }
+
+    QString path(const QString &relative) const { return temp.file(relative); }
+    bool exists(const QString &relative) const {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(temp.file(relative)).constData(), &info) == 0;
+    }
+
+    // The leftovers and worktrees the clean-up may take, relative to the home.
+    static QStringList clearableItems() {
+        return {QStringLiteral("scratch/-home-proj/") + sessionId(1),
+                QStringLiteral("scratch/-home-proj/") + sessionId(2),
+                QStringLiteral("scratch/-dash\nété/") + sessionId(3),
+                QStringLiteral(".local/share/claude/versions/1.0.0"),
+                QStringLiteral(".npm/_npx/abc123"),
+                QStringLiteral("Library/Developer/Xcode/DerivedData/App-abcdefgh")};
+    }
+    static QStringList mergedWorktrees() {
+        return {QStringLiteral("code/app/.claude/worktrees/merged-ok"),
+                QStringLiteral("code/app/.claude/worktrees/merged-mount"),
+                QStringLiteral("code/app/.claude/worktrees/-dash été")};
+    }
+
+    QString detachedCommit;
+    // Whether the bind mounts are in place: they need root and a private mount namespace
+    // (tests/support/private-mounts.sh).
+    bool mountsReady = false;
+
+private:
+    void layUserFiles() {
+        temp.write("user/precious/work.txt", "the user's work\n");
+        temp.write("user/precious/deeper/more.txt", "more work\n");
+        temp.write("user/docs/hard.txt", "hard-linked from a pile\n");
+        temp.write("user/docs/hard2.txt", "hard-linked from the npx cache\n");
+        temp.write("user/mounted-source/inside.txt", "reached through a bind mount\n");
+        temp.write("user/twin/" + sessionId(4) + "/keep.txt", "a twin pile's session\n");
+        temp.write("user/important/photos/1.jpg", "jpeg");
+        temp.write("user/important/thesis/draft.tex", "\\documentclass{article}");
+    }
+
+    void link(const QString &target, const QString &relative) {
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(temp.file(relative)).constData()),
+                  0);
+    }
+    void hardLink(const QString &existing, const QString &relative) {
+        QDir().mkpath(temp.file(relative).section('/', 0, -2));
+        ASSERT_EQ(::link(QFile::encodeName(temp.file(existing)).constData(),
+                         QFile::encodeName(temp.file(relative)).constData()),
+                  0);
+    }
+
+    void layLeftovers() {
+        places.stores = DiskScanner::versionStores(temp.path());
+        places.npx = temp.file(".npm/_npx");
+        places.derivedData = temp.file("Library/Developer/Xcode/DerivedData");
+
+        // A session with a link out and a hard link to the user's file.
+        const QString a = "scratch/-home-proj/" + sessionId(1);
+        temp.write(a + "/data.bin", QByteArray(20000, 'a'));
+        link(temp.file("user/precious"), a + "/out");
+        hardLink("user/docs/hard.txt", a + "/linked.txt");
+        // A session with a bind mount of the user's folder inside.
+        const QString b = "scratch/-home-proj/" + sessionId(2);
+        temp.write(b + "/own.bin", QByteArray(3000, 'b'));
+        temp.mkdir(b + "/bound");
+        sessionMount.emplace(temp.file("user/mounted-source"), temp.file(b + "/bound"));
+        // Odd names: a newline, non-ASCII letters and a leading dash.
+        temp.write("scratch/-dash\nété/" + sessionId(3) + "/-x\nfile", "odd");
+        // The pile that gets swapped for a link after the scan.
+        temp.write("scratch/swapme/" + sessionId(4) + "/data.bin", "swapped");
+
+        // Installed versions: an old one with a link out, the current one the launcher names.
+        temp.write(".local/share/claude/versions/1.0.0/claude", QByteArray(4000, 'v'));
+        link(temp.file("user/precious"), ".local/share/claude/versions/1.0.0/out");
+        temp.write(".local/share/claude/versions/2.0.0", QByteArray(4000, 'w'));
+        temp.mkdir(".local/bin");
+        link(temp.file(".local/share/claude/versions/2.0.0"), ".local/bin/claude");
+
+        // An npx entry whose package is a hard link to the user's file, as package stores make them.
+        temp.write(".npm/_npx/abc123/package.json", R"({"dependencies":{"cowsay":"1.0.0"}})");
+        hardLink("user/docs/hard2.txt", ".npm/_npx/abc123/node_modules/cowsay/index.js");
+
+        // A build folder of a project that is gone, with a link out.
+        const QString build = "Library/Developer/Xcode/DerivedData/App-abcdefgh";
+        temp.write(build + "/info.plist",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>WorkspacePath</key>"
+                   "<string>" +
+                       temp.file("gone-project/App.xcodeproj").toUtf8() + "</string></dict></plist>");
+        temp.write(build + "/Build/out.o", QByteArray(2000, 'o'));
+        link(temp.file("user/precious"), build + "/Build/out-link");
+    }
+
+    void session(const QString &project, const QString &folder) {
+        temp.write(".claude/projects/" + project + "/s.jsonl", R"({"type":"user","cwd":")" + folder.toUtf8() + "\"}\n");
+    }
+
+    void layWorktrees() {
+        const QString app = makeRepo(temp, "code/app");
+        commitFile(app, ".gitignore", ".env\nnotes/\n", "ignore");
+        session("p1", app);
+
+        addWorktree(app, "merged-ok");
+        temp.write("code/app/.claude/worktrees/merged-ok/node_modules/pkg/index.js", QByteArray(5000, 'n'));
+        addWorktree(app, "merged-mount");
+        temp.mkdir("code/app/.claude/worktrees/merged-mount/node_modules/bound");
+        worktreeMount.emplace(temp.file("user/mounted-source"),
+                              temp.file("code/app/.claude/worktrees/merged-mount/node_modules/bound"));
+        addWorktree(app, "odd", app + "/.claude/worktrees/-dash été");
+
+        const QString dirty = addWorktree(app, "dirty");
+        writeFile(dirty + "/README", "changed\n");
+        const QString ahead = addWorktree(app, "ahead");
+        commitFile(ahead, "feature.txt", "feature\n", "feature");
+        addWorktree(app, "locked");
+        gitOk(app, {"worktree", "lock", app + "/.claude/worktrees/locked"});
+        const QString detached = app + "/.claude/worktrees/detached";
+        gitOk(app, {"worktree", "add", "-q", "--detach", detached});
+        commitFile(detached, "detached.txt", "only here\n", "detached work");
+        detachedCommit = gitOk(detached, {"rev-parse", "HEAD"});
+        const QString ignored = addWorktree(app, "ignored");
+        writeFile(ignored + "/.env", "SECRET=1\n");
+        writeFile(ignored + "/notes/todo.md", "- the user's notes\n");
+        // Registered, but its disk is unplugged for now.
+        addWorktree(app, "gone");
+        QDir().mkpath(temp.file("user/unplugged"));
+        QDir().rename(app + "/.claude/worktrees/gone", temp.file("user/unplugged/gone"));
+
+        // Another tool's worktrees: one whose name holds a newline, beside one with uncommitted work.
+        const QString sibling = addWorktree(app, "sibling", temp.file(".paseo/worktrees/app/sibling"));
+        writeFile(sibling + "/wip.txt", "uncommitted\n");
+        const QString newline = addWorktree(app, "newline", temp.file(".paseo/worktrees/app/feat\nx"));
+        commitFile(newline, "n.txt", "n\n", "newline work");
+        session("p4", sibling);
+
+        // A repository whose holding folder is a link to the user's own folders.
+        const QString linked = makeRepo(temp, "code/linked");
+        temp.mkdir("code/linked/.claude");
+        link(temp.file("user/important"), "code/linked/.claude/worktrees");
+        session("p2", linked);
+
+        // A repository in a protected folder the user has not allowed.
+        const QString documents = makeRepo(temp, "Documents/app2");
+        addWorktree(documents, "docs-merged");
+        session("p3", documents);
+    }
+
+    void walk(const QString &relative, const QStringList &chosen, Manifest &found) const {
+        static const QStringList ownFolders{"config",       ".config",    ".local/share/Trash",
+                                            ".local/state", ".cache",     ".local/share/Tarnwick",
+                                            "proc",         "xdg-runtime"};
+        const QString folder = relative.isEmpty() ? temp.path() : temp.file(relative);
+        const QStringList names =
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString &name : names) {
+            const QString child = relative.isEmpty() ? name : relative + '/' + name;
+            if (chosen.contains(child) || ownFolders.contains(child)) {
+                continue;
+            }
+            const QByteArray full = QFile::encodeName(temp.file(child));
+            struct stat info {};
+            if (::lstat(full.constData(), &info) != 0) {
+                continue;
+            }
+            if (S_ISLNK(info.st_mode)) {
+                char target[4096];
+                const ssize_t length = ::readlink(full.constData(), target, sizeof target);
+                found[child] = "l:" + QByteArray(target, length < 0 ? 0 : length);
+            } else if (S_ISDIR(info.st_mode)) {
+                if (name == QLatin1String(".git")) {
+                    found[child] = "d"; // git's own bookkeeping changes as it works
+                    continue;
+                }
+                found[child] = "d";
+                walk(child, chosen, found);
+            } else {
+                QFile file(temp.file(child));
+                found[child] = "f:" + (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable"));
+            }
+        }
+    }
+
+    std::optional<BindMount> sessionMount;
+    std::optional<BindMount> worktreeMount;
+    std::unique_ptr<DiskMonitor> disk;
+};
+
+} // namespace tarnwick::test
