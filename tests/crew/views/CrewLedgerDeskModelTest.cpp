@@ -26,6 +26,10 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 using tarnwick::CrewFileKind;
 using tarnwick::CrewFileViewModel;
 using tarnwick::CrewFinding;
@@ -48,8 +52,34 @@ QByteArray line(const char *status, const char *summary, const char *project = "
     return QByteArray("- [") + status + "] 2026-03-03 | " + project + " | " + place + " | " + summary + "\n";
 }
 
+// Holds the crew reading that follows a ruling on its worker until the test settles the desk, so a ruling is
+// always seen under way however fast the worker is (otherwise it may finish before the desk looks and complete
+// without suspending). It never holds a reading for longer than ten seconds.
+class WorkerGate {
+public:
+    void open(bool open) {
+        {
+            const std::lock_guard lock(mutex_);
+            open_ = open;
+        }
+        changed_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+};
+
 class CrewLedgerDeskModelTest : public ::testing::Test {
 protected:
+    std::shared_ptr<WorkerGate> gate = std::make_shared<WorkerGate>();
+    // Nothing is held back once the test is over.
+    ~CrewLedgerDeskModelTest() override { gate->open(true); }
     TempHome home;
     ManualClock clock{QDateTime(QDate(2026, 3, 4), QTime(9, 0), QTimeZone::utc())};
     std::shared_ptr<QList<TeamMember>> crew = std::make_shared<QList<TeamMember>>();
@@ -78,7 +108,10 @@ protected:
         team->setScan([listed = crew](const QDateTime &now, const TeamScanner::Progress &) {
             return TeamSnapshot{now, *listed};
         });
-        team->setCrew([listed = crew] { return *listed; });
+        team->setCrew([listed = crew, gate = gate] {
+            gate->wait();
+            return *listed;
+        });
         runTask(team->refresh(0));
         CrewFileViewModel::Hooks hooks;
         if (withRecheck) {
@@ -98,8 +131,11 @@ protected:
         }
         return lines;
     }
-    static void settle(CrewLedgerDeskModel *desk) {
-        ASSERT_TRUE(waitUntil([&] { return !desk->busy(); }));
+    void settle(CrewLedgerDeskModel *desk) {
+        gate->open(true);
+        const bool settled = waitUntil([&] { return !desk->busy(); });
+        gate->open(false);
+        ASSERT_TRUE(settled);
     }
     QByteArray ledgerNow() const { return home.read(ledgerFile); }
 };
