@@ -1,7 +1,8 @@
 // The reading of `git status --porcelain=v1 -z` output that decides whether a worktree holds unsaved work
 // (links tarnwick_fuzz_core). Properties, for any bytes: every path comes from one entry and no entry gives
-// two; only untracked entries named like a dependency folder are set apart as
-// dependencies; and an output written back from the paths found, as untracked entries, reads as the same paths.
+// two; only untracked entries named like a dependency folder are set apart as dependencies (ignored entries
+// apart as ignored); and an output written back from the paths found, as untracked entries, reads as the same
+// paths.
 #include "FuzzSupport.h"
 
 #include "worktrees/Worktree.h"
@@ -13,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const Worktree::Changes found = Worktree::changes(output);
 
     const qsizetype entries = output.split(QChar(u'\0'), Qt::SkipEmptyParts).size();
-    fuzz::check(found.changed.size() + found.dependencies.size() <= entries, "more paths than status entries");
+    fuzz::check(found.changed.size() + found.dependencies.size() + found.ignored.size() <= entries,
+                "more paths than status entries");
     for (const QString &path : found.dependencies) {
         fuzz::check(Worktree::dependencyNames().contains(path.section(QLatin1Char('/'), -1)),
                     "a dependency folder is not named like one");
