@@ -23,26 +23,9 @@ const QString claudeWorktrees = QStringLiteral(".claude/worktrees");
 // A gitdir file holds one path; anything this large is not one.
 constexpr qint64 gitdirLimit = 65536;
 
-// The folder itself, not a link to one: a link in a worktree's place could lead anywhere.
-bool isRealFolder(const QString &path) {
-    struct stat info = {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 bool isRegularFile(const QString &path) {
     struct stat info = {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// The folder that holds a repository's Claude Code worktrees, when both ".claude" and "worktrees" are real
-// folders of that repository; none when either is a link (its entries would be some other folder's).
-std::optional<QString> claudeHolder(const QString &root) {
-    const QString claude = root + QStringLiteral("/.claude");
-    const QString holder = root + QLatin1Char('/') + claudeWorktrees;
-    if (!isRealFolder(claude) || !isRealFolder(holder)) {
-        return std::nullopt;
-    }
-    return holder;
 }
 
 // The worktree folder a ".git/worktrees/<entry>/gitdir" file records: git reads the whole file and drops
@@ -76,6 +59,14 @@ bool mayLookInto(const QString &path, const QStringList &protectedFolders, bool 
 
 } // namespace
 
+std::optional<QString> WorktreeSnapshot::claudeHolder(const QString &root) {
+    const QString holder = root + QLatin1Char('/') + claudeWorktrees;
+    if (!WorktreeSharing::isFolder(root + QStringLiteral("/.claude")) || !WorktreeSharing::isFolder(holder)) {
+        return std::nullopt;
+    }
+    return holder;
+}
+
 QString WorktreeSnapshot::placeName(const QString &protectedFolder, const QStringList &mountRoots) {
     if (mountRoots.contains(protectedFolder)) {
         return QStringLiteral("external disks");
@@ -97,7 +88,7 @@ std::map<QString, QString> WorktreeSnapshot::registeredWorktrees(const QString &
             continue;
         }
         const std::optional<QString> tool = Worktree::toolName(*folder, toolRoots);
-        if (tool && isRealFolder(*folder)) {
+        if (tool && WorktreeSharing::isFolder(*folder)) {
             result[*folder] = *tool;
         }
     }
@@ -153,7 +144,7 @@ std::vector<Worktree> WorktreeSnapshot::repository(const QString &root, const Se
         std::sort(names.begin(), names.end());
         for (const QString &name : names) {
             const QString path = *holder + QLatin1Char('/') + name;
-            if (!name.startsWith(QLatin1Char('.')) && isRealFolder(path)) {
+            if (!name.startsWith(QLatin1Char('.')) && WorktreeSharing::isFolder(path)) {
                 paths.emplace_back(path, std::nullopt);
             }
         }

@@ -1,5 +1,6 @@
 #include "worktrees/WorktreeRemover.h"
 
+#include "worktrees/WorktreeSharing.h"
 #include "worktrees/WorktreeSnapshot.h"
 
 #include "platform/FileDescriptor.h"
@@ -36,11 +37,6 @@ QString parentOf(const QString &path) {
 
 bool inside(const QString &path, const QString &folder) {
     return path == folder || path.startsWith(folder + QLatin1Char('/'));
-}
-
-bool isRealFolder(const QString &path) {
-    struct stat info = {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 using Failure = WorktreeRemover::Failure;
@@ -221,8 +217,7 @@ std::optional<QString> WorktreeRemover::holdingFolder(const Worktree &tree, cons
         // Compared unresolved, link by link: a ".claude", "worktrees" or worktree folder that is a link leads into
         // some other folder, whose entries are no worktrees of this repository.
         const QString name = tree.path.section(QLatin1Char('/'), -1);
-        if (isRealFolder(tree.repository + QStringLiteral("/.claude")) && isRealFolder(claudeFolder) &&
-            isRealFolder(tree.path) &&
+        if (WorktreeSnapshot::claudeHolder(tree.repository) && WorktreeSharing::isFolder(tree.path) &&
             real == Worktree::resolved(tree.repository) + QStringLiteral("/.claude/worktrees/") + name) {
             return holding;
         }

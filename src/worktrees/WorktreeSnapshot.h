@@ -94,6 +94,10 @@ struct WorktreeSnapshot {
     static std::vector<Worktree> repository(const QString &root, const SessionFolders &sessions,
                                             const QDateTime &now, const WorktreeGit *git,
                                             const Worktree::ToolRoots &toolRoots);
+    // The folder that holds a repository's Claude Code worktrees, `root` + "/.claude/worktrees", when ".claude"
+    // and "worktrees" are both real folders; none when either is missing or a link (its entries would be some
+    // other folder's).
+    static std::optional<QString> claudeHolder(const QString &root);
     // What a protected folder is called in the scan's `unchecked` and `blocked` lists.
     static QString placeName(const QString &protectedFolder, const QStringList &mountRoots);
 };
