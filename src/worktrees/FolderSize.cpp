@@ -1,9 +1,12 @@
 #include "worktrees/FolderSize.h"
 
+#include "platform/TreeRemoval.h"
+
 #include <QFile>
 #include <QHash>
+#include <QSet>
 
-#include <fcntl.h>
+#include <cstdlib>
 #include <fts.h>
 #include <sys/stat.h>
 
@@ -13,13 +16,25 @@ namespace tarnwick {
 
 namespace {
 
-// The mount a folder lies on; none when the kernel does not tell (the walk then relies on the device alone).
-std::optional<quint64> mountIdOf(const char *path) {
-    struct statx info {};
-    if (::statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &info) != 0 || (info.stx_mask & STATX_MNT_ID) == 0) {
-        return std::nullopt;
+// The folders below `walked` (the path a walk starts from) that something is mounted on, as the walk names them.
+// FTS_XDEV keeps other devices out, but a bind mount of the same file system keeps the device; the mount table
+// tells those apart, read once per walk.
+QSet<QByteArray> mountedBelow(const QByteArray &walked) {
+    char *real = ::realpath(walked.constData(), nullptr);
+    if (real == nullptr) {
+        return {};
     }
-    return info.stx_mnt_id;
+    const QByteArray top(real);
+    std::free(real);
+    QSet<QByteArray> found;
+    for (const QString &point : platform::TreeRemoval::mountPointsInside(QFile::decodeName(top))) {
+        const QByteArray encoded = QFile::encodeName(point);
+        if (encoded != top) { // a folder that is a mount point itself is what is measured
+            const QByteArray below = top == "/" ? encoded : encoded.mid(top.size());
+            found.insert(walked == "/" ? below : walked + below);
+        }
+    }
+    return found;
 }
 
 struct InodeKey {
@@ -40,26 +55,28 @@ struct Linked {
 
 std::optional<qint64> walk(const QString &folder, bool onlyFreed) {
     QByteArray path = QFile::encodeName(folder);
+    while (path.size() > 1 && path.endsWith('/')) {
+        path.chop(1);
+    }
     if (path.isEmpty()) {
         return std::nullopt;
     }
+    const QSet<QByteArray> mounted = mountedBelow(path);
     char *roots[] = {path.data(), nullptr};
     // FTS_PHYSICAL: links are reported as links, not followed (FTS_COMFOLLOW only for the folder named);
     // FTS_NOCHDIR: the process's working folder is shared by every thread and must not move; FTS_XDEV: no other
-    // device, and the mount ids below keep bind mounts of the same one out too.
+    // device, and the mount table keeps bind mounts of the same one out too.
     FTS *walking = ::fts_open(roots, FTS_PHYSICAL | FTS_COMFOLLOW | FTS_NOCHDIR | FTS_XDEV, nullptr);
     if (walking == nullptr) {
         return std::nullopt;
     }
     std::optional<qint64> total;
-    std::optional<quint64> rootMount;
     // Files with more than one link: counted once, after the walk, when every link was met inside.
     QHash<InodeKey, Linked> linked;
     while (FTSENT *entry = ::fts_read(walking)) {
         if (entry->fts_level == FTS_ROOTLEVEL) {
             if (entry->fts_info == FTS_D) {
                 total = 0;
-                rootMount = mountIdOf(entry->fts_accpath);
                 continue;
             }
             if (entry->fts_info == FTS_DP) {
@@ -67,9 +84,8 @@ std::optional<qint64> walk(const QString &folder, bool onlyFreed) {
             }
             break; // the folder itself is missing, unreadable or no folder
         }
-        if (entry->fts_info == FTS_D && rootMount) {
-            const std::optional<quint64> mount = mountIdOf(entry->fts_accpath);
-            if (mount && *mount != *rootMount) {
+        if (entry->fts_info == FTS_D) {
+            if (!mounted.isEmpty() && mounted.contains(QByteArray(entry->fts_path))) {
                 ::fts_set(walking, entry, FTS_SKIP);
             }
             continue;

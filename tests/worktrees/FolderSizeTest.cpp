@@ -1,5 +1,6 @@
 #include "worktrees/FolderSize.h"
 
+#include "BindMount.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 using tarnwick::FolderSize;
+using tarnwick::test::BindMount;
 using tarnwick::test::TempHome;
 
 namespace {
@@ -97,4 +99,20 @@ TEST(FolderSize, HardLinksCountOnceAndLinksOutsideFreeNothing) {
     EXPECT_EQ(FolderSize::allocated(folder), blob + allocatedBytes(own));
     EXPECT_EQ(FolderSize::freed(folder), allocatedBytes(own));
     EXPECT_EQ(FolderSize::freed(home.file(QStringLiteral("missing"))), std::nullopt);
+}
+
+TEST(FolderSize, AFolderMountedInsideIsNotMeasured) {
+    // A bind mount keeps the device number of the tree around it: only the mount table tells it apart.
+    TempHome home;
+    const QString own = home.write(QStringLiteral("pile/own"), QByteArray(9000, 'o'));
+    home.write(QStringLiteral("elsewhere/large.bin"), QByteArray(1024 * 1024, 'L'));
+    const QString point = home.mkdir(QStringLiteral("pile/node_modules/bound"));
+    BindMount bound(home.file(QStringLiteral("elsewhere")), point);
+    if (!bound.mounted()) {
+        GTEST_SKIP() << "bind mounts need root and a private mount namespace";
+    }
+    EXPECT_EQ(FolderSize::allocated(home.file(QStringLiteral("pile"))), allocatedBytes(own));
+    EXPECT_EQ(FolderSize::freed(home.file(QStringLiteral("pile/"))), allocatedBytes(own));
+    // The mounted folder measured on its own is what it holds.
+    EXPECT_GE(FolderSize::allocated(point).value_or(0), 1024 * 1024);
 }
