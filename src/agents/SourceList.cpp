@@ -129,7 +129,8 @@ void SourceList::save(const QString &type, const QString &apiKey) const {
     json root = json::object();
     root[sourcesKey] = std::move(sources);
     AtomicFile::write(filePath(), AgentFiles::serialiseJson(root),
-                      AtomicFile::Options{.mode = fileMode, .createFolders = true, .folderMode = folderMode});
+                      AtomicFile::Options{
+                          .mode = fileMode, .createFolders = true, .folderMode = folderMode, .createLinkTarget = true});
 }
 
 void SourceList::remove(const QString &type) const noexcept {
@@ -147,7 +148,8 @@ void SourceList::remove(const QString &type) const noexcept {
             return;
         }
         // Still the keys of the other sources: owner-only, whatever mode an older writer left.
-        AtomicFile::write(filePath(), AgentFiles::serialiseJson(*root), AtomicFile::Options{.mode = fileMode});
+        AtomicFile::write(filePath(), AgentFiles::serialiseJson(*root),
+                          AtomicFile::Options{.mode = fileMode, .createLinkTarget = true});
     } catch (...) {
         // Removing a source never fails; the list stays as it was.
     }

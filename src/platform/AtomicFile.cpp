@@ -284,6 +284,10 @@ QString AtomicFile::Error::userText() const {
     case Kind::backup:
         pattern = QStringLiteral("Could not make the backup %1: %2");
         break;
+    case Kind::notAFile:
+        return QStringLiteral("%1 is not a regular file, so it was left alone.").arg(path_);
+    case Kind::readOnly:
+        return QStringLiteral("%1 is read-only, so it was left alone.").arg(path_);
     }
     return pattern.arg(path_, qt_error_string(errorNumber_));
 }
@@ -294,35 +298,115 @@ AtomicFile::Result AtomicFile::write(const QString &path, const QByteArray &byte
 
 namespace {
 
+// What stands at a resolved target: nothing yet, or a regular file (anything else is refused).
+std::optional<struct stat> existingFile(const QByteArray &target) {
+    struct stat info = {};
+    if (::lstat(target.constData(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return std::nullopt; // a missing folder on the way is reported by the step that needs it
+        }
+        fail(Kind::read, target, errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        fail(Kind::notAFile, target, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    }
+    return info;
+}
+
+// Copies the finished temporary file into the target's own inode, for a target whose hard links must stay one
+// file. `expected` is the target as examined: a different file there now is left alone.
+void copyInPlace(const QByteArray &temporaryPath, const QByteArray &target, const struct stat &expected,
+                 std::optional<mode_t> mode, bool synced) {
+    const int source = ::open(temporaryPath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (source < 0) {
+        fail(Kind::write, target, errno);
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } sourceCloser{source};
+    const int fd = ::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        fail(Kind::replace, target, errno);
+    }
+    Closer targetCloser{fd};
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0) {
+        fail(Kind::replace, target, errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        fail(Kind::notAFile, target, EINVAL);
+    }
+    if (info.st_dev != expected.st_dev || info.st_ino != expected.st_ino) {
+        fail(Kind::replace, target, ESTALE); // replaced meanwhile by another program: theirs stands
+    }
+    QByteArray buffer(qsizetype(copyChunk), Qt::Uninitialized);
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t got = ::read(source, buffer.data(), copyChunk);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail(Kind::write, target, errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        ssize_t done = 0;
+        while (done < got) {
+            const ssize_t written = ::pwrite(fd, buffer.constData() + done, size_t(got - done), offset + done);
+            if (written < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                fail(Kind::write, target, errno);
+            }
+            done += written;
+        }
+        offset += got;
+    }
+    if (::ftruncate(fd, offset) != 0) {
+        fail(Kind::write, target, errno);
+    }
+    if (mode && (info.st_mode & 07777) != (*mode & 07777) && ::fchmod(fd, *mode & 07777) != 0) {
+        fail(Kind::write, target, errno);
+    }
+    if (synced && ::fsync(fd) != 0) {
+        fail(Kind::sync, target, errno);
+    }
+}
+
 // Replaces the file at `path` with what `fill` writes into the temporary file; `bytes`, when given, are the whole
 // new content, for Options::skipWhenEqual.
 AtomicFile::Result replace(const QString &path, const AtomicFile::Options &options, const QByteArray *bytes,
                            const std::function<void(Temporary &, const QByteArray &target)> &fill) {
     using Options = AtomicFile::Options;
     using Result = AtomicFile::Result;
-    const QByteArray target = resolve(native(path));
+    const QByteArray given = native(path);
+    const QByteArray target = resolve(given);
     const auto [folder, name] = split(target);
     if (name.isEmpty()) {
         fail(Kind::replace, target, EISDIR);
+    }
+    const std::optional<struct stat> existing = existingFile(target);
+    if (!existing && target != given && !options.createLinkTarget) {
+        fail(Kind::link, given, ENOENT); // a link to nothing
     }
     if (options.createFolders) {
         makeFolders(folder, options.folderMode);
     }
 
     std::optional<mode_t> mode = options.mode;
-    if (options.keepMode) {
-        struct stat info = {};
-        if (::stat(target.constData(), &info) == 0) {
-            if (S_ISREG(info.st_mode)) {
-                mode = info.st_mode & 0777;
-            }
-        } else if (errno != ENOENT) {
-            fail(Kind::read, target, errno);
-        }
+    if (options.keepMode && existing) {
+        mode = existing->st_mode & 0777;
     }
 
     if (bytes && options.skipWhenEqual && compareAndFixMode(target, *bytes, mode) == Comparison::equal) {
         return Result::unchanged;
+    }
+    if (options.keepMode && existing && (existing->st_mode & S_IWUSR) == 0) {
+        fail(Kind::readOnly, target, EACCES);
     }
 
     Temporary temporary(folder, name, mode.value_or(0644));
@@ -334,6 +418,12 @@ AtomicFile::Result replace(const QString &path, const AtomicFile::Options &optio
     temporary.syncAndClose(target, synced);
     if (options.beforeReplace && !options.beforeReplace()) {
         return Result::abandoned;
+    }
+    // Whatever stands there now is what the rename would replace: never anything but a regular file.
+    const std::optional<struct stat> current = existingFile(target);
+    if (options.keepHardLinks && current && current->st_nlink > 1) {
+        copyInPlace(temporary.path(), target, *current, mode, synced);
+        return Result::written;
     }
     if (::rename(temporary.path().constData(), target.constData()) != 0) {
         fail(Kind::replace, target, errno);
@@ -394,7 +484,7 @@ AtomicFile::Backup AtomicFile::backupOnce(const QString &path) {
         fail(Kind::read, original, errno);
     }
     if (!S_ISREG(info.st_mode)) {
-        fail(Kind::read, original, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+        fail(Kind::notAFile, original, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
     }
 
     const auto [folder, name] = split(backup);

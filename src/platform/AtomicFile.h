@@ -17,9 +17,11 @@ namespace tarnwick::platform {
 // already with the final permissions (never wider, not even for a moment), then fsync, rename over the
 // target, fsync of the folder (the two syncs can be left out for a file that can be rebuilt: see
 // Options::durability). A target that is a symbolic link stays a link: the new file replaces the
-// link's final target, beside it. Every failure is thrown as an AtomicFile::Error naming the path and the
-// system's reason; the temporary file is removed on every failure the process survives. A writer killed
-// outright can leave a hidden ".<name>.<random>.tmp" beside the target; the target itself is unharmed.
+// link's final target, beside it. Only a regular file is ever replaced: a folder, a FIFO, a socket or a device
+// in the target's place (or at the end of its links) is refused before anything is made. Every failure is thrown as an
+// AtomicFile::Error naming the path and the system's reason; the temporary file is removed on every failure the process
+// survives. A writer killed outright can leave a hidden ".<name>.<random>.tmp" beside the target; the target itself is
+// unharmed.
 //
 // Safe to call from any thread, and from several processes on the same target (the last rename wins).
 // The calls block on disk: keep large writes off the main thread.
@@ -36,6 +38,8 @@ public:
             sync,      // the bytes could not be flushed to the disk
             replace,   // the temporary file could not be renamed over the target
             backup,    // the backup copy could not be made
+            notAFile,  // the target is there but is not a regular file (a folder, a FIFO, a socket, a device)
+            readOnly,  // the target's owner cannot write it (Options::keepMode): the user made it read-only
         };
 
         Error(Kind kind, QString path, int errorNumber);
@@ -60,7 +64,8 @@ public:
         // process's umask, as any new file would get.
         std::optional<mode_t> mode;
         // When the target exists, it keeps its current permissions (for editing the user's own files);
-        // `mode` then applies only to a file that is new.
+        // `mode` then applies only to a file that is new. A target its owner cannot write (no owner write bit)
+        // is then refused (Error::Kind::readOnly): somebody made it read-only on purpose.
         bool keepMode = false;
         // When the target already holds exactly these bytes, leave it alone: no write, the same inode
         // and modification time. An explicit `mode` is still applied to it (a chmod, never a rewrite).
@@ -68,6 +73,15 @@ public:
         // Create missing parent folders, each with `folderMode` exactly.
         bool createFolders = false;
         mode_t folderMode = 0700;
+        // When the target is a symbolic link to nothing, create the file the link names. Off: such a link is
+        // refused (Error::Kind::link, ENOENT), since a link pointing nowhere is more often a mistake (or a
+        // moved dotfiles folder) than a place to make a file.
+        bool createLinkTarget = false;
+        // When the target has other hard links (a dotfiles folder's twin), write the new bytes into the same
+        // file instead of renaming a new one over it, so every name keeps seeing one file. The bytes are still
+        // produced and synced in full beside it first (and `beforeReplace` consulted), but a reader may see a
+        // part while they are copied in: only for files whose links matter more than that moment.
+        bool keepHardLinks = false;
         // `synced`: the new bytes are on the disk before the rename, and the rename is on the disk before the
         // call returns, so a crash or power cut later leaves the new file whole. `unsynced`: neither sync; the
         // rename is still atomic for every process, but after a power cut (not a crash of the app alone) the

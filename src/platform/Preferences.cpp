@@ -446,8 +446,10 @@ struct Preferences::Private {
         }
         if (error.isEmpty()) {
             try {
-                AtomicFile::write(path, serialize(snapshot),
-                                  AtomicFile::Options{.mode = 0600, .createFolders = true, .folderMode = 0700});
+                AtomicFile::write(
+                    path, serialize(snapshot),
+                    AtomicFile::Options{
+                        .mode = 0600, .createFolders = true, .folderMode = 0700, .createLinkTarget = true});
             } catch (const AtomicFile::Error &failure) {
                 error = failure.userText();
             }

@@ -16,14 +16,19 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -510,16 +515,206 @@ TEST(AtomicFile, ASymlinkStaysALinkAndItsTargetGetsTheBytes) {
     EXPECT_EQ(entries(home.file(QStringLiteral("dotfiles"))), QStringList{"settings.json"});
 }
 
-TEST(AtomicFile, ADanglingSymlinkGetsItsTargetCreated) {
+TEST(AtomicFile, ADanglingSymlinkGetsItsTargetCreatedOnlyWhenAsked) {
     TempHome home;
     const QString real = home.file(QStringLiteral("elsewhere/made.txt"));
     const QString link = home.file(QStringLiteral("link.txt"));
     ASSERT_EQ(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(link).constData()), 0);
     AtomicFile::Options options;
     options.createFolders = true;
+    try {
+        AtomicFile::write(link, "made", options);
+        FAIL() << "a link to nothing had its target made without being asked";
+    } catch (const AtomicFile::Error &error) {
+        EXPECT_EQ(error.kind(), AtomicFile::Error::Kind::link);
+        EXPECT_EQ(error.errorNumber(), ENOENT);
+        EXPECT_EQ(error.path(), link);
+    }
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("elsewhere"))));
+
+    options.createLinkTarget = true;
     AtomicFile::write(link, "made", options);
     EXPECT_TRUE(S_ISLNK(statOf(link).st_mode));
     EXPECT_EQ(readAll(real), "made");
+}
+
+// ---- Only a regular file is ever replaced --------------------------------------------------------------
+
+namespace {
+
+// What can stand where a file is expected, made inside the test's own folder (never the machine's /dev).
+struct TargetKind {
+    const char *name;
+    std::function<void(const QByteArray &place)> make;
+    bool replaced;   // a regular file (or a link to one) is replaced; everything else is refused
+    mode_t fileType; // what must still stand at the link's end afterwards
+};
+
+void makeSocket(const QByteArray &place) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(place.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, place.constData(), size_t(place.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0) << std::strerror(errno);
+    ::close(fd);
+}
+
+const TargetKind targetKinds[] = {
+    {"regularFile",
+     [](const QByteArray &place) { ASSERT_TRUE(QFile(QFile::decodeName(place)).open(QIODevice::WriteOnly)); }, true,
+     S_IFREG},
+    {"fifo", [](const QByteArray &place) { ASSERT_EQ(::mkfifo(place.constData(), 0600), 0); }, false, S_IFIFO},
+    {"socket", makeSocket, false, S_IFSOCK},
+    {"characterDevice",
+     [](const QByteArray &place) {
+         // The same device numbers as the null device: writing over it would be the harm this guards against.
+         if (::mknod(place.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+             GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+         }
+     },
+     false, S_IFCHR},
+    {"folder", [](const QByteArray &place) { ASSERT_EQ(::mkdir(place.constData(), 0700), 0); }, false, S_IFDIR},
+};
+
+class AtomicFileTargetKinds : public testing::TestWithParam<std::tuple<TargetKind, bool>> {};
+
+} // namespace
+
+TEST_P(AtomicFileTargetKinds, AnythingButARegularFileIsRefusedAndLeftStanding) {
+    const auto &[kind, throughLink] = GetParam();
+    TempHome home;
+    const QString real = home.file(QStringLiteral("thing"));
+    kind.make(QFile::encodeName(real));
+    if (testing::Test::IsSkipped()) {
+        return;
+    }
+    QString target = real;
+    if (throughLink) {
+        target = home.file(QStringLiteral("accepted-risks.md"));
+        ASSERT_EQ(::symlink("thing", QFile::encodeName(target).constData()), 0);
+    }
+    for (const bool keepMode : {false, true}) {
+        AtomicFile::Options options;
+        options.keepMode = keepMode;
+        if (kind.replaced) {
+            EXPECT_EQ(AtomicFile::write(target, "new", options), AtomicFile::Result::written);
+            EXPECT_EQ(readAll(real), "new");
+            continue;
+        }
+        try {
+            AtomicFile::write(target, "new", options);
+            ADD_FAILURE() << kind.name << " was written over";
+        } catch (const AtomicFile::Error &error) {
+            EXPECT_EQ(error.kind(), AtomicFile::Error::Kind::notAFile);
+            EXPECT_EQ(error.path(), real);
+            EXPECT_EQ(error.userText(), real + QStringLiteral(" is not a regular file, so it was left alone."));
+        }
+    }
+    EXPECT_EQ(statOf(real).st_mode & S_IFMT, kind.fileType);
+    if (throughLink) {
+        EXPECT_TRUE(S_ISLNK(statOf(target).st_mode));
+    }
+    EXPECT_TRUE(temporaries(home.path()).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AtomicFileTargetKinds,
+                         testing::Combine(testing::ValuesIn(targetKinds), testing::Bool()), [](const auto &test) {
+                             return std::string(std::get<0>(test.param).name) +
+                                    (std::get<1>(test.param) ? "ThroughALink" : "");
+                         });
+
+TEST(AtomicFile, ATargetSwappedForAFifoBeforeTheRenameIsLeftStanding) {
+    TempHome home;
+    const QString target = home.write(QStringLiteral("MEMORY.md"), "old");
+    AtomicFile::Options options;
+    options.beforeReplace = [&] {
+        QFile::remove(target);
+        return ::mkfifo(QFile::encodeName(target).constData(), 0600) == 0;
+    };
+    EXPECT_THROW(AtomicFile::write(target, "new", options), AtomicFile::Error);
+    EXPECT_TRUE(S_ISFIFO(statOf(target).st_mode));
+    EXPECT_TRUE(temporaries(home.path()).isEmpty());
+}
+
+TEST(AtomicFile, ABackupOfAFifoIsRefusedAsNotAFile) {
+    TempHome home;
+    const QString target = home.file(QStringLiteral("settings.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+    try {
+        AtomicFile::backupOnce(target);
+        FAIL() << "a FIFO was backed up";
+    } catch (const AtomicFile::Error &error) {
+        EXPECT_EQ(error.kind(), AtomicFile::Error::Kind::notAFile);
+    }
+    EXPECT_FALSE(QFileInfo::exists(AtomicFile::backupPath(target)));
+}
+
+// ---- The user's own choices about a file ----------------------------------------------------------------
+
+TEST(AtomicFile, KeepModeLeavesAFileItsOwnerCannotWriteAlone) {
+    TempHome home;
+    const QString target = home.write(QStringLiteral("settings.json"), "{\"model\": \"mine\"}\n", 0400);
+    AtomicFile::Options options;
+    options.keepMode = true;
+    options.mode = 0600;
+    try {
+        AtomicFile::write(target, "{}\n", options);
+        FAIL() << "a read-only file was replaced";
+    } catch (const AtomicFile::Error &error) {
+        EXPECT_EQ(error.kind(), AtomicFile::Error::Kind::readOnly);
+        EXPECT_EQ(error.userText(), target + QStringLiteral(" is read-only, so it was left alone."));
+    }
+    EXPECT_EQ(readAll(target), "{\"model\": \"mine\"}\n");
+    EXPECT_EQ(modeOf(target), 0400u);
+    EXPECT_TRUE(temporaries(home.path()).isEmpty());
+
+    // The same bytes ask for nothing to be written, so nothing is refused either.
+    options.skipWhenEqual = true;
+    EXPECT_EQ(AtomicFile::write(target, "{\"model\": \"mine\"}\n", options), AtomicFile::Result::unchanged);
+    // Without keepMode the caller owns the file and sets its mode: a cache made read-only is still rewritten.
+    EXPECT_EQ(AtomicFile::write(target, "{}\n", withMode(0600)), AtomicFile::Result::written);
+    EXPECT_EQ(modeOf(target), 0600u);
+}
+
+TEST(AtomicFile, KeepHardLinksWritesIntoTheSameFileSoItsTwinsSeeTheNewBytes) {
+    TempHome home;
+    const QString twin = home.write(QStringLiteral("dotfiles/bashrc"), "old\n", 0640);
+    const QString target = home.file(QStringLiteral(".bashrc"));
+    ASSERT_EQ(::link(QFile::encodeName(twin).constData(), QFile::encodeName(target).constData()), 0);
+    const ino_t inode = statOf(target).st_ino;
+
+    AtomicFile::Options options;
+    options.keepMode = true;
+    options.keepHardLinks = true;
+    for (const QByteArray &bytes : {QByteArray("a longer new content\n"), QByteArray("short\n")}) {
+        EXPECT_EQ(AtomicFile::write(target, bytes, options), AtomicFile::Result::written);
+        EXPECT_EQ(statOf(target).st_ino, inode);
+        EXPECT_EQ(readAll(twin), bytes);
+        EXPECT_EQ(readAll(target), bytes);
+    }
+    EXPECT_EQ(modeOf(twin), 0640u);
+    EXPECT_TRUE(temporaries(home.path()).isEmpty());
+
+    // A file with no other name is replaced as always; and without the option a twin is split off.
+    options.keepHardLinks = false;
+    EXPECT_EQ(AtomicFile::write(target, "split\n", options), AtomicFile::Result::written);
+    EXPECT_NE(statOf(target).st_ino, inode);
+    EXPECT_EQ(readAll(twin), "short\n");
+}
+
+TEST(AtomicFile, KeepHardLinksStillAsksBeforeReplaceAndKeepsTheFileWhenTold) {
+    TempHome home;
+    const QString twin = home.write(QStringLiteral("dotfiles/bashrc"), "old\n");
+    const QString target = home.file(QStringLiteral(".bashrc"));
+    ASSERT_EQ(::link(QFile::encodeName(twin).constData(), QFile::encodeName(target).constData()), 0);
+    AtomicFile::Options options;
+    options.keepHardLinks = true;
+    options.beforeReplace = [] { return false; };
+    EXPECT_EQ(AtomicFile::write(target, "new\n", options), AtomicFile::Result::abandoned);
+    EXPECT_EQ(readAll(twin), "old\n");
+    EXPECT_TRUE(temporaries(home.path()).isEmpty());
 }
 
 TEST(AtomicFile, ALinkLoopIsReportedNotFollowedForever) {
@@ -704,13 +899,19 @@ TEST(AtomicFile, WritePartsWritesThePartsInOrderOrNothing) {
 
 TEST(AtomicFile, AFailedReplaceRemovesTheTemporaryFile) {
     TempHome home;
-    const QString target = home.mkdir(QStringLiteral("folder-in-the-way"));
-    home.write(QStringLiteral("folder-in-the-way/inside"), "kept");
+    const QString target = home.file(QStringLiteral("folder-in-the-way"));
+    AtomicFile::Options options;
+    // A folder made in the target's place at the last moment: the rename is never tried over it.
+    options.beforeReplace = [&] {
+        home.mkdir(QStringLiteral("folder-in-the-way"));
+        home.write(QStringLiteral("folder-in-the-way/inside"), "kept");
+        return true;
+    };
     try {
-        AtomicFile::write(target, "x");
+        AtomicFile::write(target, "x", options);
         FAIL() << "replaced a folder";
     } catch (const AtomicFile::Error &error) {
-        EXPECT_EQ(error.kind(), AtomicFile::Error::Kind::replace);
+        EXPECT_EQ(error.kind(), AtomicFile::Error::Kind::notAFile);
         EXPECT_EQ(error.path(), target);
     }
     EXPECT_TRUE(temporaries(home.path()).isEmpty());
