@@ -950,6 +950,8 @@ ShellStartupFiles::Cleanup ShellStartupFiles::removeShellExports(const QString &
     AtomicFile::backupOnce(path);
     AtomicFile::Options options;
     options.keepMode = true;
+    // A start-up file linked from a dotfiles folder stays one file with its twin.
+    options.keepHardLinks = true;
     AtomicFile::write(path, result, options);
     cleanup.written = true;
     return cleanup;

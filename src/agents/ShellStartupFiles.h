@@ -22,7 +22,8 @@ class DebugLog;
 // next line, sits inside a quoted text, a here-document, a substitution or expansion that runs over several
 // lines, or a block (if, a function...), or also sets other variables is left as it is and reported,
 // since commenting it out could change or break the rest of the user's start-up. A file is written only when something
-// changed, after a one-time backup beside it, keeping its permissions and, when it is a symbolic link, the link.
+// changed, after a one-time backup beside it, keeping its permissions and, when it is a symbolic link, the link,
+// and when it has other hard links, the one file they share.
 //
 // Main thread only; the files are small and read and written synchronously.
 class ShellStartupFiles {

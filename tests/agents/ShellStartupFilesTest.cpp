@@ -17,6 +17,7 @@
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using tarnwick::DebugLog;
 using tarnwick::DebugLogFile;
@@ -303,6 +304,23 @@ TEST_F(ShellStartupFilesTest, ALinkedStartupFileStaysALink) {
     EXPECT_EQ(home.read("dotfiles/zshrc"), removed + "export OTEL_LOGS_EXPORTER=otlp\n");
     EXPECT_EQ(statOf(home.file("dotfiles/zshrc")).st_mode & 07777, 0600u);
     EXPECT_EQ(home.read(".zshrc.tarnwick-backup"), "export OTEL_LOGS_EXPORTER=otlp\n");
+}
+
+TEST_F(ShellStartupFilesTest, AHardLinkedStartupFileStaysOneFileWithItsTwin) {
+    const QString twin = home.write("dotfiles/bashrc", "alias ll='ls -l'\nexport OTEL_LOGS_EXPORTER=otlp\n", 0640);
+    ASSERT_EQ(::link(QFile::encodeName(twin).constData(), QFile::encodeName(home.file(".bashrc")).constData()), 0);
+    const struct stat before = statOf(twin);
+
+    const ShellStartupFiles::Cleanup cleanup = files().removeShellExports(".bashrc");
+    EXPECT_TRUE(cleanup.written);
+    const struct stat file = statOf(home.file(".bashrc"));
+    const struct stat after = statOf(twin);
+    EXPECT_EQ(file.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(home.read("dotfiles/bashrc"), "alias ll='ls -l'\n" + removed + "export OTEL_LOGS_EXPORTER=otlp\n");
+    EXPECT_EQ(home.read(".bashrc.tarnwick-backup"), "alias ll='ls -l'\nexport OTEL_LOGS_EXPORTER=otlp\n");
 }
 
 TEST_F(ShellStartupFilesTest, AFileThatIsNotTextIsNotTouched) {
