@@ -894,28 +894,48 @@ ShellStartupFiles::Cleanup ShellStartupFiles::removeShellExports(const QString &
     }
     QByteArray result;
 
-    // The former product's block: from its first start marker to the first end marker after it, and the
-    // line feed after that when there is one. Found on the bytes, so nothing else can shift.
+    // The former product's blocks: each from a start marker to the first end marker after it, through the
+    // end of that marker's line (the rest of a comment) and its line break. Found on the bytes, so nothing
+    // else can shift.
     const QByteArray start = blockStartMarker().toUtf8();
     const QByteArray end = blockEndMarker().toUtf8();
-    const qsizetype blockStart = original.indexOf(start);
-    const qsizetype blockEnd = blockStart < 0 ? -1 : original.indexOf(end, blockStart + start.size());
-    if (blockEnd >= 0 && !blockStandsAlone(original, blockStart, blockEnd)) {
-        // Inside an if, a loop, a function or a case, taking the block out can leave that empty, which
-        // is a syntax error. Left for the user; the lines around it are handled as when there is none.
-        cleanup.blockLeftAlone = int(original.left(blockStart).count('\n')) + 1;
-        log_->log(QStringLiteral("[Config] Left the old telemetry block at line %1 of %2 as it was: it sits inside a "
-                                 "compound command")
-                      .arg(cleanup.blockLeftAlone)
-                      .arg(file));
-    }
-    if (blockEnd >= 0 && cleanup.blockLeftAlone == 0) {
-        qsizetype after = blockEnd + end.size();
-        if (after < original.size() && original.at(after) == '\n') {
-            ++after;
+    const QByteArray note = noteLine().toUtf8().chopped(1);
+    qsizetype copied = 0;
+    for (qsizetype from = 0;;) {
+        const qsizetype blockStart = original.indexOf(start, from);
+        const qsizetype blockEnd = blockStart < 0 ? -1 : original.indexOf(end, blockStart + start.size());
+        if (blockEnd < 0) {
+            break;
         }
-        result = original.left(blockStart) + noteLine().toUtf8() + original.mid(after);
+        qsizetype lineEnd = original.indexOf('\n', blockEnd);
+        const qsizetype after = lineEnd < 0 ? original.size() : lineEnd + 1;
+        from = after;
+        if (!blockStandsAlone(original, blockStart, blockEnd)) {
+            // Inside an if, a loop, a function or a case, taking the block out can leave that empty, which
+            // is a syntax error. Left for the user; when no block could go, the lines around it are handled
+            // as when there is none.
+            if (cleanup.blockLeftAlone == 0) {
+                cleanup.blockLeftAlone = int(original.left(blockStart).count('\n')) + 1;
+            }
+            log_->log(QStringLiteral("[Config] Left the old telemetry block at line %1 of %2 as it was: it sits "
+                                     "inside a compound command")
+                          .arg(original.left(blockStart).count('\n') + 1)
+                          .arg(file));
+            continue;
+        }
+        // The note ends its line as the file does there (a file saved with CRLF keeps its carriage returns,
+        // which bash would otherwise run as a command): as the end marker's line did, or, at the end of the
+        // file, as the start marker's line does.
+        if (lineEnd < 0) {
+            lineEnd = original.indexOf('\n', blockStart);
+        }
+        const bool crlf = lineEnd > 0 && original.at(lineEnd - 1) == '\r';
+        result += original.mid(copied, blockStart - copied) + note + (crlf ? "\r\n" : "\n");
+        copied = after;
         cleanup.blockReplaced = true;
+    }
+    if (cleanup.blockReplaced) {
+        result += original.mid(copied);
     } else {
         // Split at line feeds only and joined with them again, so carriage returns and the final line feed
         // come back as they were.

@@ -16,14 +16,15 @@ class DebugLog;
 // of pointing the agents at the service, including a marked block the former product wrote), because they
 // override what the app now configures per tool.
 //
-// Only what is safely the app's to change is changed: the former product's marked block is replaced by a
-// note line, and a line is commented out only when it does nothing but assign or export telemetry
+// Only what is safely the app's to change is changed: each of the former product's marked blocks is replaced
+// by a note line, and a line is commented out only when it does nothing but assign or export telemetry
 // variables, at the top level of the file. A telemetry line that also runs something, continues on the
 // next line, sits inside a quoted text, a here-document, a substitution or expansion that runs over several
 // lines, or a block (if, a function...), or also sets other variables is left as it is and reported,
-// since commenting it out could change or break the rest of the user's start-up. A file is written only when something
-// changed, after a one-time backup beside it, keeping its permissions and, when it is a symbolic link, the link,
-// and when it has other hard links, the one file they share.
+// since commenting it out could change or break the rest of the user's start-up. Every line written ends as the file's
+// lines end there (CRLF or LF). A file is written only when something changed, after a one-time backup beside it,
+// keeping its permissions and, when it is a symbolic link, the link, and when it has other hard links, the one file
+// they share.
 //
 // Main thread only; the files are small and read and written synchronously.
 class ShellStartupFiles {
@@ -55,12 +56,12 @@ public:
     struct Cleanup {
         QString file;               // the file's name, e.g. ".zshrc"
         bool written = false;       // the file was rewritten
-        bool blockReplaced = false; // the former product's block gave way to the note line
+        bool blockReplaced = false; // the former product's blocks gave way to the note line
         int commentedOut = 0;       // lines commented out
         // Telemetry lines left as they were because changing them was not safe (or, for fish's
         // configuration, because it is never edited), as 1-based line numbers.
         QList<int> leftAlone;
-        // The line where the former product's block begins when it was left in place because it sits
+        // The line where the (first) former product's block begins that was left in place because it sits
         // inside a compound command (if, loop, function, case); 0 otherwise.
         int blockLeftAlone = 0;
         // fish's configuration: checked and reported, never edited.
@@ -73,10 +74,11 @@ public:
 
     // "# Tarnwick: removed — ", put in front of a line that is commented out.
     static QString commentPrefix();
-    // "# Tarnwick: OTEL exports removed by diagnostics (managed per-tool now)" and a line feed.
+    // "# Tarnwick: OTEL exports removed by diagnostics (managed per-tool now)" and a line feed (written with
+    // the file's own line break).
     static QString noteLine();
-    // The former product's markers; its block runs from the first start marker to the first end marker
-    // after it, and one line feed after that when there is one.
+    // The former product's markers; each of its blocks runs from a start marker to the first end marker
+    // after it, through the end of that marker's line and its line break.
     static QString blockStartMarker(); // "# == START TANDREL CONFIG =="
     static QString blockEndMarker();   // "# == END TANDREL CONFIG =="
     // The variables searched for, as substrings (the first covers every OTLP exporter variable).
@@ -96,10 +98,10 @@ public:
     // unreadable, not regular files or not UTF-8 are skipped. Never fails.
     QStringList shellFilesWithTelemetryExports() const;
 
-    // Cleans one start-up file, named as shellFilesWithTelemetryExports() names it: replaces the former
-    // product's first block with the note line when there is one (and does nothing else then), otherwise
-    // comments out every telemetry line it safely can. A block that sits inside a compound command is
-    // left in place (blockLeftAlone), since taking it out could leave that command empty. Lines left alone
+    // Cleans one start-up file, named as shellFilesWithTelemetryExports() names it: replaces every one of
+    // the former product's blocks with the note line when there are any (and does nothing else then),
+    // otherwise comments out every telemetry line it safely can. A block that sits inside a compound command
+    // is left in place (blockLeftAlone), since taking it out could leave that command empty. Lines left alone
     // are logged by number and listed in the result. For "config.fish" nothing is written; its telemetry
     // lines are listed (notEdited). Throws Error or AtomicFile::Error; the file is then unchanged.
     Cleanup removeShellExports(const QString &file) const;

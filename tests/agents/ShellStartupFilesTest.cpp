@@ -12,7 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
 
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -207,11 +210,11 @@ TEST_F(ShellStartupFilesTest, ABlockAtTheEndWithoutAFinalLineFeedIsReplacedAllTh
     EXPECT_EQ(home.read(".zshrc"), "alias x=y\n" + note);
 }
 
-TEST_F(ShellStartupFilesTest, OnlyTheFirstBlockAndTheShortestRunAreReplaced) {
+TEST_F(ShellStartupFilesTest, EveryBlockAndOnlyTheShortestRunsAreReplaced) {
     home.write(".zshrc", "# == START TANDREL CONFIG ==\nA=1\n# == END TANDREL CONFIG ==\nB=2\n"
-                         "# == START TANDREL CONFIG ==\nC=3\n# == END TANDREL CONFIG ==\n");
-    files().removeShellExports(".zshrc");
-    EXPECT_EQ(home.read(".zshrc"), note + "B=2\n# == START TANDREL CONFIG ==\nC=3\n# == END TANDREL CONFIG ==\n");
+                         "# == START TANDREL CONFIG ==\nC=3\n# == END TANDREL CONFIG ==\nD=4\n");
+    EXPECT_TRUE(files().removeShellExports(".zshrc").blockReplaced);
+    EXPECT_EQ(home.read(".zshrc"), note + "B=2\n" + note + "D=4\n");
 }
 
 TEST_F(ShellStartupFilesTest, AStartMarkerWithoutAnEndIsNoBlock) {
@@ -364,16 +367,56 @@ TEST_F(ShellStartupFilesTest, OnlyTheStartupFilesCanBeCleaned) {
 
 // ---- Every edit leaves a file the shell still reads -----------------------------------------------------
 
-// Whether bash reads `path` without a syntax error (it runs nothing: -n).
-bool bashAccepts(const QString &path, std::string *why) {
-    QProcess bash;
-    bash.start(QStringLiteral("/bin/bash"), {QStringLiteral("-n"), path});
-    if (!bash.waitForFinished(60000)) {
-        *why = "bash did not finish";
-        return false;
+struct ShellRun {
+    bool succeeded = false;
+    std::string out;
+    std::string err;
+};
+
+// Runs `shell` with `arguments` in an environment of its own: the temporary home and the search path only, so
+// no telemetry variable of the machine's leaks in.
+ShellRun runShell(const QString &shell, const QStringList &arguments, const QString &homePath) {
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("HOME"), homePath);
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(shell, arguments);
+    ShellRun run;
+    if (!process.waitForFinished(-1)) {
+        run.err = shell.toStdString() + " did not run";
+        return run;
     }
-    *why = bash.readAllStandardError().toStdString();
-    return bash.exitStatus() == QProcess::NormalExit && bash.exitCode() == 0;
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    run.succeeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return run;
+}
+
+// Whether `shell` reads `path` without a syntax error (it runs nothing: -n).
+bool shellAccepts(const QString &shell, const QString &path, std::string *why) {
+    const ShellRun run = runShell(shell, {QStringLiteral("-n"), path}, QFileInfo(path).absolutePath());
+    *why = run.err;
+    return run.succeeded;
+}
+
+bool bashAccepts(const QString &path, std::string *why) {
+    return shellAccepts(QStringLiteral("/bin/bash"), path, why);
+}
+
+// What sourcing `path` in `shell` leaves in the variables `names` (each as NAME=value on a line), and what it
+// printed on its error output.
+ShellRun sourced(const QString &shell, const QString &path, const QStringList &names) {
+    QString report = QStringLiteral(". \"$1\"");
+    for (const QString &name : names) {
+        report += QStringLiteral("; printf '%1=%s\\n' \"$%1\"").arg(name);
+    }
+    QStringList arguments;
+    if (shell.endsWith(QLatin1String("bash"))) {
+        arguments << QStringLiteral("--norc") << QStringLiteral("--noprofile");
+    }
+    arguments << QStringLiteral("-c") << report << QStringLiteral("sourcing") << path;
+    return runShell(shell, arguments, QFileInfo(path).absolutePath());
 }
 
 struct EditCase {
@@ -544,5 +587,62 @@ TEST_F(ShellStartupFilesTest, FifosAreSkippedByTheCheckAndAreAReadErrorWithoutBl
         }
     }
 }
+
+// ---- The former product's blocks, each replaced, with the file's own line ends -------------------------
+
+struct BlockCase {
+    const char *name;
+    QByteArray before;
+    QByteArray after;
+    int blockLeftAlone = 0;
+};
+
+void PrintTo(const BlockCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class ShellBlockTest : public ShellStartupFilesTest, public ::testing::WithParamInterface<BlockCase> {};
+
+// bash sources the cleaned file without a word on its error output: no stray carriage return or uncommented
+// remainder is left to run.
+TEST_P(ShellBlockTest, GivesWayToTheNoteLeavingAFileBashRunsCleanly) {
+    const QString path = home.write(".bashrc", GetParam().before);
+    const ShellRun original = sourced(QStringLiteral("/bin/bash"), path, {});
+    ASSERT_TRUE(original.succeeded && original.err.empty()) << "the fixture itself: " << original.err;
+
+    const ShellStartupFiles::Cleanup cleanup = files().removeShellExports(".bashrc");
+    EXPECT_EQ(home.read(".bashrc"), GetParam().after);
+    EXPECT_TRUE(cleanup.blockReplaced);
+    EXPECT_EQ(cleanup.blockLeftAlone, GetParam().blockLeftAlone);
+    EXPECT_EQ(cleanup.commentedOut, 0);
+    const ShellRun cleaned = sourced(QStringLiteral("/bin/bash"), path, {});
+    EXPECT_TRUE(cleaned.succeeded) << cleaned.err;
+    EXPECT_EQ(cleaned.err, "");
+    EXPECT_EQ(home.read(".bashrc.tarnwick-backup"), GetParam().before);
+}
+
+const QByteArray noteCrlf = note.chopped(1) + "\r\n";
+const QByteArray blockCrlf = "# == START TANDREL CONFIG ==\r\n"
+                             "export OTEL_LOGS_EXPORTER=otlp\r\n"
+                             "# == END TANDREL CONFIG ==\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShellBlockTest,
+    ::testing::Values(
+        BlockCase{"Crlf", "alias x=y\r\n" + blockCrlf + "alias z=w\r\n", "alias x=y\r\n" + noteCrlf + "alias z=w\r\n"},
+        BlockCase{"CrlfAtTheEndWithoutALineBreak", "alias x=y\r\n" + blockCrlf.chopped(2), "alias x=y\r\n" + noteCrlf},
+        BlockCase{"CrlfInAMixedFile", "alias x=y\n" + blockCrlf + "alias z=w\n",
+                  "alias x=y\n" + noteCrlf + "alias z=w\n"},
+        BlockCase{"TwoBlocks", blockLines + "alias x=y\n" + blockLines, note + "alias x=y\n" + note},
+        BlockCase{"TwoCrlfBlocks", blockCrlf + "alias x=y\r\n" + blockCrlf + "alias z=w\r\n",
+                  noteCrlf + "alias x=y\r\n" + noteCrlf + "alias z=w\r\n"},
+        BlockCase{"ThreeBlocksOneInAFunction", blockLines + "otel() {\n" + blockLines + "}\n" + blockLines,
+                  note + "otel() {\n" + blockLines + "}\n" + note, 5},
+        // The end marker's line is a comment to its end: none of it is left to run.
+        BlockCase{"EndMarkerWithMoreOnItsLine",
+                  "# == START TANDREL CONFIG ==\nexport OTEL_LOGS_EXPORTER=otlp\n"
+                  "# == END TANDREL CONFIG == (setup; do not edit)\nalias z=w\n",
+                  note + "alias z=w\n"}),
+    [](const ::testing::TestParamInfo<BlockCase> &param) { return std::string(param.param.name); });
 
 } // namespace
