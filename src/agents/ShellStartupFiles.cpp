@@ -127,9 +127,13 @@ public:
         }
         continued_ = false;
         lex(text, line);
-        const bool trailingOperator = !line.tokens.empty() && line.tokens.back().type == Token::Type::op &&
-                                      isJoiningOperator(line.tokens.back().text);
-        continued_ = continued_ || trailingOperator;
+        if (!line.tokens.empty()) {
+            awaitingCommand_ = line.tokens.back().type == Token::Type::op && isJoiningOperator(line.tokens.back().text);
+        }
+        // A blank or comment line leaves an `&&`, `||` or `|` still waiting for its command: the shell skips
+        // such lines there, so the next command line is the operator's right-hand side. A trailing backslash
+        // is different: it joins only the next line, and a blank one ends the command.
+        continued_ = continued_ || awaitingCommand_;
         line.runsOn = continued_ || !nest_.empty() || !heredocs_.empty();
         return line;
     }
@@ -574,6 +578,7 @@ private:
     std::vector<Nest> nest_;
     std::vector<int> arithmeticDepth_; // open parentheses inside each $((...)), innermost last
     bool continued_ = false;
+    bool awaitingCommand_ = false; // the last token read, on this line or an earlier one, joins the next command
     bool commandPosition_ = true;
     bool expectDelimiter_ = false;
     bool stripTabs_ = false;

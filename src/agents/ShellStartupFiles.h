@@ -21,10 +21,10 @@ class DebugLog;
 // variables, at the top level of the file. A telemetry line that also runs something, continues on the
 // next line, sits inside a quoted text, a here-document, a substitution or expansion that runs over several
 // lines, or a block (if, a function...), or also sets other variables is left as it is and reported,
-// since commenting it out could change or break the rest of the user's start-up. Every line written ends as the file's
-// lines end there (CRLF or LF). A file is written only when something changed, after a one-time backup beside it,
-// keeping its permissions and, when it is a symbolic link, the link, and when it has other hard links, the one file
-// they share.
+// since commenting it out could change or break the rest of the user's start-up. A line after `&&`, `||` or `|` is
+// continued however many blank and comment lines come between. Every line written ends as the file's lines end
+// there (CRLF or LF). A file is written only when something changed, after a one-time backup beside it, keeping its
+// permissions and, when it is a symbolic link, the link, and when it has other hard links, the one file they share.
 //
 // Main thread only; the files are small and read and written synchronously.
 class ShellStartupFiles {

@@ -645,4 +645,124 @@ INSTANTIATE_TEST_SUITE_P(
                   note + "alias z=w\n"}),
     [](const ::testing::TestParamInfo<BlockCase> &param) { return std::string(param.param.name); });
 
+// ---- A line ending in &&, || or | goes on past blank and comment lines ---------------------------------------
+
+struct ContinuationCase {
+    const char *name;
+    QByteArray before;
+    QByteArray after;
+    QList<int> leftAlone;
+    // The variables that sourcing the file sets as before in bash and dash once it is cleaned: every one
+    // whose line was not commented out.
+    QStringList kept;
+};
+
+void PrintTo(const ContinuationCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class ShellContinuationTest : public ShellStartupFilesTest, public ::testing::WithParamInterface<ContinuationCase> {
+protected:
+    // bash, and dash as the login shell's sh, where installed.
+    static QStringList shells() {
+        QStringList found{QStringLiteral("/bin/bash")};
+        const QString dash = QStandardPaths::findExecutable(QStringLiteral("dash"));
+        if (!dash.isEmpty()) {
+            found << dash;
+        }
+        return found;
+    }
+};
+
+TEST_P(ShellContinuationTest, TheCommandAfterTheOperatorIsLeftAloneAndTheRestKeepsItsMeaning) {
+    const QString path = home.write(".bashrc", GetParam().before);
+    const QStringList names{"START", "AFTER", "OTEL_LOGS_EXPORTER", "OTEL_METRICS_EXPORTER"};
+    std::map<QString, ShellRun> before;
+    for (const QString &shell : shells()) {
+        std::string why;
+        ASSERT_TRUE(shellAccepts(shell, path, &why)) << shell.toStdString() << ", the fixture itself: " << why;
+        before[shell] = sourced(shell, path, names);
+        ASSERT_TRUE(before[shell].succeeded) << shell.toStdString() << ": " << before[shell].err;
+    }
+
+    const ShellStartupFiles::Cleanup cleanup = files().removeShellExports(".bashrc");
+    EXPECT_EQ(home.read(".bashrc"), GetParam().after);
+    EXPECT_EQ(cleanup.leftAlone, GetParam().leftAlone);
+    for (const QString &shell : shells()) {
+        std::string why;
+        EXPECT_TRUE(shellAccepts(shell, path, &why)) << shell.toStdString() << ": " << why;
+        const ShellRun after = sourced(shell, path, names);
+        EXPECT_TRUE(after.succeeded) << shell.toStdString() << ": " << after.err;
+        for (const QString &name : GetParam().kept) {
+            const std::string line = (name + QLatin1Char('=')).toStdString();
+            const auto valueOf = [&line](const std::string &out) {
+                const size_t at = out.find(line);
+                return at == std::string::npos ? std::string("(missing)") : out.substr(at, out.find('\n', at) - at);
+            };
+            EXPECT_EQ(valueOf(after.out), valueOf(before[shell].out)) << shell.toStdString() << ", " << line;
+        }
+    }
+    if (shells().size() < 2) {
+        GTEST_SKIP() << "dash is not installed: only bash checked the cleaned file";
+    }
+}
+
+const QByteArray followedBy = "AFTER=ran\nexport OTEL_METRICS_EXPORTER=otlp\n";
+const QByteArray followedByCleaned = "AFTER=ran\n" + removed + "export OTEL_METRICS_EXPORTER=otlp\n";
+const QByteArray waiting = "export OTEL_LOGS_EXPORTER=otlp\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShellContinuationTest,
+    ::testing::Values(
+        // Commenting out the export would make the line after it the operator's command...
+        ContinuationCase{"AndThenABlankLine",
+                         "START=1\nfalse &&\n\n" + waiting + followedBy,
+                         "START=1\nfalse &&\n\n" + waiting + followedByCleaned,
+                         {4},
+                         {"START", "AFTER", "OTEL_LOGS_EXPORTER"}},
+        ContinuationCase{"OrThenAComment",
+                         "START=1\ntrue ||\n# the work settings\n" + waiting + followedBy,
+                         "START=1\ntrue ||\n# the work settings\n" + waiting + followedByCleaned,
+                         {4},
+                         {"START", "AFTER", "OTEL_LOGS_EXPORTER"}},
+        ContinuationCase{"PipeThenBlankAndCommentLines",
+                         "START=1\ntrue |\n\n  # the work settings\n\n" + waiting + followedBy,
+                         "START=1\ntrue |\n\n  # the work settings\n\n" + waiting + followedByCleaned,
+                         {6},
+                         {"START", "AFTER", "OTEL_LOGS_EXPORTER"}},
+        // ... or, at the end of the file, leave the operator without one.
+        ContinuationCase{"AndAtTheEnd",
+                         "START=1\ntrue &&\n\n" + waiting,
+                         "START=1\ntrue &&\n\n" + waiting,
+                         {4},
+                         {"START", "OTEL_LOGS_EXPORTER"}},
+        ContinuationCase{"OrAtTheEnd",
+                         "START=1\nfalse ||\n# the work settings\n" + waiting,
+                         "START=1\nfalse ||\n# the work settings\n" + waiting,
+                         {4},
+                         {"START", "OTEL_LOGS_EXPORTER"}},
+        ContinuationCase{"PipeAtTheEnd",
+                         "START=1\ntrue |\n# the work settings\n\n" + waiting,
+                         "START=1\ntrue |\n# the work settings\n\n" + waiting,
+                         {5},
+                         {"START", "OTEL_LOGS_EXPORTER"}},
+        ContinuationCase{"AndAfterABackslashThenABlankLine",
+                         "START=1\ntrue && \\\n\n" + waiting + followedBy,
+                         "START=1\ntrue && \\\n\n" + waiting + followedByCleaned,
+                         {4},
+                         {"START", "AFTER", "OTEL_LOGS_EXPORTER"}},
+        // A trailing backslash joins only the next line: a blank one ends the command.
+        ContinuationCase{"BackslashThenABlankLine",
+                         "START=1\necho \\\n\n" + waiting + followedBy,
+                         "START=1\necho \\\n\n" + removed + waiting + followedByCleaned,
+                         {},
+                         {"START", "AFTER"}},
+        // A comment after the operator on its own line is no command either.
+        ContinuationCase{"AndWithACommentAfterIt",
+                         "START=1\nfalse && # then\n" + waiting + followedBy,
+                         "START=1\nfalse && # then\n" + waiting + followedByCleaned,
+                         {3},
+                         {"START", "AFTER", "OTEL_LOGS_EXPORTER"}}),
+    [](const ::testing::TestParamInfo<ContinuationCase> &param) { return std::string(param.param.name); });
+
 } // namespace
