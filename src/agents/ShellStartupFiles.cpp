@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <optional>
@@ -156,6 +157,27 @@ private:
         bool stripTabs = false;
     };
 
+    // A case command inside a command substitution, as far as it has been read.
+    struct CaseCommand {
+        enum class Stage {
+            subject, // the word after "case"
+            inWord,  // "in"
+            pattern, // a pattern, up to its ")"
+            body,    // the commands after a pattern, up to ";;" (or "esac")
+        };
+        Stage stage = Stage::subject;
+        bool patternStart = true; // no word of this pattern read yet: "esac" there ends the command
+    };
+
+    // What a command substitution (or a parenthesis inside one) has read of its own words.
+    struct InnerCommand {
+        QString word; // the current word as far as it is plain text
+        bool wordStarted = false;
+        bool wordQuoted = false;     // quoted, escaped or expanded: never a keyword
+        bool commandPosition = true; // a word here begins a command
+        std::vector<CaseCommand> cases;
+    };
+
     static bool isJoiningOperator(const QString &op) {
         return op == QLatin1String("&&") || op == QLatin1String("||") || op == QLatin1String("|") ||
                op == QLatin1String("|&");
@@ -166,21 +188,143 @@ private:
                c == QLatin1Char('>') || c == QLatin1Char('(') || c == QLatin1Char(')');
     }
 
-    // A here-document's delimiter word with its quoting taken off.
-    static QString unquoted(const QString &word) {
+    // The character an ANSI-C escape ($'...') stands for, the escape beginning after the backslash at `i`;
+    // `i` is left on its last character. Enough for a here-document's delimiter: the letters, octal and
+    // hexadecimal forms; anything else stands for itself, as the shell keeps it.
+    static QString ansiEscape(const QString &text, qsizetype &i) {
+        const QChar c = text.at(i);
+        switch (c.unicode()) {
+        case 'a':
+            return QStringLiteral("\a");
+        case 'b':
+            return QStringLiteral("\b");
+        case 'e':
+        case 'E':
+            return QStringLiteral("\x1b");
+        case 'f':
+            return QStringLiteral("\f");
+        case 'n':
+            return QStringLiteral("\n");
+        case 'r':
+            return QStringLiteral("\r");
+        case 't':
+            return QStringLiteral("\t");
+        case 'v':
+            return QStringLiteral("\v");
+        case '\\':
+        case '\'':
+        case '"':
+        case '?':
+            return QString(c);
+        default:
+            break;
+        }
+        const auto digits = [&](qsizetype from, int base, int most) {
+            uint value = 0;
+            qsizetype j = from;
+            while (j < text.size() && j - from < most) {
+                const char16_t d = text.at(j).unicode();
+                const int digit = d >= u'0' && d <= u'9'   ? d - u'0'
+                                  : d >= u'a' && d <= u'f' ? d - u'a' + 10
+                                  : d >= u'A' && d <= u'F' ? d - u'A' + 10
+                                                           : base;
+                if (digit >= base) {
+                    break;
+                }
+                value = value * uint(base) + uint(digit);
+                ++j;
+            }
+            return std::pair<uint, qsizetype>(value, j - from);
+        };
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('7')) {
+            const auto [value, count] = digits(i, 8, 3);
+            i += count - 1;
+            return QString(QChar(char16_t(value)));
+        }
+        if (c == QLatin1Char('x')) {
+            const auto [value, count] = digits(i + 1, 16, 2);
+            if (count > 0) {
+                i += count;
+                return QString(QChar(char16_t(value)));
+            }
+        }
+        return QLatin1Char('\\') + QString(c);
+    }
+
+    // A here-document's delimiter word with its quoting taken off, as the shell does before it looks for the
+    // line that ends the document: '...' as it is, "..." with its escapes of $ ` " \ taken, $'...' with its
+    // escapes decoded, $"..." as "...", and a backslash outside quotes taking the next character.
+    static QString delimiterOf(const QString &word) {
         QString result;
-        for (qsizetype i = 0; i < word.size(); ++i) {
-            const QChar c = word.at(i);
-            if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-                continue;
+        const qsizetype size = word.size();
+        for (qsizetype i = 0; i < size; ++i) {
+            QChar c = word.at(i);
+            if (c == QLatin1Char('$') && i + 1 < size && word.at(i + 1) == QLatin1Char('"')) {
+                c = word.at(++i); // a translated text: its quotes work as double quotes
             }
-            if (c == QLatin1Char('\\') && i + 1 < word.size()) {
-                result += word.at(++i);
-                continue;
+            if (c == QLatin1Char('\\')) {
+                if (i + 1 < size) {
+                    result += word.at(++i);
+                }
+            } else if (c == QLatin1Char('\'')) {
+                for (++i; i < size && word.at(i) != QLatin1Char('\''); ++i) {
+                    result += word.at(i);
+                }
+            } else if (c == QLatin1Char('"')) {
+                for (++i; i < size && word.at(i) != QLatin1Char('"'); ++i) {
+                    if (word.at(i) == QLatin1Char('\\') && i + 1 < size &&
+                        QStringView(u"$`\"\\").contains(word.at(i + 1))) {
+                        ++i;
+                    }
+                    result += word.at(i);
+                }
+            } else if (c == QLatin1Char('$') && i + 1 < size && word.at(i + 1) == QLatin1Char('\'')) {
+                for (i += 2; i < size && word.at(i) != QLatin1Char('\''); ++i) {
+                    if (word.at(i) == QLatin1Char('\\') && i + 1 < size) {
+                        ++i;
+                        result += ansiEscape(word, i);
+                    } else {
+                        result += word.at(i);
+                    }
+                }
+            } else {
+                result += c;
             }
-            result += c;
         }
         return result;
+    }
+
+    // Where the word that begins at `i` ends (one past its last character): at a blank or an operator outside
+    // its quotes, or at the end of the line.
+    static qsizetype wordEnd(const QString &text, qsizetype i) {
+        const qsizetype size = text.size();
+        while (i < size) {
+            const QChar c = text.at(i);
+            if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || isOperatorChar(c)) {
+                break;
+            }
+            if (c == QLatin1Char('\\')) {
+                i += 2;
+                continue;
+            }
+            const bool ansi = c == QLatin1Char('$') && i + 1 < size && text.at(i + 1) == QLatin1Char('\'');
+            if (ansi) {
+                ++i;
+            }
+            if (text.at(i) == QLatin1Char('\'') || text.at(i) == QLatin1Char('"')) {
+                const QChar quote = text.at(i);
+                for (++i; i < size && text.at(i) != quote; ++i) {
+                    if (text.at(i) == QLatin1Char('\\') && quote == QLatin1Char('\'') && !ansi) {
+                        continue; // a backslash is itself inside plain single quotes
+                    }
+                    if (text.at(i) == QLatin1Char('\\')) {
+                        ++i;
+                    }
+                }
+            }
+            ++i;
+        }
+        return std::min(i, size);
     }
 
     // Opens what `text` begins at `i` when it is a dollar form ($'...', $((...)), $(...), ${...}): appends
@@ -199,14 +343,13 @@ private:
         }
         if (next == QLatin1Char('(') && i + 2 < size && text.at(i + 2) == QLatin1Char('(')) {
             word.text += QStringLiteral("$((");
-            nest_.push_back(Nest::arithmetic);
-            arithmeticDepth_.push_back(0);
+            pushArithmetic();
             return i + 2;
         }
         if (next == QLatin1Char('(')) {
             word.substitution = true;
             word.text += QStringLiteral("$(");
-            nest_.push_back(Nest::command);
+            pushCommand();
             return i + 1;
         }
         if (next == QLatin1Char('{')) {
@@ -217,11 +360,86 @@ private:
         return -1;
     }
 
+    void pushCommand() {
+        nest_.push_back(Nest::command);
+        commands_.emplace_back();
+    }
+
+    void pushArithmetic() {
+        nest_.push_back(Nest::arithmetic);
+        arithmeticDepth_.push_back(0);
+    }
+
     void pop() {
         if (nest_.back() == Nest::arithmetic) {
             arithmeticDepth_.pop_back();
+        } else if (nest_.back() == Nest::command) {
+            commands_.pop_back();
         }
         nest_.pop_back();
+    }
+
+    // The word being read inside a command substitution takes a quote, an escape or an expansion: it is
+    // never a keyword then.
+    void quoteInnerWord() {
+        if (!nest_.empty() && nest_.back() == Nest::command) {
+            commands_.back().wordStarted = true;
+            commands_.back().wordQuoted = true;
+        }
+    }
+
+    // The end of a word inside a command substitution: what it means for a case command there.
+    static void endInnerWord(InnerCommand &inner) {
+        if (!inner.wordStarted) {
+            return;
+        }
+        const QString word = std::exchange(inner.word, QString());
+        const bool plain = !inner.wordQuoted;
+        inner.wordStarted = false;
+        inner.wordQuoted = false;
+        if (!inner.cases.empty()) {
+            CaseCommand &current = inner.cases.back();
+            switch (current.stage) {
+            case CaseCommand::Stage::subject:
+                current.stage = CaseCommand::Stage::inWord;
+                return;
+            case CaseCommand::Stage::inWord:
+                if (plain && word == QLatin1String("in")) {
+                    current.stage = CaseCommand::Stage::pattern;
+                    current.patternStart = true;
+                }
+                return;
+            case CaseCommand::Stage::pattern:
+                if (plain && current.patternStart && word == QLatin1String("esac")) {
+                    inner.cases.pop_back();
+                    inner.commandPosition = false;
+                } else {
+                    current.patternStart = false;
+                }
+                return;
+            case CaseCommand::Stage::body:
+                break;
+            }
+        }
+        if (plain && inner.commandPosition) {
+            if (word == QLatin1String("case")) {
+                inner.cases.emplace_back();
+                inner.commandPosition = false;
+                return;
+            }
+            if (word == QLatin1String("esac") && !inner.cases.empty()) {
+                inner.cases.pop_back(); // a last pattern's commands need no ";;"
+                inner.commandPosition = false;
+                return;
+            }
+            if (word == QLatin1String("then") || word == QLatin1String("else") || word == QLatin1String("elif") ||
+                word == QLatin1String("do") || word == QLatin1String("if") || word == QLatin1String("while") ||
+                word == QLatin1String("until") || word == QLatin1String("{") || word == QLatin1String("!") ||
+                word == QLatin1String("time") || !assignedName(word).isEmpty()) {
+                return; // a command follows
+            }
+        }
+        inner.commandPosition = false;
     }
 
     // One character (or a few) inside the innermost nest; returns the index of the last one consumed.
@@ -231,6 +449,9 @@ private:
         const QChar next = i + 1 < size ? text.at(i + 1) : QChar();
         const Nest nest = nest_.back();
         if (c == QLatin1Char('\\') && nest != Nest::single) {
+            if (nest == Nest::command) {
+                quoteInnerWord();
+            }
             word.text += c;
             if (i + 1 < size) {
                 word.text += next;
@@ -296,37 +517,125 @@ private:
             break;
         }
 
-        // Inside $(...) or ${...}: their own quotes and substitutions, and for a command its comments,
-        // parentheses and here-documents.
-        if (const qsizetype last = openDollar(text, i, word); last >= 0) {
-            return last;
+        if (nest == Nest::parameter) {
+            // Inside ${...}: its own quotes and substitutions, up to its closing brace.
+            if (const qsizetype last = openDollar(text, i, word); last >= 0) {
+                return last;
+            }
+            word.text += c;
+            if (c == QLatin1Char('\'')) {
+                nest_.push_back(Nest::single);
+            } else if (c == QLatin1Char('"')) {
+                nest_.push_back(Nest::doubled);
+            } else if (c == QLatin1Char('`')) {
+                word.substitution = true;
+                nest_.push_back(Nest::backtick);
+            } else if (c == QLatin1Char('}')) {
+                pop();
+            }
+            return i;
         }
-        const bool command = nest == Nest::command;
-        if (command && c == QLatin1Char('#') &&
-            (i == 0 || text.at(i - 1) == QLatin1Char(' ') || text.at(i - 1) == QLatin1Char('\t') ||
-             text.at(i - 1) == QLatin1Char('(') || text.at(i - 1) == QLatin1Char(';') ||
-             text.at(i - 1) == QLatin1Char('|') || text.at(i - 1) == QLatin1Char('&'))) {
+        return lexCommand(text, i, word);
+    }
+
+    // One character (or a few) inside $(...), <(...), >(...) or a parenthesis inside them: their own quotes,
+    // substitutions, comments, parentheses and here-documents, and enough of their words to follow a case
+    // command, whose patterns end in a `)` that closes nothing. Returns the index of the last one consumed.
+    qsizetype lexCommand(const QString &text, qsizetype i, Token &word) {
+        const qsizetype size = text.size();
+        const QChar c = text.at(i);
+        const QChar next = i + 1 < size ? text.at(i + 1) : QChar();
+        InnerCommand &inner = commands_.back();
+
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
+            word.text += c;
+            endInnerWord(inner);
+            return i;
+        }
+        if (c == QLatin1Char('#') && !inner.wordStarted) {
             word.text += text.mid(i);
             return size - 1; // a comment runs to the end of the line
         }
-        if (command && c == QLatin1Char('<') && next == QLatin1Char('<') &&
+        if (c == QLatin1Char('$')) {
+            quoteInnerWord();
+            if (const qsizetype last = openDollar(text, i, word); last >= 0) {
+                return last;
+            }
+            word.text += c;
+            return i;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            quoteInnerWord();
+            word.text += c;
+            if (c == QLatin1Char('`')) {
+                word.substitution = true;
+            }
+            nest_.push_back(c == QLatin1Char('\'')  ? Nest::single
+                            : c == QLatin1Char('"') ? Nest::doubled
+                                                    : Nest::backtick);
+            return i;
+        }
+        if (!isOperatorChar(c)) {
+            word.text += c;
+            inner.word += c;
+            inner.wordStarted = true;
+            return i;
+        }
+
+        endInnerWord(inner); // which may end a case ("esac;"): look at the case only now
+        CaseCommand *currentCase = inner.cases.empty() ? nullptr : &inner.cases.back();
+        const bool inPattern = currentCase && currentCase->stage == CaseCommand::Stage::pattern;
+        if (c == QLatin1Char('<') && next == QLatin1Char('<') &&
             !(i + 2 < size && text.at(i + 2) == QLatin1Char('<'))) {
             return hereDocumentInside(text, i, word);
         }
         word.text += c;
-        if (c == QLatin1Char('\'')) {
-            nest_.push_back(Nest::single);
-        } else if (c == QLatin1Char('"')) {
-            nest_.push_back(Nest::doubled);
-        } else if (c == QLatin1Char('`')) {
-            word.substitution = true;
-            nest_.push_back(Nest::backtick);
-        } else if (command && c == QLatin1Char('(')) {
-            nest_.push_back(Nest::command);
-        } else if ((command && c == QLatin1Char(')')) || (!command && c == QLatin1Char('}'))) {
-            pop();
+        if (c == QLatin1Char('(')) {
+            if (inPattern) {
+                currentCase->patternStart = false; // the optional parenthesis before a pattern
+            } else if (inner.commandPosition && next == QLatin1Char('(')) {
+                word.text += next; // (( ... )): arithmetic, where << is a shift
+                inner.wordStarted = true;
+                inner.wordQuoted = true;
+                pushArithmetic();
+                return i + 1;
+            } else {
+                pushCommand();
+            }
+            return i;
         }
-        return i;
+        if (c == QLatin1Char(')')) {
+            if (inPattern) {
+                currentCase->stage = CaseCommand::Stage::body;
+                inner.commandPosition = true;
+            } else {
+                pop();
+            }
+            return i;
+        }
+        if (c == QLatin1Char(';')) {
+            qsizetype last = i;
+            if (next == QLatin1Char(';') || next == QLatin1Char('&')) {
+                word.text += text.at(++last);
+                if (text.at(last) == QLatin1Char(';') && last + 1 < size && text.at(last + 1) == QLatin1Char('&')) {
+                    word.text += text.at(++last);
+                }
+                if (currentCase && currentCase->stage == CaseCommand::Stage::body) {
+                    currentCase->stage = CaseCommand::Stage::pattern; // ;; ;& ;;& end a pattern's commands
+                    currentCase->patternStart = true;
+                }
+            }
+            inner.commandPosition = true;
+            return last;
+        }
+        if (c == QLatin1Char('|') || c == QLatin1Char('&')) {
+            if (inPattern) {
+                currentCase->patternStart = false; // the next of several patterns
+            } else {
+                inner.commandPosition = true;
+            }
+        }
+        return i; // a redirection leaves the command where it was
     }
 
     // "<<" or "<<-" and its delimiter word inside a command substitution: the document's text starts on
@@ -343,38 +652,13 @@ private:
         while (i < size && (text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char('\t'))) {
             word.text += text.at(i++);
         }
-        QString delimiter;
-        while (i < size) {
-            const QChar c = text.at(i);
-            if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || isOperatorChar(c)) {
-                break;
-            }
-            if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-                word.text += c;
-                for (++i; i < size && text.at(i) != c; ++i) {
-                    delimiter += text.at(i);
-                    word.text += text.at(i);
-                }
-                if (i < size) {
-                    word.text += text.at(i++);
-                }
-                continue;
-            }
-            if (c == QLatin1Char('\\') && i + 1 < size) {
-                word.text += c;
-                word.text += text.at(i + 1);
-                delimiter += text.at(i + 1);
-                i += 2;
-                continue;
-            }
-            word.text += c;
-            delimiter += c;
-            ++i;
-        }
-        if (!delimiter.isEmpty()) {
+        const qsizetype end = wordEnd(text, i);
+        const QString delimiter = delimiterOf(text.mid(i, end - i));
+        word.text += text.mid(i, end - i);
+        if (end > i) {
             heredocs_.push_back(Heredoc{delimiter, stripTabs});
         }
-        return i - 1;
+        return end - 1;
     }
 
     void lex(const QString &text, Line &line) {
@@ -450,8 +734,23 @@ private:
                 word.text += c;
                 word.text += next;
                 ++i;
-                nest_.push_back(Nest::command);
+                pushCommand();
                 continue;
+            }
+            if (c == QLatin1Char('(') && next == QLatin1Char('(')) {
+                endWord(i);
+                const bool afterFor = !line.tokens.empty() && line.tokens.back().type == Token::Type::word &&
+                                      !line.tokens.back().quoted && line.tokens.back().text == QLatin1String("for");
+                if (commandPosition_ || afterFor) {
+                    // (( ... )) and for (( ...; ...; ... )): arithmetic, where << is a shift, not a
+                    // here-document; one word that runs something.
+                    startWord(i);
+                    word.quoted = true;
+                    word.text += QStringLiteral("((");
+                    ++i;
+                    pushArithmetic();
+                    continue;
+                }
             }
             if (isOperatorChar(c)) {
                 endWord(i);
@@ -482,6 +781,10 @@ private:
             startWord(i);
             word.text += c;
         }
+        if (!nest_.empty() && nest_.back() == Nest::command && !continued_) {
+            endInnerWord(commands_.back());
+            commands_.back().commandPosition = true;
+        }
         if (nest_.empty()) {
             endWord(size);
         } else {
@@ -494,7 +797,7 @@ private:
     void finishWord(Token word, Line &line) {
         if (expectDelimiter_) {
             expectDelimiter_ = false;
-            heredocs_.push_back(Heredoc{unquoted(word.text), stripTabs_});
+            heredocs_.push_back(Heredoc{delimiterOf(word.text), stripTabs_});
             line.tokens.push_back(std::move(word));
             return;
         }
@@ -576,7 +879,8 @@ private:
     }
 
     std::vector<Nest> nest_;
-    std::vector<int> arithmeticDepth_; // open parentheses inside each $((...)), innermost last
+    std::vector<int> arithmeticDepth_;   // open parentheses inside each $((...)), innermost last
+    std::vector<InnerCommand> commands_; // one for each Nest::command, innermost last
     bool continued_ = false;
     bool awaitingCommand_ = false; // the last token read, on this line or an earlier one, joins the next command
     bool commandPosition_ = true;
