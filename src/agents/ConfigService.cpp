@@ -309,6 +309,8 @@ void ConfigService::writeClaudeSettings(const json &settings) const {
 void ConfigService::writeClaudeCodeTelemetry(const QString &apiKey) const {
     const std::string header = AgentFiles::toUtf8(headerPrefix + apiKey);
     claudeSettingsFile().update([&header](std::optional<json> &settings) {
+        // Entries already as they should be are not written again: the file keeps the user's own layout.
+        const std::optional<json> before = settings;
         if (!settings) {
             settings = json::object();
         }
@@ -322,7 +324,7 @@ void ConfigService::writeClaudeCodeTelemetry(const QString &apiKey) const {
         env[AgentFiles::toUtf8(telemetryHeadersName)] = header;
         dropTraceKeys(env);
         (*settings)["env"] = std::move(env);
-        return true;
+        return !before || *settings != *before;
     });
 }
 

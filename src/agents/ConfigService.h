@@ -56,8 +56,8 @@ public:
         enum class Kind {
             // ~/.claude/settings.json is not valid JSON, or its top level is not an object: it is left alone.
             unreadableClaudeSettings,
-            // ~/.claude/settings.json was being rewritten by another program while the app edited it, and
-            // stayed empty: it is left alone.
+            // ~/.claude/settings.json was being rewritten by another program while the app edited it (it
+            // stayed empty, read empty after it had content, or changed a second time): it is left alone.
             claudeSettingsChanged,
         };
 
@@ -90,8 +90,8 @@ public:
         CommandLookup commandLookup;
         // Empty: only the fixed places under ~/.vibe count as a sign of Mistral Vibe.
         FolderLookup vibeSessionsDirectory;
-        // How an edit of ~/.claude/settings.json waits for a file another program is rewriting (a second
-        // at most, in short pauses). Empty: the calling thread sleeps.
+        // How an edit of ~/.claude/settings.json waits for a file another program is rewriting (in short
+        // pauses, while the file keeps changing, a second at most). Empty: the calling thread sleeps.
         std::function<void(std::chrono::milliseconds)> pause = {};
     };
 
@@ -178,7 +178,8 @@ public:
     // then an atomic replace at 0600. Throws platform::AtomicFile::Error or the JSON writer's error.
     void writeClaudeSettings(const nlohmann::json &settings) const;
     // Sets the telemetry entries and the key in "env"; every other member and entry stays as it was.
-    // When Claude Code changes the file meanwhile, the change is made once more on its new version.
+    // When Claude Code changes the file meanwhile, the change is made once more on its new version. Entries
+    // that are already as they should be leave the file as it is (not written at all).
     void writeClaudeCodeTelemetry(const QString &apiKey) const;
     // Takes the app's six entries out of "env"; writes nothing when none of them is there.
     void removeClaudeCodeTelemetry() const;

@@ -13,8 +13,14 @@
 #include <QSet>
 #include <QUrl>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -35,6 +41,9 @@ using ConfigError = ConfigService::ConfigError;
 
 const QString settingsFile = QStringLiteral(".claude/settings.json");
 const QString backupFile = QStringLiteral(".claude/settings.json.tarnwick-backup");
+const QString changedText =
+    QStringLiteral("Your Claude Code settings file (~/.claude/settings.json) was being rewritten while Tarnwick "
+                   "edited it, so Tarnwick left it alone rather than risk your other settings. Try again in a moment.");
 const QString unreadableText =
     QStringLiteral("Your Claude Code settings file (~/.claude/settings.json) isn't valid JSON, so Tarnwick left it "
                    "alone rather than risk your other settings. Fix the file, then try again.");
@@ -472,18 +481,28 @@ TEST_F(ClaudeTelemetry, AChangeMadeWhileEditingIsKept) {
     EXPECT_TRUE(logMessages().first().contains(QStringLiteral("changed while Tarnwick was editing it")));
 }
 
-TEST_F(ClaudeTelemetry, TheEditIsMadeAgainOnlyOnce) {
+TEST_F(ClaudeTelemetry, TheEditIsMadeAgainOnlyOnceAndASecondChangeIsLeftAlone) {
     home.write(settingsFile, R"({"n": 0})");
     ClaudeSettingsFile file = editor();
     int calls = 0;
-    file.update([&](std::optional<json> &current) {
-        ++calls;
-        home.write(settingsFile, QByteArray::fromStdString(json({{"n", calls}}).dump()));
-        (*current)["edited"] = true;
-        return true;
-    });
+    try {
+        file.update([&](std::optional<json> &current) {
+            ++calls;
+            home.write(settingsFile, QByteArray::fromStdString(json({{"n", calls}}).dump()));
+            (*current)["edited"] = true;
+            return true;
+        });
+        FAIL() << "wrote over the other program's second change";
+    } catch (const ConfigError &error) {
+        EXPECT_EQ(error.kind(), ConfigError::Kind::claudeSettingsChanged);
+    }
     EXPECT_EQ(calls, 2);
-    EXPECT_EQ(settings(), json::parse(R"({"n": 1, "edited": true})"));
+    // The other program's latest version stays, whole, and nothing is left beside it.
+    EXPECT_EQ(settings(), json::parse(R"({"n": 2})"));
+    EXPECT_EQ(entriesOf(home.file(QStringLiteral(".claude"))),
+              (QStringList{QStringLiteral("settings.json"), QStringLiteral("settings.json.tarnwick-backup")}));
+    ASSERT_FALSE(logMessages().isEmpty());
+    EXPECT_TRUE(logMessages().last().contains(QStringLiteral("changed again")));
 }
 
 TEST_F(ClaudeTelemetry, AFileBrokenWhileEditingIsLeftAlone) {
@@ -519,14 +538,22 @@ TEST_F(ClaudeTelemetry, AFileThatAppearsWhileEditingIsMergedAndBackedUp) {
 TEST_F(ClaudeTelemetry, AnEmptyFileNeverBecomesTheBackup) {
     home.write(settingsFile, "");
     service().writeClaudeCodeTelemetry(QStringLiteral("tw_1"));
-    // An empty file may be someone's rewrite caught half-way: it is read again a few times first.
-    EXPECT_EQ(pauses, 20);
+    // An empty file may be someone's rewrite caught half-way: it is looked at once more, and since it stays
+    // as it was (and never had content), it is what the file holds.
+    EXPECT_EQ(pauses, 1);
     EXPECT_EQ(settings(), json({{"env", telemetryEnv("tw_1")}}));
     EXPECT_FALSE(home.exists(backupFile));
 
-    // The first version with content is the one kept.
-    const QByteArray first = home.read(settingsFile);
+    // The app's own version is not the user's to go back to.
     service().writeClaudeCodeTelemetry(QStringLiteral("tw_2"));
+    EXPECT_FALSE(home.exists(backupFile));
+
+    // The first version of someone else's with content is the one kept.
+    json theirs = settings();
+    theirs["model"] = "opus";
+    const QByteArray first = QByteArray::fromStdString(theirs.dump());
+    home.write(settingsFile, first);
+    service().writeClaudeCodeTelemetry(QStringLiteral("tw_3"));
     EXPECT_EQ(home.read(backupFile), first);
 }
 
@@ -541,10 +568,11 @@ TEST_F(ClaudeTelemetry, AnEmptyBackupLeftEarlierMakesWayForTheFirstOriginalWithC
 }
 
 // The file is emptied (a writer truncated it to rewrite it in place) between the first read and the
-// rename. The pause stands in for the time the writer takes; `finished` is what it writes then.
+// rename. The pause stands in for the time the writer takes: at each pause it writes a little more of
+// `finished`, all of it at the pause `pausesBeforeFinishing`.
 struct RewriteCase {
     const char *name;
-    std::optional<QByteArray> finished; // nothing: the writer never finishes
+    std::optional<QByteArray> finished; // nothing: the writer does not come back while the app looks
     int pausesBeforeFinishing;
 };
 
@@ -561,8 +589,11 @@ TEST_P(RewrittenInPlace, IsWaitedForAndNeverWrittenOverEmpty) {
             stagedBeforeTheCheck = stagedBeforeTheCheck || (entry.startsWith(QStringLiteral(".settings.json.")) &&
                                                             entry.endsWith(QStringLiteral(".tmp")));
         }
-        if (++pausesSeen == GetParam().pausesBeforeFinishing && GetParam().finished) {
-            home.write(settingsFile, *GetParam().finished);
+        ++pausesSeen;
+        if (const std::optional<QByteArray> &finished = GetParam().finished) {
+            const qsizetype written = finished->size() * std::min(pausesSeen, GetParam().pausesBeforeFinishing) /
+                                      GetParam().pausesBeforeFinishing;
+            home.write(settingsFile, finished->left(written));
         }
     };
     ClaudeSettingsFile file(home.path(), log, patience);
@@ -583,7 +614,8 @@ TEST_P(RewrittenInPlace, IsWaitedForAndNeverWrittenOverEmpty) {
             EXPECT_FALSE(error.userText().isEmpty());
         }
         EXPECT_EQ(home.read(settingsFile), QByteArray());
-        EXPECT_EQ(pausesSeen, 20);
+        // A file that stays as it is is not being written this moment: it is not waited for.
+        EXPECT_EQ(pausesSeen, 1);
         EXPECT_EQ(calls, 1);
     } else {
         EXPECT_TRUE(file.update(edit));
@@ -610,11 +642,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ClaudeTelemetry, AFileCaughtHalfWrittenAtTheFirstReadIsWaitedFor) {
     home.write(settingsFile, R"({"model": "op)");
+    // The writer is still at work: a little more of the file at each look, all of it at the third.
+    const QByteArray whole = R"({"model": "opus"})";
     ClaudeSettingsFile::Patience patience;
     patience.pause = [&](std::chrono::milliseconds) {
-        if (++pauses == 3) {
-            home.write(settingsFile, R"({"model": "opus"})");
-        }
+        ++pauses;
+        home.write(settingsFile, pauses == 3 ? whole : whole.left(13 + pauses));
     };
     ClaudeSettingsFile file(home.path(), log, patience);
     EXPECT_TRUE(file.update([](std::optional<json> &current) {
@@ -715,6 +748,243 @@ TEST_F(ClaudeTelemetry, ALinkedSettingsFileStaysALink) {
     EXPECT_EQ(home.read(backupFile), QByteArray(R"({"model": "opus"})"));
     EXPECT_FALSE(QFileInfo(home.file(backupFile)).isSymLink());
 }
+
+// An in-place writer (an editor, Claude Code itself) truncates the file and writes it back a moment later. An
+// empty file that had content, seen so earlier in this run or at the app's last edit, is that writer at work:
+// every edit leaves it alone with the changed text, and the user's members are all there once it is done.
+struct EmptiedCase {
+    const char *name;
+    bool editedInAnEarlierRun; // else this run read the file with content
+};
+
+class EmptiedAfterContent : public ClaudeTelemetry, public ::testing::WithParamInterface<EmptiedCase> {};
+
+TEST_P(EmptiedAfterContent, IsLeftAloneWithTheChangedText) {
+    home.write(
+        settingsFile,
+        R"json({"model": "opus", "permissions": {"allow": ["Bash(ls)"]}, "hooks": {}, "env": {"MINE": "1"}})json");
+    if (GetParam().editedInAnEarlierRun) {
+        service().writeClaudeCodeTelemetry(QStringLiteral("tw_0"));
+        ClaudeSettingsFile::forgetThisRun();
+    } else {
+        ASSERT_TRUE(service().readClaudeSettings().has_value());
+    }
+    const QByteArray whole = home.read(settingsFile);
+    const QByteArray backup = home.read(backupFile);
+    home.write(settingsFile, ""); // truncated; the writer comes back only after the app has looked
+
+    const ConfigService config = service();
+    for (const auto &operation : std::vector<std::function<void()>>{
+             [&] { config.writeClaudeCodeTelemetry(QStringLiteral("tw_1")); },
+             [&] { config.removeClaudeCodeTelemetry(); },
+             [&] {
+                 (void)editor().update([](std::optional<json> &current) {
+                     current = json{{"hooks", json::object()}};
+                     return true;
+                 });
+             },
+         }) {
+        try {
+            operation();
+            ADD_FAILURE() << "edited a file caught empty in the middle of a rewrite";
+        } catch (const ConfigError &error) {
+            EXPECT_EQ(error.kind(), ConfigError::Kind::claudeSettingsChanged);
+            EXPECT_EQ(error.userText(), changedText);
+        }
+        EXPECT_EQ(home.read(settingsFile), QByteArray());
+    }
+    EXPECT_EQ(pauses, 3) << "looked at once more each time, then not waited for";
+    EXPECT_EQ(home.read(backupFile), backup) << "nothing written beside it either";
+
+    // The writer finishes: everything of the user's is there, and the next edit keeps it.
+    home.write(settingsFile, whole);
+    service().writeClaudeCodeTelemetry(QStringLiteral("tw_2"));
+    const json now = settings();
+    EXPECT_EQ(now["model"], "opus");
+    EXPECT_EQ(now["permissions"], json::parse(R"json({"allow": ["Bash(ls)"]})json"));
+    EXPECT_EQ(now["hooks"], json::object());
+    EXPECT_EQ(now["env"]["MINE"], "1");
+    EXPECT_EQ(now["env"]["OTEL_EXPORTER_OTLP_HEADERS"], "x-api-key=tw_2");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmptiedAfterContent,
+                         ::testing::Values(EmptiedCase{"ReadEarlierInThisRun", false},
+                                           EmptiedCase{"RecordedAtTheLastEdit", true}),
+                         [](const ::testing::TestParamInfo<EmptiedCase> &param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST_F(ClaudeTelemetry, AFileEmptiedWhileItIsWaitedForIsLeftAlone) {
+    // The first read catches a rewrite half-way; while the app waits, the writer starts over from nothing.
+    home.write(settingsFile, R"({"model": "op)");
+    ClaudeSettingsFile::Patience patience;
+    patience.pause = [&](std::chrono::milliseconds) {
+        if (++pauses == 1) {
+            home.write(settingsFile, "");
+        }
+    };
+    ClaudeSettingsFile file(home.path(), log, patience);
+    int calls = 0;
+    try {
+        file.update([&](std::optional<json> &current) {
+            ++calls;
+            current = json{{"env", json::object()}};
+            return true;
+        });
+        FAIL() << "edited from an empty file that had content a moment before";
+    } catch (const ConfigError &error) {
+        EXPECT_EQ(error.kind(), ConfigError::Kind::claudeSettingsChanged);
+    }
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(pauses, 2) << "waited while it changed, and once more";
+    EXPECT_EQ(home.read(settingsFile), QByteArray());
+    EXPECT_FALSE(home.exists(backupFile));
+}
+
+TEST_F(ClaudeTelemetry, ABrokenFileIsWaitedForOnlyWhileItKeepsChanging) {
+    // Broken and staying so: looked at once more, then reported. Nothing holds the caller for long.
+    home.write(settingsFile, R"({"model": )");
+    EXPECT_THROW(service().writeClaudeCodeTelemetry(QStringLiteral("tw_k")), ConfigError);
+    EXPECT_EQ(pauses, 1);
+
+    // Growing at every look: waited for up to the limit, then reported.
+    pauses = 0;
+    ClaudeSettingsFile::Patience patience;
+    patience.pause = [&](std::chrono::milliseconds) {
+        ++pauses;
+        home.write(settingsFile, QByteArray(R"({"model": )") + QByteArray(pauses, ' '));
+    };
+    ClaudeSettingsFile file(home.path(), log, patience);
+    try {
+        file.update([](std::optional<json> &current) {
+            (*current)["env"] = json::object();
+            return true;
+        });
+        FAIL() << "wrote over a broken file";
+    } catch (const ConfigError &error) {
+        EXPECT_EQ(error.kind(), ConfigError::Kind::unreadableClaudeSettings);
+    }
+    EXPECT_EQ(pauses, ClaudeSettingsFile::Patience{}.rereads);
+    EXPECT_TRUE(home.read(settingsFile).startsWith(R"({"model": )"));
+}
+
+TEST_F(ClaudeTelemetry, EntriesAlreadyInPlaceLeaveTheFileAsItIs) {
+    const json theirs = {{"env", telemetryEnv("tw_k")}, {"hooks", {{"PreToolUse", json::array()}}}, {"model", "opus"}};
+    home.write(settingsFile, QByteArray::fromStdString(theirs.dump(4)), 0644); // the user's own layout
+    const auto before = stampOf(home.file(settingsFile));
+    service().writeClaudeCodeTelemetry(QStringLiteral("tw_k"));
+    EXPECT_EQ(stampOf(home.file(settingsFile)), before);
+    EXPECT_FALSE(home.exists(backupFile));
+
+    service().writeClaudeCodeTelemetry(QStringLiteral("tw_other"));
+    EXPECT_EQ(settings()["env"]["OTEL_EXPORTER_OTLP_HEADERS"], "x-api-key=tw_other");
+    EXPECT_EQ(settings()["hooks"], json::parse(R"({"PreToolUse": []})"));
+}
+
+// A settings file its owner cannot write was made read-only on purpose: it is never replaced by a writable one.
+struct ReadOnlyCase {
+    const char *name;
+    mode_t mode;
+    bool throughLink;
+};
+
+class ReadOnlySettings : public ClaudeTelemetry, public ::testing::WithParamInterface<ReadOnlyCase> {};
+
+TEST_P(ReadOnlySettings, AreLeftAloneAndReported) {
+    const QByteArray theirs =
+        QByteArray::fromStdString(json({{"model", "opus"}, {"env", telemetryEnv("tw_old")}}).dump());
+    const QString target =
+        GetParam().throughLink ? home.file(QStringLiteral("dotfiles/claude.json")) : home.file(settingsFile);
+    if (GetParam().throughLink) {
+        home.write(QStringLiteral("dotfiles/claude.json"), theirs, int(GetParam().mode));
+        home.mkdir(QStringLiteral(".claude"));
+        ASSERT_EQ(::symlink("../dotfiles/claude.json", QFile::encodeName(home.file(settingsFile)).constData()), 0);
+    } else {
+        home.write(settingsFile, theirs, int(GetParam().mode));
+    }
+    ASSERT_EQ(modeOf(target), GetParam().mode);
+    const auto before = stampOf(target);
+    const ConfigService config = service();
+    for (const auto &operation : std::vector<std::function<void()>>{
+             [&] { config.writeClaudeCodeTelemetry(QStringLiteral("tw_new")); },
+             [&] { config.removeClaudeCodeTelemetry(); },
+             [&] { config.writeClaudeSettings(json::object()); },
+         }) {
+        try {
+            operation();
+            ADD_FAILURE() << "wrote a read-only settings file";
+        } catch (const AtomicFile::Error &error) {
+            EXPECT_EQ(error.kind(), AtomicFile::Error::Kind::readOnly);
+            EXPECT_EQ(error.path(), home.file(settingsFile));
+            EXPECT_TRUE(error.userText().contains(QStringLiteral("read-only"))) << error.userText().toStdString();
+        }
+    }
+    EXPECT_EQ(stampOf(target), before);
+    EXPECT_EQ(modeOf(target), GetParam().mode);
+    EXPECT_FALSE(home.exists(backupFile));
+    // Nothing to change, nothing to report.
+    EXPECT_NO_THROW(config.writeClaudeCodeTelemetry(QStringLiteral("tw_old")));
+    EXPECT_EQ(stampOf(target), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadOnlySettings,
+                         ::testing::Values(ReadOnlyCase{"OwnerReadOnly", 0400, false},
+                                           ReadOnlyCase{"ReadableByAll", 0444, false},
+                                           ReadOnlyCase{"ThroughALink", 0400, true}),
+                         [](const ::testing::TestParamInfo<ReadOnlyCase> &param) {
+                             return std::string(param.param.name);
+                         });
+
+// A FIFO or a device in the settings file's place is named for what it is, and stays what it is.
+struct NotAFileCase {
+    const char *name;
+    mode_t type; // S_IFIFO or S_IFCHR
+    bool throughLink;
+};
+
+class NotARegularSettingsFile : public ClaudeTelemetry, public ::testing::WithParamInterface<NotAFileCase> {};
+
+TEST_P(NotARegularSettingsFile, IsNamedSoAndLeftAlone) {
+    home.mkdir(QStringLiteral(".claude"));
+    const QString item = GetParam().throughLink ? home.file(QStringLiteral("special")) : home.file(settingsFile);
+    const QByteArray itemName = QFile::encodeName(item);
+    if (GetParam().type == S_IFIFO) {
+        ASSERT_EQ(::mkfifo(itemName.constData(), 0600), 0);
+    } else if (::mknod(itemName.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+        GTEST_SKIP() << "cannot make a device here: " << std::strerror(errno);
+    }
+    if (GetParam().throughLink) {
+        ASSERT_EQ(::symlink(itemName.constData(), QFile::encodeName(home.file(settingsFile)).constData()), 0);
+    }
+    const ConfigService config = service();
+    for (const auto &operation : std::vector<std::function<void()>>{
+             [&] { (void)config.readClaudeSettings(); },
+             [&] { config.writeClaudeCodeTelemetry(QStringLiteral("tw_k")); },
+             [&] { config.removeClaudeCodeTelemetry(); },
+         }) {
+        try {
+            operation();
+            ADD_FAILURE() << "took a special file for settings";
+        } catch (const AtomicFile::Error &error) {
+            EXPECT_EQ(error.kind(), AtomicFile::Error::Kind::notAFile);
+            EXPECT_EQ(error.path(), home.file(settingsFile));
+            EXPECT_TRUE(error.userText().contains(QStringLiteral("not a regular file")))
+                << error.userText().toStdString();
+            EXPECT_FALSE(error.userText().contains(QStringLiteral("Invalid argument")));
+        }
+    }
+    struct stat info = {};
+    ASSERT_EQ(::lstat(itemName.constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & S_IFMT, GetParam().type);
+    EXPECT_EQ(entriesOf(home.file(QStringLiteral(".claude"))), QStringList{QStringLiteral("settings.json")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NotARegularSettingsFile,
+                         ::testing::Values(NotAFileCase{"Fifo", S_IFIFO, false}, NotAFileCase{"Device", S_IFCHR, false},
+                                           NotAFileCase{"LinkToAFifo", S_IFIFO, true}),
+                         [](const ::testing::TestParamInfo<NotAFileCase> &param) {
+                             return std::string(param.param.name);
+                         });
 
 // ---- Reading and writing the whole object ------------------------------------------------------------
 
