@@ -677,7 +677,8 @@ json SoundCueInstaller::removingMarkedEntries(const json &hooks) {
                 kept.push_back(std::move(shorter));
             }
         }
-        if (!kept.empty()) {
+        // An event left empty by taking the app's entries out goes with them; one the user keeps empty stays.
+        if (!kept.empty() || entries.empty()) {
             result[event] = std::move(kept);
         }
     }
@@ -700,11 +701,14 @@ void SoundCueInstaller::installClaude(const SoundCueSettings &settings) const {
     const auto change = [&](std::optional<json> &file) -> bool {
         json root = file ? *file : json::object();
         json hooks = json::object();
+        // The user's own empty "hooks" object stays as it is; one the app's entries alone filled goes with them.
+        bool keepEmptyHooks = false;
         if (const auto found = root.find("hooks"); found != root.end()) {
             if (!found->is_object()) {
                 throw Failure(Failure::Kind::unreadableSettings);
             }
             hooks = *found;
+            keepEmptyHooks = hooks.empty();
         }
         hooks = removingMarkedEntries(hooks);
         skipped.clear();
@@ -733,7 +737,7 @@ void SoundCueInstaller::installClaude(const SoundCueSettings &settings) const {
                 entries.push_back(std::move(entry));
             }
         }
-        if (hooks.empty()) {
+        if (hooks.empty() && !keepEmptyHooks) {
             root.erase("hooks");
         } else {
             root["hooks"] = std::move(hooks);
@@ -747,7 +751,11 @@ void SoundCueInstaller::installClaude(const SoundCueSettings &settings) const {
     };
     try {
         claudeSettingsFile().update(change);
-    } catch (const ConfigService::ConfigError &) {
+    } catch (const ConfigService::ConfigError &error) {
+        // Another program rewriting the file says so in its own words: the file is fine, only busy.
+        if (error.kind() == ConfigService::ConfigError::Kind::claudeSettingsChanged) {
+            throw;
+        }
         throw Failure(Failure::Kind::unreadableSettings);
     }
     if (!skipped.isEmpty()) {
@@ -861,6 +869,10 @@ std::map<SoundTool, QString> SoundCueInstaller::applyAll(const SoundCueSettings 
                                                          platform::Preferences &preferences) const {
     // Stored first, so a writer's failure never loses the user's choice.
     settings.save(preferences);
+    return installAll(settings);
+}
+
+std::map<SoundTool, QString> SoundCueInstaller::installAll(const SoundCueSettings &settings) const {
     std::map<SoundTool, QString> failures;
     try {
         installClaude(settings);

@@ -34,7 +34,8 @@ class Preferences;
 // run later inside the agents, so everything they need (absolute paths, the player, the volume, the quiet
 // times) is written into their text.
 //
-// A plain value; every operation is synchronous and touches only the file system.
+// A plain value; every operation is synchronous and touches only the file system. A copy may work on a worker
+// thread (give it Dependencies::log made on the main thread).
 class SoundCueInstaller {
 public:
     // The marker that ends every command built here; the hook writers find their own entries by it.
@@ -178,12 +179,16 @@ public:
 
     // Brings the app's entries in settings.json in line with the settings: removes them, then, when the cues
     // are on for Claude Code, appends one entry per cue that plays, after the user's own. Every other member
-    // and entry stays as it is, and the file is written only when its object changes. Throws Failure
-    // (unreadableSettings, noPlayer) or a file error before anything is written; Failure (unknownHooksEntry)
-    // after writing the rest, when an event held a value it cannot add to.
+    // and entry stays as it is (the user's empty "hooks" and empty events too), and the file is written only
+    // when its object changes; a file the app made that is left holding nothing is removed (ClaudeSettingsFile).
+    // Throws Failure (unreadableSettings, noPlayer), ConfigService::ConfigError (claudeSettingsChanged: another
+    // program kept rewriting the file) or a file error (AtomicFile::Error: readOnly, notAFile, ...) before
+    // anything is written; Failure (unknownHooksEntry) after writing the rest, when an event held a value it
+    // cannot add to.
     void installClaude(const SoundCueSettings &settings) const;
     // A hooks object without the app's handlers: entries left without handlers and events left without
-    // entries go; values of a form it does not know stay as they are.
+    // entries go (an event that was empty to begin with stays); values of a form it does not know stay as
+    // they are.
     static nlohmann::json removingMarkedEntries(const nlohmann::json &hooks);
     // The moments at which the user's own Claude Code hooks already play a sound. Never throws.
     std::set<SoundCue> ownSoundCues() const;
@@ -204,6 +209,9 @@ public:
     // Saves the settings, then runs the Claude Code, Codex and Mistral Vibe writers in turn, each whatever the
     // ones before did, all with this installer. The result has one text per tool whose writer failed.
     std::map<SoundTool, QString> applyAll(const SoundCueSettings &settings, platform::Preferences &preferences) const;
+    // The three writers alone, without saving: what a worker runs (the preferences belong to the main thread).
+    // Blocks on the disk and may wait for a file another program is rewriting: never on the main thread.
+    std::map<SoundTool, QString> installAll(const SoundCueSettings &settings) const;
     // The same with an installer on `homeDirectory` and the app's own places.
     static std::map<SoundTool, QString> applyAll(const SoundCueSettings &settings, platform::Preferences &preferences,
                                                  const QString &homeDirectory);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tarnwick;
 using nlohmann::json;
@@ -20,6 +21,28 @@ using tarnwick::test::SoundPlaces;
 using tarnwick::test::TempHome;
 
 namespace {
+
+const QString changedText =
+    QStringLiteral("Your Claude Code settings file (~/.claude/settings.json) was being rewritten while Tarnwick "
+                   "edited it, so Tarnwick left it alone rather than risk your other settings. Try again in a moment.");
+
+// What tells whether a file was written: its bytes, its inode and its modification time.
+struct Written {
+    QByteArray bytes;
+    ino_t inode = 0;
+    qint64 modified = 0;
+    bool operator==(const Written &) const = default;
+};
+
+Written writtenState(const QString &path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+        return {};
+    }
+    QFile file(path);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return {bytes, status.st_ino, qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
 
 qint64 modificationTime(const QString &path) {
     struct stat status {};
@@ -52,6 +75,8 @@ protected:
         dependencies.claudePatience = ClaudeSettingsFile::Patience{0, std::chrono::milliseconds(0), {}};
         return SoundCueInstaller(home.path(), places.locations(), dependencies);
     }
+
+    SoundCueInstaller writer() const { return installer(); }
 
     // Sounds on for Claude Code, every cue on with its one default sound.
     static SoundCueSettings allOn() {
@@ -162,6 +187,7 @@ TEST_F(ClaudeSoundHooksTest, removingTheAppsHandlersKeepsEveryOtherValue) {
         {"Odd", "not entries"},
         {"Mixed", json::array({json{{"hooks", json::array({app})}}, 3})},
         {"NoHooks", json::array({json{{"matcher", "x"}}, json{{"hooks", "text"}}})},
+        {"Empty", json::array()}, // the user's own, kept empty
     };
     EXPECT_EQ(SoundCueInstaller::removingMarkedEntries(hooks), expected);
 }
@@ -287,4 +313,148 @@ TEST_F(ClaudeSoundHooksTest, listsTheSoundsOnThisComputerOnce) {
               QStringList({home.file("Music/alert.mp3"), folder + "/Chime-2.wav", folder + "/chime-10.wav"}));
     home.write(".claude/settings.json", "[]");
     EXPECT_EQ(installer().macSounds(), QStringList({folder + "/Chime-2.wav", folder + "/chime-10.wav"}));
+}
+
+// The user's empty containers and layout: a file with nothing of the app's to add or remove is never written.
+TEST_F(ClaudeSoundHooksTest, aFileWithNothingOfTheAppsToChangeIsNeverWritten) {
+    SoundCueSettings off = allOn();
+    off.enabled = false;
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool comesBackAfterOnAndOff; // the same object once the app's entries are gone again
+    } cases[] = {
+        {"an empty event", "{\n    \"hooks\": {\n        \"PreToolUse\": []\n    }\n}\n", true},
+        {"an empty hooks object", R"({"hooks": {}})", false},
+        {"tabs and empty events beside a user's entry",
+         "{\n\t\"model\": \"opus\",\n\t\"hooks\": {\"SubagentStop\": [], \"PreToolUse\": [{\"matcher\": \"Bash\", "
+         "\"hooks\": []}]}\n}",
+         true},
+        // An event the app adds to, empty before: it goes with the app's entries (nothing tells it was there).
+        {"an empty event the app uses", R"({"hooks": {"Stop": []}, "model": "opus"})", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome own;
+        SoundCueInstaller writer(own.path(), places.locations(),
+                                 SoundCueInstaller::Dependencies{&log, ClaudeSettingsFile::Patience{0, {}, {}}});
+        const QString path = own.write(".claude/settings.json", c.bytes, 0644);
+        const Written before = writtenState(path);
+        writer.installClaude(off);
+        writer.installClaude(off);
+        EXPECT_EQ(writtenState(path), before) << "sounds off, nothing of the app's: not even re-indented";
+        EXPECT_FALSE(own.exists(".claude/settings.json.tarnwick-backup"));
+
+        writer.installClaude(allOn());
+        const Written on = writtenState(path);
+        EXPECT_TRUE(on.bytes.contains(SoundCueInstaller::marker));
+        writer.installClaude(allOn());
+        EXPECT_EQ(writtenState(path), on) << "the app's entries as they should be: not written again";
+
+        writer.installClaude(off);
+        if (c.comesBackAfterOnAndOff) {
+            EXPECT_EQ(*AgentFiles::parseJson(own.read(".claude/settings.json")), *AgentFiles::parseJson(c.bytes));
+        }
+        EXPECT_EQ(own.read(".claude/settings.json.tarnwick-backup"), c.bytes) << "the user's file, never the app's";
+    }
+}
+
+// Switching the cues on and then off takes away what switching them on made, whatever else is there.
+TEST_F(ClaudeSoundHooksTest, onThenOffTakesAwayWhatOnMade) {
+    SoundCueSettings off = allOn();
+    off.enabled = false;
+    SoundCueSettings quieter = allOn();
+    quieter.volume = 0.3;
+    const struct {
+        const char *name;
+        std::function<void(const TempHome &)> before;  // what the user had
+        std::function<void(const TempHome &)> between; // what happens while the cues are on
+        bool folderStays;
+        std::optional<QByteArray> fileAfter; // nothing: no settings.json
+    } cases[] = {
+        {"nothing there", [](const TempHome &) {}, [](const TempHome &) {}, false, std::nullopt},
+        {"the user's empty folder", [](const TempHome &folder) { folder.mkdir(".claude"); }, [](const TempHome &) {},
+         true, std::nullopt},
+        {"Claude Code writes beside it", [](const TempHome &) {},
+         [](const TempHome &folder) { folder.write(".claude/projects/a.jsonl", "{}\n"); }, true, std::nullopt},
+        {"the user's own file",
+         [](const TempHome &folder) { folder.write(".claude/settings.json", R"({"model": "opus"})"); },
+         [](const TempHome &) {}, true, QByteArray(R"({"model": "opus"})")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome own;
+        SoundCueInstaller writer(own.path(), places.locations(),
+                                 SoundCueInstaller::Dependencies{&log, ClaudeSettingsFile::Patience{0, {}, {}}});
+        c.before(own);
+        const QByteArray original = own.read(".claude/settings.json");
+        writer.installClaude(allOn());
+        writer.installClaude(quieter); // a second version of the app's own: never a backup
+        c.between(own);
+        ClaudeSettingsFile::forgetThisRun(); // switched off in a later run
+        writer.installClaude(off);
+
+        EXPECT_EQ(QFileInfo(own.file(".claude")).isDir(), c.folderStays);
+        if (c.fileAfter) {
+            EXPECT_EQ(*AgentFiles::parseJson(own.read(".claude/settings.json")), *AgentFiles::parseJson(*c.fileAfter));
+            EXPECT_EQ(own.read(".claude/settings.json.tarnwick-backup"), original);
+        } else {
+            EXPECT_FALSE(own.exists(".claude/settings.json")) << "no {} left where there was no file";
+            EXPECT_FALSE(own.exists(".claude/settings.json.tarnwick-backup")) << "the app's own version is no backup";
+        }
+    }
+}
+
+TEST_F(ClaudeSoundHooksTest, aFileTheAppMadeThatTheUserFilledStays) {
+    writer().installClaude(allOn());
+    json theirs = settingsFile();
+    theirs["model"] = "opus";
+    home.write(".claude/settings.json", QByteArray::fromStdString(theirs.dump()));
+    SoundCueSettings off = allOn();
+    off.enabled = false;
+    writer().installClaude(off);
+    EXPECT_EQ(settingsFile(), json({{"model", "opus"}}));
+    EXPECT_EQ(permissions(home.file(".claude")), 0700);
+}
+
+// A read-only settings file, a FIFO in its place, a file another program is rewriting: each is left alone, and
+// the Sounds page says why in plain words.
+TEST_F(ClaudeSoundHooksTest, whatCannotBeWrittenIsLeftAloneAndSaidSo) {
+    // Made read-only by its owner.
+    const QString path = home.write(".claude/settings.json", userSettings, 0400);
+    const Written before = writtenState(path);
+    try {
+        writer().installClaude(allOn());
+        ADD_FAILURE() << "wrote a read-only file";
+    } catch (const platform::AtomicFile::Error &error) {
+        EXPECT_EQ(error.kind(), platform::AtomicFile::Error::Kind::readOnly);
+    }
+    std::map<SoundTool, QString> failures = writer().installAll(allOn());
+    ASSERT_TRUE(failures.contains(SoundTool::claude));
+    EXPECT_TRUE(failures[SoundTool::claude].contains("read-only")) << failures[SoundTool::claude].toStdString();
+    EXPECT_EQ(writtenState(path), before);
+    EXPECT_EQ(permissions(path), 0400);
+    EXPECT_FALSE(home.exists(".claude/settings.json.tarnwick-backup"));
+
+    // A FIFO: never opened for long, never replaced.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    failures = writer().installAll(allOn());
+    ASSERT_TRUE(failures.contains(SoundTool::claude));
+    EXPECT_TRUE(failures[SoundTool::claude].contains("not a regular file"))
+        << failures[SoundTool::claude].toStdString();
+    EXPECT_FALSE(failures[SoundTool::claude].contains("Invalid argument"));
+    EXPECT_TRUE(writer().ownSoundCues().empty());
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+
+    // Caught empty in the middle of another program's rewrite, after it was seen with content.
+    ASSERT_TRUE(QFile::remove(path));
+    home.write(".claude/settings.json", userSettings);
+    (void)writer().ownSoundCues(); // the page reads the file as it comes on screen
+    home.write(".claude/settings.json", "");
+    failures = writer().installAll(allOn());
+    EXPECT_EQ(failures[SoundTool::claude], changedText);
+    EXPECT_EQ(home.read(".claude/settings.json"), QByteArray());
 }
