@@ -5,8 +5,10 @@
 #include "agents/ConfigService.h"
 #include "platform/AtomicFile.h"
 #include "platform/Preferences.h"
+#include "service/DebugLog.h"
 #include "service/FireAndForget.h"
 #include "sounds/VibeSoundCueInstaller.h"
+#include "usage/WorkerTask.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -15,19 +17,32 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace tarnwick {
 
 namespace {
 
+// How long the page waits for the writers of one apply. They finish well within it unless the disk hangs; the
+// page then stops waiting (the worker ends on its own) and takes the next apply.
+constexpr std::chrono::minutes applyLimit{2};
+
 SoundCueInstaller makeInstaller(const QString &home, const SoundsPane::Dependencies &dependencies) {
-    if (dependencies.locations) {
-        return SoundCueInstaller(home, *dependencies.locations);
-    }
-    return SoundCueInstaller(home);
+    // The writers run on a worker: the log they write to is the main thread's, taken here.
+    SoundCueInstaller::Dependencies writers;
+    writers.log = &DebugLog::shared();
+    return SoundCueInstaller(home, dependencies.locations.value_or(SoundCueInstaller::Locations{}), writers);
 }
+
+// What one apply's worker hands back.
+struct Applied {
+    std::map<SoundTool, QString> failures;
+    std::set<SoundCue> ownSounds;
+};
 
 const SoundPack *packById(const QString &packId) {
     for (const SoundPack &pack : SoundPack::all()) {
@@ -683,11 +698,43 @@ QCoro::Task<void> SoundsPane::detect() {
 }
 
 void SoundsPane::apply() {
-    toolErrors_ = installer_.applyAll(settings_, preferences_);
+    // Stored first, on this thread, so a writer's failure never loses the user's choice.
+    settings_.save(preferences_);
     error_.reset();
-    ownSounds_ = installer_.ownSoundCues();
     ++applyCount_;
+    applyWaiting_ = true;
+    if (!applying_) {
+        applying_ = true;
+        // Started from the event loop: changes made in one go (a pack's cues, a burst of clicks) share one run.
+        QMetaObject::invokeMethod(
+            this, [this] { fireAndForget(runApplies()); }, Qt::QueuedConnection);
+    }
     emit changed();
+}
+
+QCoro::Task<void> SoundsPane::runApplies() {
+    const std::shared_ptr<bool> alive = alive_;
+    while (applyWaiting_) {
+        applyWaiting_ = false;
+        auto work = [installer = installer_, settings = settings_] {
+            Applied done;
+            done.failures = installer.installAll(settings);
+            done.ownSounds = installer.ownSoundCues();
+            return done;
+        };
+        QFuture<Applied> future = QtConcurrent::run(std::move(work));
+        std::optional<Applied> done = co_await awaitWorker(std::move(future), applyLimit);
+        if (!*alive) {
+            co_return;
+        }
+        if (done) {
+            toolErrors_ = std::move(done->failures);
+            ownSounds_ = std::move(done->ownSounds);
+        }
+    }
+    applying_ = false;
+    emit changed();
+    emit applied();
 }
 
 void SoundsPane::storeEntry(SoundCue cue, const SoundCueSettings::Entry &entry) {

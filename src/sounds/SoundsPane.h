@@ -32,8 +32,9 @@ class Preferences;
 
 // The Sounds page's model: the one SoundCueSettings value the page edits, with what the page shows around it
 // (the agents found here, the user's own hooks and sound files, the pack strip's place) and every rule and
-// text of the page. Every change of the settings is saved and written into the agents' files at once; the
-// page plays nothing but previews. Main thread only.
+// text of the page. Every change of the settings is saved at once and written into the agents' files on a worker
+// (the writers block on the disk and may wait for a file another program is rewriting), one apply at a time, the
+// newest settings last; the page plays nothing but previews. Main thread only.
 class SoundsPane : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -122,6 +123,9 @@ public:
     const SoundCueInstaller &installer() const { return installer_; }
     // How many times apply() ran (for tests and tools).
     int applyCount() const { return applyCount_; }
+    // Whether the agents' files are still being written for an apply (toolErrors() and ownSounds() follow
+    // when it ends, with applied()).
+    bool applying() const { return applying_; }
 
     bool enabled() const { return settings_.enabled; }
     double volume() const { return settings_.volume; }
@@ -165,8 +169,9 @@ public:
     // answers come later and fill `detected`), reads the own hooks, the custom and the "On this Mac"
     // sounds, and places the pack strip the first time.
     Q_INVOKABLE void refresh();
-    // Saves and installs the settings; keeps the per-tool errors, clears the page's error, reads the own
-    // hooks again.
+    // Saves the settings and clears the page's error at once; installs them on a worker, then keeps the
+    // per-tool errors and the own hooks read again, and emits applied(). An apply while one is under way
+    // runs after it, with the settings as they are then.
     void apply();
     Q_INVOKABLE void usePack(const QString &packId);
     Q_INVOKABLE void playSample(const QString &packId);
@@ -246,11 +251,15 @@ public:
 
 signals:
     void changed();
+    // An apply's writers are done (applying() is false again).
+    void applied();
     void pageWidthChanged();
     void leadingChanged();
 
 private:
     QCoro::Task<void> detect();
+    // Runs the writers on a worker until no apply waits.
+    QCoro::Task<void> runApplies();
     void storeEntry(SoundCue cue, const SoundCueSettings::Entry &entry);
     void setLeading(std::optional<QString> leading);
     void playChoice(const SoundChoice &choice, double volume);
@@ -273,6 +282,9 @@ private:
     double pageWidth_ = 680;
     QStringList systemSounds_;
     int applyCount_ = 0;
+    bool applying_ = false;
+    // An apply asked for while the writers run for an earlier one.
+    bool applyWaiting_ = false;
     // Bumped by each refresh: an older lookup's answer is dropped.
     int detection_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -94,6 +94,12 @@ struct Host {
         dependencies.playChoice = [this](const SoundCueInstaller &, const SoundChoice &, double) { ++previews; };
         pane = std::make_unique<SoundsPane>(*preferences, places.path("home"), std::move(dependencies));
     }
+    // The writers run on a worker: none is left writing into the folders as they go.
+    ~Host() {
+        EXPECT_TRUE(waitUntil([&] { return !pane->applying(); }));
+    }
+    Host(const Host &) = delete;
+    Host &operator=(const Host &) = delete;
 
     QQuickItem *load(QSize size = QSize(680, 1700)) {
         root = qobject_cast<QQuickItem *>(qml.create(pageUrl, {{"pane", QVariant::fromValue(pane.get())}}));

@@ -59,6 +59,17 @@ struct Page {
         }
         preferences = std::make_unique<Preferences>(places.path("preferences.json"));
     }
+    // The writers run on a worker: none is left writing into the folders as they go.
+    ~Page() { settle(); }
+    Page(const Page &) = delete;
+    Page &operator=(const Page &) = delete;
+
+    // Waits until the page's applies have all ended.
+    void settle() const {
+        if (pane) {
+            EXPECT_TRUE(waitUntil([&] { return !pane->applying(); }));
+        }
+    }
 
     SoundsPane &make() {
         SoundsPane::Dependencies dependencies;
@@ -451,6 +462,7 @@ TEST(SoundsPaneState, CodexWhileOffTurnsSoundsOnForCodexAloneAndTheLastSwitchTur
     ASSERT_TRUE(waitUntil([&] { return pane.detected().contains(SoundTool::codex); }));
 
     pane.toggleTool("codex", false);
+    page.settle();
     EXPECT_EQ(pane.applyCount(), 1);
     EXPECT_TRUE(pane.enabled());
     EXPECT_EQ(pane.settings().tools, std::set<SoundTool>{SoundTool::codex});
@@ -465,16 +477,46 @@ TEST(SoundsPaneState, CodexWhileOffTurnsSoundsOnForCodexAloneAndTheLastSwitchTur
     EXPECT_EQ(pane.inUseTitle(), "In use");
 
     pane.toggleTool("claude", false);
+    page.settle();
     EXPECT_EQ(pane.applyCount(), 2);
     EXPECT_TRUE(page.claudeSettings().contains(SoundCueInstaller::marker));
 
     pane.toggleTool("codex", true);
     pane.toggleTool("claude", true);
+    page.settle();
     EXPECT_EQ(pane.applyCount(), 4);
     EXPECT_FALSE(pane.enabled());
     EXPECT_FALSE(page.stored().enabled);
     EXPECT_FALSE(page.claudeSettings().contains(SoundCueInstaller::marker));
     EXPECT_FALSE(page.codexHooks().contains("tarnwick-sound-cue"));
+}
+
+TEST(SoundsPaneState, TheWritersRunOnAWorkerOneApplyAtATime) {
+    Page page;
+    page.store(soundsOn());
+    SoundsPane &pane = page.make();
+    pane.refresh();
+    QSignalSpy applied(&pane, &SoundsPane::applied);
+
+    // The switch returns at once: the choice is saved on the spot, the agents' files follow from the worker.
+    pane.setOn(SoundCue::finished, false);
+    EXPECT_TRUE(pane.applying());
+    EXPECT_FALSE(page.stored().entry(SoundCue::finished).on);
+    EXPECT_EQ(applied.count(), 0);
+    page.settle();
+    EXPECT_EQ(applied.count(), 1);
+    EXPECT_TRUE(page.claudeSettings().contains(SoundCueInstaller::marker));
+    EXPECT_FALSE(page.claudeSettings().contains("\"Stop\""));
+
+    // Changes made while the writers run are applied after them, the newest last.
+    pane.setOn(SoundCue::finished, true);
+    pane.setOn(SoundCue::finished, false);
+    pane.setOn(SoundCue::finished, true);
+    EXPECT_EQ(pane.applyCount(), 4);
+    page.settle();
+    EXPECT_EQ(applied.count(), 2) << "one more run for all three";
+    EXPECT_TRUE(page.claudeSettings().contains("\"Stop\"")) << page.claudeSettings().toStdString();
+    EXPECT_TRUE(pane.toolErrors().empty());
 }
 
 TEST(SoundsPaneState, ToolErrorsShowUnderTheirToolUntilAGoodApply) {
@@ -485,11 +527,13 @@ TEST(SoundsPaneState, ToolErrorsShowUnderTheirToolUntilAGoodApply) {
     SoundsPane &pane = page.make();
     pane.refresh();
     pane.setOn(SoundCue::sessionStart, true);
+    page.settle();
     ASSERT_TRUE(pane.toolErrors().contains(SoundTool::claude));
     EXPECT_FALSE(pane.toolRows()[0].toMap()["error"].toString().isEmpty());
 
     QDir(page.places.path("home/.claude/settings.json")).removeRecursively();
     pane.setOn(SoundCue::sessionStart, false);
+    page.settle();
     EXPECT_TRUE(pane.toolErrors().empty());
     EXPECT_EQ(pane.toolRows()[0].toMap()["error"], "");
 
@@ -497,6 +541,7 @@ TEST(SoundsPaneState, ToolErrorsShowUnderTheirToolUntilAGoodApply) {
     // and Codex is neither found nor chosen.
     QDir().mkpath(page.places.path("home/.codex/hooks.json"));
     pane.setOn(SoundCue::sessionStart, true);
+    page.settle();
     ASSERT_TRUE(pane.toolErrors().contains(SoundTool::codex));
     EXPECT_FALSE(pane.isListed(SoundTool::codex));
     ASSERT_EQ(pane.toolRows().size(), 1);
@@ -573,6 +618,7 @@ TEST(SoundsPaneState, TheHeroBrowsesUsesAndPlaysPacks) {
 
     // Using a pack while sounds are off: saved, nothing installed, "Chosen".
     pane.usePack(third.id);
+    page.settle();
     EXPECT_EQ(pane.applyCount(), 1);
     EXPECT_EQ(page.played.size(), 2u);
     ASSERT_TRUE(page.stored().packInUse().has_value());
@@ -843,6 +889,7 @@ TEST(SoundsPaneState, OwnHooksBannerAndTurningThoseMomentsOff) {
     pane.setReviewingOwnSounds(true);
     const SoundCueSettings::Entry finishedBefore = pane.settings().entry(SoundCue::finished);
     pane.turnOffOwnMoments();
+    page.settle();
     EXPECT_FALSE(pane.reviewingOwnSounds());
     EXPECT_TRUE(pane.ownHooksText().isEmpty());
     const SoundCueSettings stored = page.stored();
