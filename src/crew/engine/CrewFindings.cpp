@@ -31,7 +31,7 @@ std::optional<QByteArray> readBytes(const QString &path) {
     case RegularFile::State::missing:
         return std::nullopt;
     case RegularFile::State::notAFile:
-        throw AtomicFile::Error(AtomicFile::Error::Kind::read, path, EISDIR);
+        throw AtomicFile::Error(AtomicFile::Error::Kind::notAFile, path, result.errorNumber);
     case RegularFile::State::unreadable:
         break;
     }
@@ -45,27 +45,22 @@ std::optional<QByteArray> currentBytes(const QString &path) {
 
 // Replaces a file that someone else may also be writing. `change` makes the new text from the current one
 // (nothing: leave the file alone); right before the replace the file is read again, and when its bytes
-// changed meanwhile the change is made again on what it holds now, a few times at most.
+// changed meanwhile the change is made again on what it holds now, a few times at most. With `missingIsEmpty`
+// a file that is not there is handed over as nothing; a file that is there but cannot be read whole, or is not
+// UTF-8, is never edited (the error is thrown), so nothing is written from a base that was never read.
 void editShared(const QString &path, bool missingIsEmpty,
                 const std::function<std::optional<QString>(const std::optional<QString> &)> &change,
                 const CrewFindings::Hooks &hooks) {
     for (int attempt = 0; attempt < editTries; ++attempt) {
-        std::optional<QByteArray> before;
+        const std::optional<QByteArray> before = readBytes(path);
         std::optional<QString> text;
-        if (missingIsEmpty) {
-            before = currentBytes(path);
-            if (before) {
-                text = crewtext::decodeUtf8(*before);
-            }
-        } else {
-            before = readBytes(path);
-            if (!before) {
-                throw AtomicFile::Error(AtomicFile::Error::Kind::read, path, ENOENT);
-            }
+        if (before) {
             text = crewtext::decodeUtf8(*before);
             if (!text) {
                 throw AtomicFile::Error(AtomicFile::Error::Kind::read, path, EILSEQ);
             }
+        } else if (!missingIsEmpty) {
+            throw AtomicFile::Error(AtomicFile::Error::Kind::read, path, ENOENT);
         }
         const std::optional<QString> changed = change(text);
         if (!changed) {
@@ -342,17 +337,16 @@ void CrewFindings::acceptRisk(const CrewFinding &finding, const QString &reason,
 
     const QString risksPath = folder + QStringLiteral("/accepted-risks.md");
     const QString memoryPath = folder + QStringLiteral("/MEMORY.md");
-    const std::optional<QByteArray> risksBytes = currentBytes(risksPath);
-    const std::optional<QString> risks = risksBytes ? crewtext::decodeUtf8(*risksBytes) : std::nullopt;
-    QString newRisks = risks ? *risks : acceptedRisksHeader();
-    if (!newRisks.isEmpty() && !newRisks.endsWith(u'\n')) {
-        newRisks.append(u'\n');
-    }
-    newRisks.append(entry + u'\n');
-
-    AtomicFile::Options options;
-    options.keepMode = true;
-    AtomicFile::write(risksPath, newRisks.toUtf8(), options);
+    editShared(
+        risksPath, true,
+        [&entry](const std::optional<QString> &risks) -> std::optional<QString> {
+            QString newRisks = risks ? *risks : acceptedRisksHeader();
+            if (!newRisks.isEmpty() && !newRisks.endsWith(u'\n')) {
+                newRisks.append(u'\n');
+            }
+            return newRisks + entry + u'\n';
+        },
+        hooks);
 
     editShared(
         memoryPath, true,
@@ -374,26 +368,22 @@ void CrewFindings::acceptRisk(const CrewFinding &finding, const QString &reason,
 }
 
 void CrewFindings::removeAcceptedRisk(const CrewFinding &finding, const QString &folder) {
-    const QString path = folder + QStringLiteral("/accepted-risks.md");
-    const std::optional<QByteArray> bytes = currentBytes(path);
-    const std::optional<QString> text = bytes ? crewtext::decodeUtf8(*bytes) : std::nullopt;
-    if (!text) {
-        return;
-    }
     const QString needle = separator + finding.project + reviewerMark(finding);
-    QStringList kept;
-    for (const QString &line : crewtext::splitLines(*text, true, crewtext::Feeds::stayInLine)) {
-        if (!(line.startsWith(QLatin1String("- ")) && line.contains(needle))) {
-            kept.append(line);
-        }
-    }
-    const QString result = kept.join(u'\n');
-    if (result == *text) {
-        return;
-    }
-    AtomicFile::Options options;
-    options.keepMode = true;
-    AtomicFile::write(path, result.toUtf8(), options);
+    editShared(folder + QStringLiteral("/accepted-risks.md"), true,
+               [&needle](const std::optional<QString> &text) -> std::optional<QString> {
+                   if (!text) {
+                       return std::nullopt; // no page, nothing listed
+                   }
+                   QStringList kept;
+                   for (const QString &line : crewtext::splitLines(*text, true, crewtext::Feeds::stayInLine)) {
+                       if (!(line.startsWith(QLatin1String("- ")) && line.contains(needle))) {
+                           kept.append(line);
+                       }
+                   }
+                   const QString result = kept.join(u'\n');
+                   return result == *text ? std::nullopt : std::optional<QString>(result);
+               },
+               {});
 }
 
 } // namespace tarnwick

@@ -76,13 +76,15 @@ public:
 
     // Records a dismissal with the owner's reason on accepted-risks.md in the notebook `folder`, stamped with
     // `date` in `zone`, and links that page from MEMORY.md once. A reason of only white space writes nothing.
-    // Throws platform::AtomicFile::Error.
+    // Either page is only ever edited from what it holds: one that is there but cannot be read (not a regular
+    // file, too large, not UTF-8) is left alone. Throws platform::AtomicFile::Error.
     static void acceptRisk(const CrewFinding &finding, const QString &reason, const QString &folder,
                            const QDateTime &date, const QTimeZone &zone = QTimeZone::systemTimeZone(),
                            const Hooks &hooks = {});
 
     // Removes every entry of the finding (by project, place and summary) from accepted-risks.md in `folder`.
-    // A missing page is no error; throws platform::AtomicFile::Error for a failed write.
+    // A missing page is no error; throws platform::AtomicFile::Error for a page that is there but cannot be read
+    // (nothing is written then) and for a failed write.
     static void removeAcceptedRisk(const CrewFinding &finding, const QString &folder);
 
     // The link line that acceptRisk adds to MEMORY.md.

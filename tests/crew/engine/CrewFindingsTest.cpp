@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -13,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <sys/stat.h>
 
 using tarnwick::CrewFinding;
@@ -365,6 +367,50 @@ TEST_F(CrewFindingsFiles, FollowsASymlinkedMemoryAndThrowsWriteErrors) {
     EXPECT_THROW(CrewFindings::acceptRisk(risk, QStringLiteral("why"), other, QDateTime::currentDateTimeUtc()),
                  AtomicFile::Error);
     EXPECT_FALSE(QFile::exists(other + QStringLiteral("/MEMORY.md")));
+}
+
+TEST_F(CrewFindingsFiles, APageThatCannotBeReadIsNeverWrittenFromNothing) {
+    const CrewFinding risk = finding(Status::dismissed, "d", "p", "f", "s");
+    const QByteArray latin1 = "- 2024-01-01 | p | f | Reviewer wrote: \"caf\xe9\" | Owner's reason: mine\n";
+    struct Case {
+        const char *name;
+        const char *page; // the page that cannot be read, in the notebook folder
+        std::function<void(const QString &place)> make;
+    };
+    const std::vector<Case> cases = {
+        {"risksNotUtf8", "accepted-risks.md", [&](const QString &place) { put(place, latin1); }},
+        {"memoryNotUtf8", "MEMORY.md", [&](const QString &place) { put(place, "# Wren\n" + latin1); }},
+        {"risksLinkToAFifo", "accepted-risks.md",
+         [&](const QString &place) {
+             const QString fifo = home.file(QStringLiteral("fifo"));
+             ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+             ASSERT_TRUE(QFile::link(fifo, place));
+         }},
+        {"memoryAFolder", "MEMORY.md", [&](const QString &place) { ASSERT_TRUE(QDir().mkpath(place)); }},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        const QString notebook = home.mkdir(QStringLiteral("notebook-") + QLatin1String(test.name));
+        const QString place = notebook + u'/' + QLatin1String(test.page);
+        test.make(place);
+        const QFileInfo before(place);
+        const QByteArray bytes = before.isFile() ? read(place) : QByteArray();
+        EXPECT_THROW(CrewFindings::acceptRisk(risk, QStringLiteral("why"), notebook, QDateTime::currentDateTimeUtc()),
+                     AtomicFile::Error);
+        if (QLatin1String(test.page) == QLatin1String("accepted-risks.md")) {
+            EXPECT_THROW(CrewFindings::removeAcceptedRisk(risk, notebook), AtomicFile::Error);
+        }
+        const QFileInfo after(place);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isDir(), before.isDir());
+        if (before.isFile()) {
+            EXPECT_EQ(read(place), bytes) << "the page was written over";
+        }
+    }
+    // The FIFO behind the link is still a FIFO: nothing was renamed over it.
+    struct stat info = {};
+    ASSERT_EQ(::stat(QFile::encodeName(home.file(QStringLiteral("fifo"))).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST(CrewScheduledFindingsRecord, KeepsLinesStillInTheLedger) {
