@@ -50,6 +50,9 @@ QString CodexSoundCueInstaller::Failure::userText() const {
     switch (kind_) {
     case Kind::unreadableHooks:
         break;
+    case Kind::hooksChanged:
+        return QStringLiteral("Your Codex hooks file (~/.codex/hooks.json) was being rewritten while Tarnwick edited "
+                              "it, so Tarnwick left it alone. Try again in a moment.");
     }
     return QStringLiteral(
         "Your Codex hooks file isn't valid JSON, so Tarnwick left it alone. Fix ~/.codex/hooks.json and try again.");
@@ -279,18 +282,35 @@ bool CodexSoundCueInstaller::hooksAreCurrent(const json &hooks) const {
 }
 
 void CodexSoundCueInstaller::mergeHooks(bool install) const {
-    const QString path = hooksPath();
-    const std::optional<QByteArray> existing = AgentFiles::readExisting(path);
-    const bool existed = existing.has_value();
-    const QByteArray bytes = existing.value_or(QByteArray());
+    const CueHookFile file(hooksPath(), homeDirectory_);
+    const CueHookFile::Ending ending = file.edit(
+        [&](const CueHookFile::Version &version, bool again) { return plannedHooks(version, install, again); });
+    if (ending == CueHookFile::Ending::changed) {
+        throw Failure(Failure::Kind::hooksChanged);
+    }
+}
+
+CueHookFile::Plan CodexSoundCueInstaller::plannedHooks(const CueHookFile::Version &version, bool install,
+                                                       bool again) const {
+    using Action = CueHookFile::Plan::Action;
+    const QByteArray &bytes = version.bytes;
     // Nothing of the app's is in it: a removal has nothing to do, whatever the file holds.
     if (!install && !bytes.contains(SoundCueInstaller::marker)) {
-        return;
+        return {};
     }
-    json root = readHooks(bytes);
+    json root;
+    try {
+        root = readHooks(bytes);
+    } catch (const Failure &) {
+        // The file read as hooks a moment ago: what stands there now is another program's save under way.
+        if (again) {
+            throw Failure(Failure::Kind::hooksChanged);
+        }
+        throw;
+    }
     json hooks = root.contains("hooks") ? root["hooks"] : json::object();
     if (install && hooksAreCurrent(hooks)) {
-        return;
+        return {};
     }
     if (install) {
         // An event the app adds to that holds something other than a list of entries is the user's: it is
@@ -303,6 +323,10 @@ void CodexSoundCueInstaller::mergeHooks(bool install) const {
         }
     }
     hooks = SoundCueInstaller::removingMarkedEntries(hooks);
+    // A file holding the app's entries and nothing else is the app's own version, not one to go back to.
+    json others = root;
+    others.erase("hooks");
+    const bool appsOwn = bytes.contains(SoundCueInstaller::marker) && others.empty() && hooks.empty();
     if (install) {
         for (Script script : allScripts) {
             const std::string name = AgentFiles::toUtf8(event(script));
@@ -322,19 +346,14 @@ void CodexSoundCueInstaller::mergeHooks(bool install) const {
     } else {
         root["hooks"] = std::move(hooks);
     }
-    if (existed && root.empty()) {
+    if (version.exists && root.empty()) {
         // A file the app made goes again; one that was there before keeps existing, with empty hooks.
-        if (!AgentFiles::itemExists(platform::AtomicFile::backupPath(path))) {
-            SoundCueInstaller::removeFile(path);
-            return;
+        if (!AgentFiles::itemExists(platform::AtomicFile::backupPath(hooksPath()))) {
+            return {Action::remove, {}, false};
         }
         root["hooks"] = json::object();
     }
-    AgentFiles::makeFolder(homeDirectory_ + QStringLiteral("/.codex"), 0700);
-    if (existed) {
-        platform::AtomicFile::backupOnce(path);
-    }
-    SoundCueInstaller::writeAtomically(AgentFiles::serialiseJson(root), path);
+    return {Action::write, AgentFiles::serialiseJson(root), version.exists && !appsOwn};
 }
 
 } // namespace tarnwick

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sounds/CueHookFile.h"
 #include "sounds/SoundCue.h"
 #include "sounds/SoundCueInstaller.h"
 #include "sounds/SoundCueSettings.h"
@@ -27,7 +28,10 @@ class CodexSoundCueInstaller {
 public:
     class Failure : public std::exception {
     public:
-        enum class Kind { unreadableHooks };
+        enum class Kind {
+            unreadableHooks, // not a JSON object, its "hooks" not one, or an event the app adds to not a list
+            hooksChanged,    // another program kept saving the file while the app edited it
+        };
 
         explicit Failure(Kind kind);
 
@@ -68,8 +72,14 @@ public:
     std::map<Script, QString> scriptBodies(const std::map<SoundCue, QString> &commands) const;
     // Brings the CodexCues folder in line with scriptBodies(): equal scripts are left alone.
     void writeScripts(const std::map<SoundCue, QString> &commands) const;
-    // Brings ~/.codex/hooks.json in line: the four entries after the user's own, or none.
+    // Brings ~/.codex/hooks.json in line: the four entries after the user's own, or none. The file is compared
+    // with what was read right before it is replaced (see CueHookFile): one change meanwhile is merged, a
+    // second one leaves the file alone with Failure (hooksChanged). A file the app made goes again when nothing
+    // else is in it, and so does ~/.codex when the app made it and left it empty. Throws Failure or a file error.
     void mergeHooks(bool install) const;
+    // What one version of ~/.codex/hooks.json becomes; `again` for the version found at the re-check, which
+    // reads as a rewrite under way (hooksChanged) when it is not a hooks object.
+    CueHookFile::Plan plannedHooks(const CueHookFile::Version &version, bool install, bool again) const;
 
     // The hooks file's object (an empty one for blank bytes). Throws Failure (unreadableHooks).
     static nlohmann::json readHooks(const QByteArray &bytes);

@@ -5,6 +5,7 @@
 #include "agents/AgentFiles.h"
 #include "platform/Paths.h"
 #include "sounds/CodexSoundCueInstaller.h"
+#include "sounds/CueHookFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -261,6 +263,114 @@ TEST_F(CodexSoundCuesTest, installingOverAFileThatIsNoJsonReportsItAndWritesTheS
         EXPECT_FALSE(home.exists(".codex/hooks.json.tarnwick-backup"));
         EXPECT_TRUE(QFileInfo::exists(codex().scriptPath(Script::stop)));
     }
+}
+
+// ---- Another program saving the file meanwhile -----------------------------------------------------------------
+
+TEST_F(CodexSoundCuesTest, aSaveWhileEditingIsKeptAndOneMoreLeavesTheFileAlone) {
+    const CueHookFile hookFile(home.file(".codex/hooks.json"), home.path());
+    int plans = 0;
+    // `save` runs, as an editor's save, between the writer's read and its replace of each version.
+    const auto editSaving = [&](bool install, const std::function<void(int plan)> &save) {
+        plans = 0;
+        return hookFile.edit([&](const CueHookFile::Version &version, bool again) {
+            save(++plans);
+            return codex().plannedHooks(version, install, again);
+        });
+    };
+    const json mine = json::parse(R"({"hooks": {"Stop": [{"hooks": [{"type": "command", "command": "echo mine"}]}]}})");
+    const auto write = [&](const json &value) {
+        home.write(".codex/hooks.json", QByteArray::fromStdString(value.dump()));
+    };
+
+    // Once: the edit is made again on the saved version, and both are in the file.
+    home.write(".codex/hooks.json", "{}");
+    EXPECT_EQ(editSaving(true,
+                         [&](int plan) {
+                             if (plan == 1) {
+                                 write(mine);
+                             }
+                         }),
+              CueHookFile::Ending::written);
+    EXPECT_EQ(plans, 2);
+    EXPECT_EQ(hooksFile()["hooks"]["Stop"][0], mine["hooks"]["Stop"][0]);
+    EXPECT_TRUE(codex().hooksAreCurrent(hooksFile()["hooks"]));
+    EXPECT_EQ(home.read(".codex/hooks.json.tarnwick-backup"), "{}") << "a copy of the version read";
+
+    // At every look: the second change is never written over.
+    home.write(".codex/hooks.json", "{}");
+    EXPECT_EQ(editSaving(true, [&](int plan) { write(json{{"n", plan}}); }), CueHookFile::Ending::changed);
+    EXPECT_EQ(plans, 2);
+    EXPECT_EQ(hooksFile(), json({{"n", 2}}));
+
+    // Emptied after it was read with content: an editor writing it in place, whose bytes are still to come.
+    write(mine);
+    EXPECT_EQ(editSaving(true, [&](int) { home.write(".codex/hooks.json", ""); }), CueHookFile::Ending::changed);
+    EXPECT_EQ(plans, 1);
+    EXPECT_EQ(home.read(".codex/hooks.json"), "");
+
+    // Half-written when it is read again: another program's save under way, not the user's mistake.
+    write(mine);
+    try {
+        editSaving(true, [&](int) { home.write(".codex/hooks.json", R"({"hooks": )"); });
+        ADD_FAILURE() << "written over a half-saved file";
+    } catch (const CodexSoundCueInstaller::Failure &failure) {
+        EXPECT_EQ(failure.kind(), CodexSoundCueInstaller::Failure::Kind::hooksChanged);
+    }
+    EXPECT_EQ(home.read(".codex/hooks.json"), R"({"hooks": )");
+
+    // The removal of the app's own file looks again too: the entry the editor added stays.
+    QFile::remove(home.file(".codex/hooks.json"));
+    QFile::remove(home.file(".codex/hooks.json.tarnwick-backup"));
+    codex().mergeHooks(true);
+    EXPECT_EQ(editSaving(false,
+                         [&](int plan) {
+                             if (plan == 1) {
+                                 json withMine = hooksFile();
+                                 withMine["hooks"]["Stop"].push_back(mine["hooks"]["Stop"][0]);
+                                 write(withMine);
+                             }
+                         }),
+              CueHookFile::Ending::written);
+    EXPECT_EQ(hooksFile(), mine);
+
+    EXPECT_EQ(CodexSoundCueInstaller::Failure(CodexSoundCueInstaller::Failure::Kind::hooksChanged).userText(),
+              "Your Codex hooks file (~/.codex/hooks.json) was being rewritten while Tarnwick edited it, so Tarnwick "
+              "left it alone. Try again in a moment.");
+}
+
+// ---- What switching on made goes with switching off ----------------------------------------------------------
+
+TEST_F(CodexSoundCuesTest, switchingOnThenOffLeavesNothingItMade) {
+    SoundCueSettings off = allOn();
+    off.enabled = false;
+
+    // Made with the file, rewritten for another cues folder (the app's own version is never backed up), then
+    // taken away with it: Codex's folder is not left behind to count as an installed Codex.
+    codex().apply(allOn());
+    EXPECT_TRUE(QFileInfo(home.file(".codex")).isDir());
+    const QString other = places.path("OtherCues");
+    codex(60, other).apply(allOn());
+    EXPECT_FALSE(home.exists(".codex/hooks.json.tarnwick-backup"));
+    codex(60, other).apply(off);
+    EXPECT_FALSE(home.exists(".codex"));
+    codex().apply(off);
+    EXPECT_FALSE(home.exists(".codex"));
+
+    // A folder that was there stays, empty as it was.
+    home.mkdir(".codex");
+    codex().apply(allOn());
+    codex().apply(off);
+    EXPECT_FALSE(home.exists(".codex/hooks.json"));
+    EXPECT_TRUE(QFileInfo(home.file(".codex")).isDir());
+    QDir(home.file(".codex")).removeRecursively();
+
+    // One the app made that holds something else by then stays, with what is in it.
+    codex().apply(allOn());
+    home.write(".codex/config.toml", "x = 1\n");
+    codex().apply(off);
+    EXPECT_FALSE(home.exists(".codex/hooks.json"));
+    EXPECT_EQ(home.read(".codex/config.toml"), "x = 1\n");
 }
 
 TEST_F(CodexSoundCuesTest, noPlayerWritesNoScript) {
