@@ -9,6 +9,14 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <toml++/toml.h>
+
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 namespace tarnwick {
 
 namespace {
@@ -52,6 +60,119 @@ constexpr Table tables[] = {
     {SoundCue::finished, "tarnwick-finished", "notification", "turn_completed"},
 };
 
+// ---- The file as TOML ------------------------------------------------------------------------------------------
+
+std::optional<toml::table> parsedToml(const QByteArray &utf8) {
+    try {
+        return toml::parse(std::string_view(utf8.constData(), size_t(utf8.size())));
+    } catch (const toml::parse_error &) {
+        return std::nullopt;
+    }
+}
+
+// Whether two values are the same: the same kinds, keys, elements and values, whatever their layout. Not a
+// number equals itself here, and zero keeps its sign.
+bool sameValues(const toml::node &a, const toml::node &b) {
+    if (a.type() != b.type()) {
+        return false;
+    }
+    switch (a.type()) {
+    case toml::node_type::table: {
+        const toml::table &left = *a.as_table();
+        const toml::table &right = *b.as_table();
+        if (left.size() != right.size()) {
+            return false;
+        }
+        for (const auto &[key, value] : left) {
+            const toml::node *other = right.get(key.str());
+            if (other == nullptr || !sameValues(value, *other)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    case toml::node_type::array: {
+        const toml::array &left = *a.as_array();
+        const toml::array &right = *b.as_array();
+        if (left.size() != right.size()) {
+            return false;
+        }
+        for (size_t i = 0; i < left.size(); ++i) {
+            if (!sameValues(left[i], right[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+    case toml::node_type::floating_point: {
+        const double left = a.as_floating_point()->get();
+        const double right = b.as_floating_point()->get();
+        if (std::isnan(left) || std::isnan(right)) {
+            return std::isnan(left) && std::isnan(right);
+        }
+        return left == right && std::signbit(left) == std::signbit(right);
+    }
+    case toml::node_type::string:
+        return a.as_string()->get() == b.as_string()->get();
+    case toml::node_type::integer:
+        return a.as_integer()->get() == b.as_integer()->get();
+    case toml::node_type::boolean:
+        return a.as_boolean()->get() == b.as_boolean()->get();
+    case toml::node_type::date:
+        return a.as_date()->get() == b.as_date()->get();
+    case toml::node_type::time:
+        return a.as_time()->get() == b.as_time()->get();
+    case toml::node_type::date_time:
+        return a.as_date_time()->get() == b.as_date_time()->get();
+    case toml::node_type::none:
+        return true;
+    }
+    return false;
+}
+
+// The name of one of the app's tables in the "hooks" list: "tarnwick-" and the rest; nothing for any other.
+std::optional<std::string> appsTableName(const toml::node &node) {
+    const toml::table *table = node.as_table();
+    if (table == nullptr) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> name = (*table)["name"].value<std::string>();
+    if (!name || !name->starts_with("tarnwick-")) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+// The document as the user wrote it: without the app's tables in the top-level "hooks" list (and without the
+// list when nothing else was in it).
+toml::table withoutAppsTables(toml::table document) {
+    toml::array *hooks = document.get_as<toml::array>("hooks");
+    if (hooks == nullptr) {
+        return document;
+    }
+    const size_t before = hooks->size();
+    for (auto item = hooks->begin(); item != hooks->end();) {
+        item = appsTableName(*item) ? hooks->erase(item) : item + 1;
+    }
+    if (hooks->size() != before && hooks->empty()) {
+        document.erase("hooks");
+    }
+    return document;
+}
+
+// The name and command of each of the app's tables in the top-level "hooks" list, in order.
+std::vector<std::pair<std::string, std::string>> appsTables(const toml::table &document) {
+    std::vector<std::pair<std::string, std::string>> found;
+    if (const toml::array *hooks = document.get_as<toml::array>("hooks")) {
+        for (const toml::node &item : *hooks) {
+            if (const std::optional<std::string> name = appsTableName(item)) {
+                found.emplace_back(*name, (*item.as_table())["command"].value_or(std::string()));
+            }
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 VibeSoundCueInstaller::Failure::Failure(Kind kind)
@@ -66,6 +187,16 @@ QString VibeSoundCueInstaller::Failure::userText() const {
         return QStringLiteral("The Tarnwick section in ~/.vibe/hooks.toml has lost a start or end line, or appears "
                               "twice, so Tarnwick left the file alone. Delete the lines from \u201c# >>> "
                               "tarnwick-sound-cue\u201d to \u201c# <<< tarnwick-sound-cue\u201d and try again.");
+    case Kind::invalidToml:
+        return QStringLiteral("Your Mistral Vibe hooks file isn't valid TOML, so Tarnwick left it alone. Fix "
+                              "~/.vibe/hooks.toml and try again.");
+    case Kind::cannotExtend:
+        return QStringLiteral("Tarnwick can't add its [[hooks]] tables to ~/.vibe/hooks.toml, or take them out, "
+                              "without changing how the rest of the file reads, so it left the file alone. Write "
+                              "your own hooks as [[hooks]] tables, outside Tarnwick's section, and try again.");
+    case Kind::hooksChanged:
+        return QStringLiteral("~/.vibe/hooks.toml was being rewritten while Tarnwick edited it, so Tarnwick left the "
+                              "file alone. Try again in a moment.");
     case Kind::nameOutsideBlock:
         break;
     }
@@ -86,51 +217,87 @@ QString VibeSoundCueInstaller::hooksPath() const {
 }
 
 void VibeSoundCueInstaller::apply(const SoundCueSettings &settings) const {
-    const QString path = hooksPath();
-    const std::optional<QByteArray> bytes = AgentFiles::readExisting(path);
-    const bool existed = bytes.has_value();
-    QString text;
-    if (existed) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        text = decoder(*bytes);
-        if (decoder.hasError()) {
-            throw Failure(Failure::Kind::unreadableHooks);
-        }
-    }
-
     const bool wanted = settings.enabled && settings.tools.count(SoundTool::vibe) > 0;
-    if (!wanted && (!existed || !text.contains(QLatin1String("tarnwick-")))) {
-        return;
+    const std::map<SoundCue, QString> commands =
+        wanted ? sounds_.commands(settings.cues, settings.quietTimes, false, settings.volume)
+               : std::map<SoundCue, QString>{};
+    const CueHookFile file(hooksPath(), homeDirectory_);
+    const CueHookFile::Ending ending = file.edit([&](const CueHookFile::Version &version, bool again) {
+        return plannedHooks(version, wanted, commands, again);
+    });
+    if (ending == CueHookFile::Ending::changed) {
+        throw Failure(Failure::Kind::hooksChanged);
     }
-    QString updated = removingBlock(text);
-    if (wanted) {
-        const std::optional<QString> newBlock =
-            block(sounds_.commands(settings.cues, settings.quietTimes, false, settings.volume));
-        if (newBlock) {
-            if (!updated.isEmpty()) {
-                updated += updated.endsWith(QLatin1Char('\n')) ? QStringLiteral("\n") : QStringLiteral("\n\n");
-            }
-            updated += *newBlock;
+}
+
+CueHookFile::Plan VibeSoundCueInstaller::plannedHooks(const CueHookFile::Version &version, bool wanted,
+                                                      const std::map<SoundCue, QString> &commands, bool again) const {
+    using Action = CueHookFile::Plan::Action;
+    // A version caught at the re-check that does not read is another program's save under way.
+    const auto unreadable = [again](Failure::Kind kind) { return Failure(again ? Failure::Kind::hooksChanged : kind); };
+    QString text;
+    if (version.exists) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = decoder(version.bytes);
+        if (decoder.hasError()) {
+            throw unreadable(Failure::Kind::unreadableHooks);
         }
     }
+    if (!wanted && (!version.exists || !text.contains(QLatin1String("tarnwick-")))) {
+        return {};
+    }
+    const QString userText = removingBlock(text);
+    QString updated = userText;
+    const std::optional<QString> newBlock = wanted ? block(commands) : std::nullopt;
+    if (newBlock) {
+        // The block's lines end as the file's own do.
+        const QString ending = lineEnding(userText);
+        if (!updated.isEmpty()) {
+            updated += updated.endsWith(QLatin1Char('\n')) ? ending : ending + ending;
+        }
+        updated += ending == QLatin1String("\n") ? *newBlock : QString(*newBlock).replace(QLatin1Char('\n'), ending);
+    }
+    if (!version.exists && updated.isEmpty()) {
+        return {};
+    }
+    // Nothing to take out ("tarnwick-" stood only in the user's own text): nothing is written, nor checked.
+    if (version.exists && updated == text && !wanted) {
+        return {};
+    }
 
-    if (existed && updated == text) {
-        return;
+    // The block is text in a TOML file: the file must read as TOML, and with the block added or taken out
+    // the rest of it must read exactly as before, so the user's own hooks keep loading, and the app's tables
+    // must stand in the "hooks" list.
+    const std::optional<toml::table> original = parsedToml(version.bytes);
+    if (!original) {
+        throw unreadable(Failure::Kind::invalidToml);
     }
-    const QString backup = platform::AtomicFile::backupPath(path);
-    if (existed && isWhiteSpaceOnly(updated) && !AgentFiles::itemExists(backup)) {
+    if (version.exists && updated == text) {
+        return {};
+    }
+    const QByteArray bytes = updated.toUtf8();
+    const std::optional<toml::table> result = parsedToml(bytes);
+    std::vector<std::pair<std::string, std::string>> expected;
+    if (newBlock) {
+        for (const Table &table : tables) {
+            if (const auto command = commands.find(table.cue); command != commands.end()) {
+                expected.emplace_back(table.name, AgentFiles::toUtf8(command->second));
+            }
+        }
+    }
+    if (!result || !sameValues(withoutAppsTables(*original), withoutAppsTables(*result)) ||
+        appsTables(*result) != expected) {
+        throw Failure(Failure::Kind::cannotExtend);
+    }
+
+    if (version.exists && isWhiteSpaceOnly(updated) &&
+        !AgentFiles::itemExists(platform::AtomicFile::backupPath(hooksPath()))) {
         // No backup: the app made this file, and nothing of the user's is in it.
-        SoundCueInstaller::removeFile(path);
-        return;
+        return {Action::remove, {}, false};
     }
-    if (!existed && updated.isEmpty()) {
-        return;
-    }
-    AgentFiles::makeFolder(homeDirectory_ + QStringLiteral("/.vibe"), 0700);
-    if (existed) {
-        platform::AtomicFile::backupOnce(path);
-    }
-    SoundCueInstaller::writeAtomically(updated.toUtf8(), path);
+    // A file holding the block and nothing else is the app's own version, not one to go back to.
+    const bool appsOwn = userText != text && isWhiteSpaceOnly(userText);
+    return {Action::write, bytes, version.exists && !appsOwn};
 }
 
 QCoro::Task<bool> VibeSoundCueInstaller::isDetected(QString homeDirectory) {
@@ -196,6 +363,11 @@ std::optional<QString> VibeSoundCueInstaller::block(const std::map<SoundCue, QSt
     }
     return QString::fromLatin1(startLine) + QLatin1Char('\n') + written.join(QStringLiteral("\n\n")) +
            QLatin1Char('\n') + QString::fromLatin1(endLine) + QLatin1Char('\n');
+}
+
+QString VibeSoundCueInstaller::lineEnding(const QString &text) {
+    const qsizetype feed = text.indexOf(QLatin1Char('\n'));
+    return feed > 0 && text.at(feed - 1) == QLatin1Char('\r') ? QStringLiteral("\r\n") : QStringLiteral("\n");
 }
 
 QString VibeSoundCueInstaller::tomlString(const QString &text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sounds/CueHookFile.h"
 #include "sounds/SoundCue.h"
 #include "sounds/SoundCueInstaller.h"
 #include "sounds/SoundCueSettings.h"
@@ -17,7 +18,10 @@ namespace tarnwick {
 
 // Writes the sound cues into Mistral Vibe's hook file, ~/.vibe/hooks.toml, as plain text: the app owns one
 // marked block of [[hooks]] tables, replaces it whole when the settings change, removes it when the cues are
-// off, and leaves every other line exactly as it was.
+// off, and leaves every other line exactly as it was, in the file's own line ending (LF or CRLF). The file and
+// the text it would become are read as TOML first: a file that is not valid TOML, or whose other lines would
+// read differently with the block added or taken out (hooks given as an inline list, a [hooks] table, a dotted
+// hooks.… key), is left alone and reported.
 //
 // A plain value; every operation but isDetected() is synchronous.
 class VibeSoundCueInstaller {
@@ -28,6 +32,9 @@ public:
             unreadableHooks,  // the file is not UTF-8 text
             brokenBlock,      // a start or end line of the block is missing, doubled or out of order
             nameOutsideBlock, // a hook named "tarnwick-..." stands outside the block
+            invalidToml,      // the file is text but not valid TOML
+            cannotExtend,     // the block would change how the rest of the file reads, or not read as hooks
+            hooksChanged,     // another program kept saving the file while the app edited it
         };
 
         explicit Failure(Kind kind);
@@ -51,9 +58,17 @@ public:
     QString hooksPath() const; // ~/.vibe/hooks.toml
 
     // Brings the block in line with the settings: the tables of the cues that play when the sounds are on
-    // and Mistral Vibe is chosen, no block otherwise. Throws Failure, SoundCueInstaller::Failure (noPlayer)
-    // or a file error; nothing is written then.
+    // and Mistral Vibe is chosen, no block otherwise. The file is compared with what was read right before it
+    // is replaced (see CueHookFile): one change meanwhile is merged, a second one leaves the file alone with
+    // Failure (hooksChanged). A file the app made goes again when nothing else is in it, and so does ~/.vibe
+    // when the app made it and left it empty. Throws Failure, SoundCueInstaller::Failure (noPlayer) or a file
+    // error; nothing is written then.
     void apply(const SoundCueSettings &settings) const;
+    // What one version of the file becomes, with the cues' commands when Mistral Vibe gets cues (`wanted`);
+    // `again` for the version found at the re-check, which reads as a rewrite under way (hooksChanged) when
+    // it is not valid TOML. Throws Failure.
+    CueHookFile::Plan plannedHooks(const CueHookFile::Version &version, bool wanted,
+                                   const std::map<SoundCue, QString> &commands, bool again) const;
 
     // Whether Mistral Vibe is on this computer: ~/.vibe is a folder, else what agent integration finds.
     static QCoro::Task<bool> isDetected(QString homeDirectory);
@@ -65,6 +80,8 @@ public:
     static std::optional<QString> block(const std::map<SoundCue, QString> &commands);
     // A TOML basic string.
     static QString tomlString(const QString &text);
+    // "\r\n" when the text's first line ends with a carriage return and a line feed, "\n" otherwise.
+    static QString lineEnding(const QString &text);
 
 private:
     QString homeDirectory_;

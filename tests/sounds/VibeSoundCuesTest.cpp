@@ -9,13 +9,18 @@
 #include "service/DebugLog.h"
 #include "service/DebugLogFile.h"
 #include "sounds/CodexSoundCueInstaller.h"
+#include "sounds/CueHookFile.h"
 #include "sounds/VibeSoundCueInstaller.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 #include <toml++/toml.h>
 
+#include <functional>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 using namespace tarnwick;
@@ -223,16 +228,127 @@ TEST_F(VibeSoundCuesTest, refusesWhatItCannotTellApart) {
                                 "section, so Tarnwick left the file alone. Rename or remove it and try again."));
 }
 
-TEST_F(VibeSoundCuesTest, aFileWithCarriageReturnsIsUpdated) {
-    QString crlf = "# mine\r\nx = 1\r\n\r\n" + blockFor(settings({SoundCue::finished}));
-    crlf.replace("\n", "\r\n").replace("\r\r\n", "\r\n");
-    home.write(".vibe/hooks.toml", crlf.toUtf8());
+TEST_F(VibeSoundCuesTest, aFileWithCarriageReturnsKeepsThemOnEveryLineWritten) {
+    const auto crlf = [](QString text) { return text.replace("\n", "\r\n"); };
+    home.write(".vibe/hooks.toml", crlf("# mine\nx = 1\n\n" + blockFor(settings({SoundCue::finished}))).toUtf8());
     vibe().apply(usual());
-    EXPECT_EQ(file(), "# mine\r\nx = 1\r\n\n" + blockFor(usual()));
+    EXPECT_EQ(file(), crlf("# mine\nx = 1\n\n" + blockFor(usual())));
+    EXPECT_FALSE(QString(file()).replace("\r\n", "").contains('\n')) << "a line written with a bare line feed";
     SoundCueSettings off = usual();
     off.enabled = false;
     vibe().apply(off);
     EXPECT_EQ(file(), "# mine\r\nx = 1\r\n");
+
+    // Without a final line break the empty line before the block is made of two CRLFs.
+    home.write(".vibe/hooks.toml", "# mine\r\nx = 1");
+    vibe().apply(usual());
+    EXPECT_EQ(file(), crlf("# mine\nx = 1\n\n" + blockFor(usual())));
+}
+
+// ---- Another program saving the file meanwhile -----------------------------------------------------------------
+
+TEST_F(VibeSoundCuesTest, aSaveWhileEditingIsKeptAndOneMoreLeavesTheFileAlone) {
+    const SoundCueSettings s = usual();
+    const auto commands = sounds().commands(s.cues, s.quietTimes, false, s.volume);
+    const CueHookFile hookFile(path(), home.path());
+    int plans = 0;
+    // `save` runs, as an editor's save, between the writer's read and its replace of each version.
+    const auto editSaving = [&](const std::function<void(int plan)> &save) {
+        plans = 0;
+        return hookFile.edit([&](const CueHookFile::Version &version, bool again) {
+            save(++plans);
+            return vibe().plannedHooks(version, true, commands, again);
+        });
+    };
+
+    // Once: the edit is made again on the saved version, and both are in the file.
+    home.write(".vibe/hooks.toml", "# mine\n");
+    EXPECT_EQ(editSaving([&](int plan) {
+                  if (plan == 1) {
+                      home.write(".vibe/hooks.toml", "# mine\nsaved = 1\n");
+                  }
+              }),
+              CueHookFile::Ending::written);
+    EXPECT_EQ(plans, 2);
+    EXPECT_EQ(file(), "# mine\nsaved = 1\n\n" + blockFor(s));
+    EXPECT_EQ(home.read(".vibe/hooks.toml.tarnwick-backup"), "# mine\n");
+
+    // At every look: the second change is never written over.
+    home.write(".vibe/hooks.toml", "# mine\n");
+    EXPECT_EQ(editSaving([&](int plan) {
+                  home.write(".vibe/hooks.toml", "# mine\nsaved = " + QByteArray::number(plan) + "\n");
+              }),
+              CueHookFile::Ending::changed);
+    EXPECT_EQ(plans, 2);
+    EXPECT_EQ(home.read(".vibe/hooks.toml"), "# mine\nsaved = 2\n");
+
+    // Emptied after it was read with content: an editor writing it in place, whose bytes are still to come.
+    home.write(".vibe/hooks.toml", "# mine\n");
+    EXPECT_EQ(editSaving([&](int) { home.write(".vibe/hooks.toml", ""); }), CueHookFile::Ending::changed);
+    EXPECT_EQ(plans, 1);
+    EXPECT_EQ(home.read(".vibe/hooks.toml"), "");
+
+    // Half-written when it is read again: it is another program's save under way, not the user's mistake.
+    home.write(".vibe/hooks.toml", "# mine\n");
+    try {
+        editSaving([&](int) { home.write(".vibe/hooks.toml", "# mine\nsaved = "); });
+        ADD_FAILURE() << "written over a half-saved file";
+    } catch (const Failure &failure) {
+        EXPECT_EQ(failure.kind(), Failure::Kind::hooksChanged);
+    }
+    EXPECT_EQ(home.read(".vibe/hooks.toml"), "# mine\nsaved = ");
+
+    // The removal of the app's own file looks again too: what the editor added stays.
+    QFile::remove(path());
+    QFile::remove(home.file(".vibe/hooks.toml.tarnwick-backup"));
+    vibe().apply(s);
+    plans = 0;
+    EXPECT_EQ(hookFile.edit([&](const CueHookFile::Version &version, bool again) {
+        if (++plans == 1) {
+            home.write(".vibe/hooks.toml", home.read(".vibe/hooks.toml") + "\n[[hooks]]\nname = \"mine\"\n");
+        }
+        return vibe().plannedHooks(version, false, {}, again);
+    }),
+              CueHookFile::Ending::written);
+    EXPECT_EQ(file(), "\n[[hooks]]\nname = \"mine\"\n");
+
+    EXPECT_EQ(Failure(Failure::Kind::hooksChanged).userText(),
+              "~/.vibe/hooks.toml was being rewritten while Tarnwick edited it, so Tarnwick left the file alone. Try "
+              "again in a moment.");
+}
+
+// ---- What switching on made goes with switching off ----------------------------------------------------------
+
+TEST_F(VibeSoundCuesTest, switchingOnThenOffLeavesNothingItMade) {
+    SoundCueSettings off = usual();
+    off.enabled = false;
+
+    // Made with the file, rewritten with other sounds (the app's own version is never backed up), then taken
+    // away with it: Mistral Vibe's folder is not left behind to count as an installed Mistral Vibe.
+    vibe().apply(usual());
+    vibe().apply(settings({SoundCue::sessionStart}));
+    EXPECT_FALSE(home.exists(".vibe/hooks.toml.tarnwick-backup"));
+    vibe().apply(off);
+    EXPECT_FALSE(home.exists(".vibe"));
+
+    // Plan approved alone writes no block, and makes no folder either.
+    vibe().apply(settings({SoundCue::planApproved}));
+    EXPECT_FALSE(home.exists(".vibe"));
+
+    // A folder that was there stays, empty as it was.
+    home.mkdir(".vibe");
+    vibe().apply(usual());
+    vibe().apply(off);
+    EXPECT_FALSE(home.exists(".vibe/hooks.toml"));
+    EXPECT_TRUE(QFileInfo(home.file(".vibe")).isDir());
+    QDir(home.file(".vibe")).removeRecursively();
+
+    // One the app made that holds something else by then stays, with what is in it.
+    vibe().apply(usual());
+    home.write(".vibe/config.toml", "x = 1\n");
+    vibe().apply(off);
+    EXPECT_FALSE(home.exists(".vibe/hooks.toml"));
+    EXPECT_EQ(home.read(".vibe/config.toml"), "x = 1\n");
 }
 
 TEST_F(VibeSoundCuesTest, detectsMistralVibeByItsFolder) {
@@ -312,4 +428,94 @@ TEST_F(ApplyAllTest, onlyCodexChosenTakesTheOthersOut) {
     EXPECT_FALSE(claudeHasAppEntries());
     EXPECT_TRUE(codexHasAppEntries());
     EXPECT_FALSE(home.exists(".vibe/hooks.toml")) << "the app made it, so it went with the block";
+}
+
+// ---- The file as TOML ------------------------------------------------------------------------------------------
+
+namespace {
+
+struct TomlFixture {
+    const char *name;
+    QByteArray bytes;
+    std::optional<Failure::Kind> refused; // nothing: the block goes in, and out again
+};
+
+// The user's "mine" hook as the file holds it, or nothing.
+std::optional<std::string> ownHookCommand(const QByteArray &bytes) {
+    const toml::table document = toml::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
+    if (const toml::array *hooks = document.get_as<toml::array>("hooks")) {
+        for (const toml::node &hook : *hooks) {
+            if (hook.as_table() != nullptr && (*hook.as_table())["name"].value_or(std::string()) == "mine") {
+                return (*hook.as_table())["command"].value_or(std::string());
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST_F(ApplyAllTest, aFileItCannotExtendSafelyIsLeftAloneAndTheSoundsPageSaysSo) {
+    SoundCueSettings on = usual();
+    SoundCueSettings off = on;
+    off.enabled = false;
+    const QByteArray block = blockFor(on).toUtf8();
+    const QByteArray own = "[[hooks]]\nname = \"mine\"\ntype = \"notification\"\nmatch = \"turn_completed\"\n"
+                           "command = \"echo done\"\n";
+    const std::vector<TomlFixture> fixtures{
+        {"an inline list", "hooks = [ { name = \"mine\", command = \"echo done\" } ]\n", Failure::Kind::cannotExtend},
+        {"a [hooks] table", "[hooks]\nenabled = true\n", Failure::Kind::cannotExtend},
+        {"a dotted key", "hooks.enabled = true\n", Failure::Kind::cannotExtend},
+        {"a table inside hooks", "[hooks.mine]\ncommand = \"echo done\"\n", Failure::Kind::cannotExtend},
+        {"an empty inline list", "hooks = []\n", Failure::Kind::cannotExtend},
+        {"a key after the block, read as the block's", "# mine\n\n" + block + "retries = 2\n",
+         Failure::Kind::cannotExtend},
+        {"a broken file", "[[hooks]]\nname = \"mine\n", Failure::Kind::invalidToml},
+        {"a broken file holding the block", "x = \n\n" + block, Failure::Kind::invalidToml},
+        {"a broken CRLF file", "x = 1\r\ny = \r\n", Failure::Kind::invalidToml},
+        // Still working:
+        {"the user's own [[hooks]] tables", own, std::nullopt},
+        {"own tables after the block", "# mine\n\n" + block + "\n" + own, std::nullopt},
+        {"other tables, dotted keys inside them, not a number",
+         "title = \"x\"\n\n[other]\nhooks.enabled = true\nn = nan\n", std::nullopt},
+        {"a CRLF file", QByteArray("# mine\n" + own).replace("\n", "\r\n"), std::nullopt},
+        {"comments only", "# nothing yet\n", std::nullopt},
+        {"an empty file", "", std::nullopt},
+    };
+    for (const TomlFixture &fixture : fixtures) {
+        SCOPED_TRACE(fixture.name);
+        QFile::remove(home.file(".vibe/hooks.toml.tarnwick-backup"));
+        home.write(".vibe/hooks.toml", fixture.bytes);
+        if (fixture.refused) {
+            const std::map<SoundTool, QString> failures = applyAll(on);
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_EQ(failures.at(SoundTool::vibe), Failure(*fixture.refused).userText());
+            if (fixture.bytes.contains("tarnwick-")) {
+                EXPECT_EQ(applyAll(off), failures);
+            }
+            EXPECT_EQ(home.read(".vibe/hooks.toml"), fixture.bytes);
+            EXPECT_FALSE(home.exists(".vibe/hooks.toml.tarnwick-backup"));
+            continue;
+        }
+        const std::optional<std::string> ownBefore =
+            fixture.bytes.contains("mine") ? ownHookCommand(fixture.bytes) : std::nullopt;
+        EXPECT_TRUE(applyAll(on).empty());
+        const QByteArray written = home.read(".vibe/hooks.toml");
+        EXPECT_TRUE(written.contains(start.toUtf8()));
+        EXPECT_EQ(ownHookCommand(written), ownBefore) << "the user's own hook loads as before";
+        EXPECT_EQ(
+            toml::parse(std::string_view(written.constData(), size_t(written.size())))["hooks"].as_array()->size(),
+            (ownBefore ? 4u : 3u));
+        EXPECT_TRUE(applyAll(off).empty());
+        EXPECT_EQ(home.read(".vibe/hooks.toml"),
+                  VibeSoundCueInstaller::removingBlock(QString::fromUtf8(fixture.bytes)).toUtf8());
+    }
+
+    EXPECT_EQ(Failure(Failure::Kind::invalidToml).userText(),
+              "Your Mistral Vibe hooks file isn't valid TOML, so Tarnwick left it alone. Fix ~/.vibe/hooks.toml and "
+              "try again.");
+    EXPECT_EQ(Failure(Failure::Kind::cannotExtend).userText(),
+              "Tarnwick can't add its [[hooks]] tables to ~/.vibe/hooks.toml, or take them out, without changing how "
+              "the rest of the file reads, so it left the file alone. Write your own hooks as [[hooks]] tables, "
+              "outside Tarnwick's section, and try again.");
 }
