@@ -5,13 +5,13 @@
 #include "crew/team/TeamScanner.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 #include "platform/SystemLog.h"
 
 #include <QDir>
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,31 +37,23 @@ QString shellQuoted(QString text) {
     return u'\'' + text + u'\'';
 }
 
+// Far above any agent definition, guard script or its reader; a bound on what a file in the wrong place can
+// make the app hold.
+constexpr std::int64_t maxFileBytes = 64 * 1024 * 1024;
+
+// Non-blocking and regular files only: a FIFO or a device named like a member never holds the caller.
 QByteArray readBytes(const QString &path) {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        throw CrewInstaller::FileError(CrewInstaller::FileError::Kind::read, path, errno);
+    platform::RegularFile::Result read = platform::RegularFile::read(path, 0, maxFileBytes);
+    switch (read.state) {
+    case platform::RegularFile::State::readable:
+        return std::move(read.bytes);
+    case platform::RegularFile::State::notAFile:
+        throw CrewInstaller::FileError(CrewInstaller::FileError::Kind::notAFile, path, read.errorNumber);
+    case platform::RegularFile::State::missing:
+    case platform::RegularFile::State::unreadable:
+        break;
     }
-    QByteArray bytes;
-    char buffer[65536];
-    while (true) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int error = errno;
-            ::close(fd);
-            throw CrewInstaller::FileError(CrewInstaller::FileError::Kind::read, path, error);
-        }
-        if (count == 0) {
-            break;
-        }
-        bytes.append(buffer, count);
-    }
-    ::close(fd);
-    return bytes;
+    throw CrewInstaller::FileError(CrewInstaller::FileError::Kind::read, path, read.errorNumber);
 }
 
 std::optional<QByteArray> tryRead(const QString &path) {
@@ -156,6 +148,9 @@ CrewInstaller::FileError::FileError(Kind kind, QString path, int errorNumber)
     , what_(text().toUtf8()) {}
 
 QString CrewInstaller::FileError::text() const {
+    if (kind_ == Kind::notAFile) {
+        return path_ + QStringLiteral(" is not a regular file, so it was left alone.");
+    }
     const QString pattern =
         kind_ == Kind::read ? QStringLiteral("Could not read %1: %2") : QStringLiteral("Could not remove %1: %2");
     return pattern.arg(path_, qt_error_string(errorNumber_));
@@ -352,7 +347,8 @@ bool CrewInstaller::isCrewFile(const QString &path) {
 }
 
 bool CrewInstaller::hasGuard(const QString &text, const QString &id) {
-    const QStringList lines = text.split(u'\n');
+    // The lines as the member reader takes them: an editor that saves CR LF or CR keeps the hook in place.
+    const QStringList lines = crewtext::splitLines(text, true);
     const auto trimmed = [](const QString &line) { return crewtext::trimSpacesAndTabs(line); };
     if (trimmed(lines.first()) != QLatin1String("---")) {
         return false;

@@ -56,7 +56,11 @@ public:
     // A read or a delete that failed (writes fail with platform::AtomicFile::Error).
     class FileError : public std::exception {
     public:
-        enum class Kind { read, remove };
+        enum class Kind {
+            read,
+            remove,
+            notAFile, // a read of something other than a regular file (a folder, a FIFO, a device): never opened
+        };
 
         FileError(Kind kind, QString path, int errorNumber);
         Kind kind() const { return kind_; }

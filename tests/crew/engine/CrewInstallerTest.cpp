@@ -1,5 +1,6 @@
 #include "crew/engine/CrewInstaller.h"
 
+#include "FifoWatchdog.h"
 #include "TempHome.h"
 #include "crew/team/TeamScanner.h"
 #include "platform/SystemLog.h"
@@ -15,6 +16,7 @@
 using tarnwick::CrewInstaller;
 using tarnwick::CrewRole;
 using tarnwick::TeamScanner;
+using tarnwick::test::FifoWatchdog;
 using tarnwick::test::TempHome;
 using Kind = CrewInstaller::Failure::Kind;
 
@@ -141,6 +143,13 @@ TEST(CrewInstallerGuard, FindsTheHook) {
         {"comment in first column", replaced(QStringLiteral("  PreToolUse:\n"), QStringLiteral("# x\n  PreToolUse:\n")),
          false},
         {"no front matter", QStringLiteral("name: x\n"), false},
+        // Saved by an editor with other line ends: the lines the member reader sees.
+        {"crlf", replaced(QStringLiteral("\n"), QStringLiteral("\r\n")), true},
+        {"cr", replaced(QStringLiteral("\n"), QStringLiteral("\r")), true},
+        {"crlf without the hook",
+         replaced(QStringLiteral("\n"), QStringLiteral("\r\n"))
+             .replace(QStringLiteral("guard.sh"), QStringLiteral("x.sh")),
+         false},
     };
     for (const Case &item : cases) {
         EXPECT_EQ(CrewInstaller::hasGuard(item.text, id), item.guarded) << item.label;
@@ -219,6 +228,47 @@ TEST(CrewInstallerFiles, LeavesForeignFilesAlone) {
               QStringLiteral("Tarnwick didn't write x, so it won't remove it."));
 }
 
+TEST(CrewInstallerFiles, NeverOpensAFifoNamedLikeAMember) {
+    const TempHome home;
+    const CrewInstaller installer(home.path(), home.file(QStringLiteral("support")), jsonField);
+    const QString id = QStringLiteral("test-reviewer");
+    home.mkdir(QStringLiteral(".claude/agents"));
+    const QString fifo = installer.agentFile(id);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    FifoWatchdog watchdog({fifo});
+    // Hire: something that is not the crew's file holds the name.
+    EXPECT_EQ(failureOf([&] { installer.install(sampleRole({}), CrewInstaller::Model::sonnet); }), Kind::nameTaken);
+    EXPECT_FALSE(CrewInstaller::isCrewFile(fifo));
+    EXPECT_EQ(failureOf([&] { installer.acceptEdit(id); }), Kind::notOurs);
+    EXPECT_EQ(failureOf([&] { installer.restore(id); }), Kind::notOurs);
+    EXPECT_EQ(failureOf([&] { installer.remove(id); }), Kind::notOurs);
+    EXPECT_TRUE(watchdog.finish()) << "a read opened the FIFO";
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_FALSE(home.exists(QStringLiteral("support")));
+
+    // A FIFO in the baseline's place: the restore says what it found, and the definition stays.
+    const TempHome other;
+    const CrewInstaller crew(other.path(), other.file(QStringLiteral("support")), jsonField);
+    const QString file = crew.install(sampleRole({}), CrewInstaller::Model::sonnet);
+    const QByteArray written = readFile(file);
+    ASSERT_TRUE(QFile::remove(crew.baselineFile(id)));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(crew.baselineFile(id)).constData(), 0600), 0);
+    other.write(QStringLiteral(".claude/agents/test-reviewer.md"), written + "edited\n");
+    FifoWatchdog baselineWatchdog({crew.baselineFile(id)});
+    try {
+        crew.restore(id);
+        ADD_FAILURE() << "restored from a FIFO";
+    } catch (const CrewInstaller::FileError &error) {
+        EXPECT_EQ(error.kind(), CrewInstaller::FileError::Kind::notAFile);
+        EXPECT_EQ(error.text(),
+                  crew.baselineFile(id) + QStringLiteral(" is not a regular file, so it was left alone."));
+    }
+    EXPECT_TRUE(baselineWatchdog.finish()) << "the restore opened the FIFO";
+    EXPECT_EQ(readFile(file), written + "edited\n");
+}
+
 TEST(CrewInstallerFiles, RefusesRolesAnAgentFileCannotTake) {
     const TempHome home;
     const CrewInstaller installer(home.path(), home.file(QStringLiteral("support")), jsonField);
@@ -278,9 +328,9 @@ TEST(CrewInstallerFiles, UpdatesTheGuard) {
     installer.updateGuard(log);
     EXPECT_EQ(readFile(installer.guardScriptPath()), CrewInstaller::guardScript().toUtf8());
     ASSERT_EQ(log.lines.size(), 1);
-    EXPECT_TRUE(log.lines.first().startsWith(
-        QStringLiteral("Tarnwick crew: could not update the guard script: Could not replace ")))
-        << log.lines.first().toStdString();
+    EXPECT_EQ(log.lines.first(), QStringLiteral("Tarnwick crew: could not update the guard script: ") +
+                                     installer.jsonFieldPath() +
+                                     QStringLiteral(" is not a regular file, so it was left alone."));
 }
 
 TEST(CrewInstallerModel, NamesAndOrder) {

@@ -157,6 +157,19 @@ TEST_F(CrewJobRunnerTest, RefusesWhatCannotRunBeforeAnyProcess) {
               failed(QStringLiteral("Claude Code was not found on this Mac.")));
 }
 
+TEST_F(CrewJobRunnerTest, ADefinitionSavedWithOtherLineEndsKeepsItsGuard) {
+    const QString text = installer.agentText(*findRole(wren), CrewInstaller::Model::inherit);
+    for (const QString &ending : {QStringLiteral("\r\n"), QStringLiteral("\r")}) {
+        home.write(QStringLiteral(".claude/agents/") + wren + QStringLiteral(".md"),
+                   QString(text).replace(u'\n', ending).toUtf8());
+        QFile::remove(home.file(QStringLiteral("calls.log")));
+        const CrewJobRunner::Outcome outcome = run(job({app}), fake());
+        EXPECT_EQ(outcome.state, CrewRun::State::done) << outcome.note.value_or(QString()).toStdString();
+        EXPECT_EQ(outcome.report, QStringLiteral("report"));
+        EXPECT_TRUE(home.exists(QStringLiteral("calls.log")));
+    }
+}
+
 TEST_F(CrewJobRunnerTest, RunsOnceInEveryFolderThatIsThereInOrder) {
     hire();
     const QString gone = home.file(QStringLiteral("work/gone"));
