@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
 #include "quota/FindClaudeCLI.h"
+#include "service/DebugLog.h"
 #include "service/FireAndForget.h"
 
 #include <QPointer>
@@ -63,23 +64,55 @@ void CrewCalendarMonitor::setProblem(std::optional<QString> problem) {
 }
 
 template <typename T>
-std::optional<T> CrewCalendarMonitor::readFile(const QString &path, std::optional<T> (*decode)(const QByteArray &)) {
-    const platform::RegularFile::Result read = platform::RegularFile::read(path);
-    if (read.state != platform::RegularFile::State::readable) {
+std::optional<T> CrewCalendarMonitor::readFile(const QString &path, std::optional<T> (*decode)(const QByteArray &),
+                                               std::optional<QString> &refusal) {
+    refusal.reset();
+    const platform::RegularFile::Result read =
+        platform::RegularFile::read(path, 0, CrewCalendarStore::maximumFileBytes);
+    switch (read.state) {
+    case platform::RegularFile::State::missing:
         return std::nullopt;
+    case platform::RegularFile::State::notAFile:
+        // A folder, a FIFO or a device in its place is not ours to move or replace.
+        refusal = path + QStringLiteral(" is not a regular file, so it was left alone.");
+        DebugLog::shared().log(QStringLiteral("Crew calendar: ") + *refusal);
+        return std::nullopt;
+    case platform::RegularFile::State::unreadable:
+    case platform::RegularFile::State::readable:
+        break;
     }
-    std::optional<T> decoded = decode(read.bytes);
-    if (!decoded) {
-        // The save that follows would replace it: the unreadable contents are kept beside it.
-        platform::DamagedFile::keepAside(path, clock_.now());
+    if (read.state == platform::RegularFile::State::readable) {
+        if (std::optional<T> decoded = decode(read.bytes)) {
+            return decoded;
+        }
     }
-    return decoded;
+    // The save that follows would replace it: what could not be read or decoded is kept beside it first, and
+    // when that fails the file is never written over.
+    const platform::DamagedFile::Result kept = platform::DamagedFile::keepAside(path, clock_.now());
+    const QString why = read.state == platform::RegularFile::State::readable
+                            ? QStringLiteral("could not be decoded")
+                            : QStringLiteral("could not be read (") + qt_error_string(read.errorNumber) + u')';
+    switch (kept.outcome) {
+    case platform::DamagedFile::Result::Outcome::keptAside:
+        DebugLog::shared().log(QStringLiteral("Crew calendar: ") + path + u' ' + why + QStringLiteral(", kept as ") +
+                               kept.aside);
+        break;
+    case platform::DamagedFile::Result::Outcome::gone:
+        break;
+    case platform::DamagedFile::Result::Outcome::failed:
+        refusal = path + u' ' + why + QStringLiteral(" and could not be kept aside (") + qt_error_string(kept.error) +
+                  QStringLiteral("), so it was left alone.");
+        DebugLog::shared().log(QStringLiteral("Crew calendar: ") + *refusal);
+        break;
+    }
+    return std::nullopt;
 }
 
 void CrewCalendarMonitor::load() {
-    file_ = readFile<CrewCalendarFile>(store_.calendarPath(), &CrewCalendarFile::decode).value_or(CrewCalendarFile());
+    file_ = readFile<CrewCalendarFile>(store_.calendarPath(), &CrewCalendarFile::decode, calendarRefusal_)
+                .value_or(CrewCalendarFile());
     emit fileChanged();
-    direct_ = readFile<std::vector<CrewDirectRun>>(store_.directPath(), &CrewCalendarFile::decodeDirect)
+    direct_ = readFile<std::vector<CrewDirectRun>>(store_.directPath(), &CrewCalendarFile::decodeDirect, directRefusal_)
                   .value_or(std::vector<CrewDirectRun>());
     for (CrewDirectRun &run : direct_) {
         if (run.state == CrewRun::State::running) {
@@ -88,7 +121,7 @@ void CrewCalendarMonitor::load() {
         }
     }
     emit directChanged();
-    store_.saveDirect(direct_);
+    saveDirect();
     for (CrewRun &run : file_.runs) {
         if (run.state == CrewRun::State::running) {
             run.state = CrewRun::State::failed;
@@ -106,11 +139,22 @@ void CrewCalendarMonitor::load() {
 }
 
 void CrewCalendarMonitor::save() {
+    if (calendarRefusal_) {
+        // A file that was there and could not be read: the calendar in memory is not what it held.
+        setProblem(QStringLiteral("The calendar could not be saved: ") + *calendarRefusal_);
+        return;
+    }
     try {
         store_.saveCalendar(file_);
         setProblem(std::nullopt);
     } catch (const platform::AtomicFile::Error &error) {
         setProblem(QStringLiteral("The calendar could not be saved: ") + error.userText());
+    }
+}
+
+void CrewCalendarMonitor::saveDirect() {
+    if (!directRefusal_) {
+        store_.saveDirect(direct_);
     }
 }
 
@@ -256,7 +300,7 @@ void CrewCalendarMonitor::startNow(const QString &agent, const QString &task, co
     direct.state = CrewRun::State::running;
     direct_.push_back(direct);
     emit directChanged();
-    store_.saveDirect(direct_);
+    saveDirect();
     enqueue([this, job] { return runDirect(job); });
 }
 
@@ -281,7 +325,7 @@ QCoro::Task<void> CrewCalendarMonitor::runDirect(CrewJob job) {
     if (!outcome.report.isEmpty()) {
         store_.saveReport(done, outcome.report);
     }
-    store_.saveDirect(direct_);
+    saveDirect();
     if (onFinished_) {
         CrewRun run;
         run.job = done.id;

@@ -59,7 +59,8 @@ public:
     void setOnDue(DueHandler handler) { onDue_ = std::move(handler); }
     void setOnFinished(FinishedHandler handler) { onFinished_ = std::move(handler); }
 
-    // Reads both files (a file that exists but does not decode is kept aside first), fails the runs left
+    // Reads both files (a file that exists but cannot be read or decoded is kept aside first, and one that is not
+    // a regular file or cannot be kept aside is never written over until the next load), fails the runs left
     // running by an earlier process, saves, ticks and (re)starts the 30 s timer.
     void load();
     // Writes calendar.json; `problem` says why it could not be.
@@ -126,8 +127,12 @@ private:
     QCoro::Task<void> pump();
     QCoro::Task<void> runQueued(std::vector<CrewCalendar::DueRun> pairs);
     QCoro::Task<void> runDirect(CrewJob job);
+    // The decoded file; nothing when it is missing or was not read. `refusal` is set to why it must not be written
+    // over when it is there and could neither be read nor kept aside.
     template <typename T>
-    std::optional<T> readFile(const QString &path, std::optional<T> (*decode)(const QByteArray &));
+    std::optional<T> readFile(const QString &path, std::optional<T> (*decode)(const QByteArray &),
+                              std::optional<QString> &refusal);
+    void saveDirect();
 
     CrewCalendarStore store_;
     Calendar calendar_;
@@ -136,6 +141,8 @@ private:
     CrewCalendarFile file_;
     std::vector<CrewDirectRun> direct_;
     std::optional<QString> problem_;
+    std::optional<QString> calendarRefusal_; // calendar.json is never written while set
+    std::optional<QString> directRefusal_;   // direct.json likewise
     DueHandler onDue_;
     FinishedHandler onFinished_;
     QTimer *timer_ = nullptr;

@@ -84,7 +84,7 @@ void CrewCalendarStore::saveReport(const CrewDirectRun &run, const QString &text
 }
 
 CrewCalendarFile CrewCalendarStore::readCalendar() const {
-    const auto bytes = platform::RegularFile::bytes(calendarPath());
+    const auto bytes = platform::RegularFile::bytes(calendarPath(), 0, maximumFileBytes);
     if (!bytes) {
         return {};
     }
@@ -92,7 +92,7 @@ CrewCalendarFile CrewCalendarStore::readCalendar() const {
 }
 
 std::vector<CrewDirectRun> CrewCalendarStore::readDirect() const {
-    const auto bytes = platform::RegularFile::bytes(directPath());
+    const auto bytes = platform::RegularFile::bytes(directPath(), 0, maximumFileBytes);
     if (!bytes) {
         return {};
     }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,8 @@ class CrewCalendarStore {
 public:
     static constexpr std::size_t maximumRuns = 600;
     static constexpr std::size_t maximumDirectRuns = 200;
+    // Far above what 600 runs and any list of jobs take; a larger file is not read.
+    static constexpr std::int64_t maximumFileBytes = 16 * 1024 * 1024;
 
     explicit CrewCalendarStore(QString directory);
     // <crew support folder>/Calendar.
@@ -34,7 +37,8 @@ public:
     void saveReport(const CrewRun &run, const QString &text) const;
     void saveReport(const CrewDirectRun &run, const QString &text) const;
 
-    // The saved calendar; no jobs and no runs when the file is missing or cannot be read or decoded.
+    // The saved calendar; no jobs and no runs when the file is missing or cannot be read (or is larger than
+    // maximumFileBytes) or decoded.
     CrewCalendarFile readCalendar() const;
     // The saved direct runs; none when the file is missing or cannot be read or decoded.
     std::vector<CrewDirectRun> readDirect() const;

@@ -1,10 +1,12 @@
 #include "crew/engine/CrewCalendarMonitor.h"
 
 #include "CrewTestCalendars.h"
+#include "FifoWatchdog.h"
 #include "RunTask.h"
 #include "TempHome.h"
 #include "crew/engine/CrewRole.h"
 #include "platform/Clock.h"
+#include "service/DebugLog.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +18,10 @@
 #include <QTimeZone>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 
 using tarnwick::Calendar;
 using tarnwick::CrewCalendar;
@@ -28,9 +33,11 @@ using tarnwick::CrewJob;
 using tarnwick::CrewJobRunner;
 using tarnwick::CrewRole;
 using tarnwick::CrewRun;
+using tarnwick::DebugLog;
 using tarnwick::TeamMember;
 using tarnwick::platform::ManualClock;
 using tarnwick::test::at;
+using tarnwick::test::FifoWatchdog;
 using tarnwick::test::london;
 using tarnwick::test::runTask;
 using tarnwick::test::TempHome;
@@ -370,6 +377,72 @@ TEST_F(CrewCalendarMonitorTest, KeepsADamagedFileAside) {
     monitor->saveJob(job(18));
     EXPECT_EQ(CrewCalendarStore(folder).readCalendar().jobs.size(), 1u);
     EXPECT_EQ(monitor->problem(), std::nullopt);
+}
+
+TEST_F(CrewCalendarMonitorTest, NeverWritesOverAFileItCouldNotRead) {
+    const auto lastLogLine = [] {
+        const auto &entries = DebugLog::shared().entries();
+        return entries.isEmpty() ? QString() : entries.last().message;
+    };
+    // There but not read (here: larger than the store reads; EACCES or EIO likewise): kept aside whole, and the
+    // calendar goes on from nothing beside it.
+    CrewCalendarFile held;
+    held.jobs = {job(9)};
+    const QByteArray large = CrewCalendarFile::encode(held) + QByteArray(CrewCalendarStore::maximumFileBytes, ' ');
+    const QString calendarFile = home.write(QStringLiteral("Crew/Calendar/calendar.json"), large);
+    monitor->load();
+    EXPECT_TRUE(monitor->file().jobs.empty());
+    const QStringList aside = QDir(folder).entryList({QStringLiteral("calendar.json.damaged-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(home.read(QStringLiteral("Crew/Calendar/") + aside.at(0)), large);
+    EXPECT_EQ(lastLogLine(), QStringLiteral("Crew calendar: ") + calendarFile +
+                                 QStringLiteral(" could not be read (File too large), kept as ") + folder + u'/' +
+                                 aside.at(0));
+    monitor->saveJob(job(18));
+    EXPECT_EQ(CrewCalendarStore(folder).readCalendar().jobs.size(), 1u);
+    EXPECT_EQ(monitor->problem(), std::nullopt);
+
+    // Not a regular file (a folder, a FIFO): never opened, moved or replaced; every save says so.
+    struct Case {
+        const char *label;
+        std::function<void(const QString &)> make;
+    };
+    const std::vector<Case> cases = {
+        {"folder",
+         [](const QString &path) {
+             QDir().mkpath(path);
+             QFile inside(path + QStringLiteral("/inside"));
+             ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+         }},
+        {"fifo", [](const QString &path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }},
+    };
+    for (const Case &item : cases) {
+        const QString other = home.mkdir(QStringLiteral("Other-") + QString::fromUtf8(item.label));
+        const QString calendarPath = other + QStringLiteral("/calendar.json");
+        const QString directPath = other + QStringLiteral("/direct.json");
+        item.make(calendarPath);
+        item.make(directPath);
+        const auto inode = [](const QString &path) {
+            struct stat info {};
+            return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode) ? info.st_ino
+                                                                                                      : ino_t(0);
+        };
+        const ino_t calendarInode = inode(calendarPath);
+        const ino_t directInode = inode(directPath);
+        ASSERT_NE(calendarInode, ino_t(0)) << item.label;
+        FifoWatchdog watchdog({calendarPath, directPath});
+        auto blocked = make(other);
+        blocked->load();
+        blocked->saveJob(job(18));
+        EXPECT_TRUE(watchdog.finish()) << item.label;
+        const QString refusal = calendarPath + QStringLiteral(" is not a regular file, so it was left alone.");
+        EXPECT_EQ(blocked->problem(), QStringLiteral("The calendar could not be saved: ") + refusal) << item.label;
+        EXPECT_EQ(blocked->file().jobs.size(), 1u) << item.label; // memory keeps the change
+        EXPECT_EQ(inode(calendarPath), calendarInode) << item.label;
+        EXPECT_EQ(inode(directPath), directInode) << item.label;
+        EXPECT_TRUE(QDir(other).entryList({QStringLiteral("*.damaged-*")}, QDir::AllEntries).isEmpty()) << item.label;
+        blocked.reset();
+    }
 }
 
 TEST_F(CrewCalendarMonitorTest, SummarisesTheWeek) {
