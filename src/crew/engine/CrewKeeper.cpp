@@ -5,6 +5,7 @@
 #include "crew/engine/CrewScheduledFindings.h"
 #include "crew/engine/CrewSupportFolder.h"
 #include "crew/team/CrewText.h"
+#include "crew/team/TeamScanner.h"
 #include "platform/AtomicFile.h"
 #include "platform/Crypto.h"
 #include "platform/RegularFile.h"
@@ -31,6 +32,14 @@ constexpr qint64 aboutAWeek = 604800; // seconds
 std::mutex &stateLock() {
     static std::mutex lock;
     return lock;
+}
+
+// Far above any charter or notebook the crew writes; a bound on what one read and one stored version can hold.
+constexpr std::int64_t maxCharterBytes = 16 * 1024 * 1024;
+
+bool isCrewText(const QByteArray &bytes) {
+    const std::optional<QString> text = crewtext::decodeUtf8(bytes);
+    return text && TeamScanner::frontMatter(*text).contains(QStringLiteral("tarnwick-crew"));
 }
 
 QString readableText(const QString &path) {
@@ -139,13 +148,19 @@ CrewReport CrewKeeper::report(const QList<TeamMember> &members, const QDateTime 
 
     CrewReport report;
     for (const TeamMember &member : members) {
-        const std::optional<QByteArray> charter = platform::RegularFile::bytes(member.charterURL);
-        if (charter) {
+        // The owner's own agents are theirs to keep: their files are neither read for nor kept in the history.
+        const std::optional<QByteArray> charter =
+            member.persona ? platform::RegularFile::bytes(member.charterURL, 0, maxCharterBytes) : std::nullopt;
+        // The marker as the file holds it now, not as the scan found it: a file the owner put in the member's
+        // place since is theirs.
+        const bool crewCharter = charter && isCrewText(*charter);
+        if (crewCharter) {
             history.save(*charter, member.name, CrewHistory::Kind::charter, now);
-        }
-        if (member.notebook) {
-            if (const std::optional<QByteArray> notebook = platform::RegularFile::bytes(member.notebook->url)) {
-                history.save(*notebook, member.name, CrewHistory::Kind::notebook, now);
+            if (member.notebook) {
+                if (const std::optional<QByteArray> notebook =
+                        platform::RegularFile::bytes(member.notebook->url, 0, maxCharterBytes)) {
+                    history.save(*notebook, member.name, CrewHistory::Kind::notebook, now);
+                }
             }
         }
 

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 #include <thread>
@@ -180,7 +181,7 @@ TEST_F(CrewKeeperFiles, RaisesGuardAndCharterItemsForCrewMembersOnly) {
     EXPECT_EQ(withOwn.notes[mine.name].displayName, QStringLiteral("Release reviewer"));
     EXPECT_EQ(withOwn.notes[mine.name].face, std::nullopt);
     EXPECT_FALSE(QFile::exists(installer.baselineFile(mine.name)));
-    EXPECT_EQ(keeper.history.versions(mine.name, CrewHistory::Kind::charter).size(), 1);
+    EXPECT_TRUE(keeper.history.versions(mine.name, CrewHistory::Kind::charter).isEmpty());
 
     // A charter that cannot be read: a note, no item.
     TeamMember unreadable = wren;
@@ -188,6 +189,35 @@ TEST_F(CrewKeeperFiles, RaisesGuardAndCharterItemsForCrewMembersOnly) {
     const CrewReport blind = keeper.report({unreadable}, now);
     EXPECT_TRUE(blind.attention.isEmpty());
     EXPECT_TRUE(blind.notes.contains(wren.name));
+}
+
+TEST_F(CrewKeeperFiles, KeepsHistoryForTheCrewsOwnMembersOnly) {
+    TeamMember wren = crew(QStringLiteral("test-reviewer"), QStringLiteral("Wren"));
+    setNotebook(wren, "- one\n");
+    TeamMember mine = own(QStringLiteral("release_reviewer"));
+    mine.memoryScope = QStringLiteral("user");
+    setNotebook(mine, "- mine\n");
+    // The owner's own agent, changed between reports as owners do: never a version of it, nor of its notebook.
+    keeper.report({wren, mine}, now);
+    writeCharter(mine, charter(mine) + QByteArray(1024 * 1024, 'x') + "\n");
+    setNotebook(mine, "- mine\n- more\n");
+    setNotebook(wren, "- one\n- two\n");
+    const CrewReport second = keeper.report({wren, mine}, now.addSecs(60));
+    using HKind = CrewHistory::Kind;
+    EXPECT_TRUE(keeper.history.versions(mine.name, HKind::charter).isEmpty());
+    EXPECT_TRUE(keeper.history.versions(mine.name, HKind::notebook).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(*keeper.history.folder(mine.name, HKind::charter)));
+    EXPECT_FALSE(second.notes[mine.name].hasHistory);
+    EXPECT_EQ(keeper.history.versions(wren.name, HKind::charter).size(), 1);
+    EXPECT_EQ(keeper.history.versions(wren.name, HKind::notebook).size(), 2);
+    EXPECT_TRUE(second.notes[wren.name].hasHistory);
+
+    // A file of the owner's put in a member's place since the scan (the marker gone) is theirs too.
+    writeCharter(wren, "---\nname: test-reviewer\n---\nNow mine.\n");
+    setNotebook(wren, "- one\n- two\n- three\n");
+    keeper.report({wren}, now.addSecs(120));
+    EXPECT_EQ(keeper.history.versions(wren.name, HKind::charter).size(), 1);
+    EXPECT_EQ(keeper.history.versions(wren.name, HKind::notebook).size(), 2);
 }
 
 TEST_F(CrewKeeperFiles, RaisesTheNotebookItemAtTheThresholds) {
@@ -439,7 +469,7 @@ TEST_F(CrewKeeperFiles, TellsChangesSinceLastSeenAndSinceADate) {
     EXPECT_EQ(since(now.addSecs(3600)), std::nullopt); // the newest itself
 
     // Versions that differ only in a final line break compare as equal: no change.
-    TeamMember bram = own(QStringLiteral("bram"));
+    TeamMember bram = crew(QStringLiteral("bram"), QStringLiteral("Bram"));
     keeper.report({bram}, now);
     writeCharter(bram, charter(bram).chopped(1));
     keeper.report({bram}, now.addSecs(1));
