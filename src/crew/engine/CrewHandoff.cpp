@@ -2,6 +2,7 @@
 
 #include "crew/engine/CrewFindings.h"
 #include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
 #include "quota/TerminalCommand.h"
 
 #include <QDir>
@@ -23,12 +24,22 @@ namespace {
 // 2001-01-01 00:00:00 UTC in seconds since 1970.
 constexpr double referenceEpoch = 978307200.0;
 
-nlohmann::json readObject(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+// Far above any list of hand-offs or project folders; a larger file is not read.
+constexpr std::int64_t maxRecordBytes = 16 * 1024 * 1024;
+
+// The object the file holds; an empty one when it is missing or holds something else. Nothing when it is there
+// but could not be read (not a regular file, too large, a read error): then it must not be written over. Read
+// non-blocking, so a FIFO in its place never holds the main thread.
+std::optional<nlohmann::json> readObject(const QString &path) {
+    const platform::RegularFile::Result read = platform::RegularFile::read(path, 0, maxRecordBytes);
+    if (read.state == platform::RegularFile::State::missing) {
         return nlohmann::json::object();
     }
-    nlohmann::json value = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+    if (read.state != platform::RegularFile::State::readable) {
+        return std::nullopt;
+    }
+    nlohmann::json value =
+        nlohmann::json::parse(read.bytes.constData(), read.bytes.constData() + read.bytes.size(), nullptr, false);
     return value.is_object() ? value : nlohmann::json::object();
 }
 
@@ -53,14 +64,17 @@ AtomicFile::Options privateFile(mode_t mode) {
 } // namespace
 
 void CrewHandoffs::mark(const QString &line, const QDateTime &at) const {
-    nlohmann::json object = readObject(url);
-    object[line.toStdString()] = double(at.toMSecsSinceEpoch()) / 1000.0 - referenceEpoch;
-    writeObject(url, object);
+    std::optional<nlohmann::json> object = readObject(url);
+    if (!object) {
+        return;
+    }
+    (*object)[line.toStdString()] = double(at.toMSecsSinceEpoch()) / 1000.0 - referenceEpoch;
+    writeObject(url, *object);
 }
 
 QHash<QString, QDateTime> CrewHandoffs::all() const {
     QHash<QString, QDateTime> times;
-    const nlohmann::json object = readObject(url);
+    const nlohmann::json object = readObject(url).value_or(nlohmann::json::object());
     for (const auto &[key, value] : object.items()) {
         if (value.is_number() && std::isfinite(value.get<double>())) {
             const double seconds = value.get<double>() + referenceEpoch;
@@ -72,14 +86,17 @@ QHash<QString, QDateTime> CrewHandoffs::all() const {
 }
 
 void CrewProjectPlaces::set(const QString &folder, const QString &project) const {
-    nlohmann::json object = readObject(url);
-    object[project.toStdString()] = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()).toStdString();
-    writeObject(url, object);
+    std::optional<nlohmann::json> object = readObject(url);
+    if (!object) {
+        return;
+    }
+    (*object)[project.toStdString()] = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()).toStdString();
+    writeObject(url, *object);
 }
 
 QHash<QString, QString> CrewProjectPlaces::all() const {
     QHash<QString, QString> places;
-    const nlohmann::json object = readObject(url);
+    const nlohmann::json object = readObject(url).value_or(nlohmann::json::object());
     for (const auto &[key, value] : object.items()) {
         if (value.is_string()) {
             places.insert(QString::fromStdString(key), QString::fromStdString(value.get<std::string>()));

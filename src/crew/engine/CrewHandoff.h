@@ -17,9 +17,10 @@ namespace tarnwick {
 struct CrewHandoffs {
     QString url;
 
-    // Stores `at` under `line`, replacing an earlier time. Errors are ignored: the old file stays.
+    // Stores `at` under `line`, replacing an earlier time. Errors are ignored: the old file stays, and a file that
+    // is there but cannot be read (not a regular file, over 16 MiB) is never written over.
     void mark(const QString &line, const QDateTime &at) const;
-    // The recorded times; empty when the file is missing or cannot be read.
+    // The recorded times; empty when the file is missing or cannot be read. Never blocks on a FIFO.
     QHash<QString, QDateTime> all() const;
 };
 

@@ -1,5 +1,6 @@
 #include "crew/engine/CrewHandoff.h"
 
+#include "FifoWatchdog.h"
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
 #include "TempHome.h"
@@ -18,6 +19,7 @@ using tarnwick::CrewFinding;
 using tarnwick::CrewHandoff;
 using tarnwick::CrewHandoffs;
 using tarnwick::CrewProjectPlaces;
+using tarnwick::test::FifoWatchdog;
 using tarnwick::test::ScopedEnvironment;
 using tarnwick::test::TempHome;
 using tarnwick::test::waitUntil;
@@ -132,8 +134,7 @@ TEST(CrewHandoffOpen, ReportsProblemsWithTheirTexts) {
     EXPECT_EQ(CrewHandoff::Problem(Kind::noFolder, QStringLiteral("shop")).text(),
               QStringLiteral("Tarnwick can’t find the shop folder on this Mac. Copy the brief and paste it into "
                              "Claude Code there."));
-    EXPECT_EQ(CrewHandoff::Problem(Kind::noClaude).text(),
-              QStringLiteral("Claude Code wasn’t found on this Mac."));
+    EXPECT_EQ(CrewHandoff::Problem(Kind::noClaude).text(), QStringLiteral("Claude Code wasn’t found on this Mac."));
     EXPECT_EQ(CrewHandoff::Problem(Kind::couldNotOpen).text(),
               QStringLiteral("The terminal didn’t open. Copy the brief and paste it into Claude Code."));
 }
@@ -166,4 +167,36 @@ TEST(CrewHandoffRecords, ReplaceEntries) {
     const CrewProjectPlaces blocked{home.mkdir(QStringLiteral("blocked.json"))};
     blocked.set(QStringLiteral("/x"), QStringLiteral("x"));
     EXPECT_TRUE(blocked.all().isEmpty());
+}
+
+TEST(CrewHandoffRecords, NeverOpenWhatIsNotARegularFileNorWriteOverWhatTheyCouldNotRead) {
+    const TempHome home;
+    const CrewHandoffs handoffs{home.file(QStringLiteral("support/handoffs.json"))};
+    const CrewProjectPlaces places{home.file(QStringLiteral("support/project-places.json"))};
+    home.mkdir(QStringLiteral("support"));
+    for (const QString &path : {handoffs.url, places.url}) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(978307200 + 100, Qt::UTC);
+    {
+        // What a member's tasks read as they open, on the main thread.
+        FifoWatchdog watchdog({handoffs.url, places.url});
+        EXPECT_TRUE(handoffs.all().isEmpty());
+        EXPECT_TRUE(places.all().isEmpty());
+        handoffs.mark(QStringLiteral("a | b | c | d"), at);
+        places.set(QStringLiteral("/src/shop"), QStringLiteral("shop"));
+        EXPECT_TRUE(watchdog.finish()) << "a record was opened as a file";
+    }
+    for (const QString &path : {handoffs.url, places.url}) {
+        struct stat info {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    }
+
+    // Larger than they read: left as it is rather than replaced by one entry.
+    const QByteArray large = "{\"shop\": \"/src/shop\"}" + QByteArray(16 * 1024 * 1024, ' ');
+    const CrewProjectPlaces big{home.write(QStringLiteral("big/project-places.json"), large)};
+    EXPECT_TRUE(big.all().isEmpty());
+    big.set(QStringLiteral("/src/other"), QStringLiteral("other"));
+    EXPECT_EQ(readFile(big.url), large);
 }
