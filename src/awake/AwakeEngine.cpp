@@ -6,10 +6,10 @@
 #include "platform/DamagedFile.h"
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
+#include "platform/RegularFile.h"
 #include "usage/LiveActivityWatcher.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -23,6 +23,8 @@ namespace tarnwick {
 namespace {
 
 constexpr qint64 pruneSeconds = 86'400;
+// Far above a day of entries; a larger file is not read.
+constexpr std::int64_t maxLogBytes = 16 * 1024 * 1024;
 
 std::string_view viewOf(const QByteArray &line) {
     return {line.constData(), static_cast<std::size_t>(line.size())};
@@ -48,15 +50,16 @@ AwakeEngine::AwakeEngine(AwakeSystem system, platform::Preferences &preferences,
     , clock_(clock) {
     QList<AwakeLogEntry> log;
     if (!logFile_.isEmpty()) {
-        QFile file(logFile_);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.readAll();
-            if (file.error() == QFileDevice::NoError) {
-                if (auto decoded = decodeLog(bytes))
-                    log = std::move(*decoded);
-                else
-                    logDamaged_ = true;
-            }
+        // Non-blocking and regular files only: a FIFO in its place never holds the launch.
+        const platform::RegularFile::Result read = platform::RegularFile::read(logFile_, 0, maxLogBytes);
+        if (read.state == platform::RegularFile::State::readable) {
+            if (auto decoded = decodeLog(read.bytes))
+                log = std::move(*decoded);
+            else
+                logDamaged_ = true;
+        } else if (read.state == platform::RegularFile::State::unreadable) {
+            // There but not read (too large, a read error): kept aside before the first save replaces it.
+            logDamaged_ = true;
         }
     }
     const AwakeSettings settings = AwakeSettings::load(preferences_);

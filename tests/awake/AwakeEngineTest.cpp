@@ -1,5 +1,6 @@
 #include "awake/AwakeEngine.h"
 
+#include "FifoWatchdog.h"
 #include "TempHome.h"
 #include "awake/AwakeText.h"
 #include "platform/Clock.h"
@@ -19,6 +20,8 @@
 #include <memory>
 #include <string>
 
+#include <sys/stat.h>
+
 using namespace std::chrono_literals;
 using tarnwick::AwakeEngine;
 using tarnwick::AwakeHold;
@@ -32,6 +35,7 @@ using tarnwick::AwakeSystem;
 using tarnwick::AwakeText;
 using tarnwick::platform::ManualClock;
 using tarnwick::platform::Preferences;
+using tarnwick::test::FifoWatchdog;
 using tarnwick::test::TempHome;
 using Kind = AwakeLogEntry::Kind;
 using json = nlohmann::json;
@@ -596,4 +600,28 @@ TEST_F(AwakeEngineTest, AFolderWhereTheLogBelongsKeepsTheLogInMemory) {
     engine().perform(AwakeIntent::keepAwake(std::nullopt));
     EXPECT_EQ(log().size(), 1);
     EXPECT_TRUE(QFileInfo(logFile).isDir());
+}
+
+TEST_F(AwakeEngineTest, AFifoWhereTheLogBelongsNeitherHoldsTheLaunchNorIsReplaced) {
+    home.mkdir(QStringLiteral("data/Tarnwick"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(logFile).constData(), 0600), 0);
+    FifoWatchdog watchdog({logFile});
+    EXPECT_TRUE(log().isEmpty());
+    engine().perform(AwakeIntent::keepAwake(std::nullopt));
+    EXPECT_TRUE(watchdog.finish()) << "the launch opened the FIFO";
+    EXPECT_EQ(log().size(), 1);
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(logFile).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+TEST_F(AwakeEngineTest, AFileTooLargeToReadIsKeptAsideWhole) {
+    const QByteArray bytes = QByteArray::fromStdString(entries(2).dump()) + QByteArray(16 * 1024 * 1024, ' ');
+    home.write(QStringLiteral("data/Tarnwick/awake-log.json"), bytes);
+    EXPECT_TRUE(log().isEmpty());
+    engine().perform(AwakeIntent::keepAwake(std::nullopt));
+    EXPECT_EQ(fileLog().size(), 1u);
+    QFile kept(logFile + QStringLiteral(".damaged-20250601T100000Z"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), bytes);
 }
