@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
+#include "platform/RegularFile.h"
 #include "service/FireAndForget.h"
 #include "service/PreferenceKeys.h"
 
@@ -18,16 +19,18 @@ namespace tarnwick {
 namespace {
 
 const QString kUnreadable = QStringLiteral("GitHub usage couldn't be read.");
+// Far above a month of any account's runs; a larger cache is not read.
+constexpr std::int64_t maxCacheBytes = 16 * 1024 * 1024;
 
 } // namespace
 
-ActionsMonitor::ActionsMonitor(GitHubReading &github, platform::Preferences &defaults,
-                               std::optional<QString> cacheFile, const platform::Clock &clock, QObject *parent)
-    : QObject(parent),
-      fetcher_(std::make_shared<ActionsFetcher>(github)),
-      defaults_(&defaults),
-      cacheFile_(std::move(cacheFile)),
-      clock_(&clock) {
+ActionsMonitor::ActionsMonitor(GitHubReading &github, platform::Preferences &defaults, std::optional<QString> cacheFile,
+                               const platform::Clock &clock, QObject *parent)
+    : QObject(parent)
+    , fetcher_(std::make_shared<ActionsFetcher>(github))
+    , defaults_(&defaults)
+    , cacheFile_(std::move(cacheFile))
+    , clock_(&clock) {
     isEnabled_ = PreferenceKeys::githubActionsEnabled.boolean(*defaults_);
     // Off: the file is someone else's business until the user switches the feature on; it is neither read
     // nor removed.
@@ -160,15 +163,11 @@ void ActionsMonitor::loadCache() {
     if (!cacheFile_) {
         return;
     }
-    QFile file(*cacheFile_);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return;
+    // Read at launch on the main thread: non-blocking and regular files only, so a FIFO in its place never holds
+    // it. Whatever cannot be read is no snapshot; the next fetch replaces it.
+    if (const std::optional<QByteArray> bytes = platform::RegularFile::bytes(*cacheFile_, 0, maxCacheBytes)) {
+        snapshot_ = ActionsSnapshot::decode(*bytes);
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return;
-    }
-    snapshot_ = ActionsSnapshot::decode(bytes);
 }
 
 void ActionsMonitor::saveCache(const ActionsSnapshot &snapshot, const QString &path) {

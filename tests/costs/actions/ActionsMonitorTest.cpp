@@ -1,5 +1,6 @@
 // The GitHub Actions monitor over a fake GitHub whose fetches can be held open, a manual clock and a temporary
 // home: when it fetches, what it publishes and keeps, and what a switch-off or a reset leaves of a fetch.
+#include "FifoWatchdog.h"
 #include "RunTask.h"
 #include "TempHome.h"
 
@@ -318,6 +319,17 @@ TEST_F(ActionsMonitorTest, AnUnwritableFileLeavesThePublishedStateAlone) {
     refresh(0);
     EXPECT_TRUE(monitor->snapshot().has_value());
     EXPECT_FALSE(monitor->error().has_value());
+}
+
+TEST_F(ActionsMonitorTest, AFifoWhereTheFileBelongsDoesNotHoldTheLaunch) {
+    home.mkdir(QStringLiteral(".local/share/Tarnwick"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(cachePath()).constData(), 0600), 0);
+    FifoWatchdog watchdog({cachePath()});
+    make(true);
+    EXPECT_TRUE(watchdog.finish()) << "the cache was opened as a file";
+    EXPECT_FALSE(monitor->snapshot().has_value());
+    refresh(0);
+    EXPECT_TRUE(monitor->snapshot().has_value());
 }
 
 TEST_F(ActionsMonitorTest, AResetDuringAFetchLeavesNothingOfIt) {
