@@ -1,26 +1,69 @@
 #include "costs/aws/AWSProfiles.h"
 
 #include "platform/RegularFile.h"
+#include "service/DebugLog.h"
 
+#include <QCoreApplication>
 #include <QSet>
 #include <QStringDecoder>
+#include <QThread>
 
 #include <algorithm>
+#include <cerrno>
+#include <mutex>
 
 namespace tarnwick::AWSProfiles {
 
 namespace {
 
-// Far above any real AWS file; a bound on what a file in the wrong place can make the app hold.
-constexpr std::int64_t maxFileBytes = 4 * 1024 * 1024;
+// Far above any real AWS file, however many profiles it holds; a bound on what a file in the wrong place can
+// make the app hold.
+constexpr std::int64_t maxFileBytes = 64 * 1024 * 1024;
+
+// The files found too large, each told once until it reads again: the files are read at every listing and
+// every credential.
+std::mutex reportedLock;
+QSet<QString> reportedFiles;
+
+// A line for the debug log, on the main thread whichever thread read the file.
+void logOnMainThread(const QString &line) {
+    QCoreApplication *const app = QCoreApplication::instance();
+    if (app == nullptr) {
+        return;
+    }
+    if (QThread::currentThread() == app->thread()) {
+        DebugLog::shared().log(line);
+    } else {
+        QMetaObject::invokeMethod(
+            app, [line] { DebugLog::shared().log(line); }, Qt::QueuedConnection);
+    }
+}
+
+void noteSize(const QString &path, bool tooLarge) {
+    bool first = false;
+    {
+        const std::lock_guard<std::mutex> guard(reportedLock);
+        first = tooLarge ? !reportedFiles.contains(path) : false;
+        if (tooLarge) {
+            reportedFiles.insert(path);
+        } else {
+            reportedFiles.remove(path);
+        }
+    }
+    if (first) {
+        logOnMainThread(QStringLiteral("AWS: ") + path +
+                        QStringLiteral(" is larger than 64 MiB, so it was not read and its profiles are left out"));
+    }
+}
 
 QString readText(const QString &path) {
-    const std::optional<QByteArray> bytes = platform::RegularFile::bytes(path, 0, maxFileBytes);
-    if (!bytes) {
+    platform::RegularFile::Result read = platform::RegularFile::read(path, 0, maxFileBytes);
+    noteSize(path, read.state == platform::RegularFile::State::unreadable && read.errorNumber == EFBIG);
+    if (read.state != platform::RegularFile::State::readable) {
         return {};
     }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(*bytes);
+    const QString text = utf8.decode(read.bytes);
     return utf8.hasError() ? QString() : text;
 }
 

@@ -15,7 +15,8 @@
 // reaches the AWS CLI. Pure and stateless, apart from readFiles(); safe from any thread.
 namespace tarnwick::AWSProfiles {
 
-// The texts of the two files; each empty when its file is missing, unreadable or not UTF-8.
+// The texts of the two files; each empty when its file is missing, unreadable, larger than 64 MiB (which the debug
+// log tells once, naming the file) or not UTF-8.
 struct Files {
     QString config;
     QString credentials;

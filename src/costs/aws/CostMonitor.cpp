@@ -18,6 +18,11 @@
 
 namespace tarnwick {
 
+namespace {
+// Far above a month of costs of any account; a larger cache is not read.
+constexpr std::int64_t maxCacheBytes = 16 * 1024 * 1024;
+} // namespace
+
 // The hourly loop's handle. The loop's frame shares it, so the monitor can end a sleeping loop on its way out
 // (a frame left suspended would never be freed) and the loop can tell that it must stop before it touches the
 // monitor again.
@@ -56,7 +61,7 @@ CostMonitor::CostMonitor(IsConnected isConnected, MakeFetcher makeFetcher, std::
     if (cacheFile_) {
         // Whatever month it is of: the month rules decide what it still counts for. Anything unreadable is no
         // snapshot, without a word.
-        if (const std::optional<QByteArray> bytes = platform::RegularFile::bytes(*cacheFile_)) {
+        if (const std::optional<QByteArray> bytes = platform::RegularFile::bytes(*cacheFile_, 0, maxCacheBytes)) {
             snapshot_ = CostSnapshot::fromJson(*bytes);
         }
     }

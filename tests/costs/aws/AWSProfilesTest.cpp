@@ -2,6 +2,9 @@
 #include "TempHome.h"
 
 #include "costs/aws/AWSProfiles.h"
+#include "service/DebugLog.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -155,4 +158,36 @@ TEST(AWSProfiles, ReadsTheFilesUnderTheHomeFolder) {
     test::TempHome other;
     other.mkdir(".aws/config");
     EXPECT_EQ(readFiles(other.path()).config, QString());
+}
+
+TEST(AWSProfiles, ReadsLargeFilesAndTellsWhichOneIsTooLarge) {
+    // Made before the test's home, so its file stays in the process's one.
+    DebugLog &log = DebugLog::shared();
+    test::TempHome home;
+    // Past the old bound of 4 MiB: a long file of comments is still read whole.
+    QByteArray config = "[profile dev]\nregion = eu-west-1\n";
+    while (config.size() <= 5 * 1024 * 1024) {
+        config += "# a comment line of the kind generated files are full of, repeated many times over\n";
+    }
+    config += "[profile last]\nregion = us-east-2\n";
+    home.write(".aws/config", config);
+    const qsizetype before = log.entries().size();
+    EXPECT_EQ(profileNames(readFiles(home.path()).config, {}), (QStringList{"dev", "last"}));
+    EXPECT_EQ(log.entries().size(), before);
+
+    // Past 64 MiB: not read, and the log names the file once, however often it is read.
+    const QString credentials = home.write(".aws/credentials", "[ci]\naws_access_key_id = AKIACI\n");
+    ASSERT_TRUE(QFile::resize(credentials, 64 * 1024 * 1024 + 1));
+    EXPECT_EQ(readFiles(home.path()).credentials, QString());
+    EXPECT_EQ(readFiles(home.path()).credentials, QString());
+    ASSERT_EQ(log.entries().size(), before + 1);
+    EXPECT_EQ(log.entries().last().message,
+              QStringLiteral("AWS: ") + credentials +
+                  QStringLiteral(" is larger than 64 MiB, so it was not read and its profiles are left out"));
+    // Read again once it is back within the bound; told again if it grows past it again.
+    ASSERT_TRUE(QFile::resize(credentials, 32));
+    EXPECT_EQ(profileNames({}, readFiles(home.path()).credentials), (QStringList{"ci"}));
+    ASSERT_TRUE(QFile::resize(credentials, 64 * 1024 * 1024 + 1));
+    readFiles(home.path());
+    EXPECT_EQ(log.entries().size(), before + 2);
 }
