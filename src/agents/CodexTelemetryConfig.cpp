@@ -7,12 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
+#include <vector>
 
 namespace tarnwick {
 
@@ -134,7 +136,368 @@ bool sameValues(const toml::node &a, const toml::node &b) {
     return false;
 }
 
+// Keys toml++ writes without quotes may hold only these (TOML 1.0); everything else is quoted.
+bool isBareKeyCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+void appendUnicodeEscape(std::string &out, unsigned codePoint) {
+    static const char digits[] = "0123456789ABCDEF";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        out += digits[(codePoint >> shift) & 0xF];
+    }
+}
+
+// Writes a document as toml++'s formatter lays it out: the same order of members, the same headers, blank
+// lines, indentation and wrapping of long arrays, and toml++'s own text for every value. Only the keys are
+// written here: the formatter writes a key made of bare-key characters plus a tab, a line break or an
+// apostrophe without quotes, and puts a key holding a line break into a literal string, and neither reads
+// back as TOML.
+class DocumentWriter {
+public:
+    explicit DocumentWriter(toml::format_flags flags)
+        : flags_(flags) {}
+
+    std::string write(const toml::table &document) {
+        out_.clear();
+        indent_ = -1; // the root's members and headers sit at the left margin
+        nakedNewline_ = true;
+        pendingSeparator_ = false;
+        keyPath_.clear();
+        if (document.is_inline()) {
+            inlineTable(document);
+        } else {
+            table(document);
+        }
+        return std::move(out_);
+    }
+
+private:
+    static constexpr std::size_t wrapColumn = 120;
+    static constexpr std::size_t indentColumns = 4;
+
+    bool has(toml::format_flags flag) const { return (flags_ & flag) == flag; }
+
+    void text(std::string_view piece) {
+        out_ += piece;
+        nakedNewline_ = false;
+    }
+    void newline(bool force = false) {
+        if (!nakedNewline_ || force) {
+            out_ += '\n';
+            nakedNewline_ = true;
+        }
+    }
+    void indentation() {
+        for (int i = 0; i < indent_; ++i) {
+            out_ += "    ";
+            nakedNewline_ = false;
+        }
+    }
+    void tableSeparator() {
+        if (pendingSeparator_) {
+            newline(true);
+            newline(true);
+            pendingSeparator_ = false;
+        }
+    }
+    void assignment() { text(has(toml::format_flags::terse_key_value_pairs) ? "=" : " = "); }
+
+    void scalar(const toml::node &node) {
+        std::ostringstream stream;
+        stream << toml::toml_formatter(node, flags_);
+        text(stream.str());
+    }
+
+    void member(const toml::node &node) {
+        if (const toml::table *inner = node.as_table()) {
+            inlineTable(*inner);
+        } else if (const toml::array *elements = node.as_array()) {
+            array(*elements);
+        } else {
+            scalar(node);
+        }
+    }
+
+    // How wide `node` would be on one line, as far as it matters for wrapping (counting stops at the limit).
+    static std::size_t inlineWidth(const toml::node &node) {
+        switch (node.type()) {
+        case toml::node_type::table: {
+            const toml::table &members = *node.as_table();
+            if (members.empty()) {
+                return 2; // {}
+            }
+            std::size_t width = 3; // { }
+            for (const auto &[key, value] : members) {
+                width += CodexTelemetryConfig::renderKey(key.str()).size() + inlineWidth(value) + 2;
+                if (width >= wrapColumn) {
+                    break;
+                }
+            }
+            return width;
+        }
+        case toml::node_type::array: {
+            const toml::array &elements = *node.as_array();
+            if (elements.empty()) {
+                return 2; // []
+            }
+            std::size_t width = 3; // [ ]
+            for (const toml::node &element : elements) {
+                width += inlineWidth(element) + 2;
+                if (width >= wrapColumn) {
+                    break;
+                }
+            }
+            return width;
+        }
+        case toml::node_type::string:
+            return node.as_string()->get().size() + 2;
+        case toml::node_type::integer: {
+            const std::int64_t value = node.as_integer()->get();
+            return std::to_string(value).size();
+        }
+        case toml::node_type::floating_point: {
+            double value = node.as_floating_point()->get();
+            if (!std::isfinite(value)) {
+                return 3; // nan, inf
+            }
+            if (value == 0.0) {
+                return 3; // 0.0
+            }
+            std::size_t width = 2; // .0
+            if (value < 0.0) {
+                width += 1;
+                value = -value;
+            }
+            const double digits = std::log10(value);
+            return width + (digits > 0.0 ? std::size_t(digits) : 0) + 1;
+        }
+        case toml::node_type::boolean:
+            return 5;
+        case toml::node_type::date:
+        case toml::node_type::time:
+            return 10;
+        case toml::node_type::date_time:
+            return 30;
+        case toml::node_type::none:
+            break;
+        }
+        return 0;
+    }
+
+    void inlineTable(const toml::table &members) {
+        if (members.empty()) {
+            text("{}");
+            return;
+        }
+        text("{ ");
+        bool first = true;
+        for (const auto &[key, value] : members) {
+            if (!first) {
+                text(", ");
+            }
+            first = false;
+            text(CodexTelemetryConfig::renderKey(key.str()));
+            assignment();
+            member(value);
+        }
+        text(" }");
+    }
+
+    void array(const toml::array &elements) {
+        if (elements.empty()) {
+            text("[]");
+            return;
+        }
+        const int originalIndent = indent_;
+        const bool multiline =
+            inlineWidth(elements) + indentColumns * std::size_t(originalIndent < 0 ? 0 : originalIndent) >= wrapColumn;
+        text("[");
+        if (multiline) {
+            if (originalIndent < 0) {
+                indent_ = 0;
+            }
+            if (has(toml::format_flags::indent_array_elements)) {
+                ++indent_;
+            }
+        } else {
+            text(" ");
+        }
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            if (i > 0) {
+                text(",");
+                if (!multiline) {
+                    text(" ");
+                }
+            }
+            if (multiline) {
+                newline(true);
+                indentation();
+            }
+            member(elements[i]);
+        }
+        if (multiline) {
+            indent_ = originalIndent;
+            newline(true);
+            indentation();
+        } else {
+            text(" ");
+        }
+        text("]");
+    }
+
+    // An array of tables written as [[header]] sections rather than as an inline array.
+    static bool isTableArray(const toml::node &node) {
+        const toml::array *elements = node.as_array();
+        return elements != nullptr && elements->is_array_of_tables() && !(*elements)[0].as_table()->is_inline();
+    }
+    static bool isSection(const toml::node &node) {
+        const toml::table *members = node.as_table();
+        return members != nullptr && !members->is_inline();
+    }
+
+    void header(std::string_view open, std::string_view close) {
+        indentation();
+        text(open);
+        for (std::size_t i = 0; i < keyPath_.size(); ++i) {
+            if (i > 0) {
+                text(".");
+            }
+            text(keyPath_[i]);
+        }
+        text(close);
+        pendingSeparator_ = true;
+    }
+
+    void table(const toml::table &members) {
+        // Plain values, arrays and inline tables first, as key = value lines.
+        for (const auto &[key, value] : members) {
+            if (isSection(value) || isTableArray(value)) {
+                continue;
+            }
+            pendingSeparator_ = true;
+            newline();
+            indentation();
+            text(CodexTelemetryConfig::renderKey(key.str()));
+            assignment();
+            member(value);
+        }
+
+        // Then the sub-tables, each under its own header; one that holds nothing but tables needs none.
+        for (const auto &[key, value] : members) {
+            if (!isSection(value)) {
+                continue;
+            }
+            const toml::table &child = *value.as_table();
+            bool holdsValues = false;
+            bool holdsTables = false;
+            for (const auto &[childKey, childValue] : child) {
+                if (isSection(childValue) || isTableArray(childValue)) {
+                    holdsTables = true;
+                } else {
+                    holdsValues = true;
+                }
+            }
+            const bool ownHeader = holdsValues || !holdsTables;
+            keyPath_.push_back(CodexTelemetryConfig::renderKey(key.str()));
+            if (ownHeader) {
+                tableSeparator();
+                if (has(toml::format_flags::indent_sub_tables)) {
+                    ++indent_;
+                }
+                header("[", "]");
+            }
+            table(child);
+            keyPath_.pop_back();
+            if (ownHeader && has(toml::format_flags::indent_sub_tables)) {
+                --indent_;
+            }
+        }
+
+        // Last the arrays of tables, one [[header]] section per element.
+        for (const auto &[key, value] : members) {
+            if (!isTableArray(value)) {
+                continue;
+            }
+            if (has(toml::format_flags::indent_sub_tables)) {
+                ++indent_;
+            }
+            keyPath_.push_back(CodexTelemetryConfig::renderKey(key.str()));
+            for (const toml::node &element : *value.as_array()) {
+                tableSeparator();
+                header("[[", "]]");
+                table(*element.as_table());
+            }
+            keyPath_.pop_back();
+            if (has(toml::format_flags::indent_sub_tables)) {
+                --indent_;
+            }
+        }
+    }
+
+    toml::format_flags flags_;
+    std::string out_;
+    int indent_ = -1;
+    bool nakedNewline_ = true;
+    bool pendingSeparator_ = false;
+    std::vector<std::string> keyPath_; // the headers' keys, already written as TOML
+};
+
 } // namespace
+
+std::string CodexTelemetryConfig::renderKey(std::string_view key) {
+    if (!key.empty() && std::all_of(key.begin(), key.end(), isBareKeyCharacter)) {
+        return std::string(key);
+    }
+    // A basic string: it can hold every text, with escapes for what may not appear in it as it is.
+    std::string out = "\"";
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(key[i]);
+        switch (byte) {
+        case '"':
+            out += "\\\"";
+            continue;
+        case '\\':
+            out += "\\\\";
+            continue;
+        case '\b':
+            out += "\\b";
+            continue;
+        case '\t':
+            out += "\\t";
+            continue;
+        case '\n':
+            out += "\\n";
+            continue;
+        case '\f':
+            out += "\\f";
+            continue;
+        case '\r':
+            out += "\\r";
+            continue;
+        default:
+            break;
+        }
+        if (byte < 0x20 || byte == 0x7F) {
+            appendUnicodeEscape(out, byte);
+        } else if (byte == 0xC2 && i + 1 < key.size() && static_cast<unsigned char>(key[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(key[i + 1]) <= 0x9F) {
+            // U+0080 to U+009F, the other control characters: escaped so that no reader or terminal acts on them.
+            appendUnicodeEscape(out, static_cast<unsigned char>(key[i + 1]));
+            ++i;
+        } else if (byte == 0xE2 && i + 2 < key.size() && static_cast<unsigned char>(key[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(key[i + 2]) == 0xA8 || static_cast<unsigned char>(key[i + 2]) == 0xA9)) {
+            // U+2028 and U+2029 end a line for some readers.
+            appendUnicodeEscape(out, 0x2000u + static_cast<unsigned char>(key[i + 2]) - 0x80u);
+            i += 2;
+        } else {
+            out += char(byte);
+        }
+    }
+    out += '"';
+    return out;
+}
 
 CodexTelemetryConfig::Error::Error(Kind kind, QString path, QString reason, int line, int column)
     : kind_(kind)
@@ -205,9 +568,7 @@ QByteArray CodexTelemetryConfig::render(const toml::table &document) {
 }
 
 QByteArray CodexTelemetryConfig::renderWith(const toml::table &document, toml::format_flags flags) {
-    std::ostringstream stream;
-    stream << toml::toml_formatter(document, flags);
-    QByteArray bytes = QByteArray::fromStdString(stream.str());
+    QByteArray bytes = QByteArray::fromStdString(DocumentWriter(flags).write(document));
     // The formatter stops after the last value; a text file ends with a line feed.
     if (!bytes.isEmpty() && !bytes.endsWith('\n')) {
         bytes += '\n';

@@ -9,6 +9,8 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace tarnwick {
 
@@ -95,10 +97,15 @@ public:
 
     // The parsed document at `path`; empty when no file exists there. Throws Error (read, notText, parse).
     static std::optional<toml::table> readDocument(const QString &path);
-    // The document as the formatter writes it with tomlOptions, ending in a line feed unless it is empty.
-    // When that text would not read back with the same values (a string holding ''' and a line break, or
+    // The document laid out as toml++'s formatter lays it out, its values in the formatter's text with
+    // tomlOptions and its keys as renderKey() writes them, ending in a line feed unless it is empty. When
+    // that text would not read back with the same values (a string holding ''' and a line break, or
     // beginning with a line break), every string is written as an escaped one-line string instead.
     static QByteArray render(const toml::table &document);
+    // `key` (UTF-8) as a TOML key: bare when it is made only of A-Z, a-z, 0-9, "_" and "-", else a basic
+    // string with the quote, the backslash and every control character escaped (\b \t \n \f \r, \uXXXX for
+    // the others, U+2028 and U+2029 included). Reads back as exactly `key`, the empty key included.
+    static std::string renderKey(std::string_view key);
     // Whether `text` parses as TOML to exactly the values of `document`.
     static bool readsBackAs(const QByteArray &text, const toml::table &document);
 

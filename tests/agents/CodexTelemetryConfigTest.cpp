@@ -13,6 +13,7 @@
 
 #include <limits>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -265,6 +266,129 @@ TEST(CodexRendering, OnlyTextThatReadsBackWithTheSameValuesPasses) {
     EXPECT_FALSE(CodexTelemetryConfig::readsBackAs("n = nan\n", document));                           // a value lost
     EXPECT_FALSE(CodexTelemetryConfig::readsBackAs("n = nan\nv = \"a'''b\\nc\"\nw = 1\n", document)); // one more
     EXPECT_FALSE(CodexTelemetryConfig::readsBackAs("n = 1.0\nv = \"a'''b\\nc\"\n", document));
+}
+
+struct KeyCase {
+    const char *name;
+    std::string key;
+    std::string rendered;
+};
+
+void PrintTo(const KeyCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class CodexKeyRenderingTest : public ::testing::TestWithParam<KeyCase> {};
+
+// Each key as TOML, and as the value of a one-member document that parses back to the same key.
+TEST_P(CodexKeyRenderingTest, IsBareOnlyWhenItMayBeAndReadsBackAsItself) {
+    const std::string rendered = CodexTelemetryConfig::renderKey(GetParam().key);
+    EXPECT_EQ(rendered, GetParam().rendered);
+    // As a key of its own, in a header and in an inline table.
+    const std::string text =
+        rendered + " = 1\n" + "i = { " + rendered + " = 3 }\n" + "[t." + rendered + "]\n" + rendered + " = 2\n";
+    toml::table parsed;
+    ASSERT_NO_THROW(parsed = toml::parse(text)) << text;
+    EXPECT_EQ(parsed.size(), 3u) << text;
+    EXPECT_EQ(parsed[GetParam().key].value_or(0), 1) << text;
+    EXPECT_EQ(parsed["i"][GetParam().key].value_or(0), 3) << text;
+    EXPECT_EQ(parsed["t"][GetParam().key][GetParam().key].value_or(0), 2) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, CodexKeyRenderingTest,
+    ::testing::Values(KeyCase{"Bare", "model_2-x", "model_2-x"}, KeyCase{"Digits", "1234", "1234"},
+                      KeyCase{"Empty", "", "\"\""}, KeyCase{"Tab", "a\tb", "\"a\\tb\""},
+                      KeyCase{"Apostrophe", "a'b", "\"a'b\""}, KeyCase{"Quote", "a\"b", "\"a\\\"b\""},
+                      KeyCase{"Backslash", "a\\b", "\"a\\\\b\""}, KeyCase{"LineFeed", "a\nb", "\"a\\nb\""},
+                      KeyCase{"LineBreakAndSpace", "a b\r\nc", "\"a b\\r\\nc\""},
+                      KeyCase{"OtherEscapes", "\b\f", "\"\\b\\f\""},
+                      KeyCase{"Controls", std::string("\x01\x1f\x7f", 3), "\"\\u0001\\u001F\\u007F\""},
+                      KeyCase{"Nul", std::string("a\0b", 3), "\"a\\u0000b\""}, KeyCase{"Dot", "a.b", "\"a.b\""},
+                      KeyCase{"Space", "a b", "\"a b\""}, KeyCase{"Syntax", "=#[]{},", "\"=#[]{},\""},
+                      KeyCase{"Unicode", "caf\xc3\xa9 \xe6\x97\xa5", "\"caf\xc3\xa9 \xe6\x97\xa5\""},
+                      KeyCase{"UnicodeControls", "\xc2\x85\xe2\x80\xa8\xe2\x80\xa9", "\"\\u0085\\u2028\\u2029\""},
+                      KeyCase{"Emoji", "\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""}),
+    [](const ::testing::TestParamInfo<KeyCase> &param) { return std::string(param.param.name); });
+
+struct KeyFileCase {
+    const char *name;
+    const char *file; // the user's config.toml
+};
+
+void PrintTo(const KeyFileCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class CodexKeysTest : public CodexTelemetryConfigTest, public ::testing::WithParamInterface<KeyFileCase> {};
+
+// Keys the formatter would write bare or in a literal string that does not read back: the telemetry is
+// written all the same, every other value comes back as the user had it, and so it does after a removal.
+TEST_P(CodexKeysTest, KeepTheirValuesAfterAWriteAndARemoval) {
+    const QByteArray original = GetParam().file;
+    toml::table others = toml::parse(std::string_view(original.constData(), size_t(original.size())));
+    others.erase("otel"); // the one member the app owns
+    home.write(QStringLiteral(".codex/config.toml"), original);
+
+    ASSERT_NO_THROW(config().writeCodexTelemetry(serviceKey("k")));
+    const QByteArray written = home.read(QStringLiteral(".codex/config.toml"));
+    toml::table document;
+    ASSERT_NO_THROW(document = parsed()) << written.toStdString();
+    EXPECT_EQ(document.at_path("otel.exporter.otlp-http.headers.x-api-key").value_or(std::string()),
+              serviceKey("k").toStdString());
+    document.erase("otel");
+    EXPECT_TRUE(document == others) << written.toStdString();
+
+    ASSERT_NO_THROW(config().removeCodexTelemetry());
+    const QByteArray removed = home.read(QStringLiteral(".codex/config.toml"));
+    ASSERT_NO_THROW(document = parsed()) << removed.toStdString();
+    EXPECT_TRUE(document == others) << removed.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CodexKeysTest,
+    ::testing::Values(
+        KeyFileCase{"ApostropheAtTheTop", "\"a'b\" = 1\n"}, KeyFileCase{"TabInAHeader", "[t.\"a\\tb\"]\nv = 1\n"},
+        KeyFileCase{"QuoteAndBackslash", "'a\"b' = 1\n'c\\d' = 2\n[\"e\\\"f\".'g\\h']\nv = 3\n"},
+        KeyFileCase{"LineBreaks", "\"a\\nb\" = 1\n\"c d\\ne\" = 2\n[\"f\\r\\ng\"]\n\"h\\ni\" = 3\n"},
+        KeyFileCase{"Controls", "\"a\\u0001b\\u007F\" = 1\n\"\\b\\f\" = 2\n\"\\u0085\\u2028\" = 3\n"},
+        KeyFileCase{"Unicode", "\"caf\xc3\xa9\" = 1\n\"l'\xc3\xa9t\xc3\xa9\" = 2\n[\"\xe6\x97\xa5\\t\"]\nv = 3\n"},
+        KeyFileCase{"EmptyKeys", "\"\" = 1\n[t.\"\"]\n\"\" = 2\n"},
+        KeyFileCase{"DotsInsideQuotedKeys", "\"a.b\" = 1\n[t.\"c.d\"]\n\"e.f\" = 2\n[t.'c.d'.\"g'h\"]\nv = 3\n"},
+        KeyFileCase{"DottedKeys", "a.\"b'c\".d = 1\nx.\"y\\tz\" = 2\n[t]\nu.\"v'w\" = 3\n"},
+        KeyFileCase{"InlineTables", "x = { \"a'b\" = 1, \"c\\td\" = { \"\" = 2, \"e.f\" = 3 } }\n"
+                                    "y = [ { \"g'h\" = 4 }, { \"\\n\" = 5 } ]\n"},
+        KeyFileCase{"ArraysOfTables", "[[\"a'b\"]]\n\"c\\nd\" = 1\n[\"a'b\".\"e\\tf\"]\nv = 2\n[[\"a'b\"]]\n"
+                                      "\"g'h\" = 3\n"},
+        KeyFileCase{"WithinTheOtelTable", "[otel]\n\"a'b\" = 1\n[mcp_servers.\"my'server\"]\ncommand = 'x'\n"}),
+    [](const ::testing::TestParamInfo<KeyFileCase> &param) { return std::string(param.param.name); });
+
+// Documents whose keys need no quotes come out exactly as toml++'s own formatter writes them: the layout of
+// files written before stays as it was.
+TEST(CodexRendering, PlainKeysAreLaidOutAsTheFormatterLaysThemOut) {
+    const char *documents[] = {
+        "",
+        "a = 1\n",
+        "model = 'o3'\nnotify = ['say', 'done']\n[profiles.fast]\nmodel = 'o4-mini'\n[profiles.slow.deep]\nx = 1\n",
+        "long = ['aaaaaaaaaaaaaaaaaaaa', 'bbbbbbbbbbbbbbbbbbbb', 'cccccccccccccccccccc', 'dddddddddddddddddddd', "
+        "'eeeeeeeeeeeeeeeeeeee', 'ffffffffffffffffffff']\n"
+        "nested = [[1, 2], [3, [4, 5]], []]\n[t.u.v]\nlong = [1111111111, 2222222222, 3333333333, 4444444444, "
+        "5555555555, 6666666666, 7777777777, 8888888888, 9999999999, 1010101010, 1212121212]\n",
+        "env = { TOKEN = 'abc', inner = { deep = [1, { x = 2 }] }, empty = {} }\nlist = [{ a = 1 }, { b = 2 }]\n",
+        "[[servers]]\nname = 'a'\n[servers.env]\nK = 'v'\n[[servers]]\nname = 'b'\n[[servers.tools]]\nid = 1\n"
+        "[empty]\n[only.tables.here]\nx = 1.5\ny = -0.001\nz = inf\nw = nan\nd = 2024-05-01\nt = 10:00:00\n",
+        "mask = 0o755\nflags = 0xFF\nbits = 0b101\nbanner = \"\"\"\nline one\nline two\"\"\"\nneg = -42\n",
+    };
+    for (const char *text : documents) {
+        const toml::table document = toml::parse(text);
+        std::ostringstream expected;
+        expected << toml::toml_formatter(document, CodexTelemetryConfig::tomlOptions);
+        std::string formatter = expected.str();
+        if (!formatter.empty()) {
+            formatter += '\n';
+        }
+        EXPECT_EQ(CodexTelemetryConfig::render(document).toStdString(), formatter) << text;
+    }
 }
 
 TEST_F(CodexTelemetryConfigTest, AFifoWhereTheConfigShouldBeIsAReadErrorWithoutBlocking) {
