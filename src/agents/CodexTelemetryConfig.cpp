@@ -47,6 +47,20 @@ void makeFolder(const QString &path, mode_t mode) {
     }
 }
 
+// Whether makeFolder(path) could make the folder, without making anything: every part of the path that
+// exists is a folder (after links). Throws the folder error makeFolder would throw for one that is not.
+void checkFolderCanBeMade(const QString &path) {
+    const QString clean = QDir::cleanPath(path);
+    const QFileInfo info(clean);
+    if (info.isDir()) {
+        return;
+    }
+    if (info.exists() || info.isSymLink()) {
+        throw CodexTelemetryConfig::Error(CodexTelemetryConfig::Error::Kind::folder, clean, qt_error_string(ENOTDIR));
+    }
+    checkFolderCanBeMade(info.path());
+}
+
 // The file's bytes; empty when nothing exists at `path`. Anything there that cannot be read as a regular
 // file (a folder, a FIFO, a dangling link, no permission) is a read error; a FIFO never blocks the read.
 std::optional<QByteArray> readBytes(const QString &path) {
@@ -611,12 +625,11 @@ toml::table CodexTelemetryConfig::exporterTable(const QString &signal, const QSt
     return exporter;
 }
 
-void CodexTelemetryConfig::writeCodexTelemetry(const QString &apiKey) const {
-    makeFolder(codexFolder(), 0700);
-
+CodexTelemetryConfig::Edit CodexTelemetryConfig::editFor(const QString &apiKey) const {
     const QString path = configPath();
-    const std::optional<QByteArray> original = readBytes(path);
-    toml::table document = original ? parseBytes(*original, path) : toml::table{};
+    Edit edit;
+    edit.original = readBytes(path);
+    toml::table document = edit.original ? parseBytes(*edit.original, path) : toml::table{};
 
     toml::table otel;
     otel.insert_or_assign("environment", "production");
@@ -625,7 +638,24 @@ void CodexTelemetryConfig::writeCodexTelemetry(const QString &apiKey) const {
     otel.insert_or_assign("trace_exporter", "none");
     document.insert_or_assign("otel", std::move(otel));
 
-    const QByteArray rendered = checkedRender(document, path);
+    edit.rendered = checkedRender(document, path);
+    return edit;
+}
+
+void CodexTelemetryConfig::checkCodexTelemetryCanBeWritten() const {
+    checkFolderCanBeMade(codexFolder());
+    // A stand-in of a key's shape: the key is one plain string in the document, so the user's values decide
+    // whether the document renders, not the key.
+    editFor(QStringLiteral("key-to-be-created"));
+}
+
+void CodexTelemetryConfig::writeCodexTelemetry(const QString &apiKey) const {
+    makeFolder(codexFolder(), 0700);
+
+    const QString path = configPath();
+    const Edit edit = editFor(apiKey);
+    const std::optional<QByteArray> &original = edit.original;
+    const QByteArray &rendered = edit.rendered;
     // Rendering drops the user's comments and layout: keep the original once before the first change.
     if (original && *original != rendered) {
         AtomicFile::backupOnce(path);

@@ -82,6 +82,12 @@ public:
     // Throws Error (nothing written, no source recorded), AtomicFile::Error, or the source list's error.
     void writeCodexTelemetry(const QString &apiKey) const;
 
+    // Whether writeCodexTelemetry() would get as far as writing, asked before a key is created for it: the
+    // ~/.codex folder is there or can be made, config.toml is absent or readable UTF-8 TOML, and the
+    // document with the app's table renders to text that reads back. Throws the Error writeCodexTelemetry()
+    // would throw; makes and changes nothing.
+    void checkCodexTelemetryCanBeWritten() const;
+
     // {"otlp-http": {"endpoint": <ingest>/v1/<signal>, "protocol": "json", "headers": {"x-api-key": key}}}
     toml::table exporterTable(const QString &signal, const QString &apiKey) const;
 
@@ -110,6 +116,14 @@ public:
     static bool readsBackAs(const QByteArray &text, const toml::table &document);
 
 private:
+    // What writeCodexTelemetry() writes: the file as it was read (none when absent) and its new text.
+    struct Edit {
+        std::optional<QByteArray> original;
+        QByteArray rendered;
+    };
+    // Reads and parses config.toml and renders it with the app's table carrying `apiKey`. Throws Error.
+    Edit editFor(const QString &apiKey) const;
+
     // tomlOptions without literal and multi-line strings.
     static constexpr toml::format_flags safeStringOptions =
         tomlOptions & ~(toml::format_flags::allow_literal_strings | toml::format_flags::allow_multi_line_strings);

@@ -172,6 +172,18 @@ QCoro::Task<MintAttempt> mintWith(std::shared_ptr<APIClient> client, QString idT
     co_return attempt;
 }
 
+// Why Codex's configuration could not take a new key, or nothing: asked before a key is created for it, so
+// that a file that cannot be written (not TOML, not readable, no folder for it) leaves no unused live key on
+// the service.
+std::exception_ptr codexWriteRefusal(const ConfigService &config) {
+    try {
+        config.codexTelemetry().checkCodexTelemetryCanBeWritten();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
 QCoro::Task<void> sleepFor(std::chrono::milliseconds duration) {
     co_await QCoro::sleepFor(duration);
 }
@@ -354,11 +366,18 @@ QCoro::Task<bool> KeyRecovery::remintKey(QString type) {
     if (!self || !idToken) {
         co_return false;
     }
-    const MintAttempt attempt = co_await mintWith(makeMintingClient(), *idToken, type);
-    if (!self) {
-        co_return false;
+    std::exception_ptr failure;
+    if (type == ConfigService::codexType) {
+        failure = codexWriteRefusal(deps_.config);
     }
-    std::exception_ptr failure = attempt.failure;
+    MintAttempt attempt;
+    if (!failure) {
+        attempt = co_await mintWith(makeMintingClient(), *idToken, type);
+        if (!self) {
+            co_return false;
+        }
+        failure = attempt.failure;
+    }
     bool gone = false;
     if (!failure) {
         try {
@@ -458,6 +477,10 @@ QCoro::Task<std::optional<QString>> KeyRecovery::fixCodexKey() {
                   QStringLiteral(") \u2014 falling back to stored idToken"));
     }
 
+    if (const std::exception_ptr refusal = codexWriteRefusal(deps_.config)) {
+        log().log(QStringLiteral("Codex fix: no key created, Codex config cannot be written: ") + errorText(refusal));
+        co_return QStringLiteral("Failed to write Codex config: ") + errorDescription(refusal);
+    }
     const std::shared_ptr<APIClient> client = makeMintingClient();
     const MintAttempt attempt = co_await mintWith(client, idToken, ConfigService::codexType);
     if (!self) {
@@ -503,6 +526,12 @@ QCoro::Task<std::optional<QString>> KeyRecovery::reauthAndCreateCodexKey(std::sh
     log().log(QStringLiteral("Codex fix: re-auth succeeded as ") +
               signedIn.result->email.value_or(QStringLiteral("unknown")));
 
+    // The file may have changed while the browser was open.
+    if (const std::exception_ptr refusal = codexWriteRefusal(deps_.config)) {
+        log().log(QStringLiteral("Codex fix: no key created after re-auth, Codex config cannot be written: ") +
+                  errorText(refusal));
+        co_return QStringLiteral("Failed to write Codex config: ") + errorDescription(refusal);
+    }
     // One more mint, and only one: a second refusal is reported, not answered with another sign-in.
     const MintAttempt attempt = co_await mintWith(client, signedIn.result->idToken, ConfigService::codexType);
     if (!self) {

@@ -106,15 +106,18 @@ public:
     //   "codex":        Codex's telemetry table (which records the source too), then codexKeyReplaced;
     //   "mistral-vibe": the source list, then mistralVibeKeyReplaced.
     // False for an unknown type (nothing is minted), without an id token (no network call), and (logged)
-    // when the mint or a step fails; the steps before a failing one stay done.
+    // when the mint or a step fails; the steps before a failing one stay done. For "codex" a configuration
+    // that could not take the key is found before the mint (logged, false, nothing minted).
     QCoro::Task<bool> remintKey(QString type);
     // The id token to mint with: refreshed through the stored refresh token when that works (the new
     // tokens stored), else the stored one; none when either token is not in the keyring.
     QCoro::Task<std::optional<QString>> freshIDToken();
 
     // Gives Codex a key of its own (its configuration holds none): mints one and writes Codex's telemetry
-    // table with it; a mint refused with 401 signs in again in the browser once and tries once more. No
-    // text on success, else the text the check shows. Does not start the Codex scanner.
+    // table with it; a mint refused with 401 signs in again in the browser once and tries once more. A
+    // configuration that could not take the key (not TOML, not readable, no folder for it) is found before
+    // each mint and answers "Failed to write Codex config: " and why, with nothing minted. No text on
+    // success, else the text the check shows. Does not start the Codex scanner.
     QCoro::Task<std::optional<QString>> fixCodexKey();
     // The second half of the Codex fix: the browser sign-in, then one more mint through `client`.
     QCoro::Task<std::optional<QString>> reauthAndCreateCodexKey(std::shared_ptr<APIClient> client);

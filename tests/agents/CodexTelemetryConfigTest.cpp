@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
 #include <limits>
 #include <ostream>
 #include <sstream>
@@ -470,6 +471,96 @@ TEST_F(CodexTelemetryConfigTest, ACodexFolderThatCannotBeMadeIsAFolderError) {
     EXPECT_EQ(home.read(QStringLiteral(".codex")), "not a folder");
     EXPECT_TRUE(calls.saved.empty());
 }
+
+struct WritableCase {
+    const char *name;
+    std::function<void(TempHome &)> setUp;
+    std::optional<CodexTelemetryConfig::Error::Kind> refusal; // none: the write can happen
+};
+
+void PrintTo(const WritableCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class CodexWritableTest : public CodexTelemetryConfigTest, public ::testing::WithParamInterface<WritableCase> {};
+
+// Asked before a key is created for the write: the same answer the write would give, and nothing made or
+// changed either way (no ~/.codex folder appears, the file keeps its bytes and time).
+TEST_P(CodexWritableTest, AnswersAsTheWriteWouldWithoutChangingAnything) {
+    GetParam().setUp(home);
+    const QString folder = home.file(QStringLiteral(".codex"));
+    const QString path = home.file(QStringLiteral(".codex/config.toml"));
+    const bool folderBefore = QFileInfo::exists(folder);
+    struct stat before = {};
+    const bool fileBefore = ::lstat(QFile::encodeName(path).constData(), &before) == 0;
+    const QByteArray bytesBefore = QFileInfo(path).isFile() ? home.read(QStringLiteral(".codex/config.toml")) : "";
+
+    std::optional<CodexTelemetryConfig::Error::Kind> checked;
+    try {
+        config().checkCodexTelemetryCanBeWritten();
+    } catch (const CodexTelemetryConfig::Error &error) {
+        checked = error.kind();
+        EXPECT_FALSE(error.userText().isEmpty());
+    }
+    EXPECT_EQ(checked, GetParam().refusal);
+
+    EXPECT_EQ(QFileInfo::exists(folder), folderBefore);
+    struct stat after = {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &after) == 0, fileBefore);
+    if (fileBefore && S_ISREG(before.st_mode)) {
+        EXPECT_EQ(home.read(QStringLiteral(".codex/config.toml")), bytesBefore);
+        EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+        EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+    }
+    EXPECT_FALSE(home.exists(QStringLiteral(".codex/config.toml.tarnwick-backup")));
+    EXPECT_TRUE(calls.saved.empty());
+
+    std::optional<CodexTelemetryConfig::Error::Kind> written;
+    try {
+        config().writeCodexTelemetry(serviceKey("k"));
+    } catch (const CodexTelemetryConfig::Error &error) {
+        written = error.kind();
+    }
+    EXPECT_EQ(written, GetParam().refusal) << "the check and the write agree";
+}
+
+using Kind = CodexTelemetryConfig::Error::Kind;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CodexWritableTest,
+    ::testing::Values(
+        WritableCase{"NoCodexFolder", [](TempHome &) {}, std::nullopt},
+        WritableCase{"NoFile", [](TempHome &home) { home.mkdir(QStringLiteral(".codex")); }, std::nullopt},
+        WritableCase{"AValidFile",
+                     [](TempHome &home) { home.write(QStringLiteral(".codex/config.toml"), "model = 'o3'\n"); },
+                     std::nullopt},
+        WritableCase{"AKeyThatNeedsQuotes",
+                     [](TempHome &home) { home.write(QStringLiteral(".codex/config.toml"), "\"a'b\" = 1\n"); },
+                     std::nullopt},
+        WritableCase{"NotTOML",
+                     [](TempHome &home) { home.write(QStringLiteral(".codex/config.toml"), "model = = 'o3'\n"); },
+                     Kind::parse},
+        WritableCase{"NotUtf8",
+                     [](TempHome &home) { home.write(QStringLiteral(".codex/config.toml"), "model = \"\xff\"\n"); },
+                     Kind::notText},
+        WritableCase{"AFolderInItsPlace", [](TempHome &home) { home.mkdir(QStringLiteral(".codex/config.toml")); },
+                     Kind::read},
+        WritableCase{"AFifoInItsPlace",
+                     [](TempHome &home) {
+                         home.mkdir(QStringLiteral(".codex"));
+                         ::mkfifo(QFile::encodeName(home.file(QStringLiteral(".codex/config.toml"))).constData(), 0600);
+                     },
+                     Kind::read},
+        WritableCase{"ADanglingLink",
+                     [](TempHome &home) {
+                         home.mkdir(QStringLiteral(".codex"));
+                         QFile::link(home.file(QStringLiteral("gone.toml")),
+                                     home.file(QStringLiteral(".codex/config.toml")));
+                     },
+                     Kind::read},
+        WritableCase{"AFileInTheFoldersPlace",
+                     [](TempHome &home) { home.write(QStringLiteral(".codex"), "not a folder"); }, Kind::folder}),
+    [](const ::testing::TestParamInfo<WritableCase> &param) { return std::string(param.param.name); });
 
 TEST_F(CodexTelemetryConfigTest, ALinkedConfigStaysALinkAndItsTargetIsWritten) {
     home.write(QStringLiteral("dotfiles/codex.toml"), "model = \"o3\"\n");

@@ -27,10 +27,12 @@
 
 #include <QCoreApplication>
 #include <QCoroTimer>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QUrlQuery>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -140,9 +142,13 @@ public:
     QString idToken = idTokenFor(QStringLiteral("dev@example.com"), QStringLiteral("browser"));
     QString refreshToken = QStringLiteral("refresh-browser");
     int opened = 0;
+    std::function<void()> whileOpen; // what happens on the computer while the user signs in
 
     QCoro::Task<QUrl> authenticate(QUrl url, QString callbackScheme) override {
         ++opened;
+        if (whileOpen) {
+            whileOpen();
+        }
         if (mode == Mode::cancel) {
             throw AuthError(AuthError::Kind::cancelled);
         }
@@ -842,7 +848,6 @@ namespace {
 struct CodexFailureCase {
     const char *name;
     FakeResponse mint; // the first mint's answer
-    bool blockCodexFolder;
     QString result;
     QString lastLine; // exact, or the start of it when it ends with "…"
 };
@@ -867,9 +872,6 @@ TEST_P(CodexFailureTest, AnswersTheFailureText) {
     storeTokens();
     tokenDefault = tokenReply(QStringLiteral("id-new"), std::nullopt);
     mintReplies.push_back(c.mint);
-    if (c.blockCodexFolder) {
-        home.write(QStringLiteral(".codex"), "not a folder");
-    }
     const std::optional<QString> result = run(recovery->fixCodexKey());
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(lineMatches(*result, c.result)) << result->toStdString();
@@ -883,16 +885,100 @@ TEST_P(CodexFailureTest, AnswersTheFailureText) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, CodexFailureTest,
     ::testing::Values(
-        CodexFailureCase{"ServerError", FakeResponse::json(500, "{}"), false,
+        CodexFailureCase{"ServerError", FakeResponse::json(500, "{}"),
                          QStringLiteral("Failed to create Codex API key: 500 Server Error on /v1/api-keys"),
                          QStringLiteral("Create Codex API key failed: 500 Server Error on /v1/api-keys")},
-        CodexFailureCase{"Forbidden", FakeResponse::json(403, "{}"), false,
+        CodexFailureCase{"Forbidden", FakeResponse::json(403, "{}"),
                          QStringLiteral("Failed to create Codex API key: 403 Forbidden on /v1/api-keys"),
-                         QStringLiteral("Create Codex API key failed: 403 Forbidden on /v1/api-keys")},
-        CodexFailureCase{"CodexFolderIsAFile", mintReply(QStringLiteral("key-id-1"), QStringLiteral("tw_new1")), true,
-                         QStringLiteral("Failed to create Codex API key: \u2026"),
-                         QStringLiteral("Create Codex API key failed: \u2026")}),
+                         QStringLiteral("Create Codex API key failed: 403 Forbidden on /v1/api-keys")}),
     [](const auto &testInfo) { return std::string(testInfo.param.name); });
+
+namespace {
+
+struct CodexRefusalCase {
+    const char *name;
+    std::function<void(TempHome &)> setUp;
+    const char *reason; // what the answer says after "Failed to write Codex config: "
+};
+
+void PrintTo(const CodexRefusalCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class CodexRefusalTest : public KeyRecoveryTest, public ::testing::WithParamInterface<CodexRefusalCase> {};
+
+} // namespace
+
+// A configuration that cannot take a new key is found before the service is asked for one: no key is left
+// live on the account at every press, and the answer says what to mend.
+TEST_P(CodexRefusalTest, MintsNothingAndSaysWhy) {
+    const CodexRefusalCase &c = GetParam();
+    storeTokens();
+    tokenDefault = tokenReply(QStringLiteral("id-new"), std::nullopt);
+    c.setUp(home);
+    const QString path = home.file(QStringLiteral(".codex/config.toml"));
+    const QByteArray before = QFileInfo(path).isFile() ? home.read(QStringLiteral(".codex/config.toml")) : "";
+
+    const std::optional<QString> result = run(recovery->fixCodexKey());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->startsWith(QStringLiteral("Failed to write Codex config: ") + QString::fromUtf8(c.reason)))
+        << result->toStdString();
+    EXPECT_TRUE(mintRequests().isEmpty()) << "no key created for a file that cannot take it";
+    ASSERT_EQ(lines().size(), 2);
+    EXPECT_EQ(lines()[0].toStdString(), "Codex fix: token refresh succeeded");
+    EXPECT_TRUE(lines()[1].startsWith(QStringLiteral("Codex fix: no key created, Codex config cannot be written: ")))
+        << lines()[1].toStdString();
+    EXPECT_EQ(browser.opened, 0);
+    if (QFileInfo(path).isFile()) {
+        EXPECT_EQ(home.read(QStringLiteral(".codex/config.toml")), before);
+    }
+    EXPECT_FALSE(home.exists(QStringLiteral(".codex/config.toml.tarnwick-backup")));
+    EXPECT_EQ(config.configuredSourceKey(ConfigService::codexType), std::nullopt);
+
+    // The background recovery's re-mint for Codex asks first too.
+    EXPECT_FALSE(run(recovery->remintKey(ConfigService::codexType)));
+    EXPECT_TRUE(mintRequests().isEmpty());
+    EXPECT_TRUE(lines().back().startsWith(QStringLiteral("Auth recovery remint failed for codex: ") +
+                                          QString::fromUtf8(c.reason)))
+        << lines().back().toStdString();
+    EXPECT_TRUE(codexReplaced.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CodexRefusalTest,
+    ::testing::Values(
+        CodexRefusalCase{
+            "NotTOML",
+            [](TempHome &home) { home.write(QStringLiteral(".codex/config.toml"), "model = \"o4-mini\"\n[otel\n"); },
+            "Your Codex configuration ("},
+        CodexRefusalCase{"NotUtf8",
+                         [](TempHome &home) { home.write(QStringLiteral(".codex/config.toml"), "model = \"\xff\"\n"); },
+                         "Your Codex configuration ("},
+        CodexRefusalCase{"AFolderInItsPlace", [](TempHome &home) { home.mkdir(QStringLiteral(".codex/config.toml")); },
+                         "Could not read "},
+        CodexRefusalCase{"CodexFolderIsAFile",
+                         [](TempHome &home) { home.write(QStringLiteral(".codex"), "not a folder"); },
+                         "Could not create the folder "}),
+    [](const auto &testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(KeyRecoveryTest, AConfigurationBrokenDuringTheSignInGetsNoSecondKey) {
+    storeTokens();
+    home.write(QStringLiteral(".codex/config.toml"), "model = \"o4-mini\"\n");
+    mintReplies.push_back(FakeResponse::json(401, "{}"));
+    const QByteArray broken = "model = \"o4-mini\"\n[otel\n";
+    browser.whileOpen = [&] { home.write(QStringLiteral(".codex/config.toml"), broken); };
+
+    const std::optional<QString> result = run(recovery->fixCodexKey());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->startsWith(QStringLiteral("Failed to write Codex config: Your Codex configuration (")))
+        << result->toStdString();
+    EXPECT_EQ(browser.opened, 1);
+    EXPECT_EQ(mintRequests().size(), 1) << "only the refused one";
+    EXPECT_TRUE(lines().back().startsWith(
+        QStringLiteral("Codex fix: no key created after re-auth, Codex config cannot be written: ")))
+        << lines().back().toStdString();
+    EXPECT_EQ(home.read(QStringLiteral(".codex/config.toml")), broken);
+}
 
 TEST_F(KeyRecoveryTest, ARefusedIdTokenSignsInAgainAndMintsOnceMore) {
     storeTokens();

@@ -580,6 +580,25 @@ TEST_F(SetupChecksTest, TheCodexFixKeepsAnExistingKeyAndOtherwiseMintsOne) {
     EXPECT_TRUE(mintCalls().isEmpty());
 }
 
+TEST_F(SetupChecksTest, TheCodexFixMintsNoKeyForAConfigurationItCannotParse) {
+    run(keychain.save(QStringLiteral("id-stored"), Account::idToken));
+    run(keychain.save(QStringLiteral("refresh-stored"), Account::refreshToken));
+    const QByteArray broken = "model = \"o4-mini\"\n[otel\nenvironment = 'x'\n";
+    home.write(QStringLiteral(".codex/config.toml"), broken);
+
+    for (int press = 0; press < 3; ++press) {
+        const std::optional<QString> answer = fix(QStringLiteral("codex"));
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_TRUE(answer->startsWith(QStringLiteral("Failed to write Codex config: Your Codex configuration (") +
+                                       home.file(QStringLiteral(".codex/config.toml")) +
+                                       QStringLiteral(") isn't valid TOML (line 2, column ")))
+            << answer->toStdString();
+    }
+    EXPECT_TRUE(mintCalls().isEmpty()) << "no unused live key on the account at every press";
+    EXPECT_EQ(home.read(QStringLiteral(".codex/config.toml")), broken);
+    EXPECT_FALSE(home.exists(QStringLiteral(".codex/config.toml.tarnwick-backup")));
+}
+
 TEST_F(SetupChecksTest, UnknownIdsAndTheTelemetryCheckHaveNoFix) {
     for (const char *id : {"telemetry", "nope", ""}) {
         EXPECT_EQ(fix(QString::fromLatin1(id)), QStringLiteral("Unknown check ID: ") + QString::fromLatin1(id));
