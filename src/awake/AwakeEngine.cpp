@@ -389,6 +389,8 @@ void AwakeEngine::appendLog(const AwakeLogEntry &entry) {
     }
     platform::AtomicFile::Options options;
     options.createFolders = true;
+    // A damaged log kept aside from behind a link leaves the link pointing nowhere: the new log goes there.
+    options.createLinkTarget = true;
     try {
         platform::AtomicFile::write(logFile_, bytes, options);
     } catch (const platform::AtomicFile::Error &) {

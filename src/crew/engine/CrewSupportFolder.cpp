@@ -13,6 +13,8 @@ void CrewSupportFolder::write(const QString &file, const QByteArray &bytes) {
     platform::AtomicFile::Options options;
     options.createFolders = true;
     options.folderMode = 0700;
+    // A damaged file kept aside from behind a link leaves the link pointing nowhere: the new one goes there.
+    options.createLinkTarget = true;
     platform::AtomicFile::write(file, bytes, options);
 }
 
