@@ -61,6 +61,8 @@ void saveRecord(const json &record) {
     options.createFolders = true;
     options.folderMode = 0700;
     options.skipWhenEqual = true;
+    // A record lost to a power cut only makes the next edit as careful as a first one: not worth two disk flushes.
+    options.durability = AtomicFile::Options::Durability::unsynced;
     const std::string text = record.dump(2);
     AtomicFile::write(AgentFileRecord::recordPath(), QByteArray(text.data(), qsizetype(text.size())), options);
 }
