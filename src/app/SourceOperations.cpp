@@ -281,6 +281,10 @@ QCoro::Task<void> SourceOperations::addSource(QString type) {
         throw Error(Error::Kind::notSignedIn);
     }
 
+    if (type == ConfigService::codexType) {
+        // A key is only made for a configuration it can be written into: never one left unused on the account.
+        dependencies_.config.codexTelemetry().checkCodexTelemetryCanBeWritten();
+    }
     ClientScope scope(this, new APIClient(ServiceConfig::apiBaseURL(), std::nullopt, dependencies_.session, this));
     scope.client->setDebugLog(log());
     const CreateAPIKeyResponse minted = co_await AuthService::mintAPIKey(

@@ -315,6 +315,8 @@ QCoro::Task<void> SetupWizard::storeKeys(CreateAPIKeyResponse key, QString idTok
             co_return;
         }
         if (codexInstalled && !config.codexConfigKey()) {
+            // A key is only made for a configuration it can be written into: never one left unused on the account.
+            config.codexTelemetry().checkCodexTelemetryCanBeWritten();
             std::optional<QString> sourceType = ConfigService::codexType;
             const CreateAPIKeyResponse codexKey =
                 co_await AuthService::mintAPIKey(apiClient_, idToken, codexKeyLabel, std::move(sourceType));

@@ -11,6 +11,7 @@
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
 #include "TempHome.h"
+#include "agents/CodexTelemetryConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -688,6 +689,19 @@ TEST_F(SourceOperationsTest, AFailedMintIsThrownAndNothingIsPutInPlace) {
     EXPECT_FALSE(config().codexConfigKey().has_value());
     EXPECT_TRUE(scannerCalls.isEmpty());
     EXPECT_TRUE(messages().filter(QStringLiteral("Added ")).isEmpty());
+}
+
+TEST_F(SourceOperationsTest, ACodexConfigurationItCannotParseGetsNoKeyMade) {
+    home.write(QStringLiteral(".codex/config.toml"), "[otel\nx = ");
+    try {
+        runTask(operations->addSource(QStringLiteral("codex")));
+        ADD_FAILURE() << "no error";
+    } catch (const CodexTelemetryConfig::Error &error) {
+        EXPECT_EQ(error.kind(), CodexTelemetryConfig::Error::Kind::parse);
+    }
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/v1/api-keys")).isEmpty()) << "a key was made for nothing";
+    EXPECT_EQ(home.read(QStringLiteral(".codex/config.toml")), "[otel\nx = ");
+    EXPECT_TRUE(scannerCalls.isEmpty());
 }
 
 TEST_F(SourceOperationsTest, AnUnknownUserIsAskedAgainUntilTheServiceKnowsThem) {

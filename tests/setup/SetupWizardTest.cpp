@@ -494,9 +494,13 @@ const StoringFailure storingFailures[] = {
          t.codexMintStatus = 500;
      },
      APIError::httpError(500, QStringLiteral("/v1/api-keys")).userText(), allAccounts, true, true, 2},
+    // No key is made for a Codex configuration it cannot write: only Claude Code's.
     {"codexConfigurationCannotBeWritten",
      [](SetupWizardTest &t) { t.home.mkdir(QStringLiteral(".codex/config.toml")); }, QString(), allAccounts, true, true,
-     2},
+     1},
+    {"codexConfigurationIsNotToml",
+     [](SetupWizardTest &t) { t.home.write(QStringLiteral(".codex/config.toml"), "[otel\nx = "); }, QString(),
+     allAccounts, true, true, 1},
     {"quotaCallFails", [](SetupWizardTest &t) { t.quotaStatus = 503; },
      APIError::httpError(503, QStringLiteral("/v1/usage/quota")).userText(), allAccounts, true, true, 1},
     {"sourceListCannotBeWritten",
