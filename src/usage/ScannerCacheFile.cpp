@@ -1,21 +1,22 @@
 #include "usage/ScannerCacheFile.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
 
-#include <QFile>
+#include <cstdint>
 
 namespace tarnwick {
 
+namespace {
+
+// Far past the cache of the busiest history (a few hundred bytes per log). A larger file is not read into memory:
+// it reads as no cache, which the scanner builds again from the logs.
+constexpr std::int64_t cacheLimit = std::int64_t(1) << 30;
+
+} // namespace
+
 std::optional<QByteArray> ScannerCacheFile::read(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return std::nullopt;
-    }
-    return bytes;
+    return platform::RegularFile::bytes(path, 0, cacheLimit);
 }
 
 namespace {

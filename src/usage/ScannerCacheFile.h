@@ -19,7 +19,8 @@ namespace tarnwick {
 // after the next scan.
 class ScannerCacheFile {
 public:
-    // The file's bytes, or empty when it is missing or cannot be read.
+    // The file's bytes; none when it is missing, cannot be read, is not a regular file (a FIFO in its place is
+    // never waited on) or is larger than any real cache.
     static std::optional<QByteArray> read(const QString &path);
     // True when the bytes are in place.
     static bool write(const QString &path, const QByteArray &bytes);

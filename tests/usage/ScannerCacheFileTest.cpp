@@ -3,6 +3,7 @@
 #include "usage/CodexScannerCache.h"
 #include "usage/VibeScannerCache.h"
 
+#include "FifoWatchdog.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -115,4 +116,19 @@ TEST(ScannerCacheFileTest, WhatAPowerCutLeavesOfACacheReadsAsDamaged) {
         EXPECT_EQ(CodexScannerCache::load(remnant.of(codexBytes)), CodexScannerCache{});
         EXPECT_EQ(VibeScannerCache::load(remnant.of(vibeBytes)), VibeScannerCache{});
     }
+}
+
+// A cache is read on a worker that the scan waits for: anything but a regular file in its place (a FIFO among them,
+// never waited on) reads as no cache, which the scanner builds again from the logs.
+TEST(ScannerCacheFileTest, WhatIsNotARegularFileReadsAsNoCache) {
+    TempHome home;
+    const QString fifo = home.file(QStringLiteral("cache/fifo-cache.json"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(fifo).path()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = home.mkdir(QStringLiteral("cache/folder-cache.json"));
+    tarnwick::test::FifoWatchdog watchdog({fifo});
+    for (const QString &path : {fifo, folder, home.file(QStringLiteral("cache/missing-cache.json"))}) {
+        EXPECT_EQ(ScannerCacheFile::read(path), std::nullopt) << path.toStdString();
+    }
+    EXPECT_TRUE(watchdog.finish()) << "the FIFO was opened as a file";
 }
