@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,11 +80,11 @@ QString userFolderValue(QStringView raw, const QString &home) {
 // The desktop, documents and downloads folders the user-dirs file names; empty for those it does not.
 std::array<QString, 3> readUserDirs(const QString &file, const QString &home) {
     std::array<QString, 3> found;
-    QFile dirs(file);
-    if (!dirs.open(QIODevice::ReadOnly) || dirs.size() > userDirsLimit) {
+    const std::optional<QByteArray> bytes = platform::RegularFile::bytes(file, 0, userDirsLimit);
+    if (!bytes) {
         return found;
     }
-    const QString text = QString::fromUtf8(dirs.read(userDirsLimit));
+    const QString text = QString::fromUtf8(*bytes);
     for (const QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
         const QStringView entry = line.trimmed();
         if (entry.isEmpty() || entry.startsWith(QLatin1Char('#'))) {

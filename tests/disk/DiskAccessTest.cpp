@@ -2,20 +2,24 @@
 
 #include "platform/Preferences.h"
 
+#include "FifoWatchdog.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStringList>
 
 #include <cerrno>
 #include <optional>
 #include <ostream>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using tarnwick::DiskAccess;
 using tarnwick::platform::Preferences;
+using tarnwick::test::FifoWatchdog;
 using tarnwick::test::TempHome;
 
 inline void PrintTo(const QString &text, std::ostream *out) {
@@ -142,12 +146,24 @@ TEST(DiskAccessProtectedFolders, AnotherHomeReadsItsOwnUserDirsFile) {
               home.file(QStringLiteral("Mine")));
 }
 
-TEST(DiskAccessProtectedFolders, AFolderWhereTheFileShouldBeGivesTheUsualNames) {
-    TempHome home;
-    home.mkdir(QStringLiteral(".config/user-dirs.dirs"));
-    Preferences defaults(home.file(QStringLiteral("prefs.json")));
-    EXPECT_EQ(DiskAccess::protectedFolders(home.path(), defaults).folders.value(1),
-              home.file(QStringLiteral("Documents")));
+TEST(DiskAccessProtectedFolders, AFolderOrAFifoWhereTheFileShouldBeGivesTheUsualNames) {
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "a folder");
+        TempHome home;
+        const QString path = home.file(QStringLiteral(".config/user-dirs.dirs"));
+        if (fifo) {
+            home.mkdir(QStringLiteral(".config"));
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            home.mkdir(QStringLiteral(".config/user-dirs.dirs"));
+        }
+        Preferences defaults(home.file(QStringLiteral("prefs.json")));
+        // Read at launch on the main thread: a FIFO is never waited on.
+        FifoWatchdog watchdog({path});
+        EXPECT_EQ(DiskAccess::protectedFolders(home.path(), defaults).folders.value(1),
+                  home.file(QStringLiteral("Documents")));
+        EXPECT_TRUE(watchdog.finish()) << "the FIFO was opened as a file";
+    }
 }
 
 struct ContainingCase {
