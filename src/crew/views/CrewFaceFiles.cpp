@@ -2,7 +2,9 @@
 
 #include "community/CommunityCatalog.h"
 #include "crew/engine/CrewRole.h"
+#include "platform/RegularFile.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
@@ -16,6 +18,8 @@ namespace tarnwick {
 namespace {
 
 const QString communityPrefix = QStringLiteral("community-");
+// A face is a small picture (a community one at most a few hundred kilobytes); a file far larger is not read.
+constexpr qint64 faceFileLimit = 16 * 1024 * 1024;
 
 struct ThumbnailCache {
     QHash<QString, QImage> images;
@@ -57,9 +61,8 @@ QString CrewFaceFiles::imageFile(const QString &face, const CommunityLookup &com
 }
 
 QString CrewFaceFiles::imageFile(const QString &face) {
-    return imageFile(face, [](const QString &memberId) {
-        return CommunityFaces::shared().path(memberId).value_or(QString());
-    });
+    return imageFile(
+        face, [](const QString &memberId) { return CommunityFaces::shared().path(memberId).value_or(QString()); });
 }
 
 QImage CrewFaceFiles::thumbnailOfFile(const QString &path, int pixels) {
@@ -71,7 +74,15 @@ QImage CrewFaceFiles::thumbnailOfFile(const QString &path, int pixels) {
     if (const auto found = store.images.constFind(key); found != store.images.constEnd()) {
         return *found;
     }
-    QImageReader reader(path);
+    // Read through a regular-file check first: a FIFO in a face's place never holds the thread.
+    std::optional<QByteArray> bytes = platform::RegularFile::bytes(path, 0, faceFileLimit);
+    if (!bytes) {
+        store.images.remove(key);
+        return {};
+    }
+    QBuffer buffer(&*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QSize full = reader.size();
     if (!full.isValid() || full.isEmpty()) {

@@ -1,3 +1,4 @@
+#include "FifoWatchdog.h"
 #include "QtMessageGuard.h"
 
 #include "community/CommunityCatalog.h"
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <vector>
+
+#include <sys/stat.h>
 
 using tarnwick::CrewFaceFiles;
 
@@ -152,6 +155,15 @@ TEST(CrewFaceFilesTest, AnUndecodableFileGivesNoneEachTimeAndIsNotKept) {
     // A folder where the file should be decodes nothing either.
     ASSERT_TRUE(QDir(data.path()).mkdir(QStringLiteral("crew-folder.jpg")));
     EXPECT_TRUE(CrewFaceFiles::thumbnailOfFile(data.filePath(QStringLiteral("crew-folder.jpg")), 44).isNull());
+    // Nor does a FIFO, and the thread drawing the faces never waits on it.
+    const QString fifo = data.filePath(QStringLiteral("crew-fifo.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    {
+        tarnwick::test::FifoWatchdog watchdog({fifo});
+        EXPECT_TRUE(CrewFaceFiles::thumbnailOfFile(fifo, 44).isNull());
+        EXPECT_TRUE(watchdog.finish()) << "the FIFO was opened as a file";
+    }
+    EXPECT_EQ(CrewFaceFiles::cachedCount(), cachedBefore);
 
     writeJpeg(path, {50, 50}, Qt::green);
     const QImage good = CrewFaceFiles::thumbnailOfFile(path, 44);
