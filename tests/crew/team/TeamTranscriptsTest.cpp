@@ -1,5 +1,6 @@
 #include "crew/team/TeamScanner.h"
 
+#include "FifoWatchdog.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -273,6 +274,18 @@ TEST_F(TeamTranscripts, ProjectOfATranscript) {
     EXPECT_EQ(TeamScanner::folder(without, "-Users-u-code-my-app", roots), QStringLiteral("app"));
     EXPECT_EQ(TeamScanner::folder(without, "---", roots), QStringLiteral("---"));
     EXPECT_EQ(TeamScanner::folder(claude + "/missing.jsonl", "-a-b", roots), QStringLiteral("b"));
+}
+
+TEST_F(TeamTranscripts, AFifoInATranscriptsPlaceIsNotWaitedOn) {
+    const QString base = QStringLiteral(".claude/projects/-home-u-app/s/subagents/fifo");
+    home.write(base + QStringLiteral(".meta.json"), meta("wren"));
+    const QString fifo = home.file(base + QStringLiteral(".jsonl"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    tarnwick::test::FifoWatchdog watchdog({fifo});
+    EXPECT_EQ(TeamScanner::usage(fifo, kNow, 0, kWindowStart, nullptr).tokens, 0);
+    EXPECT_EQ(TeamScanner::folder(fifo, "-home-u-app", roots), QStringLiteral("app"));
+    EXPECT_FALSE(TeamScanner::runs(projects, kNow, std::nullopt, nullptr, {}, roots).contains("wren"));
+    EXPECT_TRUE(watchdog.finish()) << "the FIFO was opened as a file";
 }
 
 TEST_F(TeamTranscripts, ProjectFolderRules) {
