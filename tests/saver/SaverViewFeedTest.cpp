@@ -2,6 +2,7 @@
 // the snapshot file's reload by its modification time.
 #include "saver/program/TarnwickSaverView.h"
 
+#include "FifoWatchdog.h"
 #include "SaverDesignFixture.h"
 
 #include <QFile>
@@ -169,6 +170,16 @@ TEST(SaverViewFeed, TheFileIsReadWhenItsTimeChangesAndACorruptOneLogsOncePerTime
     EXPECT_FALSE(feed.view->snapshot());
     EXPECT_EQ(feed.errors.size(), 2);
     EXPECT_FALSE(feed.lines.mid(lines).join(QLatin1Char('\n')).contains(QStringLiteral("snapshot")));
+}
+
+TEST(SaverViewFeed, AFifoAtTheSnapshotIsNotWaitedOnAndReadsAsUnreadable) {
+    Feed feed;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(feed.path).constData(), 0600), 0);
+    FifoWatchdog watchdog({feed.path});
+    feed.make();
+    EXPECT_TRUE(watchdog.finish()) << "the FIFO was opened as a file";
+    EXPECT_FALSE(feed.view->snapshot());
+    EXPECT_EQ(feed.errors, QStringList({QStringLiteral("snapshot at %1 could not be read").arg(feed.path)}));
 }
 
 TEST(SaverViewFeed, TheFrameIntervalFollowsLivenessAndTheDesign) {

@@ -1,5 +1,7 @@
 #include "TarnwickSaverView.h"
 
+#include "platform/RegularFile.h"
+
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -16,6 +18,8 @@ namespace {
 constexpr double liveWindow = 600;     // seconds after the newest live event in which the den follows them
 constexpr double liveFeedWindow = 661; // the per-second step feeds the den this long after one
 constexpr double rateWindow = 60;      // live events counted in the rate
+// The snapshot is a few kilobytes; a file far larger is not the app's.
+constexpr qint64 snapshotLimit = 4 * 1024 * 1024;
 
 std::optional<TarnwickSaverView::FileTime> modified(const QString &path) {
     struct stat info {};
@@ -187,10 +191,9 @@ void TarnwickSaverView::reloadIfChanged() {
     if (!time) {
         snapshot_.reset();
     } else {
-        QFile file(path_);
         std::optional<ScreensaverSnapshot> decoded;
-        if (file.open(QIODevice::ReadOnly)) {
-            decoded = ScreensaverSnapshot::decode(file.readAll());
+        if (const std::optional<QByteArray> bytes = platform::RegularFile::bytes(path_, 0, snapshotLimit)) {
+            decoded = ScreensaverSnapshot::decode(*bytes);
         }
         if (!decoded) {
             const auto &error = watch_.environment().error;
