@@ -4,8 +4,9 @@
 #include "platform/DisplayPower.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FolderSwap.h"
-#include "platform/TreeRemoval.h"
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
+#include "platform/TreeRemoval.h"
 #include "saver-app/ScreensaverHostNotifier.h"
 #include "saver-app/XScreenSaverConfig.h"
 #include "service/DebugLog.h"
@@ -41,6 +42,8 @@ namespace {
 
 // build-info.json is a few dozen bytes; anything far larger is not ours and is not read on the main thread.
 constexpr qint64 maximumBuildInfoSize = 64 * 1024;
+// XScreenSaver's settings are tens of kilobytes; a file far larger is not read (and so not edited).
+constexpr qint64 maximumSettingsSize = 1024 * 1024;
 // Deeper than any saver we ship; stops a runaway (or cyclic, through bind mounts) tree.
 constexpr int maximumTreeDepth = 64;
 
@@ -67,32 +70,7 @@ QByteArray encoded(const QString &path) {
 }
 
 std::optional<QByteArray> readSmallFile(const QString &path) {
-    const platform::FileDescriptor fd(::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.get() < 0) {
-        return std::nullopt;
-    }
-    struct stat info = {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maximumBuildInfoSize) {
-        return std::nullopt;
-    }
-    QByteArray bytes;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return std::nullopt;
-        }
-        if (got == 0) {
-            return bytes;
-        }
-        bytes.append(buffer, got);
-        if (bytes.size() > maximumBuildInfoSize) {
-            return std::nullopt;
-        }
-    }
+    return platform::RegularFile::bytes(path, 0, maximumBuildInfoSize);
 }
 
 std::optional<nlohmann::json> readBuildInfo(const QString &saver) {
@@ -314,13 +292,22 @@ void removeLeftoverCopies(const QString &folder) {
     }
 }
 
-// The settings file as it is now: none when it is missing or cannot be read.
+// The settings file as it is now (non-blocking, a regular file only): missing, readable, or there but not
+// readable (a FIFO, a device, an error, far larger than any settings file).
+platform::RegularFile::Result readSettingsFile(const QString &path) {
+    return platform::RegularFile::read(path, 0, maximumSettingsSize);
+}
+
+// The settings' bytes; none when the file is missing or cannot be read.
 std::optional<QByteArray> readSettings(const QString &path) {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    return file.readAll();
+    return platform::RegularFile::bytes(path, 0, maximumSettingsSize);
+}
+
+// Whether the file is still as `before` saw it: the same bytes, or still missing.
+bool settingsUnchanged(const QString &path, const std::optional<QByteArray> &before) {
+    const platform::RegularFile::Result now = readSettingsFile(path);
+    return before ? now.state == platform::RegularFile::State::readable && now.bytes == *before
+                  : now.state == platform::RegularFile::State::missing;
 }
 
 // Adds our entry to XScreenSaver's settings, or takes it out. Its settings program rewrites the file whole, so
@@ -330,7 +317,20 @@ void editXScreenSaverSettings(bool add) {
     const QString path = XScreenSaverConfig::path();
     try {
         for (int attempt = 0; attempt < 2; ++attempt) {
-            const std::optional<QByteArray> before = readSettings(path);
+            const platform::RegularFile::Result read = readSettingsFile(path);
+            if (read.state != platform::RegularFile::State::missing &&
+                read.state != platform::RegularFile::State::readable) {
+                // Never written from an unread base: the user's settings would be lost.
+                DebugLog::shared().log(
+                    QStringLiteral("Screensaver: could not read XScreenSaver's settings at %1 (%2), so they were "
+                                   "left alone")
+                        .arg(path, read.state == platform::RegularFile::State::notAFile
+                                       ? QStringLiteral("not a regular file")
+                                       : QString::fromStdString(std::generic_category().message(read.errorNumber))));
+                return;
+            }
+            const std::optional<QByteArray> before =
+                read.state == platform::RegularFile::State::readable ? std::optional(read.bytes) : std::nullopt;
             if (!add && !before) {
                 return;
             }
@@ -358,7 +358,7 @@ void editXScreenSaverSettings(bool add) {
             }
             platform::AtomicFile::Options options;
             options.keepMode = true;
-            options.beforeReplace = [&path, &before] { return readSettings(path) == before; };
+            options.beforeReplace = [&path, &before] { return settingsUnchanged(path, before); };
             if (platform::AtomicFile::write(path, after, options) != platform::AtomicFile::Result::abandoned) {
                 return;
             }

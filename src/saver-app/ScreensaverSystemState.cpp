@@ -1,11 +1,9 @@
 #include "saver-app/ScreensaverSystemState.h"
 
 #include "platform/ProcessRunner.h"
+#include "platform/RegularFile.h"
 #include "saver-app/ScreensaverInstaller.h"
 #include "saver-app/XScreenSaverConfig.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 #include <chrono>
 
@@ -17,11 +15,7 @@ namespace {
 constexpr qint64 largestSettingsFile = 1024 * 1024;
 
 std::optional<QByteArray> readSettingsFile() {
-    QFile file(XScreenSaverConfig::path());
-    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly) || file.size() > largestSettingsFile) {
-        return std::nullopt;
-    }
-    return file.readAll();
+    return platform::RegularFile::bytes(XScreenSaverConfig::path(), 0, largestSettingsFile);
 }
 
 // `gsettings get org.gnome.desktop.session idle-delay` prints "uint32 300".

@@ -8,20 +8,26 @@
 #include "platform/AtomicFile.h"
 #include "service/DebugLog.h"
 
+#include "FifoWatchdog.h"
 #include "RunTask.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 
 #include <optional>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace tarnwick;
 using tarnwick::test::TempHome;
@@ -258,10 +264,10 @@ TEST(ScreensaverSystemState, TheSummaryOfEachTimeout) {
         std::optional<QByteArray> timeout;
         const char *summary;
     } cases[] = {
-        {"0:00:01", "Starts after 1 second idle"},           {"0:00:30", "Starts after 30 seconds idle"},
-        {"0:01:00", "Starts after 1 minute idle"},           {"0:02:30", "Starts after 3 minutes idle"},
-        {"0:05:00", "Starts after 5 minutes idle"},          {"1:00:00", "Starts after 1 hour idle"},
-        {"1:30:00", "Starts after 90 minutes idle"},         {"0:00:00", "Never starts on its own"},
+        {"0:00:01", "Starts after 1 second idle"},      {"0:00:30", "Starts after 30 seconds idle"},
+        {"0:01:00", "Starts after 1 minute idle"},      {"0:02:30", "Starts after 3 minutes idle"},
+        {"0:05:00", "Starts after 5 minutes idle"},     {"1:00:00", "Starts after 1 hour idle"},
+        {"1:30:00", "Starts after 90 minutes idle"},    {"0:00:00", "Never starts on its own"},
         {std::nullopt, "Starts when your Mac is idle"},
     };
     for (const auto &entry : cases) {
@@ -398,6 +404,48 @@ TEST_F(XScreenSaverInstallerTest, WithoutASettingsFileTheDaemonsListIsStarted) {
     EXPECT_FALSE(home.exists(".xscreensaver.tarnwick-backup")) << "nothing of the user's to keep";
     ScreensaverInstaller::uninstall();
     EXPECT_EQ(settings().programs().size(), 0U);
+}
+
+TEST_F(XScreenSaverInstallerTest, ASettingsFileThatCannotBeReadIsLeftAloneAndSaysSo) {
+    // Far larger than any settings file (so not read), and a FIFO (never waited on): neither is written from an
+    // empty base in place of what could not be read.
+    struct Case {
+        const char *name;
+        bool fifo;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"far too large", false, QString::fromStdString(std::generic_category().message(EFBIG))},
+        {"a FIFO", true, QStringLiteral("not a regular file")},
+    };
+    QByteArray large = settingsFile;
+    while (large.size() <= 1024 * 1024) {
+        large += "! " + QByteArray(1000, 'x') + "\n";
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(settingsPath());
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(settingsPath()).constData(), 0600), 0);
+        } else {
+            home.write(QStringLiteral(".xscreensaver"), large, 0640);
+        }
+        tarnwick::test::FifoWatchdog watchdog({settingsPath()});
+        ScreensaverInstaller::install(false);
+        EXPECT_TRUE(watchdog.finish()) << "the FIFO was opened as a file";
+        if (c.fifo) {
+            const QFileInfo info(settingsPath());
+            EXPECT_TRUE(info.exists() && !info.isFile()) << "the FIFO is still there";
+        } else {
+            EXPECT_EQ(home.read(".xscreensaver"), large);
+        }
+        EXPECT_FALSE(home.exists(".xscreensaver.tarnwick-backup"));
+        ASSERT_FALSE(DebugLog::shared().entries().isEmpty());
+        EXPECT_EQ(DebugLog::shared().entries().last().message,
+                  QStringLiteral("Screensaver: could not read XScreenSaver's settings at %1 (%2), so they were left "
+                                 "alone")
+                      .arg(settingsPath(), c.reason));
+    }
 }
 
 TEST_F(XScreenSaverInstallerTest, PreviewSelectsOurEntryByItsNumber) {
