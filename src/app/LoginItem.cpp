@@ -4,13 +4,12 @@
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
+#include "platform/RegularFile.h"
 #include "service/PreferenceKeys.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 #include <QtConcurrent>
 
@@ -100,15 +99,11 @@ LoginItem::Status LoginItem::statusOf(const QByteArray &entry) {
 }
 
 LoginItem::Status LoginItem::status() {
-    const QString path = filePath();
-    if (!QFileInfo(path).isFile()) {
+    const std::optional<QByteArray> entry = platform::RegularFile::bytes(filePath(), 0, maxEntryBytes);
+    if (!entry) {
         return Status::notRegistered;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return Status::notRegistered;
-    }
-    return statusOf(file.read(maxEntryBytes));
+    return statusOf(*entry);
 }
 
 bool LoginItem::registerMainApp(const QString &executable) {

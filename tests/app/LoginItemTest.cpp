@@ -4,6 +4,7 @@
 #include "platform/Preferences.h"
 #include "service/DebugLog.h"
 
+#include "FifoWatchdog.h"
 #include "RunTask.h"
 #include "TempHome.h"
 
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 
@@ -153,6 +155,19 @@ TEST_F(LoginItemTest, FailuresAnswerFalseAndLogNothing) {
     home.write(QStringLiteral(".config/autostart"), "not a folder");
     EXPECT_FALSE(LoginItem::registerMainApp(program));
     EXPECT_EQ(LoginItem::status(), LoginItem::Status::notRegistered);
+    ASSERT_TRUE(QFile::remove(home.file(QStringLiteral(".config/autostart"))));
+
+    // A FIFO where the entry should be, read at every launch: never waited on, never replaced.
+    home.mkdir(QStringLiteral(".config/autostart"));
+    const QString fifo = home.file(relativePath());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    {
+        FifoWatchdog watchdog({fifo});
+        EXPECT_EQ(LoginItem::status(), LoginItem::Status::notRegistered);
+        EXPECT_FALSE(LoginItem::registerMainApp(program));
+        EXPECT_TRUE(watchdog.finish()) << "the FIFO was opened as a file";
+    }
+    EXPECT_FALSE(QFileInfo(fifo).isFile());
     EXPECT_EQ(DebugLog::shared().entries().size(), logged);
 }
 
