@@ -1,6 +1,7 @@
 #include "usage/LiveActivityWatcher.h"
 
 #include "platform/Clock.h"
+#include "platform/FileDescriptor.h"
 #include "platform/FileWatcher.h"
 #include "platform/Paths.h"
 #include "service/DebugLog.h"
@@ -17,10 +18,15 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarnwick {
 
@@ -121,16 +127,15 @@ ReadResult readNewLines(const ReadJob &job) {
     ReadResult result;
     result.path = job.path;
     result.offset = job.offset;
-    if (!QFileInfo(job.path).isFile()) {
-        return result;
-    }
-    QFile file(job.path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Non-blocking, so that a FIFO in a log's place never holds the worker; only a regular file is read.
+    const platform::FileDescriptor file(
+        ::open(QFile::encodeName(job.path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat info {};
+    if (!file.isOpen() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return result;
     }
     result.opened = true;
-    const qint64 size = file.size();
-    const quint64 end = size > 0 ? static_cast<quint64>(size) : 0;
+    const quint64 end = info.st_size > 0 ? static_cast<quint64>(info.st_size) : 0;
     if (job.fromEnd) {
         result.offset = end;
         return result;
@@ -144,8 +149,20 @@ ReadResult readNewLines(const ReadJob &job) {
         return result;
     }
     const qint64 wanted = std::min<qint64>(static_cast<qint64>(end - result.offset), readChunk);
-    file.seek(static_cast<qint64>(result.offset));
-    const QByteArray bytes = file.read(wanted);
+    QByteArray bytes(static_cast<qsizetype>(wanted), Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::pread(file.get(), bytes.data() + filled, static_cast<size_t>(bytes.size() - filled),
+                                    static_cast<off_t>(result.offset + static_cast<quint64>(filled)));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break; // the end (it was cut meanwhile), or an error: what was read is kept
+        }
+        filled += got;
+    }
+    bytes.truncate(filled);
     if (bytes.isEmpty()) {
         return result;
     }
