@@ -1,9 +1,10 @@
 #include "agents/ClaudeCodeMod.h"
 
 #include "platform/FolderSwap.h"
-#include "platform/TreeRemoval.h"
 #include "platform/Paths.h"
 #include "platform/ProcessRunner.h"
+#include "platform/RegularFile.h"
+#include "platform/TreeRemoval.h"
 #include "quota/FindClaudeCLI.h"
 #include "usage/WorkerTask.h"
 
@@ -28,6 +29,8 @@ using platform::FolderSwap;
 using platform::TreeRemoval;
 
 const QString pluginId = QStringLiteral("tarnwick@tarnwick");
+// A plugin's manifest is a few hundred bytes; one far larger is not a manifest.
+constexpr qint64 manifestLimit = 1024 * 1024;
 
 // Copies of the band and deletions are small, but the disk may be slow or hung; past this the operation
 // reports a time-out instead of waiting on.
@@ -250,11 +253,12 @@ std::optional<nlohmann::json> ClaudeCodeMod::listedPlugin(const QString &reply) 
 }
 
 std::optional<QString> ClaudeCodeMod::version(const QString &folder) {
-    QFile file(folder + QStringLiteral("/.claude-plugin/plugin.json"));
-    if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> read =
+        platform::RegularFile::bytes(folder + QStringLiteral("/.claude-plugin/plugin.json"), 0, manifestLimit);
+    if (!read) {
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray &bytes = *read;
     const nlohmann::json value = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (value.is_discarded() || !value.is_object()) {
         return std::nullopt;

@@ -1,9 +1,10 @@
 #include "agents/ToolPlugin.h"
 
 #include "platform/FolderSwap.h"
-#include "platform/TreeRemoval.h"
 #include "platform/Paths.h"
 #include "platform/ProcessRunner.h"
+#include "platform/RegularFile.h"
+#include "platform/TreeRemoval.h"
 #include "service/DebugLog.h"
 #include "usage/WorkerTask.h"
 
@@ -166,12 +167,14 @@ namespace {
 
 // The program of a desktop entry's Exec line: its first word, quotes taken off.
 QString execProgram(const QString &entryPath) {
-    QFile file(entryPath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A desktop entry is a few kilobytes; one far larger is not read.
+    constexpr qint64 entryLimit = 1024 * 1024;
+    const std::optional<QByteArray> bytes = platform::RegularFile::bytes(entryPath, 0, entryLimit);
+    if (!bytes) {
         return {};
     }
     bool inMainGroup = false;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    const QStringList lines = QString::fromUtf8(*bytes).split(QLatin1Char('\n'));
     for (const QString &raw : lines) {
         const QString line = raw.trimmed();
         if (line.startsWith(QLatin1Char('['))) {
