@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
 #include "platform/RegularFile.h"
+#include "platform/TreeRemoval.h"
 #include "service/FireAndForget.h"
 #include "service/PreferenceKeys.h"
 
@@ -108,7 +109,7 @@ void ActionsMonitor::forget() {
     error_.reset();
     lastAttempt_.reset();
     if (cacheFile_) {
-        QFile::remove(*cacheFile_);
+        (void)platform::TreeRemoval::remove(*cacheFile_);
     }
     if (changed) {
         emit dataChanged();

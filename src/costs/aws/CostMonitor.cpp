@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
+#include "platform/TreeRemoval.h"
 #include "service/FireAndForget.h"
 #include "ui/kit/PopoverFormat.h"
 
@@ -225,7 +226,7 @@ void CostMonitor::reset() {
     setError(std::nullopt);
     lastAttempt_.reset();
     if (cacheFile_) {
-        QFile::remove(*cacheFile_);
+        (void)platform::TreeRemoval::remove(*cacheFile_);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "crew/engine/CrewFindings.h"
 #include "platform/AtomicFile.h"
 #include "platform/RegularFile.h"
+#include "platform/TreeRemoval.h"
 #include "quota/TerminalCommand.h"
 
 #include <QDir>
@@ -173,8 +174,8 @@ void CrewHandoff::open(const CrewFinding &finding, const QString &member, const 
     AtomicFile::write(scriptFile, script(*folder, briefFile, *claudePath).toUtf8(), privateFile(0700));
     const std::optional<TerminalCommand> terminal = TerminalCommand::forScript(scriptFile);
     if (!terminal || !terminal->start()) {
-        QFile::remove(scriptFile);
-        QFile::remove(briefFile);
+        (void)platform::TreeRemoval::remove(scriptFile);
+        (void)platform::TreeRemoval::remove(briefFile);
         throw Problem(Problem::Kind::couldNotOpen);
     }
 }

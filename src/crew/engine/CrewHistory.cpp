@@ -4,6 +4,7 @@
 #include "crew/engine/CrewSupportFolder.h"
 #include "platform/AtomicFile.h"
 #include "platform/RegularFile.h"
+#include "platform/TreeRemoval.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,7 +126,7 @@ bool CrewHistory::save(const QByteArray &bytes, const QString &agent, Kind kind,
     }
     if (existing.size() >= limit) {
         for (qsizetype i = 0; i < existing.size() - (limit - 1); ++i) {
-            QFile::remove(existing[i].url);
+            (void)platform::TreeRemoval::remove(existing[i].url);
         }
     }
     return true;
