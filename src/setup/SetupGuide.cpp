@@ -1,18 +1,25 @@
 #include "setup/SetupGuide.h"
 
 #include "platform/Preferences.h"
+#include "service/DebugLog.h"
 #include "service/ErrorText.h"
 #include "service/FireAndForget.h"
 #include "service/PreferenceKeys.h"
 #include "sounds/SoundCueInstaller.h"
+#include "usage/WorkerTask.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <chrono>
 
 namespace tarnwick {
 
 namespace {
+
+// How long the guide waits for the sound writers, which wait for a file another program is still rewriting.
+constexpr std::chrono::minutes soundsWriteLimit{2};
 
 SoundTool soundTool(SetupGuide::Tool tool) {
     switch (tool) {
@@ -381,7 +388,7 @@ QCoro::Task<void> SetupGuide::primary() {
         co_await addBand();
         break;
     case Step::sounds:
-        applySounds();
+        co_await applySounds();
         break;
     case Step::awake:
         applyAwake();
@@ -511,7 +518,7 @@ QCoro::Task<void> SetupGuide::addBand() {
     }
 }
 
-void SetupGuide::applySounds() {
+QCoro::Task<void> SetupGuide::applySounds() {
     const SoundCueSettings loaded = SoundCueSettings::load(*env_.defaults);
     SoundCueSettings copy = loaded;
     if (packID_ != customPackID) {
@@ -532,17 +539,35 @@ void SetupGuide::applySounds() {
         }
     }
     if (!(copy == loaded)) {
-        const std::map<SoundTool, QString> failures = SoundCueInstaller::applyAll(copy, *env_.defaults, env_.home);
+        // Saved here, on the preferences' own thread, so a writer's failure never loses the choice; the agents'
+        // files are written on a worker, since a file another program is rewriting is waited for.
+        copy.save(*env_.defaults);
+        const QPointer<SetupGuide> self(this);
+        SoundCueInstaller::Dependencies writers;
+        writers.log = &DebugLog::shared(); // the main thread's log, taken here: the worker's lines are handed to it
+        auto work = [installer = SoundCueInstaller(env_.home, SoundCueInstaller::Locations{}, writers), copy] {
+            return installer.installAll(copy);
+        };
+        QFuture<std::map<SoundTool, QString>> future = QtConcurrent::run(std::move(work));
+        const std::optional<std::map<SoundTool, QString>> failures =
+            co_await awaitWorker(std::move(future), soundsWriteLimit);
+        if (!self) {
+            co_return;
+        }
+        if (!failures) {
+            record(Outcome::failed(soundsTooSlowText));
+            co_return;
+        }
         // The map is ordered as the tools are: its first entry is the first tool that failed.
-        if (!failures.empty()) {
-            const auto &[tool, text] = *failures.begin();
+        if (!failures->empty()) {
+            const auto &[tool, text] = *failures->begin();
             record(Outcome::failed(soundToolName(tool) + QStringLiteral(": ") + text));
-            return;
+            co_return;
         }
     }
     if (!copy.enabled) {
         record(Outcome::off(noSoundsText));
-        return;
+        co_return;
     }
     const std::optional<SoundPack> inUse = copy.packInUse();
     QStringList names;

@@ -140,6 +140,8 @@ public:
     static inline const QString bandUnconfirmedText = QStringLiteral(
         "Claude Code didn't confirm the band was added. Try again, or skip and add it in Settings, Tools.");
     static inline const QString noSoundsText = QStringLiteral("No sounds");
+    static inline const QString soundsTooSlowText =
+        QStringLiteral("The agents\u2019 files are taking too long to write. Try again in a moment.");
     static inline const QString ownPicksText = QStringLiteral("Your own picks");
     static inline const QString alertsDeniedText =
         QStringLiteral("On, but notifications are off for Tarnwick in the desktop's notification settings");
@@ -256,7 +258,7 @@ private:
     QCoro::Task<void> connectTools();
     QCoro::Task<void> addBand();
     QCoro::Task<void> applyAlerts();
-    void applySounds();
+    QCoro::Task<void> applySounds();
     void applyAwake();
     void applyDictation();
     void applyScreensaver();

@@ -892,10 +892,4 @@ std::map<SoundTool, QString> SoundCueInstaller::installAll(const SoundCueSetting
     return failures;
 }
 
-std::map<SoundTool, QString> SoundCueInstaller::applyAll(const SoundCueSettings &settings,
-                                                         platform::Preferences &preferences,
-                                                         const QString &homeDirectory) {
-    return SoundCueInstaller(homeDirectory).applyAll(settings, preferences);
-}
-
 } // namespace tarnwick

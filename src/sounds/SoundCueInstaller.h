@@ -212,9 +212,6 @@ public:
     // The three writers alone, without saving: what a worker runs (the preferences belong to the main thread).
     // Blocks on the disk and may wait for a file another program is rewriting: never on the main thread.
     std::map<SoundTool, QString> installAll(const SoundCueSettings &settings) const;
-    // The same with an installer on `homeDirectory` and the app's own places.
-    static std::map<SoundTool, QString> applyAll(const SoundCueSettings &settings, platform::Preferences &preferences,
-                                                 const QString &homeDirectory);
 
 private:
     QString homeDirectory_;
