@@ -1,6 +1,7 @@
 #include "agents/CodexTelemetryConfig.h"
 
 #include "agents/AgentFiles.h"
+#include "agents/TomlValues.h"
 #include "platform/AtomicFile.h"
 
 #include <QDir>
@@ -26,8 +27,10 @@ std::string utf8(const QString &text) {
     return text.toStdString();
 }
 
-// Creates `path` and any missing parents with exactly `mode`; a folder that exists keeps its permissions.
-void makeFolder(const QString &path, mode_t mode) {
+// Creates `path` and any missing parents with exactly `mode`; a folder that exists keeps its permissions. Without
+// a mode nothing is made: it only checks that every part of the path that exists is a folder (after links),
+// throwing the folder error the making would throw.
+void makeFolder(const QString &path, std::optional<mode_t> mode) {
     const QString clean = QDir::cleanPath(path);
     const QFileInfo info(clean);
     if (info.isDir()) {
@@ -37,28 +40,17 @@ void makeFolder(const QString &path, mode_t mode) {
         throw CodexTelemetryConfig::Error(CodexTelemetryConfig::Error::Kind::folder, clean, qt_error_string(ENOTDIR));
     }
     makeFolder(info.path(), mode);
+    if (!mode) {
+        return;
+    }
     const QByteArray native = QFile::encodeName(clean);
-    if (::mkdir(native.constData(), mode) != 0 && errno != EEXIST) {
+    if (::mkdir(native.constData(), *mode) != 0 && errno != EEXIST) {
         throw CodexTelemetryConfig::Error(CodexTelemetryConfig::Error::Kind::folder, clean, qt_error_string(errno));
     }
     // mkdir applied the umask, which can only have narrowed the mode.
-    if (::chmod(native.constData(), mode) != 0) {
+    if (::chmod(native.constData(), *mode) != 0) {
         throw CodexTelemetryConfig::Error(CodexTelemetryConfig::Error::Kind::folder, clean, qt_error_string(errno));
     }
-}
-
-// Whether makeFolder(path) could make the folder, without making anything: every part of the path that
-// exists is a folder (after links). Throws the folder error makeFolder would throw for one that is not.
-void checkFolderCanBeMade(const QString &path) {
-    const QString clean = QDir::cleanPath(path);
-    const QFileInfo info(clean);
-    if (info.isDir()) {
-        return;
-    }
-    if (info.exists() || info.isSymLink()) {
-        throw CodexTelemetryConfig::Error(CodexTelemetryConfig::Error::Kind::folder, clean, qt_error_string(ENOTDIR));
-    }
-    checkFolderCanBeMade(info.path());
 }
 
 // The file's bytes; empty when nothing exists at `path`. Anything there that cannot be read as a regular
@@ -88,66 +80,6 @@ toml::table parseBytes(const QByteArray &bytes, const QString &path) {
             QString::fromUtf8(error.description().data(), qsizetype(error.description().size())), int(begin.line),
             int(begin.column));
     }
-}
-
-// Whether two documents hold the same values: the same kinds, keys, elements and values, whatever their
-// layout. Not-a-number equals itself here, and zero keeps its sign.
-bool sameValues(const toml::node &a, const toml::node &b) {
-    if (a.type() != b.type()) {
-        return false;
-    }
-    switch (a.type()) {
-    case toml::node_type::table: {
-        const toml::table &left = *a.as_table();
-        const toml::table &right = *b.as_table();
-        if (left.size() != right.size()) {
-            return false;
-        }
-        for (const auto &[key, value] : left) {
-            const toml::node *other = right.get(key.str());
-            if (other == nullptr || !sameValues(value, *other)) {
-                return false;
-            }
-        }
-        return true;
-    }
-    case toml::node_type::array: {
-        const toml::array &left = *a.as_array();
-        const toml::array &right = *b.as_array();
-        if (left.size() != right.size()) {
-            return false;
-        }
-        for (size_t i = 0; i < left.size(); ++i) {
-            if (!sameValues(left[i], right[i])) {
-                return false;
-            }
-        }
-        return true;
-    }
-    case toml::node_type::floating_point: {
-        const double left = a.as_floating_point()->get();
-        const double right = b.as_floating_point()->get();
-        if (std::isnan(left) || std::isnan(right)) {
-            return std::isnan(left) && std::isnan(right);
-        }
-        return left == right && std::signbit(left) == std::signbit(right);
-    }
-    case toml::node_type::string:
-        return a.as_string()->get() == b.as_string()->get();
-    case toml::node_type::integer:
-        return a.as_integer()->get() == b.as_integer()->get();
-    case toml::node_type::boolean:
-        return a.as_boolean()->get() == b.as_boolean()->get();
-    case toml::node_type::date:
-        return a.as_date()->get() == b.as_date()->get();
-    case toml::node_type::time:
-        return a.as_time()->get() == b.as_time()->get();
-    case toml::node_type::date_time:
-        return a.as_date_time()->get() == b.as_date_time()->get();
-    case toml::node_type::none:
-        return true;
-    }
-    return false;
 }
 
 // Keys toml++ writes without quotes may hold only these (TOML 1.0); everything else is quoted.
@@ -593,7 +525,7 @@ QByteArray CodexTelemetryConfig::renderWith(const toml::table &document, toml::f
 bool CodexTelemetryConfig::readsBackAs(const QByteArray &text, const toml::table &document) {
     try {
         const toml::table parsed = toml::parse(std::string_view(text.constData(), size_t(text.size())));
-        return sameValues(parsed, document);
+        return tomlvalues::sameValues(parsed, document);
     } catch (const toml::parse_error &) {
         return false;
     }
@@ -643,7 +575,7 @@ CodexTelemetryConfig::Edit CodexTelemetryConfig::editFor(const QString &apiKey) 
 }
 
 void CodexTelemetryConfig::checkCodexTelemetryCanBeWritten() const {
-    checkFolderCanBeMade(codexFolder());
+    makeFolder(codexFolder(), std::nullopt);
     // A stand-in of a key's shape: the key is one plain string in the document, so the user's values decide
     // whether the document renders, not the key.
     editFor(QStringLiteral("key-to-be-created"));

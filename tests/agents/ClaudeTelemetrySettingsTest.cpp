@@ -88,6 +88,14 @@ protected:
         patience.pause = [this](std::chrono::milliseconds) { ++pauses; };
         return ClaudeSettingsFile(home.path(), log, std::move(patience));
     }
+    // Every call that reads settings.json before anything else: each must fail alike on a file it cannot read.
+    static std::vector<std::function<void()>> everySettingsRead(const ConfigService &config) {
+        return {
+            [&config] { (void)config.readClaudeSettings(); },
+            [&config] { config.writeClaudeCodeTelemetry(QStringLiteral("tw_k")); },
+            [&config] { config.removeClaudeCodeTelemetry(); },
+        };
+    }
 };
 
 // ---- Writing the telemetry ------------------------------------------------------------------------------
@@ -302,11 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ClaudeTelemetry, AFileThatCannotBeReadIsReportedAndNothingIsWritten) {
     home.mkdir(settingsFile);
     const ConfigService config = service();
-    for (const auto &operation : std::vector<std::function<void()>>{
-             [&] { (void)config.readClaudeSettings(); },
-             [&] { config.writeClaudeCodeTelemetry(QStringLiteral("tw_k")); },
-             [&] { config.removeClaudeCodeTelemetry(); },
-         }) {
+    for (const auto &operation : everySettingsRead(config)) {
         try {
             operation();
             ADD_FAILURE() << "expected a read error";
@@ -957,11 +961,7 @@ TEST_P(NotARegularSettingsFile, IsNamedSoAndLeftAlone) {
         ASSERT_EQ(::symlink(itemName.constData(), QFile::encodeName(home.file(settingsFile)).constData()), 0);
     }
     const ConfigService config = service();
-    for (const auto &operation : std::vector<std::function<void()>>{
-             [&] { (void)config.readClaudeSettings(); },
-             [&] { config.writeClaudeCodeTelemetry(QStringLiteral("tw_k")); },
-             [&] { config.removeClaudeCodeTelemetry(); },
-         }) {
+    for (const auto &operation : everySettingsRead(config)) {
         try {
             operation();
             ADD_FAILURE() << "took a special file for settings";

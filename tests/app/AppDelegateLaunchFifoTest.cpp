@@ -14,6 +14,7 @@
 #include "usage/MistralVibeSessionScanner.h"
 
 #include "DelegateTestSupport.h"
+#include "FifoWatchdog.h"
 #include "RunTask.h"
 
 #include <gtest/gtest.h>
@@ -27,12 +28,8 @@
 #include <QTimer>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
-#include <thread>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,66 +40,12 @@ using tarnwick::ScreensaverInstaller;
 using tarnwick::platform::Paths;
 using tarnwick::test::DelegateFixture;
 using tarnwick::test::FakeResponse;
+using tarnwick::test::FifoWatchdog;
 using tarnwick::test::runTask;
 using tarnwick::test::waitUntil;
 using Account = KeychainService::Account;
 
 namespace {
-
-// Keeps a launch that waits on one of the FIFOs from blocking the test run for good, and names the FIFO. A generous
-// while after it was made, every FIFO that a reader holds open (so that a writer's non-blocking open succeeds: the
-// reader is waiting in its open or its read) is opened for writing and closed again, which ends that wait with
-// nothing read, and is remembered. The bound is a hang guard, not a timing check: a launch that does not wait on a
-// FIFO ends well inside it on a loaded machine.
-class StuckReads {
-public:
-    StuckReads(QStringList fifos, std::chrono::seconds bound)
-        : fifos_(std::move(fifos))
-        , thread_([this, bound] { watch(bound); }) {}
-    ~StuckReads() { finish(); }
-    StuckReads(const StuckReads &) = delete;
-    StuckReads &operator=(const StuckReads &) = delete;
-
-    // Ends the watch: the FIFOs a reader was found waiting on, in the order found.
-    QStringList finish() {
-        {
-            const std::lock_guard<std::mutex> guard(lock_);
-            finished_ = true;
-        }
-        changed_.notify_all();
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-        return stuck_;
-    }
-
-private:
-    void watch(std::chrono::seconds bound) {
-        std::unique_lock<std::mutex> lock(lock_);
-        if (changed_.wait_for(lock, bound, [this] { return finished_; })) {
-            return;
-        }
-        while (!finished_) {
-            for (const QString &fifo : std::as_const(fifos_)) {
-                const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                if (fd >= 0) {
-                    ::close(fd);
-                    if (!stuck_.contains(fifo)) {
-                        stuck_.append(fifo);
-                    }
-                }
-            }
-            changed_.wait_for(lock, 50ms, [this] { return finished_; });
-        }
-    }
-
-    QStringList fifos_;
-    std::mutex lock_;
-    std::condition_variable changed_;
-    bool finished_ = false;
-    QStringList stuck_;
-    std::thread thread_;
-};
 
 // A file the app reads at launch: who it belongs to and where it lies, from the home folder.
 struct LaunchRead {
@@ -223,7 +166,7 @@ protected:
     QStringList launch(const QList<LaunchRead> &reads) {
         runTask(keychain.save(apiKey, Account::apiKey));
         QDir().mkpath(Paths::installedSaver());
-        StuckReads stuck(makeFifos(reads), 120s);
+        FifoWatchdog stuck(makeFifos(reads), 120s);
         {
             // The app's own preferences file is read as the app starts.
             tarnwick::platform::Preferences appPreferences(Paths::preferencesFile());
@@ -258,7 +201,7 @@ protected:
         }
         // What the launch left to the workers is over too.
         QThreadPool::globalInstance()->waitForDone();
-        return stuck.finish();
+        return stuck.stuck();
     }
 
     void expectNoneWaitedOn(const QList<LaunchRead> &reads, const QStringList &waited) {

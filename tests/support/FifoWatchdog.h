@@ -29,7 +29,10 @@ public:
     FifoWatchdog &operator=(const FifoWatchdog &) = delete;
 
     // Ends the watch; true when the call came back by itself, false when a FIFO had to be opened to free it.
-    bool finish() {
+    bool finish() { return stuck().isEmpty(); }
+    // Ends the watch: the FIFOs a reader was found waiting on (a writer's non-blocking open succeeds only while a
+    // reader holds the FIFO open), in the order found.
+    QStringList stuck() {
         {
             const std::lock_guard<std::mutex> guard(lock_);
             finished_ = true;
@@ -38,7 +41,7 @@ public:
         if (thread_.joinable()) {
             thread_.join();
         }
-        return !stuck_;
+        return stuck_;
     }
 
 private:
@@ -47,12 +50,14 @@ private:
         if (changed_.wait_for(lock, bound, [this] { return finished_; })) {
             return;
         }
-        stuck_ = true;
         while (!finished_) {
             for (const QString &fifo : fifos_) {
                 const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
                 if (fd >= 0) {
                     ::close(fd);
+                    if (!stuck_.contains(fifo)) {
+                        stuck_.append(fifo);
+                    }
                 }
             }
             changed_.wait_for(lock, std::chrono::milliseconds(50), [this] { return finished_; });
@@ -63,7 +68,7 @@ private:
     std::mutex lock_;
     std::condition_variable changed_;
     bool finished_ = false;
-    bool stuck_ = false;
+    QStringList stuck_;
     std::thread thread_;
 };
 
