@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,9 +12,15 @@
 
 namespace tarnwick::platform {
 
-RegularFile::Result RegularFile::read(const QString &path, std::int64_t offset, std::int64_t maxSize) {
+namespace {
+
+using State = RegularFile::State;
+using Result = RegularFile::Result;
+
+// Opens `path` without waiting on it; a Result that is not readable when it is not an openable regular file.
+Result openRegular(const QString &path, FileDescriptor &file) {
     const QByteArray name = QFile::encodeName(path);
-    const FileDescriptor file(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    file.reset(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.get() < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) {
@@ -32,15 +39,25 @@ RegularFile::Result RegularFile::read(const QString &path, std::int64_t offset, 
     if (!S_ISREG(info.st_mode)) {
         return {State::notAFile, {}, S_ISDIR(info.st_mode) ? EISDIR : EINVAL};
     }
+    return {State::readable, {}, 0, std::int64_t(info.st_size)};
+}
+
+} // namespace
+
+RegularFile::Result RegularFile::read(const QString &path, std::int64_t offset, std::int64_t maxSize) {
+    FileDescriptor file(-1);
+    Result result = openRegular(path, file);
+    if (result.state != State::readable) {
+        return result;
+    }
     if (offset < 0) {
         return {State::unreadable, {}, EINVAL};
     }
-    if (info.st_size > maxSize) {
+    if (result.size > maxSize) {
         return {State::unreadable, {}, EFBIG};
     }
-    Result result{State::readable, {}, 0};
-    if (offset < info.st_size) {
-        result.bytes.reserve(qsizetype(info.st_size - offset));
+    if (offset < result.size) {
+        result.bytes.reserve(qsizetype(result.size - offset));
     }
     char buffer[64 * 1024];
     for (;;) {
@@ -60,6 +77,36 @@ RegularFile::Result RegularFile::read(const QString &path, std::int64_t offset, 
         result.bytes.append(buffer, qsizetype(got));
         offset += got;
     }
+}
+
+RegularFile::Result RegularFile::readPart(const QString &path, std::int64_t offset, std::int64_t length) {
+    FileDescriptor file(-1);
+    Result result = openRegular(path, file);
+    if (result.state != State::readable) {
+        return result;
+    }
+    if (offset < 0 || length < 0) {
+        return {State::unreadable, {}, EINVAL};
+    }
+    const std::int64_t wanted = std::min(length, std::max<std::int64_t>(result.size - offset, 0));
+    result.bytes.resize(qsizetype(wanted));
+    qsizetype filled = 0;
+    while (filled < result.bytes.size()) {
+        const ssize_t got =
+            ::pread(file.get(), result.bytes.data() + filled, size_t(result.bytes.size() - filled), offset + filled);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return {State::unreadable, {}, errno};
+        }
+        if (got == 0) {
+            break; // cut meanwhile: what was there is the part
+        }
+        filled += got;
+    }
+    result.bytes.truncate(filled);
+    return result;
 }
 
 std::optional<QByteArray> RegularFile::bytes(const QString &path, std::int64_t offset, std::int64_t maxSize) {

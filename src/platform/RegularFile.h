@@ -26,12 +26,17 @@ public:
         State state = State::missing;
         QByteArray bytes;
         int errorNumber = 0;
+        std::int64_t size = 0; // a readable file's size when it was opened
     };
 
     // The bytes from `offset` to the end (none at or past the end). A file larger than `maxSize` bytes, or one
     // that grows past it while being read, is unreadable (EFBIG). Never throws.
     static Result read(const QString &path, std::int64_t offset = 0,
                        std::int64_t maxSize = std::numeric_limits<std::int64_t>::max());
+
+    // At most `length` bytes from `offset` (fewer at the end, or when the file is cut meanwhile; none at or past
+    // the end), for reading a part of a file of any size: a log's new lines, a file's head. Never throws.
+    static Result readPart(const QString &path, std::int64_t offset, std::int64_t length);
 
     // The bytes of a readable file as read() gives them; nothing in every other state.
     static std::optional<QByteArray> bytes(const QString &path, std::int64_t offset = 0,

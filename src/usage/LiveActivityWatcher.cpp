@@ -1,16 +1,15 @@
 #include "usage/LiveActivityWatcher.h"
 
 #include "platform/Clock.h"
-#include "platform/FileDescriptor.h"
 #include "platform/FileWatcher.h"
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 #include "service/DebugLog.h"
 #include "usage/WorkerTask.h"
 
 #include <QCoroTimer>
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -18,15 +17,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tarnwick {
 
@@ -128,14 +122,14 @@ ReadResult readNewLines(const ReadJob &job) {
     result.path = job.path;
     result.offset = job.offset;
     // Non-blocking, so that a FIFO in a log's place never holds the worker; only a regular file is read.
-    const platform::FileDescriptor file(
-        ::open(QFile::encodeName(job.path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    struct stat info {};
-    if (!file.isOpen() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    using platform::RegularFile;
+    RegularFile::Result part =
+        RegularFile::readPart(job.path, job.fromEnd ? 0 : std::int64_t(job.offset), job.fromEnd ? 0 : readChunk);
+    if (part.state != RegularFile::State::readable) {
         return result;
     }
     result.opened = true;
-    const quint64 end = info.st_size > 0 ? static_cast<quint64>(info.st_size) : 0;
+    quint64 end = part.size > 0 ? static_cast<quint64>(part.size) : 0;
     if (job.fromEnd) {
         result.offset = end;
         return result;
@@ -145,24 +139,13 @@ ReadResult readNewLines(const ReadJob &job) {
         if (end == 0) {
             return result;
         }
-    } else if (end == result.offset) {
-        return result;
-    }
-    const qint64 wanted = std::min<qint64>(static_cast<qint64>(end - result.offset), readChunk);
-    QByteArray bytes(static_cast<qsizetype>(wanted), Qt::Uninitialized);
-    qsizetype filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::pread(file.get(), bytes.data() + filled, static_cast<size_t>(bytes.size() - filled),
-                                    static_cast<off_t>(result.offset + static_cast<quint64>(filled)));
-        if (got < 0 && errno == EINTR) {
-            continue;
+        part = RegularFile::readPart(job.path, 0, readChunk);
+        if (part.state != RegularFile::State::readable) {
+            return result;
         }
-        if (got <= 0) {
-            break; // the end (it was cut meanwhile), or an error: what was read is kept
-        }
-        filled += got;
+        end = part.size > 0 ? static_cast<quint64>(part.size) : 0;
     }
-    bytes.truncate(filled);
+    const QByteArray &bytes = part.bytes;
     if (bytes.isEmpty()) {
         return result;
     }

@@ -79,6 +79,38 @@ TEST(RegularFile, TellsWhatStandsInAFilesPlaceWithoutBlocking) {
     for (const auto &test : cases) {
         SCOPED_TRACE(test.name);
         EXPECT_EQ(RegularFile::read(test.path).state, test.state);
+        EXPECT_EQ(RegularFile::readPart(test.path, 0, 10).state, test.state);
         EXPECT_FALSE(RegularFile::bytes(test.path));
+    }
+}
+
+TEST(RegularFile, ReadsAPartAndTellsTheFilesSize) {
+    TempHome home;
+    const QString path = home.file(QStringLiteral("log.jsonl"));
+    write(path, "0123456789");
+    const struct {
+        const char *name;
+        std::int64_t offset;
+        std::int64_t length;
+        State state;
+        QByteArray bytes;
+    } cases[] = {
+        {"the head", 0, 4, State::readable, "0123"},
+        {"a middle part", 3, 4, State::readable, "3456"},
+        {"more than is left", 7, 100, State::readable, "789"},
+        {"nothing asked: only the size", 0, 0, State::readable, ""},
+        {"at the end", 10, 5, State::readable, ""},
+        {"past the end", 25, 5, State::readable, ""},
+        {"a negative offset", -1, 5, State::unreadable, ""},
+        {"a negative length", 0, -1, State::unreadable, ""},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        const RegularFile::Result result = RegularFile::readPart(path, test.offset, test.length);
+        EXPECT_EQ(result.state, test.state);
+        EXPECT_EQ(result.bytes, test.bytes);
+        if (test.state == State::readable) {
+            EXPECT_EQ(result.size, 10);
+        }
     }
 }

@@ -1,6 +1,5 @@
 #include "crew/team/TeamScanner.h"
 
-#include "platform/FileDescriptor.h"
 #include "platform/RegularFile.h"
 #include "saver/InternetDateTime.h"
 #include "usage/ClaudeJSONLParser.h"
@@ -15,7 +14,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <thread>
@@ -81,32 +79,6 @@ private:
     std::size_t size_ = 0;
     bool ok_ = false;
 };
-
-// The first `count` bytes of a regular file (fewer when it is shorter); none for anything else, a FIFO never
-// waited on.
-std::optional<QByteArray> headOf(const QString &path, qint64 count) {
-    const platform::FileDescriptor file(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    struct stat info {};
-    if (!file.isOpen() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return std::nullopt;
-    }
-    QByteArray bytes(static_cast<qsizetype>(std::min<qint64>(count, info.st_size)), Qt::Uninitialized);
-    qsizetype filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got =
-            ::pread(file.get(), bytes.data() + filled, static_cast<size_t>(bytes.size() - filled), filled);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break; // cut meanwhile, or an error: what was read is kept
-        }
-        filled += got;
-    }
-    bytes.truncate(filled);
-    return bytes;
-}
 
 // Calls `each` with every non-empty line of `bytes` (split at line feeds).
 template <typename Each> void forEachLine(std::string_view bytes, Each &&each) {
@@ -502,8 +474,9 @@ TeamScanner::TranscriptUsage TeamScanner::usage(const QString &transcript, const
 
 QString TeamScanner::folder(const QString &transcript, const QString &projectFolderName,
                             const Worktree::ToolRoots &toolRoots) {
-    if (const std::optional<QByteArray> read = headOf(transcript, kWorkingFolderBytes)) {
-        const QByteArray &head = *read;
+    const platform::RegularFile::Result read = platform::RegularFile::readPart(transcript, 0, kWorkingFolderBytes);
+    if (read.state == platform::RegularFile::State::readable) {
+        const QByteArray &head = read.bytes;
         std::optional<std::string_view> first;
         forEachLine(std::string_view(head.constData(), static_cast<std::size_t>(head.size())),
                     [&first](std::string_view line) {
