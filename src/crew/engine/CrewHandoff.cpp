@@ -149,7 +149,8 @@ QString CrewHandoff::script(const QString &folder, const QString &briefFile, con
         QStringLiteral("brief=\"$(cat -- ") + shellQuoted(briefFile) + QStringLiteral(")\""),
         QStringLiteral("rm -f -- ") + shellQuoted(briefFile) + QStringLiteral(" \"$0\""),
         QStringLiteral("clear"),
-        QStringLiteral("exec ") + shellQuoted(claudePath) + QStringLiteral(" \"$brief\""),
+        // After "--" the brief is the prompt even when it begins with "-" (a member named so): never an option.
+        QStringLiteral("exec ") + shellQuoted(claudePath) + QStringLiteral(" -- \"$brief\""),
     }
         .join(u'\n');
 }

@@ -70,20 +70,21 @@ TEST(CrewHandoffOpen, RunsTheScriptInTheTerminal) {
     const QString support = home.file(QStringLiteral("support"));
     const QString folder = home.mkdir(QStringLiteral("it's my shop"));
     const QString seen = home.file(QStringLiteral("seen"));
-    const QString claude =
-        home.write(QStringLiteral("bin/claude"),
-                   "#!/bin/sh\n{ printf '%s\\n' \"$#\" \"$PWD\"; printf '%s' \"$1\"; } > '" + seen.toUtf8() +
-                       ".tmp' && mv '" + seen.toUtf8() + ".tmp' '" + seen.toUtf8() + "'\n",
-                   0755);
+    const QString claude = home.write(
+        QStringLiteral("bin/claude"),
+        "#!/bin/sh\n[ \"$1\" = -- ] || exit 7\nshift\n{ printf '%s\\n' \"$#\" \"$PWD\"; printf '%s' \"$1\"; } > '" +
+            seen.toUtf8() + ".tmp' && mv '" + seen.toUtf8() + ".tmp' '" + seen.toUtf8() + "'\n",
+        0755);
     // The fake terminal runs the script as a terminal's -e would.
     const QString terminal =
         home.write(QStringLiteral("bin/fake-terminal"), "#!/bin/sh\n[ \"$1\" = -e ] || exit 9\nexec \"$2\"\n", 0755);
     const ScopedEnvironment chosen("TERMINAL", terminal.toUtf8());
     const CrewFinding item = finding("src/a.c:1", "a 'quoted' finding with $HOME and \"marks\"");
-    CrewHandoff::open(item, QStringLiteral("Wren"), folder, claude, support);
+    // A member whose name begins with "-" makes a brief that does too: still the prompt, never an option.
+    CrewHandoff::open(item, QStringLiteral("-Wren"), folder, claude, support);
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(seen); }, std::chrono::seconds(60)));
     const QByteArray expected = "1\n" + QDir(folder).canonicalPath().toUtf8() + "\n" +
-                                CrewHandoff::brief(item, QStringLiteral("Wren")).toUtf8();
+                                CrewHandoff::brief(item, QStringLiteral("-Wren")).toUtf8();
     EXPECT_EQ(readFile(seen), expected);
     EXPECT_TRUE(waitUntil([&] { return handoffFiles(support).isEmpty(); }, std::chrono::seconds(60)));
 }
@@ -110,7 +111,7 @@ TEST(CrewHandoffOpen, WritesPrivateFilesWithTheirNames) {
     EXPECT_EQ(CrewHandoff::script(QStringLiteral("/a/it's"), briefFile, QStringLiteral("/bin/claude")),
               QStringLiteral("#!/bin/sh\ncd -- '/a/it'\\''s' || exit 1\nbrief=\"$(cat -- '") + briefFile +
                   QStringLiteral("')\"\nrm -f -- '") + briefFile +
-                  QStringLiteral("' \"$0\"\nclear\nexec '/bin/claude' \"$brief\""));
+                  QStringLiteral("' \"$0\"\nclear\nexec '/bin/claude' -- \"$brief\""));
 }
 
 TEST(CrewHandoffOpen, ReportsProblemsWithTheirTexts) {
