@@ -68,6 +68,12 @@ template <typename T> void putOptional(Json &json, const char *key, const std::o
 
 void CodexFileState::apply(const CodexJSONLEvent &event, std::vector<TokenEvent> &tokenEvents,
                            std::vector<LineEvent> &lineEvents) {
+    const auto noteLimits = [this](const std::string &timestamp, const CodexRateLimits &limits) {
+        if (!lastRateLimitsTimestamp || timestamp > *lastRateLimitsTimestamp) {
+            lastRateLimits = limits;
+            lastRateLimitsTimestamp = timestamp;
+        }
+    };
     if (const auto *meta = std::get_if<CodexJSONLEvent::SessionMeta>(&event.value)) {
         sessionId = meta->sessionId;
         historyMode = meta->historyMode;
@@ -85,11 +91,10 @@ void CodexFileState::apply(const CodexJSONLEvent &event, std::vector<TokenEvent>
         const bool any = delta.input != 0 || delta.cached != 0 || delta.output != 0;
         if (any && lastModel && sessionId)
             tokenEvents.push_back(TokenEvent{count->timestamp, *lastModel, *sessionId, delta, originator});
+        if (count->rateLimits)
+            noteLimits(count->timestamp, *count->rateLimits);
     } else if (const auto *limits = std::get_if<CodexJSONLEvent::RateLimits>(&event.value)) {
-        if (!lastRateLimitsTimestamp || limits->timestamp > *lastRateLimitsTimestamp) {
-            lastRateLimits = limits->limits;
-            lastRateLimitsTimestamp = limits->timestamp;
-        }
+        noteLimits(limits->timestamp, limits->limits);
     } else if (const auto *patch = std::get_if<CodexJSONLEvent::PatchApplied>(&event.value)) {
         if (historyMode != "paginated" && lastModel && sessionId)
             lineEvents.push_back(

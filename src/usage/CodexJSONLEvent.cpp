@@ -101,17 +101,16 @@ std::optional<CodexJSONLEvent> parseEventMessage(const Json &line) {
     if (*type != "token_count")
         return std::nullopt;
 
+    // One line can carry both: the totals of a turn and the rate limits as they stood after it.
+    const Json *rateLimits = objectMember(*payload, "rate_limits");
+    std::optional<CodexRateLimits> limits = rateLimits ? parseCodexRateLimits(*rateLimits) : std::nullopt;
     if (const Json *info = objectMember(*payload, "info")) {
         if (const Json *usage = objectMember(*info, "total_token_usage")) {
             TokenTotals totals{wholeCount(*usage, "input_tokens"), wholeCount(*usage, "cached_input_tokens"),
                                wholeCount(*usage, "output_tokens")};
-            return CodexJSONLEvent{CodexJSONLEvent::TokenCount{*timestamp, totals}};
+            return CodexJSONLEvent{CodexJSONLEvent::TokenCount{*timestamp, totals, std::move(limits)}};
         }
     }
-    const Json *rateLimits = objectMember(*payload, "rate_limits");
-    if (!rateLimits)
-        return std::nullopt;
-    std::optional<CodexRateLimits> limits = parseCodexRateLimits(*rateLimits);
     if (!limits)
         return std::nullopt;
     return CodexJSONLEvent{CodexJSONLEvent::RateLimits{*timestamp, std::move(*limits)}};

@@ -54,6 +54,8 @@ struct CodexJSONLEvent {
     struct TokenCount {
         std::string timestamp;
         TokenTotals totals;
+        // The rate limits Codex writes on the same line as the totals, at every turn.
+        std::optional<CodexRateLimits> rateLimits;
         bool operator==(const TokenCount &) const = default;
     };
     struct RateLimits {

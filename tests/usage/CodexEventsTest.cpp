@@ -43,7 +43,19 @@ TEST(CodexEventsTest, RateLimitsOnlyWithoutTotals) {
     withTotals["payload"]["info"] = {{"total_token_usage", {{"input_tokens", 5}}}};
     const auto totals = parseCodexLine(withTotals.dump());
     ASSERT_TRUE(totals);
-    EXPECT_EQ(std::get<CodexJSONLEvent::TokenCount>(totals->value).totals, (TokenTotals{5, 0, 0}));
+    const auto &count = std::get<CodexJSONLEvent::TokenCount>(totals->value);
+    EXPECT_EQ(count.totals, (TokenTotals{5, 0, 0}));
+    ASSERT_TRUE(count.rateLimits) << "a turn's line carries its rate limits too";
+    EXPECT_EQ(count.rateLimits->primary, (CodexRateWindow{12.5, 300, 1735787045}));
+    EXPECT_EQ(count.rateLimits->planType, "plus");
+
+    // The file state takes both from the one line: the increase and the newest limits.
+    CodexFileState state;
+    std::vector<TokenEvent> tokens;
+    std::vector<LineEvent> lines;
+    state.apply(*totals, tokens, lines);
+    ASSERT_TRUE(state.lastRateLimits);
+    EXPECT_EQ(state.lastRateLimits->primary, (CodexRateWindow{12.5, 300, 1735787045}));
 
     Json noReset = Json::parse(rateLine);
     noReset["payload"]["rate_limits"]["primary"].erase("resets_at");

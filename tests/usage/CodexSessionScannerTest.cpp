@@ -217,6 +217,23 @@ ino_t inodeOf(const QString &path) {
 
 } // namespace
 
+// Codex writes the rate limits on the same line as each turn's totals: an ordinary session sends its snapshot, not
+// only one that ran into the limit.
+TEST_F(CodexSessionScannerTest, RateLimitsOnATurnsTokenCountArePostedToo) {
+    server.route("POST", QStringLiteral("/v1/usage/quota"),
+                 [&](const RecordedRequest &) { return FakeResponse::json(200, "{}"); });
+    const QString path = writeLog(QStringLiteral("2025/03/07"), sessionStart("S1"));
+    json turn = json::parse(limitsLine("2025-03-07T10:00:00.000Z", 21, 3));
+    turn["payload"]["info"] = {
+        {"total_token_usage", {{"input_tokens", 100}, {"cached_input_tokens", 0}, {"output_tokens", 10}}}};
+    append(path, turn.dump());
+    auto scanner = makeScanner();
+    ASSERT_NO_FATAL_FAILURE(startAndWait(*scanner));
+    const auto posts = server.requestsTo(QStringLiteral("/v1/usage/quota"));
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_EQ(json::parse(posts[0].body.toStdString()).at("codex_primary_pct"), 21.0);
+}
+
 // The newest reading of the changed logs goes to the quota endpoint with the key, whatever became of the forward,
 // in every scan where a changed log holds one; the three outcomes are logged.
 TEST_F(CodexSessionScannerTest, TheNewestRateLimitsArePostedAsAQuotaSnapshot) {
