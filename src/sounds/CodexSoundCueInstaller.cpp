@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstddef>
+#include <map>
 
 namespace tarnwick {
 
@@ -26,6 +28,18 @@ const QString planPattern = QStringLiteral(
 bool isArrayOfObjects(const json &value) {
     return value.is_array() &&
            std::all_of(value.begin(), value.end(), [](const json &item) { return item.is_object(); });
+}
+
+// Whether an entry runs one of the app's commands among its handlers.
+bool holdsOwnHandler(const json &entry) {
+    const auto handlers = entry.find("hooks");
+    if (handlers == entry.end() || !handlers->is_array()) {
+        return false;
+    }
+    return std::any_of(handlers->begin(), handlers->end(), [](const json &handler) {
+        const auto command = handler.is_object() ? handler.find("command") : handler.end();
+        return handler.is_object() && command != handler.end() && SoundCueInstaller::isOwnCommand(*command);
+    });
 }
 
 // A text inside double quotes for the shell.
@@ -322,6 +336,23 @@ CueHookFile::Plan CodexSoundCueInstaller::plannedHooks(const CueHookFile::Versio
             }
         }
     }
+    // Codex trusts a hook by its place in the event's list (…/hooks.json:stop:0:0): an entry of the app's that is
+    // rewritten goes back where it stood among the entries that stay, never to the end behind one the user added.
+    std::map<std::string, std::size_t> places;
+    for (Script script : allScripts) {
+        const std::string name = AgentFiles::toUtf8(event(script));
+        if (!hooks.contains(name) || !isArrayOfObjects(hooks[name])) {
+            continue;
+        }
+        std::size_t staying = 0;
+        for (const json &entry : hooks[name]) {
+            if (holdsOwnHandler(entry)) {
+                places[name] = staying;
+                break;
+            }
+            ++staying;
+        }
+    }
     hooks = SoundCueInstaller::removingMarkedEntries(hooks);
     // A file holding the app's entries and nothing else is the app's own version, not one to go back to.
     json others = root;
@@ -338,7 +369,13 @@ CueHookFile::Plan CodexSoundCueInstaller::plannedHooks(const CueHookFile::Versio
             if (script == Script::sessionStart) {
                 entry["matcher"] = "^startup$";
             }
-            hooks[name].push_back(std::move(entry));
+            json &entries = hooks[name];
+            const auto place = places.find(name);
+            if (place != places.end() && place->second < entries.size()) {
+                entries.insert(entries.begin() + std::ptrdiff_t(place->second), std::move(entry));
+            } else {
+                entries.push_back(std::move(entry));
+            }
         }
     }
     if (hooks.empty()) {

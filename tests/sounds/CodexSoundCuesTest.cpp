@@ -193,6 +193,29 @@ TEST_F(CodexSoundCuesTest, installsTheFourEntriesAfterTheUsersAndWritesNothingTh
     }
 }
 
+// Codex trusts a hook by its place in the event's list: rewriting the app's entry keeps it where it stood, also with
+// an entry of the user's after it.
+TEST_F(CodexSoundCuesTest, aRewrittenEntryKeepsItsPlaceSoItStaysTrusted) {
+    codex().apply(allOn());
+    json file = hooksFile();
+    const json ours = file["hooks"]["Stop"][0];
+    file["hooks"]["Stop"].push_back(
+        json{{"hooks", json::array({json{{"type", "command"}, {"command", "echo mine"}}})}});
+    home.write(".codex/hooks.json", QByteArray::fromStdString(file.dump(2)));
+
+    // Another cues folder changes every command of the app's, so each entry is rewritten.
+    const QString elsewhere = home.file(QStringLiteral("cues-elsewhere"));
+    codex(60, elsewhere).apply(allOn());
+    const json after = hooksFile();
+    ASSERT_EQ(after["hooks"]["Stop"].size(), 2u);
+    EXPECT_EQ(after["hooks"]["Stop"][0],
+              (json{{"hooks",
+                     json::array({json{{"type", "command"},
+                                       {"command", codex(60, elsewhere).hookCommand(Script::stop).toStdString()}}})}}));
+    EXPECT_NE(after["hooks"]["Stop"][0], ours) << "the entry was not rewritten: the test proves nothing";
+    EXPECT_EQ(after["hooks"]["Stop"][1]["hooks"][0]["command"], "echo mine");
+}
+
 TEST_F(CodexSoundCuesTest, theCurrentTestLooksAtEveryMarkedHook) {
     const CodexSoundCueInstaller installer = codex();
     codex().mergeHooks(true);
