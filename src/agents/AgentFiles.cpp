@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/RegularFile.h"
+#include "platform/TreeRemoval.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -206,16 +208,42 @@ AgentFiles::ReadResult AgentFiles::read(const QString &path) {
     return platform::RegularFile::read(path);
 }
 
-std::optional<QByteArray> AgentFiles::readExisting(const QString &path) {
+std::optional<QByteArray> AgentFiles::readExisting(const QString &path, std::int64_t maxSize) {
     if (!itemExists(path)) {
         return std::nullopt;
     }
-    ReadResult result = read(path);
+    ReadResult result = platform::RegularFile::read(path, 0, maxSize);
     if (result.state == ReadState::readable) {
         return std::move(result.bytes);
     }
+    // A FIFO or a device is named for what it is (its own error would only say "invalid argument"); a folder
+    // says so in its own words.
+    if (result.state == ReadState::notAFile && result.errorNumber != EISDIR) {
+        throw AtomicFile::Error(AtomicFile::Error::Kind::notAFile, path, result.errorNumber);
+    }
     // Something is there (a dangling link reads as missing, yet is an item): never treat it as absent.
     throw AtomicFile::Error(AtomicFile::Error::Kind::read, path, result.errorNumber != 0 ? result.errorNumber : ENOENT);
+}
+
+void AgentFiles::writeBackup(const QString &path, const QString &backup, const QByteArray &bytes, mode_t fallbackMode) {
+    mode_t mode = fallbackMode;
+    struct stat info = {};
+    const bool regular = ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    if (regular) {
+        mode = info.st_mode & 0777;
+    }
+    AtomicFile::write(backup, bytes, AtomicFile::Options{.mode = mode});
+    if (regular) {
+        const struct timespec times[2] = {info.st_atim, info.st_mtim};
+        ::utimensat(AT_FDCWD, QFile::encodeName(backup).constData(), times, 0); // the bytes are what matters
+    }
+}
+
+void AgentFiles::removeMadeFile(const QString &path, const QString &within) {
+    const QString failure = platform::TreeRemoval::remove(path, within);
+    if (!failure.isEmpty()) {
+        throw std::runtime_error(QStringLiteral("Could not remove %1: %2").arg(path, failure).toStdString());
+    }
 }
 
 bool AgentFiles::itemExists(const QString &path) {

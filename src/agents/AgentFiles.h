@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -26,9 +28,21 @@ public:
 
     // Reads a whole regular file, following symbolic links, without ever blocking on a FIFO. Never throws.
     static ReadResult read(const QString &path);
-    // The whole file, or nothing when no item is there. Throws AtomicFile::Error (Kind::read) when an item
-    // is there that cannot be read as a regular file, a dangling symbolic link included.
-    static std::optional<QByteArray> readExisting(const QString &path);
+    // The whole file, or nothing when no item is there. Throws AtomicFile::Error when an item is there that
+    // cannot be read as a regular file: Kind::notAFile for a FIFO, a socket or a device; Kind::read for a
+    // folder, a dangling symbolic link, or a file larger than `maxSize`.
+    static std::optional<QByteArray> readExisting(const QString &path,
+                                                  std::int64_t maxSize = std::numeric_limits<std::int64_t>::max());
+
+    // Writes the one-time backup `backup` of the file at `path` from `bytes`, the version that was read (a
+    // second read could catch another program's rewrite half-way, and that would be the backup for good), with
+    // the file's permissions and modification time as a copy would have them (`fallbackMode` when the file is
+    // gone). Throws AtomicFile::Error.
+    static void writeBackup(const QString &path, const QString &backup, const QByteArray &bytes, mode_t fallbackMode);
+
+    // Removes a file the app made, never following a link on the way down from `within` (the home folder).
+    // Throws std::runtime_error ("Could not remove <path>: <reason>").
+    static void removeMadeFile(const QString &path, const QString &within);
 
     // Whether any item (file, folder, symbolic link, even a dangling one) is at `path`.
     static bool itemExists(const QString &path);

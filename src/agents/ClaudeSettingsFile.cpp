@@ -5,7 +5,6 @@
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
-#include "platform/TreeRemoval.h"
 #include "service/DebugLog.h"
 
 #include <QFile>
@@ -16,7 +15,6 @@
 #include <cstdint>
 #include <mutex>
 #include <set>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -201,26 +199,11 @@ QString ClaudeSettingsFile::backupPath() const {
 
 ClaudeSettingsFile::Snapshot ClaudeSettingsFile::snapshot() const {
     const QString path = filePath();
-    if (!AgentFiles::itemExists(path)) {
+    std::optional<QByteArray> bytes = AgentFiles::readExisting(path);
+    if (!bytes) {
         return {};
     }
-    platform::RegularFile::Result result = platform::RegularFile::read(path);
-    switch (result.state) {
-    case platform::RegularFile::State::readable:
-        break;
-    case platform::RegularFile::State::notAFile:
-        // A folder says so in its own words; a FIFO or a device only answers "invalid argument".
-        if (result.errorNumber == EISDIR) {
-            throw AtomicFile::Error(AtomicFile::Error::Kind::read, path, EISDIR);
-        }
-        throw AtomicFile::Error(AtomicFile::Error::Kind::notAFile, path, result.errorNumber);
-    case platform::RegularFile::State::missing:
-        // Something is there (a link to nothing reads as missing, yet is an item): never treat it as absent.
-        throw AtomicFile::Error(AtomicFile::Error::Kind::read, path, ENOENT);
-    case platform::RegularFile::State::unreadable:
-        throw AtomicFile::Error(AtomicFile::Error::Kind::read, path, result.errorNumber);
-    }
-    Snapshot taken{true, std::move(result.bytes), {}};
+    Snapshot taken{true, std::move(*bytes), {}};
     struct stat info = {};
     if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
         taken.stamp =
@@ -352,10 +335,7 @@ bool ClaudeSettingsFile::removesInstead(const std::optional<json> &settings) con
 
 void ClaudeSettingsFile::remove() const {
     const QString path = filePath();
-    const QString failure = platform::TreeRemoval::remove(path, homeDirectory_);
-    if (!failure.isEmpty()) {
-        throw std::runtime_error(QStringLiteral("Could not remove %1: %2").arg(path, failure).toStdString());
-    }
+    AgentFiles::removeMadeFile(path, homeDirectory_);
     note(QStringLiteral("[Config] Removed %1: Tarnwick made it, and nothing is left in it").arg(path));
     AgentFileRecord::forget(path);
     AgentFileRecord::removeFolderIfMade(folderPath());
@@ -384,13 +364,7 @@ void ClaudeSettingsFile::prepare(const Snapshot &original) const {
     } else if (errno != ENOENT) {
         throw AtomicFile::Error(AtomicFile::Error::Kind::backup, backup, errno);
     }
-    // The copy is made of the bytes that were read, not read again: the file may be rewritten meanwhile.
-    // It gets the original's permissions, as a copy would.
-    mode_t mode = fileMode;
-    if (::stat(QFile::encodeName(filePath()).constData(), &info) == 0 && S_ISREG(info.st_mode)) {
-        mode = info.st_mode & 0777;
-    }
-    AtomicFile::write(backup, original.bytes, AtomicFile::Options{.mode = mode});
+    AgentFiles::writeBackup(filePath(), backup, original.bytes, fileMode);
 }
 
 void ClaudeSettingsFile::write(const json &settings) const {

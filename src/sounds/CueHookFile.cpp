@@ -3,17 +3,9 @@
 #include "agents/AgentFiles.h"
 #include "agents/ClaudeSettingsFile.h"
 #include "platform/AtomicFile.h"
-#include "platform/RegularFile.h"
-#include "platform/TreeRemoval.h"
 
-#include <QFile>
-
-#include <cerrno>
 #include <cstdint>
-#include <fcntl.h>
 #include <optional>
-#include <stdexcept>
-#include <sys/stat.h>
 #include <utility>
 
 namespace tarnwick {
@@ -36,26 +28,11 @@ QString CueHookFile::folderPath() const {
 }
 
 CueHookFile::Version CueHookFile::read() const {
-    if (!AgentFiles::itemExists(path_)) {
+    std::optional<QByteArray> bytes = AgentFiles::readExisting(path_, sizeLimit);
+    if (!bytes) {
         return {};
     }
-    platform::RegularFile::Result result = platform::RegularFile::read(path_, 0, sizeLimit);
-    switch (result.state) {
-    case platform::RegularFile::State::readable:
-        return {true, std::move(result.bytes)};
-    case platform::RegularFile::State::notAFile:
-        // A folder says so in its own words; a FIFO or a device would only answer "invalid argument".
-        if (result.errorNumber == EISDIR) {
-            throw AtomicFile::Error(AtomicFile::Error::Kind::read, path_, EISDIR);
-        }
-        throw AtomicFile::Error(AtomicFile::Error::Kind::notAFile, path_, result.errorNumber);
-    case platform::RegularFile::State::missing:
-        // Something is there (a link to nothing reads as missing, yet is an item): never take it for absent.
-        throw AtomicFile::Error(AtomicFile::Error::Kind::read, path_, ENOENT);
-    case platform::RegularFile::State::unreadable:
-        break;
-    }
-    throw AtomicFile::Error(AtomicFile::Error::Kind::read, path_, result.errorNumber);
+    return {true, std::move(*bytes)};
 }
 
 void CueHookFile::backUp(const Version &original) const {
@@ -63,27 +40,7 @@ void CueHookFile::backUp(const Version &original) const {
     if (AgentFiles::itemExists(backup)) {
         return; // a backup, once there, is never replaced
     }
-    // The copy is made of the bytes that were read, not read again: another program may be rewriting the file
-    // in place right now, and a copy of that would be the backup for good. It gets the file's permissions and
-    // modification time, as a copy would.
-    mode_t mode = 0600;
-    struct stat info = {};
-    const bool regular = ::stat(QFile::encodeName(path_).constData(), &info) == 0 && S_ISREG(info.st_mode);
-    if (regular) {
-        mode = info.st_mode & 0777;
-    }
-    AtomicFile::write(backup, original.bytes, AtomicFile::Options{.mode = mode});
-    if (regular) {
-        const struct timespec times[2] = {info.st_atim, info.st_mtim};
-        ::utimensat(AT_FDCWD, QFile::encodeName(backup).constData(), times, 0); // the bytes are what matters
-    }
-}
-
-void CueHookFile::removeFile() const {
-    const QString failure = platform::TreeRemoval::remove(path_, homeDirectory_);
-    if (!failure.isEmpty()) {
-        throw std::runtime_error(QStringLiteral("Could not remove %1: %2").arg(path_, failure).toStdString());
-    }
+    AgentFiles::writeBackup(path_, backup, original.bytes, 0600);
 }
 
 CueHookFile::Ending CueHookFile::edit(const Planner &planner) const {
@@ -102,7 +59,7 @@ CueHookFile::Ending CueHookFile::edit(const Planner &planner) const {
         case Plan::Action::remove: {
             Version now = read();
             if (now == base) {
-                removeFile();
+                AgentFiles::removeMadeFile(path_, homeDirectory_);
                 AgentFileRecord::removeFolderIfMade(folder);
                 return Ending::removed;
             }

@@ -67,7 +67,6 @@ public:
 private:
     // The one-time backup, of `original` as it was read, when none is there yet.
     void backUp(const Version &original) const;
-    void removeFile() const;
 
     QString path_;
     QString homeDirectory_;
