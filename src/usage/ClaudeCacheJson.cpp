@@ -229,6 +229,45 @@ ToolCallRecord readToolCall(od::value &value) {
     return readToolCallObject(value);
 }
 
+// A counted reply as the list [messageId, model, input, output, cacheRead, cacheCreation, cacheCreation1h], the
+// model null when absent.
+CountedReply readCountedReply(od::value &value) {
+    CountedReply reply;
+    std::size_t count = 0;
+    elements(value, [&](od::value &member) {
+        if (count != 1 && isNull(member))
+            throw DecodingError(Kind::nullValue, {});
+        switch (count++) {
+        case 0:
+            reply.messageId = text(member);
+            break;
+        case 1:
+            optional(member, reply.model, text);
+            break;
+        case 2:
+            reply.input = integer(member);
+            break;
+        case 3:
+            reply.output = integer(member);
+            break;
+        case 4:
+            reply.cacheRead = integer(member);
+            break;
+        case 5:
+            reply.cacheCreation = integer(member);
+            break;
+        case 6:
+            reply.cacheCreation1h = integer(member);
+            break;
+        default:
+            throw DecodingError(Kind::wrongType, {}, QStringLiteral("at most seven members"));
+        }
+    });
+    if (count != 7)
+        wrongType("a list of a message id, a model and five token counts");
+    return reply;
+}
+
 ClaudeFileState readState(od::value &value) {
     ClaudeFileState s;
     Required<16> required({"mtimeUnixMs", "size", "parsedBytes", "inputTokens", "outputTokens", "cacheReadTokens",
@@ -251,6 +290,13 @@ ClaudeFileState readState(od::value &value) {
         std::set<std::string, std::less<>> set;
         elements(list, [&](od::value &element) { set.insert(text(element)); });
         return set;
+    };
+    const auto recentReplies = [](od::value &list) {
+        std::vector<CountedReply> replies;
+        if (isNull(list))
+            return replies;
+        elements(list, [&](od::value &element) { replies.push_back(readCountedReply(element)); });
+        return replies;
     };
     members(value, [&](std::string_view key, od::value &member) {
         if (key == "mtimeUnixMs")
@@ -303,6 +349,8 @@ ClaudeFileState readState(od::value &value) {
             optional(member, s.countsEveryLine, boolean);
         else if (key == "entrypoint")
             optional(member, s.entrypoint, text);
+        else if (key == "recentReplies")
+            s.recentReplies = recentReplies(member);
     });
     required.finish();
     return s;
@@ -498,6 +546,23 @@ void ClaudeCacheJson::write(JsonWriter &w, const ClaudeFileState &s) {
         w.value(*s.countsEveryLine);
     }
     optionalMember(w, "entrypoint", s.entrypoint);
+    if (!s.recentReplies.empty()) {
+        w.plainKey("recentReplies");
+        w.beginArray();
+        for (const CountedReply &reply : s.recentReplies) {
+            w.beginArray();
+            w.value(reply.messageId);
+            if (reply.model)
+                w.value(*reply.model);
+            else
+                w.null();
+            for (const std::int64_t count :
+                 {reply.input, reply.output, reply.cacheRead, reply.cacheCreation, reply.cacheCreation1h})
+                w.value(count);
+            w.endArray();
+        }
+        w.endArray();
+    }
     w.endObject();
 }
 

@@ -38,6 +38,22 @@ struct ToolCallRecord {
     bool operator==(const ToolCallRecord &) const = default;
 };
 
+// A reply counted from the lines read so far (a "recentReplies" element, written as the list [messageId, model,
+// input, output, cacheRead, cacheCreation, cacheCreation1h], the model null when the reply named none). Claude Code
+// writes one line per content block of a reply, each repeating the reply's whole usage as it stood then; a later
+// line of a reply held here replaces these figures instead of adding to them, also when it comes in a later read.
+struct CountedReply {
+    std::string messageId;
+    std::optional<std::string> model;
+    std::int64_t input = 0;
+    std::int64_t output = 0;
+    std::int64_t cacheRead = 0;
+    std::int64_t cacheCreation = 0;
+    std::int64_t cacheCreation1h = 0;
+
+    bool operator==(const CountedReply &) const = default;
+};
+
 // What the scanner knows about one Claude Code log file: how far it has been read and the running totals of
 // what was counted in it. Texts are UTF-8 as the log holds them. The JSON form uses the member names as keys
 // (a tool call aside) and leaves absent members out; see to_json/from_json below.
@@ -45,6 +61,9 @@ struct ClaudeFileState {
     // The newest tool calls a state keeps, and the characters of the first prompt it keeps.
     static constexpr std::size_t maxToolCalls = 500;
     static constexpr std::size_t maxFirstPromptCharacters = 500;
+    // The newest replies a state remembers. A reply's lines follow each other, or interleave with those of the
+    // few subagents running beside it in older logs; a line of a reply older than these counts as a reply.
+    static constexpr std::size_t maxRecentReplies = 8;
 
     std::int64_t mtimeUnixMs = 0; // the log's modification time when last read, ms since 1970 UTC
     std::int64_t size = 0;        // the log's size in bytes when last read
@@ -71,6 +90,7 @@ struct ClaudeFileState {
     std::set<std::string, std::less<>> filesModified;                // paths written or edited
     std::optional<bool> countsEveryLine;                             // true: every line counts whatever its session id
     std::optional<std::string> entrypoint;                           // the first entry point met
+    std::vector<CountedReply> recentReplies;                         // oldest first, at most the newest 8
 
     bool operator==(const ClaudeFileState &) const = default;
 

@@ -127,6 +127,7 @@ enum class Content { absent, string, objects };
 struct Message {
     bool isObject = false;
     std::optional<std::string_view> model;
+    std::optional<std::string_view> id;
     bool hasUsage = false;
     std::int64_t input = 0;
     std::int64_t output = 0;
@@ -141,6 +142,7 @@ struct Message {
     void clear() {
         isObject = hasUsage = false;
         model.reset();
+        id.reset();
         input = output = cacheRead = cacheCreation = cacheCreation1h = 0;
         content = Content::absent;
         contentString = {};
@@ -430,6 +432,9 @@ bool readMessage(od::value &value, Message &message, std::vector<Element> &eleme
         if (is(key, "model")) {
             if (want != Want::user)
                 readText(member, message.model, broken);
+        } else if (is(key, "id")) {
+            if (want != Want::user)
+                readText(member, message.id, broken);
         } else if (is(key, "usage")) {
             if (want != Want::user) {
                 message.hasUsage = false;
@@ -681,7 +686,7 @@ void ClaudeJSONLParser::Context::Impl::parse(const char *line, std::size_t size,
     if (isText(type, "assistant") && message.isObject) {
         if (message.hasUsage) {
             out.emplace_back(View::AssistantUsage{message.model, message.input, message.output, message.cacheRead,
-                                                  message.cacheCreation, message.cacheCreation1h});
+                                                  message.cacheCreation, message.cacheCreation1h, message.id});
         }
         if (message.content == Content::objects) {
             for (const Element &element : elements) {
@@ -752,8 +757,9 @@ ClaudeJSONLParser::ParsedLine::Kind ClaudeJSONLParser::toOwned(const LineView::K
         [](const auto &fact) -> ParsedLine::Kind {
             using T = std::decay_t<decltype(fact)>;
             if constexpr (std::is_same_v<T, View::AssistantUsage>) {
-                return Owned::AssistantUsage{owned(fact.model), fact.input,         fact.output,
-                                             fact.cacheRead,    fact.cacheCreation, fact.cacheCreation1h};
+                return Owned::AssistantUsage{owned(fact.model),    fact.input,         fact.output,
+                                             fact.cacheRead,       fact.cacheCreation, fact.cacheCreation1h,
+                                             owned(fact.messageId)};
             } else if constexpr (std::is_same_v<T, View::ToolUse>) {
                 return Owned::ToolUse{owned(fact.id), std::string(fact.name), owned(fact.filePath),
                                       owned(fact.timestamp)};

@@ -31,6 +31,9 @@ public:
             std::int64_t cacheRead = 0;
             std::int64_t cacheCreation = 0;   // the total, the one-hour part included
             std::int64_t cacheCreation1h = 0; // the one-hour part alone
+            // The reply's "id": Claude Code writes a reply over one line per content block, each with the whole
+            // reply's usage so far, so lines with one id are one reply.
+            std::optional<std::string> messageId;
             bool operator==(const AssistantUsage &) const = default;
         };
         struct ToolUse {
@@ -82,6 +85,7 @@ public:
             std::int64_t cacheRead = 0;
             std::int64_t cacheCreation = 0;
             std::int64_t cacheCreation1h = 0;
+            std::optional<std::string_view> messageId;
         };
         struct ToolUse {
             std::optional<std::string_view> id;

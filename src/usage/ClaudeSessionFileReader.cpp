@@ -75,27 +75,103 @@ private:
     using Sum = std::int64_t (*)(std::int64_t, std::int64_t);
     static constexpr Sum sum = &ClaudeFileState::sum;
 
+    // Each reply counts once, with the usage of its latest line: Claude Code writes a line per content block of a
+    // reply, every one repeating the reply's usage as it stood then (the output grows toward the last). A line
+    // without a message id is a reply of its own.
     void apply(const View::AssistantUsage &usage) {
         ClaudeFileState &s = state_;
-        s.inputTokens = sum(s.inputTokens, usage.input);
-        s.outputTokens = sum(s.outputTokens, usage.output);
-        s.cacheReadTokens = sum(s.cacheReadTokens, usage.cacheRead);
-        s.cacheCreationTokens = sum(s.cacheCreationTokens, usage.cacheCreation);
-        s.cacheCreation1hTokens = sum(s.cacheCreation1hTokens.value_or(0), usage.cacheCreation1h);
-        s.executionTurns = sum(s.executionTurns, 1);
-        if (!usage.model)
+        CountedReply *reply = usage.messageId ? heldReply(*usage.messageId) : nullptr;
+        if (reply != nullptr)
+            count(figuresOf(*reply), -1); // taken back, to be counted again with this line's figures
+        else
+            s.executionTurns = sum(s.executionTurns, 1);
+        // A later line that names no model is still the model's reply.
+        std::optional<std::string_view> model = usage.model;
+        if (!model && reply != nullptr && reply->model)
+            model = *reply->model;
+        count({model, usage.input, usage.output, usage.cacheRead, usage.cacheCreation, usage.cacheCreation1h}, 1);
+        if (usage.model)
+            assign(s.primaryModel, *usage.model);
+        if (!usage.messageId)
             return;
-        assign(s.primaryModel, *usage.model);
-        auto found = s.modelUsage.find(*usage.model);
-        if (found == s.modelUsage.end())
-            found = s.modelUsage.emplace(std::string(*usage.model), ModelTokenRecord{}).first;
+        if (reply == nullptr)
+            reply = &newReply(*usage.messageId);
+        if (usage.model)
+            assign(reply->model, *usage.model);
+        reply->input = usage.input;
+        reply->output = usage.output;
+        reply->cacheRead = usage.cacheRead;
+        reply->cacheCreation = usage.cacheCreation;
+        reply->cacheCreation1h = usage.cacheCreation1h;
+    }
+
+    struct Figures {
+        std::optional<std::string_view> model;
+        std::int64_t input = 0;
+        std::int64_t output = 0;
+        std::int64_t cacheRead = 0;
+        std::int64_t cacheCreation = 0;
+        std::int64_t cacheCreation1h = 0;
+    };
+
+    static Figures figuresOf(const CountedReply &reply) {
+        std::optional<std::string_view> model;
+        if (reply.model)
+            model = *reply.model;
+        return {model, reply.input, reply.output, reply.cacheRead, reply.cacheCreation, reply.cacheCreation1h};
+    }
+
+    // Adds a reply's figures to the sums (sign 1), or takes them back out (sign -1).
+    void count(const Figures &figures, int sign) {
+        const auto signed_ = [sign](std::int64_t value) {
+            if (sign > 0)
+                return value;
+            return value == INT64_MIN ? INT64_MAX : -value;
+        };
+        ClaudeFileState &s = state_;
+        s.inputTokens = sum(s.inputTokens, signed_(figures.input));
+        s.outputTokens = sum(s.outputTokens, signed_(figures.output));
+        s.cacheReadTokens = sum(s.cacheReadTokens, signed_(figures.cacheRead));
+        s.cacheCreationTokens = sum(s.cacheCreationTokens, signed_(figures.cacheCreation));
+        s.cacheCreation1hTokens = sum(s.cacheCreation1hTokens.value_or(0), signed_(figures.cacheCreation1h));
+        if (!figures.model)
+            return;
+        auto found = s.modelUsage.find(*figures.model);
+        if (found == s.modelUsage.end()) {
+            if (sign < 0)
+                return;
+            found = s.modelUsage.emplace(std::string(*figures.model), ModelTokenRecord{}).first;
+        }
         ModelTokenRecord &model = found->second;
-        model.inputTokens = sum(model.inputTokens, usage.input);
-        model.outputTokens = sum(model.outputTokens, usage.output);
-        model.cacheReadTokens = sum(model.cacheReadTokens, usage.cacheRead);
-        model.cacheCreationTokens = sum(model.cacheCreationTokens, usage.cacheCreation);
-        model.cacheCreation1hTokens = sum(model.cacheCreation1hTokens.value_or(0), usage.cacheCreation1h);
-        model.messageCount = sum(model.messageCount, 1);
+        model.inputTokens = sum(model.inputTokens, signed_(figures.input));
+        model.outputTokens = sum(model.outputTokens, signed_(figures.output));
+        model.cacheReadTokens = sum(model.cacheReadTokens, signed_(figures.cacheRead));
+        model.cacheCreationTokens = sum(model.cacheCreationTokens, signed_(figures.cacheCreation));
+        model.cacheCreation1hTokens = sum(model.cacheCreation1hTokens.value_or(0), signed_(figures.cacheCreation1h));
+        model.messageCount = sum(model.messageCount, sign);
+        if (model.messageCount == 0)
+            s.modelUsage.erase(found); // its only reply, taken back: counted again under its model right after
+    }
+
+    // The held reply with this id, made the newest; nothing when none is held.
+    CountedReply *heldReply(std::string_view messageId) {
+        auto &replies = state_.recentReplies;
+        for (auto it = replies.rbegin(); it != replies.rend(); ++it) {
+            if (it->messageId != messageId)
+                continue;
+            std::rotate(it.base() - 1, it.base(), replies.end());
+            return &replies.back();
+        }
+        return nullptr;
+    }
+
+    CountedReply &newReply(std::string_view messageId) {
+        auto &replies = state_.recentReplies;
+        if (replies.size() >= ClaudeFileState::maxRecentReplies)
+            replies.erase(replies.begin(), replies.end() - std::ptrdiff_t(ClaudeFileState::maxRecentReplies - 1));
+        CountedReply &reply = replies.emplace_back();
+        reply.messageId.assign(messageId);
+        return reply;
     }
 
     // The calls are a ring of the newest 500: call number n (counted from the first call the state holds) lies

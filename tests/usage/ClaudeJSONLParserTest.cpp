@@ -130,6 +130,15 @@ const Case cases[] = {
     {"modelOfWrongType", R"({"type":"assistant","message":{"model":7,"usage":{}}})", {Usage{{}, 0, 0, 0, 0, 0}}},
     {"messageNotAnObject", R"({"type":"assistant","message":"hi","sessionId":"S"})", {onlySession}},
     {"usageOnUserLineIgnored", R"({"type":"user","message":{"usage":{"input_tokens":5}}})", {}},
+    {"usageWithItsMessageId",
+     R"({"type":"assistant","message":{"id":"msg_01Xy","model":"m","usage":{"input_tokens":5,"output_tokens":1}}})",
+     {Usage{"m", 5, 1, 0, 0, 0, "msg_01Xy"}}},
+    {"messageIdAfterUsageAndEscaped",
+     R"({"message":{"usage":{"input_tokens":5},"id":"msg_\u0041"},"type":"assistant"})",
+     {Usage{{}, 5, 0, 0, 0, 0, "msg_A"}}},
+    {"messageIdOfWrongType", R"({"type":"assistant","message":{"id":7,"usage":{"input_tokens":5}}})",
+     {Usage{{}, 5, 0, 0, 0, 0}}},
+    {"messageIdWithoutUsage", R"({"type":"assistant","message":{"id":"msg_1","content":"hi"}})", {}},
 
     // Tool calls.
     {"toolUseWithoutUsage",
@@ -252,7 +261,7 @@ TEST(ClaudeJSONLParser, ARealisticAssistantLineGivesUsageToolsAndMetadata) {
         R"(9000,"cache_creation":{"ephemeral_5m_input_tokens":100,"ephemeral_1h_input_tokens":200},"output_tokens":)"
         R"(80,"service_tier":"standard"}},"requestId":"r","type":"assistant","uuid":"u","timestamp":"2025-06-01T10:00:00.000Z"})";
     EXPECT_EQ(ClaudeJSONLParser::parse(line),
-              facts({Usage{"claude-sonnet-4", 4, 80, 9000, 300, 200},
+              facts({Usage{"claude-sonnet-4", 4, 80, 9000, 300, 200, "msg_1"},
                      ToolUse{"toolu_1", "Read", "/home/alice/code/app/a.cpp", "2025-06-01T10:00:00.000Z"},
                      Metadata{"S1", {}, "2025-06-01T10:00:00.000Z", "main", {}}}));
 }

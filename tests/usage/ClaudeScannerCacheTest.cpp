@@ -16,6 +16,7 @@
 using tarnwick::ClaudeCacheJson;
 using tarnwick::ClaudeFileState;
 using tarnwick::ClaudeScannerCache;
+using tarnwick::CountedReply;
 using tarnwick::DecodingError;
 using tarnwick::ModelTokenRecord;
 using tarnwick::ToolCallRecord;
@@ -50,6 +51,8 @@ ClaudeFileState fullState() {
     state.filesModified = {"/f"};
     state.countsEveryLine = false;
     state.entrypoint = "cli";
+    state.recentReplies = {CountedReply{"msg_01A", "claude-opus-4", 12, 3, 100, 40, 30},
+                           CountedReply{"msg_\"02\"", {}, 0, 1, 0, 0, 0}};
     return state;
 }
 
@@ -63,7 +66,8 @@ const Json fullStateJson = Json::parse(R"({
     "toolCalls": [["Write", true, "T1", "/f"], ["Bash", false]],
     "modelUsage": {"claude-opus-4": {"inputTokens": 12, "outputTokens": 3, "cacheReadTokens": 100,
                                      "cacheCreationTokens": 40, "cacheCreation1hTokens": 30, "messageCount": 1}},
-    "filesModified": ["/f"], "countsEveryLine": false, "entrypoint": "cli"
+    "filesModified": ["/f"], "countsEveryLine": false, "entrypoint": "cli",
+    "recentReplies": [["msg_01A", "claude-opus-4", 12, 3, 100, 40, 30], ["msg_\"02\"", null, 0, 1, 0, 0, 0]]
 })");
 
 // The same state as earlier releases wrote it, its tool calls as objects.
@@ -177,7 +181,9 @@ TEST(ClaudeFileState, OptionalMembersMayBeMissingOrNull) {
     json.erase("countsEveryLine");
     json["entrypoint"] = nullptr;
     json["unknownKey"] = "ignored";
+    json["recentReplies"] = nullptr;
     const auto state = json.get<ClaudeFileState>();
+    EXPECT_TRUE(state.recentReplies.empty());
     EXPECT_FALSE(state.cacheCreation1hTokens);
     EXPECT_FALSE(state.countsEveryLine);
     EXPECT_FALSE(state.entrypoint);
@@ -219,6 +225,14 @@ TEST(ClaudeFileState, MembersOfTheWrongTypeFailTheState) {
         {"/modelUsage/claude-opus-4/cacheCreation1hTokens", "0"},
         {"/filesModified", "/f"},
         {"/filesModified/0", 7},
+        {"/recentReplies", Json::object()},
+        {"/recentReplies/0", "msg_01A"},
+        {"/recentReplies/0", Json::parse(R"(["msg_01A", "m", 1, 2, 3, 4])")},
+        {"/recentReplies/0", Json::parse(R"(["msg_01A", "m", 1, 2, 3, 4, 5, 6])")},
+        {"/recentReplies/0/0", nullptr},
+        {"/recentReplies/0/1", 7},
+        {"/recentReplies/0/3", nullptr},
+        {"/recentReplies/0/6", 0.5},
     };
     for (const auto &[pointer, value] : edits) {
         Json json = fullStateJson;

@@ -213,6 +213,85 @@ TEST_F(ClaudeSessionFileReaderTest, AssistantUsageWithAndWithoutModel) {
     EXPECT_EQ(state.executionTurns, 4);
 }
 
+// One line of a reply as Claude Code writes it: a content block, with the reply's usage as it stood then.
+std::string replyLine(const std::string &id, const std::string &model, int input, int output, int cacheRead = 0,
+                      const std::string &block = R"({"type":"text","text":"ok"})") {
+    std::string modelMember = model.empty() ? std::string() : R"("model":")" + model + R"(",)";
+    return R"({"type":"assistant","message":{"id":")" + id + R"(",)" + modelMember + R"("content":[)" + block +
+           R"(],"usage":{"input_tokens":)" + std::to_string(input) + R"(,"output_tokens":)" + std::to_string(output) +
+           R"(,"cache_read_input_tokens":)" + std::to_string(cacheRead) + "}}}";
+}
+
+// Each reply counts once, with its last line's usage, however its lines fall across reads; a line without an id
+// is a reply of its own.
+TEST_F(ClaudeSessionFileReaderTest, AReplyOverSeveralLinesCountsOnce) {
+    const std::string toolBlock = R"({"type":"tool_use","id":"toolu_1","name":"Read","input":{"file_path":"/a"}})";
+    const std::vector<std::string> lines = {
+        replyLine("msg_A", "opus", 1234, 1, 2000, R"({"type":"thinking","thinking":"hm"})"),
+        replyLine("msg_A", "opus", 1234, 1, 2000),
+        replyLine("msg_A", "opus", 1234, 30, 2000, toolBlock),
+        R"({"type":"user","message":{"content":[{"type":"tool_result","tool_use_id":"toolu_1"}]}})",
+        replyLine("msg_B", "opus", 1300, 20, 2000),
+        assistant(7, 2, {}, "opus"),
+    };
+    const auto check = [](const ClaudeFileState &state) {
+        EXPECT_EQ(state.inputTokens, 1234 + 1300 + 7);
+        EXPECT_EQ(state.outputTokens, 30 + 20 + 2);
+        EXPECT_EQ(state.cacheReadTokens, 4000);
+        EXPECT_EQ(state.executionTurns, 3);
+        EXPECT_EQ(state.toolCallCount, 1);
+        EXPECT_EQ(state.modelUsage.at("opus"), (ModelTokenRecord{2541, 52, 4000, 0, 0, 3}));
+    };
+    write(tarnwick::test::joinedLines(lines));
+    {
+        SCOPED_TRACE("in one read");
+        check(read());
+    }
+    // Read after every line, the state going through the cache's JSON in between.
+    write(std::string());
+    ClaudeFileState state;
+    for (const std::string &line : lines) {
+        append(line + "\n");
+        state = read(tarnwick::test::throughCache(state));
+    }
+    {
+        SCOPED_TRACE("a line at a time");
+        check(state);
+    }
+    EXPECT_EQ(state.recentReplies, (std::vector<tarnwick::CountedReply>{{"msg_A", "opus", 1234, 30, 2000, 0, 0},
+                                                                        {"msg_B", "opus", 1300, 20, 2000, 0, 0}}));
+}
+
+// Lines of replies that interleave, as subagents running side by side wrote them into older logs, still count
+// each reply once; a reply that changes model between its lines is counted under its last one; only the newest
+// replies are held, and a line of one older than those counts again.
+TEST_F(ClaudeSessionFileReaderTest, InterleavedRepliesAndTheHeldReplies) {
+    write(replyLine("msg_A", "a", 10, 1) + "\n" + replyLine("msg_B", "b", 100, 1) + "\n" +
+          replyLine("msg_A", "a", 10, 5) + "\n" + replyLine("msg_B", "", 100, 9) + "\n" +
+          replyLine("msg_C", "a", 1, 1) + "\n" + replyLine("msg_C", "c", 1, 2) + "\n");
+    ClaudeFileState state = read();
+    EXPECT_EQ(state.inputTokens, 111);
+    EXPECT_EQ(state.outputTokens, 16);
+    EXPECT_EQ(state.executionTurns, 3);
+    EXPECT_EQ(state.modelUsage.at("a"), (ModelTokenRecord{10, 5, 0, 0, 0, 1}));
+    EXPECT_EQ(state.modelUsage.at("b"), (ModelTokenRecord{100, 9, 0, 0, 0, 1})); // a line naming no model stays b's
+    EXPECT_EQ(state.modelUsage.at("c"), (ModelTokenRecord{1, 2, 0, 0, 0, 1}));
+    EXPECT_EQ(state.primaryModel, "c");
+
+    std::string more;
+    for (std::size_t i = 0; i < ClaudeFileState::maxRecentReplies; ++i)
+        more += replyLine("msg_N" + std::to_string(i), "a", 1, 0) + "\n";
+    append(more);
+    state = read(state);
+    ASSERT_EQ(state.recentReplies.size(), ClaudeFileState::maxRecentReplies);
+    EXPECT_EQ(state.recentReplies.front().messageId, "msg_N0");
+    const std::int64_t turns = state.executionTurns;
+    append(replyLine("msg_N0", "a", 1, 3) + "\n" + replyLine("msg_A", "a", 10, 5) + "\n");
+    state = read(state);
+    EXPECT_EQ(state.executionTurns, turns + 1); // msg_N0 is held still; msg_A no longer is
+    EXPECT_EQ(state.outputTokens, 16 + 5 + 3);
+}
+
 TEST_F(ClaudeSessionFileReaderTest, ModifiedFilesCountWritesAndEditsOnce) {
     write(toolUse("1", "Read", "/a") + "\n" + toolUse("2", "Edit", "/b") + "\n" + toolUse("3", "Edit", "/b") + "\n" +
           toolUse("4", "Write", "/c") + "\n" +

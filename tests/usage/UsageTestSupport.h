@@ -2,8 +2,10 @@
 
 // Helpers of the usage tests: readable printing of parsed facts and states, and log lines like the ones
 // Claude Code writes.
+#include "usage/ClaudeCacheJson.h"
 #include "usage/ClaudeFileState.h"
 #include "usage/ClaudeJSONLParser.h"
+#include "usage/JsonWriter.h"
 
 #include <QString>
 
@@ -29,7 +31,9 @@ inline void PrintTo(const ClaudeJSONLParser::ParsedLine::AssistantUsage &v, std:
     *out << "assistantUsage(";
     detail::printOptional(out, "model", v.model);
     *out << v.input << ',' << v.output << ',' << v.cacheRead << ',' << v.cacheCreation << ',' << v.cacheCreation1h
-         << ')';
+         << ' ';
+    detail::printOptional(out, "messageId", v.messageId);
+    *out << ')';
 }
 inline void PrintTo(const ClaudeJSONLParser::ParsedLine::ToolUse &v, std::ostream *out) {
     *out << "toolUse(";
@@ -134,6 +138,14 @@ inline std::string joinedLines(const std::vector<std::string> &lines) {
     for (const std::string &line : lines)
         text += line + '\n';
     return text;
+}
+
+// A state as the scanner's cache writes and reads it back.
+inline ClaudeFileState throughCache(const ClaudeFileState &state) {
+    std::string text;
+    JsonWriter writer(text);
+    ClaudeCacheJson::write(writer, state);
+    return ClaudeCacheJson::decodeFileState(text);
 }
 
 // Rewrites the tool calls of a Claude Code scanner cache, journal line or state in the form earlier releases

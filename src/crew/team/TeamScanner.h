@@ -135,8 +135,9 @@ public:
         std::optional<QString> model;
         bool operator==(const TranscriptUsage &) const = default;
     };
-    // Input plus output tokens of the usage lines at or after `windowStart` (lines without a readable time
-    // always count) and the model of the last counted line naming one. Answers from the cache without opening
+    // Input plus output tokens of the replies at or after `windowStart`, each reply (its lines share a message id)
+    // once with the usage of its latest such line (lines without a readable time always count), and the model of
+    // the last counted line naming one. Answers from the cache without opening
     // the file while its entry matches `modified` and `size` and holds no usage older than the window.
     static TranscriptUsage usage(const QString &transcript, const QDateTime &modified, std::int64_t size,
                                  const QDateTime &windowStart, Cache *cache);

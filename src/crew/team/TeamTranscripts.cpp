@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <variant>
 
 #include <dirent.h>
@@ -425,6 +426,7 @@ TeamScanner::TranscriptUsage TeamScanner::usage(const QString &transcript, const
             return {};
         }
         ClaudeJSONLParser::Context parser;
+        std::unordered_map<std::string, std::int64_t> replies; // message id -> the tokens counted for it
         const std::string_view bytes = file.bytes();
         const char *end = bytes.data() + bytes.size();
         forEachLine(bytes, [&](std::string_view line) {
@@ -458,7 +460,16 @@ TeamScanner::TranscriptUsage TeamScanner::usage(const QString &transcript, const
                     return;
                 }
             }
-            entry.tokens += lineUsage->input + lineUsage->output;
+            // A reply counts once, with its latest line's usage: Claude Code writes a line per content block, each
+            // repeating the reply's usage as it stood then.
+            const std::int64_t tokens = lineUsage->input + lineUsage->output;
+            if (lineUsage->messageId) {
+                std::int64_t &counted = replies[std::string(*lineUsage->messageId)];
+                entry.tokens += tokens - counted;
+                counted = tokens;
+            } else {
+                entry.tokens += tokens;
+            }
             if (lineUsage->model) {
                 entry.model =
                     QString::fromUtf8(lineUsage->model->data(), static_cast<qsizetype>(lineUsage->model->size()));

@@ -46,6 +46,12 @@ QByteArray usageLine(std::int64_t input, std::int64_t output, const QDateTime &t
     return line;
 }
 
+// A line of reply `id`: Claude Code writes one per content block, each with the reply's usage as it stood then.
+QByteArray replyLine(const QByteArray &id, std::int64_t input, std::int64_t output, const QDateTime &time = {}) {
+    QByteArray line = usageLine(input, output, time);
+    return line.replace(R"("message":{)", R"("message":{"id":")" + id + R"(",)");
+}
+
 void setModified(const QString &file, const QDateTime &time) {
     const qint64 ms = time.toMSecsSinceEpoch();
     const struct timespec times[2] = {{ms / 1000, (ms % 1000) * 1000000}, {ms / 1000, (ms % 1000) * 1000000}};
@@ -107,6 +113,21 @@ TEST_F(TeamTranscripts, WindowBoundariesForFilesAndLines) {
     EXPECT_EQ(usage.value("wren").runs, 1);
     EXPECT_EQ(usage.value("bram").tokens, 130);
     EXPECT_EQ(usage.value("bram").lastModel, QStringLiteral("m"));
+}
+
+// A reply written over several lines counts once, with its last line's usage; of a reply begun before the window,
+// the lines within it count.
+TEST_F(TeamTranscripts, AReplyOverSeveralLinesCountsOnce) {
+    run("-home-u-app", "s1", "multi", meta("wren"),
+        replyLine("msg_A", 1234, 1, kNow.addSecs(-60)) + replyLine("msg_A", 1234, 1, kNow.addSecs(-60)) +
+            replyLine("msg_A", 1234, 30, kNow.addSecs(-59)) + replyLine("msg_B", 1234, 20, kNow.addSecs(-30)) +
+            usageLine(5, 5, kNow.addSecs(-20)) + usageLine(5, 5, kNow.addSecs(-10)));
+    run("-home-u-app", "s2", "straddles", meta("bram"),
+        replyLine("msg_C", 100, 1, kWindowStart.addSecs(-1)) + replyLine("msg_C", 100, 7, kWindowStart) +
+            replyLine("msg_C", 100, 9, kWindowStart.addSecs(1)));
+    const QMap<QString, AgentUsage> usage = TeamScanner::runs(projects, kNow, std::nullopt, nullptr, {}, roots);
+    EXPECT_EQ(usage.value("wren").tokens, 1234 + 30 + 1234 + 20 + 10 + 10); // lines without an id: a reply each
+    EXPECT_EQ(usage.value("bram").tokens, 109);
 }
 
 TEST_F(TeamTranscripts, OldUsageIsNoRunAndIsReadAgain) {
