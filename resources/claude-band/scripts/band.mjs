@@ -3,7 +3,8 @@
 // private folder; Claude Code's status line calls `line`, which draws the band from it. Everything shown comes
 // from outside (file names, commands, folder names), so it is cut short and stripped of control characters
 // before it reaches the terminal.
-import { mkdirSync, readFileSync, writeFileSync, renameSync, rmSync, existsSync, lstatSync } from "node:fs";
+import { closeSync, constants, existsSync, fstatSync, lstatSync, mkdirSync, openSync, readFileSync, readSync,
+         renameSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir, homedir } from "node:os";
 import { basename, dirname, join } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -72,18 +73,47 @@ export function trace(toolName, input) {
   }
 }
 
+/** The first `limit` bytes of a regular file, or null: a pipe or device in its place never holds the hook up. */
+function readHead(path, limit) {
+  let descriptor = null;
+  try {
+    descriptor = openSync(path, constants.O_RDONLY | constants.O_NONBLOCK);
+    if (!fstatSync(descriptor).isFile()) {
+      return null;
+    }
+    const buffer = Buffer.alloc(limit);
+    const length = readSync(descriptor, buffer, 0, limit, 0);
+    return buffer.subarray(0, length).toString("utf8");
+  } catch {
+    return null;
+  } finally {
+    if (descriptor !== null) {
+      closeSync(descriptor);
+    }
+  }
+}
+
 /** The crew member behind an agent type: the name in its definition's "tarnwick-name", if it is one of ours. */
 export function memberName(agentType, home = homedir()) {
   if (typeof agentType !== "string" || !/^[A-Za-z0-9_-]{1,64}$/.test(agentType)) {
     return null;
   }
-  try {
-    const text = readFileSync(join(home, ".claude", "agents", `${agentType}.md`), "utf8").slice(0, 8192);
-    const match = /^tarnwick-name:\s*"?([^"\n]+)"?\s*$/m.exec(text);
-    return match ? plain(match[1], 24) : null;
-  } catch {
+  const text = readHead(join(home, ".claude", "agents", `${agentType}.md`), 8192);
+  const match = text === null ? null : /^tarnwick-name:\s*"?([^"\n]+)"?\s*$/m.exec(text);
+  return match ? plain(match[1], 24) : null;
+}
+
+/**
+ * Who an event is about. Claude Code marks every event of a subagent with its `agent_type`, also when the subagent
+ * runs in the background after the main thread's turn has ended: that subagent is shown by its crew name, or by
+ * its agent type when it is not one of ours. An event without one is the main thread's, shown as Claude (null).
+ */
+export function actorName(event, home = homedir()) {
+  const agentType = event?.agent_type;
+  if (typeof agentType !== "string" || !plain(agentType)) {
     return null;
   }
+  return memberName(agentType, home) ?? plain(agentType, 24);
 }
 
 /** The next state of a session from one hook event. */
@@ -99,15 +129,20 @@ export function nextState(previous, event, now, home = homedir()) {
       state.working = false;
       break;
     case "PreToolUse":
-      state.trace = trace(event.tool_name, event.tool_input);
+      state.member = actorName(event, home);
+      state.trace = plain(trace(event.tool_name, event.tool_input));
       state.working = true;
       break;
     case "SubagentStart":
-      state.member = memberName(event.agent_type, home);
+      // The trace so far was the hand-off, the main thread's own; the subagent has done nothing yet.
+      state.member = actorName(event, home);
+      state.trace = "";
       state.working = true;
       break;
     case "SubagentStop":
+      // What the subagent was doing is over; it is not credited to the main thread.
       state.member = null;
+      state.trace = "";
       break;
     case "Stop":
       state.trace = "";
