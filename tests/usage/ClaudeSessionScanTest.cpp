@@ -1,5 +1,6 @@
 #include "usage/ClaudeSessionScan.h"
 
+#include "AgentLogFixtures.h"
 #include "TempHome.h"
 #include "UsageTestSupport.h"
 
@@ -7,6 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
@@ -396,4 +400,79 @@ TEST_F(ClaudeSessionScanTest, WorkersChangeNothingButTheTime) {
     EXPECT_TRUE(encodedOnly.records.empty());
     EXPECT_EQ(encodedOnly.encoded, results[0].encoded);
     EXPECT_EQ(encodedOnly.files, results[0].files);
+}
+
+// Whole sessions as Claude Code writes them (a reply over several lines, two replies, a subagent, a background
+// subagent): each log's state and record carry the totals the model server sent, each reply once.
+TEST_F(ClaudeSessionScanTest, RealSessionsCountWhatTheServerSent) {
+    namespace fixtures = tarnwick::test::agentlogs;
+    for (const char *scenario : {"claude-tools", "claude-subagent", "claude-background"}) {
+        SCOPED_TRACE(scenario);
+        TempHome scratch;
+        options.projectsDir = scratch.file(QStringLiteral(".claude/projects"));
+        cache = {};
+        fixtures::copyInto(QString::fromUtf8(scenario), QStringLiteral("projects"), options.projectsDir);
+        const Json expected = fixtures::expected(QString::fromUtf8(scenario));
+        const auto result = scan();
+
+        std::int64_t subagentTokens = 0;
+        const SessionImportItem *parent = nullptr;
+        for (const auto &[name, conversation] : expected.at("conversations").items()) {
+            SCOPED_TRACE(name);
+            const std::string transcript = conversation.at("transcript");
+            const QString path = scratch.file(QStringLiteral(".claude/") + QString::fromStdString(transcript));
+            ASSERT_TRUE(cache.files.contains(path));
+            const ClaudeFileState &state = cache.files.at(path);
+            const Json &totals = conversation.at("totals");
+            EXPECT_EQ(state.inputTokens, totals.at("input_tokens"));
+            EXPECT_EQ(state.outputTokens, totals.at("output_tokens"));
+            EXPECT_EQ(state.cacheReadTokens, totals.at("cache_read_input_tokens"));
+            EXPECT_EQ(state.cacheCreationTokens, totals.at("cache_creation_input_tokens"));
+            EXPECT_EQ(state.executionTurns, totals.at("messages"));
+            std::int64_t messages = 0;
+            for (const auto &[model, record] : state.modelUsage)
+                messages += record.messageCount;
+            EXPECT_EQ(messages, totals.at("messages"));
+
+            const bool isSubagent = transcript.find("/subagents/") != std::string::npos;
+            const std::string id = isSubagent ? QFileInfo(path).completeBaseName().toStdString()
+                                              : expected.at("session_id").get<std::string>();
+            const auto record = std::find_if(result.records.begin(), result.records.end(),
+                                             [&](const SessionImportItem &item) { return item.sessionId == id; });
+            ASSERT_NE(record, result.records.end());
+            EXPECT_EQ(record->inputTokens, totals.at("input_tokens"));
+            EXPECT_EQ(record->outputTokens, totals.at("output_tokens"));
+            EXPECT_EQ(record->executionTurns, totals.at("messages"));
+            if (isSubagent)
+                subagentTokens += state.totalTokens();
+            else
+                parent = &*record;
+        }
+        ASSERT_NE(parent, nullptr);
+        EXPECT_EQ(parent->subagentTokens, subagentTokens);
+    }
+}
+
+// A scan that comes while Claude Code is between the lines of a reply, and the next one after: still one reply.
+TEST_F(ClaudeSessionScanTest, AScanBetweenTheLinesOfAReplyCountsItOnce) {
+    namespace fixtures = tarnwick::test::agentlogs;
+    const Json expected = fixtures::expected(QStringLiteral("claude-tools"));
+    const Json &conversation = expected.at("conversations").at("claude-tools");
+    const QString transcript = QString::fromStdString(conversation.at("transcript").get<std::string>());
+    const QByteArray whole = fixtures::bytes(QStringLiteral("claude-tools"), transcript);
+    // Up to and with the first line of the first reply.
+    const QByteArray firstReply = QByteArray::fromStdString(conversation.at("replies").at(0).at("id"));
+    const qsizetype cut = whole.indexOf('\n', whole.indexOf(R"("id":")" + firstReply + '"')) + 1;
+    ASSERT_GT(cut, 0);
+    const QString path = log(transcript.mid(QStringLiteral("projects/").size()), whole.left(cut).toStdString());
+    const auto first = scan();
+    ASSERT_EQ(first.records.size(), 1u);
+    append(path, whole.mid(cut).toStdString());
+    const auto second = scan();
+    ASSERT_EQ(second.records.size(), 1u);
+    const Json &totals = conversation.at("totals");
+    EXPECT_EQ(second.records[0].inputTokens, totals.at("input_tokens"));
+    EXPECT_EQ(second.records[0].outputTokens, totals.at("output_tokens"));
+    EXPECT_EQ(second.records[0].cacheReadTokens, totals.at("cache_read_input_tokens"));
+    EXPECT_EQ(second.records[0].executionTurns, totals.at("messages"));
 }

@@ -6,6 +6,7 @@
 #include "service/ClientPolicyService.h"
 #include "usage/ActivityMonitor.h"
 
+#include "AgentLogFixtures.h"
 #include "FakeHttpServer.h"
 #include "LogCapture.h"
 #include "RunTask.h"
@@ -277,6 +278,54 @@ TEST_F(CodexSessionScannerTest, TheNewestRateLimitsArePostedAsAQuotaSnapshot) {
     EXPECT_EQ(server.requestsTo(QStringLiteral("/v1/usage/quota")).size(), 3);
     // Rate limits alone are no events: nothing was forwarded.
     EXPECT_TRUE(server.requestsTo(QStringLiteral("/v1/metrics")).isEmpty());
+}
+
+// Sessions as Codex writes them: an ordinary one of two turns forwards what the model server sent and posts the
+// rate limits of its last turn; one that ran into the limit (a 429, no totals) posts the limits alone.
+TEST_F(CodexSessionScannerTest, RealRolloutsForwardWhatTheServerSentAndTheirQuota) {
+    namespace fixtures = tarnwick::test::agentlogs;
+    server.route("POST", QStringLiteral("/v1/usage/quota"),
+                 [&](const RecordedRequest &) { return FakeResponse::json(200, "{}"); });
+    const auto rollout = [](const QString &scenario) {
+        const json expected = fixtures::expected(scenario);
+        for (const json &file : expected.at("files")) {
+            const QString relative = QString::fromStdString(file.get<std::string>());
+            if (relative.startsWith(QStringLiteral("sessions/")))
+                return fixtures::bytes(scenario, relative);
+        }
+        throw std::runtime_error("no rollout in " + scenario.toStdString());
+    };
+    writeLog(QStringLiteral("2025/03/07"), rollout(QStringLiteral("codex-tools")));
+    auto scanner = makeScanner();
+    ASSERT_NO_FATAL_FAILURE(startAndWait(*scanner));
+
+    const json expected = fixtures::expected(QStringLiteral("codex-tools"));
+    const json &totals = expected.at("totals");
+    std::map<std::string, std::int64_t> sums;
+    for (const RecordedRequest &request : server.requestsTo(QStringLiteral("/v1/metrics")))
+        for (const auto &[kind, value] : points(request))
+            sums[kind] += std::stoll(value);
+    const std::int64_t cached = totals.at("cached_tokens");
+    EXPECT_EQ(sums["input"], totals.at("input_tokens").get<std::int64_t>() - cached);
+    EXPECT_EQ(sums["cacheRead"], cached);
+    EXPECT_EQ(sums["output"], totals.at("output_tokens"));
+    auto posts = server.requestsTo(QStringLiteral("/v1/usage/quota"));
+    ASSERT_EQ(posts.size(), 1);
+    const json &last = expected.at("replies").back().at("rate_limits");
+    json body = json::parse(posts[0].body.toStdString());
+    EXPECT_EQ(body.at("codex_primary_pct"), last.at("primary").at("used_percent").get<double>());
+    EXPECT_EQ(body.at("codex_secondary_pct"), last.at("secondary").at("used_percent").get<double>());
+
+    const QString limited =
+        home.write(QStringLiteral(".codex/sessions/2025/03/07/limited.jsonl"), rollout(QStringLiteral("codex-429")));
+    ASSERT_FALSE(limited.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(wakeAndWait(*scanner));
+    posts = server.requestsTo(QStringLiteral("/v1/usage/quota"));
+    ASSERT_EQ(posts.size(), 2);
+    const json reached = fixtures::expected(QStringLiteral("codex-429")).at("replies").at(0).at("rate_limits");
+    body = json::parse(posts[1].body.toStdString());
+    EXPECT_EQ(body.at("codex_primary_pct"), reached.at("primary").at("used_percent").get<double>());
+    EXPECT_EQ(body.at("codex_secondary_pct"), reached.at("secondary").at("used_percent").get<double>());
 }
 
 // Of two changed logs with one session id the one listed first counts; the other's events are dropped and its

@@ -1,5 +1,6 @@
 #include "crew/team/TeamScanner.h"
 
+#include "AgentLogFixtures.h"
 #include "FifoWatchdog.h"
 #include "TempHome.h"
 
@@ -7,7 +8,9 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <fcntl.h>
@@ -128,6 +131,45 @@ TEST_F(TeamTranscripts, AReplyOverSeveralLinesCountsOnce) {
     const QMap<QString, AgentUsage> usage = TeamScanner::runs(projects, kNow, std::nullopt, nullptr, {}, roots);
     EXPECT_EQ(usage.value("wren").tokens, 1234 + 30 + 1234 + 20 + 10 + 10); // lines without an id: a reply each
     EXPECT_EQ(usage.value("bram").tokens, 109);
+}
+
+// Subagent sessions as Claude Code writes them, one in the foreground and one in the background: the member's
+// tokens are the input and output the model server sent for its replies, each reply once.
+TEST_F(TeamTranscripts, RealSubagentSessionsCountWhatTheServerSent) {
+    namespace fixtures = tarnwick::test::agentlogs;
+    for (const char *scenario : {"claude-subagent", "claude-background"}) {
+        SCOPED_TRACE(scenario);
+        TempHome scratch;
+        const QString scratchProjects = scratch.file(QStringLiteral(".claude/projects"));
+        fixtures::copyInto(QString::fromUtf8(scenario), QStringLiteral("projects"), scratchProjects);
+        std::int64_t expected = 0;
+        QDateTime latest;
+        const nlohmann::json manifest = fixtures::expected(QString::fromUtf8(scenario));
+        for (const auto &[name, conversation] : manifest.at("conversations").items()) {
+            const std::string transcript = conversation.at("transcript");
+            if (transcript.find("/subagents/") == std::string::npos) {
+                continue;
+            }
+            expected += conversation.at("totals").at("input_tokens").get<std::int64_t>() +
+                        conversation.at("totals").at("output_tokens").get<std::int64_t>();
+            // The window is placed after the session, whenever the fixtures were made.
+            const QByteArray bytes = fixtures::bytes(QString::fromUtf8(scenario), QString::fromStdString(transcript));
+            const QRegularExpression stamp(QStringLiteral(R"re("timestamp":"([^"]+)")re"));
+            for (auto match = stamp.globalMatch(QString::fromUtf8(bytes)); match.hasNext();) {
+                const QDateTime time = QDateTime::fromString(match.next().captured(1), Qt::ISODateWithMs);
+                latest = latest.isValid() ? std::max(latest, time) : time;
+            }
+        }
+        ASSERT_TRUE(latest.isValid());
+        QDirIterator files(scratchProjects, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            setModified(files.next(), latest);
+        }
+        const QMap<QString, AgentUsage> usage =
+            TeamScanner::runs(scratchProjects, latest.addSecs(3600), std::nullopt, nullptr, {}, roots);
+        EXPECT_EQ(usage.value(QStringLiteral("reviewer")).tokens, expected);
+        EXPECT_EQ(usage.value(QStringLiteral("reviewer")).runs, 1);
+    }
 }
 
 TEST_F(TeamTranscripts, OldUsageIsNoRunAndIsReadAgain) {
