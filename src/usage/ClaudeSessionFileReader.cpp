@@ -85,11 +85,10 @@ private:
             count(figuresOf(*reply), -1); // taken back, to be counted again with this line's figures
         else
             s.executionTurns = sum(s.executionTurns, 1);
-        // A later line that names no model is still the model's reply.
-        std::optional<std::string_view> model = usage.model;
-        if (!model && reply != nullptr && reply->model)
-            model = *reply->model;
-        count({model, usage.input, usage.output, usage.cacheRead, usage.cacheCreation, usage.cacheCreation1h}, 1);
+        View::AssistantUsage figures = usage;
+        if (!figures.model && reply != nullptr && reply->model)
+            figures.model = *reply->model; // a later line that names no model is still that model's reply
+        count(figures, 1);
         if (usage.model)
             assign(s.primaryModel, *usage.model);
         if (!usage.messageId)
@@ -105,16 +104,8 @@ private:
         reply->cacheCreation1h = usage.cacheCreation1h;
     }
 
-    struct Figures {
-        std::optional<std::string_view> model;
-        std::int64_t input = 0;
-        std::int64_t output = 0;
-        std::int64_t cacheRead = 0;
-        std::int64_t cacheCreation = 0;
-        std::int64_t cacheCreation1h = 0;
-    };
-
-    static Figures figuresOf(const CountedReply &reply) {
+    // A held reply's figures in the form a line gives them.
+    static View::AssistantUsage figuresOf(const CountedReply &reply) {
         std::optional<std::string_view> model;
         if (reply.model)
             model = *reply.model;
@@ -122,7 +113,7 @@ private:
     }
 
     // Adds a reply's figures to the sums (sign 1), or takes them back out (sign -1).
-    void count(const Figures &figures, int sign) {
+    void count(const View::AssistantUsage &figures, int sign) {
         const auto signed_ = [sign](std::int64_t value) {
             if (sign > 0)
                 return value;
