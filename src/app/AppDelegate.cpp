@@ -25,6 +25,7 @@
 #include "app/UpdateHooks.h"
 #include "app/UpdateInstallGate.h"
 #include "awake/AwakeEngine.h"
+#include "awake/AwakeGuideStep.h"
 #include "awake/AwakeLiveSystem.h"
 #include "awake/AwakeModel.h"
 #include "community/CommunityCatalog.h"
@@ -87,6 +88,7 @@
 #include "settings/NotificationSettingsOpener.h"
 #include "settings/SettingsRouter.h"
 #include "settings/SettingsView.h"
+#include "setup/ControllerGuideDictation.h"
 #include "sounds/SoundCueInstaller.h"
 #include "ui/kit/Appearance.h"
 #include "ui/shell/AppShellWindow.h"
@@ -1880,6 +1882,7 @@ void AppDelegate::showSetup(bool resume) {
     const QPointer<AppDelegate> weak(this);
     SetupWindow::Parts parts;
     parts.guide = makeSetupGuideEnvironment();
+    parts.dictationController = dictation_ ? dictation_->controller() : nullptr;
     parts.firstStep = resume ? SetupGuide::Step::tools : SetupGuide::Step::signIn;
     parts.network = environment_.session;
     parts.webAuth = environment_.webAuth;
@@ -1995,44 +1998,8 @@ SetupGuide::Environment AppDelegate::makeSetupGuideEnvironment() {
     env.previewSound = [home, preview](SoundCueSettings::Entry entry, double volume) {
         preview->play(SoundCueInstaller(home), entry, volume);
     };
-    // Keep-awake is offered once the guide's Awake step has its engine.
-    env.awakeAvailable = [] { return false; };
-    env.awakeEnabled = [weak] { return weak && weak->awake().model().settings().agents; };
-    env.awakeQuietMinutes = [weak] {
-        return static_cast<int>(weak ? weak->awake().model().settings().quietMinutes : AwakeSettings().quietMinutes);
-    };
-    env.setAwake = [weak](bool on, int minutes) {
-        if (!weak) {
-            return;
-        }
-        AwakeModel &model = weak->awake().model();
-        AwakeSettings settings = model.settings();
-        settings.agents = on;
-        model.setSettings(settings);
-        settings = model.settings();
-        settings.quietMinutes = minutes;
-        model.setSettings(settings);
-    };
-    env.otherAwakeApps = [] { return QStringList(); };
-    env.dictationEnabled = [defaults] { return defaults->value(DictationController::enabledKey).toBool(); };
-    env.setDictationEnabled = [weak](bool on) {
-        if (weak && weak->dictation_ && weak->dictation_->controller() != nullptr) {
-            weak->dictation_->controller()->setOn(on);
-        }
-    };
-    env.microphones = [] { return std::vector<SetupGuide::Microphone>(); };
-    env.systemMicrophoneName = [] { return std::optional<QString>(); };
-    env.selectedMicrophone = [defaults]() -> std::optional<QString> {
-        const QVariant value = defaults->value(DictationController::microphoneKey);
-        return value.typeId() == QMetaType::QString ? std::optional<QString>(value.toString()) : std::nullopt;
-    };
-    env.setMicrophone = [defaults](std::optional<QString> uid) {
-        if (uid) {
-            defaults->setValue(DictationController::microphoneKey, *uid);
-        } else {
-            defaults->remove(DictationController::microphoneKey);
-        }
-    };
+    AwakeGuideStep::wire(env, &awake().model());
+    ControllerGuideDictation::wire(env, dictation_ ? dictation_->controller() : nullptr);
     env.paceAlertsEnabled = [defaults] { return PaceNotifier::isEnabled(*defaults); };
     env.setPaceAlertsEnabled = [defaults](bool on) {
         defaults->setValue(PreferenceKeys::paceNotificationsEnabled.key(), on);

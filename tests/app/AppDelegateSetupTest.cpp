@@ -1,16 +1,18 @@
 // The setup window the delegate opens and what it hands the setup guide and the settings view: the window and
-// its reuse, "Run the setup guide again", the end of the guide, tool detection, the id token, account, instance
+// its reuse, "Run the setup guide again", the end of the guide, the steps it offers, tool detection, the id token, account, instance
 // and cloud key helpers, the town-invite switch against a mock notification server, and the fallbacks once the
 // delegate is gone.
 #include "DelegateTestSupport.h"
+#include "QtMessageGuard.h"
 #include "RunTask.h"
 
 #include "app/SetupWindow.h"
+#include "awake/AwakeOther.h"
+#include "costs/views/AWSSettingsPaneModel.h"
 #include "platform/Notifications.h"
 #include "service/AuthError.h"
 #include "service/KeychainService.h"
 #include "service/PreferenceKeys.h"
-#include "costs/views/AWSSettingsPaneModel.h"
 #include "settings/SettingsView.h"
 #include "setup/SetupGuide.h"
 #include "setup/SetupWizard.h"
@@ -384,6 +386,56 @@ TEST_F(AppDelegateSetupTest, FromAFreshHomeThroughSignInLinkingAndTheGuideToTheS
     EXPECT_EQ(view->account()->account().keyPrefix, QStringLiteral("tw_newkey01"));
 }
 
+TEST_F(AppDelegateSetupTest, TheGuideOffersTheAwakeAndDictationStepsTheAppHas) {
+    // The launch's own push-to-talk dictation, kept off any X server and any sound server of the machine.
+    const ScopedEnvironment display("DISPLAY", std::nullopt);
+    const ScopedEnvironment sound("PULSE_SERVER", ("unix:" + home.file(QStringLiteral("no-sound-server"))).toUtf8());
+    const ScopedQtMessageAllowance noSoundServer(QStringLiteral("^PulseAudioService: pa_context_connect\\(\\) failed"));
+    AppDelegate::Environment env = baseEnvironment();
+    env.showSetup = {};
+    env.notifications = notifications.get();
+    env.dictation = true;
+    // Another program holds sleep off, in two processes.
+    env.awakeSystem->others = [] {
+        const AwakeOther caffeine{QStringLiteral("caffeine"), QStringLiteral("Caffeine"),
+                                  QStringLiteral("Asked the computer not to sleep"), QDateTime()};
+        return QList<AwakeOther>{caffeine, caffeine};
+    };
+    delegate = std::make_unique<AppDelegate>(std::move(env));
+    shellWindow.parts = delegate->makeShellParts();
+    QSignalSpy launched(delegate.get(), &AppDelegate::launchFinished);
+    delegate->applicationDidFinishLaunching();
+    ASSERT_TRUE(waitUntil([&] { return launched.count() > 0; }, 10s));
+    ASSERT_NE(delegate->setupWindow(), nullptr) << "no key: the guide opens";
+    delegate->setupWindow()->window()->close();
+
+    // "Run the setup guide again": every step of the app, the header counting ten.
+    delegate->showSetup(true);
+    SetupWindow *setup = delegate->setupWindow();
+    ASSERT_NE(setup, nullptr);
+    SetupGuide &guide = setup->guide();
+    SetupWizardModel &model = setup->model();
+    const std::vector<Step> steps = guide.steps();
+    EXPECT_EQ(steps, std::vector<Step>(SetupGuide::allSteps.begin(), SetupGuide::allSteps.end()));
+    EXPECT_TRUE(guide.awakeAvailable());
+    EXPECT_EQ(guide.otherAwakeApps(), QStringList{QStringLiteral("Caffeine")});
+    EXPECT_TRUE(model.hasDictation());
+    ASSERT_TRUE(waitUntil([&] { return guide.tools().has_value(); }, 10s));
+    EXPECT_EQ(model.countText(), QStringLiteral("2 of 10"));
+
+    ASSERT_NE(setup->content(), nullptr);
+    while (guide.step() < Step::awake) {
+        guide.complete(SetupGuide::Outcome::skipped());
+    }
+    EXPECT_EQ(guide.step(), Step::awake);
+    EXPECT_EQ(model.countText(), QStringLiteral("5 of 10"));
+    guide.complete(SetupGuide::Outcome::skipped());
+    ASSERT_EQ(guide.step(), Step::dictation);
+    EXPECT_NE(setup->content()->findChild<QObject *>(QStringLiteral("dictationScreen")), nullptr);
+    EXPECT_EQ(setup->content()->findChild<QObject *>(QStringLiteral("noDictationPage")), nullptr)
+        << "not \"Not available in this build.\"";
+}
+
 TEST_F(AppDelegateSetupTest, PushesRemoveTheirBanners) {
     DBusMock notificationServer(QStringLiteral("notification_daemon"));
     AppDelegate &app = make();
@@ -413,7 +465,8 @@ TEST_F(AppDelegateSetupTest, PushesRemoveTheirBanners) {
     ASSERT_TRUE(waitUntil([&] { return !deliveredIdentifiers().contains(QStringLiteral("town-17")); }));
 
     // A thread read elsewhere loses its banners, and only that thread.
-    app.handlePush({{QStringLiteral("type"), QStringLiteral("dm_read")}, {QStringLiteral("thread_id"), QStringLiteral("4")}});
+    app.handlePush(
+        {{QStringLiteral("type"), QStringLiteral("dm_read")}, {QStringLiteral("thread_id"), QStringLiteral("4")}});
     ASSERT_TRUE(waitUntil([&] { return !deliveredIdentifiers().contains(QStringLiteral("message")); }));
     EXPECT_TRUE(deliveredIdentifiers().contains(QStringLiteral("other-message")));
 
