@@ -1,7 +1,7 @@
 // The setup window the delegate opens and what it hands the setup guide and the settings view: the window and
-// its reuse, "Run the setup guide again", the end of the guide, the steps it offers, tool detection, the id token, account, instance
-// and cloud key helpers, the town-invite switch against a mock notification server, and the fallbacks once the
-// delegate is gone.
+// its reuse, "Run the setup guide again", the end of the guide, the steps it offers, tool detection, the id token,
+// account, instance and cloud key helpers, the town-invite switch against a mock notification server, and the
+// fallbacks once the delegate is gone.
 #include "DelegateTestSupport.h"
 #include "QtMessageGuard.h"
 #include "RunTask.h"
