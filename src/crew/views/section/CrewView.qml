@@ -1,10 +1,11 @@
 import Tarnwick.Kit
+import Tarnwick.Crew
 import Tarnwick.CrewSection
 import QtQuick
 
-// The crew section in the shell window's detail: the page of the shell's crew place. The overview is drawn
-// here; the community pages load with the model the section made for their member; a page whose view is not
-// part of the app yet stays empty. Every page moves by asking the shell for another crew place.
+// The crew section in the shell window's detail: the page of the shell's crew place. The overview and the
+// report of a run started by hand are drawn here; every other page loads with the model the section made for
+// it. Every page moves by asking the shell for another crew place.
 //
 //     CrewView { shell: shellModel; team: teamMonitor; calendar: calendarMonitor }
 Item {
@@ -51,6 +52,17 @@ Item {
     Connections {
         target: section
         function onPageViewChanged() { slot.load(); }
+    }
+
+    // The report is the page itself; it is read afresh with every change the monitors publish.
+    Loader {
+        objectName: "crewReportSlot"
+        anchors.fill: parent
+        active: section.pageKind === "report"
+        sourceComponent: CrewReportSheet {
+            report: section.pageInputs
+            close: () => section.goToOverview()
+        }
     }
 
     LanternLoader {

@@ -10,10 +10,16 @@
 #include "crew/engine/CrewInstaller.h"
 #include "crew/hiring/HireView.h"
 #include "crew/team/TeamMonitor.h"
+#include "crew/views/CrewChangesModel.h"
+#include "crew/views/CrewDigestModel.h"
+#include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "platform/Workspace.h"
 #include "quota/FindClaudeCLI.h"
 #include "service/FireAndForget.h"
 #include "ui/shell/ShellRegistry.h"
+
+#include <QTimeZone>
 
 namespace tarnwick {
 
@@ -53,6 +59,14 @@ const CrewCalendarFile &noFile() {
 const Calendar &currentCalendar() {
     static const Calendar calendar = Calendar::current();
     return calendar;
+}
+
+bool sameChanges(const std::optional<CrewSection::Changes> &one, const std::optional<CrewSection::Changes> &other) {
+    if (!one || !other) {
+        return one.has_value() == other.has_value();
+    }
+    return one->name == other->name && one->face == other->face && one->changes == other->changes &&
+           one->attention == other->attention;
 }
 
 } // namespace
@@ -195,6 +209,17 @@ QString CrewViewModel::pageAgent() const {
     return {};
 }
 
+const platform::Clock &CrewViewModel::pageClock() const {
+    return clock != nullptr ? *clock : platform::Clock::system();
+}
+
+const platform::Workspace &CrewViewModel::digestWorkspace() {
+    if (!digestWorkspace_) {
+        digestWorkspace_ = workspace ? workspace : std::make_shared<platform::Workspace>();
+    }
+    return *digestWorkspace_;
+}
+
 QString CrewViewModel::homeFolder() const {
     return home.isEmpty() ? platform::Paths::home() : home;
 }
@@ -222,13 +247,18 @@ void CrewViewModel::rebuildPageView(bool pageMoved) {
     const bool isFile = page_.kind() == CrewPage::Case::file;
     const auto start = calendarStart();
     const bool isCalendar = start && calendar_;
-    const bool wanted = isSubmit || (isUpdate && member) || isHire || isFile || isCalendar;
+    const bool isDigest = page_.kind() == CrewPage::Case::digest && team_;
+    auto edits = changes();
+    const bool wanted = isSubmit || (isUpdate && member) || isHire || isFile || isCalendar || isDigest || edits;
     // The community pages start afresh for each agent name; the update page's loader becomes the update view
-    // once the scan lists the member.
-    const bool remake = pageMoved || (wanted && !pageModel_) || (!wanted && pageModel_);
+    // once the scan lists the member. The outside edits page is fixed for its life: it is made again when what
+    // it shows changes.
+    const bool remake = pageMoved || (wanted && !pageModel_) || (!wanted && pageModel_) ||
+                        (edits && !sameChanges(edits, shownChanges_));
     if (!remake) {
         return;
     }
+    shownChanges_ = edits;
     if (pageModel_) {
         pageModel_->deleteLater();
         pageModel_.clear();
@@ -313,6 +343,42 @@ void CrewViewModel::rebuildPageView(bool pageMoved) {
                          this)
                          .release();
         url = ShellRegistry::pageUrl(QStringLiteral("Hiring"), QStringLiteral("HirePage"));
+    } else if (isDigest) {
+        auto *model = new CrewDigestModel(
+            *team_, pageClock(), digestWorkspace(),
+            [self] {
+                if (self) {
+                    self->goToOverview();
+                }
+            },
+            this);
+        if (calendar_) {
+            model->setZone(QTimeZone(calendar_->calendar().zone().toUtf8()));
+        }
+        pageModel_ = model;
+        url = ShellRegistry::pageUrl(QStringLiteral("Crew"), QStringLiteral("CrewDigestView"));
+    } else if (edits) {
+        CrewChangesModel::Actions actions;
+        actions.keep = [self] {
+            if (self) {
+                self->keep();
+            }
+        };
+        actions.restore = [self] {
+            if (self) {
+                self->restore();
+            }
+        };
+        actions.done = [self] {
+            if (self) {
+                self->done();
+            }
+        };
+        const QTimeZone zone =
+            calendar_ ? QTimeZone(calendar_->calendar().zone().toUtf8()) : QTimeZone::systemTimeZone();
+        pageModel_ = new CrewChangesModel(edits->name, edits->face, std::move(edits->changes), edits->attention,
+                                          std::move(actions), pageClock().now(), zone, this);
+        url = ShellRegistry::pageUrl(QStringLiteral("Crew"), QStringLiteral("CrewChangesView"));
     }
     pageUrl_ = url;
     emit pageViewChanged();

@@ -20,8 +20,9 @@
 namespace tarnwick {
 
 namespace platform {
+class Clock;
 class Workspace;
-}
+} // namespace platform
 class CrewCalendarMonitor;
 class TeamMonitor;
 
@@ -81,8 +82,10 @@ public:
     CLIFinder findCLI;
     // The user's home folder (where ~/.claude/agents is); empty: platform::Paths::home().
     QString home;
-    // Opens and shows the member files; empty: a workspace of the file page's own.
+    // Opens and shows the member files and the digest; empty: a workspace of the page's own.
     std::shared_ptr<platform::Workspace> workspace;
+    // The clock the digest and the outside edits are dated by; null: the system's.
+    const platform::Clock *clock = nullptr;
 
     QObject *team() const;
     void setTeam(QObject *team);
@@ -182,6 +185,10 @@ private:
     QString homeFolder() const;
     QCoro::Task<void> charterTask(int which, QString agent);
     QString pageAgent() const;
+    const platform::Clock &pageClock() const;
+    // A file opened from the digest page may still be asking the desktop after the page went: the workspace
+    // stays with the section.
+    const platform::Workspace &digestWorkspace();
 
     QPointer<QObject> shell_;
     QMetaObject::Connection shellConnection_;
@@ -190,6 +197,9 @@ private:
     CrewPage page_;
     std::optional<CrewSection::Opening> opening_;
     CrewSection::CalendarStart shownStart_;
+    // What the outside edits page was made with: it is made afresh only when that changes.
+    std::optional<CrewSection::Changes> shownChanges_;
+    std::shared_ptr<platform::Workspace> digestWorkspace_;
     QPointer<QObject> pageModel_;
     QUrl pageUrl_;
     int appearanceRefreshes_ = 0;
