@@ -239,6 +239,60 @@ TEST_P(AwakePages, SessionsInThePagesOrderWithTheirLinks) {
         << "12 of extra space below the sessions card";
 }
 
+// The shell makes the page once, often before the engine has seen any session: sessions and other programs
+// that arrive later are laid out on their cards, the sessions alone too.
+TEST_P(AwakePages, RowsArrivingAfterThePageIsMadeAreLaidOut) {
+    AppearanceScope appearance(dark());
+    QmlTestEngine qml;
+    AwakeModel model;
+    model.setNow(now);
+    QQuickItem *page = load(qml, "AwakeSessionsPage", model);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(shown(part(page, "awakeSessionsEmpty")));
+
+    const struct Card {
+        const char *card;
+        const char *row;
+        qsizetype count;
+    } sessions{"awakeSessionsCard", "awakeSessionRow", 2}, others{"awakeOthersCard", "awakeOtherRow", 1};
+    const auto expectLaidOut = [&](const Card &c) {
+        SCOPED_TRACE(c.card);
+        const QRectF scroller = sceneRect(part(page, "awakeSessionsScroller"));
+        auto *cardItem = part(page, c.card);
+        ASSERT_NE(cardItem, nullptr);
+        EXPECT_TRUE(shown(cardItem));
+        const QRectF card = sceneRect(cardItem);
+        EXPECT_NEAR(card.width(), scroller.width(), 0.5) << "as wide as the page";
+        EXPECT_NEAR(card.height(), c.count * 62 + (c.count - 1), 0.5) << "its rows and the dividers between them";
+        EXPECT_TRUE(scroller.contains(card)) << "inside the page";
+        const QList<QQuickItem *> rows = named(page, c.row);
+        ASSERT_EQ(rows.size(), c.count);
+        for (QQuickItem *row : rows) {
+            const QRectF rect = sceneRect(row);
+            EXPECT_DOUBLE_EQ(rect.height(), 62);
+            EXPECT_NEAR(rect.width(), card.width(), 0.5);
+            EXPECT_TRUE(card.contains(rect)) << "drawn on its card";
+        }
+    };
+
+    model.setSessions({session("/w1", State::working, now.addSecs(-300), now.addSecs(-12)),
+                       session("/f", State::finished, now.addSecs(-5), now.addSecs(-6))});
+    keep(qml, page, "sessions-arrived");
+    EXPECT_FALSE(shown(part(page, "awakeSessionsEmpty")));
+    expectLaidOut(sessions);
+
+    model.setOthers(
+        {{QStringLiteral("pid-42"), QStringLiteral("Backup"), QStringLiteral("Copying files"), now.addSecs(-60)}});
+    keep(qml, page, "sessions-and-others-arrived");
+    expectLaidOut(sessions);
+    expectLaidOut(others);
+
+    model.setSessions({});
+    model.setOthers({});
+    keep(qml, page, "sessions-gone");
+    EXPECT_TRUE(shown(part(page, "awakeSessionsEmpty")));
+}
+
 TEST_P(AwakePages, AgentsPageWithoutAndWithTheWaitingRow) {
     AppearanceScope appearance(dark());
     for (const bool detects : {false, true}) {
