@@ -13,10 +13,12 @@ Column {
     id: section
 
     property ToolPluginsSectionModel model: ToolPluginsSectionModel {}
+    // Whether the section shows: its host reads this, since `visible` also falls while the host is hidden.
+    readonly property bool hasContent: model.hasRows
 
     objectName: "toolPluginsSection"
     width: parent ? parent.width : 360
-    visible: model.hasRows
+    visible: hasContent
     spacing: 8
     Component.onCompleted: model.appeared()
 

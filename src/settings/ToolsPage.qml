@@ -166,13 +166,14 @@ SettingsPageFrame {
         color: Palette.danger
     }
 
-    // The plug-ins of other agent apps bring their own section.
+    // The plug-ins of other agent apps bring their own section, which says in `hasContent` whether it has rows.
+    // Not its `visible`: that reads false while this slot is hidden, so the two would keep each other hidden.
     Loader {
         objectName: "toolPluginsSlot"
         width: parent.width
         active: page.view.toolPluginsSectionUrl.length > 0
         source: page.view.toolPluginsSectionUrl
-        visible: item !== null && item.visible
+        visible: item !== null && item.hasContent === true
     }
 
     SettingsSection {

@@ -616,6 +616,8 @@ TEST_F(PluginsSection, HostedAloneItShowsNothingWithoutRowsAndNamesItsControls) 
     ASSERT_TRUE(waitUntil([&] { return section.hasRows(); }));
     qml.render(view, QSize(480, 300));
     EXPECT_TRUE(view->property("visible").toBool());
+    // What the Tools page's slot reads, since the section's `visible` falls while the slot is hidden.
+    EXPECT_TRUE(view->property("hasContent").toBool());
     const QList<QQuickItem *> pills = partsNamed(qobject_cast<QQuickItem *>(view), "toolPluginPill");
     bool named = false;
     for (QQuickItem *pill : pills) {
@@ -631,6 +633,8 @@ TEST_F(PluginsSection, HostedAloneItShowsNothingWithoutRowsAndNamesItsControls) 
                                   {{"model", QVariant::fromValue(&empty)}});
     ASSERT_NE(nothing, nullptr);
     EXPECT_FALSE(nothing->property("visible").toBool());
+    const QVariant nothingShown = nothing->property("hasContent");
+    EXPECT_TRUE(nothingShown.isValid() && !nothingShown.toBool());
 }
 
 TEST_F(PluginsSection, HostedAloneTabReachesTheRowsControlAndSpaceWorksIt) {

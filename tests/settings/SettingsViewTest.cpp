@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QCoroFuture>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPromise>
 #include <QQuickItem>
@@ -656,6 +657,51 @@ TEST_P(SettingsViewPages, ToolsPageListsToolsAddsAndShowsItsSections) {
     EXPECT_EQ(shownHeadings(fullPage),
               QStringList({"Connected tools", "In Claude Code", "Claude Code in the cloud", "What Claude Code sends"}));
     EXPECT_FALSE(fullQml.render(fullRoot, QSize(640, 900)).isNull());
+}
+
+// The plug-ins section, loaded by URL, shows once it has rows: made while it had none, then given one.
+TEST_P(SettingsViewPages, ToolsPageShowsThePluginsSectionOnceItHasRows) {
+    AppearanceScope appearance(GetParam());
+    Harness h;
+    const QString section = h.dir.filePath(QStringLiteral("PluginsSection.qml"));
+    QFile file(section);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("import QtQuick\n"
+               "Column {\n"
+               "    property bool hasContent: false\n"
+               "    objectName: \"pluginsStandIn\"\n"
+               "    width: parent ? parent.width : 360\n"
+               "    visible: hasContent\n"
+               "    Rectangle { width: parent.width; height: 56; color: \"red\" }\n"
+               "}\n");
+    file.close();
+    h.router.setTab(SettingsTab::tools);
+    SettingsView &view = h.make();
+    view.toolPluginsSection = QUrl::fromLocalFile(section).toString();
+    view.servicesSet();
+    QmlTestEngine qml;
+    QQuickItem *root = load(qml, view);
+    ASSERT_NE(root, nullptr);
+    QQuickItem *page = layerItem(root, "tools");
+    ASSERT_NE(page, nullptr);
+    QQuickItem *slot = part(page, "toolPluginsSlot");
+    ASSERT_NE(slot, nullptr);
+    QQuickItem *plugins = slot->property("item").value<QQuickItem *>();
+    ASSERT_NE(plugins, nullptr);
+    EXPECT_FALSE(slot->isVisible()) << "no rows: nothing, not even its spacing";
+    QQuickItem *sends = part(page, "settingsSendsSection");
+    const double sendsWithout = sends->y();
+
+    plugins->setProperty("hasContent", true);
+    qml.render(root, root->size().toSize());
+    EXPECT_TRUE(slot->isVisible());
+    EXPECT_TRUE(plugins->isVisible());
+    EXPECT_DOUBLE_EQ(slot->height(), 56);
+    EXPECT_DOUBLE_EQ(sends->y(), sendsWithout + 56 + 22) << "the section stands above \"What Claude Code sends\"";
+
+    // Its rows gone (an app removed): the slot goes with them.
+    plugins->setProperty("hasContent", false);
+    EXPECT_FALSE(slot->isVisible());
 }
 
 TEST_P(SettingsViewPages, ScreenshotsOfTheThreePages) {
