@@ -14,6 +14,18 @@ Item {
 
     required property DebugLogView view
     readonly property alias list: list
+    // Whether the page is the one shown. Its host keeps it while other pages show; each visit opens the list at
+    // its end again, where the newest lines are.
+    property bool current: true
+
+    function toEnd() {
+        page.view.atBottom = true;
+        Qt.callLater(list.positionViewAtEnd);
+    }
+    onCurrentChanged: {
+        if (page.current)
+            page.toEnd();
+    }
 
     objectName: "debugLogPage"
     implicitWidth: 640
@@ -103,7 +115,9 @@ Item {
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
 
-                delegate: RowLayout {
+                // Sized from its texts at once, not by a layout pass: a row whose wrapped message took its
+                // height a turn later would push the last lines below the fold after the list went to its end.
+                delegate: Item {
                     id: line
 
                     required property string time
@@ -112,19 +126,20 @@ Item {
 
                     objectName: "debugLogLine"
                     width: ListView.view.width
-                    spacing: 10
+                    height: Math.max(timeText.implicitHeight, messageText.implicitHeight)
 
                     Text {
-                        Layout.alignment: Qt.AlignTop
+                        id: timeText
                         text: line.time
                         textFormat: Text.PlainText
                         font: BrandFonts.mono(11.5, Font.Normal)
                         color: Palette.tertiaryText
                     }
                     TextEdit {
+                        id: messageText
                         objectName: "debugLogMessage"
-                        Layout.fillWidth: true
-                        Layout.alignment: Qt.AlignTop
+                        x: timeText.implicitWidth + 10
+                        width: Math.max(0, line.width - x)
                         text: line.message
                         textFormat: TextEdit.PlainText
                         wrapMode: TextEdit.Wrap
@@ -154,7 +169,8 @@ Item {
                 }
                 Component.onCompleted: {
                     list.model = page.view.lines;
-                    Qt.callLater(list.positionViewAtEnd);
+                    if (page.current)
+                        page.toEnd();
                 }
 
                 Connections {

@@ -13,12 +13,22 @@ Item {
     id: page
 
     required property DiagnosticsView view
+    // Whether the page is the one shown. Its host keeps it while other pages show, so a visit is each time
+    // this turns true, not only the first one: a file fixed meanwhile must not stay "Failed".
+    property bool current: true
 
     objectName: "diagnosticsPage"
     implicitWidth: 640
     implicitHeight: column.implicitHeight
 
-    Component.onCompleted: page.view.appear()
+    Component.onCompleted: {
+        if (page.current)
+            page.view.appear();
+    }
+    onCurrentChanged: {
+        if (page.current)
+            page.view.appear();
+    }
 
     Connections {
         target: page.view

@@ -11,6 +11,9 @@ Item {
     property bool backShown: true
     property url pageUrl
     property QtObject pageView: null
+    // Whether the router's tab is this page. The host is kept while other tabs show; the page is told each
+    // time it comes back, and does then what a first visit does.
+    property bool current: true
 
     BackToAboutRow {
         id: back
@@ -32,7 +35,8 @@ Item {
         function load() {
             if (host.pageUrl.toString() !== "" && host.pageView !== null) {
                 setSource(host.pageUrl, {
-                    view: host.pageView
+                    view: host.pageView,
+                    current: host.current
                 });
             } else {
                 source = "";
@@ -40,6 +44,13 @@ Item {
         }
 
         Component.onCompleted: load()
+
+        Binding {
+            target: page.item
+            property: "current"
+            value: host.current
+            when: page.item !== null
+        }
 
         Connections {
             target: host

@@ -126,7 +126,8 @@ Rectangle {
         id: aboutPage
         AboutPage { view: root.view }
     }
-    // Diagnostics shows nothing at all, not even the way back, without the app's diagnostics view.
+    // Diagnostics shows nothing at all, not even the way back, without the app's diagnostics view. Both pages
+    // are told when their tab comes back: the checks run again, the log opens at its end.
     Component {
         id: diagnosticsPage
         AgentsPageHost {
@@ -135,6 +136,7 @@ Rectangle {
             backShown: root.view.hasDiagnostics
             pageUrl: root.view.diagnosticsPageUrl
             pageView: root.view.diagnosticsView
+            current: root.view.tab === "diagnostics"
         }
     }
     Component {
@@ -144,6 +146,7 @@ Rectangle {
             view: root.view
             pageUrl: root.view.debugLogPageUrl
             pageView: root.view.debugLogView
+            current: root.view.tab === "logs"
         }
     }
 

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
@@ -322,6 +323,84 @@ TEST_P(SettingsInfoPages, AboutPageRowsCreditsAndTheWayToDiagnosticsAndBack) {
     view.diagnostics = nullptr;
     view.debugLog = nullptr;
     view.servicesSet();
+}
+
+// The Diagnostics and Logs pages stay built while other tabs show: each visit runs the checks again, and each
+// visit opens the log at its end, its last line laid out on screen.
+TEST_P(SettingsInfoPages, EveryVisitRunsTheChecksAndOpensTheLogAtItsEnd) {
+    AppearanceScope appearance(GetParam());
+    Harness h;
+    SettingsView &view = h.make();
+    DiagnosticsOperations operations;
+    int runs = 0;
+    operations.runChecks = [&]() -> QCoro::Task<QList<DiagnosticCheck>> {
+        ++runs;
+        co_return DiagnosticCheck::initialList();
+    };
+    DiagnosticsView diagnostics(DiagnosticCheck::initialList(), operations);
+    DebugLog log(h.dir.filePath(QStringLiteral("logs")));
+    for (int i = 0; i < 120; ++i) {
+        // Long enough to wrap at the page's width: the rows' heights come from their wrapped messages.
+        log.log(QStringLiteral("[Scanner %1] ").arg(i) +
+                QString(QStringLiteral("sent the sessions again ")).repeated(6));
+    }
+    log.log(QStringLiteral("the newest line"));
+    log.flush();
+    DebugLogView logView(log);
+    view.diagnostics = &diagnostics;
+    view.debugLog = &logView;
+    view.servicesSet();
+    const auto cleared = qScopeGuard([&] {
+        view.diagnostics = nullptr;
+        view.debugLog = nullptr;
+        view.servicesSet();
+    });
+    h.router.setTab(SettingsTab::diagnostics);
+
+    QmlTestEngine qml;
+    QQuickItem *root = load(qml, view, QSize(640, 560));
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return runs == 1 && !diagnostics.isRunning(); }));
+    h.router.setTab(SettingsTab::about);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 1) << "not while another tab shows";
+    h.router.setTab(SettingsTab::diagnostics);
+    ASSERT_TRUE(waitUntil([&] { return runs == 2 && !diagnostics.isRunning(); })) << "the second visit runs them again";
+
+    h.router.setTab(SettingsTab::logs);
+    QQuickItem *logsPage = layerItem(root, QStringLiteral("logs"));
+    ASSERT_NE(logsPage, nullptr);
+    QQuickItem *list = named(logsPage, "debugLogList");
+    ASSERT_NE(list, nullptr);
+    const auto lastLineShows = [&] {
+        const int count = list->property("count").toInt();
+        QQuickItem *last = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, last), Q_ARG(int, count - 1));
+        if (last == nullptr || !last->isVisible()) {
+            return false;
+        }
+        const QPointF top = last->mapToItem(list, QPointF(0, 0));
+        return top.y() >= 0 && top.y() + last->height() <= list->height() + 0.5;
+    };
+    const auto settled = [&] {
+        for (int turn = 0; turn < 3; ++turn) {
+            qml.render(root, root->size().toSize());
+            QCoreApplication::processEvents();
+        }
+    };
+    settled();
+    EXPECT_TRUE(lastLineShows()) << "the first visit opens at the end";
+
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+    logView.setAtBottom(false);
+    settled();
+    ASSERT_FALSE(lastLineShows());
+    h.router.setTab(SettingsTab::about);
+    QCoreApplication::processEvents();
+    h.router.setTab(SettingsTab::logs);
+    settled();
+    EXPECT_TRUE(lastLineShows()) << "a later visit opens at the end too";
+    EXPECT_TRUE(logView.atBottom()) << "and follows new lines from there";
 }
 
 TEST(SettingsScreensaverPage, SubtitleJoinsTheVersionAndTheSummary) {
