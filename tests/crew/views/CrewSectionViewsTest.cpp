@@ -2,8 +2,8 @@
 // after the first scan.
 #include "../../ui/kit/LanternTestSupport.h"
 
-#include "TempHome.h"
 #include "CrewFileViewModel.h"
+#include "TempHome.h"
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/team/TeamMonitor.h"
 #include "platform/Clock.h"
@@ -13,8 +13,10 @@
 #include <future>
 #include <memory>
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QScopeGuard>
+#include <QTest>
 #include <QTimeZone>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -108,7 +110,8 @@ TEST(CrewSectionViewsTest, TheOverviewFillsInWithTheFirstScan) {
 
 TEST(CrewSectionViewsTest, TheSidebarListsTheFixedPages) {
     QmlTestEngine qml;
-    auto *pages = qobject_cast<QQuickItem *>(qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/CrewSection/CrewSidebarPages.qml"))));
+    auto *pages =
+        qobject_cast<QQuickItem *>(qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/CrewSection/CrewSidebarPages.qml"))));
     ASSERT_NE(pages, nullptr);
     pages->setWidth(170);
     EXPECT_FALSE(qml.render(pages, {170, 200}).isNull());
@@ -133,8 +136,9 @@ TEST(CrewSectionViewsTest, TheFileViewDrawsTheProfileAndTheNotebook) {
                                           kind, {[&](tarnwick::CrewFileKind to) { opened << to; }, [] {}, {}},
                                           home.file(QStringLiteral("support")), nullptr);
         QmlTestEngine qml;
-        auto *view = qobject_cast<QQuickItem *>(qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/CrewSection/CrewFileView.qml")),
-                                                           {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&model)}}));
+        auto *view =
+            qobject_cast<QQuickItem *>(qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/CrewSection/CrewFileView.qml")),
+                                                  {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&model)}}));
         ASSERT_NE(view, nullptr);
         EXPECT_FALSE(qml.render(view, {760, 640}).isNull());
         EXPECT_TRUE(part(view, "crewFileTabs")->isVisible());
@@ -147,4 +151,62 @@ TEST(CrewSectionViewsTest, TheFileViewDrawsTheProfileAndTheNotebook) {
             ASSERT_NE(part(view, "crewNotebookCard"), nullptr);
         }
     }
+}
+
+namespace {
+
+void collectNamed(QQuickItem *root, const QString &name, QList<QQuickItem *> &found) {
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name && child->isVisible()) {
+            found << child;
+        }
+        collectNamed(child, name, found);
+    }
+}
+
+} // namespace
+
+// The profile's links lead to pages no tab offers while it shows: the notebook (its tab comes with its page) and
+// the tasks before the ledger is written.
+TEST(CrewSectionViewsTest, TheProfilesLinksOpenTheMemoryAndTheTasks) {
+    TempHome home;
+    TeamMember wren;
+    wren.name = QStringLiteral("wren");
+    wren.charterURL = home.write(QStringLiteral(".claude/agents/wren.md"),
+                                 "---\ntools: Read\n---\nLead.\n\nYour notebook: record risks.\n\n"
+                                 "Ledger rules: keep it.\n");
+    TeamMember::Notebook index;
+    index.url = home.write(QStringLiteral(".claude/agent-memory/wren/MEMORY.md"), "- loose\n");
+    wren.notebook = index;
+    QList<tarnwick::CrewFileKind> opened;
+    tarnwick::CrewFileViewModel model(
+        nullptr, QStringLiteral("wren"), tarnwick::CrewSection::File{wren, QStringLiteral("Wren"), std::nullopt, {}},
+        tarnwick::CrewFileKind::charter, {[&](tarnwick::CrewFileKind to) { opened << to; }, [] {}, {}},
+        home.file(QStringLiteral("support")), nullptr);
+    EXPECT_EQ(model.offeredKinds(), QList<tarnwick::CrewFileKind>{tarnwick::CrewFileKind::charter});
+    QmlTestEngine qml;
+    auto *view =
+        qobject_cast<QQuickItem *>(qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/CrewSection/CrewFileView.qml")),
+                                              {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&model)}}));
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(qml.render(view, {760, 640}).isNull());
+    QList<QQuickItem *> links;
+    collectNamed(view, QStringLiteral("crewCharterLink"), links);
+    ASSERT_EQ(links.size(), 2);
+    QStringList names;
+    for (QQuickItem *link : links) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(link);
+        names << (face != nullptr ? face->text(QAccessible::Name) : QString());
+        ASSERT_GT(link->width(), 0);
+        const QPointF centre = link->mapToScene(QPointF(link->width() / 2, link->height() / 2));
+        QTest::mouseClick(view->window(), Qt::LeftButton, {}, centre.toPoint());
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Open the memory →"), QStringLiteral("Open the tasks →")}));
+    EXPECT_EQ(opened,
+              (QList<tarnwick::CrewFileKind>{tarnwick::CrewFileKind::notebook, tarnwick::CrewFileKind::ledger}));
+
+    // The shown page and an unknown kind lead nowhere.
+    model.openKind(QStringLiteral("charter"));
+    model.openKind(QStringLiteral("nothing"));
+    EXPECT_EQ(opened.size(), 2);
 }

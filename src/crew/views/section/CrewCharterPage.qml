@@ -6,7 +6,7 @@ import QtQuick
 // A member's profile: the agent definition as a lead, labels, numbered steps, item lists and paragraphs, beside
 // a column of its model, tools, guard, memory and summary. Links inside open nothing.
 //
-//     CrewCharterPage { page: fileModel.charter; onOpenKind: kind => fileModel.selectTab(kind) }
+//     CrewCharterPage { page: fileModel.charter; onOpenKind: kind => fileModel.openKind(kind) }
 Flickable {
     id: charterPage
 

@@ -185,7 +185,7 @@ Rectangle {
             visible: view.model !== null && view.model.pageKind === "charter"
             anchors.fill: parent
             page: view.model ? view.model.charter : ({})
-            onOpenKind: kind => view.model.selectTab(kind)
+            onOpenKind: kind => view.model.openKind(kind)
         }
         CrewNotebookPage {
             visible: view.model !== null && view.model.pageKind === "notebook"

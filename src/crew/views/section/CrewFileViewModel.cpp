@@ -132,12 +132,8 @@ void CrewFileViewModel::updateDesk() {
     inputs.member = *file_.member;
     inputs.name = file_.name;
     inputs.supportDirectory = support_;
-    inputs.locate = [self](const CrewFinding &finding) {
-        return self ? self->locate(finding) : std::nullopt;
-    };
-    inputs.project = [self](const CrewFinding &finding) {
-        return self ? self->project(finding) : std::nullopt;
-    };
+    inputs.locate = [self](const CrewFinding &finding) { return self ? self->locate(finding) : std::nullopt; };
+    inputs.project = [self](const CrewFinding &finding) { return self ? self->project(finding) : std::nullopt; };
     if (hooks_.recheck) {
         inputs.recheck = hooks_.recheck;
     }
@@ -267,9 +263,9 @@ QVariantMap CrewFileViewModel::charter() const {
                                                       {QStringLiteral("memory"), QStringLiteral("MEMORY")},
                                                       {QStringLiteral("summary"), QStringLiteral("SUMMARY")}});
     const auto memory = charter.fields.constFind(QStringLiteral("memory"));
-    page.insert(QStringLiteral("memory"), CrewCharterPage::scopeText(memory == charter.fields.constEnd()
-                                                                         ? std::nullopt
-                                                                         : std::optional<QString>(*memory)));
+    page.insert(QStringLiteral("memory"),
+                CrewCharterPage::scopeText(memory == charter.fields.constEnd() ? std::nullopt
+                                                                               : std::optional<QString>(*memory)));
     const bool guarded = CrewInstaller::hasGuard(*loaded_.raw, file_.member->name);
     if (const auto guard = CrewCharterPage::guard(guarded, file_.member->persona.has_value(), file_.name)) {
         page.insert(QStringLiteral("guard"), QVariantMap{{QStringLiteral("good"), guard->good},
@@ -328,6 +324,16 @@ std::optional<QString> CrewFileViewModel::project(const CrewFinding &finding) co
 void CrewFileViewModel::selectTab(const QString &kind) {
     const auto chosen = crewFileKindNamed(kind);
     if (!chosen || *chosen == kind_ || !offeredKinds().contains(*chosen)) {
+        return;
+    }
+    if (hooks_.open) {
+        hooks_.open(*chosen);
+    }
+}
+
+void CrewFileViewModel::openKind(const QString &kind) {
+    const auto chosen = crewFileKindNamed(kind);
+    if (!chosen || *chosen == kind_ || !file_.member) {
         return;
     }
     if (hooks_.open) {

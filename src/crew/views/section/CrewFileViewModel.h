@@ -109,6 +109,10 @@ public:
     Q_INVOKABLE void reload();
     // A tab: the shown one does nothing.
     Q_INVOKABLE void selectTab(const QString &kind);
+    // A page the profile's links lead to ("Open the memory →", "Open the tasks →"): any kind of a member on
+    // the crew but the shown one, whether or not a tab offers it now (the notebook has none while the profile
+    // shows, the tasks none before the ledger is written).
+    Q_INVOKABLE void openKind(const QString &kind);
     Q_INVOKABLE void done();
     Q_INVOKABLE void reveal();
     Q_INVOKABLE void edit();
