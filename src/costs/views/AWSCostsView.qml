@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import Tarnwick.Costs
 import Tarnwick.Kit
 import QtQuick
@@ -11,6 +9,10 @@ import QtQuick.Layouts
 // while AWS needs the user, the note banner; the account rows in a card of bounded height, or the empty state;
 // the GitHub Actions section when it is on; and how old the figures are. Every rule and text comes from
 // AWSCostsViewModel; every action goes back to the host through `perform`.
+//
+// Not `ComponentBehavior: Bound`: the Actions slot's Loader makes its item in a context of its own, which Qt 6.4
+// refuses for a bound component ("Cannot instantiate bound component outside its creation context"), and the
+// section would never show.
 //
 //     AWSCostsView { monitor: model.costMonitor; now: model.now; note: model.awsNote; hPad: 14
 //                    perform: (kind, payload) => model.send(kind, payload) }

@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
-#include <QCoroTimer>
 #include <QClipboard>
+#include <QCoroTimer>
 #include <QGuiApplication>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -274,10 +274,9 @@ TEST_P(ActionsViewsAppearance, CardAndSectionLoadAndDraw) {
     fail(ActionsError::cliMissing());
 
     QmlTestEngine qml;
-    QObject *root = qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/Costs/ActionsUsageSection.qml")),
-                               {{"monitor", QVariant::fromValue<QObject *>(monitor.get())},
-                                {"now", march},
-                                {"width", 344}});
+    QObject *root =
+        qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/Costs/ActionsUsageSection.qml")),
+                   {{"monitor", QVariant::fromValue<QObject *>(monitor.get())}, {"now", march}, {"width", 344}});
     ASSERT_NE(root, nullptr);
     auto *item = qobject_cast<QQuickItem *>(root);
     const QImage picture = qml.render(item, QSize(344, 700));
@@ -319,6 +318,33 @@ TEST_P(ActionsViewsAppearance, InsideTheAWSPageWithNothingToShowItReportsZero) {
     qml.render(root, QSize(344, 200));
     EXPECT_EQ(root->property("reportedHeight").toDouble(), 0);
     EXPECT_FALSE(qobject_cast<QQuickItem *>(root)->isVisible());
+}
+
+// The Infra page makes its own Actions section, not a stand-in: its slot holds the real one, drawn and measured.
+TEST_P(ActionsViewsAppearance, TheInfraPageMakesItsOwnSectionWhileActionsUsageIsOn) {
+    AppearanceScope appearance(GetParam());
+    make(std::vector{org("acme"), org("zeta")});
+    QmlTestEngine qml;
+    QObject *root =
+        qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/Costs/AWSCostsView.qml")),
+                   {{"actions", QVariant::fromValue<QObject *>(monitor.get())}, {"now", march}, {"width", 344}});
+    ASSERT_NE(root, nullptr);
+    qml.render(qobject_cast<QQuickItem *>(root), QSize(344, 700));
+    QQuickItem *slot = part(root, "awsActionsSlot");
+    ASSERT_NE(slot, nullptr);
+    auto *made = slot->property("item").value<QQuickItem *>();
+    ASSERT_NE(made, nullptr) << "the section is made in its slot";
+    EXPECT_EQ(made->objectName(), QStringLiteral("actionsUsageSection"));
+    EXPECT_TRUE(made->isVisible());
+    EXPECT_NE(part(made, "actionsUsageCard"), nullptr);
+    const double reported = made->property("reportedHeight").toDouble();
+    EXPECT_GT(reported, 0);
+    EXPECT_DOUBLE_EQ(slot->height(), reported);
+
+    // Switched off: the slot lets the section go.
+    monitor->setEnabled(false);
+    EXPECT_EQ(slot->property("item").value<QQuickItem *>(), nullptr);
+    EXPECT_FALSE(slot->isVisible());
 }
 
 TEST_P(ActionsViewsAppearance, MeterBarParts) {
