@@ -2,7 +2,6 @@
 #include "service/ErrorText.h"
 
 #include "CrewViewsWiring.h"
-#include "disk/DiskViewsWiring.h"
 #include "agents/AgentFiles.h"
 #include "agents/ClaudeCodeMod.h"
 #include "agents/ConfigService.h"
@@ -45,6 +44,7 @@
 #include "dictation/DictationWiring.h"
 #include "disk/DiskAlert.h"
 #include "disk/DiskMonitor.h"
+#include "disk/DiskViewsWiring.h"
 #include "inbox/InboxService.h"
 #include "inbox/PushRegistration.h"
 #include "inbox/TownInviteNotifier.h"
@@ -1157,9 +1157,7 @@ void AppDelegate::wireInfoPages(SettingsView &view) {
             return;
         }
         // The window goes before the sign-out asks its questions.
-        if (weak->environment_.shellWindow != nullptr) {
-            weak->environment_.shellWindow->close();
-        }
+        weak->closeShellWindow();
         if (weak->statusBar_->onSignOut) {
             weak->statusBar_->onSignOut();
         }
@@ -1193,7 +1191,7 @@ void AppDelegate::wireSetupAndAccount(SettingsView &view) {
         if (!weak) {
             return;
         }
-        weak->environment_.shellWindow->close();
+        weak->closeShellWindow();
         weak->showSetup(true);
     };
     view.onTownInvitesChanged = [weak](bool on) {
@@ -1775,10 +1773,17 @@ void AppDelegate::resetStatusBarCounts() {
     statusBar_->setNotificationCount(0);
 }
 
+void AppDelegate::closeShellWindow() {
+    if (environment_.shellWindow != nullptr) {
+        environment_.shellWindow->close();
+    }
+}
+
 QCoro::Task<void> AppDelegate::authRecoveryExhausted() {
     const QPointer<AppDelegate> self(this);
     log(QStringLiteral("Auth recovery exhausted — clearing credentials and showing setup wizard"));
     signedIn_ = false;
+    closeShellWindow();
     // Nothing may run on with credentials that are gone: polling, the scanners and the watcher stop here.
     stopMonitoring();
     actions_->clearUserData();
@@ -1796,7 +1801,8 @@ QCoro::Task<void> AppDelegate::signOut() {
     const QPointer<AppDelegate> self(this);
     signedIn_ = false;
     stopMonitoring();
-    // Nothing of the account stays on screen.
+    // Nothing of the account stays on screen, whether the tray or the window asked.
+    closeShellWindow();
     fireAndForget(townNotifier_->removeAllInviteBanners(), environment_.log);
     fireAndForget(townNotifier_->removeMessageBanners(std::nullopt), environment_.log);
     fireAndForget(townNotifier_->removeReactionBanners(), environment_.log);

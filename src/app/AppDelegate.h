@@ -178,6 +178,8 @@ public:
     // Stops monitoring, revokes the key on the service, clears the credentials, offers to remove the agents'
     // telemetry configuration and shows the setup window.
     QCoro::Task<void> signOut();
+    // Closes the main window with what it showed of the account (none when the app has no window).
+    void closeShellWindow();
     // Whether the user is signed in as far as this run knows: from a monitoring start until a sign-out or an
     // exhausted recovery. Background work never opens a sign-in while this is false.
     bool isSignedIn() const { return signedIn_; }

@@ -53,6 +53,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
@@ -284,9 +286,15 @@ TEST_F(AppDelegateTest, UploadsPollsRecoversARejectedKeyAndSignsOut) {
     EXPECT_TRUE(home.read(QStringLiteral(".claude/settings.json")).contains(mintedKey.toUtf8()));
     EXPECT_EQ(browser.opened, 0) << "a refreshed sign-in needs no browser";
 
-    // Sign-out revokes the current key, keeps the tools' files (the user said "Keep") and stops everything.
+    // Sign-out revokes the current key, keeps the tools' files (the user said "Keep") and stops everything. The
+    // main window, open on the account's tools and their keys, goes with it.
+    shellWindow.show(ShellPlace::settings(SettingsTab::tools));
+    const QPointer<QQuickWindow> open = shellWindow.window();
+    ASSERT_TRUE(shellWindow.isOpen());
     prompt.answer = false;
     app.statusBar().onSignOut();
+    EXPECT_FALSE(shellWindow.isOpen());
+    EXPECT_TRUE(waitUntil([&] { return open.isNull(); })) << "nothing of the account stays on screen";
     ASSERT_TRUE(waitUntil([&] { return !setupShown.isEmpty(); }, 10s));
     ASSERT_TRUE(waitUntil([&] { return !server.requestsTo(keysPath + QStringLiteral("/key-2")).isEmpty(); }, 10s));
     const RecordedRequest revoke = server.requestsTo(keysPath + QStringLiteral("/key-2")).first();

@@ -191,9 +191,21 @@ void AppShellWindow::build(const ShellParts &fresh) {
 }
 
 void AppShellWindow::close() {
+    if (!window_) {
+        return;
+    }
     if (isOpen()) {
         window_->close();
     }
+    // Nothing the window showed (an account's rows, its key starts) stays behind it: the window goes once the
+    // event that asked for this is through, and the next show builds a new one.
+    window_->removeEventFilter(this);
+    disconnect(appearanceConnection_);
+    if (model_) {
+        disconnect(&router_, nullptr, model_, nullptr);
+    }
+    window_.release()->deleteLater();
+    closed_ = false;
 }
 
 void AppShellWindow::dropWindow() {

@@ -72,7 +72,8 @@ public:
     // The view model and the view of the window last built.
     AppShellModel *model() const { return model_.data(); }
     QQuickItem *content() const { return content_.data(); }
-    // Closes the window (before signing out, before the setup guide runs again).
+    // Closes the window and lets it go with what it showed (before signing out, before the setup guide runs
+    // again); a later show builds a new one.
     void close();
     // Destroys the window and forgets the engine it was made on: what the app does before the engine goes.
     // The router keeps its place; a later show builds a new window.

@@ -22,6 +22,7 @@
 #include <QAccessible>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QScreen>
@@ -280,6 +281,27 @@ TEST_F(AppShellWindowTest, TheWindowIsFixedCentredAndTitledAndOneWhileItIsOpen) 
     expectCentred(shell.window(), screen);
     EXPECT_EQ(shell.router().place(), ShellPlace::leaderboard());
     EXPECT_EQ(shownPage(), QString()) << "an unregistered page is an empty detail";
+}
+
+// The app's own close (a sign-out, the setup guide run again) lets the window go with what it showed; the next
+// show builds a new window on new parts.
+TEST_F(AppShellWindowTest, TheAppsCloseLetsTheWindowGo) {
+    shell.show(ShellPlace::settings(SettingsTab::tools));
+    QPointer<QQuickWindow> first = shell.window();
+    QPointer<QQuickItem> view = content();
+    ASSERT_NE(first, nullptr);
+    shell.close();
+    EXPECT_FALSE(shell.isOpen());
+    EXPECT_EQ(shell.window(), nullptr);
+    EXPECT_TRUE(tarnwick::test::waitUntil([&] { return first.isNull() && view.isNull(); }))
+        << "the window and its view go";
+    shell.close(); // with no window: nothing to do
+
+    shell.show(ShellPlace::dashboard());
+    ASSERT_NE(shell.window(), nullptr);
+    EXPECT_TRUE(shell.isOpen());
+    EXPECT_EQ(settingsMade, 2) << "the new window has a settings page of its own";
+    EXPECT_EQ(shownPage(), QStringLiteral("Dashboard"));
 }
 
 TEST_F(AppShellWindowTest, TheSidebarListsTheFeaturesOfTheParts) {
