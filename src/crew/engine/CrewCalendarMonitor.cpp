@@ -321,10 +321,11 @@ QCoro::Task<void> CrewCalendarMonitor::runDirect(CrewJob job) {
     direct->note = outcome.note;
     direct->finished = now();
     const CrewDirectRun done = *direct;
-    emit directChanged();
+    // The report is stored before the run is heard to end: a report page open on it reads it then.
     if (!outcome.report.isEmpty()) {
         store_.saveReport(done, outcome.report);
     }
+    emit directChanged();
     saveDirect();
     if (onFinished_) {
         CrewRun run;

@@ -260,6 +260,12 @@ TEST_F(CrewCalendarMonitorTest, QueuedRunsGoOneAtATimeAcrossTicksAndHandStartedR
     EXPECT_EQ(oneOff.repeats, CrewJob::Repeats::once);
     EXPECT_TRUE(monitor->queueBusy());
 
+    // Whoever hears the hand-started run end can read its report at once.
+    std::optional<QString> reportWhenAnnounced;
+    QObject::connect(monitor.get(), &CrewCalendarMonitor::directChanged, [&] {
+        if (!monitor->direct().empty() && monitor->direct().at(0).state == State::done)
+            reportWhenAnnounced = CrewCalendarStore(folder).report(monitor->direct().at(0));
+    });
     Outcome last = done(3, QStringLiteral("Hand report"));
     fake.finish(3, last);
     ASSERT_TRUE(waitUntil([&] { return finished.size() == 4; }));
@@ -271,6 +277,7 @@ TEST_F(CrewCalendarMonitorTest, QueuedRunsGoOneAtATimeAcrossTicksAndHandStartedR
     EXPECT_EQ(direct.findings, 3);
     EXPECT_EQ(direct.finished, now());
     EXPECT_EQ(CrewCalendarStore(folder).report(direct), QStringLiteral("Hand report"));
+    EXPECT_EQ(reportWhenAnnounced, QStringLiteral("Hand report"));
     EXPECT_EQ(finished.at(3).second.job, direct.id);
     EXPECT_EQ(finished.at(3).second.due, direct.started);
     EXPECT_EQ(finished.at(3).second.started, direct.started);
