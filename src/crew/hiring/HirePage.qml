@@ -21,8 +21,10 @@ Rectangle {
     objectName: "hirePage"
     color: Palette.surface
 
-    // The job field takes Return for its own line breaks.
-    property bool jobFieldFocused: false
+    // The job field takes Return for its own line breaks. Asked of the window rather than kept from the field's
+    // focus changes: the field goes with its step while it holds the focus, and says nothing then.
+    readonly property bool jobFieldFocused: Window.activeFocusItem !== null
+                                            && Window.activeFocusItem.objectName === "hireJobField"
 
     // One pair of keys for the whole page (a step's own shortcuts would outlive it while it is torn down, and two
     // shortcuts on one key cancel each other out). The sheets bind these keys while one is open.
@@ -46,6 +48,72 @@ Rectangle {
         sourceComponent: page.model.stepName === "pick" ? pickStep
                          : !page.model.hasChosenRole ? null
                          : page.model.stepName === "charter" ? charterStep : doneStep
+    }
+
+    // A row of tiles that scrolls sideways. Every tile is made, in order, so Tab walks the whole row; the tile that
+    // takes the focus is scrolled into view.
+    component TileStrip: Flickable {
+        id: strip
+
+        /// How many tiles the row holds.
+        property int count: 0
+        /// The tile: a HireTile given `index`.
+        property alias tile: repeater.delegate
+        /// The distance from one tile's leading edge to the next one's.
+        readonly property real stride: HireKit.tileWidth + tiles.spacing
+
+        /// The row moved to show the focused tile.
+        signal revealed()
+
+        // The tile at the leading edge: the first one while the row rests at its start margin.
+        function leadingTile() {
+            if (count === 0)
+                return -1
+            return Math.min(count - 1, Math.floor((Math.max(contentX, 0) + 1) / stride))
+        }
+        function clampedX(x) {
+            return Math.max(-leftMargin, Math.min(x, contentWidth + rightMargin - width))
+        }
+        // Puts the tile at `index` at the leading edge, the first one at the start margin.
+        function positionAtIndex(index) {
+            contentX = index <= 0 ? -leftMargin : clampedX(index * stride)
+        }
+        // Scrolls just enough that `item`, a tile, lies wholly inside the row.
+        function reveal(item) {
+            const x = item.x
+            if (x < contentX)
+                contentX = clampedX(x)
+            else if (x + item.width > contentX + width)
+                contentX = clampedX(x + item.width - width)
+            else
+                return
+            strip.revealed()
+        }
+
+        implicitHeight: HireKit.tileArchHeight + 70
+        contentWidth: tiles.width
+        contentHeight: height
+        leftMargin: 32
+        rightMargin: 32
+        contentX: -leftMargin
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        Row {
+            id: tiles
+            height: strip.height
+            spacing: 2
+
+            Repeater {
+                id: repeater
+                model: strip.count
+                onItemAdded: (index, item) => item.control.activeFocusChanged.connect(() => {
+                    if (item.control.activeFocus)
+                        strip.reveal(item)
+                })
+            }
+        }
     }
 
     // ---- Pick ----------------------------------------------------------------------------------------------
@@ -150,42 +218,30 @@ Rectangle {
                     }
                 }
 
-                ListView {
+                TileStrip {
                     id: roleRow
                     objectName: "hireRoleRow"
                     Layout.fillWidth: true
                     Layout.topMargin: 6
-                    implicitHeight: HireKit.tileArchHeight + 70
-                    orientation: ListView.Horizontal
-                    spacing: 2
-                    leftMargin: 32
-                    rightMargin: 32
-                    clip: true
-                    model: page.model.roleCount
-                    keyNavigationEnabled: false
-                    boundsBehavior: Flickable.StopAtBounds
-                    delegate: HireTile {
-                        required property int index
-                        readonly property var modelData: page.model.roleTiles[index]
-                        face: modelData.face
-                        name: modelData.name
-                        job: modelData.job
-                        selected: modelData.selected
-                        hired: modelData.hired
-                        empty: modelData.empty
-                        action: () => page.model.selectRole(index)
-                    }
-                    // The tile at the leading edge: the first one while the row rests at its start margin.
-                    function leadingTile() {
-                        return indexAt(Math.max(contentX, 0) + 1, height / 2)
+                    count: page.model.roleCount
+                    tile: Component {
+                        HireTile {
+                            required property int index
+                            readonly property var modelData: page.model.roleTiles[index]
+                            face: modelData.face
+                            name: modelData.name
+                            job: modelData.job
+                            selected: modelData.selected
+                            hired: modelData.hired
+                            empty: modelData.empty
+                            action: () => page.model.selectRole(index)
+                        }
                     }
                     function place() {
-                        if (page.model.leadingIndex === 0)
-                            positionViewAtBeginning()
-                        else
-                            positionViewAtIndex(page.model.leadingIndex, ListView.Beginning)
+                        positionAtIndex(page.model.leadingIndex)
                     }
                     Component.onCompleted: Qt.callLater(place)
+                    onRevealed: page.model.setLeadingIndex(leadingTile())
                     Connections {
                         target: page.model
                         function onChanged() {
@@ -224,27 +280,21 @@ Rectangle {
                         Layout.fillWidth: true
                         title: page.texts.communityHeader
                     }
-                    ListView {
+                    TileStrip {
                         objectName: "hireCommunityRow"
                         Layout.fillWidth: true
-                        implicitHeight: HireKit.tileArchHeight + 70
-                        orientation: ListView.Horizontal
-                        spacing: 2
-                        leftMargin: 32
-                        rightMargin: 32
-                        clip: true
-                        keyNavigationEnabled: false
-                        boundsBehavior: Flickable.StopAtBounds
-                        model: page.model.communityCount
-                        delegate: HireTile {
-                            required property int index
-                            readonly property var modelData: page.model.communityTiles[index]
-                            face: modelData.face
-                            name: modelData.name
-                            job: modelData.job
-                            selected: modelData.selected
-                            hired: modelData.hired
-                            action: () => page.model.selectCommunity(index)
+                        count: page.model.communityCount
+                        tile: Component {
+                            HireTile {
+                                required property int index
+                                readonly property var modelData: page.model.communityTiles[index]
+                                face: modelData.face
+                                name: modelData.name
+                                job: modelData.job
+                                selected: modelData.selected
+                                hired: modelData.hired
+                                action: () => page.model.selectCommunity(index)
+                            }
                         }
                     }
                 }
@@ -374,6 +424,8 @@ Rectangle {
                             }
                             onTextEdited: page.model.newName = text
                             onActiveFocusChanged: page.model.setNameFocused(activeFocus)
+                            // The field goes with its step without a focus change.
+                            Component.onDestruction: if (page.model && activeFocus) page.model.setNameFocused(false)
                         }
                         TextArea {
                             id: jobField
@@ -402,7 +454,6 @@ Rectangle {
                                 LanternFocusRing { target: jobField; radius: 10 }
                             }
                             onTextChanged: if (text !== page.model.newJob) page.model.newJob = text
-                            onActiveFocusChanged: page.jobFieldFocused = activeFocus
                         }
                         Text {
                             Layout.fillWidth: true

@@ -6,6 +6,7 @@
 
 #include "crew/engine/CrewInstaller.h"
 #include "crew/engine/CrewRole.h"
+#include "crew/hiring/HireTiles.h"
 #include "crew/hiring/HireView.h"
 
 #include <gtest/gtest.h>
@@ -35,13 +36,13 @@ namespace {
 const QString jsonField = QStringLiteral(TARNWICK_BINARY_DIR "/src/tarnwick-json-field");
 const QSize pageSize(900, 820);
 
-QQuickItem *host(QmlTestEngine &qml, HireView &model) {
+QQuickItem *host(QmlTestEngine &qml, HireView &model, QSize size = pageSize) {
     auto *root = qobject_cast<QQuickItem *>(qml.createFromText(
         "import Tarnwick.Hiring\nHirePage {}", {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&model)}}));
     EXPECT_NE(root, nullptr);
     if (root != nullptr) {
-        root->setSize(pageSize);
-        EXPECT_GT(distinctColours(qml.render(root, pageSize)), 1);
+        root->setSize(size);
+        EXPECT_GT(distinctColours(qml.render(root, size)), 1);
         root->window()->requestActivate();
         EXPECT_TRUE(QTest::qWaitForWindowActive(root->window()));
     }
@@ -53,8 +54,9 @@ void keep(QmlTestEngine &qml, QQuickItem *root, const char *step, bool dark) {
     ASSERT_FALSE(picture.isNull());
     const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QString file = folder + QStringLiteral("/hire-%1-%2.png").arg(QLatin1String(step),
-                                                                         dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    const QString file =
+        folder + QStringLiteral("/hire-%1-%2.png")
+                     .arg(QLatin1String(step), dark ? QStringLiteral("dark") : QStringLiteral("light"));
     EXPECT_TRUE(picture.save(file, "PNG")) << file.toStdString();
 }
 
@@ -91,8 +93,9 @@ TEST_P(HirePageViews, EachStepLoadsAndItsKeysMoveOn) {
     const TempHome home;
     int closes = 0;
     // The page goes before its model, as in the crew section.
-    HireView model(CrewInstaller(home.path(), home.file(QStringLiteral("support")), jsonField), [] {},
-                   [&closes] { ++closes; }, HireView::firstChoice(home.path()), {});
+    HireView model(
+        CrewInstaller(home.path(), home.file(QStringLiteral("support")), jsonField), [] {}, [&closes] { ++closes; },
+        HireView::firstChoice(home.path()), {});
     QmlTestEngine qml;
     QQuickItem *root = host(qml, model);
     ASSERT_NE(root, nullptr);
@@ -132,8 +135,9 @@ TEST_P(HirePageViews, SomeoneNewShowsTheTypedNameAsTyped) {
     const bool dark = GetParam();
     const AppearanceScope appearance(dark);
     const TempHome home;
-    HireView model(CrewInstaller(home.path(), home.file(QStringLiteral("support")), jsonField), [] {}, [] {},
-                   HireView::firstChoice(home.path()), {});
+    HireView model(
+        CrewInstaller(home.path(), home.file(QStringLiteral("support")), jsonField), [] {}, [] {},
+        HireView::firstChoice(home.path()), {});
     QmlTestEngine qml;
     QQuickItem *root = host(qml, model);
     ASSERT_NE(root, nullptr);
@@ -164,8 +168,98 @@ TEST_P(HirePageViews, SomeoneNewShowsTheTypedNameAsTyped) {
     ASSERT_EQ(model.step(), HireView::Step::done);
     QTRY_VERIFY(part(root, "hireDoneStep") != nullptr);
     EXPECT_TRUE(part(root, "hireShareCard")->isVisible());
-    EXPECT_EQ(part(root, "hireShareQuestion")->property("text").toString(), QStringLiteral("Share <b>x</b> with everyone?"));
+    EXPECT_EQ(part(root, "hireShareQuestion")->property("text").toString(),
+              QStringLiteral("Share <b>x</b> with everyone?"));
     keep(qml, root, "done-someone-new", dark);
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, HirePageViews, ::testing::Bool(), appearanceName);
+
+// A field that goes with its step while it holds the focus leaves no trace: Return still moves the next step on.
+TEST(HirePageKeys, ReturnWorksOnTheNextStepAfterTheJobFieldWentWithItsStep) {
+    const TempHome home;
+    HireView model(
+        CrewInstaller(home.path(), home.file(QStringLiteral("support")), jsonField), [] {}, [] {},
+        HireView::firstChoice(home.path()), {});
+    QmlTestEngine qml;
+    QQuickItem *root = host(qml, model);
+    ASSERT_NE(root, nullptr);
+    QQuickWindow *window = root->window();
+    model.selectRole(model.roleCount() - 1);
+    QTRY_VERIFY(part(root, "hireNameField")->hasActiveFocus());
+    type(window, QStringLiteral("Quill"));
+    part(root, "hireJobField")->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(part(root, "hireJobField")->hasActiveFocus());
+    type(window, QStringLiteral("checks migrations"));
+    // Return in the job field is a line break, not the page's action.
+    press(window, Qt::Key_Return);
+    EXPECT_EQ(model.step(), HireView::Step::pick);
+
+    // The step goes while the job field has the focus (the stage's button, clicked).
+    model.goToCharter();
+    ASSERT_EQ(model.step(), HireView::Step::charter) << model.failureText().toStdString();
+    QTRY_VERIFY(part(root, "hireCharterStep") != nullptr);
+    EXPECT_FALSE(model.nameFocused());
+    press(window, Qt::Key_Return);
+    EXPECT_EQ(model.step(), HireView::Step::done) << model.failureText().toStdString();
+}
+
+namespace {
+
+// Whether `item` lies wholly inside `strip`, both in scene coordinates.
+bool inside(QQuickItem *item, QQuickItem *strip) {
+    const QRectF shown = strip->mapRectToScene(QRectF(0, 0, strip->width(), strip->height()));
+    const QRectF tile = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    return shown.adjusted(-0.5, -0.5, 0.5, 0.5).contains(tile);
+}
+
+} // namespace
+
+// Tab walks every tile of the role row, the later ones too, and each one it reaches is scrolled into view; on a
+// narrow window, where the row cannot show all its tiles at once.
+TEST(HirePageKeys, TabReachesEveryTileAndScrollsItIntoView) {
+    const TempHome home;
+    HireView model(
+        CrewInstaller(home.path(), home.file(QStringLiteral("support")), jsonField), [] {}, [] {},
+        HireView::firstChoice(home.path()), {});
+    QmlTestEngine qml;
+    QQuickItem *root = host(qml, model, {560, 820});
+    ASSERT_NE(root, nullptr);
+    QQuickWindow *window = root->window();
+    QQuickItem *strip = part(root, "hireRoleRow");
+    ASSERT_NE(strip, nullptr);
+    ASSERT_GT(model.roleCount(), HireRowPaging::visibleTiles);
+    ASSERT_GT(strip->width(), 0);
+    ASSERT_LT(strip->width(), model.roleCount() * HireTiles::tileWidth);
+
+    part(root, "hireRowForward")->forceActiveFocus(Qt::TabFocusReason);
+    QStringList reached;
+    for (int step = 0; step < model.roleCount() + 4 && reached.size() < model.roleCount(); ++step) {
+        press(window, Qt::Key_Tab);
+        QQuickItem *focused = window->activeFocusItem();
+        ASSERT_NE(focused, nullptr);
+        if (focused->objectName() != QLatin1String("hireTilePress")) {
+            continue;
+        }
+        QQuickItem *tile = focused->parentItem();
+        ASSERT_GT(tile->width(), 0);
+        EXPECT_TRUE(inside(tile, strip)) << "tile " << reached.size() << " (" << nameOf(focused).toStdString()
+                                         << ") lies outside the row";
+        reached << nameOf(focused);
+    }
+    EXPECT_EQ(reached.size(), model.roleCount()) << reached.join(QLatin1String(", ")).toStdString();
+    // The row's arrows follow the row: it stands further along now.
+    EXPECT_GT(model.leadingIndex(), 0);
+    EXPECT_TRUE(model.canGoBack());
+
+    // Shift+Tab comes back, scrolling the first tile into view again.
+    for (int step = 0; step < model.roleCount() - 1; ++step) {
+        QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+    }
+    QQuickItem *first = window->activeFocusItem();
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->objectName(), QStringLiteral("hireTilePress"));
+    EXPECT_EQ(nameOf(first), reached.first());
+    EXPECT_TRUE(inside(first->parentItem(), strip));
+}
