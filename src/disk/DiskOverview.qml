@@ -124,20 +124,24 @@ Flickable {
                         action: () => overview.viewModel.open(overview.texts.icloudPage)
                         implicitWidth: seeWhich.implicitWidth
                         implicitHeight: seeWhich.implicitHeight + 2
-                        Text {
-                            id: seeWhich
-                            text: overview.texts.seeWhich ?? ""
-                            textFormat: Text.PlainText
-                            font: Kit.BrandFonts.sans(15, Font.DemiBold)
-                            color: Kit.Palette.warn
-                        }
-                        // The link's underline, under the baseline.
-                        Rectangle {
-                            x: 0
-                            y: seeWhich.baselineOffset + 2
-                            width: seeWhich.implicitWidth
-                            height: 1
-                            color: Kit.Palette.warn
+                        // One content item: the link's words and their underline.
+                        Item {
+                            Text {
+                                id: seeWhich
+                                text: overview.texts.seeWhich ?? ""
+                                textFormat: Text.PlainText
+                                font: Kit.BrandFonts.sans(15, Font.DemiBold)
+                                color: Kit.Palette.warn
+                            }
+                            // The link's underline, under the baseline.
+                            Rectangle {
+                                objectName: "diskICloudSeeUnderline"
+                                x: 0
+                                y: seeWhich.baselineOffset + 2
+                                width: seeWhich.implicitWidth
+                                height: 1
+                                color: Kit.Palette.warn
+                            }
                         }
                     }
                 }

@@ -14,8 +14,9 @@ LanternPress {
     property string file
 
     objectName: "crewOpenButton"
-    implicitWidth: label.implicitWidth
-    implicitHeight: label.implicitHeight
+    // From the parts' own sizes: the title's width follows the button's, so it cannot size the button.
+    implicitWidth: title.implicitWidth + label.spacing + glyph.size
+    implicitHeight: Math.max(title.implicitHeight, glyph.size)
     depth: 1
     focusRadius: 4
     Accessible.name: title.text
@@ -31,12 +32,12 @@ LanternPress {
 
     Row {
         id: label
-        width: Math.min(implicitWidth, button.width)
         spacing: 5
         Text {
             id: title
+            objectName: "crewOpenTitle"
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, button.width - 16)
+            width: Math.max(0, Math.min(implicitWidth, button.width - label.spacing - glyph.size))
             text: CrewKit.openTitle(button.file)
             textFormat: Text.PlainText
             elide: Text.ElideMiddle
@@ -45,6 +46,7 @@ LanternPress {
             color: Kit.Palette.accentText
         }
         LineGlyph {
+            id: glyph
             anchors.verticalCenter: parent.verticalCenter
             pathData: "M10 5H6a1 1 0 0 0-1 1v12a1 1 0 0 0 1 1h12a1 1 0 0 0 1-1v-4M13 5h6v6M19 5l-8 8"
             size: 11

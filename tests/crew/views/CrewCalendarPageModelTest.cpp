@@ -694,3 +694,77 @@ TEST_F(CrewCalendarPage, CancelAfterAFailedSaveShowsTheWeekWithTheReason) {
 }
 
 #include "CrewCalendarPageModelTest.moc"
+
+// The editor's form keeps to its side of the summary card in every repeat, on a window that is not wide: the
+// folders' Remove, the add row, the member chips and the time's boxes all lie inside the form, with a size.
+TEST_F(CrewCalendarPage, TheFormStaysBesideTheSummaryCardInEveryRepeat) {
+    hire({QStringLiteral("wren"), QStringLiteral("quill")});
+    CrewJob stored = job(QStringLiteral("wren"), CrewJob::Repeats::daily, at(calendar, 2025, 3, 5, 9, 0));
+    stored.folder = home.mkdir(QStringLiteral("code/shop"));
+    monitor->saveJob(stored);
+    // The week first, as the section opens it; the editor comes after the page is made.
+    const auto page = open();
+    QmlTestEngine qml;
+    auto *view =
+        qobject_cast<QQuickItem *>(qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/CrewSection/CrewCalendarPage.qml")),
+                                              {{QStringLiteral("model"), QVariant::fromValue<QObject *>(page.get())}}));
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(qml.render(view, {760, 700}).isNull());
+    const auto sceneRect = [](const QQuickItem *item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    const auto shownParts = [&](const char *name) {
+        QList<QQuickItem *> found;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (!item->isVisible()) {
+                return;
+            }
+            if (item->objectName() == QLatin1String(name)) {
+                found << item;
+            }
+            for (QQuickItem *child : item->childItems()) {
+                walk(child);
+            }
+        };
+        walk(view);
+        return found;
+    };
+    const auto text = [](const QRectF &rect) {
+        return QStringLiteral("%1,%2 %3x%4")
+            .arg(rect.x())
+            .arg(rect.y())
+            .arg(rect.width())
+            .arg(rect.height())
+            .toStdString();
+    };
+    for (const QSize size : {QSize(760, 700), QSize(700, 700)}) {
+        for (const int repeats : {0, 1, 2, 3, 4}) {
+            page->editJob();
+            page->setRepeats(repeats);
+            ASSERT_FALSE(qml.render(view, size).isNull());
+            const QList<QQuickItem *> summaries = shownParts("crewCalendarSummary");
+            const QList<QQuickItem *> forms = shownParts("crewCalendarForm");
+            ASSERT_EQ(summaries.size(), 1) << repeats;
+            ASSERT_EQ(forms.size(), 1) << repeats;
+            const QRectF summary = sceneRect(summaries.first());
+            const QRectF form = sceneRect(forms.first());
+            EXPECT_LE(form.right(), summary.left()) << repeats << " " << text(form) << " " << text(summary);
+            for (const char *name :
+                 {"crewCalendarRemoveFolder", "crewCalendarAddFolder", "crewCalendarChip", "crewCalendarHour",
+                  "crewCalendarMinute", "crewCalendarWeekday", "crewCalendarDayOfMonth", "crewCalendarDay"}) {
+                for (QQuickItem *item : shownParts(name)) {
+                    const QRectF rect = sceneRect(item);
+                    EXPECT_GT(rect.width(), 0) << name << " " << repeats;
+                    EXPECT_GT(rect.height(), 0) << name << " " << repeats;
+                    EXPECT_FALSE(rect.intersects(summary)) << name << " " << repeats << " " << text(rect);
+                    EXPECT_LE(rect.right(), form.right() + 0.5) << name << " " << repeats << " at " << size.width()
+                                                                << ": " << text(rect) << " in " << text(form);
+                }
+            }
+            EXPECT_EQ(shownParts("crewCalendarChip").size(), 2) << repeats;
+            EXPECT_EQ(shownParts("crewCalendarMinute").size(), 1) << repeats;
+            EXPECT_EQ(shownParts("crewCalendarRemoveFolder").size(), 1) << repeats;
+            page->cancelEditing();
+        }
+    }
+}

@@ -200,7 +200,9 @@ Item {
     property alias button: button
     CrewOpenButton { id: button; file: "%1" }
 }
-)qml").arg(file).toUtf8());
+)qml")
+                                       .arg(file)
+                                       .toUtf8());
     ASSERT_NE(root, nullptr);
     auto *button = root->property("button").value<QQuickItem *>();
     EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name),
@@ -208,4 +210,18 @@ Item {
     EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Description),
               QStringLiteral("~/dev/app/src/a-rather-long-file-name.c"));
     EXPECT_TRUE(button->activeFocusOnTab());
+    // Sized by its words and glyph, which lie inside it: a click on them lands on the button.
+    QQuickItem *title = part(button, "crewOpenTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_GT(title->implicitWidth(), 0);
+    EXPECT_DOUBLE_EQ(button->width(), title->implicitWidth() + 5 + 11);
+    EXPECT_GE(button->height(), title->implicitHeight());
+    EXPECT_DOUBLE_EQ(title->width(), title->implicitWidth());
+    const QRectF inButton = title->mapRectToItem(button, QRectF(0, 0, title->width(), title->height()));
+    EXPECT_TRUE(QRectF(0, 0, button->width(), button->height()).adjusted(-0.5, -0.5, 0.5, 0.5).contains(inButton));
+
+    // Narrower than its words, the title is cut and still ends before the glyph.
+    button->setWidth(60);
+    EXPECT_LE(title->width(), 60 - 5 - 11);
+    EXPECT_TRUE(title->property("truncated").toBool());
 }

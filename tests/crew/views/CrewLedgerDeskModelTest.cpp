@@ -22,10 +22,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPalette>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -466,4 +468,188 @@ TEST_F(CrewLedgerDeskModelTest, TheKeysWorkOnlyWhileTheReasonFieldIsNotTyping) {
     QTest::keyClick(window, Qt::Key_D);
     settle(desk);
     EXPECT_EQ(ledgerNow(), line("kept", "one") + line("open", "two") + line("dismissed", "three"));
+}
+
+// The reason field goes with its panel when another row is chosen while it is typing: the keys come back.
+TEST_F(CrewLedgerDeskModelTest, TheKeysComeBackWhenTheTypingPanelGoes) {
+    CrewLedgerDeskModel *desk = open(line("open", "one") + line("open", "two") + line("open", "three"), true);
+    QmlTestEngine qml;
+    auto *view =
+        qobject_cast<QQuickItem *>(qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/CrewSection/CrewFileView.qml")),
+                                              {{QStringLiteral("model"), QVariant::fromValue<QObject *>(file.get())}}));
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(qml.render(view, {960, 640}).isNull());
+    QWindow *window = view->window();
+    window->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() == window; }));
+
+    QQuickItem *reason = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (reason = part(view, "crewLedgerReason")) && reason->isVisible(); }));
+    reason->forceActiveFocus();
+    ASSERT_TRUE(desk->typing());
+    // A click on another row: the panel, and the field with the focus, go.
+    const QPointer<QQuickItem> old = reason;
+    desk->select(2);
+    ASSERT_TRUE(waitUntil([&] { return old.isNull(); }));
+    EXPECT_FALSE(desk->typing());
+    QTest::keyClick(window, Qt::Key_Down);
+    EXPECT_EQ(desk->selected(), 3);
+}
+
+namespace {
+
+QRectF sceneRect(const QQuickItem *item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// The visible item under `root` named `name`, with a size: nullptr when there is none.
+QQuickItem *shown(QQuickItem *root, const char *name) {
+    QList<QQuickItem *> stack{root};
+    while (!stack.isEmpty()) {
+        QQuickItem *item = stack.takeLast();
+        if (item->objectName() == QLatin1String(name) && item->isVisible()) {
+            return item;
+        }
+        stack << item->childItems();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The view is made empty and given its model afterwards, as the section does; the open button takes the size of
+// its words and stands clear of "Not a problem", the tab switch's labels sit in their tabs, and the footer's path
+// is cut short before "Done".
+TEST_F(CrewLedgerDeskModelTest, TheDetailTheTabsAndTheFooterAreLaidOutInTheirPlaces) {
+    folders = {home.mkdir(QStringLiteral("dev/tools"))};
+    home.write(QStringLiteral("dev/shop/src/a-rather-long-name-for-a-source-file.c"), "int x;\n");
+    CrewLedgerDeskModel *desk = open(line("open", "one", "shop", "src/a-rather-long-name-for-a-source-file.c:3"), true);
+    ASSERT_NE(desk, nullptr);
+    QmlTestEngine qml;
+    auto *view =
+        qobject_cast<QQuickItem *>(qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/CrewSection/CrewFileView.qml"))));
+    ASSERT_NE(view, nullptr);
+    const QSize size(720, 640);
+    ASSERT_FALSE(qml.render(view, size).isNull());
+    view->setProperty("model", QVariant::fromValue<QObject *>(file.get()));
+    desk->select(1);
+    ASSERT_FALSE(qml.render(view, size).isNull());
+
+    QQuickItem *dismiss = nullptr;
+    QQuickItem *openButton = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        dismiss = shown(view, "crewLedgerDismiss");
+        openButton = shown(view, "crewOpenButton");
+        return dismiss != nullptr && openButton != nullptr;
+    }));
+    ASSERT_FALSE(qml.render(view, size).isNull());
+    const QRectF dismissRect = sceneRect(dismiss);
+    const QRectF openRect = sceneRect(openButton);
+    EXPECT_GT(openRect.width(), 20);
+    EXPECT_GT(openRect.height(), 10);
+    EXPECT_FALSE(openRect.intersects(dismissRect));
+    QQuickItem *openTitle = part(openButton, "crewOpenTitle");
+    ASSERT_NE(openTitle, nullptr);
+    EXPECT_GT(openTitle->width(), 0);
+    EXPECT_TRUE(openRect.adjusted(-0.5, -0.5, 0.5, 0.5).contains(sceneRect(openTitle)));
+
+    // Tasks and Profile; each label centred in its tab, the selected tab's fill over the whole tab.
+    QList<QQuickItem *> tabs;
+    QList<QQuickItem *> stack{view};
+    while (!stack.isEmpty()) {
+        QQuickItem *item = stack.takeFirst();
+        if (item->objectName() == QLatin1String("crewFileTab")) {
+            tabs << item;
+        }
+        stack << item->childItems();
+    }
+    ASSERT_EQ(tabs.size(), 2);
+    for (QQuickItem *tab : tabs) {
+        QQuickItem *label = part(tab, "crewFileTabLabel");
+        ASSERT_NE(label, nullptr);
+        const QRectF tabRect = sceneRect(tab);
+        const QRectF labelRect = sceneRect(label);
+        EXPECT_GT(labelRect.width(), 0);
+        EXPECT_LT(labelRect.width(), tabRect.width());
+        // Centred: 12 on either side.
+        EXPECT_NEAR(labelRect.left() - tabRect.left(), 12, 1);
+        EXPECT_NEAR(tabRect.right() - labelRect.right(), 12, 1);
+        QQuickItem *fill = part(tab, "crewFileTabFill");
+        ASSERT_NE(fill, nullptr);
+        if (fill->isVisible()) {
+            EXPECT_EQ(sceneRect(fill), tabRect);
+        }
+    }
+
+    // The path ends before "Done" and is cut in the middle, its file name whole.
+    auto *path = shown(view, "crewFilePath");
+    QQuickItem *done = shown(view, "crewFileDone");
+    ASSERT_NE(path, nullptr);
+    ASSERT_NE(done, nullptr);
+    const QString full = file->filePath();
+    ASSERT_FALSE(full.isEmpty());
+    EXPECT_EQ(path->property("fullText").toString(), full);
+    const QString drawn = path->property("text").toString();
+    EXPECT_GT(path->width(), 0);
+    EXPECT_LE(path->property("contentWidth").toReal(), path->width());
+    EXPECT_LE(sceneRect(path).right(), sceneRect(done).left());
+    EXPECT_FALSE(sceneRect(path).intersects(sceneRect(done)));
+    EXPECT_FALSE(sceneRect(path).intersects(sceneRect(shown(view, "crewFileReveal"))));
+    if (drawn != full) {
+        EXPECT_TRUE(drawn.contains(QChar(0x2026))) << drawn.toStdString();
+        EXPECT_TRUE(drawn.endsWith(QStringLiteral("ledger.md"))) << drawn.toStdString();
+    }
+    // On a narrow window the path must be cut.
+    ASSERT_FALSE(qml.render(view, {420, 640}).isNull());
+    EXPECT_NE(path->property("text").toString(), full);
+    EXPECT_LE(path->property("contentWidth").toReal(), path->width());
+    EXPECT_LE(sceneRect(path).right(), sceneRect(done).left());
+}
+
+// The profile's numbered cards stand two to a row across the text column, not in one half-width column.
+TEST_F(CrewLedgerDeskModelTest, TheProfilesCardsStandTwoToARow) {
+    TeamMember member = wren(false);
+    member.charterURL = home.write(QStringLiteral(".claude/agents/wren.md"),
+                                   "---\ntools: Read, Grep\n---\nLead.\n\n- One: a\n- Two: b\n- Three: c\n\n"
+                                   "Ledger rules: keep it.\n");
+    CrewFileViewModel model(nullptr, QStringLiteral("wren"),
+                            CrewSection::File{member, QStringLiteral("Wren"), std::nullopt, {}}, CrewFileKind::charter,
+                            {}, support(), nullptr);
+    QmlTestEngine qml;
+    auto *view =
+        qobject_cast<QQuickItem *>(qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/CrewSection/CrewFileView.qml"))));
+    ASSERT_NE(view, nullptr);
+    const QSize size(900, 700);
+    ASSERT_FALSE(qml.render(view, size).isNull());
+    view->setProperty("model", QVariant::fromValue<QObject *>(&model));
+    ASSERT_FALSE(qml.render(view, size).isNull());
+    QList<QQuickItem *> cards;
+    QList<QQuickItem *> stack{view};
+    while (!stack.isEmpty()) {
+        QQuickItem *item = stack.takeFirst();
+        if (item->objectName() == QLatin1String("crewCharterCard") && item->isVisible()) {
+            cards << item;
+        }
+        stack << item->childItems();
+    }
+    ASSERT_EQ(cards.size(), 3);
+    std::sort(cards.begin(), cards.end(), [](QQuickItem *a, QQuickItem *b) {
+        const QPointF pa = a->mapToScene({0, 0});
+        const QPointF pb = b->mapToScene({0, 0});
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    const QRectF first = sceneRect(cards.at(0));
+    const QRectF second = sceneRect(cards.at(1));
+    const QRectF third = sceneRect(cards.at(2));
+    for (const QRectF &card : {first, second, third}) {
+        EXPECT_GT(card.width(), 100);
+        EXPECT_GT(card.height(), 10);
+    }
+    EXPECT_DOUBLE_EQ(first.top(), second.top());
+    EXPECT_GT(second.left(), first.right());
+    EXPECT_DOUBLE_EQ(first.width(), second.width());
+    EXPECT_FALSE(first.intersects(second));
+    // The third opens the next row, under the first.
+    EXPECT_DOUBLE_EQ(third.left(), first.left());
+    EXPECT_GE(third.top(), std::max(first.bottom(), second.bottom()));
 }

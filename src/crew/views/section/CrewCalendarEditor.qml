@@ -356,11 +356,18 @@ ColumnLayout {
                         }
                     }
                 }
-                RowLayout {
+                // Wraps rather than widening the form: a row wider than the form would push every full-width
+                // part of it (the folders' Remove, the add row, the chips) under the summary card.
+                Flow {
                     objectName: "crewCalendarWhen"
+                    Layout.fillWidth: true
                     spacing: 8
+                    // The words sit on the middle of the boxes beside them.
+                    readonly property real lineHeight: hourBox.implicitHeight
                     readonly property int repeats: editor.model ? editor.model.repeats : 2
                     Text {
+                        height: parent.lineHeight
+                        verticalAlignment: Text.AlignVCenter
                         visible: parent.repeats === 0 || parent.repeats === 3 || parent.repeats === 4
                         text: parent.repeats === 4 ? "on day" : "on"
                         textFormat: Text.PlainText
@@ -420,6 +427,8 @@ ColumnLayout {
                         onValueModified: editor.model.setDayOfMonth(value)
                     }
                     Text {
+                        height: parent.lineHeight
+                        verticalAlignment: Text.AlignVCenter
                         text: "at"
                         textFormat: Text.PlainText
                         font: BrandFonts.sans(13.5, Font.Normal)
@@ -436,6 +445,8 @@ ColumnLayout {
                         onValueModified: editor.model.setTime(value, minuteBox.value)
                     }
                     Text {
+                        height: parent.lineHeight
+                        verticalAlignment: Text.AlignVCenter
                         text: ":"
                         textFormat: Text.PlainText
                         font: BrandFonts.sans(13.5, Font.Normal)

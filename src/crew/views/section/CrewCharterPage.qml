@@ -40,7 +40,8 @@ Flickable {
         color: Kit.Palette.ink
         onLinkActivated: link => {}
     }
-    component ItemList: Column {
+    // Items one under another; cards two to a row, a filler keeping the place of a missing one.
+    component ItemList: Flow {
         id: list
         property var source: ({})
         readonly property bool cards: list.source !== undefined && list.source.cards === true
@@ -56,6 +57,7 @@ Flickable {
                 Component {
                     id: card
                     Rectangle {
+                        objectName: "crewCharterCard"
                         implicitHeight: cardColumn.implicitHeight + 20
                         radius: 9
                         color: "transparent"

@@ -120,29 +120,34 @@ Rectangle {
                     Accessible.selected: modelData ? modelData.selected : false
                     onClicked: view.model.selectTab(modelData.kind)
 
-                    Rectangle {
-                        anchors.fill: parent
-                        radius: 7
-                        visible: tab.modelData && tab.modelData.selected
-                        color: LanternPalette.card
-                    }
-                    Row {
-                        id: tabLabel
-                        anchors.centerIn: parent
-                        spacing: 6
-                        Text {
-                            text: tab.modelData ? tab.modelData.title : ""
-                            textFormat: Text.PlainText
-                            font: BrandFonts.sans(13, Font.DemiBold)
-                            color: tab.modelData && tab.modelData.selected ? Kit.Palette.ink : Kit.Palette.secondaryText
+                    // One content item: the selected tab's fill under its title and count.
+                    Item {
+                        Rectangle {
+                            objectName: "crewFileTabFill"
+                            anchors.fill: parent
+                            radius: 7
+                            visible: tab.modelData && tab.modelData.selected
+                            color: LanternPalette.card
                         }
-                        Text {
-                            visible: tab.modelData && tab.modelData.count > 0
-                            text: tab.modelData ? String(tab.modelData.count) : ""
-                            textFormat: Text.PlainText
-                            font: BrandFonts.mono(11, Font.DemiBold)
-                            color: Kit.Palette.accentText
-                            anchors.verticalCenter: parent.verticalCenter
+                        Row {
+                            id: tabLabel
+                            objectName: "crewFileTabLabel"
+                            anchors.centerIn: parent
+                            spacing: 6
+                            Text {
+                                text: tab.modelData ? tab.modelData.title : ""
+                                textFormat: Text.PlainText
+                                font: BrandFonts.sans(13, Font.DemiBold)
+                                color: tab.modelData && tab.modelData.selected ? Kit.Palette.ink : Kit.Palette.secondaryText
+                            }
+                            Text {
+                                visible: tab.modelData && tab.modelData.count > 0
+                                text: tab.modelData ? String(tab.modelData.count) : ""
+                                textFormat: Text.PlainText
+                                font: BrandFonts.mono(11, Font.DemiBold)
+                                color: Kit.Palette.accentText
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
                         }
                     }
                 }
@@ -209,6 +214,7 @@ Rectangle {
         height: 32 + 28
 
         Row {
+            id: footerRow
             anchors.left: parent.left
             anchors.leftMargin: 32
             anchors.verticalCenter: parent.verticalCenter
@@ -216,28 +222,45 @@ Rectangle {
             width: parent.width - 64 - done.width - 8
 
             LanternButton {
+                id: reveal
                 objectName: "crewFileReveal"
                 visible: view.model !== null && view.model.showsFile
                 title: view.model ? view.model.revealTitle : ""
                 onClicked: view.model.reveal()
             }
             LanternButton {
+                id: edit
                 objectName: "crewFileEdit"
                 visible: view.model !== null && view.model.showsFile && view.model.editTitle.length > 0
                 title: view.model ? view.model.editTitle : ""
                 onClicked: view.model.edit()
             }
+            // One line in what the buttons leave before "Done", cut in the middle so the file's name stays.
             TextEdit {
+                id: path
                 objectName: "crewFilePath"
+                readonly property string fullText: view.model ? view.model.filePath : ""
                 visible: view.model !== null && view.model.showsFile
                 anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(0, footerRow.width - (reveal.visible ? reveal.width + footerRow.spacing : 0)
+                                - (edit.visible ? edit.width + footerRow.spacing : 0))
                 leftPadding: 4
                 readOnly: true
                 selectByMouse: true
                 textFormat: TextEdit.PlainText
-                text: view.model ? view.model.filePath : ""
+                text: pathMetrics.elidedText
                 font: BrandFonts.mono(11, Font.Normal)
                 color: Kit.Palette.tertiaryText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: fullText
+
+                TextMetrics {
+                    id: pathMetrics
+                    font: path.font
+                    text: path.fullText
+                    elide: Qt.ElideMiddle
+                    elideWidth: Math.max(0, path.width - path.leftPadding)
+                }
             }
         }
         LanternButton {

@@ -326,14 +326,35 @@ Item {
 
         // A fresh panel for each current row, so it opens scrolled to the top.
         Loader {
+            id: panelLoader
             objectName: "crewLedgerPanel"
             anchors.fill: parent
             active: deskView.desk !== null && deskView.desk.hasCurrent
             sourceComponent: panelComponent
-            property int shownLine: deskView.desk ? deskView.desk.currentLine : 0
-            onShownLineChanged: {
+            // The line the panel shows, followed by hand rather than bound: the old panel's reason field gives up
+            // the typing as it goes, which changes the desk again in the middle of the swap.
+            property int shownLine: 0
+            function follow() {
+                const line = deskView.desk ? deskView.desk.currentLine : 0;
+                if (line === shownLine) {
+                    return;
+                }
+                shownLine = line;
                 sourceComponent = null;
                 sourceComponent = panelComponent;
+            }
+            Component.onCompleted: shownLine = deskView.desk ? deskView.desk.currentLine : 0
+            Connections {
+                target: deskView.desk
+                function onChanged() {
+                    panelLoader.follow();
+                }
+            }
+            Connections {
+                target: deskView
+                function onDeskChanged() {
+                    panelLoader.follow();
+                }
             }
         }
     }

@@ -279,6 +279,8 @@ Item {
                         Accessible.name: "Why it’s not a problem (optional)"
                         onTextEdited: panel.desk.reason = text
                         onActiveFocusChanged: panel.desk.typing = activeFocus
+                        // The panel goes when another row is chosen, the field with it and without a focus change.
+                        Component.onDestruction: if (panel.desk && activeFocus) panel.desk.typing = false
                         Keys.onReturnPressed: panel.desk.ruleFromReason()
                         Keys.onEnterPressed: panel.desk.ruleFromReason()
                         Keys.onEscapePressed: {
