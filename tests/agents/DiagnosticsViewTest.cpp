@@ -357,6 +357,34 @@ QList<QQuickItem *> partsNamed(QQuickItem *root, const QString &name) {
 
 class DiagnosticsPageTest : public ::testing::TestWithParam<bool> {};
 
+int colourDistance(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// Whether the picture shows the symbol `icon` in `fill` with its mark inside: the shape's colour around a
+// middle column that also holds another colour (the mark stroked over it).
+::testing::AssertionResult drawsSymbolWithMark(const QImage &picture, QQuickItem *icon, QColor fill) {
+    const QRect box = icon->mapRectToScene(QRectF(0, 0, icon->width(), icon->height())).toAlignedRect();
+    int filled = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            filled += colourDistance(picture.pixelColor(x, y), fill) < 60 ? 1 : 0;
+        }
+    }
+    int marked = 0;
+    const int middle = box.center().x();
+    for (int y = box.top() + box.height() * 2 / 5; y <= box.top() + box.height() * 3 / 4; ++y) {
+        marked += colourDistance(picture.pixelColor(middle, y), fill) > 200 ? 1 : 0;
+    }
+    if (filled < box.width() * box.height() / 5) {
+        return ::testing::AssertionFailure() << "the shape is not drawn: " << filled << " pixels of its colour";
+    }
+    if (marked == 0) {
+        return ::testing::AssertionFailure() << "the shape has no mark";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
     return param.param ? "Dark" : "Light";
 }
@@ -406,7 +434,6 @@ TEST_P(DiagnosticsPageTest, ShowsTheRowsRunsOnEveryVisitAndFixesFromTheKeyboard)
     EXPECT_TRUE(picture.save(folder + (dark ? QStringLiteral("/diagnostics-page-dark.png")
                                             : QStringLiteral("/diagnostics-page-light.png"))));
     EXPECT_GT(distinctColours(picture, 128), 32);
-
     EXPECT_EQ(part(page, "diagnosticsSummary")->property("text").toString(), QStringLiteral("3 checks need attention"));
     // Fix on the two fixable rows that need attention; the telemetry warning is not fixable.
     QList<QQuickItem *> shownFixes;
@@ -439,6 +466,39 @@ TEST_P(DiagnosticsPageTest, ShowsTheRowsRunsOnEveryVisitAndFixesFromTheKeyboard)
     ASSERT_TRUE(waitUntil([&] { return view.isRescanning(); }));
     ops.answerRescan();
     ASSERT_TRUE(waitUntil([&] { return !view.isRescanning(); }));
+}
+
+// The headline's symbol changes while the page stays: each run's symbol is drawn with its mark, as the rows'.
+TEST_P(DiagnosticsPageTest, TheHeadlineSymbolKeepsItsMarkFromRunToRun) {
+    const bool dark = GetParam();
+    AppearanceScope appearance(dark);
+    Scripted ops;
+    ops.arm();
+    DiagnosticsView view(DiagnosticCheck::initialList(), ops.operations());
+    QmlTestEngine qml;
+    auto *page = qobject_cast<QQuickItem *>(qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/Agents/DiagnosticsPage.qml")),
+                                                       {{QStringLiteral("view"), QVariant::fromValue(&view)}}));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return ops.runs == 1; }));
+    ops.answerRun(withStatuses({ok(), ok(), ok(), ok(), ok(), ok()}));
+    ASSERT_TRUE(waitUntil([&] { return !view.isRunning(); }));
+    QQuickItem *icon = part(page, "diagnosticsHeadlineIcon");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(drawsSymbolWithMark(qml.render(page, QSize(640, 700)), icon, tarnwick::Palette::good.resolve(dark)));
+
+    view.startRun();
+    EXPECT_FALSE(icon->isVisible()) << "no symbol while checking";
+    ASSERT_FALSE(qml.render(page, QSize(640, 700)).isNull());
+    ops.answerRun(withStatuses({CheckStatus::warning(QStringLiteral("w")), ok(), ok(), ok(), ok(), ok()}));
+    ASSERT_TRUE(waitUntil([&] { return !view.isRunning(); }));
+    EXPECT_EQ(part(page, "diagnosticsSummary")->property("text").toString(), QStringLiteral("1 check needs attention"));
+    EXPECT_TRUE(drawsSymbolWithMark(qml.render(page, QSize(640, 700)), icon, tarnwick::Palette::warn.resolve(dark)));
+
+    view.startRun();
+    ASSERT_FALSE(qml.render(page, QSize(640, 700)).isNull());
+    ops.answerRun(withStatuses({ok(), ok(), ok(), ok(), ok(), ok()}));
+    ASSERT_TRUE(waitUntil([&] { return !view.isRunning(); }));
+    EXPECT_TRUE(drawsSymbolWithMark(qml.render(page, QSize(640, 700)), icon, tarnwick::Palette::good.resolve(dark)));
 }
 
 TEST_P(DiagnosticsPageTest, WithoutAReimportThereIsNoMaintenanceSection) {
