@@ -551,7 +551,9 @@ std::shared_ptr<const CostFetching> AWSCostService::makeFetcherFor(const platfor
         throw CostError::notConnected();
     }
     const auto readFresh = [&](const AWSConnection &login) {
-        return std::make_shared<AWSCostFetcher>(makeAPI(provider, login, transport));
+        const std::optional<QString> profile =
+            login.kind() == AWSConnection::Kind::profile ? std::optional<QString>(login.name()) : std::nullopt;
+        return std::make_shared<AWSCostFetcher>(makeAPI(provider, login, transport), profile);
     };
     std::vector<Combined::Part> parts;
     parts.reserve(logins.size());

@@ -8,7 +8,7 @@ namespace tarnwick {
 
 QCoro::Task<CostSnapshot> AWSCostFetcher::fetch(QDateTime now) const {
     // The task keeps its own copy of the client: the fetcher may be gone before the replies are.
-    return [](AWSAPI api, QDateTime moment) -> QCoro::Task<CostSnapshot> {
+    return [](AWSAPI api, std::optional<QString> profile, QDateTime moment) -> QCoro::Task<CostSnapshot> {
         const CostPeriod period = costPeriod(moment);
         std::vector<AWSCostRow> costRows;
         std::optional<CostError> failure;
@@ -20,6 +20,9 @@ QCoro::Task<CostSnapshot> AWSCostFetcher::fetch(QDateTime now) const {
             failure = CostError::from(std::current_exception());
         }
         if (failure) {
+            if (failure->kind() == CostError::Kind::needsSignIn && !failure->profile() && profile) {
+                failure = CostError::needsSignIn(profile);
+            }
             throw *failure;
         }
 
@@ -40,7 +43,7 @@ QCoro::Task<CostSnapshot> AWSCostFetcher::fetch(QDateTime now) const {
             snapshot.accountNames = std::move(names);
         }
         co_return snapshot;
-    }(api_, std::move(now));
+    }(api_, profile_, std::move(now));
 }
 
 QCoro::Task<CostSnapshot> FailedCostFetcher::fetch(QDateTime) const {

@@ -27,14 +27,18 @@ public:
 
 // One login: this month and last month in one Cost Explorer request, then the organization's account names
 // (none when that lookup fails for any reason: a member account, a missing permission, no organization).
+// `profile` is the login's profile, if it is one: AWS answering that the sign-in ended names no profile, and
+// the command that signs in again needs it.
 class AWSCostFetcher : public CostFetching {
 public:
-    explicit AWSCostFetcher(AWSAPI api)
-        : api_(std::move(api)) {}
+    explicit AWSCostFetcher(AWSAPI api, std::optional<QString> profile = std::nullopt)
+        : api_(std::move(api))
+        , profile_(std::move(profile)) {}
     QCoro::Task<CostSnapshot> fetch(QDateTime now) const override;
 
 private:
     AWSAPI api_;
+    std::optional<QString> profile_;
 };
 
 // A login whose problem is already known: throws it, touching nothing.

@@ -2,6 +2,8 @@
 // login is, which login covers which, and what each combined reading asks of AWS.
 #include "AWSCostServiceFixture.h"
 
+#include "costs/aws/CostErrorCopy.h"
+
 using namespace tarnwick;
 using namespace tarnwick::test;
 using namespace std::chrono_literals;
@@ -312,6 +314,20 @@ TEST_F(AWSCostServiceTest, WhenAllFailCoverageEmptiesWithOneProblemEach) {
     EXPECT_TRUE(service().coverage().isEmpty());
     EXPECT_EQ(service().fetchProblems().size(), 2);
     EXPECT_EQ(service().monitor().error(), CostError::accessDenied());
+}
+
+TEST_F(AWSCostServiceTest, AnEndedSignInOfAProfileNamesItInTheSignInCommand) {
+    // Temporary keys in ~/.aws whose session AWS has ended: the CLI is never asked, AWS itself says so.
+    addProfileAccount(QStringLiteral("billing"),
+                      {QStringLiteral("111111111111"), std::nullopt, false, 1, QByteArray("ExpiredTokenException")});
+    store(QByteArray(R"([{"profile":{"name":"billing"}}])"));
+    runTask(service().monitor().refreshNow());
+    const CostError expected = CostError::needsSignIn(QStringLiteral("billing"));
+    ASSERT_EQ(service().monitor().error(), expected);
+    EXPECT_EQ(service().fetchProblems().value(billing, CostError::network()), expected);
+    EXPECT_EQ(CostErrorCopy::info(*service().monitor().error()).command,
+              std::optional<QString>(QStringLiteral("aws sso login --profile billing")));
+    settle();
 }
 
 // ---- the service ----------------------------------------------------------------------------------------------

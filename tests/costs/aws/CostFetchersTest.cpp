@@ -287,6 +287,30 @@ TEST(AWSCostFetcher, ThrowsTheCostErrorOfAFailedCostRequest) {
     EXPECT_EQ(costFailure(AWSCostFetcher(fakeClient(offline)).fetch(march15())), CostError::network());
 }
 
+TEST(AWSCostFetcher, AnEndedSignInNamesTheLoginsProfile) {
+    struct Case {
+        const char *what;
+        std::optional<QString> profile;
+        ReplyOwner::Answer costs;
+        CostError expected;
+    };
+    const ReplyOwner::Answer expired{true, 400, errorReply("ExpiredTokenException", "expired"), std::nullopt, {}};
+    const ReplyOwner::Answer refused{true, 400, errorReply("AccessDeniedException", "no"), std::nullopt, {}};
+    const std::vector<Case> cases = {
+        {"a profile", QString("dev"), expired, CostError::needsSignIn(QString("dev"))},
+        {"a profile with a space", QString("dev team"), expired, CostError::needsSignIn(QString("dev team"))},
+        {"a profile with a quote", QString("o'neil"), expired, CostError::needsSignIn(QString("o'neil"))},
+        {"the pasted keys", std::nullopt, expired, CostError::needsSignIn(std::nullopt)},
+        {"another failure stays as it is", QString("dev"), refused, CostError::accessDenied()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto aws = std::make_shared<FakeAWS>();
+        aws->costs = c.costs;
+        EXPECT_EQ(costFailure(AWSCostFetcher(fakeClient(aws), c.profile).fetch(march15())), c.expected);
+    }
+}
+
 TEST(AWSCostFetcher, EndsWithoutAFailureWhenItsRequestsAreStopped) {
     auto aws = std::make_shared<FakeAWS>();
     aws->transportFailure = std::make_exception_ptr(AWSRequestCancelled());

@@ -5,8 +5,10 @@
 
 #include "AWSCostsStage.h"
 
+#include "costs/aws/AWSAPI.h"
 #include "costs/aws/AlertNotifying.h"
 #include "costs/aws/CostErrorCopy.h"
+#include "costs/aws/CostFetchers.h"
 #include "costs/aws/CostMonitor.h"
 #include "costs/views/AWSCostsViewModel.h"
 #include "costs/views/AccountCostRow.h"
@@ -329,6 +331,52 @@ TEST_F(AWSCostsList, TheErrorBoxCarriesTheCommandAndTheActions) {
     EXPECT_EQ(performed[0][0].toString(), QStringLiteral("openURL"));
     EXPECT_EQ(performed[0][1].toUrl(), AWSLinks::costExplorer());
     EXPECT_EQ(performed[1][0].toString(), QStringLiteral("awsSettings"));
+}
+
+QCoro::Task<AWSCredentials> temporaryKeys() {
+    co_return AWSCredentials{QStringLiteral("ASIAEXAMPLE"), QStringLiteral("secret"), QStringLiteral("token"),
+                             std::nullopt};
+}
+
+QCoro::Task<ReplyOwner::Answer> sessionEnded(QNetworkRequest, QByteArray) {
+    co_return ReplyOwner::Answer{
+        true, 400, R"({"__type":"ExpiredTokenException","message":"expired"})", std::nullopt, {}};
+}
+
+// AWS answering a login's reading with an ended session: the command box signs that login's profile in again,
+// its name one shell word however it is spelt.
+TEST_F(AWSCostsList, TheCommandSignsInTheLoginsOwnProfile) {
+    struct Case {
+        std::optional<QString> profile;
+        QString command;
+    };
+    const std::vector<Case> cases = {
+        {QString("dev"), "aws sso login --profile dev"},
+        {QString("dev team"), "aws sso login --profile 'dev team'"},
+        {QString("o'neil"), "aws sso login --profile 'o'\\''neil'"},
+        {QString("\"$(id)\""), "aws sso login --profile '\"$(id)\"'"},
+        {std::nullopt, "aws sso login"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.profile.value_or(QStringLiteral("the pasted keys")).toStdString());
+        model.setMonitor(nullptr);
+        monitor = std::make_unique<CostMonitor>([] { return true; },
+                                                [profile = c.profile]() -> std::shared_ptr<const CostFetching> {
+                                                    AWSAPI api;
+                                                    api.credentials = [] { return temporaryKeys(); };
+                                                    api.transport = [](QNetworkRequest request, QByteArray body) {
+                                                        return sessionEnded(std::move(request), std::move(body));
+                                                    };
+                                                    api.now = [] { return march; };
+                                                    return std::make_shared<AWSCostFetcher>(std::move(api), profile);
+                                                },
+                                                std::nullopt, CostAlertStore(preferences), notifier, clock);
+        model.setMonitor(monitor.get());
+        runTask(monitor->refreshNow());
+        EXPECT_EQ(model.errorTitle(), QStringLiteral("Your AWS sign-in has expired"));
+        ASSERT_TRUE(model.hasCommand());
+        EXPECT_EQ(model.errorCommand(), c.command);
+    }
 }
 
 TEST_F(AWSCostsList, SettingAnAlertFromARow) {
