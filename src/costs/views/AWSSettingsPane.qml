@@ -221,7 +221,9 @@ SettingsPageFrame {
                             TextEdit {
                                 id: profileStatus
                                 objectName: "awsProfileStatus"
-                                Layout.maximumWidth: implicitWidth
+                                // Whole pixels: the layout gives whole widths, and a fraction short would clip.
+                                Layout.preferredWidth: Math.ceil(implicitWidth)
+                                Layout.maximumWidth: Math.ceil(implicitWidth)
                                 Layout.fillWidth: true
                                 clip: true
                                 visible: profileRow.modelData.status.kind === "text"

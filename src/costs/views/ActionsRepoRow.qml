@@ -33,7 +33,9 @@ Item {
         Text {
             objectName: "actionsRepoName"
             Layout.fillWidth: true
-            Layout.maximumWidth: implicitWidth
+            // Whole pixels: the layout gives whole widths, and a fraction short would cut a short name.
+            Layout.preferredWidth: Math.ceil(implicitWidth)
+            Layout.maximumWidth: Math.ceil(implicitWidth)
             text: repoRow.repo.name ?? ""
             textFormat: Text.PlainText
             elide: Text.ElideMiddle

@@ -88,7 +88,9 @@ Item {
                         Text {
                             objectName: "actionsCardMonth"
                             Layout.fillWidth: true
-                            Layout.maximumWidth: implicitWidth
+                            // Whole pixels: the layout gives whole widths, and a fraction short would cut it.
+                            Layout.preferredWidth: Math.ceil(implicitWidth)
+                            Layout.maximumWidth: Math.ceil(implicitWidth)
                             text: card.row.monthTitle ?? ""
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
