@@ -77,14 +77,38 @@ ColumnLayout {
                                 color: Kit.Palette.ink
                             }
 
-                            Text {
+                            // The summary, then the note: the note gives way first, cut at its end; a summary
+                            // that still does not fit (a long path) is cut at its head.
+                            RowLayout {
                                 width: parent.width
-                                text: entry.modelData.caption
-                                textFormat: Text.PlainText
-                                elide: Text.ElideLeft
-                                maximumLineCount: 1
-                                font: Kit.BrandFonts.sans(13.5, Font.Normal)
-                                color: Kit.Palette.secondaryText
+                                spacing: 0
+
+                                Text {
+                                    objectName: "backupsRowSummary"
+                                    Layout.fillWidth: true
+                                    // Whole pixels: the layout gives whole widths, and a fraction short would
+                                    // cut it.
+                                    Layout.preferredWidth: Math.ceil(implicitWidth)
+                                    Layout.maximumWidth: Math.ceil(implicitWidth)
+                                    text: entry.modelData.summary
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideLeft
+                                    maximumLineCount: 1
+                                    font: Kit.BrandFonts.sans(13.5, Font.Normal)
+                                    color: Kit.Palette.secondaryText
+                                }
+
+                                Text {
+                                    objectName: "backupsRowNote"
+                                    Layout.fillWidth: true
+                                    Layout.preferredWidth: 0
+                                    text: entry.modelData.note
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                    font: Kit.BrandFonts.sans(13.5, Font.Normal)
+                                    color: Kit.Palette.secondaryText
+                                }
                             }
                         }
 

@@ -144,6 +144,8 @@ QVariantMap BackupsPageModel::row(BackupGuard::Group group, const QList<BackupGu
             {QStringLiteral("symbol"), groupSymbol(group)},
             {QStringLiteral("title"), groupTitle(group)},
             {QStringLiteral("caption"), summary(mine, home) + QStringLiteral(" · ") + groupNote(group)},
+            {QStringLiteral("summary"), summary(mine, home)},
+            {QStringLiteral("note"), QStringLiteral(" · ") + groupNote(group)},
             {QStringLiteral("skippedChip"), !skip},
             {QStringLiteral("sizeText"), bytes ? ByteCountText::numeric(*bytes) : QString()},
             {QStringLiteral("linkTitle"), skip ? QStringLiteral("Skip") : QStringLiteral("Back up")},

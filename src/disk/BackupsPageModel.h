@@ -25,7 +25,9 @@ class MacSpeedMonitor;
 // switch that skips new ones by itself. Nothing is deleted: skipping tags a folder for the backup tools.
 // Everything shown is worked out again from the monitor's published values.
 //
-// Rows are maps of {group, symbol, title, caption, skippedChip, sizeText, linkTitle, skip, busy, tooltip}.
+// Rows are maps of {group, symbol, title, caption, summary, note, skippedChip, sizeText, linkTitle, skip, busy,
+// tooltip}; the caption is the summary followed by the note (" · " and the group's note), which the row draws as
+// two texts so that a cut takes the note first.
 class BackupsPageModel : public QObject {
     Q_OBJECT
     QML_ELEMENT

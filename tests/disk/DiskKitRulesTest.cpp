@@ -3,10 +3,14 @@
 // dismissal, the kinds, the picture cache and the tinting, and a glyph for every symbol name the pages use.
 #include "RunTask.h"
 
+#include "disk/BackupsPageModel.h"
 #include "disk/DiskArt.h"
+#include "disk/DiskAutomationPageModel.h"
 #include "disk/DiskDialogModel.h"
 #include "disk/DiskQuestion.h"
 #include "disk/DiskStyle.h"
+#include "disk/SpotlightPageModel.h"
+#include "disk/SpotlightWalkthroughModel.h"
 #include "service/DebugLog.h"
 #include "ui/kit/GlyphCatalog.h"
 #include "ui/kit/SVGPath.h"
@@ -300,6 +304,31 @@ TEST(DiskSymbols, EveryNameThePagesUseHasAGlyph) {
         EXPECT_TRUE(parsed.complete && !parsed.segments.empty()) << name;
     }
     EXPECT_FALSE(GlyphCatalog::checkMark().isEmpty());
+}
+
+// Every kind a page gives a tile to resolves to a glyph that parses: each group of the backups page, each
+// folder kind of the indexer page, each target of the automation page.
+TEST(DiskSymbols, EveryKindOfEveryPageHasAGlyph) {
+    const auto expectGlyph = [](const QString &name) {
+        const QString path = GlyphCatalog::symbol(name);
+        EXPECT_FALSE(path.isEmpty()) << name.toStdString();
+        const tarnwick::SVGPath::Result parsed = tarnwick::SVGPath::parse(path);
+        EXPECT_TRUE(parsed.complete && !parsed.segments.empty()) << name.toStdString();
+    };
+    for (tarnwick::BackupGuard::Group group : tarnwick::BackupGuard::allGroups()) {
+        SCOPED_TRACE(tarnwick::BackupGuard::rawValue(group).toStdString());
+        expectGlyph(tarnwick::BackupsPageModel::groupSymbol(group));
+    }
+    using Kind = tarnwick::SpotlightGuard::Folder::Kind;
+    for (Kind kind :
+         {Kind::code, Kind::worktrees, Kind::packages, Kind::xcode, Kind::claude, Kind::codex, Kind::claudeApp}) {
+        SCOPED_TRACE(int(kind));
+        expectGlyph(tarnwick::SpotlightPageModel::symbol(kind));
+    }
+    for (tarnwick::DiskAutoClean::Target target : tarnwick::DiskAutoClean::allTargets) {
+        SCOPED_TRACE(int(target));
+        expectGlyph(tarnwick::DiskAutomationPageModel::symbol(target));
+    }
 }
 
 } // namespace

@@ -255,6 +255,8 @@ TEST(BackupsPageTest, Summaries) {
     }
     const QVariantMap row = BackupsPageModel::row(G::caches, cases[2].folders, {}, home);
     EXPECT_EQ(row.value("caption").toString(), QStringLiteral("~/.cache/pip · Fetched again when needed"));
+    EXPECT_EQ(row.value("summary").toString(), QStringLiteral("~/.cache/pip"));
+    EXPECT_EQ(row.value("note").toString(), QStringLiteral(" · Fetched again when needed"));
 }
 
 TEST(BackupsPageTest, GroupsInTheirOrder) {

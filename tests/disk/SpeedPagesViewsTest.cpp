@@ -14,6 +14,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_DiskPlugin)
@@ -127,6 +128,62 @@ TEST_P(SpeedPages, BackupsInEachState) {
     QTest::keyClick(page->window(), Qt::Key_Space);
     EXPECT_TRUE(stored);
     keep(qml, page, "backups-list");
+}
+
+// Rows that arrive after the page is made: each row's texts are drawn whole at the page's width, and each
+// tile draws its group's symbol.
+TEST_P(SpeedPages, BackupsRowsArriveWholeWithTheirSymbols) {
+    AppearanceScope appearance(dark());
+    QmlTestEngine qml;
+    QQuickItem *page = load(qml, "BackupsPage");
+    ASSERT_NE(page, nullptr);
+    auto *model = modelOf<BackupsPageModel>(page);
+    ASSERT_NE(model, nullptr);
+
+    using G = BackupGuard::Group;
+    const auto in = [](const QString &path, G group, bool skipped, std::optional<QString> repository) {
+        BackupGuard::Folder folder = backup(path, group, skipped, 1000000);
+        folder.repository = std::move(repository);
+        return folder;
+    };
+    // A skipped group's row also holds the chip, which leaves its caption the least room.
+    BackupsPageModel::Snapshot snapshot;
+    snapshot.backups = QList<BackupGuard::Folder>{in("/r/node_modules", G::dependencies, false, QStringLiteral("/r")),
+                                                  in("/r/.venv", G::python, true, QStringLiteral("/r")),
+                                                  in("/s/.venv", G::python, true, QStringLiteral("/s")),
+                                                  in("/s/tools/.venv", G::python, true, QStringLiteral("/s")),
+                                                  in("/r/dist", G::build, true, QStringLiteral("/r")),
+                                                  in("/home/u/.cache/pip", G::caches, false, std::nullopt),
+                                                  in("/home/u/.npm", G::caches, false, std::nullopt),
+                                                  in("/home/u/.cache/yarn", G::caches, false, std::nullopt)};
+    model->setSnapshot(snapshot);
+    keep(qml, page, "backups-rows");
+
+    const QList<QQuickItem *> rows = visibleItemsNamed(page, "backupsRow");
+    ASSERT_EQ(int(rows.size()), 4);
+    bool sawFolders = false;
+    const std::function<void(QQuickItem *)> checkTexts = [&](QQuickItem *item) {
+        if (!item->isVisible()) {
+            return;
+        }
+        // The note may give way; everything else is drawn whole.
+        if (item->inherits("QQuickText") && item->objectName() != QStringLiteral("backupsRowNote")) {
+            const QString said = item->property("text").toString();
+            sawFolders = sawFolders || said == QStringLiteral("3 folders in 2 repos");
+            EXPECT_GT(item->width(), 0) << said.toStdString();
+            EXPECT_FALSE(item->property("truncated").toBool()) << said.toStdString();
+        }
+        for (QQuickItem *child : item->childItems()) {
+            checkTexts(child);
+        }
+    };
+    for (QQuickItem *row : rows) {
+        const QList<QQuickItem *> tiles = visibleItemsNamed(row, "diskTileSymbol");
+        ASSERT_EQ(int(tiles.size()), 1);
+        EXPECT_FALSE(tiles.front()->property("pathData").toString().isEmpty()) << "a blank tile";
+        checkTexts(row);
+    }
+    EXPECT_TRUE(sawFolders) << "the Python row's summary counts its folders";
 }
 
 TEST_P(SpeedPages, ICloudInEachState) {
