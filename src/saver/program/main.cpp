@@ -4,8 +4,10 @@
 //
 // It draws into the window XScreenSaver names in XSCREENSAVER_WINDOW (decimal or 0x-hex) or -window-id;
 // -root means that window when set, else the root window. With neither, or -window, it opens its own
-// 1440x900 window, a preview. -fullscreen opens one frameless full-screen window per screen.
+// 1440x900 window, a preview. -fullscreen opens one frameless full-screen window per screen, which the user's
+// first input (a key, a click, the pointer moved) ends, as a screen saver ends.
 #include "ActivitySignal.h"
+#include "InputStop.h"
 #include "ShowingWatch.h"
 #include "TarnwickSaverView.h"
 
@@ -309,14 +311,26 @@ int main(int argc, char **argv) {
         open(window.get(), false);
         windows.push_back(std::move(window));
     } else if (mode == Mode::fullscreen) {
+        // Nobody else is there to end this showing (XScreenSaver ends the windows it hands us itself).
+        auto *input = new InputStop(&app);
+        QObject::connect(input, &InputStop::inputArrived, [&watch](const QString &what) {
+            logLine(LOG_NOTICE, QStringLiteral("stopped by input (%1)").arg(what));
+            watch.end(QStringLiteral("input"));
+            QCoreApplication::exit(0);
+        });
         for (QScreen *screen : QGuiApplication::screens()) {
             auto window = std::make_unique<QQuickWindow>();
             window->setFlags(Qt::FramelessWindowHint);
             window->setScreen(screen);
             window->setGeometry(screen->geometry());
+            input->watch(window.get());
             window->showFullScreen();
             open(window.get(), false);
             windows.push_back(std::move(window));
+        }
+        // The keys come to the window that has the focus; take it, so that any key ends the showing.
+        if (!windows.empty()) {
+            windows.front()->requestActivate();
         }
     } else {
         auto window = std::make_unique<QQuickWindow>();
