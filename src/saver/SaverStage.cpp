@@ -160,7 +160,10 @@ void SaverStage::relayout() {
 
 void SaverStage::showSnapshot(const std::optional<ScreensaverSnapshot> &snapshot) {
     snapshot_ = snapshot;
-    const ScreensaverStyle wanted = snapshot && snapshot->style ? *snapshot->style : ScreensaverStyle::standard();
+    // Without a snapshot there is nothing of the user's to show: the den's frame says so and sends them to the app.
+    const ScreensaverStyle wanted = !snapshot         ? ScreensaverStyle::den
+                                    : snapshot->style ? *snapshot->style
+                                                      : ScreensaverStyle::standard();
     if (wanted == style_) {
         requestRepaint();
         return;

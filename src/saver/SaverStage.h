@@ -46,7 +46,8 @@ public:
 
     // Recomputes the layout for the current size, design and minute; nothing happens at an empty size.
     void relayout();
-    // Stores the snapshot and switches to the design it names (token rain when it names none, or is absent).
+    // Stores the snapshot and switches to the design it names (token rain when it names none); without one, to
+    // the den's frame and its empty state.
     void showSnapshot(const std::optional<ScreensaverSnapshot> &snapshot);
     // The token rate in tokens a minute and whether live events are arriving.
     void showRate(double tokensPerMinute, bool live);

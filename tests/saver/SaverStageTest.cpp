@@ -97,7 +97,9 @@ TEST(SaverStage, TheBurnInShiftFollowsTheMinute) {
     // A design view moves by 24 and 18 design units.
     Stage rain;
     rain.now = reference.addSecs(11 * 60);
-    rain.stage.showSnapshot(std::nullopt);
+    ScreensaverSnapshot noStyle = workingDay();
+    noStyle.style.reset();
+    rain.stage.showSnapshot(noStyle);
     const qreal s = 1440.0 / 1500;
     QQuickItem *item = rain.stage.styleView()->item();
     EXPECT_EQ(item->x(), std::floor(24 * s * std::sin(11.0 / 7)));
@@ -110,7 +112,10 @@ TEST(SaverStage, ASnapshotBringsItsDesignAndTheSameDesignKeepsTheView) {
     EXPECT_EQ(s.stage.style(), ScreensaverStyle::den);
     EXPECT_EQ(s.stage.styleView(), nullptr);
 
-    s.stage.showSnapshot(std::nullopt);
+    // A snapshot that names no design: the token rain.
+    ScreensaverSnapshot noStyle = workingDay();
+    noStyle.style.reset();
+    s.stage.showSnapshot(noStyle);
     EXPECT_EQ(s.stage.style(), ScreensaverStyle::matrix);
     ASSERT_NE(dynamic_cast<TokenRainView *>(s.stage.styleView()), nullptr);
     EXPECT_FALSE(s.stage.den()->isVisible());
@@ -118,8 +123,6 @@ TEST(SaverStage, ASnapshotBringsItsDesignAndTheSameDesignKeepsTheView) {
     EXPECT_TRUE(s.stage.marks().empty());
 
     SaverStyleView *rain = s.stage.styleView();
-    ScreensaverSnapshot noStyle = workingDay();
-    noStyle.style.reset();
     s.stage.showSnapshot(noStyle);
     EXPECT_EQ(s.stage.styleView(), rain);
 
@@ -228,7 +231,7 @@ TEST(SaverStage, TheAgeLineWithTheOfflinePrefixAndTheStaleNote) {
 TEST(SaverStage, TheEmptyStateAndTheSevenDays) {
     Stage s;
     s.stage.showSnapshot(s.denSnapshot());
-    s.stage.showSnapshot(std::nullopt); // the token rain ...
+    s.stage.showSnapshot(std::nullopt); // the empty state ...
     s.stage.showSnapshot(s.denSnapshot());
     ScreensaverSnapshot snapshot = s.denSnapshot();
     std::vector<SaverMark> marks = s.show(snapshot);
@@ -262,6 +265,20 @@ TEST(SaverStage, WithoutASnapshotTheFrameSendsTheUserToTheApp) {
     EXPECT_EQ(marks[3].text, QStringLiteral("and your usage appears here."));
     Stage small({400, 300});
     EXPECT_EQ(roles(small.stage.marks()), QStringList({QStringLiteral("wordmark")}));
+
+    // Whatever design was on screen, a snapshot that goes away leaves the empty state, not a design of its own.
+    for (const ScreensaverStyle style : ScreensaverStyle::allCases()) {
+        SCOPED_TRACE(style.rawValue().toStdString());
+        Stage gone;
+        ScreensaverSnapshot snapshot = workingDay();
+        snapshot.style = style;
+        gone.stage.showSnapshot(snapshot);
+        gone.stage.showSnapshot(std::nullopt);
+        EXPECT_EQ(gone.stage.style(), ScreensaverStyle::den);
+        EXPECT_EQ(gone.stage.styleView(), nullptr);
+        EXPECT_TRUE(gone.stage.den()->isVisible());
+        EXPECT_EQ(roles(gone.stage.marks()), roles(marks));
+    }
 }
 
 TEST(SaverStage, ATooWideCountShrinksToTheColumn) {

@@ -129,11 +129,19 @@ TEST(SaverViewFeed, OfflineOrStaleSnapshotsGiveNoRate) {
 
 TEST(SaverViewFeed, TheFileIsReadWhenItsTimeChangesAndACorruptOneLogsOncePerTime) {
     Feed feed;
-    feed.make(); // no file: no snapshot, no error, and the design of no snapshot, the token rain
+    feed.make(); // no file: no snapshot, no error, and the empty state that sends the user to the app
     EXPECT_FALSE(feed.view->snapshot());
     EXPECT_TRUE(feed.errors.isEmpty());
-    EXPECT_EQ(feed.view->stage()->style(), ScreensaverStyle::matrix);
+    EXPECT_EQ(feed.view->stage()->style(), ScreensaverStyle::den);
+    EXPECT_EQ(feed.view->stage()->styleView(), nullptr);
+    EXPECT_TRUE(roles(feed.view->stage()->marks()).contains(QStringLiteral("empty.title")));
 
+    ScreensaverSnapshot dashboard = denDay();
+    dashboard.style = ScreensaverStyle::dashboard;
+    feed.write(dashboard.encoded(), 90);
+    feed.secondsUntil(feed.now + 5);
+    ASSERT_TRUE(feed.view->snapshot());
+    EXPECT_EQ(feed.view->stage()->style(), ScreensaverStyle::dashboard);
     feed.write(denDay().encoded(), 100);
     feed.secondsUntil(feed.now + 5);
     ASSERT_TRUE(feed.view->snapshot());
@@ -168,6 +176,7 @@ TEST(SaverViewFeed, TheFileIsReadWhenItsTimeChangesAndACorruptOneLogsOncePerTime
     ASSERT_TRUE(QFile::remove(feed.path));
     feed.secondsUntil(feed.now + 5);
     EXPECT_FALSE(feed.view->snapshot());
+    EXPECT_TRUE(roles(feed.view->stage()->marks()).contains(QStringLiteral("empty.title")));
     EXPECT_EQ(feed.errors.size(), 2);
     EXPECT_FALSE(feed.lines.mid(lines).join(QLatin1Char('\n')).contains(QStringLiteral("snapshot")));
 }
