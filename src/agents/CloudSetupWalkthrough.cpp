@@ -111,6 +111,10 @@ void CloudSetupWalkthrough::forward() {
     emit actionChanged();
 }
 
+void CloudSetupWalkthrough::dismiss() {
+    emit doneRequested();
+}
+
 void CloudSetupWalkthrough::pressAction() {
     switch (step_) {
     case 2:

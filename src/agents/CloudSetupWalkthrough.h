@@ -87,6 +87,8 @@ public:
     Q_INVOKABLE void back();
     // "Next", or "Done" on the last step (which asks to close and stays on its step).
     Q_INVOKABLE void forward();
+    // Escape: asks to close from any step, as "Done" does on the last.
+    Q_INVOKABLE void dismiss();
     Q_INVOKABLE void pressAction();
     Q_INVOKABLE void openPage();
     void copyDomain();

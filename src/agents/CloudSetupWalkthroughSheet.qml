@@ -7,7 +7,8 @@ import QtQuick.Layouts
 
 // The cloud setup walkthrough: which step of how many with a link to the vendor's page, the step's title and
 // detail, the animated mock-up of the page, and the step's button beside the dots and Back / Next (Done on the
-// last step). Return presses Next or Done wherever the focus is. Texts and rules are the walkthrough's.
+// last step). Return presses Next or Done wherever the focus is, and Escape closes the sheet. Texts and rules
+// are the walkthrough's.
 FocusScope {
     id: sheet
 
@@ -28,6 +29,12 @@ FocusScope {
         sequences: ["Return", "Enter"]
         enabled: sheet.visible
         onActivated: sheet.walkthrough.forward()
+    }
+    // Escape closes the sheet from any step, wherever the focus is: the sheet's host may not hand it the keys.
+    Shortcut {
+        sequence: "Escape"
+        enabled: sheet.visible
+        onActivated: sheet.walkthrough.dismiss()
     }
 
     ColumnLayout {

@@ -354,6 +354,65 @@ TEST(CloudSetupWalkthroughKeys, TabReachesEveryButtonAndSpacePressesIt) {
     EXPECT_EQ(h.w().step(), 3);
 }
 
+TEST(CloudSetupWalkthroughKeys, EscapeClosesTheSheetFromAnyStep) {
+    for (const int step : {0, 2, 4}) {
+        SCOPED_TRACE(step);
+        Harness h;
+        h.goTo(step);
+        QSignalSpy done(&h.w(), &CloudSetupWalkthrough::doneRequested);
+        QmlTestEngine qml;
+        auto *sheet = qobject_cast<QQuickItem *>(qml.create(sheetUrl, {{"walkthrough", QVariant::fromValue(&h.w())}}));
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_FALSE(qml.render(sheet, QSize(508, 520)).isNull());
+        QQuickWindow *window = sheet->window();
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        sheet->forceActiveFocus();
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_EQ(done.count(), 1);
+        EXPECT_EQ(h.w().step(), step);
+    }
+}
+
+// Hosted as the settings window hosts it, in a modal popup that leaves the focus on the page behind.
+TEST(CloudSetupWalkthroughKeys, EscapeClosesTheSheetInAPopupThatTakesNoFocus) {
+    Harness h;
+    h.goTo(1);
+    QSignalSpy done(&h.w(), &CloudSetupWalkthrough::doneRequested);
+    QmlTestEngine qml;
+    auto *root = qobject_cast<QQuickItem *>(qml.createFromText(R"(
+        import Tarnwick.Agents
+        import QtQuick
+        import QtQuick.Controls
+        Item {
+            id: root
+            required property CloudSetupWalkthrough walkthrough
+            property alias popup: popup
+            Rectangle { objectName: "behind"; width: 40; height: 40; focus: true }
+            Popup {
+                id: popup
+                modal: true
+                padding: 0
+                closePolicy: Popup.CloseOnEscape
+                CloudSetupWalkthroughSheet { walkthrough: root.walkthrough; focus: true }
+            }
+        })",
+                                                               {{"walkthrough", QVariant::fromValue(&h.w())}}));
+    ASSERT_NE(root, nullptr);
+    ASSERT_FALSE(qml.render(root, QSize(560, 640)).isNull());
+    QQuickWindow *window = root->window();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    part(root, "behind")->forceActiveFocus();
+    auto *popup = root->property("popup").value<QObject *>();
+    ASSERT_NE(popup, nullptr);
+    QMetaObject::invokeMethod(popup, "open");
+    ASSERT_TRUE(waitUntil([&] { return popup->property("opened").toBool(); }));
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_EQ(h.w().step(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Appearances, CloudSetupWalkthroughSheet, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &param) {
                              return std::string(param.param ? "Dark" : "Light");
