@@ -431,6 +431,45 @@ TEST(LanternScene, LaysOutItsLayersAt350High) {
     EXPECT_EQ(colourOf(part(scene, "lanternSceneTop")), LanternPalette::ink.resolve(false));
 }
 
+TEST(LanternScene, ItsBottomRowsAreThePageColour) {
+    // Only the ground line crosses the scene, 34 above its bottom edge; below it the page colour runs to the
+    // edge, in both appearances and at odd widths.
+    for (const bool dark : {false, true}) {
+        for (const int width : {640, 801}) {
+            SCOPED_TRACE(testing::Message() << (dark ? "dark " : "light ") << width);
+            AppearanceScope appearance(dark);
+            QmlTestEngine qml;
+            auto *scene = qobject_cast<QQuickItem *>(qml.createFromText(withImports(R"(
+                LanternScene {
+                    topLine: "Keep every agent"
+                    accent: "in sight"
+                    extra: Text { text: "Under the title" }
+                    art: Rectangle { width: 80; height: 120; color: Palette.accent }
+                    actions: LanternActions { LanternButton { title: "Start"; primary: true } }
+                })")));
+            ASSERT_NE(scene, nullptr);
+            const QColor page = LanternPalette::page.resolve(dark);
+            ASSERT_FALSE(qml.render(scene, QSize(width, 350)).isNull());
+            // A window of another colour, so that a row left unpainted shows as well as one painted over.
+            scene->window()->setColor(QColor(255, 0, 255));
+            const QImage picture = scene->window()->grabWindow();
+            ASSERT_FALSE(picture.isNull());
+            // From a row clear of the ground line's edge (it may round to two device rows) to the last.
+            const qreal ratio = scene->window()->effectiveDevicePixelRatio();
+            const int rows = picture.height();
+            ASSERT_EQ(rows, int(std::ceil(350 * ratio)));
+            for (int y = int(std::ceil((350 - 34 + 2) * ratio)); y < rows; ++y) {
+                int off = 0;
+                for (int x = 0; x < picture.width(); ++x) {
+                    off += picture.pixelColor(x, y).rgb() == page.rgb() ? 0 : 1;
+                }
+                EXPECT_EQ(off, 0) << "row " << y << " of " << rows << " is not the page colour, e.g. "
+                                  << qPrintable(picture.pixelColor(picture.width() / 2, y).name());
+            }
+        }
+    }
+}
+
 TEST(LanternScene, StaysAt350HighAndClipsNothingWhenItsArtIsTaller) {
     QmlTestEngine qml;
     QQuickItem *scene = show(qml, R"(
