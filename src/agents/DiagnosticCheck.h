@@ -24,11 +24,15 @@ struct CheckStatus {
 
     Kind kind = Kind::pending;
     QString message;
+    // For `skipped`: the check could not be made (the service could not be reached), unlike one that did not
+    // apply. It did not pass, so nothing may read as all passed while one is in the list.
+    bool notRun = false;
 
     static CheckStatus passed(QString message) { return {Kind::passed, std::move(message)}; }
     static CheckStatus warning(QString message) { return {Kind::warning, std::move(message)}; }
     static CheckStatus failed(QString message) { return {Kind::failed, std::move(message)}; }
     static CheckStatus skipped(QString message) { return {Kind::skipped, std::move(message)}; }
+    static CheckStatus couldNotRun(QString message) { return {Kind::skipped, std::move(message), true}; }
     static CheckStatus pending() { return {Kind::pending, {}}; }
     static CheckStatus running() { return {Kind::running, {}}; }
     static CheckStatus fixing() { return {Kind::fixing, {}}; }
@@ -39,9 +43,10 @@ struct CheckStatus {
     // "passed", "warning", ... for logs and test output.
     static QString kindName(Kind kind);
 
-    // Same case and, for the four with a message, the same message.
+    // Same case and, for the four with a message, the same message (and for a skipped one, the same reason).
     friend bool operator==(const CheckStatus &a, const CheckStatus &b) {
-        return a.kind == b.kind && (!a.carriesMessage() || a.message == b.message);
+        return a.kind == b.kind && (!a.carriesMessage() || a.message == b.message) &&
+               (a.kind != Kind::skipped || a.notRun == b.notRun);
     }
 };
 

@@ -64,6 +64,16 @@ int DiagnosticsView::attentionCount() const {
     return count;
 }
 
+int DiagnosticsView::headlineCount() const {
+    int count = 0;
+    for (const DiagnosticCheck &check : checks_) {
+        if (check.status.needsAttention() || (check.status.kind == Kind::skipped && check.status.notRun)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 QString DiagnosticsView::summary() const {
     if (isRunning_) {
         return QStringLiteral("Checking your setup\u2026");
@@ -71,7 +81,8 @@ QString DiagnosticsView::summary() const {
     if (!lastRun_) {
         return QStringLiteral("Not checked yet");
     }
-    const int attention = attentionCount();
+    // A check that could not be made did not pass: then the headline never reads as all passed.
+    const int attention = headlineCount();
     if (attention == 0) {
         // Only what passed is counted as passed: a skipped check was not passed.
         qsizetype passed = 0;
@@ -101,15 +112,15 @@ QString DiagnosticsView::headlineIcon() const {
     if (isRunning_) {
         return {};
     }
-    return attentionCount() > 0 ? QStringLiteral("exclamationmark.triangle.fill")
-                                : QStringLiteral("checkmark.circle.fill");
+    return headlineCount() > 0 ? QStringLiteral("exclamationmark.triangle.fill")
+                               : QStringLiteral("checkmark.circle.fill");
 }
 
 QString DiagnosticsView::headlineIconColour() const {
     if (isRunning_) {
         return {};
     }
-    return attentionCount() > 0 ? QStringLiteral("warn") : QStringLiteral("good");
+    return headlineCount() > 0 ? QStringLiteral("warn") : QStringLiteral("good");
 }
 
 QString DiagnosticsView::runButtonText() const {

@@ -72,6 +72,8 @@ public:
 
     // The checks whose status is warning or failed.
     int attentionCount() const;
+    // What the headline counts as needing attention: those, and the checks that could not be made.
+    int headlineCount() const;
     QString summary() const;
     QString detail() const;
     bool showsHeadlineIcon() const { return !isRunning_; }

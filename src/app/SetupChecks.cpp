@@ -242,7 +242,7 @@ QCoro::Task<QList<DiagnosticCheck>> SetupChecks::runChecks(Dependencies deps) {
         if (!rejected.isEmpty()) {
             checks[3].status = CheckStatus::failed(QStringLiteral("Rejected keys: ") + rejected.join(separator));
         } else if (unreached) {
-            checks[3].status = CheckStatus::skipped(QStringLiteral("Could not reach backend"));
+            checks[3].status = CheckStatus::couldNotRun(QStringLiteral("Could not reach backend"));
         } else {
             checks[3].status = CheckStatus::passed(QStringLiteral("All ") + QString::number(memory.sources.size()) +
                                                    QStringLiteral(" key(s) accepted by backend"));
@@ -256,7 +256,7 @@ QCoro::Task<QList<DiagnosticCheck>> SetupChecks::runChecks(Dependencies deps) {
     if (memory.sources.isEmpty()) {
         checks[5].status = CheckStatus::skipped(QStringLiteral("No sources configured"));
     } else if (memory.replies.empty()) {
-        checks[5].status = CheckStatus::skipped(QStringLiteral("Could not reach backend"));
+        checks[5].status = CheckStatus::couldNotRun(QStringLiteral("Could not reach backend"));
     } else {
         QStringList silent;
         QStringList receiving;

@@ -188,6 +188,9 @@ TEST_F(DiagnosticsViewTest, TheHeadlineCountsTheChecksThatNeedAttention) {
     };
     const CheckStatus warn = CheckStatus::warning(QStringLiteral("w"));
     const CheckStatus bad = CheckStatus::failed(QStringLiteral("f"));
+    // A check that did not apply, and one that could not be made: only the second keeps "all passed" away.
+    const CheckStatus absent = CheckStatus::skipped(QStringLiteral("Codex not installed"));
+    const CheckStatus unreached = CheckStatus::couldNotRun(QStringLiteral("Could not reach backend"));
     const std::vector<Case> cases{
         {"AllPassed", {ok(), ok(), ok(), ok(), ok(), ok()}, "All 6 checks passed", ".", "checkmark.circle.fill"},
         {"OneWarning",
@@ -200,6 +203,22 @@ TEST_F(DiagnosticsViewTest, TheHeadlineCountsTheChecksThatNeedAttention) {
          "2 checks need attention",
          ". Use Fix where it's offered.",
          "exclamationmark.triangle.fill"},
+        {"NotApplicable", {ok(), ok(), absent, ok(), ok(), ok()}, "All 5 checks passed", ".", "checkmark.circle.fill"},
+        {"ServiceUnreachable",
+         {ok(), ok(), ok(), unreached, ok(), unreached},
+         "2 checks need attention",
+         ".",
+         "exclamationmark.triangle.fill"},
+        {"NotApplicableAndUnreachable",
+         {ok(), ok(), absent, unreached, ok(), unreached},
+         "2 checks need attention",
+         ".",
+         "exclamationmark.triangle.fill"},
+        {"WarningAndUnreachable",
+         {warn, ok(), ok(), unreached, ok(), unreached},
+         "3 checks need attention",
+         ". Use Fix where it's offered.",
+         "exclamationmark.triangle.fill"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,6 +227,9 @@ TEST_F(DiagnosticsViewTest, TheHeadlineCountsTheChecksThatNeedAttention) {
         EXPECT_TRUE(view->detail().endsWith(QString::fromUtf8(c.detailEnd))) << view->detail().toStdString();
         EXPECT_TRUE(view->detail().startsWith(QStringLiteral("Last run at ")));
         EXPECT_EQ(view->headlineIcon().toStdString(), c.icon);
+        EXPECT_EQ(view->headlineIconColour(), view->headlineIcon() == QLatin1String("checkmark.circle.fill")
+                                                  ? QStringLiteral("good")
+                                                  : QStringLiteral("warn"));
     }
 }
 

@@ -406,7 +406,7 @@ TEST_F(SetupChecksTest, OneRefusedKeyFailsTheKeysAndTelemetryLooksAtTheAcceptedO
     statusByKey[claudeKey.toUtf8()] = withStatus(403);
     result = statuses(runChecks());
     EXPECT_EQ(result[3], CheckStatus::failed(QStringLiteral("Rejected keys: Claude Code, Codex")));
-    EXPECT_EQ(result[5], CheckStatus::skipped(QStringLiteral("Could not reach backend")));
+    EXPECT_EQ(result[5], CheckStatus::couldNotRun(QStringLiteral("Could not reach backend")));
 }
 
 TEST_F(SetupChecksTest, AServiceThatCannotBeReachedRejectsNoKeyAndItsFixMintsNothing) {
@@ -429,8 +429,8 @@ TEST_F(SetupChecksTest, AServiceThatCannotBeReachedRejectsNoKeyAndItsFixMintsNot
             server.route("GET", QStringLiteral("/v1/instance/status"), withStatus(500));
         }
         const std::vector<CheckStatus> result = statuses(runChecks());
-        EXPECT_EQ(result[3], CheckStatus::skipped(QStringLiteral("Could not reach backend")));
-        EXPECT_EQ(result[5], CheckStatus::skipped(QStringLiteral("Could not reach backend")));
+        EXPECT_EQ(result[3], CheckStatus::couldNotRun(QStringLiteral("Could not reach backend")));
+        EXPECT_EQ(result[5], CheckStatus::couldNotRun(QStringLiteral("Could not reach backend")));
         EXPECT_EQ(linesStartingWith(QStringLiteral("Key check Claude Code failed: ")).size(), c.refused ? 1 : 2);
 
         EXPECT_NE(fix(QStringLiteral("keys")), std::nullopt) << "the sources that were not reached are named";
