@@ -155,6 +155,8 @@ Rectangle {
         objectName: "cloudWalkthroughPopup"
         parent: Overlay.overlay
         modal: true
+        // The sheet takes the keyboard as it opens: Tab, Space and Escape reach it, not the page behind.
+        focus: true
         padding: 0
         x: parent ? (parent.width - width) / 2 : 0
         y: parent ? Math.max(20, (parent.height - height) / 3) : 0
@@ -190,6 +192,7 @@ Rectangle {
         objectName: "addToolSheetPopup"
         parent: Overlay.overlay
         modal: true
+        focus: true
         width: 300
         padding: 20
         x: parent ? (parent.width - width) / 2 : 0

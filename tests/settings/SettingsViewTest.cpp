@@ -787,6 +787,19 @@ TEST_P(SettingsViewPages, CloudSectionRowsSheetAndScreenshots) {
     ASSERT_TRUE(waitUntil([&] { return view.cloud()->hasKey(); }));
     QObject *popup = part<QObject>(root, "cloudWalkthroughPopup");
     ASSERT_TRUE(waitUntil([&] { return popup->property("visible").toBool(); }));
+    // The sheet takes the keyboard as it opens, and Tab stays within it.
+    auto *sheetContent = popup->property("contentItem").value<QQuickItem *>();
+    ASSERT_NE(sheetContent, nullptr);
+    const auto sheetHoldsFocus = [&] {
+        for (QQuickItem *item = root->window()->activeFocusItem(); item != nullptr; item = item->parentItem()) {
+            if (item == sheetContent->parentItem())
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(sheetHoldsFocus));
+    QTest::keyClick(root->window(), Qt::Key_Tab);
+    EXPECT_TRUE(sheetHoldsFocus());
     EXPECT_EQ(h.cloudEvents.size(), 2);
     EXPECT_TRUE(h.cloudEvents.value(0).startsWith("secret:CLAUDE_CODE_ENABLE_TELEMETRY=1\n"));
     shoot(QStringLiteral("sheet"));
