@@ -601,8 +601,11 @@ void StatusBarController::fitWindowToContent() {
     if (!content_ || !window_) {
         return;
     }
-    // The popover takes the size its content asks for.
-    const QSize size(qMax(1, qCeil(content_->implicitWidth())), qMax(1, qCeil(content_->implicitHeight())));
+    // The popover takes the size its content asks for, but never more than the screen that holds it: a taller
+    // content scrolls inside it.
+    const QScreen *screen = popoverScreen();
+    const QSize size = fittedSize(QSizeF(content_->implicitWidth(), content_->implicitHeight()),
+                                  screen != nullptr ? screen->availableGeometry() : QRect());
     content_->setSize(size);
     window_->resize(size);
     if (window_->isVisible()) {
@@ -723,6 +726,8 @@ void StatusBarController::openPopover() {
     if (!popoverOpen_ || !window_) {
         return;
     }
+    // Fitted again for the screen it opens on, which the activation point may have changed.
+    fitWindowToContent();
     placePopover();
     window_->show();
     // A Wayland compositor raises and focuses a window it maps by itself, and refuses to be asked.
@@ -784,6 +789,14 @@ void StatusBarController::popoverDidClose() {
     });
 }
 
+QSize StatusBarController::fittedSize(QSizeF content, QRect screen) {
+    QSize size(qMax(1, qCeil(content.width())), qMax(1, qCeil(content.height())));
+    if (screen.isValid()) {
+        size = size.boundedTo(screen.size());
+    }
+    return size;
+}
+
 QPoint StatusBarController::placement(QPoint point, QSize size, QRect screen) {
     const int width = size.width();
     const int height = size.height();
@@ -797,23 +810,21 @@ QPoint StatusBarController::placement(QPoint point, QSize size, QRect screen) {
     return {x, y};
 }
 
+QScreen *StatusBarController::popoverScreen() const {
+    QScreen *screen = activationPoint_ ? QGuiApplication::screenAt(*activationPoint_) : nullptr;
+    return screen != nullptr ? screen : QGuiApplication::primaryScreen();
+}
+
 void StatusBarController::placePopover() {
     // On Wayland the compositor places the popover: a position asked for would be ignored.
     if (!window_ || !platform::DisplaySession::windowsManageThemselves(QGuiApplication::platformName())) {
         return;
     }
-    QScreen *screen = nullptr;
-    QPoint point;
-    if (activationPoint_) {
-        point = *activationPoint_;
-        screen = QGuiApplication::screenAt(point);
-    }
-    if (screen == nullptr) {
-        screen = QGuiApplication::primaryScreen();
-    }
+    QScreen *screen = popoverScreen();
     if (screen == nullptr) {
         return;
     }
+    QPoint point = activationPoint_.value_or(QPoint());
     const QRect area = screen->availableGeometry();
     if (!activationPoint_ || !screen->geometry().contains(point)) {
         // Where the tray usually is: the top right corner.

@@ -30,6 +30,8 @@
 #include <optional>
 #include <vector>
 
+class QScreen;
+
 namespace tarnwick {
 
 class AwakeModel;
@@ -327,6 +329,9 @@ public:
     // centred under the point, or above it when it does not fit below; always kept inside the screen (its
     // top left corner when the popover is larger than the screen).
     static QPoint placement(QPoint point, QSize size, QRect screen);
+    // The popover's size for content that asks for `content`: whole pixels, at least 1 by 1, and never larger
+    // than `screen` (the usable area of the screen that holds it; an invalid one sets no bound).
+    static QSize fittedSize(QSizeF content, QRect screen);
     static constexpr int popoverGap = 6;
 
     // ---- Actions ----------------------------------------------------------------------------------------------
@@ -455,6 +460,8 @@ private:
     void dropContent();
     void fitWindowToContent();
     void placePopover();
+    // The screen the popover opens on: the one under the last activation point, else the primary screen.
+    QScreen *popoverScreen() const;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     QuotaState quotaState_ = QuotaState::initial();

@@ -434,8 +434,8 @@ TEST_F(StatusBarControllerTest, SourceFilesGoToTheEditorAsAnArgumentAndNeverToTh
         bar->handle(Action::openSource(QUrl::fromLocalFile(path)));
     }
     // Launchers and scripts are text to edit, never run; a folder is shown.
-    EXPECT_EQ(workspace.edited, (QStringList{"quill.desktop " + text, "quill.desktop " + launcher,
-                                             "quill.desktop " + script}));
+    EXPECT_EQ(workspace.edited,
+              (QStringList{"quill.desktop " + text, "quill.desktop " + launcher, "quill.desktop " + script}));
     EXPECT_EQ(workspace.revealed, QStringList{folder});
     EXPECT_TRUE(workspace.opened.empty()) << "no file is ever handed to the opener";
 
@@ -778,6 +778,31 @@ TEST(StatusBarPlacement, KeepsThePopoverBesideThePointAndOnItsScreen) {
         const QRect placed(StatusBarController::placement(c.point, size, screen), size);
         EXPECT_TRUE(screen.contains(placed)) << c.what;
     }
+}
+
+TEST(StatusBarPlacement, ThePopoverNeverOutgrowsItsScreen) {
+    const QRect screen(0, 27, 1600, 1000);
+    EXPECT_EQ(StatusBarController::fittedSize({344, 1031}, screen), QSize(344, 1000)) << "held to the screen";
+    EXPECT_EQ(StatusBarController::fittedSize({344, 640.2}, screen), QSize(344, 641)) << "whole pixels, up";
+    EXPECT_EQ(StatusBarController::fittedSize({2000, 300}, screen), QSize(1600, 300));
+    EXPECT_EQ(StatusBarController::fittedSize({0, -4}, screen), QSize(1, 1));
+    EXPECT_EQ(StatusBarController::fittedSize({344, 1031}, QRect()), QSize(344, 1031)) << "no screen, no bound";
+}
+
+// The window takes the content's size, but never more than the screen's usable height: the content scrolls.
+TEST_F(StatusBarControllerTest, ATallContentIsHeldToTheScreen) {
+    const QString file = home.write(QStringLiteral("qml/Tall.qml"),
+                                    "import QtQuick\nRectangle { implicitWidth: 344; implicitHeight: 5000 }\n");
+    bar->setMenuContentUrl(QUrl::fromLocalFile(file));
+    bar->setupStatusItem();
+    bar->openPopover();
+    ASSERT_TRUE(bar->popoverShown());
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(bar->popoverWindow()->height(), screen->availableGeometry().height());
+    ASSERT_NE(bar->popoverContent(), nullptr);
+    EXPECT_EQ(bar->popoverContent()->height(), screen->availableGeometry().height());
+    EXPECT_EQ(bar->popoverContent()->width(), 344);
 }
 
 // ---- Counts, bell and banner --------------------------------------------------------------------------------------

@@ -2,12 +2,14 @@ import Tarnwick.Inbox
 import Tarnwick.Kit
 import Tarnwick.Popover
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 
 // The popover's whole menu content, 344 wide and as tall as what it holds: the header, the column (inbox
 // card, page tabs, connection note, town invites, the page) and the footer (banner rows, "Open Tarnwick" and
-// "More"), with the hidden Ctrl shortcuts behind it. Every rule and text comes from its MenuPopoverModel;
-// every action goes back to the controller through it.
+// "More"), with the hidden Ctrl shortcuts behind it. Held shorter than that (the popover never outgrows its
+// screen), the column scrolls between the header and the footer and follows the keyboard focus. Every rule and
+// text comes from its MenuPopoverModel; every action goes back to the controller through it.
 //
 // The status bar hands its controller in `controller` when it builds the content.
 Rectangle {
@@ -45,6 +47,28 @@ Rectangle {
                 LayoutSettler.settle(stack)
             }
         }
+        function onActiveFocusItemChanged() {
+            view.revealFocus()
+        }
+    }
+
+    // Scrolls the column so that the control holding the keyboard focus, when it is in the column, is in view.
+    function revealFocus() {
+        const window = view.Window.window
+        const focused = window ? window.activeFocusItem : null
+        if (!focused || !middle.interactive) {
+            return
+        }
+        let inside = focused
+        while (inside && inside !== column) {
+            inside = inside.parent
+        }
+        if (!inside) {
+            return
+        }
+        const top = focused.mapToItem(column, 0, 0).y
+        middle.contentY = LauncherMetrics.scrollToReveal(middle.contentY, middle.height, middle.contentHeight, top,
+                                                         top + focused.height)
     }
 
     // The hidden shortcuts: no space, no clicks, no accessibility; they answer while this content is shown
@@ -107,6 +131,7 @@ Rectangle {
     ColumnLayout {
         id: stack
         width: view.width
+        height: view.height
         spacing: 0
 
         PopoverHeaderRow {
@@ -126,292 +151,311 @@ Rectangle {
             onRefresh: popoverModel.refresh()
         }
 
-        ColumnLayout {
-            id: column
-            objectName: "column"
+        // The middle: as tall as the column while there is room, else scrolled.
+        Flickable {
+            id: middle
+            objectName: "popoverScroll"
             Layout.fillWidth: true
-            spacing: 12
-
-            // The inbox card: shown while the inbox holds items, its ages measured from the popover's clock.
-            Item {
-                objectName: "inboxCardSlot"
-                visible: popoverModel.showsInboxCard
-                Layout.fillWidth: true
-                Layout.leftMargin: view.hPad
-                Layout.rightMargin: view.hPad
-                implicitHeight: visible ? inboxCard.implicitHeight : 0
-
-                InboxCard {
-                    id: inboxCard
-                    objectName: "inboxCard"
-                    width: parent.width
-                    model: popoverModel.inboxCard
-                    onOpenThread: (threadId) => popoverModel.openThread(threadId)
-                    onOpenNotifications: popoverModel.send("openNotifications")
-                    onOpenMessages: popoverModel.send("openMessages")
-                }
+            Layout.fillHeight: true
+            Layout.minimumHeight: 0
+            Layout.preferredHeight: column.implicitHeight
+            contentWidth: width
+            contentHeight: column.implicitHeight
+            interactive: contentHeight > height + 0.5
+            clip: interactive
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {
+                objectName: "popoverScrollBar"
+                policy: middle.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
             }
 
-            PopoverPageSwitch {
-                objectName: "popoverTabs"
-                visible: popoverModel.showsTabs
-                Layout.fillWidth: true
-                Layout.leftMargin: view.hPad
-                Layout.rightMargin: view.hPad
-                segments: popoverModel.tabs
-                onPageChosen: (page) => popoverModel.choosePage(page)
-            }
+            ColumnLayout {
+                id: column
+                objectName: "column"
+                width: middle.width
+                spacing: 12
 
-            ConnectionNoteView {
-                objectName: "connectionNote"
-                visible: popoverModel.hasNote
-                Layout.fillWidth: true
-                Layout.leftMargin: view.hPad
-                Layout.rightMargin: view.hPad
-                text: popoverModel.noteText
-                actionTitle: popoverModel.noteActionTitle
-                critical: popoverModel.noteCritical
-                onActivated: popoverModel.activateNote()
-            }
-
-            Repeater {
-                objectName: "townInvites"
-                model: popoverModel.invites
-
-                TownInviteRow {
-                    required property var modelData
-
-                    objectName: "townInvite_" + modelData.id
+                // The inbox card: shown while the inbox holds items, its ages measured from the popover's clock.
+                Item {
+                    objectName: "inboxCardSlot"
+                    visible: popoverModel.showsInboxCard
                     Layout.fillWidth: true
                     Layout.leftMargin: view.hPad
                     Layout.rightMargin: view.hPad
-                    text: modelData.text
-                    joinTitle: modelData.joinTitle
-                    accessibleName: modelData.accessibleName
-                    helpText: modelData.help
-                    onClicked: popoverModel.joinInvite(modelData.inviteId)
-                }
-            }
+                    implicitHeight: visible ? inboxCard.implicitHeight : 0
 
-            // The Infra page with AWS, the Actions section alone, and the Agents page: filled by their views.
-            // The Infra page comes from the cost views' module, by its address, once there is a cost monitor.
-            Loader {
-                id: awsCostsSlot
-                objectName: "awsCostsSlot"
-                visible: popoverModel.pageContent === "awsCosts"
-                Layout.fillWidth: true
-                active: visible && popoverModel.costMonitor !== null
-                source: active ? "qrc:/Tarnwick/Costs/AWSCostsView.qml" : ""
-
-                onLoaded: {
-                    item.hPad = view.hPad;
-                    item.monitor = Qt.binding(() => popoverModel.costMonitor);
-                    item.now = Qt.binding(() => popoverModel.now);
-                    item.note = Qt.binding(() => popoverModel.awsNote);
-                    item.perform = (kind, payload) => popoverModel.send(kind, payload);
-                    item.actions = Qt.binding(() => view.controller.actionsEnabled ? view.controller.actionsMonitor
-                                                                                   : null);
-                }
-
-                // The content is built once: each opening starts the page afresh.
-                Connections {
-                    target: view.controller
-                    function onPopoverOpenChanged() {
-                        if (view.controller.popoverOpen && awsCostsSlot.item !== null) {
-                            awsCostsSlot.item.model.startOver();
-                        }
-                    }
-                }
-            }
-
-            // The Actions section comes from the cost views' module, by its address, once there is a monitor.
-            Loader {
-                id: actionsUsageSlot
-                objectName: "actionsUsageSlot"
-                visible: popoverModel.pageContent === "actionsUsage"
-                Layout.fillWidth: true
-                active: visible && view.controller !== null && view.controller.actionsMonitor !== null
-                source: active ? "qrc:/Tarnwick/Costs/ActionsUsageSection.qml" : ""
-
-                // The moment the section draws for, renewed every 30 s while it shows.
-                property date now: new Date()
-                Timer {
-                    interval: 30000
-                    repeat: true
-                    running: actionsUsageSlot.active
-                    onTriggered: actionsUsageSlot.now = new Date()
-                }
-                onActiveChanged: if (active) now = new Date()
-
-                onLoaded: {
-                    item.showsEmpty = true;
-                    item.hPad = view.hPad;
-                    item.monitor = Qt.binding(() => view.controller.actionsMonitor);
-                    item.now = Qt.binding(() => actionsUsageSlot.now);
-                    item.perform = (kind, payload) => view.controller.handleAction(kind, payload);
-                }
-            }
-
-            // The Agents page comes from the Team module, by its address, once the crew has made it. It is
-            // loaded once and kept, so the page's rows keep their state across page switches.
-            Loader {
-                id: agentsPageSlot
-                objectName: "agentsPageSlot"
-                visible: popoverModel.pageContent === "team"
-                Layout.fillWidth: true
-                readonly property QtObject teamPage: view.controller !== null ? view.controller.teamPage : null
-
-                function place() {
-                    if (teamPage !== null) {
-                        setSource("qrc:/Tarnwick/Team/TeamView.qml", {page: teamPage, hPad: view.hPad});
-                    } else {
-                        source = "";
-                    }
-                }
-                onTeamPageChanged: place()
-                Component.onCompleted: place()
-                onLoaded: item.now = Qt.binding(() => popoverModel.now)
-            }
-
-            // The Code page.
-            LauncherUsageCard {
-                objectName: "usageCard"
-                visible: popoverModel.pageContent === "code" && popoverModel.showsUsageCard
-                Layout.fillWidth: true
-                Layout.leftMargin: view.hPad
-                Layout.rightMargin: view.hPad
-                model: popoverModel.usageCard
-                openable: true
-                onOpen: popoverModel.send("dashboard")
-            }
-
-            LauncherUsageWaiting {
-                objectName: "usageWaiting"
-                visible: popoverModel.pageContent === "code" && popoverModel.showsWaitingCard
-                Layout.fillWidth: true
-                Layout.leftMargin: view.hPad
-                Layout.rightMargin: view.hPad
-                text: popoverModel.usageWaitingText
-            }
-
-            // The "Open" heading and the launcher card, the leaderboard row first.
-            Column {
-                id: launcherSection
-                objectName: "launcherSection"
-                visible: popoverModel.pageContent === "code" && popoverModel.showsLauncherSection
-                Layout.fillWidth: true
-                Layout.topMargin: 4
-                spacing: 8
-
-                Text {
-                    objectName: "launcherHeading"
-                    x: 16
-                    text: qsTr("Open")
-                    textFormat: Text.PlainText
-                    font: BrandFonts.sans(13.5, Font.Bold)
-                    color: LanternPalette.ink
-                    Accessible.role: Accessible.Heading
-                    Accessible.name: text
-                }
-
-                CardBackground {
-                    objectName: "launcherCard"
-                    x: view.hPad
-                    width: Math.max(0, launcherSection.width - 2 * view.hPad)
-                    height: launcherCard.implicitHeight
-                    radius: 14
-
-                    Column {
-                        id: launcherCard
+                    InboxCard {
+                        id: inboxCard
+                        objectName: "inboxCard"
                         width: parent.width
-                        spacing: 0
+                        model: popoverModel.inboxCard
+                        onOpenThread: (threadId) => popoverModel.openThread(threadId)
+                        onOpenNotifications: popoverModel.send("openNotifications")
+                        onOpenMessages: popoverModel.send("openMessages")
+                    }
+                }
 
-                        LauncherLeaderboardRow {
-                            width: launcherCard.width
-                            model: popoverModel.leaderboardRow
-                        }
+                PopoverPageSwitch {
+                    objectName: "popoverTabs"
+                    visible: popoverModel.showsTabs
+                    Layout.fillWidth: true
+                    Layout.leftMargin: view.hPad
+                    Layout.rightMargin: view.hPad
+                    segments: popoverModel.tabs
+                    onPageChosen: (page) => popoverModel.choosePage(page)
+                }
 
-                        // Every row after the first has a divider above it, absent with its row.
-                        Rectangle {
-                            objectName: "crewRowDivider"
-                            visible: popoverModel.launcherRows.showsCrewRow
-                            width: launcherCard.width
-                            height: 1
-                            color: Palette.divider
-                        }
+                ConnectionNoteView {
+                    objectName: "connectionNote"
+                    visible: popoverModel.hasNote
+                    Layout.fillWidth: true
+                    Layout.leftMargin: view.hPad
+                    Layout.rightMargin: view.hPad
+                    text: popoverModel.noteText
+                    actionTitle: popoverModel.noteActionTitle
+                    critical: popoverModel.noteCritical
+                    onActivated: popoverModel.activateNote()
+                }
 
-                        LauncherRow {
-                            objectName: "crewRow"
-                            readonly property QtObject rowModel: popoverModel.launcherRows.crewRow
-                            visible: popoverModel.launcherRows.showsCrewRow
-                            width: launcherCard.width
-                            glyph: rowModel.glyph
-                            title: rowModel.title
-                            fact: rowModel.fact
-                            hot: rowModel.hot
-                            loading: rowModel.loading
-                            help: rowModel.help
-                            onOpen: rowModel.open()
-                        }
+                Repeater {
+                    objectName: "townInvites"
+                    model: popoverModel.invites
 
-                        Rectangle {
-                            objectName: "awakeRowDivider"
-                            visible: popoverModel.launcherRows.showsAwakeRow
-                            width: launcherCard.width
-                            height: 1
-                            color: Palette.divider
-                        }
+                    TownInviteRow {
+                        required property var modelData
 
-                        LauncherRow {
-                            objectName: "awakeRow"
-                            readonly property QtObject rowModel: popoverModel.launcherRows.awakeRow
-                            visible: popoverModel.launcherRows.showsAwakeRow
-                            width: launcherCard.width
-                            glyph: rowModel.glyph
-                            title: rowModel.title
-                            fact: rowModel.fact
-                            hot: rowModel.hot
-                            loading: rowModel.loading
-                            help: rowModel.help
-                            onOpen: rowModel.open()
-                        }
+                        objectName: "townInvite_" + modelData.id
+                        Layout.fillWidth: true
+                        Layout.leftMargin: view.hPad
+                        Layout.rightMargin: view.hPad
+                        text: modelData.text
+                        joinTitle: modelData.joinTitle
+                        accessibleName: modelData.accessibleName
+                        helpText: modelData.help
+                        onClicked: popoverModel.joinInvite(modelData.inviteId)
+                    }
+                }
 
-                        Rectangle {
-                            objectName: "cleanUpRowDivider"
-                            width: launcherCard.width
-                            height: 1
-                            color: Palette.divider
-                        }
+                // The Infra page with AWS, the Actions section alone, and the Agents page: filled by their views.
+                // The Infra page comes from the cost views' module, by its address, once there is a cost monitor.
+                Loader {
+                    id: awsCostsSlot
+                    objectName: "awsCostsSlot"
+                    visible: popoverModel.pageContent === "awsCosts"
+                    Layout.fillWidth: true
+                    active: visible && popoverModel.costMonitor !== null
+                    source: active ? "qrc:/Tarnwick/Costs/AWSCostsView.qml" : ""
 
-                        LauncherRow {
-                            objectName: "cleanUpRow"
-                            readonly property QtObject rowModel: popoverModel.launcherRows.cleanUpRow
-                            width: launcherCard.width
-                            glyph: rowModel.glyph
-                            title: rowModel.title
-                            fact: rowModel.fact
-                            hot: rowModel.hot
-                            loading: rowModel.loading
-                            help: rowModel.help
-                            onOpen: rowModel.open()
+                    onLoaded: {
+                        item.hPad = view.hPad;
+                        item.monitor = Qt.binding(() => popoverModel.costMonitor);
+                        item.now = Qt.binding(() => popoverModel.now);
+                        item.note = Qt.binding(() => popoverModel.awsNote);
+                        item.perform = (kind, payload) => popoverModel.send(kind, payload);
+                        item.actions = Qt.binding(() => view.controller.actionsEnabled ? view.controller.actionsMonitor
+                                                                                       : null);
+                    }
+
+                    // The content is built once: each opening starts the page afresh.
+                    Connections {
+                        target: view.controller
+                        function onPopoverOpenChanged() {
+                            if (view.controller.popoverOpen && awsCostsSlot.item !== null) {
+                                awsCostsSlot.item.model.startOver();
+                            }
                         }
                     }
                 }
-            }
 
-            ScreensaverInviteCard {
-                objectName: "screensaverInvite"
-                visible: popoverModel.pageContent === "code" && popoverModel.showsScreensaverInvite
-                Layout.fillWidth: true
-                Layout.leftMargin: view.hPad
-                Layout.rightMargin: view.hPad
-                errorText: popoverModel.screensaverInstallError
-                title: popoverModel.screensaverTitle
-                text: popoverModel.screensaverText
-                installTitle: popoverModel.screensaverInstallTitle
-                notNowTitle: popoverModel.screensaverNotNowTitle
-                onInstall: popoverModel.installScreensaver()
-                onDismiss: popoverModel.dismissScreensaverInvite()
+                // The Actions section comes from the cost views' module, by its address, once there is a monitor.
+                Loader {
+                    id: actionsUsageSlot
+                    objectName: "actionsUsageSlot"
+                    visible: popoverModel.pageContent === "actionsUsage"
+                    Layout.fillWidth: true
+                    active: visible && view.controller !== null && view.controller.actionsMonitor !== null
+                    source: active ? "qrc:/Tarnwick/Costs/ActionsUsageSection.qml" : ""
+
+                    // The moment the section draws for, renewed every 30 s while it shows.
+                    property date now: new Date()
+                    Timer {
+                        interval: 30000
+                        repeat: true
+                        running: actionsUsageSlot.active
+                        onTriggered: actionsUsageSlot.now = new Date()
+                    }
+                    onActiveChanged: if (active) now = new Date()
+
+                    onLoaded: {
+                        item.showsEmpty = true;
+                        item.hPad = view.hPad;
+                        item.monitor = Qt.binding(() => view.controller.actionsMonitor);
+                        item.now = Qt.binding(() => actionsUsageSlot.now);
+                        item.perform = (kind, payload) => view.controller.handleAction(kind, payload);
+                    }
+                }
+
+                // The Agents page comes from the Team module, by its address, once the crew has made it. It is
+                // loaded once and kept, so the page's rows keep their state across page switches.
+                Loader {
+                    id: agentsPageSlot
+                    objectName: "agentsPageSlot"
+                    visible: popoverModel.pageContent === "team"
+                    Layout.fillWidth: true
+                    readonly property QtObject teamPage: view.controller !== null ? view.controller.teamPage : null
+
+                    function place() {
+                        if (teamPage !== null) {
+                            setSource("qrc:/Tarnwick/Team/TeamView.qml", {page: teamPage, hPad: view.hPad});
+                        } else {
+                            source = "";
+                        }
+                    }
+                    onTeamPageChanged: place()
+                    Component.onCompleted: place()
+                    onLoaded: item.now = Qt.binding(() => popoverModel.now)
+                }
+
+                // The Code page.
+                LauncherUsageCard {
+                    objectName: "usageCard"
+                    visible: popoverModel.pageContent === "code" && popoverModel.showsUsageCard
+                    Layout.fillWidth: true
+                    Layout.leftMargin: view.hPad
+                    Layout.rightMargin: view.hPad
+                    model: popoverModel.usageCard
+                    openable: true
+                    onOpen: popoverModel.send("dashboard")
+                }
+
+                LauncherUsageWaiting {
+                    objectName: "usageWaiting"
+                    visible: popoverModel.pageContent === "code" && popoverModel.showsWaitingCard
+                    Layout.fillWidth: true
+                    Layout.leftMargin: view.hPad
+                    Layout.rightMargin: view.hPad
+                    text: popoverModel.usageWaitingText
+                }
+
+                // The "Open" heading and the launcher card, the leaderboard row first.
+                Column {
+                    id: launcherSection
+                    objectName: "launcherSection"
+                    visible: popoverModel.pageContent === "code" && popoverModel.showsLauncherSection
+                    Layout.fillWidth: true
+                    Layout.topMargin: 4
+                    spacing: 8
+
+                    Text {
+                        objectName: "launcherHeading"
+                        x: 16
+                        text: qsTr("Open")
+                        textFormat: Text.PlainText
+                        font: BrandFonts.sans(13.5, Font.Bold)
+                        color: LanternPalette.ink
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
+                    }
+
+                    CardBackground {
+                        objectName: "launcherCard"
+                        x: view.hPad
+                        width: Math.max(0, launcherSection.width - 2 * view.hPad)
+                        height: launcherCard.implicitHeight
+                        radius: 14
+
+                        Column {
+                            id: launcherCard
+                            width: parent.width
+                            spacing: 0
+
+                            LauncherLeaderboardRow {
+                                width: launcherCard.width
+                                model: popoverModel.leaderboardRow
+                            }
+
+                            // Every row after the first has a divider above it, absent with its row.
+                            Rectangle {
+                                objectName: "crewRowDivider"
+                                visible: popoverModel.launcherRows.showsCrewRow
+                                width: launcherCard.width
+                                height: 1
+                                color: Palette.divider
+                            }
+
+                            LauncherRow {
+                                objectName: "crewRow"
+                                readonly property QtObject rowModel: popoverModel.launcherRows.crewRow
+                                visible: popoverModel.launcherRows.showsCrewRow
+                                width: launcherCard.width
+                                glyph: rowModel.glyph
+                                title: rowModel.title
+                                fact: rowModel.fact
+                                hot: rowModel.hot
+                                loading: rowModel.loading
+                                help: rowModel.help
+                                onOpen: rowModel.open()
+                            }
+
+                            Rectangle {
+                                objectName: "awakeRowDivider"
+                                visible: popoverModel.launcherRows.showsAwakeRow
+                                width: launcherCard.width
+                                height: 1
+                                color: Palette.divider
+                            }
+
+                            LauncherRow {
+                                objectName: "awakeRow"
+                                readonly property QtObject rowModel: popoverModel.launcherRows.awakeRow
+                                visible: popoverModel.launcherRows.showsAwakeRow
+                                width: launcherCard.width
+                                glyph: rowModel.glyph
+                                title: rowModel.title
+                                fact: rowModel.fact
+                                hot: rowModel.hot
+                                loading: rowModel.loading
+                                help: rowModel.help
+                                onOpen: rowModel.open()
+                            }
+
+                            Rectangle {
+                                objectName: "cleanUpRowDivider"
+                                width: launcherCard.width
+                                height: 1
+                                color: Palette.divider
+                            }
+
+                            LauncherRow {
+                                objectName: "cleanUpRow"
+                                readonly property QtObject rowModel: popoverModel.launcherRows.cleanUpRow
+                                width: launcherCard.width
+                                glyph: rowModel.glyph
+                                title: rowModel.title
+                                fact: rowModel.fact
+                                hot: rowModel.hot
+                                loading: rowModel.loading
+                                help: rowModel.help
+                                onOpen: rowModel.open()
+                            }
+                        }
+                    }
+                }
+
+                ScreensaverInviteCard {
+                    objectName: "screensaverInvite"
+                    visible: popoverModel.pageContent === "code" && popoverModel.showsScreensaverInvite
+                    Layout.fillWidth: true
+                    Layout.leftMargin: view.hPad
+                    Layout.rightMargin: view.hPad
+                    errorText: popoverModel.screensaverInstallError
+                    title: popoverModel.screensaverTitle
+                    text: popoverModel.screensaverText
+                    installTitle: popoverModel.screensaverInstallTitle
+                    notNowTitle: popoverModel.screensaverNotNowTitle
+                    onInstall: popoverModel.installScreensaver()
+                    onDismiss: popoverModel.dismissScreensaverInvite()
+                }
             }
         }
 

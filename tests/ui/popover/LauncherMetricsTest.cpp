@@ -18,9 +18,9 @@ TEST(LauncherMetrics, FillIsTheClampedShareNeverNarrowerThanTheHeight) {
         double height;
         double fill;
     } cases[] = {
-        {0, 200, 6, 0},       {0.001, 200, 6, 6},  {0.5, 200, 6, 100},  {1, 200, 6, 200},
-        {1.7, 200, 6, 200},   {-0.3, 200, 6, 0},   {nan, 200, 6, 0},    {0.5, 4, 6, 6}, // narrower than high
-        {0.02, 300, 4, 6},    {0.01, 300, 4, 4},   {1, 0, 6, 6},        {0.25, -10, 6, 6},
+        {0, 200, 6, 0},     {0.001, 200, 6, 6}, {0.5, 200, 6, 100}, {1, 200, 6, 200},
+        {1.7, 200, 6, 200}, {-0.3, 200, 6, 0},  {nan, 200, 6, 0},   {0.5, 4, 6, 6}, // narrower than high
+        {0.02, 300, 4, 6},  {0.01, 300, 4, 4},  {1, 0, 6, 6},       {0.25, -10, 6, 6},
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(testing::Message() << test.fraction << " of " << test.width << " x " << test.height);
@@ -36,6 +36,31 @@ TEST(LauncherMetrics, SlotsShareTheWidthLessTheSpacing) {
     EXPECT_DOUBLE_EQ(LauncherMetrics::slotWidth(100, 1, 4), 100);
     EXPECT_DOUBLE_EQ(LauncherMetrics::slotWidth(100, 0, 4), 0);
     EXPECT_DOUBLE_EQ(LauncherMetrics::slotWidth(10, 7, 4), 0) << "no room";
+}
+
+TEST(LauncherMetrics, AFocusedStretchIsScrolledIntoViewByTheLeastMovement) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double offset;
+        double top;
+        double bottom;
+        double expected;
+        const char *what;
+    } cases[] = {
+        {100, 150, 200, 100, "already in view"},
+        {100, 40, 80, 40, "above: its top at the viewport's top"},
+        {100, 400, 450, 250, "below: its bottom at the viewport's bottom"},
+        {100, 300, 700, 300, "taller than the viewport: its top wins"},
+        {100, 880, 990, 700, "never past the content's end"},
+        {-30, 10, 20, 0, "never before the content's start"},
+        {nan, 10, 20, 0, "an offset that is not a number starts at 0"},
+        {100, nan, nan, 100, "an unknown stretch moves nothing"},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.what);
+        EXPECT_DOUBLE_EQ(LauncherMetrics::revealedOffset(test.offset, 200, 900, test.top, test.bottom), test.expected);
+    }
+    EXPECT_DOUBLE_EQ(LauncherMetrics::revealedOffset(50, 400, 300, 250, 290), 0) << "content shorter than the view";
 }
 
 TEST(LauncherMetrics, RowTexts) {

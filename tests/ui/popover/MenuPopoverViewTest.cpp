@@ -11,8 +11,8 @@
 #include "service/DebugLogFile.h"
 #include "ui/kit/LanternPalette.h"
 #include "ui/kit/Palette.h"
-#include "ui/popover/MenuPopoverModel.h"
 #include "ui/kit/PopUpMenuArea.h"
+#include "ui/popover/MenuPopoverModel.h"
 
 #include "ScopedEnvironment.h"
 #include "TempHome.h"
@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -197,12 +198,14 @@ TEST_P(MenuPopoverPicture, DrawsABusyPopoverAndKeepsAPicture) {
     QQuickItem *view = bar->popoverContent();
     ASSERT_NE(view, nullptr);
     // Wrapped texts and the usage card settle their heights over a few frames; the window follows the
-    // content's size. The picture is kept once two frames in a row come out the same.
+    // content's size, held to the screen's. The picture is kept once two frames in a row come out the same.
+    const QRect screen = bar->popoverWindow()->screen()->availableGeometry();
     bool settled = false;
     for (int round = 0; round < 8 && !settled; ++round) {
         const QImage frame = bar->popoverWindow()->grabWindow();
         QTest::qWait(50);
-        settled = frame == picture && bar->popoverWindow()->size() == implicitSizeOf(view);
+        settled = frame == picture &&
+                  bar->popoverWindow()->size() == StatusBarController::fittedSize(QSizeF(implicitSizeOf(view)), screen);
         picture = frame;
     }
     EXPECT_TRUE(settled) << "the popover's layout does not settle";
@@ -500,7 +503,6 @@ TEST_F(MenuPopoverShortcutTest, TabReachesEveryControlInOrderEachNamedAndRinged)
     QQuickWindow *window = bar->popoverWindow();
     QStringList order;
     for (int step = 0; step < 30; ++step) {
-        const QImage before = window->grabWindow();
         QTest::keyClick(window, Qt::Key_Tab);
         QQuickItem *focused = window->activeFocusItem();
         ASSERT_NE(focused, nullptr);
@@ -516,8 +518,12 @@ TEST_F(MenuPopoverShortcutTest, TabReachesEveryControlInOrderEachNamedAndRinged)
         ASSERT_NE(ring, nullptr);
         EXPECT_TRUE(ring->isVisible());
         // Across the ring's top edge (its accent line and the card-coloured line inside it, which shows on an
-        // accent fill), the picture changes.
+        // accent fill), the picture changes. Compared with the same frame without the ring: the popover is taller
+        // than the test screen, so Tab also scrolls its column.
         const QImage after = window->grabWindow();
+        ring->setOpacity(0);
+        const QImage before = window->grabWindow();
+        ring->setOpacity(1);
         bool changed = false;
         for (double y : {0.5, 1.5, 2.5}) {
             const QPoint point = ring->mapToScene(QPointF(ring->width() / 2, y)).toPoint();
