@@ -28,12 +28,14 @@ Rectangle {
             Accessible.description: card.page.digestHint
             action: () => card.page.toggleDigest()
 
+            // Inset as a member row's header is, so the faces and names line up down the list.
             RowLayout {
                 anchors.fill: parent
-                anchors.leftMargin: 14
-                anchors.rightMargin: 14
-                spacing: 11
+                anchors.leftMargin: 10
+                anchors.rightMargin: 10
+                spacing: 10
                 CrewFace {
+                    objectName: "digestFace"
                     face: card.page.texts.digestFace
                     name: card.page.texts.digestName
                     size: 36
@@ -44,12 +46,19 @@ Rectangle {
                     spacing: 2
                     Layout.fillWidth: true
                     Text {
+                        objectName: "digestName"
+                        Layout.fillWidth: true
                         text: card.page.texts.digestName
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
                         font: BrandFonts.sans(14, Font.DemiBold)
                         color: Palette.ink
                     }
                     Text {
+                        Layout.fillWidth: true
                         text: card.page.texts.digestTitle
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
                         font: BrandFonts.sans(12)
                         color: Palette.secondaryText
                     }

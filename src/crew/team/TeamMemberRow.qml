@@ -97,6 +97,14 @@ Rectangle {
                 onTapped: rowItem.row.toggle()
             }
 
+            // The toggle's ring, a little outside the header so it clears the face and the buttons.
+            LanternFocusRing {
+                target: header
+                inset: -5
+                radius: 10
+                z: 1
+            }
+
             RowLayout {
                 id: headerLine
                 width: header.width
@@ -125,8 +133,13 @@ Rectangle {
                     }
                 }
 
+                // The name block takes the width left; when the line is short, it keeps a floor and the status
+                // group gives way instead.
                 ColumnLayout {
+                    objectName: "teamNameBlock"
                     Layout.fillWidth: true
+                    Layout.minimumWidth: 48
+                    Layout.preferredWidth: 48
                     spacing: 1
                     RowLayout {
                         Layout.fillWidth: true
@@ -174,47 +187,51 @@ Rectangle {
                     }
                 }
 
-                Row {
-                    objectName: "teamStatusGroup"
-                    spacing: 6
+                // The status group (the pill, then the status): at their natural size while they fit; on a short
+                // line each narrows and elides, the name block keeping its floor. Hidden from accessibility, as
+                // the header's name carries them.
+                TeamPill {
+                    objectName: "teamRowPill"
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: implicitHeight
+                    Layout.maximumWidth: implicitWidth
+                    visible: rowItem.row.pillText.length > 0
+                    text: rowItem.row.pillText
+                    tone: rowItem.row.pillTone
+                    HoverHandler {
+                        id: pillHover
+                    }
+                    LanternToolTip {
+                        shown: pillHover.hovered
+                        text: rowItem.row.pillHelp
+                    }
+                }
+                TeamPill {
+                    objectName: "teamRowStatusPill"
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: implicitHeight
+                    Layout.maximumWidth: implicitWidth
+                    visible: rowItem.row.statusKind === "pill"
+                    text: rowItem.row.statusText
+                    tone: rowItem.row.statusTone
+                    HoverHandler {
+                        id: statusHover
+                    }
+                    LanternToolTip {
+                        shown: statusHover.hovered
+                        text: rowItem.row.statusHelp
+                    }
+                }
+                Text {
+                    objectName: "teamRowStatusText"
+                    visible: rowItem.row.statusKind === "text"
+                    text: rowItem.row.statusText
+                    textFormat: Text.PlainText
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                    font: BrandFonts.sans(12)
+                    color: Palette.tertiaryText
                     Accessible.ignored: true
-                    TeamPill {
-                        objectName: "teamRowPill"
-                        anchors.verticalCenter: parent.verticalCenter
-                        visible: rowItem.row.pillText.length > 0
-                        text: rowItem.row.pillText
-                        tone: rowItem.row.pillTone
-                        HoverHandler {
-                            id: pillHover
-                        }
-                        LanternToolTip {
-                            shown: pillHover.hovered
-                            text: rowItem.row.pillHelp
-                        }
-                    }
-                    TeamPill {
-                        objectName: "teamRowStatusPill"
-                        anchors.verticalCenter: parent.verticalCenter
-                        visible: rowItem.row.statusKind === "pill"
-                        text: rowItem.row.statusText
-                        tone: rowItem.row.statusTone
-                        HoverHandler {
-                            id: statusHover
-                        }
-                        LanternToolTip {
-                            shown: statusHover.hovered
-                            text: rowItem.row.statusHelp
-                        }
-                    }
-                    Text {
-                        objectName: "teamRowStatusText"
-                        anchors.verticalCenter: parent.verticalCenter
-                        visible: rowItem.row.statusKind === "text"
-                        text: rowItem.row.statusText
-                        textFormat: Text.PlainText
-                        font: BrandFonts.sans(12)
-                        color: Palette.tertiaryText
-                    }
                 }
 
                 Item {
@@ -302,29 +319,36 @@ Rectangle {
                     box: rowItem.row.jobBox
                 }
             }
+            // One text, the task in ink: laid out word by word, so it wraps between words as a text does.
             Flow {
+                id: planned
                 objectName: "teamPlanned"
                 Layout.fillWidth: true
                 visible: rowItem.row.detailSections.includes("planned")
-                Text {
-                    text: rowItem.row.plannedPrefix
-                    textFormat: Text.PlainText
+                spacing: plannedMetrics.advanceWidth(" ")
+
+                FontMetrics {
+                    id: plannedMetrics
                     font: BrandFonts.sans(12)
-                    color: Palette.secondaryText
                 }
-                Text {
-                    objectName: "teamPlannedTask"
-                    text: rowItem.row.plannedTask
-                    textFormat: Text.PlainText
-                    font: BrandFonts.sans(12)
-                    color: Palette.ink
-                }
-                Text {
-                    objectName: "teamPlannedRest"
-                    text: rowItem.row.plannedRest
-                    textFormat: Text.PlainText
-                    font: BrandFonts.sans(12)
-                    color: Palette.secondaryText
+                Repeater {
+                    model: rowItem.row.plannedWords
+                    delegate: Row {
+                        id: word
+                        required property var modelData
+                        objectName: "teamPlannedWord"
+                        Repeater {
+                            model: word.modelData
+                            delegate: Text {
+                                required property var modelData
+                                objectName: modelData.ink ? "teamPlannedTask" : "teamPlannedText"
+                                text: modelData.text
+                                textFormat: Text.PlainText
+                                font: plannedMetrics.font
+                                color: modelData.ink ? Palette.ink : Palette.secondaryText
+                            }
+                        }
+                    }
                 }
             }
             Rectangle {

@@ -290,9 +290,8 @@ bool TeamMemberRowModel::hasMore() const {
 QVariantList TeamMemberRowModel::moreItems() const {
     QVariantList items;
     if (const auto &last = inputs_.desk.last) {
-        items.append(
-            entry(last->failed ? QStringLiteral("Why the last run failed") : QStringLiteral("Last report"),
-                  QStringLiteral("last")));
+        items.append(entry(last->failed ? QStringLiteral("Why the last run failed") : QStringLiteral("Last report"),
+                           QStringLiteral("last")));
     }
     if (ledgerExists_) {
         const qint64 kept = keptCount();
@@ -486,6 +485,47 @@ QString TeamMemberRowModel::plannedRest() const {
         rest += QStringLiteral(", and %1 more").arg(static_cast<qint64>(plate.size()) - 1);
     }
     return rest;
+}
+
+QVariantList TeamMemberRowModel::plannedWords() const {
+    if (inputs_.desk.plate.empty()) {
+        return {};
+    }
+    return flowWords({{plannedPrefix(), false}, {plannedTask(), true}, {plannedRest(), false}});
+}
+
+QVariantList TeamMemberRowModel::flowWords(const std::vector<std::pair<QString, bool>> &runs) {
+    QVariantList words;
+    QVariantList word;
+    QString piece;
+    bool pieceInk = false;
+    const auto endPiece = [&] {
+        if (!piece.isEmpty()) {
+            word.append(QVariantMap{{QStringLiteral("text"), piece}, {QStringLiteral("ink"), pieceInk}});
+            piece.clear();
+        }
+    };
+    const auto endWord = [&] {
+        endPiece();
+        if (!word.isEmpty()) {
+            words.append(QVariant(word));
+            word.clear();
+        }
+    };
+    for (const auto &[text, ink] : runs) {
+        endPiece();
+        pieceInk = ink;
+        for (const QChar c : text) {
+            if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) {
+                endWord();
+                pieceInk = ink;
+            } else {
+                piece.append(c);
+            }
+        }
+    }
+    endWord();
+    return words;
 }
 
 QString TeamMemberRowModel::libraryDetails() const {

@@ -23,6 +23,8 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace tarnwick {
 
@@ -81,6 +83,7 @@ class TeamMemberRowModel : public QObject {
     Q_PROPERTY(CrewAssignBoxModel *jobBox READ jobBox NOTIFY jobBoxChanged)
     Q_PROPERTY(QString plannedTask READ plannedTask NOTIFY changed)
     Q_PROPERTY(QString plannedRest READ plannedRest NOTIFY changed)
+    Q_PROPERTY(QVariantList plannedWords READ plannedWords NOTIFY changed)
     Q_PROPERTY(QString libraryDetails READ libraryDetails NOTIFY changed)
     Q_PROPERTY(QString libraryMessage READ libraryMessage NOTIFY changed)
     Q_PROPERTY(QString libraryLineColor READ libraryLineColor NOTIFY changed)
@@ -178,6 +181,12 @@ public:
     QString plannedPrefix() const { return QStringLiteral("Already planned: "); }
     QString plannedTask() const;
     QString plannedRest() const;
+    // The same line as words (flowWords of the three), so that it wraps between words like one text.
+    QVariantList plannedWords() const;
+    // A text made of runs (each {text, ink}) as its words, split at ordinary spaces (a no-break space holds):
+    // each word the list of its runs' pieces as maps {"text", "ink"}, a word that straddles two runs holding a
+    // piece of each. Empty words are left out.
+    static QVariantList flowWords(const std::vector<std::pair<QString, bool>> &runs);
 
     // "none", "line" or "box".
     QString libraryDetails() const;

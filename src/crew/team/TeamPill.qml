@@ -23,9 +23,12 @@ Rectangle {
         id: label
         objectName: "teamPillText"
         anchors.centerIn: parent
+        // Narrowed by a short line, the capsule elides its text.
+        width: Math.min(implicitWidth, Math.max(0, pill.width - 14))
         text: pill.text
         textFormat: Text.PlainText
         maximumLineCount: 1
+        elide: Text.ElideRight
         font: BrandFonts.sans(11.5, Font.DemiBold)
         color: Palette[TeamKit.pillText(pill.tone)]
     }

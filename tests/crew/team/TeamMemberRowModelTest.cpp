@@ -228,10 +228,10 @@ TEST_F(TeamMemberRowModelTest, TheUnseenDotNeedsUnseenChangesAndNoAttentionOfIts
         std::optional<Kind> attention;
         bool shown;
     } cases[] = {
-        {true, true, std::nullopt, true},          {true, true, Kind::findings, true},
-        {true, true, Kind::decisions, true},       {true, true, Kind::charterEdited, false},
-        {true, true, Kind::guardMissing, false},   {true, true, Kind::notebookFull, false},
-        {true, false, std::nullopt, false},        {false, true, std::nullopt, false},
+        {true, true, std::nullopt, true},        {true, true, Kind::findings, true},
+        {true, true, Kind::decisions, true},     {true, true, Kind::charterEdited, false},
+        {true, true, Kind::guardMissing, false}, {true, true, Kind::notebookFull, false},
+        {true, false, std::nullopt, false},      {false, true, std::nullopt, false},
     };
     for (const auto &c : cases) {
         auto given = inputs();
@@ -310,8 +310,8 @@ TEST_F(TeamMemberRowModelTest, CanSubmitAloneGivesAMoreMenuAndNothingElse) {
     EXPECT_EQ(titles(model->moreItems()), (QStringList{"Submit to the library…"}));
     EXPECT_EQ(model->pillText(), QString());
     EXPECT_TRUE(model->detailSections().isEmpty());
-    for (const auto kind : {CommunityStanding::Kind::current, CommunityStanding::Kind::inReview,
-                            CommunityStanding::Kind::gone}) {
+    for (const auto kind :
+         {CommunityStanding::Kind::current, CommunityStanding::Kind::inReview, CommunityStanding::Kind::gone}) {
         auto other = inputs();
         other.standing = CommunityStanding::plain(kind);
         EXPECT_FALSE(row(std::move(other))->hasMore()) << static_cast<int>(kind);
@@ -397,10 +397,9 @@ TEST_F(TeamMemberRowModelTest, ARulingMadeHereCountsOnceBeforeAndAfterTheNoteRef
     EXPECT_EQ(model->findingSummary(), QStringLiteral("Open 0"));
 
     QStringList ruled;
-    QObject::connect(model.get(), &TeamMemberRowModel::rule,
-                     [&](const QString &line, Status status) {
-                         ruled.append(line + QStringLiteral(" = ") + CrewFinding::statusName(status));
-                     });
+    QObject::connect(model.get(), &TeamMemberRowModel::rule, [&](const QString &line, Status status) {
+        ruled.append(line + QStringLiteral(" = ") + CrewFinding::statusName(status));
+    });
     const QString first = model->findingLine();
     model->ruleCurrent(true);
     EXPECT_EQ(ruled, QStringList{first + QStringLiteral(" = kept")});
@@ -439,8 +438,8 @@ TEST_F(TeamMemberRowModelTest, SkippedFindingsComeRoundAgainAfterTheRest) {
     EXPECT_EQ(model->findingSummary(), QStringLiteral("Open 0"));
     model->skipCurrent();
     EXPECT_EQ(model->findingSummary(), QStringLiteral("Open 1"));
-    EXPECT_EQ(model->skipped(), (QStringList{finding("Open 1").line(), finding("Open 2").line(),
-                                             finding("Open 0").line()}));
+    EXPECT_EQ(model->skipped(),
+              (QStringList{finding("Open 1").line(), finding("Open 2").line(), finding("Open 0").line()}));
     EXPECT_EQ(model->keepHelp(), QStringLiteral("It was real. Wren will say so if it comes back."));
     EXPECT_EQ(model->dismissHelp(), QStringLiteral("Wren will not raise it again."));
 }
@@ -499,6 +498,44 @@ TEST_F(TeamMemberRowModelTest, TheGiveButtonExpandsTheRowAndTheJobBoxOpensWithTy
     model->jobBox()->setTask(QStringLiteral(" Write the notes "));
     model->jobBox()->choose(QStringLiteral("another"));
     EXPECT_EQ(more, QStringList{QStringLiteral("Write the notes")});
+}
+
+// The words of a run list as text, each piece's ink marked by brackets: "[task]".
+QString wordsText(const QVariantList &words) {
+    QStringList out;
+    for (const QVariant &word : words) {
+        QString text;
+        for (const QVariant &piece : word.toList()) {
+            const QVariantMap map = piece.toMap();
+            const QString part = map.value(QStringLiteral("text")).toString();
+            text += map.value(QStringLiteral("ink")).toBool() ? QStringLiteral("[") + part + QStringLiteral("]") : part;
+        }
+        out << text;
+    }
+    return out.join(QLatin1Char('|'));
+}
+
+TEST(TeamMemberRowWords, TheLineBreaksOnlyBetweenWordsAndTheCommaStaysWithTheTask) {
+    const struct {
+        std::vector<std::pair<QString, bool>> runs;
+        const char *expected;
+    } cases[] = {
+        {{{QStringLiteral("Already planned: "), false},
+          {QStringLiteral("Review the pulls"), true},
+          {QStringLiteral(", today, 10:45"), false}},
+         "Already|planned:|[Review]|[the]|[pulls],|today,|10:45"},
+        {{{QStringLiteral("a  b "), false}, {QString(), true}, {QStringLiteral(" c"), false}}, "a|b|c"},
+        {{{QStringLiteral("x"), true}, {QStringLiteral("y z"), false}}, "[x]y|z"},
+        {{{QString::fromUtf8("10\xC2\xA0"
+                             "am"),
+           false}},
+         "10\xC2\xA0"
+         "am"},
+        {{}, ""},
+    };
+    for (const auto &test : cases) {
+        EXPECT_EQ(wordsText(TeamMemberRowModel::flowWords(test.runs)), QString::fromUtf8(test.expected));
+    }
 }
 
 } // namespace

@@ -15,15 +15,15 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
-#include <QMenu>
 #include <QDir>
+#include <QMenu>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <QTimeZone>
 
-#include <string_view>
 #include <QtQml/QQmlExtensionPlugin>
+#include <string_view>
 
 Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_CrewPlugin)
@@ -196,8 +196,8 @@ QStringList menuTitles(QMenu *menu) {
 
 TEST(CrewAssignBoxViewTest, TheMenusOpenFromTheKeyboardWithTheirSectionsAndTheChoicesOfTheMoment) {
     const tarnwick::Calendar calendar = london();
-    tarnwick::platform::ManualClock clock(QDateTime::fromMSecsSinceEpoch(
-        static_cast<qint64>(at(calendar, 2025, 3, 7, 21, 0) * 1000), Qt::UTC));
+    tarnwick::platform::ManualClock clock(
+        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(at(calendar, 2025, 3, 7, 21, 0) * 1000), Qt::UTC));
     tarnwick::CrewAssignBoxModel::Inputs inputs;
     inputs.name = QStringLiteral("Wren");
     inputs.agent = QStringLiteral("wren");
@@ -213,7 +213,8 @@ Item {
     required property CrewAssignBoxModel model
     CrewAssignBox { width: 340; box: parent.model }
 }
-)qml", {340, 160}, {{QStringLiteral("model"), QVariant::fromValue(&box)}});
+)qml",
+                              {340, 160}, {{QStringLiteral("model"), QVariant::fromValue(&box)}});
     ASSERT_NE(root, nullptr);
     const auto openMenuOf = [&](const char *name) -> QMenu * {
         QQuickItem *button = part(root, name);
@@ -227,15 +228,13 @@ Item {
 
     QMenu *folders = openMenuOf("crewAssignFolder");
     ASSERT_NE(folders, nullptr);
-    EXPECT_EQ(menuTitles(folders),
-              (QStringList{"[Wren’s]", "api", "[The crew’s]", "docs", "[]", "Another folder…"}));
+    EXPECT_EQ(menuTitles(folders), (QStringList{"[Wren’s]", "api", "[The crew’s]", "docs", "[]", "Another folder…"}));
     folders->actions().at(3)->trigger();
     ASSERT_TRUE(waitUntil([&] { return box.folderLabel() == QStringLiteral("docs"); }));
     ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
 
     // The "when" menu is made as it opens: at half past nine tonight is no longer offered.
-    clock.setNow(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(at(calendar, 2025, 3, 7, 21, 30) * 1000),
-                                                Qt::UTC));
+    clock.setNow(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(at(calendar, 2025, 3, 7, 21, 30) * 1000), Qt::UTC));
     QMenu *when = openMenuOf("crewAssignWhen");
     ASSERT_NE(when, nullptr);
     EXPECT_EQ(menuTitles(when), (QStringList{"Now", "Every weekday", "[]", "Another time…"}));
@@ -257,8 +256,7 @@ protected:
         inputs.member.charterURL = home.file(QStringLiteral(".claude/agents/wren.md"));
         inputs.member.persona = TeamMember::Persona{QStringLiteral("Wren"), std::nullopt,
                                                     QStringLiteral("Release captain"), std::nullopt, std::nullopt};
-        inputs.member.usage.lastRun = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>((now - 600) * 1000),
-                                                                     Qt::UTC);
+        inputs.member.usage.lastRun = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>((now - 600) * 1000), Qt::UTC);
         CrewNote note;
         note.hasUnseenChanges = true;
         for (const char *summary : {"Token refresh races the logout", "Retry loop never backs off"}) {
@@ -300,13 +298,13 @@ TEST_P(TeamMemberRowViewTest, TheRowLoadsCollapsedAndExpanded) {
     AppearanceScope appearance(dark);
     auto row = busyRow();
     QmlTestEngine qml;
-    auto *root = qobject_cast<QQuickItem *>(qml.createFromText(
-        "import Tarnwick.Kit\nimport Tarnwick.Team\nimport QtQuick\n"
-        "Rectangle { width: 360; height: 420; color: LanternPalette.card\n"
-        "    required property TeamMemberRowModel model\n"
-        "    property alias row: row\n"
-        "    TeamMemberRow { id: row; y: 10; x: 6; width: 348; row: parent.model } }",
-        {{QStringLiteral("model"), QVariant::fromValue(row.get())}}));
+    auto *root = qobject_cast<QQuickItem *>(
+        qml.createFromText("import Tarnwick.Kit\nimport Tarnwick.Team\nimport QtQuick\n"
+                           "Rectangle { width: 360; height: 420; color: LanternPalette.card\n"
+                           "    required property TeamMemberRowModel model\n"
+                           "    property alias row: row\n"
+                           "    TeamMemberRow { id: row; y: 10; x: 6; width: 348; row: parent.model } }",
+                           {{QStringLiteral("model"), QVariant::fromValue(row.get())}}));
     ASSERT_NE(root, nullptr);
     const QString suffix = dark ? QStringLiteral("dark.png") : QStringLiteral("light.png");
     const QImage collapsed = qml.render(root, {360, 420});
@@ -336,8 +334,12 @@ TEST_P(TeamMemberRowViewTest, TheRowLoadsCollapsedAndExpanded) {
     EXPECT_TRUE(part(rowItem, "crewAssignBox")->isVisible());
     EXPECT_TRUE(part(rowItem, "teamLibraryBox")->isVisible());
     EXPECT_FALSE(part(rowItem, "teamLibraryLine")->isVisible());
-    EXPECT_EQ(part<QObject>(rowItem, "teamPlannedTask")->property("text").toString(),
-              QStringLiteral("Check the nightly build"));
+    // The planned line flows word by word, the task's words in ink.
+    QStringList taskWords;
+    for (QQuickItem *word : tarnwick::test::visibleItemsNamed(rowItem, "teamPlannedTask")) {
+        taskWords << word->property("text").toString();
+    }
+    EXPECT_EQ(taskWords.join(QLatin1Char(' ')), QStringLiteral("Check the nightly build"));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(part(rowItem, "teamMoreButton"))->text(QAccessible::Name),
               QStringLiteral("More"));
 
@@ -372,6 +374,58 @@ TEST_P(TeamMemberRowViewTest, TheRowLoadsCollapsedAndExpanded) {
     EXPECT_FALSE(row->jobBox()->composing());
     EXPECT_EQ(row->jobBox()->task(), QString());
     EXPECT_TRUE(waitUntil([&] { return row->shortcutsEnabled(); }));
+}
+
+// Every shown item at and below `item`.
+void collectShown(QQuickItem *item, QList<QQuickItem *> &out) {
+    if (!item->isVisible()) {
+        return;
+    }
+    out << item;
+    for (QQuickItem *child : item->childItems()) {
+        collectShown(child, out);
+    }
+}
+
+// At the popover's width (its 344 less the list card's insets) a row with two pills, open with its "More" and
+// its give button, keeps everything inside; the pills give way, the give button keeps its whole size.
+TEST_P(TeamMemberRowViewTest, TwoPillsAndTheButtonsFitThePopoversWidth) {
+    AppearanceScope appearance(GetParam());
+    auto row = busyRow();
+    row->setExpanded(true);
+    QmlTestEngine qml;
+    auto *root = qobject_cast<QQuickItem *>(
+        qml.createFromText("import Tarnwick.Kit\nimport Tarnwick.Team\nimport QtQuick\n"
+                           "Rectangle { width: 344; height: 420; color: LanternPalette.card\n"
+                           "    required property TeamMemberRowModel model\n"
+                           "    property alias row: row\n"
+                           "    TeamMemberRow { id: row; x: 14; width: 316; row: parent.model } }",
+                           {{QStringLiteral("model"), QVariant::fromValue(row.get())}}));
+    ASSERT_NE(root, nullptr);
+    const QImage picture = qml.render(root, {344, 420});
+    EXPECT_FALSE(picture.isNull());
+    keep(picture, QStringLiteral("team-row-popover-width-") +
+                      (GetParam() ? QStringLiteral("dark.png") : QStringLiteral("light.png")));
+    auto *rowItem = root->property("row").value<QQuickItem *>();
+    ASSERT_TRUE(part(rowItem, "teamRowPill")->isVisible());
+    ASSERT_TRUE(part(rowItem, "teamRowStatusPill")->isVisible());
+    ASSERT_TRUE(part(rowItem, "teamMoreButton")->isVisible());
+    const QRectF rowRect = rowItem->mapRectToScene(QRectF(0, 0, rowItem->width(), rowItem->height()));
+    QList<QQuickItem *> shown;
+    collectShown(rowItem, shown);
+    for (QQuickItem *item : shown) {
+        if (item->width() <= 0) {
+            continue;
+        }
+        const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        EXPECT_LE(rect.right(), rowRect.right() + 0.5) << item->objectName().toStdString() << " past the row's end";
+        EXPECT_GE(rect.left(), rowRect.left() - 0.5) << item->objectName().toStdString();
+    }
+    QQuickItem *give = part(rowItem, "crewAddButton");
+    ASSERT_NE(give, nullptr);
+    EXPECT_DOUBLE_EQ(give->width(), 26);
+    EXPECT_LE(give->mapRectToScene(QRectF(0, 0, give->width(), give->height())).right(), rowRect.right() - 10 + 0.5);
+    EXPECT_GE(part(rowItem, "teamRowName")->width(), 24) << "the name keeps room";
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, TeamMemberRowViewTest, ::testing::Values(false, true),

@@ -10,6 +10,7 @@
 #include "crew/engine/CrewInstaller.h"
 #include "crew/engine/CrewKeeper.h"
 #include "crew/team/CrewWiring.h"
+#include "crew/team/TeamMemberRowModel.h"
 #include "crew/team/TeamMonitor.h"
 #include "crew/team/TeamPageWiring.h"
 #include "crew/team/TeamViewModel.h"
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTest>
 #include <QUuid>
 
@@ -249,3 +251,161 @@ TEST_P(MenuPopoverTeamPicture, DrawsTheAgentsPageAndKeepsAPicture) {
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, MenuPopoverTeamPicture, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &param) { return param.param ? "Dark" : "Light"; });
+
+namespace {
+
+// The item's rectangle in the popover window's coordinates.
+QRectF sceneRect(const QQuickItem *item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// Every visible item at and below `item`, the hidden ones and what they hold left out.
+void collectShown(QQuickItem *item, QList<QQuickItem *> &out) {
+    if (!item->isVisible()) {
+        return;
+    }
+    out << item;
+    for (QQuickItem *child : item->childItems()) {
+        collectShown(child, out);
+    }
+}
+
+} // namespace
+
+// Loaded before the crew is read, then filled: one row open, its planned line, the chief of staff's row and a
+// member with two pills. The popover stays on its screen with "Open Tarnwick" in view, every row and what it
+// holds stays inside the popover's width, the planned line never starts a line with its comma, the chief of
+// staff's face lines up with the members', and the row toggle draws the focus ring when Tab reaches it.
+TEST_F(MenuPopoverTeamPageTest, FilledAfterLoadingEveryRowFitsThePopoverAndThePopoverItsScreen) {
+    AppearanceScope appearance(false);
+    QList<TeamMember> shownMembers;
+    crew->monitor().setScan([&shownMembers](const QDateTime &now, const TeamScanner::Progress &) {
+        return TeamSnapshot{now, shownMembers};
+    });
+    runTask(crew->monitor().refresh(0));
+    bar->setQmlEngine(&popoverQml.engine());
+    wire();
+    bar->setupStatusItem();
+    QQuickItem *view = openPopover();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(wiring->page().rowCount(), 0);
+
+    // Invites and both banners make the popover taller than the test screen once the crew is in.
+    std::vector<TownInvite> invites;
+    for (const char *id : {"1", "2", "3", "4", "5"}) {
+        invites.push_back(TownInvite{QString::fromLatin1(id), QStringLiteral("inv-") + QString::fromLatin1(id),
+                                     QStringLiteral("Grace Hopper"), QStringLiteral("the harbour"),
+                                     QDateTime::currentDateTimeUtc().addDays(1)});
+    }
+    bar->setTownInvites(invites);
+    bar->setNotificationCount(2);
+    bar->setMessagesUnread(1);
+
+    // The crew arrives; Otto is at work while a charter edit waits: two pills.
+    shownMembers = {crewMember(QStringLiteral("wren"), 1'500'000, true),
+                    crewMember(QStringLiteral("otto"), 900'000, true),
+                    crewMember(QStringLiteral("my-helper"), 500'000, false)};
+    runTask(crew->monitor().refresh(0));
+    ASSERT_EQ(wiring->page().rowCount(), 3);
+    {
+        TeamMemberRowModel *otto = wiring->page().rowAt(1);
+        TeamMemberRowModel::Inputs inputs = otto->inputs();
+        inputs.isWorking = true;
+        CrewAttention edited;
+        edited.kind = CrewAttention::Kind::charterEdited;
+        edited.member = inputs.member.name;
+        inputs.attention = edited;
+        inputs.standing = CommunityStanding::updateAvailable(2);
+        otto->setInputs(std::move(inputs));
+        ASSERT_FALSE(otto->pillText().isEmpty());
+        ASSERT_EQ(otto->statusKind(), QStringLiteral("pill"));
+    }
+    wiring->page().rowAt(0)->toggle();
+    openPopover(); // settles again
+    QQuickWindow *window = bar->popoverWindow();
+
+    // The popover never outgrows the screen that holds it; its footer stays in view.
+    QScreen *screen = window->screen();
+    ASSERT_NE(screen, nullptr);
+    const int available = screen->availableGeometry().height();
+    EXPECT_LE(window->height(), available);
+    EXPECT_LE(view->height(), available);
+    EXPECT_GT(view->implicitHeight(), available) << "fixture: the content is taller than the screen";
+    QQuickItem *open = part(view, "openButton");
+    ASSERT_NE(open, nullptr);
+    EXPECT_LE(sceneRect(open).bottom(), window->height() + 0.5) << "\"Open Tarnwick\" falls off";
+    EXPECT_TRUE(part(view, "popoverScroll")->property("interactive").toBool());
+
+    // Every row, and everything it shows, inside the popover's width.
+    const double width = view->width();
+    for (const char *name : {"teamMemberRow", "teamDigestCard", "teamAddRow", "teamComingUp"}) {
+        const QList<QQuickItem *> rows = visibleItemsNamed(view, name);
+        EXPECT_FALSE(rows.isEmpty()) << name;
+        for (QQuickItem *row : rows) {
+            const QRectF rowRect = sceneRect(row);
+            EXPECT_GE(rowRect.left(), -0.5) << name;
+            EXPECT_LE(rowRect.right(), width + 0.5) << name;
+            QList<QQuickItem *> inside;
+            collectShown(row, inside);
+            for (QQuickItem *item : inside) {
+                if (item->width() <= 0 || item->objectName() == QLatin1String("lanternFocusRing")) {
+                    continue;
+                }
+                const QRectF rect = sceneRect(item);
+                EXPECT_LE(rect.right(), rowRect.right() + 0.5)
+                    << name << " holds " << item->objectName().toStdString() << " past its end";
+                EXPECT_GE(rect.left(), rowRect.left() - 0.5) << name << " " << item->objectName().toStdString();
+            }
+        }
+    }
+    const QList<QQuickItem *> addButtons = visibleItemsNamed(view, "crewAddButton");
+    EXPECT_EQ(addButtons.size(), 3);
+
+    // The planned line wraps between words: no line starts with the comma after the task.
+    QQuickItem *planned = part(view, "teamPlanned");
+    ASSERT_NE(planned, nullptr);
+    ASSERT_TRUE(isShown(planned));
+    QList<QQuickItem *> plannedItems;
+    collectShown(planned, plannedItems);
+    for (QQuickItem *item : plannedItems) {
+        const QString text = item->property("text").toString();
+        if (text.startsWith(QLatin1Char(','))) {
+            EXPECT_GT(item->mapToItem(planned, QPointF(0, 0)).x(), 0.5)
+                << "a line starts with \"" << text.toStdString() << "\"";
+        }
+    }
+
+    // The chief of staff's face and name stand where the members' do.
+    QQuickItem *firstRow = visibleItemsNamed(view, "teamMemberRow").value(0);
+    ASSERT_NE(firstRow, nullptr);
+    QQuickItem *memberFace = part(firstRow, "crewFace");
+    QQuickItem *chiefFace = part(view, "digestFace");
+    ASSERT_NE(memberFace, nullptr);
+    ASSERT_NE(chiefFace, nullptr);
+    EXPECT_NEAR(sceneRect(chiefFace).left(), sceneRect(memberFace).left(), 0.5);
+    EXPECT_NEAR(sceneRect(part(view, "digestName")).left(), sceneRect(part(firstRow, "teamRowName")).left(), 0.5);
+
+    // Tab reaches a row's toggle, which draws the kit's focus ring; the column scrolls it into view.
+    window->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window->isActive(); }, 5s));
+    QQuickItem *toggle = nullptr;
+    for (int step = 0; step < 60 && toggle == nullptr; ++step) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        QQuickItem *focused = window->activeFocusItem();
+        if (focused != nullptr && focused->objectName() == QLatin1String("teamRowHeader")) {
+            toggle = focused;
+        }
+    }
+    ASSERT_NE(toggle, nullptr) << "Tab never reaches a row's toggle";
+    QQuickItem *ring = nullptr;
+    for (QQuickItem *child : toggle->childItems()) {
+        if (child->objectName() == QLatin1String("lanternFocusRing")) {
+            ring = child;
+        }
+    }
+    ASSERT_NE(ring, nullptr) << "the toggle has no focus ring";
+    EXPECT_TRUE(ring->isVisible());
+    const QRectF shownToggle = sceneRect(toggle);
+    EXPECT_GE(shownToggle.top(), -0.5);
+    EXPECT_LE(shownToggle.bottom(), window->height() + 0.5);
+}
