@@ -302,6 +302,33 @@ TEST(StatusTitlePieces, TheTooltipIsSetInTheNormalStateAndLeftAloneWhileBlocked)
     EXPECT_EQ(StatusItemTitle::tooltipFor(state), std::nullopt);
 }
 
+// A title with symbols says them in words in the tooltip, the crew badge's text among them.
+TEST(StatusTitlePieces, TheTooltipSaysTheTitlesSymbolsInWords) {
+    StatusItemState state = baseState();
+    state.sourceStatuses = {source("codex", 62)};
+    state.unnoticedMembers = {"ada"};
+    const QString dot = StatusItemTitle::separator();
+    const std::optional<QString> crew = StatusItemTitle::tooltipFor(state);
+    ASSERT_TRUE(crew.has_value());
+    EXPECT_EQ(*crew, StatusItemTitle::fromState(state).accessibleText().trimmed() + "\n" + StatusItemTitle::tooltip());
+    EXPECT_TRUE(crew->section(QLatin1Char('\n'), 0, 0).endsWith("A crew member needs your attention"))
+        << crew->toStdString();
+    state.unnoticedMembers = {"ada", "bo"};
+    state.unreadNotificationCount = 3;
+    EXPECT_TRUE(StatusItemTitle::tooltipFor(state)->contains("62%" + dot))
+        << StatusItemTitle::tooltipFor(state)->toStdString();
+    EXPECT_TRUE(StatusItemTitle::tooltipFor(state)->section(QLatin1Char('\n'), 0, 0).contains("Notifications 3"));
+    EXPECT_TRUE(StatusItemTitle::tooltipFor(state)
+                    ->section(QLatin1Char('\n'), 0, 0)
+                    .endsWith("2 crew members need your attention"));
+    // The badge stays off the tooltip while it is off the title.
+    state.unreadNotificationCount = 0;
+    state.crewInMenuBar = false;
+    EXPECT_EQ(StatusItemTitle::tooltipFor(state), StatusItemTitle::tooltip());
+    state.policyLevel = ClientPolicyLevel::block;
+    EXPECT_EQ(StatusItemTitle::tooltipFor(state), std::nullopt);
+}
+
 TEST(StatusTitlePieces, CrewCountsDistinctMembers) {
     StatusItemState state = baseState();
     state.unnoticedMembers = {"ada", "bo", "ada", "cy", "bo"};
