@@ -795,9 +795,11 @@ void AppDelegate::drawTrayItem() {
     const StatusItemImage::Panel panel = darkDesktop ? StatusItemImage::Panel::dark : StatusItemImage::Panel::light;
     trayItem_->setIcon(
         [image, panel](const QSize &size) { return image.image(std::min(size.width(), size.height()), 1, panel); });
-    trayItem_->setTitle(StatusItemTitle::fromState(state).text());
-    // The title reaches the tooltip by itself (TrayItem::effectiveToolTip); the text below it explains the
+    // The title reaches the tooltip by itself (TrayItem::effectiveToolTip), in words, so the bell, the messages
+    // and the crew badge are said there ("A crew member needs your attention"); the text below it explains the
     // token figure, and stays as it was while the service blocks this version.
+    const StatusItemTitle title = StatusItemTitle::fromState(state);
+    trayItem_->setTitle(title.text(), title.accessibleText());
     const QString toolTipText = StatusItemTitle::tooltipFor(state).value_or(trayItem_->toolTip().text);
     trayItem_->setToolTip(QStringLiteral("Tarnwick"), toolTipText);
 }

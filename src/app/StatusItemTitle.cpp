@@ -5,7 +5,7 @@
 
 #include <QLocale>
 
-#include <algorithm>
+
 #include <cmath>
 
 namespace tarnwick {
@@ -39,15 +39,7 @@ std::optional<QString> StatusItemTitle::tooltipFor(const StatusItemState &state)
     if (state.policyLevel == ClientPolicyLevel::block) {
         return std::nullopt;
     }
-    // The panel shows the label with its symbols; a title that holds any is read out in words above the
-    // explanation, so the bell, the messages and the crew badge are said where the symbols say nothing.
-    const StatusItemTitle title = fromState(state);
-    const bool hasSymbols = std::any_of(title.pieces().begin(), title.pieces().end(),
-                                        [](const Piece &piece) { return piece.kind != Piece::Kind::text; });
-    if (!hasSymbols) {
-        return tooltip();
-    }
-    return title.accessibleText().trimmed() + QLatin1Char('\n') + tooltip();
+    return tooltip();
 }
 
 QString StatusItemTitle::countText(qint64 count) {

@@ -53,9 +53,8 @@ public:
     static QString separator();
     // The tooltip of the menu-bar item in the normal state.
     static QString tooltip();
-    // The tooltip to set for `state`: tooltip() in the normal state, after a first line with the title's
-    // accessibleText() when the title holds a symbol (the bell, the messages, the crew badge: "A crew member
-    // needs your attention"); none while the service blocks this version, when the item keeps the tooltip it had.
+    // The tooltip to set for `state`: tooltip() in the normal state; none while the service blocks this
+    // version, when the item keeps the tooltip it had.
     static std::optional<QString> tooltipFor(const StatusItemState &state);
     // A count beside a symbol: the number, or "99+" above 99.
     static QString countText(qint64 count);

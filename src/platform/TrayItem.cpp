@@ -32,13 +32,17 @@ void TrayItem::setIcon(const IconRenderer &render) {
     setIcon(std::move(images));
 }
 
-void TrayItem::setTitle(QString title) {
-    if (title == title_) {
+void TrayItem::setTitle(QString title, QString spoken) {
+    if (title == title_ && spoken == spokenTitle_) {
         return;
     }
     const ToolTip before = effectiveToolTip();
+    const bool titleMoved = title != title_;
     title_ = std::move(title);
-    titleChanged();
+    spokenTitle_ = std::move(spoken);
+    if (titleMoved) {
+        titleChanged();
+    }
     if (effectiveToolTip() != before) {
         toolTipChanged();
     }
@@ -57,7 +61,7 @@ void TrayItem::setToolTip(QString title, QString text) {
 }
 
 TrayItem::ToolTip TrayItem::effectiveToolTip() const {
-    const QString itemTitle = title_.trimmed();
+    const QString itemTitle = (spokenTitle_.isEmpty() ? title_ : spokenTitle_).trimmed();
     if (toolTip_.title.isEmpty()) {
         return {itemTitle, toolTip_.text};
     }

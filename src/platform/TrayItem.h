@@ -38,7 +38,9 @@ public:
     // Images that are null are left out.
     void setIcon(QList<QImage> images);
     void setIcon(const IconRenderer &render);
-    void setTitle(QString title);
+    // `spoken`: the title in words, for the tooltip, where the title holds symbols the tooltip would not say
+    // (empty: the title itself).
+    void setTitle(QString title, QString spoken = QString());
     void setToolTip(QString title, QString text);
 
     QList<QImage> icon() const { return icon_; }
@@ -46,8 +48,8 @@ public:
     // As set; effectiveToolTip() is what the desktop is given.
     ToolTip toolTip() const { return toolTip_; }
     // The tooltip as shown: a tooltip without a title of its own takes the item's title; one with its own
-    // title carries the item's title as the first line of its text. Outer white space of the item's title
-    // (its spacing beside the icon) is left out here.
+    // title carries the item's title as the first line of its text. The title in words stands for the title
+    // where one was given; outer white space (its spacing beside the icon) is left out here.
     ToolTip effectiveToolTip() const;
 
     // Puts the item on the desktop; its state may be set before or after.
@@ -74,6 +76,7 @@ protected:
 private:
     QList<QImage> icon_;
     QString title_;
+    QString spokenTitle_;
     ToolTip toolTip_;
 };
 

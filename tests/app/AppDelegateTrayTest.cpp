@@ -239,6 +239,17 @@ TEST_F(AppDelegateTrayTest, TheTooltipShowsTheTitleOnceAndExplainsTheTokenFigure
     EXPECT_EQ(toolTip().title, QStringLiteral("Tarnwick"));
     EXPECT_EQ(toolTipText().count(QStringLiteral("62%")), 1) << "the title is not repeated";
 
+    // Notifications waiting: the panel shows the bell, the tooltip says it in words, the title still once.
+    bar.setNotificationCount(3);
+    bar.updateStatusItem();
+    ASSERT_TRUE(waitUntil([&] { return toolTipText().contains(QStringLiteral("Notifications 3")); }))
+        << toolTipText().toStdString();
+    EXPECT_EQ(toolTipText().count(QStringLiteral("62%")), 1) << toolTipText().toStdString();
+    EXPECT_TRUE(toolTipText().endsWith(StatusItemTitle::tooltip()));
+    bar.setNotificationCount(0);
+    bar.updateStatusItem();
+    ASSERT_TRUE(waitUntil([&] { return toolTipText() == normalText; })) << toolTipText().toStdString();
+
     // While the service blocks this version the title goes (the icon says "Update required") and the
     // explanation is left as it was, also through a later redraw.
     tarnwick::ClientPolicy blocked;

@@ -302,31 +302,20 @@ TEST(StatusTitlePieces, TheTooltipIsSetInTheNormalStateAndLeftAloneWhileBlocked)
     EXPECT_EQ(StatusItemTitle::tooltipFor(state), std::nullopt);
 }
 
-// A title with symbols says them in words in the tooltip, the crew badge's text among them.
-TEST(StatusTitlePieces, TheTooltipSaysTheTitlesSymbolsInWords) {
+// A title with symbols says them in words (the tray's tooltip reads it so), the crew badge's text among them.
+TEST(StatusTitlePieces, TheTitleInWordsSaysItsSymbols) {
     StatusItemState state = baseState();
     state.sourceStatuses = {source("codex", 62)};
+    EXPECT_EQ(StatusItemTitle::fromState(state).accessibleText(), StatusItemTitle::fromState(state).text());
     state.unnoticedMembers = {"ada"};
-    const QString dot = StatusItemTitle::separator();
-    const std::optional<QString> crew = StatusItemTitle::tooltipFor(state);
-    ASSERT_TRUE(crew.has_value());
-    EXPECT_EQ(*crew, StatusItemTitle::fromState(state).accessibleText().trimmed() + "\n" + StatusItemTitle::tooltip());
-    EXPECT_TRUE(crew->section(QLatin1Char('\n'), 0, 0).endsWith("A crew member needs your attention"))
-        << crew->toStdString();
+    const QString crew = StatusItemTitle::fromState(state).accessibleText().trimmed();
+    EXPECT_TRUE(crew.startsWith("~62%")) << crew.toStdString();
+    EXPECT_TRUE(crew.endsWith("A crew member needs your attention")) << crew.toStdString();
     state.unnoticedMembers = {"ada", "bo"};
     state.unreadNotificationCount = 3;
-    EXPECT_TRUE(StatusItemTitle::tooltipFor(state)->contains("62%" + dot))
-        << StatusItemTitle::tooltipFor(state)->toStdString();
-    EXPECT_TRUE(StatusItemTitle::tooltipFor(state)->section(QLatin1Char('\n'), 0, 0).contains("Notifications 3"));
-    EXPECT_TRUE(StatusItemTitle::tooltipFor(state)
-                    ->section(QLatin1Char('\n'), 0, 0)
-                    .endsWith("2 crew members need your attention"));
-    // The badge stays off the tooltip while it is off the title.
-    state.unreadNotificationCount = 0;
-    state.crewInMenuBar = false;
-    EXPECT_EQ(StatusItemTitle::tooltipFor(state), StatusItemTitle::tooltip());
-    state.policyLevel = ClientPolicyLevel::block;
-    EXPECT_EQ(StatusItemTitle::tooltipFor(state), std::nullopt);
+    const QString both = StatusItemTitle::fromState(state).accessibleText().trimmed();
+    EXPECT_TRUE(both.contains("Notifications 3")) << both.toStdString();
+    EXPECT_TRUE(both.endsWith("2 crew members need your attention")) << both.toStdString();
 }
 
 TEST(StatusTitlePieces, CrewCountsDistinctMembers) {

@@ -289,6 +289,7 @@ TEST_F(TrayItemBusTest, TheTooltipAlwaysCarriesTheTitle) {
         QString toolTipText;
         QString shownTitle;
         QString shownText;
+        QString spokenTitle = {}; // the item's title in words, which the tooltip says in its place
     };
     const QList<Case> cases{
         {QStringLiteral(" ~62% · 1.235M"), QString(), QStringLiteral("Session resets in 2h"),
@@ -301,10 +302,13 @@ TEST_F(TrayItemBusTest, TheTooltipAlwaysCarriesTheTitle) {
          QStringLiteral("Offline")},
         {QStringLiteral("Tarnwick"), QStringLiteral("Tarnwick"), QStringLiteral("Offline"), QStringLiteral("Tarnwick"),
          QStringLiteral("Offline")},
+        {QStringLiteral(" 62% \u25CF"), QStringLiteral("Tarnwick"), QStringLiteral("Session resets in 2h"),
+         QStringLiteral("Tarnwick"), QStringLiteral("62% A crew member needs your attention\nSession resets in 2h"),
+         QStringLiteral(" 62% A crew member needs your attention")},
     };
     showRegistered();
     for (const Case &c : cases) {
-        item->setTitle(c.itemTitle);
+        item->setTitle(c.itemTitle, c.spokenTitle);
         item->setToolTip(c.toolTipTitle, c.toolTipText);
         const StatusNotifierItemAdaptor::ToolTip shown = toolTip();
         EXPECT_EQ(shown.title, c.shownTitle) << c.itemTitle.toStdString() << " / " << c.toolTipTitle.toStdString();
