@@ -59,10 +59,29 @@ Item {
                 NumberAnimation { duration: 340; easing.type: Easing.OutCubic }
             }
 
-            // The one selection pill of the window, behind every page list; hidden with the row that holds it.
-            ShellPill {
-                id: pill
-                visible: target !== null && target.visible
+            // The one selection pill of the window, behind every page list; hidden with the row that holds it. It
+            // lies in a frame that clips it as the feature list clips its rows, so that a selected row scrolled
+            // out of the list takes its pill along instead of leaving it over the Settings column; while the
+            // Settings list shows, no feature's list is open and the frame is the whole sidebar.
+            Item {
+                id: pillFrame
+                readonly property bool inList: !view.shell.collapsed && !view.shell.showsSettingsPages
+
+                x: inList ? featureList.x : 0
+                y: inList ? featureList.y : 0
+                width: inList ? featureList.width : sidebarColumn.width
+                height: inList ? featureList.height : sidebarColumn.height
+                clip: true
+                onXChanged: pill.follow()
+                onYChanged: pill.follow()
+                onWidthChanged: pill.follow()
+                onHeightChanged: pill.follow()
+
+                ShellPill {
+                    id: pill
+                    scope: sidebarColumn
+                    visible: target !== null && target.visible
+                }
             }
 
             // ---- The expanded sidebar -----------------------------------------------------------------------
@@ -73,52 +92,105 @@ Item {
                 anchors.fill: parent
                 visible: !view.shell.collapsed
 
-                Column {
-                    id: featureColumn
+                Item {
+                    id: header
                     x: 10
                     width: sidebar.width - 20
-                    spacing: 0
+                    height: 8 + 24 + 20
 
-                    Item {
-                        width: featureColumn.width
-                        height: 8 + 24 + 20
+                    CollapseButton {
+                        shell: view.shell
+                        anchors.right: parent.right
+                        y: 8
+                    }
+                }
 
-                        CollapseButton {
-                            shell: view.shell
-                            anchors.right: parent.right
-                            y: 8
+                // The features and the open one's page list, between the header and the Settings column with at
+                // least 12 points to spare; when they do not fit they scroll (by wheel, by flick, and to the row
+                // that takes the focus).
+                Flickable {
+                    id: featureList
+                    objectName: "shellFeatureList"
+
+                    // Scrolls the least that brings `item`, inside the list, wholly into view.
+                    function reveal(item: Item) {
+                        const rect = item.mapToItem(featureList.contentItem, 0, 0, item.width, item.height);
+                        const most = Math.max(0, featureList.contentHeight - featureList.height);
+                        let top = featureList.contentY;
+                        if (rect.y + rect.height > top + featureList.height) {
+                            top = rect.y + rect.height - featureList.height;
+                        }
+                        if (rect.y < top) {
+                            top = rect.y;
+                        }
+                        featureList.contentY = Math.max(0, Math.min(most, top));
+                    }
+
+                    x: 10
+                    y: header.height
+                    width: sidebar.width - 20
+                    height: Math.max(0, settingsColumn.y - 12 - y)
+                    contentWidth: width
+                    contentHeight: featureColumn.height
+                    clip: true
+                    interactive: contentHeight > height
+                    boundsBehavior: Flickable.StopAtBounds
+                    // A shorter list (another feature opened, a taller window) never leaves its end scrolled past.
+                    onContentHeightChanged: keepInBounds()
+                    onHeightChanged: keepInBounds()
+                    function keepInBounds() {
+                        contentY = Math.max(0, Math.min(contentY, contentHeight - height));
+                    }
+
+                    // The row that takes the focus, by Tab or otherwise, is brought into view.
+                    Connections {
+                        target: featureList.Window.window
+                        function onActiveFocusItemChanged() {
+                            const focused = featureList.Window.activeFocusItem;
+                            for (let item = focused; item !== null; item = item.parent) {
+                                if (item === featureList.contentItem) {
+                                    featureList.reveal(focused);
+                                    return;
+                                }
+                            }
                         }
                     }
 
-                    Repeater {
-                        id: featureRows
-                        // Bumped whenever the rows are made anew (other parts), so that the page lists find
-                        // the open row's slot again.
-                        property int revision: 0
+                    Column {
+                        id: featureColumn
+                        width: featureList.width
+                        spacing: 0
 
-                        model: view.shell.features
-                        onItemAdded: revision += 1
-                        onItemRemoved: revision += 1
+                        Repeater {
+                            id: featureRows
+                            // Bumped whenever the rows are made anew (other parts), so that the page lists find
+                            // the open row's slot again.
+                            property int revision: 0
 
-                        Column {
-                            id: block
-                            required property var modelData
+                            model: view.shell.features
+                            onItemAdded: revision += 1
+                            onItemRemoved: revision += 1
 
-                            width: featureColumn.width
-
-                            ShellFeatureRow {
-                                width: block.width
-                                title: block.modelData.title
-                                symbol: block.modelData.symbol
-                                open: block.modelData.feature === view.shell.openFeature
-                                action: () => view.shell.select(block.modelData.feature)
-                            }
-
-                            // The open feature's page list comes here, right under its row.
                             Column {
-                                id: slot
-                                objectName: "shellPagesSlot"
-                                width: block.width
+                                id: block
+                                required property var modelData
+
+                                width: featureColumn.width
+
+                                ShellFeatureRow {
+                                    width: block.width
+                                    title: block.modelData.title
+                                    symbol: block.modelData.symbol
+                                    open: block.modelData.feature === view.shell.openFeature
+                                    action: () => view.shell.select(block.modelData.feature)
+                                }
+
+                                // The open feature's page list comes here, right under its row.
+                                Column {
+                                    id: slot
+                                    objectName: "shellPagesSlot"
+                                    width: block.width
+                                }
                             }
                         }
                     }

@@ -14,6 +14,9 @@ Rectangle {
 
     /// The selected row that holds the pill; rows set it.
     property Item target: null
+    /// The common ancestor of the pill and the rows: the pill follows every move of a row's ancestors below it.
+    /// Its own parent unless that lies beside the rows (a frame that clips it, which moves it itself).
+    property Item scope: parent
     /// Whether moves are animated: false under reduced motion and right after the pill (re)appears.
     readonly property bool glides: settled && !following && !Appearance.reduceMotion
     property bool settled: false
@@ -43,13 +46,17 @@ Rectangle {
 
     function watch() {
         for (const item of watched) {
+            // An ancestor already destroyed has let go of its connections.
+            if (!item) {
+                continue;
+            }
             item.xChanged.disconnect(follow);
             item.yChanged.disconnect(follow);
             item.widthChanged.disconnect(follow);
             item.heightChanged.disconnect(follow);
         }
         const items = [];
-        for (let item = target; item !== null && item !== parent; item = item.parent) {
+        for (let item = target; item !== null && item !== scope; item = item.parent) {
             item.xChanged.connect(follow);
             item.yChanged.connect(follow);
             item.widthChanged.connect(follow);

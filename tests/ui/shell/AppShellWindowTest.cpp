@@ -1,6 +1,7 @@
 // The real shell window, offscreen, with test parts: when a show does nothing, the places it falls back to, one
 // window while it is open and a new centred one after a close, the question dropped by every show and by the
 // dialog, the settings router followed both ways, the sidebar's rows and the pager driven with the pointer, the
+// sidebar laid out without overlaps at two window heights and scrolled to each focused row, the
 // content rebuilt when fresh parts list other features, and pictures of the window in light and dark, expanded
 // and folded (test-artifacts/shell-window-*.png).
 #include "../kit/LanternTestSupport.h"
@@ -534,6 +535,150 @@ TEST_F(AppShellWindowTest, FreshPartsWithAnAwakeModelRebuildTheOpenWindowsConten
     EXPECT_FALSE(sidebarTitles().contains("Crew"));
     EXPECT_EQ(shell.router().place(), ShellPlace::cleanUp(DiskView::Page::overview()));
     EXPECT_EQ(shell.window(), window);
+}
+
+// A stand-in for the crew's page list, as tall as the real one.
+const char kCrewPagesQml[] = R"(import QtQuick
+import Tarnwick.Shell
+ShellPages {
+    property QtObject shell
+    objectName: "testCrewPages"
+    rows: ["Overview", "Digest", "Calendar", "Files", "Hire"].map((title, index) => ({title: title, selected: index === 0}))
+}
+)";
+
+// What of `item` is drawn: its rectangle in the scene, cut by every clipping item above it.
+QRectF shownRect(QQuickItem *item) {
+    QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    for (QQuickItem *above = item->parentItem(); above != nullptr; above = above->parentItem()) {
+        if (above->clip()) {
+            rect &= above->mapRectToScene(QRectF(0, 0, above->width(), above->height()));
+        }
+    }
+    return rect;
+}
+
+bool overlaps(const QRectF &a, const QRectF &b) {
+    const QRectF both = a & b;
+    return both.width() > 0.5 && both.height() > 0.5;
+}
+
+bool inside(QQuickItem *item, QQuickItem *ancestor) {
+    for (QQuickItem *above = item; above != nullptr; above = above->parentItem()) {
+        if (above == ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every feature on, the window as tall as the primary screen allows and as tall as a 1366×768 screen leaves, each
+// feature's list open in turn and then Settings': no two rows of the sidebar (nor its footer) are drawn over each
+// other, the feature list keeps 12 points above the Settings column, and every control of the sidebar, reached
+// with Tab, is brought wholly into view inside the window.
+TEST_F(AppShellWindowTest, TheSidebarNeverOverlapsItselfAndScrollsToEveryRow) {
+    crewEnabled = true;
+    withAwake = true;
+    shell.registry().registerSidebarPages(
+        {ShellFeature::crew, QUrl::fromLocalFile(home.write(QStringLiteral("qml/CrewPages.qml"), kCrewPagesQml)),
+         nullptr, false});
+    shell.show(ShellPlace::dashboard());
+    QQuickWindow *window = shell.window();
+    ASSERT_NE(window, nullptr);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QQuickItem *sidebar = part(content(), "shellSidebar");
+    ASSERT_NE(sidebar, nullptr);
+
+    for (const int height : {790, 688}) {
+        window->setMinimumSize(QSize(870, height));
+        window->setMaximumSize(QSize(870, height));
+        window->resize(870, height);
+        ASSERT_TRUE(waitUntil([&] { return content()->height() == height; }));
+        const QRectF windowRect(0, 0, window->width(), window->height());
+        std::vector<int> opened;
+        for (int feature = 0; feature < AppShellModel::featureCount(); ++feature) {
+            opened.push_back(feature);
+        }
+        for (const int feature : opened) {
+            model()->select(feature);
+            window->grabWindow();
+            const std::string where = std::to_string(height) + " high, " +
+                                      tarnwick::shellFeatureTitle(static_cast<ShellFeature>(feature)).toStdString() +
+                                      " open";
+            SCOPED_TRACE(where);
+            QList<QQuickItem *> rows;
+            for (const char *name : {"shellCollapseButton", "shellFeatureRow", "shellPageRow", "shellSettingsRow",
+                                     "awakeSidebarFooter", "diskSidebarFooter"}) {
+                for (QQuickItem *row : allParts(sidebar, QString::fromLatin1(name))) {
+                    rows << row;
+                }
+            }
+            ASSERT_FALSE(rows.isEmpty());
+            QQuickItem *settingsRow = shownPart(sidebar, "shellSettingsRow");
+            ASSERT_NE(settingsRow, nullptr);
+            EXPECT_TRUE(windowRect.contains(
+                settingsRow->mapRectToScene(QRectF(0, 0, settingsRow->width(), settingsRow->height()))));
+            const double settingsTop = settingsRow->mapToScene(QPointF()).y();
+            const QQuickItem *settingsColumn = settingsRow->parentItem();
+            for (int i = 0; i < rows.size(); ++i) {
+                const QRectF a = shownRect(rows[i]);
+                EXPECT_TRUE(a.isEmpty() || windowRect.contains(a)) << rows[i]->objectName().toStdString();
+                if (!a.isEmpty() && !inside(rows[i], const_cast<QQuickItem *>(settingsColumn))) {
+                    EXPECT_LE(a.bottom() + 12, settingsTop)
+                        << rows[i]->property("title").toString().toStdString() << " too close to Settings";
+                }
+                for (int j = i + 1; j < rows.size(); ++j) {
+                    EXPECT_FALSE(overlaps(a, shownRect(rows[j])))
+                        << rows[i]->property("title").toString().toStdString() << " "
+                        << rows[i]->objectName().toStdString() << " over "
+                        << rows[j]->property("title").toString().toStdString() << " "
+                        << rows[j]->objectName().toStdString();
+                }
+            }
+
+            // Tab round the window: each control of the sidebar, once focused, is wholly in view.
+            QSet<QQuickItem *> wanted;
+            for (QQuickItem *row : rows) {
+                if (row->objectName() != QStringLiteral("awakeSidebarFooter") &&
+                    row->objectName() != QStringLiteral("diskSidebarFooter")) {
+                    wanted.insert(row);
+                }
+            }
+            QSet<QQuickItem *> reached;
+            for (int i = 0; i < 120 && reached.size() < wanted.size(); ++i) {
+                QTest::keyClick(window, Qt::Key_Tab);
+                QQuickItem *focused = window->activeFocusItem();
+                if (focused == nullptr || !inside(focused, sidebar)) {
+                    continue;
+                }
+                const QRectF whole = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+                EXPECT_EQ(shownRect(focused), whole)
+                    << focused->property("title").toString().toStdString() << " is not wholly in view when focused";
+                EXPECT_TRUE(windowRect.contains(whole)) << focused->property("title").toString().toStdString();
+                if (wanted.contains(focused)) {
+                    reached.insert(focused);
+                }
+            }
+            EXPECT_EQ(reached.size(), wanted.size()) << "every row is reached with Tab";
+        }
+    }
+    // The last row of the feature list can be scrolled to: at 688 with Clean up open, the list is taller than its
+    // room, and Sounds, its last feature, comes into view when it takes the focus.
+    QQuickItem *list = part(content(), "shellFeatureList");
+    ASSERT_NE(list, nullptr);
+    model()->select(static_cast<int>(ShellFeature::cleanUp));
+    window->grabWindow();
+    EXPECT_GT(list->property("contentHeight").toDouble(), list->height());
+    QQuickItem *sounds = rowTitled(content(), "shellFeatureRow", "Sounds");
+    ASSERT_NE(sounds, nullptr);
+    list->setProperty("contentY", 0);
+    window->grabWindow();
+    EXPECT_TRUE(shownRect(sounds).height() < sounds->height()) << "out of view at the top of the list";
+    sounds->forceActiveFocus(Qt::TabFocusReason);
+    window->grabWindow();
+    EXPECT_EQ(shownRect(sounds), sounds->mapRectToScene(QRectF(0, 0, sounds->width(), sounds->height())));
+    EXPECT_GT(list->property("contentY").toDouble(), 0);
 }
 
 class AppShellWindowPictureTest : public AppShellWindowTest, public ::testing::WithParamInterface<bool> {};
