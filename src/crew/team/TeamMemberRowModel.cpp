@@ -75,6 +75,12 @@ void TeamMemberRowModel::setExpanded(bool expanded) {
         jobBox_ = nullptr;
         emit jobBoxChanged();
     }
+    // A box that goes (its field with it, without a focus change) or comes new takes no typing along: the
+    // row's keys are its own again.
+    if (typing_) {
+        typing_ = false;
+        emit stateChanged();
+    }
     emit changed();
 }
 

@@ -186,6 +186,15 @@ TEST_F(TeamRowViewTest, TheKeysRuleWhileTheStripShowsAndTypeIntoTheJobBoxWhileIt
     EXPECT_EQ(rulings.size(), 2);
     EXPECT_FALSE(part<QObject>(rowItem, "keepShortcut")->property("enabled").toBool());
     EXPECT_EQ(textOf(rowItem, "findingSummary"), QStringLiteral("Open 1"));
+
+    // The row folded while the box has the focus: the box goes without a focus change, and the keys are the
+    // row's again once it opens.
+    row->setExpanded(false);
+    ASSERT_TRUE(waitUntil([&] { return part(rowItem, "crewAssignTask") == nullptr; }));
+    EXPECT_FALSE(row->typing());
+    row->setExpanded(true);
+    ASSERT_TRUE(waitUntil([&] { return part<QObject>(rowItem, "keepShortcut") != nullptr; }));
+    EXPECT_TRUE(part<QObject>(rowItem, "keepShortcut")->property("enabled").toBool());
 }
 
 TEST_F(TeamRowViewTest, ThePositionAndTheBarCountWhatWasDealtWith) {
