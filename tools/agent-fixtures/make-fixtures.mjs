@@ -79,10 +79,35 @@ function placeholders(text, home) {
   return text.replace(whole(home), HOME_PLACEHOLDER).replace(whole(dashed(home)), dashed(HOME_PLACEHOLDER));
 }
 
+/**
+ * A log line with the request shape Claude Code notes for itself (its own system prompt and tool schemas, some
+ * 26 KB a session) left out: the scanners pass over these lines by their type, which stays, and the fixtures are
+ * no place for another program's prompts. Every other line is kept as it was written.
+ */
+function withoutRequestShape(line) {
+  if (!line.includes('"api-request-shape"')) {
+    return line;
+  }
+  try {
+    const value = JSON.parse(line);
+    if (value && value.type === "api-request-shape" && value.shape !== undefined) {
+      value.shape = { elided: "the request shape Claude Code sent, left out of the fixture" };
+      return JSON.stringify(value);
+    }
+  } catch {
+    // Not JSON: kept as it is.
+  }
+  return line;
+}
+
 function keep(source, target, home) {
   target = placeholders(target, home);
   mkdirSync(dirname(target), { recursive: true });
-  writeFileSync(target, placeholders(readFileSync(source, "utf8"), home));
+  let text = placeholders(readFileSync(source, "utf8"), home);
+  if (target.endsWith(".jsonl")) {
+    text = text.split("\n").map(withoutRequestShape).join("\n");
+  }
+  writeFileSync(target, text);
 }
 
 /** A throw-away home with a small project in it, and the environment that keeps a CLI inside it and offline. */
