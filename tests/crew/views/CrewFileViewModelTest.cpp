@@ -1,16 +1,23 @@
 #include "CrewFileViewModel.h"
 
+#include "crew/team/TeamMonitor.h"
+#include "platform/Clock.h"
+
 #include "RunTask.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTimeZone>
 
 using tarnwick::CrewFileKind;
 using tarnwick::CrewFileViewModel;
 using tarnwick::CrewSection;
 using tarnwick::TeamMember;
+using tarnwick::TeamMonitor;
+using tarnwick::TeamScanner;
+using tarnwick::TeamSnapshot;
 using tarnwick::platform::Workspace;
 using tarnwick::test::TempHome;
 
@@ -58,9 +65,8 @@ protected:
     std::unique_ptr<CrewFileViewModel> make(std::optional<TeamMember> shown, CrewFileKind kind) {
         CrewSection::File file{std::move(shown), QStringLiteral("Wren"), std::nullopt, {}};
         CrewFileViewModel::Hooks hooks{[this](CrewFileKind to) { opened << to; }, [this] { ++closed; }, {}};
-        auto model = std::make_unique<CrewFileViewModel>(nullptr, QStringLiteral("wren"), file, kind,
-                                                         std::move(hooks), home.file(QStringLiteral("support")),
-                                                         workspace);
+        auto model = std::make_unique<CrewFileViewModel>(nullptr, QStringLiteral("wren"), file, kind, std::move(hooks),
+                                                         home.file(QStringLiteral("support")), workspace);
         EXPECT_TRUE(waitFor([&] { return model->askedForEditor(); }));
         return model;
     }
@@ -81,11 +87,12 @@ TEST_F(CrewFileViewModelTest, AMemberWhoLeftShowsTheMissingTextAndDoneAlone) {
 
 TEST_F(CrewFileViewModelTest, TheProfileOffersTheEditorAndTheTabsMove) {
     workspace->editor = Workspace::Application{QStringLiteral("quill.desktop"), QStringLiteral("Quill"), "quill %f"};
-    const TeamMember wren = member("---\ntools: Read, Grep , ,Glob\nmemory: project\ndescription: Reviews security\n---\n"
-                                   "Lead words.\n\n"
-                                   "- One: a\n- Two: b\n- Three: c\n\n"
-                                   "Your notebook: record risks.\n\n"
-                                   "Ledger rules: keep it.\n");
+    const TeamMember wren =
+        member("---\ntools: Read, Grep , ,Glob\nmemory: project\ndescription: Reviews security\n---\n"
+               "Lead words.\n\n"
+               "- One: a\n- Two: b\n- Three: c\n\n"
+               "Your notebook: record risks.\n\n"
+               "Ledger rules: keep it.\n");
     home.write(QStringLiteral(".claude/agent-memory/wren/ledger.md"), "- [open] 2026-03-01 | app | a.c:1 | one\n");
     const auto model = make(wren, CrewFileKind::charter);
     EXPECT_EQ(model->pageKind(), QStringLiteral("charter"));
@@ -123,6 +130,38 @@ TEST_F(CrewFileViewModelTest, TheProfileOffersTheEditorAndTheTabsMove) {
 
     model->edit();
     EXPECT_EQ(workspace->opened, QStringList{QStringLiteral("quill.desktop ") + wren.charterURL});
+}
+
+// A ledger changed outside the app (linked from a project and edited there): once the monitor has read the crew
+// again, the open page and its tab count show what the ledger holds now; an unchanged ledger leaves the desk be.
+TEST_F(CrewFileViewModelTest, ALedgerChangedOutsideShowsOnceTheMonitorReadsAgain) {
+    const TeamMember wren = member("body\n");
+    tarnwick::platform::ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc())};
+    TeamMonitor team(home.file(QStringLiteral(".claude")), std::nullopt, clock);
+    team.setScan([wren](const QDateTime &now, const TeamScanner::Progress &) { return TeamSnapshot{now, {wren}}; });
+    tarnwick::test::runTask(team.refresh(0));
+    for (const CrewFileKind kind : {CrewFileKind::ledger, CrewFileKind::charter}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        home.write(QStringLiteral(".claude/agent-memory/wren/ledger.md"), "- [open] 2026-03-01 | app | a.c:1 | one\n");
+        CrewSection::File file{wren, QStringLiteral("Wren"), std::nullopt, {}};
+        CrewFileViewModel model(&team, QStringLiteral("wren"), file, kind, {}, home.file(QStringLiteral("support")),
+                                workspace);
+        ASSERT_EQ(model.openCount(), 1);
+        auto *desk = model.desk();
+        clock.advance(std::chrono::minutes(1));
+        tarnwick::test::runTask(team.refresh(0));
+        EXPECT_EQ(model.desk(), desk) << "an unchanged ledger keeps the desk";
+
+        home.write(QStringLiteral(".claude/agent-memory/wren/ledger.md"),
+                   "- [open] 2026-03-01 | app | a.c:1 | one\n- [open] 2026-03-02 | app | b.c:2 | two\n");
+        clock.advance(std::chrono::minutes(1));
+        tarnwick::test::runTask(team.refresh(0));
+        EXPECT_EQ(model.openCount(), 2);
+        if (kind == CrewFileKind::ledger) {
+            ASSERT_NE(model.desk(), nullptr);
+            EXPECT_EQ(model.desk()->findings().size(), 2);
+        }
+    }
 }
 
 TEST_F(CrewFileViewModelTest, TheLedgerPageNeverOffersAnEditor) {

@@ -101,12 +101,20 @@ CrewFileViewModel::~CrewFileViewModel() {
 
 void CrewFileViewModel::memberMaybeMoved() {
     file_.member = CrewSection::member(team_ ? team_->snapshot() : std::nullopt, agent_);
-    // A new load only when the shown file moved; the tabs and second line follow the member anyway.
+    // A new load when the shown file moved; the tabs and second line follow the member anyway.
     if (CrewFileView::shownFile(file_.member, kind_) != loadedFile_) {
         reload();
-    } else {
-        emit changed();
+        return;
     }
+    // The same files may have changed outside the app (a ledger linked from a project, edited there): the monitor
+    // read them again, and the page shows what they hold now. Unchanged, the desk keeps its selection untouched.
+    CrewFileView::Loaded fresh = CrewFileView::load(file_.member, kind_);
+    if (fresh.raw != loaded_.raw || fresh.missing != loaded_.missing || fresh.findings != loaded_.findings ||
+        fresh.findingLines != loaded_.findingLines) {
+        loaded_ = std::move(fresh);
+        updateDesk();
+    }
+    emit changed();
 }
 
 void CrewFileViewModel::reload() {
