@@ -126,6 +126,17 @@ protected:
         return file->desk();
     }
     QString support() const { return home.file(QStringLiteral("support")); }
+    // The file view over `file`, drawn in a window that has the keyboard.
+    void showFocused(QmlTestEngine &qml, QQuickItem *&view) {
+        view = qobject_cast<QQuickItem *>(
+            qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/CrewSection/CrewFileView.qml")),
+                       {{QStringLiteral("model"), QVariant::fromValue<QObject *>(file.get())}}));
+        ASSERT_NE(view, nullptr);
+        ASSERT_FALSE(qml.render(view, {960, 640}).isNull());
+        QWindow *window = view->window();
+        window->requestActivate();
+        ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() == window; }));
+    }
     static QList<int> shownLines(const CrewLedgerDeskModel &desk) {
         QList<int> lines;
         for (const auto &row : desk.shown()) {
@@ -429,14 +440,9 @@ TEST_F(CrewLedgerDeskModelTest, TheDeskDrawsOffscreenInBothAppearances) {
 TEST_F(CrewLedgerDeskModelTest, TheKeysWorkOnlyWhileTheReasonFieldIsNotTyping) {
     CrewLedgerDeskModel *desk = open(line("open", "one") + line("open", "two") + line("open", "three"), true);
     QmlTestEngine qml;
-    auto *view =
-        qobject_cast<QQuickItem *>(qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/CrewSection/CrewFileView.qml")),
-                                              {{QStringLiteral("model"), QVariant::fromValue<QObject *>(file.get())}}));
-    ASSERT_NE(view, nullptr);
-    ASSERT_FALSE(qml.render(view, {960, 640}).isNull());
+    QQuickItem *view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showFocused(qml, view));
     QWindow *window = view->window();
-    window->requestActivate();
-    ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() == window; }));
 
     QTest::keyClick(window, Qt::Key_Down);
     EXPECT_EQ(desk->selected(), 2);
@@ -474,14 +480,9 @@ TEST_F(CrewLedgerDeskModelTest, TheKeysWorkOnlyWhileTheReasonFieldIsNotTyping) {
 TEST_F(CrewLedgerDeskModelTest, TheKeysComeBackWhenTheTypingPanelGoes) {
     CrewLedgerDeskModel *desk = open(line("open", "one") + line("open", "two") + line("open", "three"), true);
     QmlTestEngine qml;
-    auto *view =
-        qobject_cast<QQuickItem *>(qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/CrewSection/CrewFileView.qml")),
-                                              {{QStringLiteral("model"), QVariant::fromValue<QObject *>(file.get())}}));
-    ASSERT_NE(view, nullptr);
-    ASSERT_FALSE(qml.render(view, {960, 640}).isNull());
+    QQuickItem *view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showFocused(qml, view));
     QWindow *window = view->window();
-    window->requestActivate();
-    ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() == window; }));
 
     QQuickItem *reason = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (reason = part(view, "crewLedgerReason")) && reason->isVisible(); }));
