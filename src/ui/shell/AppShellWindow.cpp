@@ -122,8 +122,7 @@ void AppShellWindow::show(const ShellPlace &place) {
 
 void AppShellWindow::build(const ShellParts &fresh) {
     if (window_) {
-        window_->removeEventFilter(this);
-        disconnect(appearanceConnection_);
+        detachWindow();
         // A closed window is never shown again; the new one takes its place.
         window_.release()->deleteLater();
     }
@@ -199,27 +198,27 @@ void AppShellWindow::close() {
     }
     // Nothing the window showed (an account's rows, its key starts) stays behind it: the window goes once the
     // event that asked for this is through, and the next show builds a new one.
-    window_->removeEventFilter(this);
-    disconnect(appearanceConnection_);
-    if (model_) {
-        disconnect(&router_, nullptr, model_, nullptr);
-    }
+    detachWindow();
     window_.release()->deleteLater();
     closed_ = false;
 }
 
 void AppShellWindow::dropWindow() {
     if (window_) {
-        window_->removeEventFilter(this);
-        disconnect(appearanceConnection_);
-        if (model_) {
-            disconnect(&router_, nullptr, model_, nullptr);
-        }
+        detachWindow();
         window_.reset();
     }
     closed_ = false;
     if (!ownEngine_) {
         engine_ = nullptr;
+    }
+}
+
+void AppShellWindow::detachWindow() {
+    window_->removeEventFilter(this);
+    disconnect(appearanceConnection_);
+    if (model_) {
+        disconnect(&router_, nullptr, model_, nullptr);
     }
 }
 

@@ -91,6 +91,8 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
     QQmlEngine &engine();
     void paintBackground();
+    // Stops listening to the window and its view following the place, before the window goes.
+    void detachWindow();
 
     ShellRouter router_;
     ShellRegistry registry_;
