@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -31,6 +32,11 @@ namespace tarnwick {
 namespace {
 
 constexpr std::string_view kUsageWord = "\"usage\"";
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
 constexpr qint64 kWorkingFolderBytes = 65536;
 constexpr double kProgressStep = 0.02;
 
@@ -426,7 +432,8 @@ TeamScanner::TranscriptUsage TeamScanner::usage(const QString &transcript, const
             return {};
         }
         ClaudeJSONLParser::Context parser;
-        std::unordered_map<std::string, std::int64_t> replies; // message id -> the tokens counted for it
+        // Message id -> the tokens counted for it; a reply's later lines look it up without a copy of the id.
+        std::unordered_map<std::string, std::int64_t, TextHash, std::equal_to<>> replies;
         const std::string_view bytes = file.bytes();
         const char *end = bytes.data() + bytes.size();
         forEachLine(bytes, [&](std::string_view line) {
@@ -464,7 +471,11 @@ TeamScanner::TranscriptUsage TeamScanner::usage(const QString &transcript, const
             // repeating the reply's usage as it stood then.
             const std::int64_t tokens = lineUsage->input + lineUsage->output;
             if (lineUsage->messageId) {
-                std::int64_t &counted = replies[std::string(*lineUsage->messageId)];
+                auto found = replies.find(*lineUsage->messageId);
+                if (found == replies.end()) {
+                    found = replies.emplace(std::string(*lineUsage->messageId), 0).first;
+                }
+                std::int64_t &counted = found->second;
                 entry.tokens += tokens - counted;
                 counted = tokens;
             } else {
