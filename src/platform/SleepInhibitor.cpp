@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <utility>
+
 namespace tarnwick::platform {
 
 namespace {
@@ -27,23 +29,66 @@ SleepInhibitor::SleepInhibitor(QDBusConnection systemBus, QDBusConnection sessio
     , systemBus_(std::move(systemBus))
     , sessionBus_(std::move(sessionBus))
     , who_(std::move(who))
-    , why_(std::move(why)) {}
+    , why_(std::move(why))
+    , logindWatcher_(logindService, systemBus_, QDBusServiceWatcher::WatchForOwnerChange)
+    , portalWatcher_(portalService, sessionBus_, QDBusServiceWatcher::WatchForOwnerChange) {
+    connect(&logindWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &, const QString &oldOwner, const QString &newOwner) {
+                logindOwnerChanged(oldOwner, newOwner);
+            });
+    connect(&portalWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &, const QString &oldOwner, const QString &newOwner) {
+                portalOwnerChanged(oldOwner, newOwner);
+            });
+}
 
 SleepInhibitor::~SleepInhibitor() {
     setHeld(false);
 }
 
 void SleepInhibitor::setHeld(bool held) {
-    if (held == wanted_)
+    if (!held && !wanted_)
         return;
     wanted_ = held;
     if (held) {
+        // Each asks only when it has neither a lock nor a request in flight.
         askLogind();
         askPortal();
     } else {
         lock_.reset(); // closes the descriptor: logind drops the lock
         releasePortal();
     }
+}
+
+void SleepInhibitor::logindOwnerChanged(const QString &oldOwner, const QString &newOwner) {
+    if (!oldOwner.isEmpty()) {
+        // The logind that held the lock (or was asked for it) is gone, and so is the lock.
+        lock_.reset();
+        logindPending_ = false;
+        logindRetry_ = false;
+        ++logindRound_;
+    }
+    if (newOwner.isEmpty() || !wanted_)
+        return;
+    if (logindPending_)
+        logindRetry_ = true;
+    else
+        askLogind();
+}
+
+void SleepInhibitor::portalOwnerChanged(const QString &oldOwner, const QString &newOwner) {
+    if (!oldOwner.isEmpty()) {
+        portalRequest_.clear();
+        portalPending_ = false;
+        portalRetry_ = false;
+        ++portalRound_;
+    }
+    if (newOwner.isEmpty() || !wanted_)
+        return;
+    if (portalPending_)
+        portalRetry_ = true;
+    else
+        askPortal();
 }
 
 void SleepInhibitor::askLogind() {
@@ -54,15 +99,24 @@ void SleepInhibitor::askLogind() {
     call << QStringLiteral("idle") << who_ << why_ << QStringLiteral("block");
     logindPending_ = true;
     auto *watcher = new QDBusPendingCallWatcher(systemBus_.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *done) {
-        done->deleteLater();
-        logindPending_ = false;
-        const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *done;
-        if (!reply.isError() && reply.value().isValid() && wanted_)
-            lock_ = reply.value();
-        // Released meanwhile: the reply's descriptor closes with it.
-        emit settled();
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, round = logindRound_](QDBusPendingCallWatcher *done) {
+                done->deleteLater();
+                if (round != logindRound_)
+                    return; // from a logind that has gone: its descriptor closes with the reply
+                logindPending_ = false;
+                const bool retry = std::exchange(logindRetry_, false);
+                const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *done;
+                if (!reply.isError() && reply.value().isValid()) {
+                    if (wanted_)
+                        lock_ = reply.value();
+                    // Released meanwhile: the reply's descriptor closes with it.
+                } else if (retry && wanted_) {
+                    askLogind();
+                    return;
+                }
+                emit settled();
+            });
 }
 
 void SleepInhibitor::askPortal() {
@@ -73,16 +127,26 @@ void SleepInhibitor::askPortal() {
     call << QString() << portalSuspendFlag << QVariantMap{{QStringLiteral("reason"), why_}};
     portalPending_ = true;
     auto *watcher = new QDBusPendingCallWatcher(sessionBus_.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *done) {
-        done->deleteLater();
-        portalPending_ = false;
-        const QDBusPendingReply<QDBusObjectPath> reply = *done;
-        if (reply.isError())
-            return;
-        portalRequest_ = reply.value().path();
-        if (!wanted_)
-            releasePortal();
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, round = portalRound_](QDBusPendingCallWatcher *done) {
+                done->deleteLater();
+                if (round != portalRound_)
+                    return; // the portal that answered has gone, and its request with it
+                portalPending_ = false;
+                const bool retry = std::exchange(portalRetry_, false);
+                const QDBusPendingReply<QDBusObjectPath> reply = *done;
+                if (reply.isError()) {
+                    if (retry && wanted_) {
+                        askPortal();
+                        return;
+                    }
+                } else {
+                    portalRequest_ = reply.value().path();
+                    if (!wanted_)
+                        releasePortal();
+                }
+                emit portalSettled();
+            });
 }
 
 void SleepInhibitor::releasePortal() {

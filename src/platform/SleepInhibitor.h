@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
 #include <QString>
@@ -14,8 +15,9 @@ namespace tarnwick::platform {
 // the suspend flag on the session bus. The screen still blanks and locks.
 //
 // setHeld() is idempotent both ways and never waits on a bus: a request in flight counts as held, and a
-// release meanwhile closes the descriptor as soon as it arrives. Failures are silent; the next setHeld(true)
-// asks again. Main thread only.
+// release meanwhile closes the descriptor as soon as it arrives. Failures are silent: every setHeld(true) asks
+// again whichever service has no lock or request in hand, and while held, logind or the portal appearing on its
+// bus (started late, or restarted, which drops what it held) is asked at once. Main thread only.
 class SleepInhibitor : public QObject {
     Q_OBJECT
 public:
@@ -25,17 +27,25 @@ public:
 
     void setHeld(bool held);
     bool isHeld() const { return wanted_; }
+    // The reason given with every request.
+    const QString &reason() const { return why_; }
     // Whether logind's lock is in hand (its descriptor open).
     bool hasLock() const { return lock_.has_value(); }
+    // Whether the portal's request is in hand.
+    bool hasPortalRequest() const { return !portalRequest_.isEmpty(); }
 
 signals:
     // A request came back (granted or refused); for tests.
     void settled();
+    // The same for the portal's request.
+    void portalSettled();
 
 private:
     void askLogind();
     void askPortal();
     void releasePortal();
+    void logindOwnerChanged(const QString &oldOwner, const QString &newOwner);
+    void portalOwnerChanged(const QString &oldOwner, const QString &newOwner);
 
     QDBusConnection systemBus_;
     QDBusConnection sessionBus_;
@@ -44,8 +54,16 @@ private:
     bool wanted_ = false;
     bool logindPending_ = false;
     bool portalPending_ = false;
+    // A service that appeared while its request was in flight: a refusal (sent before it was there) asks once more.
+    bool logindRetry_ = false;
+    bool portalRetry_ = false;
+    // Counts the owners that left: a reply from an earlier one is ignored, what it held having gone with it.
+    quint64 logindRound_ = 0;
+    quint64 portalRound_ = 0;
     std::optional<QDBusUnixFileDescriptor> lock_;
     QString portalRequest_;
+    QDBusServiceWatcher logindWatcher_;
+    QDBusServiceWatcher portalWatcher_;
 };
 
 } // namespace tarnwick::platform

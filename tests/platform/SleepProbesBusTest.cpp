@@ -107,6 +107,76 @@ TEST(SleepInhibitor, NoLogindIsSilentAndAsksAgainNextTime) {
     EXPECT_TRUE(inhibitor.hasLock());
 }
 
+// A hold that found no logind asks again at the next true, with no release between; one lock, not two, when the
+// service's arrival and the call cross.
+TEST(SleepInhibitor, AFailedRequestIsMadeAgainByTheNextTrue) {
+    PrivateSystemBus systemBus;
+    SleepInhibitor inhibitor(systemBus.connection(), QDBusConnection::sessionBus(), QStringLiteral("Tarnwick"),
+                             QStringLiteral("Agents are working"));
+    QSignalSpy settled(&inhibitor, &SleepInhibitor::settled);
+    inhibitor.setHeld(true);
+    ASSERT_TRUE(settled.wait(5000));
+    EXPECT_FALSE(inhibitor.hasLock());
+    EXPECT_TRUE(inhibitor.isHeld());
+
+    DBusMock logind(QStringLiteral("logind"), {}, &systemBus);
+    inhibitor.setHeld(true);
+    ASSERT_TRUE(waitUntil([&] { return inhibitor.hasLock(); }));
+    EXPECT_EQ(listed(systemBus).size(), 1);
+    EXPECT_EQ(callsOf(logind, managerPath, QStringLiteral("Inhibit")), 1);
+}
+
+// While held, logind appearing late is asked at once, and one that restarts (dropping every lock) is asked again.
+TEST(SleepInhibitor, LogindAppearingWhileHeldIsAskedAtOnce) {
+    PrivateSystemBus systemBus;
+    SleepInhibitor inhibitor(systemBus.connection(), QDBusConnection::sessionBus(), QStringLiteral("Tarnwick"),
+                             QStringLiteral("Agents are working"));
+    QSignalSpy settled(&inhibitor, &SleepInhibitor::settled);
+    inhibitor.setHeld(true);
+    ASSERT_TRUE(settled.wait(5000));
+    ASSERT_FALSE(inhibitor.hasLock());
+    {
+        DBusMock logind(QStringLiteral("logind"), {}, &systemBus);
+        ASSERT_TRUE(waitUntil([&] { return inhibitor.hasLock(); }));
+        EXPECT_EQ(listed(systemBus).size(), 1);
+    }
+    EXPECT_TRUE(waitUntil([&] { return !inhibitor.hasLock(); }));
+    DBusMock restarted(QStringLiteral("logind"), {}, &systemBus);
+    ASSERT_TRUE(waitUntil([&] { return inhibitor.hasLock(); }));
+    EXPECT_EQ(listed(systemBus).size(), 1);
+    EXPECT_EQ(callsOf(restarted, managerPath, QStringLiteral("Inhibit")), 1);
+
+    // Not held: an arrival asks nothing.
+    inhibitor.setHeld(false);
+    EXPECT_TRUE(waitUntil([&] { return listed(systemBus).isEmpty(); }));
+}
+
+// A portal that refused (here: one without Inhibit yet) is asked again by the next true.
+TEST(SleepInhibitor, ARefusedPortalRequestIsMadeAgainByTheNextTrue) {
+    PrivateSystemBus systemBus;
+    const QString desktopPath = QStringLiteral("/org/freedesktop/portal/desktop");
+    DBusMock portal(DBusMock::Object{QStringLiteral("org.freedesktop.portal.Desktop"), desktopPath,
+                                     QStringLiteral("org.freedesktop.portal.Inhibit")});
+    SleepInhibitor inhibitor(systemBus.connection(), portal.connection(), QStringLiteral("Tarnwick"),
+                             QStringLiteral("Agents are working"));
+    QSignalSpy portalSettled(&inhibitor, &SleepInhibitor::portalSettled);
+    inhibitor.setHeld(true);
+    ASSERT_TRUE(portalSettled.wait(5000));
+    EXPECT_FALSE(inhibitor.hasPortalRequest());
+
+    const QString requestPath = QStringLiteral("/org/freedesktop/portal/desktop/request/1_1/t2");
+    portal.callMock(desktopPath, QStringLiteral("AddMethod"),
+                    {QString(), QStringLiteral("Inhibit"), QStringLiteral("sua{sv}"), QStringLiteral("o"),
+                     QStringLiteral("ret = dbus.ObjectPath('%1')").arg(requestPath)});
+    inhibitor.setHeld(true);
+    ASSERT_TRUE(portalSettled.wait(5000));
+    EXPECT_TRUE(inhibitor.hasPortalRequest());
+    EXPECT_EQ(callsOf(portal, desktopPath, QStringLiteral("Inhibit")), 1);
+    inhibitor.setHeld(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(callsOf(portal, desktopPath, QStringLiteral("Inhibit")), 1); // one request in hand is enough
+}
+
 TEST(SleepInhibitor, AsksThePortalToInhibitSuspendAndClosesTheRequest) {
     PrivateSystemBus systemBus;
     const QString requestPath = QStringLiteral("/org/freedesktop/portal/desktop/request/1_1/t1");
