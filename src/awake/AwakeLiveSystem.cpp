@@ -13,6 +13,8 @@ namespace tarnwick {
 namespace {
 
 const QString versionsMark = QStringLiteral("/.local/share/claude/versions/");
+// The app's desktop entry (tarnwick.desktop): the id a desktop portal may pass on with the app's own request.
+const QString ownDesktopId = QStringLiteral("tarnwick");
 
 QString lastComponent(const QString &path) {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -45,9 +47,11 @@ AwakeLiveSystem::AwakeLiveSystem(Options options, QObject *parent)
                  QStringLiteral("Agents are working"))
     , state_(options_.systemBus)
     , locks_(options_.systemBus)
+    , session_(options_.sessionBus)
     , processes_(options_.procRoot)
     , thermal_(options_.sysRoot) {
     locks_.refresh();
+    session_.refresh();
     scanProcesses();
 }
 
@@ -88,18 +92,21 @@ AwakePower AwakeLiveSystem::power() {
 
 QList<AwakeOther> AwakeLiveSystem::others() {
     const QList<platform::SleepLocks::Lock> held =
-        platform::SleepLocks::blockingSleep(locks_.locks(), options_.uid, options_.pid);
-    QHash<uint, QDateTime> seen;
+        otherLocks(locks_.locks(), options_.uid, options_.pid, session_.sessionManagerPid());
+    QHash<QString, QDateTime> seen;
     QList<AwakeOther> result;
-    QSet<uint> listed;
-    for (const platform::SleepLocks::Lock &lock : held) {
-        QDateTime since = firstSeen_.value(lock.pid);
+    const auto add = [&](AwakeOther other, bool keepAwakeTool) {
+        if (seen.contains(other.id))
+            return;
+        QDateTime since = firstSeen_.value(other.id);
         if (!since.isValid())
             since = options_.now();
-        seen.insert(lock.pid, since);
-        if (listed.contains(lock.pid))
-            continue;
-        listed.insert(lock.pid);
+        seen.insert(other.id, since);
+        other.reason = keepAwakeTool ? AwakeSystem::keepAwakeReason : AwakeSystem::otherReason;
+        other.since = since;
+        result.append(std::move(other));
+    };
+    for (const platform::SleepLocks::Lock &lock : held) {
         AwakeOther other;
         other.id = QStringLiteral("pid-") + QString::number(lock.pid);
         other.name = trimmedName(lock.who);
@@ -108,10 +115,20 @@ QList<AwakeOther> AwakeLiveSystem::others() {
             other.name = trimmedName(processName);
         if (other.name.isEmpty())
             other.name = other.id;
-        other.reason = isKeepAwakeTool(lock.who) || isKeepAwakeTool(processName) ? AwakeSystem::keepAwakeReason
-                                                                                 : AwakeSystem::otherReason;
-        other.since = since;
-        result.append(other);
+        add(std::move(other), isKeepAwakeTool(lock.who) || isKeepAwakeTool(processName));
+    }
+    // One entry per program however many inhibitors it holds through the session manager.
+    for (const platform::SessionInhibitors::Inhibitor &inhibitor :
+         platform::SessionInhibitors::keepingAwake(session_.inhibitors(), ownDesktopId, inhibitor_.reason())) {
+        QString appId = trimmedName(inhibitor.appId);
+        if (appId.endsWith(QLatin1String(".desktop")))
+            appId.chop(8);
+        AwakeOther other;
+        other.id = appId.isEmpty() ? QStringLiteral("session-") + lastComponent(inhibitor.key) : appId;
+        other.name = appId.isEmpty() ? trimmedName(inhibitor.reason) : appId;
+        if (other.name.isEmpty())
+            other.name = other.id;
+        add(std::move(other), isKeepAwakeTool(appId));
     }
     firstSeen_ = std::move(seen);
     std::sort(result.begin(), result.end(), [](const AwakeOther &a, const AwakeOther &b) {
@@ -119,6 +136,16 @@ QList<AwakeOther> AwakeLiveSystem::others() {
         return order != 0 ? order < 0 : a.id < b.id;
     });
     locks_.refresh();
+    session_.refresh();
+    return result;
+}
+
+QList<platform::SleepLocks::Lock> AwakeLiveSystem::otherLocks(const QList<platform::SleepLocks::Lock> &locks, uint uid,
+                                                              uint ownPid, uint sessionManagerPid) {
+    QList<platform::SleepLocks::Lock> result = platform::SleepLocks::blockingSleep(locks, uid, ownPid);
+    if (sessionManagerPid != 0)
+        result.removeIf(
+            [sessionManagerPid](const platform::SleepLocks::Lock &lock) { return lock.pid == sessionManagerPid; });
     return result;
 }
 

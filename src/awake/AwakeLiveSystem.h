@@ -5,6 +5,7 @@
 #include "awake/AwakeSystem.h"
 #include "platform/PowerState.h"
 #include "platform/ProcessTable.h"
+#include "platform/SessionInhibitors.h"
 #include "platform/SleepInhibitor.h"
 #include "platform/SleepLocks.h"
 #include "platform/ThermalZones.h"
@@ -21,10 +22,10 @@ namespace tarnwick {
 
 // The Awake feature's view of a Linux machine: the idle-sleep inhibitor (logind and the desktop portal),
 // power, lid and profile from the system bus, heat from the thermal zones, the other programs' sleep locks
-// from logind and the agent programs from /proc. Every bus reading is kept current by change signals or
-// refreshed asynchronously on each evaluation, so no operation waits on a bus; the /proc scan, thousands of
-// system calls on a busy machine, runs on a worker likewise. Main thread only; lives as long as the engine that
-// uses its record.
+// from logind and the desktop's session manager, and the agent programs from /proc. Every bus reading is kept current
+// by change signals or refreshed asynchronously on each evaluation, so no operation waits on a bus; the /proc scan,
+// thousands of system calls on a busy machine, runs on a worker likewise. Main thread only; lives as long as the engine
+// that uses its record.
 class AwakeLiveSystem : public QObject {
     Q_OBJECT
 public:
@@ -50,7 +51,7 @@ public:
     AwakePower power();
     bool isHot() const { return thermal_.anyAtTripPoint(); }
     bool lowPowerMode() const { return state_.activeProfile() == QLatin1String("power-saver"); }
-    // From the last reading of logind's locks; asks for a new one.
+    // From the last readings of logind's locks and the session manager's inhibitors; asks for new ones.
     QList<AwakeOther> others();
     // The agent programs of the last /proc scan (none until the first, started at construction, is in);
     // starts a new scan on a worker unless one is running. A scan that changes the answer calls the action
@@ -66,9 +67,15 @@ public:
     platform::SleepInhibitor &inhibitor() { return inhibitor_; }
     platform::PowerState &powerState() { return state_; }
     platform::SleepLocks &locks() { return locks_; }
+    platform::SessionInhibitors &sessionInhibitors() { return session_; }
 
     // The agent program ids the processes give.
     static QSet<QString> agentPrograms(const QList<platform::ProcessTable::Process> &processes);
+    // The logind locks that stand for other programs: blocking idle or sleep for user `uid`, not held by
+    // process `ownPid`, nor by the session manager (`sessionManagerPid`, 0 for none), whose one lock stands for
+    // the inhibitors it lists itself (among them this app's own, through the portal).
+    static QList<platform::SleepLocks::Lock> otherLocks(const QList<platform::SleepLocks::Lock> &locks, uint uid,
+                                                        uint ownPid, uint sessionManagerPid);
     // Whether a name belongs to a known keep-awake tool (caffeine-ng, the GNOME Caffeine extension).
     static bool isKeepAwakeTool(const QString &name);
     // A name without white space, line breaks and control or format characters at either end.
@@ -81,9 +88,10 @@ private:
     platform::SleepInhibitor inhibitor_;
     platform::PowerState state_;
     platform::SleepLocks locks_;
+    platform::SessionInhibitors session_;
     platform::ProcessTable processes_;
     platform::ThermalZones thermal_;
-    QHash<uint, QDateTime> firstSeen_; // by pid
+    QHash<QString, QDateTime> firstSeen_; // by AwakeOther::id
 
     void scanProcesses();
     QSet<QString> running_;

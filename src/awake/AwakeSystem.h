@@ -42,7 +42,7 @@ struct AwakeSystem {
 
     // The texts of AwakeOther::reason.
     static inline const QString keepAwakeReason = QStringLiteral("Session running");
-    static inline const QString otherReason = QStringLiteral("Asked the Mac not to sleep");
+    static inline const QString otherReason = QStringLiteral("Asked the computer not to sleep");
 };
 
 } // namespace tarnwick

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 
 using namespace std::chrono_literals;
 using tarnwick::AwakeEngine;
@@ -166,12 +167,125 @@ TEST(AwakeLiveSystem, ABlankWhoIsNamedByTheProcessAndTheFirstSightingStays) {
     QList<AwakeOther> others = live.others();
     ASSERT_EQ(others.size(), 1);
     EXPECT_EQ(others.at(0).name, QStringLiteral("firefox-esr"));
-    EXPECT_EQ(others.at(0).reason, QStringLiteral("Asked the Mac not to sleep"));
+    EXPECT_EQ(others.at(0).reason, QStringLiteral("Asked the computer not to sleep"));
     now = t0.addSecs(60);
     ASSERT_TRUE(updated.wait(5000)); // the refresh others() asked for
     others = live.others();
     ASSERT_EQ(others.size(), 1);
     EXPECT_EQ(others.at(0).since, t0);
+}
+
+namespace {
+
+// A bare mock of a desktop service on the private session bus whose methods answer with fixed Python values.
+void addMethod(const DBusMock &mock, const QString &path, const QString &interfaceName, const QString &method,
+               const QString &outSignature, const QString &value) {
+    mock.callMock(path, QStringLiteral("AddMethod"),
+                  {interfaceName, method, QString(), outSignature, QStringLiteral("ret = ") + value});
+}
+
+// GNOME's session manager listing `inhibitors` (app id, reason, flags).
+struct SessionManagerInhibitor {
+    QString appId;
+    QString reason;
+    uint flags;
+};
+
+std::unique_ptr<DBusMock> sessionManager(const QList<SessionManagerInhibitor> &inhibitors) {
+    const QString gnomePath = QStringLiteral("/org/gnome/SessionManager");
+    auto mock = std::make_unique<DBusMock>(DBusMock::Object{QStringLiteral("org.gnome.SessionManager"), gnomePath,
+                                                            QStringLiteral("org.gnome.SessionManager")});
+    QStringList paths;
+    for (qsizetype i = 0; i < inhibitors.size(); ++i) {
+        const QString path = gnomePath + QStringLiteral("/Inhibitor") + QString::number(i + 1);
+        const QString inhibitor = QStringLiteral("org.gnome.SessionManager.Inhibitor");
+        mock->callMock(gnomePath, QStringLiteral("AddObject"),
+                       {path, inhibitor, QVariantMap{}, QVariant::fromValue(QVariantList{})});
+        const auto quoted = [](const QString &text) { return QStringLiteral("'") + text + QStringLiteral("'"); };
+        addMethod(*mock, path, inhibitor, QStringLiteral("GetAppId"), QStringLiteral("s"),
+                  quoted(inhibitors.at(i).appId));
+        addMethod(*mock, path, inhibitor, QStringLiteral("GetReason"), QStringLiteral("s"),
+                  quoted(inhibitors.at(i).reason));
+        addMethod(*mock, path, inhibitor, QStringLiteral("GetFlags"), QStringLiteral("u"),
+                  QString::number(inhibitors.at(i).flags));
+        paths.append(QStringLiteral("dbus.ObjectPath('%1')").arg(path));
+    }
+    addMethod(*mock, gnomePath, QString(), QStringLiteral("GetInhibitors"), QStringLiteral("ao"),
+              QStringLiteral("[") + paths.join(QLatin1Char(',')) + QStringLiteral("]"));
+    return mock;
+}
+
+} // namespace
+
+// The inhibitors programs hold through the desktop's session manager and a power manager that names them are
+// listed once per program; this app's own (the portal's request under our reason), one against logging out
+// only and a power manager's nameless holder are not.
+TEST(AwakeLiveSystem, OthersIncludeTheSessionManagersInhibitorsButNeverOurOwn) {
+    TempHome home;
+    PrivateSystemBus bus;
+    const std::unique_ptr<DBusMock> gnome = sessionManager({
+        {QStringLiteral("org.gnome.Totem"), QStringLiteral("Playing a film"), 8},
+        {QStringLiteral("org.gnome.Totem"), QStringLiteral("Playing another"), 4},
+        {QString(), QStringLiteral("Agents are working"), 4},
+        {QStringLiteral("tarnwick"), QStringLiteral("Agents are working"), 12},
+        {QStringLiteral("org.gnome.Nautilus"), QStringLiteral("Copying files"), 1},
+        {QString(), QStringLiteral("Backing up"), 4},
+    });
+    const QString powerPath = QStringLiteral("/org/freedesktop/PowerManagement/Inhibit");
+    DBusMock power(DBusMock::Object{QStringLiteral("org.freedesktop.PowerManagement"), powerPath,
+                                    QStringLiteral("org.freedesktop.PowerManagement.Inhibit")});
+    addMethod(power, powerPath, QString(), QStringLiteral("GetInhibitors"), QStringLiteral("as"),
+              QStringLiteral("['vlc', 'caffeine', '', 'Tarnwick']"));
+    AwakeLiveSystem live(options(bus, home));
+    QSignalSpy updated(&live.sessionInhibitors(), &tarnwick::platform::SessionInhibitors::updated);
+    ASSERT_TRUE(updated.wait(5000));
+    EXPECT_NE(live.sessionInhibitors().sessionManagerPid(), 0u);
+
+    const QString other = QStringLiteral("Asked the computer not to sleep");
+    const QList<AwakeOther> expected{
+        {QStringLiteral("session-Inhibitor6"), QStringLiteral("Backing up"), other, t0},
+        {QStringLiteral("caffeine"), QStringLiteral("caffeine"), QStringLiteral("Session running"), t0},
+        {QStringLiteral("org.gnome.Totem"), QStringLiteral("org.gnome.Totem"), other, t0},
+        {QStringLiteral("vlc"), QStringLiteral("vlc"), other, t0},
+    };
+    EXPECT_EQ(live.others(), expected);
+}
+
+TEST(AwakeLiveSystem, NoSessionManagerNorPowerManagerListsNothing) {
+    TempHome home;
+    PrivateSystemBus bus;
+    // A power manager that keeps its holders to itself (HasInhibit only) names none.
+    const QString powerPath = QStringLiteral("/org/freedesktop/PowerManagement/Inhibit");
+    DBusMock power(DBusMock::Object{QStringLiteral("org.freedesktop.PowerManagement"), powerPath,
+                                    QStringLiteral("org.freedesktop.PowerManagement.Inhibit")});
+    addMethod(power, powerPath, QString(), QStringLiteral("HasInhibit"), QStringLiteral("b"), QStringLiteral("True"));
+    AwakeLiveSystem live(options(bus, home));
+    QSignalSpy updated(&live.sessionInhibitors(), &tarnwick::platform::SessionInhibitors::updated);
+    ASSERT_TRUE(updated.wait(5000));
+    EXPECT_TRUE(live.sessionInhibitors().inhibitors().isEmpty());
+    EXPECT_EQ(live.sessionInhibitors().sessionManagerPid(), 0u);
+    EXPECT_TRUE(live.others().isEmpty());
+}
+
+// The session manager's own logind lock stands for the inhibitors it lists (this app's among them): left out.
+TEST(AwakeLiveSystem, TheSessionManagersOwnLogindLockIsLeftOut) {
+    using Lock = tarnwick::platform::SleepLocks::Lock;
+    const QList<Lock> locks{
+        {QStringLiteral("sleep"), QStringLiteral("GNOME"), QStringLiteral("user session inhibited"),
+         QStringLiteral("block"), 1000, 50},
+        {QStringLiteral("idle"), QStringLiteral("caffeine"), QString(), QStringLiteral("block"), 1000, 40},
+        {QStringLiteral("idle"), QStringLiteral("Tarnwick"), QString(), QStringLiteral("block"), 1000, 7},
+    };
+    const struct {
+        uint managerPid;
+        QList<uint> pids;
+    } cases[] = {{50, {40}}, {0, {50, 40}}, {99, {50, 40}}};
+    for (const auto &c : cases) {
+        QList<uint> pids;
+        for (const Lock &lock : AwakeLiveSystem::otherLocks(locks, 1000, 7, c.managerPid))
+            pids.append(lock.pid);
+        EXPECT_EQ(pids, c.pids) << c.managerPid;
+    }
 }
 
 TEST(AwakeLiveSystem, NamesSortCaseInsensitivelyWithNumbersByValueAndAreTrimmed) {
