@@ -170,7 +170,7 @@ bool applyJournal(ClaudeScannerCache &cache, const QByteArray &journal, std::uin
 }
 
 // Writes the whole cache and starts the journal over.
-bool compact(ClaudeScannerCache &cache, const QString &cachePath) {
+bool compact(ClaudeScannerCache &cache, const QString &cachePath, QString *failure) {
     OnDisk &disk = cache.onDisk;
     disk.known = false;
     disk.files.clear();
@@ -191,16 +191,19 @@ bool compact(ClaudeScannerCache &cache, const QString &cachePath) {
         const int threads = cache.files.size() >= encodedInRunsFrom
                                 ? std::clamp(QThread::idealThreadCount(), 1, maxEncodingThreads)
                                 : 1;
-        const bool saved = ScannerCacheFile::writeParts(cachePath, [&](const ScannerCacheFile::Parts &sink) {
-            ClaudeCacheJson::encode(
-                cache,
-                [&](std::string_view part) {
-                    sink(part);
-                    digest.add(part);
-                    size += std::int64_t(part.size());
-                },
-                threads);
-        });
+        const bool saved = ScannerCacheFile::writeParts(
+            cachePath,
+            [&](const ScannerCacheFile::Parts &sink) {
+                ClaudeCacheJson::encode(
+                    cache,
+                    [&](std::string_view part) {
+                        sink(part);
+                        digest.add(part);
+                        size += std::int64_t(part.size());
+                    },
+                    threads);
+            },
+            failure);
         if (!saved)
             return false;
     }
@@ -222,8 +225,11 @@ bool writeAll(int fd, std::string_view bytes) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC; // nothing taken and no reason given: the disk took no more
             return false;
+        }
         bytes.remove_prefix(std::size_t(written));
     }
     return true;
@@ -324,10 +330,10 @@ ClaudeScannerCache::Loaded ClaudeCacheJournal::read(const QString &cachePath) {
     return {std::move(cache), false};
 }
 
-bool ClaudeCacheJournal::save(ClaudeScannerCache &cache, const QString &cachePath) {
+bool ClaudeCacheJournal::save(ClaudeScannerCache &cache, const QString &cachePath, QString *failure) {
     OnDisk &disk = cache.onDisk;
     if (!disk.known)
-        return compact(cache, cachePath);
+        return compact(cache, cachePath, failure);
 
     std::vector<std::pair<QString, const ClaudeFileState *>> whole;
     std::vector<ClaudeCacheJson::StateChange> changeStates;
@@ -367,7 +373,9 @@ bool ClaudeCacheJournal::save(ClaudeScannerCache &cache, const QString &cachePat
     try {
         line = ClaudeCacheJson::encodeJournalEntry(cache.lastScanUnixMs, whole, changes, removed,
                                                    worktreesChanged ? &cache.worktreeProjects : nullptr);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        if (failure)
+            *failure = QStringLiteral("The cache could not be encoded: ") + QString::fromUtf8(error.what());
         return false;
     }
     line += '\n';
@@ -375,7 +383,7 @@ bool ClaudeCacheJournal::save(ClaudeScannerCache &cache, const QString &cachePat
     if (fresh)
         line.insert(0, headerLine(disk.snapshotDigest));
     if (disk.journalSize + std::int64_t(line.size()) > std::max(disk.snapshotSize, minimumJournalLimit))
-        return compact(cache, cachePath);
+        return compact(cache, cachePath, failure);
 
     const platform::FileDescriptor file(
         ::open(QFile::encodeName(journalPath(cachePath)).constData(),
@@ -383,10 +391,14 @@ bool ClaudeCacheJournal::save(ClaudeScannerCache &cache, const QString &cachePat
     struct stat info {};
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         info.st_size != disk.journalSize) {
-        return compact(cache, cachePath); // not the journal last written: start over from the whole cache
+        return compact(cache, cachePath, failure); // not the journal last written: start over from the whole cache
     }
     if (!writeAll(file.get(), line)) {
+        const int error = errno;
         disk.known = false; // a part of the line may be there: the next save writes the whole cache
+        if (failure)
+            *failure = QStringLiteral("Could not write %1: %2")
+                           .arg(journalPath(cachePath), QString::fromLocal8Bit(std::strerror(error)));
         return false;
     }
     disk.journalSize += std::int64_t(line.size());

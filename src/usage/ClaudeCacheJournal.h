@@ -35,8 +35,9 @@ public:
     static QString journalPath(const QString &cachePath);
     // The cache a scanner starts from (as ClaudeScannerCache::load for the whole-cache file alone).
     static ClaudeScannerCache::Loaded read(const QString &cachePath);
-    // Writes what changed since the files were last read or written; true when the cache is on disk.
-    static bool save(ClaudeScannerCache &cache, const QString &cachePath);
+    // Writes what changed since the files were last read or written; true when the cache is on disk. Otherwise
+    // `failure`, when given, says why (the path and the system's reason).
+    static bool save(ClaudeScannerCache &cache, const QString &cachePath, QString *failure = nullptr);
     // The digest a journal's first line gives of the whole-cache file.
     static std::uint64_t digest(std::string_view bytes);
     // The same digest of bytes given part by part.

@@ -33,21 +33,33 @@ platform::AtomicFile::Options cacheOptions() {
 
 } // namespace
 
-bool ScannerCacheFile::write(const QString &path, const QByteArray &bytes) {
+bool ScannerCacheFile::write(const QString &path, const QByteArray &bytes, QString *failure) {
     try {
         platform::AtomicFile::write(path, bytes, cacheOptions());
         return true;
-    } catch (const platform::AtomicFile::Error &) {
+    } catch (const platform::AtomicFile::Error &error) {
+        if (failure) {
+            *failure = error.userText();
+        }
         return false;
     }
 }
 
-bool ScannerCacheFile::writeParts(const QString &path, const std::function<void(const Parts &sink)> &produce) {
+bool ScannerCacheFile::writeParts(const QString &path, const std::function<void(const Parts &sink)> &produce,
+                                  QString *failure) {
     try {
         platform::AtomicFile::writeParts(path, produce, cacheOptions());
         return true;
-    } catch (const std::exception &) {
-        return false; // the file could not be written, or the parts could not be made
+    } catch (const platform::AtomicFile::Error &error) {
+        if (failure) {
+            *failure = error.userText();
+        }
+        return false;
+    } catch (const std::exception &error) {
+        if (failure) { // the parts could not be made
+            *failure = QStringLiteral("The cache could not be encoded: ") + QString::fromUtf8(error.what());
+        }
+        return false;
     }
 }
 

@@ -15,19 +15,21 @@ namespace tarnwick {
 // mix), creating its folder first. It is not flushed to the disk: after a power cut the file may be the old
 // one, empty or torn, which a scanner reads as a damaged cache and rebuilds from the logs. The file is the user's alone
 // (0600, in a 0700 folder when the folder is made here): it holds prompts, titles and file paths of the user's
-// sessions. A failed write is not reported beyond the answer; the scanner keeps its cache in memory and writes it again
-// after the next scan.
+// sessions. A failed write answers false with a sentence saying why (for the scanner's log line); the scanner keeps its
+// cache in memory and writes it again after the next scan.
 class ScannerCacheFile {
 public:
     // The file's bytes; none when it is missing, cannot be read, is not a regular file (a FIFO in its place is
     // never waited on) or is larger than any real cache.
     static std::optional<QByteArray> read(const QString &path);
-    // True when the bytes are in place.
-    static bool write(const QString &path, const QByteArray &bytes);
+    // True when the bytes are in place. Otherwise `failure`, when given, says why: what could not be done, to which
+    // path, and the system's reason.
+    static bool write(const QString &path, const QByteArray &bytes, QString *failure = nullptr);
     // The same for a file handed over part by part (see platform::AtomicFile::writeParts), so that a large cache is
     // never held whole: `produce` gives the parts to the sink in order. False also when `produce` throws.
     using Parts = std::function<void(std::string_view part)>;
-    static bool writeParts(const QString &path, const std::function<void(const Parts &sink)> &produce);
+    static bool writeParts(const QString &path, const std::function<void(const Parts &sink)> &produce,
+                           QString *failure = nullptr);
 };
 
 } // namespace tarnwick

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FailureOnce.h"
 #include "service/DebugLog.h"
 #include "usage/ScannerCacheFile.h"
 #include "usage/WorkerTask.h"
@@ -25,7 +26,9 @@ namespace tarnwick {
 // A session scanner's cache with its file (ScannerCacheFile): read before the first scan and again whenever the
 // scanner asks, emptied before the next scan when a reset is asked for, written back on request. The disk work
 // runs on a worker with a time-out, so the main thread never waits on the disk; a read that does not finish in
-// time ends the scan and is tried again before the next one.
+// time ends the scan and is tried again before the next one. A write that fails is logged once for each cause
+// ("<tag> The cache could not be saved (<reason>); it is written again after the next scan"), not once per scan,
+// until a write succeeds again; the cache in memory is kept and written again at the end of the next scan.
 //
 // What differs between the scanners is said by the Policy: how a file's bytes become the cache, what a reset
 // leaves, how the cache is tidied before the write at the end of a scan, and how the cache travels to the writer
@@ -74,9 +77,10 @@ public:
         std::int64_t Cache::*scanTime = nullptr;
         // The file's reads and writes in the cache's own form (one that writes only what changed, say), on a
         // worker: `read` replaces reading the bytes and `decode`, `write` replaces encoding and writing them
-        // (true when the cache is on disk). None: the whole file is read and written as bytes.
+        // (true when the cache is on disk; otherwise it may say why in `failure`). None: the whole file is read and
+        // written as bytes.
         Loaded (*read)(const QString &path) = nullptr;
-        bool (*write)(Cache &cache, const QString &path) = nullptr;
+        bool (*write)(Cache &cache, const QString &path, QString *failure) = nullptr;
         // How long one read or write of the file may take.
         std::chrono::milliseconds timeout{5 * 60'000};
     };
@@ -148,7 +152,8 @@ private:
     struct Written {
         Cache cache;
         bool encoded = false;
-        std::optional<OnDisk> onDisk; // what the file holds afterwards, when known
+        std::optional<OnDisk> onDisk;   // what the file holds afterwards, when known
+        std::optional<QString> failure; // why the cache is not on disk; none when it is
     };
 
     struct Read {
@@ -156,16 +161,21 @@ private:
         std::optional<OnDisk> onDisk;
     };
 
-    // On the worker. A failed write of the bytes is not told apart: the cache is written again after the next
-    // scan.
+    // On the worker. A failed write says why; the cache is written again after the next scan.
     static Written writeFile(Cache cache, const QString &path, const Policy &policy, void (*finish)(Cache &),
                              std::optional<OnDisk> onDisk) {
         if (finish) {
             finish(cache);
         }
         if (policy.write) {
-            [[maybe_unused]] const bool written = policy.write(cache, path);
-            return {std::move(cache), true, std::nullopt};
+            QString failure;
+            if (policy.write(cache, path, &failure)) {
+                return {std::move(cache), true, std::nullopt, std::nullopt};
+            }
+            if (failure.isEmpty()) {
+                failure = QStringLiteral("Could not write %1").arg(path);
+            }
+            return {std::move(cache), true, std::nullopt, std::move(failure)};
         }
         QByteArray bytes;
         try {
@@ -176,18 +186,24 @@ private:
                 bytes = cache.encode();
                 cache.*policy.scanTime = scanTime;
                 if (bytes == onDisk->bytes) {
-                    return {std::move(cache), true, std::move(onDisk)};
+                    return {std::move(cache), true, std::move(onDisk), std::nullopt};
                 }
             }
             bytes = cache.encode();
-        } catch (const std::exception &) {
-            return {std::move(cache), false, std::nullopt}; // nothing written
+        } catch (const std::exception &error) {
+            // Nothing written.
+            return {std::move(cache), false, std::nullopt,
+                    QStringLiteral("The cache could not be encoded: ") + QString::fromUtf8(error.what())};
+        }
+        QString failure;
+        if (!ScannerCacheFile::write(path, bytes, &failure)) {
+            return {std::move(cache), true, std::nullopt, std::move(failure)};
         }
         std::optional<OnDisk> now;
-        if (ScannerCacheFile::write(path, bytes) && policy.scanTime) {
+        if (policy.scanTime) {
             now = OnDisk{std::move(bytes), cache.*policy.scanTime};
         }
-        return {std::move(cache), true, std::move(now)};
+        return {std::move(cache), true, std::move(now), std::nullopt};
     }
 
     // On the worker.
@@ -259,6 +275,9 @@ private:
         if (written) {
             self->onDisk_ = std::move(written->onDisk);
         }
+        self->noteWrite(written
+                            ? written->failure
+                            : std::optional<QString>(QStringLiteral("The cache file could not be written in time")));
         switch (handoff) {
         case Handoff::move:
             if (written) {
@@ -277,8 +296,19 @@ private:
         }
     }
 
+    // One line for each new cause of failure, none while the same cause repeats; a success forgets them.
+    void noteWrite(const std::optional<QString> &failure) {
+        if (!failure) {
+            failures_.succeeded(path_);
+        } else if (failures_.failed(path_, *failure)) {
+            DebugLog::shared().log(policy_.logTag + QStringLiteral(" The cache could not be saved (") + *failure +
+                                   QStringLiteral("); it is written again after the next scan"));
+        }
+    }
+
     const QString path_;
     const Policy policy_;
+    platform::FailureOnce failures_;
     Cache cache_;
     std::optional<OnDisk> onDisk_; // what the file holds, when known (Policy::scanTime only)
     bool loaded_ = false;          // the file has been read once

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QSemaphore>
 #include <QThreadPool>
 
@@ -287,6 +289,61 @@ TEST_F(ScannerCacheStoreTest, ACacheThatCannotBeWrittenStaysInMemory) {
         EXPECT_EQ(store->cache(), c.adoptsTheTidiedCache ? tidied(sample()) : sample());
         EXPECT_FALSE(store->isLoadPending()); // the cache came back: nothing to read again
     }
+}
+
+// A full disk fails every save the same way: one line, not one per scan, and the cache is written again at the next
+// scan, so it reaches the file once the obstacle is gone. A new failure after that is told again.
+TEST_F(ScannerCacheStoreTest, AFailedSaveIsLoggedOncePerCauseAndTriedAgainAtTheNextScan) {
+    for (const Store::Handoff handoff : allHandoffs) {
+        SCOPED_TRACE(nameOf(handoff));
+        const QString obstacle = home.mkdir(QStringLiteral(".cache/Tarnwick/test-cache.txt")); // a folder in its place
+        auto store = makeStore(handoff);
+        ASSERT_TRUE(runTask(store->prepareForScan()));
+        store->cache() = sample();
+        LogCapture log;
+        for (int scan = 0; scan < 20; ++scan) {
+            runTask(store->saveAfterScan());
+        }
+        const QStringList lines = log.startingWith(QStringLiteral("[Test] The cache could not be saved ("));
+        ASSERT_EQ(lines.size(), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(lines.front().contains(path())) << lines.front().toStdString();
+        EXPECT_TRUE(lines.front().endsWith(QStringLiteral("); it is written again after the next scan")));
+
+        ASSERT_TRUE(QDir(obstacle).removeRecursively());
+        runTask(store->saveAfterScan());
+        EXPECT_EQ(onDisk(), tidied(sample()).encode());
+
+        // Written again, then failing again: told again.
+        ASSERT_TRUE(QFile::remove(path()));
+        home.mkdir(QStringLiteral(".cache/Tarnwick/test-cache.txt"));
+        store->cache().entries.append(QStringLiteral("c"));
+        log.clear();
+        runTask(store->saveAfterScan());
+        runTask(store->saveAfterScan());
+        EXPECT_EQ(log.startingWith(QStringLiteral("[Test] The cache could not be saved (")).size(), 1);
+        ASSERT_TRUE(QDir(obstacle).removeRecursively());
+    }
+}
+
+// A cause that differs (a cache that cannot be encoded, then a file that cannot be written) gets its own line.
+TEST_F(ScannerCacheStoreTest, EachCauseOfAFailedSaveHasItsOwnLine) {
+    auto store = makeStore(Store::Handoff::copyAndKeep);
+    ASSERT_TRUE(runTask(store->prepareForScan()));
+    TestCache unencodable = sample();
+    unencodable.unencodable = true;
+    store->cache() = unencodable;
+    LogCapture log;
+    runTask(store->save());
+    runTask(store->save());
+    store->cache() = sample();
+    home.mkdir(QStringLiteral(".cache/Tarnwick/test-cache.txt"));
+    runTask(store->save());
+    runTask(store->save());
+    const QStringList lines = log.startingWith(QStringLiteral("[Test] The cache could not be saved ("));
+    ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("[Test] The cache could not be saved (The cache could not be encoded: not "
+                                       "encodable); it is written again after the next scan"));
+    EXPECT_TRUE(lines[1].contains(path()));
 }
 
 TEST_F(ScannerCacheStoreTest, ACacheThatCannotBeEncodedIsNotWritten) {
