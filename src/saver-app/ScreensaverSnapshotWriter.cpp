@@ -80,9 +80,13 @@ void ScreensaverSnapshotWriter::write() {
         platform::AtomicFile::write(filePath_, bytes, options);
     } catch (const std::exception &error) {
         // AtomicFile::Error and ScreensaverSnapshot::EncodingError carry their sentence in what().
-        log().log(QStringLiteral("Screensaver snapshot write failed: ") + QString::fromUtf8(error.what()));
+        const QString reason = QString::fromUtf8(error.what());
+        if (failures_.failed(filePath_, reason)) {
+            log().log(QStringLiteral("Screensaver snapshot write failed: ") + reason);
+        }
         return;
     }
+    failures_.succeeded(filePath_);
     lastWritten_ = std::move(snapshot);
 }
 

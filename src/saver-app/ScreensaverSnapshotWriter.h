@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FailureOnce.h"
 #include "quota/QuotaState.h"
 #include "saver/ScreensaverSnapshot.h"
 #include "saver/ScreensaverStyle.h"
@@ -54,6 +55,8 @@ public:
 
     // Writes the file when the writer is live and the content changed. A failure (folder, encoding, write) logs
     // "Screensaver snapshot write failed: <reason>" and leaves lastWritten as it was, so the next call tries again.
+    // The line is logged once for each reason until a write succeeds again, not on every call: the figures can
+    // change many times a second, and a full disk would otherwise fill the log with the same line.
     void write();
 
     // The quota state and burn as a snapshot, without style, sources and board (write() adds those).
@@ -69,6 +72,7 @@ private:
 
     QString filePath_;
     QPointer<DebugLog> log_;
+    platform::FailureOnce failures_;
     std::optional<ScreensaverSnapshot> lastWritten_;
     bool hasSeenData_ = false;
     std::optional<QuotaState> lastQuota_;

@@ -283,3 +283,33 @@ TEST_F(ScreensaverSnapshotWriterTest, AFailedWriteIsLoggedKeepsTheOldFileAndIsTr
     writer->write();
     EXPECT_TRUE(onDisk().has_value()) << "equal content, but nothing was written: tried again";
 }
+
+// The figures change many times a second; a snapshot that cannot be written is told once for each reason until a
+// write succeeds again, and each attempt still tries.
+TEST_F(ScreensaverSnapshotWriterTest, AWriteThatKeepsFailingIsLoggedOncePerReason) {
+    QDir().mkpath(path); // a folder where the file goes
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        writer->takeQuota(onlineState(1000 + attempt), std::nullopt);
+    }
+    ASSERT_EQ(lines().size(), 1) << lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines().first().startsWith(QStringLiteral("Screensaver snapshot write failed: ")));
+    EXPECT_TRUE(lines().first().contains(path)) << lines().first().toStdString();
+
+    // Another reason: a snapshot that cannot be encoded.
+    QuotaState broken = onlineState();
+    broken.tokensPerMinute = std::numeric_limits<double>::quiet_NaN();
+    writer->takeQuota(broken, std::nullopt);
+    writer->takeQuota(broken, std::nullopt);
+    EXPECT_EQ(lines().size(), 2);
+
+    // The way clear: written, and a later failure is told again.
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    writer->takeQuota(onlineState(7), std::nullopt);
+    ASSERT_TRUE(onDisk().has_value());
+    EXPECT_EQ(onDisk()->tokens, 7);
+    ASSERT_TRUE(QFile::remove(path));
+    QDir().mkpath(path);
+    writer->takeQuota(onlineState(8), std::nullopt);
+    writer->takeQuota(onlineState(9), std::nullopt);
+    EXPECT_EQ(lines().size(), 3);
+}
