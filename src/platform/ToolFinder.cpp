@@ -121,8 +121,9 @@ std::optional<QString> ToolFinder::searchPathVariable(const QString &name, const
     if (!isValidToolName(name)) {
         return std::nullopt;
     }
+    // An empty entry means the current folder to a shell, and a relative one a folder under it: either would
+    // let whatever folder the app happens to work in decide what runs. Only absolute entries count.
     for (const QString &folder : pathVariable.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-        // A relative entry would make the answer depend on the app's working folder.
         if (!folder.startsWith(QLatin1Char('/'))) {
             continue;
         }

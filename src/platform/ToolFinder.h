@@ -59,7 +59,8 @@ public:
     // A login shell may greet before it answers: the answer is its last non-empty line, trimmed of
     // horizontal white space, when that is an absolute path to an executable file.
     static std::optional<QString> pathFromShellOutput(const QByteArray &output);
-    // The first executable file named `name` in the absolute folders of `pathVariable`.
+    // The first executable file named `name` in the absolute folders of `pathVariable`; empty and relative
+    // entries are skipped.
     static std::optional<QString> searchPathVariable(const QString &name, const QString &pathVariable);
 
 private:

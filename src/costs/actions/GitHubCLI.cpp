@@ -111,7 +111,8 @@ QCoro::Task<QByteArray> GitHubCLI::get(QString path) {
     AWSProcessResult result;
     bool launched = true;
     try {
-        result = co_await runner_->run(*gh, arguments(path), ghEnvironment(processEnvironment()), requestTimeout);
+        result = co_await runner_->runKeeping(replyCap, *gh, arguments(path), ghEnvironment(processEnvironment()),
+                                              requestTimeout);
     } catch (const AWSLaunchError &) {
         launched = false;
     }
@@ -125,7 +126,18 @@ QCoro::Task<QByteArray> GitHubCLI::get(QString path) {
     if (result.exitCode != 0) {
         throw ActionsError::fromExit(result.exitCode, result.stderrText);
     }
+    // Only the start of the reply is here: read as JSON it would be a report that "couldn't be read".
+    if (result.stdoutTruncated) {
+        throw ActionsError::other(tooLargeText(path));
+    }
     co_return result.stdoutData;
+}
+
+QString GitHubCLI::tooLargeText(const QString &path) {
+    const QString limit = QStringLiteral("%1 MB").arg(replyCap / (1024 * 1024));
+    const QString what = path.contains(QLatin1String("/settings/billing/usage")) ? QStringLiteral("usage report")
+                                                                                 : QStringLiteral("reply");
+    return QStringLiteral("GitHub's %1 was larger than Tarnwick reads (%2).").arg(what, limit);
 }
 
 QCoro::Task<std::optional<QString>> GitHubCLI::locateGitHubCLI() {
@@ -138,15 +150,21 @@ QCoro::Task<std::optional<QString>> GitHubCLI::locateGitHubCLI() {
     const QString shell = platform::ToolFinder::loginShell();
     const QStringList shellArguments = {QStringLiteral("-l"), QStringLiteral("-c"), QStringLiteral("command -v gh")};
     AWSProcessResult result;
+    bool answered = true;
     try {
         result = co_await runner_->run(shell, shellArguments, std::nullopt, shellTimeout);
     } catch (const AWSLaunchError &) {
-        co_return std::nullopt;
+        answered = false;
     }
-    if (result.timedOut || result.exitCode != 0) {
-        co_return std::nullopt;
+    if (answered && !result.timedOut && result.exitCode == 0) {
+        if (std::optional<QString> found = platform::ToolFinder::pathFromShellOutput(result.stdoutData)) {
+            co_return found;
+        }
     }
-    co_return platform::ToolFinder::pathFromShellOutput(result.stdoutData);
+    // A login shell may also lose what the app was given: Debian's /etc/profile sets PATH anew, so a `gh` in
+    // ~/bin or behind a version manager's shim is only on the PATH the app started with. Its relative and
+    // empty entries are skipped: they would let the current folder decide what runs.
+    co_return platform::ToolFinder::searchPathVariable(QStringLiteral("gh"), qEnvironmentVariable("PATH"));
 }
 
 } // namespace tarnwick

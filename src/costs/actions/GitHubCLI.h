@@ -84,20 +84,29 @@ public:
 
     static constexpr double requestTimeout = 20;
     static constexpr double shellTimeout = 5;
+    // The most of one reply that is read: far above a real month's usage report (a few MiB for an
+    // organization with hundreds of active repositories), low enough that a runaway reply cannot take the
+    // app's memory.
+    static constexpr qsizetype replyCap = qsizetype(64) * 1024 * 1024;
 
     explicit GitHubCLI(AWSProcessRunning &runner, std::optional<Locate> locate = std::nullopt,
                        QStringList places = gitHubCLIPlaces());
 
-    // Throws ActionsError: `cliMissing` when `gh` is nowhere or does not start, `network` when the run times
-    // out, the classified error of a non-zero exit. Standard error is ignored when `gh` exits with 0.
+    // The whole reply, up to `replyCap`. Throws ActionsError: `cliMissing` when `gh` is nowhere or does not
+    // start, `network` when the run times out, the classified error of a non-zero exit, and `other` with
+    // tooLargeText() for a reply past `replyCap`. Standard error is ignored when `gh` exits with 0.
     QCoro::Task<QByteArray> get(QString path) override;
 
     // The first of the fixed places holding an executable `gh`, else the last line of what the login shell
-    // answers to "command -v gh" within 5 s when that is an absolute path to an executable file. Never throws.
+    // answers to "command -v gh" within 5 s when that is an absolute path to an executable file, else the
+    // first executable `gh` in the absolute folders of the app's own PATH. Never throws.
     QCoro::Task<std::optional<QString>> locateGitHubCLI();
 
     // The arguments of a request: "api", "--method", "GET", "-H", the API version header, the path.
     static QStringList arguments(const QString &path);
+    // What a reply past `replyCap` is called for the user, after what `path` asked for: "GitHub's usage report
+    // was larger than Tarnwick reads (64 MB)." for a usage report, "GitHub's reply was …" for anything else.
+    static QString tooLargeText(const QString &path);
 
 private:
     AWSProcessRunning *runner_;

@@ -62,7 +62,8 @@ QCoro::Task<std::optional<QString>> locateAWSCLI(std::optional<QString> shell, Q
         search.shell = accountShell().value_or(QStringLiteral("/bin/sh"));
     }
     search.shellTimeout = std::chrono::seconds(5);
-    search.usePath = false;
+    // A pip or pyenv `aws` behind a shim may be only on the PATH the app started with.
+    search.usePath = true;
     platform::ToolFinder finder;
     co_return co_await finder.find(std::move(search));
 }

@@ -24,7 +24,8 @@ QStringList awsCLIFolders();
 // The path of the `aws` executable: the first in `folders`, else what the user's login shell answers to
 // "command -v aws" within 5 s (its last line, when that is an absolute path to an executable file). The shell
 // is `shell` when it is an absolute path to an executable file, else the account's shell from the password
-// database, else /bin/sh. Never the app's own PATH. Nothing when none is found; never throws.
+// database, else /bin/sh. Then the absolute folders of the app's own PATH, which a login shell may have set
+// anew (Debian's /etc/profile does) without a version manager's shims. Nothing when none is found; never throws.
 QCoro::Task<std::optional<QString>> locateAWSCLI(std::optional<QString> shell, QStringList folders = awsCLIFolders());
 
 } // namespace tarnwick

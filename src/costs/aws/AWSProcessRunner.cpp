@@ -20,7 +20,7 @@ AWSProcessRunner::~AWSProcessRunner() = default;
 
 platform::ProcessRequest AWSProcessRunner::request(const QString &executable, const QStringList &arguments,
                                                    const std::optional<std::map<QString, QString>> &environment,
-                                                   double timeout) {
+                                                   double timeout, std::optional<qsizetype> outputCap) {
     platform::ProcessRequest request;
     request.program = executable;
     request.arguments = arguments;
@@ -34,7 +34,7 @@ platform::ProcessRequest AWSProcessRunner::request(const QString &executable, co
     const double milliseconds = std::isfinite(timeout) ? std::clamp(timeout * 1000.0, 0.0, 1e12) : 0.0;
     request.timeout = std::chrono::milliseconds(qint64(std::llround(milliseconds)));
     request.killGrace = killGrace;
-    request.stdoutCap = stdoutCap;
+    request.stdoutCap = outputCap && *outputCap > 0 ? *outputCap : stdoutCap;
     request.stderrCap = stderrCap;
     // A browser that `aws sso login` opens is the user's now, not part of the run.
     request.leftovers = platform::ProcessRequest::Leftovers::Leave;
@@ -59,6 +59,15 @@ QCoro::Task<AWSProcessResult> AWSProcessRunner::run(QString executable, QStringL
                                                     double timeout) {
     // The platform runner ends this run (cancelled) if the runner goes away, so nothing here is touched after.
     const platform::ProcessResult finished = co_await runner_.run(request(executable, arguments, environment, timeout));
+    co_return result(finished);
+}
+
+QCoro::Task<AWSProcessResult> AWSProcessRunner::runKeeping(qsizetype outputCap, QString executable,
+                                                           QStringList arguments,
+                                                           std::optional<std::map<QString, QString>> environment,
+                                                           double timeout) {
+    const platform::ProcessResult finished =
+        co_await runner_.run(request(executable, arguments, environment, timeout, outputCap));
     co_return result(finished);
 }
 

@@ -54,6 +54,16 @@ public:
     virtual QCoro::Task<AWSProcessResult> run(QString executable, QStringList arguments,
                                               std::optional<std::map<QString, QString>> environment,
                                               double timeout) = 0;
+
+    // The same run keeping up to `outputCap` bytes of standard output instead of the runner's own cap, for a
+    // tool whose answer can be large (a month's usage report). A runner that keeps no cap of its own, like a
+    // test's, may leave this as it is.
+    virtual QCoro::Task<AWSProcessResult> runKeeping(qsizetype outputCap, QString executable, QStringList arguments,
+                                                     std::optional<std::map<QString, QString>> environment,
+                                                     double timeout) {
+        Q_UNUSED(outputCap);
+        return run(std::move(executable), std::move(arguments), std::move(environment), timeout);
+    }
 };
 
 // The runner over platform::ProcessRunner. Standard input is the null device and the working folder the
@@ -76,11 +86,14 @@ public:
 
     QCoro::Task<AWSProcessResult> run(QString executable, QStringList arguments,
                                       std::optional<std::map<QString, QString>> environment, double timeout) override;
+    QCoro::Task<AWSProcessResult> runKeeping(qsizetype outputCap, QString executable, QStringList arguments,
+                                             std::optional<std::map<QString, QString>> environment,
+                                             double timeout) override;
 
-    // The request run() hands to the platform runner.
+    // The request run() hands to the platform runner; `outputCap` replaces the runner's cap when given.
     static platform::ProcessRequest request(const QString &executable, const QStringList &arguments,
                                             const std::optional<std::map<QString, QString>> &environment,
-                                            double timeout);
+                                            double timeout, std::optional<qsizetype> outputCap = std::nullopt);
     // The result of a finished platform run; throws AWSLaunchError for one that never started.
     static AWSProcessResult result(const platform::ProcessResult &finished);
 

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
 #include <chrono>
 #include <vector>
 
@@ -27,21 +30,39 @@ public:
         QStringList arguments;
         bool environmentGiven = false;
         double timeout = 0;
+        // What runKeeping() was asked to keep; none for run().
+        std::optional<qsizetype> outputCap;
     };
 
     QCoro::Task<AWSProcessResult> run(QString executable, QStringList arguments,
                                       std::optional<std::map<QString, QString>> environment, double timeout) override {
+        return recorded(std::nullopt, std::move(executable), std::move(arguments), std::move(environment), timeout);
+    }
+
+    QCoro::Task<AWSProcessResult> runKeeping(qsizetype outputCap, QString executable, QStringList arguments,
+                                             std::optional<std::map<QString, QString>> environment,
+                                             double timeout) override {
+        return recorded(outputCap, std::move(executable), std::move(arguments), std::move(environment), timeout);
+    }
+
+    QCoro::Task<AWSProcessResult> recorded(std::optional<qsizetype> outputCap, QString executable,
+                                           QStringList arguments, std::optional<std::map<QString, QString>> environment,
+                                           double timeout) {
         // Field by field: a braced temporary in a coroutine body trips GCC 12.
         Call call;
         call.executable = executable;
         call.arguments = arguments;
         call.environmentGiven = environment.has_value();
         call.timeout = timeout;
+        call.outputCap = outputCap;
         calls.push_back(std::move(call));
         if (canned) {
             // A copy: GCC 12 moves from what co_return names.
             AWSProcessResult answer = *canned;
             co_return answer;
+        }
+        if (outputCap) {
+            co_return co_await real.runKeeping(*outputCap, executable, arguments, std::move(environment), timeout);
         }
         co_return co_await real.run(executable, arguments, std::move(environment), timeout);
     }
@@ -78,6 +99,8 @@ protected:
     std::optional<QString> locate(GitHubCLI reader) { return runTask(reader.locateGitHubCLI(), 30s); }
 
     TempHome home;
+    // Only what a test puts on the PATH is there: a `gh` the machine has must not answer for a missing one.
+    ScopedEnvironment pathOnlyOfTheTest{"PATH", home.mkdir(QStringLiteral("nothing-on-path")).toUtf8()};
     RecordingRunner runner;
 };
 
@@ -125,6 +148,114 @@ TEST_F(GitHubCLITest, TheLoginShellFindsGhWhenNoFixedPlaceHoldsIt) {
     EXPECT_FALSE(runner.calls[0].environmentGiven);
     EXPECT_EQ(runner.calls[0].timeout, GitHubCLI::shellTimeout);
     EXPECT_EQ(runner.calls[1].executable, gh);
+}
+
+TEST_F(GitHubCLITest, TheAppsPathIsSearchedWhenTheLoginShellDoesNotKnowGh) {
+    // Debian's /etc/profile sets PATH anew in the login shell: a `gh` in ~/bin or behind a shim is lost there.
+    const QString shell = script("shell", "echo 'Welcome back'\nexit 1\n");
+    ScopedEnvironment shellVariable("SHELL", shell.toUtf8());
+    home.write(QStringLiteral("not-gh/gh"), "not a program", 0644);
+    const QString gh = home.write(QStringLiteral("shims/gh"), "#!/bin/sh\necho from-path\n", 0755);
+    home.write(QStringLiteral("later/gh"), "#!/bin/sh\necho later\n", 0755);
+    ScopedEnvironment pathVariable(
+        "PATH", QStringLiteral("%1:%2:%3").arg(home.file("not-gh"), home.file("shims"), home.file("later")).toUtf8());
+    EXPECT_EQ(locate(cli({home.file("bin/nowhere")})), gh);
+    EXPECT_EQ(get(cli({home.file("bin/nowhere")})), QByteArray("from-path\n"));
+    ASSERT_GE(runner.calls.size(), 2u);
+    EXPECT_EQ(runner.calls[0].executable, shell) << "the login shell is still asked first";
+
+    // A shell that answers with its own `gh` wins over the PATH.
+    const QString fromShell = script("shell-gh", "echo from-shell\n");
+    ScopedEnvironment answering("SHELL", script("answering-shell", "echo " + fromShell.toUtf8() + "\n").toUtf8());
+    EXPECT_EQ(locate(cli()), fromShell);
+}
+
+TEST_F(GitHubCLITest, RelativeAndEmptyPathEntriesAreNotSearched) {
+    ScopedEnvironment shellVariable("SHELL", script("shell", "exit 1\n").toUtf8());
+    home.write(QStringLiteral("relative/gh"), "#!/bin/sh\necho relative\n", 0755);
+    home.write(QStringLiteral("gh"), "#!/bin/sh\necho here\n", 0755);
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(home.path()));
+    struct Case {
+        const char *what;
+        QByteArray path;
+    };
+    const std::vector<Case> cases = {
+        {"a relative entry", "relative"},
+        {"a dot", "."},
+        {"an empty entry", ":" + home.file("empty").toUtf8()},
+        {"an empty path", ""},
+    };
+    for (const Case &c : cases) {
+        ScopedEnvironment pathVariable("PATH", c.path);
+        EXPECT_EQ(locate(cli()), std::nullopt) << c.what;
+        EXPECT_EQ(failure(cli()), ActionsError::cliMissing()) << c.what;
+    }
+    ASSERT_TRUE(QDir::setCurrent(previous));
+}
+
+TEST_F(GitHubCLITest, AReportPastTheRunnersUsualCapIsReadWhole) {
+    // An organization with about 60 active repositories has a month's report past 1 MiB.
+    QByteArray report = "{\"usageItems\":[";
+    while (report.size() <= 3 * AWSProcessRunner::stdoutCap / 2) {
+        report += "{\"product\":\"actions\",\"repositoryName\":\"acme/a-repository\",\"quantity\":12},";
+    }
+    report += "{}]}";
+    const QString file = home.write(QStringLiteral("report.json"), report);
+    const QString gh = script("gh", "exec /bin/cat '" + file.toUtf8() + "'\n");
+    const QString path = QStringLiteral("/organizations/acme/settings/billing/usage?year=2026&month=3");
+    EXPECT_EQ(get(cli({gh}), path), report);
+    ASSERT_EQ(runner.calls.size(), 1u);
+    EXPECT_EQ(runner.calls[0].outputCap, GitHubCLI::replyCap);
+}
+
+TEST_F(GitHubCLITest, AReplyPastTheBoundSaysSoInASentence) {
+    // Sparse: the file takes no room, and reads as zeros.
+    const QString file = home.write(QStringLiteral("huge.json"), "[");
+    {
+        QFile huge(file);
+        ASSERT_TRUE(huge.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(huge.resize(GitHubCLI::replyCap + 1));
+    }
+    const QString gh = script("gh", "exec /bin/cat '" + file.toUtf8() + "'\n");
+    GitHubCLI reader = cli({gh});
+    try {
+        runTask(reader.get(QStringLiteral("/organizations/acme/settings/billing/usage?year=2026&month=3")), 60s);
+        ADD_FAILURE() << "no error";
+    } catch (const ActionsError &error) {
+        EXPECT_EQ(error, ActionsError::other(QStringLiteral("GitHub's usage report was larger than Tarnwick reads "
+                                                            "(64 MB).")));
+    }
+
+    // Exactly the bound is still read.
+    {
+        QFile huge(file);
+        ASSERT_TRUE(huge.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(huge.resize(GitHubCLI::replyCap));
+    }
+    EXPECT_EQ(get(cli({gh})).size(), GitHubCLI::replyCap);
+
+    struct Case {
+        const char *path;
+        const char *text;
+    };
+    const std::vector<Case> cases = {
+        {"/organizations/acme/settings/billing/usage?year=2026&month=2",
+         "GitHub's usage report was larger than Tarnwick reads (64 MB)."},
+        {"/orgs/acme/repos?type=public&per_page=100", "GitHub's reply was larger than Tarnwick reads (64 MB)."},
+    };
+    for (const Case &c : cases) {
+        AWSProcessResult truncated = result(0, {}, "{\"usageItems\":[");
+        truncated.stdoutTruncated = true;
+        runner.canned = truncated;
+        GitHubCLI canned = cli({gh});
+        try {
+            runTask(canned.get(QString::fromLatin1(c.path)), 30s);
+            ADD_FAILURE() << c.path;
+        } catch (const ActionsError &error) {
+            EXPECT_EQ(error, ActionsError::other(QString::fromUtf8(c.text))) << c.path;
+        }
+    }
 }
 
 TEST_F(GitHubCLITest, AShellAnswerThatIsNoExecutablePathIsNoGh) {

@@ -235,6 +235,8 @@ TEST_F(AWSCredentialProviderTest, NoCLIOrOneThatCannotStartIsCLIMissing) {
 
 TEST_F(AWSCredentialProviderTest, WithNoCLIAnywhereTheExportIsCLIMissing) {
     const QString shell = home.write("bin/quiet-shell", "#!/bin/sh\nexit 1\n", 0755);
+    // The app's PATH is searched too: an `aws` the machine has must not be found.
+    const ScopedEnvironment path("PATH", home.mkdir("nothing-on-path").toUtf8());
     AWSCredentialProvider credentials(
         home.path(), runner, secrets,
         [shell, folders = QStringList{home.file("none")}] { return locateAWSCLI(shell, folders); },

@@ -1,5 +1,6 @@
 // The command-line runner of the AWS CLI runs, with small scripts, and the search for the CLI.
 #include "RunTask.h"
+#include "ScopedEnvironment.h"
 #include "TempHome.h"
 
 #include "costs/aws/AWSCLI.h"
@@ -133,6 +134,8 @@ protected:
     }
 
     TempHome home;
+    // Only what a test puts on the PATH is there: an `aws` the machine has must not answer for a missing one.
+    ScopedEnvironment pathOnlyOfTheTest{"PATH", home.mkdir("nothing-on-path").toUtf8()};
 };
 
 } // namespace
@@ -155,6 +158,29 @@ TEST_F(LocateAWSCLITest, TheLoginShellsLastLineIsUsedWhenItIsAnExecutablePath) {
     EXPECT_EQ(locate("echo aws\n", {home.file("none")}), std::nullopt);
     EXPECT_EQ(locate("echo " + aws.toUtf8() + "\nexit 1\n", {home.file("none")}), std::nullopt);
     EXPECT_EQ(locate("exit 1\n", {home.file("none")}), std::nullopt);
+}
+
+TEST_F(LocateAWSCLITest, LastTheAbsoluteFoldersOfTheAppsPath) {
+    // A pyenv or pip `aws` behind a shim that the login shell's profile leaves off its PATH.
+    const QString shim = home.write("shims/aws", "#!/bin/sh\n", 0755);
+    home.write("relative/aws", "#!/bin/sh\n", 0755);
+    home.write("aws", "#!/bin/sh\n", 0755);
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(home.path()));
+    {
+        ScopedEnvironment pathVariable("PATH", "relative::" + home.file("shims").toUtf8());
+        EXPECT_EQ(locate("exit 1\n", {home.file("none")}), shim);
+        // The folders and the login shell still come first.
+        const QString fixed = home.write("fixed/aws", "#!/bin/sh\n", 0755);
+        EXPECT_EQ(locate("exit 1\n", {home.file("fixed")}), fixed);
+        const QString answered = home.write("answered/aws", "#!/bin/sh\n", 0755);
+        EXPECT_EQ(locate("echo " + answered.toUtf8() + "\n", {home.file("none")}), answered);
+    }
+    for (const QByteArray &unsafe : {QByteArray("relative"), QByteArray("."), QByteArray(""), QByteArray(":")}) {
+        ScopedEnvironment pathVariable("PATH", unsafe);
+        EXPECT_EQ(locate("exit 1\n", {home.file("none")}), std::nullopt) << "PATH=" << unsafe.toStdString();
+    }
+    ASSERT_TRUE(QDir::setCurrent(previous));
 }
 
 TEST(AWSCLIFolders, TheFixedPlacesThenTheUsersOwn) {
