@@ -3,6 +3,7 @@
 #include "service/ServiceConfig.h"
 #include "service/WireJson.h"
 
+#include <QCoroTimer>
 #include <QStringList>
 
 #include <algorithm>
@@ -232,50 +233,59 @@ QCoro::Task<QByteArray> AWSAPI::send(AWSAPI api, Endpoint endpoint, QByteArray b
     if (refused) {
         throw *refused;
     }
-    // Resolving the credentials can take seconds: the signing time is read once they are here.
-    const QDateTime now = api.now ? api.now() : QDateTime::currentDateTimeUtc();
-    const SigV4::Signature signature = SigV4::sign(QStringLiteral("POST"), endpoint.url, headers, body, *credentials,
-                                                   endpoint.region, endpoint.service, now);
+    for (std::size_t tries = 1;; ++tries) {
+        // Resolving the credentials can take seconds, and a retry waits: the signing time is read for each try.
+        const QDateTime now = api.now ? api.now() : QDateTime::currentDateTimeUtc();
+        const SigV4::Signature signature = SigV4::sign(QStringLiteral("POST"), endpoint.url, headers, body,
+                                                       *credentials, endpoint.region, endpoint.service, now);
 
-    ReplyOwner::Answer answer;
-    bool cancelled = false;
-    bool failed = false;
-    try {
-        QNetworkRequest request(endpoint.url);
-        request.setTransferTimeout(int(requestTimeout.count()));
-        // The signature travels in a header: a redirect may only stay on the endpoint's own origin.
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-        for (auto header = signature.headers.cbegin(); header != signature.headers.cend(); ++header) {
-            // The network layer writes Host itself, with the same value.
-            if (header.key().toLower() == QLatin1String("host")) {
-                continue;
+        ReplyOwner::Answer answer;
+        bool cancelled = false;
+        bool failed = false;
+        try {
+            QNetworkRequest request(endpoint.url);
+            request.setTransferTimeout(int(requestTimeout.count()));
+            // The signature travels in a header: a redirect may only stay on the endpoint's own origin.
+            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+            for (auto header = signature.headers.cbegin(); header != signature.headers.cend(); ++header) {
+                // The network layer writes Host itself, with the same value.
+                if (header.key().toLower() == QLatin1String("host")) {
+                    continue;
+                }
+                const QByteArray name = header.key().toLatin1();
+                request.setRawHeader(name, ReplyOwner::checkedHeaderValue(header.value(), name.constData()));
             }
-            const QByteArray name = header.key().toLatin1();
-            request.setRawHeader(name, ReplyOwner::checkedHeaderValue(header.value(), name.constData()));
+            if (!api.transport) {
+                throw AWSClientError::network();
+            }
+            answer = co_await api.transport(std::move(request), body);
+        } catch (const AWSRequestCancelled &) {
+            cancelled = true;
+        } catch (...) {
+            failed = true;
         }
-        if (!api.transport) {
+        if (cancelled) {
+            throw AWSRequestCancelled();
+        }
+        if (failed || !answer.http) {
             throw AWSClientError::network();
         }
-        answer = co_await api.transport(std::move(request), body);
-    } catch (const AWSRequestCancelled &) {
-        cancelled = true;
-    } catch (...) {
-        failed = true;
+        if (answer.status >= 200 && answer.status <= 299) {
+            co_return answer.body;
+        }
+        const AWSClientError error = readError(answer.status, answer.header("x-amzn-ErrorType"), answer.body);
+        if (tries <= retryPauses.size() && isRetryable(answer.status, error)) {
+            const std::chrono::milliseconds pause = retryPauses[tries - 1];
+            // Named tasks, awaited apart: GCC 12 mishandles a temporary task awaited in a branch.
+            QCoro::Task<void> waiting = api.wait ? api.wait(pause) : QCoro::sleepFor(pause);
+            co_await std::move(waiting);
+            continue;
+        }
+        if (AWSClientError::rejectsCredentials(error) && api.credentialsRejected) {
+            co_await api.credentialsRejected();
+        }
+        throw error;
     }
-    if (cancelled) {
-        throw AWSRequestCancelled();
-    }
-    if (failed || !answer.http) {
-        throw AWSClientError::network();
-    }
-    if (answer.status >= 200 && answer.status <= 299) {
-        co_return answer.body;
-    }
-    const AWSClientError error = readError(answer.status, answer.header("x-amzn-ErrorType"), answer.body);
-    if (AWSClientError::rejectsCredentials(error) && api.credentialsRejected) {
-        co_await api.credentialsRejected();
-    }
-    throw error;
 }
 
 AWSAPI::CostPage AWSAPI::readCostRows(const QByteArray &body) {
@@ -397,8 +407,46 @@ AWSClientError AWSAPI::readError(int status, const std::optional<QByteArray> &er
     if (!code.isEmpty()) {
         return AWSClientError::fromCode(code, message);
     }
+    // Without a code the body is no answer of AWS's own but a gateway's or proxy's page: HTML at best, which
+    // the error box would show as markup.
     return AWSClientError::service(QStringLiteral("HTTP ") + QString::number(status),
-                                   message.isEmpty() ? decodedText(body.left(300)) : message);
+                                   message.isEmpty() ? errorReplyText(status) : message);
+}
+
+namespace {
+
+bool isServerTrouble(int status) {
+    return (status >= 500 && status <= 599) || status == 429;
+}
+
+} // namespace
+
+QString AWSAPI::errorReplyText(int status) {
+    const QString said = QStringLiteral("AWS answered with an error (%1).").arg(status);
+    return isServerTrouble(status) ? said + QStringLiteral(" Try again later.") : said;
+}
+
+bool AWSAPI::isRetryable(int status, const AWSClientError &error) {
+    if (isServerTrouble(status)) {
+        return true;
+    }
+    if (error.kind() != AWSClientError::Kind::service) {
+        return false;
+    }
+    // The throttling codes of Cost Explorer ("LimitExceededException"), Organizations
+    // ("TooManyRequestsException") and STS ("Throttling"), and the general ones.
+    static const QStringList throttling = {
+        QStringLiteral("ThrottlingException"),
+        QStringLiteral("Throttling"),
+        QStringLiteral("ThrottledException"),
+        QStringLiteral("TooManyRequestsException"),
+        QStringLiteral("RequestLimitExceeded"),
+        QStringLiteral("LimitExceededException"),
+        QStringLiteral("RequestThrottled"),
+        QStringLiteral("RequestThrottledException"),
+        QStringLiteral("SlowDown"),
+    };
+    return throttling.contains(error.code());
 }
 
 std::optional<QString> AWSAPI::xmlValue(const QString &name, const QString &text) {

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -33,8 +34,10 @@ struct AWSCostRow {
 
 // The client of the AWS web APIs the cost feature reads: Cost Explorer's GetCostAndUsage, Organizations'
 // ListAccounts and DescribeOrganization, and STS's GetCallerIdentity. One value stands for one AWS login; it
-// holds four closures and nothing else, so it is cheap to copy and keeps no state. Every request is an HTTPS
-// POST to the path "/" of the service's endpoint, signed for us-east-1, with a 20 s time-out, never retried.
+// holds five closures and nothing else, so it is cheap to copy and keeps no state. Every request is an HTTPS
+// POST to the path "/" of the service's endpoint, signed for us-east-1, with a 20 s time-out. A request AWS
+// answers with a server error (5xx) or with throttling is tried again after the pauses of `retryPauses`, so a
+// passing outage does not fail a reading until the next one; other failures are not retried.
 // The operations throw AWSClientError, or AWSRequestCancelled when the transport's owner stopped the request.
 // It writes no log lines. Main thread, like the transport.
 class AWSAPI {
@@ -47,15 +50,22 @@ public:
     // anything else it throws counts as a transport failure.
     using Transport = std::function<QCoro::Task<ReplyOwner::Answer>(QNetworkRequest request, QByteArray body)>;
     using Now = std::function<QDateTime()>;
+    // Pauses for `length` before a request is tried again. Must not throw.
+    using Wait = std::function<QCoro::Task<void>(std::chrono::milliseconds length)>;
 
     Credentials credentials;
     CredentialsRejected credentialsRejected;
     Transport transport;
     Now now;
+    // Empty: a timer of the event loop.
+    Wait wait;
 
     static constexpr std::chrono::milliseconds requestTimeout{std::chrono::seconds(20)};
     static constexpr int costExplorerPageLimit = 20;
     static constexpr int listAccountsPageLimit = 200;
+    // The pause before each further try of a request that may succeed later: up to four tries in about 7 s.
+    static constexpr std::array<std::chrono::milliseconds, 3> retryPauses{
+        std::chrono::seconds(1), std::chrono::seconds(2), std::chrono::seconds(4)};
 
     struct CallerIdentity {
         QString account;
@@ -111,8 +121,16 @@ public:
     static QString readOrganization(const QByteArray &body);
     static CallerIdentity readCallerIdentity(const QByteArray &body);
 
-    // The error of a reply outside 200 to 299, given its "x-amzn-ErrorType" header. Never throws.
+    // The error of a reply outside 200 to 299, given its "x-amzn-ErrorType" header. A reply with neither an
+    // error code nor a message of AWS's (a proxy's HTML page, an empty body) is service("HTTP <status>") with
+    // errorReplyText(): its body is never shown. Never throws.
     static AWSClientError readError(int status, const std::optional<QByteArray> &errorType, const QByteArray &body);
+    // "AWS answered with an error (502). Try again later." for a server error or 429, without the second
+    // sentence for any other status.
+    static QString errorReplyText(int status);
+    // Whether a reply of `status` read as `error` may succeed when tried again: every status from 500 to 599,
+    // 429, and AWS's throttling codes whatever the status.
+    static bool isRetryable(int status, const AWSClientError &error);
     // The trimmed text between the first "<name>" and the first "</name>" after it; none when either is missing.
     static std::optional<QString> xmlValue(const QString &name, const QString &text);
     // "namespace#Name:detail" → "Name", after trimming spaces and tabs.

@@ -6,6 +6,8 @@
 
 #include "costs/aws/AWSAPI.h"
 #include "costs/aws/AWSTransport.h"
+#include "costs/aws/CostError.h"
+#include "costs/aws/CostErrorCopy.h"
 #include "costs/aws/SigV4.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +53,22 @@ QCoro::Task<void> noteRejected(std::shared_ptr<Calls> calls) {
     co_return;
 }
 
+// A retry's pause: noted with how many requests had been sent by then, and over at once.
+struct Pause {
+    std::chrono::milliseconds length;
+    qsizetype requestsSent;
+    bool operator==(const Pause &other) const = default;
+};
+
+QCoro::Task<void> notePause(std::shared_ptr<std::vector<Pause>> pauses, std::chrono::milliseconds length,
+                            qsizetype requestsSent) {
+    Pause pause;
+    pause.length = length;
+    pause.requestsSent = requestsSent;
+    pauses->push_back(pause);
+    co_return;
+}
+
 class AWSAPIAgainstFakeAWS : public ::testing::Test {
 protected:
     AWSAPIAgainstFakeAWS()
@@ -65,6 +83,9 @@ protected:
         client.credentialsRejected = [calls = calls_] { return noteRejected(calls); };
         client.transport = transport_->transport();
         client.now = [] { return fixedNow(); };
+        client.wait = [pauses = pauses_, server = &server_](std::chrono::milliseconds length) {
+            return notePause(pauses, length, server->requests().size());
+        };
         return client;
     }
 
@@ -88,7 +109,12 @@ protected:
     QNetworkAccessManager session_;
     std::unique_ptr<AWSTransport> transport_;
     std::shared_ptr<Calls> calls_ = std::make_shared<Calls>();
+    std::shared_ptr<std::vector<Pause>> pauses_ = std::make_shared<std::vector<Pause>>();
 };
+
+// What a gateway in front of AWS sends when the service behind it is down.
+const QByteArray gatewayPage = "<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body>\r\n"
+                               "<center><h1>502 Bad Gateway</h1></center>\r\n</body>\r\n</html>\r\n";
 
 QByteArray costPage(const char *account, const char *amount, const char *token) {
     nlohmann::json page = {
@@ -225,8 +251,10 @@ TEST_F(AWSAPIAgainstFakeAWS, ErrorRepliesBecomeTheirErrorsAndRefusedCredentialsA
          AWSClientError::costExplorerNotEnabled(), 0},
         {FakeResponse::json(400, R"({"__type":"ExpiredTokenException","message":"expired"})"),
          AWSClientError::service("ExpiredTokenException", "expired"), 1},
-        {FakeResponse::text(503, ""), AWSClientError::service("HTTP 503", ""), 0},
-        {FakeResponse::text(403, "Forbidden"), AWSClientError::service("HTTP 403", "Forbidden"), 0},
+        {FakeResponse::text(503, ""),
+         AWSClientError::service("HTTP 503", "AWS answered with an error (503). Try again later."), 0},
+        {FakeResponse::text(403, "Forbidden"), AWSClientError::service("HTTP 403", "AWS answered with an error (403)."),
+         0},
         {fromHeader, AWSClientError::service("ThrottlingException", ""), 0},
     };
     for (const Case &item : cases) {
@@ -263,7 +291,86 @@ TEST_F(AWSAPIAgainstFakeAWS, ALaterPageFailingFailsTheWholeCall) {
         ++served;
         return served == 1 ? FakeResponse::json(200, costPage("111", "1", "t")) : FakeResponse::text(500, "boom");
     });
-    EXPECT_EQ(failure(api().costAndUsage("2026-02-01", "2026-04-01")), AWSClientError::service("HTTP 500", "boom"));
+    EXPECT_EQ(failure(api().costAndUsage("2026-02-01", "2026-04-01")),
+              AWSClientError::service("HTTP 500", "AWS answered with an error (500). Try again later."));
+    EXPECT_EQ(served, 2 + int(AWSAPI::retryPauses.size())) << "the failing page is tried again, not the first";
+}
+
+TEST_F(AWSAPIAgainstFakeAWS, AGatewayErrorIsTriedAgainAfterAPause) {
+    int served = 0;
+    answer([&](const RecordedRequest &) {
+        ++served;
+        return served == 1 ? FakeResponse::text(502, gatewayPage) : FakeResponse::json(200, costPage("111", "1", ""));
+    });
+    EXPECT_EQ(runTask(api().costAndUsage("2026-02-01", "2026-04-01")).size(), 1U);
+    ASSERT_EQ(server_.requests().size(), 2);
+    EXPECT_EQ(*pauses_, (std::vector<Pause>{{1s, 1}})) << "the second try waits for the pause";
+    // The same request, signed again.
+    EXPECT_EQ(server_.requests()[1].body, server_.requests()[0].body);
+    EXPECT_EQ(server_.requests()[1].header("Authorization"), server_.requests()[0].header("Authorization"));
+    EXPECT_EQ(calls_->credentials, 1);
+}
+
+TEST_F(AWSAPIAgainstFakeAWS, AGatewayErrorEveryTimeEndsInASentenceWithoutMarkup) {
+    answer(FakeResponse::text(502, gatewayPage));
+    const AWSClientError error = failure(api().costAndUsage("2026-02-01", "2026-04-01"));
+    EXPECT_EQ(error, AWSClientError::service("HTTP 502", "AWS answered with an error (502). Try again later."));
+    EXPECT_EQ(server_.requests().size(), 4);
+    EXPECT_EQ(*pauses_, (std::vector<Pause>{{1s, 1}, {2s, 2}, {4s, 3}}));
+    const CostError shown = CostError::from(error);
+    EXPECT_EQ(shown, CostError::other("AWS answered with an error (502). Try again later."));
+    const CostErrorCopy::Info copy = CostErrorCopy::info(shown);
+    EXPECT_EQ(copy.detail, QStringLiteral("AWS answered with an error (502). Try again later."));
+    EXPECT_FALSE(copy.title.contains(QLatin1Char('<')));
+    EXPECT_EQ(calls_->rejected, 0);
+}
+
+TEST_F(AWSAPIAgainstFakeAWS, ThrottlingAndServerErrorsAreTriedAgainOtherRefusalsAreNot) {
+    FakeResponse throttledByHeader = FakeResponse::json(400, "{}");
+    throttledByHeader.headers.append(std::pair<QByteArray, QByteArray>("x-amzn-ErrorType", "ThrottlingException"));
+    struct Case {
+        const char *what;
+        FakeResponse first;
+        int requests;
+    };
+    const std::vector<Case> cases = {
+        {"Cost Explorer's throttling",
+         FakeResponse::json(400, R"({"__type":"ThrottlingException","message":"Rate exceeded"})"), 2},
+        {"throttling named in a header", throttledByHeader, 2},
+        {"a call limit", FakeResponse::json(400, R"({"__type":"LimitExceededException","message":"too many"})"), 2},
+        {"too many requests", FakeResponse::text(429, "Too Many Requests"), 2},
+        {"an internal error", FakeResponse::json(500, R"({"__type":"InternalServerError","message":"oops"})"), 2},
+        {"unavailable, no body", FakeResponse::text(503, ""), 2},
+        {"access denied", FakeResponse::json(400, R"({"__type":"AccessDeniedException","message":"no"})"), 1},
+        {"a bad request", FakeResponse::json(400, R"({"__type":"ValidationException","message":"bad"})"), 1},
+        {"not found", FakeResponse::text(404, "<html>Not Found</html>"), 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        server_.clearRequests();
+        pauses_->clear();
+        int served = 0;
+        answer([&](const RecordedRequest &) {
+            ++served;
+            return served == 1 ? c.first : FakeResponse::json(200, costPage("111", "1", ""));
+        });
+        try {
+            EXPECT_EQ(runTask(api().costAndUsage("2026-02-01", "2026-04-01")).size(), 1U);
+            EXPECT_EQ(c.requests, 2);
+        } catch (const AWSClientError &error) {
+            EXPECT_EQ(c.requests, 1) << error.debugText().toStdString();
+            EXPECT_FALSE(error.message().contains(QLatin1Char('<'))) << error.debugText().toStdString();
+        }
+        EXPECT_EQ(served, c.requests);
+        EXPECT_EQ(pauses_->size(), std::size_t(c.requests - 1));
+    }
+}
+
+TEST_F(AWSAPIAgainstFakeAWS, ThrottlingThatLastsEndsInAWSsOwnMessage) {
+    answer(FakeResponse::json(400, R"({"__type":"ThrottlingException","message":"Rate exceeded"})"));
+    EXPECT_EQ(failure(api().listAccounts()), AWSClientError::service("ThrottlingException", "Rate exceeded"));
+    EXPECT_EQ(server_.requests().size(), 4);
+    EXPECT_EQ(pauses_->size(), 3U);
 }
 
 TEST_F(AWSAPIAgainstFakeAWS, DatesOfTheWrongFormFailBeforeAnythingIsAskedOrSent) {

@@ -216,19 +216,61 @@ TEST(AWSAPIRules, ErrorRepliesAreRead) {
          AWSClientError::service("Throttling", "slow down")},
         {400, std::nullopt, R"({"code":"LimitExceededException","message":"lower","Message":"upper"})",
          AWSClientError::service("LimitExceededException", "lower")},
-        {503, std::nullopt, "", AWSClientError::service("HTTP 503", "")},
-        {403, std::nullopt, "Forbidden", AWSClientError::service("HTTP 403", "Forbidden")},
-        {500, std::nullopt, QByteArray(400, 'x'), AWSClientError::service("HTTP 500", QString(300, QLatin1Char('x')))},
+        // Without AWS's own code or message the body is a proxy's, never shown: a sentence names the status.
+        {503, std::nullopt, "",
+         AWSClientError::service("HTTP 503", "AWS answered with an error (503). Try again later.")},
+        {403, std::nullopt, "Forbidden", AWSClientError::service("HTTP 403", "AWS answered with an error (403).")},
+        {500, std::nullopt, QByteArray(400, 'x'),
+         AWSClientError::service("HTTP 500", "AWS answered with an error (500). Try again later.")},
+        {502, std::nullopt, "<html><head><title>502 Bad Gateway</title></head><body>nginx</body></html>",
+         AWSClientError::service("HTTP 502", "AWS answered with an error (502). Try again later.")},
+        {429, std::nullopt, "{}",
+         AWSClientError::service("HTTP 429", "AWS answered with an error (429). Try again later.")},
+        {502, std::nullopt, R"({"message":"Internal server error"})",
+         AWSClientError::service("HTTP 502", "Internal server error")},
         {400, QByteArray("ThrottlingException:http://internal.amazon.com/coral/com.amazon.coral.service/"), "{}",
          AWSClientError::service("ThrottlingException", "")},
         {400, QByteArray("FromHeader"), R"({"__type":"FromBody"})", AWSClientError::service("FromBody", "")},
         {400, std::nullopt, R"({"__type":"ExpiredTokenException","message":"expired"})",
          AWSClientError::service("ExpiredTokenException", "expired")},
-        {400, std::nullopt, "[1,2]", AWSClientError::service("HTTP 400", "[1,2]")},
+        {400, std::nullopt, "[1,2]", AWSClientError::service("HTTP 400", "AWS answered with an error (400).")},
     };
     for (const Case &item : cases) {
         EXPECT_EQ(AWSAPI::readError(item.status, item.errorType, item.body), item.expected) << item.body.toStdString();
     }
+}
+
+TEST(AWSAPIRules, ServerErrorsAndThrottlingAreWorthASecondTry) {
+    struct Case {
+        int status;
+        AWSClientError error;
+        bool retried;
+    };
+    const std::vector<Case> cases{
+        {500, AWSClientError::service("HTTP 500", ""), true},
+        {502, AWSClientError::service("HTTP 502", ""), true},
+        {599, AWSClientError::service("HTTP 599", ""), true},
+        {503, AWSClientError::service("ServiceUnavailableException", "busy"), true},
+        {429, AWSClientError::service("HTTP 429", ""), true},
+        {400, AWSClientError::service("ThrottlingException", "Rate exceeded"), true},
+        {400, AWSClientError::service("Throttling", "Rate exceeded"), true},
+        {400, AWSClientError::service("TooManyRequestsException", ""), true},
+        {400, AWSClientError::service("LimitExceededException", ""), true},
+        {400, AWSClientError::service("RequestLimitExceeded", ""), true},
+        {400, AWSClientError::service("ValidationException", ""), false},
+        {400, AWSClientError::service("ExpiredTokenException", ""), false},
+        {400, AWSClientError::accessDenied("no"), false},
+        {403, AWSClientError::credentialsInvalid(), false},
+        {404, AWSClientError::service("HTTP 404", ""), false},
+        {499, AWSClientError::service("HTTP 499", ""), false},
+        {600, AWSClientError::service("HTTP 600", ""), false},
+    };
+    for (const Case &item : cases) {
+        EXPECT_EQ(AWSAPI::isRetryable(item.status, item.error), item.retried)
+            << item.status << " " << item.error.debugText().toStdString();
+    }
+    EXPECT_EQ(AWSAPI::retryPauses, (std::array<std::chrono::milliseconds, 3>{
+                                       std::chrono::seconds(1), std::chrono::seconds(2), std::chrono::seconds(4)}));
 }
 
 TEST(AWSAPIReaders, CostRowsSkipIncompleteGroupsAndDefaultTheirFields) {

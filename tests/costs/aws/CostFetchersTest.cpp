@@ -104,11 +104,18 @@ QCoro::Task<ReplyOwner::Answer> fakeSend(std::shared_ptr<FakeAWS> aws, QNetworkR
     if (aws->transportFailure) {
         std::rethrow_exception(aws->transportFailure);
     }
-    co_return target.contains("Organizations") ? aws->accounts : aws->costs;
+    // A copy: GCC 12 moves from what co_return names, which would empty the canned answer for a second request.
+    ReplyOwner::Answer answer = target.contains("Organizations") ? aws->accounts : aws->costs;
+    co_return answer;
 }
 
 QCoro::Task<AWSCredentials> giveKeys() {
     co_return keys;
+}
+
+// A retry's pause, over at once.
+QCoro::Task<void> noPause(std::chrono::milliseconds) {
+    co_return;
 }
 
 AWSAPI fakeClient(std::shared_ptr<FakeAWS> aws) {
@@ -118,6 +125,7 @@ AWSAPI fakeClient(std::shared_ptr<FakeAWS> aws) {
         return fakeSend(aws, std::move(request), std::move(body));
     };
     api.now = [] { return march15(); };
+    api.wait = noPause;
     return api;
 }
 
@@ -257,28 +265,36 @@ TEST(AWSCostFetcher, ThrowsTheCostErrorOfAFailedCostRequest) {
         const char *what;
         ReplyOwner::Answer costs;
         CostError expected;
+        std::size_t tries;
     };
     const std::vector<Case> cases = {
         {"expired token",
          {true, 400, errorReply("ExpiredTokenException", "expired"), std::nullopt, {}},
-         CostError::needsSignIn(std::nullopt)},
+         CostError::needsSignIn(std::nullopt),
+         1},
         {"explorer off",
          {true,
           400,
           errorReply("AccessDeniedException", "User not enabled for cost explorer access"),
           std::nullopt,
           {}},
-         CostError::notEnabled()},
+         CostError::notEnabled(),
+         1},
+        // Throttling is tried again, and only its last answer counts.
         {"throttled",
          {true, 400, errorReply("ThrottlingException", "Rate exceeded"), std::nullopt, {}},
-         CostError::other("Rate exceeded")},
+         CostError::other("Rate exceeded"),
+         1 + AWSAPI::retryPauses.size()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         auto aws = std::make_shared<FakeAWS>();
         aws->costs = c.costs;
         EXPECT_EQ(costFailure(AWSCostFetcher(fakeClient(aws)).fetch(march15())), c.expected);
-        EXPECT_EQ(aws->requests.size(), 1u) << "no names are asked after a failed cost request";
+        EXPECT_EQ(aws->requests.size(), c.tries) << "no names are asked after a failed cost request";
+        for (const auto &[target, body] : aws->requests) {
+            EXPECT_EQ(target, "AWSInsightsIndexService.GetCostAndUsage");
+        }
     }
 
     auto offline = std::make_shared<FakeAWS>();
