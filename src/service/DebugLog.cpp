@@ -76,6 +76,19 @@ DebugLog::DebugLog(std::unique_ptr<DebugLogFile> file, Clock clock, QObject *par
     , file_(std::move(file))
     , clock_(clock ? std::move(clock) : Clock(systemNow)) {
     if (file_) {
+        // The writer thread's word is carried to this object's thread; a word still under way when
+        // the log goes is dropped with it.
+        file_->setFailureObserver([this](const QString &sentence) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, sentence] {
+                    fileProblem_ = sentence;
+                    if (!sentence.isEmpty()) {
+                        emit fileProblemFound(sentence);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
         // The header is neither redacted nor kept in memory.
         file_->write(headerLine(), clock_());
     }
@@ -84,8 +97,13 @@ DebugLog::DebugLog(std::unique_ptr<DebugLogFile> file, Clock clock, QObject *par
 DebugLog::DebugLog(const QString &directory, Clock clock, QObject *parent)
     : DebugLog(std::make_unique<DebugLogFile>(directory), std::move(clock), parent) {}
 
-// Destroying the file object writes out whatever is still queued.
-DebugLog::~DebugLog() = default;
+// Destroying the file object writes out whatever is still queued; failures met then are told on
+// standard error only.
+DebugLog::~DebugLog() {
+    if (file_) {
+        file_->setFailureObserver({});
+    }
+}
 
 void DebugLog::log(const QString &message) {
     Q_ASSERT_X(QThread::currentThread() == thread(), "DebugLog::log", "the log is used on its own thread only");

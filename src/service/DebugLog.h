@@ -31,7 +31,9 @@ public:
 // The one diagnostic log of the app. Every component writes to it through DebugLog::shared().log(text);
 // there are no levels, components mark their lines with their own prefixes. Each message is cleaned of
 // secrets (redact()), kept in memory (the newest 300, for the diagnostics page) and appended to the
-// rotating file in the app's Logs folder by a writer thread of its own.
+// rotating file in the app's Logs folder by a writer thread of its own. When the file cannot be
+// written (a full disk, a folder in its place) the log says so once for each cause: on standard
+// error (DebugLogFile) and through fileProblemFound(), which the app turns into a notification.
 //
 // Main thread only: code on another thread hands its message to the main thread first.
 class DebugLog : public QObject {
@@ -63,6 +65,9 @@ public:
     const QList<Entry> &entries() const { return entries_; }
     int maxEntryCount() const { return maxEntries; }
     const DebugLogFile *file() const { return file_.get(); }
+    // While the file cannot be written: the sentence that says why. Empty while it can (or before
+    // the first failure, or without a file).
+    QString fileProblem() const { return fileProblem_; }
 
     // Every entry, oldest first, as "[HH:mm:ss] message" in local time, joined by line feeds with
     // none after the last one. Empty when there are no entries.
@@ -88,11 +93,15 @@ signals:
     // Emitted after each change of entries(): once for every new entry, and once more when the
     // oldest entries were dropped to keep the newest 300.
     void entriesChanged();
+    // The file could not be written for a cause not told before; told once for each cause until a
+    // line reaches the file again. Emitted on the log's own thread.
+    void fileProblemFound(const QString &sentence);
 
 private:
     std::unique_ptr<DebugLogFile> file_;
     Clock clock_;
     QList<Entry> entries_;
+    QString fileProblem_;
 };
 
 } // namespace tarnwick

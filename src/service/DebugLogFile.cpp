@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -30,6 +31,9 @@ bool writeAll(int fd, const char *data, std::size_t length) {
             continue;
         }
         if (written <= 0) {
+            if (written == 0) {
+                errno = ENOSPC; // nothing taken and no reason given: the disk took no more
+            }
             return false;
         }
         data += written;
@@ -51,6 +55,10 @@ void narrowToOwner(const std::string &path) {
         ::fchmod(fd, fileMode);
     }
     ::close(fd);
+}
+
+QString reason(int error) {
+    return QString::fromUtf8(std::strerror(error));
 }
 
 } // namespace
@@ -84,6 +92,11 @@ void DebugLogFile::write(const QString &message, const QDateTime &date) {
         ++queued_;
     }
     wake_.notify_one();
+}
+
+void DebugLogFile::setFailureObserver(FailureObserver observer) {
+    std::lock_guard lock(mutex_);
+    observer_ = std::move(observer);
 }
 
 void DebugLogFile::flush() {
@@ -129,17 +142,49 @@ void DebugLogFile::append(const QByteArray &bytes) {
     if (handle_ < 0) {
         openHandle();
         if (handle_ < 0) {
+            failed(openFailure_);
             return;
         }
     }
     if (!writeAll(handle_, bytes.constData(), static_cast<std::size_t>(bytes.size()))) {
+        const int error = errno;
         closeHandle();
+        failed(QStringLiteral("Could not write %1: %2").arg(filePath_, reason(error)));
         return;
+    }
+    if (failures_.isFailing(filePath_)) {
+        failures_.succeeded(filePath_);
+        FailureObserver observer;
+        {
+            std::lock_guard lock(mutex_);
+            observer = observer_;
+        }
+        if (observer) {
+            observer(QString());
+        }
     }
     size_ += bytes.size();
     // The line that crosses the limit stays in the file being rotated.
     if (size_ >= maxBytes) {
         rotate();
+    }
+}
+
+// Told once per cause (the same sentence again says nothing new), until a line is written again.
+void DebugLogFile::failed(const QString &sentence) {
+    if (!failures_.failed(filePath_, sentence)) {
+        return;
+    }
+    const QByteArray line = "tarnwick: The debug log cannot be written (" + sentence.toLocal8Bit() +
+                            "); its lines are lost until it can.\n";
+    [[maybe_unused]] const bool told = writeAll(STDERR_FILENO, line.constData(), static_cast<std::size_t>(line.size()));
+    FailureObserver observer;
+    {
+        std::lock_guard lock(mutex_);
+        observer = observer_;
+    }
+    if (observer) {
+        observer(sentence);
     }
 }
 
@@ -152,11 +197,15 @@ void DebugLogFile::openHandle() {
     handle_ = -1;
     size_ = 0;
     if (fd < 0) {
+        const int error = errno;
+        openFailure_ = error == ELOOP ? QStringLiteral("%1 is a symbolic link, so it was left alone").arg(filePath_)
+                                      : QStringLiteral("Could not open %1: %2").arg(filePath_, reason(error));
         return;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
+        openFailure_ = QStringLiteral("%1 is not a regular file, so it was left alone").arg(filePath_);
         return;
     }
     // A file left by an older build, or made by hand, may be readable by others: the log can hold

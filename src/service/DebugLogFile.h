@@ -5,9 +5,12 @@
 #include <QString>
 #include <QTimeZone>
 
+#include "platform/FailureOnce.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,8 +23,11 @@ namespace tarnwick {
 // file is created so, and existing files with wider permissions (the live one and the older ones left
 // by an earlier build) are narrowed whenever the live file is opened.
 //
-// Failures are silent by design: a line that cannot be written is dropped, and the next line tries
-// to open the file again. The log must never become a reason for the app to fail.
+// A line that cannot be written is dropped, and the next line tries to open the file again: the log
+// must never become a reason for the app to fail. But a log that silently stops is no log at all, so
+// the first failure of each cause is told on standard error ("tarnwick: The debug log cannot be
+// written (<reason>); its lines are lost until it can.") and handed to the failure observer, until a
+// line reaches the file again.
 class DebugLogFile {
 public:
     static constexpr std::int64_t maxBytes = 2'000'000; // decimal, not 2 MiB
@@ -45,6 +51,12 @@ public:
     // Blocks until every line queued before the call has been written (or dropped).
     void flush();
 
+    // Called on the writer thread with the sentence that says why the file cannot be written, once for
+    // each cause, and with an empty text when a line reached the file again after a failure. Set it
+    // before the first line, or to nothing before its target goes.
+    using FailureObserver = std::function<void(const QString &sentence)>;
+    void setFailureObserver(FailureObserver observer);
+
     // The time form of a file line: ISO 8601 with milliseconds and the zone's offset ("Z" for UTC),
     // e.g. "2025-03-01T14:05:09.042+01:00".
     QString stamp(const QDateTime &date) const;
@@ -53,6 +65,7 @@ private:
     // Writer thread only.
     void run();
     void append(const QByteArray &bytes);
+    void failed(const QString &sentence);
     void openHandle();
     void closeHandle();
     void rotate();
@@ -72,10 +85,13 @@ private:
     std::uint64_t queued_ = 0;
     std::uint64_t written_ = 0;
     bool stopping_ = false;
+    FailureObserver observer_;
 
     // Touched only by the writer thread.
     int handle_ = -1;
     std::int64_t size_ = 0;
+    QString openFailure_; // why the last open gave no handle
+    platform::FailureOnce failures_;
 
     std::thread writer_; // last, so it starts once everything above exists
 };

@@ -4,10 +4,12 @@
 #include "service/DebugLogFile.h"
 #include "service/ServiceConfig.h"
 
+#include "RunTask.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,11 +18,13 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/utsname.h>
@@ -31,6 +35,7 @@ using tarnwick::DebugLogFile;
 using tarnwick::ServiceConfig;
 using tarnwick::platform::Paths;
 using tarnwick::test::TempHome;
+using tarnwick::test::waitUntil;
 
 namespace {
 
@@ -579,6 +584,91 @@ TEST(DebugLogFile, DoesNotWriteThroughALinkOrIntoAPipe) {
     log->log(QStringLiteral("not into the pipe"));
     log->flush(); // would hang if the writer blocked opening a pipe nobody reads
     EXPECT_EQ(log->entries().size(), 1);
+}
+
+namespace {
+
+// Standard error into a file of the test's own while it lives.
+class CapturedStandardError {
+public:
+    explicit CapturedStandardError(const QString &path)
+        : path_(path) {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int file = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(file, STDERR_FILENO);
+        ::close(file);
+    }
+    ~CapturedStandardError() { restore(); }
+    CapturedStandardError(const CapturedStandardError &) = delete;
+    CapturedStandardError &operator=(const CapturedStandardError &) = delete;
+
+    // Puts standard error back and gives what was written meanwhile.
+    QString text() {
+        restore();
+        return QString::fromUtf8(readFile(path_));
+    }
+
+private:
+    void restore() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+            saved_ = -1;
+        }
+    }
+    QString path_;
+    int saved_ = -1;
+};
+
+} // namespace
+
+// A log that cannot reach its file says so once for each cause, on standard error and to the app, however many
+// lines are lost; once a line reaches the file again the problem is over.
+TEST(DebugLogFile, AFileThatCannotBeWrittenIsToldOncePerCauseOnStandardErrorAndToTheApp) {
+    TempHome home;
+    const QString folder = Paths::logs();
+    const QString file = folder + QStringLiteral("/debug.log");
+    const QString obstacle = home.write(QStringLiteral(".local/state/Tarnwick"), "a file where the folder should be");
+    auto log = logIn(folder);
+    QStringList found;
+    QObject::connect(log.get(), &DebugLog::fileProblemFound,
+                     [&found](const QString &sentence) { found.append(sentence); });
+    const auto lose = [&](const QString &what, int count) {
+        CapturedStandardError error(home.file(QStringLiteral("stderr.txt")));
+        for (int i = 0; i < count; ++i) {
+            log->log(what.arg(i));
+        }
+        log->flush();
+        return error.text();
+    };
+
+    const QString notAFolder = QStringLiteral("Could not open %1: Not a directory").arg(file);
+    EXPECT_EQ(lose(QStringLiteral("lost %1"), 50),
+              QStringLiteral("tarnwick: The debug log cannot be written (%1); its lines are lost until it can.\n")
+                  .arg(notAFolder));
+    ASSERT_TRUE(waitUntil([&] { return !found.isEmpty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(found, QStringList{notAFolder});
+    EXPECT_EQ(log->fileProblem(), notAFolder);
+
+    // Another cause (the file's place taken by a folder): told again, once.
+    ASSERT_TRUE(QFile::remove(obstacle));
+    ASSERT_TRUE(QDir().mkpath(file));
+    const QString told = lose(QStringLiteral("lost again %1"), 10);
+    EXPECT_EQ(told.count(QStringLiteral("tarnwick: The debug log cannot be written (")), 1) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("Could not open %1: Is a directory").arg(file))) << told.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return found.size() == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(found.size(), 2);
+
+    // The way clear: the next line is written and the problem is over, quietly.
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    EXPECT_EQ(lose(QStringLiteral("written again %1"), 1), QString());
+    EXPECT_TRUE(fileLines(file).back().endsWith(QStringLiteral(" written again 0")));
+    ASSERT_TRUE(waitUntil([&] { return log->fileProblem().isEmpty(); }));
+    EXPECT_EQ(found.size(), 2);
 }
 
 // ---- the shared log ------------------------------------------------------------------------------
