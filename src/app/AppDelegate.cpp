@@ -172,6 +172,19 @@ QCoro::Task<bool> serviceAcceptsKey(QString key, QNetworkAccessManager *session)
     }
 }
 
+// Tells the user that the debug log cannot reach its file: nothing else they see would show it, and at 0 bytes
+// free no other word of the app gets out. One notification, replaced by the next cause's.
+QCoro::Task<void> tellOfDebugLogProblem(QPointer<platform::Notifications> centre, QString sentence) {
+    if (!centre) {
+        co_return;
+    }
+    platform::Notifications::Request request;
+    request.identifier = QStringLiteral("debug-log-problem");
+    request.title = QStringLiteral("Tarnwick can't write its debug log");
+    request.body = sentence + QStringLiteral(". Until it can, what Tarnwick does is not recorded.");
+    co_await centre->post(request);
+}
+
 } // namespace
 
 AppDelegate::AppDelegate()
@@ -215,6 +228,15 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
     }
     if (env.shellWindow == nullptr) {
         env.shellWindow = &AppShellWindow::shared();
+    }
+    // The log says on standard error itself that its file cannot be written; the user hears of it here.
+    const QPointer<platform::Notifications> centre(env.notifications);
+    DebugLog *const debugLog = env.log;
+    connect(env.log, &DebugLog::fileProblemFound, this, [centre, debugLog](const QString &sentence) {
+        fireAndForget(tellOfDebugLogProblem(centre, sentence), debugLog);
+    });
+    if (!env.log->fileProblem().isEmpty()) {
+        fireAndForget(tellOfDebugLogProblem(centre, env.log->fileProblem()), env.log);
     }
     notificationsLog_ = std::make_unique<platform::SystemLog>(QStringLiteral("notifications"));
     activityBroadcaster_ = std::make_unique<ActivityBroadcaster>();
@@ -416,6 +438,9 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
 }
 
 AppDelegate::~AppDelegate() {
+    if (launched_) {
+        ScreensaverInstaller::setPickerHook({}); // set at launch; it would open nothing now
+    }
     // The shell window outlives the delegate (it is the app's shared one): it gives up its parts, and its
     // window made on the delegate's engine goes before the engine does.
     if (environment_.shellWindow != nullptr) {
@@ -603,6 +628,13 @@ void AppDelegate::applicationDidFinishLaunching() {
     updateHooks_->installInterfaceTest();
 
     installShellWindow();
+    // Where XScreenSaver is not there to pick the saver in, the picker is the app's own Screensaver page,
+    // which says what the session lacks.
+    ScreensaverInstaller::setPickerHook([weak] {
+        if (weak) {
+            weak->showSettingsTab(SettingsTab::screensaver);
+        }
+    });
     statusBar_->setupStatusItem();
     // A saver the user installed from an older build is brought up to the carried one (quietly: nothing
     // the user has open is disturbed).
