@@ -32,6 +32,8 @@ packages=(
     desktop-file-utils xdg-utils
     # Wayland sessions: Qt's Wayland platform plugin, and a headless compositor for the app's session tests
     qt6-wayland weston
+    # asking a Wayland compositor for its input seat before the GUI starts (libwayland-client and -server)
+    libwayland-dev
     # the built-in cue sounds (scripts/make-sounds.sh) and the desktop's theme sounds
     sox espeak-ng sound-theme-freedesktop
     # the dictation tests' private sound server (a pipe source fed with synthesised speech)

@@ -5,6 +5,7 @@
 #include "platform/DisplaySession.h"
 #include "platform/ProcessRunner.h"
 #include "platform/UnixSignalWatcher.h"
+#include "platform/WaylandSeat.h"
 #include "service/DebugLog.h"
 
 #include <QApplication>
@@ -95,6 +96,10 @@ int main(int argc, char *argv[]) {
     // app starts (a terminal, the browser) choose their own.
     const tarnwick::platform::DisplaySession::PlatformChoice platform =
         tarnwick::platform::DisplaySession::choosePlatform(tarnwick::platform::DisplaySession::Environment::current());
+    // Before Qt chooses its input method: on a compositor without an input seat, Qt's Wayland text input would
+    // crash the app at its first text item.
+    const QString inputMethodNote = tarnwick::platform::WaylandSeat::guardThisProcess(
+        tarnwick::platform::DisplaySession::Environment::current(), platform.platform);
     std::vector<char *> arguments(argv, argv + argc);
     char platformOption[] = "-platform";
     QByteArray platformName = platform.platform;
@@ -135,6 +140,9 @@ int main(int argc, char *argv[]) {
 
     tarnwick::DebugLog::shared().log(
         tarnwick::platform::DisplaySession::logLine(platform, QGuiApplication::platformName()));
+    if (!inputMethodNote.isEmpty()) {
+        tarnwick::DebugLog::shared().log(inputMethodNote);
+    }
 
     tarnwick::platform::ProcessRunner processRunner;
     registerSchemeHandler(&processRunner);

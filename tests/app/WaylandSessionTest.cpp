@@ -253,9 +253,9 @@ TEST_P(WaylandSession, TheAppStartsShowsItsTrayItemOpensThePopoverAndEndsOnSigte
                                                                ? QStringLiteral("detect_leaks=0")
                                                                : sanitizer + QStringLiteral(":detect_leaks=0"));
     }
-    // The headless compositor has no seat, and Qt 6.4's Wayland text input dereferences the missing input device
-    // as the first text item completes: the plain compose input method stands in, as where no input method runs.
-    environment.insert(QStringLiteral("QT_IM_MODULE"), QStringLiteral("compose"));
+    // The headless compositor offers no seat: the app itself must keep clear of Qt's Wayland text input, so no
+    // input method is chosen for it here.
+    environment.remove(QStringLiteral("QT_IM_MODULE"));
     // Software drawing: the headless compositor shares no GPU buffers.
     environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
     environment.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("[qt %{type}] %{message}"));
@@ -308,7 +308,10 @@ TEST_P(WaylandSession, TheAppStartsShowsItsTrayItemOpensThePopoverAndEndsOnSigte
     const QString logFile = home.file(QStringLiteral(".local/state/Tarnwick/debug.log"));
     QFile debugLog(logFile);
     ASSERT_TRUE(debugLog.open(QIODevice::ReadOnly)) << logFile.toStdString();
-    EXPECT_TRUE(debugLog.readAll().contains(expectedLine)) << "the log names the platform and why";
+    const QByteArray logged = debugLog.readAll();
+    EXPECT_TRUE(logged.contains(expectedLine)) << "the log names the platform and why";
+    EXPECT_TRUE(logged.contains("Display: the Wayland compositor offers no input seat, so text input uses the compose"))
+        << "the log says why the input method was chosen";
 }
 
 INSTANTIATE_TEST_SUITE_P(XWayland, WaylandSession, ::testing::Bool(), [](const ::testing::TestParamInfo<bool> &param) {

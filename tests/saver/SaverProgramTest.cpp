@@ -25,6 +25,8 @@
 
 #include <csignal>
 
+#include <unistd.h>
+
 using namespace tarnwick;
 
 namespace {
@@ -210,6 +212,55 @@ TEST(SaverProgram, DrawsTheSnapshotIntoTheGivenWindowFollowsItAndStopsOnSigterm)
     seen += QString::fromUtf8(program.readAllStandardError());
     EXPECT_TRUE(seen.contains(QStringLiteral("lifecycle: willstop, exiting to release stale instances")));
     EXPECT_TRUE(QFileInfo::exists(runtime.filePath(QStringLiteral("tarnwick-saver-stopped"))));
+}
+
+// Without a session runtime folder the marker goes to a private folder of the saver's own in the temporary folder,
+// where a link in its place is refused: the file the link names keeps its bytes, and the saver still ends.
+TEST(SaverProgram, WithoutARuntimeFolderTheStopMarkerNeverWritesThroughALink) {
+    ASSERT_TRUE(test::onPrivateSessionBus());
+    test::PrivateSystemBus systemBus;
+    Display display;
+    ASSERT_TRUE(display.ready());
+    writeSnapshot(ScreensaverStyle::den);
+    QTemporaryDir temporary;
+    const QString folder = temporary.filePath(QStringLiteral("tarnwick-saver-%1").arg(::geteuid()));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString precious = temporary.filePath(QStringLiteral("precious.txt"));
+    {
+        QFile file(precious);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep me\n");
+    }
+    const QString marker = folder + QStringLiteral("/tarnwick-saver-stopped");
+    ASSERT_TRUE(QFile::link(precious, marker));
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display.name()));
+    environment.insert(QStringLiteral("XSCREENSAVER_WINDOW"), QString::number(display.window()));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+    program.setProcessEnvironment(environment);
+    program.setProgram(QStringLiteral(TARNWICK_SAVER_PROGRAM));
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QString seen;
+    ASSERT_TRUE(waitForLine(program, seen, QStringLiteral("lifecycle: presented in"))) << seen.toStdString();
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    seen += QString::fromUtf8(program.readAllStandardError());
+    EXPECT_TRUE(seen.contains(QStringLiteral("lifecycle: stop marker not left: %1 is a symbolic link").arg(marker)))
+        << seen.toStdString();
+    QFile file(precious);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("keep me\n"));
+    EXPECT_TRUE(QFileInfo(marker).isSymLink());
 }
 
 TEST(SaverProgram, FullScreenTheFirstKeyClickOrPointerMoveEndsIt) {

@@ -9,6 +9,7 @@
 #include "ActivitySignal.h"
 #include "InputStop.h"
 #include "ShowingWatch.h"
+#include "StopMarker.h"
 #include "TarnwickSaverView.h"
 
 #include "saver/ScreensaverSnapshot.h"
@@ -16,7 +17,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -33,7 +33,6 @@
 
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -68,20 +67,6 @@ double cpuSeconds() {
     ::getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1'000'000.0;
-}
-
-QString stopMarkerPath() {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    const QString folder = runtime.isEmpty() ? QDir::tempPath() : QFile::decodeName(runtime);
-    return folder + QStringLiteral("/tarnwick-saver-stopped");
-}
-
-std::optional<double> modifiedSeconds(const QString &path) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
-        return std::nullopt;
-    }
-    return double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
 }
 
 std::optional<quint32> parseWindowId(const QString &text) {
@@ -281,8 +266,8 @@ int main(int argc, char **argv) {
     environment.engineRunning = [&x11, &bus] { return x11.blanked() || (bus && bus->sessionSaverActive()); };
     environment.settingsPicker = [picker] { return picker; };
     environment.secondsSinceInput = [&x11] { return x11.secondsSinceInput(); };
-    const QString marker = stopMarkerPath();
-    environment.stopMarkerModified = [marker] { return modifiedSeconds(marker); };
+    const QString marker = StopMarker::path();
+    environment.stopMarkerModified = [marker] { return StopMarker::modified(marker); };
     environment.cpuSeconds = cpuSeconds;
     environment.log = [](const QString &line) { logLine(LOG_NOTICE, line); };
     environment.error = [](const QString &line) { logLine(LOG_ERR, line); };
@@ -362,10 +347,11 @@ int main(int argc, char **argv) {
         const bool anyView =
             std::any_of(views.begin(), views.end(), [](const auto &view) { return !view->isPreview(); });
         if (anyView) {
-            // A new process started within 5 s of this marker stays still until a showing really begins.
-            QFile file(marker);
-            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                file.close();
+            // A new process started within 5 s of this marker stays still until a showing really begins. A marker
+            // that cannot be left changes nothing else: the process still ends.
+            QString failure;
+            if (!StopMarker::touch(marker, &failure)) {
+                logLine(LOG_WARNING, QStringLiteral("stop marker not left: ") + failure);
             }
             logLine(LOG_NOTICE, QStringLiteral("willstop, exiting to release stale instances"));
             watch.end(QStringLiteral("SIGTERM"));

@@ -12,8 +12,9 @@ import QtQuick
 //         RowLayout { ... }               // the content: fills the press, which takes its implicit size
 //     }
 //
-// It is also a plain accessible button: Tab reaches it, Space or Return activates it when it has the focus,
-// and the kit's focus ring shows around it then, with the corners of `focusRadius`.
+// It is also a plain accessible button: Tab reaches it, Space or Return activates it when it has the focus
+// (before any shortcut of the page on those keys), and the kit's focus ring shows around it then, with the
+// corners of `focusRadius`.
 Item {
     id: press
 
@@ -55,6 +56,12 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.focusable: true
     Accessible.onPressAction: press.activate()
+    // A focused press takes its own keys: a page's or a window's shortcut on Return, Enter or Space waits
+    // until the focus is on nothing that answers to them. Combinations with Ctrl, Alt or Meta stay the window's.
+    Keys.onShortcutOverride: event => event.accepted =
+                             (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)) === 0
+                             && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                                 || event.key === Qt.Key_Space)
     Keys.onSpacePressed: press.activate()
     Keys.onReturnPressed: press.activate()
     Keys.onEnterPressed: press.activate()

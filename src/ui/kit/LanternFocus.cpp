@@ -1,0 +1,191 @@
+#include "LanternFocus.h"
+
+#include <QAccessible>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRectF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarnwick {
+
+namespace {
+
+bool reachable(const QQuickItem *item) {
+    return item->isVisible() && item->isEnabled();
+}
+
+QQuickItem *firstControlBelow(QQuickItem *parent) {
+    const QList<QQuickItem *> children = parent->childItems();
+    for (QQuickItem *child : children) {
+        if (!reachable(child)) {
+            continue;
+        }
+        if (child->activeFocusOnTab()) {
+            return child;
+        }
+        if (QQuickItem *found = firstControlBelow(child)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+bool descendsFrom(const QObject *object, const char *prefix) {
+    for (const QMetaObject *meta = object->metaObject(); meta != nullptr; meta = meta->superClass()) {
+        if (qstrncmp(meta->className(), prefix, qstrlen(prefix)) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A Flickable's scrolling measures along one axis, read from its properties (the type itself is private).
+struct Axis {
+    const char *offset;
+    const char *origin;
+    const char *content;
+    const char *leading;
+    const char *trailing;
+};
+
+constexpr Axis vertical{"contentY", "originY", "contentHeight", "topMargin", "bottomMargin"};
+constexpr Axis horizontal{"contentX", "originX", "contentWidth", "leftMargin", "rightMargin"};
+
+bool revealAlong(QQuickItem *flickable, const Axis &axis, double viewport, double start, double end, double margin) {
+    const double content = flickable->property(axis.content).toDouble();
+    if (content < 0) {
+        return false;
+    }
+    const double origin = flickable->property(axis.origin).toDouble();
+    const double minimum = origin - flickable->property(axis.leading).toDouble();
+    const double maximum = origin + content + flickable->property(axis.trailing).toDouble() - viewport;
+    if (maximum <= minimum) {
+        return false;
+    }
+    const double offset = flickable->property(axis.offset).toDouble();
+    const double moved = LanternFocus::scrollToReveal(offset, viewport, minimum, maximum, start, end, margin);
+    if (moved == offset) {
+        return false;
+    }
+    flickable->setProperty(axis.offset, moved);
+    return true;
+}
+
+} // namespace
+
+double LanternFocus::scrollToReveal(double offset, double viewport, double minimum, double maximum, double start,
+                                    double end, double margin) {
+    for (const double value : {offset, viewport, minimum, maximum, start, end, margin}) {
+        if (!std::isfinite(value)) {
+            return offset;
+        }
+    }
+    if (viewport <= 0 || end < start) {
+        return offset;
+    }
+    const double span = end - start;
+    const double room = std::clamp((viewport - span) / 2, 0.0, std::max(margin, 0.0));
+    double target = offset;
+    if (span + 2 * room >= viewport || start - room < offset) {
+        target = start - room;
+    } else if (end + room > offset + viewport) {
+        target = end + room - viewport;
+    } else {
+        return offset;
+    }
+    return std::clamp(target, minimum, std::max(minimum, maximum));
+}
+
+QQuickItem *LanternFocus::firstControl(QQuickItem *container) const {
+    return container != nullptr ? firstControlBelow(container) : nullptr;
+}
+
+bool LanternFocus::focusFirst(QQuickItem *container) const {
+    QQuickItem *first = firstControl(container);
+    if (first == nullptr) {
+        return false;
+    }
+    first->forceActiveFocus(Qt::TabFocusReason);
+    return first->hasActiveFocus();
+}
+
+bool LanternFocus::focusOr(QQuickItem *item, QQuickItem *fallback) const {
+    if (item != nullptr && item->window() != nullptr && reachable(item)) {
+        item->forceActiveFocus(Qt::TabFocusReason);
+        if (item->hasActiveFocus()) {
+            return true;
+        }
+    }
+    return focusFirst(fallback);
+}
+
+bool LanternFocus::isDropped(QQuickWindow *window) const {
+    if (window == nullptr) {
+        return false;
+    }
+    QQuickItem *focused = window->activeFocusItem();
+    if (focused == nullptr || focused == window->contentItem()) {
+        return true;
+    }
+    // A focus scope the focus fell back to (a loader, a page) is not a control anyone can use.
+    return !reachable(focused) || (!focused->activeFocusOnTab() && !descendsFrom(focused, "QQuickTextInput") &&
+                                   !descendsFrom(focused, "QQuickTextEdit"));
+}
+
+bool LanternFocus::takesReturn(QQuickItem *item) const {
+    if (item == nullptr) {
+        return false;
+    }
+    if (descendsFrom(item, "QQuickAbstractButton") || descendsFrom(item, "QQuickComboBox") ||
+        descendsFrom(item, "LanternPress")) {
+        return true;
+    }
+    if (descendsFrom(item, "QQuickTextEdit")) {
+        return !item->property("readOnly").toBool();
+    }
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
+    if (face == nullptr) {
+        return false;
+    }
+    switch (face->role()) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::PageTab:
+    case QAccessible::ComboBox:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::Link:
+    case QAccessible::ListItem:
+    case QAccessible::MenuItem:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool LanternFocus::reveal(QQuickItem *flickable, QQuickItem *item, double margin) const {
+    if (flickable == nullptr || item == nullptr) {
+        return false;
+    }
+    // A ScrollView scrolls through the Flickable it holds.
+    if (!flickable->property(vertical.offset).isValid()) {
+        auto *inner = flickable->property("contentItem").value<QQuickItem *>();
+        if (inner == nullptr || !inner->property(vertical.offset).isValid()) {
+            return false;
+        }
+        flickable = inner;
+    }
+    auto *content = flickable->property("contentItem").value<QQuickItem *>();
+    if (content == nullptr || !content->isAncestorOf(item)) {
+        return false;
+    }
+    const QRectF rect = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
+    const bool down = revealAlong(flickable, vertical, flickable->height(), rect.top(), rect.bottom(), margin);
+    const bool across = revealAlong(flickable, horizontal, flickable->width(), rect.left(), rect.right(), margin);
+    return down || across;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlregistration.h>
+
+namespace tarnwick {
+
+// Where the keyboard focus goes when what it stood on changes: the first control of a page that has just
+// appeared, whether the focus was dropped (its item went or was hidden), whether the focused control takes
+// Return itself, and how far a scrolling area moves to show the control that holds the focus. Reached from QML
+// through the `LanternFocus` singleton (one stateless instance per engine).
+class LanternFocus : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    explicit LanternFocus(QObject *parent = nullptr)
+        : QObject(parent) {}
+
+    // The least change of `offset` (a scrolling area's contentY or contentX) that shows the span [start, end]
+    // (content coordinates) wholly, `margin` clear of the viewport's edges where there is room. A span larger
+    // than the viewport shows its start. The result stays within [minimum, maximum]; bad numbers leave the
+    // offset as it is.
+    static double scrollToReveal(double offset, double viewport, double minimum, double maximum, double start,
+                                 double end, double margin);
+
+    // The first control inside `container` (itself left out) that Tab would reach: in item order, reachable by
+    // Tab, visible and enabled, under visible and enabled parents. Null when there is none.
+    Q_INVOKABLE QQuickItem *firstControl(QQuickItem *container) const;
+    // Gives the first control inside `container` the keyboard focus, as Tab would (its focus ring shows).
+    // Returns false, and leaves the focus alone, when there is none.
+    Q_INVOKABLE bool focusFirst(QQuickItem *container) const;
+    // Gives `item` the focus when it can take it (visible and enabled); else the first control inside
+    // `fallback`. Returns whether something took it.
+    Q_INVOKABLE bool focusOr(QQuickItem *item, QQuickItem *fallback) const;
+    // Whether the keyboard focus of `window` stands on nothing a user can reach: no item, the window's own
+    // content item, or an item that is hidden or disabled (its page went away under it).
+    Q_INVOKABLE bool isDropped(QQuickWindow *window) const;
+    // Whether `item`, holding the focus, does something of its own with Return: a button of any kind, a
+    // check box, a switch, a menu button, a multi-line text area. A page-wide Return acts only when this is
+    // false (a one-line field leaves Return to the page).
+    Q_INVOKABLE bool takesReturn(QQuickItem *item) const;
+    // Scrolls `flickable` (a Flickable, or a ScrollView's) the least that shows `item` wholly, when `item`
+    // lies inside its content. Returns whether it moved.
+    Q_INVOKABLE bool reveal(QQuickItem *flickable, QQuickItem *item, double margin = 8) const;
+};
+
+} // namespace tarnwick

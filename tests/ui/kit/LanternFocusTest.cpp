@@ -1,0 +1,295 @@
+// Where the keyboard focus goes: the scroll that shows the focused control, the first control of what appears,
+// a dropped focus, which controls take Return themselves, and a press that takes its keys before a shortcut.
+#include "LanternTestSupport.h"
+
+#include "ui/kit/LanternFocus.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <limits>
+
+using tarnwick::LanternFocus;
+using namespace tarnwick::test;
+
+namespace {
+
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+QByteArray withImports(const char *body) {
+    return QByteArray("import Tarnwick.Kit\nimport QtQuick\nimport QtQuick.Controls\n") + body;
+}
+
+// Creates `body` and shows it in an offscreen window that has the keyboard.
+QQuickItem *show(QmlTestEngine &qml, const char *body, QSize size = QSize(300, 200)) {
+    auto *item = qobject_cast<QQuickItem *>(qml.createFromText(withImports(body)));
+    if (item == nullptr) {
+        ADD_FAILURE() << "not an item: " << body;
+        return nullptr;
+    }
+    EXPECT_FALSE(qml.render(item, size).isNull());
+    item->window()->requestActivate();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(item->window()));
+    return item;
+}
+
+// Whether `item` lies wholly inside `flickable`'s viewport, in scene coordinates.
+bool insideViewport(QQuickItem *item, QQuickItem *flickable) {
+    const QRectF shown = flickable->mapRectToScene(QRectF(0, 0, flickable->width(), flickable->height()));
+    const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    return shown.adjusted(-0.5, -0.5, 0.5, 0.5).contains(rect);
+}
+
+} // namespace
+
+TEST(LanternFocus, ScrollToRevealMovesTheLeastThatShowsTheSpanWithItsMargin) {
+    struct Case {
+        const char *name;
+        double offset, viewport, minimum, maximum, start, end, margin;
+        double expected;
+    };
+    const Case cases[] = {
+        {"already shown", 0, 100, 0, 400, 20, 60, 8, 0},
+        {"shown but too close to the top", 30, 100, 0, 400, 34, 60, 8, 26},
+        {"below: its end comes up to the bottom", 0, 100, 0, 400, 150, 190, 8, 98},
+        {"above: its start comes down to the top", 200, 100, 0, 400, 50, 90, 8, 42},
+        {"taller than the viewport: its start shows", 0, 100, 0, 400, 150, 300, 8, 150},
+        {"the margin shrinks to fit", 0, 100, 0, 400, 200, 296, 8, 198},
+        {"past the end stops at the end", 0, 100, 0, 400, 480, 500, 8, 400},
+        {"before the start stops at the start (a leading margin)", 100, 100, -32, 400, 0, 40, 8, -8},
+        {"nothing to scroll", 0, 100, 0, 0, 150, 190, 8, 0},
+        {"no viewport", 10, 0, 0, 400, 150, 190, 8, 10},
+        {"a span the wrong way round", 10, 100, 0, 400, 190, 150, 8, 10},
+        {"not a number", 10, 100, 0, 400, notANumber, 190, 8, 10},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(
+            LanternFocus::scrollToReveal(c.offset, c.viewport, c.minimum, c.maximum, c.start, c.end, c.margin),
+            c.expected);
+    }
+}
+
+// A focused press answers Return, Enter and Space itself, ahead of a window-wide shortcut on the same key; the
+// shortcut answers when the focus is on nothing that takes the key, and always with Ctrl.
+TEST(LanternFocus, AFocusedPressTakesItsKeysBeforeAWindowShortcut) {
+    struct Case {
+        const char *name;
+        bool focusPress;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int presses;
+        int shortcuts;
+    };
+    const Case cases[] = {
+        {"Return on the press", true, Qt::Key_Return, Qt::NoModifier, 1, 0},
+        {"Enter on the press", true, Qt::Key_Enter, Qt::KeypadModifier, 1, 0},
+        {"Space on the press", true, Qt::Key_Space, Qt::NoModifier, 1, 0},
+        {"Ctrl+Return on the press", true, Qt::Key_Return, Qt::ControlModifier, 0, 1},
+        {"Return on nothing", false, Qt::Key_Return, Qt::NoModifier, 0, 1},
+        {"Enter on nothing", false, Qt::Key_Enter, Qt::KeypadModifier, 0, 1},
+        {"Space on nothing", false, Qt::Key_Space, Qt::NoModifier, 0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QmlTestEngine qml;
+        QQuickItem *root = show(qml, R"(
+            Item {
+                property int presses: 0
+                property int shortcuts: 0
+                Shortcut {
+                    sequences: ["Return", "Enter", "Space", "Ctrl+Return"]
+                    onActivated: shortcuts += 1
+                }
+                LanternPress {
+                    objectName: "press"
+                    Accessible.name: "Go"
+                    onClicked: presses += 1
+                    Rectangle { implicitWidth: 60; implicitHeight: 30 }
+                }
+            })");
+        ASSERT_NE(root, nullptr);
+        if (c.focusPress) {
+            part(root, "press")->forceActiveFocus(Qt::TabFocusReason);
+        }
+        QTest::keyClick(root->window(), c.key, c.modifiers);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(root->property("presses").toInt(), c.presses);
+        EXPECT_EQ(root->property("shortcuts").toInt(), c.shortcuts);
+    }
+}
+
+// The first control of a container is the one Tab would reach first inside it: hidden and disabled controls
+// and whatever lies under a hidden or disabled item are passed over.
+TEST(LanternFocus, TheFirstControlIsTheFirstOneTabReachesInside) {
+    QmlTestEngine qml;
+    QQuickItem *root = show(qml, R"(
+        Column {
+            Button { objectName: "before"; text: "Before" }
+            Column {
+                objectName: "container"
+                Text { text: "A heading" }
+                Button { objectName: "hidden"; text: "Hidden"; visible: false }
+                Button { objectName: "disabled"; text: "Disabled"; enabled: false }
+                Item {
+                    enabled: false
+                    Button { objectName: "underDisabled"; text: "Under a disabled item" }
+                }
+                Row {
+                    Item { width: 4; height: 4 }
+                    LanternButton { objectName: "first"; title: "First" }
+                }
+                Button { objectName: "second"; text: "Second" }
+            }
+            Column { objectName: "empty"; Text { text: "Nothing to press" } }
+        })");
+    ASSERT_NE(root, nullptr);
+    const LanternFocus focus;
+    EXPECT_EQ(focus.firstControl(part(root, "container")), part(root, "first"));
+    EXPECT_EQ(focus.firstControl(part(root, "empty")), nullptr);
+    EXPECT_EQ(focus.firstControl(nullptr), nullptr);
+
+    part(root, "before")->forceActiveFocus();
+    EXPECT_FALSE(focus.focusFirst(part(root, "empty")));
+    EXPECT_EQ(root->window()->activeFocusItem(), part(root, "before")) << "nothing to focus leaves the focus alone";
+    EXPECT_TRUE(focus.focusFirst(part(root, "container")));
+    EXPECT_EQ(root->window()->activeFocusItem(), part(root, "first"));
+
+    EXPECT_TRUE(focus.focusOr(part(root, "second"), part(root, "container")));
+    EXPECT_EQ(root->window()->activeFocusItem(), part(root, "second"));
+    EXPECT_TRUE(focus.focusOr(part(root, "hidden"), part(root, "container"))) << "a hidden control falls back";
+    EXPECT_EQ(root->window()->activeFocusItem(), part(root, "first"));
+}
+
+// The focus is dropped when it stands on nothing, on the window's own item, or on something hidden or disabled.
+TEST(LanternFocus, AFocusOnNothingUsableIsDropped) {
+    QmlTestEngine qml;
+    QQuickItem *root = show(qml, R"(
+        Column {
+            Button { objectName: "button"; text: "Go" }
+            TextField { objectName: "field" }
+            FocusScope { objectName: "scope"; width: 10; height: 10 }
+        })");
+    ASSERT_NE(root, nullptr);
+    QQuickWindow *window = root->window();
+    const LanternFocus focus;
+    EXPECT_FALSE(focus.isDropped(nullptr));
+    EXPECT_TRUE(focus.isDropped(window)) << "nothing has the focus yet";
+
+    part(root, "button")->forceActiveFocus();
+    EXPECT_FALSE(focus.isDropped(window));
+    part(root, "field")->forceActiveFocus();
+    EXPECT_FALSE(focus.isDropped(window)) << "a field is a control too";
+    part(root, "scope")->forceActiveFocus();
+    EXPECT_TRUE(focus.isDropped(window)) << "a scope the focus fell back to";
+
+    part(root, "button")->forceActiveFocus();
+    part(root, "button")->setVisible(false);
+    EXPECT_TRUE(focus.isDropped(window)) << "its control went out of sight";
+}
+
+TEST(LanternFocus, ButtonsMenusAndTextAreasTakeReturnOneLineFieldsLeaveIt) {
+    QmlTestEngine qml;
+    QQuickItem *root = show(qml, R"(
+        Column {
+            LanternPress { objectName: "press"; Rectangle { implicitWidth: 10; implicitHeight: 10 } }
+            LanternButton { objectName: "lanternButton"; title: "Go" }
+            Button { objectName: "button"; text: "Go" }
+            CheckBox { objectName: "checkBox"; text: "Check" }
+            Switch { objectName: "switch"; text: "Switch" }
+            ComboBox { objectName: "comboBox"; model: ["a", "b"] }
+            TextArea { objectName: "textArea" }
+            Item {
+                objectName: "rowButton"; width: 10; height: 10; activeFocusOnTab: true
+                Accessible.role: Accessible.Button; Accessible.name: "Row"
+            }
+            TextArea { objectName: "readOnlyArea"; readOnly: true }
+            TextField { objectName: "field" }
+            Item { objectName: "item"; width: 10; height: 10 }
+        })",
+                            QSize(300, 600));
+    ASSERT_NE(root, nullptr);
+    const LanternFocus focus;
+    for (const char *name :
+         {"press", "lanternButton", "button", "checkBox", "switch", "comboBox", "textArea", "rowButton"}) {
+        EXPECT_TRUE(focus.takesReturn(part(root, name))) << name;
+    }
+    for (const char *name : {"readOnlyArea", "field", "item"}) {
+        EXPECT_FALSE(focus.takesReturn(part(root, name))) << name;
+    }
+    EXPECT_FALSE(focus.takesReturn(nullptr));
+}
+
+// Tab walks a column of controls taller than its scrolling area, down and back up, and a row wider than its
+// own; each control that takes the focus lies inside the area's viewport.
+TEST(LanternFocus, TheControlThatTakesTheFocusIsScrolledIntoView) {
+    QmlTestEngine qml;
+    QQuickItem *root = show(qml, R"(
+        Column {
+            Flickable {
+                id: down
+                objectName: "down"
+                width: 300; height: 120
+                contentHeight: column.height
+                clip: true
+                LanternFocusReveal { flickable: down }
+                Column {
+                    id: column
+                    Repeater {
+                        model: 8
+                        LanternButton { objectName: "downButton"; title: "Down " + index }
+                    }
+                }
+            }
+            ScrollView {
+                objectName: "across"
+                width: 300; height: 50
+                LanternFocusReveal { flickable: across; margin: 4 }
+                id: across
+                Row {
+                    Repeater {
+                        model: 8
+                        LanternButton { objectName: "acrossButton"; title: "Across " + index }
+                    }
+                }
+            }
+        })",
+                            QSize(300, 200));
+    ASSERT_NE(root, nullptr);
+    QQuickWindow *window = root->window();
+    const struct {
+        const char *area;
+        const char *control;
+    } areas[] = {{"down", "downButton"}, {"across", "acrossButton"}};
+    int reached = 0;
+    for (int step = 0; step < 16; ++step) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        QQuickItem *focused = window->activeFocusItem();
+        ASSERT_NE(focused, nullptr);
+        for (const auto &area : areas) {
+            if (focused->objectName() == QLatin1String(area.control)) {
+                EXPECT_TRUE(insideViewport(focused, part(root, area.area)))
+                    << "Tab " << step << ": " << area.control << " lies outside its area";
+                ++reached;
+            }
+        }
+    }
+    EXPECT_EQ(reached, 16);
+    EXPECT_GT(part(root, "down")->property("contentY").toDouble(), 0);
+    for (int step = 0; step < 16; ++step) {
+        QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+        QQuickItem *focused = window->activeFocusItem();
+        ASSERT_NE(focused, nullptr);
+        for (const auto &area : areas) {
+            if (focused->objectName() == QLatin1String(area.control)) {
+                EXPECT_TRUE(insideViewport(focused, part(root, area.area)))
+                    << "Shift+Tab " << step << ": " << area.control << " lies outside its area";
+            }
+        }
+    }
+    EXPECT_DOUBLE_EQ(part(root, "down")->property("contentY").toDouble(), 0) << "the first one shows again";
+}
