@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -63,8 +64,16 @@ QCoro::Task<void> registerSchemeHandler(tarnwick::platform::ProcessRunner *runne
 // then it is only remembered, and the app ends cleanly as soon as the watcher stands.
 volatile std::sig_atomic_t stopBeforeWatching = 0;
 
-extern "C" void rememberStop(int) {
-    stopBeforeWatching = 1;
+extern "C" void rememberStop(int signalNumber) {
+    stopBeforeWatching = signalNumber;
+}
+
+// A stop asked for by a signal leaves one line naming it, so that the end of the log never reads as a crash.
+void logStop(int signalNumber, const char *when) {
+    const char *abbreviation = ::sigabbrev_np(signalNumber);
+    const QString name = abbreviation ? QStringLiteral("SIG") + QString::fromLatin1(abbreviation)
+                                      : QStringLiteral("signal %1").arg(signalNumber);
+    tarnwick::DebugLog::shared().log(QStringLiteral("Quitting: %1 received%2").arg(name, QString::fromLatin1(when)));
 }
 
 } // namespace
@@ -133,8 +142,12 @@ int main(int argc, char *argv[]) {
 
     tarnwick::platform::UnixSignalWatcher signalWatcher({SIGTERM, SIGINT, SIGHUP});
     QObject::connect(&signalWatcher, &tarnwick::platform::UnixSignalWatcher::signalReceived, &app,
-                     [](int) { QCoreApplication::quit(); });
+                     [](int signalNumber) {
+                         logStop(signalNumber, "");
+                         QCoreApplication::quit();
+                     });
     if (stopBeforeWatching != 0) {
+        logStop(stopBeforeWatching, " while starting");
         return 0;
     }
 

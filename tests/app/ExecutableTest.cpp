@@ -9,6 +9,7 @@
 #include <QProcess>
 
 #include <csignal>
+#include <cstring>
 
 using namespace std::chrono_literals;
 
@@ -37,6 +38,11 @@ TEST_P(Executable, StaysUpUntilASignalEndsItCleanly) {
     ASSERT_TRUE(app.waitForFinished(60000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
+    // A stop, never to be mistaken for a crash: the log names the signal that asked for it.
+    QFile debugLog(logFile);
+    ASSERT_TRUE(debugLog.open(QIODevice::ReadOnly));
+    const QByteArray line = QByteArray("Quitting: SIG") + ::sigabbrev_np(GetParam()) + " received\n";
+    EXPECT_EQ(debugLog.readAll().count(line), 1) << line.constData();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, Executable, ::testing::Values(SIGTERM, SIGINT));
+INSTANTIATE_TEST_SUITE_P(Signals, Executable, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
