@@ -48,5 +48,8 @@ Item {
         font: BrandFonts.sans(14, Font.Normal)
         color: LanternPalette.secondaryText
         wrapMode: Text.Wrap
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+        Accessible.ignored: !pageTitle.hasAbout
     }
 }

@@ -32,6 +32,13 @@ Item {
     property real focusInset: 0
     /// The content, declared as the only child. It is laid over the whole press.
     default property Item contentItem: null
+    /// For a press that picks one of several (a tile, a segment, a tab): true on the picked one, false on the
+    /// others. Such a press is read out as a choice with its state, a radio button (or a page tab, given
+    /// `Accessible.role: Accessible.PageTab`), since a screen reader says nothing of a plain button's selection.
+    /// Undefined (the default) for a plain button.
+    property var chosen: undefined
+    /// True when `chosen` is set: the press is one choice of several.
+    readonly property bool isChoice: chosen !== undefined && chosen !== null
 
     /// True while the pointer holds the press down.
     readonly property bool pressed: area.pressed
@@ -53,8 +60,15 @@ Item {
     implicitHeight: contentItem ? contentItem.implicitHeight : 0
     activeFocusOnTab: true
 
-    Accessible.role: Accessible.Button
+    Accessible.role: isChoice ? Accessible.RadioButton : Accessible.Button
+    Accessible.checkable: isChoice
+    Accessible.checked: isChoice && Boolean(chosen)
+    Accessible.selectable: isChoice
+    Accessible.selected: isChoice && Boolean(chosen)
     Accessible.focusable: true
+    // Qt 6.4 does not tell a screen reader that an item is disabled: a disabled press leaves the tree rather than
+    // be read out as one that works. (Its owner may still hide or show it otherwise.)
+    Accessible.ignored: !enabled
     Accessible.onPressAction: press.activate()
     // A focused press takes its own keys: a page's or a window's shortcut on Return, Enter or Space waits
     // until the focus is on nothing that answers to them. Combinations with Ctrl, Alt or Meta stay the window's.

@@ -51,7 +51,8 @@ Item {
         // The plain button look: no border, no fill, dimmed while pressed.
         opacity: linkArea.pressed ? 0.6 : 1.0
         Accessible.role: Accessible.Link
-        Accessible.name: text
+        // The words without the arrow, which is only drawn.
+        Accessible.name: header.showsLink ? String(header.link) : ""
         Accessible.focusable: header.showsLink
         Accessible.onPressAction: header.open()
         activeFocusOnTab: header.showsLink

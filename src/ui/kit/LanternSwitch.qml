@@ -115,9 +115,8 @@ Rectangle {
                     if (typeof lanternSwitch.choose === "function")
                         lanternSwitch.choose(option.modelData.value);
                 }
+                chosen: selected
                 Accessible.name: optionLabel.text
-                Accessible.selectable: true
-                Accessible.selected: selected
 
                 Item {
                     Text {

@@ -100,7 +100,7 @@ TEST(LanternSwitchView, TheKnobFollowsTheSelectionAndClicksAlwaysChoose) {
     EXPECT_EQ(root->property("chosen").toStringList(), (QStringList{QStringLiteral("today"), QStringLiteral("week")}));
     EXPECT_EQ(control->property("selectedIndex").toInt(), 0);
 
-    // Keys and accessibility: each option is a button named by its label, the selected one marked.
+    // Keys and accessibility: each option is a radio button named by its label, the selected one checked.
     options[1]->forceActiveFocus();
     QTest::keyClick(root->window(), Qt::Key_Space);
     EXPECT_EQ(root->property("chosen").toStringList().size(), 3);
@@ -108,9 +108,11 @@ TEST(LanternSwitchView, TheKnobFollowsTheSelectionAndClicksAlwaysChoose) {
     QAccessibleInterface *second = QAccessible::queryAccessibleInterface(options[1]);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->text(QAccessible::Name), QStringLiteral("Today"));
-    EXPECT_EQ(first->role(), QAccessible::Button);
-    EXPECT_TRUE(first->state().selected);
-    EXPECT_FALSE(second->state().selected);
+    EXPECT_EQ(first->role(), QAccessible::RadioButton);
+    EXPECT_EQ(second->role(), QAccessible::RadioButton);
+    EXPECT_TRUE(first->state().checkable && first->state().checked && first->state().selected);
+    EXPECT_TRUE(second->state().checkable);
+    EXPECT_FALSE(second->state().checked || second->state().selected);
 
     // A selection that matches nothing: no knob, every label secondary.
     control->setProperty("selection", QStringLiteral("month"));

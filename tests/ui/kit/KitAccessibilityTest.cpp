@@ -1,0 +1,139 @@
+// What the kit's pieces tell a screen reader: body text and a page's explanation are read out, a disabled press
+// leaves the tree (Qt 6.4 passes on no disabled state), a press that picks one of several carries its selection
+// as a checked choice, and a link's arrow is not spoken.
+#include "AccessibleTree.h"
+#include "LanternTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+using namespace tarnwick::test;
+
+namespace {
+
+QQuickItem *show(QmlTestEngine &qml, const QByteArray &body, QSize size = QSize(480, 320)) {
+    auto *item = qobject_cast<QQuickItem *>(
+        qml.createFromText(QByteArray("import Tarnwick.Kit\nimport QtQuick\nimport QtQuick.Layouts\n") + body));
+    if (item == nullptr) {
+        ADD_FAILURE() << "not an item: " << body.constData();
+        return nullptr;
+    }
+    EXPECT_FALSE(qml.render(item, size).isNull());
+    return item;
+}
+
+struct ExposedCase {
+    const char *what;
+    const char *qml;
+    QAccessible::Role role;
+    const char *name;
+};
+
+} // namespace
+
+TEST(KitAccessibility, BodyTextAndExplanationsAreReadOut) {
+    const ExposedCase cases[] = {
+        {"body text", R"(LanternText { text: "Not on this system yet." })", QAccessible::StaticText,
+         "Not on this system yet."},
+        {"page explanation", R"(LanternPageTitle { width: 400; title: "Disk"; about: "What takes room." })",
+         QAccessible::StaticText, "What takes room."},
+        {"page heading", R"(LanternPageTitle { width: 400; title: "Disk"; about: "What takes room." })",
+         QAccessible::Heading, "Disk"},
+        {"section link without its arrow",
+         R"(LanternSectionHeader { width: 400; title: "Recent"; link: "See all"; open: () => {} })", QAccessible::Link,
+         "See all"},
+    };
+    for (const ExposedCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        QmlTestEngine qml;
+        QQuickItem *root = show(qml, c.qml);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(showingNames(root->window(), c.role), QStringList(QString::fromUtf8(c.name)));
+    }
+
+    // An empty explanation says nothing at all.
+    QmlTestEngine qml;
+    QQuickItem *root = show(qml, R"(LanternPageTitle { width: 400; title: "Disk" })");
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(showingNames(root->window(), QAccessible::StaticText).isEmpty());
+}
+
+TEST(KitAccessibility, ADisabledPressLeavesTheTreeAndComesBackWhenEnabled) {
+    const char *const controls[] = {
+        R"(LanternPress { objectName: "control"; Accessible.name: "Earlier"; Rectangle { implicitWidth: 40; implicitHeight: 20 } })",
+        R"(LanternButton { objectName: "control"; title: "Earlier" })",
+        R"(RowAction { objectName: "control"; title: "Earlier" })",
+    };
+    for (const char *control : controls) {
+        SCOPED_TRACE(control);
+        QmlTestEngine qml;
+        QQuickItem *root = show(qml, QByteArray("Item { ") + control + " }");
+        ASSERT_NE(root, nullptr);
+        QQuickItem *item = part(root, "control");
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(inAccessibleTree(item));
+        EXPECT_NE(showingNamed(root->window(), QStringLiteral("Earlier")), nullptr);
+
+        item->setEnabled(false);
+        EXPECT_FALSE(inAccessibleTree(item));
+        EXPECT_TRUE(showingDisabled(root->window()).isEmpty())
+            << showingDisabled(root->window()).join(", ").toStdString();
+
+        // Disabled from above, as a page that is not current is.
+        item->setEnabled(true);
+        root->setEnabled(false);
+        EXPECT_FALSE(inAccessibleTree(item));
+        root->setEnabled(true);
+        EXPECT_TRUE(inAccessibleTree(item));
+    }
+}
+
+TEST(KitAccessibility, APressThatPicksOneOfSeveralIsACheckedChoice) {
+    struct Case {
+        const char *what;
+        const char *qml;
+        QAccessible::Role role;
+    };
+    const Case cases[] = {
+        {"tiles", R"(Row { Repeater { model: ["Forest", "Harbour"]
+            LanternPress { required property string modelData; required property int index
+                chosen: index === 0; Accessible.name: modelData
+                Rectangle { implicitWidth: 40; implicitHeight: 20 } } } })",
+         QAccessible::RadioButton},
+        {"tabs", R"(Row { Repeater { model: ["Forest", "Harbour"]
+            LanternPress { required property string modelData; required property int index
+                chosen: index === 0; Accessible.role: Accessible.PageTab; Accessible.name: modelData
+                Rectangle { implicitWidth: 40; implicitHeight: 20 } } } })",
+         QAccessible::PageTab},
+        {"switch", R"(LanternSwitch { options: [{ value: 1, label: "Forest" }, { value: 2, label: "Harbour" }]
+            selection: 1 })",
+         QAccessible::RadioButton},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QmlTestEngine qml;
+        QQuickItem *root = show(qml, c.qml);
+        ASSERT_NE(root, nullptr);
+        QAccessibleInterface *first = showingNamed(root->window(), QStringLiteral("Forest"));
+        QAccessibleInterface *second = showingNamed(root->window(), QStringLiteral("Harbour"));
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(first->role(), c.role);
+        EXPECT_EQ(second->role(), c.role);
+        EXPECT_TRUE(first->state().checkable && first->state().checked && first->state().selected);
+        EXPECT_TRUE(second->state().checkable);
+        EXPECT_FALSE(second->state().checked || second->state().selected);
+    }
+
+    // A plain press stays a plain button, with nothing to check.
+    QmlTestEngine qml;
+    QQuickItem *root = show(qml, R"(LanternButton { title: "Start" })");
+    ASSERT_NE(root, nullptr);
+    QAccessibleInterface *plain = showingNamed(root->window(), QStringLiteral("Start"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->role(), QAccessible::Button);
+    EXPECT_FALSE(plain->state().checkable || plain->state().checked);
+}
