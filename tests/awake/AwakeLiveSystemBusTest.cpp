@@ -369,6 +369,23 @@ TEST(AwakeLiveSystem, HoldingTakesAndDropsItsLogindLock) {
     EXPECT_TRUE(waitUntil([&] { return !lockedBy(bus, QStringLiteral("Tarnwick")); }));
 }
 
+// A hold that began before logind was there takes its lock as soon as logind appears.
+TEST(AwakeLiveSystem, HoldingTakesTheLockFromALogindThatStartsLater) {
+    TempHome home;
+    PrivateSystemBus bus;
+    AwakeLiveSystem live(options(bus, home));
+    AwakeSystem system = live.system();
+    QSignalSpy settled(&live.inhibitor(), &tarnwick::platform::SleepInhibitor::settled);
+    system.setHolding(true);
+    ASSERT_TRUE(settled.wait(5000));
+    EXPECT_FALSE(live.inhibitor().hasLock());
+    DBusMock logind(QStringLiteral("logind"), {}, &bus);
+    EXPECT_TRUE(waitUntil([&] { return lockedBy(bus, QStringLiteral("Tarnwick")); }));
+    system.setHolding(true);
+    system.setHolding(false);
+    EXPECT_TRUE(waitUntil([&] { return !lockedBy(bus, QStringLiteral("Tarnwick")); }));
+}
+
 // Claude Code writing in the temporary home holds the machine; the quiet time running out releases it.
 TEST(AwakeEngineEndToEnd, AgentLinesHoldAndTheQuietTimeReleases) {
     TempHome home;
