@@ -74,7 +74,7 @@ private:
     const QString directory_;
     const QString filePath_;
     const QTimeZone timeZone_;
-    // The same paths in the file system's encoding, so the writer needs nothing from Qt.
+    // The same paths in the file system's encoding, so the writer's file calls need nothing from Qt.
     const std::string nativeDirectory_;
     const std::string nativeFilePath_;
 
