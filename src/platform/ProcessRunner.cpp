@@ -18,6 +18,8 @@
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -190,6 +192,10 @@ public:
     void start();
     // Kills the group at once, ends the run as cancelled and leaves the reaping to a background thread.
     void cancel();
+    // SIGTERM to the group, the first step of ending the run at quit.
+    void askToEnd();
+    // Blocks until the child has exited or `deadline` has passed.
+    void waitForExit(std::chrono::steady_clock::time_point deadline);
 
 private:
     struct Capture {
@@ -311,6 +317,9 @@ void ProcessRunner::Child::start() {
     }
 
     timeoutTimer_.start(std::max(request_.timeout, std::chrono::milliseconds(0)));
+    if (request_.onStarted) {
+        request_.onStarted(qint64(pid_));
+    }
 }
 
 bool ProcessRunner::Child::spawn(ProcessResult &failure) {
@@ -326,6 +335,189 @@ bool ProcessRunner::Child::spawn(ProcessResult &failure) {
 }
 
 namespace {
+
+// The usual start: posix_spawn in a session of its own. Returns 0 or an errno value.
+int posixSpawnChild(const QByteArray &program, bool searchPath, char *const argv[], char *const envp[], int stdinFd,
+                    int stdoutFd, int stderrFd, const char *workingDirectory, pid_t &pid) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO);
+    // With an output file the pipes stay unconnected: their read ends see end of file once the write ends
+    // here are closed, and the run ends with the child's exit.
+    posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, stderrFd, STDERR_FILENO);
+    if (workingDirectory != nullptr) {
+        posix_spawn_file_actions_addchdir_np(&actions, workingDirectory);
+    }
+    // Nothing of the app's beyond the three streams reaches the child, close-on-exec or not.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // A session of its own makes the child the leader of a new process group (group id = its pid) with no
+    // controlling terminal; the app's ignored signals (SIGPIPE) and blocked mask are not passed on.
+    sigset_t defaults;
+    sigfillset(&defaults);
+    sigdelset(&defaults, SIGKILL);
+    sigdelset(&defaults, SIGSTOP);
+    sigset_t emptyMask;
+    sigemptyset(&emptyMask);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &emptyMask);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    const int rc = searchPath ? ::posix_spawnp(&pid, program.constData(), &actions, &attributes, argv, envp)
+                              : ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv, envp);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return rc;
+}
+
+// The places a plain program name is looked for, in the app's PATH, in order (the same search as
+// posix_spawnp's; an empty entry is the working folder).
+std::vector<QByteArray> pathCandidates(const QByteArray &program) {
+    QByteArray path = qgetenv("PATH");
+    if (path.isNull()) {
+        path = "/bin:/usr/bin";
+    }
+    std::vector<QByteArray> candidates;
+    for (const QByteArray &folder : path.split(':')) {
+        candidates.push_back(folder.isEmpty() ? program : folder + '/' + program);
+    }
+    return candidates;
+}
+
+// What the forked child needs, all prepared before the fork: after it only async-signal-safe calls are made.
+struct ForkPlan {
+    char *const *argv = nullptr;
+    char *const *envp = nullptr;
+    int streams[3] = {-1, -1, -1};
+    const char *workingDirectory = nullptr;
+    pid_t parent = -1;
+    int errorFd = -1;
+    const char *const *candidates = nullptr;
+    size_t candidateCount = 0;
+};
+
+[[noreturn]] void failInChild(int errorFd, int error) {
+    while (::write(errorFd, &error, sizeof error) < 0 && errno == EINTR) {
+    }
+    ::_exit(127);
+}
+
+// The forked child, up to its exec. Every signal is blocked on entry (the parent blocked them around the
+// fork), so no handler of the app's can run here.
+[[noreturn]] void execInChild(const ForkPlan &plan) {
+    struct sigaction defaults = {};
+    defaults.sa_handler = SIG_DFL;
+    sigemptyset(&defaults.sa_mask);
+    for (int number = 1; number < NSIG; ++number) {
+        if (number != SIGKILL && number != SIGSTOP) {
+            ::sigaction(number, &defaults, nullptr); // the C library's own signals refuse; that is fine
+        }
+    }
+    if (::setsid() < 0) {
+        failInChild(plan.errorFd, errno);
+    }
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
+        failInChild(plan.errorFd, errno);
+    }
+    // The app may have gone between the fork and the line above: then no signal will ever come.
+    if (::getppid() != plan.parent) {
+        ::_exit(127);
+    }
+    for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+        if (::dup2(plan.streams[stream], stream) < 0) {
+            failInChild(plan.errorFd, errno);
+        }
+    }
+    if (plan.workingDirectory != nullptr && ::chdir(plan.workingDirectory) != 0) {
+        failInChild(plan.errorFd, errno);
+    }
+    // Nothing of the app's beyond the three streams reaches the program. The error pipe is close-on-exec
+    // already, so marking every descriptor keeps it open until the exec.
+    if (::syscall(SYS_close_range, STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        rlimit limit = {};
+        const rlim_t last = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                                ? std::min<rlim_t>(limit.rlim_cur, rlim_t(1) << 20)
+                                : rlim_t(1) << 16;
+        for (rlim_t fd = STDERR_FILENO + 1; fd < last; ++fd) {
+            ::fcntl(int(fd), F_SETFD, FD_CLOEXEC);
+        }
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // The search execvp makes: on past a missing entry, and a refused one is what is reported if no
+    // entry runs.
+    int error = ENOENT;
+    bool refused = false;
+    for (size_t index = 0; index < plan.candidateCount; ++index) {
+        ::execve(plan.candidates[index], plan.argv, plan.envp);
+        error = errno;
+        if (error == EACCES) {
+            refused = true;
+        } else if (error != ENOENT && error != ENOTDIR && error != ESTALE && error != ENODEV && error != ETIMEDOUT) {
+            break;
+        }
+    }
+    failInChild(plan.errorFd, refused && (error == ENOENT || error == ENOTDIR) ? EACCES : error);
+}
+
+// Starts the child through fork so that it can ask for SIGKILL when the app goes (posix_spawn cannot).
+// Returns 0 or an errno value; the exec's own failure comes back through a close-on-exec pipe.
+int forkChild(ForkPlan plan, const std::vector<QByteArray> &candidates, pid_t &pid) {
+    std::vector<const char *> candidatePointers;
+    for (const QByteArray &candidate : candidates) {
+        candidatePointers.push_back(candidate.constData());
+    }
+    plan.candidates = candidatePointers.data();
+    plan.candidateCount = candidatePointers.size();
+
+    int errorPipe[2] = {-1, -1};
+    if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
+        return errno;
+    }
+    if (!moveAboveStandardStreams(errorPipe[1])) {
+        const int error = errno;
+        closeFd(errorPipe[0]);
+        closeFd(errorPipe[1]);
+        return error;
+    }
+    plan.errorFd = errorPipe[1];
+    plan.parent = ::getpid();
+
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t previous;
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t forked = ::fork();
+    if (forked == 0) {
+        execInChild(plan);
+    }
+    const int forkError = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    closeFd(errorPipe[1]);
+    if (forked < 0) {
+        closeFd(errorPipe[0]);
+        return forkError;
+    }
+
+    int childError = 0;
+    ssize_t count = 0;
+    do {
+        count = ::read(errorPipe[0], &childError, sizeof childError);
+    } while (count < 0 && errno == EINTR);
+    closeFd(errorPipe[0]);
+    if (count == ssize_t(sizeof childError)) {
+        int status = 0;
+        while (::waitpid(forked, &status, 0) < 0 && errno == EINTR) {
+        }
+        return childError != 0 ? childError : ECHILD;
+    }
+    pid = forked;
+    return 0;
+}
 
 bool spawnChild(const ProcessRequest &request, SpawnedChild &child, ProcessResult &failure) {
     const QString &program = request.program;
@@ -449,45 +641,28 @@ bool spawnChild(const ProcessRequest &request, SpawnedChild &child, ProcessResul
         return pipeFailure("cannot make the pipes non-blocking");
     }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, childStdin, STDIN_FILENO);
-    // With an output file the pipes stay unconnected: their read ends see end of file once the write ends
-    // here are closed, and the run ends with the child's exit.
-    posix_spawn_file_actions_adddup2(&actions, outputFile >= 0 ? outputFile : outPipe[1], STDOUT_FILENO);
+    const int outputTarget = outputFile >= 0 ? outputFile : outPipe[1];
     const int errorTarget = outputFile >= 0                                      ? outputFile
                             : errorOutput == ProcessRequest::ErrorOutput::Stdout ? outPipe[1]
                             : errorOutput == ProcessRequest::ErrorOutput::Null   ? errNull
                                                                                  : errPipe[1];
-    posix_spawn_file_actions_adddup2(&actions, errorTarget, STDERR_FILENO);
-    if (!request.workingDirectory.isEmpty()) {
-        posix_spawn_file_actions_addchdir_np(&actions, workingDirectoryBytes.constData());
-    }
-    // Nothing of the app's beyond the three streams reaches the child, close-on-exec or not.
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // A session of its own makes the child the leader of a new process group (group id = its pid) with no
-    // controlling terminal; the app's ignored signals (SIGPIPE) and blocked mask are not passed on.
-    sigset_t defaults;
-    sigfillset(&defaults);
-    sigdelset(&defaults, SIGKILL);
-    sigdelset(&defaults, SIGSTOP);
-    sigset_t emptyMask;
-    sigemptyset(&emptyMask);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &emptyMask);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
     const bool searchPath = !program.contains(QLatin1Char('/'));
-    const int rc =
-        searchPath
-            ? ::posix_spawnp(&child.pid, programBytes.constData(), &actions, &attributes, argv.data(), envp.data())
-            : ::posix_spawn(&child.pid, programBytes.constData(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-
+    int rc = 0;
+    if (request.diesWithApp) {
+        ForkPlan plan;
+        plan.argv = argv.data();
+        plan.envp = envp.data();
+        plan.streams[STDIN_FILENO] = childStdin;
+        plan.streams[STDOUT_FILENO] = outputTarget;
+        plan.streams[STDERR_FILENO] = errorTarget;
+        plan.workingDirectory = request.workingDirectory.isEmpty() ? nullptr : workingDirectoryBytes.constData();
+        rc = forkChild(plan, searchPath ? pathCandidates(programBytes) : std::vector<QByteArray>{programBytes},
+                       child.pid);
+    } else {
+        rc = posixSpawnChild(programBytes, searchPath, argv.data(), envp.data(), childStdin, outputTarget, errorTarget,
+                             request.workingDirectory.isEmpty() ? nullptr : workingDirectoryBytes.constData(),
+                             child.pid);
+    }
     if (rc != 0) {
         child.pid = -1;
         closeAllPipes();
@@ -741,6 +916,38 @@ void ProcessRunner::Child::cancel() {
         reapInBackground(pid_);
     }
     closeAll();
+}
+
+void ProcessRunner::Child::askToEnd() {
+    if (!released_ && !reaped_ && pid_ > 0) {
+        ::kill(-pid_, SIGTERM);
+    }
+}
+
+void ProcessRunner::Child::waitForExit(std::chrono::steady_clock::time_point deadline) {
+    while (!released_ && !reaped_ && !exited_ && pid_ > 0) {
+        siginfo_t info = {};
+        // WNOWAIT: the zombie keeps the group id ours until cancel() has sent the group its SIGKILL.
+        const int rc = ::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (rc == 0 && info.si_pid == pid_) {
+            recordStatus(info);
+            return;
+        }
+        if (rc < 0 && errno != EINTR) {
+            return; // not ours to wait for any more; cancel() copes
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return;
+        }
+        if (pidFd_ >= 0) {
+            pollfd exit = {pidFd_, POLLIN, 0};
+            ::poll(&exit, 1, int(std::min<qint64>(left.count(), 60'000)));
+        } else {
+            const auto nap = std::min<std::chrono::milliseconds>(left, exitPollInterval);
+            std::this_thread::sleep_for(nap);
+        }
+    }
 }
 
 void ProcessRunner::Child::closeAll() {
@@ -1073,6 +1280,9 @@ ProcessResult ProcessRunner::runAndWait(const ProcessRequest &request) {
     if (!spawnChild(request, child, failure)) {
         return failure;
     }
+    if (request.onStarted) {
+        request.onStarted(qint64(child.pid));
+    }
     BlockingRun run(request, child, startedAt);
     return run.wait();
 }
@@ -1096,10 +1306,24 @@ ProcessRunner::~ProcessRunner() {
 }
 
 void ProcessRunner::stop() {
+    stop(std::chrono::milliseconds(0));
+}
+
+void ProcessRunner::stop(std::chrono::milliseconds grace) {
     // Cancelling hands results to mailboxes whose coroutines resume later from the event loop, so nothing
     // re-enters this loop; a run started meanwhile lands in a fresh list.
     std::vector<std::unique_ptr<Child>> children = std::move(children_);
     children_.clear();
+    if (grace.count() > 0) {
+        // Every group hears SIGTERM at once, so the grace is shared rather than added up.
+        for (auto &child : children) {
+            child->askToEnd();
+        }
+        const auto deadline = std::chrono::steady_clock::now() + grace;
+        for (auto &child : children) {
+            child->waitForExit(deadline);
+        }
+    }
     for (auto &child : children) {
         child->cancel();
     }

@@ -8,6 +8,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -65,6 +66,14 @@ struct ProcessRequest {
     // cannot be, the run does not start.
     QString outputFile;
     Leftovers leftovers = Leftovers::Terminate;
+    // The child gets SIGKILL as soon as the app goes, however it goes (a crash, SIGKILL, a logout), so work
+    // it does unattended never outlives the app. Only the child itself: what it starts is not reached. The
+    // kernel sends it when the thread that started the child ends, so ask for it only from the runner's own
+    // thread or from a thread that waits for the run (runAndWait).
+    bool diesWithApp = false;
+    // Called with the child's pid (also its process group id) once it has started, before any output is
+    // read, on the thread that runs it. Not called when the child does not start.
+    std::function<void(qint64 pid)> onStarted;
 
     ProcessRequest &setEnv(const QString &name, const QString &value);
     ProcessRequest &unsetEnv(const QString &name);
@@ -110,6 +119,10 @@ public:
 
     // Ends every run in flight (their results say `cancelled`) and kills what they left behind.
     void stop();
+    // The same, giving each child's process group SIGTERM first and SIGKILL only when the child has not
+    // exited within `grace` (or at once after its exit, for what it left behind). Blocks for at most `grace`:
+    // meant for the app's quit, when nothing else waits for the event loop.
+    void stop(std::chrono::milliseconds grace);
 
     // Runs started and not yet finished.
     int activeCount() const;
