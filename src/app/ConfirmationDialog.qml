@@ -4,9 +4,11 @@ import QtQuick.Layouts
 import QtQuick.Window
 
 // A small modal window asking one question: the question in bold, one sentence on what confirming does, and
-// two buttons, the confirming one first. Return chooses the confirming button, Escape the other one; closing
-// the window counts as the other one too. The first answer is kept in `accepted` (with `hasAnswer` set) and
-// the window closes; the code that opened it reads the answer once it is hidden.
+// two buttons, the confirming one first. It opens with the focus on the other, safe button; Return, Enter and
+// Space choose the focused button only, Escape the safe one, and closing the window counts as the safe one too.
+// The window is a dialog to assistive technology, named by its question and described by the sentence. The
+// first answer is kept in `accepted` (with `hasAnswer` set) and the window closes; the code that opened it
+// reads the answer once it is hidden.
 Window {
     id: dialog
     objectName: "confirmationDialog"
@@ -29,7 +31,8 @@ Window {
         dialog.hasAnswer = true;
     }
 
-    title: "Tarnwick"
+    // The title bar asks the question too, as the desktop's own dialogs do.
+    title: dialog.message
     flags: Qt.Dialog
     modality: Qt.ApplicationModal
     color: palette.window
@@ -45,19 +48,20 @@ Window {
     onClosing: close => dialog.respond(false)
 
     Shortcut {
-        sequences: ["Return", "Enter"]
-        onActivated: dialog.answered(true)
-    }
-    Shortcut {
         sequence: "Escape"
         onActivated: dialog.answered(false)
     }
 
     ColumnLayout {
         id: content
+        objectName: "confirmationContent"
         anchors.fill: parent
         anchors.margins: 20
         spacing: 10
+        // Read out as a dialog named by its question, with the sentence as its description.
+        Accessible.role: Accessible.Dialog
+        Accessible.name: dialog.message
+        Accessible.description: dialog.informativeText
 
         Label {
             objectName: "messageLabel"
@@ -85,9 +89,9 @@ Window {
                 id: confirmButton
                 objectName: "confirmButton"
                 text: dialog.confirmTitle
-                // The default button: Return chooses it.
                 font.bold: true
-                focus: true
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 contentItem: Label {
                     text: confirmButton.text
                     textFormat: Text.PlainText
@@ -102,6 +106,10 @@ Window {
                 id: cancelButton
                 objectName: "cancelButton"
                 text: dialog.cancelTitle
+                // The safe choice holds the focus as the window opens.
+                focus: true
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 contentItem: Label {
                     text: cancelButton.text
                     textFormat: Text.PlainText

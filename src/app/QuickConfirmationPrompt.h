@@ -39,7 +39,8 @@ public:
     QuickConfirmationPrompt &operator=(const QuickConfirmationPrompt &) = delete;
 
     // Shows a new window with the request's texts and answers when it is hidden: true only for the confirming
-    // button (or Return). A window that cannot be made answers false at once, with a warning.
+    // button (clicked, or Return or Space while it has the focus; the window opens with the focus on the other
+    // one). A window that cannot be made answers false at once, with a warning.
     QCoro::Task<bool> ask(Request request) override;
 
     // The windows waiting for an answer, oldest first.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -143,7 +144,30 @@ INSTANTIATE_TEST_SUITE_P(
     ConfirmationPrompt, AnswerTest,
     ::testing::Values(AnswerCase{"confirmButton", [](QQuickWindow *window) { click(window, "confirmButton"); }, true},
                       AnswerCase{"cancelButton", [](QQuickWindow *window) { click(window, "cancelButton"); }, false},
-                      AnswerCase{"returnKey", [](QQuickWindow *window) { press(window, Qt::Key_Return); }, true},
+                      // The window opens with the focus on the safe button: Return, Enter and Space say no.
+                      AnswerCase{"returnKey", [](QQuickWindow *window) { press(window, Qt::Key_Return); }, false},
+                      AnswerCase{"enterKey", [](QQuickWindow *window) { press(window, Qt::Key_Enter); }, false},
+                      AnswerCase{"spaceKey", [](QQuickWindow *window) { press(window, Qt::Key_Space); }, false},
+                      // Only with the focus on the confirming button does a key confirm.
+                      AnswerCase{"returnOnConfirm",
+                                 [](QQuickWindow *window) {
+                                     press(window, Qt::Key_Backtab);
+                                     QTest::keyClick(window, Qt::Key_Return);
+                                 },
+                                 true},
+                      AnswerCase{"spaceOnConfirm",
+                                 [](QQuickWindow *window) {
+                                     press(window, Qt::Key_Backtab);
+                                     QTest::keyClick(window, Qt::Key_Space);
+                                 },
+                                 true},
+                      AnswerCase{"tabAroundThenReturn",
+                                 [](QQuickWindow *window) {
+                                     press(window, Qt::Key_Tab);
+                                     QTest::keyClick(window, Qt::Key_Tab);
+                                     QTest::keyClick(window, Qt::Key_Return);
+                                 },
+                                 false},
                       AnswerCase{"escapeKey", [](QQuickWindow *window) { press(window, Qt::Key_Escape); }, false},
                       AnswerCase{"signalConfirms",
                                  [](QQuickWindow *window) {
@@ -158,6 +182,29 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"windowClosed", [](QQuickWindow *window) { window->close(); }, false},
                       AnswerCase{"windowHidden", [](QQuickWindow *window) { window->hide(); }, false}),
     [](const ::testing::TestParamInfo<AnswerCase> &testInfo) { return std::string(testInfo.param.name); });
+
+// The question opens on the safe choice, and assistive technology meets a dialog named by its question and
+// described by its sentence, not a frame named after the app.
+TEST_F(ConfirmationPromptTest, TheWindowOpensOnTheSafeButtonAsADialogCarryingItsQuestion) {
+    QCoro::Task<bool> asked = prompt->ask(sampleRequest());
+    ASSERT_EQ(prompt->openWindows().size(), 1);
+    QQuickWindow *window = prompt->openWindows().first();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTRY_COMPARE(window->activeFocusItem(), child(window, "cancelButton"));
+    EXPECT_EQ(window->title(), sampleRequest().message);
+
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(child(window, "confirmationContent"));
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::Dialog);
+    EXPECT_EQ(face->text(QAccessible::Name), sampleRequest().message);
+    EXPECT_EQ(face->text(QAccessible::Description), sampleRequest().informativeText);
+    EXPECT_TRUE(child(window, "confirmationContent")->isAncestorOf(child(window, "cancelButton")))
+        << "the buttons lie inside the dialog";
+
+    window->close();
+    EXPECT_FALSE(runTask(std::move(asked)));
+}
 
 TEST_F(ConfirmationPromptTest, OnlyTheFirstAnswerCounts) {
     const bool answer = answerWith([](QQuickWindow *window) {
