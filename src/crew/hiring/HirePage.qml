@@ -21,17 +21,17 @@ Rectangle {
     objectName: "hirePage"
     color: Palette.surface
 
-    // The job field takes Return for its own line breaks. Asked of the window rather than kept from the field's
-    // focus changes: the field goes with its step while it holds the focus, and says nothing then.
-    readonly property bool jobFieldFocused: Window.activeFocusItem !== null
-                                            && Window.activeFocusItem.objectName === "hireJobField"
+    // The page's Return waits while the focus is on a control that takes Return itself: a button, a tile, a row
+    // of the sidebar, the job field (its own line breaks). Asked of the window rather than kept from the
+    // controls' focus changes: a control goes with its step while it holds the focus, and says nothing then.
+    readonly property bool focusTakesReturn: LanternFocus.takesReturn(Window.activeFocusItem)
 
     // One pair of keys for the whole page (a step's own shortcuts would outlive it while it is torn down, and two
     // shortcuts on one key cancel each other out). The sheets bind these keys while one is open.
     Shortcut {
         objectName: "hireReturnKey"
         sequences: ["Return", "Enter"]
-        enabled: !page.sheetOpen && !page.jobFieldFocused && page.model.hasPrimaryAction
+        enabled: !page.sheetOpen && !page.focusTakesReturn && page.model.hasPrimaryAction
         onActivated: page.model.primaryAction()
     }
     Shortcut {
@@ -41,10 +41,22 @@ Rectangle {
         onActivated: page.model.cancelAction()
     }
 
+    // Set when the step about to come should take the focus: its first control gets it once it is laid out.
+    property bool focusNextStep: false
+
     Loader {
         id: stepLoader
         objectName: "hireStepLoader"
         anchors.fill: parent
+        onLoaded: {
+            if (page.focusNextStep) {
+                page.focusNextStep = false
+                Qt.callLater(() => {
+                    if (stepLoader.item !== null)
+                        LanternFocus.focusFirst(stepLoader.item)
+                })
+            }
+        }
         sourceComponent: page.model.stepName === "pick" ? pickStep
                          : !page.model.hasChosenRole ? null
                          : page.model.stepName === "charter" ? charterStep : doneStep
@@ -80,14 +92,8 @@ Rectangle {
         }
         // Scrolls just enough that `item`, a tile, lies wholly inside the row.
         function reveal(item) {
-            const x = item.x
-            if (x < contentX)
-                contentX = clampedX(x)
-            else if (x + item.width > contentX + width)
-                contentX = clampedX(x + item.width - width)
-            else
-                return
-            strip.revealed()
+            if (LanternFocus.reveal(strip, item, 0))
+                strip.revealed()
         }
 
         implicitHeight: HireKit.tileArchHeight + 70
@@ -128,6 +134,8 @@ Rectangle {
             boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             Component.onCompleted: page.model.pickShown()
+            // A card or tile that takes the focus below the fold is scrolled up into view.
+            LanternFocusReveal { flickable: scroller }
 
             Connections {
                 target: page.model
@@ -737,6 +745,7 @@ Rectangle {
             contentHeight: doneColumn.implicitHeight
             clip: true
             boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
+            LanternFocusReveal { flickable: doneScroll }
 
 
             ColumnLayout {
@@ -789,7 +798,11 @@ Rectangle {
                             objectName: "hireAnother"
                             title: page.texts.hireAnother
                             Accessible.name: title
-                            onClicked: page.model.hireAnother()
+                            // The pick step that comes back takes the focus this step's going drops.
+                            onClicked: {
+                                page.focusNextStep = true
+                                page.model.hireAnother()
+                            }
                         }
                     }
                 }

@@ -263,3 +263,84 @@ TEST(HirePageKeys, TabReachesEveryTileAndScrollsItIntoView) {
     EXPECT_EQ(nameOf(first), reached.first());
     EXPECT_TRUE(inside(first->parentItem(), strip));
 }
+
+// The page's Return acts only while the focus is on nothing that takes Return itself: a row of the sidebar beside
+// the page, a plain button or a tile answer it their own way, and the hire stays where it was.
+TEST(HirePageKeys, ReturnOnAFocusedControlIsThatControlsNotThePages) {
+    struct Case {
+        const char *focused;
+        HireView::Step step;
+        int rowPresses;
+    };
+    const Case cases[] = {
+        {"sidebarRow", HireView::Step::pick, 1},
+        {"plainButton", HireView::Step::pick, 0},
+        {"hireStageButton", HireView::Step::charter, 0},
+        {"", HireView::Step::charter, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.focused);
+        const TempHome home;
+        HireView model(
+            CrewInstaller(home.path(), home.file(QStringLiteral("support")), jsonField), [] {}, [] {},
+            HireView::firstChoice(home.path()), {});
+        QmlTestEngine qml;
+        auto *root = qobject_cast<QQuickItem *>(
+            qml.createFromText(R"(
+            import Tarnwick.Kit
+            import Tarnwick.Hiring
+            import QtQuick
+            import QtQuick.Controls
+            Item {
+                id: shell
+                required property QtObject model
+                property int rowPresses: 0
+                Column {
+                    width: 160
+                    LanternPress {
+                        objectName: "sidebarRow"
+                        Accessible.name: "Digest"
+                        onClicked: shell.rowPresses += 1
+                        Rectangle { implicitWidth: 160; implicitHeight: 28 }
+                    }
+                    Button { objectName: "plainButton"; text: "Plain" }
+                }
+                HirePage { x: 160; width: parent.width - 160; height: parent.height; model: shell.model }
+            })",
+                               {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&model)}}));
+        ASSERT_NE(root, nullptr);
+        qml.render(root, QSize(1060, 820));
+        QQuickWindow *window = root->window();
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        if (*c.focused != '\0') {
+            part(root, c.focused)->forceActiveFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(part(root, c.focused)->hasActiveFocus());
+        }
+        press(window, Qt::Key_Return);
+        EXPECT_EQ(model.step(), c.step);
+        EXPECT_EQ(root->property("rowPresses").toInt(), c.rowPresses);
+    }
+}
+
+// "Hire another" takes the page back to the pick step, whose first control takes the focus the done step's
+// going dropped.
+TEST(HirePageKeys, HireAnotherPutsTheFocusOnThePickStepsFirstControl) {
+    const TempHome home;
+    HireView model(
+        CrewInstaller(home.path(), home.file(QStringLiteral("support")), jsonField), [] {}, [] {},
+        HireView::firstChoice(home.path()), {});
+    QmlTestEngine qml;
+    QQuickItem *root = host(qml, model);
+    ASSERT_NE(root, nullptr);
+    QQuickWindow *window = root->window();
+    model.goToCharter();
+    model.hire();
+    ASSERT_EQ(model.step(), HireView::Step::done) << model.failureText().toStdString();
+    QTRY_VERIFY(part(root, "hireAnother") != nullptr);
+    part(root, "hireAnother")->forceActiveFocus(Qt::TabFocusReason);
+    press(window, Qt::Key_Space);
+    ASSERT_EQ(model.step(), HireView::Step::pick);
+    QTRY_VERIFY(window->activeFocusItem() != nullptr &&
+                window->activeFocusItem()->objectName() == QLatin1String("hireStageButton"));
+}
