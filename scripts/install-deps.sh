@@ -30,6 +30,9 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth dbus dbus-bin dbus-daemon python3-dbusmock python3-dbus gnome-keyring libsecret-tools
     desktop-file-utils xdg-utils
+    # the accessibility test: the at-spi stack a screen reader uses, its Python bindings, and a window manager
+    # (Alt+F4 closes a window there, as on most desktops)
+    at-spi2-core python3-pyatspi openbox
     # Wayland sessions: Qt's Wayland platform plugin, and a headless compositor for the app's session tests
     qt6-wayland weston
     # asking a Wayland compositor for its input seat before the GUI starts (libwayland-client and -server)

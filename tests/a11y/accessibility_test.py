@@ -1,0 +1,549 @@
+#!/usr/bin/python3
+"""The app through the accessibility stack a screen reader uses (at-spi2-core, pyatspi), on a desktop of the
+test's own (desktop_session.py): every page of the popover, the shell window, the settings and the setup guide
+is opened from the keyboard, and each is checked as a screen-reader user meets it:
+
+  bounds     no showing object lies outside the window
+  foreign    no other page's control is showing on this page (a page that was left stays hidden)
+  names      every control has a name
+  selection  the current sidebar entry and page tab are exposed as selected, in a role that carries it
+  body       the page's text is exposed (a static text with a name)
+  focus      something has the focus once the page is open
+
+Then the run that once crashed: the setup guide is opened again from Settings, closed with Alt+F4, the
+popover opened, Tab pressed around it 40 times, and Return on "Open Tarnwick": the app must live on.
+
+A check listed in KNOWN_FAULTS is expected to fail for now: it is reported, not counted. Once it passes, the
+run says so, and the entry should go.
+
+Usage: accessibility_test.py APP DEV_SERVICE. Exit status 0 when every check passed or failed as expected, 1
+otherwise, 77 (skipped) when the machine lacks a piece of the desktop (scripts/install-deps.sh installs all).
+"""
+
+import os
+import signal
+import sys
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desktop_session  # noqa: E402
+
+# The whole run ends within this, whatever happens; every wait inside has a bound of its own, too.
+TOTAL_SECONDS = 1500
+# One page appearing, one window opening: generous, for a sanitizer build on a loaded machine.
+OPEN_SECONDS = 60
+# Focus moves as the page opens; it is looked for this long before the check fails.
+FOCUS_SECONDS = 8
+
+# ---- what is expected to fail for now ---------------------------------------------------------------------------
+# (page, check): the checks that fail because of faults being mended. Clear an entry once its mend lands.
+KNOWN_FAULTS = {
+    # Focus dropped after a page switch or as a window opens.
+    ("popover: Agents", "focus"),
+    ("popover: Code", "focus"),
+    ("shell window", "focus"),
+    ("shell: Settings: Diagnostics", "focus"),
+    ("shell: Settings: Back to About", "focus"),
+    ("shell: Settings: Logs", "focus"),
+    ("setup: Your tools (Step 2 of 10)", "focus"),
+    # Body text that a plain Text leaves out of the tree.
+    ("shell: Crew: Today", "body"),
+    ("shell: Infra costs", "body"),
+    ("shell: Settings: General", "body"),
+    # Space on the sidebar entry does not bring the page up within the bound (not yet diagnosed: the Hire page's
+    # window-wide keys are a suspect).
+    ("shell: Crew: Hire", "open"),
+    ("shell: Sounds", "open"),
+}
+
+
+class Page:
+    """One page of the table: where it is, how it is opened, and what only it shows."""
+
+    def __init__(self, window, title, steps, sentinel, selection=(), region="page"):
+        self.window = window  # "popover", "shell" or "setup"
+        self.title = title
+        # How to get there from the page before it: names of controls to activate from the keyboard, in order,
+        # each ("sidebar", name) or ("page", name).
+        self.steps = steps
+        # (role name or None, name, exact): a control or text that only this page shows; its showing tells the
+        # page is open.
+        self.sentinel = sentinel
+        # Names of the sidebar entries or page tabs that must be exposed as selected on this page.
+        self.selection = selection
+        self.region = region
+
+    @property
+    def label(self):
+        return "%s: %s" % (self.window, self.title)
+
+
+def S(name):
+    return ("sidebar", name)
+
+
+def P(name):
+    return ("page", name)
+
+
+def heading(name):
+    return ("heading", name, True)
+
+
+def control(name, exact=True):
+    return (None, name, exact)
+
+
+POPOVER_PAGES = [
+    Page("popover", "Agents", [P("Agents page")], control("Meet the crew"), selection=["Agents page"]),
+    Page("popover", "Code", [P("Code page")], ("page tab", "Lines", True), selection=["Code page"]),
+]
+
+SHELL_PAGES = [
+    Page("shell", "Leaderboard", [S("Leaderboard")], control("Open all boards"), selection=["Leaderboard"]),
+    Page("shell", "Dashboard", [S("Dashboard")], control("Open the web dashboard"), selection=["Dashboard"]),
+    Page("shell", "Crew: Today", [S("Crew")], control("Hire someone"), selection=["Crew"]),
+    Page("shell", "Crew: Hire", [S("Hire")], control("Earlier in the row"), selection=["Hire"]),
+    Page("shell", "Crew: Calendar", [S("Calendar")], control("This week"), selection=["Calendar"]),
+    Page("shell", "Crew: Digest", [S("Digest")], control("Ask for a digest"), selection=["Digest"]),
+    Page("shell", "Awake: Overview", [S("Awake")], control("For a set time"), selection=["Awake"]),
+    Page("shell", "Awake: Sessions", [S("Sessions")], heading("Sessions"), selection=["Sessions"]),
+    Page("shell", "Awake: Agents", [S("Agents")], control("Watch Claude Code"), selection=["Agents"]),
+    Page("shell", "Awake: Timer", [S("Timer")], control("Until I say", exact=False), selection=["Timer"]),
+    Page("shell", "Awake: Apps", [S("Apps")], heading("While apps are open"), selection=["Apps"]),
+    Page("shell", "Awake: Limits", [S("Limits")], control("Sleep when hot"), selection=["Limits"]),
+    Page("shell", "Awake: Log", [S("Log")], heading("Log"), selection=["Log"]),
+    Page("shell", "Clean up: Overview", [S("Clean up")], heading("Keep it small"), selection=["Clean up"]),
+]
+for _entry, _title in [
+    ("Worktrees", "Worktrees"),
+    ("Scratch", "Scratch folders"),
+    ("Old versions", "Old tool versions"),
+    ("Build folders", "Xcode build folders"),
+    ("npx tools", "Tools run with npx"),
+    ("Automation", "Automation"),
+    ("Sharing", "Shared dependencies"),
+    ("History", "Session history"),
+    ("Spotlight", "File indexing"),
+    ("Backups", "Backups"),
+    ("iCloud", "iCloud"),
+]:
+    SHELL_PAGES.append(Page("shell", "Clean up: " + _entry, [S(_entry)], heading(_title), selection=[_entry]))
+SHELL_PAGES += [
+    Page("shell", "Infra costs", [S("Infra costs")], control("Add keys"), selection=["Infra costs"]),
+    Page("shell", "Screensaver", [S("Screensaver")], control("Next design"), selection=["Screensaver"]),
+    Page("shell", "Sounds", [S("Sounds")], ("slider", "Volume", True), selection=["Sounds"]),
+]
+
+SETTINGS_PAGES = [
+    Page("shell", "Settings: General", [S("Settings")], control("Launch at login"), selection=["General"]),
+    Page("shell", "Settings: Notifications", [S("Notifications")], control("Send a test alert"),
+         selection=["Notifications"]),
+    Page("shell", "Settings: Tools", [S("Tools")], control("Add tool"), selection=["Tools"]),
+    Page("shell", "Settings: Account", [S("Account")], control("Manage account"), selection=["Account"]),
+    Page("shell", "Settings: About", [S("About")], control("Quit Tarnwick"), selection=["About"]),
+    Page("shell", "Settings: Diagnostics", [P("Diagnostics")], control("Run again"), selection=["About"]),
+    Page("shell", "Settings: Back to About", [P("Back to About")], control("Quit Tarnwick"), selection=["About"]),
+    Page("shell", "Settings: Logs", [P("Logs")], control("Log file"), selection=["About"]),
+]
+# The setup guide's steps are read from the guide itself ("Step N of M"), see walk_setup().
+
+
+class Results:
+    def __init__(self):
+        self.passed = 0
+        self.failed = []  # (page, check, detail)
+        self.expected = []  # (page, check, detail)
+        self.fixed = []  # (page, check)
+
+    def record(self, page, check, problems):
+        known = (page, check) in KNOWN_FAULTS
+        if not problems:
+            self.passed += 1
+            if known:
+                self.fixed.append((page, check))
+                print("  PASS  %-10s (listed in KNOWN_FAULTS: it passes now, clear the entry)" % check)
+            else:
+                print("  PASS  %s" % check)
+            return
+        detail = "; ".join(problems[:6]) + (" (and %d more)" % (len(problems) - 6) if len(problems) > 6 else "")
+        if known:
+            self.expected.append((page, check, detail))
+            print("  XFAIL %-10s %s" % (check, detail))
+        else:
+            self.failed.append((page, check, detail))
+            print("  FAIL  %-10s %s" % (check, detail))
+
+
+class Walk:
+    def __init__(self, session, tree):
+        self.session = session
+        self.t = tree
+        self.pyatspi = tree.pyatspi
+        self.results = Results()
+        self.app = None
+        self.sentinels = {}  # window kind -> [sentinel]
+
+    # ---- finding things ---------------------------------------------------------------------------------------
+
+    def window(self, kind, timeout=OPEN_SECONDS):
+        """The showing window of that kind: the popover and the shell are both titled "Tarnwick" and told apart
+        by their size (the popover is a narrow column)."""
+
+        def find():
+            for node in self.t.windows(self.app):
+                if not node.showing or node.extents is None:
+                    continue
+                if kind == "setup" and node.name == "Tarnwick Setup":
+                    return node
+                if node.name == "Tarnwick" and kind in ("popover", "shell"):
+                    narrow = node.extents[2] < 500
+                    if narrow == (kind == "popover"):
+                        return node
+            return None
+
+        return desktop_session.wait_for(find, timeout, "the %s window" % kind, interval=0.3)
+
+    def sidebar_right(self, nodes):
+        """The right edge of the shell's sidebar: its "Hide the sidebar" button's."""
+        for node in nodes:
+            if node.showing and node.name == "Hide the sidebar" and node.extents:
+                return node.extents[0] + node.extents[2]
+        return None
+
+    def in_region(self, node, region, sidebar_right):
+        if sidebar_right is None or node.extents is None:
+            return region != "sidebar"
+        centre = node.extents[0] + node.extents[2] / 2
+        return centre < sidebar_right if region == "sidebar" else centre > sidebar_right
+
+    def control_named(self, nodes, where, name, sidebar_right):
+        matches = [
+            node
+            for node in nodes
+            if node.showing and node.name == name and node.role in self.t.CONTROL_ROLES
+            and self.in_region(node, where, sidebar_right)
+        ]
+        return matches[0] if matches else None
+
+    def matches_sentinel(self, node, sentinel):
+        role, name, exact = sentinel
+        if not node.showing or (role is not None and node.role_name != role):
+            return False
+        return node.name == name if exact else name in node.name
+
+    # ---- the keyboard ------------------------------------------------------------------------------------------
+
+    def activate(self, kind, where, name, key="space"):
+        """Puts the focus on the control, as Tab would, and presses Space (a button's key) on it."""
+
+        def find():
+            nodes = self.t.snapshot(self.window(kind).accessible)
+            return self.control_named(nodes, where, name, self.sidebar_right(nodes))
+
+        target = desktop_session.wait_for(find, OPEN_SECONDS, "%r on the %s window" % (name, kind), interval=0.3)
+        self.t.grab_focus(target)
+        desktop_session.wait_for(
+            lambda: self.t.Node(target.accessible, (), 0).focused, 15, "the focus on %r" % name, interval=0.1
+        )
+        self.t.key(key)
+
+    def wait_for_page(self, page):
+        def shown():
+            nodes = self.t.snapshot(self.window(page.window).accessible)
+            return nodes if any(self.matches_sentinel(node, page.sentinel) for node in nodes) else None
+
+        return desktop_session.wait_for(shown, OPEN_SECONDS, "the page %s" % page.label, interval=0.3)
+
+    def focused_object(self, timeout=FOCUS_SECONDS):
+        def find():
+            for window in self.t.windows(self.app):
+                if not window.showing:
+                    continue
+                for node in self.t.snapshot(window.accessible, showing_only=True):
+                    if node.focused and node.showing and node.depth > 0:
+                        return node
+            return None
+
+        try:
+            return desktop_session.wait_for(find, timeout, "a focused object", interval=0.3)
+        except desktop_session.SessionError:
+            return None
+
+    # ---- the checks --------------------------------------------------------------------------------------------
+
+    def check_page(self, page, nodes, others):
+        print("%s" % page.label, flush=True)
+        window = nodes[0]
+        sidebar_right = self.sidebar_right(nodes) if page.window == "shell" else None
+        showing = [node for node in nodes[1:] if node.showing]
+
+        outside = []
+        wx, wy, ww, wh = window.extents
+        for node in showing:
+            if node.extents is None or node.extents[2] <= 0 or node.extents[3] <= 0:
+                continue
+            x, y, w, h = node.extents
+            if x >= wx + ww or y >= wy + wh or x + w <= wx or y + h <= wy:
+                outside.append(node.describe())
+        self.results.record(page.label, "bounds", outside)
+
+        foreign = []
+        for other in others:
+            if other.sentinel == page.sentinel:
+                continue
+            for node in showing:
+                if self.matches_sentinel(node, other.sentinel):
+                    foreign.append("%s (of %s)" % (node.describe(), other.title))
+        self.results.record(page.label, "foreign", foreign)
+
+        unnamed = [
+            node.describe() for node in showing if node.role in self.t.CONTROL_ROLES and not node.name.strip()
+        ]
+        self.results.record(page.label, "names", unnamed)
+
+        if page.selection:
+            problems = []
+            for name in page.selection:
+                where = "sidebar" if page.window == "shell" else "page"
+                candidates = [
+                    node for node in showing if node.name == name and self.in_region(node, where, sidebar_right)
+                ]
+                if not candidates:
+                    problems.append("no %r" % name)
+                    continue
+                good = [
+                    node
+                    for node in candidates
+                    if node.role in SELECTION_ROLES
+                    and (node.has(self.pyatspi.STATE_SELECTED) or node.has(self.pyatspi.STATE_CHECKED))
+                ]
+                if not good:
+                    problems.append("%s is not exposed as the selected one" % candidates[0].describe())
+            self.results.record(page.label, "selection", problems)
+
+        body = [
+            node
+            for node in showing
+            if node.role in BODY_ROLES
+            and node.name.strip()
+            and not node.has(self.pyatspi.STATE_EDITABLE)
+            and (page.window != "shell" or self.in_region(node, "page", sidebar_right))
+        ]
+        self.results.record(page.label, "body", [] if body else ["no static text with a name on the page"])
+
+        focus = self.focused_object()
+        self.results.record(page.label, "focus", [] if focus else ["nothing has the focus"])
+
+    # ---- the walk ---------------------------------------------------------------------------------------------
+
+    def open_and_check(self, page, table):
+        try:
+            for where, name in page.steps:
+                self.activate(page.window, where, name)
+            self.wait_for_page(page)
+        except desktop_session.SessionError as failure:
+            # The rest of the table still runs: each page is opened from the sidebar or its own page.
+            print("%s" % page.label, flush=True)
+            self.results.record(page.label, "open", [str(failure)])
+            return
+        self.results.record(page.label, "open", [])
+        # The page is shown: give its parts that load in steps the time to settle on one picture.
+        time.sleep(1)
+        nodes = self.t.snapshot(self.window(page.window).accessible)
+        self.check_page(page, nodes, table)
+
+    def walk_table(self, table):
+        for page in table:
+            self.open_and_check(page, table)
+
+    def walk_setup(self):
+        """Each step of the setup guide, from the first shown to the last, with Continue."""
+        seen = []
+        for _ in range(16):
+            window = self.window("setup")
+            nodes = self.t.snapshot(window.accessible)
+            step = [node.name for node in nodes if node.showing and node.name.startswith("Step ")]
+            titles = [node.name for node in nodes if node.showing and node.role == self.pyatspi.ROLE_HEADING]
+            title = "%s (%s)" % (titles[0] if titles else "untitled", step[0] if step else "no step number")
+            seen.append(title)
+            page = Page("setup", title, [], None)
+            page.sentinel = ("label", step[0], True) if step else (None, title, True)
+            self.check_page(page, nodes, [])
+            go_on = [
+                node
+                for node in nodes
+                if node.showing and node.role in self.t.CONTROL_ROLES and node.name in ("Continue", "Next", "Skip")
+            ]
+            if not go_on:
+                break
+            previous = step[0] if step else title
+            self.t.grab_focus(go_on[-1])
+            self.t.key("space")
+
+            def moved():
+                try:
+                    current = self.t.snapshot(self.window("setup", timeout=5).accessible)
+                except desktop_session.SessionError:
+                    return "closed"
+                names = [node.name for node in current if node.showing and node.name.startswith("Step ")]
+                return "moved" if names and names[0] != previous else None
+
+            if desktop_session.wait_for(moved, OPEN_SECONDS, "the next setup step", interval=0.3) == "closed":
+                break
+        return seen
+
+    def crash_run(self):
+        """The guide again from Settings, closed with Alt+F4; the popover, Tab around it, Return on "Open
+        Tarnwick": the app must still be there."""
+        print("crash run: setup guide closed with Alt+F4, then Tab around the popover", flush=True)
+        problems = []
+        self.activate("shell", "sidebar", "Settings")
+        self.activate("shell", "sidebar", "General")
+        self.activate("shell", "page", "Run the setup guide again")
+        self.window("setup")
+        self.t.key("F4", self.t.MOD_ALT)
+
+        def guide_closed():
+            return not any(
+                node.showing and node.name == "Tarnwick Setup" for node in self.t.windows(self.app)
+            ) or not self.session.app_alive()
+
+        desktop_session.wait_for(guide_closed, OPEN_SECONDS, "the setup guide to close")
+        if self.session.app_alive():
+            self.session.activate_tray(self.item)
+            popover = self.window("popover")
+            for _ in range(40):
+                if not self.session.app_alive():
+                    break
+                self.t.key("Tab")
+                time.sleep(0.05)
+            if self.session.app_alive():
+                nodes = self.t.snapshot(popover.accessible)
+                target = self.control_named(nodes, "page", "Open Tarnwick", None)
+                if target is None:
+                    problems.append('no "Open Tarnwick" on the popover')
+                else:
+                    self.t.grab_focus(target)
+                    time.sleep(0.5)
+                    self.t.key("Return")
+                    try:
+                        self.window("shell")
+                    except desktop_session.SessionError:
+                        problems.append('Return on "Open Tarnwick" did not open the window')
+        # A crash may take a moment to end the process: the app must still answer after a while.
+        time.sleep(3)
+        if not self.session.app_alive():
+            problems.append("the app ended (status %s)" % self.session.app.returncode)
+        self.results.record("crash run", "alive", problems)
+
+    def run(self):
+        self.session.start_app()
+        self.item = self.session.tray_item()
+        self.app = self.t.application(OPEN_SECONDS)
+
+        self.session.activate_tray(self.item)
+        self.window("popover")
+        self.walk_table(POPOVER_PAGES)
+
+        self.activate("popover", "page", "Open Tarnwick", key="Return")
+        self.window("shell")
+        print("shell window open", flush=True)
+        self.results.record("shell window", "focus", [] if self.focused_object() else ["nothing has the focus"])
+        everything = SHELL_PAGES + SETTINGS_PAGES
+        for page in everything:
+            self.open_and_check(page, everything)
+
+        self.activate("shell", "sidebar", "General")
+        self.activate("shell", "page", "Run the setup guide again")
+        self.window("setup")
+        steps = self.walk_setup()
+        print("setup steps: " + ", ".join(steps), flush=True)
+        # The guide's last step closes it, or it is closed here.
+        if any(node.showing and node.name == "Tarnwick Setup" for node in self.t.windows(self.app)):
+            self.t.key("Escape")
+        if not any(node.showing and node.name == "Tarnwick" for node in self.t.windows(self.app)):
+            self.session.activate_tray(self.item)
+            self.activate("popover", "page", "Open Tarnwick", key="Return")
+        self.window("shell")
+        self.crash_run()
+
+
+SELECTION_ROLES = set()
+BODY_ROLES = set()
+
+
+def main(argv):
+    if len(argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    missing = desktop_session.missing_tools()
+    if missing:
+        print("SKIP: the desktop for this test lacks %s (scripts/install-deps.sh installs it)" % ", ".join(missing))
+        return 77
+
+    def out_of_time(signum, frame):
+        raise TimeoutError("the run took longer than %d s" % TOTAL_SECONDS)
+
+    signal.signal(signal.SIGALRM, out_of_time)
+    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(143))
+    signal.alarm(TOTAL_SECONDS)
+
+    session = desktop_session.DesktopSession(argv[1], argv[2])
+    status = 1
+    try:
+        session.start()
+        # pyatspi connects to the accessibility bus of the test's own session as it loads.
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = session.bus_address
+        os.environ["DISPLAY"] = session.display
+        os.environ.pop("AT_SPI_BUS_ADDRESS", None)
+        import a11y_tree
+
+        # A sanitizer build answers slowly while it loads a page: calls wait as long as a page may take.
+        a11y_tree.pyatspi.setTimeout(30000, 60000)
+        global SELECTION_ROLES, BODY_ROLES
+        pyatspi = a11y_tree.pyatspi
+        SELECTION_ROLES = {
+            pyatspi.ROLE_PAGE_TAB,
+            pyatspi.ROLE_RADIO_BUTTON,
+            pyatspi.ROLE_LIST_ITEM,
+            pyatspi.ROLE_RADIO_MENU_ITEM,
+        }
+        BODY_ROLES = {
+            pyatspi.ROLE_LABEL,
+            pyatspi.ROLE_STATIC,
+            pyatspi.ROLE_PARAGRAPH,
+            pyatspi.ROLE_TEXT,
+            pyatspi.ROLE_CAPTION,
+        }
+        walk = Walk(session, a11y_tree)
+        try:
+            walk.run()
+        finally:
+            results = walk.results
+            print()
+            for page, check, detail in results.failed:
+                print("FAILED %s / %s: %s" % (page, check, detail))
+            for page, check in results.fixed:
+                print("NOW PASSES (clear it from KNOWN_FAULTS): %s / %s" % (page, check))
+            print("%d expected failures (KNOWN_FAULTS)" % len(results.expected))
+            print("%d passed, %d failed" % (results.passed, len(results.failed)))
+        status = 0 if not results.failed else 1
+    except BaseException:
+        traceback.print_exc()
+        status = 1
+    finally:
+        signal.alarm(0)
+        if status != 0:
+            print("---- the app's output (last part) ----")
+            print(session.read_log("app"))
+        if session.app is not None and session.app.poll() is not None and session.app.returncode not in (0, None):
+            print("the app ended with status %s" % session.app.returncode)
+            status = 1
+        session.stop()
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
