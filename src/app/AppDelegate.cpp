@@ -438,6 +438,10 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
 }
 
 AppDelegate::~AppDelegate() {
+    // The crew's claude processes work unattended: they end first, before the slower teardown below.
+    if (crew_) {
+        crew_->endRuns();
+    }
     if (launched_) {
         ScreensaverInstaller::setPickerHook({}); // set at launch; it would open nothing now
     }

@@ -3,8 +3,8 @@
 #include "crew/team/CrewText.h"
 #include "platform/ProcessRunner.h"
 
-#include <QCoroFuture>
-#include <QtConcurrent>
+#include <cerrno>
+#include <memory>
 
 namespace tarnwick {
 
@@ -20,6 +20,8 @@ QString CrewDigestFailure::text() const {
     case Kind::claudeNotFound:
         return QStringLiteral(
             "Tarnwick couldn't find Claude Code on this Mac, so there is no one to write the digest.");
+    case Kind::cancelled:
+        return QStringLiteral("Tarnwick quit while it was running.");
     case Kind::notADigest:
         break;
     }
@@ -27,11 +29,15 @@ QString CrewDigestFailure::text() const {
 }
 
 QString ClaudeCommandRunner::outcome(const platform::ProcessResult &result) {
+    // A runner already being destroyed refuses new runs with ECANCELED: the same end as a run it stopped.
+    if (result.cancelled || (result.failedToStart && result.errorNumber == ECANCELED)) {
+        throw CrewDigestFailure(CrewDigestFailure::Kind::cancelled);
+    }
     if (result.failedToStart) {
         throw CrewDigestFailure::runFailed(result.errorText);
     }
     // The time limit, a crash or an outside kill: all end the child by a signal.
-    if (result.timedOut || result.cancelled || result.signal != 0) {
+    if (result.timedOut || result.signal != 0) {
         throw CrewDigestFailure::runFailed(QStringLiteral("It ran past the time allowed."));
     }
     if (result.exitCode != 0) {
@@ -41,17 +47,26 @@ QString ClaudeCommandRunner::outcome(const platform::ProcessResult &result) {
     return crewtext::decodeUtf8(result.stdoutData).value_or(QString());
 }
 
-QCoro::Task<QString> ClaudeCommandRunner::run(QString claudePath, QStringList arguments, QString prompt,
-                                              QString directory, std::chrono::milliseconds timeout) {
+QCoro::Task<QString> ClaudeCommandRunner::run(QPointer<platform::ProcessRunner> runner, QString claudePath,
+                                              QStringList arguments, QString prompt, QString directory,
+                                              std::chrono::milliseconds timeout, Started started) {
     platform::ProcessRequest request;
     request.program = std::move(claudePath);
     request.arguments = std::move(arguments);
     request.workingDirectory = std::move(directory);
     request.stdinData = prompt.toUtf8();
     request.timeout = timeout;
-    QFuture<platform::ProcessResult> running =
-        QtConcurrent::run([request] { return platform::ProcessRunner::runAndWait(request); });
-    const platform::ProcessResult result = co_await running;
+    // The member works unattended with Write, Edit and git: it must never go on once the app is gone.
+    request.diesWithApp = true;
+    request.onStarted = std::move(started);
+    // Started on the main thread and awaited there: no worker thread is held for the run, so nothing at
+    // quit waits for it.
+    std::unique_ptr<platform::ProcessRunner> own;
+    if (!runner) {
+        own = std::make_unique<platform::ProcessRunner>();
+        runner = own.get();
+    }
+    const platform::ProcessResult result = co_await runner->run(std::move(request));
     co_return outcome(result);
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/ProcessRunner.h"
+
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -8,12 +11,9 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 
 namespace tarnwick {
-
-namespace platform {
-struct ProcessResult;
-}
 
 // Why the weekly digest (or a crew job's `claude` run) came to nothing. The text is what the user sees.
 class CrewDigestFailure : public std::exception {
@@ -22,6 +22,7 @@ public:
         runFailed,      // `claude` could not be started, failed, or was ended by a signal
         claudeNotFound, // no `claude` executable was found
         notADigest,     // the answer was not a digest
+        cancelled,      // the app ended the run (it quits)
     };
 
     explicit CrewDigestFailure(Kind kind, QString message = {});
@@ -48,11 +49,18 @@ class ClaudeCommandRunner {
 public:
     ClaudeCommandRunner() = delete;
 
-    // The run is made on a worker thread; the caller is only suspended. The time limit counts from the
-    // launch: a child still running then gets SIGTERM, and SIGKILL a little later if it ignores that.
-    // Output that is not UTF-8 gives the empty text. Throws CrewDigestFailure (runFailed).
-    static QCoro::Task<QString> run(QString claudePath, QStringList arguments, QString prompt, QString directory,
-                                    std::chrono::milliseconds timeout);
+    // Told the pid of the claude process (the leader of its own process group) as soon as it has started.
+    using Started = std::function<void(qint64 pid)>;
+
+    // The run is a child of `runner`, which lives on the main thread and ends it when it stops (the crew's
+    // runner does at quit); the caller is only suspended. Without a runner the run gets one of its own, which
+    // nothing else can stop. The child runs in a process group of its own and dies with the app, however the
+    // app ends. The time limit counts from the launch: a child still running then gets SIGTERM, and SIGKILL a
+    // little later if it ignores that. Output that is not UTF-8 gives the empty text. Throws
+    // CrewDigestFailure (runFailed, or cancelled when the runner ended it).
+    static QCoro::Task<QString> run(QPointer<platform::ProcessRunner> runner, QString claudePath, QStringList arguments,
+                                    QString prompt, QString directory, std::chrono::milliseconds timeout,
+                                    Started started = {});
 
     // The outcome of a finished run: its output text, or the runFailed failure it amounts to.
     static QString outcome(const platform::ProcessResult &result);

@@ -132,6 +132,12 @@ Json runJson(const CrewRun &run) {
     if (run.fixed) {
         json["fixed"] = *run.fixed;
     }
+    if (run.processGroup) {
+        json["processGroup"] = *run.processGroup;
+    }
+    if (run.processStart) {
+        json["processStart"] = *run.processStart;
+    }
     return json;
 }
 
@@ -146,6 +152,8 @@ CrewRun decodeRun(const Json &json) {
     run.findings = wire::optional(json, "findings", wire::integer);
     run.note = wire::optional(json, "note", wire::text);
     run.fixed = wire::optional(json, "fixed", wire::integer);
+    run.processGroup = wire::optional(json, "processGroup", wire::integer);
+    run.processStart = wire::optional(json, "processStart", wire::integer);
     return run;
 }
 
@@ -169,6 +177,12 @@ Json directJson(const CrewDirectRun &run) {
     if (run.note) {
         json["note"] = textJson(*run.note);
     }
+    if (run.processGroup) {
+        json["processGroup"] = *run.processGroup;
+    }
+    if (run.processStart) {
+        json["processStart"] = *run.processStart;
+    }
     return json;
 }
 
@@ -185,6 +199,8 @@ CrewDirectRun decodeDirectRun(const Json &json) {
     run.findings = wire::optional(json, "findings", wire::integer);
     run.fixed = wire::optional(json, "fixed", wire::integer);
     run.note = wire::optional(json, "note", wire::text);
+    run.processGroup = wire::optional(json, "processGroup", wire::integer);
+    run.processStart = wire::optional(json, "processStart", wire::integer);
     return run;
 }
 

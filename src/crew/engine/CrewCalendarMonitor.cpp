@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/DamagedFile.h"
 #include "platform/Paths.h"
+#include "platform/ProcessGroup.h"
 #include "platform/RegularFile.h"
 #include "quota/FindClaudeCLI.h"
 #include "service/DebugLog.h"
@@ -20,11 +21,30 @@ namespace tarnwick {
 
 namespace {
 
-const QString quitNote = QStringLiteral("Tarnwick quit while it was running.");
+// What an earlier process left running gets from this launch: SIGTERM, then SIGKILL after this.
+constexpr std::chrono::seconds leftRunningGrace{1};
 
-QCoro::Task<CrewJobRunner::Outcome> runWithRunner(QString home, CrewJob job) {
+QCoro::Task<CrewJobRunner::Outcome> runWithRunner(QString home, QPointer<platform::ProcessRunner> runner, CrewJob job,
+                                                  ClaudeCommandRunner::Started started) {
     const std::optional<QString> claude = co_await findClaudeCLI();
-    co_return co_await CrewJobRunner(home, {}, CrewJobRunner::defaultTimeout).run(std::move(job), claude);
+    co_return co_await CrewJobRunner(home, {}, CrewJobRunner::defaultTimeout, std::move(runner))
+        .run(std::move(job), claude, std::move(started));
+}
+
+// The note for a run an earlier process left running: its claude process is ended here when it still runs.
+template <typename Run> QString endLeftRunning(Run &run, const QString &what) {
+    bool ended = false;
+    if (run.processGroup && run.processStart) {
+        ended = platform::ProcessGroup::end(*run.processGroup, *run.processStart, leftRunningGrace);
+        if (ended) {
+            DebugLog::shared().log(QStringLiteral("Crew calendar: ended the claude process (group ") +
+                                   QString::number(*run.processGroup) + QStringLiteral(") of ") + what +
+                                   QStringLiteral(", left running when Tarnwick last quit"));
+        }
+    }
+    run.processGroup.reset();
+    run.processStart.reset();
+    return ended ? CrewCalendarMonitor::endedAtLaunchNote() : CrewCalendarMonitor::quitNote();
 }
 
 bool sameKey(const CrewRun &run, const QString &key) {
@@ -36,16 +56,36 @@ bool sameKey(const CrewRun &run, const QString &key) {
 
 CrewCalendarMonitor::CrewCalendarMonitor(CrewCalendarStore store, Calendar calendar, const platform::Clock &clock,
                                          RunJob runJob, QObject *parent)
+    : CrewCalendarMonitor(
+          std::move(store), std::move(calendar), clock,
+          runJob ? RunWatchedJob([runJob](CrewJob job, ClaudeCommandRunner::Started) { return runJob(std::move(job)); })
+                 : RunWatchedJob(),
+          parent) {}
+
+CrewCalendarMonitor::CrewCalendarMonitor(CrewCalendarStore store, Calendar calendar, const platform::Clock &clock,
+                                         RunWatchedJob runJob, QObject *parent)
     : QObject(parent)
     , store_(std::move(store))
     , calendar_(std::move(calendar))
     , clock_(clock)
-    , runJob_(runJob ? std::move(runJob) : defaultRunJob(platform::Paths::home())) {}
+    , runJob_(runJob ? std::move(runJob) : defaultRunJob(platform::Paths::home(), nullptr)) {}
 
 CrewCalendarMonitor::~CrewCalendarMonitor() = default;
 
-CrewCalendarMonitor::RunJob CrewCalendarMonitor::defaultRunJob(QString home) {
-    return [home](CrewJob job) { return runWithRunner(home, std::move(job)); };
+CrewCalendarMonitor::RunWatchedJob CrewCalendarMonitor::defaultRunJob(QString home,
+                                                                      QPointer<platform::ProcessRunner> runner) {
+    return [home, runner](CrewJob job, ClaudeCommandRunner::Started started) {
+        return runWithRunner(home, runner, std::move(job), std::move(started));
+    };
+}
+
+QString CrewCalendarMonitor::quitNote() {
+    return QStringLiteral("Tarnwick quit while it was running.");
+}
+
+QString CrewCalendarMonitor::endedAtLaunchNote() {
+    return QStringLiteral("Tarnwick quit while it was running, and the job kept going, so Tarnwick ended it when it "
+                          "started again.");
 }
 
 double CrewCalendarMonitor::now() const {
@@ -117,7 +157,7 @@ void CrewCalendarMonitor::load() {
     for (CrewDirectRun &run : direct_) {
         if (run.state == CrewRun::State::running) {
             run.state = CrewRun::State::failed;
-            run.note = quitNote;
+            run.note = endLeftRunning(run, QStringLiteral("a job started by hand"));
         }
     }
     emit directChanged();
@@ -125,7 +165,7 @@ void CrewCalendarMonitor::load() {
     for (CrewRun &run : file_.runs) {
         if (run.state == CrewRun::State::running) {
             run.state = CrewRun::State::failed;
-            run.note = quitNote;
+            run.note = endLeftRunning(run, run.key().value_or(QStringLiteral("a calendar job")));
         }
     }
     emit fileChanged();
@@ -244,7 +284,7 @@ QCoro::Task<void> CrewCalendarMonitor::run(CrewJob job, double due) {
     put(started);
 
     const QPointer<CrewCalendarMonitor> self(this);
-    const CrewJobRunner::Outcome outcome = co_await runJob_(job);
+    const CrewJobRunner::Outcome outcome = co_await runJob_(job, recordProcess(*key));
     if (!self) {
         co_return;
     }
@@ -304,9 +344,47 @@ void CrewCalendarMonitor::startNow(const QString &agent, const QString &task, co
     enqueue([this, job] { return runDirect(job); });
 }
 
+ClaudeCommandRunner::Started CrewCalendarMonitor::recordProcess(QString key) {
+    const QPointer<CrewCalendarMonitor> self(this);
+    return [self, key](qint64 pid) {
+        if (!self) {
+            return;
+        }
+        const auto found = std::find_if(self->file_.runs.begin(), self->file_.runs.end(), [&key](const CrewRun &run) {
+            return run.state == CrewRun::State::running && sameKey(run, key);
+        });
+        if (found == self->file_.runs.end()) {
+            return;
+        }
+        found->processGroup = pid;
+        found->processStart = platform::ProcessGroup::startTime(pid);
+        emit self->fileChanged();
+        self->save();
+    };
+}
+
+ClaudeCommandRunner::Started CrewCalendarMonitor::recordDirectProcess(QUuid id) {
+    const QPointer<CrewCalendarMonitor> self(this);
+    return [self, id](qint64 pid) {
+        if (!self) {
+            return;
+        }
+        const auto found = std::find_if(self->direct_.begin(), self->direct_.end(), [&id](const CrewDirectRun &run) {
+            return run.state == CrewRun::State::running && run.id == id;
+        });
+        if (found == self->direct_.end()) {
+            return;
+        }
+        found->processGroup = pid;
+        found->processStart = platform::ProcessGroup::startTime(pid);
+        emit self->directChanged();
+        self->saveDirect();
+    };
+}
+
 QCoro::Task<void> CrewCalendarMonitor::runDirect(CrewJob job) {
     const QPointer<CrewCalendarMonitor> self(this);
-    const CrewJobRunner::Outcome outcome = co_await runJob_(job);
+    const CrewJobRunner::Outcome outcome = co_await runJob_(job, recordDirectProcess(job.id));
     if (!self) {
         co_return;
     }
@@ -320,6 +398,8 @@ QCoro::Task<void> CrewCalendarMonitor::runDirect(CrewJob job) {
     direct->fixed = outcome.fixed;
     direct->note = outcome.note;
     direct->finished = now();
+    direct->processGroup.reset();
+    direct->processStart.reset();
     const CrewDirectRun done = *direct;
     // The report is stored before the run is heard to end: a report page open on it reads it then.
     if (!outcome.report.isEmpty()) {

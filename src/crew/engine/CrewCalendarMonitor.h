@@ -9,7 +9,9 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QUuid>
 
 #include <QCoroTask>
 
@@ -35,20 +37,32 @@ class CrewCalendarMonitor : public QObject {
 
 public:
     using RunJob = std::function<QCoro::Task<CrewJobRunner::Outcome>(CrewJob job)>;
+    // A runner that also says when each claude process of the job starts, so the run's record can name it.
+    using RunWatchedJob =
+        std::function<QCoro::Task<CrewJobRunner::Outcome>(CrewJob job, ClaudeCommandRunner::Started started)>;
     using DueHandler = std::function<void(const std::vector<CrewCalendar::DueRun> &due)>;
     using FinishedHandler = std::function<void(const CrewJob &job, const CrewRun &run)>;
 
     static constexpr int tickSeconds = 30;
     static constexpr double weekSeconds = 604800;
 
-    // `clock` must outlive the monitor.
+    // `clock` must outlive the monitor. Without `runJob`, defaultRunJob() on the home folder with no runner.
     CrewCalendarMonitor(CrewCalendarStore store, Calendar calendar, const platform::Clock &clock, RunJob runJob,
+                        QObject *parent = nullptr);
+    CrewCalendarMonitor(CrewCalendarStore store, Calendar calendar, const platform::Clock &clock, RunWatchedJob runJob,
                         QObject *parent = nullptr);
     ~CrewCalendarMonitor() override;
 
     // A fresh runner for every job on `home`, with the crew support folder and 900 s per claude process, and
-    // the claude command line looked up anew for each run.
-    static RunJob defaultRunJob(QString home);
+    // the claude command line looked up anew for each run; the processes are children of `runner` (the
+    // crew's, which ends them at quit).
+    static RunWatchedJob defaultRunJob(QString home, QPointer<platform::ProcessRunner> runner);
+
+    // The note of a run an earlier process left running, whose claude process is gone.
+    static QString quitNote();
+    // The note of a run an earlier process left running whose claude process still ran at this launch and
+    // was ended by it.
+    static QString endedAtLaunchNote();
 
     const CrewCalendarFile &file() const { return file_; }
     const std::vector<CrewDirectRun> &direct() const { return direct_; }
@@ -61,7 +75,8 @@ public:
 
     // Reads both files (a file that exists but cannot be read or decoded is kept aside first, and one that is not
     // a regular file or cannot be kept aside is never written over until the next load), fails the runs left
-    // running by an earlier process, saves, ticks and (re)starts the 30 s timer.
+    // running by an earlier process (ending the claude process of one that still runs: SIGTERM to its group,
+    // SIGKILL a second later, without waiting here), saves, ticks and (re)starts the 30 s timer.
     void load();
     // Writes calendar.json; `problem` says why it could not be.
     void save();
@@ -127,6 +142,9 @@ private:
     QCoro::Task<void> pump();
     QCoro::Task<void> runQueued(std::vector<CrewCalendar::DueRun> pairs);
     QCoro::Task<void> runDirect(CrewJob job);
+    // The hook that names the claude process of the run with that key (calendar) or id (direct) in its record.
+    ClaudeCommandRunner::Started recordProcess(QString key);
+    ClaudeCommandRunner::Started recordDirectProcess(QUuid id);
     // The decoded file; nothing when it is missing or was not read. `refusal` is set to why it must not be written
     // over when it is there and could neither be read nor kept aside.
     template <typename T>
@@ -137,7 +155,7 @@ private:
     CrewCalendarStore store_;
     Calendar calendar_;
     const platform::Clock &clock_;
-    RunJob runJob_;
+    RunWatchedJob runJob_;
     CrewCalendarFile file_;
     std::vector<CrewDirectRun> direct_;
     std::optional<QString> problem_;

@@ -60,10 +60,12 @@ std::chrono::milliseconds limitOf(double seconds) {
 
 } // namespace
 
-CrewJobRunner::CrewJobRunner(QString homeDirectory, QString supportDirectory, double timeout)
+CrewJobRunner::CrewJobRunner(QString homeDirectory, QString supportDirectory, double timeout,
+                             QPointer<platform::ProcessRunner> runner)
     : home_(std::move(homeDirectory))
     , support_(supportDirectory.isEmpty() ? CrewInstaller(home_).supportDirectory() : std::move(supportDirectory))
-    , timeout_(timeout) {}
+    , timeout_(timeout)
+    , runner_(std::move(runner)) {}
 
 QString CrewJobRunner::agentFile(const QString &member) const {
     return home_ + QStringLiteral("/.claude/agents/") + member + QStringLiteral(".md");
@@ -133,7 +135,8 @@ std::optional<QList<CrewFinding>> CrewJobRunner::ledger(const QString &member) c
     return CrewFindings::parse(*text);
 }
 
-QCoro::Task<CrewJobRunner::Outcome> CrewJobRunner::run(CrewJob job, std::optional<QString> claudePath) const {
+QCoro::Task<CrewJobRunner::Outcome> CrewJobRunner::run(CrewJob job, std::optional<QString> claudePath,
+                                                       ClaudeCommandRunner::Started started) const {
     if (!claudePath) {
         co_return failed(QStringLiteral("Claude Code was not found on this Mac."));
     }
@@ -172,14 +175,23 @@ QCoro::Task<CrewJobRunner::Outcome> CrewJobRunner::run(CrewJob job, std::optiona
                 prompt += QStringLiteral("\n\n") + CrewFindings::recheckPrompt(kept, name);
             }
         }
+        std::optional<QString> quit;
         try {
-            const QString output =
-                co_await ClaudeCommandRunner::run(*claudePath, arguments(agent), prompt, folder, limitOf(timeout_));
+            const QString output = co_await ClaudeCommandRunner::run(runner_, *claudePath, arguments(agent), prompt,
+                                                                     folder, limitOf(timeout_), started);
             sections.append(several ? QStringLiteral("## ") + name + QStringLiteral("\n\n") +
                                           crewtext::trimWhiteSpace(output)
                                     : output);
         } catch (const CrewDigestFailure &failure) {
-            problems.append(several ? name + QStringLiteral(": ") + failure.text() : failure.text());
+            if (failure.kind() == CrewDigestFailure::Kind::cancelled) {
+                quit = failure.text();
+            } else {
+                problems.append(several ? name + QStringLiteral(": ") + failure.text() : failure.text());
+            }
+        }
+        if (quit) {
+            // The app is going: no further folder starts, and a ledger read now would be half written.
+            co_return failed(*quit);
         }
     }
 

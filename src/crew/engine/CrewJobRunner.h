@@ -1,5 +1,6 @@
 #pragma once
 
+#include "crew/engine/ClaudeCommandRunner.h"
 #include "crew/engine/CrewFinding.h"
 #include "crew/engine/CrewJob.h"
 #include "crew/engine/CrewRun.h"
@@ -37,15 +38,19 @@ public:
     static constexpr double defaultTimeout = 900;
 
     // `supportDirectory` empty: the crew support folder the installer uses for `homeDirectory`.
-    // `timeout`: seconds allowed to each claude process.
-    explicit CrewJobRunner(QString homeDirectory, QString supportDirectory = {}, double timeout = defaultTimeout);
+    // `timeout`: seconds allowed to each claude process. `runner`: whose children the claude processes are
+    // (the crew's, which ends them at quit); none gives each process a runner of its own.
+    explicit CrewJobRunner(QString homeDirectory, QString supportDirectory = {}, double timeout = defaultTimeout,
+                           QPointer<platform::ProcessRunner> runner = nullptr);
 
     QString homeDirectory() const { return home_; }
     QString supportDirectory() const { return support_; }
     double timeout() const { return timeout_; }
 
-    // Never throws: every problem comes back as a failed outcome.
-    QCoro::Task<Outcome> run(CrewJob job, std::optional<QString> claudePath) const;
+    // Never throws: every problem comes back as a failed outcome. `started` hears of each claude process as
+    // it starts. A run its runner ends (the app quits) stops there, without another folder or the ledger.
+    QCoro::Task<Outcome> run(CrewJob job, std::optional<QString> claudePath,
+                             ClaudeCommandRunner::Started started = {}) const;
 
     // The member's findings, or nothing when its definition does not keep a ledger (the definition cannot be
     // read or never mentions "ledger.md"); empty when the ledger itself cannot be read.
@@ -69,6 +74,7 @@ private:
     QString home_;
     QString support_;
     double timeout_;
+    QPointer<platform::ProcessRunner> runner_;
 };
 
 } // namespace tarnwick

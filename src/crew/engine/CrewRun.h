@@ -23,6 +23,10 @@ struct CrewRun {
     std::optional<qint64> findings; // findings the run added to the member's ledger
     std::optional<QString> note;    // for a failed run, why
     std::optional<qint64> fixed;    // earlier findings the run confirmed fixed
+    // While it runs: the process group of its claude process (the leader's pid) and the leader's start time
+    // (clock ticks after the computer started), so a later launch can tell whether that process still runs.
+    std::optional<qint64> processGroup;
+    std::optional<qint64> processStart;
 
     bool operator==(const CrewRun &) const = default;
 
@@ -49,6 +53,9 @@ struct CrewDirectRun {
     std::optional<qint64> findings;
     std::optional<qint64> fixed;
     std::optional<QString> note;
+    // As CrewRun's.
+    std::optional<qint64> processGroup;
+    std::optional<qint64> processStart;
 
     bool operator==(const CrewDirectRun &) const = default;
 };

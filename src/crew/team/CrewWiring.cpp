@@ -5,6 +5,7 @@
 #include "crew/engine/CrewInstaller.h"
 #include "crew/engine/CrewKeeper.h"
 #include "crew/engine/CrewWatcher.h"
+#include "platform/ProcessRunner.h"
 #include "service/FireAndForget.h"
 
 #include <QPointer>
@@ -16,11 +17,23 @@ CrewWiring::CrewWiring(const QString &claudeFolder, const QString &home, const p
 
 CrewWiring::CrewWiring(std::unique_ptr<TeamMonitor> monitor, QObject *parent)
     : QObject(parent)
+    , runner_(std::make_unique<platform::ProcessRunner>())
     , monitor_(std::move(monitor)) {
+    monitor_->setProcessRunner(runner_.get());
     connectMonitor();
 }
 
-CrewWiring::~CrewWiring() = default;
+CrewWiring::~CrewWiring() {
+    endRuns();
+}
+
+void CrewWiring::endRuns() {
+    runner_->stop(quitGrace);
+}
+
+int CrewWiring::runningProcesses() const {
+    return runner_->activeCount();
+}
 
 void CrewWiring::connectMonitor() {
     connect(monitor_.get(), &TeamMonitor::reportChanged, this, &CrewWiring::attentionChanged);
@@ -47,9 +60,13 @@ void CrewWiring::setUpCalendar(const QString &home, const platform::Clock &clock
         return;
     }
     const QString folder = CrewInstaller(home).supportDirectory() + QStringLiteral("/Calendar");
-    calendar_ =
-        std::make_unique<CrewCalendarMonitor>(CrewCalendarStore(folder), Calendar::current(), clock,
-                                              runJob ? std::move(runJob) : CrewCalendarMonitor::defaultRunJob(home));
+    if (runJob) {
+        calendar_ = std::make_unique<CrewCalendarMonitor>(CrewCalendarStore(folder), Calendar::current(), clock,
+                                                          std::move(runJob));
+    } else {
+        calendar_ = std::make_unique<CrewCalendarMonitor>(CrewCalendarStore(folder), Calendar::current(), clock,
+                                                          CrewCalendarMonitor::defaultRunJob(home, runner_.get()));
+    }
     watcher_ = std::make_unique<CrewWatcher>(home, *monitor_, clock, live);
 }
 

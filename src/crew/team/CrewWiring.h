@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -24,11 +25,13 @@ class LiveActivityWatcher;
 
 namespace platform {
 class Clock;
-}
+class ProcessRunner;
+} // namespace platform
 
 // The one team monitor of the application and what the status bar asks of it. Made once by the application
 // delegate for the Claude Code folder, with a keeper whose installer is rooted at the home folder (history in
-// the crew support folder's History folder); lives as long as the delegate.
+// the crew support folder's History folder); lives as long as the delegate. Owns the runner of the crew's
+// claude processes (the calendar's jobs and the digest), and ends them when it goes.
 class CrewWiring : public QObject {
     Q_OBJECT
 
@@ -38,7 +41,17 @@ public:
                QObject *parent = nullptr);
     // A wiring around a monitor made elsewhere (tests).
     explicit CrewWiring(std::unique_ptr<TeamMonitor> monitor, QObject *parent = nullptr);
+    // Ends the crew's claude processes (endRuns()).
     ~CrewWiring() override;
+
+    // How long a claude process may take to go after SIGTERM at quit before its group gets SIGKILL.
+    static constexpr std::chrono::milliseconds quitGrace{1000};
+    // The app quits: every claude process of the crew and what it started get SIGTERM, and SIGKILL once
+    // the process has gone or `quitGrace` has passed. Blocks for at most that long. The runs' records are
+    // left as they are (running): the next launch notes that Tarnwick quit while they ran.
+    void endRuns();
+    // Claude processes of the crew started and not yet ended.
+    int runningProcesses() const;
 
     TeamMonitor &monitor() const { return *monitor_; }
 
@@ -48,8 +61,9 @@ public:
     bool started() const { return started_; }
 
     // The crew calendar on <crew support folder of `home`>/Calendar, running jobs with `runJob` (the claude
-    // runner when empty), and the crew file watcher on `home`, which uses the changes `live` sees (when given)
-    // instead of watching the projects folder itself. Made once; nothing is read or watched yet.
+    // runner on the wiring's process runner when empty), and the crew file watcher on `home`, which uses the changes
+    // `live` sees (when given) instead of watching the projects folder itself. Made once; nothing is read or watched
+    // yet.
     void setUpCalendar(const QString &home, const platform::Clock &clock, LiveActivityWatcher *live = nullptr,
                        std::function<QCoro::Task<CrewJobRunner::Outcome>(CrewJob)> runJob = {});
     // None before setUpCalendar().
@@ -81,6 +95,8 @@ private:
 
     QList<TeamMember> members() const;
 
+    // First, so it goes last: the monitors' runs refer to it.
+    std::unique_ptr<platform::ProcessRunner> runner_;
     std::unique_ptr<TeamMonitor> monitor_;
     std::unique_ptr<CrewCalendarMonitor> calendar_;
     std::unique_ptr<CrewWatcher> watcher_;

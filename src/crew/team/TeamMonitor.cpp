@@ -265,6 +265,10 @@ void TeamMonitor::setPreparing(bool preparing) {
     }
 }
 
+void TeamMonitor::setProcessRunner(platform::ProcessRunner *runner) {
+    runner_ = runner;
+}
+
 QCoro::Task<void> TeamMonitor::prepareDigest(std::optional<QString> claudePath) {
     if (!keeper_ || isPreparingDigest_) {
         co_return;
@@ -294,7 +298,7 @@ QCoro::Task<void> TeamMonitor::prepareDigest(std::optional<QString> claudePath) 
             QStringLiteral("The brief is at ") + brief + QStringLiteral(". Read it and write this week's digest.");
         const QStringList arguments = CrewDigestWriter::arguments(QStringLiteral("sonnet"));
         QCoro::Task<QString> running =
-            ClaudeCommandRunner::run(*claudePath, arguments, prompt, folder, kDigestTimeLimit);
+            ClaudeCommandRunner::run(runner_, *claudePath, arguments, prompt, folder, kDigestTimeLimit);
         const QString output = co_await std::move(running);
         const qsizetype start = output.indexOf(QStringLiteral("# Crew digest"));
         if (start < 0) {

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
@@ -27,6 +28,7 @@ namespace tarnwick {
 namespace platform {
 class Clock;
 class Preferences;
+class ProcessRunner;
 } // namespace platform
 
 // The crew's live state for the whole application: the last team snapshot, the running scan and its
@@ -68,6 +70,9 @@ public:
 
     void setOnNewAttention(AttentionHook hook) { onNewAttention_ = std::move(hook); }
     bool hasNewAttentionHook() const { return static_cast<bool>(onNewAttention_); }
+    // The runner whose child the digest's claude process is (the crew's, which ends it at quit). Without one,
+    // each digest gets a runner of its own.
+    void setProcessRunner(platform::ProcessRunner *runner);
     // Replace the scan or the crew reading (tests and developer tools).
     void setScan(Scan scan) { scan_ = std::move(scan); }
     void setCrew(Crew crew) { crew_ = std::move(crew); }
@@ -133,6 +138,7 @@ private:
     const platform::Clock &clock_;
     std::shared_ptr<TeamScanner::Cache> cache_ = std::make_shared<TeamScanner::Cache>();
     QThreadPool pool_;
+    QPointer<platform::ProcessRunner> runner_;
 
     std::optional<TeamSnapshot> snapshot_;
     bool isRefreshing_ = false;

@@ -28,7 +28,7 @@ protected:
 
     QString run(const QString &claude, const QStringList &arguments = {}, const QString &prompt = {},
                 std::chrono::milliseconds limit = 60s) const {
-        return runTask(ClaudeCommandRunner::run(claude, arguments, prompt, home.path(), limit), 120s);
+        return runTask(ClaudeCommandRunner::run(&runner, claude, arguments, prompt, home.path(), limit), 120s);
     }
 
     // The failure's text, or the output prefixed with "ok: ".
@@ -42,6 +42,7 @@ protected:
     }
 
     TempHome home;
+    mutable tarnwick::platform::ProcessRunner runner;
 };
 
 } // namespace

@@ -1,0 +1,362 @@
+// The crew's claude processes never outlive the app: quitting ends them at once, a killed app takes them
+// along, and a later launch ends one that was left running anyway.
+#include "crew/engine/CrewCalendarMonitor.h"
+
+#include "CrewTestCalendars.h"
+#include "RunTask.h"
+#include "TempHome.h"
+#include "crew/engine/CrewInstaller.h"
+#include "crew/engine/CrewKeeper.h"
+#include "crew/engine/CrewRole.h"
+#include "crew/team/CrewWiring.h"
+#include "crew/team/TeamMonitor.h"
+#include "platform/Clock.h"
+#include "platform/ProcessGroup.h"
+#include "platform/ProcessRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <unistd.h>
+
+using tarnwick::ClaudeCommandRunner;
+using tarnwick::CrewCalendarFile;
+using tarnwick::CrewCalendarMonitor;
+using tarnwick::CrewCalendarStore;
+using tarnwick::CrewDirectRun;
+using tarnwick::CrewInstaller;
+using tarnwick::CrewJob;
+using tarnwick::CrewJobRunner;
+using tarnwick::CrewKeeper;
+using tarnwick::CrewRole;
+using tarnwick::CrewRun;
+using tarnwick::CrewWiring;
+using tarnwick::TeamMonitor;
+using tarnwick::platform::ManualClock;
+using tarnwick::platform::ProcessGroup;
+using tarnwick::platform::ProcessRequest;
+using tarnwick::platform::ProcessResult;
+using tarnwick::platform::ProcessRunner;
+using tarnwick::test::runTask;
+using tarnwick::test::TempHome;
+using tarnwick::test::waitUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString jsonField = QStringLiteral(TARNWICK_BINARY_DIR "/src/tarnwick-json-field");
+const QString wren = QStringLiteral("security-reviewer");
+
+// Whether `pid` is a live process (a zombie waiting for its parent counts as gone).
+bool processRuns(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() && line.at(close + 2) != 'Z' && line.at(close + 2) != 'X';
+}
+
+std::chrono::milliseconds since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
+const CrewRole &role(const QString &id) {
+    for (const CrewRole &candidate : CrewRole::catalog()) {
+        if (candidate.id == id) {
+            return candidate;
+        }
+    }
+    throw std::runtime_error("no such role");
+}
+
+// A fake `claude` where findClaudeCLI() looks first: it notes its pid and its child's in `pids`, then waits
+// for the child. `ignoresTerm`: both ignore SIGTERM.
+QByteArray waitingClaude(const QString &pids, bool ignoresTerm) {
+    return QByteArray("#!/bin/sh\n") + (ignoresTerm ? "trap '' TERM\n" : "") + "sleep 300 &\necho $$ > '" +
+           pids.toUtf8() + ".part'\necho $! >> '" + pids.toUtf8() + ".part'\nmv '" + pids.toUtf8() + ".part' '" +
+           pids.toUtf8() + "'\nwait\n";
+}
+
+class CrewJobsEnd : public ::testing::Test {
+protected:
+    void hire() const {
+        home.write(QStringLiteral(".claude/agents/") + wren + QStringLiteral(".md"),
+                   installer.agentText(role(wren), CrewInstaller::Model::inherit).toUtf8());
+    }
+
+    std::unique_ptr<CrewWiring> wiring() {
+        auto made = std::make_unique<CrewWiring>(
+            std::make_unique<TeamMonitor>(home.file(QStringLiteral(".claude")), CrewKeeper(installer), clock));
+        made->setUpCalendar(home.path(), clock);
+        made->loadCalendar(nullptr);
+        return made;
+    }
+
+    // The two pids the fake claude noted, once it has.
+    std::vector<qint64> pids() const {
+        if (!waitUntil([&] { return home.exists(QStringLiteral("pids")); }, 60s)) {
+            return {};
+        }
+        const QList<QByteArray> lines = home.read(QStringLiteral("pids")).trimmed().split('\n');
+        std::vector<qint64> found;
+        for (const QByteArray &line : lines) {
+            found.push_back(line.trimmed().toLongLong());
+        }
+        return found;
+    }
+
+    TempHome home;
+    ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc())};
+    CrewInstaller installer{home.path(), CrewInstaller(home.path()).supportDirectory(), jsonField};
+    QString folder = home.mkdir(QStringLiteral("work/app"));
+};
+
+} // namespace
+
+// The app's quit takes the crew's wiring down with it: every claude process of the crew and its children
+// go, SIGKILL following SIGTERM after a second at most, and the quit does not wait for the job's time limit.
+TEST_F(CrewJobsEnd, QuitEndsEachRunsProcessGroupWithinSeconds) {
+    struct Case {
+        const char *what;
+        bool ignoresTerm;
+        std::function<void(CrewWiring &, const QString &claude)> start;
+    };
+    const Case cases[] = {
+        {"a job that honours SIGTERM", false,
+         [this](CrewWiring &crew, const QString &) {
+             crew.calendar()->startNow(wren, QStringLiteral("Look."), folder);
+         }},
+        {"a job that ignores SIGTERM", true,
+         [this](CrewWiring &crew, const QString &) {
+             crew.calendar()->startNow(wren, QStringLiteral("Look."), folder);
+         }},
+        {"the digest", true,
+         [](CrewWiring &crew, const QString &claude) {
+             // Held by the test: the task must outlive the wiring it ran on.
+             static std::vector<QCoro::Task<void>> held;
+             held.push_back(crew.monitor().prepareDigest(claude));
+         }},
+    };
+    hire();
+    for (const Case &test : cases) {
+        QFile::remove(home.file(QStringLiteral("pids")));
+        const QString claude = home.write(QStringLiteral(".local/bin/claude"),
+                                          waitingClaude(home.file(QStringLiteral("pids")), test.ignoresTerm), 0755);
+        std::unique_ptr<CrewWiring> crew = wiring();
+        test.start(*crew, claude);
+        const std::vector<qint64> job = pids();
+        ASSERT_EQ(job.size(), 2u) << test.what;
+        EXPECT_TRUE(processRuns(job[0]) && processRuns(job[1])) << test.what;
+        EXPECT_EQ(crew->runningProcesses(), 1) << test.what;
+
+        const auto start = std::chrono::steady_clock::now();
+        crew.reset();
+        EXPECT_LT(since(start), 3s) << test.what;
+        for (const qint64 pid : job) {
+            EXPECT_TRUE(waitUntil([&] { return !processRuns(pid); }, 30s)) << test.what << ": " << pid;
+        }
+    }
+}
+
+// While a job runs, its record names the claude process, on disk too, for a later launch; once the run is
+// over the names are gone.
+TEST_F(CrewJobsEnd, TheRunsRecordNamesItsProcessWhileItRuns) {
+    hire();
+    const QString claude =
+        home.write(QStringLiteral(".local/bin/claude"), waitingClaude(home.file(QStringLiteral("pids")), false), 0755);
+    std::unique_ptr<CrewWiring> crew = wiring();
+    crew->calendar()->startNow(wren, QStringLiteral("Look."), folder);
+    const std::vector<qint64> job = pids();
+    ASSERT_EQ(job.size(), 2u);
+    ASSERT_TRUE(waitUntil([&] { return crew->calendar()->direct().at(0).processGroup.has_value(); }));
+    const CrewDirectRun running = crew->calendar()->direct().at(0);
+    EXPECT_EQ(running.processGroup, job[0]);
+    EXPECT_EQ(running.processStart, ProcessGroup::startTime(job[0]));
+    ASSERT_TRUE(running.processStart.has_value());
+    const std::vector<CrewDirectRun> stored = crew->calendar()->store().readDirect();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].processGroup, job[0]);
+    EXPECT_EQ(stored[0].processStart, running.processStart);
+
+    // The member finishes: the record forgets the process.
+    ::kill(pid_t(job[1]), SIGTERM);
+    ASSERT_TRUE(waitUntil([&] { return crew->calendar()->direct().at(0).state != CrewRun::State::running; }, 60s));
+    EXPECT_FALSE(crew->calendar()->direct().at(0).processGroup.has_value());
+    EXPECT_FALSE(crew->calendar()->store().readDirect().at(0).processStart.has_value());
+
+    // A calendar run the same way.
+    QFile::remove(home.file(QStringLiteral("pids")));
+    CrewJob daily;
+    daily.id = QUuid::createUuid();
+    daily.agent = wren;
+    daily.task = QStringLiteral("Look.");
+    daily.folder = folder;
+    daily.first = static_cast<double>(clock.now().toSecsSinceEpoch());
+    crew->calendar()->saveJob(daily);
+    const std::vector<qint64> scheduled = pids();
+    ASSERT_EQ(scheduled.size(), 2u);
+    const auto named = [&] {
+        const std::vector<CrewRun> &runs = crew->calendar()->file().runs;
+        return runs.size() == 1 && runs[0].processGroup == scheduled[0];
+    };
+    ASSERT_TRUE(waitUntil(named));
+    EXPECT_EQ(crew->calendar()->store().readCalendar().runs.at(0).processStart, ProcessGroup::startTime(scheduled[0]));
+    ::kill(pid_t(scheduled[1]), SIGTERM);
+    ASSERT_TRUE(waitUntil([&] { return crew->calendar()->file().runs.at(0).state != CrewRun::State::running; }, 60s));
+    EXPECT_FALSE(crew->calendar()->file().runs.at(0).processGroup.has_value());
+    EXPECT_FALSE(crew->calendar()->store().readCalendar().runs.at(0).processGroup.has_value());
+}
+
+// The app killed outright (SIGKILL, a logout): the member's claude process goes with it, not on unattended.
+TEST_F(CrewJobsEnd, AKilledAppTakesItsRunAlong) {
+    const QString pidFile = home.file(QStringLiteral("pids"));
+    const QString claude = home.write(QStringLiteral("bin/claude"),
+                                      "#!/bin/sh\necho $$ > '" + pidFile.toUtf8() + ".part'\nmv '" + pidFile.toUtf8() +
+                                          ".part' '" + pidFile.toUtf8() + "'\nexec sleep 300\n",
+                                      0755);
+    ProcessRunner runner;
+    ProcessRequest request;
+    request.program = QStringLiteral(TARNWICK_CREW_APP_STAND_IN);
+    request.arguments = {claude, folder};
+    request.timeout = 300s;
+    qint64 app = 0;
+    request.onStarted = [&app](qint64 pid) { app = pid; };
+    QCoro::Task<ProcessResult> running = runner.run(request);
+    const std::vector<qint64> job = pids();
+    ASSERT_EQ(job.size(), 1u);
+    ASSERT_TRUE(processRuns(job[0]));
+    ASSERT_GT(app, 0);
+
+    ASSERT_EQ(::kill(pid_t(app), SIGKILL), 0);
+    const ProcessResult result = runTask(std::move(running), 60s);
+    EXPECT_EQ(result.signal, SIGKILL);
+    EXPECT_TRUE(waitUntil([&] { return !processRuns(job[0]); }, 30s)) << "the job outlived the app";
+}
+
+// A later launch meets runs an earlier process left running: one whose claude process still runs (the same
+// leader, started at the same time) is ended and says so; any other keeps the usual note and nothing is
+// signalled.
+TEST_F(CrewJobsEnd, ALaterLaunchEndsARunLeftRunningAndLeavesOthersAlone) {
+    enum class Leader { runs, ignoresTerm, otherStart, gone, unnamed };
+    struct Case {
+        const char *what;
+        Leader leader;
+        bool ended;
+    };
+    const Case cases[] = {
+        {"still running", Leader::runs, true},
+        {"still running and deaf to SIGTERM", Leader::ignoresTerm, true},
+        {"its pid now another process's", Leader::otherStart, false},
+        {"gone", Leader::gone, false},
+        {"never named", Leader::unnamed, false},
+    };
+    const QString directory = home.mkdir(QStringLiteral("Calendar"));
+    ProcessRunner runner;
+    for (const Case &test : cases) {
+        // Two leaders per case, one for the calendar's run and one for the direct run, each in a session of its
+        // own as the crew's are.
+        std::vector<qint64> leaders;
+        std::vector<QCoro::Task<ProcessResult>> tasks;
+        for (int index = 0; index < 2; ++index) {
+            ProcessRequest request;
+            request.program = QStringLiteral("/bin/sh");
+            const QString script = test.leader == Leader::gone ? QStringLiteral("exit 0")
+                                   : test.leader == Leader::ignoresTerm
+                                       ? QStringLiteral("trap '' TERM; while :; do sleep 1; done")
+                                       : QStringLiteral("exec sleep 300");
+            request.arguments = {QStringLiteral("-c"), script};
+            request.timeout = 300s;
+            qint64 pid = 0;
+            request.onStarted = [&pid](qint64 started) { pid = started; };
+            tasks.push_back(runner.run(request));
+            ASSERT_GT(pid, 0);
+            leaders.push_back(pid);
+        }
+        std::vector<std::optional<qint64>> starts;
+        for (const qint64 leader : leaders) {
+            starts.push_back(ProcessGroup::startTime(leader));
+        }
+        if (test.leader == Leader::gone) {
+            for (auto &task : tasks) {
+                EXPECT_TRUE(runTask(std::move(task), 30s).succeeded()) << test.what;
+            }
+            tasks.clear();
+        }
+        for (const qint64 leader : leaders) {
+            EXPECT_EQ(processRuns(leader), test.leader != Leader::gone) << test.what;
+        }
+
+        CrewJob job;
+        job.id = QUuid::createUuid();
+        job.agent = wren;
+        job.task = QStringLiteral("Look.");
+        job.folder = folder;
+        job.first = 1'000;
+        job.paused = true; // nothing of its own comes due meanwhile
+        CrewRun run;
+        run.job = job.id;
+        run.due = 1'000;
+        run.state = CrewRun::State::running;
+        run.started = 1'000;
+        CrewDirectRun direct;
+        direct.id = QUuid::createUuid();
+        direct.agent = wren;
+        direct.task = QStringLiteral("Look.");
+        direct.folder = folder;
+        direct.started = 1'000;
+        direct.state = CrewRun::State::running;
+        if (test.leader != Leader::unnamed) {
+            run.processGroup = leaders[0];
+            direct.processGroup = leaders[1];
+            const qint64 shift = test.leader == Leader::otherStart ? 1 : 0;
+            run.processStart = starts[0].value_or(12345) + shift;
+            direct.processStart = starts[1].value_or(12345) + shift;
+        }
+        CrewCalendarFile file;
+        file.jobs = {job};
+        file.runs = {run};
+        CrewCalendarStore(directory).saveCalendar(file);
+        CrewCalendarStore(directory).saveDirect({direct});
+
+        CrewCalendarMonitor monitor(CrewCalendarStore(directory), tarnwick::test::london(), clock,
+                                    [](CrewJob) -> QCoro::Task<CrewJobRunner::Outcome> { co_return {}; });
+        monitor.load();
+        const QString note = test.ended ? CrewCalendarMonitor::endedAtLaunchNote() : CrewCalendarMonitor::quitNote();
+        const auto recorded = std::find_if(monitor.file().runs.begin(), monitor.file().runs.end(),
+                                           [&job](const CrewRun &candidate) { return candidate.job == job.id; });
+        ASSERT_NE(recorded, monitor.file().runs.end()) << test.what;
+        EXPECT_EQ(recorded->state, CrewRun::State::failed) << test.what;
+        EXPECT_EQ(recorded->note, note) << test.what;
+        EXPECT_FALSE(recorded->processGroup.has_value()) << test.what;
+        ASSERT_EQ(monitor.direct().size(), 1u) << test.what;
+        EXPECT_EQ(monitor.direct()[0].state, CrewRun::State::failed) << test.what;
+        EXPECT_EQ(monitor.direct()[0].note, note) << test.what;
+        EXPECT_FALSE(monitor.direct()[0].processStart.has_value()) << test.what;
+        // What is on disk says the same.
+        EXPECT_EQ(CrewCalendarStore(directory).readDirect().at(0).note, note) << test.what;
+
+        for (const qint64 leader : leaders) {
+            if (test.ended) {
+                EXPECT_TRUE(waitUntil([&] { return !processRuns(leader); }, 30s)) << test.what;
+            } else if (test.leader != Leader::gone) {
+                EXPECT_TRUE(processRuns(leader)) << test.what << ": left alone";
+            }
+        }
+        runner.stop();
+        for (auto &task : tasks) {
+            runTask(std::move(task), 30s);
+        }
+    }
+}
