@@ -134,20 +134,29 @@ Rectangle {
                 }
 
                 // The name block takes the width left; when the line is short, it keeps a floor and the status
-                // group gives way instead.
+                // group gives way instead. The floor holds a short name (up to 96) whole; a longer one takes
+                // what the pills leave and elides.
                 ColumnLayout {
                     objectName: "teamNameBlock"
                     Layout.fillWidth: true
-                    Layout.minimumWidth: 48
+                    Layout.minimumWidth: nameLine.implicitWidth <= 96 ? Math.max(48, Math.ceil(nameLine.implicitWidth))
+                                                                      : 48
                     Layout.preferredWidth: 48
                     spacing: 1
                     RowLayout {
+                        id: nameLine
                         Layout.fillWidth: true
                         spacing: 6
+                        // The name takes what the dot and the block leave, up to its own width (whole pixels:
+                        // the layout rounds down, which would elide a short name by a fraction): a short name
+                        // stays whole, a long one elides there. (Outside fillWidth a layout holds an item at its
+                        // preferred width, so a long name would push the line past the row.)
                         Text {
                             objectName: "teamRowName"
-                            Layout.preferredWidth: implicitWidth
-                            Layout.minimumWidth: 24
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: Math.ceil(implicitWidth)
+                            Layout.maximumWidth: Math.ceil(implicitWidth)
+                            Layout.minimumWidth: Math.min(24, Math.ceil(implicitWidth))
                             text: rowItem.row.displayName
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
@@ -188,13 +197,13 @@ Rectangle {
                 }
 
                 // The status group (the pill, then the status): at their natural size while they fit; on a short
-                // line each narrows and elides, the name block keeping its floor. Hidden from accessibility, as
-                // the header's name carries them.
+                // line each narrows and elides, the name block keeping its floor (whole pixels, as the layout
+                // rounds down). Hidden from accessibility, as the header's name carries them.
                 TeamPill {
                     objectName: "teamRowPill"
                     Layout.fillWidth: true
                     Layout.minimumWidth: implicitHeight
-                    Layout.maximumWidth: implicitWidth
+                    Layout.maximumWidth: Math.ceil(implicitWidth)
                     visible: rowItem.row.pillText.length > 0
                     text: rowItem.row.pillText
                     tone: rowItem.row.pillTone
@@ -210,7 +219,7 @@ Rectangle {
                     objectName: "teamRowStatusPill"
                     Layout.fillWidth: true
                     Layout.minimumWidth: implicitHeight
-                    Layout.maximumWidth: implicitWidth
+                    Layout.maximumWidth: Math.ceil(implicitWidth)
                     visible: rowItem.row.statusKind === "pill"
                     text: rowItem.row.statusText
                     tone: rowItem.row.statusTone

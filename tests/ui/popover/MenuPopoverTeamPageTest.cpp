@@ -409,3 +409,85 @@ TEST_F(MenuPopoverTeamPageTest, FilledAfterLoadingEveryRowFitsThePopoverAndThePo
     EXPECT_GE(shownToggle.top(), -0.5);
     EXPECT_LE(shownToggle.bottom(), window->height() + 0.5);
 }
+
+// Loaded before the crew is read, then filled at the popover's width: a member whose name is far longer than the
+// row beside two pills, and one with a short name beside two pills. The long name takes what the pills and the
+// buttons leave and elides there, so the row and its give button stay inside the popover; the short name is
+// drawn whole.
+TEST_F(MenuPopoverTeamPageTest, AVeryLongNameBesideTwoPillsElidesInsideThePopoverAndAShortOneStaysWhole) {
+    AppearanceScope appearance(false);
+    QList<TeamMember> shownMembers;
+    crew->monitor().setScan([&shownMembers](const QDateTime &now, const TeamScanner::Progress &) {
+        return TeamSnapshot{now, shownMembers};
+    });
+    runTask(crew->monitor().refresh(0));
+    bar->setQmlEngine(&popoverQml.engine());
+    wire();
+    bar->setupStatusItem();
+    QQuickItem *view = openPopover();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(wiring->page().rowCount(), 0);
+
+    const QString longName =
+        QStringLiteral("Wilhelmina Augusta Fairweather-Pemberton of the Harbourside Release Notes and Changelogs");
+    TeamMember wren = crewMember(QStringLiteral("wren"), 1'500'000, true);
+    wren.persona->name = longName;
+    shownMembers = {wren, crewMember(QStringLiteral("otto"), 900'000, true)};
+    runTask(crew->monitor().refresh(0));
+    ASSERT_EQ(wiring->page().rowCount(), 2);
+    // Both at work while a charter edit waits: two pills each.
+    for (int index = 0; index < 2; ++index) {
+        TeamMemberRowModel *row = wiring->page().rowAt(index);
+        TeamMemberRowModel::Inputs inputs = row->inputs();
+        inputs.isWorking = true;
+        CrewAttention edited;
+        edited.kind = CrewAttention::Kind::charterEdited;
+        edited.member = inputs.member.name;
+        inputs.attention = edited;
+        inputs.standing = CommunityStanding::updateAvailable(2);
+        row->setInputs(std::move(inputs));
+        ASSERT_FALSE(row->pillText().isEmpty());
+        ASSERT_EQ(row->statusKind(), QStringLiteral("pill"));
+    }
+    openPopover(); // settles again
+
+    const double width = view->width();
+    const QList<QQuickItem *> rows = visibleItemsNamed(view, "teamMemberRow");
+    ASSERT_EQ(rows.size(), 2);
+    for (QQuickItem *row : rows) {
+        const QRectF rowRect = sceneRect(row);
+        EXPECT_GE(rowRect.left(), -0.5);
+        EXPECT_LE(rowRect.right(), width + 0.5) << "the row is wider than the popover";
+        QList<QQuickItem *> inside;
+        collectShown(row, inside);
+        for (QQuickItem *item : inside) {
+            if (item->width() <= 0 || item->objectName() == QLatin1String("lanternFocusRing")) {
+                continue;
+            }
+            const QRectF rect = sceneRect(item);
+            EXPECT_LE(rect.right(), rowRect.right() + 0.5) << item->objectName().toStdString() << " past the row's end";
+            EXPECT_GE(rect.left(), rowRect.left() - 0.5) << item->objectName().toStdString();
+        }
+        QQuickItem *give = part(row, "crewAddButton");
+        ASSERT_NE(give, nullptr);
+        EXPECT_TRUE(isShown(give));
+        EXPECT_LE(sceneRect(give).right(), rowRect.right() + 0.5) << "the give button is cut off";
+        EXPECT_TRUE(isShown(part(row, "teamRowPill")));
+        EXPECT_TRUE(isShown(part(row, "teamRowStatusPill")));
+    }
+    QQuickItem *longText = part(rows[0], "teamRowName");
+    QQuickItem *shortText = part(rows[1], "teamRowName");
+    ASSERT_EQ(longText->property("text").toString(), longName);
+    ASSERT_EQ(shortText->property("text").toString(), QStringLiteral("Otto"));
+    EXPECT_TRUE(longText->property("truncated").toBool()) << "the long name elides";
+    EXPECT_GE(longText->width(), 24) << "the long name keeps room";
+    EXPECT_FALSE(shortText->property("truncated").toBool()) << "a short name is drawn whole";
+    EXPECT_GE(shortText->width(), shortText->implicitWidth() - 0.5);
+    // Beside either name the pills have room for their whole texts.
+    for (QQuickItem *row : rows) {
+        for (QQuickItem *pillText : visibleItemsNamed(row, "teamPillText")) {
+            EXPECT_FALSE(pillText->property("truncated").toBool())
+                << pillText->property("text").toString().toStdString() << " elides";
+        }
+    }
+}
