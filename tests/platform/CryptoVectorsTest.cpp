@@ -1,4 +1,4 @@
-// The outside test vectors for our two signature verifiers, read from the shared test data.
+// The published test vectors for our two signature verifiers (Wycheproof's, kept in tests/data/vectors).
 #include "MlDsa65TestSigner.h"
 #include "platform/Crypto.h"
 #include "platform/MlDsa65.h"
@@ -17,14 +17,8 @@ namespace Crypto = tarnwick::platform::Crypto;
 
 namespace {
 
-// The environment's TARNWICK_TESTDATA_DIR first (a worktree elsewhere), else the build's.
-QString testDataDir() {
-    const QString fromEnvironment = qEnvironmentVariable("TARNWICK_TESTDATA_DIR");
-    return fromEnvironment.isEmpty() ? QStringLiteral(TARNWICK_TESTDATA_DIR) : fromEnvironment;
-}
-
 nlohmann::json readVectors(const char *name) {
-    QFile file(testDataDir() + QStringLiteral("/wycheproof/") + QString::fromLatin1(name));
+    QFile file(QStringLiteral(TARNWICK_TEST_VECTORS_DIR "/wycheproof/") + QString::fromLatin1(name));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);

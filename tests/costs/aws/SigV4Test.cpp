@@ -1,4 +1,4 @@
-// The request signer against the published Signature Version 4 suite (read from the shared test data) and its
+// The request signer against the published Signature Version 4 suite (kept in tests/data/vectors) and its
 // own rules for the requests this app sends.
 #include "costs/aws/SigV4.h"
 #include "costs/aws/AWSAPI.h"
@@ -19,11 +19,8 @@ using namespace tarnwick;
 
 namespace {
 
-// The environment's TARNWICK_TESTDATA_DIR first (a worktree elsewhere), else the build's.
 QString suiteDir() {
-    const QString fromEnvironment = qEnvironmentVariable("TARNWICK_TESTDATA_DIR");
-    const QString base = fromEnvironment.isEmpty() ? QStringLiteral(TARNWICK_TESTDATA_DIR) : fromEnvironment;
-    return base + QStringLiteral("/aws-sig-v4-test-suite/aws-sig-v4-test-suite");
+    return QStringLiteral(TARNWICK_TEST_VECTORS_DIR "/aws-sig-v4-test-suite");
 }
 
 const AWSCredentials suiteCredentials{QStringLiteral("AKIDEXAMPLE"),
