@@ -54,6 +54,8 @@ Item {
 
         Flickable {
             id: scroller
+            // The control that takes the focus, by Tab or otherwise, is scrolled into view.
+            Kit.LanternFocusReveal { flickable: scroller }
             objectName: "awakeLogScroller"
             visible: !page.pageModel.empty
             Layout.fillWidth: true

@@ -39,6 +39,8 @@ Item {
 
         Flickable {
             id: scroller
+            // The control that takes the focus, by Tab or otherwise, is scrolled into view.
+            Kit.LanternFocusReveal { flickable: scroller }
             objectName: "awakeSessionsScroller"
             visible: !page.pageModel.empty
             Layout.fillWidth: true

@@ -81,6 +81,8 @@ Item {
 
         Flickable {
             id: scroller
+            // The control that takes the focus, by Tab or otherwise, is scrolled into view.
+            Kit.LanternFocusReveal { flickable: scroller }
             objectName: "backupsScroller"
             visible: page.pageModel.state === "list"
             Layout.fillWidth: true

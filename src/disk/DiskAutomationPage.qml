@@ -32,6 +32,8 @@ Item {
 
     Flickable {
         id: scroller
+        // The control that takes the focus, by Tab or otherwise, is scrolled into view.
+        Kit.LanternFocusReveal { flickable: scroller }
         anchors.fill: parent
         clip: true
         contentWidth: width

@@ -26,6 +26,8 @@ Flickable {
     ScrollBar.vertical: ScrollBar {
         policy: overview.contentHeight > overview.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
     }
+    // The card that takes the focus, by Tab or otherwise, is scrolled into view.
+    Kit.LanternFocusReveal { flickable: overview }
 
     ColumnLayout {
         id: column

@@ -67,6 +67,8 @@ Item {
 
         Flickable {
             id: scroller
+            // The control that takes the focus, by Tab or otherwise, is scrolled into view.
+            Kit.LanternFocusReveal { flickable: scroller }
             objectName: "icloudScroller"
             visible: page.pageModel.state === "list"
             Layout.fillWidth: true

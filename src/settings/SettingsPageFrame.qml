@@ -19,6 +19,8 @@ Flickable {
     contentWidth: width
     contentHeight: column.implicitHeight + (margins ? 18 + 26 : 0) + extraTop
     boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
+    // The control that takes the focus, by Tab or otherwise, is scrolled into view (a page's last switch too).
+    LanternFocusReveal { flickable: frame }
     ScrollBar.vertical: ScrollBar {}
 
     // Wrapped notes change their heights once their widths are known; the rows settle after each such turn.

@@ -195,6 +195,8 @@ SettingsPageFrame {
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        // The pack that takes the focus is scrolled sideways into view.
+        LanternFocusReveal { flickable: strip }
 
         Row {
             id: tiles
