@@ -234,6 +234,9 @@ SettingsPageFrame {
                 depth: 1
                 focusRadius: 14
                 Accessible.name: page.texts.creditsTitle
+                // Qt 6.4 has no expanded state: the row is a toggle, pressed while the credits show, and says so.
+                Accessible.checkable: true
+                Accessible.checked: page.about.showCredits
                 Accessible.description: page.about.creditsValue
                 action: () => page.about.toggleCredits()
 

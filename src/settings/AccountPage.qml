@@ -9,6 +9,8 @@ SettingsPageFrame {
     id: page
 
     required property SettingsView view
+    // Hidden while another tab shows, so the current heading is this page's.
+    title: view.heading
     readonly property SettingsAccountPage account: view.account
     readonly property var texts: account.texts
 

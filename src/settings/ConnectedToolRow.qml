@@ -145,6 +145,7 @@ Item {
             objectName: "connectedToolDisconnect"
             Layout.alignment: Qt.AlignVCenter
             title: toolRow.disconnectTitle
+            accessibleName: toolRow.row.disconnectName || toolRow.disconnectTitle
             action: () => toolRow.disconnect(toolRow.row.id)
         }
     }

@@ -9,6 +9,8 @@ SettingsPageFrame {
     id: page
 
     required property SettingsView view
+    // Hidden while another tab shows, so the current heading is this page's.
+    title: view.heading
     readonly property var texts: view.texts
 
     objectName: "settingsGeneralPage"
@@ -53,7 +55,7 @@ SettingsPageFrame {
                         Layout.fillWidth: true
                         spacing: 2
 
-                        Text {
+                        LanternText {
                             Layout.fillWidth: true
                             text: page.texts.guideTitle
                             textFormat: Text.PlainText
@@ -61,7 +63,7 @@ SettingsPageFrame {
                             font: BrandFonts.sans(14.5, Font.DemiBold)
                             color: Palette.ink
                         }
-                        Text {
+                        LanternText {
                             Layout.fillWidth: true
                             text: page.texts.guideNote
                             textFormat: Text.PlainText
@@ -73,7 +75,6 @@ SettingsPageFrame {
                     PillButton {
                         objectName: "setupGuideButton"
                         title: page.texts.guideButton
-                        accessibleName: page.texts.guideTitle
                         action: () => page.view.runSetupGuide()
                     }
                 }

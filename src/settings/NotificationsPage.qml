@@ -9,6 +9,8 @@ SettingsPageFrame {
     id: page
 
     required property SettingsView view
+    // Hidden while another tab shows, so the current heading is this page's.
+    title: view.heading
     readonly property var texts: view.texts
     readonly property SettingsPageState pageState: view.pageState
 
@@ -105,7 +107,7 @@ SettingsPageFrame {
                         enabled: !page.view.isSendingTest
                         action: () => page.view.sendTestAlert()
                     }
-                    Text {
+                    LanternText {
                         objectName: "testResultText"
                         Layout.alignment: Qt.AlignRight
                         Layout.maximumWidth: 170
@@ -145,7 +147,7 @@ SettingsPageFrame {
                     Layout.fillWidth: true
                     spacing: 2
 
-                    Text {
+                    LanternText {
                         Layout.fillWidth: true
                         text: page.texts.permissionTitle
                         textFormat: Text.PlainText
@@ -164,7 +166,7 @@ SettingsPageFrame {
                             radius: 3.5
                             color: Palette[page.view.permissionDotColour]
                         }
-                        Text {
+                        LanternText {
                             objectName: "permissionMessage"
                             Layout.fillWidth: true
                             text: page.view.permissionMessage

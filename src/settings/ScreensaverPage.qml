@@ -10,6 +10,8 @@ SettingsPageFrame {
     id: page
 
     required property SettingsView view
+    // Hidden while another tab shows, so the current heading is this page's.
+    title: view.heading
     readonly property SettingsScreensaverPage saver: view.screensaver
 
     objectName: "settingsScreensaverPage"

@@ -13,6 +13,8 @@ Flickable {
     property real spacing: 22
     property real extraTop: 0
     readonly property real side: margins ? 32 : 0
+    /// What the scroll bar is named by: the page's title.
+    property string title
 
     objectName: "settingsPageFrame"
     clip: true
@@ -21,7 +23,9 @@ Flickable {
     boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
     // The control that takes the focus, by Tab or otherwise, is scrolled into view (a page's last switch too).
     LanternFocusReveal { flickable: frame }
-    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.vertical: ScrollBar {
+        Accessible.name: frame.title
+    }
 
     // Wrapped notes change their heights once their widths are known; the rows settle after each such turn.
     function settleRows() {

@@ -27,9 +27,10 @@ class SettingsPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The settings view makes its page state")
-    // One map per connected tool, in list order: "id", "initials", "displayName", "keyText" (empty without a
-    // key), "keyToolTip", "subtitle", "subtitleColour" and "dotColour" (Palette names), "tokensText" (empty
-    // with no tokens today).
+    // One map per connected tool, in list order: "id", "initials", "displayName", "disconnectName" (the
+    // Disconnect button's accessible name: "Disconnect Claude Code"), "keyText" (empty without a key),
+    // "keyToolTip", "subtitle", "subtitleColour" and "dotColour" (Palette names), "tokensText" (empty with no
+    // tokens today).
     Q_PROPERTY(QVariantList toolRows READ toolRows NOTIFY sourceStatusesChanged)
     Q_PROPERTY(bool isAddingTool READ isAddingTool WRITE setIsAddingTool NOTIFY isAddingToolChanged)
     Q_PROPERTY(bool isDetectingTools READ isDetectingTools NOTIFY isDetectingToolsChanged)

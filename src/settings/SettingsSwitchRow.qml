@@ -60,6 +60,8 @@ Item {
             label: row.label
             on: row.on
             flipped: row.flipped
+            // The note is heard with the switch, whose name is already the title.
+            Accessible.description: row.note
         }
     }
 }

@@ -29,10 +29,9 @@ Item {
         depth: 1
         focusRadius: 10
         action: button.action
+        chosen: button.selected
+        Accessible.role: Accessible.PageTab
         Accessible.name: button.title
-        Accessible.checkable: true
-        Accessible.checked: button.selected
-        Accessible.selected: button.selected
 
         Item {
             Rectangle {

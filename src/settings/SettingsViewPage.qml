@@ -7,7 +7,7 @@ import QtQuick.Controls
 
 // The settings as the shell window shows them: the heading of the router's tab over its page. A page is made on
 // its tab's first visit and then kept, hidden, so it keeps its scroll position and what it started; only the
-// current tab's page is opaque, takes input and is seen by accessibility. The Add-tool sheet opens over it.
+// current tab's page is shown, takes input and is seen by accessibility. The Add-tool sheet opens over it.
 Rectangle {
     id: root
 
@@ -53,6 +53,8 @@ Rectangle {
                 sourceComponent: {
                     switch (modelData) {
                     case "preferences": return generalPage;
+                // Hidden, not only see-through: a transparent layer's controls would still be read out as showing.
+                visible: current
                     case "notifications": return notificationsPage;
                     case "sounds": return soundsPage;
                     case "tools": return toolsPage;

@@ -9,6 +9,8 @@ SettingsPageFrame {
     id: page
 
     required property SettingsView view
+    // Hidden while another tab shows, so the current heading is this page's.
+    title: view.heading
     readonly property var texts: view.texts
     readonly property SettingsPageState pageState: view.pageState
 
@@ -59,7 +61,7 @@ SettingsPageFrame {
                         walking: false
                         scaleFactor: 1
                     }
-                    Text {
+                    LanternText {
                         objectName: "connectedToolsEmptyTitle"
                         Layout.fillWidth: true
                         text: page.texts.emptyTitle
@@ -69,7 +71,7 @@ SettingsPageFrame {
                         font: BrandFonts.sans(14.5, Font.DemiBold)
                         color: Palette.ink
                     }
-                    Text {
+                    LanternText {
                         objectName: "connectedToolsEmptyNote"
                         Layout.fillWidth: true
                         text: page.texts.emptyNote
@@ -157,7 +159,7 @@ SettingsPageFrame {
         }
     }
 
-    Text {
+    LanternText {
         objectName: "addToolErrorLine"
         visible: page.pageState.hasAddToolError
         text: page.pageState.addToolError

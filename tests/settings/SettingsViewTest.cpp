@@ -1,6 +1,7 @@
 // The settings view: its starting values, the page switch that keeps visited pages alive, the permission reads,
 // and the General, Notifications and Tools pages, offscreen in light and dark.
 #include "../ui/kit/LanternTestSupport.h"
+#include "AccessibleTree.h"
 
 #include "SettingsView.h"
 #include "platform/Preferences.h"
@@ -534,7 +535,9 @@ TEST_P(SettingsViewPages, GeneralPageRowsAndSections) {
     QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(guide));
     EXPECT_EQ(guideRuns, 1);
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(part(guide, "pillButtonPress"));
-    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Run the setup guide again"));
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Open guide")) << "named by what it shows";
+    EXPECT_NE(showingNamed(root->window(), QStringLiteral("Run the setup guide again"), QAccessible::StaticText),
+              nullptr);
 
     QQuickItem *login = switchOf(part(page, "launchAtLoginRow"));
     ASSERT_NE(login, nullptr);
@@ -882,3 +885,52 @@ TEST_P(SettingsViewPages, CloudSectionWithoutAKeyShowsTheStoredKeysProgress) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, SettingsViewPages, ::testing::Bool(), appearanceName);
+
+TEST_P(SettingsViewPages, OnlyTheCurrentPageIsExposedAndItsTextsAreReadOut) {
+    AppearanceScope appearance(GetParam());
+    Harness h;
+    SettingsView &view = h.make({status(QStringLiteral("claude-code"), QStringLiteral("Claude Code"))});
+    QmlTestEngine qml;
+    QQuickItem *root = load(qml, view);
+    ASSERT_NE(root, nullptr);
+    QQuickWindow *window = root->window();
+    ASSERT_NE(showingNamed(window, QStringLiteral("Launch at login")), nullptr);
+
+    // Each visited page is kept; only the current one is seen, by the eye and by a screen reader.
+    struct Case {
+        SettingsTab tab;
+        const char *shown;      // a name only this page has
+        QAccessible::Role role; // and its role
+    };
+    const Case cases[] = {
+        {SettingsTab::notifications, "Send a test alert", QAccessible::Button},
+        {SettingsTab::tools, "Disconnect Claude Code", QAccessible::Button},
+        {SettingsTab::preferences, "Launch at login", QAccessible::NoRole},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shown);
+        h.router.setTab(c.tab);
+        for (const Case &other : cases) {
+            const bool current = other.tab == c.tab;
+            EXPECT_EQ(showingNamed(window, QString::fromUtf8(other.shown), other.role) != nullptr, current)
+                << other.shown;
+            QQuickItem *layer = partsNamed(root, QStringLiteral("settingsLayer_") + view.tabName()).first();
+            EXPECT_TRUE(layer->isVisible());
+        }
+        EXPECT_TRUE(showingDisabled(window).isEmpty()) << showingDisabled(window).join(", ").toStdString();
+    }
+    for (const QString &tab : view.visited()) {
+        QQuickItem *layer = partsNamed(root, QStringLiteral("settingsLayer_") + tab).first();
+        EXPECT_EQ(layer->isVisible(), tab == view.tabName()) << tab.toStdString();
+    }
+
+    // What a page says is read out; its scroll bar is named by the page.
+    h.router.setTab(SettingsTab::notifications);
+    ASSERT_FALSE(view.permissionMessage().isEmpty());
+    EXPECT_NE(showingNamed(window, view.permissionMessage(), QAccessible::StaticText), nullptr);
+    for (QAccessibleInterface *face : showingAccessibles(window)) {
+        if (face->role() == QAccessible::ScrollBar) {
+            EXPECT_FALSE(face->text(QAccessible::Name).isEmpty());
+        }
+    }
+}
