@@ -58,7 +58,8 @@ QVariantList SettingsPageState::toolRows() const {
             {QStringLiteral("initials"), SettingsStyle::toolInitials(status.displayName)},
             {QStringLiteral("displayName"), status.displayName},
             // The button shows only "Disconnect"; a screen reader hears which tool it lets go.
-            {QStringLiteral("disconnectName"), SettingsStyle::disconnectTitle() + QLatin1Char(' ') + status.displayName},
+            {QStringLiteral("disconnectName"),
+             SettingsStyle::disconnectTitle() + QLatin1Char(' ') + status.displayName},
             {QStringLiteral("keyText"), status.keyPrefix ? keyText(*status.keyPrefix) : QString()},
             {QStringLiteral("keyToolTip"), status.keyPrefix ? keyToolTip() : QString()},
             {QStringLiteral("subtitle"), subtitle(status, at)},
