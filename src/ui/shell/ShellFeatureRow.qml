@@ -22,9 +22,10 @@ LanternPress {
         height: row.height
         radius: 8
     }
+    // A screen reader hears the row as a page tab, the open feature's checked.
+    chosen: open
+    Accessible.role: Accessible.PageTab
     Accessible.name: title
-    Accessible.selectable: true
-    Accessible.selected: open
 
     Item {
         Rectangle {

@@ -27,9 +27,10 @@ LanternPress {
         height: row.height
         radius: 8
     }
+    // A screen reader hears the row as a page tab, the selected one checked.
+    chosen: selected
+    Accessible.role: Accessible.PageTab
     Accessible.name: title
-    Accessible.selectable: true
-    Accessible.selected: selected
 
     function claimPill() {
         if (pill !== null && selected) {

@@ -22,9 +22,10 @@ LanternPress {
         height: button.height
         radius: 9
     }
+    // A screen reader hears the button as a page tab, the open feature's checked.
+    chosen: open
+    Accessible.role: Accessible.PageTab
     Accessible.name: title
-    Accessible.selectable: true
-    Accessible.selected: open
 
     readonly property LanternToolTip toolTip: LanternToolTip {
         parent: button

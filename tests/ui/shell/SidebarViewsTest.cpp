@@ -98,9 +98,16 @@ QString accessibleName(QQuickItem *item) {
     return face != nullptr ? face->text(QAccessible::Name) : QString();
 }
 
+// Selected as a screen reader hears it: every sidebar entry is a page tab, checked while it is the current one.
 bool accessibleSelected(QQuickItem *item) {
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
-    return face != nullptr && face->state().selected;
+    if (face == nullptr) {
+        return false;
+    }
+    EXPECT_EQ(face->role(), QAccessible::PageTab) << item->objectName().toStdString();
+    EXPECT_TRUE(face->state().checkable);
+    EXPECT_EQ(face->state().checked, face->state().selected);
+    return face->state().selected;
 }
 
 QVariantList rowList(const QStringList &titles, int selected) {
