@@ -100,6 +100,10 @@ bool SettingsView::hasHeading() const {
     return router_ != nullptr && embeddedHeading(router_->tab()).has_value();
 }
 
+QString SettingsView::pageTitle() const {
+    return router_ != nullptr ? embeddedHeading(router_->tab()).value_or(settingsTabTitle(router_->tab())) : QString();
+}
+
 double SettingsView::pageAreaOffset() const {
     if (router_ == nullptr) {
         return 0;

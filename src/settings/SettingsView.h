@@ -49,6 +49,8 @@ class SettingsView : public QObject {
     Q_PROPERTY(QStringList tabs READ tabs CONSTANT)
     Q_PROPERTY(QString heading READ heading NOTIFY tabChanged)
     Q_PROPERTY(bool hasHeading READ hasHeading NOTIFY tabChanged)
+    // The title the current page is announced by: its heading, else its tab's title (Sounds, Diagnostics, …).
+    Q_PROPERTY(QString pageTitle READ pageTitle NOTIFY tabChanged)
     // The page area starts this much lower on tabs without a heading of their own below the top.
     Q_PROPERTY(double pageAreaOffset READ pageAreaOffset NOTIFY tabChanged)
     Q_PROPERTY(bool embedded READ embedded WRITE setEmbedded NOTIFY embeddedChanged)
@@ -137,6 +139,7 @@ public:
     static std::optional<QString> embeddedHeading(SettingsTab tab);
     QString heading() const;
     bool hasHeading() const;
+    QString pageTitle() const;
     double pageAreaOffset() const;
 
     bool embedded() const { return embedded_; }

@@ -37,6 +37,7 @@ Rectangle {
         height: root.height - y
 
         Repeater {
+            id: layers
             model: root.view.tabs
 
             Loader {
@@ -45,16 +46,19 @@ Rectangle {
                 readonly property bool current: root.view.tab === modelData
 
                 objectName: "settingsLayer_" + modelData
+                // Named by the page's title: moving the focus into a page that has just come says its title.
+                Accessible.role: Accessible.Pane
+                Accessible.name: current ? root.view.pageTitle : ""
                 anchors.fill: parent
                 active: root.view.visited.indexOf(modelData) >= 0
                 opacity: current ? 1 : 0
                 enabled: current
+                // Hidden, not only see-through: a transparent layer's controls would still be read out as showing.
+                visible: current
                 Accessible.ignored: !current
                 sourceComponent: {
                     switch (modelData) {
                     case "preferences": return generalPage;
-                // Hidden, not only see-through: a transparent layer's controls would still be read out as showing.
-                visible: current
                     case "notifications": return notificationsPage;
                     case "sounds": return soundsPage;
                     case "tools": return toolsPage;
@@ -68,6 +72,24 @@ Rectangle {
                     }
                 }
             }
+        }
+    }
+
+    // A page reached from a control of the page before it (Diagnostics, Logs, Back to About) takes the focus that
+    // control's going out of sight dropped: the new page's first control gets it. A tab chosen from the tab bar
+    // keeps the focus on its tab.
+    function settleFocus() {
+        const window = root.Window.window;
+        if (window === null || !LanternFocus.isDropped(window))
+            return;
+        const layer = layers.itemAt(root.view.tabs.indexOf(root.view.tab));
+        if (layer !== null && layer.item !== null)
+            LanternFocus.focusFirst(layer.item);
+    }
+    Connections {
+        target: root.view
+        function onTabChanged() {
+            Qt.callLater(root.settleFocus);
         }
     }
 

@@ -5,6 +5,7 @@
 
 #include "SettingsView.h"
 #include "platform/Preferences.h"
+#include "ui/kit/LanternFocus.h"
 #include "ui/kit/Palette.h"
 
 #include <gtest/gtest.h>
@@ -932,5 +933,127 @@ TEST_P(SettingsViewPages, OnlyTheCurrentPageIsExposedAndItsTextsAreReadOut) {
         if (face->role() == QAccessible::ScrollBar) {
             EXPECT_FALSE(face->text(QAccessible::Name).isEmpty());
         }
+    }
+}
+
+// A page reached from a control of the page before it takes the focus that control's going out of sight
+// dropped, on its first control: Logs from About's row, About again from "Back to About". Each page is a pane
+// named by its title, which is said as the focus moves into it. A tab chosen from elsewhere (the tab bar) leaves
+// the focus where it is.
+TEST(SettingsViewFocus, APageReachedFromThePageBeforeTakesTheFocusOnItsFirstControl) {
+    Harness h;
+    h.router.setTab(SettingsTab::about);
+    SettingsView &view = h.make();
+    QmlTestEngine qml;
+    QQuickItem *root = load(qml, view);
+    ASSERT_NE(root, nullptr);
+    QQuickWindow *window = root->window();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const tarnwick::LanternFocus focus;
+    struct Step {
+        const char *control;
+        SettingsTab tab;
+        const char *title;
+    };
+    const Step steps[] = {
+        {"logsLinkRow", SettingsTab::logs, "Logs"},
+        {"backToAboutButton", SettingsTab::about, "About"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.control);
+        QQuickItem *control = part(layerItem(root, view.tabName()), step.control);
+        ASSERT_NE(control, nullptr);
+        if (!control->activeFocusOnTab()) {
+            control = focus.firstControl(control);
+            ASSERT_NE(control, nullptr);
+        }
+        control->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Space);
+        ASSERT_EQ(h.router.tab(), step.tab);
+        QQuickItem *page = layerItem(root, view.tabName());
+        ASSERT_NE(page, nullptr);
+        QQuickItem *first = focus.firstControl(page);
+        ASSERT_NE(first, nullptr);
+        QTRY_COMPARE(window->activeFocusItem(), first);
+        QAccessibleInterface *pane = QAccessible::queryAccessibleInterface(
+            partsNamed(root, QStringLiteral("settingsLayer_") + view.tabName()).value(0));
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(pane->role(), QAccessible::Pane);
+        EXPECT_EQ(pane->text(QAccessible::Name), QString::fromLatin1(step.title));
+    }
+
+    // From a control that stays in sight, the focus stays on it.
+    QQuickItem *stays = qobject_cast<QQuickItem *>(
+        qml.createFromText("import QtQuick\nimport QtQuick.Controls\nButton { text: \"Tab bar\" }"));
+    ASSERT_NE(stays, nullptr);
+    stays->setParentItem(window->contentItem());
+    stays->forceActiveFocus(Qt::TabFocusReason);
+    h.router.setTab(SettingsTab::tools);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->activeFocusItem(), stays);
+}
+
+namespace {
+
+// The scrolling areas `item` lies in whose viewport does not wholly hold it.
+QStringList areasHiding(QQuickItem *item) {
+    QStringList hiding;
+    const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    for (QQuickItem *up = item->parentItem(); up != nullptr; up = up->parentItem()) {
+        if (!up->property("contentY").isValid() || !up->property("flickableDirection").isValid()) {
+            continue;
+        }
+        const QRectF viewport = up->mapRectToScene(QRectF(0, 0, up->width(), up->height()));
+        if (!viewport.adjusted(-0.5, -0.5, 0.5, 0.5).contains(rect)) {
+            hiding << up->objectName();
+        }
+    }
+    return hiding;
+}
+
+} // namespace
+
+// Tab walks each page in a window too short to show it whole: every control that takes the focus (the Tools
+// page's last switch, a sound pack further along the strip) is scrolled into view in each area it lies in.
+TEST(SettingsViewFocus, EveryControlTabReachesIsScrolledIntoView) {
+    const SettingsTab tabs[] = {SettingsTab::notifications, SettingsTab::tools, SettingsTab::sounds,
+                                SettingsTab::about};
+    // The Tools page lists a connected tool per row, each with its switch.
+    const QList<SourceStatus> tools{status("claude-code", "Claude Code"), status("codex", "Codex"),
+                                    status("cursor", "Cursor"), status("gemini", "Gemini CLI"),
+                                    status("vibe", "Mistral Vibe")};
+    for (const SettingsTab tab : tabs) {
+        Harness h;
+        h.router.setTab(tab);
+        SettingsView &view = h.make(tools);
+        SCOPED_TRACE(view.tabName().toStdString());
+        QmlTestEngine qml;
+        QQuickItem *root = load(qml, view, QSize(560, 300));
+        ASSERT_NE(root, nullptr);
+        QQuickWindow *window = root->window();
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QQuickItem *page = layerItem(root, view.tabName());
+        ASSERT_NE(page, nullptr);
+        QQuickItem *first = tarnwick::LanternFocus().firstControl(page);
+        ASSERT_NE(first, nullptr);
+        first->forceActiveFocus(Qt::TabFocusReason);
+        int reached = 0;
+        double scrolled = 0;
+        for (QQuickItem *focused = first; reached < 80; ++reached) {
+            scrolled = std::max(scrolled, page->property("contentY").toDouble());
+            ASSERT_NE(focused, nullptr);
+            EXPECT_TRUE(areasHiding(focused).isEmpty())
+                << "Tab " << reached << " (" << focused->objectName().toStdString() << ") lies outside "
+                << areasHiding(focused).join(QLatin1String(", ")).toStdString();
+            QTest::keyClick(window, Qt::Key_Tab);
+            focused = window->activeFocusItem();
+            if (focused == first) {
+                break;
+            }
+        }
+        EXPECT_GT(reached, 2);
+        EXPECT_GT(scrolled, 0) << "the page scrolled to follow the focus";
     }
 }
