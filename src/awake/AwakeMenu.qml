@@ -75,6 +75,12 @@ Button {
         id: menu
         objectName: "awakeMenuPopup"
         y: button.height + 2
+        // Closed by Escape or by a choice, the menu hands the focus back to its button; left to itself it would
+        // give it to the window, where nothing holds it.
+        onClosed: {
+            if (Kit.LanternFocus.isDropped(button.Window.window))
+                button.forceActiveFocus(Qt.TabFocusReason);
+        }
 
         Instantiator {
             model: button.menuModel !== null ? button.menuModel.names : []

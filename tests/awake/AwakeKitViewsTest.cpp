@@ -543,3 +543,47 @@ Rectangle {
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, AwakeKitAppearance, ::testing::Bool(), appearanceName);
+
+// However the open menu closes, by Escape or by a choice, the focus comes back to its button instead of being
+// dropped on the window.
+TEST(AwakeMenuFocus, ClosingTheMenuGivesTheFocusBackToItsButton) {
+    const Qt::Key closers[] = {Qt::Key_Escape, Qt::Key_Return};
+    for (const Qt::Key closer : closers) {
+        SCOPED_TRACE(closer);
+        QmlTestEngine qml;
+        AwakeMenuModel choices;
+        auto *root = qobject_cast<QQuickItem *>(qml.createFromText(R"(
+import Tarnwick.Awake
+import QtQuick
+Item {
+    property alias menu: menu
+    property alias binding: own
+    property AwakeMenuModel choices
+    width: 200; height: 200
+    QtObject { id: own; property var value: 5 }
+    AwakeMenu { id: menu; label: "Quiet time before sleep"; menuModel: choices }
+}
+)",
+                                                                   {{"choices", QVariant::fromValue(&choices)}}));
+        ASSERT_NE(root, nullptr);
+        choices.setChoices({qint64(5), qint64(10)}, [](const QVariant &v) {
+            return QString::number(v.toLongLong()) + QStringLiteral(" minutes");
+        });
+        choices.setBinding(root->property("binding").value<QObject *>());
+        ASSERT_FALSE(qml.render(root, QSize(200, 200)).isNull());
+        QQuickWindow *window = root->window();
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        auto *menu = root->property("menu").value<QQuickItem *>();
+        ASSERT_NE(menu, nullptr);
+        menu->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Space);
+        QObject *popup = menu->property("popup").value<QObject *>();
+        ASSERT_NE(popup, nullptr);
+        QTRY_VERIFY(popup->property("opened").toBool());
+        EXPECT_NE(window->activeFocusItem(), menu) << "the open menu holds the focus";
+        QTest::keyClick(window, closer);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        QTRY_COMPARE(window->activeFocusItem(), menu);
+    }
+}
