@@ -10,6 +10,9 @@
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QElapsedTimer>
+#include <QUuid>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -30,11 +33,43 @@ template <typename Condition> bool spinUntil(Condition done, int boundMs = 20000
     return true;
 }
 
+// The debug log is one for the whole process, so a test counts only the lines logged since it began: the
+// newest entry at its start is its baseline (taken for every test, every repeat, by the listener below).
+inline QUuid &logBaseline() {
+    static QUuid baseline;
+    return baseline;
+}
+
+class LogBaselineListener final : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &) override {
+        const auto &entries = DebugLog::shared().entries();
+        logBaseline() = entries.isEmpty() ? QUuid() : entries.last().id;
+    }
+};
+
+inline const bool logBaselineListened = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new LogBaselineListener);
+    return true;
+}();
+
+// The entries logged since the running test began. When the baseline was dropped from the front of the log
+// (it keeps the newest 300), every entry left is newer than it.
 inline qsizetype logCount(const QString &line) {
+    const auto &entries = DebugLog::shared().entries();
+    qsizetype from = 0;
+    if (!logBaseline().isNull()) {
+        for (qsizetype index = entries.size(); index-- > 0;) {
+            if (entries[index].id == logBaseline()) {
+                from = index + 1;
+                break;
+            }
+        }
+    }
     qsizetype count = 0;
-    for (const auto &entry : DebugLog::shared().entries())
-        count +=
-            entry.message == line || (line.endsWith(QLatin1Char('*')) && entry.message.startsWith(line.chopped(1)));
+    for (qsizetype index = from; index < entries.size(); ++index) {
+        const QString &message = entries[index].message;
+        count += message == line || (line.endsWith(QLatin1Char('*')) && message.startsWith(line.chopped(1)));
+    }
     return count;
 }
 
