@@ -147,6 +147,8 @@ SETTINGS_PAGES = [
     Page("shell", "Settings: Back to About", [P("Back to About")], control("Quit Tarnwick"), selection=["About"]),
     Page("shell", "Settings: Logs", [P("Logs")], control("Log file"), selection=["About"]),
 ]
+# Settings' button that opens the setup guide again: the name it had, and the label it shows.
+RUN_GUIDE_AGAIN = ("Run the setup guide again", "Open guide")
 # The setup guide's steps are read from the guide itself ("Step N of M"), see walk_setup().
 
 
@@ -219,10 +221,12 @@ class Walk:
         return centre < sidebar_right if region == "sidebar" else centre > sidebar_right
 
     def control_named(self, nodes, where, name, sidebar_right):
+        # A tuple names a control that may go by either name (its label as shown, or a longer one).
+        names = name if isinstance(name, tuple) else (name,)
         matches = [
             node
             for node in nodes
-            if node.showing and node.name == name and node.role in self.t.CONTROL_ROLES
+            if node.showing and node.name in names and node.role in self.t.CONTROL_ROLES
             and self.in_region(node, where, sidebar_right)
         ]
         return matches[0] if matches else None
@@ -245,7 +249,7 @@ class Walk:
         target = desktop_session.wait_for(find, OPEN_SECONDS, "%r on the %s window" % (name, kind), interval=0.3)
         self.t.grab_focus(target)
         desktop_session.wait_for(
-            lambda: self.t.Node(target.accessible, (), 0).focused, 15, "the focus on %r" % name, interval=0.1
+            lambda: self.t.Node(target.accessible, (), 0).focused, 15, "the focus on %r" % (name,), interval=0.1
         )
         self.t.key(key)
 
@@ -401,7 +405,7 @@ class Walk:
         problems = []
         self.activate("shell", "sidebar", "Settings")
         self.activate("shell", "sidebar", "General")
-        self.activate("shell", "page", "Run the setup guide again")
+        self.activate("shell", "page", RUN_GUIDE_AGAIN)
         self.window("setup")
         self.t.key("F4", self.t.MOD_ALT)
 
@@ -456,7 +460,7 @@ class Walk:
             self.open_and_check(page, everything)
 
         self.activate("shell", "sidebar", "General")
-        self.activate("shell", "page", "Run the setup guide again")
+        self.activate("shell", "page", RUN_GUIDE_AGAIN)
         self.window("setup")
         steps = self.walk_setup()
         print("setup steps: " + ", ".join(steps), flush=True)
