@@ -54,7 +54,7 @@ Item {
                     Accessible.role: Accessible.Heading
                     Accessible.name: text
                 }
-                Text {
+                LanternText {
                     objectName: "debugLogSubtitle"
                     Layout.fillWidth: true
                     text: page.view.subtitle
@@ -89,7 +89,7 @@ Item {
             implicitHeight: 120
             radius: 14
 
-            Text {
+            LanternText {
                 objectName: "debugLogEmpty"
                 x: 14
                 y: 12
@@ -113,7 +113,17 @@ Item {
                 // Given once the page is complete: delegates made while it is still being built fail.
                 model: null
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: ScrollBar {
+                    Accessible.name: page.view.title
+                }
+                // A screen reader reads the list as one read-only text of every line shown; the lines themselves
+                // stay out of the tree.
+                readonly property string text: page.view.shownText
+                Accessible.role: Accessible.EditableText
+                Accessible.name: page.view.title
+                Accessible.readOnly: true
+                Accessible.multiLine: true
+                Accessible.ignored: page.view.isEmpty
 
                 // Sized from its texts at once, not by a layout pass: a row whose wrapped message took its
                 // height a turn later would push the last lines below the fold after the list went to its end.
@@ -150,6 +160,7 @@ Item {
                         color: line.isError ? Palette.danger : LanternPalette.ink
                         selectionColor: Palette.accent
                         selectedTextColor: Palette.onAccent
+                        Accessible.ignored: true
                     }
                 }
 

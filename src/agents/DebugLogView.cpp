@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTimer>
 
 #include <utility>
@@ -110,6 +111,17 @@ DebugLogView::~DebugLogView() = default;
 
 bool DebugLogView::isEmpty() const {
     return lines_.rowCount() == 0;
+}
+
+QString DebugLogView::shownText() const {
+    QStringList shown;
+    shown.reserve(lines_.rowCount());
+    for (int row = 0; row < lines_.rowCount(); ++row) {
+        const QModelIndex index = lines_.index(row);
+        shown.append(lines_.data(index, DebugLogLineListModel::TimeRole).toString() + QLatin1Char(' ') +
+                     lines_.data(index, DebugLogLineListModel::MessageRole).toString());
+    }
+    return shown.join(QLatin1Char('\n'));
 }
 
 bool DebugLogView::hasLogFile() const {

@@ -71,6 +71,8 @@ class DebugLogView : public QObject {
     Q_PROPERTY(QString subtitle READ subtitle CONSTANT)
     Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
     Q_PROPERTY(QString logFileText READ logFileText CONSTANT)
+    // Every line as the list shows it ("HH:mm:ss message"), one a line: what a screen reader reads of the list.
+    Q_PROPERTY(QString shownText READ shownText NOTIFY entriesChanged)
 
 public:
     static constexpr std::chrono::milliseconds copiedDuration{1500};
@@ -91,6 +93,7 @@ public:
 
     QAbstractListModel *lines() { return &lines_; }
     bool isEmpty() const;
+    QString shownText() const;
     bool hasLogFile() const;
     QString logFilePath() const;
     bool copied() const { return copied_; }

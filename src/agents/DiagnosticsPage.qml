@@ -45,7 +45,9 @@ Item {
         contentWidth: width
         contentHeight: column.implicitHeight
         boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar {
+            Accessible.name: page.view.checksTitle
+        }
 
         // Wrapped messages change their heights once their widths are known; the rows settle after each turn.
         function settleRows() {
@@ -92,7 +94,7 @@ Item {
                             Accessible.name: text
                         }
                     }
-                    Text {
+                    LanternText {
                         objectName: "diagnosticsDetail"
                         Layout.fillWidth: true
                         text: page.view.detail
@@ -174,6 +176,10 @@ Item {
                                                                         : Palette[entry.modelData.iconColour]
                                             // The disc fills 19 of 24 units: about the height of a 14-point symbol.
                                             size: 17
+                                            // The symbol tells the check's outcome, so it is read out by its word.
+                                            Accessible.ignored: false
+                                            Accessible.role: Accessible.Graphic
+                                            Accessible.name: entry.modelData.iconLabel
                                         }
                                         Item {
                                             objectName: "diagnosticsStatusDots"
@@ -195,7 +201,7 @@ Item {
                                         Layout.fillWidth: true
                                         spacing: 2
 
-                                        Text {
+                                        LanternText {
                                             objectName: "diagnosticsCheckTitle"
                                             Layout.fillWidth: true
                                             text: entry.modelData.title
@@ -285,14 +291,14 @@ Item {
                             Layout.fillWidth: true
                             spacing: 2
 
-                            Text {
+                            LanternText {
                                 Layout.fillWidth: true
                                 text: page.view.reimportTitle
                                 textFormat: Text.PlainText
                                 font: BrandFonts.sans(14.5, Font.DemiBold)
                                 color: LanternPalette.ink
                             }
-                            Text {
+                            LanternText {
                                 Layout.fillWidth: true
                                 text: page.view.reimportText
                                 textFormat: Text.PlainText
@@ -307,7 +313,6 @@ Item {
                                     disabled: page.view.isRescanning
                             busy: page.view.isRescanning
                             text: page.view.rescanButtonText
-                            accessibleName: page.view.reimportTitle
                             action: () => page.view.startRescan()
                         }
                     }

@@ -149,6 +149,7 @@ QVariantList DiagnosticsView::rows() const {
             {QStringLiteral("message"), rowMessage(check.status)},
             {QStringLiteral("messageColour"), messageColour(check.status)},
             {QStringLiteral("icon"), statusIcon(check.status)},
+            {QStringLiteral("iconLabel"), statusIconLabel(check.status)},
             {QStringLiteral("iconColour"), busy ? QString() : statusColor(colourName)},
             {QStringLiteral("busy"), busy},
             {QStringLiteral("busyLabel"), kind == Kind::fixing ? QStringLiteral("Fixing") : QStringLiteral("Checking")},
@@ -191,6 +192,25 @@ QString DiagnosticsView::statusColourName(const CheckStatus &status) {
         return QStringLiteral("gray");
     case Kind::pending:
         return QStringLiteral("secondary");
+    case Kind::running:
+    case Kind::fixing:
+        return {};
+    }
+    return {};
+}
+
+QString DiagnosticsView::statusIconLabel(const CheckStatus &status) {
+    switch (status.kind) {
+    case Kind::passed:
+        return QStringLiteral("Passed");
+    case Kind::warning:
+        return QStringLiteral("Warning");
+    case Kind::failed:
+        return QStringLiteral("Failed");
+    case Kind::skipped:
+        return QStringLiteral("Skipped");
+    case Kind::pending:
+        return QStringLiteral("Not checked");
     case Kind::running:
     case Kind::fixing:
         return {};

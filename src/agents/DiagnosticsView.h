@@ -94,6 +94,8 @@ public:
     // name ("green", "yellow", "red", "gray", "secondary"; empty for running and fixing), the message and its
     // kit colour.
     static QString statusIcon(const CheckStatus &status);
+    // What the status icon says to a screen reader ("Passed", "Warning", ...); empty while the row's dots show.
+    static QString statusIconLabel(const CheckStatus &status);
     static QString statusColourName(const CheckStatus &status);
     // A colour name as a kit palette colour: "green" good, "yellow" warn, "red" danger, any other
     // secondaryText.

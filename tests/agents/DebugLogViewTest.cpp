@@ -2,6 +2,7 @@
 // there), "Copy" and "Copied", and "Log file" revealed through a mock file manager on the test's private
 // session bus; the page hosted alone, offscreen in light and dark.
 #include "../ui/kit/LanternTestSupport.h"
+#include "AccessibleTree.h"
 
 #include "agents/DebugLogView.h"
 #include "service/DebugLog.h"
@@ -20,6 +21,7 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -195,10 +197,37 @@ TEST_P(DebugLogPageTest, AnEmptyLogSaysSoAndOffersNoCopy) {
     EXPECT_FALSE(pressOf(page, "debugLogCopyButton")->isEnabled());
     EXPECT_EQ(part(page, "debugLogSubtitle")->property("text").toString(), DebugLogView::subtitle());
 
+    // Read out: the subtitle and the empty state; the disabled copy button is not offered; no list yet.
+    QQuickWindow *window = page->window();
+    EXPECT_NE(showingNamed(window, QStringLiteral("Nothing logged yet."), QAccessible::StaticText), nullptr);
+    EXPECT_NE(showingNamed(window, DebugLogView::subtitle(), QAccessible::StaticText), nullptr);
+    EXPECT_TRUE(showingDisabled(window).isEmpty()) << showingDisabled(window).join(", ").toStdString();
+    EXPECT_FALSE(inAccessibleTree(part(page, "debugLogList")));
+
     log.log(QStringLiteral("first"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(pressOf(page, "debugLogCopyButton")->isEnabled()) << "enabled as soon as one line exists";
     EXPECT_FALSE(empty->isVisible());
+
+    // The lines are one read-only text a screen reader reads, as they are shown.
+    log.log(QStringLiteral("second"));
+    QCoreApplication::processEvents();
+    QAccessibleInterface *text = showingNamed(window, DebugLogView::title(), QAccessible::EditableText);
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->state().readOnly);
+    EXPECT_TRUE(text->state().multiLine);
+    ASSERT_NE(text->textInterface(), nullptr);
+    const QString read = text->textInterface()->text(0, text->textInterface()->characterCount());
+    const QStringList lines = read.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << read.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d first$")).match(lines[0]).hasMatch())
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" second")));
+    EXPECT_EQ(read, view.shownText());
+    for (QAccessibleInterface *child : accessibleTree(text)) {
+        EXPECT_NE(child->role(), QAccessible::EditableText) << "the lines themselves stay out of the tree";
+        EXPECT_NE(child->role(), QAccessible::StaticText) << "the lines themselves stay out of the tree";
+    }
 }
 
 TEST_P(DebugLogPageTest, NewLinesFollowTheEndOnlyWhenTheListWasThere) {

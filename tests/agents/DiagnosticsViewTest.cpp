@@ -1,6 +1,7 @@
 // The setup checks page: its rules and texts on the view model, and the page itself hosted alone, offscreen
 // in light and dark (its pictures are kept under test-artifacts for a look by eye).
 #include "../ui/kit/LanternTestSupport.h"
+#include "AccessibleTree.h"
 
 #include "agents/DiagnosticCheck.h"
 #include "agents/DiagnosticsView.h"
@@ -465,6 +466,15 @@ TEST_P(DiagnosticsPageTest, ShowsTheRowsRunsOnEveryVisitAndFixesFromTheKeyboard)
         }
     }
     ASSERT_EQ(shownFixes.size(), 2);
+    // Each row is read out: its check's name, its outcome in a word, its message.
+    QQuickWindow *window = page->window();
+    const QStringList outcomes{"Warning", "Passed", "Skipped", "Failed", "Passed", "Warning"};
+    EXPECT_EQ(showingNames(window, QAccessible::Graphic), outcomes);
+    for (const DiagnosticCheck &check : view.checks()) {
+        EXPECT_NE(showingNamed(window, check.title, QAccessible::StaticText), nullptr) << check.title.toStdString();
+    }
+    EXPECT_NE(showingNamed(window, view.detail(), QAccessible::StaticText), nullptr);
+    EXPECT_TRUE(showingDisabled(window).isEmpty()) << showingDisabled(window).join(", ").toStdString();
     EXPECT_EQ(accessibleName(shownFixes[0]), QStringLiteral("Fix Shell Environment"));
     EXPECT_EQ(accessibleName(shownFixes[1]), QStringLiteral("Fix API Key Validation"));
     EXPECT_TRUE(part(page, "diagnosticsMaintenance")->isVisible());
@@ -482,7 +492,7 @@ TEST_P(DiagnosticsPageTest, ShowsTheRowsRunsOnEveryVisitAndFixesFromTheKeyboard)
     // The rescan button from the keyboard too.
     QQuickItem *rescan = part(part(page, "diagnosticsRescanButton"), "diagnosticsPillButtonPress");
     ASSERT_NE(rescan, nullptr);
-    EXPECT_EQ(accessibleName(rescan), QStringLiteral("Re-import sessions"));
+    EXPECT_EQ(accessibleName(rescan), QStringLiteral("Rescan")) << "named by what it shows";
     rescan->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(page->window(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return view.isRescanning(); }));

@@ -80,13 +80,33 @@ inline bool inAccessibleTree(QQuickItem *item) {
     return false;
 }
 
-// The showing objects under `window` whose item is disabled: a screen reader would offer them as working, since
+// Whether a screen reader offers an object of that role as something to use (not a text, heading or picture).
+inline bool isControlRole(QAccessible::Role role) {
+    switch (role) {
+    case QAccessible::StaticText:
+    case QAccessible::Heading:
+    case QAccessible::Graphic:
+    case QAccessible::Pane:
+    case QAccessible::Grouping:
+    case QAccessible::Indicator:
+    case QAccessible::Animation:
+    case QAccessible::Separator:
+    case QAccessible::Client:
+    case QAccessible::Window:
+    case QAccessible::NoRole:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// The showing controls under `window` whose item is disabled: a screen reader would offer them as working, since
 // Qt 6.4 passes on no disabled state. Described as "role 'name'".
 inline QStringList showingDisabled(QQuickWindow *window) {
     QStringList found;
     for (QAccessibleInterface *face : showingAccessibles(window)) {
         auto *item = qobject_cast<QQuickItem *>(face->object());
-        if (item != nullptr && !item->isEnabled()) {
+        if (item != nullptr && !item->isEnabled() && isControlRole(face->role())) {
             found.append(QString::number(face->role()) + QStringLiteral(" '") + face->text(QAccessible::Name) +
                          QStringLiteral("'"));
         }
