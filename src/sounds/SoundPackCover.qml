@@ -38,9 +38,7 @@ Item {
         focusRadius: 11
         action: cover.action
         Accessible.name: SoundPackStyle.coverAccessibleName(cover.pack.name || "", cover.pack.detail || "")
-        Accessible.selected: cover.selected
-        Accessible.checkable: true
-        Accessible.checked: cover.selected
+        chosen: cover.selected
 
         Item {
             Column {

@@ -40,9 +40,7 @@ Item {
         action: tile.action
         Accessible.name: SoundPackStyle.tileAccessibleName(tile.pack.name || "", tile.pack.detail || "", tile.inUse,
                                                            tile.inUseTitle)
-        Accessible.selected: tile.showing
-        Accessible.checkable: true
-        Accessible.checked: tile.showing
+        chosen: tile.showing
 
         Item {
             Rectangle {

@@ -489,6 +489,7 @@ SettingsPageFrame {
                         font: BrandFonts.sans(13.5, Font.DemiBold)
                         color: Palette.ink
                         Accessible.role: Accessible.Heading
+                        Accessible.name: text
                     }
                     Text {
                         objectName: "soundsQuietNone"
@@ -698,6 +699,8 @@ SettingsPageFrame {
                             to: 1.0
                             focusPolicy: Qt.StrongFocus
                             Accessible.name: page.texts.volume
+                            // Qt 6.4 passes on no disabled state: while sounds are off the slider leaves the tree.
+                            Accessible.ignored: !enabled
                             onMoved: page.pane.setVolume(value)
                             // The model's volume, except while the hand is on the slider.
                             Binding on value {

@@ -2,6 +2,7 @@
 // its sections, the dimmed parts, the switches, pager, moments, menu, quiet times and the own-hooks review,
 // driven by clicks and keys; its pictures are kept under the build tree (test-artifacts/sounds-page-*.png).
 #include "../ui/kit/LanternTestSupport.h"
+#include "AccessibleTree.h"
 #include "SoundsTestSupport.h"
 
 #include "SoundsPane.h"
@@ -380,6 +381,39 @@ TEST(SoundsPage, QuietTimesAndTheOwnHooksReview) {
     ASSERT_TRUE(waitUntil([&] { return !review->property("visible").toBool(); }));
     EXPECT_FALSE(banner->isVisible());
     EXPECT_FALSE(host.pane->settings().entry(SoundCue::finished).on);
+}
+
+// Qt 6.4 passes on no disabled state: while sounds are off, the controls that do nothing then (the volume, the
+// moments' menus, a pack arrow at its end) leave the tree rather than be offered as working; sounds on, they are
+// back. The pack tiles are choices that carry which pack shows.
+TEST(SoundsPage, WhatDoesNothingIsNotOfferedAndThePacksAreChoices) {
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "sounds on" : "sounds off");
+        Host host(on ? soundsOn() : SoundCueSettings::defaults());
+        ASSERT_NE(host.load(), nullptr);
+        QQuickWindow *window = host.root->window();
+        QQuickItem *slider = host.named("soundsVolumeSlider");
+        ASSERT_NE(slider, nullptr);
+        EXPECT_EQ(slider->isEnabled(), on);
+        EXPECT_EQ(inAccessibleTree(slider), on);
+        for (QQuickItem *menu : shownNamed(host.root, "soundMomentMenuButton")) {
+            EXPECT_EQ(inAccessibleTree(menu), menu->isEnabled());
+            if (!on) {
+                EXPECT_FALSE(menu->isEnabled());
+            }
+        }
+        EXPECT_FALSE(inAccessibleTree(host.named("soundsEarlierPacks"))) << "at the first packs";
+        EXPECT_TRUE(inAccessibleTree(host.named("soundsMorePacks")));
+        EXPECT_TRUE(showingDisabled(window).isEmpty()) << showingDisabled(window).join(", ").toStdString();
+
+        int checked = 0;
+        for (QQuickItem *tile : shownNamed(host.root, "soundPackTilePress")) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(tile);
+            EXPECT_EQ(face->role(), QAccessible::RadioButton);
+            checked += face->state().checked ? 1 : 0;
+        }
+        EXPECT_EQ(checked, 1) << "the pack that shows";
+    }
 }
 
 TEST(SoundsPage, TabReachesEveryControl) {
