@@ -94,7 +94,11 @@ Item {
                         activeFocusOnTab: true
                         Accessible.role: Accessible.PageTab
                         Accessible.name: modelData.label
-                        Accessible.selected: modelData.selected
+                        // Checked as well as selected: a screen reader speaks the checked state of a choice.
+                        Accessible.checkable: true
+                        Accessible.checked: modelData.selected === true
+                        Accessible.selectable: true
+                        Accessible.selected: modelData.selected === true
                         Accessible.onPressAction: row.model.selectBoard(tab.modelData.value)
                         Keys.onSpacePressed: row.model.selectBoard(tab.modelData.value)
                         Keys.onReturnPressed: row.model.selectBoard(tab.modelData.value)

@@ -17,6 +17,8 @@ LanternPress {
     focusRadius: 10
     implicitHeight: card.implicitHeight
     Accessible.name: text + ", " + actionTitle
+    // A hidden row (no banner, no unread messages) is not left in the tree with half a name.
+    Accessible.ignored: !visible || !enabled
 
     CardBackground {
         id: card

@@ -11,8 +11,46 @@ CardBackground {
     id: bar
 
     property var segments: []
+    /// The page whose segment holds the keyboard focus, kept while the segments are made anew.
+    property string focusedPage: ""
 
     signal pageChosen(string page)
+
+    // Gives the keyboard focus to the segment of `page`, else of the selected page. Returns whether one took it.
+    function focusSegment(page) {
+        let chosen = null;
+        for (let i = 0; i < segmentRepeater.count; ++i) {
+            const segment = segmentRepeater.itemAt(i);
+            if (segment !== null && (segment.page === page || (chosen === null && segment.selected)))
+                chosen = segment;
+        }
+        return chosen !== null && LanternFocus.focusOr(chosen, null);
+    }
+
+    // The segments are made anew with every change of the list (a page switch, a refresh): the focus that the
+    // old segment took with it goes to the new segment of its page rather than being dropped.
+    function keepFocus() {
+        if (bar.focusedPage !== "" && LanternFocus.isDropped(bar.Window.window))
+            bar.focusSegment(bar.focusedPage);
+    }
+    onSegmentsChanged: Qt.callLater(bar.keepFocus)
+    function holds(item) {
+        for (let up = item; up !== null; up = up.parent) {
+            if (up === bar)
+                return true;
+        }
+        return false;
+    }
+    Connections {
+        target: bar.Window.window
+        function onActiveFocusItemChanged() {
+            const focused = bar.Window.activeFocusItem;
+            if (focused !== null && focused.objectName.startsWith("pageTab_") && bar.holds(focused))
+                bar.focusedPage = focused.page;
+            else if (!LanternFocus.isDropped(bar.Window.window))
+                bar.focusedPage = "";
+        }
+    }
 
     radius: 14
     implicitHeight: 26 + 2 * 3
@@ -23,6 +61,7 @@ CardBackground {
         spacing: 2
 
         Repeater {
+            id: segmentRepeater
             model: bar.segments
 
             LanternPress {
@@ -39,8 +78,9 @@ CardBackground {
                 Layout.preferredHeight: 26
                 depth: 1
                 focusRadius: 11
+                chosen: selected
+                Accessible.role: Accessible.PageTab
                 Accessible.name: modelData.accessibleName
-                Accessible.selected: selected
                 // A press item takes one content item; the tip is held as a value, parented to the item.
                 readonly property LanternToolTip toolTip: LanternToolTip {
                     parent: segment

@@ -37,7 +37,7 @@ CardBackground {
             Layout.fillWidth: true
             spacing: 2
 
-            Text {
+            LanternText {
                 objectName: "screensaverTitle"
                 text: card.title
                 textFormat: Text.PlainText
@@ -45,7 +45,7 @@ CardBackground {
                 color: LanternPalette.ink
             }
 
-            Text {
+            LanternText {
                 objectName: "screensaverText"
                 Layout.fillWidth: true
                 text: card.text
@@ -117,7 +117,7 @@ CardBackground {
             }
         }
 
-        Text {
+        LanternText {
             objectName: "screensaverError"
             Layout.fillWidth: true
             visible: card.errorText.length > 0

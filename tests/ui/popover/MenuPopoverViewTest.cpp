@@ -3,6 +3,7 @@
 // window, and a picture of a busy popover in each appearance kept under the build tree
 // (test-artifacts/popover-light.png and popover-dark.png) for a look by eye.
 #include "../kit/LanternTestSupport.h"
+#include "AccessibleTree.h"
 
 #include "app/StatusBarController.h"
 #include "awake/AwakeModel.h"
@@ -501,6 +502,10 @@ TEST_F(MenuPopoverShortcutTest, TabReachesEveryControlInOrderEachNamedAndRinged)
     busyState();
     ASSERT_NO_FATAL_FAILURE(openPopover());
     QQuickWindow *window = bar->popoverWindow();
+    // The popover opens with the keyboard on its first control; Tab goes round from there.
+    QTRY_VERIFY(window->activeFocusItem() != nullptr);
+    EXPECT_EQ(window->activeFocusItem()->objectName(), QStringLiteral("refreshButton"));
+    QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
     QStringList order;
     for (int step = 0; step < 30; ++step) {
         QTest::keyClick(window, Qt::Key_Tab);
@@ -539,6 +544,45 @@ TEST_F(MenuPopoverShortcutTest, TabReachesEveryControlInOrderEachNamedAndRinged)
                            QStringLiteral("leaderboardTab_active_seconds"), QStringLiteral("crewRow"),
                            QStringLiteral("awakeRow"), QStringLiteral("cleanUpRow"), QStringLiteral("bannerRow"),
                            QStringLiteral("messagesRow"), QStringLiteral("openButton"), QStringLiteral("moreButton")}));
+}
+
+// The page switch's segments are made anew with each page: the focus is never dropped with the old ones. A
+// segment chosen by key keeps the focus on the new segment of its page; a shortcut that hides the focused
+// control puts the focus on the segment of the page that appeared.
+TEST_F(MenuPopoverShortcutTest, APageSwitchNeverDropsTheFocus) {
+    struct Case {
+        const char *name;
+        const char *focused;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *page;
+        const char *focusedAfter;
+    };
+    const Case cases[] = {
+        {"Space on a segment", "pageTab_team", Qt::Key_Space, Qt::NoModifier, "team", "pageTab_team"},
+        {"Return on a segment", "pageTab_team", Qt::Key_Return, Qt::NoModifier, "team", "pageTab_team"},
+        {"Ctrl+2 from the Code page's card", "usageCardBody", Qt::Key_2, Qt::ControlModifier, "team", "pageTab_team"},
+    };
+    busyState();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(openPopover());
+        QQuickWindow *window = bar->popoverWindow();
+        QQuickItem *view = bar->popoverContent();
+        ASSERT_NE(view, nullptr);
+        if (bar->popoverPage() != QLatin1String("claude")) {
+            QTest::keyClick(window, Qt::Key_1, Qt::ControlModifier);
+        }
+        ASSERT_EQ(bar->popoverPage(), QStringLiteral("claude"));
+        QQuickItem *start = part(view, c.focused);
+        ASSERT_NE(start, nullptr);
+        start->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, c.key, c.modifiers);
+        EXPECT_EQ(bar->popoverPage(), QString::fromLatin1(c.page));
+        QTRY_VERIFY(window->activeFocusItem() != nullptr &&
+                    window->activeFocusItem()->objectName() == QLatin1String(c.focusedAfter));
+        EXPECT_TRUE(window->activeFocusItem()->isVisible());
+    }
 }
 
 TEST_F(MenuPopoverShortcutTest, KeysWorkTheFocusedControls) {
@@ -645,4 +689,45 @@ TEST_F(MenuPopoverViewTest, TheInboxCardFillsItsSlotWhileItemsExist) {
     items.clear();
     emit bar->inboxItemsChanged();
     EXPECT_FALSE(shown(view, "inboxCardSlot"));
+}
+
+TEST_F(MenuPopoverViewTest, WhatIsShownIsWhatIsReadOut) {
+    busyState();
+    QmlTestEngine qml;
+    QQuickItem *view = showView(qml);
+    ASSERT_NE(view, nullptr);
+    QQuickWindow *window = view->window();
+
+    // The page switch's segments are page tabs, the current one checked.
+    for (const char *name : {"pageTab_claude", "pageTab_team"}) {
+        QAccessibleInterface *tab = QAccessible::queryAccessibleInterface(part(view, name));
+        ASSERT_NE(tab, nullptr) << name;
+        EXPECT_EQ(tab->role(), QAccessible::PageTab) << name;
+        EXPECT_TRUE(tab->state().checkable) << name;
+        EXPECT_EQ(tab->state().checked, std::string(name) == "pageTab_claude") << name;
+    }
+
+    // A banner row that is not shown is not left in the tree.
+    for (const char *name : {"bannerRow", "messagesRow"}) {
+        QQuickItem *row = part(view, name);
+        ASSERT_NE(row, nullptr) << name;
+        EXPECT_EQ(inAccessibleTree(row), row->isVisible()) << name;
+    }
+    for (QAccessibleInterface *face : accessibleTree(window)) {
+        EXPECT_FALSE(face->text(QAccessible::Name).startsWith(QStringLiteral(", "))) << "half a name";
+    }
+
+    // The screensaver card says what it offers, not only "Install" and "Not now".
+    MenuPopoverModel *model = modelOf(view);
+    ASSERT_NE(model, nullptr);
+    model->setScreensaverEnvironment(saverEnvironment([] { return true; }, [] { return false; },
+                                                      []() -> std::optional<QString> { return std::nullopt; }));
+    ASSERT_TRUE(shown(view, "screensaverInvite"));
+    redraw(qml, view);
+    for (const char *name : {"screensaverTitle", "screensaverText"}) {
+        const QString text = part<QObject>(view, name)->property("text").toString();
+        ASSERT_FALSE(text.isEmpty()) << name;
+        EXPECT_NE(showingNamed(window, text, QAccessible::StaticText), nullptr) << name;
+    }
+    EXPECT_TRUE(showingDisabled(window).isEmpty()) << showingDisabled(window).join(", ").toStdString();
 }
