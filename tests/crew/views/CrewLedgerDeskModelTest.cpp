@@ -56,7 +56,8 @@ QByteArray line(const char *status, const char *summary, const char *project = "
 
 // Holds the crew reading that follows a ruling on its worker until the test settles the desk, so a ruling is
 // always seen under way however fast the worker is (otherwise it may finish before the desk looks and complete
-// without suspending). It never holds a reading for longer than ten seconds.
+// without suspending). It waits for the test to open it, never for a time: a bound would let a slow machine's
+// reading end before the test looks. The test opens it before a monitor goes and when it ends.
 class WorkerGate {
 public:
     void open(bool open) {
@@ -68,7 +69,7 @@ public:
     }
     void wait() {
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
+        changed_.wait(lock, [this] { return open_; });
     }
 
 private:
@@ -106,6 +107,11 @@ protected:
         home.write(ledgerFile, ledger);
         const TeamMember member = wren(withNotebook);
         *crew = {member};
+        // The monitor opened before goes with its worker pool, which waits for any reading the gate holds.
+        gate->open(true);
+        file.reset();
+        team.reset();
+        gate->open(false);
         team = std::make_unique<TeamMonitor>(home.mkdir(QStringLiteral(".claude")), std::nullopt, clock);
         team->setScan([listed = crew](const QDateTime &now, const TeamScanner::Progress &) {
             return TeamSnapshot{now, *listed};
