@@ -30,8 +30,11 @@ Button {
     implicitHeight: 26
     implicitWidth: leftPadding + contentItem.implicitWidth + rightPadding
     focusPolicy: Qt.StrongFocus
-    Accessible.name: label
+    // The label and the choice it shows, as the closed button is read out; a disabled menu leaves the tree, since
+    // Qt 6.4 passes on no disabled state.
+    Accessible.name: selectedName.length > 0 ? label + ", " + selectedName : label
     Accessible.role: Accessible.ButtonMenu
+    Accessible.ignored: !enabled
 
     onClicked: menu.open()
     Keys.onReturnPressed: menu.open()
@@ -81,6 +84,8 @@ Button {
             if (Kit.LanternFocus.isDropped(button.Window.window))
                 button.forceActiveFocus(Qt.TabFocusReason);
         }
+        // The menu opens on the current choice, so the arrow keys go on from it.
+        onOpened: currentIndex = button.menuModel !== null ? button.menuModel.selectedIndex : -1
 
         Instantiator {
             model: button.menuModel !== null ? button.menuModel.names : []

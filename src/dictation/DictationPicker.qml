@@ -20,7 +20,10 @@ ComboBox {
     implicitHeight: 26
     focusPolicy: Qt.StrongFocus
     font: BrandFonts.sans(12.5)
-    Accessible.name: label
+    // The content item is a plain text, which is not read out: the name carries the choice shown. A disabled menu
+    // leaves the tree, since Qt 6.4 passes on no disabled state.
+    Accessible.name: displayText.length > 0 ? label + ", " + displayText : label
+    Accessible.ignored: !enabled
     onActivated: index => {
         if (picker.chosen !== null) {
             picker.chosen(index);

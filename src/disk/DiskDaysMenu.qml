@@ -24,7 +24,10 @@ ComboBox {
     implicitWidth: 132
     focusPolicy: Qt.StrongFocus
     font: Kit.BrandFonts.sans(12.5)
-    Accessible.name: label
+    // The content item is a plain text, which is not read out: the name carries the choice shown. A disabled menu
+    // leaves the tree, since Qt 6.4 passes on no disabled state.
+    Accessible.name: displayText.length > 0 ? label + ", " + displayText : label
+    Accessible.ignored: !enabled
     onActivated: index => {
         currentIndex = Qt.binding(() => menu.current);
         if (menu.chosen !== null) {

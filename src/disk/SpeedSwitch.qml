@@ -27,6 +27,8 @@ Switch {
     focusPolicy: Qt.StrongFocus
     checked: on
     Accessible.name: label
+    // Qt 6.4 passes on no disabled state: a disabled switch leaves the tree rather than be offered as working.
+    Accessible.ignored: !enabled
 
     onToggled: {
         const value = checked;

@@ -33,8 +33,11 @@ Button {
     implicitHeight: 24
     implicitWidth: leftPadding + contentItem.implicitWidth + rightPadding
     focusPolicy: Qt.StrongFocus
-    Accessible.name: label
+    // The label and the choice it shows, as the closed button is read out; a disabled menu leaves the tree, since
+    // Qt 6.4 passes on no disabled state.
+    Accessible.name: selectedText.length > 0 ? label + ", " + selectedText : label
     Accessible.role: Accessible.ButtonMenu
+    Accessible.ignored: !enabled
 
     onClicked: menu.open()
     Keys.onReturnPressed: menu.open()
@@ -77,6 +80,8 @@ Button {
         id: menu
         objectName: "guidePickerMenu"
         y: button.height + 2
+        // The menu opens on the current choice, so the arrow keys go on from it.
+        onOpened: currentIndex = button.selectedIndex
 
         Instantiator {
             model: button.items
@@ -92,6 +97,7 @@ Button {
                 checkable: !divider
                 checked: entry.index === button.selectedIndex
                 Accessible.name: modelData.text
+                Accessible.ignored: divider
                 onTriggered: {
                     if (button.chosen !== null) {
                         button.chosen(entry.modelData.value);

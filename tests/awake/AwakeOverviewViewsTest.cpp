@@ -299,7 +299,7 @@ TEST_P(AwakeViewPages, ButtonsCardsAndTheLinkMoveThePageOrSend) {
     ASSERT_NE(header, nullptr);
     auto *link = part(header, "lanternSectionHeaderLink");
     ASSERT_NE(link, nullptr);
-    EXPECT_EQ(accessibleName(link), "See sessions \u2192");
+    EXPECT_EQ(accessibleName(link), "See sessions") << "the drawn arrow is not spoken";
     press(link);
     EXPECT_EQ(shell.place(), ShellPlace::awake(Page::sessions));
 }
@@ -377,8 +377,9 @@ TEST_P(AwakeViewPages, TheLimitsPage) {
                            "The rules step aside."}));
     EXPECT_EQ(named(part(page, "awakeLimitsRows"), "awakeDivider").size(), 3);
     EXPECT_EQ(texts(named(page, "awakeMenuName")), QStringList({"Below 20%", "12 hours"}));
-    EXPECT_EQ(accessibleName(part(page, "awakeLimitsBattery")), "Battery level");
-    EXPECT_EQ(accessibleName(part(page, "awakeLimitsHours")), "Longest stretch awake");
+    // A menu button says its label and the value it shows.
+    EXPECT_EQ(accessibleName(part(page, "awakeLimitsBattery")), "Battery level, Below 20%");
+    EXPECT_EQ(accessibleName(part(page, "awakeLimitsHours")), "Longest stretch awake, 12 hours");
     EXPECT_EQ(accessibleName(part(page, "awakeLimitsHot")), "Sleep when hot");
     EXPECT_EQ(accessibleName(part(page, "awakeLimitsLowPower")), "Respect Low Power Mode");
     EXPECT_TRUE(part(page, "awakeLimitsHot")->property("checked").toBool());

@@ -507,8 +507,12 @@ TEST_P(DictationViews, RowsLoadWithEveryControlNamed) {
     EXPECT_EQ(accessibleName(part(rows, "dictationSwitch")), "Dictate into any app");
     EXPECT_EQ(accessibleName(part(rows, "dictationStreamingSwitch")), "Type as you speak");
     EXPECT_EQ(accessibleName(part(rows, "dictationShortcutReset")), "Reset");
-    EXPECT_EQ(accessibleName(part(rows, "dictationMicrophonePicker")), "Microphone");
-    EXPECT_EQ(accessibleName(part(rows, "dictationLanguagePicker")), "Language");
+    // A picker says its label and the value it shows.
+    QQuickItem *microphone = part(rows, "dictationMicrophonePicker");
+    QQuickItem *language = part(rows, "dictationLanguagePicker");
+    EXPECT_EQ(accessibleName(microphone), "Microphone, " + microphone->property("displayText").toString());
+    EXPECT_EQ(accessibleName(language), "Language, " + language->property("displayText").toString());
+    EXPECT_FALSE(language->property("displayText").toString().isEmpty());
     EXPECT_TRUE(part(rows, "dictationLanguageRow")->isVisible());
     EXPECT_EQ(part(rows, "dictationShortcutCaption")->property("text").toString(), "F5");
 
