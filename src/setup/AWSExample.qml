@@ -55,6 +55,8 @@ Rectangle {
                     objectName: "awsExampleChip"
                     text: example.model.chipText
                     tone: Settings.SettingsStyle.Brand
+                    // Part of the picture, which is read out as one element.
+                    Accessible.ignored: true
                 }
             }
             RowLayout {

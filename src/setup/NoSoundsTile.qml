@@ -28,9 +28,7 @@ Item {
         focusRadius: 11
         action: tile.action
         Accessible.name: tile.title
-        Accessible.selected: tile.selected
-        Accessible.checkable: true
-        Accessible.checked: tile.selected
+        chosen: tile.selected
 
         Item {
             Column {

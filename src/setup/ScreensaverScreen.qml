@@ -48,9 +48,7 @@ GuidePage {
                 focusRadius: 11
                 action: () => screen.model.choose(tile.tileData.style)
                 Accessible.name: tile.tileData.accessibleName || ""
-                Accessible.selected: tile.selected
-                Accessible.checkable: true
-                Accessible.checked: tile.selected
+                chosen: tile.selected
 
                 Item {
                     Column {

@@ -439,9 +439,7 @@ Rectangle {
                                     focusRadius: 10
                                     action: () => view.model.choose(entry.modelData.id)
                                     Accessible.name: entry.modelData.name + ", " + entry.modelData.tag
-                                    Accessible.checkable: true
-                                    Accessible.checked: entry.modelData.chosen
-                                    Accessible.selected: entry.modelData.chosen
+                                    chosen: entry.modelData.chosen === true
 
                                     Item {
                                         RowLayout {

@@ -2,6 +2,7 @@
 // offscreen: what each screen shows in the states the guide can be in, what its controls change, and a picture
 // of every screen in light and in dark (test-artifacts/setup-<screen>-light.png and -dark.png).
 #include "../ui/kit/LanternTestSupport.h"
+#include "AccessibleTree.h"
 #include "FakeGuideEnvironment.h"
 #include "TempHome.h"
 
@@ -658,7 +659,7 @@ TEST_F(SetupScreens, DictationPickersAndPermissionsOnActivation) {
 
     ASSERT_EQ(named(page, "dictationScreenMicrophone").size(), 1);
     QQuickItem *microphone = named(page, "dictationScreenMicrophone").first();
-    EXPECT_EQ(accessibleName(microphone), QStringLiteral("Microphone"));
+    EXPECT_EQ(accessibleName(microphone), QStringLiteral("Microphone, System default")) << "the label and the value";
     EXPECT_EQ(microphone->property("selectedText").toString(), QStringLiteral("System default"));
 
     // A stored language the list lacks is still the one shown; the list is read once.
@@ -734,7 +735,8 @@ TEST_F(SetupScreens, AwakeQuietTimeDoneSectionAndNotes) {
     EXPECT_EQ(shownMinutes,
               (QStringList{QStringLiteral("2 minutes"), QStringLiteral("5 minutes"), QStringLiteral("10 minutes"),
                            QStringLiteral("15 minutes"), QStringLiteral("30 minutes"), QStringLiteral("60 minutes")}));
-    EXPECT_EQ(accessibleName(minutes), QStringLiteral("Quiet time before sleep"));
+    EXPECT_EQ(accessibleName(minutes), QStringLiteral("Quiet time before sleep, 10 minutes"))
+        << "the label and the value";
     EXPECT_EQ(minutes->property("selectedText").toString(), QStringLiteral("10 minutes"));
     EXPECT_TRUE(minutes->isEnabled());
     EXPECT_DOUBLE_EQ(part(page, "awakeScreenDone")->opacity(), 1.0);
@@ -746,6 +748,10 @@ TEST_F(SetupScreens, AwakeQuietTimeDoneSectionAndNotes) {
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
     EXPECT_TRUE(part(minutes, "lanternFocusRing") != nullptr);
+    // It opens on the checked choice, and Down goes on from there.
+    EXPECT_EQ(menu->property("currentIndex").toInt(), 2);
+    QTest::keyClick(minutes->window(), Qt::Key_Down);
+    EXPECT_EQ(menu->property("currentIndex").toInt(), 3);
     QMetaObject::invokeMethod(menu, "close");
     EXPECT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
 
@@ -757,6 +763,7 @@ TEST_F(SetupScreens, AwakeQuietTimeDoneSectionAndNotes) {
     press(part(page, "awakeScreenSwitch"));
     EXPECT_FALSE(guide->awakeOn());
     EXPECT_FALSE(minutes->isEnabled());
+    EXPECT_FALSE(inAccessibleTree(minutes)) << "a disabled menu is not offered as working";
     EXPECT_DOUBLE_EQ(part(page, "awakeScreenDone")->opacity(), 0.5);
     EXPECT_FALSE(page->property("walking").toBool());
 
@@ -1007,6 +1014,12 @@ TEST_F(SetupScreens, AWSExampleIsAFixedInertPage) {
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->text(QAccessible::Name),
               QStringLiteral("Example of the AWS page, with made-up accounts and amounts"));
+    // The picture is one element: none of the buttons drawn in it is offered to a screen reader.
+    for (QAccessibleInterface *inside : accessibleTree(face)) {
+        EXPECT_FALSE(isControlRole(inside->role()))
+            << inside->role() << " " << inside->text(QAccessible::Name).toStdString();
+    }
+    EXPECT_TRUE(showingDisabled(page->window()).isEmpty()) << showingDisabled(page->window()).join(", ").toStdString();
     // Clicks change nothing: the rows stay closed.
     QQuickItem *summary = part(drawn, "accountRowSummary");
     ASSERT_NE(summary, nullptr);
