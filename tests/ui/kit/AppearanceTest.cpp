@@ -36,7 +36,9 @@ protected:
     void TearDown() override { QGuiApplication::setPalette(savedPalette_); }
 
     std::unique_ptr<Appearance> makeAppearance() {
-        return std::make_unique<Appearance>(QDBusConnection::sessionBus(), preferences);
+        Appearance::Options options;
+        options.service = FakeSettingsPortal::service;
+        return std::make_unique<Appearance>(QDBusConnection::sessionBus(), preferences, options);
     }
 
     TempHome home;

@@ -34,13 +34,13 @@ FakeSettingsPortal::FakeSettingsPortal(bool legacyOnly, bool claimNow)
 }
 
 void FakeSettingsPortal::claimName() {
-    if (!connection_.registerService(Appearance::portalService)) {
+    if (!connection_.registerService(service)) {
         throw std::runtime_error("FakeSettingsPortal: could not own the portal's name");
     }
 }
 
 FakeSettingsPortal::~FakeSettingsPortal() {
-    connection_.unregisterService(Appearance::portalService);
+    connection_.unregisterService(service);
     connection_.unregisterObject(Appearance::portalPath);
     const QString name = connection_.name();
     connection_ = QDBusConnection(QString());

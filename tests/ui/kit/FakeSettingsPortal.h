@@ -11,10 +11,14 @@
 namespace tarnwick::test {
 
 // The desktop portal's Settings interface on its own connection to the test's private session bus,
-// owning org.freedesktop.portal.Desktop. Settings are set from the test; a portal of the old kind
-// answers only Read (a variant inside a variant) and knows no ReadOne.
+// owning a name of its own (`service`) rather than org.freedesktop.portal.Desktop: the appearance under
+// test is told that name, while the process's shared appearance, which every view test reads, keeps
+// following the palette whatever an earlier test's portal said. Settings are set from the test; a portal
+// of the old kind answers only Read (a variant inside a variant) and knows no ReadOne.
 class FakeSettingsPortal : public QDBusVirtualObject {
 public:
+    static inline const QString service = QStringLiteral("org.tarnwick.TestSettingsPortal");
+
     // Owns the portal's name at once unless `claimNow` is false (then claimName() does).
     explicit FakeSettingsPortal(bool legacyOnly = false, bool claimNow = true);
     void claimName();
