@@ -1,6 +1,6 @@
-// The microphone through a private PulseAudio daemon of the test's own (its runtime folder in the
-// test's temporary home): a pipe source fed with speech that espeak-ng makes at run time, the capture
-// on it, and the whole road capture → engine → session with the packaged PocketSphinx model.
+// The microphone through a private PulseAudio daemon of the test program's own (its runtime folder in a
+// temporary folder): a pipe source fed with speech that espeak-ng makes at run time, the capture on it, and
+// the whole road capture → engine → session with the packaged PocketSphinx model.
 #include "dictation/DictationAudioCapture.h"
 #include "dictation/DictationController.h"
 #include "dictation/DictationHUD.h"
@@ -24,10 +24,12 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQuickView>
+#include <QTemporaryDir>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <fcntl.h>
@@ -36,6 +38,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <string>
 #include <thread>
 
 Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
@@ -56,26 +60,38 @@ const QString phrase = QStringLiteral("i would like a cup of coffee");
 constexpr float speechLevel = 0.5f;
 
 // A PulseAudio daemon with a null sink and a pipe source "testmic" (22,050 Hz mono 16-bit, espeak-ng's
-// format), everything under `home`. The test process talks to it through PULSE_SERVER.
+// format), everything under its own temporary folder. The test process talks to it through PULSE_SERVER.
+//
+// One daemon serves the whole test program (shared()): the sound library keeps the server it first reached
+// for the life of the process and does not follow PULSE_SERVER to another one, so a daemon per test left every
+// test after the first talking to a server that had gone.
 class PulseDaemon {
 public:
-    explicit PulseDaemon(const TempHome &home)
-        : runtime_(home.mkdir(QStringLiteral("pulse-runtime")))
+    // Made on first use and never taken down: the kernel ends the daemon with the test program.
+    static PulseDaemon &shared() {
+        static PulseDaemon *daemon = new PulseDaemon;
+        return *daemon;
+    }
+
+    PulseDaemon()
+        : runtime_(folder_.filePath(QStringLiteral("pulse-runtime")))
         , fifo_(runtime_ + QStringLiteral("/mic.fifo")) {
+        QDir().mkpath(runtime_);
+        QDir().mkpath(folder_.filePath(QStringLiteral("pulse")));
         const QString socket = runtime_ + QStringLiteral("/native");
         const QString config =
-            home.write(QStringLiteral("pulse/default.pa"),
-                       QStringLiteral("load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n"
-                                      "load-module module-null-sink sink_name=silence\n"
-                                      "load-module module-pipe-source source_name=testmic file=%2 format=s16le "
-                                      "rate=22050 channels=1 source_properties=device.description=TarnwickTestMic\n")
-                           .arg(socket, fifo_)
-                           .toUtf8());
-        const QString client = home.write(QStringLiteral("pulse/client.conf"), "autospawn = no\n");
+            write(QStringLiteral("pulse/default.pa"),
+                  QStringLiteral("load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n"
+                                 "load-module module-null-sink sink_name=silence\n"
+                                 "load-module module-pipe-source source_name=testmic file=%2 format=s16le "
+                                 "rate=22050 channels=1 source_properties=device.description=TarnwickTestMic\n")
+                      .arg(socket, fifo_)
+                      .toUtf8());
+        const QString client = write(QStringLiteral("pulse/client.conf"), "autospawn = no\n");
         qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
         qputenv("PULSE_CLIENTCONFIG", client.toUtf8());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("HOME"), folder_.path());
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_);
         environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), runtime_);
         environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
@@ -85,7 +101,7 @@ public:
                               QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disable-shm=yes"),
                               QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr")});
         daemon_.setStandardOutputFile(QProcess::nullDevice());
-        daemon_.setStandardErrorFile(home.file(QStringLiteral("pulse/daemon.log")));
+        daemon_.setStandardErrorFile(folder_.filePath(QStringLiteral("pulse/daemon.log")));
         daemon_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         daemon_.start();
         if (!daemon_.waitForStarted(10000))
@@ -114,6 +130,15 @@ public:
     }
 
     bool ready() const { return ready_; }
+    QByteArray log() const {
+        QFile file(folder_.filePath(QStringLiteral("pulse/daemon.log")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // Drops speech an earlier test left queued: each test starts on the room's sound alone.
+    void hush() {
+        std::lock_guard lock(mutex_);
+        pending_.clear();
+    }
     // Queues speech, then keeps feeding the room's sound.
     void speak(const SynthesisedSpeech &speech) {
         std::lock_guard lock(mutex_);
@@ -128,6 +153,14 @@ public:
     }
 
 private:
+    QString write(const QString &relative, const QByteArray &bytes) const {
+        const QString path = folder_.filePath(relative);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(bytes);
+        return path;
+    }
+
     // Feeds the pipe at about the speed of a real microphone: the room's sound, with the queued speech in it.
     void write() {
         // Never blocking: a suspended source stops reading, and the writer must still see its stop.
@@ -176,6 +209,7 @@ private:
         ::close(fd);
     }
 
+    QTemporaryDir folder_;
     QString runtime_;
     QString fifo_;
     QProcess daemon_;
@@ -211,14 +245,15 @@ public:
 
 struct PulseFixture : ::testing::Test {
     TempHome home;
-    std::unique_ptr<PulseDaemon> daemon;
+    PulseDaemon *daemon = nullptr;
     platform::Preferences preferences{home.file(QStringLiteral("preferences.json"))};
 
     void SetUp() override {
-        daemon = std::make_unique<PulseDaemon>(home);
-        ASSERT_TRUE(daemon->ready()) << home.read(QStringLiteral("pulse/daemon.log")).toStdString();
+        daemon = &PulseDaemon::shared();
+        ASSERT_TRUE(daemon->ready()) << daemon->log().toStdString();
+        daemon->hush();
     }
-    void TearDown() override { daemon.reset(); }
+    void TearDown() override {}
 };
 
 TEST_F(PulseFixture, ThePipeSourceIsListedAndChosen) {
@@ -255,23 +290,45 @@ TEST_F(PulseFixture, CaptureDeliversMonoFloatWithLevels) {
     }
 }
 
-TEST(DictationAudioWithoutServer, NoSoundServerMeansNoMicrophone) {
+// The checks without a sound server; what failed, or nothing. They run in a process of their own (below).
+std::string noServerFailures() {
     TempHome home;
     const QString client = home.write(QStringLiteral("pulse/client.conf"), "autospawn = no\n");
     ScopedEnvironment server("PULSE_SERVER", QByteArray("unix:" + home.file(QStringLiteral("none")).toUtf8()));
     ScopedEnvironment config("PULSE_CLIENTCONFIG", client.toUtf8());
     const ScopedQtMessageAllowance refused(QStringLiteral("pa_context_connect"));
-    EXPECT_TRUE(DictationMicrophones::available().isEmpty());
-    EXPECT_FALSE(DictationMicrophones::device(std::nullopt));
+    std::string failures;
+    if (!DictationMicrophones::available().isEmpty())
+        failures += "microphones were listed; ";
+    if (DictationMicrophones::device(std::nullopt))
+        failures += "a default microphone was found; ";
     DictationAudioCapture capture(makeQtCaptureSource, std::nullopt, platform::Clock::system());
     const auto stream = capture.start();
     try {
         runTask(capture.waitUntilRunning(), 20s);
-        ADD_FAILURE() << "the capture started without a sound server";
+        failures += "the capture started without a sound server; ";
     } catch (const DictationCaptureError &error) {
-        EXPECT_EQ(error.kind, DictationCaptureError::Kind::noInput);
+        if (error.kind != DictationCaptureError::Kind::noInput)
+            failures += "the capture failed for another reason than no input; ";
     }
-    EXPECT_TRUE(waitForLog(QStringLiteral("Dictation: couldn't open the microphone, no microphone")));
+    if (!waitForLog(QStringLiteral("Dictation: couldn't open the microphone, no microphone")))
+        failures += "the log does not say the microphone could not be opened; ";
+    return failures;
+}
+
+// The sound library keeps the first server it reached for the life of the process (the daemon the other tests
+// share, or none at all, which would leave them without one): the checks run in a child process that starts
+// them before anything else has asked for a server.
+TEST(DictationAudioWithoutServer, NoSoundServerMeansNoMicrophone) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string failures = noServerFailures();
+            std::fputs(failures.empty() ? "no microphone without a server\n" : failures.c_str(), stderr);
+            std::fflush(stderr);
+            ::_exit(failures.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "no microphone without a server");
 }
 
 struct EndToEnd : PulseFixture {
@@ -420,8 +477,8 @@ struct Dictation : PulseFixture {
         client->press(rightAlt);
         ASSERT_TRUE(spinUntil([&] { return controller->state() == DictationController::State::listening(); }));
         daemon->speak(*speech);
-        ASSERT_TRUE(
-            spinUntil([&] { return std::any_of(levels.begin(), levels.end(), [](float l) { return l > speechLevel; }); }));
+        ASSERT_TRUE(spinUntil(
+            [&] { return std::any_of(levels.begin(), levels.end(), [](float l) { return l > speechLevel; }); }));
         // A pause between words can read as silence too: the phrase has ended once all of it went through.
         ASSERT_TRUE(spinUntil([&] { return !daemon->speaking() && !levels.empty() && levels.back() < speechLevel; }));
         if (whileHeld)
