@@ -132,7 +132,7 @@ Rectangle {
             contentHeight: pickColumn.implicitHeight
             clip: true
             boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded; Accessible.name: page.texts.hireTitle ?? "" }
             Component.onCompleted: page.model.pickShown()
             // A card or tile that takes the focus below the fold is scrolled up into view.
             LanternFocusReveal { flickable: scroller }
@@ -323,7 +323,7 @@ Rectangle {
                         y: 16
                         width: parent.width - 32
                         spacing: 0
-                        Text {
+                        LanternText {
                             objectName: "hireCardFirst"
                             Layout.fillWidth: true
                             text: page.texts.cardFirst ?? ""
@@ -333,7 +333,7 @@ Rectangle {
                                   : LanternTextFit.tracked(BrandFonts.sans(11, Font.DemiBold), 0.7)
                             color: Palette.accentText
                         }
-                        Text {
+                        LanternText {
                             objectName: "hireCardDoes"
                             Layout.fillWidth: true
                             Layout.topMargin: 6
@@ -343,7 +343,7 @@ Rectangle {
                             font: BrandFonts.sans(14.5, Font.DemiBold)
                             color: LanternPalette.ink
                         }
-                        Text {
+                        LanternText {
                             Layout.fillWidth: true
                             Layout.topMargin: 3
                             text: page.texts.cardWorks ?? ""
@@ -357,7 +357,7 @@ Rectangle {
                             Layout.topMargin: 12
                             Layout.fillWidth: true
                             spacing: 10
-                            Text {
+                            LanternText {
                                 objectName: "hireAskLabel"
                                 text: page.texts.askLabel ?? ""
                                 textFormat: Text.PlainText
@@ -369,7 +369,7 @@ Rectangle {
                                 text: page.texts.firstJob ?? ""
                             }
                         }
-                        Text {
+                        LanternText {
                             objectName: "hireCommunityNote"
                             visible: page.model.communityChosen
                             Layout.fillWidth: true
@@ -380,7 +380,7 @@ Rectangle {
                             font: BrandFonts.sans(12)
                             color: LanternPalette.secondaryText
                         }
-                        Text {
+                        LanternText {
                             objectName: "hireCardFailure"
                             visible: page.model.failure.length > 0
                             Layout.fillWidth: true
@@ -500,7 +500,7 @@ Rectangle {
                     LanternPress {
                         objectName: "hireRequestLink"
                         depth: 0.97
-                        Accessible.name: page.texts.requestLink
+                        Accessible.name: page.texts.requestLinkName
                         Accessible.description: page.texts.requestHint
                         action: () => page.model.showRequest()
                         Text {
@@ -540,7 +540,7 @@ Rectangle {
                         objectName: "hireTeamsLink"
                         Layout.leftMargin: 8
                         depth: 0.97
-                        Accessible.name: page.texts.teamsLink
+                        Accessible.name: page.texts.teamsLinkName
                         Accessible.description: page.texts.teamsHint
                         action: () => page.model.openTeams()
                         Text {

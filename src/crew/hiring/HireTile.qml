@@ -58,9 +58,8 @@ Item {
             }
             tile.clicked();
         }
+        chosen: tile.selected
         Accessible.name: HireKit.tileLabel(tile.name, tile.job, tile.hired)
-        Accessible.selectable: true
-        Accessible.selected: tile.selected
 
         Item {
             Rectangle {

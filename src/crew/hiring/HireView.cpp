@@ -706,10 +706,13 @@ void HireView::rebuild() {
         QStringLiteral("Like the rest of the crew, they read your project and write only in their own notebook.");
     t[QStringLiteral("requestLine")] = QStringLiteral("Can\u2019t find the one you need?");
     t[QStringLiteral("requestLink")] = QStringLiteral("Request it \u2192");
+    // The links' names leave out the drawn arrow, which a screen reader would spell out.
+    t[QStringLiteral("requestLinkName")] = QStringLiteral("Request it");
     t[QStringLiteral("requestHint")] = QStringLiteral("Opens a short form to ask for an agent");
     t[QStringLiteral("teamsLine")] =
         QStringLiteral("With Tarnwick for Teams, agents your teammates share show up here.");
     t[QStringLiteral("teamsLink")] = QStringLiteral("For Teams \u2192");
+    t[QStringLiteral("teamsLinkName")] = QStringLiteral("For Teams");
     t[QStringLiteral("teamsHint")] = QStringLiteral("Opens the Tarnwick for Teams page in your browser");
     t[QStringLiteral("earlier")] = QStringLiteral("Earlier in the row");
     t[QStringLiteral("further")] = QStringLiteral("Further along the row");

@@ -49,12 +49,12 @@ CardBackground {
         ColumnLayout {
             spacing: 2
             Layout.fillWidth: true
-            Text {
+            LanternText {
                 text: card.page.emptyTitle
                 font: BrandFonts.sans(14.5, Font.DemiBold)
                 color: Palette.ink
             }
-            Text {
+            LanternText {
                 text: card.page.emptyText
                 wrapMode: Text.Wrap
                 font: BrandFonts.sans(12.5)

@@ -98,6 +98,7 @@ ColumnLayout {
             boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
             clip: true
             ScrollBar.vertical: ScrollBar {
+                Accessible.name: view.page.title
                 policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
             }
 

@@ -315,6 +315,10 @@ Item {
     EXPECT_EQ(colourOf(part(other, "hireTileFill")).alpha(), 0);
     EXPECT_TRUE(accessible(part(chosen, "hireTilePress"))->state().selected);
     EXPECT_FALSE(accessible(part(other, "hireTilePress"))->state().selected);
+    // Selection a screen reader speaks: a checked choice among the cards.
+    EXPECT_EQ(accessible(part(chosen, "hireTilePress"))->role(), QAccessible::RadioButton);
+    EXPECT_TRUE(accessible(part(chosen, "hireTilePress"))->state().checked);
+    EXPECT_FALSE(accessible(part(other, "hireTilePress"))->state().checked);
 
     // Hovered: the quiet fill, unless chosen.
     QTest::mouseMove(window, other->mapToScene(QPointF(52, 60)).toPoint());
@@ -373,7 +377,7 @@ Item {
     ASSERT_NE(root, nullptr);
     QQuickItem *tile = item(root, "tile");
     QQuickItem *press = part(tile, "hireTilePress");
-    EXPECT_EQ(accessible(press)->role(), QAccessible::Button);
+    EXPECT_EQ(accessible(press)->role(), QAccessible::RadioButton) << "one card of several, its selection read out";
     EXPECT_EQ(press->property("depth").toDouble(), 0.97);
     press->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(root->window(), Qt::Key_Space);

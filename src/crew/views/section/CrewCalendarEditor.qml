@@ -66,8 +66,8 @@ ColumnLayout {
         property real inset: 8
         focusRadius: 8
         hitShape: LanternHitShape { width: segment.width; height: segment.height; radius: 8 }
+        chosen: segment.selected
         Accessible.name: segment.title
-        Accessible.selected: segment.selected
         Rectangle {
             width: segment.width
             height: segment.height
@@ -107,6 +107,7 @@ ColumnLayout {
             font: LanternTextFit.fit(title.text, editor.titleFont, title.width, 1, 0.7)
             color: Kit.Palette.ink
             Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
         Text {
             text: "Something one of your crew does on a set day and time."

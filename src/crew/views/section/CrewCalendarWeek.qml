@@ -37,8 +37,9 @@ ColumnLayout {
                 font: LanternTextFit.fit(title.text, week.titleFont, title.width, 1, 0.7)
                 color: Kit.Palette.ink
                 Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
-            Text {
+            Kit.LanternText {
                 objectName: "crewCalendarRange"
                 text: week.model ? week.model.weekRange : ""
                 textFormat: Text.PlainText

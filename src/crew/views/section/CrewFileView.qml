@@ -117,7 +117,7 @@ Rectangle {
                     depth: 1
                     Accessible.role: Accessible.PageTab
                     Accessible.name: modelData ? modelData.label : ""
-                    Accessible.selected: modelData ? modelData.selected : false
+                    chosen: modelData ? modelData.selected === true : false
                     onClicked: view.model.selectTab(modelData.kind)
 
                     // One content item: the selected tab's fill under its title and count.

@@ -84,7 +84,7 @@ Item {
                     depth: 0.97
                     focusRadius: 6
                     Accessible.name: modelData ? modelData.label + ", " + modelData.count : ""
-                    Accessible.selected: modelData ? modelData.chosen : false
+                    chosen: modelData ? modelData.chosen === true : false
                     onClicked: deskView.desk.chooseFilter(modelData.name)
 
                     Rectangle {
