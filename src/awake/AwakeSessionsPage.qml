@@ -50,6 +50,7 @@ Item {
             contentHeight: list.implicitHeight
             boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {
+                Accessible.name: page.texts.title
                 policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
             }
 

@@ -40,6 +40,7 @@ Item {
         contentHeight: column.implicitHeight
         boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {
+            Accessible.name: page.texts.title
             policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
         }
 

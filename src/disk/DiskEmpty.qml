@@ -39,7 +39,7 @@ Item {
             height: empty.art !== null && empty.art.height > 0 ? empty.art.height + 10 : 0
         }
 
-        Text {
+        LanternText {
             id: titleText
             objectName: "diskEmptyTitle"
             anchors.horizontalCenter: parent.horizontalCenter
@@ -49,7 +49,7 @@ Item {
             color: Palette.ink
         }
 
-        Text {
+        LanternText {
             id: bodyText
             objectName: "diskEmptyText"
             anchors.horizontalCenter: parent.horizontalCenter

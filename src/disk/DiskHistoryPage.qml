@@ -72,6 +72,8 @@ Item {
                               ? Kit.LanternTextFit.tracked(Kit.BrandFonts.sans(39, Font.DemiBold), -1.02)
                               : Kit.BrandFonts.sans(39, Font.DemiBold)
                         color: Kit.Palette.ink
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         Accessible.ignored: !page.pageModel.measured
                     }
 

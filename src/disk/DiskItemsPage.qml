@@ -111,6 +111,7 @@ Item {
             contentHeight: card.implicitHeight
             boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {
+                Accessible.name: page.pageModel.title
                 policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
             }
 

@@ -289,8 +289,8 @@ Column {
                     depth: 1
                     focusRadius: 4
                     action: () => galleryModel.select(modelData)
+                    chosen: browsed
                     Accessible.name: galleryModel.dotLabel(modelData)
-                    Accessible.selected: browsed
                     Behavior on width {
                         enabled: !galleryModel.reduceMotion
                         NumberAnimation { duration: 200; easing.type: Easing.OutCubic }
@@ -419,8 +419,8 @@ Column {
                     depth: 0.97
                     focusRadius: 10
                     action: () => galleryModel.select(modelData)
+                    chosen: browsed
                     Accessible.name: galleryModel.cardLabel(modelData)
-                    Accessible.selected: browsed
 
                     Item {
                         Rectangle {

@@ -99,9 +99,10 @@ Item {
                     font: Kit.LanternTextFit.tracked(Kit.BrandFonts.sans(20.5, Font.Bold), -0.36)
                     color: Kit.Palette.ink
                     Accessible.role: Accessible.Heading
+                    Accessible.name: text
                 }
 
-                Text {
+                Kit.LanternText {
                     width: parent.width
                     topPadding: 4
                     horizontalAlignment: Text.AlignHCenter
@@ -195,6 +196,7 @@ Item {
             contentHeight: list.implicitHeight
             boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {
+                Accessible.name: page.texts.title
                 policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
             }
 
