@@ -28,6 +28,11 @@ QString &folderSetting() {
     return folder;
 }
 
+// Kept by the file's path, so pictures read from one folder never stand in for another folder's.
+QString picturePath(const QString &baseName) {
+    return folderSetting() + QLatin1Char('/') + baseName + QStringLiteral(".png");
+}
+
 } // namespace
 
 QString DiskArt::name(Kind kind) {
@@ -44,24 +49,24 @@ std::optional<DiskArt::Kind> DiskArt::kind(const QString &name) {
 }
 
 QImage DiskArt::bundleImage(const QString &baseName) {
-    if (const auto found = cache().constFind(baseName); found != cache().constEnd()) {
+    const QString path = picturePath(baseName);
+    if (const auto found = cache().constFind(path); found != cache().constEnd()) {
         return *found;
     }
-    const QString path = folderSetting() + QLatin1Char('/') + baseName + QStringLiteral(".png");
     if (!QFile::exists(path)) {
         return {};
     }
-    ++readCounts()[baseName];
+    ++readCounts()[path];
     QImage image(path);
     if (image.isNull()) {
         return {};
     }
-    cache().insert(baseName, image);
+    cache().insert(path, image);
     return image;
 }
 
 int DiskArt::reads(const QString &baseName) {
-    return readCounts().value(baseName);
+    return readCounts().value(picturePath(baseName));
 }
 
 QString DiskArt::folder() {

@@ -232,6 +232,8 @@ TEST(HeadlineLineCountTest, CountsTheLinesOfAHeadlineOnceEach) {
     EXPECT_EQ(tarnwick::headlineLineCount(quote), 3);
     EXPECT_EQ(tarnwick::headlineLineCount(QString()), 1);
     EXPECT_EQ(tarnwick::headlineMeasureCount(), measured) << "asked again, nothing is measured";
-    EXPECT_EQ(tarnwick::headlineLineCount(QStringLiteral("A fresh line")), 1);
+    // A text new to this process each time the test runs (the measures are kept for the process's life).
+    static int runs = 0;
+    EXPECT_EQ(tarnwick::headlineLineCount(QStringLiteral("A fresh line %1").arg(++runs)), 1);
     EXPECT_EQ(tarnwick::headlineMeasureCount(), measured + 1);
 }
