@@ -83,8 +83,8 @@ Rectangle {
         }
     }
 
-    // Return and Enter press the default button wherever the focus is in the popover's window, while the
-    // view is shown (a window may keep it hidden behind other content).
+    // Return and Enter press the default button while the view is shown (a window may keep it hidden behind
+    // other content), unless the focus is on a button, which takes them itself.
     Shortcut {
         enabled: view.visible
         sequences: ["Return", "Enter"]

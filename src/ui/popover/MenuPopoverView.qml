@@ -52,6 +52,38 @@ Rectangle {
         }
     }
 
+    // The popover takes the keyboard on its first control as it opens. A page switch by its shortcut can hide the
+    // control that held the focus: the page switch's segment of the new page takes it then (or, without the
+    // switch, the first control of the column).
+    function focusDropped() {
+        const window = view.Window.window;
+        return window !== null && view.visible && LanternFocus.isDropped(window);
+    }
+    // Set from the popover's opening until its focus is placed: the page it opens on is no page switch.
+    property bool opening: false
+    function settleFocusOnPage() {
+        if (view.opening)
+            view.settleFocusOnOpening();
+        else if (view.focusDropped() && !(pageSwitch.visible && pageSwitch.focusSegment("")))
+            LanternFocus.focusFirst(view);
+    }
+    function settleFocusOnOpening() {
+        view.opening = false;
+        if (view.focusDropped())
+            LanternFocus.focusFirst(view);
+    }
+    readonly property string shownPage: popoverModel.pageContent
+    onShownPageChanged: Qt.callLater(view.settleFocusOnPage)
+    Connections {
+        target: view.controller
+        function onPopoverOpenChanged() {
+            if (view.controller.popoverOpen) {
+                view.opening = true;
+                Qt.callLater(view.settleFocusOnOpening);
+            }
+        }
+    }
+
     // Scrolls the column so that the control holding the keyboard focus, when it is in the column, is in view.
     function revealFocus() {
         const window = view.Window.window
@@ -196,6 +228,7 @@ Rectangle {
                 }
 
                 PopoverPageSwitch {
+                    id: pageSwitch
                     objectName: "popoverTabs"
                     visible: popoverModel.showsTabs
                     Layout.fillWidth: true

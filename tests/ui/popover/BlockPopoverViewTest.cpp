@@ -316,15 +316,15 @@ TEST(BlockPopoverView, ReturnAndEnterPressDownloadNow) {
         QTest::keyClick(view->window(), key);
         EXPECT_EQ(downloads.count(), 1);
         EXPECT_EQ(quits.count(), 0);
-        // Even with the focus on "Quit Tarnwick": Return is the default button's key.
+        // With the focus on "Quit Tarnwick", Return is that button's: it quits, and downloads nothing.
         part(view, "quitButton")->forceActiveFocus();
         QTest::keyClick(view->window(), key);
-        EXPECT_EQ(downloads.count(), 2);
-        EXPECT_EQ(quits.count(), 0);
+        EXPECT_EQ(downloads.count(), 1);
+        EXPECT_EQ(quits.count(), 1);
         // A hidden view takes no keys.
         view->setVisible(false);
         QTest::keyClick(view->window(), key);
-        EXPECT_EQ(downloads.count(), 2);
+        EXPECT_EQ(downloads.count(), 1);
     }
 }
 
