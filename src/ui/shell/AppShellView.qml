@@ -99,9 +99,11 @@ Item {
                     height: 8 + 24 + 20
 
                     CollapseButton {
+                        id: sidebarCollapse
                         shell: view.shell
                         anchors.right: parent.right
                         y: 8
+                        onToggled: hadFocus => { if (hadFocus) Qt.callLater(view.settleCollapseFocus) }
                     }
                 }
 
@@ -293,8 +295,10 @@ Item {
                     spacing: 4
 
                     CollapseButton {
+                        id: railCollapse
                         shell: view.shell
                         anchors.horizontalCenter: parent.horizontalCenter
+                        onToggled: hadFocus => { if (hadFocus) Qt.callLater(view.settleCollapseFocus) }
                     }
 
                     // 10 below the button, with the column's spacing on both sides.
@@ -452,17 +456,41 @@ Item {
         }
     }
 
+    // The window takes the keyboard on its first control as it opens, and whenever it comes back to the front
+    // with the focus on nothing.
+    Connections {
+        target: view.Window.window
+        function onActiveChanged() {
+            const window = view.Window.window;
+            if (window !== null && window.active && LanternFocus.isDropped(window))
+                LanternFocus.focusFirst(view);
+        }
+    }
+
+    // The button that folds the sidebar goes out of sight with it: the focus it held moves to the button that
+    // shows the sidebar again (the rail's, and back), or the window's first control.
+    function settleCollapseFocus() {
+        LanternFocus.focusOr(view.shell.collapsed ? railCollapse : sidebarCollapse, view);
+    }
+
     // The button that folds the sidebar to its rail and back.
     component CollapseButton: LanternPress {
         id: collapse
         required property AppShellModel shell
+
+        /// After a press: whether the button held the keyboard focus.
+        signal toggled(bool hadFocus)
 
         objectName: "shellCollapseButton"
         depth: 0.9
         implicitWidth: 28
         implicitHeight: 24
         focusRadius: 6
-        action: () => collapse.shell.toggleSidebar()
+        action: () => {
+            const hadFocus = collapse.activeFocus;
+            collapse.shell.toggleSidebar();
+            collapse.toggled(hadFocus);
+        }
         Accessible.name: collapse.shell.collapseHelp
 
         readonly property LanternToolTip toolTip: LanternToolTip {

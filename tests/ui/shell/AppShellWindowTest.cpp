@@ -10,6 +10,7 @@
 #include "awake/AwakeModel.h"
 #include "platform/Preferences.h"
 #include "settings/SettingsRouter.h"
+#include "ui/kit/LanternFocus.h"
 #include "ui/kit/LanternPalette.h"
 #include "ui/kit/Palette.h"
 #include "ui/shell/AppShellModel.h"
@@ -712,3 +713,35 @@ TEST_P(AppShellWindowPictureTest, DrawsExpandedAndFolded) {
 
 INSTANTIATE_TEST_SUITE_P(Appearances, AppShellWindowPictureTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &param) { return param.param ? "dark" : "light"; });
+
+// The window opens with the keyboard on its first control; "Hide the sidebar" and "Show the sidebar" hand the
+// focus to the button that undoes them instead of leaving it on the one that went out of sight.
+TEST_F(AppShellWindowTest, TheFocusIsNeverLeftOnNothingOrOnAHiddenButton) {
+    shell.show(ShellPlace::dashboard());
+    QQuickWindow *window = shell.window();
+    ASSERT_NE(window, nullptr);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QQuickItem *first = tarnwick::LanternFocus().firstControl(content());
+    ASSERT_NE(first, nullptr);
+    QTRY_COMPARE(window->activeFocusItem(), first);
+
+    const struct {
+        bool collapsed;
+        const char *focusedName;
+    } presses[] = {{true, "Show the sidebar"}, {false, "Hide the sidebar"}};
+    for (const auto &press : presses) {
+        SCOPED_TRACE(press.focusedName);
+        QQuickItem *collapse = shownPart(content(), "shellCollapseButton");
+        ASSERT_NE(collapse, nullptr);
+        collapse->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Space);
+        ASSERT_EQ(model()->collapsed(), press.collapsed);
+        QTRY_VERIFY(window->activeFocusItem() != nullptr && window->activeFocusItem() != collapse);
+        QQuickItem *focused = window->activeFocusItem();
+        EXPECT_EQ(focused->objectName(), QStringLiteral("shellCollapseButton"));
+        EXPECT_TRUE(isShown(focused));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name),
+                  QString::fromLatin1(press.focusedName));
+    }
+}
