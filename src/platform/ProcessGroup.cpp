@@ -1,7 +1,9 @@
 #include "platform/ProcessGroup.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QList>
+#include <QStringList>
 
 #include <cerrno>
 #include <csignal>
@@ -16,6 +18,7 @@ namespace {
 
 struct Stat {
     char state = 0;
+    qint64 group = 0;
     qint64 startTime = 0;
 };
 
@@ -43,7 +46,7 @@ std::optional<Stat> readStat(qint64 pid) {
     }
     ::close(fd);
     // "pid (comm) state ppid ...": the name may hold spaces and parentheses, so the fields start after the
-    // last ')'. Field 3 is the state, field 22 the start time.
+    // last ')'. Field 3 is the state, field 5 the process group, field 22 the start time.
     const qsizetype close = line.lastIndexOf(')');
     if (close < 0) {
         return std::nullopt;
@@ -54,10 +57,34 @@ std::optional<Stat> readStat(qint64 pid) {
     }
     bool ok = false;
     const qint64 start = fields.at(19).toLongLong(&ok);
-    if (!ok) {
+    bool groupOk = false;
+    const qint64 group = fields.at(2).toLongLong(&groupOk);
+    if (!ok || !groupOk) {
         return std::nullopt;
     }
-    return Stat{fields.at(0).at(0), start};
+    return Stat{fields.at(0).at(0), group, start};
+}
+
+bool alive(const Stat &stat) {
+    return stat.state != 'Z' && stat.state != 'X';
+}
+
+// Whether a process other than the leader still belongs to `group` and started no earlier than the leader did.
+bool memberRuns(qint64 group, qint64 leaderStart) {
+    QDir proc(QStringLiteral("/proc"));
+    const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number || pid == group) {
+            continue;
+        }
+        const std::optional<Stat> stat = readStat(pid);
+        if (stat && stat->group == group && alive(*stat) && stat->startTime >= leaderStart) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -72,12 +99,30 @@ std::optional<qint64> ProcessGroup::startTime(qint64 pid) {
 
 bool ProcessGroup::leaderRuns(qint64 group, qint64 leaderStart) {
     const std::optional<Stat> stat = readStat(group);
-    return stat && stat->state != 'Z' && stat->state != 'X' && stat->startTime == leaderStart;
+    return stat && alive(*stat) && stat->startTime == leaderStart;
+}
+
+bool ProcessGroup::runs(qint64 group, qint64 leaderStart) {
+    if (group <= 1) {
+        return false;
+    }
+    const std::optional<Stat> leader = readStat(group);
+    if (leader && leader->startTime != leaderStart) {
+        // The pid belongs to another process now: whatever group it leads is not ours.
+        return false;
+    }
+    if (leader && alive(*leader)) {
+        return true;
+    }
+    // The leader is gone (a claude killed with the app) but what it started may still run in its group: the
+    // kernel keeps a group id from being handed out again while any member lives, so members found under it
+    // that started after the leader are the job's own.
+    return memberRuns(group, leaderStart);
 }
 
 bool ProcessGroup::end(qint64 group, qint64 leaderStart, std::chrono::milliseconds grace) {
     // A group id of 1 or less would reach every process or this one's own group.
-    if (group <= 1 || group == qint64(::getpgrp()) || !leaderRuns(group, leaderStart)) {
+    if (group <= 1 || group == qint64(::getpgrp()) || !runs(group, leaderStart)) {
         return false;
     }
     if (::kill(-pid_t(group), SIGTERM) != 0) {

@@ -22,7 +22,12 @@ public:
     // `leaderStart`.
     static bool leaderRuns(qint64 group, qint64 leaderStart);
 
-    // Ends the group when its leader is still the process that started at `leaderStart`: SIGTERM now, SIGKILL
+    // Whether the group still has a live member: its leader (the process that started at `leaderStart`), or,
+    // once the leader is gone, a process it started that still runs in the group. A leader pid held by a
+    // process that started at another time says no.
+    static bool runs(qint64 group, qint64 leaderStart);
+
+    // Ends the group while runs() says it is still there: SIGTERM now, SIGKILL
     // to what is left of the group after `grace` (from a background thread; the caller never waits). Whether
     // it did.
     static bool end(qint64 group, qint64 leaderStart, std::chrono::milliseconds grace);

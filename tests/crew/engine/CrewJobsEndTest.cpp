@@ -246,10 +246,10 @@ TEST_F(CrewJobsEnd, AKilledAppTakesItsRunAlong) {
 }
 
 // A later launch meets runs an earlier process left running: one whose claude process still runs (the same
-// leader, started at the same time) is ended and says so; any other keeps the usual note and nothing is
-// signalled.
+// leader, started at the same time), or whose claude is gone while something it started still runs in its
+// group, is ended and says so; any other keeps the usual note and nothing is signalled.
 TEST_F(CrewJobsEnd, ALaterLaunchEndsARunLeftRunningAndLeavesOthersAlone) {
-    enum class Leader { runs, ignoresTerm, otherStart, gone, unnamed };
+    enum class Leader { runs, ignoresTerm, otherStart, gone, goneChildStays, unnamed };
     struct Case {
         const char *what;
         Leader leader;
@@ -260,6 +260,7 @@ TEST_F(CrewJobsEnd, ALaterLaunchEndsARunLeftRunningAndLeavesOthersAlone) {
         {"still running and deaf to SIGTERM", Leader::ignoresTerm, true},
         {"its pid now another process's", Leader::otherStart, false},
         {"gone", Leader::gone, false},
+        {"gone, its child still in the group", Leader::goneChildStays, true},
         {"never named", Leader::unnamed, false},
     };
     const QString directory = home.mkdir(QStringLiteral("Calendar"));
@@ -268,14 +269,21 @@ TEST_F(CrewJobsEnd, ALaterLaunchEndsARunLeftRunningAndLeavesOthersAlone) {
         // Two leaders per case, one for the calendar's run and one for the direct run, each in a session of its
         // own as the crew's are.
         std::vector<qint64> leaders;
+        // The processes that must be gone (ended) or still there (left alone) after the launch.
+        std::vector<qint64> watched;
         std::vector<QCoro::Task<ProcessResult>> tasks;
-        for (int index = 0; index < 2; ++index) {
+        for (std::size_t index = 0; index < 2; ++index) {
             ProcessRequest request;
             request.program = QStringLiteral("/bin/sh");
             const QString script = test.leader == Leader::gone ? QStringLiteral("exit 0")
-                                   : test.leader == Leader::ignoresTerm
-                                       ? QStringLiteral("trap '' TERM; while :; do sleep 1; done")
-                                       : QStringLiteral("exec sleep 300");
+                                   : test.leader == Leader::goneChildStays
+                                       // A session of its own the runner does not watch, as after the app was
+                                       // killed: its leader prints its group and its child, and goes.
+                                       ? QStringLiteral("setsid -w /bin/sh -c "
+                                                        "'sleep 300 </dev/null >/dev/null 2>&1 & echo $$ $!'")
+                                       : test.leader == Leader::ignoresTerm
+                                             ? QStringLiteral("trap '' TERM; while :; do sleep 1; done")
+                                             : QStringLiteral("exec sleep 300");
             request.arguments = {QStringLiteral("-c"), script};
             request.timeout = 300s;
             qint64 pid = 0;
@@ -288,14 +296,31 @@ TEST_F(CrewJobsEnd, ALaterLaunchEndsARunLeftRunningAndLeavesOthersAlone) {
         for (const qint64 leader : leaders) {
             starts.push_back(ProcessGroup::startTime(leader));
         }
-        if (test.leader == Leader::gone) {
-            for (auto &task : tasks) {
-                EXPECT_TRUE(runTask(std::move(task), 30s).succeeded()) << test.what;
+        const bool leaderGone = test.leader == Leader::gone || test.leader == Leader::goneChildStays;
+        if (leaderGone) {
+            for (std::size_t index = 0; index < tasks.size(); ++index) {
+                const ProcessResult result = runTask(std::move(tasks[index]), 30s);
+                EXPECT_TRUE(result.succeeded()) << test.what;
+                if (test.leader == Leader::goneChildStays) {
+                    const QList<QByteArray> pids = result.stdoutData.trimmed().split(' ');
+                    ASSERT_EQ(pids.size(), 2) << test.what;
+                    const qint64 group = pids[0].toLongLong();
+                    const qint64 child = pids[1].toLongLong();
+                    ASSERT_GT(child, 0) << test.what;
+                    EXPECT_TRUE(processRuns(child)) << test.what << ": the child outlives its leader";
+                    watched.push_back(child);
+                    // The leader's own start is gone with it; the child started in the same tick or later.
+                    leaders[index] = group;
+                    starts[index] = ProcessGroup::startTime(child);
+                }
             }
             tasks.clear();
         }
         for (const qint64 leader : leaders) {
-            EXPECT_EQ(processRuns(leader), test.leader != Leader::gone) << test.what;
+            EXPECT_TRUE(waitUntil([&] { return processRuns(leader) == !leaderGone; }, 30s)) << test.what;
+            if (!leaderGone) {
+                watched.push_back(leader);
+            }
         }
 
         CrewJob job;
@@ -347,11 +372,11 @@ TEST_F(CrewJobsEnd, ALaterLaunchEndsARunLeftRunningAndLeavesOthersAlone) {
         // What is on disk says the same.
         EXPECT_EQ(CrewCalendarStore(directory).readDirect().at(0).note, note) << test.what;
 
-        for (const qint64 leader : leaders) {
+        for (const qint64 pid : watched) {
             if (test.ended) {
-                EXPECT_TRUE(waitUntil([&] { return !processRuns(leader); }, 30s)) << test.what;
-            } else if (test.leader != Leader::gone) {
-                EXPECT_TRUE(processRuns(leader)) << test.what << ": left alone";
+                EXPECT_TRUE(waitUntil([&] { return !processRuns(pid); }, 30s)) << test.what;
+            } else {
+                EXPECT_TRUE(processRuns(pid)) << test.what << ": left alone";
             }
         }
         runner.stop();
