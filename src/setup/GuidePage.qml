@@ -23,6 +23,9 @@ Item {
     default property alias content: contentColumn.data
 
     objectName: "guidePage"
+    // Named by its title: moving the focus into a step that has just appeared says the title.
+    Accessible.role: Accessible.Pane
+    Accessible.name: page.title
     implicitWidth: 656
     implicitHeight: column.implicitHeight + 8
 

@@ -27,6 +27,24 @@ Rectangle {
     Keys.onReturnPressed: view.model.runPrimary()
     Keys.onEnterPressed: view.model.runPrimary()
 
+    // The focus goes into each screen that appears (a step, a phase), on its first control, else on the primary
+    // button; the screen's page is named by its title, which is said as the focus moves in. The window takes the
+    // keyboard the same way as it opens.
+    function focusScreen() {
+        if (!Kit.LanternFocus.focusFirst(content))
+            Kit.LanternFocus.focusOr(primary, view);
+    }
+    readonly property string screenKey: view.model.phase + ":" + view.model.position
+    onScreenKeyChanged: Qt.callLater(view.focusScreen)
+    Connections {
+        target: view.Window.window
+        function onActiveChanged() {
+            const window = view.Window.window;
+            if (window !== null && window.active && Kit.LanternFocus.isDropped(window))
+                view.focusScreen();
+        }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -90,6 +108,7 @@ Rectangle {
 
         // ---- Content ----
         Item {
+            id: content
             objectName: "setupContent"
             Layout.fillWidth: true
             Layout.fillHeight: true

@@ -20,6 +20,7 @@
 #include "setup/SetupGuide.h"
 #include "setup/SetupWizard.h"
 #include "setup/SetupWizardModel.h"
+#include "ui/kit/LanternFocus.h"
 #include "ui/kit/Palette.h"
 
 #include <gtest/gtest.h>
@@ -711,3 +712,39 @@ TEST_P(SetupWindowPictures, EveryPhaseAndTheFooterDrawWithoutWarnings) {
 
 INSTANTIATE_TEST_SUITE_P(Appearances, SetupWindowPictures, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &param) { return param.param ? "Dark" : "Light"; });
+
+// Each step that appears takes the focus on its first control (else the primary button), inside a page named by
+// the step's title; the focus is never left on nothing.
+TEST_F(SetupWindowView, EachStepThatAppearsTakesTheFocusOnItsFirstControl) {
+    fake.detected = {{Tool::claudeCode, {true, true}}};
+    make();
+    guide->beginAfterSignIn();
+    walkTo(Step::tools);
+    QQuickItem *view = load();
+    ASSERT_NE(view, nullptr);
+    QQuickWindow *window = view->window();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const tarnwick::LanternFocus focus;
+    const Step steps[] = {Step::claudeCode,  Step::sounds, Step::awake, Step::alerts,
+                          Step::screensaver, Step::aws,    Step::done};
+    for (const Step step : steps) {
+        SCOPED_TRACE(static_cast<int>(step));
+        while (guide->step() < step) {
+            guide->complete(Outcome::skipped());
+        }
+        redraw(view);
+        QQuickItem *first = focus.firstControl(part(view, "setupContent"));
+        if (first == nullptr) {
+            first = part(part(view, "setupPrimary"), "pillButtonPress");
+        }
+        ASSERT_NE(first, nullptr);
+        QTRY_COMPARE(window->activeFocusItem(), first);
+        QList<QQuickItem *> pages = named(view, "guidePage");
+        ASSERT_FALSE(pages.isEmpty());
+        QAccessibleInterface *page = QAccessible::queryAccessibleInterface(pages.first());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->role(), QAccessible::Pane);
+        EXPECT_EQ(page->text(QAccessible::Name), textOf(pages.first(), "guidePageTitle"));
+    }
+}
