@@ -22,6 +22,7 @@ const QString downloadingNotice = QStringLiteral("The speech model is still down
 const QString noAccessibilityNotice = QStringLiteral("Accessibility is off, so it's copied. Press Ctrl+V to paste.");
 const QString secureInputNotice = QStringLiteral("This field blocks typing, so it's copied. Press Ctrl+V.");
 const QString copiedNotice = QStringLiteral("Copied. Press Ctrl+V to paste.");
+const QString sentNotice = QStringLiteral("Sent, but no window took the text. It's copied: press Ctrl+V to paste.");
 const QString focusMovedNotice = QStringLiteral("Focus moved. Copied, press Ctrl+V to paste.");
 const QString silentNotice = QStringLiteral("No sound from the microphone. Pick another in Settings.");
 const QString missedNotice = QStringLiteral("Didn't catch that.");
@@ -565,6 +566,12 @@ QCoro::Task<void> DictationController::deliver(QPointer<DictationController> sel
         if (outcome.isPasted()) {
             self->log(QStringLiteral("Dictation: pasted %1 characters").arg(count));
             self->returnToIdle();
+            co_return;
+        }
+        if (outcome.isSent()) {
+            self->log(
+                QStringLiteral("Dictation: sent %1 characters, no window took them; left on the clipboard").arg(count));
+            self->showNotice(sentNotice);
             co_return;
         }
         const PasteOutcome::CopiedReason reason = *outcome.copiedReason();

@@ -256,6 +256,7 @@ void DictationHotkey::perform(std::optional<HoldDetector::Action> action) {
     switch (*action) {
     case HoldDetector::Action::begin:
         startReleaseTimer();
+        coverTap();
         onBegin();
         return;
     case HoldDetector::Action::commit:
@@ -266,6 +267,22 @@ void DictationHotkey::perform(std::optional<HoldDetector::Action> action) {
         releaseTimer_.stop();
         onDiscard();
         return;
+    }
+}
+
+void DictationHotkey::coverTap() {
+    // Qt, GTK and the desktops read a modifier pressed and released with no key between as a command of its own:
+    // Alt focuses the menu bar, Super opens the overview. The user's release of the held key would be such a tap,
+    // and the paste or the typed words would follow it into the menu bar. One press and release of a key that
+    // types nothing, now while the key is held, makes the hold a chord to all of them; a toolkit takes the neutral
+    // key with the modifier held for no shortcut, as no shortcut has a key without a keysym.
+    if (shortcut_.kind() != DictationShortcut::Kind::modifier || keyboard_ == nullptr) {
+        return;
+    }
+    if (const std::optional<quint32> neutral = keyboard_->neutralKeycode()) {
+        keyboard_->postKey(*neutral, true);
+        keyboard_->postKey(*neutral, false);
+        keyboard_->sync();
     }
 }
 
@@ -285,10 +302,13 @@ void DictationHotkey::checkRelease() {
     if (keyboard_ == nullptr) {
         return;
     }
-    const std::optional<QSet<quint32>> down = keyboard_->queryKeymap();
+    std::optional<QSet<quint32>> down = keyboard_->queryKeymap();
     if (!down) {
         return; // the server did not answer; look again next time
     }
+    // A key the typing lifted is up for the server while the user still holds it; its release comes in the raw
+    // events.
+    down->unite(keyboard_->liftedKeys());
     bool stillDown = false;
     if (shortcut_.kind() == DictationShortcut::Kind::combo) {
         const std::optional<quint32> keycode = DictationKeyTable::xKeycode(shortcut_.keyCode());

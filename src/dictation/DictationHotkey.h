@@ -28,8 +28,8 @@ class X11Keyboard;
 // ModifierKey reads. HoldDetector decides begin, commit and discard; a check every 0.25 s catches a
 // release that never arrived, and the watching is set up again after the machine wakes.
 //
-// Keys this process posted itself (typing, the paste keystroke) never reach the detector. Main
-// thread only; the callbacks run there.
+// Keys this process posted itself (typing, the paste keystroke, the neutral key posted when a hold of a modifier
+// begins, so that its release is no tap) never reach the detector. Main thread only; the callbacks run there.
 class DictationHotkey : public QObject {
     Q_OBJECT
 public:
@@ -88,6 +88,7 @@ private:
     void handleHotKey(quint32 keycode, quint16 modifiers, bool pressed, double time);
     void perform(std::optional<HoldDetector::Action> action);
     void startReleaseTimer();
+    void coverTap();
     void cancelHold();
     void rearmAfterWake();
     QString title(const DictationShortcut &shortcut) const;

@@ -115,7 +115,7 @@ QString DictationSettingsModel::mainCaption() const {
     }
     return QStringLiteral("Hold ") + controller_->shortcutTitle(controller_->shortcut()) +
            QStringLiteral(", speak, release.") +
-           QStringLiteral(" The text is typed where your cursor is. Speech is transcribed on this Mac.");
+           QStringLiteral(" The text is typed where your cursor is. Speech is transcribed on this computer.");
 }
 
 bool DictationSettingsModel::switchEnabled() const {
@@ -138,6 +138,13 @@ QString DictationSettingsModel::shortcutCaption() const {
         return recordingPrompt;
     }
     return controller_ ? controller_->shortcutTitle(controller_->shortcut()) : QString();
+}
+
+QString DictationSettingsModel::shortcutNote() const {
+    if (!controller_ || isRecording_ || shortcutProblem_) {
+        return {};
+    }
+    return DictationShortcut::note(controller_->shortcut()).value_or(QString());
 }
 
 bool DictationSettingsModel::showsReset() const {

@@ -40,6 +40,8 @@ class DictationSettingsModel : public QObject {
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY changed)
     Q_PROPERTY(QString shortcutCaption READ shortcutCaption NOTIFY changed)
     Q_PROPERTY(bool hasShortcutProblem READ hasShortcutProblem NOTIFY changed)
+    // What the chosen key also does in other apps (Alt, AltGr or Super held alone), else empty.
+    Q_PROPERTY(QString shortcutNote READ shortcutNote NOTIFY changed)
     Q_PROPERTY(bool showsReset READ showsReset NOTIFY changed)
     Q_PROPERTY(QString changeTitle READ changeTitle NOTIFY changed)
     Q_PROPERTY(bool typesWhileSpeaking READ typesWhileSpeaking NOTIFY changed)
@@ -80,6 +82,7 @@ public:
     bool isRecording() const { return isRecording_; }
     QString shortcutCaption() const;
     bool hasShortcutProblem() const { return shortcutProblem_.has_value(); }
+    QString shortcutNote() const;
     const std::optional<QString> &shortcutProblem() const { return shortcutProblem_; }
     bool showsReset() const;
     QString changeTitle() const;

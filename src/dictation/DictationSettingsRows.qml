@@ -112,6 +112,11 @@ Column {
                 text: rowsModel.shortcutCaption
                 color: rowsModel.hasShortcutProblem ? Palette.danger : Palette.secondaryText
             }
+            Caption {
+                objectName: "dictationShortcutNote"
+                text: rowsModel.shortcutNote
+                visible: text.length > 0
+            }
         }
         LanternPress {
             objectName: "dictationShortcutReset"

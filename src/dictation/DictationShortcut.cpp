@@ -185,7 +185,7 @@ DictationShortcut DictationShortcut::combo(quint16 keyCode, Modifiers modifiers)
 }
 
 DictationShortcut DictationShortcut::defaultShortcut() {
-    return modifier(ModifierKey::rightOption);
+    return modifier(ModifierKey::rightControl);
 }
 
 bool DictationShortcut::operator==(const DictationShortcut &other) const {
@@ -284,6 +284,23 @@ std::optional<QString> DictationShortcut::problem(const DictationShortcut &short
         return QStringLiteral("Add a modifier such as Ctrl or Alt.");
     }
     return std::nullopt;
+}
+
+std::optional<QString> DictationShortcut::note(const DictationShortcut &shortcut) {
+    if (shortcut.kind_ != Kind::modifier) {
+        return std::nullopt;
+    }
+    switch (shortcut.key_.value()) {
+    case ModifierKey::rightOption:
+        return QStringLiteral("Alt alone opens the menu bar in many apps, and AltGr types characters such as @ and €.");
+    case ModifierKey::leftOption:
+        return QStringLiteral("Alt alone opens the menu bar in many apps.");
+    case ModifierKey::rightCommand:
+    case ModifierKey::leftCommand:
+        return QStringLiteral("Super alone opens the overview on GNOME and KDE.");
+    default:
+        return std::nullopt;
+    }
 }
 
 QString DictationShortcut::title(const DictationShortcut &shortcut, const platform::XkbKeymap *layout) {

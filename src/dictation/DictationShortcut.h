@@ -83,7 +83,11 @@ public:
 
     static DictationShortcut modifier(ModifierKey key);
     static DictationShortcut combo(quint16 keyCode, Modifiers modifiers);
-    // Right Alt held alone.
+    // Right Ctrl held alone: no application reads a lone Ctrl as a command (Alt opens menu bars, Super the
+    // desktop's overview) and no layout types characters with it (Right Alt is AltGr on many). A stored
+    // shortcut stays as stored, the former default Right Alt included: it was written only when the user recorded
+    // it or reset to it, and a key the user holds every day is not changed behind their back (note() tells
+    // what it does elsewhere).
     static DictationShortcut defaultShortcut();
 
     Kind kind() const { return kind_; }
@@ -103,6 +107,9 @@ public:
 
     // Why the shortcut cannot be used, or empty.
     static std::optional<QString> problem(const DictationShortcut &shortcut);
+    // What a modifier held alone also does in other applications, for the settings to show beside it: Alt and
+    // AltGr (Right Alt on many layouts), Super. Empty for every other shortcut.
+    static std::optional<QString> note(const DictationShortcut &shortcut);
     // Its display name, key names through `layout` (the current keyboard layout; none gives no
     // layout characters).
     static QString title(const DictationShortcut &shortcut, const platform::XkbKeymap *layout);

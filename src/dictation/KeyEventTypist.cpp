@@ -38,24 +38,28 @@ private:
 
 } // namespace
 
-std::optional<QList<quint32>> KeyEventTypist::releaseHeldModifiers() {
+bool KeyEventTypist::liftHeldModifiers() {
     const std::optional<QSet<quint32>> down = keyboard_->queryKeymap();
     if (!down) {
-        return QList<quint32>{}; // the server did not say: type anyway
+        return true; // the server did not say: type anyway
     }
     const QList<quint32> held = heldModifierKeycodes(*down);
-    for (const quint32 keycode : held) {
-        if (!keyboard_->postKey(keycode, false)) {
-            return std::nullopt;
+    if (held.isEmpty()) {
+        return true;
+    }
+    // A release right after the press would be a tap (Alt: the menu bar; Super: the overview). A key that types
+    // nothing comes first, so to every toolkit the hold is a chord that ended, and nothing is read into it.
+    if (const std::optional<quint32> neutral = keyboard_->neutralKeycode()) {
+        if (!keyboard_->postKey(*neutral, true) || !keyboard_->postKey(*neutral, false)) {
+            return false;
         }
     }
-    return held;
-}
-
-void KeyEventTypist::pressAgain(const QList<quint32> &keycodes) {
-    for (const quint32 keycode : keycodes) {
-        keyboard_->postKey(keycode, true);
+    for (const quint32 keycode : held) {
+        if (!keyboard_->liftKey(keycode)) {
+            return false;
+        }
     }
+    return true;
 }
 
 QList<quint32> KeyEventTypist::heldModifierKeycodes(const QSet<quint32> &keysDown) {
@@ -101,7 +105,10 @@ QCoro::Task<bool> KeyEventTypist::type(QString text) {
     }
     // A piece has more characters than there are spare key codes only on odd keymaps: it then goes in
     // as many bindings as it needs, each resolved before its first event.
-    const int spare = keyboard_->spareKeycodeCount();
+    // The run's last spare key code is the neutral one (X11Keyboard::neutralKeycode()): kept out of the bindings
+    // when there are others, so a neutral press still on its way is never read as a character.
+    const int spareCount = keyboard_->spareKeycodeCount();
+    const int spare = spareCount > 1 ? spareCount - 1 : spareCount;
     if (spare <= 0) {
         co_return false;
     }
@@ -117,21 +124,20 @@ QCoro::Task<bool> KeyEventTypist::type(QString text) {
             }
         }
         const QList<quint32> wanted = keysyms.mid(start, end - start);
+        // Lifted before the binding, so the neutral key is not one of the lent ones.
+        if (!liftHeldModifiers()) {
+            co_return false;
+        }
         const std::optional<QList<quint32>> keycodes = keyboard_->bindKeysyms(wanted);
         if (!keycodes) {
             co_return false;
         }
         {
             const Lent lent(keyboard_, *keycodes);
-            const std::optional<QList<quint32>> released = releaseHeldModifiers();
-            if (!released) {
-                co_return false;
-            }
             for (const quint32 keycode : *keycodes) {
                 keyboard_->postKey(keycode, true);
                 keyboard_->postKey(keycode, false);
             }
-            pressAgain(*released);
             if (!keyboard_->sync()) {
                 co_return false;
             }
@@ -156,15 +162,13 @@ QCoro::Task<bool> KeyEventTypist::deleteCharacters(int count) {
     if (!backSpace) {
         co_return false;
     }
-    const std::optional<QList<quint32>> released = releaseHeldModifiers();
-    if (!released) {
+    if (!liftHeldModifiers()) {
         co_return false;
     }
     for (int index = 0; index < count; ++index) {
         keyboard_->postKey(*backSpace, true);
         keyboard_->postKey(*backSpace, false);
     }
-    pressAgain(*released);
     co_return keyboard_->sync();
 }
 
@@ -187,6 +191,10 @@ QCoro::Task<bool> KeyEventTypist::postPasteKeystroke() {
         control = DictationKeyTable::xKeycode(59);
     }
     const quint32 v = pasteKeycode(layout);
+    // Modifiers still held after the wait would turn Ctrl+V into another command.
+    if (!liftHeldModifiers()) {
+        co_return false;
+    }
     const std::pair<quint32, bool> events[] = {{*control, true}, {v, true}, {v, false}, {*control, false}};
     bool first = true;
     for (const auto &[keycode, press] : events) {

@@ -17,10 +17,16 @@ class XkbKeymap;
 // the code point) to spare key codes in one mapping change, sends a press and a release per
 // character, and gives the key codes back once the receiver has had time to read them; deletion is
 // BackSpace. Every key code of a step is found before its first event, and the lent key codes are given
-// back on every path. The user may still hold the shortcut's modifiers while the words are typed, and the
-// receiver would read every key with them (Shift upper-cases, Ctrl makes commands, Ctrl+BackSpace erases words):
-// each step posts a release of the modifier keys held before its keys and presses them again right after, in
-// the same batch, so its keys arrive unmodified and the server's state is the user's again. Main thread only.
+// back on every path.
+//
+// The user may still hold the shortcut's modifiers while the words are typed, and the receiver would read every
+// key with them (Shift upper-cases, Ctrl makes commands, Alt picks menu mnemonics). Before a step posts its keys,
+// the modifiers the server has down are lifted: a neutral key (one without a keysym) is pressed and released
+// while they are held, then each is released, once. Toolkits read Alt or Super pressed and released with nothing
+// between as a tap (the menu bar, the overview); with the neutral key between, the release ends a chord that
+// did nothing. They are never pressed again: each press and release between pieces would be such a tap, and the
+// server keeps them up until the user lets go, which then reaches no window (X11Keyboard::liftKey). Main thread
+// only.
 class KeyEventTypist : public TextStreamTypist {
 public:
     // At most this many UTF-16 units per piece.
@@ -32,8 +38,8 @@ public:
 
     QCoro::Task<bool> type(QString text) override;
     QCoro::Task<bool> deleteCharacters(int count) override;
-    // Ctrl+V: Control_L with the key whose level-1 keysym is "v" (else the V position); true when all
-    // four events were posted.
+    // Ctrl+V: Control_L with the key whose level-1 keysym is "v" (else the V position), after lifting any
+    // modifier still held; true when all four events were posted.
     QCoro::Task<bool> postPasteKeystroke();
 
     // The text in pieces of at most `limit` UTF-16 units, never splitting a character; a character
@@ -52,10 +58,8 @@ public:
                                                  std::shared_ptr<KeyEventTypist> typist);
 
 private:
-    // Posts a release of every modifier key the server has down; the keys released, none when a release could
-    // not be posted.
-    std::optional<QList<quint32>> releaseHeldModifiers();
-    void pressAgain(const QList<quint32> &keycodes);
+    // Lifts every modifier key the server has down, after a neutral key; false when an event could not be posted.
+    bool liftHeldModifiers();
 
     QPointer<platform::X11Keyboard> keyboard_;
 };

@@ -75,6 +75,24 @@ QCoro::Task<void> restoreLater(QList<Pasteboard::Item> saved, qint64 changeCount
     pendingRestore().reset();
 }
 
+// Contents the pasteboard wrote: tells when a client takes data of them. Qt hands the data of its own clipboard
+// out through retrieveData(), for a selection request of another window as for a read of this process; asking
+// which formats there are (TARGETS) takes no data.
+class ServedMimeData : public QMimeData {
+public:
+    explicit ServedMimeData(std::function<void()> served)
+        : served_(std::move(served)) {}
+
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType preferredType) const override {
+        served_();
+        return QMimeData::retrieveData(mimeType, preferredType);
+    }
+
+private:
+    std::function<void()> served_;
+};
+
 } // namespace
 
 // Pasteboard
@@ -114,7 +132,13 @@ void Pasteboard::write(const QList<Item> &items) {
         clipboard_->clear(QClipboard::Clipboard);
         return;
     }
-    auto *data = new QMimeData;
+    const qint64 written = ++written_;
+    QPointer<Pasteboard> self(this);
+    auto *data = new ServedMimeData([self, written] {
+        if (self && self->written_ == written) {
+            ++self->servedCount_;
+        }
+    });
     const Item &item = items.constFirst();
     for (auto it = item.cbegin(); it != item.cend(); ++it) {
         data->setData(it.key(), it.value());
@@ -400,6 +424,12 @@ QCoro::Task<PasteOutcome> TextStreamer::paste(QString text, Pasteboard *pasteboa
         co_await system.sleep(std::chrono::milliseconds(10));
     }
     co_await system.sleep(std::chrono::milliseconds(50));
+    if (!board) {
+        co_return PasteOutcome::copied(PasteOutcome::CopiedReason::postFailed);
+    }
+    // A clipboard manager may have taken the text already when it saw the new contents: only a request after the
+    // keystroke is the paste.
+    const qint64 servedBefore = board->servedCount();
     const bool posted = co_await system.postPasteKeystroke();
     if (!board) {
         co_return PasteOutcome::copied(PasteOutcome::CopiedReason::postFailed);
@@ -407,6 +437,20 @@ QCoro::Task<PasteOutcome> TextStreamer::paste(QString text, Pasteboard *pasteboa
     if (!posted) {
         logOf(log).log(QStringLiteral("Dictation paste: couldn't create key events, left text on the clipboard"));
         co_return leaveOnClipboard(text, *board, PasteOutcome::CopiedReason::postFailed);
+    }
+    const double serveDeadline = system.monotonicSeconds() + std::chrono::duration<double>(serveWait).count();
+    while (board && board->servedCount() == servedBefore && system.monotonicSeconds() < serveDeadline) {
+        co_await system.sleep(std::chrono::milliseconds(10));
+    }
+    if (!board) {
+        co_return PasteOutcome::copied(PasteOutcome::CopiedReason::postFailed);
+    }
+    if (board->servedCount() == servedBefore) {
+        // Putting the earlier clipboard back now would lose the words; the user's earlier contents were replaced
+        // as on every other path that leaves the text on the clipboard.
+        logOf(log).log(QStringLiteral("Dictation paste: sent Ctrl+V, but no window asked for the text; left it on "
+                                      "the clipboard"));
+        co_return PasteOutcome::sent();
     }
     auto task = std::make_shared<RestoreTask>();
     pendingRestore() = PendingRestore{saved, changeCount, board, task};

@@ -43,6 +43,9 @@ public:
     explicit Pasteboard(QClipboard *clipboard, QObject *parent = nullptr);
 
     qint64 changeCount() const { return changeCount_; }
+    // How many times a client (another window, through the X selection, or this process) took data of the
+    // contents this pasteboard wrote last; counted from that write on.
+    qint64 servedCount() const { return servedCount_; }
     // The current items: one map of every format that gave data (an owner that does not answer within
     // Qt's clipboard wait gives none for that format), none when the clipboard is empty.
     QList<Item> items() const;
@@ -54,24 +57,33 @@ public:
 private:
     QClipboard *clipboard_;
     qint64 changeCount_ = 0;
+    qint64 written_ = 0; // the writes so far: data taken of an older one is not counted
+    qint64 servedCount_ = 0;
 };
 
-// How a paste through the clipboard ended: pasted, or left on the clipboard as plain text and why.
+// How a paste through the clipboard ended: pasted (the focused window asked for the text), sent (Ctrl+V went
+// out but no window asked for the text in time, so it stays on the clipboard), or left on the clipboard as plain
+// text without a keystroke, and why.
 class PasteOutcome {
 public:
     enum class CopiedReason { noAccessibility, secureInput, postFailed };
 
-    static PasteOutcome pasted() { return PasteOutcome(std::nullopt); }
-    static PasteOutcome copied(CopiedReason reason) { return PasteOutcome(reason); }
+    static PasteOutcome pasted() { return PasteOutcome(Kind::pasted, std::nullopt); }
+    static PasteOutcome sent() { return PasteOutcome(Kind::sent, std::nullopt); }
+    static PasteOutcome copied(CopiedReason reason) { return PasteOutcome(Kind::copied, reason); }
 
-    bool isPasted() const { return !reason_.has_value(); }
-    // Why the text was only copied; empty when it was pasted.
+    bool isPasted() const { return kind_ == Kind::pasted; }
+    bool isSent() const { return kind_ == Kind::sent; }
+    // Why the text was only copied; empty when it was pasted or sent.
     std::optional<CopiedReason> copiedReason() const { return reason_; }
     bool operator==(const PasteOutcome &) const = default;
 
 private:
-    explicit PasteOutcome(std::optional<CopiedReason> reason)
-        : reason_(reason) {}
+    enum class Kind { pasted, sent, copied };
+    PasteOutcome(Kind kind, std::optional<CopiedReason> reason)
+        : kind_(kind)
+        , reason_(reason) {}
+    Kind kind_;
     std::optional<CopiedReason> reason_;
 };
 
@@ -127,11 +139,14 @@ public:
     };
     static constexpr std::chrono::milliseconds restoreDelay{900};
     static constexpr std::chrono::milliseconds modifierWait{600};
+    static constexpr std::chrono::milliseconds serveWait{2000};
 
     // Puts `text` on the clipboard as one marked item (so clipboard managers keep nothing), waits up to
-    // 0.6 s for the modifiers to be let go, posts Ctrl+V and, 0.9 s later, puts the earlier clipboard
-    // back unless someone changed it meanwhile. Pastes in quick succession keep the clipboard from
-    // before the first. Without keys to post the text stays on the clipboard as plain text.
+    // 0.6 s for the modifiers to be let go, posts Ctrl+V and waits up to 2 s for a window to ask for the text.
+    // Asked: pasted, and 0.9 s later the earlier clipboard comes back unless someone changed it meanwhile.
+    // Not asked (the keystroke went to a menu, or to a window where Ctrl+V is no paste): sent, and the text stays
+    // on the clipboard, so the words are not lost. Pastes in quick succession keep the clipboard from before the
+    // first. Without keys to post the text stays on the clipboard as plain text.
     static QCoro::Task<PasteOutcome> paste(QString text, Pasteboard *pasteboard, PasteSystem system,
                                            DebugLog *log = nullptr);
     static PasteOutcome leaveOnClipboard(const QString &text, Pasteboard &pasteboard,

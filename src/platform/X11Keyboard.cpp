@@ -230,6 +230,9 @@ void X11Keyboard::handleEvent(void *received) {
                 keysDown_.remove(raw->detail);
             }
             const bool posted = fromXTest && matchPosted(raw->detail, pressed);
+            if (!posted) {
+                lifted_.remove(raw->detail); // the user's own move of a lifted key: it is theirs again
+            }
             emit rawKey(raw->detail, pressed, time, posted);
             if (!pressed && heldGrabs_.contains(raw->detail)) {
                 finishGrab(raw->detail, time);
@@ -424,6 +427,22 @@ QList<quint32> X11Keyboard::spareKeycodes() const {
         }
     }
     return best;
+}
+
+std::optional<quint32> X11Keyboard::neutralKeycode() const {
+    const QList<quint32> spare = spareKeycodes();
+    if (spare.isEmpty()) {
+        return std::nullopt;
+    }
+    return spare.constLast(); // bindKeysyms() lends from the run's start
+}
+
+bool X11Keyboard::liftKey(quint32 keycode) {
+    if (!postKey(keycode, false)) {
+        return false;
+    }
+    lifted_.insert(keycode);
+    return true;
 }
 
 int X11Keyboard::spareKeycodeCount() const {

@@ -76,6 +76,15 @@ public:
     void restoreBinding(const QList<quint32> &keycodes);
     // Posts a press (or release) of `keycode` through XTest; its raw event comes back with posted true.
     bool postKey(quint32 keycode, bool press);
+    // A key code without any keysym, none lent and none held: a press of it types nothing and no application
+    // acts on it, yet every toolkit sees a key come between a modifier's press and its release. Empty when the
+    // keymap has none.
+    std::optional<quint32> neutralKeycode() const;
+    // Posts a release of a key the user holds, so the keys posted next arrive without it. The server then has the
+    // key up while the user still holds it; it is "lifted" until the user's own release (or press) of it comes in
+    // the raw events, and the user's release then reaches no window, as the server already let it go.
+    bool liftKey(quint32 keycode);
+    const QSet<quint32> &liftedKeys() const { return lifted_; }
     // Waits for the server to have handled every request so far; false when the connection broke.
     bool sync();
 
@@ -117,6 +126,7 @@ private:
     std::unique_ptr<XkbKeymap> keymap_;
     std::unique_ptr<QSocketNotifier> notifier_;
     QSet<quint32> keysDown_;
+    QSet<quint32> lifted_;
     std::deque<std::pair<quint32, bool>> posted_;
     QList<quint32> lent_;
     QSet<quint32> heldGrabs_;  // grabbed keys pressed and not yet released

@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QProcess>
 #include <QQuickView>
 #include <QTemporaryDir>
@@ -411,7 +412,7 @@ private:
 };
 
 struct Dictation : PulseFixture {
-    static constexpr quint8 rightAlt = 108;
+    static constexpr quint8 rightControl = 105; // the default key
 
     Xvfb server;
     std::optional<ScopedEnvironment> display;
@@ -461,7 +462,8 @@ struct Dictation : PulseFixture {
             if (controller->state().kind == DictationController::State::Kind::listening)
                 levels.push_back(controller->level());
         });
-        QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged,
+        // Held by the controller, so the next test's clipboard changes never reach this one's gone fixture.
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, controller.get(),
                          [this] { clipboard << QGuiApplication::clipboard()->text(); });
         controller->start();
         ASSERT_TRUE(spinUntil([&] { return controller->modelState().kind == DictationModelState::Kind::ready; }, 60000))
@@ -469,12 +471,12 @@ struct Dictation : PulseFixture {
         ASSERT_EQ(controller->availability(), DictationAvailability::available);
     }
 
-    // Holds Right Alt while the phrase plays and until the meter is back to silence, then lets go.
+    // Holds Right Ctrl while the phrase plays and until the meter is back to silence, then lets go.
     void dictate(const std::function<void()> &whileHeld = {}) {
         auto speech = synthesise(phrase);
         ASSERT_TRUE(speech);
         speech->appendSilence(0.5);
-        client->press(rightAlt);
+        client->press(rightControl);
         ASSERT_TRUE(spinUntil([&] { return controller->state() == DictationController::State::listening(); }));
         daemon->speak(*speech);
         ASSERT_TRUE(spinUntil(
@@ -483,7 +485,7 @@ struct Dictation : PulseFixture {
         ASSERT_TRUE(spinUntil([&] { return !daemon->speaking() && !levels.empty() && levels.back() < speechLevel; }));
         if (whileHeld)
             whileHeld();
-        client->release(rightAlt);
+        client->release(rightControl);
         ASSERT_TRUE(spinUntil([&] { return controller->state() != DictationController::State::listening(); }));
     }
 
@@ -501,7 +503,18 @@ TEST_F(Dictation, HoldingTheShortcutPastesTheWordsAndGivesTheClipboardBack) {
     startDictation();
     client->showWindow();
     dictate();
-    ASSERT_TRUE(spinUntil([&] { return controller->state() == DictationController::State::idle(); }, 60000))
+    // The window asks for the text when Ctrl+V reaches it, as an application's paste does; this process's
+    // clipboard stands for the server's.
+    bool asked = false;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            if (!asked && !client->controlKeys().isEmpty()) {
+                asked = true;
+                (void)QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain;charset=utf-8"));
+            }
+            return controller->state() == DictationController::State::idle();
+        },
+        60000))
         << controller->state().text.toStdString();
     ASSERT_EQ(pasted.size(), 1);
     const QString words = pasted.constFirst();
@@ -540,7 +553,7 @@ TEST_F(Dictation, TypingWhileSpeakingTypesTheFinalText) {
     ASSERT_TRUE(spinUntil([&] { return client->typed() == finals.constFirst(); }))
         << "the window holds exactly the corrected final text: " << client->typed().toStdString() << " / "
         << finals.constFirst().toStdString();
-    EXPECT_TRUE(client->controlKeys().isEmpty()) << "the held Alt never reached the typed keys";
+    EXPECT_TRUE(client->controlKeys().isEmpty()) << "the held Ctrl never reached the typed keys";
     EXPECT_EQ(captions.constFirst(), QStringLiteral("Listening")) << "the words are typed, not shown";
     EXPECT_GT(captions.indexOf(QStringLiteral("\u2026")), 0) << "then the ellipsis while the text settles";
     for (const QString &caption : std::as_const(captions))

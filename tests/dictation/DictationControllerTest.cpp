@@ -158,6 +158,18 @@ TEST_F(Controller, PasteRefusalsLeaveTheTextWithTheirNotices) {
     }
 }
 
+TEST_F(Controller, APasteNoWindowAskedForIsSentNotPasted) {
+    rig.system.pasteOutcome = PasteOutcome::sent();
+    rig.engine->finalText = QStringLiteral("words");
+    press();
+    rig.engine->onLevel(0.5F);
+    release();
+    EXPECT_EQ(controller().state(),
+              State::notice("Sent, but no window took the text. It's copied: press Ctrl+V to paste."));
+    EXPECT_EQ(rig.lastLine(), "Dictation: sent 5 characters, no window took them; left on the clipboard");
+    EXPECT_FALSE(rig.lines().contains(QStringLiteral("Dictation: pasted 5 characters")));
+}
+
 TEST_F(Controller, StreamingIsChosenOnlyWhenItCanType) {
     struct Case {
         bool stored;
@@ -523,7 +535,7 @@ TEST_F(Controller, SetShortcutAnswersInOrder) {
 }
 
 TEST(ControllerShortcut, ASavedShortcutTheKeyRefusesFallsBackForThisRun) {
-    const DictationShortcut saved = DictationShortcut::modifier(ModifierKey::rightControl);
+    const DictationShortcut saved = DictationShortcut::modifier(ModifierKey::rightOption);
     ControllerRig rig(
         [&](tarnwick::platform::Preferences &preferences) { DictationShortcut::save(saved, preferences); });
     rig.key->refused = {{saved, QStringLiteral("That shortcut can't be used.")}};
@@ -531,9 +543,9 @@ TEST(ControllerShortcut, ASavedShortcutTheKeyRefusesFallsBackForThisRun) {
     EXPECT_EQ(rig.controller->shortcut(), saved);
     rig.controller->start();
     EXPECT_EQ(rig.controller->shortcut(), DictationShortcut::defaultShortcut());
-    EXPECT_EQ(rig.key->calls, (QStringList{"setShortcut Right Control", "setShortcut Right Alt"}));
+    EXPECT_EQ(rig.key->calls, (QStringList{"setShortcut Right Alt", "setShortcut Right Control"}));
     EXPECT_EQ(rig.lines().constFirst(),
-              "Dictation: saved shortcut Right Control unavailable (That shortcut can't be used.), using the default");
+              "Dictation: saved shortcut Right Alt unavailable (That shortcut can't be used.), using the default");
     EXPECT_EQ(rig.preferences.value(QStringLiteral("dictationShortcut")), stored) << "tried again next launch";
 }
 

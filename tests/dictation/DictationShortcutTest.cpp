@@ -43,8 +43,41 @@ using DictationShortcutStore = PreferencesFile;
 
 TEST_F(DictationShortcutStore, LoadsTheDefaultWithoutAStoredValue) {
     const DictationShortcut loaded = DictationShortcut::load(preferences);
-    EXPECT_EQ(loaded, DictationShortcut::modifier(ModifierKey::rightOption));
-    EXPECT_EQ(DictationShortcut::title(loaded, nullptr), "Right Alt");
+    EXPECT_EQ(loaded, DictationShortcut::modifier(ModifierKey::rightControl)) << "no app reads a lone Ctrl";
+    EXPECT_EQ(DictationShortcut::title(loaded, nullptr), "Right Control");
+}
+
+TEST_F(DictationShortcutStore, AStoredRightAltStaysAsTheUserChoseIt) {
+    preferences.setValue(QStringLiteral("dictationShortcut"), QByteArray(R"({"modifier":{"_0":"rightOption"}})"));
+    EXPECT_EQ(DictationShortcut::load(preferences), DictationShortcut::modifier(ModifierKey::rightOption));
+}
+
+TEST(DictationShortcutNote, TellsWhatAModifierAloneDoesInOtherApps) {
+    const QString alt = QStringLiteral("Alt alone opens the menu bar in many apps.");
+    const QString altGr =
+        QStringLiteral("Alt alone opens the menu bar in many apps, and AltGr types characters such as @ and €.");
+    const QString super = QStringLiteral("Super alone opens the overview on GNOME and KDE.");
+    const struct {
+        DictationShortcut shortcut;
+        std::optional<QString> note;
+    } cases[] = {
+        {DictationShortcut::modifier(ModifierKey::rightOption), altGr},
+        {DictationShortcut::modifier(ModifierKey::leftOption), alt},
+        {DictationShortcut::modifier(ModifierKey::rightCommand), super},
+        {DictationShortcut::modifier(ModifierKey::leftCommand), super},
+        {DictationShortcut::modifier(ModifierKey::rightControl), std::nullopt},
+        {DictationShortcut::modifier(ModifierKey::leftControl), std::nullopt},
+        {DictationShortcut::modifier(ModifierKey::rightShift), std::nullopt},
+        {DictationShortcut::modifier(ModifierKey::leftShift), std::nullopt},
+        {DictationShortcut::modifier(ModifierKey::fn), std::nullopt},
+        {combo(49, control | option), std::nullopt},
+        {combo(49, command), std::nullopt},
+    };
+    for (const auto &entry : cases) {
+        EXPECT_EQ(DictationShortcut::note(entry.shortcut), entry.note)
+            << DictationShortcut::title(entry.shortcut, nullptr).toStdString();
+    }
+    EXPECT_EQ(DictationShortcut::note(DictationShortcut::defaultShortcut()), std::nullopt);
 }
 
 TEST_F(DictationShortcutStore, LoadsStoredFormsByTheDecodingRules) {
@@ -89,7 +122,8 @@ TEST_F(DictationShortcutStore, SavesTheStandardJsonShapes) {
         DictationShortcut shortcut;
         const char *json;
     } cases[] = {
-        {DictationShortcut::defaultShortcut(), R"({"modifier":{"_0":"rightOption"}})"},
+        {DictationShortcut::defaultShortcut(), R"({"modifier":{"_0":"rightControl"}})"},
+        {DictationShortcut::modifier(ModifierKey::rightOption), R"({"modifier":{"_0":"rightOption"}})"},
         {combo(49, control | option), R"({"combo":{"keyCode":49,"modifiers":3}})"},
         {combo(53, control), R"({"combo":{"keyCode":53,"modifiers":1}})"},
     };

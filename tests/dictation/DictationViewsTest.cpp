@@ -9,9 +9,9 @@
 #include "dictation/DictationSettingsModel.h"
 #include "dictation/DictationWiring.h"
 #include "dictation/ShortcutRecorder.h"
+#include "platform/Clock.h"
 #include "settings/SettingsRouter.h"
 #include "settings/SettingsView.h"
-#include "platform/Clock.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Palette.h"
 
@@ -233,6 +233,7 @@ TEST(ShortcutRecorderSteps, RecordsALoneModifierOrACombination) {
 namespace {
 
 constexpr quint32 xRightAlt = 108;
+constexpr quint32 xRightCtrl = 105;
 constexpr quint32 xLeftSuper = 133;
 constexpr quint32 xLeftShift = 50;
 constexpr quint32 xLeftCtrl = 37;
@@ -278,8 +279,8 @@ TEST(RowsLayout, FollowTheAvailabilityAndTheSwitch) {
         QString captionStart;
     };
     const Case cases[] = {
-        {false, DictationAvailability::available, false, true, false, "Hold Right Alt, speak, release."},
-        {true, DictationAvailability::available, true, true, true, "Hold Right Alt, speak, release."},
+        {false, DictationAvailability::available, false, true, false, "Hold Right Control, speak, release."},
+        {true, DictationAvailability::available, true, true, true, "Hold Right Control, speak, release."},
         {true, DictationAvailability::unsupportedMac, false, false, false,
          "Hold a shortcut, speak, and the text lands where your cursor is. It needs an X11 session"},
         {true, std::nullopt, false, false, false, "Hold "},
@@ -303,8 +304,8 @@ TEST(RowsLayout, FollowTheAvailabilityAndTheSwitch) {
     rig.controller->start();
     DictationSettingsModel model;
     model.setControllerObject(rig.controller.get());
-    EXPECT_EQ(model.mainCaption(), "Hold Right Alt, speak, release. The text is typed where your cursor is. Speech "
-                                   "is transcribed on this Mac.");
+    EXPECT_EQ(model.mainCaption(), "Hold Right Control, speak, release. The text is typed where your cursor is. "
+                                   "Speech is transcribed on this computer.");
 }
 
 TEST_F(Rows, RecordingAShortcut) {
@@ -345,13 +346,32 @@ TEST_F(Rows, RecordingAShortcut) {
     EXPECT_EQ(rig.key->calls.constLast(), "start") << "resumed: dictation is on and available";
     EXPECT_TRUE(model.showsReset());
 
-    // F5 alone, then Right Alt alone.
+    // F5 alone, then Right Alt alone and Left Super alone: each takes, and the note tells what the key does
+    // elsewhere; then Right Ctrl alone, the default, which needs none.
+    EXPECT_EQ(model.shortcutNote(), "");
     model.toggleRecording();
     EXPECT_TRUE(press(xF5));
     EXPECT_EQ(rig.controller->shortcut(), DictationShortcut::combo(96, {}));
-    model.toggleRecording();
-    EXPECT_TRUE(press(xRightAlt));
-    EXPECT_TRUE(release(xRightAlt, Qt::AltModifier));
+    EXPECT_EQ(model.shortcutNote(), "");
+    const struct {
+        quint32 key;
+        Qt::KeyboardModifiers held;
+        ModifierKey shortcut;
+        QString note;
+    } lone[] = {
+        {xRightAlt, Qt::AltModifier, ModifierKey::rightOption,
+         "Alt alone opens the menu bar in many apps, and AltGr types characters such as @ and €."},
+        {xLeftSuper, Qt::MetaModifier, ModifierKey::leftCommand, "Super alone opens the overview on GNOME and KDE."},
+        {xRightCtrl, Qt::ControlModifier, ModifierKey::rightControl, ""},
+    };
+    for (const auto &entry : lone) {
+        model.toggleRecording();
+        EXPECT_EQ(model.shortcutNote(), "") << "no note while recording";
+        EXPECT_TRUE(press(entry.key));
+        EXPECT_TRUE(release(entry.key, entry.held));
+        EXPECT_EQ(rig.controller->shortcut(), DictationShortcut::modifier(entry.shortcut));
+        EXPECT_EQ(model.shortcutNote(), entry.note);
+    }
     EXPECT_EQ(rig.controller->shortcut(), DictationShortcut::defaultShortcut());
     EXPECT_EQ(model.shortcutCaption(), DictationShortcut::title(DictationShortcut::defaultShortcut(), nullptr));
 
@@ -360,8 +380,8 @@ TEST_F(Rows, RecordingAShortcut) {
     EXPECT_TRUE(press(xEscape));
     EXPECT_FALSE(model.isRecording());
     model.toggleRecording();
-    EXPECT_TRUE(press(xRightAlt));
-    EXPECT_TRUE(release(xRightAlt, Qt::AltModifier));
+    EXPECT_TRUE(press(xRightCtrl));
+    EXPECT_TRUE(release(xRightCtrl, Qt::ControlModifier));
     EXPECT_FALSE(model.isRecording());
     EXPECT_FALSE(model.hasShortcutProblem());
     EXPECT_EQ(rig.controller->shortcut(), DictationShortcut::defaultShortcut());
@@ -529,6 +549,11 @@ TEST_P(DictationViews, RowsLoadWithEveryControlNamed) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, xEscape, 0, 0);
     QCoreApplication::sendEvent(rows->window(), &escape);
     EXPECT_EQ(part(rows, "dictationShortcutCaption")->property("text").toString(), "F5");
+    EXPECT_FALSE(part(rows, "dictationShortcutNote")->isVisible()) << "F5 needs no note";
+    rig.controller->setShortcut(DictationShortcut::modifier(ModifierKey::leftOption));
+    EXPECT_TRUE(part(rows, "dictationShortcutNote")->isVisible());
+    EXPECT_EQ(part(rows, "dictationShortcutNote")->property("text").toString(),
+              "Alt alone opens the menu bar in many apps.");
 
     rig.controller->setOn(false);
     EXPECT_FALSE(part(rows, "dictationLanguageRow")->isVisible()) << "off: the main row only";

@@ -44,7 +44,7 @@ constexpr uint8_t keyControlLeft = 37;
 constexpr uint8_t keyShiftLeft = 50;
 constexpr uint8_t keyAltLeft = 64;
 constexpr uint8_t keySpace = 65;
-constexpr uint8_t keyAltRight = 108;
+constexpr uint8_t keyControlRight = 105;
 
 const DictationShortcut controlAltSpace = DictationShortcut::combo(
     49, DictationShortcut::Modifiers{DictationShortcut::Modifiers::control | DictationShortcut::Modifiers::option});
@@ -97,29 +97,29 @@ protected:
 TEST_F(HotkeyFixture, AHeldModifierBeginsCommitsAndEscapeDiscards) {
     key.start();
     key.start();
-    EXPECT_EQ(lines(), QStringList{QStringLiteral("Dictation key: listening for Right Alt")});
+    EXPECT_EQ(lines(), QStringList{QStringLiteral("Dictation key: listening for Right Control")});
 
-    client.press(keyAltRight);
+    client.press(keyControlRight);
     ASSERT_TRUE(waitUntil([&] { return begins == 1; }));
     EXPECT_TRUE(key.isReleaseCheckRunning());
     holdPastTheMinimum();
-    client.release(keyAltRight);
+    client.release(keyControlRight);
     ASSERT_TRUE(waitUntil([&] { return commits == 1; }));
     EXPECT_FALSE(key.isReleaseCheckRunning());
 
-    client.press(keyAltRight);
+    client.press(keyControlRight);
     ASSERT_TRUE(waitUntil([&] { return begins == 2; }));
     client.press(keyEscape);
     ASSERT_TRUE(waitUntil([&] { return discards == 1; }));
     client.release(keyEscape);
-    client.release(keyAltRight);
-    client.press(keyAltRight); // the release after Escape gave nothing: this press begins afresh
+    client.release(keyControlRight);
+    client.press(keyControlRight); // the release after Escape gave nothing: this press begins afresh
     ASSERT_TRUE(waitUntil([&] { return begins == 3; }));
     holdPastTheMinimum();
     client.press(keyA); // a letter after the first 0.3 s does not interrupt
     client.release(keyA);
     client.click(1);
-    client.release(keyAltRight);
+    client.release(keyControlRight);
     ASSERT_TRUE(waitUntil([&] { return commits == 2; }));
     EXPECT_EQ(discards, 1);
 }
@@ -128,11 +128,11 @@ TEST_F(HotkeyFixture, APressWhileAnotherModifierIsHeldIsIgnoredUntilReleased) {
     key.start();
     for (const uint8_t other : {keyShiftLeft, keyAltLeft, keyControlLeft}) {
         client.press(other);
-        client.press(keyAltRight);
-        client.release(keyAltRight);
+        client.press(keyControlRight);
+        client.release(keyControlRight);
         client.release(other);
     }
-    client.press(keyAltRight);
+    client.press(keyControlRight);
     ASSERT_TRUE(waitUntil([&] { return begins == 1; })) << "the first press alone is a hold";
     EXPECT_EQ(discards, 0);
     key.stop();
@@ -213,10 +213,12 @@ TEST_F(HotkeyFixture, TypingWhileTheShortcutsModifiersAreStillHeldArrivesUnmodif
     EXPECT_EQ(runTask(streamer.finish(QStringLiteral("spoke"))), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return client.typed() == QStringLiteral("spoke"); })) << client.typed().toStdString();
     EXPECT_TRUE(client.controlKeys().isEmpty()) << client.controlKeys().join(' ').toStdString();
-    EXPECT_EQ(KeyEventTypist::heldModifierKeycodes(*keyboard.queryKeymap()),
-              (QList<quint32>{keyControlLeft, keyShiftLeft}))
-        << "held again for the server once the keys were typed";
+    EXPECT_EQ(KeyEventTypist::heldModifierKeycodes(*keyboard.queryKeymap()), QList<quint32>{})
+        << "lifted once, never pressed again";
+    EXPECT_EQ(keyboard.liftedKeys(), (QSet<quint32>{keyControlLeft, keyShiftLeft}));
     EXPECT_EQ(discards, 0) << "our own releases end no hold";
+    key.checkRelease();
+    EXPECT_EQ(commits + discards, 0) << "a lifted key the user holds is no missed release";
     holdPastTheMinimum();
     client.release(keySpace);
     client.release(keyShiftLeft);
@@ -240,7 +242,7 @@ TEST_F(HotkeyFixture, ACombinationAnotherClientGrabbedFirstIsRefused) {
         EXPECT_EQ(key.shortcut(), DictationShortcut::defaultShortcut()) << "the old shortcut stays";
         EXPECT_EQ(lines().constLast(), "Dictation key: couldn't register Ctrl+Alt+Space (BadAccess)");
     }
-    client.press(keyAltRight);
+    client.press(keyControlRight);
     ASSERT_TRUE(waitUntil([&] { return begins == 1; })) << "and still works";
 }
 
@@ -267,10 +269,10 @@ TEST_F(HotkeyFixture, ChangingTheShortcutWhileStoppedOnlyTestsIt) {
 TEST_F(HotkeyFixture, TheAppsOwnKeysNeverReachTheKey) {
     key.start();
     // The app posting the shortcut's own key is not the user holding it.
-    ASSERT_TRUE(keyboard.postKey(keyAltRight, true));
-    ASSERT_TRUE(keyboard.postKey(keyAltRight, false));
+    ASSERT_TRUE(keyboard.postKey(keyControlRight, true));
+    ASSERT_TRUE(keyboard.postKey(keyControlRight, false));
     keyboard.sync();
-    client.press(keyAltRight);
+    client.press(keyControlRight);
     ASSERT_TRUE(waitUntil([&] { return begins == 1; }));
     EXPECT_EQ(begins, 1);
 
@@ -280,20 +282,20 @@ TEST_F(HotkeyFixture, TheAppsOwnKeysNeverReachTheKey) {
     EXPECT_TRUE(runTask(typist.deleteCharacters(2)));
     EXPECT_TRUE(runTask(typist.postPasteKeystroke()));
     holdPastTheMinimum();
-    client.release(keyAltRight);
+    client.release(keyControlRight);
     ASSERT_TRUE(waitUntil([&] { return commits == 1; }));
     EXPECT_EQ(discards, 0);
 }
 
 TEST_F(HotkeyFixture, AMissedReleaseIsCaughtByTheCheck) {
     key.start();
-    client.press(keyAltRight);
+    client.press(keyControlRight);
     ASSERT_TRUE(waitUntil([&] { return begins == 1; }));
     key.cancelReleaseCheck();
     EXPECT_FALSE(key.isReleaseCheckRunning()) << "the hold goes on without the check";
     // The release is lost: the key stops hearing raw events before it comes.
     QObject::disconnect(&keyboard, &X11Keyboard::rawKey, &key, nullptr);
-    client.release(keyAltRight);
+    client.release(keyControlRight);
     key.checkRelease();
     EXPECT_EQ(commits + discards, 1);
     EXPECT_TRUE(lines().contains(QStringLiteral("Dictation key: release was missed, treating it as released")));
@@ -308,14 +310,14 @@ TEST_F(HotkeyFixture, WakingUpRearmsTheKeyAndDiscardsAHold) {
     woken.onBegin = [&] { ++wokenBegins; };
     woken.onDiscard = [&] { ++wokenDiscards; };
     woken.start();
-    client.press(keyAltRight);
+    client.press(keyControlRight);
     ASSERT_TRUE(waitUntil([&] { return wokenBegins == 1; }));
     activity.prepareForSleep(true);
     activity.prepareForSleep(false);
     ASSERT_TRUE(waitUntil([&] { return wokenDiscards == 1; }));
     EXPECT_EQ(lines().constLast(), "Dictation key: re-armed after wake");
-    client.release(keyAltRight);
-    client.press(keyAltRight);
+    client.release(keyControlRight);
+    client.press(keyControlRight);
     ASSERT_TRUE(waitUntil([&] { return wokenBegins == 2; })) << "still listening";
     EXPECT_EQ(wokenDiscards, 1) << "going to sleep changes nothing";
 }
@@ -381,7 +383,8 @@ TEST_F(TypingFixture, APasteArrivesAsControlV) {
     auto keys = std::make_shared<KeyEventTypist>(&keyboard);
     const PasteOutcome outcome = runTask(
         TextStreamer::paste(QStringLiteral("pasted"), &pasteboard, KeyEventTypist::pasteSystem(&keyboard, keys), &log));
-    EXPECT_EQ(outcome, PasteOutcome::pasted());
+    // The window records keys and asks for no text, and this process's clipboard is not the server's: sent.
+    EXPECT_EQ(outcome, PasteOutcome::sent());
     ASSERT_TRUE(waitUntil([&] { return !client.controlKeys().isEmpty(); }));
     EXPECT_EQ(client.controlKeys(), QStringList{QStringLiteral("Ctrl+v")});
     EXPECT_EQ(keyboard.queryKeymap(), QSet<quint32>{}) << "nothing left held";

@@ -343,6 +343,8 @@ public:
     bool secureInput = false;
     int heldPolls = 0; // how many polls find a modifier down (-1: always)
     bool posts = true;
+    bool serves = true;        // the focused window asks for the text on the keystroke
+    bool managerReads = false; // a clipboard manager takes the text before the keystroke
     int keystrokes = 0;
     double now = 100;
     std::vector<int> sleeps;
@@ -365,13 +367,24 @@ public:
     }
 
 private:
+    static void readClipboard() {
+        if (const QMimeData *data = QGuiApplication::clipboard()->mimeData()) {
+            (void)data->data(QStringLiteral("text/plain;charset=utf-8"));
+        }
+    }
     QCoro::Task<bool> post() {
         ++keystrokes;
+        if (posts && serves) {
+            readClipboard();
+        }
         co_return posts;
     }
     QCoro::Task<void> sleep(std::chrono::milliseconds duration) {
         sleeps.push_back(static_cast<int>(duration.count()));
         now += std::chrono::duration<double>(duration).count();
+        if (duration == std::chrono::milliseconds(50) && managerReads) {
+            readClipboard();
+        }
         if (duration == TextStreamer::restoreDelay) {
             co_await qCoro(&restoreGate, &Gate::opened);
         }
@@ -506,6 +519,36 @@ TEST_F(PasteFixture, WithoutPostingTheTextStaysAsPlainText) {
         EXPECT_EQ(clipboard->text(), "words") << entry.name << ": nothing is put back";
         EXPECT_EQ(lines().mid(before), entry.log) << entry.name;
     }
+}
+
+TEST_F(PasteFixture, AKeystrokeNoWindowAskedForIsSentAndTheTextStays) {
+    for (const bool managerReads : {false, true}) {
+        setClipboard(userClipboard);
+        fake.sleeps.clear();
+        fake.heldPolls = 0;
+        fake.serves = false;
+        fake.managerReads = managerReads;
+        const qsizetype before = log.entries().size();
+        EXPECT_EQ(paste(QStringLiteral("words")), PasteOutcome::sent()) << "a manager's read is no paste";
+        ASSERT_EQ(fake.sleeps.size(), 201U) << "50 ms, then 2 s of polls";
+        EXPECT_EQ(std::count(fake.sleeps.begin(), fake.sleeps.end(), 10), 200);
+        EXPECT_FALSE(TextStreamer::hasPendingRestore()) << "nothing is put back over the words";
+        EXPECT_EQ(clipboardNow().value(QStringLiteral("text/plain;charset=utf-8")), "words");
+        EXPECT_EQ(lines().mid(before),
+                  QStringList{QStringLiteral(
+                      "Dictation paste: sent Ctrl+V, but no window asked for the text; left it on the clipboard")});
+    }
+
+    // Asked for on the keystroke: pasted, and the earlier clipboard comes back after the wait.
+    fake.serves = true;
+    fake.managerReads = false;
+    fake.heldPolls = 0;
+    fake.sleeps.clear();
+    setClipboard(userClipboard);
+    EXPECT_EQ(paste(QStringLiteral("words")), PasteOutcome::pasted());
+    EXPECT_EQ(fake.sleeps, (std::vector<int>{50, 900}));
+    finishRestore();
+    EXPECT_EQ(clipboardNow(), userClipboard);
 }
 
 TEST_F(PasteFixture, TheKeystrokeWaitsForModifiersAtMostSixTenthsOfASecond) {
