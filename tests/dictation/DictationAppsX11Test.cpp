@@ -1,0 +1,396 @@
+// Dictation into ordinary applications with a menu bar, on an X server of the test's own: a Qt Widgets window (this
+// program again, started with --qt-menubar-window) and a GTK 3 window (gtk_menubar_window.py). The user's key is
+// pressed and released through XTest, the words are typed while it is held or pasted after its release, and each
+// window tells what happened to it: the field must hold exactly the phrase, with no menu opened, no menu bar
+// focused and no menu command fired. The test process is a Qt application on that server (its own main below),
+// so the paste goes through the real X clipboard.
+#include "dictation/DictationHotkey.h"
+#include "dictation/KeyEventTypist.h"
+#include "dictation/TextStreamer.h"
+#include "platform/X11Keyboard.h"
+#include "service/DebugLog.h"
+#include "service/DebugLogFile.h"
+
+#include "QtMessageGuard.h"
+#include "RunTask.h"
+#include "TempHome.h"
+#include "X11TestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWindow>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+using tarnwick::DebugLog;
+using tarnwick::DebugLogFile;
+using tarnwick::DictationHotkey;
+using tarnwick::DictationShortcut;
+using tarnwick::KeyEventTypist;
+using tarnwick::ModifierKey;
+using tarnwick::Pasteboard;
+using tarnwick::PasteOutcome;
+using tarnwick::TextStreamer;
+using tarnwick::platform::X11Keyboard;
+using tarnwick::test::runTask;
+using tarnwick::test::waitUntil;
+using tarnwick::test::X11TestClient;
+using namespace std::chrono_literals;
+
+extern "C" const char *__asan_default_options() {
+    return "detect_leaks=0";
+}
+extern "C" const char *__ubsan_default_options() {
+    return "print_stacktrace=1:halt_on_error=1";
+}
+
+namespace {
+
+QByteArray display;
+QString program;
+
+constexpr uint8_t keyEscape = 9;
+constexpr uint8_t keyO = 32;
+constexpr uint8_t keyF = 41;
+constexpr uint8_t keyControlLeft = 37;
+constexpr uint8_t keyAltLeft = 64;
+constexpr uint8_t keyControlRight = 105;
+
+// Letters that are commands with Ctrl (Open, Save) and menus with Alt (File, Edit); long enough for several pieces.
+const QString phrase = QStringLiteral("Meet me at the post office before five o'clock, said Sofie");
+
+void say(const QString &line) {
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+// The Qt window: File (Open Ctrl+O, Save Ctrl+S) and Edit menus over a line edit.
+int qtMenuBarWindow(int argc, char **argv) {
+    QApplication app(argc, argv);
+    QMainWindow window;
+    const struct {
+        const char *title;
+        QList<std::pair<const char *, const char *>> items;
+    } menus[] = {{"&File", {{"&Open", "Ctrl+O"}, {"&Save", "Ctrl+S"}}}, {"&Edit", {{"&Copy", ""}, {"&Paste", ""}}}};
+    for (const auto &entry : menus) {
+        QMenu *menu = window.menuBar()->addMenu(QString::fromLatin1(entry.title));
+        const QString name = QString::fromLatin1(entry.title).remove(QLatin1Char('&'));
+        QObject::connect(menu, &QMenu::aboutToShow, [name] { say(QStringLiteral("menu ") + name); });
+        for (const auto &[label, keys] : entry.items) {
+            QAction *action = menu->addAction(QString::fromLatin1(label));
+            action->setShortcut(QKeySequence(QString::fromLatin1(keys)));
+            const QString actionName = QString::fromLatin1(label).remove(QLatin1Char('&'));
+            QObject::connect(action, &QAction::triggered,
+                             [actionName] { say(QStringLiteral("action ") + actionName); });
+        }
+    }
+    auto *field = new QLineEdit;
+    window.setCentralWidget(field);
+    QObject::connect(field, &QLineEdit::textChanged, [](const QString &text) { say(QStringLiteral("text:") + text); });
+    QObject::connect(&app, &QApplication::focusChanged, [](QWidget *, QWidget *now) {
+        say(QStringLiteral("focus ") +
+            (now != nullptr ? QString::fromLatin1(now->metaObject()->className()) : QStringLiteral("none")));
+    });
+    QObject::connect(&app, &QGuiApplication::focusWindowChanged, [](QWindow *now) {
+        if (now != nullptr) {
+            say(QStringLiteral("active"));
+        }
+    });
+    window.show();
+    field->setFocus();
+    // Ready once mapped: the input focus can go only to a viewable window.
+    QTimer shown;
+    shown.setInterval(10);
+    QObject::connect(&shown, &QTimer::timeout, &window, [&window, &shown] {
+        if (window.windowHandle() != nullptr && window.windowHandle()->isExposed()) {
+            shown.stop();
+            say(QStringLiteral("ready %1 %2").arg(window.winId()).arg(::getpid()));
+        }
+    });
+    shown.start();
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&app, &input] {
+        char line[64] = {};
+        const ssize_t count = ::read(0, line, sizeof(line) - 1);
+        if (count <= 0) {
+            input.setEnabled(false);
+            app.quit();
+            return;
+        }
+        if (std::strstr(line, "ping") != nullptr) {
+            QGuiApplication::sync(); // every event the server sent so far is handled
+            say(QStringLiteral("pong"));
+        }
+    });
+    return QApplication::exec();
+}
+
+// One of the two windows, as a process that reports on its standard output.
+class MenuBarApp {
+public:
+    enum class Kind { qt, gtk };
+
+    explicit MenuBarApp(Kind kind)
+        : kind_(kind) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("x11"));
+        environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("GTK_A11Y"), QStringLiteral("none"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.setStandardErrorFile(QProcess::nullDevice());
+        QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { read(); });
+        if (kind == Kind::qt) {
+            process_.start(program, {QStringLiteral("--qt-menubar-window")});
+        } else {
+            process_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TARNWICK_GTK_MENUBAR_WINDOW)});
+        }
+    }
+    ~MenuBarApp() {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    MenuBarApp(const MenuBarApp &) = delete;
+    MenuBarApp &operator=(const MenuBarApp &) = delete;
+
+    bool waitReady() {
+        return waitUntil([this] { return window_ != 0; }, 30s);
+    }
+    xcb_window_t window() const { return window_; }
+    bool isActive() const { return lines_.contains(QStringLiteral("active")); }
+
+    // The field's text now.
+    QString text() const {
+        for (qsizetype index = lines_.size() - 1; index >= 0; --index) {
+            if (lines_[index].startsWith(QStringLiteral("text:"))) {
+                return lines_[index].mid(5);
+            }
+        }
+        return {};
+    }
+    // What must not happen: a menu opened, the menu bar focused or a menu item selected, a command fired.
+    QStringList mishaps() const {
+        const QString field = kind_ == Kind::qt ? QStringLiteral("focus QLineEdit") : QStringLiteral("focus Entry");
+        QStringList found;
+        for (const QString &line : lines_) {
+            if (line.startsWith(QStringLiteral("menu ")) || line.startsWith(QStringLiteral("action ")) ||
+                line.startsWith(QStringLiteral("select ")) ||
+                (line.startsWith(QStringLiteral("focus ")) && line != field)) {
+                found.append(line);
+            }
+        }
+        return found;
+    }
+    // Returns once the window has handled every event the server sent it so far.
+    bool ping() {
+        const qsizetype before = lines_.count(QStringLiteral("pong"));
+        process_.write("ping\n");
+        return waitUntil([&] { return lines_.count(QStringLiteral("pong")) > before; }, 20s);
+    }
+
+private:
+    void read() {
+        while (process_.canReadLine()) {
+            const QString line = QString::fromUtf8(process_.readLine()).chopped(1);
+            lines_.append(line);
+            if (line.startsWith(QStringLiteral("ready "))) {
+                window_ = line.section(QLatin1Char(' '), 1, 1).toUInt();
+            }
+        }
+    }
+
+    Kind kind_;
+    QProcess process_;
+    QStringList lines_;
+    xcb_window_t window_ = 0;
+};
+
+struct Case {
+    MenuBarApp::Kind app;
+    bool paste;
+    bool recordedAlt; // the user recorded Left Alt; else the default key
+};
+
+std::string caseName(const ::testing::TestParamInfo<Case> &info) {
+    return std::string(info.param.app == MenuBarApp::Kind::qt ? "Qt" : "Gtk") +
+           (info.param.paste ? "Paste" : "Typing") + (info.param.recordedAlt ? "RecordedAlt" : "DefaultKey");
+}
+
+class AppFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(client.isOk());
+        ASSERT_TRUE(keyboard.isConnected());
+    }
+
+    void focus(MenuBarApp &app) {
+        ASSERT_TRUE(app.waitReady()) << "the window did not come up";
+        xcb_set_input_focus(client.connection(), XCB_INPUT_FOCUS_POINTER_ROOT, app.window(), XCB_CURRENT_TIME);
+        client.setActiveWindow(app.window());
+        ASSERT_TRUE(waitUntil([&] { return app.isActive(); }, 20s)) << "the window did not take the focus";
+        ASSERT_TRUE(app.ping());
+    }
+
+    void tap(uint8_t keycode) {
+        client.press(keycode);
+        client.release(keycode);
+    }
+
+    QStringList lines() const {
+        QStringList result;
+        for (const DebugLog::Entry &entry : log.entries()) {
+            result.append(entry.message);
+        }
+        return result;
+    }
+
+    X11TestClient client{display};
+    X11Keyboard keyboard{display};
+    DebugLog log{std::unique_ptr<DebugLogFile>()};
+};
+
+// The windows show the faults this guards against: without dictation, a lone Alt tap focuses Qt's menu bar, Alt+F
+// opens the File menu and Ctrl+O fires Open in both.
+TEST_F(AppFixture, TheWindowsTellOfMenusAndCommands) {
+    for (const MenuBarApp::Kind kind : {MenuBarApp::Kind::qt, MenuBarApp::Kind::gtk}) {
+        MenuBarApp app(kind);
+        focus(app);
+        if (kind == MenuBarApp::Kind::qt) {
+            tap(keyAltLeft);
+            ASSERT_TRUE(app.ping());
+            EXPECT_TRUE(app.mishaps().contains(QStringLiteral("focus QMenuBar")))
+                << app.mishaps().join(", ").toStdString();
+            tap(keyEscape);
+        }
+        client.press(keyAltLeft);
+        tap(keyF);
+        client.release(keyAltLeft);
+        ASSERT_TRUE(waitUntil([&] { return app.mishaps().contains(QStringLiteral("menu File")); }))
+            << app.mishaps().join(", ").toStdString();
+        tap(keyEscape);
+        tap(keyEscape);
+        client.press(keyControlLeft);
+        tap(keyO);
+        client.release(keyControlLeft);
+        ASSERT_TRUE(waitUntil([&] { return app.mishaps().contains(QStringLiteral("action Open")); }))
+            << app.mishaps().join(", ").toStdString();
+    }
+}
+
+class Dictation : public AppFixture, public ::testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        key.onBegin = [this] { ++begins; };
+        key.onCommit = [this] { ++commits; };
+        key.onDiscard = [this] { ++discards; };
+        if (GetParam().recordedAlt) {
+            key.setShortcut(DictationShortcut::modifier(ModifierKey::leftOption));
+        }
+        key.start();
+    }
+    void TearDown() override { key.stop(); }
+
+    uint8_t holdKey() const { return GetParam().recordedAlt ? keyAltLeft : keyControlRight; }
+
+    // Longer than a hold must last to commit, on the key's own clock.
+    static void holdPastTheMinimum() {
+        waitUntil([] { return false; }, 350ms);
+    }
+
+    DictationHotkey key{&keyboard, nullptr, &log};
+    int begins = 0;
+    int commits = 0;
+    int discards = 0;
+};
+
+TEST_P(Dictation, TheFieldHoldsExactlyThePhraseAndNoMenuStirs) {
+    MenuBarApp app(GetParam().app);
+    focus(app);
+    client.press(holdKey());
+    ASSERT_TRUE(waitUntil([&] { return begins == 1; }));
+    if (GetParam().paste) {
+        holdPastTheMinimum();
+        client.release(holdKey());
+        ASSERT_TRUE(waitUntil([&] { return commits == 1; }));
+        Pasteboard pasteboard(QGuiApplication::clipboard());
+        auto keys = std::make_shared<KeyEventTypist>(&keyboard);
+        const PasteOutcome outcome =
+            runTask(TextStreamer::paste(phrase, &pasteboard, KeyEventTypist::pasteSystem(&keyboard, keys), &log), 20s);
+        EXPECT_TRUE(outcome.isPasted()) << (outcome.isSent() ? "sent: " : "copied: ")
+                                        << lines().join('\n').toStdString();
+    } else {
+        // The words go in while the key is held, as the partial results grow and are corrected.
+        KeyEventTypist typist(&keyboard);
+        TextStreamer streamer(typist, KeyEventTypist::checks(&keyboard), &log);
+        streamer.begin();
+        streamer.update(QStringLiteral("Meet me at the"));
+        streamer.update(QStringLiteral("Meet me at the most"));
+        EXPECT_EQ(runTask(streamer.finish(phrase), 30s), std::nullopt) << lines().join('\n').toStdString();
+        holdPastTheMinimum();
+        client.release(holdKey());
+        ASSERT_TRUE(waitUntil([&] { return commits == 1; }));
+    }
+    EXPECT_EQ(discards, 0);
+    ASSERT_TRUE(app.ping());
+    waitUntil([&] { return app.text() == phrase; });
+    ASSERT_TRUE(app.ping());
+    EXPECT_EQ(app.text().toStdString(), phrase.toStdString());
+    EXPECT_EQ(app.mishaps().join(QStringLiteral(", ")).toStdString(), "");
+    EXPECT_EQ(keyboard.queryKeymap(), QSet<quint32>{}) << "nothing left held";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, Dictation,
+    ::testing::Values(Case{MenuBarApp::Kind::qt, false, false}, Case{MenuBarApp::Kind::qt, false, true},
+                      Case{MenuBarApp::Kind::qt, true, false}, Case{MenuBarApp::Kind::qt, true, true},
+                      Case{MenuBarApp::Kind::gtk, false, false}, Case{MenuBarApp::Kind::gtk, false, true},
+                      Case{MenuBarApp::Kind::gtk, true, false}, Case{MenuBarApp::Kind::gtk, true, true}),
+    caseName);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    if (argc > 1 && std::strcmp(argv[1], "--qt-menubar-window") == 0) {
+        return qtMenuBarWindow(argc, argv);
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests)) {
+        return RUN_ALL_TESTS(); // listing needs no X server
+    }
+    tarnwick::test::TempHome processHome;
+    tarnwick::test::QtMessageGuard::install();
+    const tarnwick::test::Xvfb server;
+    if (server.display().isEmpty()) {
+        std::fputs("Xvfb did not start\n", stderr);
+        return 1;
+    }
+    display = server.display();
+    qputenv("DISPLAY", display);
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("WAYLAND_DISPLAY");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    program = QCoreApplication::applicationFilePath();
+    return RUN_ALL_TESTS();
+}
