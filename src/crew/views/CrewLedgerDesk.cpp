@@ -150,6 +150,32 @@ QList<CrewLedgerDesk::Row> CrewLedgerDesk::shown(const QList<Group> &groups) {
     return shown;
 }
 
+QList<qsizetype> CrewLedgerDesk::shownPositions(const QList<Row> &rows, Filter filter) {
+    QList<QList<qsizetype>> groups;
+    QHash<QString, qsizetype> where;
+    qsizetype passing = 0;
+    for (qsizetype index = 0; index < rows.size(); ++index) {
+        const Row &row = rows.at(index);
+        if (!matches(row, filter)) {
+            continue;
+        }
+        ++passing;
+        const auto found = where.constFind(row.finding.project);
+        if (found == where.constEnd()) {
+            where.insert(row.finding.project, groups.size());
+            groups.append(QList<qsizetype>{index});
+        } else {
+            groups[*found].append(index);
+        }
+    }
+    QList<qsizetype> shown;
+    shown.reserve(passing);
+    for (const QList<qsizetype> &group : std::as_const(groups)) {
+        shown.append(group);
+    }
+    return shown;
+}
+
 std::optional<CrewLedgerDesk::Row> CrewLedgerDesk::current(const QList<Row> &shown, std::optional<int> selected) {
     if (selected) {
         for (const Row &row : shown) {
@@ -264,7 +290,8 @@ QString CrewLedgerDesk::statusSentence(CrewFinding::Status status, const QString
     case CrewFinding::Status::open:
         return QStringLiteral("Open, waiting for your ruling.");
     case CrewFinding::Status::kept:
-        return QStringLiteral("Real, to fix. ") + name + QStringLiteral(" looks again on each review and marks it fixed.");
+        return QStringLiteral("Real, to fix. ") + name +
+               QStringLiteral(" looks again on each review and marks it fixed.");
     case CrewFinding::Status::dismissed:
         return QStringLiteral("Not a problem. ") + name + QStringLiteral(" won’t raise it again.");
     case CrewFinding::Status::fixed:
@@ -339,8 +366,8 @@ QString CrewLedgerDesk::toFixTitle(bool handedOff) {
     return handedOff ? QStringLiteral("With Claude Code") : QStringLiteral("To fix");
 }
 
-QString CrewLedgerDesk::handOffHint(const CrewFinding &finding, const QString &name,
-                                    const std::optional<QDateTime> &at, const QDateTime &now) {
+QString CrewLedgerDesk::handOffHint(const CrewFinding &finding, const QString &name, const std::optional<QDateTime> &at,
+                                    const QDateTime &now) {
     if (!at) {
         return QStringLiteral("Hand it to Claude Code in ") + finding.project + QStringLiteral(". ") + name +
                QStringLiteral(" looks again on the next review and marks it fixed.");
@@ -354,7 +381,8 @@ QString CrewLedgerDesk::unknownFolderText(const QString &project) {
 }
 
 QString CrewLedgerDesk::chooseFolderHelp(const QString &project) {
-    return QStringLiteral("Point at ") + project + QStringLiteral(" once; it is remembered for every finding about it.");
+    return QStringLiteral("Point at ") + project +
+           QStringLiteral(" once; it is remembered for every finding about it.");
 }
 
 QString CrewLedgerDesk::askTitle(bool asked, const QString &name) {
@@ -362,7 +390,8 @@ QString CrewLedgerDesk::askTitle(bool asked, const QString &name) {
 }
 
 QString CrewLedgerDesk::askHelp(const QString &name, const QString &project) {
-    return name + QStringLiteral(" looks at ") + project + QStringLiteral(" now and marks what is fixed. One run on your plan.");
+    return name + QStringLiteral(" looks at ") + project +
+           QStringLiteral(" now and marks what is fixed. One run on your plan.");
 }
 
 QString CrewLedgerDesk::askedNote(const QString &name) {

@@ -48,6 +48,8 @@ public:
     // The passing rows by project text as written, projects in the order they first pass.
     static QList<Group> groups(const QList<Row> &rows, Filter filter);
     static QList<Row> shown(const QList<Group> &groups);
+    // The positions in `rows` of shown(groups(rows, filter)), in that order, without copying a row.
+    static QList<qsizetype> shownPositions(const QList<Row> &rows, Filter filter);
     // The shown row whose line is `selected`, else the first shown row.
     static std::optional<Row> current(const QList<Row> &shown, std::optional<int> selected);
     static std::array<int, filterCount> counts(const QList<Row> &rows);

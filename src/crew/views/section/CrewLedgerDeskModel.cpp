@@ -33,7 +33,9 @@ CrewLedgerDeskModel::CrewLedgerDeskModel(Inputs inputs, QList<CrewFinding> findi
     if (inputs_.team) {
         connect(inputs_.team.data(), &TeamMonitor::snapshotChanged, this, &CrewLedgerDeskModel::changed);
     }
+    rebuild();
     pickFilter();
+    refilter();
     refresh();
 }
 
@@ -44,8 +46,13 @@ QString CrewLedgerDeskModel::supportFile(const QString &name) const {
 }
 
 void CrewLedgerDeskModel::setFindings(QList<CrewFinding> findings, QList<int> ledgerLines) {
-    findings_ = std::move(findings);
-    ledgerLines_ = std::move(ledgerLines);
+    // The ledger read again after a ruling mostly holds what the desk already shows.
+    if (findings != findings_ || ledgerLines != ledgerLines_) {
+        findings_ = std::move(findings);
+        ledgerLines_ = std::move(ledgerLines);
+        rebuild();
+        refilter();
+    }
     refresh();
 }
 
@@ -59,24 +66,79 @@ void CrewLedgerDeskModel::pickFilter() {
         return;
     }
     chosen_ = true;
-    filter_ = CrewLedgerDesk::firstFilter(allRows());
+    filter_ = CrewLedgerDesk::firstFilter(rows_);
 }
 
-QList<Row> CrewLedgerDeskModel::allRows() const {
-    return CrewLedgerDesk::rows(findings_, ledgerLines_);
+void CrewLedgerDeskModel::rebuild() {
+    rows_ = CrewLedgerDesk::rows(findings_, ledgerLines_);
+    counts_ = CrewLedgerDesk::counts(rows_);
+    dateTexts_.clear();
+    entries_.clear();
+    entries_.reserve(rows_.size());
+    for (const Row &row : std::as_const(rows_)) {
+        entries_.append(entryFor(row));
+    }
+}
+
+CrewLedgerRowsModel::Entry CrewLedgerDeskModel::entryFor(const Row &row) const {
+    auto date = dateTexts_.constFind(row.finding.date);
+    if (date == dateTexts_.constEnd()) {
+        date = dateTexts_.insert(row.finding.date, CrewLedgerDesk::dateText(row.finding.date, false));
+    }
+    return {row.line,
+            row.finding.project,
+            CrewLedgerDesk::fileName(row.finding),
+            *date,
+            row.remark.text,
+            CrewFinding::statusName(row.finding.status),
+            row.remark.labels.contains(QStringLiteral("suspected")),
+            false,
+            CrewLedgerDesk::rowLabel(row)};
+}
+
+void CrewLedgerDeskModel::refilter() {
+    shownOrder_ = CrewLedgerDesk::shownPositions(rows_, filter_);
+    shownAt_.fill(-1, rows_.size());
+    for (qsizetype place = 0; place < shownOrder_.size(); ++place) {
+        shownAt_[shownOrder_.at(place)] = place;
+    }
+}
+
+void CrewLedgerDeskModel::setFilter(CrewLedgerDesk::Filter filter) {
+    if (filter_ != filter) {
+        filter_ = filter;
+        refilter();
+    }
 }
 
 QList<Row> CrewLedgerDeskModel::shown() const {
-    return CrewLedgerDesk::shown(CrewLedgerDesk::groups(allRows(), filter_));
+    QList<Row> shown;
+    shown.reserve(shownOrder_.size());
+    for (const qsizetype position : shownOrder_) {
+        shown.append(rows_.at(position));
+    }
+    return shown;
+}
+
+std::optional<qsizetype> CrewLedgerDeskModel::currentPosition() const {
+    // The selected row while it is shown, else the first shown row (as CrewLedgerDesk::current has it).
+    if (selected_ && *selected_ >= 1 && *selected_ <= shownAt_.size() && shownAt_.at(*selected_ - 1) >= 0) {
+        return *selected_ - 1;
+    }
+    if (shownOrder_.isEmpty()) {
+        return std::nullopt;
+    }
+    return shownOrder_.first();
 }
 
 std::optional<Row> CrewLedgerDeskModel::current() const {
-    return CrewLedgerDesk::current(shown(), selected_);
+    const auto position = currentPosition();
+    return position ? std::optional(rows_.at(*position)) : std::nullopt;
 }
 
 int CrewLedgerDeskModel::currentLine() const {
-    const auto row = current();
-    return row ? row->line : 0;
+    const auto position = currentPosition();
+    return position ? rows_.at(*position).line : 0;
 }
 
 bool CrewLedgerDeskModel::choosingFolder() const {
@@ -84,23 +146,21 @@ bool CrewLedgerDeskModel::choosingFolder() const {
 }
 
 void CrewLedgerDeskModel::refresh() {
-    const QList<Row> rows = shown();
-    const auto now = CrewLedgerDesk::current(rows, selected_);
+    const auto now = currentPosition();
     QList<CrewLedgerRowsModel::Entry> entries;
-    entries.reserve(rows.size());
-    for (const Row &row : rows) {
-        entries.append({row.line, row.finding.project, CrewLedgerDesk::fileName(row.finding),
-                        CrewLedgerDesk::dateText(row.finding.date, false),
-                        row.remark.text, CrewFinding::statusName(row.finding.status),
-                        row.remark.labels.contains(QStringLiteral("suspected")), now && now->line == row.line,
-                        CrewLedgerDesk::rowLabel(row)});
+    entries.reserve(shownOrder_.size());
+    for (const qsizetype position : std::as_const(shownOrder_)) {
+        entries.append(entries_.at(position));
     }
-    rowsModel_.update(entries);
+    if (now) {
+        entries[shownAt_.at(*now)].current = true;
+    }
+    rowsModel_.update(std::move(entries));
     emit changed();
 }
 
 QVariantList CrewLedgerDeskModel::chips() const {
-    const auto counts = CrewLedgerDesk::counts(allRows());
+    const auto &counts = counts_;
     QVariantList chips;
     for (size_t index = 0; index < CrewLedgerDesk::filters().size(); ++index) {
         const CrewLedgerDesk::Filter filter = CrewLedgerDesk::filters()[index];
@@ -117,7 +177,7 @@ QVariantMap CrewLedgerDeskModel::detail() const {
     if (!row) {
         return {};
     }
-    const QList<Row> rows = allRows();
+    const QList<Row> &rows = rows_;
     const CrewFinding &finding = row->finding;
     const QString &name = inputs_.name;
     QVariantMap detail;
@@ -169,8 +229,8 @@ QVariantMap CrewLedgerDeskModel::detail() const {
     detail.insert(QStringLiteral("hint"),
                   CrewLedgerDesk::handOffHint(finding, name, at, QDateTime::currentDateTimeUtc()));
     // Asked on every drawing: a folder chosen a moment ago counts at once.
-    const auto folder = finding.status == CrewFinding::Status::kept && inputs_.project ? inputs_.project(finding)
-                                                                                        : std::nullopt;
+    const auto folder =
+        finding.status == CrewFinding::Status::kept && inputs_.project ? inputs_.project(finding) : std::nullopt;
     detail.insert(QStringLiteral("folder"), folder.value_or(QString()));
     detail.insert(QStringLiteral("unknownFolder"), CrewLedgerDesk::unknownFolderText(finding.project));
     detail.insert(QStringLiteral("chooseHelp"), CrewLedgerDesk::chooseFolderHelp(finding.project));
@@ -220,7 +280,7 @@ void CrewLedgerDeskModel::chooseFilter(const QString &name) {
     if (!filter) {
         return;
     }
-    filter_ = *filter;
+    setFilter(*filter);
     setSelected(std::nullopt);
 }
 
@@ -231,31 +291,26 @@ void CrewLedgerDeskModel::select(int line) {
 }
 
 void CrewLedgerDeskModel::goTo(int ledgerLine) {
-    const auto row = CrewLedgerDesk::atLedgerLine(allRows(), ledgerLine);
+    const auto row = CrewLedgerDesk::atLedgerLine(rows_, ledgerLine);
     if (!row) {
         return;
     }
     if (!CrewLedgerDesk::matches(*row, filter_)) {
-        filter_ = CrewLedgerDesk::Filter::all;
+        setFilter(CrewLedgerDesk::Filter::all);
     }
     select(row->line);
 }
 
 void CrewLedgerDeskModel::moveSelection(int step) {
-    const QList<Row> rows = shown();
-    const auto now = CrewLedgerDesk::current(rows, selected_);
+    const auto now = currentPosition();
     if (!now) {
         return;
     }
-    qsizetype position = 0;
-    while (position < rows.size() && rows.at(position).line != now->line) {
-        ++position;
-    }
-    const qsizetype next = position + step;
-    if (next < 0 || next >= rows.size()) {
+    const qsizetype next = shownAt_.at(*now) + step;
+    if (next < 0 || next >= shownOrder_.size()) {
         return;
     }
-    select(rows.at(next).line);
+    select(rows_.at(shownOrder_.at(next)).line);
 }
 
 void CrewLedgerDeskModel::ruleCurrent(const QString &status) {
@@ -282,35 +337,40 @@ void CrewLedgerDeskModel::rule(const Row &row, CrewFinding::Status status) {
     if (busy_ || row.finding.status == status) {
         return;
     }
-    const std::optional<QString> reason = status == CrewFinding::Status::dismissed && inputs_.member.notebook
-                                              ? std::optional(reason_)
-                                              : std::nullopt;
-    const QList<Row> before = shown();
-    qsizetype position = -1;
-    for (qsizetype index = 0; index < before.size(); ++index) {
-        if (before.at(index).line == row.line) {
-            position = index;
-            break;
-        }
-    }
+    const std::optional<QString> reason =
+        status == CrewFinding::Status::dismissed && inputs_.member.notebook ? std::optional(reason_) : std::nullopt;
+    const qsizetype position = row.line >= 1 && row.line <= shownAt_.size() ? shownAt_.at(row.line - 1) : -1;
     busy_ = true;
     problem_.reset();
     setTyping(false);
     setReason(QString());
     // The ledger may have changed under the row since it was drawn: then only the write, by key, goes ahead.
     if (row.line >= 1 && row.line <= findings_.size()) {
-        findings_[row.line - 1].status = status;
-        if (position >= 0) {
-            const QList<Row> after = CrewLedgerDesk::rows(findings_, ledgerLines_);
-            if (!CrewLedgerDesk::matches(after.at(row.line - 1), filter_)) {
-                QList<Row> left = before;
-                left.removeIf([&](const Row &each) { return each.line == row.line; });
-                if (left.isEmpty()) {
-                    selected_.reset();
-                } else {
-                    selected_ = left.at(std::min(position, left.size() - 1)).line;
-                }
+        const qsizetype at = row.line - 1;
+        findings_[at].status = status;
+        // Only the ruled row changes: its status, its counts, its texts and whether the filter passes it.
+        Row &ruled = rows_[at];
+        for (size_t index = 0; index < counts_.size(); ++index) {
+            counts_[index] -= CrewLedgerDesk::matches(ruled, CrewLedgerDesk::filters()[index]) ? 1 : 0;
+        }
+        ruled.finding.status = status;
+        for (size_t index = 0; index < counts_.size(); ++index) {
+            counts_[index] += CrewLedgerDesk::matches(ruled, CrewLedgerDesk::filters()[index]) ? 1 : 0;
+        }
+        entries_[at] = entryFor(ruled);
+        const bool passes = CrewLedgerDesk::matches(ruled, filter_);
+        if (position >= 0 && !passes) {
+            // The next row takes the selection, else the one before; none when the row was the last shown.
+            const qsizetype left = shownOrder_.size() - 1;
+            if (left == 0) {
+                selected_.reset();
+            } else {
+                const qsizetype taking = std::min(position, left - 1);
+                selected_ = rows_.at(shownOrder_.at(taking < position ? taking : taking + 1)).line;
             }
+        }
+        if ((position >= 0) != passes) {
+            refilter();
         }
         if (inputs_.findingsChanged) {
             inputs_.findingsChanged(findings_);

@@ -17,6 +17,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,6 +32,8 @@ class FolderChooser;
 // A member's findings ledger desk, the "Tasks" page of the member's file view: the filter chips, the findings
 // grouped by project, the detail of the current finding and its ruling panel. Rulings show at once and are then
 // written through the team monitor; the file view reloads the ledger after every answer. Main thread only.
+// The rows, their counts, the shown order and each row's drawn texts are worked out once per ledger and once per
+// filter, never on a read: a ledger holds many thousand findings, and the page reads the desk on every change.
 class CrewLedgerDeskModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -103,7 +106,7 @@ public:
     bool handingOff() const { return handingOff_; }
     bool choosingFolder() const;
     // The derived values, as drawn.
-    QList<CrewLedgerDesk::Row> allRows() const;
+    QList<CrewLedgerDesk::Row> allRows() const { return rows_; }
     QList<CrewLedgerDesk::Row> shown() const;
     std::optional<CrewLedgerDesk::Row> current() const;
 
@@ -140,6 +143,14 @@ private:
     void folderChosen(const QStringList &folders);
     void pickFilter();
     void setSelected(std::optional<int> line);
+    void setFilter(CrewLedgerDesk::Filter filter);
+    // The rows and everything drawn from them, after the findings changed.
+    void rebuild();
+    // The shown order, after the filter or a row's status changed.
+    void refilter();
+    CrewLedgerRowsModel::Entry entryFor(const CrewLedgerDesk::Row &row) const;
+    // The position in rows_ of the current row.
+    std::optional<qsizetype> currentPosition() const;
     void refresh();
     QString supportFile(const QString &name) const;
 
@@ -160,6 +171,15 @@ private:
     bool handingOff_ = false;
     std::unique_ptr<platform::FolderChooser> chooser_;
     QString choosingProject_;
+    QList<CrewLedgerDesk::Row> rows_;
+    std::array<int, CrewLedgerDesk::filterCount> counts_{};
+    // Each row's entry as the list draws it, not current.
+    QList<CrewLedgerRowsModel::Entry> entries_;
+    // The positions in rows_ of the shown rows, in order, and each row's place among them (-1: hidden).
+    QList<qsizetype> shownOrder_;
+    QList<qsizetype> shownAt_;
+    // A ledger has few distinct days; each formatting asks ICU for a formatter.
+    mutable QHash<QString, QString> dateTexts_;
     CrewLedgerRowsModel rowsModel_;
 };
 
