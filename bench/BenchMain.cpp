@@ -4,6 +4,7 @@
 #include "ClaudeScanBench.h"
 #include "DictationBench.h"
 #include "DiskScanBench.h"
+#include "LedgerDeskBench.h"
 #include "TeamScanBench.h"
 #include "WorktreeBench.h"
 
@@ -28,14 +29,15 @@ int main(int argc, char **argv) {
                "  awake-engine [--processes N] [--logs N] [--tail-kb N] [--repeat N]\n"
                "  dictation-decode [--seconds N] [--phrase TEXT] [--lead SECONDS]\n"
                "  team-scan HOME [--files N] [--size-mb N] [--repeat N]\n"
-               "  disk-scan FOLDER [--sessions N] [--log-mb N] [--repeat N]\n";
+               "  disk-scan FOLDER [--sessions N] [--log-mb N] [--repeat N]\n"
+               "  ledger-desk [--findings N[,N...]] [--repeat N]\n";
         return 2;
     }
     try {
         for (const auto run : {&tarnwick::bench::ClaudeScanBench::run, &tarnwick::bench::WorktreeBench::run,
                                &tarnwick::bench::AwakeLinesBench::run, &tarnwick::bench::AwakeEngineBench::run,
                                &tarnwick::bench::DictationBench::run, &tarnwick::bench::TeamScanBench::run,
-                               &tarnwick::bench::DiskScanBench::run}) {
+                               &tarnwick::bench::DiskScanBench::run, &tarnwick::bench::LedgerDeskBench::run}) {
             const int code = run(arguments, out);
             if (code >= 0)
                 return code;

@@ -42,6 +42,8 @@ echo "== the Awake session tracker over every log of $corpus, one core"
 find "$corpus" -path "$short" -prune -o -name '*.jsonl' -print0 | sort -z | xargs -0 "$bench" awake-lines
 uptime
 
+echo "== the findings ledger desk of 20,000 and 200,000 findings, on this thread"
+"$bench" ledger-desk
 echo "== microbenchmarks"
 "$build/bench/tarnwick_microbench"
 "$build/bench/tarnwick_saver_bench"
