@@ -1,0 +1,414 @@
+// The whole app as a user first meets it: the real delegate over a home that has everything (a signed-in key in
+// the keyring, a working Claude Code session, crew members, a repository with agent worktrees, a Paseo app), its
+// real shell window (offscreen), and every page the sidebar offers and every settings tab visited in turn. Each
+// page must draw what it holds: a page with content, and every shown list whose model has rows with at least one
+// row of a real size inside the window. Any QML warning on the way fails the test (the test main's guard).
+#include "DelegateTestSupport.h"
+#include "RunTask.h"
+
+#include "agents/ToolPlugin.h"
+#include "awake/AwakeEngine.h"
+#include "awake/AwakeModel.h"
+#include "crew/team/CrewWiring.h"
+#include "crew/team/TeamMonitor.h"
+#include "platform/Paths.h"
+#include "service/KeychainService.h"
+#include "ui/shell/AppShellModel.h"
+#include "ui/shell/AppShellWindow.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <functional>
+
+// The app's own QML modules, as its main imports them.
+Q_IMPORT_QML_PLUGIN(Tarnwick_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_PopoverPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_DiskPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_DashboardPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_SaverAppPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_AgentsPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_Agents_SectionsPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_SetupPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_CrewPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_SoundsPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_HiringPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_CommunityPlugin)
+
+using namespace tarnwick;
+using namespace tarnwick::test;
+using namespace std::chrono_literals;
+using nlohmann::json;
+using Account = KeychainService::Account;
+
+namespace {
+
+const QString apiKey = QStringLiteral("tw_walkkey0123456789abcdef");
+
+QString idTokenWith(const QByteArray &payload) {
+    return QStringLiteral("eyJhbGciOiJSUzI1NiJ9.") +
+           QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
+           QStringLiteral(".c2lnbmF0dXJl");
+}
+
+const QString idToken = idTokenWith(R"({"sub":"u-1","email":"ada@example.com","exp":4102444800})");
+
+QByteArray statusJson() {
+    return R"({"realtime": {"tokens": {"input": 10, "output": 20, "cacheRead": 30, "cacheCreation": 40, "total": 1234},
+        "cost_usd": 1.25, "sessions": 3, "lines": {"added": 5, "removed": 2, "net": 3}, "prs": 1, "commits": 4,
+        "active_seconds": {"user": 60, "cli": 30.5, "total": 90.5},
+        "seven_day": [{"date": "2024-05-01", "input_tokens": 100, "output_tokens": 50, "cost_usd": 0.5}]},
+        "quota": {"plan_tier": "max5", "plan_tier_source": "oauth", "window_hours": 5, "limit_requests": 900,
+        "used_requests": 12, "used_tokens": 999999, "percent_used": 42.5,
+        "burn_rate": {"requests_per_minute": 0.5, "tokens_per_minute": 120}}})";
+}
+
+// A crew member's charter as the hire page writes it.
+QByteArray charter(const char *name, const char *shown, const char *title) {
+    return QByteArray("---\nname: ") + name + "\ndescription: Looks after the " + title +
+           ".\nmodel: sonnet\nmemory: user\ntarnwick-crew: 1\ntarnwick-name: " + shown + "\ntarnwick-title: " + title +
+           "\n---\nYou look after the " + title + " of this machine's projects.\n";
+}
+
+// Runs git in `folder` with a fixed author, and fails the test when it does not end well.
+void git(const QString &folder, const QStringList &arguments) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral("git"), QStringList{QStringLiteral("-c"), QStringLiteral("user.name=Ada"),
+                                                     QStringLiteral("-c"), QStringLiteral("user.email=ada@example.com"),
+                                                     QStringLiteral("-c"), QStringLiteral("init.defaultBranch=main")} +
+                                             arguments);
+    ASSERT_TRUE(process.waitForFinished(30'000)) << arguments.join(' ').toStdString();
+    ASSERT_EQ(process.exitCode(), 0) << arguments.join(' ').toStdString() << ": "
+                                     << process.readAllStandardError().toStdString();
+}
+
+// Every item under `item` that shows (itself visible and not faded out), hidden subtrees left out.
+void collectShown(QQuickItem *item, QList<QQuickItem *> &out) {
+    if (!item->isVisible() || item->opacity() <= 0) {
+        return;
+    }
+    out << item;
+    for (QQuickItem *child : item->childItems()) {
+        collectShown(child, out);
+    }
+}
+
+// The name of an item for a failure: its own name or its type, and the first named item above it.
+QString describe(const QQuickItem *item) {
+    QString text =
+        item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className()) : item->objectName();
+    for (const QQuickItem *above = item->parentItem(); above != nullptr; above = above->parentItem()) {
+        if (!above->objectName().isEmpty()) {
+            return text + QStringLiteral(" in ") + above->objectName();
+        }
+    }
+    return text;
+}
+
+// The delegates of a model-driven view (a Repeater, a ListView or GridView, a PathView); none for anything else,
+// and none when the view is not one of these.
+std::optional<QList<QQuickItem *>> delegatesOf(QQuickItem *item) {
+    const char *method = nullptr;
+    if (item->inherits("QQuickRepeater")) {
+        method = "itemAt";
+    } else if (item->inherits("QQuickItemView") || item->inherits("QQuickPathView")) {
+        method = "itemAtIndex";
+    } else {
+        return std::nullopt;
+    }
+    const int count = item->property("count").toInt();
+    QList<QQuickItem *> delegates;
+    for (int index = 0; index < count; ++index) {
+        QQuickItem *delegate = nullptr;
+        QMetaObject::invokeMethod(item, method, Q_RETURN_ARG(QQuickItem *, delegate), Q_ARG(int, index));
+        delegates << delegate;
+    }
+    return delegates;
+}
+
+// Whether anything at or below `item` is shown with a size of its own: a row whose parts are all hidden (a
+// note without text) means to draw nothing.
+bool meansToShow(QQuickItem *item) {
+    if (!item->isVisible() || item->opacity() <= 0) {
+        return false;
+    }
+    if ((item->implicitWidth() > 0 || item->width() > 0) && (item->implicitHeight() > 0 || item->height() > 0)) {
+        return true;
+    }
+    const QList<QQuickItem *> children = item->childItems();
+    return std::any_of(children.begin(), children.end(), meansToShow);
+}
+
+// The nearest scrolling area above `item`, whose whole content counts as reachable; none for a fixed page.
+QQuickItem *scrollingAreaAbove(QQuickItem *item) {
+    for (QQuickItem *above = item->parentItem(); above != nullptr; above = above->parentItem()) {
+        if (above->inherits("QQuickFlickable")) {
+            return above;
+        }
+    }
+    return nullptr;
+}
+
+// Whether the delegate is drawn with a size of its own where the user can see it: inside the window, or inside
+// the content of the scrolling area that holds its view (reached by scrolling).
+bool drawnWithin(QQuickItem *delegate, QQuickItem *view, QQuickWindow *window) {
+    if (delegate == nullptr || !delegate->isVisible() || delegate->width() <= 0 || delegate->height() <= 0) {
+        return false;
+    }
+    const QRectF own(0, 0, delegate->width(), delegate->height());
+    if (QQuickItem *area = scrollingAreaAbove(view)) {
+        auto *content = area->property("contentItem").value<QQuickItem *>();
+        if (content != nullptr) {
+            const QRectF reachable(0, 0, std::max(area->property("contentWidth").toReal(), area->width()),
+                                   std::max(area->property("contentHeight").toReal(), area->height()));
+            return delegate->mapRectToItem(content, own).intersects(reachable);
+        }
+    }
+    return delegate->mapRectToScene(own).intersects(QRectF(0, 0, window->width(), window->height()));
+}
+
+// What is wrong with the page as drawn now: empty, or a shown view with rows that mean to draw something (a row
+// the view has not made counts as one) none of which is drawn. Nothing when it is laid out.
+QStringList layoutFaults(QQuickItem *page, QQuickWindow *window) {
+    if (page == nullptr) {
+        return {QStringLiteral("no page")};
+    }
+    QStringList faults;
+    const QRectF childrenRect = page->childrenRect();
+    if (childrenRect.width() <= 0 || childrenRect.height() <= 0) {
+        faults << QStringLiteral("the page is empty");
+    }
+    QList<QQuickItem *> shown;
+    collectShown(page, shown);
+    for (QQuickItem *view : shown) {
+        const std::optional<QList<QQuickItem *>> delegates = delegatesOf(view);
+        if (!delegates || delegates->isEmpty()) {
+            continue;
+        }
+        const bool meant = std::any_of(delegates->begin(), delegates->end(), [](QQuickItem *delegate) {
+            return delegate == nullptr || meansToShow(delegate);
+        });
+        const bool drawn = std::any_of(delegates->begin(), delegates->end(),
+                                       [&](QQuickItem *delegate) { return drawnWithin(delegate, view, window); });
+        if (meant && !drawn) {
+            faults << QStringLiteral("%1 has %2 rows and draws none").arg(describe(view)).arg(delegates->size());
+        }
+    }
+    return faults;
+}
+
+class AppDelegateWalkTest : public DelegateFixture {
+protected:
+    AppDelegateWalkTest()
+        : keychain(serviceName) {
+        server.route("GET", QStringLiteral("/v1/usage/status"), FakeResponse::json(200, statusJson()));
+        server.route("GET", QStringLiteral("/v1/notifications/count"), FakeResponse::json(200, R"({"unread": 0})"));
+        server.route("POST", QStringLiteral("/v1/import/sessions"),
+                     FakeResponse::json(200, R"({"imported_sessions": 1})"));
+        server.route("GET", QStringLiteral("/v1/instance/status"),
+                     FakeResponse::json(200, R"({"instance_id": "inst-1", "last_seen_at": "2025-03-07T10:00:00.000Z",
+                         "today": {"metric_count": 3, "total_tokens": 77}, "status": "active", "has_otel_data": true})"));
+        server.route("GET", QStringLiteral("/v1/leaderboard/personal"),
+                     FakeResponse::json(200, R"({"streak": {"current": 3, "longest": 9}})"));
+        server.route("GET", QStringLiteral("/v1/api-keys"),
+                     FakeResponse::json(200, R"([{"id": "key-1", "key_prefix": "tw_walkkey0", "label": "Tarnwick",
+                         "created_at": "2026-12-01T10:00:00Z"}])"));
+        server.route("POST", QStringLiteral("/oauth2/token"),
+                     FakeResponse::json(200, QByteArray(R"({"id_token": ")") + idToken.toUtf8() +
+                                                 R"(", "access_token": "a", "expires_in": 3600,
+                         "token_type": "Bearer", "refresh_token": "rotated-refresh-token"})"));
+        server.setFallback([](const RecordedRequest &) { return FakeResponse::json(404, "{}"); });
+    }
+
+    ~AppDelegateWalkTest() override {
+        stopDelegate();
+        runTask(keychain.deleteAll());
+    }
+
+    // Everything a busy user's home holds.
+    void populateHome() {
+        // Signed in: the key and the sign-in's tokens in the keyring, the key in Claude Code's settings.
+        runTask(keychain.save(apiKey, Account::apiKey));
+        runTask(keychain.save(QStringLiteral("key-1"), Account::apiKeyID));
+        runTask(keychain.save(idToken, Account::idToken));
+        runTask(keychain.save(QStringLiteral("stored-refresh-token"), Account::refreshToken));
+        const json settings = {{"env",
+                                {{"CLAUDE_CODE_ENABLE_TELEMETRY", "1"},
+                                 {"OTEL_EXPORTER_OTLP_HEADERS", ("x-api-key=" + apiKey).toStdString()}}}};
+        home.write(QStringLiteral(".claude/settings.json"), QByteArray::fromStdString(settings.dump(2)));
+
+        // A repository with an agent worktree of Claude Code's.
+        const QString repository = home.mkdir(QStringLiteral("code/harbour"));
+        home.write(QStringLiteral("code/harbour/README.md"), "# Harbour\n");
+        home.mkdir(QStringLiteral("code/harbour/node_modules/left-pad"));
+        home.write(QStringLiteral("code/harbour/node_modules/left-pad/index.js"), "module.exports = 1;\n");
+        home.write(QStringLiteral("code/harbour/.gitignore"), "node_modules\n");
+        git(repository, {QStringLiteral("init"), QStringLiteral("-q")});
+        git(repository, {QStringLiteral("add"), QStringLiteral(".")});
+        git(repository,
+            {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("First")});
+        home.mkdir(QStringLiteral("code/harbour/.claude/worktrees"));
+        worktree = repository + QStringLiteral("/.claude/worktrees/tidy-docs");
+        git(repository, {QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"), QStringLiteral("-b"),
+                         QStringLiteral("tidy-docs"), worktree});
+
+        // A Claude Code session working in that worktree now: its log, written as the tool writes it.
+        QFile fixture(QStringLiteral(TARNWICK_AGENT_LOGS "/claude-tools/projects/-home-user-project/"
+                                                         "11111111-1111-4111-8111-111111111111.jsonl"));
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        QByteArray log = fixture.readAll();
+        log.replace("/home/user/project", worktree.toUtf8());
+        // ... and a new prompt just now: a turn in progress.
+        const json prompt = {
+            {"type", "user"},
+            {"message", {{"role", "user"}, {"content", "Tidy the docs folder."}}},
+            {"timestamp", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString()},
+            {"cwd", worktree.toStdString()},
+            {"sessionId", "11111111-1111-4111-8111-111111111111"},
+        };
+        log += QByteArray::fromStdString(prompt.dump()) + '\n';
+        QString project = worktree;
+        project.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('.'), QLatin1Char('-'));
+        home.write(QStringLiteral(".claude/projects/") + project +
+                       QStringLiteral("/11111111-1111-4111-8111-111111111111.jsonl"),
+                   log);
+
+        // The crew: two members with their notebooks.
+        home.write(QStringLiteral(".claude/agents/wren.md"), charter("wren", "Wren", "release notes"));
+        home.write(QStringLiteral(".claude/agents/otto.md"), charter("otto", "Otto", "test suite"));
+        home.write(QStringLiteral(".claude/agent-memory/wren/MEMORY.md"), "# Wren\n\n- Releases go out on Fridays.\n");
+        home.write(QStringLiteral(".claude/agent-memory/otto/MEMORY.md"), "# Otto\n\n- The slow tests live in e2e/.\n");
+
+        // Paseo, found through its desktop entry, carrying this app's plug-in from its staging folder. (A row
+        // shows for a host with the plug-in or for a build that carries it; the test's build carries none.)
+        const QString paseo = home.write(QStringLiteral("opt/paseo/Paseo"), "#!/bin/sh\nexit 0\n", 0755);
+        home.write(QStringLiteral("opt/paseo/resources/bin/paseo"),
+                   "#!/bin/sh\necho '[{\"id\":\"tarnwick\",\"path\":\"" +
+                       ToolPlugin::stagingFolder(ToolPlugin::Tool::paseo).toUtf8() + "\"}]'\n",
+                   0755);
+        // Desktop entries are looked up where the app's paths say (the fixture's keyring may have moved them).
+        const QString entry = platform::Paths::dataHome() + QStringLiteral("/applications/sh.paseo.desktop");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(entry).path()));
+        QFile entryFile(entry);
+        ASSERT_TRUE(entryFile.open(QIODevice::WriteOnly));
+        entryFile.write("[Desktop Entry]\nType=Application\nName=Paseo\nExec=" + paseo.toUtf8() + " %U\n");
+    }
+
+    AppDelegate &launch() {
+        AppDelegate::Environment env = baseEnvironment();
+        env.showSetup = [](bool) {};
+        delegate = std::make_unique<AppDelegate>(std::move(env));
+        QSignalSpy finished(delegate.get(), &AppDelegate::launchFinished);
+        delegate->applicationDidFinishLaunching();
+        EXPECT_TRUE(waitUntil([&] { return finished.count() > 0; }, 20s));
+        return *delegate;
+    }
+
+    // The page the window's detail shows now: the open feature's page, or the current settings tab's.
+    QQuickItem *shownPage() {
+        QQuickItem *content = shellWindow.content();
+        if (content == nullptr) {
+            return nullptr;
+        }
+        const ShellPlace place = shellWindow.router().place();
+        QList<QQuickItem *> shown;
+        collectShown(content, shown);
+        for (QQuickItem *item : shown) {
+            if (const std::optional<SettingsTab> tab = place.settingsTab()) {
+                if (item->objectName() == QStringLiteral("settingsLayer_") + settingsTabRawValue(*tab)) {
+                    return item->property("item").value<QQuickItem *>();
+                }
+            } else if (item->objectName() == QLatin1String("shellPageHost")) {
+                return item->property("item").value<QQuickItem *>();
+            }
+        }
+        return nullptr;
+    }
+
+    KeychainService keychain;
+    QString worktree;
+};
+
+} // namespace
+
+TEST_F(AppDelegateWalkTest, EveryPageTheSidebarOffersAndEverySettingsTabDrawsWhatItHolds) {
+    populateHome();
+    AppDelegate &app = launch();
+    // Every feature on: the crew (on unless turned off) and keep-awake's model.
+    ASSERT_TRUE(shellWindow.parts);
+    ASSERT_TRUE(shellWindow.parts()->crewEnabled);
+    ASSERT_NE(shellWindow.parts()->awake, nullptr);
+
+    shellWindow.show(ShellPlace::dashboard());
+    ASSERT_NE(shellWindow.window(), nullptr);
+    ASSERT_NE(shellWindow.model(), nullptr);
+    QQuickWindow *window = shellWindow.window();
+
+    // The crew is scanned before the walk (as an opening of the popover has it), so that its pages have their
+    // members.
+    app.crew().refresh(0);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::optional<TeamSnapshot> &snapshot = app.crew().monitor().snapshot();
+            return snapshot && snapshot->members.size() >= 2;
+        },
+        20s));
+
+    // The places: every listed feature's own, then its page list; then every settings tab (Diagnostics and Logs
+    // are reached from About).
+    const bool lid = app.awake().model().lidAvailable();
+    QList<ShellPlace> places;
+    const auto add = [&places](const ShellPlace &place) {
+        if (!places.contains(place)) {
+            places << place;
+        }
+    };
+    for (const ShellFeature feature : shellWindow.model()->listedFeatures()) {
+        add(shellFeaturePlace(feature));
+        for (const ShellPageEntry &entry : AppShellModel::pageList(feature, lid)) {
+            add(entry.place);
+        }
+    }
+    for (const SettingsTab tab : allSettingsTabs) {
+        add(ShellPlace::settings(tab));
+    }
+
+    // What the home holds shows where it belongs: the pages are checked once it has arrived.
+    const QHash<ShellPlace, const char *> holds{
+        {ShellPlace::crew(CrewPage::overview()), "crewPortraits"},
+        {ShellPlace::awake(AwakeView::Page::sessions), "awakeSessionRow"},
+        {ShellPlace::cleanUp(DiskView::Page::worktrees()), "worktreeRow"},
+    };
+    const auto showsItsContent = [&](const ShellPlace &place) {
+        const char *name = holds.value(place, nullptr);
+        if (name == nullptr) {
+            return true;
+        }
+        QList<QQuickItem *> shown;
+        if (QQuickItem *page = shownPage()) {
+            collectShown(page, shown);
+        }
+        return std::any_of(shown.begin(), shown.end(),
+                           [name](QQuickItem *item) { return item->objectName() == QLatin1String(name); });
+    };
+    for (const ShellPlace &place : places) {
+        SCOPED_TRACE(place.name().toStdString());
+        shellWindow.show(place);
+        ASSERT_EQ(shellWindow.router().place(), place);
+        EXPECT_TRUE(waitUntil([&] { return showsItsContent(place); }, 20s)) << "the home's content never shows";
+        const bool laidOut = waitUntil([&] { return layoutFaults(shownPage(), window).isEmpty(); }, 10s);
+        EXPECT_TRUE(laidOut) << layoutFaults(shownPage(), window).join(QStringLiteral("; ")).toStdString();
+    }
+}
