@@ -430,8 +430,10 @@ TEST_F(CrewLedgerDeskModelTest, TheDeskDrawsOffscreenInBothAppearances) {
         desk->select(1);
         const QImage image = qml.render(view, {960, 640});
         EXPECT_FALSE(image.isNull());
-        QDir().mkpath(QStringLiteral("test-artifacts"));
-        image.save(QStringLiteral("test-artifacts/crew-ledger-desk-%1.png").arg(dark ? "dark" : "light"));
+        // Kept under the build tree, never in the folder the test happens to run from.
+        const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
+        QDir().mkpath(folder);
+        image.save(folder + QStringLiteral("/crew-ledger-desk-%1.png").arg(dark ? "dark" : "light"));
         EXPECT_TRUE(part(view, "crewLedgerDesk")->isVisible());
         EXPECT_NE(part(view, "crewLedgerDetail"), nullptr);
         EXPECT_GT(distinctColours(image), 4);
