@@ -151,6 +151,7 @@ QString CommunitySubmissions::signInText() {
 }
 
 QCoro::Task<std::unique_ptr<APIClient>> CommunitySubmissions::client() const {
+    const QPointer<const CommunitySubmissions> self(this);
     std::optional<QString> key;
     try {
         key = co_await keychain_.read(KeychainService::Account::apiKey);
@@ -158,6 +159,9 @@ QCoro::Task<std::unique_ptr<APIClient>> CommunitySubmissions::client() const {
         // A keyring that cannot be read is taken as no sign-in: the user's way out is the same.
         key.reset();
     }
+    // Gone while the keyring answered: its address, session and log are gone with it.
+    if (!self)
+        throw CommunityAPIError(0, QStringLiteral("The community submissions were closed."));
     if (!key || key->isEmpty())
         throw CommunityAPIError(0, signInText());
     auto made =

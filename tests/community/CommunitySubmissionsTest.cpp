@@ -7,6 +7,7 @@
 #include "RunTask.h"
 #include "TempHome.h"
 #include "platform/Clock.h"
+#include "service/APIClient.h"
 #include "service/CommunityAPIError.h"
 #include "service/DebugLog.h"
 #include "service/DebugLogFile.h"
@@ -245,6 +246,17 @@ TEST_F(CommunitySubmissionsTest, AFailedListingAfterASubmissionDoesNotFailIt) {
     EXPECT_NO_THROW(runTask(service->submit(readyDraft(), QStringLiteral("moth"))));
     EXPECT_EQ(service->links().value(QStringLiteral("moth")), QStringLiteral("s1"));
     EXPECT_EQ(debugLines().filter(QStringLiteral("Community submissions not read: ")).size(), 1);
+}
+
+TEST_F(CommunitySubmissionsTest, AClientAskedForAsTheServiceGoesIsRefusedRatherThanMadeFromItsRemains) {
+    signIn();
+    auto service = make();
+    // The task runs until the keyring read, which answers over the bus once the service is gone.
+    QCoro::Task<std::unique_ptr<APIClient>> asked = service->client();
+    service.reset();
+    const auto refusal = refusalOf([&] { runTask(std::move(asked)); });
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(refusal->status(), 0);
 }
 
 TEST_F(CommunitySubmissionsTest, ARequestIsSentTrimmed) {

@@ -116,7 +116,9 @@ public:
     SessionKeyring keyring;
     FakeHttpServer server;
     platform::ManualClock clock;
-    DebugLog debugLog{std::unique_ptr<DebugLogFile>()};
+    // Never freed, as the app's log outlives the services that write to it: a reading the service left on its
+    // way when a test ended (the list read again after a submission) still logs into it when it ends.
+    DebugLog &debugLog = *new DebugLog(std::unique_ptr<DebugLogFile>());
     RecordingCommunityLog journal;
     std::unique_ptr<CommunitySubmissions> service = make();
 };
