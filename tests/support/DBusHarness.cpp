@@ -12,6 +12,8 @@
 
 #include <stdexcept>
 
+#include <dlfcn.h>
+
 namespace tarnwick::test {
 
 namespace {
@@ -52,12 +54,37 @@ void stop(QProcess &process) {
 
 bool waitForName(const QDBusConnection &connection, const QString &name, const QProcess &process) {
     return waitUntil(
-        [&] {
-            return process.state() == QProcess::NotRunning ||
-                   connection.interface()->isServiceRegistered(name).value();
-        },
-        startLimit) &&
+               [&] {
+                   return process.state() == QProcess::NotRunning ||
+                          connection.interface()->isServiceRegistered(name).value();
+               },
+               startLimit) &&
            process.state() != QProcess::NotRunning;
+}
+
+// Until `process` itself owns `name`: another program may hold it first (one the bus started on demand).
+bool waitForOwnName(const QDBusConnection &connection, const QString &name, const QProcess &process) {
+    return waitUntil(
+               [&] {
+                   return process.state() == QProcess::NotRunning ||
+                          qint64(connection.interface()->servicePid(name).value()) == process.processId();
+               },
+               startLimit) &&
+           process.state() != QProcess::NotRunning;
+}
+
+// The keyring library QtKeychain loads keeps its session with the Secret Service for the life of the process; a
+// keyring started after another one went knows no such session ("The session wrapping the secret does not exist").
+// The library is told to let it go, so the next call opens a session with this keyring.
+void forgetSecretServiceSessions() {
+    void *library = ::dlopen("libsecret-1.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (library == nullptr) {
+        return;
+    }
+    if (auto *disconnect = reinterpret_cast<void (*)()>(::dlsym(library, "secret_service_disconnect"))) {
+        disconnect();
+    }
+    ::dlclose(library);
 }
 
 } // namespace
@@ -107,26 +134,39 @@ SessionKeyring::SessionKeyring() {
         throw std::runtime_error("SessionKeyring needs the test's private session bus");
     }
     daemon_.setProgram(QStringLiteral("gnome-keyring-daemon"));
-    daemon_.setArguments({QStringLiteral("--foreground"), QStringLiteral("--unlock"),
+    // --replace: once a test has stopped its keyring, a call to the Secret Service makes the bus start the
+    // desktop's own (locked, asking for a password), which would keep the name for the rest of a run of the
+    // whole program on one bus. This keyring takes the name over; when such a start races with this one and
+    // takes the name after all, it is started again, and then replaces that one.
+    daemon_.setArguments({QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--replace"),
                           QStringLiteral("--components=secrets")});
     daemon_.setProcessChannelMode(QProcess::MergedChannels);
-    daemon_.start();
-    if (!daemon_.waitForStarted(5000)) {
-        throw std::runtime_error("gnome-keyring-daemon did not start");
+    QByteArray output;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        daemon_.start();
+        if (!daemon_.waitForStarted(5000)) {
+            throw std::runtime_error("gnome-keyring-daemon did not start");
+        }
+        // --unlock reads the login keyring's password from stdin; a new keyring is created with it.
+        daemon_.write("tarnwick-test");
+        daemon_.closeWriteChannel();
+        if (waitForOwnName(QDBusConnection::sessionBus(), QStringLiteral("org.freedesktop.secrets"), daemon_)) {
+            forgetSecretServiceSessions();
+            return;
+        }
+        stop(daemon_);
+        output += daemon_.readAll();
     }
-    // --unlock reads the login keyring's password from stdin; a new keyring is created with it.
-    daemon_.write("tarnwick-test");
-    daemon_.closeWriteChannel();
-    if (!waitForName(QDBusConnection::sessionBus(), QStringLiteral("org.freedesktop.secrets"), daemon_)) {
-        throw std::runtime_error("gnome-keyring-daemon did not take org.freedesktop.secrets: " +
-                                 daemon_.readAll().toStdString());
-    }
+    throw std::runtime_error("gnome-keyring-daemon did not take org.freedesktop.secrets: " + output.toStdString());
 }
 
-SessionKeyring::~SessionKeyring() { stop(daemon_); }
+SessionKeyring::~SessionKeyring() {
+    stop(daemon_);
+}
 
 DBusMock::DBusMock(const QString &templateName, const QVariantMap &parameters, const PrivateSystemBus *systemBus)
-    : busName_(templateBusName(templateName)), system_(systemBus != nullptr) {
+    : busName_(templateBusName(templateName))
+    , system_(systemBus != nullptr) {
     if (!system_ && !onPrivateSessionBus()) {
         throw std::runtime_error("DBusMock needs the test's private session bus");
     }
@@ -141,12 +181,14 @@ DBusMock::DBusMock(const QString &templateName, const QVariantMap &parameters, c
     arguments << QStringLiteral("--template") << templateName;
     if (!parameters.isEmpty()) {
         arguments << QStringLiteral("--parameters")
-                  << QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(parameters)).toJson(QJsonDocument::Compact));
+                  << QString::fromUtf8(
+                         QJsonDocument(QJsonObject::fromVariantMap(parameters)).toJson(QJsonDocument::Compact));
     }
     start(arguments, "dbusmock template " + templateName.toStdString());
 }
 
-DBusMock::DBusMock(const Object &object) : busName_(object.busName) {
+DBusMock::DBusMock(const Object &object)
+    : busName_(object.busName) {
     if (!onPrivateSessionBus()) {
         throw std::runtime_error("DBusMock needs the test's private session bus");
     }
@@ -179,7 +221,8 @@ QDBusConnection DBusMock::connection() const {
 }
 
 QVariantList DBusMock::callMock(const QString &path, const QString &method, const QVariantList &arguments) const {
-    QDBusMessage call = QDBusMessage::createMethodCall(busName_, path, QStringLiteral("org.freedesktop.DBus.Mock"), method);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(busName_, path, QStringLiteral("org.freedesktop.DBus.Mock"), method);
     call.setArguments(arguments);
     const QDBusMessage reply = connection().call(call, QDBus::Block, 5000);
     if (reply.type() == QDBusMessage::ErrorMessage) {
@@ -217,6 +260,8 @@ QVariantList DBusMock::methodCalls(const QString &path) const {
     return calls;
 }
 
-QString DBusMock::output() const { return QString::fromUtf8(const_cast<QProcess &>(process_).readAll()); }
+QString DBusMock::output() const {
+    return QString::fromUtf8(const_cast<QProcess &>(process_).readAll());
+}
 
 } // namespace tarnwick::test
