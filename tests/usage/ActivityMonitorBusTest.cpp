@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -82,24 +84,35 @@ private:
 
 } // namespace
 
+// QDBusConnection::systemBus() is made once for the life of a process, on the address the environment names at
+// the time: the check runs in a child process that starts with it, so it is this test's private bus however the
+// program is run (whole, repeated, after other tests).
 TEST_F(ActivityMonitorBus, FollowsLogindOnTheDefaultSystemBus) {
-    // PrivateSystemBus points DBUS_SYSTEM_BUS_ADDRESS at itself before the monitor first connects, so
-    // QDBusConnection::systemBus() is the private one in this process.
-    PrivateSystemBus systemBus;
-    DBusMock logind(QStringLiteral("logind"), {}, &systemBus);
-    ActivityMonitor monitor(ActivityMonitor::defaultIdleThreshold, idle_);
-    QSignalSpy spy(&monitor, &ActivityMonitor::isSleepingChanged);
-    monitor.start();
-    ASSERT_TRUE(QDBusConnection::systemBus().isConnected());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            [&] {
+                // PrivateSystemBus points DBUS_SYSTEM_BUS_ADDRESS at itself before the monitor first connects, so
+                // QDBusConnection::systemBus() is the private one in this process.
+                PrivateSystemBus systemBus;
+                DBusMock logind(QStringLiteral("logind"), {}, &systemBus);
+                ActivityMonitor monitor(ActivityMonitor::defaultIdleThreshold, idle_);
+                QSignalSpy spy(&monitor, &ActivityMonitor::isSleepingChanged);
+                monitor.start();
+                ASSERT_TRUE(QDBusConnection::systemBus().isConnected());
 
-    emitPrepareForSleep(logind, true);
-    ASSERT_TRUE(waitForAnnouncements(spy, 1));
-    EXPECT_TRUE(monitor.isSleeping());
-    emitPrepareForSleep(logind, false);
-    ASSERT_TRUE(waitForAnnouncements(spy, 2));
-    EXPECT_FALSE(monitor.isSleeping());
-    EXPECT_EQ(announced(spy), (std::vector<bool>{true, false}));
-    monitor.stop();
+                emitPrepareForSleep(logind, true);
+                ASSERT_TRUE(waitForAnnouncements(spy, 1));
+                EXPECT_TRUE(monitor.isSleeping());
+                emitPrepareForSleep(logind, false);
+                ASSERT_TRUE(waitForAnnouncements(spy, 2));
+                EXPECT_FALSE(monitor.isSleeping());
+                EXPECT_EQ(announced(spy), (std::vector<bool>{true, false}));
+                monitor.stop();
+            }();
+            ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 struct BusSequence {
