@@ -28,8 +28,11 @@ build-release: deps
 run: build-dev
 	bash scripts/run.sh build/dev $(RUN_ARGS)
 
+# Every case in a process of its own, then one program per test folder run whole, three times over (the
+# tests labelled "whole", see tests/CMakeLists.txt): no test may lean on what another left behind.
 test: build-ci
-	ctest --preset ci
+	ctest --preset ci --label-exclude whole
+	ctest --preset ci --label-regex whole
 
 # Each fuzz target for FUZZ_SECONDS (default 60); crashes land in fuzz/crashes/ with their replay line.
 fuzz: build-fuzz
