@@ -438,9 +438,13 @@ QCoro::Task<PasteOutcome> TextStreamer::paste(QString text, Pasteboard *pasteboa
         logOf(log).log(QStringLiteral("Dictation paste: couldn't create key events, left text on the clipboard"));
         co_return leaveOnClipboard(text, *board, PasteOutcome::CopiedReason::postFailed);
     }
+    // Counted polls as well as the clock: a clock that stands still must not keep the paste waiting.
+    constexpr std::chrono::milliseconds pollInterval{10};
     const double serveDeadline = system.monotonicSeconds() + std::chrono::duration<double>(serveWait).count();
-    while (board && board->servedCount() == servedBefore && system.monotonicSeconds() < serveDeadline) {
-        co_await system.sleep(std::chrono::milliseconds(10));
+    for (qint64 polls = 0; board && board->servedCount() == servedBefore && system.monotonicSeconds() < serveDeadline &&
+                           polls < serveWait / pollInterval;
+         ++polls) {
+        co_await system.sleep(pollInterval);
     }
     if (!board) {
         co_return PasteOutcome::copied(PasteOutcome::CopiedReason::postFailed);

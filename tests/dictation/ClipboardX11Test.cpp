@@ -71,7 +71,11 @@ TextStreamer::PasteSystem immediateSystem() {
         [] { return true; },
         [] { return false; },
         [] { return false; },
-        []() -> QCoro::Task<bool> { co_return true; },
+        // The focused window asks for the text on the keystroke.
+        []() -> QCoro::Task<bool> {
+            (void)QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain"));
+            co_return true;
+        },
         [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; },
         [] { return 0.0; },
     };

@@ -345,6 +345,7 @@ public:
     bool posts = true;
     bool serves = true;        // the focused window asks for the text on the keystroke
     bool managerReads = false; // a clipboard manager takes the text before the keystroke
+    bool clockStands = false;
     int keystrokes = 0;
     double now = 100;
     std::vector<int> sleeps;
@@ -381,7 +382,9 @@ private:
     }
     QCoro::Task<void> sleep(std::chrono::milliseconds duration) {
         sleeps.push_back(static_cast<int>(duration.count()));
-        now += std::chrono::duration<double>(duration).count();
+        if (!clockStands) {
+            now += std::chrono::duration<double>(duration).count();
+        }
         if (duration == std::chrono::milliseconds(50) && managerReads) {
             readClipboard();
         }
@@ -538,6 +541,15 @@ TEST_F(PasteFixture, AKeystrokeNoWindowAskedForIsSentAndTheTextStays) {
                   QStringList{QStringLiteral(
                       "Dictation paste: sent Ctrl+V, but no window asked for the text; left it on the clipboard")});
     }
+
+    // A clock that stands still ends the wait all the same.
+    fake.clockStands = true;
+    fake.managerReads = false;
+    fake.heldPolls = 0;
+    fake.sleeps.clear();
+    EXPECT_EQ(paste(QStringLiteral("words")), PasteOutcome::sent());
+    EXPECT_EQ(fake.sleeps.size(), 201U);
+    fake.clockStands = false;
 
     // Asked for on the keystroke: pasted, and the earlier clipboard comes back after the wait.
     fake.serves = true;
