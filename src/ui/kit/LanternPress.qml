@@ -56,6 +56,15 @@ Item {
         press.clicked();
     }
 
+    // A key works a press the user can see and use; otherwise it goes on to whatever is around the press.
+    function activateByKey(event) {
+        if (press.visible && press.enabled) {
+            press.activate();
+        } else {
+            event.accepted = false;
+        }
+    }
+
     implicitWidth: contentItem ? contentItem.implicitWidth : 0
     implicitHeight: contentItem ? contentItem.implicitHeight : 0
     activeFocusOnTab: true
@@ -72,13 +81,15 @@ Item {
     Accessible.onPressAction: press.activate()
     // A focused press takes its own keys: a page's or a window's shortcut on Return, Enter or Space waits
     // until the focus is on nothing that answers to them. Combinations with Ctrl, Alt or Meta stay the window's.
-    Keys.onShortcutOverride: event => event.accepted =
-                             (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)) === 0
+    // A press that has gone from view (or was turned off) while it kept the focus takes no key: the page's own
+    // Return is then what the user meant.
+    Keys.onShortcutOverride: event => event.accepted = press.visible && press.enabled
+                             && (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)) === 0
                              && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
                                  || event.key === Qt.Key_Space)
-    Keys.onSpacePressed: press.activate()
-    Keys.onReturnPressed: press.activate()
-    Keys.onEnterPressed: press.activate()
+    Keys.onSpacePressed: event => press.activateByKey(event)
+    Keys.onReturnPressed: event => press.activateByKey(event)
+    Keys.onEnterPressed: event => press.activateByKey(event)
 
     onContentItemChanged: {
         if (contentItem) {

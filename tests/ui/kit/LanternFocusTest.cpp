@@ -77,6 +77,7 @@ TEST(LanternFocus, ScrollToRevealMovesTheLeastThatShowsTheSpanWithItsMargin) {
 // A focused press answers Return, Enter and Space itself, ahead of a window-wide shortcut on the same key; the
 // shortcut answers when the focus is on nothing that takes the key, and always with Ctrl.
 TEST(LanternFocus, AFocusedPressTakesItsKeysBeforeAWindowShortcut) {
+    enum class After { stays, hidden, turnedOff };
     struct Case {
         const char *name;
         bool focusPress;
@@ -84,9 +85,15 @@ TEST(LanternFocus, AFocusedPressTakesItsKeysBeforeAWindowShortcut) {
         Qt::KeyboardModifiers modifiers;
         int presses;
         int shortcuts;
+        After after = After::stays;
     };
     const Case cases[] = {
         {"Return on the press", true, Qt::Key_Return, Qt::NoModifier, 1, 0},
+        // A press that went from view, or was turned off, while it kept the focus (a sheet's Send once the
+        // request went) leaves the key to the page.
+        {"Return on a press hidden since it took the focus", true, Qt::Key_Return, Qt::NoModifier, 0, 1, After::hidden},
+        {"Space on a press turned off since it took the focus", true, Qt::Key_Space, Qt::NoModifier, 0, 1,
+         After::turnedOff},
         {"Enter on the press", true, Qt::Key_Enter, Qt::KeypadModifier, 1, 0},
         {"Space on the press", true, Qt::Key_Space, Qt::NoModifier, 1, 0},
         {"Ctrl+Return on the press", true, Qt::Key_Return, Qt::ControlModifier, 0, 1},
@@ -115,6 +122,11 @@ TEST(LanternFocus, AFocusedPressTakesItsKeysBeforeAWindowShortcut) {
         ASSERT_NE(root, nullptr);
         if (c.focusPress) {
             part(root, "press")->forceActiveFocus(Qt::TabFocusReason);
+        }
+        if (c.after == After::hidden) {
+            part(root, "press")->setVisible(false);
+        } else if (c.after == After::turnedOff) {
+            part(root, "press")->setEnabled(false);
         }
         QTest::keyClick(root->window(), c.key, c.modifiers);
         QCoreApplication::processEvents();
