@@ -39,18 +39,9 @@ FOCUS_SECONDS = 8
 # ---- what is expected to fail for now ---------------------------------------------------------------------------
 # (page, check): the checks that fail because of faults being mended. Clear an entry once its mend lands.
 KNOWN_FAULTS = {
-    # Focus dropped after a page switch or as a window opens.
-    ("popover: Agents", "focus"),
-    ("popover: Code", "focus"),
-    ("shell window", "focus"),
-    ("shell: Settings: Diagnostics", "focus"),
-    ("shell: Settings: Back to About", "focus"),
-    ("shell: Settings: Logs", "focus"),
-    ("setup: Your tools (Step 2 of 10)", "focus"),
     # Body text that a plain Text leaves out of the tree.
     ("shell: Crew: Today", "body"),
     ("shell: Infra costs", "body"),
-    ("shell: Settings: General", "body"),
     # Space on the sidebar entry does not bring the page up within the bound (not yet diagnosed: the Hire page's
     # window-wide keys are a suspect).
     ("shell: Crew: Hire", "open"),
