@@ -1,6 +1,7 @@
 #include "worktrees/WorktreeGit.h"
 
 #include "GitFixture.h"
+#include "ProcessTestSupport.h"
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
 #include "TempHome.h"
@@ -21,6 +22,7 @@
 using namespace std::chrono_literals;
 using tarnwick::WorktreeGit;
 using tarnwick::test::gitFixture;
+using tarnwick::test::processRuns;
 using tarnwick::test::ScopedEnvironment;
 using tarnwick::test::TempHome;
 using tarnwick::test::waitUntil;
@@ -44,16 +46,6 @@ QString fakeGit(const TempHome &home, const QByteArray &body, const QString &nam
 
 // A short kill grace keeps the time-out cases quick; what they check does not depend on its length.
 constexpr std::chrono::milliseconds shortGrace{200};
-
-bool processRuns(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close >= 0 && close + 2 < line.size() && line.at(close + 2) != 'Z' && line.at(close + 2) != 'X';
-}
 
 // A repository with one commit, made with the fixture's own git.
 QString makeRepository(const TempHome &home, const QString &relative) {

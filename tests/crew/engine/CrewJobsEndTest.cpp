@@ -3,6 +3,7 @@
 #include "crew/engine/CrewCalendarMonitor.h"
 
 #include "CrewTestCalendars.h"
+#include "ProcessTestSupport.h"
 #include "RunTask.h"
 #include "TempHome.h"
 #include "crew/engine/CrewInstaller.h"
@@ -47,6 +48,7 @@ using tarnwick::platform::ProcessGroup;
 using tarnwick::platform::ProcessRequest;
 using tarnwick::platform::ProcessResult;
 using tarnwick::platform::ProcessRunner;
+using tarnwick::test::processRuns;
 using tarnwick::test::runTask;
 using tarnwick::test::TempHome;
 using tarnwick::test::waitUntil;
@@ -56,17 +58,6 @@ namespace {
 
 const QString jsonField = QStringLiteral(TARNWICK_BINARY_DIR "/src/tarnwick-json-field");
 const QString wren = QStringLiteral("security-reviewer");
-
-// Whether `pid` is a live process (a zombie waiting for its parent counts as gone).
-bool processRuns(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close >= 0 && close + 2 < line.size() && line.at(close + 2) != 'Z' && line.at(close + 2) != 'X';
-}
 
 std::chrono::milliseconds since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);

@@ -12,9 +12,8 @@
 
 namespace tarnwick::test {
 
-
 // Whether `pid` is a live process (a zombie waiting for its parent counts as gone).
-inline bool processRuns(pid_t pid) {
+inline bool processRuns(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly)) {
         return false;
