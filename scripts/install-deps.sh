@@ -19,8 +19,9 @@ packages=(
     libtomlplusplus-dev nlohmann-json3-dev libsimdjson-dev libssl-dev libicu-dev
     libxcb1-dev libxcb-screensaver0-dev libx11-dev libx11-xcb-dev
     libxcb-xtest0-dev libxcb-xinput-dev libxcb-xkb-dev libxkbcommon-x11-dev libxcb-dpms0-dev
-    # dictation: the speech decoder with its US English model, and the resampler
-    libpocketsphinx-dev pocketsphinx-en-us libsoxr-dev
+    # dictation: the speech decoder with its US English model, and the resampler; read speech with its
+    # transcription for the accuracy benchmark
+    libpocketsphinx-dev pocketsphinx-en-us libsoxr-dev pocketsphinx-testdata
     # brand fonts (scripts/fetch-fonts.sh brings the sans face from npm)
     fonts-jetbrains-mono python3-fonttools python3-brotli
     # the emoji of the boards' reactions
