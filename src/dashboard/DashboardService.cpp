@@ -11,6 +11,7 @@
 #include "service/NetworkSession.h"
 #include "service/ReplyOwner.h"
 #include "service/ServiceConfig.h"
+#include "service/SessionFetch.h"
 #include "service/WireJson.h"
 
 #include <QNetworkAccessManager>
@@ -188,26 +189,6 @@ void DashboardService::setReactions(const QString &metric, BoardReactions reacti
     emit boardReactionsChanged();
 }
 
-QCoro::Task<std::optional<DashboardService::Tokens>> DashboardService::readTokens() {
-    const QPointer<DashboardService> self(this);
-    const KeychainService keychain = keychain_;
-    std::optional<QString> idToken;
-    std::optional<QString> refreshToken;
-    try {
-        idToken = co_await keychain.read(Account::idToken);
-        if (gone(self)) {
-            co_return std::nullopt;
-        }
-        refreshToken = co_await keychain.read(Account::refreshToken);
-    } catch (...) {
-        co_return std::nullopt;
-    }
-    if (!idToken || idToken->isEmpty() || !refreshToken || refreshToken->isEmpty()) {
-        co_return std::nullopt;
-    }
-    co_return Tokens{*idToken, *refreshToken};
-}
-
 QCoro::Task<void> DashboardService::refresh(bool force) {
     if (fetching_) {
         co_return;
@@ -218,7 +199,7 @@ QCoro::Task<void> DashboardService::refresh(bool force) {
     const QPointer<DashboardService> self(this);
     // Set before the first wait, so a second call meanwhile returns at once.
     fetching_ = true;
-    const std::optional<Tokens> tokens = co_await readTokens();
+    const std::optional<SessionTokens> tokens = co_await readSessionTokens(keychain_);
     if (gone(self)) {
         co_return;
     }
@@ -236,75 +217,32 @@ QCoro::Task<void> DashboardService::refresh(bool force) {
         }
     };
 
-    std::optional<DashboardBoards> boards;
-    std::exception_ptr failure;
-    try {
-        boards = co_await fetchBoards(tokens->idToken);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (gone(self)) {
+    // Named, not temporaries: GCC 12 destroys a closure passed as a temporary to a coroutine twice.
+    const auto fetch = [this](QString idToken) { return fetchBoards(std::move(idToken)); };
+    const auto stopped = [self] { return gone(self); };
+    auto result =
+        co_await fetchWithSessionRefresh<DashboardBoards>(*tokens, keychain_, auth_, fetch, isUnauthorized, stopped);
+    using End = decltype(result)::End;
+    if (result.end == End::gone) {
         co_return;
     }
-    if (boards) {
-        co_await apply(std::move(*boards));
+    if (result.end == End::done) {
+        co_await apply(std::move(*result.value));
         if (!gone(self)) {
             fetching_ = false;
         }
         co_return;
     }
-    if (!isUnauthorized(failure)) {
-        log().log(QStringLiteral("Dashboard: boards could not be read: ") + describe(failure));
+    if (result.end == End::failed) {
+        log().log(QStringLiteral("Dashboard: boards could not be read: ") + describe(result.failure));
         keepOrUnavailable();
-        fetching_ = false;
-        co_return;
-    }
-
-    // One session refresh and one retry of the whole load.
-    std::optional<AuthService::TokenResponse> renewed;
-    std::exception_ptr renewFailure;
-    try {
-        if (!auth_) {
-            throw AuthError(AuthError::Kind::tokenRefreshFailed);
-        }
-        renewed = co_await auth_->refresh(tokens->refreshToken);
-    } catch (...) {
-        renewFailure = std::current_exception();
-    }
-    if (gone(self)) {
-        co_return;
-    }
-    if (renewed) {
-        try {
-            // The endpoint may have rotated the refresh token; the one sent may no longer work then.
-            co_await keychain_.saveTokens(renewed->idToken, renewed->refreshToken.value_or(tokens->refreshToken));
-        } catch (...) {
-            // The retry still runs with the new id token; the next load reads whatever the keyring holds.
-        }
-        if (gone(self)) {
-            co_return;
-        }
-        try {
-            boards = co_await fetchBoards(renewed->idToken);
-        } catch (...) {
-            renewFailure = std::current_exception();
-        }
-        if (gone(self)) {
-            co_return;
-        }
-        if (boards) {
-            co_await apply(std::move(*boards));
-            if (!gone(self)) {
-                fetching_ = false;
-            }
-            co_return;
-        }
-    }
-    log().log(QStringLiteral("Dashboard: session refresh failed: ") + describe(renewFailure));
-    if (isRefusal(renewFailure)) {
-        setState(DashboardState::signedOut());
     } else {
-        keepOrUnavailable();
+        log().log(QStringLiteral("Dashboard: session refresh failed: ") + describe(result.failure));
+        if (isRefusal(result.failure)) {
+            setState(DashboardState::signedOut());
+        } else {
+            keepOrUnavailable();
+        }
     }
     fetching_ = false;
 }
@@ -411,7 +349,7 @@ QCoro::Task<void> DashboardService::fetchRace(QString metric) {
             racesInFlight_.remove(metric);
         }
     };
-    const std::optional<Tokens> tokens = co_await readTokens();
+    const std::optional<SessionTokens> tokens = co_await readSessionTokens(keychain_);
     if (gone(self)) {
         co_return;
     }
@@ -456,7 +394,7 @@ QCoro::Task<void> DashboardService::loadNearYou(QString metric, std::chrono::mil
     const std::optional<std::chrono::nanoseconds> previous =
         read != nearYouRead_.cend() ? std::optional(*read) : std::nullopt;
     nearYouRead_.insert(metric, now());
-    const std::optional<Tokens> tokens = co_await readTokens();
+    const std::optional<SessionTokens> tokens = co_await readSessionTokens(keychain_);
     if (gone(self)) {
         co_return;
     }
@@ -503,7 +441,7 @@ QCoro::Task<void> DashboardService::loadNearYou(QString metric, std::chrono::mil
 
 QCoro::Task<void> DashboardService::loadReactions(QString metric) {
     const QPointer<DashboardService> self(this);
-    const std::optional<Tokens> tokens = co_await readTokens();
+    const std::optional<SessionTokens> tokens = co_await readSessionTokens(keychain_);
     if (gone(self) || !tokens) {
         co_return;
     }
@@ -532,7 +470,7 @@ QCoro::Task<void> DashboardService::react(std::optional<QString> emoji, QString 
         co_return;
     }
     const QPointer<DashboardService> self(this);
-    const std::optional<Tokens> tokens = co_await readTokens();
+    const std::optional<SessionTokens> tokens = co_await readSessionTokens(keychain_);
     if (gone(self) || !tokens) {
         co_return;
     }

@@ -156,13 +156,6 @@ signals:
 
 private:
     template <typename T> struct Part;
-    struct Tokens {
-        QString idToken;
-        QString refreshToken;
-    };
-
-    // The stored id and refresh tokens; none when either is missing or empty, or a read fails.
-    QCoro::Task<std::optional<Tokens>> readTokens();
     QCoro::Task<DashboardBoards> fetchBoards(QString idToken);
     QCoro::Task<void> apply(DashboardBoards boards);
     QCoro::Task<void> fetchRace(QString metric);

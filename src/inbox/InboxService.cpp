@@ -8,6 +8,7 @@
 #include "service/NetworkSession.h"
 #include "service/ReplyOwner.h"
 #include "service/ServiceConfig.h"
+#include "service/SessionFetch.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -114,17 +115,8 @@ QCoro::Task<void> InboxService::refresh(qint64 notifications, qint64 messages, Q
         co_return;
     }
     const QPointer<InboxService> self(this);
-    std::optional<QString> idToken;
-    std::optional<QString> refreshToken;
-    try {
-        idToken = co_await keychain_.read(Account::idToken);
-        if (!gone(self) && hasText(idToken)) {
-            refreshToken = co_await keychain_.read(Account::refreshToken);
-        }
-    } catch (...) {
-        co_return; // an unreadable keyring is no sign-in: nothing is logged
-    }
-    if (gone(self) || !hasText(idToken) || !hasText(refreshToken)) {
+    const std::optional<SessionTokens> tokens = co_await readSessionTokens(keychain_);
+    if (gone(self) || !tokens) {
         co_return;
     }
     // A refresh meanwhile may have started a read of its own while the keyring answered.
@@ -135,74 +127,24 @@ QCoro::Task<void> InboxService::refresh(qint64 notifications, qint64 messages, Q
     lastRead_ = now;
     lastCounts_ = counts;
 
-    std::exception_ptr failure;
-    try {
-        std::vector<InboxItem> loaded = co_await load(notifications, messages, *idToken);
-        if (gone(self)) {
-            co_return;
-        }
-        setItems(std::move(loaded));
-        reading_ = false;
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (gone(self)) {
+    // Named, not temporaries: GCC 12 destroys a closure passed as a temporary to a coroutine twice.
+    const auto fetch = [this, notifications, messages](QString idToken) {
+        return load(notifications, messages, std::move(idToken));
+    };
+    const auto stopped = [self] { return gone(self); };
+    auto result = co_await fetchWithSessionRefresh<std::vector<InboxItem>>(*tokens, keychain_, auth_, fetch,
+                                                                           isUnauthorized, stopped);
+    using End = decltype(result)::End;
+    if (result.end == End::gone) {
         co_return;
     }
-    if (!isUnauthorized(failure)) {
-        log().log(readFailedLine + errorText(failure));
-        lastCounts_.reset();
-        reading_ = false;
-        co_return;
-    }
-
-    // One session refresh and one more read.
-    std::optional<AuthService::TokenResponse> renewed;
-    try {
-        if (!auth_) {
-            throw AuthError(AuthError::Kind::tokenRefreshFailed);
-        }
-        renewed = co_await auth_->refresh(*refreshToken);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (gone(self)) {
-        co_return;
-    }
-    if (!renewed) {
-        log().log(refreshFailedLine + errorText(failure));
-        lastCounts_.reset();
-        reading_ = false;
-        co_return;
-    }
-    try {
-        // A rotating sign-in server has spent the refresh token just sent: the new one in the answer is kept
-        // (without one, the stored token stays).
-        co_await keychain_.saveTokens(renewed->idToken, renewed->refreshToken);
-    } catch (...) {
-        // The read still runs with the new id token.
-    }
-    if (gone(self)) {
-        co_return;
-    }
-    try {
-        std::vector<InboxItem> loaded = co_await load(notifications, messages, renewed->idToken);
-        if (gone(self)) {
-            co_return;
-        }
-        setItems(std::move(loaded));
-        reading_ = false;
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (gone(self)) {
-        co_return;
-    }
-    log().log(refreshFailedLine + errorText(failure));
-    lastCounts_.reset();
     reading_ = false;
+    if (result.end == End::done) {
+        setItems(std::move(*result.value));
+        co_return;
+    }
+    log().log((result.end == End::failed ? readFailedLine : refreshFailedLine) + errorText(result.failure));
+    lastCounts_.reset();
 }
 
 QCoro::Task<std::vector<InboxItem>> InboxService::load(qint64 notifications, qint64 messages, QString idToken) {

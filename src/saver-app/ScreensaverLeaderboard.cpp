@@ -9,6 +9,7 @@
 #include "service/NetworkSession.h"
 #include "service/ReplyOwner.h"
 #include "service/ServiceConfig.h"
+#include "service/SessionFetch.h"
 #include "service/WireJson.h"
 
 #include <QNetworkAccessManager>
@@ -133,71 +134,30 @@ QCoro::Task<std::optional<ScreensaverSnapshot::Leaderboard>> ScreensaverLeaderbo
         co_return std::nullopt;
     }
     const QPointer<ScreensaverLeaderboard> self(this);
-    std::optional<QString> idToken;
-    std::optional<QString> refreshToken;
-    try {
-        idToken = co_await keychain_.read(Account::idToken);
-        if (!gone(self) && idToken && !idToken->isEmpty()) {
-            refreshToken = co_await keychain_.read(Account::refreshToken);
-        }
-    } catch (...) {
-        co_return std::nullopt; // an unreadable keyring is no sign-in: nothing is logged
-    }
-    if (gone(self) || !idToken || idToken->isEmpty() || !refreshToken || refreshToken->isEmpty()) {
+    const std::optional<SessionTokens> tokens = co_await readSessionTokens(keychain_);
+    if (gone(self) || !tokens) {
         co_return std::nullopt;
     }
     // Set before the request, so an unforced call meanwhile returns at once.
     lastFetch_ = clock_.bootTime();
 
-    std::exception_ptr failure;
-    try {
-        Board board = co_await fetch(*idToken);
-        co_return board;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (gone(self)) {
-        co_return std::nullopt;
-    }
-    if (!isUnauthorized(failure)) {
-        log().log(fetchFailedLine + describe(failure));
-        co_return std::nullopt;
-    }
-
-    // One session refresh and one retry.
-    std::optional<AuthService::TokenResponse> renewed;
-    try {
-        if (!auth_) {
-            throw AuthError(AuthError::Kind::tokenRefreshFailed);
-        }
-        renewed = co_await auth_->refresh(*refreshToken);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (gone(self)) {
-        co_return std::nullopt;
-    }
-    if (!renewed) {
-        log().log(refreshFailedLine + describe(failure));
-        co_return std::nullopt;
-    }
-    try {
-        // A rotating server has spent the refresh token just sent: a new one in the answer is kept too.
-        co_await keychain_.saveTokens(renewed->idToken, renewed->refreshToken);
-    } catch (...) {
-        // The retry still runs with the new id token.
-    }
-    if (gone(self)) {
-        co_return std::nullopt;
-    }
-    try {
-        Board board = co_await fetch(renewed->idToken);
-        co_return board;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!gone(self)) {
-        log().log(refreshFailedLine + describe(failure));
+    // Named, not temporaries: GCC 12 destroys a closure passed as a temporary to a coroutine twice.
+    const auto fetchBoard = [this](QString idToken) { return fetch(std::move(idToken)); };
+    const auto stopped = [self] { return gone(self); };
+    auto result =
+        co_await fetchWithSessionRefresh<Board>(*tokens, keychain_, auth_, fetchBoard, isUnauthorized, stopped);
+    using End = decltype(result)::End;
+    switch (result.end) {
+    case End::done:
+        co_return std::move(result.value);
+    case End::failed:
+        log().log(fetchFailedLine + describe(result.failure));
+        break;
+    case End::refreshFailed:
+        log().log(refreshFailedLine + describe(result.failure));
+        break;
+    case End::gone:
+        break;
     }
     co_return std::nullopt;
 }
