@@ -35,6 +35,13 @@ QString DictationLanguage::displayName(const QString &localeIdentifier, const QL
     return QString(reinterpret_cast<const QChar *>(name.getBuffer()), name.length());
 }
 
+QString DictationLanguage::systemChoiceName(const QLocale &current) {
+    // ICU would name the C locale "c"; the speech engine falls back to English there.
+    const QString name = current.language() == QLocale::C ? displayName(QStringLiteral("en"), current)
+                                                          : displayName(current.name(), current);
+    return QStringLiteral("System (") + name + QLatin1Char(')');
+}
+
 QList<DictationLanguage::Option> DictationLanguage::options(const QStringList &supportedLocales) {
     const QLocale current;
     QList<Option> options;

@@ -29,6 +29,9 @@ public:
     // The display name of `localeIdentifier` (underscore form) in `displayLocale`, or the identifier
     // itself when there is none.
     static QString displayName(const QString &localeIdentifier, const QLocale &displayLocale);
+    // The picker's first choice, which follows the system: "System (<language of `current`>)". The C and POSIX
+    // locales name no language; dictation then listens for English, and the choice says "System (English)".
+    static QString systemChoiceName(const QLocale &current);
 };
 
 } // namespace tarnwick

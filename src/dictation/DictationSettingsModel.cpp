@@ -269,9 +269,7 @@ int DictationSettingsModel::microphoneIndex() const {
 
 QVariantList DictationSettingsModel::languageEntries() const {
     const QLocale current;
-    QVariantList entries{entry(QStringLiteral("System (") + DictationLanguage::displayName(current.name(), current) +
-                                   QStringLiteral(")"),
-                               QString(), true)};
+    QVariantList entries{entry(DictationLanguage::systemChoiceName(current), QString(), true)};
     bool found = false;
     for (const DictationLanguage::Option &option : languages_) {
         entries.append(entry(option.name, option.identifier));

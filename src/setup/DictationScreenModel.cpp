@@ -51,7 +51,7 @@ DictationScreenModel::DictationScreenModel(QObject *parent)
 
 QString DictationScreenModel::detail() const {
     return QStringLiteral("Hold a key, talk, and the words are typed where your cursor is. Speech is turned into text "
-                          "on this Mac.");
+                          "on this computer.");
 }
 
 void DictationScreenModel::setControllerObject(QObject *controller) {
@@ -106,14 +106,14 @@ QVariantList DictationScreenModel::rows() const {
         return list;
     }
     if (const std::optional<QString> reason = controller_->availabilityText()) {
-        list.append(row(QStringLiteral("unavailable"), QStringLiteral("Not available on this Mac"), *reason, {},
+        list.append(row(QStringLiteral("unavailable"), QStringLiteral("Not available on this computer"), *reason, {},
                         QStringLiteral("none")));
         return list;
     }
     const QString switchTitle = QStringLiteral("Dictate into any app");
     QString switchDetail;
     if (!controller_->availability()) {
-        switchDetail = QStringLiteral("Checking this Mac…");
+        switchDetail = QStringLiteral("Checking this computer…");
     } else if (dictationOn()) {
         switchDetail = QStringLiteral("Needs the two permissions below.");
     } else {
@@ -196,8 +196,7 @@ int DictationScreenModel::microphoneIndex() const {
 
 QVariantList DictationScreenModel::languageItems() const {
     const QLocale current;
-    QVariantList list{item(QString(), QStringLiteral("System (") + localeName(current.name()) + QLatin1Char(')')),
-                      divider()};
+    QVariantList list{item(QString(), DictationLanguage::systemChoiceName(current)), divider()};
     bool listed = false;
     for (const DictationLanguage::Option &option : languages_) {
         list.append(item(option.identifier, option.name));

@@ -357,6 +357,30 @@ TEST(DictationLanguage, OptionsAreNamedInTheCurrentLocaleAndSortedStably) {
     EXPECT_TRUE(DictationLanguage::options({}).isEmpty());
 }
 
+// The first choice of the language picker names a language whatever LANG holds; the C and POSIX locales (and
+// what Qt reads as them) name English, the language dictation falls back to there, never "c".
+TEST(DictationLanguage, SystemChoiceNamesALanguageForEveryLang) {
+    struct Case {
+        const char *lang;
+        const char *name;
+    };
+    const Case cases[] = {
+        {"C", "System (English)"},
+        {"C.UTF-8", "System (English)"},
+        {"POSIX", "System (English)"},
+        {"", "System (English)"},
+        {"en_US.UTF-8", "System (English (United States))"},
+        {"en_GB", "System (English (United Kingdom))"},
+        {"de_DE.UTF-8", "System (Deutsch (Deutschland))"},
+        {"fr_FR@euro", "System (français (France))"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lang);
+        const QLocale locale(QString::fromLatin1(c.lang));
+        EXPECT_EQ(DictationLanguage::systemChoiceName(locale), QString::fromUtf8(c.name));
+    }
+}
+
 TEST_F(PreferencesFile, SelectedLocaleIsTheStoredIdentifierOrTheCurrentLocale) {
     EXPECT_EQ(DictationLanguage::selectedLocale(preferences), QLocale());
     preferences.setValue(QStringLiteral("dictationLanguage"), QStringLiteral("fr_FR"));

@@ -6,6 +6,7 @@
 #include "ControllerFakes.h"
 
 #include "dictation/DictationHUD.h"
+#include "dictation/DictationLanguage.h"
 #include "dictation/DictationSettingsModel.h"
 #include "dictation/DictationWiring.h"
 #include "dictation/ShortcutRecorder.h"
@@ -36,6 +37,7 @@ using tarnwick::DebugLog;
 using tarnwick::DictationAvailability;
 using tarnwick::DictationController;
 using tarnwick::DictationHUD;
+using tarnwick::DictationLanguage;
 using tarnwick::DictationModelState;
 using tarnwick::DictationPermissions;
 using tarnwick::DictationSettingsModel;
@@ -448,8 +450,15 @@ TEST_F(Rows, PickersOfferTheSystemDefaultAndKeepWhatIsGone) {
 
     entries = model.languageEntries();
     ASSERT_EQ(entries.size(), 2);
-    EXPECT_TRUE(entries[0].toMap()["name"].toString().startsWith("System ("));
+    EXPECT_EQ(entries[0].toMap()["name"].toString(), DictationLanguage::systemChoiceName(QLocale()));
     EXPECT_EQ(entries[1].toMap()["tag"], "en-US");
+    {
+        // Under LANG=C the system choice still names a language.
+        const QLocale saved;
+        QLocale::setDefault(QLocale::c());
+        EXPECT_EQ(model.languageEntries()[0].toMap()["name"].toString(), "System (English)");
+        QLocale::setDefault(saved);
+    }
     model.chooseLanguage(1);
     EXPECT_EQ(rig.preferences.stringValue(DictationController::languageKey), "en-US");
     rig.preferences.setValue(DictationController::languageKey, QStringLiteral("de-DE"));
