@@ -46,7 +46,7 @@ QVariantMap SettingsAboutPage::texts() {
         {QStringLiteral("name"), QStringLiteral("Tarnwick")},
         {QStringLiteral("updatesTitle"), QStringLiteral("Updates")},
         {QStringLiteral("updatesDetail"),
-         QStringLiteral("They download and install on their own while you're away from the keyboard.")},
+         QStringLiteral("The package manager that installed Tarnwick updates it, along with the rest of the system.")},
         {QStringLiteral("checkNow"), QStringLiteral("Check now")},
         {QStringLiteral("websiteTitle"), QStringLiteral("Website")},
         {QStringLiteral("open"), QStringLiteral("Open")},
@@ -57,8 +57,8 @@ QVariantMap SettingsAboutPage::texts() {
         {QStringLiteral("logsDetail"), QStringLiteral("What the app has been doing, newest last.")},
         {QStringLiteral("creditsTitle"), QStringLiteral("Sound credits")},
         {QStringLiteral("creditsText"),
-         QStringLiteral("The built-in sounds were recorded and edited for Tarnwick. Packs you add keep the "
-                        "credits of their own makers.")},
+         QStringLiteral("The built-in sounds were made for Tarnwick from synthesised tones and voices. Packs "
+                        "you add keep the credits of their own makers.")},
         {QStringLiteral("quit"), QStringLiteral("Quit Tarnwick")},
         // A right-pointing chevron on a 24-unit grid.
         {QStringLiteral("chevron"), QStringLiteral("M9.5 6l6 6-6 6")},

@@ -67,20 +67,20 @@ QString SettingsAccountPage::keyText(const std::optional<QString> &keyPrefix) {
 }
 
 QString SettingsAccountPage::signOutDetail() const {
-    return QStringLiteral("Stops tracking here and revokes this Mac's key. Your history stays on ") +
+    return QStringLiteral("Stops tracking here and revokes this computer's key. Your history stays on ") +
            QUrl(siteURL_).host() + QStringLiteral(".");
 }
 
 QVariantMap SettingsAccountPage::texts() {
     return {
         {QStringLiteral("manageAccount"), QStringLiteral("Manage account")},
-        {QStringLiteral("thisMacSection"), QStringLiteral("This Mac")},
+        {QStringLiteral("thisMacSection"), QStringLiteral("This computer")},
         {QStringLiteral("keyLabel"), QStringLiteral("Reporting key")},
         {QStringLiteral("dashboardTitle"), QStringLiteral("Your numbers, in full")},
         {QStringLiteral("dashboardDetail"), QStringLiteral("History, boards and badges live on the dashboard.")},
         {QStringLiteral("openDashboard"), QStringLiteral("Open dashboard")},
         {QStringLiteral("signOutSection"), QStringLiteral("Sign out")},
-        {QStringLiteral("signOutTitle"), QStringLiteral("Sign out of this Mac")},
+        {QStringLiteral("signOutTitle"), QStringLiteral("Sign out of this computer")},
         {QStringLiteral("signOut"), QStringLiteral("Sign out")},
     };
 }

@@ -336,7 +336,7 @@ QVariantMap SettingsView::texts() {
         {QStringLiteral("generalSection"), QStringLiteral("General")},
         {QStringLiteral("dictationSection"), QStringLiteral("Dictation")},
         {QStringLiteral("launchTitle"), QStringLiteral("Launch at login")},
-        {QStringLiteral("launchNote"), QStringLiteral("Starts when you sign in to your Mac.")},
+        {QStringLiteral("launchNote"), QStringLiteral("Starts when you sign in to your computer.")},
         {QStringLiteral("guideTitle"), QStringLiteral("Run the setup guide again")},
         {QStringLiteral("guideNote"),
          QStringLiteral("Tools, sounds, dictation, alerts and the screensaver, one at a time.")},

@@ -16,12 +16,14 @@
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <memory>
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_SettingsPlugin)
@@ -209,6 +211,33 @@ TEST(SettingsAboutPage, VersionTextFromTheBuildsVersionAndBuild) {
                   QString::fromLatin1(entry.text));
     }
     EXPECT_EQ(SettingsAboutPage::siteDomain(QStringLiteral("https://tarnwick.app")), QStringLiteral("tarnwick.app"));
+}
+
+// Updates come from the package manager here, and the built-in sounds are synthesised by the build.
+TEST(SettingsAboutPage, UpdatesAndCreditsSayWhatIsTrueHere) {
+    const QVariantMap texts = SettingsAboutPage::texts();
+    EXPECT_EQ(texts.value("updatesDetail").toString(),
+              "The package manager that installed Tarnwick updates it, along with the rest of the system.");
+    EXPECT_EQ(texts.value("creditsText").toString(),
+              "The built-in sounds were made for Tarnwick from synthesised tones and voices. Packs you add keep the "
+              "credits of their own makers.");
+}
+
+// No text of these pages calls the user's computer by another system's name.
+TEST(SettingsAboutPage, PagesSpeakOfTheComputer) {
+    const QRegularExpression foreign(QStringLiteral("\\bMac\\b|MacBook|macOS|Finder|Keychain|System Settings|⌘"));
+    const std::pair<const char *, QVariantMap> pages[] = {
+        {"about", SettingsAboutPage::texts()},
+        {"account", SettingsAccountPage::texts()},
+        {"general, notifications and tools", SettingsView::texts()},
+    };
+    for (const auto &[page, texts] : pages) {
+        for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
+            EXPECT_FALSE(foreign.match(it.value().toString()).hasMatch()) << page << ": " << it.key().toStdString();
+        }
+    }
+    EXPECT_EQ(SettingsAccountPage::texts().value("thisMacSection").toString(), "This computer");
+    EXPECT_EQ(SettingsAccountPage::texts().value("signOutTitle").toString(), "Sign out of this computer");
 }
 
 TEST(SettingsAboutPage, ActionsCallTheirCallbacksAndTheRowsOnlyMoveTheTab) {
@@ -414,7 +443,7 @@ TEST(SettingsScreensaverPage, SubtitleJoinsTheVersionAndTheSummary) {
         {std::nullopt, 0, "Never starts on its own. Set a time in your desktop's screen-lock settings."},
         {QStringLiteral("2"), 0,
          "Version 2 · Never starts on its own. Set a time in your desktop's screen-lock settings."},
-        {std::nullopt, std::nullopt, "Starts when your Mac is idle"},
+        {std::nullopt, std::nullopt, "Starts when your computer is idle"},
         {std::nullopt, 1, "Starts after 1 second idle"},
         {std::nullopt, 60, "Starts after 1 minute idle"},
         {std::nullopt, 3600, "Starts after 1 hour idle"},
@@ -493,7 +522,7 @@ TEST(SettingsScreensaverPage, CardStatesRowsAndWhereTheCardStands) {
     EXPECT_EQ(rowTitles(page), QStringList{QStringLiteral("Tarnwick is your screensaver")});
     row = page.rows().value(0).toMap();
     EXPECT_EQ(row.value("label").toString(), QStringLiteral("Done: Tarnwick is your screensaver"));
-    EXPECT_EQ(row.value("subtitle").toString(), QStringLiteral("Starts when your Mac is idle"));
+    EXPECT_EQ(row.value("subtitle").toString(), QStringLiteral("Starts when your computer is idle"));
     EXPECT_EQ(rowButton(page, 0, 0).value("accessibleName").toString(),
               QStringLiteral("Open Screen Saver in Settings"));
     EXPECT_EQ(rowButton(page, 0, 1).value("title").toString(), QStringLiteral("Remove"));
@@ -660,8 +689,9 @@ TEST(SettingsAccountPage, TextsFromTheAccountRecord) {
     EXPECT_EQ(page.nameText(), QStringLiteral("ada@example.com"));
     EXPECT_EQ(page.planText(), QStringLiteral("Claude Max"));
     page.setSiteURL(QStringLiteral("https://tarnwick.app"));
-    EXPECT_EQ(page.signOutDetail(),
-              QStringLiteral("Stops tracking here and revokes this Mac's key. Your history stays on tarnwick.app."));
+    EXPECT_EQ(
+        page.signOutDetail(),
+        QStringLiteral("Stops tracking here and revokes this computer's key. Your history stays on tarnwick.app."));
 
     // The web pages open on the web app; sign-out only calls its callback.
     QList<QUrl> opened;
@@ -720,7 +750,7 @@ TEST_P(SettingsInfoPages, AccountPageWithAndWithoutAnEmailAndAPlan) {
     EXPECT_EQ(named(page, "accountToolsChip")->property("text").toString(), QStringLiteral("3 tools connected"));
     const QStringList shown = texts(page);
     for (const char *text : {"Reporting key", "Your numbers, in full",
-                             "History, boards and badges live on the dashboard.", "Sign out of this Mac"}) {
+                             "History, boards and badges live on the dashboard.", "Sign out of this computer"}) {
         EXPECT_TRUE(shown.contains(QString::fromLatin1(text))) << text;
     }
     qml.render(root, root->size().toSize());
