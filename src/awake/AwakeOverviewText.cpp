@@ -98,7 +98,7 @@ AwakeHeadline AwakeView::headline(const AwakeModel &model, const icu::Calendar *
                 QStringLiteral("Sleeps as usual")};
     return {QStringLiteral("Kept awake by"),
             others == 1 ? names : QString::number(others) + QStringLiteral(" other apps"),
-            QStringLiteral("Tarnwick is not holding your Mac awake."), QStringLiteral("Not by Tarnwick")};
+            QStringLiteral("Tarnwick is not holding your computer awake."), QStringLiteral("Not by Tarnwick")};
 }
 
 AwakeView::SceneLine AwakeView::reasonLine(const AwakeModel &model, const icu::Calendar *calendar) {
@@ -182,7 +182,7 @@ bool AwakeView::showsChips(const AwakeModel &model) {
 QString AwakeView::agentsCaption(const AwakeModel &model) {
     const AwakeSettings &settings = model.settings();
     if (!settings.agents)
-        return QStringLiteral("Off. The Mac sleeps as usual while they work.");
+        return QStringLiteral("Off. The computer sleeps as usual while they work.");
     return QStringLiteral("Until ") + QString::number(settings.quietMinutes) +
            QStringLiteral(" min after the last one finishes.");
 }
@@ -190,8 +190,9 @@ QString AwakeView::agentsCaption(const AwakeModel &model) {
 QString AwakeView::appsCaption(const AwakeModel &model) {
     const QStringList on = appsOn(model);
     if (on.isEmpty())
-        return QStringLiteral("Pick apps that should hold it, like Xcode.");
-    return AwakeText::names(on) + QStringLiteral(" hold it while open.");
+        return QStringLiteral("Pick apps that should hold it, like Codex.");
+    return AwakeText::names(on) + (on.size() == 1 ? QStringLiteral(" holds") : QStringLiteral(" hold")) +
+           QStringLiteral(" it while open.");
 }
 
 QString AwakeView::appsTag(const AwakeModel &model) {

@@ -18,6 +18,8 @@
 #include <QSignalSpy>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 using namespace tarnwick;
 using namespace tarnwick::test;
@@ -93,7 +95,7 @@ TEST(AwakeOverview, SceneArtButtonsAndHeadlineForEveryHold) {
          "lighthouse",
          false,
          free,
-         {"Kept awake by", "Firefox", "Tarnwick is not holding your Mac awake.", "Not by Tarnwick"}},
+         {"Kept awake by", "Firefox", "Tarnwick is not holding your computer awake.", "Not by Tarnwick"}},
         {"none, two others",
          AwakeHold::none(),
          othersNamed({"Firefox", "mpv"}),
@@ -102,7 +104,7 @@ TEST(AwakeOverview, SceneArtButtonsAndHeadlineForEveryHold) {
          "lighthouse",
          false,
          free,
-         {"Kept awake by", "2 other apps", "Tarnwick is not holding your Mac awake.", "Not by Tarnwick"}},
+         {"Kept awake by", "2 other apps", "Tarnwick is not holding your computer awake.", "Not by Tarnwick"}},
         {"quiet, alone",
          quiet,
          {},
@@ -489,14 +491,14 @@ TEST(AwakeOverview, CardTextsAndTags) {
     };
     const QList<Case> cases = {
         {"defaults", [&](AwakeSettings &s) { appsOn(s, {}); }, "Until 10 min after the last one finishes.",
-         "Pick apps that should hold it, like Xcode.", "Off", "Lets go below 20% battery or after 12 h.",
+         "Pick apps that should hold it, like Codex.", "Off", "Lets go below 20% battery or after 12 h.",
          "Below 20% \u00B7 after 12 h"},
         {"agents off, one app",
          [&](AwakeSettings &s) {
              s.agents = false;
              appsOn(s, {1});
          },
-         "Off. The Mac sleeps as usual while they work.", nullptr, nullptr, nullptr, nullptr},
+         "Off. The computer sleeps as usual while they work.", nullptr, nullptr, nullptr, nullptr},
         {"quiet 15, only hours",
          [&](AwakeSettings &s) {
              s.quietMinutes = 15;
@@ -541,6 +543,21 @@ TEST(AwakeOverview, CardTextsAndTags) {
     settings.apps = {{"a", "Zed", true, false}, {"b", "Emacs", false, false}, {"c", "Helix", true, false}};
     model.setSettings(settings);
     EXPECT_EQ(AwakeView::appsCaption(model), "Zed and Helix hold it while open.");
+    {
+        // One app holds, several hold.
+        AwakeModel captions;
+        AwakeSettings some = settings;
+        const std::pair<std::vector<bool>, const char *> wordings[] = {
+            {{false, false, true}, "Helix holds it while open."},
+            {{true, true, true}, "Zed and 2 others hold it while open."},
+        };
+        for (const auto &[on, caption] : wordings) {
+            for (size_t i = 0; i < on.size(); ++i)
+                some.apps[i].on = on[i];
+            captions.setSettings(some);
+            EXPECT_EQ(AwakeView::appsCaption(captions), caption);
+        }
+    }
     AwakeViewModel view;
     view.setModelObject(&model);
     auto card = [&](int i) { return view.cards().at(i).toMap(); };
@@ -698,7 +715,7 @@ TEST(AwakeLimitsPage, MenusOfferTheirValuesInOrderAndNameAnyValue) {
     const QVariantMap texts = AwakeLimitsPageModel::texts();
     EXPECT_EQ(texts.value("title").toString(), "Limits");
     EXPECT_EQ(texts.value("section").toString(), "Let it sleep when");
-    EXPECT_EQ(texts.value("footnote").toString(), "When a limit lets the Mac go, it is written in the log.");
+    EXPECT_EQ(texts.value("footnote").toString(), "When a limit lets the computer go, it is written in the log.");
 }
 
 // ---- Log -------------------------------------------------------------------------------------------------------
