@@ -68,7 +68,7 @@ public:
     bool copied() const { return copied_; }
     bool hasError() const { return error_.has_value(); }
     QString errorText() const { return error_.value_or(QString()); }
-    QString previewRepo() const { return QStringLiteral("Tandrel---Mac"); }
+    QString previewRepo() const { return QStringLiteral("paper-lantern"); }
     QString previewStatus() const { return QStringLiteral("running git diff"); }
     QTimer &copiedTimer() { return copiedTimer_; }
 
