@@ -327,7 +327,7 @@ QCoro::Task<std::optional<QString>> SetupChecks::runFix(Dependencies deps, QStri
     if (id == QLatin1String("claude-code")) {
         const std::optional<QString> key = co_await readAPIKey(deps.keychain);
         if (!key || key->isEmpty()) {
-            co_return QStringLiteral("No API key in keychain \u2014 sign out and sign in again");
+            co_return QStringLiteral("No API key in the keyring \u2014 sign out and sign in again");
         }
         if (const std::optional<QString> failure = writeClaudeCode(config, *key)) {
             co_return QStringLiteral("Failed to write Claude Code config: ") + *failure;
@@ -363,7 +363,7 @@ QCoro::Task<std::optional<QString>> SetupChecks::runFix(Dependencies deps, QStri
         if (claude.configured && claude.endpoint.value_or(QString()) != ServiceConfig::ingestBaseURL()) {
             const std::optional<QString> key = co_await readAPIKey(deps.keychain);
             if (!key || key->isEmpty()) {
-                co_return QStringLiteral("No API key in keychain for Claude Code");
+                co_return QStringLiteral("No API key in the keyring for Claude Code");
             }
             if (const std::optional<QString> failure = writeClaudeCode(config, *key)) {
                 co_return QStringLiteral("Failed to fix Claude Code endpoint: ") + *failure;

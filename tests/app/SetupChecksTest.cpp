@@ -534,8 +534,8 @@ TEST_F(SetupChecksTest, TheClaudeCodeAndEndpointFixesWriteTheKeyringKey) {
     // No key in the keyring.
     writeClaude(QStringLiteral("https://old.example"), claudeKey);
     EXPECT_EQ(fix(QStringLiteral("claude-code")),
-              QStringLiteral("No API key in keychain \u2014 sign out and sign in again"));
-    EXPECT_EQ(fix(QStringLiteral("endpoints")), QStringLiteral("No API key in keychain for Claude Code"));
+              QStringLiteral("No API key in the keyring \u2014 sign out and sign in again"));
+    EXPECT_EQ(fix(QStringLiteral("endpoints")), QStringLiteral("No API key in the keyring for Claude Code"));
 
     run(keychain.save(QStringLiteral("tw_keyringkey"), Account::apiKey));
     EXPECT_EQ(fix(QStringLiteral("endpoints")), std::nullopt);
