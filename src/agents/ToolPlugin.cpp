@@ -469,10 +469,11 @@ QCoro::Task<std::optional<ToolPlugin::Consent>> ToolPlugin::consentOf(ToolPlugin
     }
     if (self.tool_ == Tool::paseo) {
         // Nothing is staged before the user says yes: Paseo loads the staging folder as it is.
-        co_return Consent(QStringLiteral("Paseo runs this plugin's code on this Mac with your account's access, and "
-                                         "its screen inside the Paseo app. Paseo asks you once more the next time you "
-                                         "open it."),
-                          std::nullopt);
+        co_return Consent(
+            QStringLiteral("Paseo runs this plugin's code on this computer with your account's access, and "
+                           "its screen inside the Paseo app. Paseo asks you once more the next time you "
+                           "open it."),
+            std::nullopt);
     }
     // Orca's question needs the staged path: the previous contents wait beside it until the answer.
     Consent pending;
@@ -516,7 +517,7 @@ QCoro::Task<std::optional<ToolPlugin::Consent>> ToolPlugin::consentOf(ToolPlugin
     const json *grants = objectAt(*data, "grants");
     QString text = QStringLiteral("Orca says: ");
     const std::optional<QString> description = grants ? stringAt(*grants, "executionDescription") : std::nullopt;
-    text += description.value_or(QStringLiteral("Runs its own code on this Mac."));
+    text += description.value_or(QStringLiteral("Runs its own code on this computer."));
     bool hasCapabilities = false;
     if (grants) {
         const auto capabilities = grants->find("capabilities");

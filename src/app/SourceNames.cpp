@@ -15,6 +15,7 @@ QString SourceNames::displayName(const QString &type) {
 }
 
 QString SourceNames::keyLabel(const QString &type) {
+    // "Mac" stays: the service and the dashboard's key list know the app's keys by this label.
     return QStringLiteral("Tarnwick Mac App \u2014 ") + displayName(type);
 }
 

@@ -92,7 +92,7 @@ QString AwakeDonePictureModel::accessibleText() const {
 QString AwakeDonePictureModel::accessibleText(std::int64_t quietMinutes) {
     return QStringLiteral("An agent is working from your prompt until its turn ends, even with no tokens for a long "
                           "time. ") +
-           QStringLiteral("Then the Mac waits ") + QString::number(quietMinutes) +
+           QStringLiteral("Then the computer waits ") + QString::number(quietMinutes) +
            QStringLiteral(" minutes and sleeps. A token in that time starts the wait again.");
 }
 

@@ -347,7 +347,7 @@ void AwakeEngine::recordChange(const AwakeHold &oldHold, const AwakeHold &newHol
         return;
     } else if (newHold.isNone()) {
         entry.kind = AwakeLogEntry::Kind::slept;
-        entry.title = QStringLiteral("Let the Mac sleep");
+        entry.title = QStringLiteral("Let the computer sleep");
         const QString saidSo = QStringLiteral("You said so");
         if (oldHold.as<AwakeHold::Timer>()) {
             entry.detail = saidSo_ ? saidSo : QStringLiteral("The timer ran out");

@@ -75,9 +75,9 @@ QString AwakeLimit::text() const {
     case Kind::tooLong:
         return QStringLiteral("Let go after %1 hours awake").arg(amount);
     case Kind::lowPowerMode:
-        return QStringLiteral("Let go for Low Power Mode");
+        return QStringLiteral("Let go for power saver");
     case Kind::heat:
-        return QStringLiteral("Let go because the Mac ran hot");
+        return QStringLiteral("Let go because the computer ran hot");
     }
     return {};
 }

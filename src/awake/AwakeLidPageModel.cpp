@@ -46,7 +46,7 @@ DiskQuestion AwakeLidPageModel::allowQuestion(AwakeModel *model) {
 DiskQuestion AwakeLidPageModel::removeQuestion(AwakeModel *model) {
     QPointer<AwakeModel> guarded(model);
     return DiskQuestion(QStringLiteral("laptopcomputer"), QStringLiteral("Remove the helper?"),
-                        QStringLiteral("Your Mac will sleep when the lid closes, as before. The rules still work "
+                        QStringLiteral("Your computer will sleep when the lid closes, as before. The rules still work "
                                        "with the lid open."),
                         QStringLiteral("Remove"), [guarded] { return record(guarded, Helper::notSetUp, false); });
 }
@@ -102,7 +102,7 @@ QVariantList AwakeLidPageModel::switchRows() {
         const char *field;
     };
     static const Switch switches[] = {
-        {"laptopcomputer", "Stay awake with the lid closed", "Whenever a rule is keeping the Mac up.",
+        {"laptopcomputer", "Stay awake with the lid closed", "Whenever a rule is keeping the computer up.",
          "Stay awake with the lid closed", "lidClosed"},
         {"powerplug", "Only on power", "On battery, a closed lid sleeps as usual.", "Only on power", "lidOnPowerOnly"},
         {"speaker.wave.2", "Sound when the lid closes", "So you know it is still running.",
@@ -121,10 +121,11 @@ QVariantList AwakeLidPageModel::switchRows() {
 QVariantMap AwakeLidPageModel::texts() {
     return {
         {QStringLiteral("title"), QStringLiteral("Lid closed")},
-        {QStringLiteral("about"), QStringLiteral("Shut the MacBook and keep the agents going.")},
+        {QStringLiteral("about"), QStringLiteral("Shut the laptop and keep the agents going.")},
         {QStringLiteral("art"), QStringLiteral("lamp")},
-        {QStringLiteral("setUpText"), QStringLiteral("macOS sleeps a closed MacBook whatever apps ask. A small helper "
-                                                     "holds that off while Tarnwick keeps your Mac awake.")},
+        {QStringLiteral("setUpText"),
+         QStringLiteral("The system sleeps a closed laptop whatever apps ask. A small helper holds that off while "
+                        "Tarnwick keeps your computer awake.")},
         {QStringLiteral("setUp"), QStringLiteral("Set up the helper")},
         {QStringLiteral("helperDoesTitle"), QStringLiteral("What the helper does")},
         {QStringLiteral("noticeTitle"), QStringLiteral("Something else already has lid-closed switched on")},
@@ -137,7 +138,7 @@ QVariantMap AwakeLidPageModel::texts() {
         {QStringLiteral("allowed"), QStringLiteral("Allowed")},
         {QStringLiteral("remove"), QStringLiteral("Remove")},
         {QStringLiteral("footnote"),
-         QStringLiteral("A closed MacBook at work gets warm. Give it air: a desk, not a bag.")},
+         QStringLiteral("A closed laptop at work gets warm. Give it air: a desk, not a bag.")},
     };
 }
 

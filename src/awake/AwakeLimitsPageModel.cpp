@@ -79,7 +79,7 @@ void AwakeLimitsPageModel::setModelObject(QObject *model) {
 QVariantMap AwakeLimitsPageModel::texts() {
     return {
         {QStringLiteral("title"), QStringLiteral("Limits")},
-        {QStringLiteral("about"), QStringLiteral("When to let the Mac sleep, whatever is still running.")},
+        {QStringLiteral("about"), QStringLiteral("When to let the computer sleep, whatever is still running.")},
         {QStringLiteral("art"), QStringLiteral("battery")},
         {QStringLiteral("section"), QStringLiteral("Let it sleep when")},
         {QStringLiteral("batterySymbol"), QStringLiteral("battery.25percent")},
@@ -88,17 +88,17 @@ QVariantMap AwakeLimitsPageModel::texts() {
         {QStringLiteral("batteryLabel"), QStringLiteral("Battery level")},
         {QStringLiteral("hotSymbol"), QStringLiteral("thermometer.medium")},
         {QStringLiteral("hotTitle"), QStringLiteral("It runs hot")},
-        {QStringLiteral("hotCaption"), QStringLiteral("macOS reports serious heat.")},
+        {QStringLiteral("hotCaption"), QStringLiteral("The system reports serious heat.")},
         {QStringLiteral("hotLabel"), QStringLiteral("Sleep when hot")},
         {QStringLiteral("hoursSymbol"), QStringLiteral("clock")},
         {QStringLiteral("hoursTitle"), QStringLiteral("It has been awake for")},
         {QStringLiteral("hoursCaption"), QStringLiteral("One stretch, from any rule.")},
         {QStringLiteral("hoursLabel"), QStringLiteral("Longest stretch awake")},
         {QStringLiteral("lowPowerSymbol"), QStringLiteral("leaf")},
-        {QStringLiteral("lowPowerTitle"), QStringLiteral("Low Power Mode is on")},
+        {QStringLiteral("lowPowerTitle"), QStringLiteral("Power saver is on")},
         {QStringLiteral("lowPowerCaption"), QStringLiteral("The rules step aside.")},
-        {QStringLiteral("lowPowerLabel"), QStringLiteral("Respect Low Power Mode")},
-        {QStringLiteral("footnote"), QStringLiteral("When a limit lets the Mac go, it is written in the log.")},
+        {QStringLiteral("lowPowerLabel"), QStringLiteral("Respect power saver")},
+        {QStringLiteral("footnote"), QStringLiteral("When a limit lets the computer go, it is written in the log.")},
     };
 }
 

@@ -177,10 +177,10 @@ QVariantList AwakeLogPageModel::sections() const {
 QVariantMap AwakeLogPageModel::texts() {
     return {
         {QStringLiteral("title"), QStringLiteral("Log")},
-        {QStringLiteral("about"), QStringLiteral("When your Mac stayed up, why, and when it slept.")},
+        {QStringLiteral("about"), QStringLiteral("When your computer stayed up, why, and when it slept.")},
         {QStringLiteral("emptyTitle"), QStringLiteral("Nothing yet")},
         {QStringLiteral("emptyText"),
-         QStringLiteral("The first time a rule keeps your Mac awake, it is written here.")},
+         QStringLiteral("The first time a rule keeps your computer awake, it is written here.")},
         {QStringLiteral("emptyArt"), QStringLiteral("logbook")},
         {QStringLiteral("limit"), QStringLiteral("Limit")},
     };

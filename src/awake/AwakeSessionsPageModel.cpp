@@ -79,8 +79,8 @@ QString AwakeSessionsPageModel::linkTitle(const AwakeSession &session) {
 }
 
 QString AwakeSessionsPageModel::linkHelp(const AwakeSession &session) {
-    return session.ignored ? QStringLiteral("Keep the Mac awake for this session again")
-                           : QStringLiteral("Let the Mac sleep without waiting for this session");
+    return session.ignored ? QStringLiteral("Keep the computer awake for this session again")
+                           : QStringLiteral("Let the computer sleep without waiting for this session");
 }
 
 QString AwakeSessionsPageModel::otherLine(const AwakeOther &other) const {
@@ -170,7 +170,7 @@ QVariantMap AwakeSessionsPageModel::texts() {
          QStringLiteral("A session shows up here when Claude Code or Codex starts a turn.")},
         {QStringLiteral("othersTitle"), QStringLiteral("Also keeping it awake")},
         {QStringLiteral("othersNote"),
-         QStringLiteral("Tarnwick leaves these alone. Your Mac sleeps once they let go too.")},
+         QStringLiteral("Tarnwick leaves these alone. Your computer sleeps once they let go too.")},
         {QStringLiteral("emptyArt"), QStringLiteral("chair")},
     };
 }

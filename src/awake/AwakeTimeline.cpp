@@ -77,7 +77,7 @@ AwakeTimeline::Layout AwakeTimeline::layout(double width) const {
     out.names.push_back(Name{QStringLiteral("Turn ends"), turnEnds * w, true});
     if (restart)
         out.names.push_back(Name{QStringLiteral("Late token"), *restart * w, true});
-    out.names.push_back(Name{QStringLiteral("Mac sleeps"), sleeps * w, true});
+    out.names.push_back(Name{QStringLiteral("Sleeps"), sleeps * w, true});
     return out;
 }
 

@@ -881,7 +881,7 @@ std::optional<QString> DictationController::availabilityText(const std::optional
                QStringLiteral(" It needs an X11 session to hear the shortcut and type into other apps, and this "
                               "session has none.");
     case DictationAvailability::unsupportedLanguage:
-        return first + QStringLiteral(" The on-device speech model doesn't support this Mac's language yet.");
+        return first + QStringLiteral(" The on-device speech model doesn't support this computer's language yet.");
     case DictationAvailability::needsMacOS26: // never found here: no system update can bring dictation
     case DictationAvailability::available:
         break;

@@ -172,7 +172,7 @@ QVariantMap BackupsPageModel::texts() {
          QStringLiteral("Backups copy every node_modules and build folder again and again, though one install or "
                         "build brings it all back. Your code itself stays backed up.")},
         {QStringLiteral("setUpNote"),
-         QStringLiteral("Backups aren't backing up this Mac right now. Skipping still applies once they are.")},
+         QStringLiteral("Backups aren't backing up this computer right now. Skipping still applies once they are.")},
         {QStringLiteral("loading"), QStringLiteral("Looking for rebuildable folders")},
         {QStringLiteral("emptyTitle"), QStringLiteral("Nothing to skip")},
         {QStringLiteral("emptyText"),

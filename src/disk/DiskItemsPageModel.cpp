@@ -221,7 +221,7 @@ QString DiskItemsPageModel::smallCountText(qsizetype count, bool hidingUnder50) 
 
 QVariantMap DiskItemsPageModel::texts() {
     return {
-        {QStringLiteral("loading"), QStringLiteral("Looking on this Mac")},
+        {QStringLiteral("loading"), QStringLiteral("Looking on this computer")},
         {QStringLiteral("emptyTitle"), QStringLiteral("Nothing here")},
         {QStringLiteral("emptyText"), QStringLiteral("When there is something to clear, it is listed on this page.")},
         {QStringLiteral("hideSwitch"), QStringLiteral("Hide under 50 MB")},

@@ -123,7 +123,7 @@ QString ScreensaverSystemState::summary() const {
     }
     const std::optional<QString> text = idleText(idleSeconds);
     if (!text) {
-        return QStringLiteral("Starts when your Mac is idle");
+        return QStringLiteral("Starts when your computer is idle");
     }
     return QStringLiteral("Starts after ") + *text + QStringLiteral(" idle");
 }

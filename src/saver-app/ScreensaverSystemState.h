@@ -56,7 +56,7 @@ struct ScreensaverSystemState {
     static Choice classify(const QString &fileName);
     // "1 second", "30 seconds", "1 minute", "90 minutes", "2 hours"; none for none or less than 1.
     static std::optional<QString> idleText(std::optional<qint64> seconds);
-    // "Never starts on its own", "Starts when your Mac is idle" or "Starts after <idleText> idle".
+    // "Never starts on its own", "Starts when your computer is idle" or "Starts after <idleText> idle".
     QString summary() const;
 };
 

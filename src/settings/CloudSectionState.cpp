@@ -98,8 +98,8 @@ QVariantList CloudSectionState::steps() const {
     if (!isStarted) {
         first = stepRow(1, false, QStringLiteral("Copy your cloud settings"),
                         QStringLiteral("Claude Projects, ") + address +
-                            QStringLiteral(" and the Claude app's cloud sessions run off this Mac. This makes a key "
-                                           "for them, copies the settings and opens ") +
+                            QStringLiteral(" and the Claude app's cloud sessions run off this computer. This makes a "
+                                           "key for them, copies the settings and opens ") +
                             address + QStringLiteral("."));
         first.insert(QStringLiteral("control"), busy_ ? making : QStringLiteral("Copy and open"));
         first.insert(QStringLiteral("prominent"), true);

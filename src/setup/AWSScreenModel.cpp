@@ -15,7 +15,7 @@ PembleProp AWSScreenModel::prop() const {
 
 QStringList AWSScreenModel::bullets() {
     return {QStringLiteral("AWS Cost Explorer bills $0.01 a refresh, about once a day."),
-            QStringLiteral("Keys and figures stay on this Mac.")};
+            QStringLiteral("Keys and figures stay on this computer.")};
 }
 
 QString AWSScreenModel::connectionLine() const {

@@ -15,7 +15,7 @@ QVariantMap AwakeScreenModel::texts() {
 }
 
 QString AwakeScreenModel::detail() const {
-    return QStringLiteral("Your Mac stays up while an agent is working, then sleeps once they are all done.");
+    return QStringLiteral("Your computer stays up while an agent is working, then sleeps once they are all done.");
 }
 
 bool AwakeScreenModel::awakeOn() const {
@@ -48,10 +48,10 @@ int AwakeScreenModel::minutesIndex() const {
 QString AwakeScreenModel::note() const {
     const QStringList others = guide() != nullptr ? guide()->otherAwakeApps() : QStringList();
     if (others.isEmpty()) {
-        return QStringLiteral("Works with the lid open. A closed MacBook still sleeps.");
+        return QStringLiteral("Works with the lid open. A closed laptop still sleeps.");
     }
     return AwakeText::names(others) + (others.size() == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) +
-           QStringLiteral(" running too. Both can stay: your Mac sleeps only once both let it.");
+           QStringLiteral(" running too. Both can stay: your computer sleeps only once both let it.");
 }
 
 QString AwakeScreenModel::noteColour() const {

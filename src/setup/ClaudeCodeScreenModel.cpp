@@ -53,7 +53,7 @@ QString ClaudeCodeScreenModel::rowTitle() const {
     case Kind::switchedOff:
         return QStringLiteral("Switched off in Claude Code");
     case Kind::claudeMissing:
-        return QStringLiteral("Claude Code isn't on this Mac");
+        return QStringLiteral("Claude Code isn't on this computer");
     case Kind::notBundled:
         return QStringLiteral("Not in this build");
     case Kind::notInstalled:

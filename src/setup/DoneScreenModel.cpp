@@ -9,7 +9,7 @@ QString DoneScreenModel::detail() const {
 }
 
 QString DoneScreenModel::note() {
-    return QStringLiteral("Tarnwick opens when you log in to your Mac. Turn that off in Settings, General.");
+    return QStringLiteral("Tarnwick opens when you log in to your computer. Turn that off in Settings, General.");
 }
 
 QVariantList DoneScreenModel::rows() const {

@@ -148,7 +148,7 @@ public:
     static inline const QString alertsUnavailableText =
         QStringLiteral("On, but notifications aren't available: no notification server is running.");
     // The detail the wizard records (off) for a step this machine cannot use.
-    static inline const QString notAvailableText = QStringLiteral("Not available on this Mac");
+    static inline const QString notAvailableText = QStringLiteral("Not available on this computer");
     // The pack id that stands for the user's own sounds.
     static inline const QString customPackID = QStringLiteral("custom");
 

@@ -161,7 +161,7 @@ void SetupWizard::linkThisMac() {
 }
 
 void SetupWizard::startFresh() {
-    // One road at a time: a second press (or "Link this Mac") during the storing would mint and record twice.
+    // One road at a time: a second press (or "Link this computer") during the storing would mint and record twice.
     if (running_ || step_.kind != SetupStep::Kind::pickInstance || !step_.newKeyResponse) {
         return;
     }

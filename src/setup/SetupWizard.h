@@ -79,7 +79,8 @@ class SetupWizard : public QObject {
     Q_PROPERTY(bool showsStepCount READ showsStepCount NOTIFY stepChanged)
 
 public:
-    // The labels of the keys the wizard mints.
+    // The labels of the keys the wizard mints. "Mac" stays: the service and the dashboard's key list know the
+    // app's keys by these labels.
     static inline const QString macKeyLabel = QStringLiteral("Tarnwick Mac App");
     static inline const QString codexKeyLabel = QStringLiteral("Tarnwick Mac App — Codex");
 
@@ -111,9 +112,9 @@ public:
     void cancelSignIn();
     // Choosing a row of the pick screen.
     void choose(QString instanceID);
-    // Whether "Link this Mac" can act: the chosen id names an instance of the current list.
+    // Whether "Link this computer" can act: the chosen id names an instance of the current list.
     bool canLinkThisMac() const;
-    // "Link this Mac": merges the chosen earlier instance into the new key, then stores the keys.
+    // "Link this computer": merges the chosen earlier instance into the new key, then stores the keys.
     void linkThisMac();
     // "Start fresh": stores the keys without linking.
     void startFresh();

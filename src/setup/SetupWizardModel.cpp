@@ -165,7 +165,7 @@ QVariantMap SetupWizardModel::texts() {
         {QStringLiteral("signingInDetail"), QStringLiteral("Finish in your browser, then come back here.")},
         {QStringLiteral("pickTitle"), QStringLiteral("Used Tarnwick before?")},
         {QStringLiteral("pickDetail"),
-         QStringLiteral("Link this Mac to an earlier instance to keep its leaderboard history together, or start "
+         QStringLiteral("Link this computer to an earlier instance to keep its leaderboard history together, or start "
                         "fresh.")},
         {QStringLiteral("completeTitle"), QStringLiteral("You're all set")},
         {QStringLiteral("errorTitle"), QStringLiteral("Something went wrong")},
@@ -208,7 +208,7 @@ SetupWizardModel::Actions SetupWizardModel::wizardActions() const {
         return actions;
     }
     case Kind::pickInstance:
-        return {{QStringLiteral("Link this Mac"), wizard_.canLinkThisMac(), [wizard] { wizard->linkThisMac(); }},
+        return {{QStringLiteral("Link this computer"), wizard_.canLinkThisMac(), [wizard] { wizard->linkThisMac(); }},
                 Action{QStringLiteral("Start fresh"), true, [wizard] { wizard->startFresh(); }}};
     case Kind::complete:
         return {{QStringLiteral("Start monitoring"), true, [wizard] { wizard->startMonitoring(); }}, std::nullopt};

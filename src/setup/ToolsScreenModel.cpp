@@ -41,8 +41,8 @@ QVariantList ToolsScreenModel::rows() const {
         const QString name = SetupGuide::displayName(tool);
         const bool present = presence.installed || presence.connected;
         QString status = presence.connected   ? QStringLiteral("Connected")
-                         : presence.installed ? QStringLiteral("Found on this Mac")
-                                              : QStringLiteral("Not found on this Mac");
+                         : presence.installed ? QStringLiteral("Found on this computer")
+                                              : QStringLiteral("Not found on this computer");
         list.append(QVariantMap{{QStringLiteral("tool"), SetupGuide::rawValue(tool)},
                                 {QStringLiteral("name"), name},
                                 {QStringLiteral("initials"), SettingsStyle::toolInitials(name)},

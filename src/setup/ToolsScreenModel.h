@@ -30,7 +30,7 @@ public:
     // Detection has not finished: the guide has no tools yet.
     bool detecting() const;
     QVariantList rows() const;
-    static QString lookingText() { return QStringLiteral("Looking for coding tools on this Mac…"); }
+    static QString lookingText() { return QStringLiteral("Looking for coding tools on this computer…"); }
     static QString note();
 
     // A tool's switch (by raw value) was flipped.

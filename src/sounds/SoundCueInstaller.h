@@ -192,7 +192,7 @@ public:
     static nlohmann::json removingMarkedEntries(const nlohmann::json &hooks);
     // The moments at which the user's own Claude Code hooks already play a sound. Never throws.
     std::set<SoundCue> ownSoundCues() const;
-    // The files offered under "On this Mac": the user's sounds folder ($XDG_DATA_HOME/sounds) and the files
+    // The files offered under "On this computer": the user's sounds folder ($XDG_DATA_HOME/sounds) and the files
     // the user's own Claude Code hooks play, once each, in file-manager order of their names. Never throws.
     QStringList macSounds() const;
 

@@ -545,7 +545,7 @@ std::vector<SoundsPane::MenuSection> SoundsPane::menu(SoundCue cue) const {
     sections.push_back(std::move(theme));
 
     if (!macSounds_.isEmpty()) {
-        MenuSection onThisMac{QStringLiteral("On this Mac"), {}};
+        MenuSection onThisMac{QStringLiteral("On this computer"), {}};
         const std::map<QString, QStringList> families = macSoundFamilies(macSounds_);
         for (const QString &file : macSounds_) {
             for (MenuItem &item : macSoundItems(file, families)) {

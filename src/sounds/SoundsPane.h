@@ -166,7 +166,7 @@ public:
     // ---- What the page does --------------------------------------------------------------------------------
 
     // Each time the page comes on screen: reads the settings again, looks for Codex and Mistral Vibe (their
-    // answers come later and fill `detected`), reads the own hooks, the custom and the "On this Mac"
+    // answers come later and fill `detected`), reads the own hooks, the custom and the "On this computer"
     // sounds, and places the pack strip the first time.
     Q_INVOKABLE void refresh();
     // Saves the settings and clears the page's error at once; installs them on a worker, then keeps the
@@ -244,7 +244,7 @@ public:
     // The files that share a name stem with at least one other, by stem, in list order.
     static std::map<QString, QStringList> macSoundFamilies(const QStringList &macSounds);
     static std::vector<MenuItem> macSoundItems(const QString &file, const std::map<QString, QStringList> &families);
-    // The files offered under "On this Mac": without those named like a custom sound.
+    // The files offered under "On this computer": without those named like a custom sound.
     static QStringList offeredMacSounds(const QStringList &files, const std::vector<SoundChoice> &customSounds);
     // Whether the locale's clock runs to 24 hours.
     static bool uses24HourClock(const QLocale &locale);

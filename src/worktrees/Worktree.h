@@ -168,7 +168,7 @@ struct Worktree {
     // inside one of them.
     static bool isRebuildable(const QString &path, const QString &ignored);
     // What a worktree that was not checked says when there is no git.
-    static QString gitMissingText();    // "Git was not found on this Mac."
+    static QString gitMissingText();    // "Git was not found on this computer."
     static QString gitUnreadableText(); // "Git could not read it."
 };
 

@@ -61,7 +61,7 @@ const QStringList &Worktree::dependencyNames() {
 }
 
 QString Worktree::gitMissingText() {
-    return QStringLiteral("Git was not found on this Mac.");
+    return QStringLiteral("Git was not found on this computer.");
 }
 
 QString Worktree::gitUnreadableText() {

@@ -217,7 +217,7 @@ TEST_F(BandSection, RowsFollowTheStateTable) {
         }(home.file("installed"));
     });
     runTask(section.load());
-    EXPECT_EQ(titles(), QStringList{"Claude Code isn't on this Mac"});
+    EXPECT_EQ(titles(), QStringList{"Claude Code isn't on this computer"});
     EXPECT_EQ(section.rowList()[0].detail, "The band lives inside Claude Code. Install it, and it can be added here.");
 }
 
@@ -554,7 +554,8 @@ TEST_F(PluginsSection, OrcaApprovalGoesBackWithTheInstallAndFailuresStayUntilThe
         1, R"({"error":{"code":"approval_required","message":"m","data":{"approvalFingerprint":"fp-9"}}})", ""};
     section.act("orca", "install");
     ASSERT_TRUE(waitUntil([&] { return section.questionPending(); }));
-    EXPECT_EQ(section.questionText(), "Orca says: Runs its own code on this Mac. It asks Orca for no other access.");
+    EXPECT_EQ(section.questionText(),
+              "Orca says: Runs its own code on this computer. It asks Orca for no other access.");
     hosts->installReply[Tool::orca] =
         ToolPlugin::Output{0, R"({"error":{"code":"x","message":"Denied\nby policy"}})", ""};
     section.answerInstall();

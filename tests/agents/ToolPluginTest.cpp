@@ -252,7 +252,7 @@ TEST_F(ToolPluginTest, OrcaCancelPutsThePreviousStagedFolderBack) {
     }
     ASSERT_TRUE(consent.has_value());
     EXPECT_EQ(consent->fingerprint, "fp-1");
-    EXPECT_EQ(consent->text, "Orca says: Runs its own code on this Mac. It asks Orca for no other access.");
+    EXPECT_EQ(consent->text, "Orca says: Runs its own code on this computer. It asks Orca for no other access.");
     EXPECT_EQ(orca.cli.calls().last(), (QStringList{"plugin", "install", staged(Tool::orca), "--json"}));
     EXPECT_EQ(snapshot(staged(Tool::orca)), snapshot(home.file("app/Plugins/Orca")));
 

@@ -348,7 +348,7 @@ TEST_F(AppDelegateSetupTest, FromAFreshHomeThroughSignInLinkingAndTheGuideToTheS
     // The earlier instance is linked: merged into the new key, whose label it takes.
     model.choose(QStringLiteral("key-old"));
     ASSERT_TRUE(model.primaryEnabled());
-    model.runPrimary(); // "Link this Mac"
+    model.runPrimary(); // "Link this computer"
     ASSERT_TRUE(waitUntil([&] { return setup->guide().step() == Step::tools; }, 20s));
     ASSERT_EQ(server.requestsTo(QStringLiteral("/v1/api-keys/key-old/merge")).size(), 1);
     EXPECT_EQ(server.requestsTo(QStringLiteral("/v1/api-keys/key-new")).size(), 1);

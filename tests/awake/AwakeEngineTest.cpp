@@ -171,7 +171,7 @@ TEST_F(AwakeEngineTest, KeepAwakeWithoutAnEndHoldsUntilTheUserLetsGo) {
     ASSERT_EQ(log().size(), 2);
     EXPECT_EQ(log().at(1).title, QStringLiteral("Stayed awake"));
     EXPECT_EQ(log().at(1).detail, QStringLiteral("Until you say"));
-    EXPECT_EQ(log().at(0).title, QStringLiteral("Let the Mac sleep"));
+    EXPECT_EQ(log().at(0).title, QStringLiteral("Let the computer sleep"));
     EXPECT_EQ(log().at(0).detail, QStringLiteral("You said so"));
 }
 
@@ -363,12 +363,12 @@ TEST_F(AwakeEngineTest, ALimitReplacedByAnotherIsLoggedAgain) {
     work(claudeLog(QStringLiteral("app")));
     machine.lowPower = true;
     engine().evaluate();
-    EXPECT_EQ(log().at(0).title, QStringLiteral("Let go for Low Power Mode"));
+    EXPECT_EQ(log().at(0).title, QStringLiteral("Let go for power saver"));
     machine.lowPower = false;
     machine.hot = true;
     engine().evaluate();
     ASSERT_EQ(log().size(), 2);
-    EXPECT_EQ(log().at(0).title, QStringLiteral("Let go because the Mac ran hot"));
+    EXPECT_EQ(log().at(0).title, QStringLiteral("Let go because the computer ran hot"));
 }
 
 TEST_F(AwakeEngineTest, HoldingTooLongLatchesLikeLettingSleep) {

@@ -284,8 +284,8 @@ TEST(AwakeFacts, LimitsApplyInOrderOnlyToAHold) {
 TEST(AwakeLimit, Texts) {
     EXPECT_EQ(AwakeLimit::battery(20).text(), "Let go at 20% battery");
     EXPECT_EQ(AwakeLimit::tooLong(12).text(), "Let go after 12 hours awake");
-    EXPECT_EQ(AwakeLimit::lowPowerMode().text(), "Let go for Low Power Mode");
-    EXPECT_EQ(AwakeLimit::heat().text(), "Let go because the Mac ran hot");
+    EXPECT_EQ(AwakeLimit::lowPowerMode().text(), "Let go for power saver");
+    EXPECT_EQ(AwakeLimit::heat().text(), "Let go because the computer ran hot");
     EXPECT_NE(AwakeLimit::battery(20), AwakeLimit::battery(21));
     EXPECT_NE(AwakeLimit::lowPowerMode(), AwakeLimit::heat());
 }

@@ -104,7 +104,7 @@ TEST(AwakeTimeline, LaysOutTheDonePictureForAWidth) {
     EXPECT_NEAR(layout.names[1].x, 88, 1e-9);
     EXPECT_EQ(layout.names[2].text, "Late token");
     EXPECT_NEAR(layout.names[2].x, 116, 1e-9);
-    EXPECT_EQ(layout.names[3].text, "Mac sleeps");
+    EXPECT_EQ(layout.names[3].text, "Sleeps");
     EXPECT_NEAR(layout.names[3].x, 172, 1e-9);
     for (const auto &name : layout.names)
         EXPECT_EQ(name.centred, name.text != "Prompt");
@@ -144,7 +144,7 @@ TEST(AwakeTimeline, WithoutALateTokenOrASilence) {
     QStringList names;
     for (const auto &name : layout.names)
         names << name.text;
-    EXPECT_EQ(names, QStringList({"Prompt", "Turn ends", "Mac sleeps"}));
+    EXPECT_EQ(names, QStringList({"Prompt", "Turn ends", "Sleeps"}));
 }
 
 TEST(AwakeTimeline, QuietNoteInMinutesOnly) {

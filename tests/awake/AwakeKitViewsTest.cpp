@@ -461,7 +461,7 @@ AwakeDonePicture { width: 232; quietMinutes: 60 }
     ASSERT_FALSE(qml.render(picture, QSize(232, 200)).isNull());
     EXPECT_EQ(accessibleName(picture),
               "An agent is working from your prompt until its turn ends, even with no tokens for a long time. Then "
-              "the Mac waits 60 minutes and sleeps. A token in that time starts the wait again.");
+              "the computer waits 60 minutes and sleeps. A token in that time starts the wait again.");
     auto *timeline = part(picture, "awakeTimeline");
     ASSERT_NE(timeline, nullptr);
     EXPECT_DOUBLE_EQ(timeline->width(), 200) << "padded 16 on every side";
@@ -477,7 +477,7 @@ AwakeDonePicture { width: 232; quietMinutes: 60 }
         const QRectF rect = sceneRect(name).translated(-sceneRect(timeline).topLeft());
         if (text == "Turn ends") {
             EXPECT_NEAR(rect.center().x(), 88, 0.01);
-        } else if (text == "Mac sleeps") {
+        } else if (text == "Sleeps") {
             EXPECT_NEAR(rect.center().x(), 172, 0.01);
         } else if (text == "Prompt") {
             EXPECT_DOUBLE_EQ(rect.left(), 0);
@@ -486,7 +486,7 @@ AwakeDonePicture { width: 232; quietMinutes: 60 }
     }
     EXPECT_EQ(AwakeDonePictureModel::accessibleText(2),
               "An agent is working from your prompt until its turn ends, even with no tokens for a long time. Then "
-              "the Mac waits 2 minutes and sleeps. A token in that time starts the wait again.");
+              "the computer waits 2 minutes and sleeps. A token in that time starts the wait again.");
 }
 
 TEST_P(AwakeKitAppearance, GallerySectionDrawsEveryPiece) {

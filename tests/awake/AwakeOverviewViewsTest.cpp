@@ -371,9 +371,9 @@ TEST_P(AwakeViewPages, TheLimitsPage) {
     ASSERT_NE(page, nullptr);
     keep(qml, page, QStringLiteral("limits"));
     EXPECT_EQ(texts(named(page, "awakeSettingRowTitle")),
-              QStringList({"The battery is low", "It runs hot", "It has been awake for", "Low Power Mode is on"}));
+              QStringList({"The battery is low", "It runs hot", "It has been awake for", "Power saver is on"}));
     EXPECT_EQ(texts(named(page, "awakeSettingRowCaption")),
-              QStringList({"On battery only.", "macOS reports serious heat.", "One stretch, from any rule.",
+              QStringList({"On battery only.", "The system reports serious heat.", "One stretch, from any rule.",
                            "The rules step aside."}));
     EXPECT_EQ(named(part(page, "awakeLimitsRows"), "awakeDivider").size(), 3);
     EXPECT_EQ(texts(named(page, "awakeMenuName")), QStringList({"Below 20%", "12 hours"}));
@@ -381,12 +381,12 @@ TEST_P(AwakeViewPages, TheLimitsPage) {
     EXPECT_EQ(accessibleName(part(page, "awakeLimitsBattery")), "Battery level, Below 20%");
     EXPECT_EQ(accessibleName(part(page, "awakeLimitsHours")), "Longest stretch awake, 12 hours");
     EXPECT_EQ(accessibleName(part(page, "awakeLimitsHot")), "Sleep when hot");
-    EXPECT_EQ(accessibleName(part(page, "awakeLimitsLowPower")), "Respect Low Power Mode");
+    EXPECT_EQ(accessibleName(part(page, "awakeLimitsLowPower")), "Respect power saver");
     EXPECT_TRUE(part(page, "awakeLimitsHot")->property("checked").toBool());
     EXPECT_TRUE(part(page, "awakeLimitsLowPower")->property("checked").toBool());
     EXPECT_EQ(part(page, "awakeLimitsTitle")->property("text").toString(), "Let it sleep when");
     EXPECT_EQ(part(page, "awakeLimitsFootnote")->property("text").toString(),
-              "When a limit lets the Mac go, it is written in the log.");
+              "When a limit lets the computer go, it is written in the log.");
     press(part(page, "awakeLimitsHot"));
     EXPECT_FALSE(model.settings().stopWhenHot);
     press(part(page, "awakeLimitsLowPower"), Qt::Key_Return);
@@ -408,7 +408,7 @@ TEST_P(AwakeViewPages, TheLogPageEmptyAndByDay) {
         EXPECT_TRUE(shown(empty));
         EXPECT_EQ(empty->property("title").toString(), "Nothing yet");
         EXPECT_EQ(empty->property("text").toString(),
-                  "The first time a rule keeps your Mac awake, it is written here.");
+                  "The first time a rule keeps your computer awake, it is written here.");
         const QList<QQuickItem *> arts = named(empty, "awakeLogEmptyArt");
         ASSERT_EQ(arts.size(), 1);
         EXPECT_EQ(arts[0]->property("kind").toString(), "logbook");

@@ -80,14 +80,14 @@ TEST(AwakeSessionsPage, ChipOpacityAndLinkFollowTheStateAndTheSkipMark) {
          {"Working", DiskStyle::Busy, false},
          1.0,
          "Don\u2019t wait",
-         "Let the Mac sleep without waiting for this session"},
+         "Let the computer sleep without waiting for this session"},
         {"waiting",
          State::waiting,
          false,
          {"Waiting on you", DiskStyle::Warn, false},
          1.0,
          "Don\u2019t wait",
-         "Let the Mac sleep without waiting for this session"},
+         "Let the computer sleep without waiting for this session"},
         {"finished", State::finished, false, {"Finished", DiskStyle::Good, true}, 0.6, "", ""},
         {"ended", State::ended, false, {"Closed", DiskStyle::Plain, false}, 0.6, "", ""},
         {"skipped working",
@@ -96,14 +96,14 @@ TEST(AwakeSessionsPage, ChipOpacityAndLinkFollowTheStateAndTheSkipMark) {
          {"Not waited for", DiskStyle::Plain, false},
          0.6,
          "Wait",
-         "Keep the Mac awake for this session again"},
+         "Keep the computer awake for this session again"},
         {"skipped waiting",
          State::waiting,
          true,
          {"Not waited for", DiskStyle::Plain, false},
          0.6,
          "Wait",
-         "Keep the Mac awake for this session again"},
+         "Keep the computer awake for this session again"},
         {"skipped finished", State::finished, true, {"Not waited for", DiskStyle::Plain, false}, 0.6, "", ""},
         {"skipped ended", State::ended, true, {"Not waited for", DiskStyle::Plain, false}, 0.6, "", ""},
     };
@@ -361,7 +361,7 @@ TEST(AwakeLidPage, QuestionsCarryTheirFieldsAndRecordTwoChanges) {
     EXPECT_EQ(remove.symbol, "laptopcomputer");
     EXPECT_EQ(remove.title, "Remove the helper?");
     EXPECT_EQ(remove.message,
-              "Your Mac will sleep when the lid closes, as before. The rules still work with the lid open.");
+              "Your computer will sleep when the lid closes, as before. The rules still work with the lid open.");
     EXPECT_EQ(remove.confirm, "Remove");
     EXPECT_NE(AwakeLidPageModel::allowQuestion(&model).id, allow.id) << "a fresh id each time";
 

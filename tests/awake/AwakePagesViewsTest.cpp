@@ -181,7 +181,7 @@ TEST_P(AwakePages, SessionsWithOtherProgramsOnly) {
     EXPECT_EQ(texts(named(card, "awakeOtherChip")), QStringList({"Not Tarnwick", "Not Tarnwick"}));
     EXPECT_EQ(named(part(page, "awakeOthersNote"), "awakeOthersNote").size(), 1);
     EXPECT_EQ(part(page, "awakeOthersNote")->property("text").toString(),
-              "Tarnwick leaves these alone. Your Mac sleeps once they let go too.");
+              "Tarnwick leaves these alone. Your computer sleeps once they let go too.");
 }
 
 TEST_P(AwakePages, SessionsInThePagesOrderWithTheirLinks) {
@@ -226,8 +226,8 @@ TEST_P(AwakePages, SessionsInThePagesOrderWithTheirLinks) {
         ASSERT_NE(tip, nullptr);
         helps << tip->property("text").toString();
     }
-    EXPECT_EQ(helps, QStringList({"Let the Mac sleep without waiting for this session",
-                                  "Keep the Mac awake for this session again"}));
+    EXPECT_EQ(helps, QStringList({"Let the computer sleep without waiting for this session",
+                                  "Keep the computer awake for this session again"}));
     auto *dontWait = part(links[0], "diskLinkPress");
     EXPECT_EQ(accessibleName(dontWait), "Don\u2019t wait");
     press(dontWait);

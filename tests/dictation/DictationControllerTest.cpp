@@ -573,7 +573,7 @@ TEST(ControllerText, AvailabilityCaptions) {
               hold + " It needs an X11 session to hear the shortcut and type into other apps, and this session has "
                      "none.");
     EXPECT_EQ(DictationController::availabilityText(DictationAvailability::unsupportedLanguage),
-              hold + " The on-device speech model doesn't support this Mac's language yet.");
+              hold + " The on-device speech model doesn't support this computer's language yet.");
     EXPECT_EQ(DictationController::availabilityText(DictationAvailability::needsMacOS26), hold);
 }
 

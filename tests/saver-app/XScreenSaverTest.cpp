@@ -264,11 +264,11 @@ TEST(ScreensaverSystemState, TheSummaryOfEachTimeout) {
         std::optional<QByteArray> timeout;
         const char *summary;
     } cases[] = {
-        {"0:00:01", "Starts after 1 second idle"},      {"0:00:30", "Starts after 30 seconds idle"},
-        {"0:01:00", "Starts after 1 minute idle"},      {"0:02:30", "Starts after 3 minutes idle"},
-        {"0:05:00", "Starts after 5 minutes idle"},     {"1:00:00", "Starts after 1 hour idle"},
-        {"1:30:00", "Starts after 90 minutes idle"},    {"0:00:00", "Never starts on its own"},
-        {std::nullopt, "Starts when your Mac is idle"},
+        {"0:00:01", "Starts after 1 second idle"},           {"0:00:30", "Starts after 30 seconds idle"},
+        {"0:01:00", "Starts after 1 minute idle"},           {"0:02:30", "Starts after 3 minutes idle"},
+        {"0:05:00", "Starts after 5 minutes idle"},          {"1:00:00", "Starts after 1 hour idle"},
+        {"1:30:00", "Starts after 90 minutes idle"},         {"0:00:00", "Never starts on its own"},
+        {std::nullopt, "Starts when your computer is idle"},
     };
     for (const auto &entry : cases) {
         const QByteArray bytes = entry.timeout ? withSetting(settingsFile, "timeout", *entry.timeout)
@@ -294,7 +294,7 @@ TEST(ScreensaverSystemState, TheSummaryOfEachTimeout) {
         EXPECT_EQ(ScreensaverSystemState::idleText(entry.seconds), entry.text) << entry.seconds.value_or(-99);
     }
     EXPECT_EQ((ScreensaverSystemState{Choice::unknown(), -5}).summary(),
-              QStringLiteral("Starts when your Mac is idle"));
+              QStringLiteral("Starts when your computer is idle"));
 }
 
 TEST(ScreensaverSystemState, WithoutXScreenSaverTheAppHostsWhileInstalled) {

@@ -166,10 +166,11 @@ TEST(CloudSection, NotStartedOffersToCopyAndOpenWithTheOtherStepsDimmed) {
     EXPECT_EQ(h.mark(0), SettingsStyle::Todo);
     EXPECT_EQ(h.row(0).value("number").toInt(), 1);
     EXPECT_EQ(h.field(0, "title"), "Copy your cloud settings");
-    EXPECT_EQ(h.field(0, "detail"), "Claude Projects, " + address +
-                                        " and the Claude app's cloud sessions run off this Mac. This makes a key for "
-                                        "them, copies the settings and opens " +
-                                        address + ".");
+    EXPECT_EQ(h.field(0, "detail"),
+              "Claude Projects, " + address +
+                  " and the Claude app's cloud sessions run off this computer. This makes a key for "
+                  "them, copies the settings and opens " +
+                  address + ".");
     EXPECT_EQ(h.field(0, "control"), "Copy and open");
     EXPECT_TRUE(h.flag(0, "prominent"));
     EXPECT_TRUE(h.flag(0, "enabled"));

@@ -294,7 +294,7 @@ TEST_F(SetupScreens, ToolsWhileDetectingThenRowsSwitchesAndMascot) {
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(shown(part(page, "toolsScreenLooking")));
     EXPECT_EQ(part(page, "toolsScreenLookingText")->property("text").toString(),
-              QStringLiteral("Looking for coding tools on this Mac…"));
+              QStringLiteral("Looking for coding tools on this computer…"));
     EXPECT_FALSE(shown(part(page, "toolsScreenCard")));
     EXPECT_FALSE(shown(part(page, "toolsScreenNote")));
     EXPECT_TRUE(named(page, "toolsScreenSwitch").isEmpty());
@@ -306,8 +306,8 @@ TEST_F(SetupScreens, ToolsWhileDetectingThenRowsSwitchesAndMascot) {
     EXPECT_EQ(texts(named(page, "toolsScreenName")),
               (QStringList{QStringLiteral("Claude Code"), QStringLiteral("Codex"), QStringLiteral("Mistral Vibe")}));
     EXPECT_EQ(texts(named(page, "toolsScreenStatus")),
-              (QStringList{QStringLiteral("Found on this Mac"), QStringLiteral("Connected"),
-                           QStringLiteral("Not found on this Mac")}));
+              (QStringList{QStringLiteral("Found on this computer"), QStringLiteral("Connected"),
+                           QStringLiteral("Not found on this computer")}));
     EXPECT_EQ(texts(named(page, "toolsScreenInitials")),
               (QStringList{QStringLiteral("CC"), QStringLiteral("CO"), QStringLiteral("MV")}));
     const QList<QQuickItem *> rows = named(page, "toolsScreenRow");
@@ -394,7 +394,7 @@ TEST_F(SetupScreens, ClaudeCodeStatesTable) {
          {BandState::Kind::claudeMissing, std::nullopt},
          true,
          0.45,
-         "Claude Code isn't on this Mac",
+         "Claude Code isn't on this computer",
          "The band lives inside Claude Code, so there's nothing to add yet.",
          "",
          "Once Claude Code is installed, Tarnwick offers the band in Settings, Tools.",
@@ -580,7 +580,8 @@ TEST_F(SetupScreens, DictationUnavailableCheckingOffAndOn) {
     ASSERT_NE(page, nullptr);
     QList<QQuickItem *> rows = named(page, "dictationScreenRow");
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(part(rows[0], "guideRowTitle")->property("text").toString(), QStringLiteral("Not available on this Mac"));
+    EXPECT_EQ(part(rows[0], "guideRowTitle")->property("text").toString(),
+              QStringLiteral("Not available on this computer"));
     EXPECT_EQ(part(rows[0], "guideRowDetail")->property("text").toString(), *dictation.reason);
     EXPECT_TRUE(named(page, "dictationScreenSwitch").isEmpty());
     EXPECT_FALSE(shown(part(page, "dictationScreenDemo")));
@@ -592,7 +593,7 @@ TEST_F(SetupScreens, DictationUnavailableCheckingOffAndOn) {
     redraw(page);
     rows = named(page, "dictationScreenRow");
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(part(rows[0], "guideRowDetail")->property("text").toString(), QStringLiteral("Checking this Mac…"));
+    EXPECT_EQ(part(rows[0], "guideRowDetail")->property("text").toString(), QStringLiteral("Checking this computer…"));
     ASSERT_EQ(named(page, "dictationScreenSwitch").size(), 1);
     EXPECT_FALSE(named(page, "dictationScreenSwitch").first()->isEnabled());
     EXPECT_FALSE(shown(part(page, "dictationScreenDemo")));
@@ -769,7 +770,7 @@ TEST_F(SetupScreens, AwakeQuietTimeDoneSectionAndNotes) {
 
     QQuickItem *note = part(page, "awakeScreenNote");
     EXPECT_EQ(note->property("text").toString(),
-              QStringLiteral("Works with the lid open. A closed MacBook still sleeps."));
+              QStringLiteral("Works with the lid open. A closed laptop still sleeps."));
     EXPECT_EQ(colourOf(note), Palette::tertiaryText.resolve(false));
 
     const struct {
@@ -777,11 +778,11 @@ TEST_F(SetupScreens, AwakeQuietTimeDoneSectionAndNotes) {
         const char *note;
     } cases[] = {
         {{QStringLiteral("Caffeine")},
-         "Caffeine is running too. Both can stay: your Mac sleeps only once both let it."},
+         "Caffeine is running too. Both can stay: your computer sleeps only once both let it."},
         {{QStringLiteral("Caffeine"), QStringLiteral("Amphetamine")},
-         "Caffeine and Amphetamine are running too. Both can stay: your Mac sleeps only once both let it."},
+         "Caffeine and Amphetamine are running too. Both can stay: your computer sleeps only once both let it."},
         {{QStringLiteral("Caffeine"), QStringLiteral("Amphetamine"), QStringLiteral("Insomnia")},
-         "Caffeine and 2 others are running too. Both can stay: your Mac sleeps only once both let it."},
+         "Caffeine and 2 others are running too. Both can stay: your computer sleeps only once both let it."},
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(test.note);
@@ -972,7 +973,7 @@ TEST_F(SetupScreens, AWSNotesByConnection) {
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(texts(named(page, "awsScreenBullet")),
                   (QStringList{QStringLiteral("AWS Cost Explorer bills $0.01 a refresh, about once a day."),
-                               QStringLiteral("Keys and figures stay on this Mac.")}));
+                               QStringLiteral("Keys and figures stay on this computer.")}));
         QQuickItem *line = part(page, "awsScreenConnection");
         EXPECT_EQ(line->property("text").toString(),
                   connected ? QStringLiteral("Already connected. Manage it in Settings, AWS.")

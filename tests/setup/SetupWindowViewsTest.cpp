@@ -437,10 +437,10 @@ TEST_F(SetupWindowView, PickListNamesTagsAndLinking) {
                                  QStringLiteral("active")}));
     EXPECT_EQ(named(view, "pickInstanceSource").size(), 1);
 
-    // No row chosen: "Link this Mac" dimmed and off, "Start fresh" on.
+    // No row chosen: "Link this computer" dimmed and off, "Start fresh" on.
     QQuickItem *primary = part(view, "setupPrimary");
     QQuickItem *secondary = part(view, "setupSecondary");
-    EXPECT_EQ(primary->property("title").toString(), QStringLiteral("Link this Mac"));
+    EXPECT_EQ(primary->property("title").toString(), QStringLiteral("Link this computer"));
     EXPECT_FALSE(primary->isEnabled());
     EXPECT_DOUBLE_EQ(primary->opacity(), 0.8);
     EXPECT_EQ(secondary->property("title").toString(), QStringLiteral("Start fresh"));
@@ -587,13 +587,13 @@ TEST_F(SetupWindowView, FooterActionTableOfTheGuide) {
     EXPECT_EQ(model->primaryTitle(), QStringLiteral("Continue"));
     EXPECT_FALSE(model->hasSecondary());
 
-    // Dictation unavailable: "Continue" records "Not available on this Mac"; available, the guide's own.
+    // Dictation unavailable: "Continue" records "Not available on this computer"; available, the guide's own.
     make(Step::tools, &dictation);
     walkTo(Step::dictation);
     EXPECT_EQ(model->primaryTitle(), QStringLiteral("Continue"));
     EXPECT_FALSE(model->hasSecondary()) << "availability not known yet";
     model->runPrimary();
-    EXPECT_EQ(guide->outcomes().at(Step::dictation), Outcome::off(QStringLiteral("Not available on this Mac")));
+    EXPECT_EQ(guide->outcomes().at(Step::dictation), Outcome::off(QStringLiteral("Not available on this computer")));
     EXPECT_EQ(guide->step(), Step::alerts);
     dictation.availabilityValue = DictationAvailability::available;
     make(Step::tools, &dictation);

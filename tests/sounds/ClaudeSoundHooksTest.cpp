@@ -1,4 +1,4 @@
-// The app's entries in Claude Code's settings.json, the user's own sound hooks and the "On this Mac" list.
+// The app's entries in Claude Code's settings.json, the user's own sound hooks and the "On this computer" list.
 #include "SoundsTestSupport.h"
 #include "TempHome.h"
 

@@ -708,7 +708,7 @@ TEST(SoundsPaneState, RowsShowLevelsTitlesAndDefaults) {
     EXPECT_EQ(titles.mid(titles.size() - 2), QStringList({"System", "Your sounds"}));
     EXPECT_EQ(menu.back().items.back().text, "Choose a file…");
     EXPECT_EQ(menu.back().items.back().action, MenuItem::Action::chooseFile);
-    EXPECT_EQ(section(menu, "On this Mac"), nullptr) << "no section without such files";
+    EXPECT_EQ(section(menu, "On this computer"), nullptr) << "no section without such files";
 }
 
 TEST(SoundsPaneState, MenuChoicesSelectLevelAndRandom) {
@@ -785,7 +785,7 @@ TEST(SoundsPaneState, FilesOnThisComputerImportAsCustomSounds) {
     SoundsPane &pane = page.make();
     pane.refresh();
     const auto menu = pane.menu(SoundCue::finished);
-    const auto *here = section(menu, "On this Mac");
+    const auto *here = section(menu, "On this computer");
     ASSERT_NE(here, nullptr);
     EXPECT_EQ(texts(here->items), QStringList({"knock (random)", "knock-1", "knock-2"}));
     const auto *yours = section(menu, "Your sounds");
@@ -799,7 +799,7 @@ TEST(SoundsPaneState, FilesOnThisComputerImportAsCustomSounds) {
     EXPECT_TRUE(entry.random);
     EXPECT_TRUE(entry.on);
     EXPECT_TRUE(pane.macSounds().isEmpty());
-    EXPECT_EQ(section(pane.menu(SoundCue::finished), "On this Mac"), nullptr);
+    EXPECT_EQ(section(pane.menu(SoundCue::finished), "On this computer"), nullptr);
     EXPECT_EQ(pane.customSounds().size(), 3u);
     EXPECT_EQ(page.places.read("Sounds/knock-2.aiff"), "two");
     EXPECT_EQ(pane.momentRow(SoundCue::finished)["shortTitle"], "knock");

@@ -175,7 +175,7 @@ TEST(WorktreeCheck, GitMissingOrRefusedLeavesItUnchecked) {
     const QString repo = makeRepo(home, "repo");
     const QString tree = addWorktree(repo, "feature");
     EXPECT_EQ(Worktree::check(tree, repo, std::nullopt, std::nullopt, {}, now, nullptr, {}).state,
-              State::unchecked("Git was not found on this Mac."));
+              State::unchecked("Git was not found on this computer."));
     gitOk(repo, {"config", "extensions.worktreeConfig", "true"});
     gitOk(tree, {"config", "--worktree", "core.sshCommand", "ssh"});
     const WorktreeGit runner = git();
@@ -253,5 +253,5 @@ TEST(WorktreeCheck, AHeadFileThatIsNoFileNamesNoBranch) {
     // Without git: only the check's own read of HEAD is under test.
     const Worktree result = Worktree::check(tree, repo, std::nullopt, std::nullopt, {}, now, nullptr, {});
     EXPECT_FALSE(result.branch.has_value()) << "a FIFO in HEAD's place is not waited on";
-    EXPECT_EQ(result.state, State::unchecked("Git was not found on this Mac."));
+    EXPECT_EQ(result.state, State::unchecked("Git was not found on this computer."));
 }

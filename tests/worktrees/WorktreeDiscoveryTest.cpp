@@ -92,7 +92,7 @@ TEST(WorktreeDiscovery, FindsRepositoriesByEachCandidateRule) {
     ASSERT_TRUE(scanned.has_value());
     ASSERT_EQ(scanned->trees.size(), 1u);
     EXPECT_EQ(scanned->trees[0].tool, QString("Paseo"));
-    EXPECT_EQ(scanned->trees[0].state, Worktree::State::unchecked("Git was not found on this Mac."));
+    EXPECT_EQ(scanned->trees[0].state, Worktree::State::unchecked("Git was not found on this computer."));
 }
 
 TEST(WorktreeDiscovery, ProtectedPlacesAreNamedAndNotLookedInto) {

@@ -11,7 +11,7 @@ Info info(const ActionsError &error) {
     switch (error.kind()) {
     case ActionsError::Kind::cliMissing:
         return {QStringLiteral("GitHub usage needs the GitHub CLI"),
-                QStringLiteral("Tarnwick reads GitHub through the gh command, which isn't installed on this Mac."),
+                QStringLiteral("Tarnwick reads GitHub through the gh command, which isn't installed on this computer."),
                 std::nullopt, cliPage()};
     case ActionsError::Kind::needsSignIn:
         return {QStringLiteral("Sign in to the GitHub CLI"),

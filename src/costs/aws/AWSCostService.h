@@ -75,7 +75,7 @@ public:
     static inline const QString costInMenuBarKey = QStringLiteral("awsCostInMenuBar");
     static inline const QString blankKeysText =
         QStringLiteral("Paste both the access key ID and the secret access key.");
-    static inline const QString cliMissingText = QStringLiteral("The aws CLI isn't installed on this Mac.");
+    static inline const QString cliMissingText = QStringLiteral("The aws CLI isn't installed on this computer.");
     static inline const QString cliNotStartedText = QStringLiteral("The aws CLI couldn't be started.");
     static inline const QString signInTimedOutText = QStringLiteral("The sign-in wasn't approved in time.");
     static inline const QString signInRefusedText = QStringLiteral("The sign-in didn't go through.");

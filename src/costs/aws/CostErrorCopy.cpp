@@ -71,8 +71,8 @@ CostErrorCopy::Info CostErrorCopy::info(const CostError &error) {
                 Action{QStringLiteral("Open Settings"), Target::settings()}, std::nullopt};
     case CostError::Kind::cliMissing:
         return {QStringLiteral("This profile needs the AWS CLI"),
-                QStringLiteral("Your AWS profile signs in through the aws command, which isn't installed on this Mac. "
-                               "Install it, or use an access key in Settings instead."),
+                QStringLiteral("Your AWS profile signs in through the aws command, which isn't installed on this "
+                               "computer. Install it, or use an access key in Settings instead."),
                 Action{QStringLiteral("How to install it"), Target::page(AWSLinks::cliInstallGuide())}, std::nullopt};
     case CostError::Kind::notEnabled:
         return {QStringLiteral("Turn on AWS Cost Explorer"),

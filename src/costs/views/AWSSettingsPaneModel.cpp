@@ -643,8 +643,9 @@ QVariantMap AWSSettingsPaneModel::texts() {
         {QStringLiteral("introTitle"), QStringLiteral("Your AWS bill, next to your Claude usage")},
         {QStringLiteral("introDetail"),
          QStringLiteral("This month's spend per account, read from AWS Cost Explorer. Keys and figures stay on this "
-                        "Mac. AWS bills $0.01 a refresh: once a day, and when you open the AWS page, at most hourly.")},
-        {QStringLiteral("noProfiles"), QStringLiteral("No AWS profiles found in ~/.aws on this Mac.")},
+                        "computer. AWS bills $0.01 a refresh: once a day, and when you open the AWS page, at most "
+                        "hourly.")},
+        {QStringLiteral("noProfiles"), QStringLiteral("No AWS profiles found in ~/.aws on this computer.")},
         {QStringLiteral("loginsNote"),
          QStringLiteral("Checking a login is free. Connect one that sees all accounts, or add several and their "
                         "accounts are shown together and totalled. Each connected login costs $0.01 a refresh.")},
@@ -662,7 +663,7 @@ QVariantMap AWSSettingsPaneModel::texts() {
         {QStringLiteral("menuBarDetail"), QStringLiteral("Adds it after your usage, like · $413.")},
         {QStringLiteral("alertsSection"), QStringLiteral("Alerts")},
         {QStringLiteral("alertsExplanation"),
-         QStringLiteral("Get a Mac notification the first time an account passes its amount in a month.")},
+         QStringLiteral("Get a desktop notification the first time an account passes its amount in a month.")},
         {QStringLiteral("alertsEmpty"), QStringLiteral("Accounts show here after the first refresh.")},
         {QStringLiteral("alertsFooter"), QStringLiteral("Cost alerts can be switched off in")},
         {QStringLiteral("notifications"), QStringLiteral("Notifications")},
@@ -811,8 +812,8 @@ QCoro::Task<void> AWSSettingsPaneModel::runRemoveAccessKeys() {
     const auto confirm = environment_.confirm;
     ConfirmationPrompt::Request request;
     request.message = QStringLiteral("Remove the access keys?");
-    request.informativeText = QStringLiteral(
-        "This deletes the keys saved on this Mac, and their accounts leave the list. Your alert amounts are kept.");
+    request.informativeText = QStringLiteral("This deletes the keys saved on this computer, and their accounts leave "
+                                             "the list. Your alert amounts are kept.");
     request.confirmTitle = QStringLiteral("Remove");
     request.cancelTitle = QStringLiteral("Cancel");
     QCoro::Task<bool> asking = confirm(std::move(request));

@@ -51,7 +51,7 @@ public:
 
     QString heading() const { return QStringLiteral("Alert me about ") + name_; }
     static QString explanation() {
-        return QStringLiteral("A Mac notification the first time its AWS spend passes this amount in a month.");
+        return QStringLiteral("A desktop notification the first time its AWS spend passes this amount in a month.");
     }
     QString currencySymbol() const { return currencySymbol(currency_); }
     static QString placeholder() { return QStringLiteral("50"); }

@@ -19,7 +19,7 @@ QString CrewDigestFailure::text() const {
         return QStringLiteral("Claude Code stopped before the digest was written. ") + message_;
     case Kind::claudeNotFound:
         return QStringLiteral(
-            "Tarnwick couldn't find Claude Code on this Mac, so there is no one to write the digest.");
+            "Tarnwick couldn't find Claude Code on this computer, so there is no one to write the digest.");
     case Kind::cancelled:
         return QStringLiteral("Tarnwick quit while it was running.");
     case Kind::notADigest:

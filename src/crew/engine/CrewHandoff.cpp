@@ -115,9 +115,9 @@ QString CrewHandoff::Problem::text() const {
     switch (kind_) {
     case Kind::noFolder:
         return QStringLiteral("Tarnwick can’t find the ") + project_ +
-               QStringLiteral(" folder on this Mac. Copy the brief and paste it into Claude Code there.");
+               QStringLiteral(" folder on this computer. Copy the brief and paste it into Claude Code there.");
     case Kind::noClaude:
-        return QStringLiteral("Claude Code wasn’t found on this Mac.");
+        return QStringLiteral("Claude Code wasn’t found on this computer.");
     case Kind::couldNotOpen:
         break;
     }

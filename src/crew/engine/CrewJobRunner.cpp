@@ -138,7 +138,7 @@ std::optional<QList<CrewFinding>> CrewJobRunner::ledger(const QString &member) c
 QCoro::Task<CrewJobRunner::Outcome> CrewJobRunner::run(CrewJob job, std::optional<QString> claudePath,
                                                        ClaudeCommandRunner::Started started) const {
     if (!claudePath) {
-        co_return failed(QStringLiteral("Claude Code was not found on this Mac."));
+        co_return failed(QStringLiteral("Claude Code was not found on this computer."));
     }
     const QString agent = job.agent;
     // An id that is not one file name (only an edited calendar holds one) is a member that is gone; no path

@@ -771,7 +771,7 @@ void HireView::rebuild() {
         t[QStringLiteral("firstJob")] = role->firstJob;
         t[QStringLiteral("charterTitle")] = role->name + QStringLiteral("'s charter");
         t[QStringLiteral("charterNote")] =
-            QStringLiteral("The whole of ") + object + QStringLiteral(": one file on your Mac. Edit it any time.");
+            QStringLiteral("The whole of ") + object + QStringLiteral(": one file on your computer. Edit it any time.");
         t[QStringLiteral("charterHire")] = QStringLiteral("Hire ") + role->name;
         t[QStringLiteral("fileLine")] = QStringLiteral("Saved to ") + abbreviatingHome(installer_.agentFile(role->id)) +
                                         QStringLiteral(". The rule near the top stops ") + object +

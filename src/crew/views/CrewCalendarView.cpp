@@ -296,7 +296,7 @@ QString CrewCalendarView::sentence(const CrewJob &job, bool asksFirst, const QSt
 
 QString CrewCalendarView::weekNote(const std::optional<QString> &problem) {
     return problem.value_or(
-        QStringLiteral("Jobs start when their time comes, if your Mac is awake and Tarnwick is running."));
+        QStringLiteral("Jobs start when their time comes, if your computer is awake and Tarnwick is running."));
 }
 
 CrewCalendarView::Saved CrewCalendarView::afterSave(const CrewJob &job, const std::optional<QString> &problem,

@@ -30,7 +30,7 @@ QString CrewCharterPage::scopeText(const std::optional<QString> &memory) {
         return QStringLiteral("A notebook kept in the project, shared with the repo");
     }
     if (memory == QStringLiteral("local")) {
-        return QStringLiteral("A notebook kept in the project, on this Mac only");
+        return QStringLiteral("A notebook kept in the project, on this computer only");
     }
     return QStringLiteral("None: nothing is kept between runs");
 }

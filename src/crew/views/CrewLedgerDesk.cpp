@@ -377,7 +377,7 @@ QString CrewLedgerDesk::handOffHint(const CrewFinding &finding, const QString &n
 }
 
 QString CrewLedgerDesk::unknownFolderText(const QString &project) {
-    return QStringLiteral("Tarnwick doesn’t know where ") + project + QStringLiteral(" is on this Mac.");
+    return QStringLiteral("Tarnwick doesn’t know where ") + project + QStringLiteral(" is on this computer.");
 }
 
 QString CrewLedgerDesk::chooseFolderHelp(const QString &project) {
@@ -416,7 +416,7 @@ QString CrewLedgerDesk::copyHelp() {
 }
 
 QString CrewLedgerDesk::chooserTitle(const QString &project) {
-    return QStringLiteral("Where is ") + project + QStringLiteral(" on this Mac?");
+    return QStringLiteral("Where is ") + project + QStringLiteral(" on this computer?");
 }
 
 } // namespace tarnwick

@@ -105,7 +105,7 @@ LauncherRowValues LauncherAwakeRow::values(const AwakeHold &hold, const AwakeHea
     row.title = title();
     if (hold == AwakeHold::none()) {
         row.fact = QStringLiteral("Off");
-        row.help = QStringLiteral("Awake: your Mac sleeps as usual");
+        row.help = QStringLiteral("Awake: your computer sleeps as usual");
     } else {
         row.fact = headline.big;
         row.help = headline.label + QLatin1Char(' ') + headline.big + QStringLiteral(". ") + headline.shortText;
@@ -148,8 +148,9 @@ LauncherRowValues LauncherCleanUpRow::values(const Inputs &inputs) {
     } else {
         row.fact = QStringLiteral("All tidy");
     }
-    row.help = QStringLiteral("Your agents have left ") + bytes(inputs.totalBytes) + QStringLiteral(" on this Mac. ") +
-               bytes(inputs.safeBytes) + QStringLiteral(" of it is safe to clear.");
+    row.help = QStringLiteral("Your agents have left ") + bytes(inputs.totalBytes) +
+               QStringLiteral(" on this computer. ") + bytes(inputs.safeBytes) +
+               QStringLiteral(" of it is safe to clear.");
     if (!inputs.unchecked.isEmpty()) {
         row.help += QLatin1Char(' ') + DiskAccess::joinedList(inputs.unchecked) + QStringLiteral(" not checked yet.");
     }

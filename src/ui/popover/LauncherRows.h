@@ -78,7 +78,7 @@ struct LauncherCleanUpRow {
 
     static QString title() { return QStringLiteral("Clean up"); }
     static QString waitingHelp() {
-        return QStringLiteral("See what your coding agents have left on this Mac, and clear what is safe");
+        return QStringLiteral("See what your coding agents have left on this computer, and clear what is safe");
     }
     // What the monitor publishes now.
     static Inputs inputs(const DiskMonitor &monitor);

@@ -102,6 +102,7 @@ class MenuPopoverModel : public QObject {
     Q_PROPERTY(QString lastReadHelp READ lastReadHelp CONSTANT)
     Q_PROPERTY(QString refreshTitle READ refreshTitle CONSTANT)
     Q_PROPERTY(QString refreshHelp READ refreshHelp CONSTANT)
+    Q_PROPERTY(QString scrollBarName READ scrollBarName CONSTANT)
     Q_PROPERTY(QString usageWaitingText READ usageWaitingText CONSTANT)
     Q_PROPERTY(QString screensaverTitle READ screensaverTitle CONSTANT)
     Q_PROPERTY(QString screensaverText READ screensaverText CONSTANT)
@@ -296,10 +297,11 @@ public:
     static QString lastReadHelp() { return QStringLiteral("When your usage was last read"); }
     static QString refreshTitle() { return QStringLiteral("Refresh"); }
     static QString refreshHelp() { return QStringLiteral("Refresh (Ctrl+R)"); }
+    static QString scrollBarName() { return QStringLiteral("Scroll the popover"); }
     static QString usageWaitingText() { return QStringLiteral("Reading your usage"); }
     static QString screensaverTitle() { return QStringLiteral("Try the screensaver"); }
     static QString screensaverText() {
-        return QStringLiteral("Your usage, live on screen while your Mac is idle. Four styles to pick from.");
+        return QStringLiteral("Your usage, live on screen while your computer is idle. Four styles to pick from.");
     }
     static QString screensaverInstallTitle() { return QStringLiteral("Install"); }
     static QString screensaverNotNowTitle() { return QStringLiteral("Not now"); }

@@ -389,7 +389,7 @@ TEST(ActionsErrorCopy, EveryKindHasItsTexts) {
     } cases[] = {
         {ActionsError::cliMissing(),
          {"GitHub usage needs the GitHub CLI",
-          "Tarnwick reads GitHub through the gh command, which isn't installed on this Mac.", std::nullopt,
+          "Tarnwick reads GitHub through the gh command, which isn't installed on this computer.", std::nullopt,
           QUrl("https://cli.github.com/")}},
         {ActionsError::needsSignIn(),
          {"Sign in to the GitHub CLI", "Run gh auth login in a terminal and the usage comes back on its own.",

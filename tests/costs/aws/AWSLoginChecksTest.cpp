@@ -136,7 +136,7 @@ public:
 TEST_F(AWSSignInOutcomeTest, EachWayOfFailingHasItsMessageAndKeepsTheSignInOffered) {
     const std::vector<OutcomeCase> cases = {
         {"no CLI", [](AWSLoginChecksTest &t) { static_cast<AWSSignInOutcomeTest &>(t).noCLI(); },
-         QStringLiteral("The aws CLI isn't installed on this Mac.")},
+         QStringLiteral("The aws CLI isn't installed on this computer.")},
         {"cannot start", [](AWSLoginChecksTest &t) { static_cast<AWSSignInOutcomeTest &>(t).unstartable(); },
          QStringLiteral("The aws CLI couldn't be started.")},
         {"exit 1", [](AWSLoginChecksTest &t) { static_cast<AWSSignInOutcomeTest &>(t).exitsWith(1); },

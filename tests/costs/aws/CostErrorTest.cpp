@@ -139,7 +139,7 @@ TEST(CostErrorCopy, GivesEveryCardItsTexts) {
           Action{"Open Settings", Target::settings()}, std::nullopt}},
         {CostError::cliMissing(),
          {"This profile needs the AWS CLI",
-          "Your AWS profile signs in through the aws command, which isn't installed on this Mac. Install it, "
+          "Your AWS profile signs in through the aws command, which isn't installed on this computer. Install it, "
           "or use an access key in Settings instead.",
           Action{"How to install it", Target::page(AWSLinks::cliInstallGuide())}, std::nullopt}},
         {CostError::notEnabled(),

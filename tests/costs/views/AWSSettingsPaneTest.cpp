@@ -394,7 +394,7 @@ TEST_F(AWSSettingsPaneTest, NothingConnectedAndNoProfiles) {
     EXPECT_EQ(page.keysRow().value("title").toString(), "Paste access keys");
     EXPECT_EQ(page.keysRow().value("note").toString(), "Saved in your keyring, not in ~/.aws");
     EXPECT_EQ(page.keysRow().value("toggleTitle").toString(), "Add keys");
-    EXPECT_EQ(Pane::texts().value("noProfiles").toString(), "No AWS profiles found in ~/.aws on this Mac.");
+    EXPECT_EQ(Pane::texts().value("noProfiles").toString(), "No AWS profiles found in ~/.aws on this computer.");
     EXPECT_FALSE(page.hasActions());
     // The start task asked for the profiles' refresh without forcing it.
     EXPECT_TRUE(waitUntil([this] { return !refreshes_.isEmpty(); }));
@@ -632,11 +632,12 @@ TEST_F(AWSSettingsPaneTest, RemovingTheKeysAsksFirst) {
     answer_ = false;
     runTask(page.runRemoveAccessKeys());
     ASSERT_EQ(asked_.size(), 1);
-    EXPECT_EQ(asked_[0], (ConfirmationPrompt::Request{
-                             "Remove the access keys?",
-                             "This deletes the keys saved on this Mac, and their accounts leave the list. Your alert "
-                             "amounts are kept.",
-                             "Remove", "Cancel"}));
+    EXPECT_EQ(asked_[0],
+              (ConfirmationPrompt::Request{
+                  "Remove the access keys?",
+                  "This deletes the keys saved on this computer, and their accounts leave the list. Your alert "
+                  "amounts are kept.",
+                  "Remove", "Cancel"}));
     EXPECT_TRUE(page.keysConnected());
     EXPECT_EQ(runTask(secrets_.read(AWSSecretStoring::accessKeyIdAccount)), QStringLiteral("AKIAGOOD"));
 

@@ -94,7 +94,7 @@ TEST(CrewDigestFailureText, ReadsAsShown) {
     EXPECT_EQ(CrewDigestFailure::runFailed(QStringLiteral("x")).text(), prefix + QStringLiteral("x"));
     EXPECT_EQ(
         CrewDigestFailure(CrewDigestFailure::Kind::claudeNotFound).text(),
-        QStringLiteral("Tarnwick couldn't find Claude Code on this Mac, so there is no one to write the digest."));
+        QStringLiteral("Tarnwick couldn't find Claude Code on this computer, so there is no one to write the digest."));
     EXPECT_EQ(CrewDigestFailure(CrewDigestFailure::Kind::notADigest).text(),
               QStringLiteral("The answer that came back wasn't a digest, so it wasn't saved. Try again."));
     EXPECT_EQ(CrewDigestFailure::runFailed(QStringLiteral("a")), CrewDigestFailure::runFailed(QStringLiteral("a")));

@@ -133,9 +133,10 @@ TEST(CrewHandoffOpen, ReportsProblemsWithTheirTexts) {
     EXPECT_TRUE(handoffFiles(support).isEmpty());
 
     EXPECT_EQ(CrewHandoff::Problem(Kind::noFolder, QStringLiteral("shop")).text(),
-              QStringLiteral("Tarnwick can’t find the shop folder on this Mac. Copy the brief and paste it into "
+              QStringLiteral("Tarnwick can’t find the shop folder on this computer. Copy the brief and paste it into "
                              "Claude Code there."));
-    EXPECT_EQ(CrewHandoff::Problem(Kind::noClaude).text(), QStringLiteral("Claude Code wasn’t found on this Mac."));
+    EXPECT_EQ(CrewHandoff::Problem(Kind::noClaude).text(),
+              QStringLiteral("Claude Code wasn’t found on this computer."));
     EXPECT_EQ(CrewHandoff::Problem(Kind::couldNotOpen).text(),
               QStringLiteral("The terminal didn’t open. Copy the brief and paste it into Claude Code."));
 }

@@ -154,7 +154,7 @@ TEST_F(CrewJobRunnerTest, RefusesWhatCannotRunBeforeAnyProcess) {
     EXPECT_FALSE(home.exists(QStringLiteral("calls.log")));
     // The path is looked at first, even when the member is gone too.
     EXPECT_EQ(run(job({app}, QStringLiteral("code_tidy-up")), std::nullopt),
-              failed(QStringLiteral("Claude Code was not found on this Mac.")));
+              failed(QStringLiteral("Claude Code was not found on this computer.")));
 }
 
 TEST_F(CrewJobRunnerTest, ADefinitionSavedWithOtherLineEndsKeepsItsGuard) {

@@ -527,8 +527,8 @@ TEST(HireViewTest, TheCharterTextsFollowThePronoun) {
         const CrewRole role = roleWith(item.pronoun, QStringLiteral("Wren"));
         Page page(home, Choice::ofRole(role));
         page.view->goToCharter();
-        EXPECT_EQ(page.text("charterNote"),
-                  QStringLiteral("The whole of ") + item.object + QStringLiteral(": one file on your Mac. Edit it any time."));
+        EXPECT_EQ(page.text("charterNote"), QStringLiteral("The whole of ") + item.object +
+                                                QStringLiteral(": one file on your computer. Edit it any time."));
         EXPECT_EQ(page.text("fileLine"), QStringLiteral("Saved to ~/.claude/agents/") + role.id +
                                              QStringLiteral(".md. The rule near the top stops ") + item.object +
                                              QStringLiteral(" writing anywhere but ") + item.possessive +

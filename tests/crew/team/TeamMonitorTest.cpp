@@ -484,7 +484,7 @@ TEST_F(TeamMonitorDigest, FailedRunsSetTheProblemAndLog) {
     // No `claude`: claudeNotFound, after a full refresh.
     EXPECT_EQ(
         prepare(std::nullopt),
-        QStringLiteral("Tarnwick couldn't find Claude Code on this Mac, so there is no one to write the digest."));
+        QStringLiteral("Tarnwick couldn't find Claude Code on this computer, so there is no one to write the digest."));
     EXPECT_EQ(*scans, 1);
 
     struct Case {

@@ -407,7 +407,7 @@ TEST_F(CrewCalendarPage, AFailedSaveStaysInTheEditorAndTheRetryStoresOneJob) {
     EXPECT_FALSE(page->editorMode());
     EXPECT_TRUE(page->problem().isEmpty());
     EXPECT_EQ(page->weekNote(),
-              QStringLiteral("Jobs start when their time comes, if your Mac is awake and Tarnwick is running."));
+              QStringLiteral("Jobs start when their time comes, if your computer is awake and Tarnwick is running."));
     ASSERT_EQ(monitor->file().jobs.size(), 1u);
     ASSERT_TRUE(page->pick().has_value());
     EXPECT_EQ(page->pick()->due, at(calendar, 2025, 3, 10, 2, 30));

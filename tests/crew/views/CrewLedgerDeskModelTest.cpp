@@ -331,7 +331,7 @@ TEST_F(CrewLedgerDeskModelTest, ToFixWithoutAFolderOffersTheChooserAndAFakePorta
     QVariantMap detail = desk->detail();
     EXPECT_EQ(detail.value(QStringLiteral("folder")), QString());
     EXPECT_EQ(detail.value(QStringLiteral("unknownFolder")),
-              QStringLiteral("Tarnwick doesn’t know where shop is on this Mac."));
+              QStringLiteral("Tarnwick doesn’t know where shop is on this computer."));
 
     const auto portal = fileChooserPortal(0, {QStringLiteral("file://") + shop});
     desk->chooseFolderCurrent();
@@ -341,7 +341,7 @@ TEST_F(CrewLedgerDeskModelTest, ToFixWithoutAFolderOffersTheChooserAndAFakePorta
     const QVariantList calls = portal->methodCalls(fileChooserPortalPath);
     ASSERT_EQ(calls.size(), 1);
     const QVariantList arguments = calls.at(0).toList().value(2).toList();
-    EXPECT_EQ(arguments.value(1), QStringLiteral("Where is shop on this Mac?"));
+    EXPECT_EQ(arguments.value(1), QStringLiteral("Where is shop on this computer?"));
 
     const QJsonObject places =
         QJsonDocument::fromJson(home.read(QStringLiteral("support/project-places.json"))).object();
@@ -379,7 +379,7 @@ TEST_F(CrewLedgerDeskModelTest, HandsOffToClaudeCodeInTheTerminal) {
     // No claude yet.
     desk->handOffCurrent();
     ASSERT_TRUE(waitUntil([&] { return !desk->handingOff(); }));
-    EXPECT_EQ(desk->problemText(), QStringLiteral("Claude Code wasn’t found on this Mac."));
+    EXPECT_EQ(desk->problemText(), QStringLiteral("Claude Code wasn’t found on this computer."));
     EXPECT_FALSE(home.exists(QStringLiteral("support/handoffs.json")));
     EXPECT_EQ(desk->detail().value(QStringLiteral("toFixTitle")), QStringLiteral("To fix"));
     EXPECT_EQ(desk->detail().value(QStringLiteral("handOffTitle")), QStringLiteral("Hand off to Claude Code"));

@@ -190,7 +190,7 @@ TEST(LauncherAwakeRow, OffWhileNothingHoldsTheMacAwakeElseTheHeadline) {
                                  QStringLiteral("A line."), QStringLiteral("Sleeps as usual")};
     const LauncherRowValues off = LauncherAwakeRow::values(AwakeHold::none(), headline);
     EXPECT_EQ(off.fact, QStringLiteral("Off"));
-    EXPECT_EQ(off.help, QStringLiteral("Awake: your Mac sleeps as usual"));
+    EXPECT_EQ(off.help, QStringLiteral("Awake: your computer sleeps as usual"));
     EXPECT_FALSE(off.hot);
     EXPECT_FALSE(off.loading);
     EXPECT_EQ(off.title, QStringLiteral("Awake"));
@@ -223,7 +223,7 @@ TEST(LauncherAwakeRow, TheRowFollowsTheModel) {
 
 TEST(LauncherCleanUpRow, FactLooksAndHelpFollowTheScansAndWhatIsSafe) {
     const QString waiting =
-        QStringLiteral("See what your coding agents have left on this Mac, and clear what is safe");
+        QStringLiteral("See what your coding agents have left on this computer, and clear what is safe");
     const qint64 total = 3'400'000'000;
     const qint64 safe = 1'250'000'000;
     const QString totalText = ByteCountText::numeric(total);
@@ -243,16 +243,17 @@ TEST(LauncherCleanUpRow, FactLooksAndHelpFollowTheScansAndWhatIsSafe) {
         {"no worktree snapshot yet", {true, false, false, total, safe, {}}, "Looking", false, true, waiting},
         {"sizes unmeasured", {true, true, false, total, safe, {}}, "Measuring", false, true, waiting},
         {"all tidy", {true, true, true, total, 0, {}}, "All tidy", false, false,
-         "Your agents have left " + totalText + " on this Mac. 0 KB of it is safe to clear."},
+         "Your agents have left " + totalText + " on this computer. 0 KB of it is safe to clear."},
         {"one place unchecked", {true, true, true, total, 0, one}, "Check folders", false, false,
-         "Your agents have left " + totalText + " on this Mac. 0 KB of it is safe to clear. Documents not checked yet."},
+         "Your agents have left " + totalText +
+             " on this computer. 0 KB of it is safe to clear. Documents not checked yet."},
         {"something safe", {true, true, true, total, safe, {}}, safeText + " free", true, false,
-         "Your agents have left " + totalText + " on this Mac. " + safeText + " of it is safe to clear."},
+         "Your agents have left " + totalText + " on this computer. " + safeText + " of it is safe to clear."},
         {"safe and several unchecked", {true, true, true, total, safe, several}, safeText + " free", true, false,
-         "Your agents have left " + totalText + " on this Mac. " + safeText +
+         "Your agents have left " + totalText + " on this computer. " + safeText +
              " of it is safe to clear. Documents, Desktop and Downloads not checked yet."},
         {"nothing at all", {true, true, true, 0, 0, {}}, "All tidy", false, false,
-         "Your agents have left 0 KB on this Mac. 0 KB of it is safe to clear."},
+         "Your agents have left 0 KB on this computer. 0 KB of it is safe to clear."},
     };
     for (const Case &c : cases) {
         const LauncherRowValues row = LauncherCleanUpRow::values(c.inputs);
@@ -314,7 +315,7 @@ TEST(LauncherCleanUpRow, TheRowReadsTheMonitorsScansAndTotals) {
     EXPECT_FALSE(rows.cleanUpRow()->loading());
     EXPECT_EQ(rows.cleanUpRow()->help(),
               QStringLiteral("Your agents have left ") + ByteCountText::numeric(5'000 + *monitor.historyBytes()) +
-                  QStringLiteral(" on this Mac. ") + ByteCountText::numeric(5'000) +
+                  QStringLiteral(" on this computer. ") + ByteCountText::numeric(5'000) +
                   QStringLiteral(" of it is safe to clear. Documents and Desktop not checked yet."));
 }
 

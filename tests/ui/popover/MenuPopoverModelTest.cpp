@@ -480,7 +480,7 @@ TEST(MenuPopoverModelStatic, FixedTextsOfTheViews) {
         {MenuPopoverModel::usageWaitingText(), "Reading your usage"},
         {MenuPopoverModel::screensaverTitle(), "Try the screensaver"},
         {MenuPopoverModel::screensaverText(),
-         "Your usage, live on screen while your Mac is idle. Four styles to pick from."},
+         "Your usage, live on screen while your computer is idle. Four styles to pick from."},
         {MenuPopoverModel::screensaverInstallTitle(), "Install"},
         {MenuPopoverModel::screensaverNotNowTitle(), "Not now"},
         {MenuPopoverModel::messagesActionTitle(), "Read"},

@@ -292,7 +292,7 @@ TEST_F(MenuPopoverViewTest, WithOnePageAndNothingConnectedTheColumnStartsWithThe
     QQuickItem *cleanUp = part(view, "cleanUpRow");
     EXPECT_EQ(cleanUp->property("title").toString(), QStringLiteral("Clean up"));
     EXPECT_EQ(cleanUp->property("tooltip").toString(),
-              QStringLiteral("See what your coding agents have left on this Mac, and clear what is safe"));
+              QStringLiteral("See what your coding agents have left on this computer, and clear what is safe"));
     EXPECT_TRUE(cleanUp->property("loading").toBool());
     // The note sits directly under the header: nothing above it in the column.
     QQuickItem *column = part(view, "column");

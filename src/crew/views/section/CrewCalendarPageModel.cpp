@@ -529,8 +529,8 @@ void CrewCalendarPageModel::setAsksFirst(bool asksFirst) {
 QString CrewCalendarPageModel::runModeNote() const {
     return draft_.asksFirst
                ? QStringLiteral("You get a notification with a Run button. Nothing starts until you click.")
-               : QStringLiteral("Starts at the set time, as long as your Mac is awake and Tarnwick is running. You "
-                                "get a notification when it is done.");
+               : QStringLiteral("Starts at the set time, as long as your computer is awake and Tarnwick is running. "
+                                "You get a notification when it is done.");
 }
 
 QVariantMap CrewCalendarPageModel::summary() const {
