@@ -31,7 +31,7 @@ public:
     static QString title(const QString &size) { return size + QStringLiteral(" of agent leftovers"); }
     static QString body() {
         return QStringLiteral(
-            "Merged worktrees, old builds and scratch files are safe to clear. Open Disk from the menu bar.");
+            "Merged worktrees, old builds and scratch files are safe to clear. Open Disk from the tray.");
     }
     static QString notAllowedLine() {
         return QStringLiteral("Disk alert not shown: notifications are not allowed for Tarnwick");

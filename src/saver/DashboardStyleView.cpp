@@ -151,9 +151,8 @@ std::vector<SaverMark> DashboardStyleView::layout(const QDateTime &now) const {
                top(f.content));
     const std::optional<ScreensaverSnapshot> &snap = snapshot();
     if (!snap) {
-        marks.text(QStringLiteral("empty"),
-                   QStringLiteral("Open Tarnwick in the menu bar and your usage appears here."), mono(15),
-                   SaverPalette::tertiary, f.content.x(), top(f.content) - 40 * s);
+        marks.text(QStringLiteral("empty"), QStringLiteral("Open Tarnwick in the tray and your usage appears here."),
+                   mono(15), SaverPalette::tertiary, f.content.x(), top(f.content) - 40 * s);
         return marks.take();
     }
     for (const QRectF &card : f.cards) {

@@ -57,9 +57,8 @@ std::vector<SaverMark> LeaderboardStyleView::layout(const QDateTime &) const {
     if (board == nullptr || board->entries.empty()) {
         marks.text(QStringLiteral("waiting"), QStringLiteral("Today's board appears after Tarnwick's next update."),
                    sans(28, QFont::Light), SaverPalette::secondary, content.x(), y);
-        marks.text(QStringLiteral("waiting.hint"),
-                   QStringLiteral("It needs you signed in to Tarnwick in the menu bar."), mono(14),
-                   SaverPalette::tertiary, content.x(), y - 50 * s);
+        marks.text(QStringLiteral("waiting.hint"), QStringLiteral("It needs you signed in to Tarnwick in the tray."),
+                   mono(14), SaverPalette::tertiary, content.x(), y - 50 * s);
         return marks.take();
     }
 

@@ -335,7 +335,7 @@ void SaverStage::frameMarks(SaverMarks &marks, const QDateTime &now) const {
                  .frame.height();
         y -= 22 * u;
         y -= marks
-                 .text(QStringLiteral("empty.hint"), QStringLiteral("Open Tarnwick in the menu bar"), mono(15),
+                 .text(QStringLiteral("empty.hint"), QStringLiteral("Open Tarnwick in the tray"), mono(15),
                        SaverPalette::tertiary, L, y)
                  .frame.height();
         y -= 6 * u;

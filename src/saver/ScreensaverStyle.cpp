@@ -47,7 +47,7 @@ QString ScreensaverStyle::summary() const {
     case den:
         return QStringLiteral("Pemble hauls a shell for every response; the pile grows when you outpace him.");
     case dashboard:
-        return QStringLiteral("Your menu bar numbers full screen, with a live feed.");
+        return QStringLiteral("Your tray numbers full screen, with a live feed.");
     case leaderboard:
         return QStringLiteral("Where you rank today on lines shipped.");
     }

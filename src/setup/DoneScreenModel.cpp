@@ -5,7 +5,7 @@
 namespace tarnwick {
 
 QString DoneScreenModel::detail() const {
-    return QStringLiteral("Pemble's in your menu bar. Everything here can be changed in Settings.");
+    return QStringLiteral("Pemble's in your tray. Everything here can be changed in Settings.");
 }
 
 QString DoneScreenModel::note() {

@@ -95,7 +95,7 @@ TEST_F(DiskAlertTest, OneAlertPerRiseAboveTheThreshold) {
     EXPECT_EQ(calls[0].value(3).toString(), QStringLiteral("12 GB of agent leftovers"));
     EXPECT_EQ(calls[1].value(3).toString(), QStringLiteral("12.4 GB of agent leftovers"));
     EXPECT_EQ(calls[1].value(4).toString(), QStringLiteral("Merged worktrees, old builds and scratch files are safe "
-                                                           "to clear. Open Disk from the menu bar."));
+                                                           "to clear. Open Disk from the tray."));
     EXPECT_EQ(qdbus_cast<QVariantMap>(calls[1].value(6)).value(QStringLiteral("sound-name")).toString(),
               Notifications::defaultSoundName);
     EXPECT_TRUE(centre.deliveredNotification(QStringLiteral("disk-leftovers")));

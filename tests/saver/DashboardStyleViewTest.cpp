@@ -43,7 +43,7 @@ TEST(DashboardStyleView, WithoutASnapshotOnlyTheHeadingAndTheHintAreDrawnWhateve
     EXPECT_EQ(marks[0].text, QStringLiteral("TARNWICK"));
     EXPECT_EQ(marks[0].color, SaverPalette::brand);
     EXPECT_NEAR(marks[0].top(), 810, 1e-9);
-    EXPECT_EQ(marks[1].text, QStringLiteral("Open Tarnwick in the menu bar and your usage appears here."));
+    EXPECT_EQ(marks[1].text, QStringLiteral("Open Tarnwick in the tray and your usage appears here."));
     EXPECT_NEAR(marks[1].top(), 770, 1e-9);
     EXPECT_NEAR(marks[1].frame.x(), 90, 1e-9);
     EXPECT_DOUBLE_EQ(marks[1].font.pointSizeF(), 15 * 0.75); // 15 design points, 15 pixels at 96 dpi

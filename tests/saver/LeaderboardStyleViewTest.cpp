@@ -84,7 +84,7 @@ TEST(LeaderboardStyleView, WithoutABoardOrWithNoEntriesTheWaitingStateIsShown) {
     EXPECT_NEAR(none[1].top(), 800 - none[0].frame.height() - 34, 1e-9);
     EXPECT_EQ(none[1].font.weight(), QFont::Light);
     EXPECT_NEAR(none[2].top(), none[1].top() - 50, 1e-9);
-    EXPECT_EQ(none[2].text, QStringLiteral("It needs you signed in to Tarnwick in the menu bar."));
+    EXPECT_EQ(none[2].text, QStringLiteral("It needs you signed in to Tarnwick in the tray."));
 
     ScreensaverSnapshot noBoard = workingDay();
     noBoard.leaderboard.reset();

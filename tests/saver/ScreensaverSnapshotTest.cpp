@@ -312,7 +312,7 @@ TEST(ScreensaverStyle, RawValuesTitlesAndOrder) {
     EXPECT_EQ(ScreensaverStyle(ScreensaverStyle::den).summary(),
               QStringLiteral("Pemble hauls a shell for every response; the pile grows when you outpace him."));
     EXPECT_EQ(ScreensaverStyle(ScreensaverStyle::dashboard).summary(),
-              QStringLiteral("Your menu bar numbers full screen, with a live feed."));
+              QStringLiteral("Your tray numbers full screen, with a live feed."));
 
     for (const char *raw : {"Matrix", "matrix ", " matrix", "MATRIX", "", "aurora"}) {
         SCOPED_TRACE(raw);
