@@ -6,10 +6,14 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <memory_resource>
+#include <mutex>
+#include <span>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,7 +54,7 @@ public:
         }
     }
 
-    void line(const std::vector<View::Kind> &facts) {
+    void line(std::span<const View::Kind> facts) {
         if (filter_) {
             for (const View::Kind &fact : facts) {
                 if (const auto *metadata = std::get_if<View::Metadata>(&fact)) {
@@ -289,9 +293,335 @@ struct ClaudeSessionFileReader::Context::Impl {
     std::vector<char> buffer; // the read buffer, with the parser's padding after its usable part
     ClaudeJSONLParser::Context parser;
     std::int64_t bytesRead = 0;
+    Helpers *helpers = nullptr; // the workers that may parse parts of a large log
+    std::size_t partSize = defaultPartSize;
 
     std::size_t usable() const { return buffer.size() - ClaudeJSONLParser::padding; }
 };
+
+namespace {
+
+using Impl = ClaudeSessionFileReader::Context::Impl;
+
+// What one read of lines got through.
+struct Lines {
+    std::int64_t end = 0;  // the file offset just past the last line feed read
+    std::int64_t read = 0; // bytes read
+};
+
+// Reads the lines of an open log from `start`, a line's first byte, and hands each complete one to
+// `line(data, size, readable)` (`readable`: the bytes readable from `data`, the parser's padding included).
+// With `stop` (also a line's first byte) the read ends there; without it at the end of the file, taking in what
+// was appended while it read.
+//
+// Reads of one chunk each, so that what was just read is still in the core's cache when it is parsed. The buffer
+// holds a few chunks: lines are parsed where they lie, and the unfinished rest moves to the front only when the next
+// chunk no longer fits behind it. A line longer than the buffer grows it.
+template <typename Line>
+Lines readLines(int fd, Impl &ctx, std::int64_t start, std::optional<std::int64_t> stop, Line &&line) {
+    const std::size_t chunk = ctx.chunkSize;
+    const std::size_t baseline = 4 * chunk;
+    const std::size_t kept = std::max(baseline, std::size_t(1) << 20); // the most a worker keeps between logs
+    if (ctx.buffer.size() < baseline + ClaudeJSONLParser::padding)
+        ctx.buffer.assign(baseline + ClaudeJSONLParser::padding, '\0');
+
+    std::int64_t offset = start;
+    std::int64_t bufferOffset = start; // the file offset of the buffer's first byte
+    std::int64_t lineOffset = start;   // the file offset of the first line not yet parsed
+    std::int64_t readTotal = 0;        // bytes read in this call
+    std::size_t begin = 0;             // that line's start in the buffer
+    std::size_t filled = 0;            // bytes in the buffer
+    std::size_t searched = 0;          // [begin, searched) holds no line feed
+    bool skipping = false;             // inside a line too long to hold, looking for its end
+    int endChecks = 0;
+
+    for (;;) {
+        if (ctx.usable() - filled < chunk) {
+            char *const data = ctx.buffer.data();
+            std::memmove(data, data + begin, filled - begin);
+            filled -= begin;
+            searched -= begin;
+            bufferOffset += std::int64_t(begin);
+            begin = 0;
+            if (ctx.usable() - filled < chunk) {
+                if (filled > ctx.maxLineSize) {
+                    // Not held any longer: the line is passed over as one that cannot be read.
+                    skipping = true;
+                    bufferOffset += std::int64_t(filled);
+                    filled = searched = 0;
+                } else {
+                    // Never more than the longest line held and one chunk behind it.
+                    const std::size_t grown = std::min(ctx.usable() * 2, ctx.maxLineSize + chunk);
+                    std::vector<char> larger(std::max(grown, filled + chunk) + ClaudeJSONLParser::padding, '\0');
+                    std::memcpy(larger.data(), ctx.buffer.data(), filled);
+                    ctx.buffer.swap(larger);
+                }
+            }
+        }
+        std::size_t wanted = chunk;
+        if (stop) {
+            if (offset >= *stop)
+                break;
+            wanted = static_cast<std::size_t>(std::min<std::int64_t>(std::int64_t(chunk), *stop - offset));
+        }
+        const ssize_t got = ::pread(fd, ctx.buffer.data() + filled, wanted, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break; // a read error: what was read so far counts
+        if (got == 0) {
+            // The end. Bytes appended since the last read would be hidden from the next change test by the
+            // size taken afterwards, so they are read now.
+            struct stat now {};
+            if (!stop && ++endChecks <= 4 && ::fstat(fd, &now) == 0 && now.st_size > offset)
+                continue;
+            break;
+        }
+        offset += got;
+        readTotal += got;
+        filled += static_cast<std::size_t>(got);
+
+        char *const data = ctx.buffer.data();
+        std::size_t at = searched;
+        while (at < filled) {
+            const void *found = std::memchr(data + at, '\n', filled - at);
+            if (found == nullptr)
+                break;
+            const std::size_t end = static_cast<std::size_t>(static_cast<const char *>(found) - data);
+            if (end > begin && !skipping && end - begin <= ctx.maxLineSize)
+                line(data + begin, end - begin, ctx.buffer.size() - begin);
+            skipping = false;
+            begin = end + 1;
+            at = begin;
+            lineOffset = bufferOffset + std::int64_t(begin);
+        }
+        searched = filled;
+        if (!skipping && filled - begin > ctx.maxLineSize)
+            skipping = true; // the unfinished line is already longer than any line held
+        if (skipping) {
+            bufferOffset += std::int64_t(filled); // the long line's bytes are dropped as they come
+            filled = begin = searched = 0;
+        }
+    }
+
+    if (ctx.buffer.size() > kept + ClaudeJSONLParser::padding)
+        ctx.buffer = std::vector<char>(); // a long line grew it: give the memory back
+    ctx.bytesRead += readTotal;
+    return {lineOffset, readTotal};
+}
+
+// The facts of the lines of a part another worker parsed, kept for the reading worker to fold: their texts copied
+// into an arena of the part, the lines without facts left out.
+class PartFacts {
+public:
+    void add(const std::vector<View::Kind> &line) {
+        if (line.empty())
+            return;
+        for (const View::Kind &fact : line) {
+            facts_.push_back(fact);
+            std::visit([this](auto &value) { keepTexts(value); }, facts_.back());
+        }
+        ends_.push_back(facts_.size());
+    }
+
+    void foldInto(Fold &fold) const {
+        std::size_t begin = 0;
+        for (const std::size_t end : ends_) {
+            fold.line(std::span<const View::Kind>(facts_.data() + begin, end - begin));
+            begin = end;
+        }
+    }
+
+private:
+    std::string_view keep(std::string_view text) {
+        if (text.empty())
+            return {};
+        auto *bytes = static_cast<char *>(arena_.allocate(text.size(), 1));
+        std::memcpy(bytes, text.data(), text.size());
+        return {bytes, text.size()};
+    }
+    void keep(std::optional<std::string_view> &text) {
+        if (text)
+            *text = keep(*text);
+    }
+    void keepTexts(View::AssistantUsage &usage) {
+        keep(usage.model);
+        keep(usage.messageId);
+    }
+    void keepTexts(View::ToolUse &use) {
+        keep(use.id);
+        use.name = keep(use.name);
+        keep(use.filePath);
+        keep(use.timestamp);
+    }
+    void keepTexts(View::ToolResult &result) { result.toolUseId = keep(result.toolUseId); }
+    void keepTexts(View::HumanPrompt &prompt) {
+        prompt.text = keep(prompt.text);
+        keep(prompt.timestamp);
+    }
+    void keepTexts(View::Metadata &metadata) {
+        keep(metadata.sessionId);
+        keep(metadata.agentId);
+        keep(metadata.timestamp);
+        keep(metadata.gitBranch);
+        keep(metadata.permissionMode);
+    }
+    void keepTexts(View::SessionTitle &title) { title.title = keep(title.title); }
+    void keepTexts(View::Entrypoint &entrypoint) { entrypoint.value = keep(entrypoint.value); }
+
+    std::pmr::monotonic_buffer_resource arena_{std::size_t(64) << 10};
+    std::vector<View::Kind> facts_;
+    std::vector<std::size_t> ends_; // per line: the end of its facts in facts_
+};
+
+// One part of a log, [from, to) between two line starts. Claimed once: by the reading worker, which parses it
+// straight into the state, or by another worker, which keeps its facts for the reading one.
+class LogPart final : public ClaudeSessionFileReader::Part {
+public:
+    LogPart(int fd, std::int64_t from, std::int64_t to)
+        : fd_(fd)
+        , from_(from)
+        , to_(to) {}
+
+    std::int64_t from() const { return from_; }
+    std::int64_t to() const { return to_; }
+
+    // True for the one caller that takes the part: the reading worker (`own`) or another.
+    bool claim(bool own = false) {
+        Stage expected = Stage::open;
+        return stage_.compare_exchange_strong(expected, own ? Stage::own : Stage::claimed, std::memory_order_acq_rel);
+    }
+    // Whether another worker took the part (it may still be parsing it).
+    bool takenByOther() const {
+        const Stage stage = stage_.load(std::memory_order_acquire);
+        return stage == Stage::claimed || stage == Stage::done;
+    }
+
+    void run(ClaudeSessionFileReader::Context &context) override {
+        if (!claim())
+            return;
+        Impl &ctx = context.impl();
+        bool parsed = false;
+        try {
+            auto facts = std::make_unique<PartFacts>();
+            lines_ = readLines(fd_, ctx, from_, to_, [&](const char *data, std::size_t size, std::size_t readable) {
+                facts->add(ctx.parser.parseView(data, size, readable));
+            });
+            facts_ = std::move(facts);
+            parsed = true;
+        } catch (...) {
+            // Out of memory, say: the reading worker parses the part again itself.
+        }
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            parsed_ = parsed;
+            stage_.store(Stage::done, std::memory_order_release);
+        }
+        done_.notify_all();
+    }
+
+    // For the reading worker, after a failed claim: waits until the worker that took the part has finished it.
+    // False when it could not parse it.
+    bool awaitOther() {
+        std::unique_lock<std::mutex> hold(lock_);
+        done_.wait(hold, [this] { return stage_.load(std::memory_order_acquire) == Stage::done; });
+        return parsed_;
+    }
+
+    // After awaitOther(): what the other worker read, and its facts, handed over once (they go with the fold).
+    const Lines &lines() const { return lines_; }
+    std::unique_ptr<PartFacts> takeFacts() { return std::move(facts_); }
+
+private:
+    enum class Stage { open, own, claimed, done };
+
+    const int fd_;
+    const std::int64_t from_;
+    const std::int64_t to_;
+    std::atomic<Stage> stage_{Stage::open};
+    std::mutex lock_;
+    std::condition_variable done_;
+    bool parsed_ = false;
+    Lines lines_;
+    std::unique_ptr<PartFacts> facts_;
+};
+
+// The first byte of the line after the first line feed in [from, limit), or nothing.
+std::optional<std::int64_t> lineStartAfter(int fd, std::int64_t from, std::int64_t limit) {
+    char bytes[8192];
+    while (from < limit) {
+        const ssize_t got = ::pread(fd, bytes, std::size_t(std::min<std::int64_t>(sizeof bytes, limit - from)), from);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return std::nullopt;
+        if (const void *found = std::memchr(bytes, '\n', std::size_t(got)))
+            return from + (static_cast<const char *>(found) - bytes) + 1;
+        from += got;
+    }
+    return std::nullopt;
+}
+
+// The first byte after the last line feed in [from, limit), or nothing.
+std::optional<std::int64_t> lastLineStart(int fd, std::int64_t from, std::int64_t limit) {
+    char bytes[8192];
+    const std::int64_t begin = std::max(from, limit - std::int64_t(sizeof bytes));
+    ssize_t got = -1;
+    do
+        got = ::pread(fd, bytes, std::size_t(limit - begin), begin);
+    while (got < 0 && errno == EINTR);
+    if (got <= 0)
+        return std::nullopt;
+    if (const void *found = ::memrchr(bytes, '\n', std::size_t(got)))
+        return begin + (static_cast<const char *>(found) - bytes) + 1;
+    return std::nullopt;
+}
+
+// Where a read of [start, size) is cut into parts of about `partSize` bytes: line starts, increasing, the first
+// `start` and the last the line start after the last line feed (the rest is read on its own, with whatever is
+// appended meanwhile). Fewer than three cuts: not worth parting.
+std::vector<std::int64_t> cutsOf(int fd, std::int64_t start, std::int64_t size, std::size_t partSize) {
+    std::vector<std::int64_t> cuts;
+    const std::int64_t length = size - start;
+    const std::int64_t count = partSize == 0 ? 0 : length / std::int64_t(partSize);
+    if (count < 2)
+        return cuts;
+    cuts.push_back(start);
+    for (std::int64_t i = 1; i < count; ++i) {
+        const std::int64_t target = start + std::int64_t(__int128(length) * i / count);
+        const std::int64_t limit = start + std::int64_t(__int128(length) * (i + 1) / count);
+        if (target <= cuts.back())
+            continue;
+        if (const std::optional<std::int64_t> cut = lineStartAfter(fd, target, limit))
+            cuts.push_back(*cut);
+    }
+    if (const std::optional<std::int64_t> last = lastLineStart(fd, cuts.back(), size); last && *last > cuts.back())
+        cuts.push_back(*last);
+    if (cuts.size() < 3)
+        cuts.clear();
+    return cuts;
+}
+
+// Claims every part nobody took and waits for those others took: they read through the log's descriptor, which
+// must outlive them.
+class PartsGuard {
+public:
+    explicit PartsGuard(std::vector<std::shared_ptr<LogPart>> &parts)
+        : parts_(parts) {}
+    ~PartsGuard() {
+        for (const std::shared_ptr<LogPart> &part : parts_) {
+            if (!part->claim(true) && part->takenByOther())
+                part->awaitOther();
+        }
+    }
+    PartsGuard(const PartsGuard &) = delete;
+    PartsGuard &operator=(const PartsGuard &) = delete;
+
+private:
+    std::vector<std::shared_ptr<LogPart>> &parts_;
+};
+
+} // namespace
 
 ClaudeSessionFileReader::Context::Context(std::size_t chunkSize, std::size_t maxLineSize)
     : impl_(std::make_unique<Impl>(chunkSize, maxLineSize)) {}
@@ -300,6 +630,11 @@ ClaudeSessionFileReader::Context::~Context() = default;
 
 std::int64_t ClaudeSessionFileReader::Context::bytesRead() const {
     return impl_->bytesRead;
+}
+
+void ClaudeSessionFileReader::Context::setHelpers(Helpers *helpers, std::size_t partSize) {
+    impl_->helpers = helpers;
+    impl_->partSize = partSize;
 }
 
 std::optional<ClaudeSessionFileReader::Attributes> ClaudeSessionFileReader::attributes(const QString &path) {
@@ -334,95 +669,52 @@ void ClaudeSessionFileReader::parseNewLines(const QString &path, ClaudeFileState
         state = ClaudeFileState{}; // cut or replaced by a shorter file: start over
     ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    // Reads of one chunk each, so that what was just read is still in the core's cache when it is parsed. The
-    // buffer holds a few chunks: lines are parsed where they lie, and the unfinished rest moves to the front
-    // only when the next chunk no longer fits behind it. A line longer than the buffer grows it.
-    Context::Impl &ctx = *context.impl_;
-    const std::size_t chunk = ctx.chunkSize;
-    const std::size_t baseline = 4 * chunk;
-    const std::size_t kept = std::max(baseline, std::size_t(1) << 20); // the most a worker keeps between logs
-    if (ctx.buffer.size() < baseline + ClaudeJSONLParser::padding)
-        ctx.buffer.assign(baseline + ClaudeJSONLParser::padding, '\0');
-
+    Impl &ctx = context.impl();
     const std::int64_t start = state.parsedBytes < 1 ? 0 : state.parsedBytes;
-    std::int64_t offset = start;
-    std::int64_t bufferOffset = start; // the file offset of the buffer's first byte
-    std::int64_t lineOffset = start;   // the file offset of the first line not yet parsed
-    std::int64_t readTotal = 0;        // bytes read in this call
-    std::size_t begin = 0;             // that line's start in the buffer
-    std::size_t filled = 0;            // bytes in the buffer
-    std::size_t searched = 0;          // [begin, searched) holds no line feed
-    bool skipping = false;             // inside a line too long to hold, looking for its end
-    int endChecks = 0;
     Fold fold(state, sessionFilter);
+    const auto foldLine = [&](const char *data, std::size_t size, std::size_t readable) {
+        fold.line(ctx.parser.parseView(data, size, readable));
+    };
 
-    for (;;) {
-        if (ctx.usable() - filled < chunk) {
-            char *const data = ctx.buffer.data();
-            std::memmove(data, data + begin, filled - begin);
-            filled -= begin;
-            searched -= begin;
-            bufferOffset += std::int64_t(begin);
-            begin = 0;
-            if (ctx.usable() - filled < chunk) {
-                if (filled > ctx.maxLineSize) {
-                    // Not held any longer: the line is passed over as one that cannot be read.
-                    skipping = true;
-                    bufferOffset += std::int64_t(filled);
-                    filled = searched = 0;
-                } else {
-                    // Never more than the longest line held and one chunk behind it.
-                    const std::size_t grown = std::min(ctx.usable() * 2, ctx.maxLineSize + chunk);
-                    std::vector<char> larger(std::max(grown, filled + chunk) + ClaudeJSONLParser::padding, '\0');
-                    std::memcpy(larger.data(), ctx.buffer.data(), filled);
-                    ctx.buffer.swap(larger);
-                }
-            }
+    // A large read is cut into parts at line starts that free workers parse beside this one; they are folded in
+    // order, so the state is the one a single pass gives. The last bit, and whatever is appended meanwhile, is read
+    // on its own.
+    std::int64_t lineOffset = start; // the file offset past the last line folded
+    std::int64_t readTotal = 0;      // bytes read in this call
+    bool whole = true;               // every part was read to its end
+    std::vector<std::shared_ptr<LogPart>> parts;
+    const PartsGuard finishParts(parts);
+    if (ctx.helpers != nullptr && known) {
+        const std::vector<std::int64_t> cuts = cutsOf(file.get(), start, info.st_size, ctx.partSize);
+        for (std::size_t i = 0; i + 1 < cuts.size(); ++i)
+            parts.push_back(std::make_shared<LogPart>(file.get(), cuts[i], cuts[i + 1]));
+        if (parts.size() > 1)
+            ctx.helpers->offer(std::vector<std::shared_ptr<Part>>(parts.begin() + 1, parts.end()));
+    }
+    for (const std::shared_ptr<LogPart> &part : parts) {
+        Lines lines;
+        if (part->claim(true)) {
+            lines = readLines(file.get(), ctx, part->from(), part->to(), foldLine);
+        } else if (part->awaitOther()) {
+            part->takeFacts()->foldInto(fold);
+            lines = part->lines();
+        } else {
+            lines = readLines(file.get(), ctx, part->from(), part->to(), foldLine);
         }
-        const ssize_t got = ::pread(file.get(), ctx.buffer.data() + filled, chunk, offset);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            break; // a read error: what was read so far counts
-        if (got == 0) {
-            // The end. Bytes appended since the last read would be hidden from the next change test by the
-            // size taken below, so they are read now.
-            struct stat now {};
-            if (++endChecks <= 4 && ::fstat(file.get(), &now) == 0 && now.st_size > offset)
-                continue;
+        readTotal += lines.read;
+        lineOffset = lines.end;
+        if (lines.end != part->to()) {
+            whole = false; // cut short (the file shrank meanwhile): what came after it is not counted
             break;
         }
-        offset += got;
-        readTotal += got;
-        filled += static_cast<std::size_t>(got);
-
-        char *const data = ctx.buffer.data();
-        std::size_t at = searched;
-        while (at < filled) {
-            const void *found = std::memchr(data + at, '\n', filled - at);
-            if (found == nullptr)
-                break;
-            const std::size_t end = static_cast<std::size_t>(static_cast<const char *>(found) - data);
-            if (end > begin && !skipping && end - begin <= ctx.maxLineSize)
-                fold.line(ctx.parser.parseView(data + begin, end - begin, ctx.buffer.size() - begin));
-            skipping = false;
-            begin = end + 1;
-            at = begin;
-            lineOffset = bufferOffset + std::int64_t(begin);
-        }
-        searched = filled;
-        if (!skipping && filled - begin > ctx.maxLineSize)
-            skipping = true; // the unfinished line is already longer than any line held
-        if (skipping) {
-            bufferOffset += std::int64_t(filled); // the long line's bytes are dropped as they come
-            filled = begin = searched = 0;
-        }
+    }
+    if (whole) {
+        const Lines rest = readLines(file.get(), ctx, lineOffset, std::nullopt, foldLine);
+        readTotal += rest.read;
+        lineOffset = rest.end;
     }
     const std::int64_t folded = lineOffset - start; // up to and past the last line feed
 
-    if (ctx.buffer.size() > kept + ClaudeJSONLParser::padding)
-        ctx.buffer = std::vector<char>(); // a long line grew it: give the memory back
-    ctx.bytesRead += readTotal;
     if (readTotal == 0)
         return;
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarnwick {
 
@@ -37,6 +38,31 @@ public:
     // The attributes of the file at `path` (symbolic links followed); nothing when they cannot be read.
     static std::optional<Attributes> attributes(const QString &path);
 
+    class Context;
+
+    // A part of a large log (a byte range from one line start to another) offered to the other workers of a
+    // scan while the worker reading the log folds its parts in order. Whoever claims it first parses it: the
+    // reading worker straight into the log's state, any other worker into a list of facts the reading worker
+    // folds when it gets there, so the state comes out as from one pass.
+    class Part {
+    public:
+        virtual ~Part() = default;
+        // Parses the part through the calling worker's context, unless another worker claimed it already.
+        virtual void run(Context &context) = 0;
+    };
+    // The other workers of a scan, as the reader of a large log sees them.
+    class Helpers {
+    public:
+        virtual ~Helpers() = default;
+        // Hands parts of a log to whichever workers are free; each may be run by none of them (the reading
+        // worker then parses it itself). Parts still queued once the log is read are claimed already and do
+        // nothing when run.
+        virtual void offer(std::vector<std::shared_ptr<Part>> parts) = 0;
+    };
+    // How much of a log makes a part: large enough that finding the line end near a cut costs nothing beside
+    // parsing, small enough that the facts of the parts other workers hold for the reading one stay small.
+    static constexpr std::size_t defaultPartSize = std::size_t(1) << 20;
+
     // The read buffer and JSON parser of one worker, reused from log to log. Not shared between threads.
     class Context {
     public:
@@ -50,9 +76,15 @@ public:
         // Bytes read from logs through this context so far.
         std::int64_t bytesRead() const;
 
-    private:
-        friend class ClaudeSessionFileReader;
+        // The workers that may parse parts of a log this context reads, when at least two parts of `partSize`
+        // bytes are new in it; none (the default): every log is read in one pass.
+        void setHelpers(Helpers *helpers, std::size_t partSize = defaultPartSize);
+
+        // The buffer, parser and settings behind the context, defined in the reader's source.
         struct Impl;
+        Impl &impl() { return *impl_; }
+
+    private:
         std::unique_ptr<Impl> impl_;
     };
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
@@ -356,36 +357,78 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
     const std::size_t pending =
         std::size_t(std::count_if(sized.begin(), sized.end(), [](const auto &entry) { return entry.first >= 0; }));
 
+    // Parts of large logs that the workers reading them offer to the others (see ClaudeSessionFileReader::Part):
+    // the few big logs that dominate a busy machine's folder are read by every free worker, not by one each.
+    using Part = ClaudeSessionFileReader::Part;
+    std::deque<std::shared_ptr<Part>> parts; // taken oldest first, under the queue's lock
+    class SharedParts final : public ClaudeSessionFileReader::Helpers {
+    public:
+        SharedParts(std::mutex &lock, std::condition_variable &changed, std::deque<std::shared_ptr<Part>> &queue)
+            : lock_(lock)
+            , changed_(changed)
+            , queue_(queue) {}
+        void offer(std::vector<std::shared_ptr<Part>> offered) override {
+            {
+                const std::lock_guard<std::mutex> hold(lock_);
+                std::move(offered.begin(), offered.end(), std::back_inserter(queue_));
+            }
+            changed_.notify_all();
+        }
+
+    private:
+        std::mutex &lock_;
+        std::condition_variable &changed_;
+        std::deque<std::shared_ptr<Part>> &queue_;
+    };
+    SharedParts helpers(queueLock, queueChanged, parts);
+
+    // Unchanged parents take no reading worth a thread of its own, unless a log is large enough to be parted.
+    const bool partable = std::any_of(sized.begin(), sized.end(), [&](const auto &entry) {
+        return entry.first >= 2 * std::int64_t(options.partSize);
+    });
+    const int workers = partable ? workerCount(options.threads)
+                                 : std::min<int>(workerCount(options.threads), static_cast<int>(pending));
+
     std::size_t next = 0; // the next session to begin, under the queue's lock
     const auto worker = [&] {
         ClaudeSessionFileReader::Context context(options.chunkSize);
+        if (workers > 1)
+            context.setHelpers(&helpers, options.partSize);
         for (;;) {
-            // Subagent reads of sessions already begun come before new sessions. With no session left to begin, a
-            // worker waits for the subagent reads still to come, until every session is done.
+            // Parts of logs being read come first (their readers wait for them), then subagent reads of sessions
+            // already begun, then new sessions. With no session left to begin, a worker waits for the parts and
+            // subagent reads still to come, until every session is done.
+            std::shared_ptr<Part> part;
             std::optional<SubagentRead> read;
             Session *begun = nullptr;
             {
                 std::unique_lock<std::mutex> hold(queueLock);
-                if (subagentReads.empty() && next < sized.size()) {
+                if (parts.empty() && subagentReads.empty() && next < sized.size()) {
                     begun = sized[next++].second;
                     ++openSessions;
                 } else {
-                    queueChanged.wait(hold, [&] { return !subagentReads.empty() || openSessions == 0; });
-                    if (subagentReads.empty())
+                    queueChanged.wait(hold,
+                                      [&] { return !parts.empty() || !subagentReads.empty() || openSessions == 0; });
+                    if (!parts.empty()) {
+                        part = std::move(parts.front());
+                        parts.pop_front();
+                    } else if (subagentReads.empty()) {
                         break;
-                    read = subagentReads.back();
-                    subagentReads.pop_back();
+                    } else {
+                        read = subagentReads.back();
+                        subagentReads.pop_back();
+                    }
                 }
             }
-            if (read)
+            if (part)
+                part->run(context);
+            else if (read)
                 readSubagent(*read, context);
             else
                 startSession(*begun, context);
         }
         bytesRead.fetch_add(context.bytesRead());
     };
-    // Unchanged parents take no reading worth a thread of its own.
-    const int workers = std::min<int>(workerCount(options.threads), static_cast<int>(pending));
     if (workers <= 1) {
         worker();
     } else {

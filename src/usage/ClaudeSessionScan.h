@@ -37,6 +37,8 @@ public:
         int threads = 0;                   // workers reading logs; 0 or less: one per core
         WorktreeResolver worktreeResolver; // may be empty: no folder maps to another tool's checkout
         std::size_t chunkSize = ClaudeSessionFileReader::defaultChunkSize;
+        // A log with at least two of these new is read in parts by every free worker.
+        std::size_t partSize = ClaudeSessionFileReader::defaultPartSize;
         // Also build the records as values (Result::records); the scanner needs only the encoded ones.
         bool keepRecords = true;
     };

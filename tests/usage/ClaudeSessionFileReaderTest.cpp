@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using tarnwick::ClaudeFileState;
@@ -542,6 +544,117 @@ TEST_F(ClaudeSessionFileReaderTest, ReadingAsTheLogGrowsMatchesOneRead) {
             call.isError = false;
     }
     EXPECT_EQ(state, expected);
+}
+
+// How the other workers of a scan treat the parts of a large log offered to them.
+enum class Takers { none, allAtOnce, everySecond, ownThread };
+
+class PartHelpers final : public ClaudeSessionFileReader::Helpers {
+public:
+    explicit PartHelpers(Takers takers)
+        : takers_(takers) {}
+    ~PartHelpers() override {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    void offer(std::vector<std::shared_ptr<ClaudeSessionFileReader::Part>> parts) override {
+        switch (takers_) {
+        case Takers::none:
+            break;
+        case Takers::allAtOnce:
+            for (const auto &part : parts)
+                part->run(context_);
+            break;
+        case Takers::everySecond:
+            for (std::size_t i = 0; i < parts.size(); i += 2)
+                parts[i]->run(context_);
+            break;
+        case Takers::ownThread:
+            if (thread_.joinable())
+                thread_.join();
+            // From the last part back, while the reading worker goes forward: they meet somewhere in between.
+            thread_ = std::thread([this, parts] {
+                for (auto it = parts.rbegin(); it != parts.rend(); ++it)
+                    (*it)->run(context_);
+            });
+            break;
+        }
+    }
+    std::int64_t bytesRead() const { return context_.bytesRead(); }
+
+private:
+    Takers takers_;
+    ClaudeSessionFileReader::Context context_{64};
+    std::thread thread_;
+};
+
+std::string withMessageId(std::string line, const std::string &id) {
+    const std::string message = R"("message":{)";
+    return line.insert(line.find(message) + message.size(), R"("id":")" + id + R"(",)");
+}
+
+// The lines a cut must not change anything of, first in the log so that the cuts of the part sizes below fall on
+// every byte of them: a reply over two lines, a call whose failure comes after many other lines, CRLF line ends,
+// characters of two, three and four bytes, an empty line, a line that is not JSON and one of another session.
+std::string awkwardLines() {
+    return metadata(R"("sessionId":"S","timestamp":"T0","entrypoint":"cli")") + "\n" +
+           prompt("Grüße — 日本語 ✓ 🙂 über") + "\r\n" +
+           withMessageId(assistant(5, 1, R"(,"sessionId":"S")"), "msg_split") + "\n" + "\n" +
+           toolUse("toolu_far", "Edit", "/src/ä.cpp") + "\r\n" + "{not json\n" +
+           withMessageId(assistant(7, 2, R"(,"sessionId":"S")"), "msg_split") + "\r\n" +
+           assistant(100, 100, R"(,"sessionId":"other")") + "\n" + R"({"type":"custom-title","customTitle":"日本")" +
+           "\xe2\x9c\x93" + R"(titel"})" + "\n";
+}
+
+// A log read in parts by several workers gives exactly the state of one pass over it, wherever the cuts fall:
+// inside a line, on a CR, inside a multi-byte character, on a line feed; also when the last line has no line
+// feed yet, and when the read starts from a state part way through the log.
+TEST_F(ClaudeSessionFileReaderTest, ALogReadInPartsMatchesOnePass) {
+    std::string text = awkwardLines() + tarnwick::test::joinedLines(tarnwick::test::sampleLogLines("S", 14));
+    text += failedResult("toolu_far") + "\r\n" + assistant(9, 9, R"(,"sessionId":"S")") + "\n";
+    text += assistant(3, 4, R"(,"sessionId":"S")"); // unfinished: waits for its line feed
+    const std::size_t awkward = awkwardLines().size();
+
+    struct Case {
+        const char *name;
+        std::optional<std::string> filter;
+        std::size_t resumeAt; // bytes read in one pass before the parted read, 0: none
+    };
+    const std::vector<Case> cases = {
+        {"whole log, no filter", std::nullopt, 0},
+        {"whole log, filtered", "S", 0},
+        {"from part way", "S", awkward},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ClaudeFileState base;
+        if (c.resumeAt > 0) {
+            write(text.substr(0, c.resumeAt));
+            base = read({}, c.filter);
+            ASSERT_EQ(base.parsedBytes, std::int64_t(c.resumeAt));
+        }
+        write(text);
+        const ClaudeFileState expected = read(base, c.filter);
+        ASSERT_GT(expected.inputTokens, 0);
+        ASSERT_LT(expected.parsedBytes, std::int64_t(text.size()));
+
+        for (const Takers takers : {Takers::none, Takers::allAtOnce, Takers::everySecond, Takers::ownThread}) {
+            // From cuts on every byte of the awkward lines to parts of a few lines each; the mixed ways of taking
+            // parts on fewer sizes.
+            const std::size_t step = takers == Takers::none || takers == Takers::allAtOnce ? 1 : 5;
+            for (std::size_t partSize = 64; partSize < awkward + 200; partSize += step) {
+                SCOPED_TRACE(testing::Message() << "takers " << int(takers) << ", part size " << partSize);
+                PartHelpers helpers(takers);
+                ClaudeSessionFileReader::Context context(64);
+                context.setHelpers(&helpers, partSize);
+                ClaudeFileState state = base;
+                ClaudeSessionFileReader::parseNewLines(path(), state, c.filter, context);
+                ASSERT_EQ(state, expected);
+                ASSERT_EQ(context.bytesRead() + helpers.bytesRead(), std::int64_t(text.size() - c.resumeAt));
+            }
+        }
+    }
 }
 
 } // namespace

@@ -357,6 +357,34 @@ TEST_F(ClaudeSessionScanTest, ParallelReadsMatchOneWorker) {
     EXPECT_EQ(many.stats.logsRead, 83);
 }
 
+// Large logs read in parts by every free worker (parts of 4 KiB here): the same records, states and bytes as one
+// worker reading each log whole.
+TEST_F(ClaudeSessionScanTest, LogsReadInPartsMatchOneWorker) {
+    for (int session = 0; session < 5; ++session) {
+        const std::string id = "big-" + std::to_string(session);
+        const QString base = QStringLiteral("-home-alice-p/") + QString::fromStdString(id);
+        log(base + QStringLiteral(".jsonl"),
+            tarnwick::test::joinedLines(tarnwick::test::sampleLogLines(id, 60 + 90 * session)));
+        log(base + QStringLiteral("/subagents/agent-1.jsonl"),
+            tarnwick::test::joinedLines(tarnwick::test::sampleLogLines(id, 150)));
+    }
+    options.threads = 1;
+    const auto one = ClaudeSessionScan::run(options, {}, std::nullopt);
+    for (const int threads : {2, 8}) {
+        SCOPED_TRACE(threads);
+        options.threads = threads;
+        options.partSize = 4096;
+        options.chunkSize = 1024;
+        const auto parted = ClaudeSessionScan::run(options, {}, std::nullopt);
+        EXPECT_EQ(parted.records, one.records);
+        EXPECT_EQ(parted.encoded, one.encoded);
+        EXPECT_EQ(parted.sent, one.sent);
+        EXPECT_EQ(parted.files, one.files);
+        EXPECT_EQ(parted.stats.bytesRead, one.stats.bytesRead);
+    }
+    EXPECT_EQ(one.records.size(), 10u);
+}
+
 } // namespace
 
 // Many sessions, some with subagents, read by one worker or by several: the same records in listing order, the
