@@ -287,15 +287,15 @@ std::map<QString, QString> ConfigService::flatEnvironment(const json &object) {
 
 // ---- Claude Code's telemetry settings ------------------------------------------------------------------
 
-const std::map<QString, QString> &ConfigService::telemetryEnvironment() {
-    static const std::map<QString, QString> table = {
+// Built on each call: the ingest address is read from the configuration then, not once for the process's life.
+std::map<QString, QString> ConfigService::telemetryEnvironment() {
+    return {
         {QStringLiteral("CLAUDE_CODE_ENABLE_TELEMETRY"), QStringLiteral("1")},
         {QStringLiteral("OTEL_METRICS_EXPORTER"), QStringLiteral("otlp")},
         {QStringLiteral("OTEL_LOGS_EXPORTER"), QStringLiteral("otlp")},
         {QStringLiteral("OTEL_EXPORTER_OTLP_PROTOCOL"), QStringLiteral("http/json")},
         {QStringLiteral("OTEL_EXPORTER_OTLP_ENDPOINT"), ServiceConfig::ingestBaseURL()},
     };
-    return table;
 }
 
 std::optional<json> ConfigService::readClaudeSettings() const {

@@ -167,7 +167,7 @@ public:
     // ---- Claude Code's telemetry settings, ~/.claude/settings.json --------------------------------------
 
     // The five "env" entries the app sets (the sixth, telemetryHeadersName, carries the key).
-    static const std::map<QString, QString> &telemetryEnvironment();
+    static std::map<QString, QString> telemetryEnvironment();
 
     // The settings object; nothing when there is no file or it is blank. Numbers a double cannot hold
     // exactly are kept as their text, for writeClaudeSettings() to write back unchanged. Throws ConfigError
