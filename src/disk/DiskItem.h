@@ -19,6 +19,10 @@ struct DiskItem {
     static constexpr std::array<Kind, 5> allKinds{Kind::scratch, Kind::version, Kind::build, Kind::npx,
                                                   Kind::simulator};
 
+    // Whether anything of the kind can exist on this system. Xcode's build folders and the simulators come with
+    // Xcode, which Linux has not: their pages, sidebar rows and cards are left out rather than shown always empty.
+    static constexpr bool foundHere(Kind kind) { return kind != Kind::build && kind != Kind::simulator; }
+
     static QString kindRawValue(Kind kind);
     // The kind of a raw value (exact match), or none.
     static std::optional<Kind> kindFromRawValue(const QString &raw);

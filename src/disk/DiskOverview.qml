@@ -5,8 +5,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // The clean-up overview: the hero (how much is ready, the clear-everything and review buttons), then the
-// notices, the iCloud banner, the biggest piles or the "Keep it small" cards, and "Keep this Mac fast". It
-// scrolls when taller than the window. Every text and rule is the view model's.
+// notices, the synced-folders banner, the biggest piles or the "Keep it small" cards, and "Keep this computer
+// fast". It scrolls when taller than the window. Every text and rule is the view model's.
 //
 //     DiskOverview { anchors.fill: parent; viewModel: diskView.viewModel }   // a DiskViewModel
 Flickable {

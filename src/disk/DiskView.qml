@@ -140,7 +140,7 @@ Item {
     }
     Component {
         id: icloudPage
-        ICloudPage {
+        SyncedFoldersPage {
             monitor: view.viewModel.speed
         }
     }

@@ -76,13 +76,13 @@ std::optional<DiskView::Page> DiskViewModel::pageNamed(const QString &name) {
     return std::nullopt;
 }
 
-QString DiskViewModel::icloudTitle(const QList<ICloudCheck::Repository> &repositories) {
+QString DiskViewModel::icloudTitle(const QList<SyncedFolders::Repository> &repositories) {
     if (repositories.size() == 1) {
-        const ICloudCheck::Repository &only = repositories.first();
-        return QStringLiteral("Your repo \u201C") + QFileInfo(only.path).fileName() + QStringLiteral("\u201D sits in ") +
-               only.place + QStringLiteral(", which iCloud syncs");
+        const SyncedFolders::Repository &only = repositories.first();
+        return QStringLiteral("Your repo \u201C") + QFileInfo(only.path).fileName() +
+               QStringLiteral("\u201D sits in a folder ") + only.place + QStringLiteral(" syncs");
     }
-    return QString::number(repositories.size()) + QStringLiteral(" repos sit in folders iCloud syncs");
+    return QString::number(repositories.size()) + QStringLiteral(" repos sit in synced folders");
 }
 
 DiskQuestion DiskViewModel::clearEverythingQuestion(qint64 ready, DiskQuestion::Action action) {
@@ -90,8 +90,8 @@ DiskQuestion DiskViewModel::clearEverythingQuestion(qint64 ready, DiskQuestion::
                         DiskView::clearEverythingMessage(ready), QStringLiteral("Clear"), std::move(action));
 }
 
-std::optional<DiskViewModel::Tag> DiskViewModel::spotlightTag(
-    bool available, const std::optional<QList<SpotlightGuard::Folder>> &groups) {
+std::optional<DiskViewModel::Tag>
+DiskViewModel::spotlightTag(bool available, const std::optional<QList<SpotlightGuard::Folder>> &groups) {
     // Without an indexer on this desktop there is no figure to tell.
     if (!available || !groups || groups->isEmpty()) {
         return std::nullopt;
@@ -120,8 +120,8 @@ std::optional<DiskViewModel::Tag> DiskViewModel::backupsTag(const std::optional<
     return Tag{ByteCountText::numeric(*bytes).toUpper(), false};
 }
 
-std::optional<DiskViewModel::Tag> DiskViewModel::icloudTag(
-    const std::optional<QList<ICloudCheck::Repository>> &repositories) {
+std::optional<DiskViewModel::Tag>
+DiskViewModel::icloudTag(const std::optional<QList<SyncedFolders::Repository>> &repositories) {
     if (!repositories) {
         return std::nullopt;
     }
@@ -178,8 +178,8 @@ DiskViewModel::DiskViewModel(QObject *parent)
 
 DiskViewModel::~DiskViewModel() {
     // The banner goes with the view: a notice still waiting to go, goes now.
-    if (DiskMonitor *monitor = link_.monitor(); monitor != nullptr && !waitingNotice_.isNull() &&
-                                                monitor->notice() && monitor->notice()->id == waitingNotice_) {
+    if (DiskMonitor *monitor = link_.monitor(); monitor != nullptr && !waitingNotice_.isNull() && monitor->notice() &&
+                                                monitor->notice()->id == waitingNotice_) {
         monitor->setNotice(std::nullopt);
     }
 }
@@ -315,8 +315,8 @@ QVariantList DiskViewModel::actionList() const {
     };
     if (now.measured && now.ready > 0) {
         const bool clearing = glow();
-        QVariantList actions{action(clearing ? QStringLiteral("Clearing") : QStringLiteral("Clear it all"), true,
-                                    clearing, !clearing)};
+        QVariantList actions{
+            action(clearing ? QStringLiteral("Clearing") : QStringLiteral("Clear it all"), true, clearing, !clearing)};
         if (link_.monitor() != nullptr && !DiskView::pileList(*link_.monitor()).isEmpty()) {
             actions.append(action(QStringLiteral("Review first"), false, false, true));
         }
@@ -476,29 +476,32 @@ QVariantList DiskViewModel::speedCards() const {
     }
     const DiskMonitor &monitor = *link_.monitor();
     const MacSpeedMonitor &speed = monitor.speed();
-    return {card(QStringLiteral("File indexing"),
-                 QStringLiteral("Stop the file indexer indexing every file your agents write."),
-                 QStringLiteral("bubbles"), DiskView::Page::spotlight(),
-                 spotlightTag(speed.spotlightAvailable(), speed.spotlight())),
-            card(QStringLiteral("Backups"), QStringLiteral("Keep node_modules and build output out of backups."),
-                 QStringLiteral("clock"), DiskView::Page::backups(), backupsTag(speed.backups())),
-            card(QStringLiteral("iCloud"), QStringLiteral("Find code that iCloud uploads on every change."),
-                 QStringLiteral("parcel"), DiskView::Page::icloud(), icloudTag(speed.icloud())),
-            card(QStringLiteral("Simulators"), QStringLiteral("Simulators and old iOS runtimes nothing uses."),
-                 QStringLiteral("stack"), DiskView::Page::items(DiskItem::Kind::simulator),
-                 simulatorsTag(monitor.items(DiskItem::Kind::simulator)))};
+    QVariantList cards{
+        card(QStringLiteral("File indexing"),
+             QStringLiteral("Stop the file indexer indexing every file your agents write."), QStringLiteral("bubbles"),
+             DiskView::Page::spotlight(), spotlightTag(speed.spotlightAvailable(), speed.spotlight())),
+        card(QStringLiteral("Backups"), QStringLiteral("Keep node_modules and build output out of backups."),
+             QStringLiteral("clock"), DiskView::Page::backups(), backupsTag(speed.backups())),
+        card(QStringLiteral("Synced folders"), QStringLiteral("Find code that a sync client uploads on every change."),
+             QStringLiteral("parcel"), DiskView::Page::icloud(), icloudTag(speed.icloud()))};
+    if (DiskItem::foundHere(DiskItem::Kind::simulator)) {
+        cards.append(card(QStringLiteral("Simulators"), QStringLiteral("Simulators and old iOS runtimes nothing uses."),
+                          QStringLiteral("stack"), DiskView::Page::items(DiskItem::Kind::simulator),
+                          simulatorsTag(monitor.items(DiskItem::Kind::simulator))));
+    }
+    return cards;
 }
 
 QVariantMap DiskViewModel::texts() {
     return {{QStringLiteral("biggestPiles"), QStringLiteral("Biggest piles")},
             {QStringLiteral("clearAutomatically"), QStringLiteral("Clear automatically")},
             {QStringLiteral("keepItSmall"), QStringLiteral("Keep it small")},
-            {QStringLiteral("keepFast"), QStringLiteral("Keep this Mac fast")},
+            {QStringLiteral("keepFast"), QStringLiteral("Keep this computer fast")},
             {QStringLiteral("dismiss"), QStringLiteral("Dismiss")},
             {QStringLiteral("openTrash"), QStringLiteral("Open Trash")},
             {QStringLiteral("seeWhich"), QStringLiteral("See which")},
             {QStringLiteral("icloudLine"),
-             QStringLiteral("Every file an agent writes gets uploaded. That slows builds and the whole Mac.")},
+             QStringLiteral("Every file an agent writes gets uploaded. That slows builds and the whole computer.")},
             {QStringLiteral("automationPage"), DiskView::Page::automation().name()},
             {QStringLiteral("icloudPage"), DiskView::Page::icloud().name()}};
 }

@@ -5,7 +5,7 @@
 #include "disk/DiskMonitorLink.h"
 #include "disk/DiskQuestion.h"
 #include "disk/DiskView.h"
-#include "disk/ICloudCheck.h"
+#include "disk/SyncedFolders.h"
 #include "disk/SpotlightGuard.h"
 
 #include <QList>
@@ -26,8 +26,8 @@
 namespace tarnwick {
 
 // The clean-up feature's view in the shell window: which page the router shows, and everything the overview
-// draws (the hero, the notices over every page, the iCloud banner, the piles or the "Keep it small" cards and
-// the "Keep this Mac fast" cards).
+// draws (the hero, the notices over every page, the synced-folders banner, the piles or the "Keep it small" cards
+// and the "Keep this computer fast" cards).
 //
 // The page lives in the shell: `page` reads the clean-up page of the shell's place and writing it asks the
 // shell to go there. The shell is any object with a `place` property (a ShellPlace) announced by
@@ -88,13 +88,13 @@ public:
     static std::optional<DiskView::Page> pageNamed(const QString &name);
     static QString caseName(DiskView::Page::Case which);
     // The banner's title over the repositories in synced folders (one or more).
-    static QString icloudTitle(const QList<ICloudCheck::Repository> &repositories);
+    static QString icloudTitle(const QList<SyncedFolders::Repository> &repositories);
     static DiskQuestion clearEverythingQuestion(qint64 ready, DiskQuestion::Action action);
 
     // The keep-fast tags; none while the figure is not known.
     static std::optional<Tag> spotlightTag(bool available, const std::optional<QList<SpotlightGuard::Folder>> &groups);
     static std::optional<Tag> backupsTag(const std::optional<QList<BackupGuard::Folder>> &folders);
-    static std::optional<Tag> icloudTag(const std::optional<QList<ICloudCheck::Repository>> &repositories);
+    static std::optional<Tag> icloudTag(const std::optional<QList<SyncedFolders::Repository>> &repositories);
     static std::optional<Tag> simulatorsTag(const QList<DiskItem> &simulators);
     static Tag autoCleanTag(const QString &summary);
     static std::optional<Tag> sharingTag(const std::optional<QString> &summary);

@@ -458,7 +458,8 @@ MacSpeedMonitor::ScanResult MacSpeedMonitor::scan(const ScanPlaces &places) {
         repositoryRoots(sessionFolders, places.protectedFolders, places.allowed, places.home);
 
     ScanResult result;
-    result.icloud = syncedRepositories(sessionFolders, ICloudCheck::syncedRoots(places.home));
+    result.icloud = syncedRepositories(sessionFolders,
+                                       SyncedFolders::syncedRoots(SyncedFolders::places(places.home, places.procRoot)));
     // Without a running miner nothing is indexed, and the page says so instead of listing folders.
     result.spotlightAvailable = SpotlightGuard::isRunning(places.procRoot, SpotlightGuard::minerProcessName());
     if (result.spotlightAvailable) {
@@ -500,31 +501,28 @@ QStringList MacSpeedMonitor::repositoryRoots(const QStringList &sessionFolders, 
     return kept;
 }
 
-QList<ICloudCheck::Repository> MacSpeedMonitor::syncedRepositories(const QStringList &sessionFolders,
-                                                                   const QStringList &roots) {
+QList<SyncedFolders::Repository> MacSpeedMonitor::syncedRepositories(const QStringList &sessionFolders,
+                                                                     const QList<SyncedFolders::Root> &roots) {
     struct Entry {
         QString place;
         QSet<QString> worktrees;
     };
     std::map<QString, Entry> table;
     for (const QString &folder : sessionFolders) {
-        const auto root = std::find_if(roots.begin(), roots.end(),
-                                       [&](const QString &r) { return folder.startsWith(r + QLatin1Char('/')); });
+        const auto root = std::find_if(roots.begin(), roots.end(), [&](const SyncedFolders::Root &r) {
+            return folder.startsWith(r.path + QLatin1Char('/'));
+        });
         if (root == roots.end()) {
             continue;
         }
-        const QStringList pieces = folder.mid(root->size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        const QStringList pieces = folder.mid(root->path.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
         if (pieces.isEmpty()) {
             continue;
         }
-        const QString repository = *root + QLatin1Char('/') + pieces.first();
+        const QString repository = root->path + QLatin1Char('/') + pieces.first();
         auto entry = table.find(repository);
         if (entry == table.end()) {
-            QString place = lastComponent(*root);
-            if (place == ICloudCheck::cloudDocsFolderName()) {
-                place = QStringLiteral("iCloud Drive");
-            }
-            entry = table.emplace(repository, Entry{place, {}}).first;
+            entry = table.emplace(repository, Entry{root->tool, {}}).first;
         }
         const qsizetype marker = folder.indexOf(claudeWorktreesMarker);
         if (marker >= 0) {
@@ -535,7 +533,7 @@ QList<ICloudCheck::Repository> MacSpeedMonitor::syncedRepositories(const QString
             }
         }
     }
-    QList<ICloudCheck::Repository> repositories;
+    QList<SyncedFolders::Repository> repositories;
     for (const auto &[path, entry] : table) {
         repositories.append({path, entry.place, int(entry.worktrees.size())});
     }

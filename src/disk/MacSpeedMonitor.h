@@ -1,7 +1,7 @@
 #pragma once
 
 #include "disk/BackupGuard.h"
-#include "disk/ICloudCheck.h"
+#include "disk/SyncedFolders.h"
 #include "disk/SpotlightGuard.h"
 
 #include <QDateTime>
@@ -33,7 +33,7 @@ class Preferences;
 
 // The model behind the keep-fast pages: which agent folders the desktop's search index holds and how many
 // items each, how busy the indexer is, which rebuildable folders backups copy and how large they are, and which
-// projects sit in folders a cloud drive syncs. It carries out the user's backup choices (skip a folder through
+// projects sit in folders a sync client syncs. It carries out the user's backup choices (skip a folder through
 // its cache-directory tag, back it up again, skip everything automatically) and recounts the index after the
 // user has walked through the search settings. It writes no files of its own; its one setting is
 // "macSpeed.backups.autoSkip". Main thread; the slow work runs on workers, one piece at a time, and each result
@@ -83,7 +83,7 @@ public:
     std::optional<double> spotlightCPU() const { return spotlightCPU_; }
     const std::optional<QList<BackupGuard::Folder>> &backups() const { return backups_; }
     bool timeMachineSetUp() const { return timeMachineSetUp_; }
-    const std::optional<QList<ICloudCheck::Repository>> &icloud() const { return icloud_; }
+    const std::optional<QList<SyncedFolders::Repository>> &icloud() const { return icloud_; }
     const QSet<QString> &changing() const { return changing_; }
     const std::optional<QString> &problem() const { return problem_; }
     QString problemOrEmpty() const { return problem_.value_or(QString()); }
@@ -131,7 +131,7 @@ public:
         QList<SpotlightGuard::Folder> spotlight;
         bool spotlightAvailable = false;
         QList<BackupGuard::Folder> backups;
-        QList<ICloudCheck::Repository> icloud;
+        QList<SyncedFolders::Repository> icloud;
         bool timeMachineSetUp = true;
         double spotlightCPU = 0;
     };
@@ -152,9 +152,10 @@ public:
     // folders are left out unless allowed.
     static QStringList repositoryRoots(const QStringList &sessionFolders, const QStringList &protectedFolders,
                                        bool allowed, const QString &home);
-    // The projects of the session folders that lie in one of `roots` (the synced folders, in their order).
-    static QList<ICloudCheck::Repository> syncedRepositories(const QStringList &sessionFolders,
-                                                             const QStringList &roots);
+    // The projects of the session folders that lie in one of `roots` (the synced folders, the first that holds a
+    // folder counts), each placed by the tool that syncs its root.
+    static QList<SyncedFolders::Repository> syncedRepositories(const QStringList &sessionFolders,
+                                                             const QList<SyncedFolders::Root> &roots);
 
     // The items the indexer holds under a group's paths: the sum of the counts that could be read, 0 when none.
     // Blocks; for a worker.
@@ -196,7 +197,7 @@ private:
     std::optional<double> spotlightCPU_;
     std::optional<QList<BackupGuard::Folder>> backups_;
     bool timeMachineSetUp_ = true;
-    std::optional<QList<ICloudCheck::Repository>> icloud_;
+    std::optional<QList<SyncedFolders::Repository>> icloud_;
     QSet<QString> changing_;
     std::optional<QString> problem_;
     bool isRefreshing_ = false;

@@ -111,14 +111,13 @@ for _entry, _title in [
     ("Worktrees", "Worktrees"),
     ("Scratch", "Scratch folders"),
     ("Old versions", "Old tool versions"),
-    ("Build folders", "Xcode build folders"),
     ("npx tools", "Tools run with npx"),
     ("Automation", "Automation"),
     ("Sharing", "Shared dependencies"),
     ("History", "Session history"),
-    ("Spotlight", "File indexing"),
+    ("File indexing", "File indexing"),
     ("Backups", "Backups"),
-    ("iCloud", "iCloud"),
+    ("Synced folders", "Synced folders"),
 ]:
     SHELL_PAGES.append(Page("shell", "Clean up: " + _entry, [S(_entry)], heading(_title), selection=[_entry]))
 SHELL_PAGES += [

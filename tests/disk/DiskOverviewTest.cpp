@@ -1,9 +1,9 @@
 // The clean-up overview: the view model's tag rules, its hero and notices over a real disk monitor in a
 // temporary home, and the router and overview offscreen in light and dark. Each picture is kept under the build
 // tree (test-artifacts/disk-overview-<state>-light.png and -dark.png).
+#include "../ui/kit/LanternTestSupport.h"
 #include "../worktrees/FakeWorktreeMonitor.h"
 #include "DiskMonitorHome.h"
-#include "../ui/kit/LanternTestSupport.h"
 
 #include "disk/ByteCountText.h"
 #include "disk/DiskMonitor.h"
@@ -106,7 +106,7 @@ TEST(DiskOverviewTags, SpotlightCountsWhatTheIndexerHolds) {
     EXPECT_FALSE(DiskViewModel::spotlightTag(false, groups(0, 0))) << "no indexer on this desktop";
 }
 
-TEST(DiskOverviewTags, BackupsICloudAndSimulators) {
+TEST(DiskOverviewTags, BackupsSyncedFoldersAndSimulators) {
     BackupGuard::Folder skipped;
     skipped.path = QStringLiteral("/a/node_modules");
     skipped.skipped = true;
@@ -120,18 +120,17 @@ TEST(DiskOverviewTags, BackupsICloudAndSimulators) {
     EXPECT_FALSE(DiskViewModel::backupsTag(QList<BackupGuard::Folder>()));
     EXPECT_FALSE(DiskViewModel::backupsTag(std::nullopt));
 
-    ICloudCheck::Repository repository;
-    repository.path = QStringLiteral("/home/u/Documents/app");
-    repository.place = QStringLiteral("Documents");
-    EXPECT_EQ(DiskViewModel::icloudTag(QList<ICloudCheck::Repository>{repository}), Tag({"1 REPO", false}));
-    EXPECT_EQ(DiskViewModel::icloudTag(QList<ICloudCheck::Repository>{repository, repository, repository}),
+    SyncedFolders::Repository repository;
+    repository.path = QStringLiteral("/home/u/Dropbox/app");
+    repository.place = QStringLiteral("Dropbox");
+    EXPECT_EQ(DiskViewModel::icloudTag(QList<SyncedFolders::Repository>{repository}), Tag({"1 REPO", false}));
+    EXPECT_EQ(DiskViewModel::icloudTag(QList<SyncedFolders::Repository>{repository, repository, repository}),
               Tag({"3 REPOS", false}));
-    EXPECT_EQ(DiskViewModel::icloudTag(QList<ICloudCheck::Repository>()), Tag({"CLEAR", true}));
+    EXPECT_EQ(DiskViewModel::icloudTag(QList<SyncedFolders::Repository>()), Tag({"CLEAR", true}));
     EXPECT_FALSE(DiskViewModel::icloudTag(std::nullopt));
-    EXPECT_EQ(DiskViewModel::icloudTitle({repository}),
-              QStringLiteral("Your repo \u201C" "app\u201D sits in Documents, which iCloud syncs"));
-    EXPECT_EQ(DiskViewModel::icloudTitle({repository, repository}),
-              QStringLiteral("2 repos sit in folders iCloud syncs"));
+    EXPECT_EQ(DiskViewModel::icloudTitle({repository}), QStringLiteral("Your repo \u201C"
+                                                                       "app\u201D sits in a folder Dropbox syncs"));
+    EXPECT_EQ(DiskViewModel::icloudTitle({repository, repository}), QStringLiteral("2 repos sit in synced folders"));
 
     const auto simulator = [](std::optional<qint64> bytes, bool clearable = true) {
         DiskItem item;
@@ -230,7 +229,8 @@ TEST_F(DiskOverviewModel, HeroWaitsForEverySizeThenOffersTheClear) {
     const QVariantList piles = model.pileSlots();
     ASSERT_EQ(piles.size(), 3);
     EXPECT_EQ(titles(piles), QStringList({"Worktrees", "Scratch", ""})) << "two piles leave the third slot empty";
-    EXPECT_EQ(titles(model.speedCards()), QStringList({"File indexing", "Backups", "iCloud", "Simulators"}));
+    // No Xcode here, so no simulators card.
+    EXPECT_EQ(titles(model.speedCards()), QStringList({"File indexing", "Backups", "Synced folders"}));
     EXPECT_EQ(model.speedCards()[0].toMap().value("caption").toString(),
               "Stop the file indexer indexing every file your agents write.");
     EXPECT_EQ(model.speedCards()[1].toMap().value("caption").toString(),
@@ -283,8 +283,7 @@ TEST(DiskOverviewEmpty, NothingReadyShowsTheKeepItSmallCards) {
     EXPECT_FALSE(cards[0].toMap().value("tagGood").toBool());
     EXPECT_EQ(cards[1].toMap().value("tag").toString(), "OFF");
     EXPECT_FALSE(cards[1].toMap().value("tagGood").toBool());
-    EXPECT_EQ(titles(model.speedCards()).size(), 4);
-    EXPECT_EQ(model.speedCards()[3].toMap().value("tag").toString(), "CLEAR");
+    EXPECT_EQ(titles(model.speedCards()).size(), 3);
     for (int card = 0; card < 3; ++card) {
         EXPECT_EQ(model.speedCards()[card].toMap().value("tag").toString(), QString()) << "not looked yet";
     }
@@ -383,10 +382,10 @@ TEST_P(DiskOverviewViews, OverviewWithPilesNoticesAndSpeedCards) {
     monitor->setNotice(notice("Moved 2 to the Trash", 1'200'000'000));
 
     QmlTestEngine qml;
-    auto *root = qobject_cast<QQuickItem *>(qml.createFromText(
-        "import Tarnwick.Kit as Kit\nimport Tarnwick.Disk\nimport QtQuick\n"
-        "Rectangle {\n    property alias view: view\n    color: Kit.Palette.page\n"
-        "    DiskView { id: view; anchors.fill: parent }\n}\n"));
+    auto *root = qobject_cast<QQuickItem *>(
+        qml.createFromText("import Tarnwick.Kit as Kit\nimport Tarnwick.Disk\nimport QtQuick\n"
+                           "Rectangle {\n    property alias view: view\n    color: Kit.Palette.page\n"
+                           "    DiskView { id: view; anchors.fill: parent }\n}\n"));
     ASSERT_NE(root, nullptr);
     auto *view = root->property("view").value<QQuickItem *>();
     ASSERT_NE(view, nullptr);

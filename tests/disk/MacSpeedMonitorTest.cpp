@@ -136,6 +136,19 @@ protected:
     std::unique_ptr<MacSpeedMonitor> monitor_;
 };
 
+TEST_F(MonitorFixture, ListsTheProjectsInsideSyncedFoldersOnly) {
+    temp.write(".config/syncthing/config.xml", "<configuration><folder id=\"a\" path=\"~/Sync\"/></configuration>");
+    repository("Code/outside");
+    repository("Sync/inside");
+    const QString worktree = temp.mkdir("Sync/inside/.claude/worktrees/fix-1");
+    temp.write(".claude/projects/worktree/s.jsonl", "{\"cwd\":\"" + worktree.toUtf8() + "\"}\n");
+
+    runTask(monitor().refresh(0));
+    ASSERT_TRUE(monitor().icloud());
+    EXPECT_EQ(*monitor().icloud(),
+              (QList<tarnwick::SyncedFolders::Repository>{{temp.file("Sync/inside"), "Syncthing", 1}}));
+}
+
 TEST_F(MonitorFixture, RefreshesByAgeAndOneAtATime) {
     repository("Code/a");
     repository("Code/b");

@@ -1,10 +1,10 @@
 // The keep-fast pages' rules, without drawing: counts, titles, sections, figures and the order of the actions.
 #include "disk/BackupsPageModel.h"
-#include "disk/ICloudPageModel.h"
 #include "disk/SpeedText.h"
 #include "disk/SpotlightPageModel.h"
 #include "disk/SpotlightScene.h"
 #include "disk/SpotlightWalkthroughModel.h"
+#include "disk/SyncedFoldersPageModel.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +15,18 @@
 
 using tarnwick::BackupGuard;
 using tarnwick::BackupsPageModel;
-using tarnwick::ICloudCheck;
-using tarnwick::ICloudPageModel;
 using tarnwick::SpeedText;
 using tarnwick::SpotlightGuard;
 using tarnwick::SpotlightPageModel;
 using tarnwick::SpotlightScene;
 using tarnwick::SpotlightWalkthroughModel;
+using tarnwick::SyncedFolders;
+using tarnwick::SyncedFoldersPageModel;
 
 namespace {
 
-SpotlightGuard::Folder group(const QString &title, std::optional<qint64> indexed,
-                             QStringList paths = {}, SpotlightGuard::Folder::Kind kind = SpotlightGuard::Folder::Kind::code) {
+SpotlightGuard::Folder group(const QString &title, std::optional<qint64> indexed, QStringList paths = {},
+                             SpotlightGuard::Folder::Kind kind = SpotlightGuard::Folder::Kind::code) {
     SpotlightGuard::Folder folder;
     folder.kind = kind;
     folder.paths = paths.isEmpty() ? QStringList{QStringLiteral("/home/u/") + title} : paths;
@@ -75,8 +75,8 @@ TEST(SpeedTextTest, CountsInFewCharacters) {
     const struct {
         qint64 count;
         const char *text;
-    } cases[] = {{0, "0"},           {999, "999"},        {1000, "1K"},          {1999, "1K"},
-                 {999999, "999K"},   {1000000, "1.0M"},   {1500000, "1.5M"},     {12345678, "12.3M"}};
+    } cases[] = {{0, "0"},         {999, "999"},      {1000, "1K"},      {1999, "1K"},
+                 {999999, "999K"}, {1000000, "1.0M"}, {1500000, "1.5M"}, {12345678, "12.3M"}};
     for (const auto &c : cases) {
         EXPECT_EQ(SpeedText::speedCount(c.count), QString::fromLatin1(c.text)) << c.count;
     }
@@ -135,8 +135,8 @@ TEST(SpotlightPageTest, PillCountsGroupsAbove999) {
 
 TEST(SpotlightPageTest, FiguresWaitForEveryCount) {
     SpotlightGuard::Folder zero = group("z", 0);
-    auto figures = SpotlightPageModel::figures(listed({group("a", 1234567), zero, group("b", std::nullopt)}, 12.5),
-                                               "en_US");
+    auto figures =
+        SpotlightPageModel::figures(listed({group("a", 1234567), zero, group("b", std::nullopt)}, 12.5), "en_US");
     EXPECT_TRUE(figureValue(figures, 0).isEmpty());
     EXPECT_FALSE(figures[0].toMap().value("known").toBool());
     EXPECT_EQ(figureValue(figures, 1), QStringLiteral("13% CPU"));
@@ -156,10 +156,10 @@ TEST(SpotlightPageTest, FiguresWaitForEveryCount) {
 }
 
 TEST(SpotlightPageTest, RowTexts) {
-    const QVariantMap row = SpotlightPageModel::row(
-        group("Code", 4321, {"/home/u/Code/a", "/home/u/Code/b", "/home/u/Code/c"},
-              SpotlightGuard::Folder::Kind::worktrees),
-        "en_US");
+    const QVariantMap row =
+        SpotlightPageModel::row(group("Code", 4321, {"/home/u/Code/a", "/home/u/Code/b", "/home/u/Code/c"},
+                                      SpotlightGuard::Folder::Kind::worktrees),
+                                "en_US");
     EXPECT_EQ(row.value("countText").toString(), QStringLiteral("4,321 files"));
     EXPECT_EQ(row.value("tooltip").toString().split('\n').size(), 3);
     EXPECT_EQ(row.value("symbol").toString(), QStringLiteral("arrow.triangle.branch"));
@@ -173,9 +173,8 @@ TEST(SpotlightPageTest, WalkthroughKeepsItsOrder) {
     page.setSnapshot(listed({group("a", 5000), group("b", 7000)}));
     QStringList events;
     page.openSettings = [&] {
-        events << QStringLiteral("open showing=%1 walking=%2")
-                      .arg(page.showingWalkthrough())
-                      .arg(page.walking().size());
+        events
+            << QStringLiteral("open showing=%1 walking=%2").arg(page.showingWalkthrough()).arg(page.walking().size());
     };
     page.walkedThrough = [&](const QList<SpotlightGuard::Folder> &groups) {
         events << QStringLiteral("walked showing=%1 %2").arg(page.showingWalkthrough()).arg(groups.first().title);
@@ -247,8 +246,7 @@ TEST(BackupsPageTest, Summaries) {
         {{backup("/r/a/x", G::build, false, 1, "a")}, "1 folder in 1 repo"},
         {{backup("/home/u/.cache/pip", G::caches, false, 1)}, "~/.cache/pip"},
         {{backup("/home/user2/.cache/pip", G::caches, false, 1)}, "/home/user2/.cache/pip"},
-        {{backup("/home/u/.npm", G::caches, false, 1), backup("/home/u/.cache/pip", G::caches, false, 1)},
-         "2 folders"},
+        {{backup("/home/u/.npm", G::caches, false, 1), backup("/home/u/.cache/pip", G::caches, false, 1)}, "2 folders"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(BackupsPageModel::summary(c.folders, home), QString::fromLatin1(c.summary));
@@ -265,9 +263,8 @@ TEST(BackupsPageTest, GroupsInTheirOrder) {
     page.setSnapshot(backups({backup("/a/cache", G::caches, false, 1), backup("/a/DerivedData", G::xcode, false, 1),
                               backup("/a/dist", G::build, false, 1), backup("/a/.venv", G::python, false, 1),
                               backup("/a/node_modules", G::dependencies, false, 1)}));
-    EXPECT_EQ(field(page.backedUpRows(), "title"),
-              (QStringList{"node_modules", "Python environments", "Build output", "Xcode build folders",
-                           "Package caches"}));
+    EXPECT_EQ(field(page.backedUpRows(), "title"), (QStringList{"node_modules", "Python environments", "Build output",
+                                                                "Xcode build folders", "Package caches"}));
 }
 
 TEST(BackupsPageTest, ActionsReachTheMonitor) {
@@ -275,7 +272,9 @@ TEST(BackupsPageTest, ActionsReachTheMonitor) {
     BackupsPageModel page;
     QStringList calls;
     page.skipRemaining = [&] { calls << "skipRemaining"; };
-    page.setSkipped = [&](G group, bool skip) { calls << BackupGuard::rawValue(group) + (skip ? " skip" : " back up"); };
+    page.setSkipped = [&](G group, bool skip) {
+        calls << BackupGuard::rawValue(group) + (skip ? " skip" : " back up");
+    };
     page.storeAutoSkip = [&](bool on) { calls << QStringLiteral("autoSkip %1").arg(on); };
 
     BackupsPageModel::Snapshot snapshot = backups({backup("/a/dist", G::build, false, 1)});
@@ -305,42 +304,55 @@ TEST(BackupsPageTest, ProblemAndSetUpNote) {
     EXPECT_TRUE(page.showsSetUpNote());
 }
 
-TEST(ICloudPageTest, WarningCountsRepositoriesAndWorktrees) {
+TEST(SyncedFoldersPageTest, WarningCountsRepositoriesAndWorktrees) {
     const QString closing = QStringLiteral(" synced. Moving them out is the fix. The app won't move them for you, "
                                            "because open sessions and editors point at these paths.");
-    EXPECT_EQ(ICloudPageModel::warning(1, 0), QStringLiteral("1 repo is") + closing);
-    EXPECT_EQ(ICloudPageModel::warning(1, 1), QStringLiteral("1 repo and 1 worktree are") + closing);
-    EXPECT_EQ(ICloudPageModel::warning(2, 3), QStringLiteral("2 repos and 3 worktrees are") + closing);
+    EXPECT_EQ(SyncedFoldersPageModel::warning(1, 0), QStringLiteral("1 repo is") + closing);
+    EXPECT_EQ(SyncedFoldersPageModel::warning(1, 1), QStringLiteral("1 repo and 1 worktree are") + closing);
+    EXPECT_EQ(SyncedFoldersPageModel::warning(2, 3), QStringLiteral("2 repos and 3 worktrees are") + closing);
 }
 
-TEST(ICloudPageTest, StatesAndRows) {
-    ICloudPageModel page;
+TEST(SyncedFoldersPageTest, StatesAndRows) {
+    SyncedFoldersPageModel page;
     page.home = QStringLiteral("/home/u");
     EXPECT_EQ(page.state(), QStringLiteral("loading"));
-    page.setRepositories(QList<ICloudCheck::Repository>{});
+    page.setRepositories(QList<SyncedFolders::Repository>{});
     EXPECT_EQ(page.state(), QStringLiteral("empty"));
     EXPECT_TRUE(page.warning().isEmpty());
 
-    page.setRepositories(QList<ICloudCheck::Repository>{{"/home/u/Documents/app", "Documents", 0},
-                                                        {"/srv/Desktop/tool", "Desktop", 2}});
+    page.setRepositories(
+        QList<SyncedFolders::Repository>{{"/home/u/Dropbox/app", "Dropbox", 0}, {"/srv/Sync/tool", "Syncthing", 2}});
     const QVariantList rows = page.rows();
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0].toMap().value("caption").toString(), QStringLiteral("~/Documents/app"));
+    EXPECT_EQ(rows[0].toMap().value("caption").toString(), QStringLiteral("~/Dropbox/app"));
+    EXPECT_EQ(rows[0].toMap().value("place").toString(), QStringLiteral("Dropbox"));
     EXPECT_EQ(rows[0].toMap().value("name").toString(), QStringLiteral("app"));
-    EXPECT_EQ(rows[1].toMap().value("caption").toString(), QStringLiteral("/srv/Desktop/tool · 2 worktrees"));
-    EXPECT_EQ(rows[1].toMap().value("tooltip").toString(), QStringLiteral("/srv/Desktop/tool"));
+    EXPECT_EQ(rows[1].toMap().value("caption").toString(), QStringLiteral("/srv/Sync/tool · 2 worktrees"));
+    EXPECT_EQ(rows[1].toMap().value("tooltip").toString(), QStringLiteral("/srv/Sync/tool"));
     EXPECT_TRUE(page.warning().startsWith(QStringLiteral("2 repos and 2 worktrees are synced.")));
 }
 
-TEST(ICloudPageTest, CopyMarksOnlyTheLastRow) {
-    ICloudPageModel page;
+TEST(SyncedFoldersPageTest, TheTextsNameTheSyncClientsOfThisSystem) {
+    const QVariantMap texts = SyncedFoldersPageModel::texts();
+    EXPECT_EQ(texts.value("title").toString(), QStringLiteral("Synced folders"));
+    for (const QString &tool : {"Dropbox", "Nextcloud", "ownCloud", "OneDrive", "Syncthing", "rclone"}) {
+        EXPECT_TRUE(texts.value("about").toString().contains(tool)) << tool.toStdString();
+    }
+    for (const QVariant &text : texts) {
+        EXPECT_FALSE(text.toString().contains(QStringLiteral("iCloud"))) << text.toString().toStdString();
+        EXPECT_FALSE(text.toString().contains(QStringLiteral("Desktop, Documents"))) << text.toString().toStdString();
+    }
+}
+
+TEST(SyncedFoldersPageTest, CopyMarksOnlyTheLastRow) {
+    SyncedFoldersPageModel page;
     const QString a = QStringLiteral("/home/u/Documents/a");
     const QString b = QStringLiteral("/home/u/Documents/b");
-    page.setRepositories(QList<ICloudCheck::Repository>{{a, "Documents", 0}, {b, "Documents", 0}});
+    page.setRepositories(QList<SyncedFolders::Repository>{{a, "Documents", 0}, {b, "Documents", 0}});
     page.copyPrompt(a);
     page.copyPrompt(b);
     EXPECT_EQ(field(page.rows(), "linkTitle"), (QStringList{"Copy prompt", "Copied"}));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), ICloudCheck::prompt(b));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), SyncedFolders::prompt(b));
 
     QStringList revealed;
     page.revealPath = [&](const QString &path) { revealed << path; };
@@ -353,7 +365,7 @@ TEST(SpotlightWalkthroughTest, TextsForOneGroupAndForOthers) {
     ASSERT_EQ(one.size(), 4);
     EXPECT_EQ(one[0], (SpotlightWalkthroughModel::Step{"Open Search settings", "Settings opens on Search."}));
     EXPECT_EQ(one[1], (SpotlightWalkthroughModel::Step{"Click Search Locations",
-                                                        "It lists the folders that search looks in."}));
+                                                       "It lists the folders that search looks in."}));
     EXPECT_EQ(one[2], (SpotlightWalkthroughModel::Step{
                           "Switch off the folder's location",
                           "Show it in the file manager to see where it lies. Then switch off, or remove, the location "

@@ -3,7 +3,7 @@
 #include "PageStage.h"
 
 #include "disk/BackupsPageModel.h"
-#include "disk/ICloudPageModel.h"
+#include "disk/SyncedFoldersPageModel.h"
 #include "disk/SpotlightPageModel.h"
 #include "disk/SpotlightWalkthroughModel.h"
 
@@ -189,19 +189,19 @@ TEST_P(SpeedPages, BackupsRowsArriveWholeWithTheirSymbols) {
 TEST_P(SpeedPages, ICloudInEachState) {
     AppearanceScope appearance(dark());
     QmlTestEngine qml;
-    QQuickItem *page = load(qml, "ICloudPage");
+    QQuickItem *page = load(qml, "SyncedFoldersPage");
     ASSERT_NE(page, nullptr);
-    auto *model = modelOf<ICloudPageModel>(page);
+    auto *model = modelOf<SyncedFoldersPageModel>(page);
     ASSERT_NE(model, nullptr);
     EXPECT_TRUE(isShown(part(page, "icloudLoader")));
     keep(qml, page, "icloud-loading");
 
-    model->setRepositories(QList<ICloudCheck::Repository>{});
+    model->setRepositories(QList<SyncedFolders::Repository>{});
     EXPECT_TRUE(isShown(part(page, "icloudEmpty")));
     EXPECT_FALSE(part(page, "icloudWarning")->isVisible());
     keep(qml, page, "icloud-empty");
 
-    model->setRepositories(QList<ICloudCheck::Repository>{{"/home/u/Documents/app", "Documents", 1},
+    model->setRepositories(QList<SyncedFolders::Repository>{{"/home/u/Documents/app", "Documents", 1},
                                                           {"/home/u/Desktop/site", "Desktop", 0}});
     EXPECT_TRUE(isShown(part(page, "icloudWarning")));
     EXPECT_EQ(int(visibleItemsNamed(page, "icloudRow").size()), 2);

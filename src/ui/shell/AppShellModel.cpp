@@ -88,8 +88,10 @@ std::vector<ShellPageEntry> AppShellModel::pageList(ShellFeature feature, bool l
         for (const ShellPageEntry &entry : DiskSidebarPagesModel::speedPages()) {
             list.push_back(entry);
         }
-        list.push_back(
-            {ShellPlace::cleanUp(DiskView::Page::items(DiskItem::Kind::simulator)), QStringLiteral("Simulators")});
+        if (DiskItem::foundHere(DiskItem::Kind::simulator)) {
+            list.push_back(
+                {ShellPlace::cleanUp(DiskView::Page::items(DiskItem::Kind::simulator)), QStringLiteral("Simulators")});
+        }
         return list;
     }
     case ShellFeature::crew:

@@ -35,8 +35,8 @@ std::vector<ShellPageEntry> DiskSidebarPagesModel::pages() {
         {ShellPlace::cleanUp(Page::worktrees()), QStringLiteral("Worktrees")},
     };
     for (const DiskItem::Kind kind : DiskItem::allKinds) {
-        // The simulators have no row in the sidebar.
-        if (kind != DiskItem::Kind::simulator) {
+        // The simulators have no row in the sidebar; kinds this system never has no row at all.
+        if (kind != DiskItem::Kind::simulator && DiskItem::foundHere(kind)) {
             list.push_back({ShellPlace::cleanUp(Page::items(kind)), itemsTitle(kind)});
         }
     }
@@ -49,9 +49,10 @@ std::vector<ShellPageEntry> DiskSidebarPagesModel::pages() {
 std::vector<ShellPageEntry> DiskSidebarPagesModel::speedPages() {
     using Page = DiskView::Page;
     return {
-        {ShellPlace::cleanUp(Page::spotlight()), QStringLiteral("Spotlight")},
+        // Each row reads as its page's title.
+        {ShellPlace::cleanUp(Page::spotlight()), QStringLiteral("File indexing")},
         {ShellPlace::cleanUp(Page::backups()), QStringLiteral("Backups")},
-        {ShellPlace::cleanUp(Page::icloud()), QStringLiteral("iCloud")},
+        {ShellPlace::cleanUp(Page::icloud()), QStringLiteral("Synced folders")},
     };
 }
 

@@ -26,10 +26,10 @@ class DiskSidebarPagesModel : public QObject {
 public:
     explicit DiskSidebarPagesModel(QObject *parent = nullptr);
 
-    // Overview, Worktrees, one page per kind of leftover but the simulators (Scratch, Old versions, Build
-    // folders, npx tools), then Automation, Sharing, History.
+    // Overview, Worktrees, one page per kind of leftover this system can have but the simulators (Scratch, Old
+    // versions, npx tools), then Automation, Sharing, History.
     static std::vector<ShellPageEntry> pages();
-    // Spotlight, Backups, iCloud.
+    // File indexing, Backups, Synced folders: each titled as its page.
     static std::vector<ShellPageEntry> speedPages();
 
     ShellPlace place() const { return place_; }

@@ -127,10 +127,14 @@ TEST(AppShellRules, EachFeatureWalksItsOwnPages) {
     EXPECT_EQ(titlesOf(AppShellModel::pageList(ShellFeature::crew, false)),
               QStringList({"Today", "Hire", "Calendar", "Digest"}));
     EXPECT_EQ(titlesOf(AppShellModel::pageList(ShellFeature::cleanUp, false)),
-              QStringList({"Overview", "Worktrees", "Scratch", "Old versions", "Build folders", "npx tools",
-                           "Automation", "Sharing", "History", "Spotlight", "Backups", "iCloud", "Simulators"}));
-    EXPECT_EQ(AppShellModel::pageList(ShellFeature::cleanUp, false).back().place,
-              ShellPlace::cleanUp(DiskView::Page::items(DiskItem::Kind::simulator)));
+              QStringList({"Overview", "Worktrees", "Scratch", "Old versions", "npx tools", "Automation", "Sharing",
+                           "History", "File indexing", "Backups", "Synced folders"}));
+    // Xcode's pages are not walked: nothing of theirs exists on this system.
+    for (const ShellPageEntry &entry : AppShellModel::pageList(ShellFeature::cleanUp, false)) {
+        EXPECT_FALSE(entry.place.diskPage() && entry.place.diskPage()->itemKind() &&
+                     !DiskItem::foundHere(*entry.place.diskPage()->itemKind()))
+            << entry.title.toStdString();
+    }
     EXPECT_EQ(titlesOf(AppShellModel::pageList(ShellFeature::awake, true)),
               QStringList({"Overview", "Sessions", "Agents", "Timer", "Apps", "Lid closed", "Limits", "Log"}));
     EXPECT_FALSE(titlesOf(AppShellModel::pageList(ShellFeature::awake, false)).contains("Lid closed"));

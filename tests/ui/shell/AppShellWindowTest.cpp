@@ -23,6 +23,8 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlEngine>
@@ -385,6 +387,74 @@ TEST_F(AppShellWindowTest, RowsAndThePagerMoveThePlace) {
     EXPECT_FALSE(part(content(), "shellPagerOverlay")->isVisible()) << "no pager on the dashboard";
 }
 
+// Whether `root` or an item inside it shows `text`.
+bool showsText(QQuickItem *root, const QString &text) {
+    if (root == nullptr) {
+        return false;
+    }
+    if (root->isVisible() && root->property("text").toString() == text) {
+        return true;
+    }
+    const QList<QQuickItem *> children = root->childItems();
+    return std::any_of(children.begin(), children.end(), [&](QQuickItem *child) { return showsText(child, text); });
+}
+
+// The clean-up feature's own page, as the app registers it, over the fixture's disk monitor.
+void registerDiskPage(AppShellWindow &shell) {
+    shell.registry().registerPage(
+        {ShellFeature::cleanUp, ShellRegistry::pageUrl(QStringLiteral("Disk"), QStringLiteral("DiskView")),
+         [](const ShellParts &parts) {
+             return QVariantMap{{QStringLiteral("monitor"), QVariant::fromValue<QObject *>(parts.disk.data())}};
+         },
+         false});
+}
+
+TEST_F(AppShellWindowTest, EachKeepFastRowOpensThePageOfItsTitle) {
+    registerDiskPage(shell);
+    shell.show(ShellPlace::cleanUp(DiskView::Page::overview()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.window()));
+    const QList<QQuickItem *> rows = allParts(shownPart(content(), "diskSidebarSpeed"), "shellPageRow");
+    ASSERT_EQ(titlesOf(rows), QStringList({"File indexing", "Backups", "Synced folders"}));
+    for (QQuickItem *row : rows) {
+        const QString title = row->property("title").toString();
+        click(row);
+        QQuickItem *header = shownPart(content(), "diskPaneHeader");
+        ASSERT_NE(header, nullptr) << title.toStdString();
+        EXPECT_EQ(header->property("title").toString(), title);
+    }
+    for (const char *gone : {"Build folders", "Simulators", "Spotlight", "iCloud"}) {
+        EXPECT_EQ(rowTitled(content(), "shellPageRow", QString::fromLatin1(gone)), nullptr) << gone;
+    }
+}
+
+TEST_F(AppShellWindowTest, TheSyncedFoldersPageListsTheProjectsInADropboxFolder) {
+    const QDir home(disk.home());
+    ASSERT_TRUE(home.mkpath(".dropbox") && home.mkpath("Dropbox/shop/src") && home.mkpath("Code/tool"));
+    const auto write = [&](const QString &relative, const QByteArray &bytes) {
+        ASSERT_TRUE(home.mkpath(QFileInfo(home.filePath(relative)).path()));
+        QFile file(home.filePath(relative));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(".dropbox/info.json", R"({"personal": {"path": ")" + home.filePath("Dropbox").toUtf8() + R"("}})");
+    write(".claude/projects/shop/s.jsonl", R"({"cwd":")" + home.filePath("Dropbox/shop/src").toUtf8() + "\"}\n");
+    write(".claude/projects/tool/s.jsonl", R"({"cwd":")" + home.filePath("Code/tool").toUtf8() + "\"}\n");
+    runTask(disk.speed().refresh(0));
+    ASSERT_TRUE(disk.speed().icloud());
+    registerDiskPage(shell);
+
+    shell.show(ShellPlace::cleanUp(DiskView::Page::icloud()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.window()));
+    QQuickItem *header = shownPart(content(), "diskPaneHeader");
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->property("title").toString(), QStringLiteral("Synced folders"));
+    const QList<QQuickItem *> listed = allParts(content(), "icloudRow");
+    ASSERT_EQ(listed.size(), 1) << "the project outside Dropbox is not listed";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(listed.first())->text(QAccessible::Name), QStringLiteral("shop"));
+    EXPECT_TRUE(showsText(listed.first(), QStringLiteral("Dropbox")));
+    EXPECT_TRUE(showsText(listed.first(), QStringLiteral("Copy prompt")));
+}
+
 TEST_F(AppShellWindowTest, EveryControlIsReachedWithTabHasANameAndWorksWithSpace) {
     shell.show(ShellPlace::cleanUp(DiskView::Page::overview()));
     QQuickWindow *window = shell.window();
@@ -405,8 +475,8 @@ TEST_F(AppShellWindowTest, EveryControlIsReachedWithTabHasANameAndWorksWithSpace
         ASSERT_NE(accessible, nullptr);
         names << accessible->text(QAccessible::Name);
     }
-    for (const char *name : {"Hide the sidebar", "Dashboard", "Clean up", "Worktrees", "History", "Spotlight", "Sounds",
-                             "Settings", "Check again"}) {
+    for (const char *name : {"Hide the sidebar", "Dashboard", "Clean up", "Worktrees", "History", "File indexing",
+                             "Sounds", "Settings", "Check again"}) {
         EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name << " in " << names.join(", ").toStdString();
     }
     EXPECT_FALSE(names.contains(QString())) << names.join(", ").toStdString();

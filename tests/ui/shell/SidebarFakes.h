@@ -43,6 +43,8 @@ public:
     }
 
     std::vector<double> refreshes;
+    // The home folder its scans look in.
+    QString home() const { return folder.path(); }
 
     void publish(bool busy, std::optional<QString> line, std::optional<QDateTime> scannedAt) {
         setBusy(busy);

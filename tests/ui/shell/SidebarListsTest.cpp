@@ -100,18 +100,16 @@ TEST(AwakeSidebarPages, ChoosingARowSetsThePlaceAndSelectsThatRowOnly) {
     EXPECT_TRUE(selected(model.rows()).isEmpty());
 }
 
-TEST(DiskSidebarPages, NineLeftoverRowsAndThreeSpeedRowsWithoutSimulators) {
-    EXPECT_EQ(titles(DiskSidebarPagesModel::pages()),
-              QStringList({"Overview", "Worktrees", "Scratch", "Old versions", "Build folders", "npx tools",
-                           "Automation", "Sharing", "History"}));
-    EXPECT_EQ(titles(DiskSidebarPagesModel::speedPages()), QStringList({"Spotlight", "Backups", "iCloud"}));
+TEST(DiskSidebarPages, EightLeftoverRowsAndThreeSpeedRowsWithoutXcodesPages) {
+    EXPECT_EQ(titles(DiskSidebarPagesModel::pages()), QStringList({"Overview", "Worktrees", "Scratch", "Old versions",
+                                                                   "npx tools", "Automation", "Sharing", "History"}));
+    EXPECT_EQ(titles(DiskSidebarPagesModel::speedPages()), QStringList({"File indexing", "Backups", "Synced folders"}));
 
     using Page = DiskView::Page;
     const std::vector<Page> order{Page::overview(),
                                   Page::worktrees(),
                                   Page::items(DiskItem::Kind::scratch),
                                   Page::items(DiskItem::Kind::version),
-                                  Page::items(DiskItem::Kind::build),
                                   Page::items(DiskItem::Kind::npx),
                                   Page::automation(),
                                   Page::sharing(),
@@ -127,6 +125,7 @@ TEST(DiskSidebarPages, NineLeftoverRowsAndThreeSpeedRowsWithoutSimulators) {
     }
     for (const ShellPageEntry &entry : DiskSidebarPagesModel::pages()) {
         EXPECT_NE(entry.place, ShellPlace::cleanUp(Page::items(DiskItem::Kind::simulator)));
+        EXPECT_NE(entry.place, ShellPlace::cleanUp(Page::items(DiskItem::Kind::build)));
         EXPECT_NE(entry.title, QStringLiteral("Simulators"));
     }
     EXPECT_EQ(DiskSidebarPagesModel::heading(), QStringLiteral("Keep it fast"));

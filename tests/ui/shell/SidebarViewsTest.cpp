@@ -480,9 +480,9 @@ Item {
         QQuickItem *heading = part(host, "diskSidebarHeading");
         const QList<QQuickItem *> first = rowsOf(leftovers);
         const QList<QQuickItem *> second = rowsOf(speed);
-        ASSERT_EQ(first.size(), 9);
+        ASSERT_EQ(first.size(), 8);
         ASSERT_EQ(second.size(), 3);
-        QQuickItem *history = first[8];
+        QQuickItem *history = first[7];
         QQuickItem *backups = second[1];
         EXPECT_EQ(pill->property("target").value<QQuickItem *>(), history);
         EXPECT_EQ(history->property("background").toString(), QStringLiteral("pill"));
@@ -707,9 +707,9 @@ Rectangle {
         reached.insert(focused);
         EXPECT_FALSE(accessibleName(focused).isEmpty()) << focused->objectName().toStdString();
     }
-    // 3 feature rows, 8 Awake pages, 9 + 3 clean-up pages, the check-again button (inert while busy, so not
+    // 3 feature rows, 8 Awake pages, 8 + 3 clean-up pages, the check-again button (inert while busy, so not
     // reached), 9 rail buttons and the 4 working pager arrows.
-    EXPECT_EQ(reached.size(), 3 + 8 + 12 + 9 + 4);
+    EXPECT_EQ(reached.size(), 3 + 8 + 11 + 9 + 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, ShellAppearance, ::testing::Bool(), appearanceName);

@@ -1,4 +1,4 @@
-#include "disk/ICloudPageModel.h"
+#include "disk/SyncedFoldersPageModel.h"
 
 #include "disk/MacSpeedMonitor.h"
 #include "disk/SpotlightGuard.h"
@@ -22,7 +22,7 @@ QCoro::Task<void> revealWith(std::shared_ptr<platform::Workspace> workspace, QSt
 
 } // namespace
 
-ICloudPageModel::ICloudPageModel(QObject *parent)
+SyncedFoldersPageModel::SyncedFoldersPageModel(QObject *parent)
     : QObject(parent)
     , home(platform::Paths::home()) {
     revealPath = [](const QString &path) {
@@ -31,7 +31,7 @@ ICloudPageModel::ICloudPageModel(QObject *parent)
     };
 }
 
-QString ICloudPageModel::warning(qsizetype repositories, qint64 worktrees) {
+QString SyncedFoldersPageModel::warning(qsizetype repositories, qint64 worktrees) {
     QString text =
         QString::number(repositories) + (repositories == 1 ? QStringLiteral(" repo") : QStringLiteral(" repos"));
     if (worktrees >= 1) {
@@ -43,8 +43,8 @@ QString ICloudPageModel::warning(qsizetype repositories, qint64 worktrees) {
                                  "sessions and editors point at these paths.");
 }
 
-QVariantMap ICloudPageModel::row(const ICloudCheck::Repository &repository, const QString &home,
-                                 const std::optional<QString> &copied) {
+QVariantMap SyncedFoldersPageModel::row(const SyncedFolders::Repository &repository, const QString &home,
+                                        const std::optional<QString> &copied) {
     QString caption = SpotlightGuard::tildeForm(repository.path, home);
     if (repository.worktrees >= 1) {
         caption += QStringLiteral(" · ") + QString::number(repository.worktrees) +
@@ -59,21 +59,21 @@ QVariantMap ICloudPageModel::row(const ICloudCheck::Repository &repository, cons
             {QStringLiteral("tooltip"), repository.path}};
 }
 
-QVariantMap ICloudPageModel::texts() {
+QVariantMap SyncedFoldersPageModel::texts() {
     return {
-        {QStringLiteral("title"), QStringLiteral("iCloud")},
+        {QStringLiteral("title"), QStringLiteral("Synced folders")},
         {QStringLiteral("about"),
-         QStringLiteral("Code in a folder iCloud syncs is uploaded on every change an agent makes, and git already "
-                        "keeps it safe.")},
+         QStringLiteral("Code in a folder that Dropbox, Nextcloud, ownCloud, OneDrive, Syncthing or rclone syncs is "
+                        "uploaded on every change an agent makes, and git already keeps it safe.")},
         {QStringLiteral("loading"), QStringLiteral("Looking where your agents work")},
         {QStringLiteral("emptyTitle"), QStringLiteral("Nothing synced")},
         {QStringLiteral("emptyText"),
-         QStringLiteral("None of the repositories your agents work in sit in a folder iCloud syncs.")},
+         QStringLiteral("None of the repositories your agents work in sit in a folder a sync client syncs.")},
         {QStringLiteral("show"), QStringLiteral("Show")},
         {QStringLiteral("stepsTitle"), QStringLiteral("How to move one")},
         {QStringLiteral("step1"), QStringLiteral("1. Finish or stop the sessions running in it.")},
         {QStringLiteral("step2"),
-         QStringLiteral("2. Drag the folder to ~/Code, or anywhere outside Desktop, Documents and iCloud Drive.")},
+         QStringLiteral("2. Drag the folder to ~/Code, or anywhere outside the folders your sync clients sync.")},
         {QStringLiteral("step3Before"), QStringLiteral("3. Run ")},
         {QStringLiteral("step3Command"), QStringLiteral("git worktree repair")},
         {QStringLiteral("step3After"), QStringLiteral(" in it if it has worktrees.")},
@@ -81,64 +81,64 @@ QVariantMap ICloudPageModel::texts() {
     };
 }
 
-QObject *ICloudPageModel::monitorObject() const {
+QObject *SyncedFoldersPageModel::monitorObject() const {
     return link_.monitor();
 }
 
-void ICloudPageModel::setMonitorObject(QObject *monitor) {
+void SyncedFoldersPageModel::setMonitorObject(QObject *monitor) {
     if (link_.hold(monitor, this, [this] { readMonitor(); }) && link_.monitor() == nullptr) {
         setRepositories(std::nullopt);
     }
 }
 
-void ICloudPageModel::readMonitor() {
+void SyncedFoldersPageModel::readMonitor() {
     if (link_.monitor() != nullptr) {
         setRepositories(link_.monitor()->icloud());
     }
 }
 
-void ICloudPageModel::setRepositories(std::optional<QList<ICloudCheck::Repository>> repositories) {
+void SyncedFoldersPageModel::setRepositories(std::optional<QList<SyncedFolders::Repository>> repositories) {
     repositories_ = std::move(repositories);
     emit changed();
 }
 
-QString ICloudPageModel::state() const {
+QString SyncedFoldersPageModel::state() const {
     if (!repositories_) {
         return QStringLiteral("loading");
     }
     return repositories_->isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
 }
 
-QString ICloudPageModel::warning() const {
+QString SyncedFoldersPageModel::warning() const {
     if (state() != QLatin1String("list")) {
         return {};
     }
     qint64 worktrees = 0;
-    for (const ICloudCheck::Repository &repository : *repositories_) {
+    for (const SyncedFolders::Repository &repository : *repositories_) {
         worktrees += repository.worktrees;
     }
     return warning(repositories_->size(), worktrees);
 }
 
-QVariantList ICloudPageModel::rows() const {
+QVariantList SyncedFoldersPageModel::rows() const {
     QVariantList rows;
-    for (const ICloudCheck::Repository &repository : repositories_.value_or(QList<ICloudCheck::Repository>())) {
+    for (const SyncedFolders::Repository &repository : repositories_.value_or(QList<SyncedFolders::Repository>())) {
         rows.append(row(repository, home, copied_));
     }
     return rows;
 }
 
-void ICloudPageModel::copyPrompt(const QString &path) {
+void SyncedFoldersPageModel::copyPrompt(const QString &path) {
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (clipboard != nullptr) {
         clipboard->clear();
-        clipboard->setText(ICloudCheck::prompt(path));
+        clipboard->setText(SyncedFolders::prompt(path));
     }
     copied_ = path;
     emit changed();
 }
 
-void ICloudPageModel::reveal(const QString &path) {
+void SyncedFoldersPageModel::reveal(const QString &path) {
     if (revealPath) {
         revealPath(path);
     }

@@ -2,7 +2,7 @@
 
 #include "disk/SpeedMonitorLink.h"
 
-#include "disk/ICloudCheck.h"
+#include "disk/SyncedFolders.h"
 
 #include <QList>
 #include <QObject>
@@ -19,12 +19,12 @@ namespace tarnwick {
 
 class MacSpeedMonitor;
 
-// The cloud-sync page: the projects agents work in that lie in a folder a cloud drive syncs, why that costs,
+// The synced-folders page: the projects agents work in that lie in a folder a sync client syncs, why that costs,
 // and how to move them. It never moves a project: each row copies a ready request for a coding agent and shows
 // the folder in the file manager. Worked out again from the monitor's published list.
 //
 // Rows are maps of {path, name, caption, place, linkTitle, tooltip}.
-class ICloudPageModel : public QObject {
+class SyncedFoldersPageModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject *monitor READ monitorObject WRITE setMonitorObject NOTIFY changed)
@@ -36,22 +36,22 @@ class ICloudPageModel : public QObject {
     Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
 
 public:
-    explicit ICloudPageModel(QObject *parent = nullptr);
+    explicit SyncedFoldersPageModel(QObject *parent = nullptr);
 
     // "1 repo is synced", "2 repos and 3 worktrees are synced", then why moving them is the fix.
     static QString warning(qsizetype repositories, qint64 worktrees);
-    static QVariantMap row(const ICloudCheck::Repository &repository, const QString &home,
+    static QVariantMap row(const SyncedFolders::Repository &repository, const QString &home,
                            const std::optional<QString> &copied);
     static QVariantMap texts();
 
     QObject *monitorObject() const;
     void setMonitorObject(QObject *monitor);
-    void setRepositories(std::optional<QList<ICloudCheck::Repository>> repositories);
+    void setRepositories(std::optional<QList<SyncedFolders::Repository>> repositories);
 
     QString state() const;
     QString warning() const;
     QVariantList rows() const;
-    int rowCount() const { return int(repositories_.value_or(QList<ICloudCheck::Repository>()).size()); }
+    int rowCount() const { return int(repositories_.value_or(QList<SyncedFolders::Repository>()).size()); }
     const std::optional<QString> &copied() const { return copied_; }
 
     // Puts the request for the project at `path` on the clipboard (cleared first, then plain text) and marks
@@ -72,7 +72,7 @@ private:
     void readMonitor();
 
     SpeedMonitorLink link_;
-    std::optional<QList<ICloudCheck::Repository>> repositories_;
+    std::optional<QList<SyncedFolders::Repository>> repositories_;
     std::optional<QString> copied_;
 };
 

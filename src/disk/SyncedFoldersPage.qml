@@ -6,16 +6,16 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
-// The cloud-sync page: the projects that lie in a synced folder, why that costs, and how to move them, with a
+// The synced-folders page: the projects that lie in a synced folder, why that costs, and how to move them, with a
 // ready request to copy and the folder to show on each row.
 //
-//     ICloudPage { anchors.fill: parent; monitor: disk.speed }   // the MacSpeedMonitor
+//     SyncedFoldersPage { anchors.fill: parent; monitor: disk.speed }   // the MacSpeedMonitor
 Item {
     id: page
 
     /// The MacSpeedMonitor.
     property QtObject monitor: null
-    readonly property ICloudPageModel pageModel: ICloudPageModel {
+    readonly property SyncedFoldersPageModel pageModel: SyncedFoldersPageModel {
         monitor: page.monitor
     }
     readonly property var texts: pageModel.texts
