@@ -1,0 +1,61 @@
+#include "awake/AwakeFeature.h"
+
+#include "app/StatusBarController.h"
+#include "awake/AwakeEngine.h"
+#include "awake/AwakeGuideStep.h"
+#include "awake/AwakeLiveSystem.h"
+#include "awake/AwakeModel.h"
+#include "ui/shell/ShellParts.h"
+#include "ui/shell/ShellRegistry.h"
+
+namespace tarnwick {
+
+AwakeFeature::AwakeFeature(const AppServices &services, std::optional<AwakeSystem> system)
+    : services_(services)
+    , givenSystem_(std::move(system)) {}
+
+AwakeFeature::~AwakeFeature() = default;
+
+AwakeEngine &AwakeFeature::engine() {
+    if (!engine_) {
+        AwakeSystem system;
+        if (givenSystem_) {
+            system = *givenSystem_;
+        } else {
+            liveSystem_ = std::make_unique<AwakeLiveSystem>();
+            system = liveSystem_->system();
+        }
+        engine_ = std::make_unique<AwakeEngine>(std::move(system), services_.preferences, AwakeEngine::defaultLogFile(),
+                                                services_.clock);
+    }
+    return *engine_;
+}
+
+void AwakeFeature::install(AppPlaces &places) {
+    bar_ = &places.bar;
+    // The Awake pages, over the engine's model; the view takes the shell (its place and questions) itself.
+    places.shell.registerPage(
+        {ShellFeature::awake, ShellRegistry::pageUrl(QStringLiteral("Awake"), QStringLiteral("AwakeView")),
+         [](const ShellParts &parts) {
+             return QVariantMap{{QStringLiteral("model"), QVariant::fromValue<QObject *>(parts.awake.data())}};
+         },
+         false});
+}
+
+void AwakeFeature::launch() {
+    // Started first of the launch, so its first reading of the agents' logs begins at once.
+    engine().start(services_.home);
+    if (bar_) {
+        bar_->setAwakeModel(&engine().model());
+    }
+}
+
+void AwakeFeature::addGuideStep(SetupGuide::Environment &guide) {
+    AwakeGuideStep::wire(guide, &engine().model());
+}
+
+void AwakeFeature::addShellParts(ShellParts &parts) {
+    parts.awake = &engine().model();
+}
+
+} // namespace tarnwick

@@ -1,0 +1,65 @@
+#include "crew/team/CrewFeature.h"
+
+#include "app/StatusBarController.h"
+#include "community/CommunityCatalog.h"
+#include "community/CommunitySubmissions.h"
+#include "costs/aws/CostAlertNotifier.h"
+#include "crew/engine/CrewCalendarMonitor.h"
+#include "crew/team/CrewWiring.h"
+#include "crew/team/TeamPageWiring.h"
+#include "crew/views/section/CrewViewsWiring.h"
+#include "service/FireAndForget.h"
+#include "ui/shell/ShellParts.h"
+
+namespace tarnwick {
+
+CrewFeature::CrewFeature(const AppServices &services, LiveActivityWatcher *live, CostAlertNotifier &alerts)
+    : services_(services)
+    , live_(live)
+    , alerts_(alerts)
+    // The one team monitor, for the Claude Code folder of the home folder.
+    , crew_(std::make_unique<CrewWiring>(services.home + QStringLiteral("/.claude"), services.home, services.clock)) {}
+
+CrewFeature::~CrewFeature() = default;
+
+void CrewFeature::endRuns() {
+    crew_->endRuns();
+}
+
+std::vector<QString> CrewFeature::unnoticedMembers() const {
+    return crew_->unnoticedMembers();
+}
+
+void CrewFeature::install(AppPlaces &places) {
+    CrewWiring *const crew = crew_.get();
+    StatusBarController *const bar = &places.bar;
+    bar_ = bar;
+    bar->refreshTeam = [crew](int seconds) { crew->refresh(seconds); };
+    bar->crewAttentionWaiting = [crew] { return crew->attentionWaiting(); };
+    bar->crewHasAttention = [crew] { return crew->hasAttention(); };
+    bar->markCrewNoticed = [crew] { crew->markNoticed(); };
+    QObject::connect(crew, &CrewWiring::attentionChanged, bar, &StatusBarController::crewAttentionChanged);
+    // The calendar and the file watcher; loaded and started by the status bar when the team tab is on.
+    crew->setUpCalendar(services_.home, services_.clock, live_);
+    CostAlertNotifier *const alerts = &alerts_;
+    bar->loadCrewCalendar = [crew, alerts] { crew->loadCalendar(alerts); };
+    bar->runCrewJob = [crew](QString key) { fireAndForget(crew->runJob(std::move(key))); };
+    alerts->setOnAnswer([bar](const QVariantMap &userInfo) { bar->postCrewJobAnswered(userInfo); });
+    QObject::connect(crew, &CrewWiring::newAttention, alerts, &CostAlertNotifier::crewAttentionRaised);
+    // The popover's Agents page, made once over the crew's monitors.
+    teamPage_ = std::make_unique<TeamPageWiring>(*crew, *bar, services_.preferences, TeamPageWiring::standardBand(),
+                                                 &CommunityCatalog::shared(), &CommunitySubmissions::shared());
+    crew->start(bar->teamTabEnabled());
+    // The crew section and its sidebar pages, over the crew's monitors.
+    CrewViewsWiring::registerPages(places.shell);
+}
+
+void CrewFeature::addShellParts(ShellParts &parts) {
+    parts.team = &crew_->monitor();
+    parts.calendar = crew_->calendar();
+    if (bar_ != nullptr) {
+        parts.crewEnabled = bar_->teamTabEnabled();
+    }
+}
+
+} // namespace tarnwick

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/AppFeature.h"
+#include "app/AppServices.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace tarnwick {
+
+class CostAlertNotifier;
+class CrewWiring;
+class LiveActivityWatcher;
+class TeamPageWiring;
+
+// The crew in the app: the one team monitor for the home folder's Claude Code folder with its calendar and
+// file watcher, the status bar's crew hooks, the popover's Agents page, the crew-job notifications (answered
+// through the cost alerts' notifier) and the shell's crew section.
+//
+// It must outlive the status bar, whose crew hooks reach it.
+class CrewFeature : public AppFeature {
+public:
+    // `live` and `alerts` must outlive the feature.
+    CrewFeature(const AppServices &services, LiveActivityWatcher *live, CostAlertNotifier &alerts);
+    ~CrewFeature() override;
+
+    CrewWiring &wiring() { return *crew_; }
+    // Ends the crew's claude processes, which work unattended.
+    void endRuns();
+    // The members whose attention the menu-bar title shows.
+    std::vector<QString> unnoticedMembers() const;
+
+    void install(AppPlaces &places) override;
+    // The crew has no step of the setup guide.
+    void addGuideStep(SetupGuide::Environment &) override {}
+    void addShellParts(ShellParts &parts) override;
+
+private:
+    AppServices services_;
+    LiveActivityWatcher *live_;
+    CostAlertNotifier &alerts_;
+    std::unique_ptr<CrewWiring> crew_;
+    // The Agents page goes before the crew it shows.
+    std::unique_ptr<TeamPageWiring> teamPage_;
+    StatusBarController *bar_ = nullptr;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,40 @@
+#include "dictation/DictationFeature.h"
+
+#include "dictation/DictationController.h"
+#include "dictation/DictationWiring.h"
+#include "settings/SettingsView.h"
+#include "setup/ControllerGuideDictation.h"
+
+namespace tarnwick {
+
+DictationFeature::DictationFeature(const AppServices &services, ActivityMonitor *activity, bool enabled)
+    : services_(services)
+    , activity_(activity)
+    , enabled_(enabled) {}
+
+DictationFeature::~DictationFeature() = default;
+
+DictationController *DictationFeature::controller() const {
+    return wiring_ ? wiring_->controller() : nullptr;
+}
+
+void DictationFeature::launch() {
+    if (!enabled_ || wiring_) {
+        return;
+    }
+    wiring_ = std::make_unique<DictationWiring>(services_.preferences, activity_, services_.clock, &services_.log,
+                                                services_.qmlEngine);
+    wiring_->start();
+}
+
+void DictationFeature::addGuideStep(SetupGuide::Environment &guide) {
+    ControllerGuideDictation::wire(guide, controller());
+}
+
+void DictationFeature::addSettings(SettingsView &view) {
+    if (DictationController *const dictation = controller()) {
+        view.dictation = dictation;
+    }
+}
+
+} // namespace tarnwick

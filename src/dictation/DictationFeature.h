@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/AppFeature.h"
+#include "app/AppServices.h"
+
+#include <memory>
+
+namespace tarnwick {
+
+class ActivityMonitor;
+class DictationController;
+class DictationWiring;
+
+// Push-to-talk dictation in the app: started at launch (where the app allows it), its rows of the settings and
+// its step of the setup guide over the one controller.
+class DictationFeature : public AppFeature {
+public:
+    // `enabled` false leaves the keyboard and the microphones alone: no controller is ever made. `activity`
+    // must outlive the feature.
+    DictationFeature(const AppServices &services, ActivityMonitor *activity, bool enabled);
+    ~DictationFeature() override;
+
+    // The controller once launched (none before, and none when not enabled).
+    DictationController *controller() const;
+
+    void install(AppPlaces &) override {}
+    void launch() override;
+    void addGuideStep(SetupGuide::Environment &guide) override;
+    void addSettings(SettingsView &view) override;
+
+private:
+    AppServices services_;
+    ActivityMonitor *activity_;
+    bool enabled_;
+    std::unique_ptr<DictationWiring> wiring_;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/AppFeature.h"
+#include "app/AppServices.h"
+
+#include <memory>
+
+namespace tarnwick {
+
+namespace platform {
+class SystemLog;
+}
+
+class DiskAlert;
+class DiskMonitor;
+class PaceNotifier;
+
+// Disk clean-up and worktrees in the app: the one clean-up monitor with its low-space alert, the popover's
+// clean-up row and its refresh, and the shell's clean-up pages.
+class DiskFeature : public AppFeature {
+public:
+    // The alert asks `permissions` whether it may notify, and records what it delivers in `notificationsLog`;
+    // both must outlive the feature.
+    DiskFeature(const AppServices &services, PaceNotifier &permissions, platform::SystemLog &notificationsLog);
+    ~DiskFeature() override;
+
+    DiskMonitor &monitor() { return *monitor_; }
+
+    void install(AppPlaces &places) override;
+    // The clean-up has no step of the setup guide.
+    void addGuideStep(SetupGuide::Environment &) override {}
+    void addShellParts(ShellParts &parts) override;
+
+private:
+    std::unique_ptr<DiskAlert> alert_;
+    std::unique_ptr<DiskMonitor> monitor_;
+};
+
+} // namespace tarnwick

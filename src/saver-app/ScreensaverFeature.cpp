@@ -1,0 +1,112 @@
+#include "saver-app/ScreensaverFeature.h"
+
+#include "saver-app/ScreensaverEnvironment.h"
+#include "saver-app/ScreensaverFeed.h"
+#include "saver-app/ScreensaverHost.h"
+#include "saver-app/ScreensaverInstaller.h"
+#include "saver-app/ScreensaverStylePreference.h"
+#include "saver-app/ScreensaverSystemState.h"
+#include "saver/ScreensaverSnapshot.h"
+#include "service/FireAndForget.h"
+#include "service/ServiceConfig.h"
+#include "settings/SettingsView.h"
+#include "usage/LiveActivityWatcher.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace tarnwick {
+
+ScreensaverFeature::ScreensaverFeature(const AppServices &services, AuthService &auth, LiveActivityWatcher &live,
+                                       ScreensaverWatch &watch, std::function<void()> showPage)
+    : services_(services)
+    , live_(live)
+    , watch_(watch)
+    , showPage_(std::move(showPage))
+    , feed_(std::make_unique<ScreensaverFeed>(ScreensaverFeed::Dependencies{
+          services.keychain, &auth, services.network, ServiceConfig::apiBaseURL(), &services.clock,
+          &services.preferences, ScreensaverSnapshot::filePath(services.home), &services.log})) {}
+
+ScreensaverFeature::~ScreensaverFeature() {
+    if (launched_) {
+        ScreensaverInstaller::setPickerHook({}); // set at launch; it would open nothing now
+    }
+}
+
+void ScreensaverFeature::launch() {
+    launched_ = true;
+    // Where XScreenSaver is not there to pick the saver in, the picker is the app's own Screensaver page,
+    // which says what the session lacks.
+    ScreensaverInstaller::setPickerHook(showPage_);
+    // A saver the user installed from an older build is brought up to the carried one (quietly: nothing
+    // the user has open is disturbed).
+    ScreensaverInstaller::updateIfInstalled();
+    feed_->launched();
+    // Where no XScreenSaver runs the saver, the app does, when the session's screen saver starts.
+    host_ = std::make_unique<ScreensaverHost>();
+    host_->follow(watch_);
+}
+
+void ScreensaverFeature::startMonitoring(const QString &) {
+    // The live activity feeds the installed saver only.
+    if (ScreensaverInstaller::isInstalled()) {
+        live_.start();
+    }
+}
+
+void ScreensaverFeature::credentialsCleared() {
+    feed_->signedOut();
+}
+
+void ScreensaverFeature::addGuideStep(SetupGuide::Environment &guide) {
+    platform::Preferences *const defaults = &services_.preferences;
+    const QPointer<ScreensaverFeed> feed(feed_.get());
+    const QPointer<LiveActivityWatcher> live(&live_);
+    guide.screensaverAvailable = [] {
+        return ScreensaverInstaller::isCarried() || ScreensaverInstaller::isInstalled();
+    };
+    guide.screensaverInstalled = [] { return ScreensaverInstaller::isInstalled(); };
+    guide.screensaverStyle = [defaults] { return ScreensaverStylePreference::stored(*defaults); };
+    guide.setScreensaverStyle = [feed](ScreensaverStyle style) {
+        if (feed) {
+            // Stores the design, rewrites the snapshot and refreshes the board at once (forced).
+            fireAndForget(feed->chooseStyle(style));
+        }
+    };
+    guide.installScreensaver = [live] {
+        ScreensaverInstaller::install(true);
+        if (live) {
+            live->start();
+        }
+        if (ScreensaverSystemState::current().choice.kind != ScreensaverSystemState::Choice::Kind::tarnwick) {
+            // The install does not wait for the picker.
+            QTimer::singleShot(0, [] { ScreensaverInstaller::openPicker(); });
+        }
+    };
+}
+
+void ScreensaverFeature::addSettings(SettingsView &view) {
+    const QPointer<ScreensaverFeed> feed(feed_.get());
+    const QPointer<LiveActivityWatcher> live(&live_);
+    SettingsScreensaverPage &saver = *view.screensaver();
+    saver.setEnvironment(ScreensaverEnvironment::installer());
+    saver.onScreensaverChanged = [feed, live](bool installed) {
+        if (!feed || !live) {
+            return;
+        }
+        // The live activity feeds the installed saver only.
+        if (installed) {
+            live->start();
+            fireAndForget(feed->refreshBoard(false));
+        } else {
+            live->stop();
+        }
+    };
+    saver.onScreensaverStyleChanged = [feed](ScreensaverStyle style) {
+        if (feed) {
+            fireAndForget(feed->chooseStyle(style));
+        }
+    };
+}
+
+} // namespace tarnwick

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/AppFeature.h"
+#include "app/AppServices.h"
+
+#include <functional>
+#include <memory>
+
+namespace tarnwick {
+
+class AuthService;
+class LiveActivityWatcher;
+class ScreensaverFeed;
+class ScreensaverHost;
+class ScreensaverWatch;
+
+// The screen saver in the app: the feed that keeps the saver's snapshot and board, the host that shows the saver
+// where no XScreenSaver runs it, the live activity it shows while installed, the settings' Screensaver page and
+// the setup guide's Screensaver step.
+class ScreensaverFeature : public AppFeature {
+public:
+    // `auth`, `live` and `watch` must outlive the feature. `showPage` opens the app's own Screensaver page, the
+    // picker where XScreenSaver is not there to pick the saver in.
+    ScreensaverFeature(const AppServices &services, AuthService &auth, LiveActivityWatcher &live,
+                       ScreensaverWatch &watch, std::function<void()> showPage);
+    ~ScreensaverFeature() override;
+
+    ScreensaverFeed &feed() { return *feed_; }
+
+    void install(AppPlaces &) override {}
+    void launch() override;
+    void startMonitoring(const QString &apiKey) override;
+    void credentialsCleared() override;
+    void addGuideStep(SetupGuide::Environment &guide) override;
+    void addSettings(SettingsView &view) override;
+
+private:
+    AppServices services_;
+    LiveActivityWatcher &live_;
+    ScreensaverWatch &watch_;
+    std::function<void()> showPage_;
+    std::unique_ptr<ScreensaverFeed> feed_;
+    std::unique_ptr<ScreensaverHost> host_;
+    bool launched_ = false;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,20 @@
+#include "sounds/SoundsFeature.h"
+
+#include "sounds/SoundCueInstaller.h"
+
+#include <memory>
+
+namespace tarnwick {
+
+SoundsFeature::SoundsFeature(QString home)
+    : home_(std::move(home)) {}
+
+void SoundsFeature::addGuideStep(SetupGuide::Environment &guide) {
+    // One player per guide: its previews may overlap and each ends by itself.
+    auto preview = std::make_shared<SoundPreview>();
+    guide.previewSound = [home = home_, preview](SoundCueSettings::Entry entry, double volume) {
+        preview->play(SoundCueInstaller(home), entry, volume);
+    };
+}
+
+} // namespace tarnwick

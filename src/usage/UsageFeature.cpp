@@ -1,0 +1,105 @@
+#include "usage/UsageFeature.h"
+
+#include "agents/ConfigService.h"
+#include "service/APIClient.h"
+#include "service/DebugLog.h"
+#include "service/ServiceConfig.h"
+#include "usage/ClaudeSessionScanner.h"
+#include "usage/CodexSessionScanner.h"
+#include "usage/MistralVibeSessionScanner.h"
+
+#include <QDir>
+#include <QPointer>
+
+namespace tarnwick {
+
+UsageFeature::UsageFeature(const AppServices &services, ActivityMonitor &activity, ClientPolicyService &policy,
+                           SessionScanCycle::Intervals intervals)
+    : services_(services) {
+    const QString home = services.home;
+    codexClient_ = std::make_unique<APIClient>(ServiceConfig::apiBaseURL(), std::nullopt, services.network);
+    CodexSessionScanner::Options codexOptions;
+    codexOptions.ingestURL = ServiceConfig::ingestBaseURL();
+    codexOptions.codexHome = QDir(home).filePath(QStringLiteral(".codex"));
+    codexOptions.intervals = intervals;
+    codex_ = std::make_unique<CodexSessionScanner>(activity, policy, *services.network, services.idleTime,
+                                                   *codexClient_, services.clock, codexOptions);
+
+    MistralVibeSessionScanner::Options vibeOptions;
+    vibeOptions.ingestURL = ServiceConfig::ingestBaseURL();
+    vibeOptions.home = home;
+    vibeOptions.intervals = intervals;
+    mistralVibe_ = std::make_unique<MistralVibeSessionScanner>(activity, policy, *services.network, services.idleTime,
+                                                               vibeOptions);
+
+    ClaudeSessionScanner::Options claudeOptions;
+    claudeOptions.ingestURL = ServiceConfig::ingestBaseURL();
+    claudeOptions.projectsDir = QDir(home).filePath(QStringLiteral(".claude/projects"));
+    claudeOptions.home = home;
+    claudeOptions.intervals = intervals;
+    claudeOptions.isConnected = [home] {
+        const ConfigService config(home);
+        return config.claudeSettingsKey().has_value() || config.configFileKey().has_value();
+    };
+    claude_ = std::make_unique<ClaudeSessionScanner>(activity, policy, *services.network, services.idleTime,
+                                                     services.preferences, claudeOptions);
+}
+
+UsageFeature::~UsageFeature() {
+    // The scanners reach into the client; they go first.
+    claude_.reset();
+    mistralVibe_.reset();
+    codex_.reset();
+}
+
+void UsageFeature::startMonitoring(const QString &apiKey) {
+    ConfigService config(services_.home);
+    if (const std::optional<QString> codexKey = config.codexConfigKey()) {
+        if (config.codexTracesNeedTurningOff()) {
+            try {
+                config.writeCodexTelemetry(*codexKey);
+                services_.log.log(QStringLiteral("Re-wrote Codex config with trace_exporter = \"none\""));
+            } catch (const std::exception &error) {
+                services_.log.log(QStringLiteral("Failed to turn off Codex trace_exporter: ") +
+                                  QString::fromUtf8(error.what()));
+            }
+        }
+        codex_->start(*codexKey);
+    }
+
+    const std::optional<QString> vibeKey = config.configuredSourceKey(ConfigService::mistralVibeType);
+    if (vibeKey && vibeKey->startsWith(ServiceConfig::apiKeyPrefix())) {
+        mistralVibe_->start(*vibeKey);
+    }
+
+    claude_->start(apiKey);
+}
+
+void UsageFeature::addDiagnostics(SetupChecks::Dependencies &checks) {
+    const QPointer<ClaudeSessionScanner> claude(claude_.get());
+    const QPointer<CodexSessionScanner> codex(codex_.get());
+    const QPointer<MistralVibeSessionScanner> vibe(mistralVibe_.get());
+    checks.rescanClaudeCode = [claude]() -> QCoro::Task<void> {
+        if (claude) {
+            co_await claude->resetAndRescan();
+        }
+    };
+    checks.rescanCodex = [codex]() -> QCoro::Task<void> {
+        if (codex) {
+            co_await codex->resetAndRescan();
+        }
+    };
+    checks.rescanMistralVibe = [vibe]() -> QCoro::Task<void> {
+        if (vibe) {
+            co_await vibe->resetAndRescan();
+        }
+    };
+}
+
+void UsageFeature::stopMonitoring() {
+    codex_->stop();
+    mistralVibe_->stop();
+    claude_->stop();
+}
+
+} // namespace tarnwick
