@@ -1,8 +1,8 @@
 #include "app/AppDelegate.h"
 #include "service/ErrorText.h"
 
-#include "CrewViewsWiring.h"
 #include "agents/AgentFiles.h"
+#include "agents/AgentsFeature.h"
 #include "agents/ClaudeCodeMod.h"
 #include "agents/ConfigService.h"
 #include "agents/ConfigWatcher.h"
@@ -24,11 +24,8 @@
 #include "app/UpdateHooks.h"
 #include "app/UpdateInstallGate.h"
 #include "awake/AwakeEngine.h"
-#include "awake/AwakeGuideStep.h"
-#include "awake/AwakeLiveSystem.h"
-#include "awake/AwakeModel.h"
-#include "community/CommunityCatalog.h"
-#include "community/CommunitySubmissions.h"
+#include "awake/AwakeFeature.h"
+#include "costs/CostsFeature.h"
 #include "costs/actions/ActionsWiring.h"
 #include "costs/aws/AWSCostService.h"
 #include "costs/aws/AWSCostsWiring.h"
@@ -36,16 +33,14 @@
 #include "costs/aws/CostMonitor.h"
 #include "costs/views/AWSSettingsPaneModel.h"
 #include "crew/engine/CrewCalendarMonitor.h"
+#include "crew/team/CrewFeature.h"
 #include "crew/team/CrewWiring.h"
-#include "crew/team/TeamPageWiring.h"
 #include "crew/views/CrewFaceFiles.h"
+#include "dashboard/BoardsFeature.h"
 #include "dashboard/DashboardService.h"
-#include "dictation/DictationController.h"
-#include "dictation/DictationWiring.h"
-#include "disk/DiskAlert.h"
+#include "dictation/DictationFeature.h"
+#include "disk/DiskFeature.h"
 #include "disk/DiskMonitor.h"
-#include "disk/DiskViewsWiring.h"
-#include "inbox/InboxService.h"
 #include "inbox/PushRegistration.h"
 #include "inbox/TownInviteNotifier.h"
 #include "platform/AtomicFile.h"
@@ -66,13 +61,8 @@
 #include "quota/PlanDisplayName.h"
 #include "quota/PollingService.h"
 #include "quota/SessionPace.h"
-#include "saver-app/ScreensaverEnvironment.h"
+#include "saver-app/ScreensaverFeature.h"
 #include "saver-app/ScreensaverFeed.h"
-#include "saver-app/ScreensaverHost.h"
-#include "saver-app/ScreensaverInstaller.h"
-#include "saver-app/ScreensaverStylePreference.h"
-#include "saver-app/ScreensaverSystemState.h"
-#include "saver/ScreensaverSnapshot.h"
 #include "service/APIClient.h"
 #include "service/APIError.h"
 #include "service/AuthError.h"
@@ -88,8 +78,7 @@
 #include "settings/NotificationSettingsOpener.h"
 #include "settings/SettingsRouter.h"
 #include "settings/SettingsView.h"
-#include "setup/ControllerGuideDictation.h"
-#include "sounds/SoundCueInstaller.h"
+#include "sounds/SoundsFeature.h"
 #include "ui/kit/Appearance.h"
 #include "ui/shell/AppShellWindow.h"
 #include "usage/ActivityBroadcaster.h"
@@ -98,6 +87,7 @@
 #include "usage/CodexSessionScanner.h"
 #include "usage/LiveActivityWatcher.h"
 #include "usage/MistralVibeSessionScanner.h"
+#include "usage/UsageFeature.h"
 #include "usage/WorkerTask.h"
 
 #include <QCoreApplication>
@@ -238,48 +228,48 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
     if (!env.log->fileProblem().isEmpty()) {
         fireAndForget(tellOfDebugLogProblem(centre, env.log->fileProblem()), env.log);
     }
+    if (env.qmlEngine == nullptr) {
+        ownQmlEngine_ = std::make_unique<QQmlEngine>();
+        // Our static QML modules keep their qmldir files under qrc:/<URI>/.
+        ownQmlEngine_->addImportPath(QStringLiteral("qrc:/"));
+        env.qmlEngine = ownQmlEngine_.get();
+    }
+    if (env.prompt == nullptr) {
+        ownPrompt_ = std::make_unique<QuickConfirmationPrompt>(*env.qmlEngine);
+        env.prompt = ownPrompt_.get();
+    }
+    services_.emplace(AppServices{*env.preferences, *env.clock, keychainService_, *env.notifications, env.session,
+                                  *env.log, env.homeDirectory, *env.idleTime, *env.workspace, env.qmlEngine});
     notificationsLog_ = std::make_unique<platform::SystemLog>(QStringLiteral("notifications"));
     activityBroadcaster_ = std::make_unique<ActivityBroadcaster>();
 
     // The construction order matters: later constructors rely on what earlier ones set up.
     statusBar_ = std::make_unique<StatusBarController>();
     settingsRouter_ = std::make_unique<SettingsRouter>();
+    awake_ = std::make_unique<AwakeFeature>(*services_, env.awakeSystem);
+    addFeature(*awake_);
     activityMonitor_ = std::make_unique<ActivityMonitor>(1800, *env.idleTime);
+    dictation_ = std::make_unique<DictationFeature>(*services_, activityMonitor_.get(), env.dictation);
+    addFeature(*dictation_);
+    sounds_ = std::make_unique<SoundsFeature>(env.homeDirectory);
+    addFeature(*sounds_);
     clientPolicyService_ =
         std::make_unique<ClientPolicyService>(*env.preferences, ClientPolicyService::defaultStorageKey());
     configService_ = std::make_unique<ConfigService>(env.homeDirectory);
     authService_ = std::make_unique<AuthService>(*env.session, *env.webAuth);
-    screensaverFeed_ = std::make_unique<ScreensaverFeed>(ScreensaverFeed::Dependencies{
-        keychainService_, authService_.get(), env.session, ServiceConfig::apiBaseURL(), env.clock, env.preferences,
-        ScreensaverSnapshot::filePath(env.homeDirectory), env.log});
     AnthropicQuotaService::Dependencies quotaDependencies;
     quotaDependencies.clock = env.clock;
     quotaDependencies.log = env.log;
     anthropicQuotaService_ = std::make_unique<AnthropicQuotaService>(quotaDependencies);
     paceNotifier_ =
         std::make_unique<PaceNotifier>(*env.preferences, *env.notifications, *env.clock, *notificationsLog_);
-    diskAlert_ = std::make_unique<DiskAlert>(*env.notifications, *paceNotifier_, *notificationsLog_, env.log);
-    DiskMonitor::Options diskOptions;
-    diskOptions.home = env.homeDirectory;
-    diskOptions.clock = env.clock;
-    diskOptions.log = env.log;
-    diskOptions.defaults = env.preferences;
-    diskOptions.alert = diskAlert_.get();
-    diskMonitor_ = std::make_unique<DiskMonitor>(nullptr, env.homeDirectory + QStringLiteral("/.claude"),
-                                                 DiskScanner::Places::standard(), diskOptions);
+    disk_ = std::make_unique<DiskFeature>(*services_, *paceNotifier_, *notificationsLog_);
+    addFeature(*disk_);
     claudeSignIn_ = std::make_unique<ClaudeSignIn>();
     const QPointer<AppDelegate> weak(this);
-    costAlerts_ = std::make_unique<CostAlertNotifier>(
-        *env.preferences, *paceNotifier_, *env.notifications, *notificationsLog_,
-        [](const QString &face) { return CrewFaceFiles::imageFile(face); },
-        platform::Paths::caches() + QStringLiteral("/crew-faces"));
-    // GitHub Actions spend, after the AWS cost data.
-    actions_ = std::make_unique<ActionsWiring>(*env.preferences, *env.clock);
-    actions_->install(*statusBar_);
-    // Crew-job answers come first: the sign-in notifier adds its own handler when it is made, just below.
-    paceNotifier_->addResponseHandler([weak](const PaceNotifier::Response &response) {
-        return weak && weak->costAlerts_->handleCrewJobResponse(response);
-    });
+    costs_ =
+        std::make_unique<CostsFeature>(*services_, *paceNotifier_, *notificationsLog_, *env.prompt, *settingsRouter_);
+    addFeature(*costs_);
     claudeSignInNotifier_ = std::make_unique<ClaudeSignInNotifier>(*env.preferences, *paceNotifier_, *env.notifications,
                                                                    *env.clock, *notificationsLog_, [weak] {
                                                                        if (weak) {
@@ -293,8 +283,6 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
         // Our own web address, or a link already vetted as a page of the web app.
         workspace->open(url, platform::Workspace::OpenPolicy::Trusted);
     });
-    awsCosts_ = std::make_unique<AWSCostsWiring>(*env.preferences, env.homeDirectory, env.session, *env.clock,
-                                                 env.keychainServiceName, *costAlerts_, *statusBar_);
     PushRegistration::Services pushServices;
     pushServices.defaults = env.preferences;
     pushServices.log = env.log;
@@ -318,54 +306,26 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
         std::make_unique<APIClient>(ServiceConfig::apiBaseURL(), std::nullopt, env.session), *activityMonitor_,
         *env.idleTime, clientPolicyService_.get(), *env.clock);
     pollingService_->setDebugLog(*env.log);
-    // The polling service's figures reach it through the fan-out; it loads the boards itself.
-    dashboardService_ = std::make_unique<DashboardService>(keychainService_, *authService_, env.session);
-    dashboardService_->setDebugLog(*env.log);
-    wireInbox();
+    screensaver_ = std::make_unique<ScreensaverFeature>(*services_, *authService_, *liveActivity_,
+                                                        pollingService_->screensaverWatch(), [weak] {
+                                                            if (weak) {
+                                                                weak->showSettingsTab(SettingsTab::screensaver);
+                                                            }
+                                                        });
+    addFeature(*screensaver_);
+    boards_ = std::make_unique<BoardsFeature>(*services_, *authService_);
+    addFeature(*boards_);
 
-    codexClient_ = std::make_unique<APIClient>(ServiceConfig::apiBaseURL(), std::nullopt, env.session);
-    CodexSessionScanner::Options codexOptions;
-    codexOptions.ingestURL = ServiceConfig::ingestBaseURL();
-    codexOptions.codexHome = QDir(home).filePath(QStringLiteral(".codex"));
-    codexOptions.intervals = env.scanIntervals;
-    codexScanner_ = std::make_unique<CodexSessionScanner>(*activityMonitor_, *clientPolicyService_, *env.session,
-                                                          *env.idleTime, *codexClient_, *env.clock, codexOptions);
+    usage_ = std::make_unique<UsageFeature>(*services_, *activityMonitor_, *clientPolicyService_, env.scanIntervals);
+    addFeature(*usage_);
 
-    MistralVibeSessionScanner::Options vibeOptions;
-    vibeOptions.ingestURL = ServiceConfig::ingestBaseURL();
-    vibeOptions.home = home;
-    vibeOptions.intervals = env.scanIntervals;
-    mistralVibeScanner_ = std::make_unique<MistralVibeSessionScanner>(*activityMonitor_, *clientPolicyService_,
-                                                                      *env.session, *env.idleTime, vibeOptions);
-
-    ClaudeSessionScanner::Options claudeOptions;
-    claudeOptions.ingestURL = ServiceConfig::ingestBaseURL();
-    claudeOptions.projectsDir = QDir(home).filePath(QStringLiteral(".claude/projects"));
-    claudeOptions.home = home;
-    claudeOptions.intervals = env.scanIntervals;
-    claudeOptions.isConnected = [home] {
-        const ConfigService config(home);
-        return config.claudeSettingsKey().has_value() || config.configFileKey().has_value();
-    };
-    claudeScanner_ = std::make_unique<ClaudeSessionScanner>(*activityMonitor_, *clientPolicyService_, *env.session,
-                                                            *env.idleTime, *env.preferences, claudeOptions);
-
-    if (env.qmlEngine == nullptr) {
-        ownQmlEngine_ = std::make_unique<QQmlEngine>();
-        // Our static QML modules keep their qmldir files under qrc:/<URI>/.
-        ownQmlEngine_->addImportPath(QStringLiteral("qrc:/"));
-        env.qmlEngine = ownQmlEngine_.get();
-    }
-    if (env.prompt == nullptr) {
-        ownPrompt_ = std::make_unique<QuickConfirmationPrompt>(*env.qmlEngine);
-        env.prompt = ownPrompt_.get();
-    }
     statusBar_->setQmlEngine(env.qmlEngine);
     statusBar_->setPreferences(env.preferences);
     statusBar_->setWorkspace(env.workspace);
     statusBar_->setLog(env.log);
-    statusBar_->setDiskMonitor(diskMonitor_.get());
-    installCrew();
+    crew_ = std::make_unique<CrewFeature>(*services_, liveActivity_.get(), costs_->alerts());
+    addFeature(*crew_);
+    connect(&crew_->wiring(), &CrewWiring::attentionChanged, this, &AppDelegate::drawTrayItem);
 
     KeyRecovery::Dependencies recovery;
     recovery.keychain = keychainService_;
@@ -380,17 +340,17 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
         if (weak) {
             weak->pollingService_->setAuthFailed(false);
             weak->pollingService_->start(key);
-            weak->claudeScanner_->start(key);
+            weak->usage_->claude().start(key);
         }
     };
     recovery.codexKeyReplaced = [weak](QString key) {
         if (weak) {
-            weak->codexScanner_->start(key);
+            weak->usage_->codex().start(key);
         }
     };
     recovery.mistralVibeKeyReplaced = [weak](QString key) {
         if (weak) {
-            weak->mistralVibeScanner_->start(key);
+            weak->usage_->mistralVibe().start(key);
         }
     };
     keyRecovery_ = std::make_unique<KeyRecovery>(std::move(recovery));
@@ -414,36 +374,46 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
     };
     sources.startCodexScanner = [weak](QString key) {
         if (weak) {
-            weak->codexScanner_->start(key);
+            weak->usage_->codex().start(key);
         }
     };
     sources.startMistralVibeScanner = [weak](QString key) {
         if (weak) {
-            weak->mistralVibeScanner_->start(key);
+            weak->usage_->mistralVibe().start(key);
         }
     };
     sources.stopCodexScanner = [weak] {
         if (weak) {
-            weak->codexScanner_->stop();
+            weak->usage_->codex().stop();
         }
     };
     sources.stopMistralVibeScanner = [weak] {
         if (weak) {
-            weak->mistralVibeScanner_->stop();
+            weak->usage_->mistralVibe().stop();
         }
     };
     ConfirmationPrompt *const prompt = env.prompt;
     sources.confirm = [prompt](ConfirmationPrompt::Request request) { return prompt->ask(std::move(request)); };
     sourceOperations_ = std::make_unique<SourceOperations>(std::move(sources));
+    agents_ = std::make_unique<AgentsFeature>(
+        *services_,
+        [weak](QString type) -> QCoro::Task<void> {
+            if (weak) {
+                co_await weak->addSource(std::move(type));
+            }
+        },
+        [weak](QString type) {
+            if (weak) {
+                weak->disconnectSource(type);
+            }
+        });
+    addFeature(*agents_);
 }
 
 AppDelegate::~AppDelegate() {
     // The crew's claude processes work unattended: they end first, before the slower teardown below.
     if (crew_) {
         crew_->endRuns();
-    }
-    if (launched_) {
-        ScreensaverInstaller::setPickerHook({}); // set at launch; it would open nothing now
     }
     // The shell window outlives the delegate (it is the app's shared one): it gives up its parts, and its
     // window made on the delegate's engine goes before the engine does.
@@ -454,9 +424,8 @@ AppDelegate::~AppDelegate() {
     // The watcher and the scanners reach into the services above; they go first.
     configWatcher_.reset();
     updaterController_.reset();
-    claudeScanner_.reset();
-    mistralVibeScanner_.reset();
-    codexScanner_.reset();
+    features_.clear();
+    usage_.reset();
     pollingService_.reset();
 }
 
@@ -500,21 +469,9 @@ SetupChecks AppDelegate::setupChecks() {
         }
         co_return co_await weak->fixKeys();
     };
-    deps.rescanClaudeCode = [weak]() -> QCoro::Task<void> {
-        if (weak) {
-            co_await weak->claudeScanner_->resetAndRescan();
-        }
-    };
-    deps.rescanCodex = [weak]() -> QCoro::Task<void> {
-        if (weak) {
-            co_await weak->codexScanner_->resetAndRescan();
-        }
-    };
-    deps.rescanMistralVibe = [weak]() -> QCoro::Task<void> {
-        if (weak) {
-            co_await weak->mistralVibeScanner_->resetAndRescan();
-        }
-    };
+    for (AppFeature *feature : features_) {
+        feature->addDiagnostics(deps);
+    }
     return SetupChecks(std::move(deps));
 }
 
@@ -610,13 +567,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     });
     townNotifier_->registerCategories();
 
-    // Keep-awake starts before the login item, so its first reading of the agents' logs begins at once.
-    awake().start(environment_.homeDirectory);
-    statusBar_->setAwakeModel(&awake().model());
-    if (environment_.dictation) {
-        dictation_ = std::make_unique<DictationWiring>(*environment_.preferences, activityMonitor_.get(),
-                                                       *environment_.clock, environment_.log, environment_.qmlEngine);
-        dictation_->start();
+    // The features start before the login item: keep-awake's first reading of the agents' logs begins at once.
+    for (AppFeature *feature : features_) {
+        feature->launch();
     }
 
     if (environment_.registerLoginItem) {
@@ -632,65 +585,11 @@ void AppDelegate::applicationDidFinishLaunching() {
     updateHooks_->installInterfaceTest();
 
     installShellWindow();
-    // Where XScreenSaver is not there to pick the saver in, the picker is the app's own Screensaver page,
-    // which says what the session lacks.
-    ScreensaverInstaller::setPickerHook([weak] {
-        if (weak) {
-            weak->showSettingsTab(SettingsTab::screensaver);
-        }
-    });
     statusBar_->setupStatusItem();
-    // A saver the user installed from an older build is brought up to the carried one (quietly: nothing
-    // the user has open is disturbed).
-    ScreensaverInstaller::updateIfInstalled();
-    screensaverFeed_->launched();
-    fireAndForget(refreshPlugins());
-    // Where no XScreenSaver runs the saver, the app does, when the session's screen saver starts.
-    screensaverHost_ = std::make_unique<ScreensaverHost>();
-    screensaverHost_->follow(pollingService_->screensaverWatch());
     if (environment_.showTrayItem) {
         fireAndForget(showTrayItem());
     }
     fireAndForget(launchMonitoring());
-}
-
-QCoro::Task<void> AppDelegate::refreshPlugins() {
-    const QPointer<AppDelegate> self(this);
-    // The copy is renewed on a worker: it copies folders.
-    auto renew = [] {
-        const ClaudeCodeMod mod = ClaudeCodeMod::standardWithoutRunner();
-        try {
-            return mod.refreshInstalledCopy() ? QStringLiteral("Claude Code band updated to this build") : QString();
-        } catch (const ClaudeCodeMod::Failure &failure) {
-            return QStringLiteral("Claude Code band update failed: ") + failure.userText();
-        } catch (const std::exception &error) {
-            return QStringLiteral("Claude Code band update failed: ") + QString::fromUtf8(error.what());
-        }
-    };
-    QFuture<QString> renewing = QtConcurrent::run(std::move(renew));
-    const std::optional<QString> renewed = co_await awaitWorker(std::move(renewing), std::chrono::minutes(5));
-    if (!self) {
-        co_return;
-    }
-    if (renewed && !renewed->isEmpty()) {
-        log(*renewed);
-    }
-    if (platform::FolderSwap::exists(ClaudeCodeMod::standardInstalledURL())) {
-        const ClaudeCodeMod mod = co_await ClaudeCodeMod::standard();
-        try {
-            if (co_await mod.update() && self) {
-                log(QStringLiteral("Claude Code took up this build's band"));
-            }
-        } catch (const ClaudeCodeMod::Failure &failure) {
-            if (self) {
-                log(QStringLiteral("Claude Code didn't take up this build's band: ") + failure.userText());
-            }
-        }
-    }
-    // Paseo's copy of our plug-in, when Paseo is here and lists our outdated copy.
-    if (const std::optional<ToolPlugin> paseo = ToolPlugin::find(ToolPlugin::Tool::paseo)) {
-        co_await paseo->update();
-    }
 }
 
 QCoro::Task<void> AppDelegate::addClaudeCodeBand() {
@@ -769,31 +668,6 @@ QCoro::Task<void> AppDelegate::showTrayItem() {
     trayItem_->show();
 }
 
-void AppDelegate::installCrew() {
-    // The one team monitor, for the Claude Code folder of the home folder, feeding the status bar's crew hooks.
-    crew_ = std::make_unique<CrewWiring>(environment_.homeDirectory + QStringLiteral("/.claude"),
-                                         environment_.homeDirectory, *environment_.clock);
-    CrewWiring *const crew = crew_.get();
-    StatusBarController *const bar = statusBar_.get();
-    bar->refreshTeam = [crew](int seconds) { crew->refresh(seconds); };
-    bar->crewAttentionWaiting = [crew] { return crew->attentionWaiting(); };
-    bar->crewHasAttention = [crew] { return crew->hasAttention(); };
-    bar->markCrewNoticed = [crew] { crew->markNoticed(); };
-    connect(crew, &CrewWiring::attentionChanged, bar, &StatusBarController::crewAttentionChanged);
-    connect(crew, &CrewWiring::attentionChanged, this, &AppDelegate::drawTrayItem);
-    // The calendar and the file watcher; loaded and started by the status bar when the team tab is on.
-    crew->setUpCalendar(environment_.homeDirectory, *environment_.clock, liveActivity_.get());
-    CostAlertNotifier *const alerts = costAlerts_.get();
-    bar->loadCrewCalendar = [crew, alerts] { crew->loadCalendar(alerts); };
-    bar->runCrewJob = [crew](QString key) { fireAndForget(crew->runJob(std::move(key))); };
-    alerts->setOnAnswer([bar](const QVariantMap &userInfo) { bar->postCrewJobAnswered(userInfo); });
-    connect(crew, &CrewWiring::newAttention, alerts, &CostAlertNotifier::crewAttentionRaised);
-    // The popover's Agents page, made once over the crew's monitors.
-    teamPage_ = std::make_unique<TeamPageWiring>(*crew, *bar, *environment_.preferences, TeamPageWiring::standardBand(),
-                                                 &CommunityCatalog::shared(), &CommunitySubmissions::shared());
-    crew->start(bar->teamTabEnabled());
-}
-
 StatusItemState AppDelegate::trayItemState() const {
     const StatusBarController &bar = *statusBar_;
     StatusItemState state;
@@ -813,9 +687,7 @@ StatusItemState AppDelegate::trayItemState() const {
     state.messagesUnread = bar.messagesUnread();
     state.teamTabEnabled = bar.teamTabEnabled();
     state.crewInMenuBar = environment_.preferences->value(PreferenceKeys::crewInMenuBar.key());
-    if (crew_) {
-        state.unnoticedMembers = crew_->unnoticedMembers();
-    }
+    state.unnoticedMembers = crew_->unnoticedMembers();
     return state;
 }
 
@@ -904,34 +776,6 @@ void AppDelegate::installShellWindow() {
         shell.setAppearance(environment_.appearance);
     }
     shell.parts = makeShellParts();
-    // The Dashboard page, made with the shared dashboard service on its first visit.
-    shell.registry().registerPage(
-        {ShellFeature::dashboard, ShellRegistry::pageUrl(QStringLiteral("Dashboard"), QStringLiteral("DashboardPage")),
-         [](const ShellParts &parts) {
-             return QVariantMap{{QStringLiteral("service"), QVariant::fromValue(parts.dashboard.data())}};
-         },
-         false});
-    // The Leaderboard page, made the same way; its period starts at today on every visit.
-    shell.registry().registerPage(
-        {ShellFeature::leaderboard,
-         ShellRegistry::pageUrl(QStringLiteral("Dashboard"), QStringLiteral("LeaderboardPage")),
-         [](const ShellParts &parts) {
-             return QVariantMap{{QStringLiteral("service"), QVariant::fromValue(parts.dashboard.data())}};
-         },
-         false});
-    // The Awake pages, over the engine's model; the view takes the shell (its place and questions) itself.
-    shell.registry().registerPage(
-        {ShellFeature::awake, ShellRegistry::pageUrl(QStringLiteral("Awake"), QStringLiteral("AwakeView")),
-         [](const ShellParts &parts) {
-             return QVariantMap{{QStringLiteral("model"), QVariant::fromValue<QObject *>(parts.awake.data())}};
-         },
-         false});
-
-    // The crew section and its sidebar pages, over the crew's monitors.
-    CrewViewsWiring::registerPages(shell.registry());
-    // The clean-up pages, over the disk monitor.
-    DiskViewsWiring::registerPages(shell.registry());
-
     StatusBarController &bar = *statusBar_;
     const QPointer<AppShellWindow> window(&shell);
     bar.showShellPlace = [window](ShellPlace place) {
@@ -965,46 +809,6 @@ void AppDelegate::installShellWindow() {
             weak->showSettingsTab(SettingsTab::aws);
         }
     };
-    bar.refreshDisk = [weak](int maxAgeSeconds) {
-        if (weak) {
-            fireAndForget(weak->diskMonitor_->refresh(maxAgeSeconds));
-        }
-    };
-    bar.setDashboard(dashboardService_.get());
-    bar.refreshDashboard = [weak](bool force) {
-        if (weak) {
-            fireAndForget(weak->dashboardService_->refresh(force));
-        }
-    };
-}
-
-// The one inbox, driven by the status bar's counts; its list changes are the bar's to announce.
-void AppDelegate::wireInbox() {
-    const Environment &env = environment_;
-    inbox_ = std::make_unique<InboxService>(keychainService_, authService_.get(), env.session);
-    inbox_->setDebugLog(*env.log);
-    StatusBarController &bar = *statusBar_;
-    connect(inbox_.get(), &InboxService::itemsChanged, &bar, &StatusBarController::inboxItemsChanged);
-    const QPointer<InboxService> inbox(inbox_.get());
-    platform::Clock *const clock = env.clock;
-    bar.refreshInbox = [inbox, clock](qint64 notifications, qint64 messages) {
-        if (inbox) {
-            fireAndForget(inbox->refresh(notifications, messages, clock->now()));
-        }
-    };
-    bar.inboxHasItems = [inbox] { return inbox && !inbox->items().empty(); };
-    bar.inboxItemCount = [inbox] { return inbox ? qint64(inbox->items().size()) : 0; };
-    bar.inboxItems = [inbox] { return inbox ? inbox->items() : std::vector<InboxItem>{}; };
-    bar.pruneInbox = [inbox](qint64 notifications, qint64 messages) {
-        if (inbox) {
-            inbox->prune(notifications, messages);
-        }
-    };
-    bar.clearInbox = [inbox] {
-        if (inbox) {
-            inbox->clear();
-        }
-    };
 }
 
 std::function<std::optional<ShellParts>()> AppDelegate::makeShellParts() {
@@ -1014,31 +818,55 @@ std::function<std::optional<ShellParts>()> AppDelegate::makeShellParts() {
             return std::nullopt;
         }
         ShellParts parts;
-        parts.team = weak->crew_ ? &weak->crew_->monitor() : nullptr;
-        parts.calendar = weak->crew_ ? weak->crew_->calendar() : nullptr;
-        parts.dashboard = weak->dashboardService_.get();
-        parts.disk = weak->diskMonitor_.get();
-        parts.awake = &weak->awake().model();
-        parts.crewEnabled = weak->statusBar_->teamTabEnabled();
+        for (AppFeature *feature : weak->features_) {
+            feature->addShellParts(parts);
+        }
         parts.settingsRouter = weak->settingsRouter_.get();
         parts.makeSettings = [weak] { return weak ? weak->makeSettingsView() : ShellPage(); };
         return parts;
     };
 }
 
+DiskMonitor &AppDelegate::diskMonitor() {
+    return disk_->monitor();
+}
+
+CrewWiring &AppDelegate::crew() {
+    return crew_->wiring();
+}
+
+DashboardService &AppDelegate::dashboardService() {
+    return boards_->dashboard();
+}
+
+CodexSessionScanner &AppDelegate::codexScanner() {
+    return usage_->codex();
+}
+
+MistralVibeSessionScanner &AppDelegate::mistralVibeScanner() {
+    return usage_->mistralVibe();
+}
+
+ClaudeSessionScanner &AppDelegate::claudeScanner() {
+    return usage_->claude();
+}
+
+CostAlertNotifier &AppDelegate::costAlerts() {
+    return costs_->alerts();
+}
+
+AWSCostsWiring &AppDelegate::awsCosts() {
+    return costs_->aws();
+}
+
 AwakeEngine &AppDelegate::awake() {
-    if (!awake_) {
-        AwakeSystem system;
-        if (environment_.awakeSystem) {
-            system = *environment_.awakeSystem;
-        } else {
-            awakeSystem_ = std::make_unique<AwakeLiveSystem>();
-            system = awakeSystem_->system();
-        }
-        awake_ = std::make_unique<AwakeEngine>(std::move(system), *environment_.preferences,
-                                               AwakeEngine::defaultLogFile(), *environment_.clock);
-    }
-    return *awake_;
+    return awake_->engine();
+}
+
+void AppDelegate::addFeature(AppFeature &feature) {
+    AppPlaces places{*statusBar_, environment_.shellWindow->registry()};
+    feature.install(places);
+    features_.push_back(&feature);
 }
 
 ShellPage AppDelegate::makeSettingsView() {
@@ -1123,43 +951,16 @@ ShellPage AppDelegate::makeSettingsView() {
     auto *view = new SettingsView(settingsRouter_.get(), QList<SourceStatus>(current.begin(), current.end()),
                                   *environment_.preferences, std::move(page), std::move(services), this);
     view->setEmbedded(true);
-    view->awsCosts = &awsCosts_->service();
-    view->awsPane = makeAWSSettingsPane(*view);
-    if (dictation_) {
-        view->dictation = dictation_->controller();
+    for (AppFeature *feature : features_) {
+        feature->addSettings(*view);
     }
     view->servicesSet();
-    view->bandSection = QStringLiteral("qrc:/Tarnwick/Agents/Sections/ClaudeCodeBandSection.qml");
-    view->toolPluginsSection = QStringLiteral("qrc:/Tarnwick/Agents/Sections/ToolPluginsSection.qml");
     wireInfoPages(*view);
     wireSetupAndAccount(*view);
     *holder = view;
     settingsView_ = view;
     return ShellPage{QUrl(QStringLiteral("qrc:/Tarnwick/Settings/SettingsViewPage.qml")),
                      {{QStringLiteral("view"), QVariant::fromValue(view)}}};
-}
-
-AWSSettingsPaneModel *AppDelegate::makeAWSSettingsPane(SettingsView &view) {
-    const QPointer<AppDelegate> weak(this);
-    AWSSettingsPaneModel::Environment aws;
-    aws.openURL = [weak](const QUrl &url) {
-        if (weak) {
-            weak->environment_.workspace->open(url, platform::Workspace::OpenPolicy::OutsideData);
-        }
-    };
-    aws.confirm = [weak](ConfirmationPrompt::Request request) -> QCoro::Task<bool> {
-        if (!weak) {
-            co_return false;
-        }
-        co_return co_await weak->confirm(std::move(request));
-    };
-    aws.openNotifications = [weak] {
-        if (weak && weak->settingsRouter_) {
-            weak->settingsRouter_->setTab(SettingsTab::notifications);
-        }
-    };
-    aws.now = [weak] { return weak ? weak->environment_.clock->now() : QDateTime::currentDateTimeUtc(); };
-    return new AWSSettingsPaneModel(&awsCosts_->service(), &actions_->monitor(), std::move(aws), &view);
 }
 
 void AppDelegate::wireInfoPages(SettingsView &view) {
@@ -1201,25 +1002,6 @@ void AppDelegate::wireInfoPages(SettingsView &view) {
         }
     };
 
-    SettingsScreensaverPage &saver = *view.screensaver();
-    saver.setEnvironment(ScreensaverEnvironment::installer());
-    saver.onScreensaverChanged = [weak](bool installed) {
-        if (!weak) {
-            return;
-        }
-        // The live activity feeds the installed saver only.
-        if (installed) {
-            weak->liveActivity_->start();
-            fireAndForget(weak->screensaverFeed_->refreshBoard(false));
-        } else {
-            weak->liveActivity_->stop();
-        }
-    };
-    saver.onScreensaverStyleChanged = [weak](ScreensaverStyle style) {
-        if (weak) {
-            fireAndForget(weak->screensaverFeed_->chooseStyle(style));
-        }
-    };
     view.servicesSet();
 }
 
@@ -1438,30 +1220,11 @@ void AppDelegate::startMonitoring(QString apiKey) {
         }
     });
     pollingService_->start(apiKey);
-    awsCosts_->startMonitoring();
 
-    if (const std::optional<QString> codexKey = configService_->codexConfigKey()) {
-        if (configService_->codexTracesNeedTurningOff()) {
-            try {
-                configService_->writeCodexTelemetry(*codexKey);
-                log(QStringLiteral("Re-wrote Codex config with trace_exporter = \"none\""));
-            } catch (const std::exception &error) {
-                log(QStringLiteral("Failed to turn off Codex trace_exporter: ") + QString::fromUtf8(error.what()));
-            }
-        }
-        codexScanner_->start(*codexKey);
-    }
-
-    const std::optional<QString> vibeKey = configService_->configuredSourceKey(ConfigService::mistralVibeType);
-    if (vibeKey && vibeKey->startsWith(ServiceConfig::apiKeyPrefix())) {
-        mistralVibeScanner_->start(*vibeKey);
-    }
-
-    claudeScanner_->start(apiKey);
     pushRegistration_->start(apiKey);
 
-    if (ScreensaverInstaller::isInstalled()) {
-        liveActivity_->start();
+    for (AppFeature *feature : features_) {
+        feature->startMonitoring(apiKey);
     }
     startConfigWatcher();
 
@@ -1503,9 +1266,9 @@ void AppDelegate::startConfigWatcher() {
 
 void AppDelegate::stopMonitoring() {
     pollingService_->stop();
-    codexScanner_->stop();
-    mistralVibeScanner_->stop();
-    claudeScanner_->stop();
+    for (AppFeature *feature : features_) {
+        feature->stopMonitoring();
+    }
     liveActivity_->stop();
     activityMonitor_->stop();
     configWatcher_.reset();
@@ -1522,7 +1285,7 @@ void AppDelegate::quotaStateChanged() {
         paceNotifier_->evaluate(SessionPace::Limit::session, claude.fiveHourPct, claude.fiveHourResetsAt, now);
         paceNotifier_->evaluate(SessionPace::Limit::week, claude.sevenDayPct, claude.sevenDayResetsAt, now);
     }
-    screensaverFeed_->quotaShown(statusBar_->quotaState(), statusBar_->sevenDayBurn());
+    screensaver_->feed().quotaShown(statusBar_->quotaState(), statusBar_->sevenDayBurn());
     if (statusFetchRunning_) {
         statusBar_->installPopoverContent();
         return;
@@ -1540,7 +1303,7 @@ QCoro::Task<void> AppDelegate::fetchSourceStatuses() {
     statusBar_->setSourceStatuses(std::vector<SourceStatus>(statuses.begin(), statuses.end()));
     // The saver's sources, then its board (only while it is installed and shows the leaderboard).
     std::vector<SourceStatus> saverSources = statusBar_->sourceStatuses();
-    co_await screensaverFeed_->sourcesFetched(std::move(saverSources));
+    co_await screensaver_->feed().sourcesFetched(std::move(saverSources));
     if (!self) {
         co_return;
     }
@@ -1554,23 +1317,23 @@ void AppDelegate::claudeQuotaChanged(const AnthropicQuotaState &state) {
     statusBar_->setQuotaState(pollingService_->quotaState().merging(state));
     statusBar_->updateStatusItem();
     statusBar_->installPopoverContent();
-    screensaverFeed_->quotaShown(statusBar_->quotaState(), statusBar_->sevenDayBurn());
+    screensaver_->feed().quotaShown(statusBar_->quotaState(), statusBar_->sevenDayBurn());
 }
 
 void AppDelegate::sevenDayBurnChanged() {
     statusBar_->setSevenDayBurn(pollingService_->sevenDayBurn());
     statusBar_->installPopoverContent();
-    dashboardService_->setBurn(pollingService_->sevenDayBurn());
-    screensaverFeed_->quotaShown(statusBar_->quotaState(), pollingService_->sevenDayBurn());
+    boards_->dashboard().setBurn(pollingService_->sevenDayBurn());
+    screensaver_->feed().quotaShown(statusBar_->quotaState(), pollingService_->sevenDayBurn());
 }
 
 void AppDelegate::awaitingFirstAnswerChanged() {
     statusBar_->setAwaitingFirstPoll(pollingService_->awaitingFirstAnswer());
-    dashboardService_->setAwaitingFirstPoll(pollingService_->awaitingFirstAnswer());
+    boards_->dashboard().setAwaitingFirstPoll(pollingService_->awaitingFirstAnswer());
 }
 
 void AppDelegate::todayChanged() {
-    dashboardService_->setToday(pollingService_->today());
+    boards_->dashboard().setToday(pollingService_->today());
 }
 
 void AppDelegate::notificationCountChanged() {
@@ -1824,13 +1587,13 @@ QCoro::Task<void> AppDelegate::authRecoveryExhausted() {
     closeShellWindow();
     // Nothing may run on with credentials that are gone: polling, the scanners and the watcher stop here.
     stopMonitoring();
-    actions_->clearUserData();
-    awsCosts_->disconnectAll();
     co_await deleteAllQuietly(keychainService_);
     if (!self) {
         co_return;
     }
-    screensaverFeed_->signedOut();
+    for (AppFeature *feature : features_) {
+        feature->credentialsCleared();
+    }
     resetStatusBarCounts();
     showSetup(false);
 }
@@ -1844,8 +1607,6 @@ QCoro::Task<void> AppDelegate::signOut() {
     fireAndForget(townNotifier_->removeAllInviteBanners(), environment_.log);
     fireAndForget(townNotifier_->removeMessageBanners(std::nullopt), environment_.log);
     fireAndForget(townNotifier_->removeReactionBanners(), environment_.log);
-    actions_->clearUserData();
-    awsCosts_->disconnectAll();
 
     const KeychainService keychain = keychainService_;
     const std::optional<QString> keyID = co_await readOrNone(keychain, KeychainService::Account::apiKeyID);
@@ -1861,7 +1622,9 @@ QCoro::Task<void> AppDelegate::signOut() {
     if (!self) {
         co_return;
     }
-    screensaverFeed_->signedOut();
+    for (AppFeature *feature : features_) {
+        feature->credentialsCleared();
+    }
     resetStatusBarCounts();
 
     const bool remove = co_await confirm(
@@ -1926,7 +1689,7 @@ void AppDelegate::showSetup(bool resume) {
     const QPointer<AppDelegate> weak(this);
     SetupWindow::Parts parts;
     parts.guide = makeSetupGuideEnvironment();
-    parts.dictationController = dictation_ ? dictation_->controller() : nullptr;
+    parts.dictationController = dictation_->controller();
     parts.firstStep = resume ? SetupGuide::Step::tools : SetupGuide::Step::signIn;
     parts.network = environment_.session;
     parts.webAuth = environment_.webAuth;
@@ -1983,67 +1746,16 @@ void AppDelegate::setupFinished(bool openAWS) {
     }
 }
 
-namespace {
-
-SetupGuide::BandState::Kind bandKind(ClaudeCodeMod::State::Kind kind) {
-    using Kind = SetupGuide::BandState::Kind;
-    switch (kind) {
-    case ClaudeCodeMod::State::Kind::installed:
-        return Kind::installed;
-    case ClaudeCodeMod::State::Kind::switchedOff:
-        return Kind::switchedOff;
-    case ClaudeCodeMod::State::Kind::claudeMissing:
-        return Kind::claudeMissing;
-    case ClaudeCodeMod::State::Kind::notBundled:
-        return Kind::notBundled;
-    case ClaudeCodeMod::State::Kind::notInstalled:
-        break;
-    }
-    return Kind::notInstalled;
-}
-
-} // namespace
-
 SetupGuide::Environment AppDelegate::makeSetupGuideEnvironment() {
-    using Tool = SetupGuide::Tool;
     const QPointer<AppDelegate> weak(this);
     platform::Preferences *const defaults = environment_.preferences;
     const QString home = environment_.homeDirectory;
     SetupGuide::Environment env;
     env.defaults = defaults;
     env.home = home;
-    env.detectTools = [home]() -> QCoro::Task<SetupGuide::ToolMap> {
-        const ConfigService config(home);
-        QSet<QString> connected;
-        for (const ConfigService::ConfiguredSource &source : config.configuredSources()) {
-            connected.insert(source.type);
-        }
-        const bool claudeCode = co_await config.isClaudeCodeInstalled();
-        const bool codex = co_await config.isCodexInstalled();
-        const bool vibe = co_await config.isVibeInstalled();
-        SetupGuide::ToolMap tools;
-        tools[Tool::claudeCode] = {claudeCode, connected.contains(SetupGuide::rawValue(Tool::claudeCode))};
-        tools[Tool::codex] = {codex, connected.contains(SetupGuide::rawValue(Tool::codex))};
-        tools[Tool::mistralVibe] = {vibe, connected.contains(SetupGuide::rawValue(Tool::mistralVibe))};
-        co_return tools;
-    };
-    env.connectTool = [weak](Tool tool) -> QCoro::Task<void> {
-        if (weak) {
-            QString type = SetupGuide::rawValue(tool); // named: see storeKeys on GCC 12 and co_await temporaries
-            co_await weak->addSource(std::move(type));
-        }
-    };
-    env.disconnectTool = [weak](Tool tool) {
-        if (weak) {
-            weak->disconnectSource(SetupGuide::rawValue(tool));
-        }
-    };
-    auto preview = std::make_shared<SoundPreview>();
-    env.previewSound = [home, preview](SoundCueSettings::Entry entry, double volume) {
-        preview->play(SoundCueInstaller(home), entry, volume);
-    };
-    AwakeGuideStep::wire(env, &awake().model());
-    ControllerGuideDictation::wire(env, dictation_ ? dictation_->controller() : nullptr);
+    for (AppFeature *feature : features_) {
+        feature->addGuideStep(env);
+    }
     env.paceAlertsEnabled = [defaults] { return PaceNotifier::isEnabled(*defaults); };
     env.setPaceAlertsEnabled = [defaults](bool on) {
         defaults->setValue(PreferenceKeys::paceNotificationsEnabled.key(), on);
@@ -2057,41 +1769,6 @@ SetupGuide::Environment AppDelegate::makeSetupGuideEnvironment() {
     env.requestNotificationPermission = [weak]() -> QCoro::Task<void> {
         if (weak) {
             co_await weak->paceNotifier_->requestAuthorization();
-        }
-    };
-    env.screensaverAvailable = [] { return ScreensaverInstaller::isCarried() || ScreensaverInstaller::isInstalled(); };
-    env.screensaverInstalled = [] { return ScreensaverInstaller::isInstalled(); };
-    env.screensaverStyle = [defaults] { return ScreensaverStylePreference::stored(*defaults); };
-    env.setScreensaverStyle = [weak](ScreensaverStyle style) {
-        if (weak) {
-            // Stores the design, rewrites the snapshot and refreshes the board at once (forced).
-            fireAndForget(weak->screensaverFeed_->chooseStyle(style));
-        }
-    };
-    env.installScreensaver = [weak] {
-        ScreensaverInstaller::install(true);
-        if (weak) {
-            weak->liveActivity_->start();
-        }
-        if (ScreensaverSystemState::current().choice.kind != ScreensaverSystemState::Choice::Kind::tarnwick) {
-            // The install does not wait for the picker.
-            QTimer::singleShot(0, [] { ScreensaverInstaller::openPicker(); });
-        }
-    };
-    const QPointer<AWSCostService> aws(&awsCosts_->service());
-    env.awsConnected = [aws] { return aws && !aws->connections().empty(); };
-    env.claudeCodeMod = []() -> QCoro::Task<SetupGuide::BandState> {
-        const ClaudeCodeMod mod = co_await ClaudeCodeMod::standard();
-        const ClaudeCodeMod::State state = co_await mod.state();
-        co_return SetupGuide::BandState{bandKind(state.kind), state.version};
-    };
-    env.addClaudeCodeMod = []() -> QCoro::Task<void> {
-        const ClaudeCodeMod mod = co_await ClaudeCodeMod::standard();
-        const ClaudeCodeMod::State state = co_await mod.state();
-        if (state.kind == ClaudeCodeMod::State::Kind::switchedOff) {
-            co_await mod.switchOn();
-        } else {
-            co_await mod.add();
         }
     };
     return env;

@@ -2,6 +2,8 @@
 
 #include "agents/DiagnosticCheck.h"
 #include "agents/TelemetryOverrides.h"
+#include "app/AppFeature.h"
+#include "app/AppServices.h"
 #include "app/ConfirmationPrompt.h"
 #include "app/StatusBarController.h"
 #include "app/StatusItemState.h"
@@ -47,17 +49,23 @@ class Workspace;
 
 class ActivityBroadcaster;
 class ActivityMonitor;
-class DictationWiring;
 class AppShellWindow;
 class Appearance;
 class AnthropicQuotaService;
 class APIClient;
 class AuthRecoveryCoordinator;
 class AuthService;
-class ScreensaverFeed;
-class ScreensaverHost;
 class AwakeEngine;
-class AwakeLiveSystem;
+class AwakeFeature;
+class BoardsFeature;
+class CrewFeature;
+class DiskFeature;
+class DictationFeature;
+class ScreensaverFeature;
+class UsageFeature;
+class CostsFeature;
+class SoundsFeature;
+class AgentsFeature;
 class BrowserAuthSession;
 class ClaudeSessionScanner;
 class ClaudeSignIn;
@@ -73,11 +81,8 @@ class CodexSessionScanner;
 class ConfigService;
 class ConfigWatcher;
 class CrewWiring;
-class TeamPageWiring;
 class DashboardService;
-class InboxService;
 class DebugLog;
-class DiskAlert;
 class DiskMonitor;
 class LiveActivityWatcher;
 class MistralVibeSessionScanner;
@@ -259,8 +264,8 @@ public:
     AppShellWindow &shellWindow() const { return *environment_.shellWindow; }
     // The app's one settings router, shared by the settings pages, the status bar and the shell window.
     SettingsRouter &settingsRouter() { return *settingsRouter_; }
-    DiskMonitor &diskMonitor() { return *diskMonitor_; }
-    CrewWiring &crew() { return *crew_; }
+    DiskMonitor &diskMonitor();
+    CrewWiring &crew();
 
     // ---- Handlers of the published state ----------------------------------------------------------------------
 
@@ -297,7 +302,7 @@ public:
     ClientPolicyService &clientPolicyService() { return *clientPolicyService_; }
     PollingService &pollingService() { return *pollingService_; }
     // The boards of the dashboard and leaderboard pages and the popover's board row.
-    DashboardService &dashboardService() { return *dashboardService_; }
+    DashboardService &dashboardService();
     ConfigService &configService() { return *configService_; }
     const KeychainService &keychainService() const { return keychainService_; }
     AuthService &authService() { return *authService_; }
@@ -305,8 +310,8 @@ public:
     PaceNotifier &paceNotifier() { return *paceNotifier_; }
     ClaudeSignIn &claudeSignIn() { return *claudeSignIn_; }
     ClaudeSignInNotifier &claudeSignInNotifier() { return *claudeSignInNotifier_; }
-    CostAlertNotifier &costAlerts() { return *costAlerts_; }
-    AWSCostsWiring &awsCosts() { return *awsCosts_; }
+    CostAlertNotifier &costAlerts();
+    AWSCostsWiring &awsCosts();
     PushRegistration &pushRegistration() { return *pushRegistration_; }
     TownInviteNotifier &townNotifier() { return *townNotifier_; }
     UpdateInstallGate &updateGate() { return *updateGate_; }
@@ -314,9 +319,9 @@ public:
     // Built on first use (at launch), with its updater started.
     Updater &updaterController();
     LiveActivityWatcher &liveActivity() { return *liveActivity_; }
-    CodexSessionScanner &codexScanner() { return *codexScanner_; }
-    MistralVibeSessionScanner &mistralVibeScanner() { return *mistralVibeScanner_; }
-    ClaudeSessionScanner &claudeScanner() { return *claudeScanner_; }
+    CodexSessionScanner &codexScanner();
+    MistralVibeSessionScanner &mistralVibeScanner();
+    ClaudeSessionScanner &claudeScanner();
     ConfigWatcher *configWatcher() const { return configWatcher_.get(); }
     // Built on first use.
     AuthRecoveryCoordinator &authRecovery();
@@ -343,13 +348,11 @@ private:
     void subscribeServices();
     void installClosures();
     void installShellWindow();
+    // Adds a feature to the list: it installs itself in the app's places.
+    void addFeature(AppFeature &feature);
 
     QCoro::Task<void> launchMonitoring();
-    // At launch: renews the band's installed copy from this build and has Claude Code take it up, and
-    // refreshes Paseo's copy of our plug-in.
-    QCoro::Task<void> refreshPlugins();
     QCoro::Task<void> showTrayItem();
-    void installCrew();
     void drawTrayItem();
     QCoro::Task<void> fetchSourceStatuses();
     QCoro::Task<void> recoverRejectedKey();
@@ -360,8 +363,6 @@ private:
     QCoro::Task<void> recoverSourceKey(QString type, QString key);
     QCoro::Task<void> revokeKey(QString apiKey, QString keyID);
     QCoro::Task<void> migrateKeychain();
-    // Makes the one inbox and fills the status bar's inbox hooks with it.
-    void wireInbox();
     SetupChecks setupChecks();
     void migrateConfigFile();
     void stopMonitoring();
@@ -369,7 +370,6 @@ private:
     QCoro::Task<void> setupSignedIn();
     void setupFinished(bool openAWS);
     void joinTown(const QString &inviteId);
-    AWSSettingsPaneModel *makeAWSSettingsPane(SettingsView &view);
     QCoro::Task<bool> confirm(ConfirmationPrompt::Request request);
     void openPolicyDownload(const QString &text);
     void log(const QString &line) const;
@@ -384,10 +384,8 @@ private:
     std::unique_ptr<QQmlEngine> ownQmlEngine_;
     std::unique_ptr<ConfirmationPrompt> ownPrompt_;
 
-    // The crew's wiring outlives the status bar, whose crew hooks reach it.
-    std::unique_ptr<CrewWiring> crew_;
-    // The Agents page: goes after the status bar, whose popover content shows it, and before the crew.
-    std::unique_ptr<TeamPageWiring> teamPage_;
+    // The crew outlives the status bar, whose crew hooks reach it.
+    std::unique_ptr<CrewFeature> crew_;
     // The services, in the order they are built.
     std::unique_ptr<StatusBarController> statusBar_;
     std::unique_ptr<SettingsRouter> settingsRouter_;
@@ -396,16 +394,11 @@ private:
     std::unique_ptr<ConfigService> configService_;
     KeychainService keychainService_;
     std::unique_ptr<AuthService> authService_;
-    std::unique_ptr<ScreensaverFeed> screensaverFeed_;
-    std::unique_ptr<ScreensaverHost> screensaverHost_;
     std::unique_ptr<AnthropicQuotaService> anthropicQuotaService_;
     std::unique_ptr<PaceNotifier> paceNotifier_;
     // After the pace notifier, whose permission query the disk alert asks.
-    std::unique_ptr<DiskAlert> diskAlert_;
-    std::unique_ptr<DiskMonitor> diskMonitor_;
-    std::unique_ptr<CostAlertNotifier> costAlerts_;
-    std::unique_ptr<ActionsWiring> actions_;
-    std::unique_ptr<AWSCostsWiring> awsCosts_; // goes before the status bar and the alert notifier
+    std::unique_ptr<DiskFeature> disk_;
+    std::unique_ptr<CostsFeature> costs_; // goes before the status bar
     std::unique_ptr<ClaudeSignIn> claudeSignIn_;
     std::unique_ptr<ClaudeSignInNotifier> claudeSignInNotifier_;
     std::unique_ptr<TownInviteNotifier> townNotifier_;
@@ -414,12 +407,9 @@ private:
     std::unique_ptr<UpdateHooks> updateHooks_;
     std::unique_ptr<LiveActivityWatcher> liveActivity_;
     std::unique_ptr<PollingService> pollingService_;
-    std::unique_ptr<DashboardService> dashboardService_;
-    std::unique_ptr<InboxService> inbox_;
-    std::unique_ptr<APIClient> codexClient_;
-    std::unique_ptr<CodexSessionScanner> codexScanner_;
-    std::unique_ptr<MistralVibeSessionScanner> mistralVibeScanner_;
-    std::unique_ptr<ClaudeSessionScanner> claudeScanner_;
+    std::unique_ptr<ScreensaverFeature> screensaver_;
+    std::unique_ptr<BoardsFeature> boards_;
+    std::unique_ptr<UsageFeature> usage_;
 
     std::unique_ptr<KeyRecovery> keyRecovery_;
     std::unique_ptr<SourceOperations> sourceOperations_;
@@ -432,10 +422,14 @@ private:
     std::unique_ptr<APIClient> quotaRefreshClient_;
     std::unique_ptr<AuthRecoveryCoordinator> authRecovery_;
     std::unique_ptr<Updater> updaterController_;
-    // Keep-awake, made on first use; the engine goes before the probes it reads.
-    std::unique_ptr<AwakeLiveSystem> awakeSystem_;
-    std::unique_ptr<DictationWiring> dictation_;
-    std::unique_ptr<AwakeEngine> awake_;
+
+    // The shared services every feature is made from, and the features in the order they were added.
+    std::optional<AppServices> services_;
+    std::unique_ptr<AwakeFeature> awake_;
+    std::unique_ptr<DictationFeature> dictation_;
+    std::unique_ptr<SoundsFeature> sounds_;
+    std::unique_ptr<AgentsFeature> agents_;
+    std::vector<AppFeature *> features_;
 
     bool launched_ = false;
     bool signedIn_ = false;
