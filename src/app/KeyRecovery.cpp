@@ -1,6 +1,7 @@
 #include "app/KeyRecovery.h"
 #include "service/ErrorText.h"
 
+#include "app/CodexKeyMint.h"
 #include "app/SourceNames.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
@@ -15,6 +16,7 @@
 #include "service/NetworkError.h"
 #include "service/RecoveryOutcome.h"
 #include "service/ServiceConfig.h"
+#include "service/SessionFetch.h"
 
 #include <QCoroTimer>
 #include <QMetaObject>
@@ -81,31 +83,6 @@ bool isSourceType(const QString &type) {
            type == ConfigService::mistralVibeType;
 }
 
-struct StoredTokens {
-    QString idToken;
-    QString refreshToken;
-};
-
-// The id token and then the refresh token; none when a read fails or finds no (or an empty) value.
-QCoro::Task<std::optional<StoredTokens>> readTokens(KeychainService keychain) {
-    std::optional<QString> idToken;
-    std::optional<QString> refreshToken;
-    try {
-        idToken = co_await keychain.read(Account::idToken);
-        if (idToken && !idToken->isEmpty()) {
-            refreshToken = co_await keychain.read(Account::refreshToken);
-        }
-    } catch (...) {
-        // An unreadable keyring counts as not signed in.
-        idToken.reset();
-        refreshToken.reset();
-    }
-    if (!idToken || idToken->isEmpty() || !refreshToken || refreshToken->isEmpty()) {
-        co_return std::nullopt;
-    }
-    co_return StoredTokens{*idToken, *refreshToken};
-}
-
 struct RefreshAttempt {
     std::optional<AuthService::TokenResponse> reply;
     std::exception_ptr failure; // when there is no reply
@@ -164,24 +141,15 @@ struct MintAttempt {
 
 QCoro::Task<MintAttempt> mintWith(std::shared_ptr<APIClient> client, QString idToken, QString type) {
     MintAttempt attempt;
+    // Named, not temporaries of the co_await expression: GCC 12 destroys such temporaries twice.
+    QString label = SourceNames::keyLabel(type);
+    std::optional<QString> sourceType = type;
     try {
-        attempt.minted = co_await AuthService::mintAPIKey(*client, idToken, SourceNames::keyLabel(type), type);
+        attempt.minted = co_await AuthService::mintAPIKey(*client, idToken, std::move(label), std::move(sourceType));
     } catch (...) {
         attempt.failure = std::current_exception();
     }
     co_return attempt;
-}
-
-// Why Codex's configuration could not take a new key, or nothing: asked before a key is created for it, so
-// that a file that cannot be written (not TOML, not readable, no folder for it) leaves no unused live key on
-// the service.
-std::exception_ptr codexWriteRefusal(const ConfigService &config) {
-    try {
-        config.codexTelemetry().checkCodexTelemetryCanBeWritten();
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
 }
 
 QCoro::Task<void> sleepFor(std::chrono::milliseconds duration) {
@@ -288,7 +256,7 @@ QCoro::Task<KeyCheck> KeyRecovery::validateKey(QString key) {
 QCoro::Task<bool> KeyRecovery::refreshIDToken() {
     const QPointer<KeyRecovery> self(this);
     const KeychainService keychain = deps_.keychain;
-    const std::optional<StoredTokens> stored = co_await readTokens(keychain);
+    const std::optional<SessionTokens> stored = co_await readSessionTokens(keychain);
     if (!self || !stored) {
         co_return false;
     }
@@ -336,7 +304,7 @@ QCoro::Task<bool> KeyRecovery::reauthenticate(QString label) {
 QCoro::Task<std::optional<QString>> KeyRecovery::freshIDToken() {
     const QPointer<KeyRecovery> self(this);
     const KeychainService keychain = deps_.keychain;
-    const std::optional<StoredTokens> stored = co_await readTokens(keychain);
+    const std::optional<SessionTokens> stored = co_await readSessionTokens(keychain);
     if (!self || !stored) {
         co_return std::nullopt;
     }
@@ -366,26 +334,34 @@ QCoro::Task<bool> KeyRecovery::remintKey(QString type) {
     if (!self || !idToken) {
         co_return false;
     }
+    const std::shared_ptr<APIClient> client = makeMintingClient();
     std::exception_ptr failure;
+    bool gone = false;
     if (type == ConfigService::codexType) {
-        failure = codexWriteRefusal(deps_.config);
-    }
-    MintAttempt attempt;
-    if (!failure) {
-        attempt = co_await mintWith(makeMintingClient(), *idToken, type);
+        // Minted only for a configuration that can take the key, which the mint then writes.
+        const std::function<bool()> objectGone = [self] { return !self; };
+        const CodexKeyMint codex = co_await mintCodexKey(deps_.config, *client, *idToken, objectGone);
+        if (!self) {
+            co_return false;
+        }
+        failure = codex.failure;
+        if (codex.end == CodexKeyMint::End::written && deps_.codexKeyReplaced) {
+            deps_.codexKeyReplaced(codex.minted->key);
+        }
+    } else {
+        const MintAttempt attempt = co_await mintWith(client, *idToken, type);
         if (!self) {
             co_return false;
         }
         failure = attempt.failure;
-    }
-    bool gone = false;
-    if (!failure) {
-        try {
-            co_await placeKey(type, *attempt.minted);
-        } catch (const ObjectGone &) {
-            gone = true;
-        } catch (...) {
-            failure = std::current_exception();
+        if (!failure) {
+            try {
+                co_await placeKey(type, *attempt.minted);
+            } catch (const ObjectGone &) {
+                gone = true;
+            } catch (...) {
+                failure = std::current_exception();
+            }
         }
     }
     if (gone || !self) {
@@ -403,8 +379,8 @@ QCoro::Task<bool> KeyRecovery::remintKey(QString type) {
 // it stay done (a key already in the keyring stays there). Throws ObjectGone when this object went away.
 //   claude-code:  the keyring's "api-key" and "api-key-id", Claude Code's telemetry settings, the source list;
 //                 then the app restarts polling and the Claude Code scanner with it
-//   codex:        Codex's telemetry table (which also records the source); then the Codex scanner starts
 //   mistral-vibe: the source list; then the Mistral Vibe scanner starts
+// (Codex's key is written by mintCodexKey, which mints only for a configuration that can take it.)
 QCoro::Task<void> KeyRecovery::placeKey(QString type, CreateAPIKeyResponse minted) {
     const QPointer<KeyRecovery> self(this);
     const QString key = minted.key;
@@ -434,11 +410,6 @@ QCoro::Task<void> KeyRecovery::placeKey(QString type, CreateAPIKeyResponse minte
         if (deps_.claudeCodeKeyReplaced) {
             deps_.claudeCodeKeyReplaced(key);
         }
-    } else if (type == ConfigService::codexType) {
-        deps_.config.writeCodexTelemetry(key);
-        if (deps_.codexKeyReplaced) {
-            deps_.codexKeyReplaced(key);
-        }
     } else if (type == ConfigService::mistralVibeType) {
         deps_.config.saveSource(ConfigService::mistralVibeType, key);
         if (deps_.mistralVibeKeyReplaced) {
@@ -452,7 +423,7 @@ QCoro::Task<void> KeyRecovery::placeKey(QString type, CreateAPIKeyResponse minte
 QCoro::Task<std::optional<QString>> KeyRecovery::fixCodexKey() {
     const QPointer<KeyRecovery> self(this);
     const KeychainService keychain = deps_.keychain;
-    const std::optional<StoredTokens> stored = co_await readTokens(keychain);
+    const std::optional<SessionTokens> stored = co_await readSessionTokens(keychain);
     if (!self) {
         co_return cancelledText();
     }
@@ -477,27 +448,22 @@ QCoro::Task<std::optional<QString>> KeyRecovery::fixCodexKey() {
                   QStringLiteral(") \u2014 falling back to stored idToken"));
     }
 
-    if (const std::exception_ptr refusal = codexWriteRefusal(deps_.config)) {
-        log().log(QStringLiteral("Codex fix: no key created, Codex config cannot be written: ") + errorText(refusal));
-        co_return QStringLiteral("Failed to write Codex config: ") + errorDescription(refusal);
-    }
     const std::shared_ptr<APIClient> client = makeMintingClient();
-    const MintAttempt attempt = co_await mintWith(client, idToken, ConfigService::codexType);
+    const std::function<bool()> gone = [self] { return !self; };
+    const CodexKeyMint codex = co_await mintCodexKey(deps_.config, *client, idToken, gone);
     if (!self) {
         co_return cancelledText();
     }
-    std::exception_ptr failure = attempt.failure;
-    if (!failure) {
-        try {
-            deps_.config.writeCodexTelemetry(attempt.minted->key);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+    if (codex.end == CodexKeyMint::End::refused) {
+        log().log(QStringLiteral("Codex fix: no key created, Codex config cannot be written: ") +
+                  errorText(codex.failure));
+        co_return QStringLiteral("Failed to write Codex config: ") + errorDescription(codex.failure);
     }
-    if (!failure) {
+    if (codex.end == CodexKeyMint::End::written) {
         log().log(QStringLiteral("Created and wrote new Codex API key"));
         co_return std::nullopt;
     }
+    const std::exception_ptr failure = codex.failure;
     if (APIError::isHTTPStatus(failure, {401})) {
         log().log(QStringLiteral("Codex fix: 401 from /v1/api-keys \u2014 triggering re-auth"));
         co_return co_await reauthAndCreateCodexKey(client);
@@ -526,28 +492,21 @@ QCoro::Task<std::optional<QString>> KeyRecovery::reauthAndCreateCodexKey(std::sh
     log().log(QStringLiteral("Codex fix: re-auth succeeded as ") +
               signedIn.result->email.value_or(QStringLiteral("unknown")));
 
-    // The file may have changed while the browser was open.
-    if (const std::exception_ptr refusal = codexWriteRefusal(deps_.config)) {
-        log().log(QStringLiteral("Codex fix: no key created after re-auth, Codex config cannot be written: ") +
-                  errorText(refusal));
-        co_return QStringLiteral("Failed to write Codex config: ") + errorDescription(refusal);
-    }
-    // One more mint, and only one: a second refusal is reported, not answered with another sign-in.
-    const MintAttempt attempt = co_await mintWith(client, signedIn.result->idToken, ConfigService::codexType);
+    // One more mint, and only one: a second refusal is reported, not answered with another sign-in. The mint
+    // looks at the file again first, as it may have changed while the browser was open.
+    const std::function<bool()> gone = [self] { return !self; };
+    const CodexKeyMint codex = co_await mintCodexKey(deps_.config, *client, signedIn.result->idToken, gone);
     if (!self) {
         co_return cancelledText();
     }
-    std::exception_ptr failure = attempt.failure;
-    if (!failure) {
-        try {
-            deps_.config.writeCodexTelemetry(attempt.minted->key);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+    if (codex.end == CodexKeyMint::End::refused) {
+        log().log(QStringLiteral("Codex fix: no key created after re-auth, Codex config cannot be written: ") +
+                  errorText(codex.failure));
+        co_return QStringLiteral("Failed to write Codex config: ") + errorDescription(codex.failure);
     }
-    if (failure) {
-        log().log(QStringLiteral("Create Codex API key failed after re-auth: ") + errorText(failure));
-        co_return QStringLiteral("Failed to create Codex API key: ") + errorDescription(failure);
+    if (codex.end != CodexKeyMint::End::written) {
+        log().log(QStringLiteral("Create Codex API key failed after re-auth: ") + errorText(codex.failure));
+        co_return QStringLiteral("Failed to create Codex API key: ") + errorDescription(codex.failure);
     }
     log().log(QStringLiteral("Created and wrote new Codex API key after re-auth"));
     co_return std::nullopt;

@@ -14,9 +14,13 @@ QString SourceNames::displayName(const QString &type) {
     return QStringLiteral("Claude Code");
 }
 
-QString SourceNames::keyLabel(const QString &type) {
+QString SourceNames::appKeyLabel() {
     // "Mac" stays: the service and the dashboard's key list know the app's keys by this label.
-    return QStringLiteral("Tarnwick Mac App \u2014 ") + displayName(type);
+    return QStringLiteral("Tarnwick Mac App");
+}
+
+QString SourceNames::keyLabel(const QString &type) {
+    return appKeyLabel() + QStringLiteral(" \u2014 ") + displayName(type);
 }
 
 } // namespace tarnwick

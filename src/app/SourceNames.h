@@ -10,7 +10,9 @@ public:
     // "Codex" for "codex", "Mistral Vibe" for "mistral-vibe", "Claude Code" for every other type: the app's
     // first and default source.
     static QString displayName(const QString &type);
-    // The label of every service key the app mints for a source: "Tarnwick Mac App — " and its display name.
+    // The label of the app's own key, the one minted for this computer at sign-in: "Tarnwick Mac App".
+    static QString appKeyLabel();
+    // The label of every service key the app mints for a source: appKeyLabel(), " — " and its display name.
     static QString keyLabel(const QString &type);
 };
 

@@ -1,5 +1,7 @@
 #include "setup/SetupWizard.h"
 
+#include "app/CodexKeyMint.h"
+#include "app/SourceNames.h"
 #include "platform/Paths.h"
 #include "service/APIClient.h"
 #include "service/AuthError.h"
@@ -212,7 +214,9 @@ QCoro::Task<void> SetupWizard::signIn() {
             co_return;
         }
         setWaitingForBrowser(false);
-        key = co_await AuthService::mintAPIKey(apiClient_, signedIn->idToken, macKeyLabel, std::nullopt);
+        // Named, not a temporary of the co_await expression: GCC 12 destroys such temporaries twice.
+        QString label = SourceNames::appKeyLabel();
+        key = co_await AuthService::mintAPIKey(apiClient_, signedIn->idToken, std::move(label), std::nullopt);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -316,16 +320,17 @@ QCoro::Task<void> SetupWizard::storeKeys(CreateAPIKeyResponse key, QString idTok
         }
         if (codexInstalled && !config.codexConfigKey()) {
             // A key is only made for a configuration it can be written into: never one left unused on the account.
-            config.codexTelemetry().checkCodexTelemetryCanBeWritten();
-            std::optional<QString> sourceType = ConfigService::codexType;
-            const CreateAPIKeyResponse codexKey =
-                co_await AuthService::mintAPIKey(apiClient_, idToken, codexKeyLabel, std::move(sourceType));
+            const std::function<bool()> gone = [self] { return !self; };
+            const CodexKeyMint codex = co_await mintCodexKey(config, apiClient_, idToken, gone);
             if (!self) {
                 co_return;
             }
-            config.writeCodexTelemetry(codexKey.key);
-            log().log(QStringLiteral("Codex detected — configured telemetry with key ") + codexKey.keyPrefix +
-                      QStringLiteral("..."));
+            if (codex.end == CodexKeyMint::End::written) {
+                log().log(QStringLiteral("Codex detected — configured telemetry with key ") + codex.minted->keyPrefix +
+                          QStringLiteral("..."));
+            } else {
+                failure = codex.failure;
+            }
         }
     } catch (...) {
         failure = std::current_exception();

@@ -79,11 +79,6 @@ class SetupWizard : public QObject {
     Q_PROPERTY(bool showsStepCount READ showsStepCount NOTIFY stepChanged)
 
 public:
-    // The labels of the keys the wizard mints. "Mac" stays: the service and the dashboard's key list know the
-    // app's keys by these labels.
-    static inline const QString macKeyLabel = QStringLiteral("Tarnwick Mac App");
-    static inline const QString codexKeyLabel = QStringLiteral("Tarnwick Mac App — Codex");
-
     using Dependencies = SetupWizardDependencies;
 
     // One footer button: the window builds a primary and an optional secondary one for the current state.

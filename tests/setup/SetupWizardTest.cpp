@@ -3,6 +3,7 @@
 #include "setup/SetupWizard.h"
 
 #include "agents/ConfigService.h"
+#include "app/SourceNames.h"
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
 #include "service/APIClient.h"
@@ -42,6 +43,7 @@ using tarnwick::KeychainService;
 using tarnwick::SetupGuide;
 using tarnwick::SetupStep;
 using tarnwick::SetupWizard;
+using tarnwick::SourceNames;
 using tarnwick::WebAuthSession;
 using tarnwick::platform::Preferences;
 using namespace tarnwick::test;
@@ -152,13 +154,15 @@ public:
         });
         server.route("POST", QStringLiteral("/v1/api-keys"), [this](const RecordedRequest &request) {
             if (bodyOf(request).value("source_type", "") == "codex") {
-                return codexMintStatus != 200 ? FakeResponse::json(codexMintStatus, "{}")
-                                              : FakeResponse::json(200, keyJson("key-codex", "tw_codexke",
-                                                                                SetupWizard::codexKeyLabel, codexKey));
+                return codexMintStatus != 200
+                           ? FakeResponse::json(codexMintStatus, "{}")
+                           : FakeResponse::json(200,
+                                                keyJson("key-codex", "tw_codexke",
+                                                        SourceNames::keyLabel(ConfigService::codexType), codexKey));
             }
             return mintStatus != 200
                        ? FakeResponse::json(mintStatus, "{}")
-                       : FakeResponse::json(200, keyJson("key-new", "tw_newkey0", SetupWizard::macKeyLabel, newKey));
+                       : FakeResponse::json(200, keyJson("key-new", "tw_newkey0", SourceNames::appKeyLabel(), newKey));
         });
         server.route("GET", QStringLiteral("/v1/api-keys"), [this](const RecordedRequest &) { return listing; });
         server.routePrefix("POST", QStringLiteral("/v1/api-keys/"),

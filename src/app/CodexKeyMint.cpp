@@ -1,0 +1,48 @@
+#include "app/CodexKeyMint.h"
+
+#include "app/SourceNames.h"
+#include "service/AuthService.h"
+
+#include <utility>
+
+namespace tarnwick {
+
+QCoro::Task<CodexKeyMint> mintCodexKey(ConfigService config, APIClient &client, QString idToken,
+                                       std::function<bool()> gone) {
+    CodexKeyMint result;
+    try {
+        config.codexTelemetry().checkCodexTelemetryCanBeWritten();
+    } catch (...) {
+        result.end = CodexKeyMint::End::refused;
+        result.failure = std::current_exception();
+        co_return result;
+    }
+
+    // Named, not temporaries of the co_await expression: GCC 12 destroys such temporaries twice.
+    QString label = SourceNames::keyLabel(ConfigService::codexType);
+    std::optional<QString> sourceType = ConfigService::codexType;
+    try {
+        result.minted = co_await AuthService::mintAPIKey(client, idToken, std::move(label), std::move(sourceType));
+    } catch (...) {
+        result.failure = std::current_exception();
+    }
+    if (gone()) {
+        co_return CodexKeyMint{};
+    }
+    if (!result.minted) {
+        result.end = CodexKeyMint::End::mintFailed;
+        co_return result;
+    }
+
+    try {
+        config.writeCodexTelemetry(result.minted->key);
+    } catch (...) {
+        result.end = CodexKeyMint::End::writeFailed;
+        result.failure = std::current_exception();
+        co_return result;
+    }
+    result.end = CodexKeyMint::End::written;
+    co_return result;
+}
+
+} // namespace tarnwick
