@@ -7,7 +7,7 @@ import QtQuick
 import QtQuick.Layouts
 
 // The apps page: one row per agent app with whether it is open and the switch that lets its being open keep
-// the Mac awake, then the footnote.
+// the computer awake, then the footnote.
 //
 //     AwakeAppsPage { anchors.fill: parent; model: awake }   // the AwakeModel
 Item {

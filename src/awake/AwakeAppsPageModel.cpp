@@ -65,8 +65,8 @@ QVariantMap AwakeAppsPageModel::texts() {
         {QStringLiteral("title"), QStringLiteral("While apps are open")},
         {QStringLiteral("about"), QStringLiteral("Stay awake while one of these is open, busy or not.")},
         {QStringLiteral("art"), QStringLiteral("windows")},
-        {QStringLiteral("footnote"), QStringLiteral("The Mac stays up as long as the app is open, working or not. The "
-                                                    "Agents rule follows the work instead.")},
+        {QStringLiteral("footnote"), QStringLiteral("The computer stays up as long as the app is open, working or not. "
+                                                    "The Agents rule follows the work instead.")},
     };
 }
 

@@ -14,7 +14,7 @@ namespace tarnwick {
 class AwakeModel;
 
 // The apps page: one row per agent app of the settings, in their order, with whether it is open and the
-// switch that lets its being open keep the Mac awake. Every change goes through the model's settings.
+// switch that lets its being open keep the computer awake. Every change goes through the model's settings.
 //
 // Rows are maps of {id, name, symbol, chipText, chipTone (a DiskStyle tone), label, on, divider}.
 class AwakeAppsPageModel : public QObject {
@@ -31,7 +31,7 @@ public:
     static QString symbol(const AwakeSettings::App &app);
     // "Open" or "Not open".
     static QString chipText(const AwakeSettings::App &app);
-    // Busy while the app is open and switched on (it holds the Mac now), else plain.
+    // Busy while the app is open and switched on (it holds the computer now), else plain.
     static int chipTone(const AwakeSettings::App &app);
     // The switch's hidden label.
     static QString label(const AwakeSettings::App &app);

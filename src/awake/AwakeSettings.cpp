@@ -79,9 +79,9 @@ std::int64_t saturatingProduct(std::int64_t value, std::int64_t factor) {
 
 } // namespace
 
-const std::array<AwakeSettings::App, 3> &AwakeSettings::App::known() {
-    static const std::array<App, 3> apps{
-        App{QStringLiteral("app.claude"), QStringLiteral("Claude"), false, false},
+const std::array<AwakeSettings::App, 2> &AwakeSettings::App::known() {
+    // Claude's desktop app has no Linux build, so it is not offered: a switch for it could never hold anything.
+    static const std::array<App, 2> apps{
         App{QStringLiteral("cli.claude"), QStringLiteral("Claude Code"), false, false},
         App{QStringLiteral("cli.codex"), QStringLiteral("Codex"), false, false},
     };

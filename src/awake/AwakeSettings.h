@@ -48,8 +48,9 @@ struct AwakeSettings {
         bool on = false;      // the user chose it
         bool running = false; // it is open now (kept current by the engine)
 
-        // The three apps the feature knows, in their order, all off and not running.
-        static const std::array<App, 3> &known();
+        // The apps the feature knows, in their order, all off and not running: the agent programs it can see
+        // running here (Claude Code, Codex).
+        static const std::array<App, 2> &known();
 
         bool operator==(const App &) const = default;
     };

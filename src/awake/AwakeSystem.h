@@ -23,7 +23,7 @@ namespace tarnwick {
 //  - isHot(), lowPowerMode(): serious heat; the power-saver profile.
 //  - others(): the other programs now holding sleep off, never this process, one entry per process,
 //    ordered by name (case-insensitive, digit runs by value), ties by id.
-//  - runningPrograms(): the ids, out of cliClaude, cliCodex and appClaude, of the agent programs running.
+//  - runningPrograms(): the ids, out of cliClaude and cliCodex, of the agent programs running.
 struct AwakeSystem {
     std::function<void(bool on)> setHolding;
     std::function<AwakePower()> power;
@@ -38,7 +38,6 @@ struct AwakeSystem {
     // The program ids of the apps rule.
     static inline const QString cliClaude = QStringLiteral("cli.claude");
     static inline const QString cliCodex = QStringLiteral("cli.codex");
-    static inline const QString appClaude = QStringLiteral("app.claude"); // never seen on Linux
 
     // The texts of AwakeOther::reason.
     static inline const QString keepAwakeReason = QStringLiteral("Session running");

@@ -158,7 +158,7 @@ QVariantMap SpotlightPageModel::texts() {
         {QStringLiteral("note"),
          QStringLiteral("Leave out shows you, step by step, how to switch a folder's location off in Search "
                         "Locations. Tarnwick counts again by itself to confirm, and never turns search off for the "
-                        "whole Mac.")},
+                        "whole computer.")},
     };
 }
 

@@ -313,7 +313,7 @@ TEST_F(AwakeEngineTest, AnOpenedAppIsPublishedRunningButStoredNotRunning) {
 TEST_F(AwakeEngineTest, LettingSleepReleasesTheOpenAppsUntilTheyChange) {
     changeSettings([](AwakeSettings &settings) {
         for (AwakeSettings::App &app : settings.apps)
-            app.on = app.id != AwakeSystem::appClaude;
+            app.on = true;
     });
     machine.running = {AwakeSystem::cliClaude, AwakeSystem::cliCodex};
     engine().evaluate();

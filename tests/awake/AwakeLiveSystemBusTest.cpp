@@ -329,7 +329,7 @@ TEST(AwakeLiveSystem, AgentProgramsByNameExecutableAndTheVersionsFolder) {
     // The scan started at construction answers in the background.
     EXPECT_TRUE(waitUntil([&] { return !live.isScanning(); }));
     EXPECT_EQ(live.runningPrograms(), (QSet<QString>{AwakeSystem::cliClaude, AwakeSystem::cliCodex}));
-    EXPECT_FALSE(live.runningPrograms().contains(AwakeSystem::appClaude));
+    EXPECT_FALSE(live.runningPrograms().contains(QStringLiteral("app.claude"))) << "no desktop app on Linux";
 }
 
 // The /proc scan runs on a worker: an answer comes from the last scan, and a scan that changes it calls the

@@ -317,24 +317,24 @@ TEST(AwakeAppsPage, RowsSwitchesAndChips) {
     AwakeSettings settings = model.settings();
     settings.apps = QList<AwakeSettings::App>(AwakeSettings::App::known().begin(), AwakeSettings::App::known().end());
     settings.apps[0].running = true;
-    settings.apps[2].running = true;
-    settings.apps[2].on = true;
+    settings.apps[1].running = true;
     settings.apps[1].on = true;
     model.setSettings(settings);
-    EXPECT_EQ(column(page.rows(), "name"), QStringList({"Claude", "Claude Code", "Codex"}));
-    EXPECT_EQ(column(page.rows(), "symbol"), QStringList({"macwindow", "terminal", "terminal"}));
-    EXPECT_EQ(column(page.rows(), "divider"), QStringList({"false", "true", "true"}));
-    EXPECT_EQ(column(page.rows(), "chipText"), QStringList({"Open", "Not open", "Open"}));
+    // The agent programs this system can show running; no desktop app.
+    EXPECT_EQ(column(page.rows(), "name"), QStringList({"Claude Code", "Codex"}));
+    EXPECT_EQ(column(page.rows(), "symbol"), QStringList({"terminal", "terminal"}));
+    EXPECT_EQ(column(page.rows(), "divider"), QStringList({"false", "true"}));
+    EXPECT_EQ(column(page.rows(), "chipText"), QStringList({"Open", "Open"}));
     EXPECT_EQ(column(page.rows(), "chipTone"),
-              QStringList({QString::number(DiskStyle::Plain), QString::number(DiskStyle::Plain),
-                           QString::number(DiskStyle::Busy)}));
+              QStringList({QString::number(DiskStyle::Plain), QString::number(DiskStyle::Busy)}));
     EXPECT_EQ(column(page.rows(), "label"),
-              QStringList({"Stay awake while Claude is open", "Stay awake while Claude Code is open",
-                           "Stay awake while Codex is open"}));
+              QStringList({"Stay awake while Claude Code is open", "Stay awake while Codex is open"}));
+    EXPECT_EQ(AwakeAppsPageModel::symbol({QStringLiteral("app.other"), QStringLiteral("Other"), false, false}),
+              QStringLiteral("macwindow"));
 
     AwakeAppsPageBinding binding;
     binding.setModelObject(&model);
-    binding.setAppID(QStringLiteral("app.claude"));
+    binding.setAppID(QStringLiteral("cli.claude"));
     EXPECT_EQ(binding.value(), QVariant(false));
     QSignalSpy changes(&model, &AwakeModel::settingsChanged);
     binding.setValue(true);

@@ -1,4 +1,5 @@
 #include "awake/AwakeSettings.h"
+#include "awake/AwakeLiveSystem.h"
 #include "awake/AwakeLogEntry.h"
 
 #include "platform/Clock.h"
@@ -10,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+using tarnwick::AwakeLiveSystem;
 using tarnwick::AwakeLogEntry;
 using tarnwick::AwakeSession;
 using tarnwick::AwakeSettings;
@@ -24,21 +26,20 @@ namespace {
 json storedSettings() {
     return json::parse(R"({
         "agents": false, "tools": ["codex"], "quietMinutes": 25, "waiting": {"sleep": {}},
-        "apps": [{"id": "app.claude", "name": "Claude", "on": true, "running": true}],
+        "apps": [{"id": "cli.claude", "name": "Claude Code", "on": true, "running": true}],
         "lidClosed": true, "helper": {"allowed": {}}, "lidOnPowerOnly": false, "lidSound": false,
         "batteryFloor": 35, "stopWhenHot": false, "longestHours": 4, "respectLowPower": false})");
 }
 
-QList<AwakeSettings::App> knownApps(bool claudeOn, bool claudeCodeOn, bool codexOn) {
+QList<AwakeSettings::App> knownApps(bool claudeCodeOn, bool codexOn) {
     const auto &known = AwakeSettings::App::known();
-    return {AwakeSettings::App{known[0].id, known[0].name, claudeOn, false},
-            AwakeSettings::App{known[1].id, known[1].name, claudeCodeOn, false},
-            AwakeSettings::App{known[2].id, known[2].name, codexOn, false}};
+    return {AwakeSettings::App{known[0].id, known[0].name, claudeCodeOn, false},
+            AwakeSettings::App{known[1].id, known[1].name, codexOn, false}};
 }
 
 AwakeSettings defaultsAfterLoad() {
     AwakeSettings settings;
-    settings.apps = knownApps(false, false, false);
+    settings.apps = knownApps(false, false);
     return settings;
 }
 
@@ -71,9 +72,19 @@ TEST(AwakeSettings, DefaultsAreTheDocumentedOnesWithNoApps) {
     EXPECT_TRUE(settings.respectLowPower);
 
     const auto &known = AwakeSettings::App::known();
-    EXPECT_EQ(known[0], (AwakeSettings::App{"app.claude", "Claude", false, false}));
-    EXPECT_EQ(known[1], (AwakeSettings::App{"cli.claude", "Claude Code", false, false}));
-    EXPECT_EQ(known[2], (AwakeSettings::App{"cli.codex", "Codex", false, false}));
+    EXPECT_EQ(known[0], (AwakeSettings::App{"cli.claude", "Claude Code", false, false}));
+    EXPECT_EQ(known[1], (AwakeSettings::App{"cli.codex", "Codex", false, false}));
+}
+
+TEST(AwakeSettings, EveryKnownAppIsAProgramTheProcessScanSees) {
+    // Claude Code (as its launcher names itself) and Codex, as /proc shows them.
+    const QSet<QString> seen = AwakeLiveSystem::agentPrograms(
+        {{1, QStringLiteral("claude"), QStringLiteral("/home/u/.local/share/claude/versions/2.0.1")},
+         {2, QStringLiteral("codex"), QStringLiteral("/usr/lib/node_modules/@openai/codex/bin/codex")}});
+    QSet<QString> offered;
+    for (const AwakeSettings::App &app : AwakeSettings::App::known())
+        offered.insert(app.id);
+    EXPECT_EQ(offered, seen) << "a switch for an app that cannot be seen running here would never hold";
 }
 
 TEST_F(AwakeSettingsStore, NothingStoredGivesTheDefaultsWithTheKnownAppsOff) {
@@ -87,7 +98,7 @@ TEST_F(AwakeSettingsStore, StoredSettingsComeBackAsStored) {
     expected.tools = {Tool::codex};
     expected.quietMinutes = 25;
     expected.waiting = AwakeSettings::Waiting::sleep();
-    expected.apps = knownApps(true, false, false); // running is the engine's to say, never the store's
+    expected.apps = knownApps(true, false); // running is the engine's to say, never the store's
     expected.lidClosed = true;
     expected.helper = AwakeSettings::Helper::allowed;
     expected.lidOnPowerOnly = false;
@@ -208,18 +219,24 @@ TEST_F(AwakeSettingsStore, AppsAreRebuiltInTheKnownOrder) {
         {"id": "app.other", "name": "Other", "on": true, "running": false},
         {"id": "cli.codex", "name": "Codex", "on": false, "running": false}])");
     store(stored);
-    EXPECT_EQ(load().apps, knownApps(false, false, true)) << "the first entry of an id counts; unknown ids go";
+    EXPECT_EQ(load().apps, knownApps(false, true)) << "the first entry of an id counts; unknown ids go";
 
     stored["apps"] = json::parse(R"([{"id": "CLI.codex", "name": "Codex", "on": true, "running": false}])");
     store(stored);
-    EXPECT_EQ(load().apps, knownApps(false, false, false)) << "ids match exactly";
+    EXPECT_EQ(load().apps, knownApps(false, false)) << "ids match exactly";
+
+    // A choice stored for Claude's desktop app, which Linux has not, is not offered again.
+    stored["apps"] = json::parse(R"([{"id": "app.claude", "name": "Claude", "on": true, "running": true},
+        {"id": "cli.codex", "name": "Codex", "on": true, "running": false}])");
+    store(stored);
+    EXPECT_EQ(load().apps, knownApps(false, true));
 }
 
 TEST_F(AwakeSettingsStore, SavingThenLoadingGivesTheSameSettings) {
     AwakeSettings settings = defaultsAfterLoad();
     settings.tools = {Tool::claude};
     settings.waiting = AwakeSettings::Waiting::hold(90);
-    settings.apps = knownApps(true, false, true);
+    settings.apps = knownApps(true, true);
     settings.helper = AwakeSettings::Helper::allowed;
     settings.batteryFloor = std::nullopt;
     settings.longestHours = 6;
@@ -228,7 +245,7 @@ TEST_F(AwakeSettingsStore, SavingThenLoadingGivesTheSameSettings) {
 
     settings.apps = {AwakeSettings::App{"cli.codex", "Codex", true, true}};
     settings.save(preferences);
-    EXPECT_EQ(load().apps, knownApps(false, false, true)) << "apps come back rebuilt";
+    EXPECT_EQ(load().apps, knownApps(false, true)) << "apps come back rebuilt";
 }
 
 TEST(AwakeSettings, JsonNamesEveryMemberAndLeavesOutMissingLimits) {
