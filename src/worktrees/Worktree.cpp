@@ -131,7 +131,8 @@ std::optional<QString> Worktree::gitDirectory(const QString &folder) {
     if (!bytes || bytes->contains('\0')) {
         return std::nullopt;
     }
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Stateless: a character cut short at the end is an error, not one waiting for more bytes.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(*bytes);
     if (decoder.hasError()) {
         return std::nullopt;

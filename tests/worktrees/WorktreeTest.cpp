@@ -198,6 +198,9 @@ INSTANTIATE_TEST_SUITE_P(
                      std::nullopt},
         LinkFileCase{"Empty", "", std::nullopt, std::nullopt},
         LinkFileCase{"NotUtf8", "gitdir: /srv/m\xff/.git/worktrees/wt\n", std::nullopt, std::nullopt},
+        // A character cut short at the very end is no UTF-8 either: read without it, the path would be another.
+        LinkFileCase{"EndsInTheMiddleOfACharacter", "gitdir: /srv/main/.git/worktrees/wt\xc3", std::nullopt,
+                     std::nullopt},
         LinkFileCase{"HoldsANul", withNul, std::nullopt, std::nullopt},
         LinkFileCase{"TheRootAsCheckout", "gitdir: /.git/worktrees/wt\n", "/.git/worktrees/wt", "/"}),
     [](const ::testing::TestParamInfo<LinkFileCase> &param) { return param.param.name; });
