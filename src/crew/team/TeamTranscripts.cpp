@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -32,6 +33,16 @@ namespace tarnwick {
 namespace {
 
 constexpr std::string_view kUsageWord = "\"usage\"";
+
+// The transcript's counts are as another program wrote them: a negative one counts as none, and a sum past the
+// 64-bit range stays at its end instead of wrapping round.
+std::int64_t tokenSum(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    }
+    return sum;
+}
 
 struct TextHash {
     using is_transparent = void;
@@ -469,17 +480,18 @@ TeamScanner::TranscriptUsage TeamScanner::usage(const QString &transcript, const
             }
             // A reply counts once, with its latest line's usage: Claude Code writes a line per content block, each
             // repeating the reply's usage as it stood then.
-            const std::int64_t tokens = lineUsage->input + lineUsage->output;
+            const std::int64_t tokens =
+                tokenSum(std::max<std::int64_t>(lineUsage->input, 0), std::max<std::int64_t>(lineUsage->output, 0));
             if (lineUsage->messageId) {
                 auto found = replies.find(*lineUsage->messageId);
                 if (found == replies.end()) {
                     found = replies.emplace(std::string(*lineUsage->messageId), 0).first;
                 }
                 std::int64_t &counted = found->second;
-                entry.tokens += tokens - counted;
+                entry.tokens = tokenSum(entry.tokens, tokens - counted);
                 counted = tokens;
             } else {
-                entry.tokens += tokens;
+                entry.tokens = tokenSum(entry.tokens, tokens);
             }
             if (lineUsage->model) {
                 entry.model =

@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <limits>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -416,4 +418,29 @@ TEST_F(TeamTranscripts, ScanOrdersMembersAndUsesTheHomeAboveTheClaudeFolder) {
         TeamScanner::scan(empty.mkdir(".claude"), kNow, nullptr, [&seen](double f) { seen.push_back(f); });
     EXPECT_TRUE(none.members.isEmpty());
     EXPECT_TRUE(seen.empty());
+}
+
+// Counts are as another program wrote them: huge ones stay at the 64-bit end instead of wrapping round into a
+// negative total, and negative ones count as none.
+TEST_F(TeamTranscripts, UsageOfHugeOrNegativeCountsNeitherWrapsNorGoesNegative) {
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    const struct {
+        const char *name;
+        QByteArray transcript;
+        std::int64_t tokens;
+    } cases[] = {
+        {"one line past the range", usageLine(most, most, kNow.addSecs(-60)), most},
+        {"lines past the range together", usageLine(most, 0, kNow.addSecs(-60)) + usageLine(1, 2, kNow.addSecs(-50)),
+         most},
+        {"a reply's later line past the range",
+         replyLine("m1", 5, 5, kNow.addSecs(-60)) + replyLine("m1", most, most, kNow.addSecs(-50)), most},
+        {"negative counts", usageLine(-40, 7, kNow.addSecs(-60)) + usageLine(3, -9, kNow.addSecs(-50)), 10},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const QDateTime modified = kNow.addSecs(-30);
+        const QString path = run("-home-u-app", "s", "a", meta("wren"), entry.transcript, modified);
+        EXPECT_EQ(TeamScanner::usage(path, modified, QFileInfo(path).size(), kWindowStart, nullptr).tokens,
+                  entry.tokens);
+    }
 }
