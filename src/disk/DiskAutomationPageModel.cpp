@@ -60,6 +60,21 @@ std::function<void()> DiskAutomationPageModel::rescanner() const {
     return [monitor = QPointer<DiskMonitor>(link_.monitor())] { fireAndForget(refreshWith(monitor)); };
 }
 
+QList<Target> DiskAutomationPageModel::shownTargets() {
+    QList<Target> shown;
+    for (const Target target : DiskAutoClean::allTargets) {
+        const bool exists =
+            target == Target::worktrees ||
+            std::any_of(DiskItem::allKinds.begin(), DiskItem::allKinds.end(), [target](DiskItem::Kind kind) {
+                return DiskAutoClean::target(kind) == target && DiskItem::foundHere(kind);
+            });
+        if (exists) {
+            shown.append(target);
+        }
+    }
+    return shown;
+}
+
 QString DiskAutomationPageModel::symbol(Target target) {
     switch (target) {
     case Target::worktrees:
@@ -252,7 +267,7 @@ void DiskAutomationPageModel::setSnapshot(Snapshot snapshot) {
 QVariantList DiskAutomationPageModel::rows() const {
     const QDateTime time = at();
     QVariantList rows;
-    for (const Target target : DiskAutoClean::allTargets) {
+    for (const Target target : shownTargets()) {
         const auto enabledIt = snapshot_.enabled.find(target);
         const bool enabled = enabledIt != snapshot_.enabled.end() && enabledIt->second;
         const auto daysIt = snapshot_.days.find(target);

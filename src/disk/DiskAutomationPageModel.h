@@ -94,8 +94,12 @@ public:
     void setSnapshot(Snapshot snapshot);
     const Snapshot &snapshot() const { return snapshot_; }
 
+    // The targets with a row, in their order: every one whose leftovers can exist on this system (no Xcode
+    // build folders, no simulators).
+    static QList<DiskAutoClean::Target> shownTargets();
+
     QVariantList rows() const;
-    int rowCount() const { return int(DiskAutoClean::allTargets.size()); }
+    int rowCount() const { return int(shownTargets().size()); }
     bool alertEnabled() const { return snapshot_.alertEnabled; }
     // What the target would clear now with the days its menu shows.
     Due due(DiskAutoClean::Target target) const;

@@ -284,6 +284,18 @@ TEST(DiskAutomationPageRules, ChoicesAndTheShownDays) {
     EXPECT_EQ(DiskAutomationPageModel::shownDays(Target::npx, qint64(1) << 40), 30);
 }
 
+TEST(DiskAutomationPageRules, OnlyTargetsWhoseLeftoversCanExistHereHaveARow) {
+    EXPECT_EQ(DiskAutomationPageModel::shownTargets(),
+              QList<Target>({Target::worktrees, Target::scratch, Target::version, Target::npx}));
+    DiskAutomationPageModel page;
+    EXPECT_EQ(page.rowCount(), 4);
+    QStringList titles;
+    for (const QVariant &row : page.rows()) {
+        titles << row.toMap().value("title").toString();
+    }
+    EXPECT_EQ(titles, QStringList({"Merged worktrees", "Scratch folders", "Old tool versions", "Unused npx tools"}));
+}
+
 TEST(DiskAutomationPageRules, Captions) {
     const DiskAutoClean::Record record{now.addSecs(-2 * 3600), 4, 1'500'000};
     EXPECT_EQ(DiskAutomationPageModel::caption(false, record, now), QStringLiteral("Off"));

@@ -140,17 +140,18 @@ TEST_P(DiskPages, AutomationOnAFreshInstall) {
     model->setAsk([&asked](const DiskQuestion &question) { asked.push_back(question); });
     keep(qml, page, "automation-fresh");
 
+    // Merged worktrees, scratch folders, old versions and npx tools: nothing of Xcode's can pile up here.
     const QList<QQuickItem *> captions = visibleItemsNamed(page, "diskAutomationCaption");
-    ASSERT_EQ(captions.size(), 6);
+    ASSERT_EQ(captions.size(), 4);
     for (QQuickItem *caption : captions)
         EXPECT_EQ(caption->property("text").toString(), QStringLiteral("Off"));
     const QList<QQuickItem *> menus = visibleItemsNamed(page, "diskAutomationDays");
-    ASSERT_EQ(menus.size(), 6);
+    ASSERT_EQ(menus.size(), 4);
     for (QQuickItem *menu : menus) {
         EXPECT_EQ(menu->property("currentText").toString(), QStringLiteral("After 30 days"));
         EXPECT_DOUBLE_EQ(menu->opacity(), 0.6);
     }
-    EXPECT_EQ(menus.at(4)->property("count").toInt(), 3) << "npx tools offer 30, 60 and 90 days";
+    EXPECT_EQ(menus.at(3)->property("count").toInt(), 3) << "npx tools offer 30, 60 and 90 days";
     EXPECT_EQ(menus.at(0)->property("count").toInt(), 5);
     EXPECT_FALSE(part(page, "diskAutomationAlertSwitch")->property("checked").toBool());
 
