@@ -19,6 +19,10 @@
 
 #include <nlohmann/json.hpp>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <span>
@@ -34,6 +38,9 @@ const QString uploadPath = QStringLiteral("/v1/import/sessions");
 constexpr std::chrono::milliseconds encodeTimeout{60'000};
 constexpr std::chrono::milliseconds cacheFileTimeout{5 * 60'000};
 constexpr qsizetype refusalBodyLimit = 200;
+// A scan that read at least this much (the first one on a busy machine, a re-import) leaves the heap's free
+// pages handed back to the system afterwards.
+constexpr std::int64_t trimAfterBytes = std::int64_t(64) << 20;
 
 void log(const QString &line) {
     DebugLog::shared().log(line);
@@ -72,6 +79,16 @@ QString refusalText(const QByteArray &body) {
 }
 
 using CacheStore = ScannerCacheStore<ClaudeScannerCache>;
+
+// After a scan that read a lot: the workers' read buffers, parsers and records are freed by now, but the C
+// library keeps the pages they lay on (in each worker thread's own arena, where the next allocation on the main
+// thread never reuses them), so the app's resident size would stay at the scan's peak. Measured on 500 MB of logs:
+// 27 MiB still allocated, 85 MiB resident before; on a worker, as walking every arena takes a moment.
+void returnFreeMemory() {
+#if defined(__GLIBC__)
+    [[maybe_unused]] const QFuture<void> trimmed = QtConcurrent::run([] { ::malloc_trim(0); }); // not waited for
+#endif
+}
 
 // The cache holds a state for every log ever read, so it travels to the writer and back moved, not copied; when
 // it does not come back the next scan starts again from the files. A cache file of an older layout is written
@@ -314,6 +331,7 @@ QCoro::Task<void> ClaudeSessionScanner::scan() {
     }
     self->cacheStore_.cache().files = std::move(result->files);
     self->cacheStore_.cache().worktreeProjects = std::move(result->worktreeProjects);
+    const bool readALot = result->stats.bytesRead >= trimAfterBytes;
     if (!result->listed) {
         emit self->scanFinished(); // no projects folder: nothing to send, nothing written
         co_return;
@@ -334,6 +352,8 @@ QCoro::Task<void> ClaudeSessionScanner::scan() {
     releaseOnWorker(std::move(records));
 
     co_await self->cacheStore_.saveAfterScan();
+    if (readALot)
+        returnFreeMemory();
     if (!self) {
         co_return;
     }

@@ -34,6 +34,8 @@ constexpr std::chrono::milliseconds primeTimeout{5 * 60'000};
 constexpr std::chrono::milliseconds readTimeout{60'000};
 // The most bytes one read takes from a log; the rest is read in the next batch.
 constexpr qint64 readChunk = 32 * 1024 * 1024;
+// The recent logs whose primed tails are read at once (and held until handed over).
+constexpr qsizetype primeBatch = 8;
 
 const QStringList codexCallTypes = {QStringLiteral("function_call"), QStringLiteral("custom_tool_call"),
                                     QStringLiteral("local_shell_call")};
@@ -183,7 +185,23 @@ struct PrimedLog {
     QList<QByteArray> lines; // the complete lines of its last primeTail bytes, when wanted
 };
 
-QList<PrimedLog> listLogs(const QStringList &roots, const QDateTime &cutOff, qint64 primeTail) {
+// The complete lines of the last `primeTail` bytes of the `size` a log had when it was listed (what came after
+// is the watch's to read), the first left out when it may be the end of a line cut in two.
+QList<QByteArray> primedTail(const QString &path, quint64 size, qint64 primeTail) {
+    const quint64 from = size > static_cast<quint64>(primeTail) ? size - static_cast<quint64>(primeTail) : 0;
+    const platform::RegularFile::Result part =
+        platform::RegularFile::readPart(path, std::int64_t(from), std::int64_t(size - from));
+    if (part.state != platform::RegularFile::State::readable || part.bytes.isEmpty()) {
+        return {};
+    }
+    QList<QByteArray> lines = LiveActivityWatcher::splitCompleteLines(part.bytes).lines;
+    if (from > 0 && !lines.isEmpty()) {
+        lines.removeFirst();
+    }
+    return lines;
+}
+
+QList<PrimedLog> listLogs(const QStringList &roots, const QDateTime &cutOff) {
     QList<PrimedLog> logs;
     for (const QString &root : roots) {
         QDirIterator entries(root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -202,14 +220,6 @@ QList<PrimedLog> listLogs(const QStringList &roots, const QDateTime &cutOff, qin
             }
             log.size = info.size() > 0 ? static_cast<quint64>(info.size()) : 0;
             log.recent = log.modified > cutOff;
-            if (log.recent && primeTail > 0 && log.size > 0) {
-                const quint64 from = log.size > static_cast<quint64>(primeTail) ? log.size - primeTail : 0;
-                ReadResult tail = readNewLines(ReadJob{path, from, false});
-                if (log.size > static_cast<quint64>(primeTail) && !tail.lines.isEmpty()) {
-                    tail.lines.removeFirst(); // may be the end of a line cut in two
-                }
-                log.lines = std::move(tail.lines);
-            }
             logs.append(std::move(log));
         }
     }
@@ -285,7 +295,7 @@ QCoro::Task<void> LiveActivityWatcher::startWatching(quint64 generation, QString
     QPointer<LiveActivityWatcher> self(this);
     const QDateTime cutOff = clock_.now().addSecs(-recentSeconds);
     const qint64 primeTail = onLines_ ? primeTail_ : 0;
-    auto work = [existingRoots, cutOff, primeTail] { return listLogs(existingRoots, cutOff, primeTail); };
+    auto work = [existingRoots, cutOff] { return listLogs(existingRoots, cutOff); };
     QFuture<QList<PrimedLog>> future = QtConcurrent::run(std::move(work));
     std::optional<QList<PrimedLog>> logs;
     try {
@@ -310,23 +320,53 @@ QCoro::Task<void> LiveActivityWatcher::startWatching(quint64 generation, QString
             self->startAtEnd_.insert(found.path);
         }
     }
-    if (self->onLines_) {
-        // One log per event-loop turn, in file order: two hundred primed tails never make one long step.
-        bool first = true;
+    if (self->onLines_ && primeTail > 0) {
+        // The tails are read a few logs at a time, so that a day of busy sessions (hundreds of recent logs) never
+        // has all of them in memory at once; they are handed over one log per event-loop turn, in file order, so
+        // that two hundred primed tails never make one long step.
+        QList<PrimedLog> recent;
         for (const PrimedLog &found : std::as_const(*logs)) {
-            if (found.lines.isEmpty()) {
-                continue;
+            if (found.recent && found.size > 0) {
+                recent.append(found);
             }
-            if (!first) {
-                co_await QCoro::sleepFor(std::chrono::milliseconds{0});
+        }
+        logs.reset();
+        bool first = true;
+        for (qsizetype begin = 0; begin < recent.size(); begin += primeBatch) {
+            auto read = [batch = recent.mid(begin, primeBatch), primeTail]() mutable {
+                for (PrimedLog &found : batch) {
+                    found.lines = primedTail(found.path, found.size, primeTail);
+                }
+                return batch;
+            };
+            std::optional<QList<PrimedLog>> tails;
+            try {
+                tails = co_await awaitWorker(QtConcurrent::run(std::move(read)), readTimeout);
+            } catch (...) {
+                tails.reset();
+            }
+            if (!self || self->generation_ != generation) {
+                co_return;
+            }
+            if (!tails) {
+                log(QStringLiteral("Live activity: could not read the recent session logs in time"));
+                break;
+            }
+            for (const PrimedLog &found : std::as_const(*tails)) {
+                if (found.lines.isEmpty()) {
+                    continue;
+                }
+                if (!first) {
+                    co_await QCoro::sleepFor(std::chrono::milliseconds{0});
+                    if (!self || self->generation_ != generation) {
+                        co_return;
+                    }
+                }
+                first = false;
+                self->onLines_(found.path, found.lines, found.modified);
                 if (!self || self->generation_ != generation) {
                     co_return;
                 }
-            }
-            first = false;
-            self->onLines_(found.path, found.lines, found.modified);
-            if (!self || self->generation_ != generation) {
-                co_return;
             }
         }
     }
