@@ -60,6 +60,7 @@
 #include "quota/PaceNotifier.h"
 #include "quota/PlanDisplayName.h"
 #include "quota/PollingService.h"
+#include "quota/QuotaFeature.h"
 #include "quota/SessionPace.h"
 #include "saver-app/ScreensaverFeature.h"
 #include "saver-app/ScreensaverFeed.h"
@@ -257,25 +258,16 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
         std::make_unique<ClientPolicyService>(*env.preferences, ClientPolicyService::defaultStorageKey());
     configService_ = std::make_unique<ConfigService>(env.homeDirectory);
     authService_ = std::make_unique<AuthService>(*env.session, *env.webAuth);
-    AnthropicQuotaService::Dependencies quotaDependencies;
-    quotaDependencies.clock = env.clock;
-    quotaDependencies.log = env.log;
-    anthropicQuotaService_ = std::make_unique<AnthropicQuotaService>(quotaDependencies);
     paceNotifier_ =
         std::make_unique<PaceNotifier>(*env.preferences, *env.notifications, *env.clock, *notificationsLog_);
     disk_ = std::make_unique<DiskFeature>(*services_, *paceNotifier_, *notificationsLog_);
     addFeature(*disk_);
-    claudeSignIn_ = std::make_unique<ClaudeSignIn>();
     const QPointer<AppDelegate> weak(this);
     costs_ =
         std::make_unique<CostsFeature>(*services_, *paceNotifier_, *notificationsLog_, *env.prompt, *settingsRouter_);
     addFeature(*costs_);
-    claudeSignInNotifier_ = std::make_unique<ClaudeSignInNotifier>(*env.preferences, *paceNotifier_, *env.notifications,
-                                                                   *env.clock, *notificationsLog_, [weak] {
-                                                                       if (weak) {
-                                                                           weak->claudeSignIn_->signIn();
-                                                                       }
-                                                                   });
+    quota_ = std::make_unique<QuotaFeature>(*services_, *paceNotifier_, *notificationsLog_);
+    addFeature(*quota_);
     // Its click handler follows the crew's and the sign-in notifier's; what none claims opens the popover.
     townNotifier_ = std::make_unique<TownInviteNotifier>(*env.preferences, *paceNotifier_, *env.notifications,
                                                          *env.clock, *env.log);
@@ -740,12 +732,7 @@ void AppDelegate::installClosures() {
             weak->pollingService_->refreshNow();
         }
     };
-    bar.onClaudeSignIn = [weak] {
-        if (weak) {
-            weak->claudeSignIn_->signIn();
-        }
-    };
-    claudeSignIn_->setOnFinished([weak] {
+    quota_->signIn().setOnFinished([weak] {
         if (weak) {
             weak->claudeSignInFinished();
         }
@@ -857,6 +844,18 @@ CostAlertNotifier &AppDelegate::costAlerts() {
 
 AWSCostsWiring &AppDelegate::awsCosts() {
     return costs_->aws();
+}
+
+AnthropicQuotaService &AppDelegate::anthropicQuotaService() {
+    return quota_->service();
+}
+
+ClaudeSignIn &AppDelegate::claudeSignIn() {
+    return quota_->signIn();
+}
+
+ClaudeSignInNotifier &AppDelegate::claudeSignInNotifier() {
+    return quota_->signInNotifier();
 }
 
 AwakeEngine &AppDelegate::awake() {
@@ -1076,13 +1075,13 @@ void AppDelegate::subscribe(const typename QtPrivate::FunctionPointer<Signal>::O
 
 void AppDelegate::subscribeSignInState() {
     subscribe(
-        claudeSignIn_.get(), &ClaudeSignIn::isWaitingChanged,
-        [this] { statusBar_->setClaudeSigningIn(claudeSignIn_->isWaiting()); }, true);
-    connect(claudeSignInNotifier_.get(), &ClaudeSignInNotifier::signInRequested, this,
-            [this] { claudeSignIn_->signIn(); });
+        &quota_->signIn(), &ClaudeSignIn::isWaitingChanged,
+        [this] { statusBar_->setClaudeSigningIn(quota_->signIn().isWaiting()); }, true);
+    connect(&quota_->signInNotifier(), &ClaudeSignInNotifier::signInRequested, this,
+            [this] { quota_->signIn().signIn(); });
     subscribe(
-        anthropicQuotaService_.get(), &AnthropicQuotaService::signInStateChanged,
-        [this] { claudeSignInStateChanged(anthropicQuotaService_->signInState()); }, true);
+        &quota_->service(), &AnthropicQuotaService::signInStateChanged,
+        [this] { claudeSignInStateChanged(quota_->service().signInState()); }, true);
 }
 
 void AppDelegate::subscribeServices() {
@@ -1091,8 +1090,8 @@ void AppDelegate::subscribeServices() {
         polling, &PollingService::quotaStateChanged, [this] { quotaStateChanged(); }, true);
     // The Claude quota's current value is skipped: the service quota's first delivery merges it already.
     subscribe(
-        anthropicQuotaService_.get(), &AnthropicQuotaService::stateChanged,
-        [this] { claudeQuotaChanged(anthropicQuotaService_->state()); }, false);
+        &quota_->service(), &AnthropicQuotaService::stateChanged,
+        [this] { claudeQuotaChanged(quota_->service().state()); }, false);
     subscribe(
         polling, &PollingService::sevenDayBurnChanged, [this] { sevenDayBurnChanged(); }, true);
     subscribe(
@@ -1216,7 +1215,7 @@ void AppDelegate::startMonitoring(QString apiKey) {
     const QPointer<APIClient> client(quotaRefreshClient_.get());
     pollingService_->setOnPollCycleStarted([weak, client, apiKey] {
         if (weak && client) {
-            weak->anthropicQuotaService_->startRefresh(client.data(), apiKey);
+            weak->quota_->service().startRefresh(client.data(), apiKey);
         }
     });
     pollingService_->start(apiKey);
@@ -1229,7 +1228,7 @@ void AppDelegate::startMonitoring(QString apiKey) {
     startConfigWatcher();
 
     // And one at once (nothing when the first cycle's refresh is already under way).
-    anthropicQuotaService_->startRefresh(quotaRefreshClient_.get(), apiKey);
+    quota_->service().startRefresh(quotaRefreshClient_.get(), apiKey);
 }
 
 void AppDelegate::startConfigWatcher() {
@@ -1277,7 +1276,7 @@ void AppDelegate::stopMonitoring() {
 // ---- Handlers -------------------------------------------------------------------------------------------------
 
 void AppDelegate::quotaStateChanged() {
-    const AnthropicQuotaState &claude = anthropicQuotaService_->state();
+    const AnthropicQuotaState &claude = quota_->service().state();
     statusBar_->setQuotaState(pollingService_->quotaState().merging(claude));
     statusBar_->updateStatusItem();
     if (claude.isVendorReading()) {
@@ -1379,11 +1378,11 @@ void AppDelegate::claudeSignInStateChanged(const ClaudeSignInState &state) {
     }
     const std::optional<double> idle = environment_.idleTime->secondsSinceLastInput();
     const bool present = !activityMonitor_->isSleeping() && idle.has_value() && *idle < 600;
-    claudeSignInNotifier_->evaluate(state, present, environment_.clock->now());
+    quota_->signInNotifier().evaluate(state, present, environment_.clock->now());
 }
 
 void AppDelegate::claudeSignInFinished() {
-    anthropicQuotaService_->credentialService().clearCachedCredentials();
+    quota_->service().credentialService().clearCachedCredentials();
     pollingService_->refreshNow();
 }
 
@@ -1747,30 +1746,13 @@ void AppDelegate::setupFinished(bool openAWS) {
 }
 
 SetupGuide::Environment AppDelegate::makeSetupGuideEnvironment() {
-    const QPointer<AppDelegate> weak(this);
-    platform::Preferences *const defaults = environment_.preferences;
-    const QString home = environment_.homeDirectory;
     SetupGuide::Environment env;
-    env.defaults = defaults;
-    env.home = home;
+    env.defaults = environment_.preferences;
+    env.home = environment_.homeDirectory;
+    // Each feature answers for its own step.
     for (AppFeature *feature : features_) {
         feature->addGuideStep(env);
     }
-    env.paceAlertsEnabled = [defaults] { return PaceNotifier::isEnabled(*defaults); };
-    env.setPaceAlertsEnabled = [defaults](bool on) {
-        defaults->setValue(PreferenceKeys::paceNotificationsEnabled.key(), on);
-    };
-    env.notificationPermission = [weak]() -> QCoro::Task<PaceNotifier::Permission> {
-        if (!weak) {
-            co_return PaceNotifier::Permission::unavailable;
-        }
-        co_return co_await weak->paceNotifier_->permission();
-    };
-    env.requestNotificationPermission = [weak]() -> QCoro::Task<void> {
-        if (weak) {
-            co_await weak->paceNotifier_->requestAuthorization();
-        }
-    };
     return env;
 }
 
@@ -1836,7 +1818,7 @@ QCoro::Task<SettingsAccount> AppDelegate::makeSettingsAccount() {
         account.keyPrefix = key->left(11);
     }
     if (self) {
-        const AnthropicQuotaState &quota = anthropicQuotaService_->state();
+        const AnthropicQuotaState &quota = quota_->service().state();
         account.claudePlan = planDisplayName(quota.subscriptionType, quota.rateLimitTier);
     }
     co_return account;

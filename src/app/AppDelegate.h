@@ -66,6 +66,7 @@ class UsageFeature;
 class CostsFeature;
 class SoundsFeature;
 class AgentsFeature;
+class QuotaFeature;
 class BrowserAuthSession;
 class ClaudeSessionScanner;
 class ClaudeSignIn;
@@ -306,10 +307,10 @@ public:
     ConfigService &configService() { return *configService_; }
     const KeychainService &keychainService() const { return keychainService_; }
     AuthService &authService() { return *authService_; }
-    AnthropicQuotaService &anthropicQuotaService() { return *anthropicQuotaService_; }
+    AnthropicQuotaService &anthropicQuotaService();
     PaceNotifier &paceNotifier() { return *paceNotifier_; }
-    ClaudeSignIn &claudeSignIn() { return *claudeSignIn_; }
-    ClaudeSignInNotifier &claudeSignInNotifier() { return *claudeSignInNotifier_; }
+    ClaudeSignIn &claudeSignIn();
+    ClaudeSignInNotifier &claudeSignInNotifier();
     CostAlertNotifier &costAlerts();
     AWSCostsWiring &awsCosts();
     PushRegistration &pushRegistration() { return *pushRegistration_; }
@@ -394,13 +395,11 @@ private:
     std::unique_ptr<ConfigService> configService_;
     KeychainService keychainService_;
     std::unique_ptr<AuthService> authService_;
-    std::unique_ptr<AnthropicQuotaService> anthropicQuotaService_;
     std::unique_ptr<PaceNotifier> paceNotifier_;
     // After the pace notifier, whose permission query the disk alert asks.
     std::unique_ptr<DiskFeature> disk_;
     std::unique_ptr<CostsFeature> costs_; // goes before the status bar
-    std::unique_ptr<ClaudeSignIn> claudeSignIn_;
-    std::unique_ptr<ClaudeSignInNotifier> claudeSignInNotifier_;
+    std::unique_ptr<QuotaFeature> quota_;
     std::unique_ptr<TownInviteNotifier> townNotifier_;
     std::unique_ptr<PushRegistration> pushRegistration_;
     std::unique_ptr<UpdateInstallGate> updateGate_;

@@ -1,0 +1,63 @@
+#include "quota/QuotaFeature.h"
+
+#include "app/StatusBarController.h"
+#include "platform/Preferences.h"
+#include "quota/AnthropicQuotaService.h"
+#include "quota/ClaudeSignIn.h"
+#include "quota/ClaudeSignInNotifier.h"
+#include "quota/PaceNotifier.h"
+#include "service/PreferenceKeys.h"
+
+#include <QPointer>
+
+namespace tarnwick {
+
+QuotaFeature::QuotaFeature(const AppServices &services, PaceNotifier &pace, platform::SystemLog &notificationsLog)
+    : services_(services)
+    , pace_(pace) {
+    AnthropicQuotaService::Dependencies dependencies;
+    dependencies.clock = &services.clock;
+    dependencies.log = &services.log;
+    service_ = std::make_unique<AnthropicQuotaService>(dependencies);
+    signIn_ = std::make_unique<ClaudeSignIn>();
+    const QPointer<ClaudeSignIn> signIn(signIn_.get());
+    notifier_ = std::make_unique<ClaudeSignInNotifier>(services.preferences, pace, services.notifications,
+                                                       services.clock, notificationsLog, [signIn] {
+                                                           if (signIn) {
+                                                               signIn->signIn();
+                                                           }
+                                                       });
+}
+
+QuotaFeature::~QuotaFeature() = default;
+
+void QuotaFeature::install(AppPlaces &places) {
+    const QPointer<ClaudeSignIn> signIn(signIn_.get());
+    places.bar.onClaudeSignIn = [signIn] {
+        if (signIn) {
+            signIn->signIn();
+        }
+    };
+}
+
+void QuotaFeature::addGuideStep(SetupGuide::Environment &guide) {
+    platform::Preferences *const defaults = &services_.preferences;
+    guide.paceAlertsEnabled = [defaults] { return PaceNotifier::isEnabled(*defaults); };
+    guide.setPaceAlertsEnabled = [defaults](bool on) {
+        defaults->setValue(PreferenceKeys::paceNotificationsEnabled.key(), on);
+    };
+    const QPointer<PaceNotifier> pace(&pace_);
+    guide.notificationPermission = [pace]() -> QCoro::Task<PaceNotifier::Permission> {
+        if (!pace) {
+            co_return PaceNotifier::Permission::unavailable;
+        }
+        co_return co_await pace->permission();
+    };
+    guide.requestNotificationPermission = [pace]() -> QCoro::Task<void> {
+        if (pace) {
+            co_await pace->requestAuthorization();
+        }
+    };
+}
+
+} // namespace tarnwick
