@@ -7,8 +7,11 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <time.h>
 
 #include <algorithm>
 #include <functional>
@@ -61,6 +64,41 @@ double timed(const std::function<void()> &work) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// Milliseconds of processor time this thread has used.
+double threadMilliseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Waits, in the event loop, until the file view has its latest read in.
+void waitForRead(CrewFileViewModel &view) {
+    QEventLoop loop;
+    QObject::connect(&view, &CrewFileViewModel::filesRead, &loop, [&] {
+        if (!view.reading()) {
+            loop.quit();
+        }
+    });
+    if (view.reading()) {
+        loop.exec();
+    }
+}
+
+// The time until the file view has its read in, and the part of it this (the GUI) thread spent working: the
+// reading itself is a worker's.
+struct Split {
+    double wall = 0;
+    double here = 0;
+};
+Split timedRead(const std::function<void()> &start, const std::function<CrewFileViewModel &()> &view) {
+    QElapsedTimer timer;
+    timer.start();
+    const double before = threadMilliseconds();
+    start();
+    waitForRead(view());
+    return {double(timer.nsecsElapsed()) / 1e6, threadMilliseconds() - before};
+}
+
 int runOne(int findings, int repeat, QTextStream &out) {
     QTemporaryDir home;
     if (!home.isValid() || !QDir(home.path()).mkpath(QStringLiteral(".claude/agents")) ||
@@ -84,7 +122,7 @@ int runOne(int findings, int repeat, QTextStream &out) {
     out << "== " << findings << " findings, " << QString::number(double(text.size()) / 1e6, 'f', 1)
         << " MB of ledger.md\n";
 
-    std::vector<double> parse, open, select, rule, reread;
+    std::vector<double> parse, open, openHere, select, rule, reread, rereadHere;
     std::vector<std::vector<double>> filters(CrewLedgerDesk::filters().size());
     for (int round = 0; round < repeat; ++round) {
         parse.push_back(timed([&] {
@@ -94,11 +132,17 @@ int runOne(int findings, int repeat, QTextStream &out) {
                 out << "the ledger did not parse whole\n";
         }));
         std::unique_ptr<CrewFileViewModel> view;
-        open.push_back(timed([&] {
-            view = std::make_unique<CrewFileViewModel>(
-                nullptr, QStringLiteral("wren"), CrewSection::File{member, QStringLiteral("Wren"), std::nullopt, {}},
-                CrewFileKind::ledger, CrewFileViewModel::Hooks{}, home.filePath(QStringLiteral("support")), nullptr);
-        }));
+        const auto shown = [&]() -> CrewFileViewModel & { return *view; };
+        const Split opened = timedRead(
+            [&] {
+                view = std::make_unique<CrewFileViewModel>(
+                    nullptr, QStringLiteral("wren"),
+                    CrewSection::File{member, QStringLiteral("Wren"), std::nullopt, {}}, CrewFileKind::ledger,
+                    CrewFileViewModel::Hooks{}, home.filePath(QStringLiteral("support")), nullptr);
+            },
+            shown);
+        open.push_back(opened.wall);
+        openHere.push_back(opened.here);
         CrewLedgerDeskModel *desk = view->desk();
         if (desk == nullptr || desk->rows()->rowCount() == 0) {
             out << "the desk shows nothing\n";
@@ -115,18 +159,24 @@ int runOne(int findings, int repeat, QTextStream &out) {
         select.push_back(timed([&] { desk->select(middle); }));
         // Without a team the ruling's write answers at once; the row leaves the open rows all the same.
         rule.push_back(timed([&] { desk->ruleCurrent(QStringLiteral("kept")); }));
-        reread.push_back(timed([&] { view->reload(); }));
+        // The ruling's own read of the ledger, then one asked for.
+        waitForRead(*view);
+        const Split again = timedRead([&] { view->reload(); }, shown);
+        reread.push_back(again.wall);
+        rereadHere.push_back(again.here);
     }
     const auto line = [&](const QString &what, const std::vector<double> &times) {
         out << "  " << what.leftJustified(34) << QString::number(median(times), 'f', 1).rightJustified(9) << " ms\n";
     };
     line(QStringLiteral("read and parse ledger.md"), parse);
     line(QStringLiteral("open the Tasks page"), open);
+    line(QStringLiteral("  of it on the GUI thread"), openHere);
     for (size_t index = 0; index < filters.size(); ++index)
         line(QStringLiteral("filter ") + CrewLedgerDesk::filterName(CrewLedgerDesk::filters()[index]), filters[index]);
     line(QStringLiteral("select a row"), select);
     line(QStringLiteral("rule it (the row leaves)"), rule);
     line(QStringLiteral("read the ledger again"), reread);
+    line(QStringLiteral("  of it on the GUI thread"), rereadHere);
     out.flush();
     return 0;
 }

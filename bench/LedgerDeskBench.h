@@ -12,7 +12,8 @@ namespace tarnwick::bench {
 //                                  opening the page (the file view reading the ledger and its desk drawing the
 //                                  rows), every filter chip in turn, a click on a row, a ruling that takes its
 //                                  row away and the same ledger read again. Prints the median of --repeat (3)
-//                                  of each, in milliseconds on this thread.
+//                                  of each, in milliseconds; the ledger is read on a worker, so opening and
+//                                  reading again also print the processor time the GUI thread spent on them.
 // Answers the process's exit code, or -1 when the command is not this one.
 class LedgerDeskBench {
 public:

@@ -67,7 +67,7 @@ protected:
         CrewFileViewModel::Hooks hooks{[this](CrewFileKind to) { opened << to; }, [this] { ++closed; }, {}};
         auto model = std::make_unique<CrewFileViewModel>(nullptr, QStringLiteral("wren"), file, kind, std::move(hooks),
                                                          home.file(QStringLiteral("support")), workspace);
-        EXPECT_TRUE(waitFor([&] { return model->askedForEditor(); }));
+        EXPECT_TRUE(waitFor([&] { return model->askedForEditor() && !model->reading(); }));
         return model;
     }
 };
@@ -146,22 +146,59 @@ TEST_F(CrewFileViewModelTest, ALedgerChangedOutsideShowsOnceTheMonitorReadsAgain
         CrewSection::File file{wren, QStringLiteral("Wren"), std::nullopt, {}};
         CrewFileViewModel model(&team, QStringLiteral("wren"), file, kind, {}, home.file(QStringLiteral("support")),
                                 workspace);
+        const auto read = [&] { return waitFor([&] { return !model.reading(); }); };
+        ASSERT_TRUE(read());
         ASSERT_EQ(model.openCount(), 1);
         auto *desk = model.desk();
         clock.advance(std::chrono::minutes(1));
         tarnwick::test::runTask(team.refresh(0));
+        ASSERT_TRUE(read());
         EXPECT_EQ(model.desk(), desk) << "an unchanged ledger keeps the desk";
 
         home.write(QStringLiteral(".claude/agent-memory/wren/ledger.md"),
                    "- [open] 2026-03-01 | app | a.c:1 | one\n- [open] 2026-03-02 | app | b.c:2 | two\n");
         clock.advance(std::chrono::minutes(1));
         tarnwick::test::runTask(team.refresh(0));
+        ASSERT_TRUE(read());
         EXPECT_EQ(model.openCount(), 2);
         if (kind == CrewFileKind::ledger) {
             ASSERT_NE(model.desk(), nullptr);
             EXPECT_EQ(model.desk()->findings().size(), 2);
         }
     }
+}
+
+// The files are read on a worker: the page shows "loading" until the read is in, and of two reads asked for one
+// after the other only the later one is shown, whichever worker ends first.
+TEST_F(CrewFileViewModelTest, ThePageLoadsOffThisThreadAndOnlyTheLatestReadIsShown) {
+    const TeamMember wren = member("body\n");
+    const QString ledger = QStringLiteral(".claude/agent-memory/wren/ledger.md");
+    home.write(ledger, "- [open] 2026-03-01 | app | a.c:1 | one\n");
+    CrewSection::File file{wren, QStringLiteral("Wren"), std::nullopt, {}};
+    CrewFileViewModel model(nullptr, QStringLiteral("wren"), file, CrewFileKind::ledger, {},
+                            home.file(QStringLiteral("support")), workspace);
+    int applied = 0;
+    QObject::connect(&model, &CrewFileViewModel::filesRead, [&] { ++applied; });
+    EXPECT_EQ(model.pageKind(), QStringLiteral("loading"));
+    EXPECT_TRUE(model.reading());
+    EXPECT_EQ(model.desk(), nullptr);
+    EXPECT_FALSE(model.showsFile());
+    ASSERT_TRUE(waitFor([&] { return !model.reading(); }));
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(model.pageKind(), QStringLiteral("ledger"));
+    ASSERT_NE(model.desk(), nullptr);
+    EXPECT_EQ(model.desk()->findings().size(), 1);
+
+    applied = 0;
+    home.write(ledger, "- [open] 2026-03-01 | app | a.c:1 | one\n- [open] 2026-03-02 | app | b.c:2 | two\n");
+    model.reload();
+    home.write(ledger, "- [open] 2026-03-01 | app | a.c:1 | one\n- [kept] 2026-03-02 | app | b.c:2 | two\n"
+                       "- [open] 2026-03-03 | app | c.c:3 | three\n");
+    model.reload();
+    ASSERT_TRUE(waitFor([&] { return !model.reading(); }));
+    EXPECT_EQ(applied, 1) << "the first read is dropped, never shown";
+    ASSERT_EQ(model.desk()->findings().size(), 3);
+    EXPECT_EQ(model.openCount(), 2);
 }
 
 TEST_F(CrewFileViewModelTest, TheLedgerPageNeverOffersAnEditor) {

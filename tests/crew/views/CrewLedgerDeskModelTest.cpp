@@ -129,6 +129,8 @@ protected:
             team.get(), QStringLiteral("wren"),
             CrewSection::File{member, QStringLiteral("Wren"), std::nullopt, folders}, CrewFileKind::ledger,
             std::move(hooks), support(), nullptr);
+        // The ledger is read on a worker; the desk comes with its result.
+        EXPECT_TRUE(waitUntil([&] { return !file->reading(); }));
         return file->desk();
     }
     QString support() const { return home.file(QStringLiteral("support")); }
@@ -152,7 +154,8 @@ protected:
     }
     void settle(CrewLedgerDeskModel *desk) {
         gate->open(true);
-        const bool settled = waitUntil([&] { return !desk->busy(); });
+        // Settled once the ruling's answer is in and the file view has read the ledger again.
+        const bool settled = waitUntil([&] { return !desk->busy() && !file->reading(); });
         gate->open(false);
         ASSERT_TRUE(settled);
     }
@@ -223,6 +226,7 @@ TEST_F(CrewLedgerDeskModelTest, TheSameStatusWritesNothingAndASecondRulingWaits)
                                       "written. Look again and rule once more."));
     home.write(ledgerFile, before);
     file->reload();
+    ASSERT_TRUE(waitUntil([&] { return !file->reading(); }));
     desk->chooseFilter(QStringLiteral("all"));
     desk->select(3);
     desk->ruleCurrent(QStringLiteral("kept"));
@@ -624,6 +628,7 @@ TEST_F(CrewLedgerDeskModelTest, TheProfilesCardsStandTwoToARow) {
     CrewFileViewModel model(nullptr, QStringLiteral("wren"),
                             CrewSection::File{member, QStringLiteral("Wren"), std::nullopt, {}}, CrewFileKind::charter,
                             {}, support(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !model.reading(); }));
     QmlTestEngine qml;
     auto *view =
         qobject_cast<QQuickItem *>(qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/CrewSection/CrewFileView.qml"))));

@@ -135,6 +135,7 @@ TEST(CrewSectionViewsTest, TheFileViewDrawsTheProfileAndTheNotebook) {
                                           tarnwick::CrewSection::File{wren, QStringLiteral("Wren"), std::nullopt, {}},
                                           kind, {[&](tarnwick::CrewFileKind to) { opened << to; }, [] {}, {}},
                                           home.file(QStringLiteral("support")), nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !model.reading(); }));
         QmlTestEngine qml;
         auto *view =
             qobject_cast<QQuickItem *>(qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/CrewSection/CrewFileView.qml")),
@@ -183,6 +184,7 @@ TEST(CrewSectionViewsTest, TheProfilesLinksOpenTheMemoryAndTheTasks) {
         nullptr, QStringLiteral("wren"), tarnwick::CrewSection::File{wren, QStringLiteral("Wren"), std::nullopt, {}},
         tarnwick::CrewFileKind::charter, {[&](tarnwick::CrewFileKind to) { opened << to; }, [] {}, {}},
         home.file(QStringLiteral("support")), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !model.reading(); }));
     EXPECT_EQ(model.offeredKinds(), QList<tarnwick::CrewFileKind>{tarnwick::CrewFileKind::charter});
     QmlTestEngine qml;
     auto *view =

@@ -11,6 +11,11 @@
 #include "crew/views/CrewFilePages.h"
 #include "crew/views/InlineMarkdown.h"
 #include "service/FireAndForget.h"
+#include "usage/WorkerTask.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <chrono>
 
 namespace tarnwick {
 
@@ -64,6 +69,15 @@ QVariantMap itemList(const QList<CrewCharter::Item> &items) {
     return {{QStringLiteral("cards"), cards}, {QStringLiteral("items"), shown}};
 }
 
+// A read of a member's small files and the ledger. Bounded by the read's own size cap, so only a stalled disk
+// holds it; the page then stays "loading" rather than showing an empty ledger.
+constexpr std::chrono::milliseconds kReadLimit = std::chrono::minutes(10);
+
+bool sameContent(const CrewFileView::Loaded &one, const CrewFileView::Loaded &other) {
+    return one.raw == other.raw && one.missing == other.missing && one.findings == other.findings &&
+           one.findingLines == other.findingLines;
+}
+
 // Shows the file; the workspace stays alive until the file manager answered.
 QCoro::Task<void> revealFile(std::shared_ptr<platform::Workspace> workspace, QString path) {
     co_await workspace->reveal(path);
@@ -101,37 +115,91 @@ CrewFileViewModel::~CrewFileViewModel() {
 
 void CrewFileViewModel::memberMaybeMoved() {
     file_.member = CrewSection::member(team_ ? team_->snapshot() : std::nullopt, agent_);
-    // A new load when the shown file moved; the tabs and second line follow the member anyway.
+    // A new load when the shown file moved; the tabs and second line follow the member at once.
     if (CrewFileView::shownFile(file_.member, kind_) != loadedFile_) {
+        emit changed();
         reload();
         return;
     }
     // The same files may have changed outside the app (a ledger linked from a project, edited there): the monitor
     // read them again, and the page shows what they hold now. Unchanged, the desk keeps its selection untouched.
-    CrewFileView::Loaded fresh = CrewFileView::load(file_.member, kind_);
-    if (fresh.raw != loaded_.raw || fresh.missing != loaded_.missing || fresh.findings != loaded_.findings ||
-        fresh.findingLines != loaded_.findingLines) {
-        loaded_ = std::move(fresh);
-        updateDesk();
-    }
     emit changed();
+    startRead(Read::check);
 }
 
 void CrewFileViewModel::reload() {
-    loaded_ = CrewFileView::load(file_.member, kind_);
-    loadedFile_ = CrewFileView::shownFile(file_.member, kind_);
-    loadedOnce_ = true;
-    updateDesk();
-    emit changed();
+    startRead(Read::whole);
 }
 
-void CrewFileViewModel::updateDesk() {
+void CrewFileViewModel::startRead(Read read) {
+    reading_ = true;
+    fireAndForget(readFiles(++reads_, read));
+}
+
+QCoro::Task<void> CrewFileViewModel::readFiles(std::uint64_t number, Read read) {
+    const QPointer<CrewFileViewModel> self(this);
+    std::optional<QString> file = CrewFileView::shownFile(file_.member, kind_);
+    // Plain values only: the worker never reaches back into the page, which may be gone when it ends. The shown
+    // findings are shared, not copied, and compared on the worker too.
+    auto work = [member = file_.member, kind = kind_, shown = loaded_] {
+        Fresh fresh;
+        fresh.loaded = CrewFileView::load(member, kind);
+        fresh.same = sameContent(fresh.loaded, shown);
+        if (kind == CrewFileKind::ledger && member && fresh.loaded.raw && !fresh.same) {
+            fresh.drawn = CrewLedgerDeskModel::draw(fresh.loaded.findings, fresh.loaded.findingLines);
+        }
+        return fresh;
+    };
+    QFuture<Fresh> future = QtConcurrent::run(std::move(work));
+    std::optional<Fresh> result = co_await awaitWorker(std::move(future), kReadLimit);
+    if (!self || destroying_ || number != reads_ || !result) {
+        // Overtaken or gone: a large ledger is freed off this thread too.
+        if (result) {
+            releaseOnWorker(std::move(*result));
+        }
+        co_return;
+    }
+    if (desk_ && desk_->busy()) {
+        // A ruling is being written; what was read may predate it. The desk reads the ledger again when its write
+        // is done.
+        releaseOnWorker(std::move(*result));
+        co_return;
+    }
+    apply(std::move(*result), std::move(file), read);
+}
+
+void CrewFileViewModel::apply(Fresh fresh, std::optional<QString> file, Read read) {
+    reading_ = false;
+    // A read that began before the first one was shown compared against nothing.
+    if (!fresh.same || !loadedOnce_) {
+        CrewFileView::Loaded replaced = std::exchange(loaded_, std::move(fresh.loaded));
+        releaseOnWorker(std::move(replaced));
+        loadedFile_ = std::move(file);
+        loadedOnce_ = true;
+        updateDesk(std::move(fresh.drawn));
+    } else {
+        releaseOnWorker(std::move(fresh.loaded));
+        if (read == Read::whole) {
+            // The same findings: the desk only follows the member.
+            loadedFile_ = std::move(file);
+            if (desk_ && file_.member) {
+                desk_->setMember(*file_.member);
+            } else {
+                updateDesk();
+            }
+        }
+    }
+    emit changed();
+    emit filesRead();
+}
+
+void CrewFileViewModel::updateDesk(std::optional<CrewLedgerDeskModel::Drawn> drawn) {
     if (kind_ != CrewFileKind::ledger || !file_.member || !loaded_.raw) {
         return;
     }
     if (desk_) {
         desk_->setMember(*file_.member);
-        desk_->setFindings(loaded_.findings, loaded_.findingLines);
+        desk_->setFindings(loaded_.findings, loaded_.findingLines, std::move(drawn));
         return;
     }
     const QPointer<CrewFileViewModel> self(this);
@@ -156,7 +224,9 @@ void CrewFileViewModel::updateDesk() {
             emit self->changed();
         }
     };
-    desk_ = new CrewLedgerDeskModel(std::move(inputs), loaded_.findings, loaded_.findingLines, this);
+    desk_ = drawn ? new CrewLedgerDeskModel(std::move(inputs), loaded_.findings, loaded_.findingLines,
+                                            std::move(*drawn), this)
+                  : new CrewLedgerDeskModel(std::move(inputs), loaded_.findings, loaded_.findingLines, this);
 }
 
 QCoro::Task<void> CrewFileViewModel::askForEditor() {

@@ -13,6 +13,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,7 +24,10 @@ class TeamMonitor;
 
 // A member's file view: the header (face, name, second line, tabs, title, caption), the page of the shown kind
 // (the profile and the notebook drawn from their parsed files) and the footer (show in the file manager, edit
-// in the plain-text editor, the path, "Done"). It reads the files itself, synchronously, on every load.
+// in the plain-text editor, the path, "Done"). It reads the files itself on a worker, on every load: a ledger of
+// many findings takes a while to parse. Until the first read is in, the page is "loading"; a read overtaken by a
+// newer one (the member moved, the page asked again) is dropped, and so is one that ends while the desk writes a
+// ruling, which reads the ledger again once its write is done.
 class CrewFileViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -100,6 +104,8 @@ public:
 
     const CrewFileView::Loaded &loaded() const { return loaded_; }
     bool loadedOnce() const { return loadedOnce_; }
+    // A read of the files is under way.
+    bool reading() const { return reading_; }
     // The file-to-finding and project look-ups for the ledger desk; both read project-places.json every time.
     std::optional<QString> locate(const CrewFinding &finding) const;
     std::optional<QString> project(const CrewFinding &finding) const;
@@ -120,11 +126,25 @@ public:
 signals:
     void changed();
     void editorAnswered();
+    // The latest read of the files is applied (or held what the page already shows).
+    void filesRead();
 
 private:
+    // A whole read applies what it finds; a check applies it only when it differs from what is shown.
+    enum class Read { whole, check };
+    struct Fresh {
+        CrewFileView::Loaded loaded;
+        bool same = false; // holds what the page showed when the read began
+        // The desk's rows, drawn on the worker too when the ledger is shown and changed.
+        std::optional<CrewLedgerDeskModel::Drawn> drawn;
+    };
+
     QCoro::Task<void> askForEditor();
     void memberMaybeMoved();
-    void updateDesk();
+    void startRead(Read read);
+    QCoro::Task<void> readFiles(std::uint64_t number, Read read);
+    void apply(Fresh fresh, std::optional<QString> file, Read read);
+    void updateDesk(std::optional<CrewLedgerDeskModel::Drawn> drawn = std::nullopt);
 
     QPointer<TeamMonitor> team_;
     QString agent_;
@@ -135,6 +155,8 @@ private:
     std::shared_ptr<platform::Workspace> workspace_;
     CrewFileView::Loaded loaded_;
     bool loadedOnce_ = false;
+    bool reading_ = false;
+    std::uint64_t reads_ = 0; // the number of the latest read begun
     std::optional<QString> loadedFile_;
     std::optional<platform::Workspace::Application> editor_;
     bool askedForEditor_ = false;

@@ -6,6 +6,7 @@
 #include "platform/FolderChooser.h"
 #include "quota/FindClaudeCLI.h"
 #include "service/FireAndForget.h"
+#include "usage/WorkerTask.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -24,6 +25,10 @@ std::optional<CrewFinding::Status> statusNamed(const QString &name) {
 
 CrewLedgerDeskModel::CrewLedgerDeskModel(Inputs inputs, QList<CrewFinding> findings, QList<int> ledgerLines,
                                          QObject *parent)
+    : CrewLedgerDeskModel(std::move(inputs), findings, ledgerLines, draw(findings, ledgerLines), parent) {}
+
+CrewLedgerDeskModel::CrewLedgerDeskModel(Inputs inputs, QList<CrewFinding> findings, QList<int> ledgerLines,
+                                         Drawn drawn, QObject *parent)
     : QObject(parent)
     , inputs_(std::move(inputs))
     , findings_(std::move(findings))
@@ -33,7 +38,7 @@ CrewLedgerDeskModel::CrewLedgerDeskModel(Inputs inputs, QList<CrewFinding> findi
     if (inputs_.team) {
         connect(inputs_.team.data(), &TeamMonitor::snapshotChanged, this, &CrewLedgerDeskModel::changed);
     }
-    rebuild();
+    adopt(std::move(drawn));
     pickFilter();
     refilter();
     refresh();
@@ -45,12 +50,13 @@ QString CrewLedgerDeskModel::supportFile(const QString &name) const {
     return inputs_.supportDirectory + u'/' + name;
 }
 
-void CrewLedgerDeskModel::setFindings(QList<CrewFinding> findings, QList<int> ledgerLines) {
+void CrewLedgerDeskModel::setFindings(QList<CrewFinding> findings, QList<int> ledgerLines, std::optional<Drawn> drawn) {
     // The ledger read again after a ruling mostly holds what the desk already shows.
-    if (findings != findings_ || ledgerLines != ledgerLines_) {
+    // Rows drawn already come with findings known to differ.
+    if (drawn || findings != findings_ || ledgerLines != ledgerLines_) {
         findings_ = std::move(findings);
         ledgerLines_ = std::move(ledgerLines);
-        rebuild();
+        adopt(drawn ? std::move(*drawn) : draw(findings_, ledgerLines_));
         refilter();
     }
     refresh();
@@ -69,21 +75,31 @@ void CrewLedgerDeskModel::pickFilter() {
     filter_ = CrewLedgerDesk::firstFilter(rows_);
 }
 
-void CrewLedgerDeskModel::rebuild() {
-    rows_ = CrewLedgerDesk::rows(findings_, ledgerLines_);
-    counts_ = CrewLedgerDesk::counts(rows_);
-    dateTexts_.clear();
-    entries_.clear();
-    entries_.reserve(rows_.size());
-    for (const Row &row : std::as_const(rows_)) {
-        entries_.append(entryFor(row));
+CrewLedgerDeskModel::Drawn CrewLedgerDeskModel::draw(const QList<CrewFinding> &findings,
+                                                     const QList<int> &ledgerLines) {
+    Drawn drawn;
+    drawn.rows = CrewLedgerDesk::rows(findings, ledgerLines);
+    drawn.counts = CrewLedgerDesk::counts(drawn.rows);
+    drawn.entries.reserve(drawn.rows.size());
+    for (const Row &row : std::as_const(drawn.rows)) {
+        drawn.entries.append(entryFor(row, drawn.dateTexts));
     }
+    return drawn;
 }
 
-CrewLedgerRowsModel::Entry CrewLedgerDeskModel::entryFor(const Row &row) const {
-    auto date = dateTexts_.constFind(row.finding.date);
-    if (date == dateTexts_.constEnd()) {
-        date = dateTexts_.insert(row.finding.date, CrewLedgerDesk::dateText(row.finding.date, false));
+void CrewLedgerDeskModel::adopt(Drawn drawn) {
+    Drawn replaced{std::exchange(rows_, std::move(drawn.rows)), counts_,
+                   std::exchange(entries_, std::move(drawn.entries)),
+                   std::exchange(dateTexts_, std::move(drawn.dateTexts))};
+    counts_ = drawn.counts;
+    // The rows of a large ledger take a while to free.
+    releaseOnWorker(std::move(replaced));
+}
+
+CrewLedgerRowsModel::Entry CrewLedgerDeskModel::entryFor(const Row &row, QHash<QString, QString> &dateTexts) {
+    auto date = dateTexts.constFind(row.finding.date);
+    if (date == dateTexts.constEnd()) {
+        date = dateTexts.insert(row.finding.date, CrewLedgerDesk::dateText(row.finding.date, false));
     }
     return {row.line,
             row.finding.project,
@@ -357,7 +373,7 @@ void CrewLedgerDeskModel::rule(const Row &row, CrewFinding::Status status) {
         for (size_t index = 0; index < counts_.size(); ++index) {
             counts_[index] += CrewLedgerDesk::matches(ruled, CrewLedgerDesk::filters()[index]) ? 1 : 0;
         }
-        entries_[at] = entryFor(ruled);
+        entries_[at] = entryFor(ruled, dateTexts_);
         const bool passes = CrewLedgerDesk::matches(ruled, filter_);
         if (position >= 0 && !passes) {
             // The next row takes the selection, else the one before; none when the row was the last shown.

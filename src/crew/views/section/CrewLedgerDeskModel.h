@@ -69,11 +69,24 @@ public:
         std::function<void(const QList<CrewFinding> &)> findingsChanged;
     };
 
+    // The rows of a ledger and everything drawn from them: a plain value, worked out on any thread, so that the
+    // file view can have a large ledger's drawn on its worker with the reading.
+    struct Drawn {
+        QList<CrewLedgerDesk::Row> rows;
+        std::array<int, CrewLedgerDesk::filterCount> counts{};
+        QList<CrewLedgerRowsModel::Entry> entries;
+        QHash<QString, QString> dateTexts;
+    };
+    static Drawn draw(const QList<CrewFinding> &findings, const QList<int> &ledgerLines);
+
     CrewLedgerDeskModel(Inputs inputs, QList<CrewFinding> findings, QList<int> ledgerLines, QObject *parent = nullptr);
+    // With the rows already drawn from these findings.
+    CrewLedgerDeskModel(Inputs inputs, QList<CrewFinding> findings, QList<int> ledgerLines, Drawn drawn,
+                        QObject *parent = nullptr);
     ~CrewLedgerDeskModel() override;
 
-    // The ledger as the file view read it again.
-    void setFindings(QList<CrewFinding> findings, QList<int> ledgerLines);
+    // The ledger as the file view read it again, with its rows when they were drawn already.
+    void setFindings(QList<CrewFinding> findings, QList<int> ledgerLines, std::optional<Drawn> drawn = std::nullopt);
     void setMember(const TeamMember &member);
 
     QVariantList chips() const;
@@ -144,11 +157,11 @@ private:
     void pickFilter();
     void setSelected(std::optional<int> line);
     void setFilter(CrewLedgerDesk::Filter filter);
-    // The rows and everything drawn from them, after the findings changed.
-    void rebuild();
+    // Takes the rows and everything drawn from them, after the findings changed.
+    void adopt(Drawn drawn);
     // The shown order, after the filter or a row's status changed.
     void refilter();
-    CrewLedgerRowsModel::Entry entryFor(const CrewLedgerDesk::Row &row) const;
+    static CrewLedgerRowsModel::Entry entryFor(const CrewLedgerDesk::Row &row, QHash<QString, QString> &dateTexts);
     // The position in rows_ of the current row.
     std::optional<qsizetype> currentPosition() const;
     void refresh();
@@ -179,7 +192,7 @@ private:
     QList<qsizetype> shownOrder_;
     QList<qsizetype> shownAt_;
     // A ledger has few distinct days; each formatting asks ICU for a formatter.
-    mutable QHash<QString, QString> dateTexts_;
+    QHash<QString, QString> dateTexts_;
     CrewLedgerRowsModel rowsModel_;
 };
 
