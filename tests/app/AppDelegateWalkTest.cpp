@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -285,6 +286,20 @@ protected:
                        QStringLiteral("/11111111-1111-4111-8111-111111111111.jsonl"),
                    log);
 
+        // A project in a folder Syncthing keeps in sync, that a past session ran in.
+        const QString syncthing = platform::Paths::configHome() + QStringLiteral("/syncthing/config.xml");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(syncthing).path()));
+        QFile syncthingConfig(syncthing);
+        ASSERT_TRUE(syncthingConfig.open(QIODevice::WriteOnly));
+        syncthingConfig.write("<configuration><folder id=\"sync\" path=\"~/Sync\"/></configuration>\n");
+        syncthingConfig.close();
+        const QString synced = home.mkdir(QStringLiteral("Sync/notes"));
+        QString syncedProject = synced;
+        syncedProject.replace(QLatin1Char('/'), QLatin1Char('-'));
+        home.write(QStringLiteral(".claude/projects/") + syncedProject +
+                       QStringLiteral("/22222222-2222-4222-8222-222222222222.jsonl"),
+                   QByteArray::fromStdString(json{{"cwd", synced.toStdString()}}.dump()) + '\n');
+
         // The crew: two members with their notebooks.
         home.write(QStringLiteral(".claude/agents/wren.md"), charter("wren", "Wren", "release notes"));
         home.write(QStringLiteral(".claude/agents/otto.md"), charter("otto", "Otto", "test suite"));
@@ -390,6 +405,24 @@ TEST_F(AppDelegateWalkTest, EveryPageTheSidebarOffersAndEverySettingsTabDrawsWha
         {ShellPlace::crew(CrewPage::overview()), "crewPortraits"},
         {ShellPlace::awake(AwakeView::Page::sessions), "awakeSessionRow"},
         {ShellPlace::cleanUp(DiskView::Page::worktrees()), "worktreeRow"},
+        {ShellPlace::cleanUp(DiskView::Page::icloud()), "icloudRow"},
+    };
+    // A clean-up page the sidebar lists reads, as its header, the title of its row.
+    QHash<ShellPlace, QString> titles;
+    for (const ShellPageEntry &entry : AppShellModel::pageList(ShellFeature::cleanUp, lid)) {
+        titles.insert(entry.place, entry.title);
+    }
+    const auto headerTitle = [&]() -> QString {
+        QList<QQuickItem *> shown;
+        if (QQuickItem *page = shownPage()) {
+            collectShown(page, shown);
+        }
+        for (QQuickItem *item : shown) {
+            if (item->objectName() == QLatin1String("diskPaneHeader")) {
+                return item->property("title").toString();
+            }
+        }
+        return {};
     };
     const auto showsItsContent = [&](const ShellPlace &place) {
         const char *name = holds.value(place, nullptr);
@@ -410,5 +443,10 @@ TEST_F(AppDelegateWalkTest, EveryPageTheSidebarOffersAndEverySettingsTabDrawsWha
         EXPECT_TRUE(waitUntil([&] { return showsItsContent(place); }, 20s)) << "the home's content never shows";
         const bool laidOut = waitUntil([&] { return layoutFaults(shownPage(), window).isEmpty(); }, 10s);
         EXPECT_TRUE(laidOut) << layoutFaults(shownPage(), window).join(QStringLiteral("; ")).toStdString();
+        if (const std::optional<DiskView::Page> page = place.diskPage();
+            page && (page->kind() == DiskView::Page::Case::spotlight || page->kind() == DiskView::Page::Case::backups ||
+                     page->kind() == DiskView::Page::Case::icloud)) {
+            EXPECT_EQ(headerTitle(), titles.value(place));
+        }
     }
 }
