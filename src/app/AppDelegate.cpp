@@ -268,18 +268,6 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
     addFeature(*costs_);
     quota_ = std::make_unique<QuotaFeature>(*services_, *paceNotifier_, *notificationsLog_);
     addFeature(*quota_);
-    // Its click handler follows the crew's and the sign-in notifier's; what none claims opens the popover.
-    townNotifier_ = std::make_unique<TownInviteNotifier>(*env.preferences, *paceNotifier_, *env.notifications,
-                                                         *env.clock, *env.log);
-    townNotifier_->setOnOpen([workspace = env.workspace](const QUrl &url) {
-        // Our own web address, or a link already vetted as a page of the web app.
-        workspace->open(url, platform::Workspace::OpenPolicy::Trusted);
-    });
-    PushRegistration::Services pushServices;
-    pushServices.defaults = env.preferences;
-    pushServices.log = env.log;
-    pushServices.session = env.session;
-    pushRegistration_ = std::make_unique<PushRegistration>(PushRegistration::Platform{}, pushServices);
     UpdateInstallGate::Options gateOptions;
     platform::IdleTime *const idleTime = env.idleTime;
     gateOptions.idleSeconds = [idleTime] { return idleTime->secondsSinceLastInput(); };
@@ -305,7 +293,7 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
                                                             }
                                                         });
     addFeature(*screensaver_);
-    boards_ = std::make_unique<BoardsFeature>(*services_, *authService_);
+    boards_ = std::make_unique<BoardsFeature>(*services_, *authService_, *paceNotifier_);
     addFeature(*boards_);
 
     usage_ = std::make_unique<UsageFeature>(*services_, *activityMonitor_, *clientPolicyService_, env.scanIntervals);
@@ -557,7 +545,6 @@ void AppDelegate::applicationDidFinishLaunching() {
             weak->statusBar_->openPopover();
         }
     });
-    townNotifier_->registerCategories();
 
     // The features start before the login item: keep-awake's first reading of the agents' logs begins at once.
     for (AppFeature *feature : features_) {
@@ -856,6 +843,14 @@ ClaudeSignIn &AppDelegate::claudeSignIn() {
 
 ClaudeSignInNotifier &AppDelegate::claudeSignInNotifier() {
     return quota_->signInNotifier();
+}
+
+PushRegistration &AppDelegate::pushRegistration() {
+    return boards_->push();
+}
+
+TownInviteNotifier &AppDelegate::townNotifier() {
+    return boards_->town();
 }
 
 AwakeEngine &AppDelegate::awake() {
@@ -1220,8 +1215,6 @@ void AppDelegate::startMonitoring(QString apiKey) {
     });
     pollingService_->start(apiKey);
 
-    pushRegistration_->start(apiKey);
-
     for (AppFeature *feature : features_) {
         feature->startMonitoring(apiKey);
     }
@@ -1338,7 +1331,7 @@ void AppDelegate::todayChanged() {
 void AppDelegate::notificationCountChanged() {
     const qint64 count = pollingService_->unreadNotificationCount();
     if (count == 0) {
-        fireAndForget(townNotifier_->removeReactionBanners(), environment_.log);
+        fireAndForget(boards_->town().removeReactionBanners(), environment_.log);
     }
     statusBar_->setNotificationCount(count);
     statusBar_->updateStatusItem();
@@ -1352,7 +1345,7 @@ void AppDelegate::messagesUnreadChanged() {
     }
     lastMessagesUnread_ = count;
     if (count == 0) {
-        fireAndForget(townNotifier_->removeMessageBanners(std::nullopt), environment_.log);
+        fireAndForget(boards_->town().removeMessageBanners(std::nullopt), environment_.log);
     }
     statusBar_->setMessagesUnread(count);
     statusBar_->updateStatusItem();
@@ -1364,7 +1357,7 @@ void AppDelegate::townInvitesChanged() {
         return;
     }
     statusBar_->setTownInvites(*invites);
-    townNotifier_->show(*invites);
+    boards_->town().show(*invites);
 }
 
 void AppDelegate::clientPolicyChanged() {
@@ -1401,9 +1394,9 @@ void AppDelegate::joinTown(const QString &inviteId) {
     if (inviteId.isEmpty()) {
         return;
     }
-    fireAndForget(townNotifier_->removeBanners({inviteId}), environment_.log);
-    if (const std::optional<QUrl> url = TownInvite::joinURL(inviteId); url && townNotifier_->onOpen()) {
-        townNotifier_->onOpen()(*url);
+    fireAndForget(boards_->town().removeBanners({inviteId}), environment_.log);
+    if (const std::optional<QUrl> url = TownInvite::joinURL(inviteId); url && boards_->town().onOpen()) {
+        boards_->town().onOpen()(*url);
     }
 }
 
@@ -1425,15 +1418,15 @@ void AppDelegate::handlePush(const QVariantMap &payload) {
     targets.context = this;
     targets.removeTownBanners = [weak](QStringList inviteIds) {
         if (weak) {
-            fireAndForget(weak->townNotifier_->removeBanners(std::move(inviteIds)), weak->environment_.log);
+            fireAndForget(weak->boards_->town().removeBanners(std::move(inviteIds)), weak->environment_.log);
         }
     };
     targets.removeMessageBanners = [weak](QString threadId) {
         if (weak) {
-            fireAndForget(weak->townNotifier_->removeMessageBanners(std::move(threadId)), weak->environment_.log);
+            fireAndForget(weak->boards_->town().removeMessageBanners(std::move(threadId)), weak->environment_.log);
         }
     };
-    targets.admitPushed = [weak](QString inviteId) { return weak && weak->townNotifier_->admitPushed(inviteId); };
+    targets.admitPushed = [weak](QString inviteId) { return weak && weak->boards_->town().admitPushed(inviteId); };
     targets.removeShownInvites = [weak](QStringList inviteIds) {
         if (!weak) {
             return;
@@ -1463,7 +1456,7 @@ void AppDelegate::handlePush(const QVariantMap &payload) {
 }
 
 void AppDelegate::didRegisterForRemoteNotifications(QByteArray token) {
-    PushHandler::didRegisterForRemoteNotifications(*pushRegistration_, std::move(token));
+    PushHandler::didRegisterForRemoteNotifications(boards_->push(), std::move(token));
 }
 
 void AppDelegate::didFailToRegisterForRemoteNotifications(const QString &description) {
@@ -1603,9 +1596,9 @@ QCoro::Task<void> AppDelegate::signOut() {
     stopMonitoring();
     // Nothing of the account stays on screen, whether the tray or the window asked.
     closeShellWindow();
-    fireAndForget(townNotifier_->removeAllInviteBanners(), environment_.log);
-    fireAndForget(townNotifier_->removeMessageBanners(std::nullopt), environment_.log);
-    fireAndForget(townNotifier_->removeReactionBanners(), environment_.log);
+    fireAndForget(boards_->town().removeAllInviteBanners(), environment_.log);
+    fireAndForget(boards_->town().removeMessageBanners(std::nullopt), environment_.log);
+    fireAndForget(boards_->town().removeReactionBanners(), environment_.log);
 
     const KeychainService keychain = keychainService_;
     const std::optional<QString> keyID = co_await readOrNone(keychain, KeychainService::Account::apiKeyID);
@@ -1653,7 +1646,7 @@ QCoro::Task<void> AppDelegate::signOut() {
 QCoro::Task<void> AppDelegate::revokeKey(QString apiKey, QString keyID) {
     const QPointer<AppDelegate> self(this);
     // This machine's push registration goes with the key.
-    co_await pushRegistration_->unregister(apiKey);
+    co_await boards_->push().unregister(apiKey);
     if (!self) {
         co_return;
     }
@@ -1826,11 +1819,11 @@ QCoro::Task<SettingsAccount> AppDelegate::makeSettingsAccount() {
 
 void AppDelegate::townInvitesChanged(bool on) {
     // The service sends town-invite pushes only while the registration says they are wanted.
-    pushRegistration_->updateRegistration();
+    boards_->push().updateRegistration();
     if (on) {
         fireAndForget(pollingService_->refreshNotificationCounts(), environment_.log);
     } else {
-        fireAndForget(townNotifier_->removeAllInviteBanners(), environment_.log);
+        fireAndForget(boards_->town().removeAllInviteBanners(), environment_.log);
     }
 }
 

@@ -313,8 +313,8 @@ public:
     ClaudeSignInNotifier &claudeSignInNotifier();
     CostAlertNotifier &costAlerts();
     AWSCostsWiring &awsCosts();
-    PushRegistration &pushRegistration() { return *pushRegistration_; }
-    TownInviteNotifier &townNotifier() { return *townNotifier_; }
+    PushRegistration &pushRegistration();
+    TownInviteNotifier &townNotifier();
     UpdateInstallGate &updateGate() { return *updateGate_; }
     UpdateHooks &updateHooks() { return *updateHooks_; }
     // Built on first use (at launch), with its updater started.
@@ -400,8 +400,6 @@ private:
     std::unique_ptr<DiskFeature> disk_;
     std::unique_ptr<CostsFeature> costs_; // goes before the status bar
     std::unique_ptr<QuotaFeature> quota_;
-    std::unique_ptr<TownInviteNotifier> townNotifier_;
-    std::unique_ptr<PushRegistration> pushRegistration_;
     std::unique_ptr<UpdateInstallGate> updateGate_;
     std::unique_ptr<UpdateHooks> updateHooks_;
     std::unique_ptr<LiveActivityWatcher> liveActivity_;

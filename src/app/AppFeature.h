@@ -31,7 +31,8 @@ public:
     virtual void install(AppPlaces &places) = 0;
     // The launch sequence has reached the features.
     virtual void launch() {}
-    // Monitoring starts with the service API key, and stops (a sign-out, an exhausted recovery, the end).
+    // Monitoring starts with the service API key, and stops only as the session ends (a sign-out, an exhausted
+    // recovery): the signed-in user's data goes then.
     virtual void startMonitoring(const QString & /*apiKey*/) {}
     virtual void stopMonitoring() {}
     // The service credentials are gone: nothing of the account may stay.

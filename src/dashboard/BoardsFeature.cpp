@@ -3,7 +3,10 @@
 #include "app/StatusBarController.h"
 #include "dashboard/DashboardService.h"
 #include "inbox/InboxService.h"
+#include "inbox/PushRegistration.h"
+#include "inbox/TownInviteNotifier.h"
 #include "platform/Clock.h"
+#include "platform/Workspace.h"
 #include "service/FireAndForget.h"
 #include "ui/shell/ShellParts.h"
 #include "ui/shell/ShellRegistry.h"
@@ -12,13 +15,24 @@
 
 namespace tarnwick {
 
-BoardsFeature::BoardsFeature(const AppServices &services, AuthService &auth)
+BoardsFeature::BoardsFeature(const AppServices &services, AuthService &auth, PaceNotifier &pace)
     : services_(services)
     // The polling service's figures reach it through the fan-out; it loads the boards itself.
     , dashboard_(std::make_unique<DashboardService>(services.keychain, auth, services.network))
     , inbox_(std::make_unique<InboxService>(services.keychain, &auth, services.network)) {
     dashboard_->setDebugLog(services.log);
     inbox_->setDebugLog(services.log);
+    town_ = std::make_unique<TownInviteNotifier>(services.preferences, pace, services.notifications, services.clock,
+                                                 services.log);
+    town_->setOnOpen([workspace = &services.workspace](const QUrl &url) {
+        // Our own web address, or a link already vetted as a page of the web app.
+        workspace->open(url, platform::Workspace::OpenPolicy::Trusted);
+    });
+    PushRegistration::Services push;
+    push.defaults = &services.preferences;
+    push.log = &services.log;
+    push.session = services.network;
+    push_ = std::make_unique<PushRegistration>(PushRegistration::Platform{}, push);
 }
 
 BoardsFeature::~BoardsFeature() = default;
@@ -69,6 +83,14 @@ void BoardsFeature::install(AppPlaces &places) {
              return QVariantMap{{QStringLiteral("service"), QVariant::fromValue(parts.dashboard.data())}};
          },
          false});
+}
+
+void BoardsFeature::launch() {
+    town_->registerCategories();
+}
+
+void BoardsFeature::startMonitoring(const QString &apiKey) {
+    push_->start(apiKey);
 }
 
 void BoardsFeature::addShellParts(ShellParts &parts) {

@@ -10,20 +10,29 @@ namespace tarnwick {
 class AuthService;
 class DashboardService;
 class InboxService;
+class PaceNotifier;
+class PushRegistration;
+class TownInviteNotifier;
 
 // The boards and the inbox in the app: the one boards service behind the dashboard and leaderboard pages and
-// the popover's board row, and the one inbox the status bar's counts drive (its list changes are the bar's to
-// announce).
+// the popover's board row, the one inbox the status bar's counts drive (its list changes are the bar's to
+// announce), the town invites' notifications and this machine's push registration.
 class BoardsFeature : public AppFeature {
 public:
-    // `auth` must outlive the feature.
-    BoardsFeature(const AppServices &services, AuthService &auth);
+    // `auth` and `pace` must outlive the feature. The invites' click handler follows the answers `pace` routes
+    // already; what none claims opens the popover.
+    BoardsFeature(const AppServices &services, AuthService &auth, PaceNotifier &pace);
     ~BoardsFeature() override;
 
     DashboardService &dashboard() { return *dashboard_; }
     InboxService &inbox() { return *inbox_; }
+    TownInviteNotifier &town() { return *town_; }
+    PushRegistration &push() { return *push_; }
 
     void install(AppPlaces &places) override;
+    void launch() override;
+    // The push registration follows the service key.
+    void startMonitoring(const QString &apiKey) override;
     // Neither has a step of the setup guide.
     void addGuideStep(SetupGuide::Environment &) override {}
     void addShellParts(ShellParts &parts) override;
@@ -32,6 +41,8 @@ private:
     AppServices services_;
     std::unique_ptr<DashboardService> dashboard_;
     std::unique_ptr<InboxService> inbox_;
+    std::unique_ptr<TownInviteNotifier> town_;
+    std::unique_ptr<PushRegistration> push_;
 };
 
 } // namespace tarnwick
