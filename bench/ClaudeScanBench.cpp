@@ -287,6 +287,7 @@ struct ScanTimes {
     double bare = 0;
     double wholeCpu = 0; // processor seconds
     double bareCpu = 0;
+    double busyCores = 0; // processor time over wall time of the file work
 };
 
 // One whole first scan and one bare pass after it; answers their seconds (nothing when the folder cannot be read).
@@ -307,6 +308,7 @@ std::optional<ScanTimes> scanOnce(const QStringList &arguments, QTextStream &out
     timer.start();
     std::optional<ClaudeSessionScan::Result> result = ClaudeSessionScan::run(options, {}, std::nullopt);
     const double fileWork = seconds(timer);
+    const double fileWorkCpu = processorSeconds() - cpuStart;
     const std::int64_t peakFileWork = statusKiB("VmHWM");
     if (!result->listed) {
         out << "claude-scan: no readable folder " << options.projectsDir << "\n";
@@ -329,7 +331,8 @@ std::optional<ScanTimes> scanOnce(const QStringList &arguments, QTextStream &out
 
     out << "claude-scan: " << stats.logsSeen << " logs, " << stats.logsRead << " read, " << stats.bytesRead
         << " bytes, " << workers << (workers == 1 ? " thread" : " threads") << "; whole first scan " << ms(whole)
-        << " = " << rate(stats.bytesRead, whole) << " (file work and records " << ms(fileWork)
+        << " = " << rate(stats.bytesRead, whole) << " (file work and records " << ms(fileWork) << " keeping "
+        << QString::number(fileWorkCpu / fileWork, 'f', 1) << " cores busy"
         << ", one record per session " << ms(after.records) << ", " << after.recordCount << " upload records in "
         << after.bodyBytes << " bytes of bodies " << ms(after.bodies) << ", cache saved " << ms(after.cache)
         << ", released " << ms(teardown) << "); peak memory " << QString::number(mib(peak - idle), 'f', 1)
@@ -348,7 +351,7 @@ std::optional<ScanTimes> scanOnce(const QStringList &arguments, QTextStream &out
         << " bytes); whole scan / bare = " << QString::number(whole / bare.seconds, 'f', 2) << "; processor time whole "
         << ms(wholeCpu) << ", bare " << ms(bareCpu) << ", whole / bare " << QString::number(wholeCpu / bareCpu, 'f', 2)
         << "\n";
-    return ScanTimes{whole, bare.seconds, wholeCpu, bareCpu};
+    return ScanTimes{whole, bare.seconds, wholeCpu, bareCpu, fileWorkCpu / fileWork};
 }
 
 // Busy and total ticks of each processor, from /proc/stat.
@@ -407,7 +410,7 @@ int scan(const QStringList &arguments, QTextStream &out) {
     out << "claude-scan: simdjson front end " << QString::fromStdString(simdjson::get_active_implementation()->name())
         << "\n";
     const int repeat = std::max(1, option(arguments, QStringLiteral("--repeat"), QStringLiteral("1")).toInt());
-    std::vector<double> wholes, bares, ratios, cpuRatios;
+    std::vector<double> wholes, bares, ratios, cpuRatios, busyCores;
     // Only the first run starts from a fresh process: the memory figures of later ones count from a heap that
     // already holds what the first one freed.
     for (int i = 0; i < repeat; ++i) {
@@ -418,11 +421,13 @@ int scan(const QStringList &arguments, QTextStream &out) {
         bares.push_back(times->bare);
         ratios.push_back(times->whole / times->bare);
         cpuRatios.push_back(times->wholeCpu / times->bareCpu);
+        busyCores.push_back(times->busyCores);
     }
     if (repeat > 1) {
         out << "claude-scan: medians of " << repeat << ": whole first scan " << ms(median(wholes)) << ", bare pass "
             << ms(median(bares)) << ", whole / bare " << QString::number(median(ratios), 'f', 2)
-            << " (in processor time " << QString::number(median(cpuRatios), 'f', 2) << ")\n";
+            << " (in processor time " << QString::number(median(cpuRatios), 'f', 2) << "); the file work kept "
+            << QString::number(median(busyCores), 'f', 1) << " cores busy\n";
     }
     return 0;
 }

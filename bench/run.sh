@@ -13,6 +13,7 @@
 # to the disk costs no processor time), so it moves much less with the load.
 # The one-core run holds the whole process (the cache's encoding threads too) to the least busy processor.
 # `tarnwick-bench claude-read HOME --threads N --repeat N` times the file work alone, for comparing parser builds.
+# app-memory.sh runs the app itself on the first corpus and prints its resident memory around the first scan.
 set -euo pipefail
 build=${1:-build/release}
 bench="$build/bench/tarnwick-bench"
@@ -48,5 +49,7 @@ echo "== microbenchmarks"
 "$build/bench/tarnwick_microbench"
 "$build/bench/tarnwick_saver_bench"
 "$build/bench/tarnwick_hire_bench"
+echo "== the app's resident memory around its first scan of $corpus (about 12 minutes; needs the local service)"
+TARNWICK_BENCH_CORPUS="$corpus" "$(dirname "$0")/app-memory.sh" "$build" || echo "app-memory.sh did not finish"
 echo "== the screen saver's processor time over 30 s of live token rain"
 "$(dirname "$0")/saver-cpu.sh" "$build"
