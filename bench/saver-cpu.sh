@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# The screen saver's processor time while it shows a live token rain: the real program drawing on the root
-# window of a private Xvfb screen of 1920 by 1080, with a private session bus, fed one Activity signal every half
-# second (a busy agent) for 30 s. Prints the program's processor time over that span as its own cost line does
-# (seconds, and the share of one core), once with Qt's default graphics (on Xvfb that is OpenGL on Mesa's llvmpipe, a GPU emulated on the
-# processor, so it counts what a real GPU would do) and once with Qt Quick's software renderer.
+# The screen saver's processor time while it shows each design live: the real program drawing on the root window
+# of a private Xvfb screen of 1920 by 1080, with a private session bus, a snapshot that names the design, and one
+# Activity signal every half second (a busy agent), for the given seconds per design. Prints the program's
+# processor time over that span as its own cost line does (seconds, and the share of one core), and the renderer
+# the program chose for itself.
+#
+# Xvfb has no GPU: OpenGL there is Mesa's llvmpipe, a rasteriser on the processor, as on virtual machines and
+# remote desktops. On such machines llvmpipe is what the user pays, not a stand-in for a GPU, so the program
+# chooses Qt Quick's software renderer there; each design is measured on that path. The token rain is measured
+# once more with OpenGL forced (QT_QUICK_BACKEND=rhi), for comparison.
 #   bench/saver-cpu.sh [build folder] [seconds]
 set -euo pipefail
 build=${1:-build/release}
@@ -32,22 +37,52 @@ dbus-daemon --session --address="$bus" --nofork --nopidfile >"$work/dbus.log" 2>
 pids+=($!)
 for _ in $(seq 100); do [[ -S "$work/bus" ]] && break; sleep 0.05; done
 
-mkdir -p "$work/home"
+# The snapshot the app writes, naming `style`, with figures for every design: today's tokens, a week of burn,
+# two sources and a board.
+write_snapshot() {
+    local home=$1 style=$2 now days="" i
+    now=$(date -u +%Y-%m-%dT%H:%M:%SZ)
+    for i in 6 5 4 3 2 1 0; do
+        days+="{\"date\": \"$(date -d "-$i day" +%Y-%m-%d)\", \"tokens\": $(( (i + 2) * 410000 ))}"
+        [[ $i -gt 0 ]] && days+=", "
+    done
+    mkdir -p "$home/.local/share/Tarnwick"
+    cat >"$home/.local/share/Tarnwick/screensaver.json" <<JSON
+{
+  "version": 1, "updated_at": "$now", "tokens": 482316, "percent_used": 41, "is_real_quota": true,
+  "plan": "Max 5x", "is_offline": false, "tokens_per_minute": 17000, "resets_at": "$now",
+  "seven_day": [$days], "style": "$style",
+  "sources": [{"name": "Claude Code", "tokens": 390676}, {"name": "Codex", "tokens": 91640}],
+  "leaderboard": {"metric": "lines shipped", "fetched_at": "$now", "total_users": 48, "your_rank": 3,
+    "your_value": 3561, "entries": [{"rank": 1, "name": "ferris", "value": 4812, "is_you": false},
+      {"rank": 2, "name": "tidepool", "value": 3977, "is_you": false},
+      {"rank": 3, "name": "you", "value": 3561, "is_you": true}]}
+}
+JSON
+}
+
 hz=$(getconf CLK_TCK)
-for backend in default software; do
-    quick_backend=
-    [[ $backend == software ]] && quick_backend=software
-    # No snapshot: the saver shows the token rain. A runtime folder of each run's own, so that the stop marker
-    # the previous run left does not keep this one hidden.
-    mkdir -m 0700 "$work/runtime-$backend"
-    DISPLAY=":$display" DBUS_SESSION_BUS_ADDRESS="$bus" TARNWICK_HOME="$work/home" HOME="$work/home" \
-        XDG_RUNTIME_DIR="$work/runtime-$backend" \
-        QT_QUICK_BACKEND="$quick_backend" "$saver" -root >"$work/saver-$backend.log" 2>&1 &
-    saver_pid=$!
+run=0
+measure() {
+    local style=$1 title=$2 quick_backend=$3
+    run=$((run + 1))
+    local home="$work/home-$run" runtime="$work/runtime-$run" log="$work/saver-$run.log"
+    mkdir -p "$home"
+    write_snapshot "$home" "$style"
+    # A runtime folder of each run's own, so that the stop marker the previous run left does not keep this one
+    # hidden.
+    mkdir -m 0700 "$runtime"
+    local -a backend=()
+    [[ -n "$quick_backend" ]] && backend=("QT_QUICK_BACKEND=$quick_backend")
+    env -u QT_QUICK_BACKEND -u QMLSCENE_DEVICE -u QSG_RHI_BACKEND "${backend[@]}" \
+        DISPLAY=":$display" DBUS_SESSION_BUS_ADDRESS="$bus" TARNWICK_HOME="$home" HOME="$home" \
+        XDG_RUNTIME_DIR="$runtime" "$saver" -root >"$log" 2>&1 &
+    local saver_pid=$!
     pids+=($saver_pid)
     sleep 2 # past its start-up, which is not what this measures
 
     ticks() { awk '{ print $14 + $15 }' "/proc/$saver_pid/stat"; }
+    local start start_time end used renderer
     start=$(ticks)
     start_time=$(date +%s.%N)
     end=$(( $(date +%s) + seconds ))
@@ -57,11 +92,20 @@ for backend in default software; do
         sleep 0.5
     done
     used=$(( $(ticks) - start ))
-    awk -v used="$used" -v hz="$hz" -v from="$start_time" -v to="$(date +%s.%N)" -v backend="$backend" 'BEGIN {
+    renderer=$(sed -n 's/^lifecycle: renderer: //p' "$log" | head -n 1)
+    [[ -n "$renderer" ]] || renderer="chosen in the environment: QT_QUICK_BACKEND=$quick_backend"
+    awk -v used="$used" -v hz="$hz" -v from="$start_time" -v to="$(date +%s.%N)" -v title="$title" \
+        -v renderer="$renderer" 'BEGIN {
         cpu = used / hz; span = to - from
-        printf "saver-cpu: token rain, live, 1920x1080 on Xvfb, %s graphics: process used %.2fs CPU in %.1fs showing (%.1f%%)\n",
-            backend, cpu, span, 100 * cpu / span
+        printf "saver-cpu: %s, live, 1920x1080 on Xvfb: process used %.2fs CPU in %.1fs showing (%.1f%%); %s\n",
+            title, cpu, span, 100 * cpu / span, renderer
     }'
     kill -TERM "$saver_pid"
     wait "$saver_pid" || true
-done
+}
+
+measure matrix "token rain" ""
+measure den "Pemble's den" ""
+measure dashboard "dashboard" ""
+measure leaderboard "leaderboard" ""
+measure matrix "token rain, OpenGL forced" rhi

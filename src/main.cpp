@@ -6,6 +6,7 @@
 #include "platform/ProcessRunner.h"
 #include "platform/UnixSignalWatcher.h"
 #include "platform/WaylandSeat.h"
+#include "saver/SoftwareRendering.h"
 #include "service/DebugLog.h"
 
 #include <QApplication>
@@ -155,6 +156,11 @@ int main(int argc, char *argv[]) {
         tarnwick::platform::DisplaySession::logLine(platform, QGuiApplication::platformName()));
     if (!inputMethodNote.isEmpty()) {
         tarnwick::DebugLog::shared().log(inputMethodNote);
+    }
+    // Before the first window, for the whole app and its live saver previews: without a GPU, Qt Quick's software
+    // renderer costs a fraction of emulated OpenGL.
+    if (const QString renderer = tarnwick::SoftwareRendering::chooseBeforeFirstWindow(); !renderer.isEmpty()) {
+        tarnwick::DebugLog::shared().log(renderer);
     }
 
     tarnwick::platform::ProcessRunner processRunner;

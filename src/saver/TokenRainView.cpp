@@ -10,8 +10,8 @@
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGImageNode>
-#include <QSGOpacityNode>
 #include <QSGRectangleNode>
+#include <QSGRendererInterface>
 #include <QSGTexture>
 #include <QStaticText>
 
@@ -41,6 +41,8 @@ private:
 namespace {
 
 constexpr const char glyphs[] = "0123456789abcdef";
+// The dim strips' opacity over the background.
+constexpr float dimOpacity = 0.7f;
 
 std::size_t lengthIndex(int length) {
     const auto at = std::find(TokenRain::lengths.begin(), TokenRain::lengths.end(), length);
@@ -141,8 +143,10 @@ public:
         return made;
     }
 
-    QSGNode *strips = nullptr; // the dim ones under one opacity node
+    QSGNode *strips = nullptr;
     QSGNode *labels = nullptr;
+    // On the software renderer: the clear rectangle over the whole view that is changed every frame.
+    QSGRectangleNode *damage = nullptr;
     std::vector<QSGImageNode *> stripNodes;
     std::vector<QSGImageNode *> labelNodes;
     std::unordered_map<qint64, QSGTexture *> textures;
@@ -152,7 +156,8 @@ public:
 
 // Shows `image` in `rect`, writing only what changed; an absent image hides the node.
 void show(std::unordered_map<qint64, QSGTexture *> &textures, QSGNode *host, std::vector<QSGImageNode *> &nodes,
-          std::size_t i, QQuickWindow *window, const QImage *image, const std::optional<QRectF> &rect) {
+          std::size_t i, QQuickWindow *window, const QImage *image, const std::optional<QRectF> &rect,
+          QSGTexture::Filtering filtering) {
     QSGImageNode *&node = nodes[i];
     if (image == nullptr || !rect) {
         if (node != nullptr && !node->rect().isEmpty()) {
@@ -167,12 +172,15 @@ void show(std::unordered_map<qint64, QSGTexture *> &textures, QSGNode *host, std
     if (node == nullptr) {
         // Given its texture and place before it joins the tree: the software renderer reads both at once.
         node = window->createImageNode();
-        node->setFiltering(QSGTexture::Linear);
+        node->setFiltering(filtering);
         node->setTexture(texture);
         node->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
         node->setRect(*rect);
         host->appendChildNode(node);
         return;
+    }
+    if (node->filtering() != filtering) {
+        node->setFiltering(filtering);
     }
     if (node->texture() != texture) {
         node->setTexture(texture);
@@ -264,8 +272,9 @@ QImage TokenRainView::strip(int length, double glyph, double scale, std::optiona
     for (int r = 0; r < length; ++r) {
         QColor color;
         if (!tint) {
-            color = r == 0 ? QColor::fromRgbF(0.66f, 0.64f, 0.62f, 0.9f)
-                           : QColor::fromRgbF(0.33f, 0.28f, 0.24f, float(0.9 - 0.7 * r / t));
+            // The dim layer's 0.7 is in the colours, so no opacity node has to blend the whole layer again.
+            color = r == 0 ? QColor::fromRgbF(0.66f, 0.64f, 0.62f, 0.9f * dimOpacity)
+                           : QColor::fromRgbF(0.33f, 0.28f, 0.24f, float((0.9 - 0.7 * r / t) * dimOpacity));
         } else {
             const TokenRain::TintColours colours = TokenRain::colours(*tint);
             color = r == 0 ? colours.head : r <= 2 ? colours.near : colours.trail;
@@ -505,10 +514,8 @@ QSGNode *TokenRainView::columnNodes(QSGNode *old, bool bright) {
             background->setColor(SaverPalette::background);
             background->setRect(boundingRect());
             root->appendChildNode(background);
-            auto *dim = new QSGOpacityNode;
-            dim->setOpacity(0.7);
-            root->strips = dim;
-            root->appendChildNode(dim);
+            root->strips = new QSGNode;
+            root->appendChildNode(root->strips);
         }
     }
     if (!bright) {
@@ -527,14 +534,44 @@ QSGNode *TokenRainView::columnNodes(QSGNode *old, bool bright) {
     }
     const double now = clock_();
     const double viewHeight = height();
+    // Qt Quick's software renderer blends an image drawn one to one at whole pixels in a plain pass, but sends a
+    // smoothed or fractionally placed one down its transformed path, split across threads: many times the cost
+    // for the same picture. There the strips of an unscaled view sit on whole device pixels and are sampled as
+    // they are; a scaled view (the app's previews) keeps smoothing, which its scale needs.
+    const QSGRendererInterface *renderer = view->rendererInterface();
+    const bool software = renderer != nullptr && renderer->graphicsApi() == QSGRendererInterface::Software;
+    const QRectF unit = mapRectToScene(QRectF(0, 0, 1, 1));
+    const bool exact = software && qFuzzyCompare(unit.width(), 1.0) && qFuzzyCompare(unit.height(), 1.0);
+    const QSGTexture::Filtering filtering = exact ? QSGTexture::Nearest : QSGTexture::Linear;
+    const double dpr = view->effectiveDevicePixelRatio();
+    const auto snap = [&](QRectF rect) {
+        if (exact) {
+            rect.moveTopLeft(QPointF(std::round((unit.left() + rect.left()) * dpr) / dpr - unit.left(),
+                                     std::round((unit.top() + rect.top()) * dpr) / dpr - unit.top()));
+        }
+        return rect;
+    };
+    if (bright && software) {
+        // A hundred strips moving every frame give the software renderer a dirty region of hundreds of scattered
+        // rectangles, whose unions and clips cost more than painting the view whole. A clear rectangle over the
+        // view, the front-most node and changed every frame, makes the dirty region that one rectangle.
+        if (root->damage == nullptr) {
+            root->damage = view->createRectangleNode();
+            root->damage->setColor(Qt::transparent);
+            root->appendChildNode(root->damage);
+        }
+        root->damage->setRect(boundingRect());
+        root->damage->markDirty(QSGNode::DirtyMaterial);
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const TokenRain::Column &column = rain_.columns[i];
         const bool mine = column.fall && column.fall->tint.has_value() == bright;
         std::optional<QRectF> frame = mine ? stripFrame(i, now) : std::nullopt;
         if (frame) {
-            frame = SaverGeometry::rect(*frame, viewHeight);
+            frame = snap(SaverGeometry::rect(*frame, viewHeight));
         }
-        show(root->textures, root->strips, root->stripNodes, i, view, mine ? image(*column.fall) : nullptr, frame);
+        show(root->textures, root->strips, root->stripNodes, i, view, mine ? image(*column.fall) : nullptr, frame,
+             filtering);
         if (bright) {
             std::optional<QRectF> label = mine ? labelFrame(i, now) : std::nullopt;
             const QImage *labelImage = nullptr;
@@ -544,7 +581,7 @@ QSGNode *TokenRainView::columnNodes(QSGNode *old, bool bright) {
                                                      TokenRain::labelText(*column.fall->label));
                 labelImage = found != labels_.constEnd() ? &*found : nullptr;
             }
-            show(root->labelTextures, root->labels, root->labelNodes, i, view, labelImage, label);
+            show(root->labelTextures, root->labels, root->labelNodes, i, view, labelImage, label, QSGTexture::Linear);
         }
     }
     return root;

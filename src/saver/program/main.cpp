@@ -13,6 +13,7 @@
 #include "TarnwickSaverView.h"
 
 #include "saver/ScreensaverSnapshot.h"
+#include "saver/SoftwareRendering.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -220,6 +221,10 @@ int main(int argc, char **argv) {
     }
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("tarnwick-saver"));
+    // Before the first window: without a GPU the software renderer costs a fraction of emulated OpenGL.
+    if (const QString renderer = SoftwareRendering::chooseBeforeFirstWindow(); !renderer.isEmpty()) {
+        logLine(LOG_NOTICE, renderer);
+    }
 
     enum class Mode { own, foreign, fullscreen } mode = Mode::own;
     std::optional<quint32> windowId;
