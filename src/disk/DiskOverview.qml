@@ -15,6 +15,7 @@ Flickable {
     property DiskViewModel viewModel: null
     readonly property var actions: viewModel !== null ? viewModel.actions : []
     readonly property var texts: viewModel !== null ? viewModel.texts : ({})
+    readonly property var speedCards: viewModel !== null ? viewModel.speedCards : []
 
     objectName: "diskOverview"
     implicitWidth: 682
@@ -23,7 +24,8 @@ Flickable {
     contentHeight: column.implicitHeight
     clip: true
     boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
-    ScrollBar.vertical: ScrollBar {
+    ScrollBar.vertical: Kit.LanternScrollBar {
+        name: overview.texts.scrollBar ?? ""
         policy: overview.contentHeight > overview.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
     }
     // The card that takes the focus, by Tab or otherwise, is scrolled into view.
@@ -176,17 +178,19 @@ Flickable {
                     Layout.fillWidth: true
                     title: overview.texts.keepFast ?? ""
                 }
+                // Three cards share one row, as the piles do; four go two by two.
                 DiskCardRow {
                     Layout.fillWidth: true
                     viewModel: overview.viewModel
-                    columns: 2
-                    cards: overview.viewModel !== null ? overview.viewModel.speedCards.slice(0, 2) : []
+                    columns: overview.speedCards.length === 3 ? 3 : 2
+                    cards: overview.speedCards.slice(0, columns)
                 }
                 DiskCardRow {
                     Layout.fillWidth: true
+                    visible: overview.speedCards.length > 3
                     viewModel: overview.viewModel
                     columns: 2
-                    cards: overview.viewModel !== null ? overview.viewModel.speedCards.slice(2, 4) : []
+                    cards: overview.speedCards.slice(2, 4)
                 }
             }
         }

@@ -3,9 +3,9 @@
 #include "PageStage.h"
 
 #include "disk/BackupsPageModel.h"
-#include "disk/SyncedFoldersPageModel.h"
 #include "disk/SpotlightPageModel.h"
 #include "disk/SpotlightWalkthroughModel.h"
+#include "disk/SyncedFoldersPageModel.h"
 
 #include <gtest/gtest.h>
 
@@ -69,8 +69,8 @@ TEST_P(SpeedPages, SpotlightInEachState) {
     keep(qml, page, "spotlight-unavailable");
 
     model->setSnapshot(SpotlightPageModel::Snapshot{
-        QList<SpotlightGuard::Folder>{group("Code", 48211), group("Worktrees", 0), group("Caches", std::nullopt)},
-        true, 12.5});
+        QList<SpotlightGuard::Folder>{group("Code", 48211), group("Worktrees", 0), group("Caches", std::nullopt)}, true,
+        12.5});
     EXPECT_TRUE(isShown(part(page, "spotlightPill")));
     EXPECT_EQ(part(page, "spotlightPill")->property("title").toString(), QStringLiteral("Leave it out"));
     EXPECT_EQ(int(visibleItemsNamed(page, "spotlightRow").size()), 3);
@@ -201,8 +201,8 @@ TEST_P(SpeedPages, ICloudInEachState) {
     EXPECT_FALSE(part(page, "icloudWarning")->isVisible());
     keep(qml, page, "icloud-empty");
 
-    model->setRepositories(QList<SyncedFolders::Repository>{{"/home/u/Documents/app", "Documents", 1},
-                                                          {"/home/u/Desktop/site", "Desktop", 0}});
+    model->setRepositories(
+        QList<SyncedFolders::Repository>{{"/home/u/Dropbox/app", "Dropbox", 1}, {"/home/u/Sync/site", "Syncthing", 0}});
     EXPECT_TRUE(isShown(part(page, "icloudWarning")));
     EXPECT_EQ(int(visibleItemsNamed(page, "icloudRow").size()), 2);
     keep(qml, page, "icloud-list");
