@@ -1,0 +1,181 @@
+// Giving Codex a key of its own: a configuration in a temporary home and a fake service on 127.0.0.1.
+#include "app/CodexKeyMint.h"
+
+#include "agents/ConfigService.h"
+#include "platform/Clock.h"
+#include "service/APIClient.h"
+#include "service/DebugLog.h"
+#include "service/DebugLogFile.h"
+
+#include "FakeHttpServer.h"
+#include "RunTask.h"
+#include "ScopedEnvironment.h"
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+using tarnwick::APIClient;
+using tarnwick::CodexKeyMint;
+using tarnwick::ConfigService;
+using tarnwick::DebugLog;
+using tarnwick::DebugLogFile;
+using namespace tarnwick::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+using json = nlohmann::json;
+
+const QString codexConfig = QStringLiteral(".codex/config.toml");
+const QByteArray plainConfig = "model = \"o4-mini\"\n";
+
+FakeResponse mintReply() {
+    const json body = {{"id", "key-codex"},
+                       {"key_prefix", "tw_cod"},
+                       {"label", "Tarnwick Mac App \u2014 Codex"},
+                       {"created_at", "2025-03-01T12:00:00Z"},
+                       {"key", "tw_codexnew"}};
+    return FakeResponse::json(201, QByteArray::fromStdString(body.dump()));
+}
+
+// Public: the table of cases below arranges each case on it.
+class CodexKeyMintTest : public ::testing::Test {
+public:
+    TempHome home;
+    FakeHttpServer server;
+    ScopedEnvironment ingestURL{"TARNWICK_INGEST_URL", server.url().toString().toUtf8()};
+    QNetworkAccessManager network;
+    APIClient client{server.url().toString(), std::nullopt, &network};
+    tarnwick::platform::ManualClock clock{QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC)};
+    DebugLog debugLog{std::unique_ptr<DebugLogFile>(), [this] { return clock.now(); }};
+    ConfigService config{home.path(), ConfigService::Dependencies{&clock, &debugLog, {}, {}}};
+    // What the service answers a mint; what happens meanwhile, while the mint is under way.
+    FakeResponse mintAnswer = mintReply();
+    std::function<void()> duringMint;
+    bool callerGone = false;
+    // Codex's configuration as the mint found it: whether it is a file, and its bytes then.
+    bool wasFile = false;
+    QByteArray before;
+
+    void snapshot() {
+        wasFile = QFileInfo(home.file(codexConfig)).isFile();
+        before = wasFile ? home.read(codexConfig) : QByteArray();
+    }
+
+    void SetUp() override {
+        client.setDebugLog(debugLog);
+        server.route("POST", QStringLiteral("/v1/api-keys"), [this](const RecordedRequest &) {
+            if (duringMint) {
+                duringMint();
+            }
+            return mintAnswer;
+        });
+    }
+
+    CodexKeyMint mint() {
+        const std::function<bool()> gone = [this] { return callerGone; };
+        return runTask(tarnwick::mintCodexKey(config, client, QStringLiteral("id-token-1"), gone), 20s);
+    }
+    QList<RecordedRequest> mints() const { return server.requestsTo(QStringLiteral("/v1/api-keys")); }
+};
+
+} // namespace
+
+TEST_F(CodexKeyMintTest, MintsUnderCodexLabelAndWritesTheKey) {
+    home.write(codexConfig, plainConfig);
+
+    const CodexKeyMint result = mint();
+    ASSERT_EQ(result.end, CodexKeyMint::End::written);
+    EXPECT_FALSE(result.failure);
+    ASSERT_TRUE(result.minted.has_value());
+    EXPECT_EQ(result.minted->key, QStringLiteral("tw_codexnew"));
+    ASSERT_EQ(mints().size(), 1);
+    EXPECT_EQ(json::parse(mints()[0].body.toStdString()),
+              (json{{"label", "Tarnwick Mac App \u2014 Codex"}, {"source_type", "codex"}}));
+    EXPECT_EQ(mints()[0].header("authorization"), QByteArray("Bearer id-token-1"));
+    EXPECT_EQ(config.codexConfigKey(), QStringLiteral("tw_codexnew"));
+    EXPECT_TRUE(home.read(codexConfig).contains("o4-mini")) << "the user's own settings stay";
+}
+
+namespace {
+
+struct UnwrittenCase {
+    const char *name;
+    std::function<void(CodexKeyMintTest &)> arrange;
+    CodexKeyMint::End end;
+    int mints;          // requests that reached the service
+    bool failure;       // whether a failure is handed back
+    bool keyHandedBack; // whether the minted key is handed back
+};
+
+void PrintTo(const UnwrittenCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class CodexKeyMintUnwrittenTest : public CodexKeyMintTest, public ::testing::WithParamInterface<UnwrittenCase> {};
+
+} // namespace
+
+// Every end short of a written key leaves Codex's configuration as it was and records no source for it.
+TEST_P(CodexKeyMintUnwrittenTest, LeavesTheConfigurationAlone) {
+    const UnwrittenCase &c = GetParam();
+    home.write(codexConfig, plainConfig);
+    c.arrange(*this);
+    snapshot();
+
+    const CodexKeyMint result = mint();
+    EXPECT_EQ(result.end, c.end);
+    EXPECT_EQ(mints().size(), c.mints);
+    EXPECT_EQ(static_cast<bool>(result.failure), c.failure);
+    EXPECT_EQ(result.minted.has_value(), c.keyHandedBack);
+    EXPECT_EQ(QFileInfo(home.file(codexConfig)).isFile(), wasFile);
+    if (wasFile) {
+        EXPECT_EQ(home.read(codexConfig), before);
+    }
+    EXPECT_FALSE(home.exists(codexConfig + QStringLiteral(".tarnwick-backup")));
+    EXPECT_EQ(config.configuredSourceKey(ConfigService::codexType), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, CodexKeyMintUnwrittenTest,
+    ::testing::Values(
+        // Found before the service is asked: no key is left live on the account.
+        UnwrittenCase{
+            "NotTOML",
+            [](CodexKeyMintTest &fixture) { fixture.home.write(codexConfig, "model = \"o4-mini\"\n[otel\n"); },
+            CodexKeyMint::End::refused, 0, true, false},
+        UnwrittenCase{"AFolderInItsPlace",
+                      [](CodexKeyMintTest &fixture) {
+                          QFile::remove(fixture.home.file(codexConfig));
+                          fixture.home.mkdir(codexConfig);
+                      },
+                      CodexKeyMint::End::refused, 0, true, false},
+        UnwrittenCase{"MintRefused",
+                      [](CodexKeyMintTest &fixture) { fixture.mintAnswer = FakeResponse::json(401, "{}"); },
+                      CodexKeyMint::End::mintFailed, 1, true, false},
+        // The file turned into a folder while the service made the key: nothing is written over it.
+        UnwrittenCase{"FileGoneDuringTheMint",
+                      [](CodexKeyMintTest &fixture) {
+                          fixture.duringMint = [&fixture] {
+                              QFile::remove(fixture.home.file(codexConfig));
+                              fixture.home.mkdir(codexConfig);
+                              fixture.snapshot();
+                          };
+                      },
+                      CodexKeyMint::End::writeFailed, 1, true, true},
+        // The caller went away during the mint: nothing more is done for it.
+        UnwrittenCase{"CallerGoneDuringTheMint",
+                      [](CodexKeyMintTest &fixture) { fixture.duringMint = [&fixture] { fixture.callerGone = true; }; },
+                      CodexKeyMint::End::gone, 1, false, false}),
+    [](const auto &testInfo) { return std::string(testInfo.param.name); });
