@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSignalSpy>
 
 #include <memory>
@@ -449,6 +450,26 @@ TEST_F(LiveActivityWatcherTest, PrimingHandsTheTailsOfRecentLogsToOnLines) {
         }
     }
     EXPECT_EQ(watcher->tail(large)->offset, 600'000U);
+}
+
+// A day of busy sessions: the tails of many recent logs are read a few at a time, yet each log's tail is handed over
+// once and whole, before the watch begins.
+TEST_F(LiveActivityWatcherTest, PrimingManyRecentLogsHandsEachTailOnce) {
+    constexpr int logs = 21;
+    for (int i = 0; i < logs; ++i)
+        append(claudeLog(QStringLiteral("s%1.jsonl").arg(i)), "{\"a\":1}\n{\"b\":" + QByteArray::number(i) + "}\n");
+    auto watcher = makeWatcher(true, LiveActivityWatcher::keepAwakePrimeTail);
+    startAndWait(*watcher);
+    ASSERT_EQ(batches_.size(), std::size_t(logs));
+    QSet<QString> paths;
+    for (const LinesBatch &batch : batches_) {
+        paths.insert(batch.path);
+        const QString name = QFileInfo(batch.path).completeBaseName();
+        EXPECT_EQ(batch.lines, (QList<QByteArray>{"{\"a\":1}", "{\"b\":" + name.mid(1).toUtf8() + "}"}))
+            << name.toStdString();
+        EXPECT_EQ(watcher->tail(batch.path)->offset, quint64(QFileInfo(batch.path).size()));
+    }
+    EXPECT_EQ(paths.size(), logs);
 }
 
 TEST_F(LiveActivityWatcherTest, StopKeepsOffsetsAndAStartGoesOnFromThem) {
