@@ -1,0 +1,84 @@
+// The delegate's list of features: a new setup guide gets every step's functions from the features (none left
+// empty for the guide to fill with a placeholder), and the shell window's pages and parts are theirs.
+#include "DelegateTestSupport.h"
+
+#include "awake/AwakeEngine.h"
+#include "crew/engine/CrewCalendarMonitor.h"
+#include "crew/team/CrewWiring.h"
+#include "crew/team/TeamMonitor.h"
+#include "dashboard/DashboardService.h"
+#include "disk/DiskMonitor.h"
+#include "setup/SetupGuide.h"
+#include "ui/shell/ShellParts.h"
+#include "ui/shell/ShellRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+namespace {
+
+class AppFeatureListTest : public DelegateFixture {};
+
+TEST_F(AppFeatureListTest, EveryStepOfANewSetupGuideIsAnsweredByAFeature) {
+    delegate = std::make_unique<AppDelegate>(baseEnvironment());
+    const SetupGuide::Environment env = delegate->makeSetupGuideEnvironment();
+    EXPECT_EQ(env.defaults, &preferences);
+    EXPECT_EQ(env.home, home.path());
+    const std::vector<std::pair<const char *, bool>> answered{
+        {"detectTools", bool(env.detectTools)},
+        {"connectTool", bool(env.connectTool)},
+        {"disconnectTool", bool(env.disconnectTool)},
+        {"previewSound", bool(env.previewSound)},
+        {"awakeAvailable", bool(env.awakeAvailable)},
+        {"awakeEnabled", bool(env.awakeEnabled)},
+        {"awakeQuietMinutes", bool(env.awakeQuietMinutes)},
+        {"setAwake", bool(env.setAwake)},
+        {"otherAwakeApps", bool(env.otherAwakeApps)},
+        {"dictationEnabled", bool(env.dictationEnabled)},
+        {"setDictationEnabled", bool(env.setDictationEnabled)},
+        {"microphones", bool(env.microphones)},
+        {"systemMicrophoneName", bool(env.systemMicrophoneName)},
+        {"selectedMicrophone", bool(env.selectedMicrophone)},
+        {"setMicrophone", bool(env.setMicrophone)},
+        {"paceAlertsEnabled", bool(env.paceAlertsEnabled)},
+        {"setPaceAlertsEnabled", bool(env.setPaceAlertsEnabled)},
+        {"notificationPermission", bool(env.notificationPermission)},
+        {"requestNotificationPermission", bool(env.requestNotificationPermission)},
+        {"screensaverAvailable", bool(env.screensaverAvailable)},
+        {"screensaverInstalled", bool(env.screensaverInstalled)},
+        {"screensaverStyle", bool(env.screensaverStyle)},
+        {"setScreensaverStyle", bool(env.setScreensaverStyle)},
+        {"installScreensaver", bool(env.installScreensaver)},
+        {"awsConnected", bool(env.awsConnected)},
+        {"claudeCodeMod", bool(env.claudeCodeMod)},
+        {"addClaudeCodeMod", bool(env.addClaudeCodeMod)},
+    };
+    for (const auto &[name, set] : answered) {
+        EXPECT_TRUE(set) << name;
+    }
+    // The features that are built answer as built: keep-awake is offered.
+    EXPECT_TRUE(env.awakeAvailable());
+}
+
+TEST_F(AppFeatureListTest, TheFeaturesRegisterTheirShellPagesAndHandTheirParts) {
+    delegate = std::make_unique<AppDelegate>(baseEnvironment());
+    for (const ShellFeature feature : {ShellFeature::dashboard, ShellFeature::leaderboard, ShellFeature::awake,
+                                       ShellFeature::cleanUp, ShellFeature::crew}) {
+        EXPECT_TRUE(shellWindow.registry().page(feature).has_value()) << int(feature);
+    }
+    const std::optional<ShellParts> parts = delegate->makeShellParts()();
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->dashboard, &delegate->dashboardService());
+    EXPECT_EQ(parts->disk, &delegate->diskMonitor());
+    EXPECT_EQ(parts->awake, &delegate->awake().model());
+    EXPECT_EQ(parts->team, &delegate->crew().monitor());
+    EXPECT_EQ(parts->calendar, delegate->crew().calendar());
+    EXPECT_EQ(parts->crewEnabled, delegate->statusBar().teamTabEnabled());
+}
+
+} // namespace
