@@ -121,17 +121,18 @@ std::optional<QString> iniValue(const QByteArray &raw) {
             pending += '\v';
             break;
         case 'x': {
-            char32_t code = 0;
+            char16_t code = 0;
             qsizetype digits = 0;
             while (i + 1 < value.size() && hexValue(value[i + 1]) >= 0 && digits < 4) {
-                code = code * 16 + char32_t(hexValue(value[++i]));
+                code = char16_t(code * 16 + hexValue(value[++i]));
                 ++digits;
             }
             if (digits == 0) {
                 return std::nullopt;
             }
+            // One UTF-16 unit, as Qt writes them: a pair of escapes makes a character beyond the first plane.
             flush();
-            text += QString::fromUcs4(&code, 1);
+            text += QChar(char16_t(code));
             break;
         }
         default:
