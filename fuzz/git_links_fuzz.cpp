@@ -1,0 +1,105 @@
+// The readers of git's link files (links tarnwick_fuzz_core): a worktree's ".git" file and the
+// ".git/worktrees/<entry>/gitdir" file of its repository, split at a position the input's first bytes choose.
+// Properties: the git folder a ".git" file names is none, or the text after "gitdir: " (after any empty lines,
+// without leading spaces and tabs or the trailing white space git drops), joined to the worktree when relative;
+// a path written as git writes it, "gitdir: <path>\n", is read back exactly, line breaks inside it included;
+// the main checkout found from inside a worktree is the part before the last "/.git/worktrees/" of that
+// folder. A registered worktree is found exactly when its gitdir file names its ".git" file (followed by any
+// white space), and only worktrees inside another tool's folder are ever found.
+#include "FuzzSupport.h"
+
+#include "worktrees/Worktree.h"
+#include "worktrees/WorktreeSnapshot.h"
+
+#include <QDir>
+#include <QStringDecoder>
+
+using namespace tarnwick;
+
+namespace {
+
+// The rule, read independently of the code.
+std::optional<QString> expectedGitDirectory(const QByteArray &bytes, const QString &folder) {
+    if (bytes.contains('\0')) {
+        return std::nullopt;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError()) {
+        return std::nullopt;
+    }
+    while (text.startsWith(QLatin1Char('\n')) || text.startsWith(QLatin1Char('\r'))) {
+        text.remove(0, 1);
+    }
+    if (!text.startsWith(QStringLiteral("gitdir: "))) {
+        return std::nullopt;
+    }
+    text.remove(0, 8);
+    while (text.startsWith(QLatin1Char(' ')) || text.startsWith(QLatin1Char('\t'))) {
+        text.remove(0, 1);
+    }
+    while (!text.isEmpty() && QStringLiteral(" \t\r\n").contains(text.back())) {
+        text.chop(1);
+    }
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
+    return text.startsWith(QLatin1Char('/')) ? text : folder + QLatin1Char('/') + text;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const fuzz::Split split = fuzz::splitInput(data, size);
+    const QByteArray link = split.rest.left(split.at);
+    const QByteArray gitdir = split.rest.mid(split.at);
+    const QString home = fuzz::freshFolder(QStringLiteral("git-links"));
+    const QString repository = home + QStringLiteral("/repo");
+    const QString toolRoot = home + QStringLiteral("/.paseo/worktrees");
+    const QString worktree = toolRoot + QStringLiteral("/feature");
+    fuzz::check(QDir().mkpath(repository + QStringLiteral("/.git/worktrees/feature")) && QDir().mkpath(worktree),
+                "the folders could not be made");
+
+    // The worktree's link file as the input has it.
+    fuzz::writeFile(worktree + QStringLiteral("/.git"), link);
+    const std::optional<QString> found = Worktree::gitDirectory(worktree);
+    fuzz::check(found == expectedGitDirectory(link, worktree), "the git folder read is not the one the file names");
+    const std::optional<QString> root = Worktree::repositoryRoot(worktree + QStringLiteral("/src"));
+    if (found && found->contains(QStringLiteral("/.git/worktrees/"))) {
+        const QString before = found->left(found->lastIndexOf(QStringLiteral("/.git/worktrees/")));
+        fuzz::check(root == Worktree::standardized(before), "the main checkout is not the part before the marker");
+    } else {
+        fuzz::check(!root, "a main checkout was found without the marker");
+    }
+
+    // The same text written as git writes a path.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString path = decoder(link);
+    if (!decoder.hasError() && !path.contains(QChar(0)) && !path.isEmpty() &&
+        !QStringLiteral(" \t").contains(path.front()) && !QStringLiteral(" \t\r\n").contains(path.back())) {
+        fuzz::writeFile(worktree + QStringLiteral("/.git"), "gitdir: " + path.toUtf8() + '\n');
+        fuzz::check(Worktree::gitDirectory(worktree) ==
+                        (path.startsWith(QLatin1Char('/')) ? path : worktree + QLatin1Char('/') + path),
+                    "a path written as git writes it is not read back");
+    }
+
+    // The repository's record of the worktree.
+    const Worktree::ToolRoots roots = Worktree::otherToolRoots(home);
+    fuzz::writeFile(repository + QStringLiteral("/.git/worktrees/feature/gitdir"), gitdir);
+    const std::map<QString, QString> registered = WorktreeSnapshot::registeredWorktrees(repository, roots);
+    QByteArray recorded = gitdir;
+    while (!recorded.isEmpty() && QByteArray(" \t\r\n").contains(recorded.back())) {
+        recorded.chop(1);
+    }
+    const bool names = recorded == QFile::encodeName(worktree + QStringLiteral("/.git"));
+    fuzz::check(registered.size() <= 1, "more worktrees were found than are registered");
+    for (const auto &[folder, tool] : registered) {
+        fuzz::check(folder.startsWith(toolRoot + QLatin1Char('/')) && tool == QStringLiteral("Paseo"),
+                    "a worktree outside the other tool's folder was found");
+    }
+    if (names) {
+        fuzz::check(registered.size() == 1 && registered.begin()->first == worktree,
+                    "the registered worktree was not found");
+    }
+    return 0;
+}
