@@ -8,7 +8,9 @@
 # Xvfb has no GPU: OpenGL there is Mesa's llvmpipe, a rasteriser on the processor, as on virtual machines and
 # remote desktops. On such machines llvmpipe is what the user pays, not a stand-in for a GPU, so the program
 # chooses Qt Quick's software renderer there; each design is measured on that path. The token rain is measured
-# once more with OpenGL forced (QT_QUICK_BACKEND=rhi), for comparison.
+# once more with OpenGL forced (QT_QUICK_BACKEND=rhi), for comparison. Then, when the bench's
+# tarnwick-preview-cpu is built, the app's live preview of each design as the settings' gallery shows it, on the
+# renderer the app chooses the same way.
 #   bench/saver-cpu.sh [build folder] [seconds]
 set -euo pipefail
 build=${1:-build/release}
@@ -109,3 +111,16 @@ measure den "Pemble's den" ""
 measure dashboard "dashboard" ""
 measure leaderboard "leaderboard" ""
 measure matrix "token rain, OpenGL forced" rhi
+
+preview="$build/bench/tarnwick-preview-cpu"
+if [[ -x "$preview" ]]; then
+    mkdir -p "$work/home-preview"
+    mkdir -m 0700 "$work/runtime-preview"
+    for style in matrix den dashboard leaderboard; do
+        env -u QT_QUICK_BACKEND -u QMLSCENE_DEVICE -u QSG_RHI_BACKEND DISPLAY=":$display" \
+            DBUS_SESSION_BUS_ADDRESS="$bus" TARNWICK_HOME="$work/home-preview" HOME="$work/home-preview" \
+            XDG_RUNTIME_DIR="$work/runtime-preview" "$preview" "$style" "$seconds" 2>"$work/preview-$style.log"
+    done
+else
+    echo "saver-cpu: no $preview: build the tarnwick-preview-cpu target to measure the app's previews" >&2
+fi
