@@ -498,6 +498,7 @@ QVariantMap DiskViewModel::texts() {
             {QStringLiteral("keepItSmall"), QStringLiteral("Keep it small")},
             {QStringLiteral("keepFast"), QStringLiteral("Keep this computer fast")},
             {QStringLiteral("dismiss"), QStringLiteral("Dismiss")},
+            {QStringLiteral("scrollBar"), QStringLiteral("Scroll the clean-up overview")},
             {QStringLiteral("openTrash"), QStringLiteral("Open Trash")},
             {QStringLiteral("seeWhich"), QStringLiteral("See which")},
             {QStringLiteral("icloudLine"),

@@ -13,6 +13,7 @@ SettingsPageFrame {
     readonly property var texts: about.texts
 
     objectName: "settingsAboutPage"
+    title: view.pageTitle
     extraTop: 22
 
     // A title over a wrapped detail line, a gap and what stands at the trailing end.

@@ -19,7 +19,7 @@ SettingsPageFrame {
 
     Component.onCompleted: page.saver.appeared()
 
-    Text {
+    LanternText {
         objectName: "screensaverNotIncluded"
         visible: !page.saver.showsPage
         width: parent.width

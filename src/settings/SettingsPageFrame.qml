@@ -23,8 +23,8 @@ Flickable {
     boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
     // The control that takes the focus, by Tab or otherwise, is scrolled into view (a page's last switch too).
     LanternFocusReveal { flickable: frame }
-    ScrollBar.vertical: ScrollBar {
-        Accessible.name: frame.title
+    ScrollBar.vertical: LanternScrollBar {
+        name: frame.title
     }
 
     // Wrapped notes change their heights once their widths are known; the rows settle after each such turn.

@@ -422,7 +422,10 @@ Rectangle {
                 Layout.preferredHeight: Math.min(250, card.implicitHeight)
                 contentWidth: availableWidth
                 ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-                ScrollBar.vertical.policy: card.implicitHeight > 250 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                ScrollBar.vertical: Kit.LanternScrollBar {
+                    name: view.texts.pickTitle
+                    policy: card.implicitHeight > 250 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                }
 
                 Rectangle {
                     id: card

@@ -26,6 +26,7 @@ SettingsPageFrame {
     readonly property alias reviewPopup: review
 
     objectName: "settingsSoundsPage"
+    title: texts.title
     margins: false
     spacing: 0
 
@@ -111,7 +112,7 @@ SettingsPageFrame {
                 title: page.pane.inUseTitle
             }
         }
-        extra: Text {
+        extra: LanternText {
             objectName: "soundsHeroDetail"
             width: Math.min(300, implicitWidth)
             text: page.hero.detail
@@ -289,7 +290,7 @@ SettingsPageFrame {
                 width: parent.width - 28
                 spacing: 10
 
-                Text {
+                LanternText {
                     objectName: "soundsOwnHooksText"
                     Layout.fillWidth: true
                     text: page.pane.ownHooksText
@@ -347,7 +348,7 @@ SettingsPageFrame {
                                 width: review.availableWidth
                                 spacing: 10
 
-                                Text {
+                                LanternText {
                                     width: parent.width
                                     text: page.texts.reviewTitle
                                     textFormat: Text.PlainText
@@ -361,7 +362,7 @@ SettingsPageFrame {
                                     Repeater {
                                         model: page.pane.ownMomentTitles
 
-                                        Text {
+                                        LanternText {
                                             required property string modelData
                                             objectName: "soundsOwnMoment"
                                             text: modelData
@@ -377,7 +378,7 @@ SettingsPageFrame {
                                     prominent: true
                                     action: () => page.pane.turnOffOwnMoments()
                                 }
-                                Text {
+                                LanternText {
                                     width: parent.width
                                     text: page.texts.reviewNote
                                     textFormat: Text.PlainText
@@ -491,7 +492,7 @@ SettingsPageFrame {
                         Accessible.role: Accessible.Heading
                         Accessible.name: text
                     }
-                    Text {
+                    LanternText {
                         objectName: "soundsQuietNone"
                         visible: page.pane.quietTimes.length === 0
                         text: page.texts.none
@@ -538,7 +539,7 @@ SettingsPageFrame {
                             height: implicitHeight + 12
                             spacing: 10
 
-                            Text {
+                            LanternText {
                                 text: page.texts.from
                                 textFormat: Text.PlainText
                                 font: BrandFonts.sans(13.5)
@@ -552,7 +553,7 @@ SettingsPageFrame {
                                 uses24Hour: page.pane.uses24HourClock
                                 picked: (h, m) => page.pane.setQuietTime(quietItem.modelData.id, false, h, m)
                             }
-                            Text {
+                            LanternText {
                                 text: page.texts.to
                                 textFormat: Text.PlainText
                                 font: BrandFonts.sans(13.5)
@@ -566,7 +567,7 @@ SettingsPageFrame {
                                 uses24Hour: page.pane.uses24HourClock
                                 picked: (h, m) => page.pane.setQuietTime(quietItem.modelData.id, true, h, m)
                             }
-                            Text {
+                            LanternText {
                                 objectName: "soundsQuietNextDay"
                                 visible: quietItem.modelData.nextDay
                                 text: page.texts.nextDay
@@ -614,7 +615,7 @@ SettingsPageFrame {
             }
         }
 
-        Text {
+        LanternText {
             objectName: "soundsFoot"
             x: page.pane.footIsError ? 0 : 2
             width: parent.width - x
@@ -650,7 +651,7 @@ SettingsPageFrame {
                     Column {
                         spacing: 8
 
-                        Text {
+                        LanternText {
                             text: page.texts.playSoundsIn
                             textFormat: Text.PlainText
                             font: BrandFonts.sans(14.5, Font.DemiBold)
@@ -774,7 +775,7 @@ SettingsPageFrame {
                         width: toolsColumn.width
                         spacing: 4
 
-                        Text {
+                        LanternText {
                             objectName: "soundsToolNote"
                             visible: text.length > 0
                             width: parent.width
@@ -784,7 +785,7 @@ SettingsPageFrame {
                             font: BrandFonts.sans(12)
                             color: Palette.secondaryText
                         }
-                        Text {
+                        LanternText {
                             objectName: "soundsToolError"
                             visible: text.length > 0
                             width: parent.width
@@ -797,7 +798,7 @@ SettingsPageFrame {
                     }
                 }
 
-                Text {
+                LanternText {
                     objectName: "soundsToolsIntro"
                     width: parent.width
                     text: page.pane.toolsIntro

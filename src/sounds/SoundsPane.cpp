@@ -293,6 +293,7 @@ QStringList SoundsPane::audioNameFilters() {
 
 QVariantMap SoundsPane::texts() {
     return {
+        {QStringLiteral("title"), QStringLiteral("Sounds")},
         {QStringLiteral("packs"), QStringLiteral("Packs")},
         {QStringLiteral("earlierPacks"), QStringLiteral("Earlier packs")},
         {QStringLiteral("morePacks"), QStringLiteral("More packs")},

@@ -734,6 +734,8 @@ TEST_F(SetupWindowView, EachStepThatAppearsTakesTheFocusOnItsFirstControl) {
             guide->complete(Outcome::skipped());
         }
         redraw(view);
+        // The step's page is made by a loader of its own: its controls are there once it is.
+        QTRY_VERIFY(!named(view, "guidePage").isEmpty());
         QQuickItem *first = focus.firstControl(part(view, "setupContent"));
         if (first == nullptr) {
             first = part(part(view, "setupPrimary"), "pillButtonPress");

@@ -22,6 +22,7 @@ SettingsPageFrame {
     readonly property real columnWidth: width - 2 * side
 
     objectName: "awsSettingsPane"
+    title: texts.title
 
     Component.onCompleted: if (current) pane.appeared()
     onCurrentChanged: if (current) pane.appeared()
@@ -74,13 +75,14 @@ SettingsPageFrame {
         width: page.columnWidth
         spacing: 8
 
-        Text {
+        LanternText {
             objectName: "awsSectionTitle"
             Layout.leftMargin: 2
             text: section.title
             textFormat: Text.PlainText
             font: BrandFonts.sans(13, Font.Medium)
             color: Palette.secondaryText
+            Accessible.role: Accessible.Heading
         }
         CardBackground {
             id: card
@@ -109,7 +111,7 @@ SettingsPageFrame {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 3
-                Text {
+                LanternText {
                     Layout.fillWidth: true
                     text: page.texts.introTitle
                     textFormat: Text.PlainText
@@ -117,7 +119,7 @@ SettingsPageFrame {
                     font: BrandFonts.sans(14.5, Font.DemiBold)
                     color: Palette.ink
                 }
-                Text {
+                LanternText {
                     Layout.fillWidth: true
                     text: page.texts.introDetail
                     textFormat: Text.PlainText
@@ -143,7 +145,7 @@ SettingsPageFrame {
                 width: page.columnWidth
                 spacing: 0
 
-                Text {
+                LanternText {
                     objectName: "awsNoProfiles"
                     visible: page.pane.noProfiles
                     Layout.fillWidth: true
@@ -183,7 +185,7 @@ SettingsPageFrame {
                             Layout.minimumHeight: 42
                             spacing: 8
 
-                            Text {
+                            LanternText {
                                 id: profileName
                                 Layout.maximumWidth: 220
                                 text: profileRow.modelData.name ?? ""
@@ -276,7 +278,7 @@ SettingsPageFrame {
                             Layout.minimumHeight: 42
                             spacing: 8
 
-                            Text {
+                            LanternText {
                                 Layout.maximumWidth: 220
                                 text: staleRow.modelData.name ?? ""
                                 textFormat: Text.PlainText
@@ -292,7 +294,7 @@ SettingsPageFrame {
                                 Layout.fillWidth: true
                                 Layout.minimumWidth: 8
                             }
-                            Text {
+                            LanternText {
                                 text: page.texts.staleNote
                                 textFormat: Text.PlainText
                                 font: BrandFonts.sans(12.5)
@@ -317,7 +319,7 @@ SettingsPageFrame {
                     Layout.minimumHeight: 42
                     spacing: 8
 
-                    Text {
+                    LanternText {
                         text: page.pane.keysRow.title
                         textFormat: Text.PlainText
                         font: BrandFonts.sans(14, Font.DemiBold)
@@ -355,7 +357,7 @@ SettingsPageFrame {
                         accessibleName: page.texts.removeKeysName
                         action: () => page.pane.confirmRemoveAccessKeys()
                     }
-                    Text {
+                    LanternText {
                         visible: !page.pane.keysConnected
                         text: page.pane.keysRow.note
                         textFormat: Text.PlainText
@@ -417,7 +419,7 @@ SettingsPageFrame {
                                 style: LanternLoader.Inline
                                 dots: 5
                             }
-                            Text {
+                            LanternText {
                                 id: keysError
                                 objectName: "awsKeysError"
                                 width: parent.width
@@ -462,7 +464,7 @@ SettingsPageFrame {
                             color: Palette[page.pane.figures.dotColour]
                             Accessible.ignored: true
                         }
-                        Text {
+                        LanternText {
                             objectName: "awsFiguresStatus"
                             text: page.pane.figures.status
                             textFormat: Text.PlainText
@@ -503,7 +505,7 @@ SettingsPageFrame {
                             y: 11
                             width: parent.width - 32
                             spacing: 2
-                            Text {
+                            LanternText {
                                 Layout.fillWidth: true
                                 text: page.pane.figures.errorTitle ?? ""
                                 textFormat: Text.PlainText
@@ -511,7 +513,7 @@ SettingsPageFrame {
                                 font: BrandFonts.sans(13.5, Font.DemiBold)
                                 color: Palette.warn
                             }
-                            Text {
+                            LanternText {
                                 Layout.fillWidth: true
                                 text: page.pane.figures.errorDetail ?? ""
                                 textFormat: Text.PlainText
@@ -538,7 +540,7 @@ SettingsPageFrame {
             }
         }
 
-        Text {
+        LanternText {
             Layout.fillWidth: true
             Layout.leftMargin: 2
             text: page.texts.loginsNote
@@ -562,15 +564,17 @@ SettingsPageFrame {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Text {
+                LanternText {
                     Layout.fillWidth: true
                     text: page.texts.menuBarTitle
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font: BrandFonts.sans(14.5, Font.DemiBold)
                     color: Palette.ink
+                    // The switch beside it goes by these words.
+                    Accessible.ignored: true
                 }
-                Text {
+                LanternText {
                     Layout.fillWidth: true
                     text: page.texts.menuBarDetail
                     textFormat: Text.PlainText
@@ -602,7 +606,7 @@ SettingsPageFrame {
                 width: page.columnWidth
                 spacing: 0
 
-                Text {
+                LanternText {
                     Layout.fillWidth: true
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
@@ -615,7 +619,7 @@ SettingsPageFrame {
                     color: Palette.secondaryText
                 }
                 Line {}
-                Text {
+                LanternText {
                     objectName: "awsAlertsEmpty"
                     visible: page.pane.alertRowCount === 0
                     Layout.fillWidth: true
@@ -653,13 +657,13 @@ SettingsPageFrame {
 
                             ColumnLayout {
                                 spacing: 2
-                                Text {
+                                LanternText {
                                     text: alertRow.modelData.displayName ?? ""
                                     textFormat: Text.PlainText
                                     font: BrandFonts.sans(14, Font.DemiBold)
                                     color: Palette.ink
                                 }
-                                Text {
+                                LanternText {
                                     text: alertRow.modelData.detail ?? ""
                                     textFormat: Text.PlainText
                                     font: BrandFonts.sans(12)
@@ -670,7 +674,7 @@ SettingsPageFrame {
                                 Layout.fillWidth: true
                                 Layout.minimumWidth: 8
                             }
-                            Text {
+                            LanternText {
                                 objectName: "awsAlertLimit"
                                 text: alertRow.modelData.limitText ?? ""
                                 textFormat: Text.PlainText
@@ -721,7 +725,7 @@ SettingsPageFrame {
         RowLayout {
             Layout.leftMargin: 2
             spacing: 4
-            Text {
+            LanternText {
                 text: page.texts.alertsFooter
                 textFormat: Text.PlainText
                 font: BrandFonts.sans(12)
@@ -767,7 +771,7 @@ SettingsPageFrame {
             height: implicitHeight + 32
             spacing: 12
 
-            Text {
+            LanternText {
                 Layout.topMargin: 16
                 Layout.fillWidth: true
                 text: page.texts.leastAccessIntro

@@ -640,6 +640,7 @@ QString AWSSettingsPaneModel::copyPolicyTitle() const {
 
 QVariantMap AWSSettingsPaneModel::texts() {
     return {
+        {QStringLiteral("title"), QStringLiteral("AWS")},
         {QStringLiteral("introTitle"), QStringLiteral("Your AWS bill, next to your Claude usage")},
         {QStringLiteral("introDetail"),
          QStringLiteral("This month's spend per account, read from AWS Cost Explorer. Keys and figures stay on this "

@@ -184,6 +184,7 @@ QVariantMap row(const ActionsOrgUsage &usage, const QString &title, const QStrin
         first = false;
     }
     map.insert(QStringLiteral("repoCount"), repos.size());
+    map.insert(QStringLiteral("listName"), QStringLiteral("Scroll the repositories of ") + title);
     map.insert(QStringLiteral("repos"), repos);
     return map;
 }

@@ -263,7 +263,8 @@ Item {
                     clip: true
                     interactive: contentHeight > height
                     boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
-                    ScrollBar.vertical: ScrollBar {
+                    ScrollBar.vertical: LanternScrollBar {
+                        name: card.row.listName ?? ""
                         policy: flick.contentHeight > flick.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
                     }
 

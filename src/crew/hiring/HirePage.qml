@@ -132,7 +132,7 @@ Rectangle {
             contentHeight: pickColumn.implicitHeight
             clip: true
             boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded; Accessible.name: page.texts.hireTitle ?? "" }
+            ScrollBar.vertical: LanternScrollBar { name: page.texts.hireTitle ?? ""; policy: ScrollBar.AsNeeded }
             Component.onCompleted: page.model.pickShown()
             // A card or tile that takes the focus below the fold is scrolled up into view.
             LanternFocusReveal { flickable: scroller }
@@ -264,7 +264,7 @@ Rectangle {
                     }
                 }
 
-                Text {
+                LanternText {
                     objectName: "hireUnreachable"
                     visible: page.model.communityState === "unreachable"
                     Layout.topMargin: 14
@@ -463,7 +463,7 @@ Rectangle {
                             }
                             onTextChanged: if (text !== page.model.newJob) page.model.newJob = text
                         }
-                        Text {
+                        LanternText {
                             Layout.fillWidth: true
                             Layout.topMargin: 2
                             text: page.texts.formNote
@@ -472,7 +472,7 @@ Rectangle {
                             font: BrandFonts.sans(12.5)
                             color: LanternPalette.secondaryText
                         }
-                        Text {
+                        LanternText {
                             objectName: "hireFormFailure"
                             visible: page.model.failure.length > 0
                             Layout.fillWidth: true
@@ -491,7 +491,7 @@ Rectangle {
                     Layout.leftMargin: 32
                     Layout.rightMargin: 32
                     spacing: 8
-                    Text {
+                    LanternText {
                         text: page.texts.requestLine
                         textFormat: Text.PlainText
                         font: BrandFonts.sans(12.5)
@@ -526,7 +526,7 @@ Rectangle {
                         lineWidth: 1.8
                         color: LanternPalette.secondaryText
                     }
-                    Text {
+                    LanternText {
                         Layout.fillWidth: true
                         text: page.texts.teamsLine
                         textFormat: Text.PlainText
@@ -613,7 +613,10 @@ Rectangle {
                         height: parent.height
                         contentHeight: preview.implicitHeight + 32
                         clip: true
-                        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+                        ScrollBar.vertical: LanternScrollBar {
+                            name: page.texts.charterTitle ?? ""
+                            policy: ScrollBar.AlwaysOn
+                        }
                         TextEdit {
                             id: preview
                             objectName: "hireCharterPreview"
@@ -652,7 +655,7 @@ Rectangle {
                         Layout.preferredWidth: 72
                         Layout.preferredHeight: 90
                     }
-                    Text {
+                    LanternText {
                         objectName: "hireCharterName"
                         Layout.topMargin: 12
                         Layout.fillWidth: true
@@ -662,7 +665,7 @@ Rectangle {
                         font: LanternTextFit.tracked(BrandFonts.sans(20, Font.Bold), -0.6)
                         color: LanternPalette.ink
                     }
-                    Text {
+                    LanternText {
                         Layout.fillWidth: true
                         text: page.texts.title ?? ""
                         textFormat: Text.PlainText
@@ -670,7 +673,7 @@ Rectangle {
                         font: BrandFonts.sans(13)
                         color: LanternPalette.secondaryText
                     }
-                    Text {
+                    LanternText {
                         objectName: "hireCharterByline"
                         visible: page.model.communityChosen
                         Layout.topMargin: 2
@@ -681,7 +684,7 @@ Rectangle {
                         font: BrandFonts.sans(12.5)
                         color: Palette.accentText
                     }
-                    Text {
+                    LanternText {
                         Layout.topMargin: 20
                         text: page.texts.thinksWith
                         textFormat: Text.PlainText
@@ -699,7 +702,7 @@ Rectangle {
                         onActivated: index => page.model.modelIndex = index
                         LanternFocusRing { target: modelPicker; radius: 6 }
                     }
-                    Text {
+                    LanternText {
                         Layout.topMargin: 6
                         Layout.fillWidth: true
                         text: page.texts.plan
@@ -709,7 +712,7 @@ Rectangle {
                         color: LanternPalette.secondaryText
                     }
                     Item { Layout.fillHeight: true; Layout.minimumHeight: 16 }
-                    Text {
+                    LanternText {
                         objectName: "hireCharterFileLine"
                         Layout.fillWidth: true
                         text: page.texts.fileLine ?? ""
@@ -719,7 +722,7 @@ Rectangle {
                         font: BrandFonts.sans(12)
                         color: LanternPalette.secondaryText
                     }
-                    Text {
+                    LanternText {
                         objectName: "hireCharterFailure"
                         visible: page.model.failure.length > 0
                         Layout.topMargin: 8
@@ -830,7 +833,7 @@ Rectangle {
                             y: 16
                             width: parent.width - 32
                             spacing: 10
-                            Text {
+                            LanternText {
                                 objectName: "hireDoneSentence"
                                 Layout.fillWidth: true
                                 text: page.texts.doneSentence ?? ""
@@ -843,7 +846,7 @@ Rectangle {
                                 Layout.fillWidth: true
                                 text: page.texts.firstJob ?? ""
                             }
-                            Text {
+                            LanternText {
                                 Layout.fillWidth: true
                                 text: page.texts.doneNote
                                 textFormat: Text.PlainText
@@ -873,7 +876,7 @@ Rectangle {
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 3
-                                Text {
+                                LanternText {
                                     objectName: "hireShareQuestion"
                                     Layout.fillWidth: true
                                     text: page.texts.shareQuestion ?? ""
@@ -882,7 +885,7 @@ Rectangle {
                                     font: BrandFonts.sans(13.5, Font.DemiBold)
                                     color: LanternPalette.ink
                                 }
-                                Text {
+                                LanternText {
                                     Layout.fillWidth: true
                                     text: page.texts.shareNote
                                     textFormat: Text.PlainText

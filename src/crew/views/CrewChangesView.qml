@@ -134,7 +134,10 @@ Rectangle {
                 contentWidth: width
                 contentHeight: sections.implicitHeight
                 boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                ScrollBar.vertical: LanternScrollBar {
+                    name: page.model ? page.model.title : ""
+                    policy: ScrollBar.AsNeeded
+                }
 
                 Column {
                     id: sections

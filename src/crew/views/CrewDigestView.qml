@@ -141,7 +141,10 @@ Rectangle {
                 contentWidth: width
                 contentHeight: content.implicitHeight
                 boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                ScrollBar.vertical: LanternScrollBar {
+                    name: title.text
+                    policy: ScrollBar.AsNeeded
+                }
 
                 Column {
                     id: content

@@ -107,7 +107,10 @@ Rectangle {
                     contentWidth: width
                     contentHeight: reportText.implicitHeight
                     boundsBehavior: Flickable.StopAtBounds
-                    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                    ScrollBar.vertical: LanternScrollBar {
+                        name: sheet.report ? String(sheet.report.title) : ""
+                        policy: ScrollBar.AsNeeded
+                    }
 
                     TextEdit {
                         id: reportText

@@ -47,9 +47,6 @@ Rectangle {
                 LayoutSettler.settle(stack)
             }
         }
-        function onActiveFocusItemChanged() {
-            view.revealFocus()
-        }
     }
 
     // The popover takes the keyboard on its first control as it opens. A page switch by its shortcut can hide the
@@ -82,25 +79,6 @@ Rectangle {
                 Qt.callLater(view.settleFocusOnOpening);
             }
         }
-    }
-
-    // Scrolls the column so that the control holding the keyboard focus, when it is in the column, is in view.
-    function revealFocus() {
-        const window = view.Window.window
-        const focused = window ? window.activeFocusItem : null
-        if (!focused || !middle.interactive) {
-            return
-        }
-        let inside = focused
-        while (inside && inside !== column) {
-            inside = inside.parent
-        }
-        if (!inside) {
-            return
-        }
-        const top = focused.mapToItem(column, 0, 0).y
-        middle.contentY = LauncherMetrics.scrollToReveal(middle.contentY, middle.height, middle.contentHeight, top,
-                                                         top + focused.height)
     }
 
     // The hidden shortcuts: no space, no clicks, no accessibility; they answer while this content is shown
@@ -196,10 +174,13 @@ Rectangle {
             interactive: contentHeight > height + 0.5
             clip: interactive
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {
+            ScrollBar.vertical: LanternScrollBar {
                 objectName: "popoverScrollBar"
+                name: popoverModel.scrollBarName
                 policy: middle.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
             }
+            // The control that takes the focus, by Tab or otherwise, is scrolled into view.
+            LanternFocusReveal { flickable: middle }
 
             ColumnLayout {
                 id: column

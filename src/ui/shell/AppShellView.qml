@@ -114,20 +114,6 @@ Item {
                     id: featureList
                     objectName: "shellFeatureList"
 
-                    // Scrolls the least that brings `item`, inside the list, wholly into view.
-                    function reveal(item: Item) {
-                        const rect = item.mapToItem(featureList.contentItem, 0, 0, item.width, item.height);
-                        const most = Math.max(0, featureList.contentHeight - featureList.height);
-                        let top = featureList.contentY;
-                        if (rect.y + rect.height > top + featureList.height) {
-                            top = rect.y + rect.height - featureList.height;
-                        }
-                        if (rect.y < top) {
-                            top = rect.y;
-                        }
-                        featureList.contentY = Math.max(0, Math.min(most, top));
-                    }
-
                     x: 10
                     y: header.height
                     width: sidebar.width - 20
@@ -145,18 +131,7 @@ Item {
                     }
 
                     // The row that takes the focus, by Tab or otherwise, is brought into view.
-                    Connections {
-                        target: featureList.Window.window
-                        function onActiveFocusItemChanged() {
-                            const focused = featureList.Window.activeFocusItem;
-                            for (let item = focused; item !== null; item = item.parent) {
-                                if (item === featureList.contentItem) {
-                                    featureList.reveal(focused);
-                                    return;
-                                }
-                            }
-                        }
-                    }
+                    LanternFocusReveal { flickable: featureList }
 
                     Column {
                         id: featureColumn

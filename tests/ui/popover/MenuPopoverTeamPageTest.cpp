@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -335,6 +336,11 @@ TEST_F(MenuPopoverTeamPageTest, FilledAfterLoadingEveryRowFitsThePopoverAndThePo
     ASSERT_NE(open, nullptr);
     EXPECT_LE(sceneRect(open).bottom(), window->height() + 0.5) << "\"Open Tarnwick\" falls off";
     EXPECT_TRUE(part(view, "popoverScroll")->property("interactive").toBool());
+    // Its scroll bar says what it scrolls.
+    QAccessibleInterface *scrollBar = QAccessible::queryAccessibleInterface(part(view, "popoverScrollBar"));
+    ASSERT_NE(scrollBar, nullptr);
+    EXPECT_EQ(scrollBar->role(), QAccessible::ScrollBar);
+    EXPECT_EQ(scrollBar->text(QAccessible::Name), QStringLiteral("Scroll the popover"));
 
     // Every row, and everything it shows, inside the popover's width.
     const double width = view->width();

@@ -132,7 +132,10 @@ ColumnLayout {
             contentHeight: form.implicitHeight
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            ScrollBar.vertical: LanternScrollBar {
+                name: title.text
+                policy: ScrollBar.AsNeeded
+            }
 
             ColumnLayout {
                 id: form
@@ -215,6 +218,7 @@ ColumnLayout {
                     FontMetrics { id: taskMetrics; font: taskField.font }
                     ScrollView {
                         anchors.fill: parent
+                        ScrollBar.vertical: LanternScrollBar { name: taskField.Accessible.name }
                         TextArea {
                             id: taskField
                             objectName: "crewCalendarTask"

@@ -236,7 +236,10 @@ ColumnLayout {
                         contentHeight: entryColumn.implicitHeight
                         clip: true
                         boundsBehavior: Flickable.StopAtBounds
-                        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                        ScrollBar.vertical: LanternScrollBar {
+                            name: tile.modelData.label ?? ""
+                            policy: ScrollBar.AsNeeded
+                        }
 
                         Column {
                             id: entryColumn

@@ -107,7 +107,7 @@ Flickable {
     Component {
         id: problem
 
-        Text {
+        LanternText {
             objectName: "crewDigestProblem"
             width: Math.min(250, implicitWidth)
             text: overview.model.digestProblem
