@@ -1,6 +1,7 @@
 #include "FuzzSupport.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -65,6 +66,19 @@ QByteArray readFile(const QString &path) {
 
 bool exists(const QString &path) {
     return QFile::exists(path);
+}
+
+void saveOutputs(const QByteArray &input, std::initializer_list<std::pair<const char *, QByteArray>> files) {
+    static const QString root = qEnvironmentVariable("TARNWICK_FUZZ_OUTPUTS");
+    if (root.isEmpty()) {
+        return;
+    }
+    const QString folder = root + QLatin1Char('/') +
+                           QString::fromLatin1(QCryptographicHash::hash(input, QCryptographicHash::Sha1).toHex());
+    check(QDir().mkpath(folder), "an outputs folder could not be made");
+    for (const auto &[name, bytes] : files) {
+        writeFile(folder + QLatin1Char('/') + QLatin1String(name), bytes);
+    }
 }
 
 void check(bool holds, std::string_view what) {

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
+#include <utility>
 
 // What the fuzz targets share: a private home folder (nothing touches the real one), whole-file writes and
 // reads, and the check that turns a broken property into a crash the fuzzer saves.
@@ -23,6 +25,11 @@ void appendFile(const QString &path, const QByteArray &bytes);
 // The file's bytes; aborts when it cannot be read.
 QByteArray readFile(const QString &path);
 bool exists(const QString &path);
+
+// When TARNWICK_FUZZ_OUTPUTS names a folder, keeps what one input gave for the checkers scripts/fuzz.sh runs
+// over it afterwards (a second, independent reader): each named file in a folder of its own, named after the
+// hash of the input. Nothing happens without the variable, so fuzzing itself is not slowed down.
+void saveOutputs(const QByteArray &input, std::initializer_list<std::pair<const char *, QByteArray>> files);
 
 // Prints `what` and aborts when `holds` is false: the fuzzer keeps the input as a crash.
 void check(bool holds, std::string_view what);

@@ -1,7 +1,9 @@
 // The telemetry edit of Codex's ~/.codex/config.toml (links tarnwick_fuzz_core). Properties, for any input
 // toml++ parses: the edit is made (never refused as unrenderable), the written file parses, every member but
 // "otel" keeps its value, "otel" is the app's table, and taking the telemetry out again gives back the
-// input's values without "otel". An input toml++ does not parse is refused and left byte for byte.
+// input's values without "otel". An input toml++ does not parse is refused and left byte for byte. With
+// TARNWICK_FUZZ_OUTPUTS set the files are kept, and scripts/check-toml-outputs.py reads them with Python's
+// own TOML parser.
 #include "FuzzSupport.h"
 
 #include "agents/CodexTelemetryConfig.h"
@@ -109,14 +111,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } catch (const CodexTelemetryConfig::Error &error) {
         fuzz::check(false, error.what());
     }
-    std::optional<toml::table> after = parse(fuzz::readFile(config.configPath()));
+    const QByteArray written = fuzz::readFile(config.configPath());
+    std::optional<toml::table> after = parse(written);
     fuzz::check(after.has_value(), "the edited file does not parse");
     fuzz::check(after->get_as<toml::table>("otel") != nullptr, "the edited file has no [otel] table");
     after->erase("otel");
     fuzz::check(same(*after, *before), "the edit changed a member other than otel");
 
     config.removeCodexTelemetry();
-    const std::optional<toml::table> removed = parse(fuzz::readFile(config.configPath()));
+    const QByteArray removedBytes = fuzz::readFile(config.configPath());
+    // For the second TOML parser scripts/fuzz.sh runs over them.
+    fuzz::saveOutputs(input, {{"input.toml", input}, {"written.toml", written}, {"removed.toml", removedBytes}});
+    const std::optional<toml::table> removed = parse(removedBytes);
     fuzz::check(removed.has_value(), "the file does not parse once the telemetry is taken out");
     fuzz::check(same(*removed, *before), "taking the telemetry out does not give back the input's values");
     return 0;

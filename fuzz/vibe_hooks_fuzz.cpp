@@ -1,8 +1,11 @@
 // The sound cues' marked block in Mistral Vibe's ~/.vibe/hooks.toml (links tarnwick_fuzz_core). Properties: a
 // file the edit refuses is left byte for byte; otherwise every line outside the block is kept as it was
-// (the text without the block is the input's without it, the last line ended by a line break); a second
-// edit changes nothing; turning the cues off leaves exactly that text; and when that text is TOML toml++
-// reads, with no "hooks" of its own, the edited file still reads, with every other value as it was.
+// (the text without the block is the input's without it, the last line ended by a line break, CR LF when the
+// file's first line ends with one); a second edit changes nothing; turning the cues off leaves exactly that
+// text; and when that text is TOML toml++ reads, with no "hooks" of its own, the edited file still reads, with
+// every other value as it was. With
+// TARNWICK_FUZZ_OUTPUTS set the files are kept, and scripts/check-toml-outputs.py reads them with Python's
+// own TOML parser.
 #include "FuzzSupport.h"
 #include "SoundCueFixture.h"
 
@@ -54,10 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Appending the block ends the user's last line first, so that line may gain its line break.
     QString userText = VibeSoundCueInstaller::removingBlock(inputText);
     if (!userText.isEmpty() && !userText.endsWith(QLatin1Char('\n'))) {
-        userText += QLatin1Char('\n');
+        // With the file's own line break: CR LF when its first line ends so.
+        const qsizetype feed = userText.indexOf(QLatin1Char('\n'));
+        userText +=
+            feed > 0 && userText.at(feed - 1) == QLatin1Char('\r') ? QStringLiteral("\r\n") : QStringLiteral("\n");
     }
 
     const QByteArray written = fuzz::readFile(path);
+    // For the second TOML parser scripts/fuzz.sh runs over them.
+    fuzz::saveOutputs(input, {{"input.toml", input}, {"written.toml", written}, {"user.toml", userText.toUtf8()}});
     const QString installed = QString::fromUtf8(written);
     fuzz::check(installed.contains(QLatin1String(VibeSoundCueInstaller::startLine)), "the block was not written");
     fuzz::check(VibeSoundCueInstaller::removingBlock(installed) == userText,

@@ -6,8 +6,15 @@
 #                              copied to fuzz/crashes/<name>/ with the line that replays it
 #   scripts/fuzz.sh --ci       each target for FUZZ_SECONDS (default 10) on its seed corpus alone, nothing kept
 #
+# Both start from the kept corpus in fuzz/corpus/<name> (grown and minimised by scripts/fuzz-corpus.sh). The
+# targets whose output another program must read keep what each input of the corpus gave (a second run over
+# it with TARNWICK_FUZZ_OUTPUTS set), and a checker reads it afterwards: Python's tomllib the Codex config and
+# Mistral Vibe hooks edits (scripts/check-toml-outputs.py), dash -n, bash -n and bash -x the shell start-up
+# clean-up (scripts/check-shell-outputs.py, at most FUZZ_CHECK_SECONDS, default 90).
+#
 # FUZZ_JOBS targets run at once (default: the number of cores, each target on one). FUZZ_TARGETS limits the
-# run to the names given (space-separated). Ends with status 1 when any target found a crash.
+# run to the names given (space-separated). Ends with status 1 when any target found a crash or a checker
+# found a broken property.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,8 +48,29 @@ run_one() {
     ASAN_OPTIONS=detect_leaks=0:${ASAN_OPTIONS:-} UBSAN_OPTIONS=print_stacktrace=1:${UBSAN_OPTIONS:-} \
         "$bin/${name}_fuzz" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 -print_final_stats=1 \
         -artifact_prefix="$artifacts" "$corpus" "$seeds" >"$work/$name.log" 2>&1 || status=$?
-    local found
+    local found checked=0
     found=$(find "$artifacts" -type f | sort)
+    if [ "$status" -eq 0 ] && [ -z "$found" ] && [ -n "$(checker "$name")" ]; then
+        # What each input of the corpus gives, for the second reader.
+        local outputs=$work/outputs/$name
+        mkdir -p "$outputs"
+        ASAN_OPTIONS=detect_leaks=0:${ASAN_OPTIONS:-} TARNWICK_FUZZ_OUTPUTS=$outputs \
+            "$bin/${name}_fuzz" -runs=0 -timeout=25 -rss_limit_mb=2560 -artifact_prefix="$artifacts" "$corpus" \
+            "$seeds" >"$work/$name.replay.log" 2>&1 || status=$?
+        found=$(find "$artifacts" -type f | sort)
+        $(checker "$name") "$outputs" >"$work/$name.check.log" 2>&1 || checked=$?
+        sed "s/^/fuzz: $name: /" "$work/$name.check.log"
+        if [ "$checked" -ne 0 ]; then
+            echo "fuzz: $name: FAILED (the second reader found a broken property; inputs in fuzz/crashes/$name/)"
+            mkdir -p "fuzz/crashes/$name"
+            grep -o '[0-9a-f]\{40\}' "$work/$name.check.log" | sort -u | while read -r input; do
+                for file in "$outputs/$input/"*; do
+                    cp "$file" "fuzz/crashes/$name/$input-$(basename "$file")"
+                done
+            done
+            return 1
+        fi
+    fi
     if [ "$status" -eq 0 ] && [ -z "$found" ]; then
         echo "fuzz: $name: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$work/$name.log" |
             grep -o '[0-9]*$' || echo '?') runs in ${seconds} s, no crash"
@@ -58,7 +86,14 @@ run_one() {
     done
     return 1
 }
-export -f run_one
+# The second reader of a target's outputs, as a command taking the outputs folder; none for most targets.
+checker() {
+    case "$1" in
+    codex_config | vibe_hooks) echo "python3 scripts/check-toml-outputs.py $1" ;;
+    shell_startup) echo "python3 scripts/check-shell-outputs.py --seconds ${FUZZ_CHECK_SECONDS:-90}" ;;
+    esac
+}
+export -f run_one checker
 export ci seconds build bin work
 
 for name in $targets; do
