@@ -27,7 +27,8 @@ int main(int argc, char **argv) {
                "  session-folders FOLDER [--projects N] [--recent N] [--repeat N]\n"
                "  awake-lines FILE...\n"
                "  awake-engine [--processes N] [--logs N] [--tail-kb N] [--repeat N]\n"
-               "  dictation-decode [--seconds N] [--phrase TEXT] [--lead SECONDS]\n"
+               "  dictation-decode [--seconds N] [--phrase TEXT] [--lead SECONDS] [--set OPTION VALUE]...\n"
+               "  dictation-accuracy [FOLDER] [--set OPTION VALUE]... [--unpaced] [--text]\n"
                "  team-scan HOME [--files N] [--size-mb N] [--repeat N]\n"
                "  disk-scan FOLDER [--sessions N] [--log-mb N] [--repeat N]\n"
                "  ledger-desk [--findings N[,N...]] [--repeat N]\n";

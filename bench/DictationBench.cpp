@@ -4,12 +4,22 @@
 #include "dictation/DictationSpeechDecoder.h"
 #include "dictation/DictationTranscriptionSession.h"
 #include "platform/Clock.h"
+#include "platform/RegularFile.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QThread>
+#include <QtEndian>
 
+#include <soxr.h>
+
+#include <algorithm>
 #include <chrono>
+#include <stdexcept>
+#include <variant>
+#include <vector>
 
 namespace tarnwick::bench {
 
@@ -64,19 +74,280 @@ Pass decode(const std::shared_ptr<DictationLoadedDecoder> &decoder, const test::
 
 } // namespace
 
+// ---- the accuracy of read speech ----
+
+namespace {
+
+constexpr double microphoneRate = 48000;
+constexpr qsizetype microphoneChunk = 960; // 20 ms at 48 kHz, about what a sound server hands over
+constexpr qsizetype directChunk = 320;     // 20 ms at 16 kHz
+
+struct Recording {
+    QString id;
+    QStringList reference;       // the transcription's words, normalised
+    std::vector<qint16> samples; // 16 kHz mono
+};
+
+// Lower case, every character that is neither a letter, a digit nor an apostrophe read as a space, and the
+// markers of sentence starts and ends ("<s>", "</s>") and of a word's other pronunciations ("word(2)") dropped:
+// the same for the transcription and for the decoder's text, so only the words count.
+QStringList words(QString text) {
+    static const QRegularExpression markers(QStringLiteral("</?s>|\\(\\d+\\)"));
+    text.replace(markers, QStringLiteral(" "));
+    QString cleaned;
+    cleaned.reserve(text.size());
+    for (const QChar c : text.toLower())
+        cleaned.append(c.isLetterOrNumber() || c == QLatin1Char('\'') ? c : QLatin1Char(' '));
+    return cleaned.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// The word-level edit distance: substitutions, deletions and insertions that turn `reference` into `heard`.
+int wordErrors(const QStringList &reference, const QStringList &heard) {
+    std::vector<int> previous(std::size_t(heard.size()) + 1), current(previous.size());
+    for (std::size_t j = 0; j < previous.size(); ++j)
+        previous[j] = int(j);
+    for (qsizetype i = 1; i <= reference.size(); ++i) {
+        current[0] = int(i);
+        for (qsizetype j = 1; j <= heard.size(); ++j) {
+            const int substitution = previous[std::size_t(j - 1)] + (reference.at(i - 1) == heard.at(j - 1) ? 0 : 1);
+            current[std::size_t(j)] =
+                std::min({previous[std::size_t(j)] + 1, current[std::size_t(j - 1)] + 1, substitution});
+        }
+        std::swap(previous, current);
+    }
+    return previous.back();
+}
+
+quint32 little32(const QByteArray &bytes, qsizetype at) {
+    return qFromLittleEndian<quint32>(bytes.constData() + at);
+}
+quint16 little16(const QByteArray &bytes, qsizetype at) {
+    return qFromLittleEndian<quint16>(bytes.constData() + at);
+}
+
+// The samples of a RIFF WAVE file of 16-bit PCM, mono, 16 kHz; an error text for anything else.
+std::variant<std::vector<qint16>, QString> readWave(const QString &path) {
+    const auto read = platform::RegularFile::read(path, 0, 256 * 1024 * 1024);
+    if (read.state != platform::RegularFile::State::readable)
+        return QStringLiteral("cannot read %1").arg(path);
+    const QByteArray &bytes = read.bytes;
+    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE")
+        return QStringLiteral("%1 is not a WAVE file").arg(path);
+    bool formatSeen = false;
+    for (qsizetype at = 12; at + 8 <= bytes.size();) {
+        const QByteArray name = bytes.mid(at, 4);
+        const qsizetype size = qsizetype(little32(bytes, at + 4));
+        const qsizetype body = at + 8;
+        if (size > bytes.size() - body)
+            return QStringLiteral("%1 is cut short").arg(path);
+        if (name == "fmt ") {
+            if (size < 16 || little16(bytes, body) != 1 || little16(bytes, body + 2) != 1 ||
+                little32(bytes, body + 4) != 16000 || little16(bytes, body + 14) != 16)
+                return QStringLiteral("%1 is not 16 kHz mono 16-bit PCM").arg(path);
+            formatSeen = true;
+        } else if (name == "data") {
+            if (!formatSeen)
+                return QStringLiteral("%1 has its samples before its format").arg(path);
+            std::vector<qint16> samples(std::size_t(size / 2));
+            for (std::size_t index = 0; index < samples.size(); ++index)
+                samples[index] = qint16(little16(bytes, body + qsizetype(index) * 2));
+            return samples;
+        }
+        at = body + size + (size & 1); // chunks are padded to an even length
+    }
+    return QStringLiteral("%1 holds no samples").arg(path);
+}
+
+// The recordings that `transcription` names, one a line: "<s> the words </s> (file id)", the file "<id>.wav".
+std::variant<std::vector<Recording>, QString> readRecordings(const QString &folder) {
+    const QString listPath = QDir(folder).filePath(QStringLiteral("transcription"));
+    const auto list = platform::RegularFile::bytes(listPath, 0, 16 * 1024 * 1024);
+    if (!list)
+        return QStringLiteral("cannot read %1").arg(listPath);
+    std::vector<Recording> recordings;
+    for (const QString &line : QString::fromUtf8(*list).split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        const qsizetype open = trimmed.lastIndexOf(QLatin1Char('('));
+        if (open < 0 || !trimmed.endsWith(QLatin1Char(')')))
+            return QStringLiteral("a line of %1 names no recording: %2").arg(listPath, trimmed);
+        Recording recording;
+        recording.id = trimmed.mid(open + 1, trimmed.size() - open - 2).trimmed();
+        recording.reference = words(trimmed.left(open));
+        if (recording.id.isEmpty() || recording.id.contains(QLatin1Char('/')) || recording.reference.isEmpty())
+            return QStringLiteral("a line of %1 names no recording: %2").arg(listPath, trimmed);
+        auto samples = readWave(QDir(folder).filePath(recording.id + QStringLiteral(".wav")));
+        if (auto *error = std::get_if<QString>(&samples))
+            return *error;
+        recording.samples = std::move(std::get<std::vector<qint16>>(samples));
+        recordings.push_back(std::move(recording));
+    }
+    if (recordings.empty())
+        return QStringLiteral("%1 names no recordings").arg(listPath);
+    return recordings;
+}
+
+// 16 kHz 16-bit up to 48 kHz float, as a microphone at the sound server's usual rate gives the same speech.
+std::vector<float> toMicrophone(const std::vector<qint16> &samples) {
+    std::vector<float> out(samples.size() * 3 + 64);
+    std::size_t produced = 0;
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    const soxr_error_t error = soxr_oneshot(16000, microphoneRate, 1, samples.data(), samples.size(), nullptr,
+                                            out.data(), out.size(), &produced, &io, &quality, nullptr);
+    if (error)
+        throw std::runtime_error(std::string("the resampler failed: ") + error);
+    out.resize(produced);
+    return out;
+}
+
+// The app's path: the microphone's buffers, paced as spoken unless `paced` is false, through a transcription
+// session (its resampler, the decoder, its text rules). Answers the final text and the time from the end of the
+// audio to it.
+Pass transcribe(const std::shared_ptr<DictationLoadedDecoder> &decoder, const std::vector<float> &audio, bool paced) {
+    auto stream = std::make_shared<DictationAudioStream>();
+    platform::ManualClock stopped; // unpaced, the finish deadline would count the decode's own time
+    DictationTranscriptionSession session(
+        QStringLiteral("en-US"), DictationAudioFormat::analyzer(), decoder, [](const QString &) {},
+        paced ? platform::Clock::system() : static_cast<platform::Clock &>(stopped));
+    QElapsedTimer timer;
+    timer.start();
+    session.start(stream);
+    for (std::size_t from = 0; from < audio.size(); from += std::size_t(microphoneChunk)) {
+        const std::size_t frames = std::min(std::size_t(microphoneChunk), audio.size() - from);
+        if (paced) {
+            // A buffer is handed over once its last sample was heard.
+            const auto due = std::chrono::nanoseconds(qint64(double(from + frames) / microphoneRate * 1e9));
+            const auto now = std::chrono::nanoseconds(timer.nsecsElapsed());
+            if (due > now)
+                QThread::usleep(quint64(std::chrono::duration_cast<std::chrono::microseconds>(due - now).count()));
+        }
+        stream->push(DictationAudioBuffer::fromFloats(microphoneRate, audio.data() + from, qsizetype(frames)));
+    }
+    stream->finish();
+    const qint64 ended = timer.nsecsElapsed();
+    Pass pass;
+    pass.text = QCoro::waitFor(session.finish());
+    pass.total = double(timer.nsecsElapsed()) / 1e9;
+    pass.afterEnd = double(timer.nsecsElapsed() - ended) / 1e9;
+    return pass;
+}
+
+// The decoder alone on the 16 kHz samples, the whole recording one utterance.
+QString decodeDirectly(DictationSpeechDecoder &decoder, const std::vector<qint16> &samples) {
+    decoder.startUtterance();
+    for (std::size_t from = 0; from < samples.size(); from += std::size_t(directChunk))
+        decoder.process(samples.data() + from, qsizetype(std::min(std::size_t(directChunk), samples.size() - from)));
+    decoder.endUtterance();
+    return decoder.hypothesis();
+}
+
+double percent(int errors, qsizetype words) {
+    return words > 0 ? 100.0 * errors / double(words) : 0;
+}
+
+int accuracy(const QStringList &arguments, QTextStream &out) {
+    QString folder = QStringLiteral("/usr/share/pocketsphinx/test/data/librivox");
+    QStringList overrides;
+    bool paced = true;
+    bool showText = false;
+    for (qsizetype i = 2; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--set") && i + 2 < arguments.size()) {
+            overrides << arguments.at(i + 1) << arguments.at(i + 2);
+            i += 2;
+        } else if (argument == QLatin1String("--unpaced")) {
+            paced = false;
+        } else if (argument == QLatin1String("--text")) {
+            showText = true;
+        } else if (!argument.startsWith(QLatin1String("--"))) {
+            folder = argument;
+        } else {
+            out << "unknown argument: " << argument << "\n";
+            return 2;
+        }
+    }
+    auto read = readRecordings(folder);
+    if (auto *error = std::get_if<QString>(&read)) {
+        out << *error << " (Debian's pocketsphinx-testdata package holds the recordings)\n";
+        return 1;
+    }
+    const auto &recordings = std::get<std::vector<Recording>>(read);
+
+    // One decoder for each path, each kept across the recordings as the app keeps its own across dictations.
+    QElapsedTimer loading;
+    loading.start();
+    auto app = std::make_shared<DictationLoadedDecoder>();
+    app->decoder = PocketSphinxModels::load(QStringLiteral("en-US"), PocketSphinxModels::defaultRoot(), overrides);
+    const auto direct = PocketSphinxModels::load(QStringLiteral("en-US"), PocketSphinxModels::defaultRoot(), overrides);
+    out << QString::asprintf("two decoders loaded in %.2f s\n", double(loading.nsecsElapsed()) / 1e9);
+    if (!overrides.isEmpty())
+        out << "settings changed: " << overrides.join(QLatin1Char(' ')) << "\n";
+
+    out << QString::asprintf("%-44s %5s %9s %9s %10s\n", "recording", "words", "app WER", "direct", "after end");
+    int appErrors = 0, directErrors = 0;
+    qsizetype total = 0;
+    double seconds = 0, slowest = 0;
+    std::vector<double> latencies;
+    for (const Recording &recording : recordings) {
+        const Pass pass = transcribe(app, toMicrophone(recording.samples), paced);
+        const QString directText = decodeDirectly(*direct, recording.samples);
+        const int appWrong = wordErrors(recording.reference, words(pass.text));
+        const int directWrong = wordErrors(recording.reference, words(directText));
+        appErrors += appWrong;
+        directErrors += directWrong;
+        total += recording.reference.size();
+        seconds += double(recording.samples.size()) / 16000;
+        slowest = std::max(slowest, pass.afterEnd);
+        latencies.push_back(pass.afterEnd);
+        out << QString::asprintf("%-44s %5lld %7.1f %% %7.1f %% %7.0f ms\n", qPrintable(recording.id),
+                                 qint64(recording.reference.size()), percent(appWrong, recording.reference.size()),
+                                 percent(directWrong, recording.reference.size()), pass.afterEnd * 1000);
+        if (showText) {
+            out << "  said:   " << recording.reference.join(QLatin1Char(' ')) << "\n";
+            out << "  app:    " << words(pass.text).join(QLatin1Char(' ')) << "\n";
+            out << "  direct: " << words(directText).join(QLatin1Char(' ')) << "\n";
+        }
+        out.flush();
+    }
+    std::sort(latencies.begin(), latencies.end());
+    const double appRate = percent(appErrors, total);
+    const double directRate = percent(directErrors, total);
+    out << QString::asprintf("%-44s %5lld %7.1f %% %7.1f %%\n", "all", qint64(total), appRate, directRate);
+    out << QString::asprintf("%.1f s of read speech: %d of %lld words wrong through the app's path, %d fed to the "
+                             "decoder directly at 16 kHz (the app within 2 points)\n",
+                             seconds, appErrors, qint64(total), directErrors);
+    if (paced)
+        out << QString::asprintf("final text after the end of the audio: median %.0f ms, at most %.0f ms "
+                                 "(under 300 ms)\n",
+                                 latencies.at(latencies.size() / 2) * 1000, slowest * 1000);
+    out.flush();
+    return appRate <= directRate + 2 && (!paced || slowest < 0.3) ? 0 : 1;
+}
+
+} // namespace
+
 int DictationBench::run(const QStringList &arguments, QTextStream &out) {
+    if (arguments.size() >= 2 && arguments.at(1) == QLatin1String("dictation-accuracy"))
+        return accuracy(arguments, out);
     if (arguments.size() < 2 || arguments.at(1) != QLatin1String("dictation-decode"))
         return -1;
     double seconds = 20;
     double lead = 0; // the room's sound before the first sentence, as a microphone opened before the speech gives
     QString phrase = QStringLiteral("open the door and turn on the light, then tell me what time it is");
+    QStringList overrides;
     for (qsizetype i = 2; i + 1 < arguments.size(); i += 2) {
-        if (arguments.at(i) == QLatin1String("--seconds"))
+        if (arguments.at(i) == QLatin1String("--set") && i + 2 < arguments.size()) {
+            overrides << arguments.at(i + 1) << arguments.at(i + 2);
+            ++i;
+        } else if (arguments.at(i) == QLatin1String("--seconds")) {
             seconds = arguments.at(i + 1).toDouble();
-        else if (arguments.at(i) == QLatin1String("--phrase"))
+        } else if (arguments.at(i) == QLatin1String("--phrase")) {
             phrase = arguments.at(i + 1);
-        else if (arguments.at(i) == QLatin1String("--lead"))
+        } else if (arguments.at(i) == QLatin1String("--lead")) {
             lead = arguments.at(i + 1).toDouble();
+        }
     }
     // Repeat the phrase until the recording is long enough, with a pause between sentences.
     auto speech = test::synthesise(phrase);
@@ -100,7 +371,7 @@ int DictationBench::run(const QStringList &arguments, QTextStream &out) {
     QElapsedTimer loading;
     loading.start();
     auto decoder = std::make_shared<DictationLoadedDecoder>();
-    decoder->decoder = PocketSphinxModels::load(QStringLiteral("en-US"));
+    decoder->decoder = PocketSphinxModels::load(QStringLiteral("en-US"), PocketSphinxModels::defaultRoot(), overrides);
     out << QString::asprintf("model loaded in %.2f s\n", double(loading.nsecsElapsed()) / 1e9);
 
     const Pass batch = decode(decoder, *speech, false);

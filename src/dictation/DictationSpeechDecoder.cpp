@@ -5,7 +5,9 @@
 
 #include <pocketsphinx.h>
 
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace tarnwick {
 
@@ -43,19 +45,21 @@ QString bcp47(const QString &folder) {
 
 class PocketSphinxDecoder final : public DictationSpeechDecoder {
 public:
-    explicit PocketSphinxDecoder(const ModelFiles &files) {
-        const QByteArray acoustic = QFile::encodeName(files.acoustic);
-        const QByteArray language = QFile::encodeName(files.language);
-        const QByteArray dictionary = QFile::encodeName(files.dictionary);
-        // A stretch of speech ends after 0.3 s of silence rather than the decoder's 0.5 s, and its final text is
-        // the best path through the lattice of the first pass, without the decoder's flat-lexicon second pass:
-        // that pass re-decodes the whole stretch when it ends, about 70 ms per second of speech, so a sentence
-        // finished just before the key's release kept its final text waiting up to half a second. Without it the
-        // final text comes within about 150 ms of the release; on synthesised sentences in a quiet room the words
-        // came out the same (40 of 80 wrong either way).
-        config_ = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-lm", language.constData(),
-                              "-dict", dictionary.constData(), "-logfn", "/dev/null", "-vad_postspeech", "30",
-                              "-fwdflat", "no", nullptr);
+    PocketSphinxDecoder(const ModelFiles &files, const QStringList &settings) {
+        arguments_ = {QByteArrayLiteral("tarnwick"),       QByteArrayLiteral("-hmm"),
+                      QFile::encodeName(files.acoustic),   QByteArrayLiteral("-lm"),
+                      QFile::encodeName(files.language),   QByteArrayLiteral("-dict"),
+                      QFile::encodeName(files.dictionary), QByteArrayLiteral("-logfn"),
+                      QByteArrayLiteral("/dev/null")};
+        for (const QString &setting : settings)
+            arguments_.append(setting.toUtf8());
+        // The parser reads from the second entry on, as from a command line; the strings stay alive with the
+        // decoder.
+        std::vector<char *> argv;
+        for (QByteArray &argument : arguments_)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        config_ = cmd_ln_parse_r(nullptr, ps_args(), int32(argv.size() - 1), argv.data(), TRUE);
         if (!config_)
             throw std::runtime_error("the speech model's settings were refused");
         decoder_ = ps_init(config_);
@@ -81,6 +85,7 @@ public:
     void endUtterance() override { ps_end_utt(decoder_); }
 
 private:
+    QList<QByteArray> arguments_;
     cmd_ln_t *config_ = nullptr;
     ps_decoder_t *decoder_ = nullptr;
 };
@@ -101,11 +106,48 @@ QStringList PocketSphinxModels::installedLocales(const QString &root) {
     return result;
 }
 
-std::unique_ptr<DictationSpeechDecoder> PocketSphinxModels::load(const QString &locale, const QString &root) {
+QStringList PocketSphinxModels::dictationSettings() {
+    return {
+        // The rate the model was trained at and the session's resampler delivers.
+        QStringLiteral("-samprate"),
+        QStringLiteral("16000"),
+        // A stretch of speech ends after 0.3 s of silence rather than the decoder's 0.5 s, and its final text is
+        // the best path through the lattice of the first pass, without the decoder's flat-lexicon second pass:
+        // that pass re-decodes the whole stretch when it ends, about 70 ms per second of speech, so a sentence
+        // finished just before the key's release kept its final text waiting up to half a second. Without it the
+        // final text comes within about 150 ms of the release; on synthesised sentences in a quiet room the words
+        // came out the same (40 of 80 wrong either way).
+        QStringLiteral("-vad_postspeech"),
+        QStringLiteral("30"),
+        QStringLiteral("-fwdflat"),
+        QStringLiteral("no"),
+    };
+}
+
+std::unique_ptr<DictationSpeechDecoder> PocketSphinxModels::load(const QString &locale, const QString &root,
+                                                                 const QStringList &overrides) {
+    if (overrides.size() % 2 != 0)
+        throw std::runtime_error("a decoder setting has no value");
     const auto files = filesOf(QDir(QDir(root).filePath(folderName(locale))));
     if (!files)
         throw std::runtime_error("the speech model for " + locale.toStdString() + " is not installed");
-    return std::make_unique<PocketSphinxDecoder>(*files);
+    QStringList settings = dictationSettings();
+    for (qsizetype index = 0; index < overrides.size(); index += 2) {
+        const qsizetype at = [&] {
+            for (qsizetype known = 0; known < settings.size(); known += 2) {
+                if (settings.at(known) == overrides.at(index))
+                    return known;
+            }
+            return qsizetype(-1);
+        }();
+        if (at >= 0) {
+            settings[at + 1] = overrides.at(index + 1);
+        } else {
+            settings.append(overrides.at(index));
+            settings.append(overrides.at(index + 1));
+        }
+    }
+    return std::make_unique<PocketSphinxDecoder>(*files, settings);
 }
 
 } // namespace tarnwick

@@ -38,9 +38,14 @@ public:
     // The BCP 47 identifiers of the installed model folders ("en-us" gives "en-US"), in name order. A
     // folder counts when it holds the acoustic model folder, a language model and a dictionary.
     static QStringList installedLocales(const QString &root = defaultRoot());
+    // The decoder's settings for dictation, as option and value in turn ("-lw", "6.5", ...): the model's files
+    // come on top of these.
+    static QStringList dictationSettings();
     // Loads the decoder of `locale` (BCP 47). Blocking; call it off the main thread. Throws
-    // std::runtime_error when the model is missing or will not load.
-    static std::unique_ptr<DictationSpeechDecoder> load(const QString &locale, const QString &root = defaultRoot());
+    // std::runtime_error when the model is missing or will not load. `overrides` (option and value in turn)
+    // replace or add to the dictation settings, for measuring others.
+    static std::unique_ptr<DictationSpeechDecoder> load(const QString &locale, const QString &root = defaultRoot(),
+                                                        const QStringList &overrides = {});
 };
 
 } // namespace tarnwick
