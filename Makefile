@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
 
-.PHONY: deps run test bench format build-dev build-ci build-release build-fuzz fuzz fuzz-ci
+.PHONY: deps run test bench format build-dev build-ci build-release build-fuzz fuzz fuzz-ci fuzz-corpus
 
 deps:
 	@bash scripts/install-deps.sh
@@ -38,9 +38,14 @@ test: build-ci
 fuzz: build-fuzz
 	FUZZ_SECONDS=$(or $(FUZZ_SECONDS),60) bash scripts/fuzz.sh
 
-# Each fuzz target for 10 s on its seed corpus; fails on any crash.
+# Each fuzz target for 10 s on its kept corpus, then the second readers of what the editors wrote; fails on any
+# crash or broken property.
 fuzz-ci: build-fuzz
 	FUZZ_SECONDS=$(or $(FUZZ_SECONDS),10) bash scripts/fuzz.sh --ci
+
+# Grows and minimises the kept corpus in fuzz/corpus (CORPUS_SECONDS per target, default 240); commit it after.
+fuzz-corpus: build-fuzz
+	bash scripts/fuzz-corpus.sh
 
 bench: build-release
 	bash bench/run.sh build/release

@@ -137,6 +137,9 @@ def check(folder, root, stubs, prelude, counts):
             any(word.encode() in before for word in UNSTABLE):
         counts["passed over"] += 1
         return ""
+    if not counts["sandbox"]:
+        counts["passed over"] += 1
+        return ""
     first, second = trace(source, root, stubs, prelude), trace(source, root, stubs, prelude)
     if first is None or first != second:
         counts["passed over"] += 1
@@ -166,10 +169,18 @@ def main():
     folders = sorted(os.listdir(outputs)) if os.path.isdir(outputs) else []
     root = tempfile.mkdtemp(prefix="tarnwick-shell-check-")
     os.chmod(root, 0o755)
-    counts = {"checked": 0, "traced": 0, "passed over": 0}
+    counts = {"checked": 0, "traced": 0, "passed over": 0, "sandbox": True}
     failures = []
     try:
         stubs, prelude = make_stubs(root)
+        # Fuzzed files are only ever run in the sandbox; where it cannot be had (no network namespace, no
+        # change of user), the behaviour is not checked at all.
+        probe = os.path.join(root, "probe.sh")
+        with open(probe, "w") as file:
+            file.write("echo sandbox\n")
+        if trace(probe, root, stubs, prelude) != (b"+ echo sandbox\nsandbox\n", 0):
+            counts["sandbox"] = False
+            print("shell: the sandbox (unshare -n, setpriv) is not available here: behaviour not checked")
         for name in folders:
             if time.monotonic() > deadline:
                 break

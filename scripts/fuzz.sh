@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target of the fuzz build (build/fuzz, the "fuzz" preset).
 #
-#   scripts/fuzz.sh            each target for FUZZ_SECONDS (default 60) on its seed corpus plus the working
-#                              corpus kept in build/fuzz/corpus/<name> (it grows from run to run); a crash is
+#   scripts/fuzz.sh            each target for FUZZ_SECONDS (default 60) on its kept corpus plus the working
+#                              corpus in build/fuzz/corpus/<name> (it grows from run to run); a crash is
 #                              copied to fuzz/crashes/<name>/ with the line that replays it
-#   scripts/fuzz.sh --ci       each target for FUZZ_SECONDS (default 10) on its seed corpus alone, nothing kept
+#   scripts/fuzz.sh --ci       each target for FUZZ_SECONDS (default 10) on its kept corpus alone, nothing kept:
+#                              33 targets on 8 cores take about a minute and a half, the checkers included
 #
 # Both start from the kept corpus in fuzz/corpus/<name> (grown and minimised by scripts/fuzz-corpus.sh). The
 # targets whose output another program must read keep what each input of the corpus gave (a second run over
