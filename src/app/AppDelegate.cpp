@@ -8,7 +8,6 @@
 #include "agents/ConfigWatcher.h"
 #include "agents/DebugLogView.h"
 #include "agents/DiagnosticsView.h"
-#include "agents/ToolPlugin.h"
 #include "app/AppIdentity.h"
 #include "app/KeyRecovery.h"
 #include "app/LoginItem.h"
@@ -26,16 +25,11 @@
 #include "awake/AwakeEngine.h"
 #include "awake/AwakeFeature.h"
 #include "costs/CostsFeature.h"
-#include "costs/actions/ActionsWiring.h"
-#include "costs/aws/AWSCostService.h"
 #include "costs/aws/AWSCostsWiring.h"
 #include "costs/aws/CostAlertNotifier.h"
 #include "costs/aws/CostMonitor.h"
-#include "costs/views/AWSSettingsPaneModel.h"
-#include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/team/CrewFeature.h"
 #include "crew/team/CrewWiring.h"
-#include "crew/views/CrewFaceFiles.h"
 #include "dashboard/BoardsFeature.h"
 #include "dashboard/DashboardService.h"
 #include "dictation/DictationFeature.h"
@@ -89,7 +83,6 @@
 #include "usage/LiveActivityWatcher.h"
 #include "usage/MistralVibeSessionScanner.h"
 #include "usage/UsageFeature.h"
-#include "usage/WorkerTask.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>

@@ -71,8 +71,6 @@ class BrowserAuthSession;
 class ClaudeSessionScanner;
 class ClaudeSignIn;
 class ClaudeSignInNotifier;
-class ActionsWiring;
-class AWSSettingsPaneModel;
 class AWSCostsWiring;
 class CostAlertNotifier;
 class ClientPolicyService;
