@@ -107,20 +107,30 @@ QStringList PocketSphinxModels::installedLocales(const QString &root) {
 }
 
 QStringList PocketSphinxModels::dictationSettings() {
+    // Measured with `tarnwick-bench dictation-accuracy` on read speech (five recorded sentences, 71 words) and
+    // with `dictation-decode` on synthesised sentences (eight, 91 words). The front end's own settings (its
+    // filters, the cepstral mean) come from the acoustic model's feat.params, which the decoder reads and which
+    // win over anything set here. The language model's weight, the beams, the voice detection's threshold, the
+    // lattice's rescoring and the packaged dictionary (it holds every word of the recordings) stay as they come:
+    // no other value did better on both.
     return {
         // The rate the model was trained at and the session's resampler delivers.
         QStringLiteral("-samprate"),
         QStringLiteral("16000"),
-        // A stretch of speech ends after 0.3 s of silence rather than the decoder's 0.5 s, and its final text is
-        // the best path through the lattice of the first pass, without the decoder's flat-lexicon second pass:
-        // that pass re-decodes the whole stretch when it ends, about 70 ms per second of speech, so a sentence
-        // finished just before the key's release kept its final text waiting up to half a second. Without it the
-        // final text comes within about 150 ms of the release; on synthesised sentences in a quiet room the words
-        // came out the same (40 of 80 wrong either way).
+        // A stretch of speech ends after 0.3 s of silence rather than the decoder's 0.5 s: the final text of a
+        // sentence finished just before the key's release is not kept waiting for the silence to run out.
         QStringLiteral("-vad_postspeech"),
         QStringLiteral("30"),
+        // No flat-lexicon second pass: it re-decodes the whole stretch when it ends, about 70 ms per second of
+        // speech, so a long sentence kept its final text waiting up to half a second after the release, and it
+        // got no fewer words wrong. The final text is the best path through the first pass's lattice.
         QStringLiteral("-fwdflat"),
         QStringLiteral("no"),
+        // Each frame is scored against the best 8 Gaussians of each codebook rather than 4: 19 of the 71 read
+        // words wrong rather than 21, and 32 of the 91 synthesised ones rather than 36, for about a sixth more
+        // processor time (a real-time factor near 0.25 on one core).
+        QStringLiteral("-topn"),
+        QStringLiteral("8"),
     };
 }
 
