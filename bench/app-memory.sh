@@ -84,7 +84,7 @@ run() {
     done
     [[ -n "$pid" ]] || { echo "$name: the app did not start:" >&2; tail "$work/$name.out" >&2; return 1; }
     pids+=("$pid")
-    sleep 5
+    # As soon as the app is up (its first scan begins then, on workers).
     echo "$name: at start $(rss "$pid")"
     if [[ $logs == yes ]]; then
         local waited=0
