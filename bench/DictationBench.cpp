@@ -163,7 +163,8 @@ std::variant<std::vector<Recording>, QString> readRecordings(const QString &fold
     const QString listPath = QDir(folder).filePath(QStringLiteral("transcription"));
     const auto list = platform::RegularFile::bytes(listPath, 0, 16 * 1024 * 1024);
     if (!list)
-        return QStringLiteral("cannot read %1").arg(listPath);
+        return QStringLiteral("cannot read %1 (Debian's pocketsphinx-testdata package holds the recordings)")
+            .arg(listPath);
     std::vector<Recording> recordings;
     for (const QString &line : QString::fromUtf8(*list).split(QLatin1Char('\n'))) {
         const QString trimmed = line.trimmed();
@@ -270,7 +271,7 @@ int accuracy(const QStringList &arguments, QTextStream &out) {
     }
     auto read = readRecordings(folder);
     if (auto *error = std::get_if<QString>(&read)) {
-        out << *error << " (Debian's pocketsphinx-testdata package holds the recordings)\n";
+        out << *error << "\n";
         return 1;
     }
     const auto &recordings = std::get<std::vector<Recording>>(read);
@@ -301,9 +302,13 @@ int accuracy(const QStringList &arguments, QTextStream &out) {
         seconds += double(recording.samples.size()) / 16000;
         slowest = std::max(slowest, pass.afterEnd);
         latencies.push_back(pass.afterEnd);
-        out << QString::asprintf("%-44s %5lld %7.1f %% %7.1f %% %7.0f ms\n", qPrintable(recording.id),
+        // Fed at once, the time after the end is the whole decode's: no figure then.
+        const QString afterEnd =
+            paced ? QString::asprintf("%7.0f ms", pass.afterEnd * 1000) : QStringLiteral("        -");
+        out << QString::asprintf("%-44s %5lld %7.1f %% %7.1f %% ", qPrintable(recording.id),
                                  qint64(recording.reference.size()), percent(appWrong, recording.reference.size()),
-                                 percent(directWrong, recording.reference.size()), pass.afterEnd * 1000);
+                                 percent(directWrong, recording.reference.size()))
+            << afterEnd << "\n";
         if (showText) {
             out << "  said:   " << recording.reference.join(QLatin1Char(' ')) << "\n";
             out << "  app:    " << words(pass.text).join(QLatin1Char(' ')) << "\n";
