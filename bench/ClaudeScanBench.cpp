@@ -297,6 +297,10 @@ std::optional<ScanTimes> scanOnce(const QStringList &arguments, QTextStream &out
     const int chunkKiB = option(arguments, QStringLiteral("--chunk-kib"), QStringLiteral("0")).toInt();
     if (chunkKiB > 0)
         options.chunkSize = std::size_t(chunkKiB) << 10;
+    // --part-kib N: the size of the parts large logs are read in by several workers (very large: never parted).
+    const qint64 partKiB = option(arguments, QStringLiteral("--part-kib"), QStringLiteral("0")).toLongLong();
+    if (partKiB > 0)
+        options.partSize = std::size_t(partKiB) << 10;
     const int workers = threads > 0 ? threads : QThread::idealThreadCount();
     const QString cachePath = benchCachePath(arguments.at(2));
 

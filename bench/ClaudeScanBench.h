@@ -9,7 +9,7 @@ namespace tarnwick::bench {
 //   claude-corpus HOME [--size-mb N] [--files N] [--seed N] [--short-lines] [--codex-mb N]
 //                                  writes a generated corpus under HOME/.claude/projects (and, with --codex-mb,
 //                                  Codex logs under HOME/.codex/sessions)
-//   claude-scan HOME [--threads N] [--repeat N]
+//   claude-scan HOME [--threads N] [--repeat N] [--chunk-kib N] [--part-kib N]
 //                                  the whole first scan as the scanner runs it (file work, records, upload bodies,
 //                                  the cache saved to HOME/.cache/tarnwick-bench, everything released) with its
 //                                  memory, then a bare simdjson pass over the same logs, and the ratio of the two
