@@ -30,6 +30,8 @@ CONTROL_ROLES = {
     pyatspi.ROLE_SPIN_BUTTON: "spin button",
     pyatspi.ROLE_LINK: "link",
     pyatspi.ROLE_LIST_ITEM: "list item",
+    # Dragged, and moved with the arrow keys: it says what it scrolls.
+    pyatspi.ROLE_SCROLL_BAR: "scroll bar",
 }
 # The roles of text that is read, not operated.
 TEXT_ROLES = {

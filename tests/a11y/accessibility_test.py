@@ -7,7 +7,7 @@ is opened from the keyboard, and each is checked as a screen-reader user meets i
   foreign    no other page's control is showing on this page (a page that was left stays hidden)
   names      every control has a name
   selection  the current sidebar entry and page tab are exposed as selected, in a role that carries it
-  body       the page's text is exposed (a static text with a name)
+  body       the page's text is exposed (a static text with a name, or a sentence describing a control)
   focus      something has the focus once the page is open
 
 Then the run that once crashed: the setup guide is opened again from Settings, closed with Alt+F4, the
@@ -16,8 +16,12 @@ popover opened, Tab pressed around it 40 times, and Return on "Open Tarnwick": t
 A check listed in KNOWN_FAULTS is expected to fail for now: it is reported, not counted. Once it passes, the
 run says so, and the entry should go.
 
-Usage: accessibility_test.py APP DEV_SERVICE. Exit status 0 when every check passed or failed as expected, 1
-otherwise, 77 (skipped) when the machine lacks a piece of the desktop (scripts/install-deps.sh installs all).
+Usage: accessibility_test.py APP DEV_SERVICE. For a quicker look at a few pages, A11Y_ONLY names them: words
+separated by commas, each matched (ignoring case) against a page's label ("shell: Sounds"), "setup" for the
+setup guide, "crash" for the crash run; a settings page reached from another page brings that one along.
+A11Y_DUMP=1 prints what is showing on each page checked (and on a page that does not open). Exit status 0 when
+every check passed or failed as expected, 1 otherwise, 77 (skipped) when the machine lacks a piece of the desktop
+(scripts/install-deps.sh installs all).
 """
 
 import os
@@ -37,16 +41,41 @@ OPEN_SECONDS = 60
 FOCUS_SECONDS = 8
 
 # ---- what is expected to fail for now ---------------------------------------------------------------------------
-# (page, check): the checks that fail because of faults being mended. Clear an entry once its mend lands.
-KNOWN_FAULTS = {
-    # Body text that a plain Text leaves out of the tree.
-    ("shell: Crew: Today", "body"),
-    ("shell: Infra costs", "body"),
-    # Space on the sidebar entry does not bring the page up within the bound (not yet diagnosed: the Hire page's
-    # window-wide keys are a suspect).
-    ("shell: Crew: Hire", "open"),
-    ("shell: Sounds", "open"),
-}
+# (page, check): the checks that fail because of faults being mended. Clear an entry once its mend lands. None
+# for now.
+KNOWN_FAULTS = set()
+
+
+def _only_words():
+    words = [word.strip().lower() for word in os.environ.get("A11Y_ONLY", "").split(",")]
+    return [word for word in words if word]
+
+
+# The pages asked for (A11Y_ONLY); empty: all of them.
+ONLY = _only_words()
+DUMP = os.environ.get("A11Y_DUMP", "") not in ("", "0")
+
+
+def wanted(label):
+    return not ONLY or any(word in label.lower() for word in ONLY)
+
+
+def chosen_pages(table):
+    """The pages of the table that A11Y_ONLY asks for, each with the pages it is reached from: a shell page
+    opened from a control of the page before it needs that page open first."""
+    keep = set()
+    for index, page in enumerate(table):
+        if not wanted(page.label):
+            continue
+        keep.add(index)
+        # The settings' own sidebar entries show once Settings is open.
+        if page.title.startswith("Settings: "):
+            keep.update(i for i, other in enumerate(table) if other.steps == [S("Settings")])
+        back = index
+        while page.window == "shell" and back > 0 and table[back].steps and table[back].steps[0][0] == "page":
+            back -= 1
+            keep.add(back)
+    return [page for index, page in enumerate(table) if index in keep]
 
 
 class Page:
@@ -59,7 +88,8 @@ class Page:
         # each ("sidebar", name) or ("page", name).
         self.steps = steps
         # (role name or None, name, exact): a control or text that only this page shows; its showing tells the
-        # page is open.
+        # page is open. Never a control that can be turned off: a disabled control leaves the tree (the volume
+        # while sounds are off, the hire row's "Earlier in the row" at its start).
         self.sentinel = sentinel
         # Names of the sidebar entries or page tabs that must be exposed as selected on this page.
         self.selection = selection
@@ -89,13 +119,15 @@ def control(name, exact=True):
 POPOVER_PAGES = [
     Page("popover", "Agents", [P("Agents page")], control("Meet the crew"), selection=["Agents page"]),
     Page("popover", "Code", [P("Code page")], ("page tab", "Lines", True), selection=["Code page"]),
+    # The fake AWS's spend, on the popover's page for the logins of ~/.aws: its summary card.
+    Page("popover", "Infra", [P("Infra page")], ("label", "AWS · ", False), selection=["Infra page"]),
 ]
 
 SHELL_PAGES = [
     Page("shell", "Leaderboard", [S("Leaderboard")], control("Open all boards"), selection=["Leaderboard"]),
     Page("shell", "Dashboard", [S("Dashboard")], control("Open the web dashboard"), selection=["Dashboard"]),
     Page("shell", "Crew: Today", [S("Crew")], control("Hire someone"), selection=["Crew"]),
-    Page("shell", "Crew: Hire", [S("Hire")], control("Earlier in the row"), selection=["Hire"]),
+    Page("shell", "Crew: Hire", [S("Hire")], ("heading", "Who's ", False), selection=["Hire"]),
     Page("shell", "Crew: Calendar", [S("Calendar")], control("This week"), selection=["Calendar"]),
     Page("shell", "Crew: Digest", [S("Digest")], control("Ask for a digest"), selection=["Digest"]),
     Page("shell", "Awake: Overview", [S("Awake")], control("For a set time"), selection=["Awake"]),
@@ -123,7 +155,7 @@ for _entry, _title in [
 SHELL_PAGES += [
     Page("shell", "Infra costs", [S("Infra costs")], control("Add keys"), selection=["Infra costs"]),
     Page("shell", "Screensaver", [S("Screensaver")], control("Next design"), selection=["Screensaver"]),
-    Page("shell", "Sounds", [S("Sounds")], ("slider", "Volume", True), selection=["Sounds"]),
+    Page("shell", "Sounds", [S("Sounds")], heading("Packs"), selection=["Sounds"]),
 ]
 
 SETTINGS_PAGES = [
@@ -140,6 +172,8 @@ SETTINGS_PAGES = [
 # Settings' button that opens the setup guide again: the name it had, and the label it shows.
 RUN_GUIDE_AGAIN = ("Run the setup guide again", "Open guide")
 # The setup guide's steps are read from the guide itself ("Step N of M"), see walk_setup().
+# The footer buttons that lead on from a step, the first found taken.
+GO_ON = ("Continue", "Not now", "Done", "Start monitoring")
 
 
 class Results:
@@ -269,6 +303,10 @@ class Walk:
 
     def check_page(self, page, nodes, others):
         print("%s" % page.label, flush=True)
+        if DUMP:
+            for node in nodes:
+                if node.showing or node.depth == 0:
+                    print("    " + "  " * node.depth + node.describe())
         window = nodes[0]
         sidebar_right = self.sidebar_right(nodes) if page.window == "shell" else None
         showing = [node for node in nodes[1:] if node.showing]
@@ -317,12 +355,15 @@ class Walk:
                     problems.append("%s is not exposed as the selected one" % candidates[0].describe())
             self.results.record(page.label, "selection", problems)
 
+        # Body text is read as a static text with a name, or as the description of the control it explains (a
+        # card's caption): a sentence, not a hint of what the control does ("Opens its page").
         body = [
             node
             for node in showing
-            if node.role in BODY_ROLES
-            and node.name.strip()
-            and not node.has(self.pyatspi.STATE_EDITABLE)
+            if (
+                (node.role in BODY_ROLES and node.name.strip() and not node.has(self.pyatspi.STATE_EDITABLE))
+                or (node.role in self.t.CONTROL_ROLES and node.description.strip().endswith("."))
+            )
             and (page.window != "shell" or self.in_region(node, "page", sidebar_right))
         ]
         self.results.record(page.label, "body", [] if body else ["no static text with a name on the page"])
@@ -341,6 +382,12 @@ class Walk:
             # The rest of the table still runs: each page is opened from the sidebar or its own page.
             print("%s" % page.label, flush=True)
             self.results.record(page.label, "open", [str(failure)])
+            if DUMP:
+                try:
+                    for node in self.t.snapshot(self.window(page.window).accessible, showing_only=True):
+                        print("    " + "  " * node.depth + node.describe())
+                except desktop_session.SessionError:
+                    pass
             return
         self.results.record(page.label, "open", [])
         # The page is shown: give its parts that load in steps the time to settle on one picture.
@@ -349,7 +396,7 @@ class Walk:
         self.check_page(page, nodes, table)
 
     def walk_table(self, table):
-        for page in table:
+        for page in chosen_pages(table):
             self.open_and_check(page, table)
 
     def walk_setup(self):
@@ -365,15 +412,16 @@ class Walk:
             page = Page("setup", title, [], None)
             page.sentinel = ("label", step[0], True) if step else (None, title, True)
             self.check_page(page, nodes, [])
-            go_on = [
-                node
-                for node in nodes
-                if node.showing and node.role in self.t.CONTROL_ROLES and node.name in ("Continue", "Next", "Skip")
-            ]
+            # The footer's way on: Continue where the step offers it, else its "Not now" (a step whose primary
+            # button sets something up, as "Use these sounds" does), else the last step's own button.
+            buttons = {
+                node.name: node for node in nodes if node.showing and node.role in self.t.CONTROL_ROLES
+            }
+            go_on = [buttons[name] for name in GO_ON if name in buttons]
             if not go_on:
                 break
             previous = step[0] if step else title
-            self.t.grab_focus(go_on[-1])
+            self.t.grab_focus(go_on[0])
             self.t.key("space")
 
             def moved():
@@ -446,9 +494,16 @@ class Walk:
         print("shell window open", flush=True)
         self.results.record("shell window", "focus", [] if self.focused_object() else ["nothing has the focus"])
         everything = SHELL_PAGES + SETTINGS_PAGES
-        for page in everything:
+        for page in chosen_pages(everything):
             self.open_and_check(page, everything)
 
+        if wanted("setup"):
+            self.setup_run()
+        if wanted("crash"):
+            self.crash_run()
+
+    def setup_run(self):
+        self.activate("shell", "sidebar", "Settings")
         self.activate("shell", "sidebar", "General")
         self.activate("shell", "page", RUN_GUIDE_AGAIN)
         self.window("setup")
@@ -461,7 +516,6 @@ class Walk:
             self.session.activate_tray(self.item)
             self.activate("popover", "page", "Open Tarnwick", key="Return")
         self.window("shell")
-        self.crash_run()
 
 
 SELECTION_ROLES = set()

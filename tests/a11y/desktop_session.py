@@ -1,13 +1,17 @@
 """A desktop of the test's own for the built app: an X server, a window manager, a private session bus with
 the accessibility bus and registry on it, an unlocked keyring holding a signed-in key, a tray host and the
-local stand-in for the service on 127.0.0.1. Nothing of the machine's own session is used or touched.
+local stand-ins for the service and for AWS on 127.0.0.1 (a connected AWS login: the popover has its Infra page).
+Nothing of the machine's own session is used or touched.
 
 Every process is started with a marker in its environment and dies with this one (PR_SET_PDEATHSIG); stop()
 ends them in reverse order and then any descendant still carrying the marker (the accessibility bus and the
 registry are started by the bus launcher, not by us), each by its own process id.
 """
 
+import base64
 import ctypes
+import datetime
+import http.server
 import json
 import os
 import select
@@ -16,6 +20,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 MARKER = "TARNWICK_A11Y_SESSION"
@@ -80,6 +85,8 @@ class DesktopSession:
         self.service_url = None
         self.app = None
         self.watcher = None
+        self.aws = None
+        self.aws_url = None
         self.env = self._base_environment()
 
     # ---- environment ----------------------------------------------------------------------------------------
@@ -149,6 +156,7 @@ class DesktopSession:
         self._start_accessibility_bus()
         self._start_keyring()
         self._start_service()
+        self._start_fake_aws()
         self._start_window_manager()
         self._start_tray_host()
 
@@ -286,6 +294,54 @@ class DesktopSession:
             raise SessionError("the local service said: " + line)
         self.service_url = line[len(prefix) :]
 
+    def _start_fake_aws(self):
+        """AWS as the app's AWS client meets it: STS says who the keys are, Organizations that there is none, Cost
+        Explorer this month's spend of one account. A static-keys profile in ~/.aws and the app's saved list of
+        logins make it the connected one."""
+        aws = os.path.join(self.home, ".aws")
+        os.makedirs(aws, mode=0o700)
+        with open(os.path.join(aws, "credentials"), "w") as file:
+            file.write("[ops]\naws_access_key_id = AKIAOPS\naws_secret_access_key = secret\n")
+        config = os.path.join(self.home, ".config", "Tarnwick")
+        os.makedirs(config, mode=0o700)
+        logins = json.dumps([{"profile": {"name": "ops"}}]).encode()
+        with open(os.path.join(config, "preferences.json"), "w") as file:
+            json.dump({"awsConnections": {"type": "data", "value": base64.b64encode(logins).decode()}}, file)
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_POST(self):
+                self.rfile.read(int(self.headers.get("Content-Length") or 0))
+                target = self.headers.get("X-Amz-Target", "")
+                status = 200
+                if not target:
+                    reply = {"GetCallerIdentityResponse": {"GetCallerIdentityResult": {
+                        "Account": "111111111111", "Arn": "arn:aws:iam::111111111111:user/ops"}}}
+                elif "DescribeOrganization" in target:
+                    status, reply = 400, {"__type": "AWSOrganizationsNotInUseException", "message": "no"}
+                elif "ListAccounts" in target:
+                    reply = {"Accounts": []}
+                else:
+                    month = datetime.datetime.utcnow().strftime("%Y-%m")
+                    reply = {"ResultsByTime": [{
+                        "TimePeriod": {"Start": month + "-01", "End": month + "-28"},
+                        "Estimated": True,
+                        "Groups": [{"Keys": ["111111111111"],
+                                    "Metrics": {"UnblendedCost": {"Amount": "42.5", "Unit": "USD"}}}]}]}
+                body = json.dumps(reply).encode()
+                self.send_response(status)
+                self.send_header("Content-Type", "application/x-amz-json-1.1")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *arguments):
+                pass
+
+        self.aws = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.aws.daemon_threads = True
+        threading.Thread(target=self.aws.serve_forever, daemon=True).start()
+        self.aws_url = "http://127.0.0.1:%d/" % self.aws.server_address[1]
+
     def _start_window_manager(self):
         # The stock configuration: Alt+F4 closes the active window, as on most desktops.
         self._start("openbox", ["openbox", "--sm-disable"])
@@ -322,6 +378,9 @@ class DesktopSession:
                 "TARNWICK_SITE_URL": self.service_url,
                 # Links the app opens go nowhere: no browser is started.
                 "TARNWICK_URL_OPENER": "/bin/true",
+                "TARNWICK_AWS_CE_URL": self.aws_url,
+                "TARNWICK_AWS_ORGANIZATIONS_URL": self.aws_url,
+                "TARNWICK_AWS_STS_URL": self.aws_url,
                 # Software drawing: the X server has no GPU.
                 "QT_QUICK_BACKEND": "software",
                 "QT_MESSAGE_PATTERN": "[qt %{type}] %{message}",
@@ -374,6 +433,9 @@ class DesktopSession:
                     process.kill()
                     process.wait(timeout=10)
         self._end_stragglers()
+        if self.aws is not None:
+            self.aws.shutdown()
+            self.aws.server_close()
         shutil.rmtree(self.root, ignore_errors=True)
 
     def _end_stragglers(self):
