@@ -113,8 +113,8 @@ Item {
                 // Given once the page is complete: delegates made while it is still being built fail.
                 model: null
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {
-                    Accessible.name: page.view.title
+                ScrollBar.vertical: LanternScrollBar {
+                    name: page.view.title
                 }
                 // A screen reader reads the list as one read-only text of every line shown; the lines themselves
                 // stay out of the tree.

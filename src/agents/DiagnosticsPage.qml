@@ -45,8 +45,8 @@ Item {
         contentWidth: width
         contentHeight: column.implicitHeight
         boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {
-            Accessible.name: page.view.checksTitle
+        ScrollBar.vertical: LanternScrollBar {
+            name: page.view.checksTitle
         }
 
         // Wrapped messages change their heights once their widths are known; the rows settle after each turn.

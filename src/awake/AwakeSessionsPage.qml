@@ -49,8 +49,8 @@ Item {
             contentWidth: width
             contentHeight: list.implicitHeight
             boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {
-                Accessible.name: page.texts.title
+            ScrollBar.vertical: Kit.LanternScrollBar {
+                name: page.texts.title
                 policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
             }
 

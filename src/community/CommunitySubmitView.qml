@@ -52,7 +52,7 @@ Rectangle {
 
         Flickable {
             id: scroller
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded; Accessible.name: view.model.title }
+            ScrollBar.vertical: LanternScrollBar { policy: ScrollBar.AsNeeded; name: view.model.title }
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentHeight: form.implicitHeight + 72

@@ -125,7 +125,7 @@ Rectangle {
 
                 Flickable {
                     id: card
-                    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded; Accessible.name: view.model.title }
+                    ScrollBar.vertical: LanternScrollBar { policy: ScrollBar.AsNeeded; name: view.model.title }
                     width: parent.width
                     height: parent.height
                     contentHeight: body.implicitHeight + 12

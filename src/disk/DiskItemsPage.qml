@@ -110,8 +110,8 @@ Item {
             contentWidth: width
             contentHeight: card.implicitHeight
             boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {
-                Accessible.name: page.pageModel.title
+            ScrollBar.vertical: Kit.LanternScrollBar {
+                name: page.pageModel.title
                 policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
             }
 

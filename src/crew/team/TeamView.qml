@@ -97,8 +97,8 @@ ColumnLayout {
             contentHeight: listColumn.implicitHeight
             boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
             clip: true
-            ScrollBar.vertical: ScrollBar {
-                Accessible.name: view.page.title
+            ScrollBar.vertical: LanternScrollBar {
+                name: view.page.title
                 policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
             }
 
