@@ -42,7 +42,11 @@ std::optional<DictationAudioBuffer> DictationAudioConverter::convert(const Dicta
         converter_ = nullptr;
         source_ = buffer.format;
         ++made_;
-        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_INT16_I);
+        // No dither on the way to 16-bit: the resampler's own is seeded afresh in every run, so the same
+        // recording reached the decoder a little different each time and came out as different words now and
+        // then. At 16 bits the rounding it hides lies far below any microphone's noise.
+        soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_INT16_I);
+        io.flags |= SOXR_NO_DITHER;
         const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_MQ, 0);
         soxr_error_t error = nullptr;
         converter_ = soxr_create(buffer.format.sampleRate, target_.sampleRate, 1, &error, &io, &quality, nullptr);

@@ -134,6 +134,26 @@ TEST(DictationAudioConverter, ResamplesReusesAndPassesThrough) {
     EXPECT_EQ(converter.convertersMade(), 3);
 }
 
+TEST(DictationAudioConverter, TheSameAudioGivesTheSameSamples) {
+    // A quiet room's level, where a random dither of a unit either way changes what the decoder hears: the same
+    // recording must come out the same in every run.
+    const auto convertAll = [] {
+        DictationAudioConverter converter;
+        QByteArray samples;
+        for (int index = 0; index < 10; ++index) {
+            if (auto out = converter.convert(sine(48000, 4800, 0.002)))
+                samples += out->data;
+        }
+        if (auto rest = converter.flush())
+            samples += rest->data;
+        return samples;
+    };
+    const QByteArray first = convertAll();
+    ASSERT_FALSE(first.isEmpty());
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(convertAll(), first) << "run " << run;
+}
+
 // ---- Capture ----
 
 struct CaptureFixture : ::testing::Test {
