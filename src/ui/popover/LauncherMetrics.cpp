@@ -29,22 +29,6 @@ double LauncherMetrics::slotWidth(double width, int count, double spacing) {
     return std::max((width - spacing * (count - 1)) / count, 0.0);
 }
 
-double LauncherMetrics::revealedOffset(double offset, double viewport, double content, double top, double bottom) {
-    const double end = std::max(0.0, content - viewport);
-    if (!std::isfinite(offset)) {
-        offset = 0.0;
-    }
-    if (std::isfinite(top) && std::isfinite(bottom)) {
-        if (bottom > offset + viewport) {
-            offset = bottom - viewport;
-        }
-        if (top < offset) {
-            offset = top;
-        }
-    }
-    return std::clamp(offset, 0.0, end);
-}
-
 QString LauncherMetrics::rowTooltip(const QString &title, const QVariant &help) {
     // Only a text counts as help: QML's undefined and null arrive as invalid or null variants.
     if (help.isValid() && !help.isNull() && help.metaType().id() == QMetaType::QString) {

@@ -28,12 +28,6 @@ public:
     // The width of each of `count` equal bars laid side by side `spacing` apart in `width`; 0 without bars or room.
     static double slotWidth(double width, int count, double spacing);
 
-    // Where a scrolled part `viewport` high, holding `content` high, is scrolled to (its content's offset) so
-    // that the stretch from `top` to `bottom` (in the content's coordinates) is in view: unchanged from `offset`
-    // when it already is, else by the least movement, the top winning when the stretch is taller than the
-    // viewport; always between 0 and the content's end.
-    static double revealedOffset(double offset, double viewport, double content, double top, double bottom);
-
     // A launcher row's tooltip: `help` when one is given (a string, even an empty one), else "Open " + title.
     static QString rowTooltip(const QString &title, const QVariant &help);
     // What a launcher row is read as: "<title>: <fact>", with ", loading" while the fact is being worked out.
@@ -47,9 +41,6 @@ public:
     }
     Q_INVOKABLE double barSlotWidth(double width, int count, double spacing) const {
         return slotWidth(width, count, spacing);
-    }
-    Q_INVOKABLE double scrollToReveal(double offset, double viewport, double content, double top, double bottom) const {
-        return revealedOffset(offset, viewport, content, top, bottom);
     }
     Q_INVOKABLE QString tooltipFor(const QString &title, const QVariant &help) const { return rowTooltip(title, help); }
     Q_INVOKABLE QString accessibleNameFor(const QString &title, const QString &fact, bool loading) const {

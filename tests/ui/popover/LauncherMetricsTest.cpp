@@ -38,31 +38,6 @@ TEST(LauncherMetrics, SlotsShareTheWidthLessTheSpacing) {
     EXPECT_DOUBLE_EQ(LauncherMetrics::slotWidth(10, 7, 4), 0) << "no room";
 }
 
-TEST(LauncherMetrics, AFocusedStretchIsScrolledIntoViewByTheLeastMovement) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const struct {
-        double offset;
-        double top;
-        double bottom;
-        double expected;
-        const char *what;
-    } cases[] = {
-        {100, 150, 200, 100, "already in view"},
-        {100, 40, 80, 40, "above: its top at the viewport's top"},
-        {100, 400, 450, 250, "below: its bottom at the viewport's bottom"},
-        {100, 300, 700, 300, "taller than the viewport: its top wins"},
-        {100, 880, 990, 700, "never past the content's end"},
-        {-30, 10, 20, 0, "never before the content's start"},
-        {nan, 10, 20, 0, "an offset that is not a number starts at 0"},
-        {100, nan, nan, 100, "an unknown stretch moves nothing"},
-    };
-    for (const auto &test : cases) {
-        SCOPED_TRACE(test.what);
-        EXPECT_DOUBLE_EQ(LauncherMetrics::revealedOffset(test.offset, 200, 900, test.top, test.bottom), test.expected);
-    }
-    EXPECT_DOUBLE_EQ(LauncherMetrics::revealedOffset(50, 400, 300, 250, 290), 0) << "content shorter than the view";
-}
-
 TEST(LauncherMetrics, RowTexts) {
     EXPECT_EQ(LauncherMetrics::rowTooltip(QStringLiteral("Clean up"), QVariant()), QStringLiteral("Open Clean up"));
     EXPECT_EQ(LauncherMetrics::rowTooltip(QStringLiteral("Awake"), QVariant::fromValue(nullptr)),
