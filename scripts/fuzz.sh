@@ -5,7 +5,7 @@
 #                              corpus in build/fuzz/corpus/<name> (it grows from run to run); a crash is
 #                              copied to fuzz/crashes/<name>/ with the line that replays it
 #   scripts/fuzz.sh --ci       each target for FUZZ_SECONDS (default 10) on its kept corpus alone, nothing kept:
-#                              33 targets on 8 cores take about a minute and a half, the checkers included
+#                              34 targets on 8 cores take about a minute and a half, the checkers included
 #
 # Both start from the kept corpus in fuzz/corpus/<name> (grown and minimised by scripts/fuzz-corpus.sh). The
 # targets whose output another program must read keep what each input of the corpus gave (a second run over
