@@ -183,7 +183,7 @@ Flickable {
                     Layout.fillWidth: true
                     viewModel: overview.viewModel
                     columns: overview.speedCards.length === 3 ? 3 : 2
-                    cards: overview.speedCards.slice(0, columns)
+                    cards: overview.speedCards.slice(0, overview.speedCards.length === 3 ? 3 : 2)
                 }
                 DiskCardRow {
                     Layout.fillWidth: true

@@ -61,9 +61,10 @@ Item {
             height: card.height
             radius: card.radius
         }
-        // One element for the whole face, with the hint that it opens something.
-        Accessible.name: card.caption.length > 0 ? card.title + ". " + card.caption : card.title
-        Accessible.description: "Opens its page"
+        // One element for the whole face: the title as its name, the caption (a card's explanation, often a
+        // page's only body text) as its description, read after it; without one, the hint that it opens something.
+        Accessible.name: card.title
+        Accessible.description: card.caption.length > 0 ? card.caption : "Opens its page"
         Accessible.onPressAction: press.activate()
 
         Rectangle {

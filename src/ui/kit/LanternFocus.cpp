@@ -113,6 +113,11 @@ bool LanternFocus::focusFirst(QQuickItem *container) const {
 
 bool LanternFocus::focusOr(QQuickItem *item, QQuickItem *fallback) const {
     if (item != nullptr && item->window() != nullptr && reachable(item)) {
+        // A wrapper around its control (a pill around its press) hands the focus on to it: the wrapper itself
+        // holding it would be a focus on nothing a screen reader can tell.
+        if (!item->activeFocusOnTab() && focusFirst(item)) {
+            return true;
+        }
         item->forceActiveFocus(Qt::TabFocusReason);
         if (item->hasActiveFocus()) {
             return true;

@@ -32,8 +32,9 @@ public:
     // Gives the first control inside `container` the keyboard focus, as Tab would (its focus ring shows).
     // Returns false, and leaves the focus alone, when there is none.
     Q_INVOKABLE bool focusFirst(QQuickItem *container) const;
-    // Gives `item` the focus when it can take it (visible and enabled); else the first control inside
-    // `fallback`. Returns whether something took it.
+    // Gives `item` the focus when it can take it (visible and enabled), or the first control inside it when
+    // `item` only wraps one (Tab does not stop on it); else the first control inside `fallback`. Returns whether
+    // something took it.
     Q_INVOKABLE bool focusOr(QQuickItem *item, QQuickItem *fallback) const;
     // Whether the keyboard focus of `window` stands on nothing a user can reach: no item, the window's own
     // content item, or an item that is hidden or disabled (its page went away under it).

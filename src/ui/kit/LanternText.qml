@@ -11,4 +11,6 @@ Text {
     textFormat: Text.PlainText
     Accessible.role: Accessible.StaticText
     Accessible.name: text
+    // An empty line (a status not yet known, an error that has not happened) is nothing to read.
+    Accessible.ignored: text.length === 0
 }

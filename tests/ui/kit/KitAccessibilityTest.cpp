@@ -1,6 +1,6 @@
-// What the kit's pieces tell a screen reader: body text and a page's explanation are read out, a disabled press
-// leaves the tree (Qt 6.4 passes on no disabled state), a press that picks one of several carries its selection
-// as a checked choice, and a link's arrow is not spoken.
+// What the kit's pieces tell a screen reader: body text and a page's explanation are read out, a scroll bar is
+// named by what it scrolls, a disabled press leaves the tree (Qt 6.4 passes on no disabled state), a press that
+// picks one of several carries its selection as a checked choice, and a link's arrow is not spoken.
 #include "AccessibleTree.h"
 #include "LanternTestSupport.h"
 
@@ -9,6 +9,8 @@
 #include <QAccessible>
 #include <QQuickItem>
 #include <QQuickWindow>
+
+#include <utility>
 
 using namespace tarnwick::test;
 
@@ -45,6 +47,10 @@ TEST(KitAccessibility, BodyTextAndExplanationsAreReadOut) {
         {"section link without its arrow",
          R"(LanternSectionHeader { width: 400; title: "Recent"; link: "See all"; open: () => {} })", QAccessible::Link,
          "See all"},
+        {"scroll bar, by what it scrolls", R"(import QtQuick.Controls
+            Flickable { width: 200; height: 100; contentHeight: 400
+                ScrollBar.vertical: LanternScrollBar { name: "Scroll the list"; policy: ScrollBar.AlwaysOn } })",
+         QAccessible::ScrollBar, "Scroll the list"},
     };
     for (const ExposedCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -54,11 +60,18 @@ TEST(KitAccessibility, BodyTextAndExplanationsAreReadOut) {
         EXPECT_EQ(showingNames(root->window(), c.role), QStringList(QString::fromUtf8(c.name)));
     }
 
-    // An empty explanation says nothing at all.
-    QmlTestEngine qml;
-    QQuickItem *root = show(qml, R"(LanternPageTitle { width: 400; title: "Disk" })");
-    ASSERT_NE(root, nullptr);
-    EXPECT_TRUE(showingNames(root->window(), QAccessible::StaticText).isEmpty());
+    // An empty explanation or body text says nothing at all.
+    const std::pair<const char *, QStringList> empties[] = {
+        {R"(LanternPageTitle { width: 400; title: "Disk" })", {}},
+        {R"(Column { LanternText { text: "" } LanternText { text: "Shown." } })", {QStringLiteral("Shown.")}},
+    };
+    for (const auto &[body, read] : empties) {
+        SCOPED_TRACE(body);
+        QmlTestEngine qml;
+        QQuickItem *root = show(qml, body);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(showingNames(root->window(), QAccessible::StaticText), read);
+    }
 }
 
 TEST(KitAccessibility, ADisabledPressLeavesTheTreeAndComesBackWhenEnabled) {
@@ -136,4 +149,27 @@ TEST(KitAccessibility, APressThatPicksOneOfSeveralIsACheckedChoice) {
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->role(), QAccessible::Button);
     EXPECT_FALSE(plain->state().checkable || plain->state().checked);
+}
+
+// A card is one button named by its title; its caption, which may be all the explanation its page has, is read
+// as the button's description. A card without a caption says what pressing it does.
+TEST(KitAccessibility, ACardIsNamedByItsTitleAndDescribedByItsCaption) {
+    struct Case {
+        const char *qml;
+        const char *description;
+    };
+    const Case cases[] = {
+        {R"(LanternCard { width: 300; title: "No crew yet"; caption: "Hire someone first." })", "Hire someone first."},
+        {R"(LanternCard { width: 300; title: "No crew yet" })", "Opens its page"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.qml);
+        QmlTestEngine qml;
+        QQuickItem *root = show(qml, c.qml);
+        ASSERT_NE(root, nullptr);
+        QAccessibleInterface *card = showingNamed(root->window(), QStringLiteral("No crew yet"));
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->role(), QAccessible::Button);
+        EXPECT_EQ(card->text(QAccessible::Description), QString::fromUtf8(c.description));
+    }
 }

@@ -158,6 +158,12 @@ TEST(LanternFocus, TheFirstControlIsTheFirstOneTabReachesInside) {
                 Button { objectName: "second"; text: "Second" }
             }
             Column { objectName: "empty"; Text { text: "Nothing to press" } }
+            Item {
+                objectName: "pill"
+                implicitWidth: 60
+                implicitHeight: 20
+                LanternButton { objectName: "insidePill"; title: "Pill" }
+            }
         })");
     ASSERT_NE(root, nullptr);
     const LanternFocus focus;
@@ -175,6 +181,8 @@ TEST(LanternFocus, TheFirstControlIsTheFirstOneTabReachesInside) {
     EXPECT_EQ(root->window()->activeFocusItem(), part(root, "second"));
     EXPECT_TRUE(focus.focusOr(part(root, "hidden"), part(root, "container"))) << "a hidden control falls back";
     EXPECT_EQ(root->window()->activeFocusItem(), part(root, "first"));
+    EXPECT_TRUE(focus.focusOr(part(root, "pill"), part(root, "container")));
+    EXPECT_EQ(root->window()->activeFocusItem(), part(root, "insidePill")) << "a wrapper hands the focus on";
 }
 
 // The focus is dropped when it stands on nothing, on the window's own item, or on something hidden or disabled.
