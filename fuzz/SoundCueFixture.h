@@ -4,13 +4,31 @@
 
 #include "FuzzSupport.h"
 
+#include "agents/AgentFiles.h"
+
 #include "sounds/SoundCueInstaller.h"
 #include "sounds/SoundCueSettings.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
 namespace tarnwick::fuzz {
+
+// A hooks file as the editors read it: blank is an empty object, anything but an object is none.
+inline std::optional<nlohmann::json> object(const QByteArray &bytes) {
+    if (AgentFiles::isBlank(bytes)) {
+        return nlohmann::json::object();
+    }
+    std::optional<nlohmann::json> value = AgentFiles::parseJson(bytes, AgentFiles::Numbers::keepText);
+    if (!value || !value->is_object()) {
+        return std::nullopt;
+    }
+    return value;
+}
 
 struct SoundCueFixture {
     QString home;
@@ -26,7 +44,8 @@ struct SoundCueFixture {
     }
 
     explicit SoundCueFixture(const QString &folderName)
-        : home(freshFolder(folderName)), sounds(home, locations(home)) {
+        : home(freshFolder(folderName))
+        , sounds(home, locations(home)) {
         check(QDir().mkpath(home + QStringLiteral("/bin")) && QDir().mkpath(home + QStringLiteral("/Sounds")),
               "the fixture's folders could not be made");
         const QString player = home + QStringLiteral("/bin/pw-play");

@@ -22,17 +22,6 @@ using nlohmann::json;
 
 namespace {
 
-std::optional<json> object(const QByteArray &bytes) {
-    if (AgentFiles::isBlank(bytes)) {
-        return json::object();
-    }
-    std::optional<json> value = AgentFiles::parseJson(bytes, AgentFiles::Numbers::keepText);
-    if (!value || !value->is_object()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // The members but "hooks", and the user's hooks without empty events (one the user kept empty may have taken
 // the app's entries, and goes with them when they go).
 std::pair<json, json> split(json root) {
@@ -48,7 +37,7 @@ std::pair<json, json> split(json root) {
 }
 
 json readBack(const QString &path, std::string_view what) {
-    const std::optional<json> value = object(fuzz::exists(path) ? fuzz::readFile(path) : QByteArray());
+    const std::optional<json> value = fuzz::object(fuzz::exists(path) ? fuzz::readFile(path) : QByteArray());
     fuzz::check(value.has_value(), what);
     return *value;
 }
@@ -107,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString path = fixture.home + QStringLiteral("/.claude/settings.json");
     fuzz::writeFile(path, input);
 
-    const std::optional<json> before = object(input);
+    const std::optional<json> before = fuzz::object(input);
     const bool editable = before && (!before->contains("hooks") || before->at("hooks").is_object());
 
     // Off on a file without the app's entries is no edit at all.

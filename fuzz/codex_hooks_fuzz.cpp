@@ -18,17 +18,6 @@ using nlohmann::json;
 
 namespace {
 
-std::optional<json> object(const QByteArray &bytes) {
-    if (AgentFiles::isBlank(bytes)) {
-        return json::object();
-    }
-    std::optional<json> value = AgentFiles::parseJson(bytes, AgentFiles::Numbers::keepText);
-    if (!value || !value->is_object()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // The file's members but "hooks", and its hooks without the app's entries (an empty or missing "hooks"
 // counts as none).
 std::pair<json, json> split(json root) {
@@ -38,7 +27,7 @@ std::pair<json, json> split(json root) {
 }
 
 json readBack(const QString &path, std::string_view what) {
-    const std::optional<json> value = object(fuzz::exists(path) ? fuzz::readFile(path) : QByteArray());
+    const std::optional<json> value = fuzz::object(fuzz::exists(path) ? fuzz::readFile(path) : QByteArray());
     fuzz::check(value.has_value(), what);
     return *value;
 }
@@ -53,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::check(QDir().mkpath(fixture.home + QStringLiteral("/.codex")), "~/.codex could not be made");
     fuzz::writeFile(path, input);
 
-    const std::optional<json> before = object(input);
+    const std::optional<json> before = fuzz::object(input);
     try {
         codex.apply(fuzz::SoundCueFixture::allOn(SoundTool::codex));
     } catch (const CodexSoundCueInstaller::Failure &) {
