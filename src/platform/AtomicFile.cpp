@@ -445,8 +445,20 @@ AtomicFile::Result AtomicFile::write(const QString &path, const QByteArray &byte
 
 AtomicFile::Result AtomicFile::writeParts(const QString &path, const std::function<void(const Parts &sink)> &produce,
                                           const Options &options) {
-    return replace(path, options, nullptr, [&produce](Temporary &temporary, const QByteArray &target) {
-        produce([&](std::string_view part) { temporary.writeAll(part.data(), part.size(), target); });
+    return replace(path, options, nullptr, [&produce, &options](Temporary &temporary, const QByteArray &target) {
+        // A large file's pages are handed to the disk as they are written, while the rest is still being made, so
+        // that the flush before the rename finds little left to wait for. Only a start: the flush still decides.
+        constexpr off_t startWritingEvery = off_t(1) << 20;
+        off_t written = 0;
+        off_t started = 0;
+        produce([&](std::string_view part) {
+            temporary.writeAll(part.data(), part.size(), target);
+            written += off_t(part.size());
+            if (options.durability == Options::Durability::synced && written - started >= startWritingEvery) {
+                ::sync_file_range(temporary.fd(), started, written - started, SYNC_FILE_RANGE_WRITE);
+                started = written;
+            }
+        });
     });
 }
 

@@ -897,6 +897,33 @@ TEST(AtomicFile, WritePartsWritesThePartsInOrderOrNothing) {
     EXPECT_TRUE(temporaries(home.file(QStringLiteral("cache"))).isEmpty());
 }
 
+// A file of several MiB, whose pages are handed to the disk while later parts are still coming, holds every byte
+// in order, flushed or not.
+TEST(AtomicFile, WritePartsKeepsEveryByteOfALargeFile) {
+    TempHome home;
+    for (const auto durability : {AtomicFile::Options::Durability::synced, AtomicFile::Options::Durability::unsynced}) {
+        SCOPED_TRACE(durability == AtomicFile::Options::Durability::synced ? "synced" : "unsynced");
+        const QString target = home.file(QStringLiteral("cache/large.json"));
+        AtomicFile::Options options;
+        options.createFolders = true;
+        options.durability = durability;
+        QByteArray expected;
+        const auto produce = [&expected](const AtomicFile::Parts &sink) {
+            // Parts of uneven sizes, some across the points where pages are handed over, one of them empty.
+            for (int i = 0; i < 40; ++i) {
+                std::string part(std::size_t(1) << (10 + i % 12), char('a' + i % 26));
+                part += std::to_string(i);
+                sink(i == 7 ? std::string() : part);
+                expected.append(i == 7 ? QByteArray() : QByteArray::fromStdString(part));
+            }
+        };
+        EXPECT_EQ(AtomicFile::writeParts(target, produce, options), AtomicFile::Result::written);
+        EXPECT_GT(expected.size(), 3 << 20);
+        EXPECT_EQ(home.read(QStringLiteral("cache/large.json")), expected);
+        EXPECT_TRUE(temporaries(home.file(QStringLiteral("cache"))).isEmpty());
+    }
+}
+
 TEST(AtomicFile, AFailedReplaceRemovesTheTemporaryFile) {
     TempHome home;
     const QString target = home.file(QStringLiteral("folder-in-the-way"));
