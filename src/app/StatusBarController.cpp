@@ -1,5 +1,11 @@
 #include "app/StatusBarController.h"
 
+#include "app/statusbar/CostsRow.h"
+#include "app/statusbar/CrewRow.h"
+#include "app/statusbar/DashboardRow.h"
+#include "app/statusbar/DiskRow.h"
+#include "app/statusbar/InboxRow.h"
+
 #include "awake/AwakeModel.h"
 #include "crew/team/TeamMonitor.h"
 
@@ -29,7 +35,6 @@
 #include <QtMath>
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 namespace tarnwick {
@@ -40,46 +45,6 @@ using Kind = StatusBarController::PopoverAction::Kind;
 
 const QString kPopoverPageKey = PreferenceKeys::popoverPage.key();
 const QString kCrewInMenuBarKey = PreferenceKeys::crewInMenuBar.key();
-
-// The kinds' names as QML spells them, in declaration order.
-constexpr std::array<const char *, StatusBarController::PopoverAction::kindCount> kKindNames = {
-    "open",
-    "joinTown",
-    "removeCrew",
-    "crewChanges",
-    "openURL",
-    "openSource",
-    "dashboard",
-    "refresh",
-    "settings",
-    "diagnostics",
-    "checkForUpdates",
-    "signOut",
-    "quit",
-    "banner",
-    "openApp",
-    "openMessages",
-    "refreshCosts",
-    "refreshTeam",
-    "hireCrew",
-    "crewDigest",
-    "crewCalendar",
-    "disk",
-    "awake",
-    "awsSettings",
-    "awsSignIn",
-    "awsCancelSignIn",
-    "addClaudeCodeBand",
-    "claudeSignIn",
-    "openNotifications",
-};
-
-// Calls a hook when it is set.
-template <typename F, typename... Args> void call(const F &hook, Args &&...args) {
-    if (hook) {
-        hook(std::forward<Args>(args)...);
-    }
-}
 
 // Opens `path` in the editor or shows it in the file manager; failures are only logged.
 QCoro::Task<void> openInEditor(platform::Workspace *workspace, QString path, QPointer<DebugLog> log) {
@@ -100,105 +65,25 @@ template <typename T> bool assign(T &field, T value) {
 
 } // namespace
 
-// ---- PopoverAction ------------------------------------------------------------------------------------------------
-
-const std::vector<StatusBarController::MenuItem> &StatusBarController::moreMenuItems() {
-    using Kind = PopoverAction::Kind;
-    static const std::vector<MenuItem> items{
-        {QStringLiteral("Settings\u2026"), Kind::settings},
-        {QStringLiteral("Diagnostics & Logs"), Kind::diagnostics},
-        {QStringLiteral("Check for Updates\u2026"), Kind::checkForUpdates},
-        {QString(), std::nullopt},
-        {QStringLiteral("Sign Out"), Kind::signOut},
-        {QStringLiteral("Quit Tarnwick"), Kind::quit},
-    };
-    return items;
-}
-
-std::optional<StatusBarController::PopoverAction> StatusBarController::PopoverAction::plain(Kind kind) {
-    if (hasPlacePayload(kind) || hasTextPayload(kind) || hasUrlPayload(kind)) {
-        return std::nullopt;
-    }
-    return PopoverAction(kind, {}, {});
-}
-
-bool StatusBarController::PopoverAction::hasTextPayload(Kind kind) {
-    return kind == Kind::joinTown || kind == Kind::removeCrew || kind == Kind::crewChanges;
-}
-
-bool StatusBarController::PopoverAction::hasUrlPayload(Kind kind) {
-    return kind == Kind::openURL || kind == Kind::openSource;
-}
-
-QString StatusBarController::PopoverAction::kindName(Kind kind) {
-    return QString::fromLatin1(kKindNames.at(static_cast<std::size_t>(kind)));
-}
-
-std::optional<StatusBarController::PopoverAction::Kind>
-StatusBarController::PopoverAction::kindFromName(const QString &name) {
-    for (std::size_t i = 0; i < kKindNames.size(); ++i) {
-        if (name == QLatin1String(kKindNames[i])) {
-            return static_cast<Kind>(i);
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<StatusBarController::PopoverAction> StatusBarController::PopoverAction::fromQml(const QString &kindName,
-                                                                                              const QVariant &payload) {
-    const std::optional<Kind> kind = kindFromName(kindName);
-    if (!kind) {
-        return std::nullopt;
-    }
-    if (hasPlacePayload(*kind)) {
-        if (payload.metaType() != QMetaType::fromType<ShellPlace>()) {
-            return std::nullopt;
-        }
-        return open(payload.value<ShellPlace>());
-    }
-    if (hasTextPayload(*kind)) {
-        if (payload.typeId() != QMetaType::QString || payload.toString().isEmpty()) {
-            return std::nullopt;
-        }
-        return PopoverAction(*kind, payload.toString(), {});
-    }
-    if (hasUrlPayload(*kind)) {
-        QUrl url;
-        if (payload.typeId() == QMetaType::QUrl) {
-            url = payload.toUrl();
-        } else if (payload.typeId() == QMetaType::QString) {
-            url = QUrl(payload.toString(), QUrl::StrictMode);
-        }
-        if (!url.isValid() || url.isEmpty()) {
-            return std::nullopt;
-        }
-        return PopoverAction(*kind, {}, url);
-    }
-    return plain(*kind);
-}
-
-bool StatusBarController::PopoverAction::keepsPopoverOpen() const {
-    switch (kind_) {
-    case Kind::refresh:
-    case Kind::removeCrew:
-    case Kind::refreshCosts:
-    case Kind::refreshTeam:
-    case Kind::awsSignIn:
-    case Kind::awsCancelSignIn:
-    case Kind::claudeSignIn:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // ---- Controller ---------------------------------------------------------------------------------------------------
 
 StatusBarController::StatusBarController(QObject *parent)
     : QObject(parent) {
+    // The rows in the order they refresh as the popover opens: the Infra page reads the page before the crew
+    // may turn it to the team.
+    addRow(std::make_unique<CostsRow>(*this));
+    auto crew = std::make_unique<CrewRow>(*this);
+    crew_ = crew.get();
+    addRow(std::move(crew));
+    addRow(std::make_unique<DiskRow>(*this));
+    auto inbox = std::make_unique<InboxRow>(*this);
+    inbox_ = inbox.get();
+    addRow(std::move(inbox));
+    addRow(std::make_unique<DashboardRow>(*this));
     // Answers arrive from the crew's notification handlers; they are handled on a later turn of the loop.
-    connect(this, &StatusBarController::crewJobAnswered, this, &StatusBarController::handleCrewJobAnswer,
-            Qt::QueuedConnection);
+    connect(
+        this, &StatusBarController::crewJobAnswered, this,
+        [this](const QVariantMap &userInfo) { crew_->jobAnswered(userInfo); }, Qt::QueuedConnection);
     connect(this, &StatusBarController::clientPolicyChanged, this, &StatusBarController::bannerTextChanged);
     connect(this, &StatusBarController::bannerUnreadCountChanged, this, &StatusBarController::bannerTextChanged);
     connect(this, &StatusBarController::bannerUnreadCountChanged, this, &StatusBarController::showsCountBannerChanged);
@@ -212,6 +97,12 @@ StatusBarController::~StatusBarController() {
     }
     dropContent();
     window_.reset();
+}
+
+void StatusBarController::addRow(std::unique_ptr<StatusBarRow> row) {
+    if (row) {
+        rows_.push_back(std::move(row));
+    }
 }
 
 QUrl StatusBarController::defaultMenuContentUrl() {
@@ -427,7 +318,7 @@ void StatusBarController::setNotificationCount(qint64 count) {
     if (assign(backendNotificationsUnread_, unread)) {
         emit backendNotificationsUnreadChanged();
     }
-    clearInboxIfNothingUnread(before > 0 && count < 1, false);
+    inbox_->countsChanged(before > 0 && count < 1, false);
 }
 
 void StatusBarController::setMessagesUnread(qint64 count) {
@@ -435,31 +326,11 @@ void StatusBarController::setMessagesUnread(qint64 count) {
     if (assign(messagesUnread_, count)) {
         emit messagesUnreadChanged();
     }
-    clearInboxIfNothingUnread(false, count < 1 && before > 0);
-}
-
-void StatusBarController::clearInboxIfNothingUnread(bool notificationsCleared, bool messagesCleared) {
-    if (backendNotificationsUnread_ == 0 && messagesUnread_ == 0) {
-        if (notificationsCleared || messagesCleared) {
-            call(clearInbox);
-            emit showsCountBannerChanged();
-        }
-        return;
-    }
-    if (notificationsCleared) {
-        call(pruneInbox, qint64(0), messagesCleared ? qint64(0) : qint64(1));
-        emit showsCountBannerChanged();
-    } else if (messagesCleared) {
-        call(pruneInbox, qint64(1), qint64(0));
-        emit showsCountBannerChanged();
-    }
-    if (popoverOpen_) {
-        refreshAfterOpening();
-    }
+    inbox_->countsChanged(false, count < 1 && before > 0);
 }
 
 void StatusBarController::refreshAfterOpening() {
-    call(refreshInbox, backendNotificationsUnread_, messagesUnread_);
+    inbox_->refresh();
 }
 
 std::optional<QString> StatusBarController::bannerText() const {
@@ -538,12 +409,12 @@ void StatusBarController::installPopoverContent() {
 
 void StatusBarController::blockViewDownload() {
     if (clientPolicy_.downloadUrl) {
-        call(onPolicyDownload, *clientPolicy_.downloadUrl);
+        callHook(onPolicyDownload, *clientPolicy_.downloadUrl);
     }
 }
 
 void StatusBarController::blockViewQuit() {
-    call(onQuit);
+    callHook(onQuit);
 }
 
 QQuickItem *StatusBarController::buildContent(const QUrl &url, const QVariantMap &properties) {
@@ -650,37 +521,13 @@ void StatusBarController::setupStatusItem() {
     createPopoverWindow();
     updateStatusItem();
     installPopoverContent();
-    wireCrew();
-    call(refreshDisk, 0);
-}
-
-void StatusBarController::wireCrew() {
-    // Without the team tab nothing of the crew runs, not even its calendar.
-    if (crewWired_ || !teamTabEnabled()) {
-        return;
+    for (const std::unique_ptr<StatusBarRow> &row : rows_) {
+        row->statusItemCreated();
     }
-    crewWired_ = true;
-    call(loadCrewCalendar);
 }
 
 void StatusBarController::postCrewJobAnswered(const QVariantMap &userInfo) {
     emit crewJobAnswered(userInfo);
-}
-
-void StatusBarController::handleCrewJobAnswer(const QVariantMap &userInfo) {
-    if (!crewWired_) {
-        return;
-    }
-    const QVariant key = userInfo.value(QStringLiteral("key"));
-    if (key.typeId() != QMetaType::QString) {
-        return;
-    }
-    const QVariant run = userInfo.value(QStringLiteral("run"));
-    if (run.typeId() == QMetaType::Bool && run.toBool()) {
-        call(runCrewJob, key.toString());
-        return;
-    }
-    call(showShellPlace, PopoverAction::crewPlace(CrewPage::calendar()));
 }
 
 QQuickWindow *StatusBarController::popoverWindow() const {
@@ -703,25 +550,13 @@ void StatusBarController::openPopover() {
         setUnreadNotificationCountValue(0);
         updateStatusItem();
     }
-    const bool onAwsPage = popoverPage() == QStringLiteral("aws");
-    if (awsConnected_ && refreshCosts && onAwsPage) {
-        refreshCosts(3600);
-        call(onAWSPageOpened);
+    for (const std::unique_ptr<StatusBarRow> &row : rows_) {
+        row->popoverOpening();
     }
-    if (actionsEnabled_ && refreshActions && onAwsPage) {
-        refreshActions(900);
+    callHook(onPopoverOpened);
+    for (const std::unique_ptr<StatusBarRow> &row : rows_) {
+        row->popoverOpened();
     }
-    if (teamTabEnabled()) {
-        if (crewAttentionWaiting && crewAttentionWaiting()) {
-            setPopoverPage(QStringLiteral("team"));
-            call(markCrewNoticed);
-        }
-        call(refreshTeam, 60);
-    }
-    call(refreshDisk, 600);
-    refreshAfterOpening();
-    call(onPopoverOpened);
-    call(refreshDashboard, false);
     // The window may have been closed by one of the calls above (a quit, a modal): show only if still open.
     if (!popoverOpen_ || !window_) {
         return;
@@ -850,23 +685,17 @@ void StatusBarController::handle(const PopoverAction &action) {
     if (!action.keepsPopoverOpen()) {
         closePopover();
     }
+    for (const std::unique_ptr<StatusBarRow> &row : rows_) {
+        if (row->handle(action)) {
+            return;
+        }
+    }
     switch (action.kind()) {
     case Kind::open:
-        call(showShellPlace, action.place());
+        callHook(showShellPlace, action.place());
         break;
     case Kind::joinTown:
-        call(onJoinTown, action.text());
-        break;
-    case Kind::removeCrew:
-        if (removeCrewMember) {
-            if (const std::optional<QString> error = removeCrewMember(action.text())) {
-                log().log(QStringLiteral("Crew: could not remove ") + action.text() + QStringLiteral(": ") + *error);
-            }
-        }
-        call(refreshTeam, 0);
-        break;
-    case Kind::crewChanges:
-        call(showShellPlace, PopoverAction::crewChangesPlace(action.text()));
+        callHook(onJoinTown, action.text());
         break;
     case Kind::openURL: {
         // Addresses in the popover come from the service and the crew: only what outside data may open.
@@ -880,83 +709,63 @@ void StatusBarController::handle(const PopoverAction &action) {
     case Kind::openSource:
         openSourceFile(action.url());
         break;
-    case Kind::dashboard:
-        call(showShellPlace, PopoverAction::dashboardPlace());
-        break;
     case Kind::refresh:
-        call(onRefreshNow);
+        callHook(onRefreshNow);
         break;
     case Kind::settings:
-        call(onSettings);
+        callHook(onSettings);
         break;
     case Kind::diagnostics:
-        call(onShowDiagnostics);
+        callHook(onShowDiagnostics);
         break;
     case Kind::checkForUpdates:
-        call(onCheckForUpdates);
+        callHook(onCheckForUpdates);
         break;
     case Kind::signOut:
-        call(onSignOut);
+        callHook(onSignOut);
         break;
     case Kind::quit:
-        call(onQuit);
+        callHook(onQuit);
         break;
     case Kind::banner:
         if (clientPolicy_.level == ClientPolicyLevel::soft) {
-            call(onCheckForUpdates);
+            callHook(onCheckForUpdates);
         } else {
             openWebAppPage(QStringLiteral("/notifications"));
-            call(onNotificationsViewed);
+            callHook(onNotificationsViewed);
         }
         break;
     case Kind::openApp: {
         const std::optional<ShellPlace> place = shellWindowPlace ? shellWindowPlace() : std::nullopt;
-        call(showShellPlace, place.value_or(PopoverAction::dashboardPlace()));
+        callHook(showShellPlace, place.value_or(PopoverAction::dashboardPlace()));
         break;
     }
     case Kind::openMessages:
         openWebAppPage(QStringLiteral("/messages"));
         break;
-    case Kind::refreshCosts:
-        call(refreshCosts, 300);
-        call(refreshActions, 60);
-        break;
-    case Kind::refreshTeam:
-        call(refreshTeam, 0);
-        break;
-    case Kind::hireCrew:
-        call(showShellPlace, PopoverAction::crewPlace(CrewPage::hire()));
-        break;
-    case Kind::crewDigest:
-        call(showShellPlace, PopoverAction::crewPlace(CrewPage::digest()));
-        break;
-    case Kind::crewCalendar:
-        call(showShellPlace, PopoverAction::crewPlace(CrewPage::calendar()));
-        break;
-    case Kind::disk:
-        call(showShellPlace, PopoverAction::cleanUpPlace(DiskView::Page::overview()));
-        break;
     case Kind::awake:
-        call(showShellPlace, PopoverAction::awakePlace(AwakeView::Page::overview));
+        callHook(showShellPlace, PopoverAction::awakePlace(AwakeView::Page::overview));
         break;
     case Kind::awsSettings:
-        call(onShowAWSSettings);
+        callHook(onShowAWSSettings);
         break;
     case Kind::awsSignIn:
-        call(onAWSSignIn);
+        callHook(onAWSSignIn);
         break;
     case Kind::awsCancelSignIn:
-        call(onAWSCancelSignIn);
+        callHook(onAWSCancelSignIn);
         break;
     case Kind::addClaudeCodeBand:
-        call(onAddClaudeCodeBand);
+        callHook(onAddClaudeCodeBand);
         break;
     case Kind::claudeSignIn:
-        call(onClaudeSignIn);
+        callHook(onClaudeSignIn);
         break;
     case Kind::openNotifications:
         openWebAppPage(QStringLiteral("/notifications"));
-        call(onNotificationsViewed);
+        callHook(onNotificationsViewed);
+        break;
+    default: // a row's
         break;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/statusbar/PopoverAction.h"
+#include "app/statusbar/StatusBarRow.h"
 #include "costs/aws/AWSPageNote.h"
 #include "inbox/BellBadge.h"
 #include "inbox/InboxItem.h"
@@ -35,6 +37,8 @@ class QScreen;
 namespace tarnwick {
 
 class AwakeModel;
+class CrewRow;
+class InboxRow;
 class CostMonitor;
 class DashboardService;
 class DiskMonitor;
@@ -82,104 +86,10 @@ class StatusBarController : public QObject {
     Q_PROPERTY(bool claudeSigningIn READ claudeSigningIn WRITE setClaudeSigningIn NOTIFY claudeSigningInChanged)
 
 public:
-    // One action a popover view asks for: a kind and, for some kinds, a payload. Two actions are equal when
-    // their kinds and payloads are equal.
-    class PopoverAction {
-    public:
-        enum class Kind {
-            open,        // place: a shell-window place (a ShellPlace)
-            joinTown,    // text: the invite id
-            removeCrew,  // text: the crew member's agent id
-            crewChanges, // text: the crew member's agent id
-            openURL,     // url
-            openSource,  // url: a local file
-            dashboard,
-            refresh,
-            settings,
-            diagnostics,
-            checkForUpdates,
-            signOut,
-            quit,
-            banner,
-            openApp,
-            openMessages,
-            refreshCosts,
-            refreshTeam,
-            hireCrew,
-            crewDigest,
-            crewCalendar,
-            disk,
-            awake,
-            awsSettings,
-            awsSignIn,
-            awsCancelSignIn,
-            addClaudeCodeBand,
-            claudeSignIn,
-            openNotifications,
-        };
-        static constexpr int kindCount = 29;
-
-        // The shell-window places the actions open.
-        static ShellPlace dashboardPlace() { return ShellPlace::dashboard(); }
-        static ShellPlace crewPlace(const CrewPage &page) { return ShellPlace::crew(page); }
-        static ShellPlace crewChangesPlace(const QString &agentId) {
-            return ShellPlace::crew(CrewPage::changes(agentId));
-        }
-        static ShellPlace cleanUpPlace(const DiskView::Page &page) { return ShellPlace::cleanUp(page); }
-        static ShellPlace awakePlace(AwakeView::Page page) { return ShellPlace::awake(page); }
-        static ShellPlace settingsPlace(SettingsTab tab) { return ShellPlace::settings(tab); }
-
-        static PopoverAction open(ShellPlace place) { return PopoverAction(std::move(place)); }
-        static PopoverAction joinTown(QString inviteId) { return {Kind::joinTown, std::move(inviteId), {}}; }
-        static PopoverAction removeCrew(QString agentId) { return {Kind::removeCrew, std::move(agentId), {}}; }
-        static PopoverAction crewChanges(QString agentId) { return {Kind::crewChanges, std::move(agentId), {}}; }
-        static PopoverAction openURL(QUrl url) { return {Kind::openURL, {}, std::move(url)}; }
-        static PopoverAction openSource(QUrl fileUrl) { return {Kind::openSource, {}, std::move(fileUrl)}; }
-        // A kind without payload (nullopt for the kinds above that carry one).
-        static std::optional<PopoverAction> plain(Kind kind);
-        // The action QML names: the kind's name (as in the enumeration) and its payload (a shellPlace value for
-        // open, a string for the text kinds, a URL or a string for openURL and openSource, nothing for the
-        // rest). Empty for an unknown kind or a missing or wrong payload.
-        static std::optional<PopoverAction> fromQml(const QString &kindName, const QVariant &payload);
-        static QString kindName(Kind kind);
-        static std::optional<Kind> kindFromName(const QString &name);
-        static bool hasTextPayload(Kind kind);
-        static bool hasUrlPayload(Kind kind);
-        static bool hasPlacePayload(Kind kind) { return kind == Kind::open; }
-
-        Kind kind() const { return kind_; }
-        const QString &text() const { return text_; }
-        // The place of an open action (the dashboard for the other kinds).
-        const ShellPlace &place() const { return place_; }
-        const QUrl &url() const { return url_; }
-        // Whether handling this action leaves the popover open (refreshes and sign-ins shown in it).
-        bool keepsPopoverOpen() const;
-
-        bool operator==(const PopoverAction &) const = default;
-
-    private:
-        PopoverAction(Kind kind, QString text, QUrl url)
-            : kind_(kind)
-            , text_(std::move(text))
-            , url_(std::move(url)) {}
-        explicit PopoverAction(ShellPlace place)
-            : kind_(Kind::open)
-            , place_(std::move(place)) {}
-        Kind kind_;
-        QString text_;
-        QUrl url_;
-        ShellPlace place_;
-    };
-
-    // One entry of the "More" menu (the popover's More button and the tray item's context menu): a title and
-    // the action it sends; an entry without an action is a separator.
-    struct MenuItem {
-        QString title;
-        std::optional<PopoverAction::Kind> action;
-        bool operator==(const MenuItem &) const = default;
-    };
-    // Settings…, Diagnostics & Logs, Check for Updates…, a separator, Sign Out, Quit Tarnwick.
-    static const std::vector<MenuItem> &moreMenuItems();
+    // What a popover view asks for, and the "More" menu's entries (see PopoverAction.h).
+    using PopoverAction = tarnwick::PopoverAction;
+    using MenuItem = PopoverMenuItem;
+    static const std::vector<MenuItem> &moreMenuItems() { return PopoverMenuItem::moreMenu(); }
 
     // The note of the Infra page while AWS needs the user: its sentence and what its button does.
     using AWSPageNote = tarnwick::AWSPageNote;
@@ -293,9 +203,17 @@ public:
 
     // Where the app's preferences are kept (Preferences::shared() when none was set).
     platform::Preferences &preferences() const;
+    // Where the controller and its rows log (DebugLog::shared() when none was set).
+    DebugLog &log() const;
 
     // Asks the inbox for fresh items with the current counts (the inbox skips unchanged counts within 15 s).
     void refreshAfterOpening();
+
+    // ---- Rows --------------------------------------------------------------------------------------------------
+
+    // Adds a row after the controller's own (the crew, the inbox, the costs, the clean-up and the boards): it is
+    // told of the tray item's making and of each opening, and offered each popover action, in the order added.
+    void addRow(std::unique_ptr<StatusBarRow> row);
 
     // ---- Drawing and the popover -----------------------------------------------------------------------------
 
@@ -446,15 +364,11 @@ private:
     void setBannerUnreadCount(qint64 count);
     void setPopoverOpen(bool open);
     void setShowingBlockScreen(bool showing);
-    void clearInboxIfNothingUnread(bool notificationsCleared, bool messagesCleared);
-    void wireCrew();
-    void handleCrewJobAnswer(const QVariantMap &userInfo);
     void openSourceFile(const QUrl &url);
     void openWebAppPage(const QString &path);
     void createPopoverWindow();
     QQmlEngine &qmlEngine();
     platform::Workspace &workspace() const;
-    DebugLog &log() const;
     // Builds the item of `url` into the popover window in place of the current content; none on failure.
     QQuickItem *buildContent(const QUrl &url, const QVariantMap &properties);
     void dropContent();
@@ -491,7 +405,10 @@ private:
     QPointer<QObject> awakeModel_;
     QPointer<QObject> diskMonitor_;
     bool showingBlockScreen_ = false;
-    bool crewWired_ = false;
+    std::vector<std::unique_ptr<StatusBarRow>> rows_;
+    // Two of the rows the controller itself reaches: the crew's job answers and the inbox's counts.
+    CrewRow *crew_ = nullptr;
+    InboxRow *inbox_ = nullptr;
 
     QQmlEngine *engine_ = nullptr;
     std::unique_ptr<QQmlEngine> ownEngine_;
