@@ -1,20 +1,20 @@
 #include "app/StatusBarController.h"
 
+#include "app/statusbar/AwakeRow.h"
 #include "app/statusbar/CostsRow.h"
 #include "app/statusbar/CrewRow.h"
 #include "app/statusbar/DashboardRow.h"
 #include "app/statusbar/DiskRow.h"
 #include "app/statusbar/InboxRow.h"
+#include "app/statusbar/QuotaRow.h"
 
 #include "awake/AwakeModel.h"
 #include "crew/team/TeamMonitor.h"
 
 #include "dashboard/DashboardService.h"
-#include "dashboard/DashboardWeb.h"
 #include "disk/DiskMonitor.h"
 
 #include "platform/ClosureMenu.h"
-#include "platform/DisplaySession.h"
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
 #include "service/DebugLog.h"
@@ -24,15 +24,8 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QQmlComponent>
 #include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QScreen>
 #include <QTimer>
-#include <QtMath>
 
 #include <algorithm>
 #include <utility>
@@ -80,6 +73,8 @@ StatusBarController::StatusBarController(QObject *parent)
     inbox_ = inbox.get();
     addRow(std::move(inbox));
     addRow(std::make_unique<DashboardRow>(*this));
+    addRow(std::make_unique<AwakeRow>(*this));
+    addRow(std::make_unique<QuotaRow>(*this));
     // Answers arrive from the crew's notification handlers; they are handled on a later turn of the loop.
     connect(
         this, &StatusBarController::crewJobAnswered, this,
@@ -91,12 +86,10 @@ StatusBarController::StatusBarController(QObject *parent)
 }
 
 StatusBarController::~StatusBarController() {
-    if (window_) {
-        disconnect(window_.get(), nullptr, this, nullptr);
-        window_->removeEventFilter(this);
+    if (popover_) {
+        disconnect(popover_.get(), nullptr, this, nullptr);
     }
-    dropContent();
-    window_.reset();
+    popover_.reset();
 }
 
 void StatusBarController::addRow(std::unique_ptr<StatusBarRow> row) {
@@ -171,108 +164,12 @@ DebugLog &StatusBarController::log() const {
     return log_ != nullptr ? *log_ : DebugLog::shared();
 }
 
-void StatusBarController::setQuotaState(QuotaState state) {
-    if (assign(quotaState_, std::move(state))) {
-        emit quotaStateChanged();
-    }
-}
-
-void StatusBarController::setSourceStatuses(std::vector<SourceStatus> statuses) {
-    if (assign(sourceStatuses_, std::move(statuses))) {
-        emit sourceStatusesChanged();
-    }
-}
-
-void StatusBarController::setClientPolicy(ClientPolicy policy) {
-    if (assign(clientPolicy_, std::move(policy))) {
-        emit clientPolicyChanged();
-    }
-}
-
-void StatusBarController::setSevenDayBurn(std::optional<SevenDayBurn> burn) {
-    if (assign(sevenDayBurn_, std::move(burn))) {
-        emit sevenDayBurnChanged();
-    }
-}
-
 void StatusBarController::setDashboard(DashboardService *service) {
     dashboard_ = service;
 }
 
 DashboardService *StatusBarController::dashboard() const {
     return dashboard_.data();
-}
-
-void StatusBarController::setAwaitingFirstPoll(bool awaiting) {
-    if (assign(awaitingFirstPoll_, awaiting)) {
-        emit awaitingFirstPollChanged();
-    }
-}
-
-void StatusBarController::setTownInvites(std::vector<TownInvite> invites) {
-    if (assign(townInvites_, std::move(invites))) {
-        emit townInvitesChanged();
-    }
-}
-
-void StatusBarController::setClaudeSignIn(ClaudeSignInState state) {
-    if (assign(claudeSignIn_, std::move(state))) {
-        emit claudeSignInChanged();
-    }
-}
-
-void StatusBarController::setClaudeSigningIn(bool signingIn) {
-    if (assign(claudeSigningIn_, signingIn)) {
-        emit claudeSigningInChanged();
-    }
-}
-
-void StatusBarController::setAWSNote(std::optional<AWSPageNote> note) {
-    if (assign(awsNote_, std::move(note))) {
-        emit awsNoteChanged();
-    }
-}
-
-void StatusBarController::setUnreadNotificationCountValue(qint64 count) {
-    if (assign(unreadNotificationCount_, count)) {
-        emit unreadNotificationCountChanged();
-    }
-}
-
-void StatusBarController::setBannerUnreadCount(qint64 count) {
-    if (assign(bannerUnreadCount_, count)) {
-        emit bannerUnreadCountChanged();
-    }
-}
-
-void StatusBarController::setPopoverOpen(bool open) {
-    if (assign(popoverOpen_, open)) {
-        emit popoverOpenChanged();
-    }
-}
-
-void StatusBarController::setShowingBlockScreen(bool showing) {
-    if (assign(showingBlockScreen_, showing)) {
-        emit showingBlockScreenChanged();
-    }
-}
-
-void StatusBarController::setAwsConnected(bool connected) {
-    if (assign(awsConnected_, connected)) {
-        emit awsConnectedChanged();
-    }
-}
-
-void StatusBarController::setAwsLoginCount(int count) {
-    if (assign(awsLoginCount_, count)) {
-        emit awsLoginCountChanged();
-    }
-}
-
-void StatusBarController::setActionsEnabled(bool enabled) {
-    if (assign(actionsEnabled_, enabled)) {
-        emit actionsEnabledChanged();
-    }
 }
 
 void StatusBarController::setActionsMonitor(QObject *monitor) {
@@ -382,13 +279,14 @@ void StatusBarController::updateStatusItem() {
 }
 
 void StatusBarController::installPopoverContent() {
-    if (!statusItemCreated_ || !window_) {
+    if (!statusItemCreated_ || !popover_) {
         return;
     }
     ++popoverContentInstalls_;
     if (clientPolicy_.level == ClientPolicyLevel::block) {
         // A new view on every call while blocked: the message may have changed.
-        QQuickItem *item = buildContent(blockContentUrl_, {{QStringLiteral("message"), clientPolicy_.messageText()}});
+        QQuickItem *item =
+            popover_->build(qmlEngine(), blockContentUrl_, {{QStringLiteral("message"), clientPolicy_.messageText()}});
         setShowingBlockScreen(true);
         if (item != nullptr) {
             const QMetaObject *meta = item->metaObject();
@@ -399,9 +297,9 @@ void StatusBarController::installPopoverContent() {
                 connect(item, SIGNAL(quit()), this, SLOT(blockViewQuit()));
             }
         }
-    } else if (showingBlockScreen_ || !content_) {
+    } else if (showingBlockScreen_ || !popover_->content()) {
         // The menu content is built once and kept; only leaving the update-required view rebuilds it.
-        buildContent(menuContentUrl_, {});
+        popover_->build(qmlEngine(), menuContentUrl_, {});
         setShowingBlockScreen(false);
     }
     emit popoverContentInstallRequested();
@@ -417,100 +315,18 @@ void StatusBarController::blockViewQuit() {
     callHook(onQuit);
 }
 
-QQuickItem *StatusBarController::buildContent(const QUrl &url, const QVariantMap &properties) {
-    dropContent();
-    QQmlComponent component(&qmlEngine(), url, QQmlComponent::PreferSynchronous);
-    if (component.isLoading()) {
-        log().log(QStringLiteral("Popover: content is still loading: ") + url.toString());
-        return nullptr;
-    }
-    if (component.isError()) {
-        log().log(QStringLiteral("Popover: could not load ") + url.toString() + QStringLiteral(": ") +
-                  component.errorString().trimmed());
-        return nullptr;
-    }
-    QObject *object = component.beginCreate(qmlEngine().rootContext());
-    auto *item = qobject_cast<QQuickItem *>(object);
-    if (item == nullptr) {
-        if (object != nullptr) {
-            component.completeCreate();
-            delete object;
-        }
-        log().log(QStringLiteral("Popover: content is not an item: ") + url.toString());
-        return nullptr;
-    }
-    const QMetaObject *meta = item->metaObject();
-    if (meta->indexOfProperty("controller") >= 0) {
-        item->setProperty("controller", QVariant::fromValue(static_cast<QObject *>(this)));
-    }
-    for (auto it = properties.begin(); it != properties.end(); ++it) {
-        if (meta->indexOfProperty(it.key().toUtf8().constData()) >= 0) {
-            item->setProperty(it.key().toUtf8().constData(), it.value());
-        }
-    }
-    item->setParentItem(window_->contentItem());
-    component.completeCreate();
-    content_ = item;
-    connect(item, &QQuickItem::implicitWidthChanged, this, &StatusBarController::fitWindowToContent);
-    connect(item, &QQuickItem::implicitHeightChanged, this, &StatusBarController::fitWindowToContent);
-    fitWindowToContent();
-    return item;
-}
-
-void StatusBarController::dropContent() {
-    if (content_) {
-        QQuickItem *old = content_;
-        content_ = nullptr;
-        disconnect(old, nullptr, this, nullptr);
-        old->setParentItem(nullptr);
-        old->setVisible(false);
-        old->deleteLater();
-    }
-}
-
-void StatusBarController::fitWindowToContent() {
-    if (!content_ || !window_) {
-        return;
-    }
-    // The popover takes the size its content asks for, but never more than the screen that holds it: a taller
-    // content scrolls inside it.
-    const QScreen *screen = popoverScreen();
-    const QSize size = fittedSize(QSizeF(content_->implicitWidth(), content_->implicitHeight()),
-                                  screen != nullptr ? screen->availableGeometry() : QRect());
-    content_->setSize(size);
-    window_->resize(size);
-    if (window_->isVisible()) {
-        placePopover();
-    }
-}
-
 void StatusBarController::createPopoverWindow() {
-    window_ = std::make_unique<QQuickWindow>();
-    window_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    window_->setTitle(QStringLiteral("Tarnwick"));
-    window_->setColor(Qt::transparent);
-    window_->installEventFilter(this);
-    connect(window_.get(), &QWindow::activeChanged, this, [this] {
+    popover_ = std::make_unique<PopoverWindow>(this, log());
+    connect(popover_.get(), &PopoverWindow::focusLost, this, [this] {
         // A popover closes as soon as the user turns to something else.
-        if (window_ && !window_->isActive() && window_->isVisible()) {
-            closedOnFocusLoss_ = clock_->bootTime();
-            closePopover();
-        }
+        closedOnFocusLoss_ = clock_->bootTime();
+        closePopover();
     });
-    connect(window_.get(), &QWindow::visibleChanged, this, [this](bool visible) {
-        if (!visible && popoverOpen_) {
+    connect(popover_.get(), &PopoverWindow::hidden, this, [this] {
+        if (popoverOpen_) {
             popoverDidClose();
         }
     });
-}
-
-bool StatusBarController::eventFilter(QObject *watched, QEvent *event) {
-    if (window_ && watched == window_.get() && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        closePopover();
-        return true;
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 void StatusBarController::setupStatusItem() {
@@ -531,15 +347,19 @@ void StatusBarController::postCrewJobAnswered(const QVariantMap &userInfo) {
 }
 
 QQuickWindow *StatusBarController::popoverWindow() const {
-    return window_.get();
+    return popover_ ? popover_->window() : nullptr;
+}
+
+QQuickItem *StatusBarController::popoverContent() const {
+    return popover_ ? popover_->content() : nullptr;
 }
 
 bool StatusBarController::popoverShown() const {
-    return window_ && window_->isVisible();
+    return popover_ && popover_->shown();
 }
 
 void StatusBarController::openPopover() {
-    if (!statusItemCreated_ || !window_ || window_->isVisible()) {
+    if (!statusItemCreated_ || popoverShown()) {
         return;
     }
     installPopoverContent();
@@ -558,25 +378,17 @@ void StatusBarController::openPopover() {
         row->popoverOpened();
     }
     // The window may have been closed by one of the calls above (a quit, a modal): show only if still open.
-    if (!popoverOpen_ || !window_) {
+    if (!popoverOpen_ || !popover_) {
         return;
     }
-    // Fitted again for the screen it opens on, which the activation point may have changed.
-    fitWindowToContent();
-    placePopover();
-    window_->show();
-    // A Wayland compositor raises and focuses a window it maps by itself, and refuses to be asked.
-    if (platform::DisplaySession::windowsManageThemselves(QGuiApplication::platformName())) {
-        window_->raise();
-        window_->requestActivate();
-    }
+    popover_->show();
 }
 
 void StatusBarController::togglePopover(QPoint point) {
-    if (!window_) {
+    if (!popover_) {
         return;
     }
-    if (window_->isVisible()) {
+    if (popover_->shown()) {
         closePopover();
         return;
     }
@@ -584,7 +396,7 @@ void StatusBarController::togglePopover(QPoint point) {
     if (lostFocus && clock_->bootTime() - *lostFocus < reopenGuard) {
         return; // the same click that took the focus away
     }
-    activationPoint_ = point;
+    popover_->setActivationPoint(point);
     openPopover();
 }
 
@@ -607,8 +419,8 @@ void StatusBarController::showMoreMenu(QPoint point) {
 }
 
 void StatusBarController::closePopover() {
-    if (window_ && window_->isVisible()) {
-        window_->hide();
+    if (popover_) {
+        popover_->hide();
     }
 }
 
@@ -622,51 +434,6 @@ void StatusBarController::popoverDidClose() {
         setBannerUnreadCount(0);
         setPopoverOpen(false);
     });
-}
-
-QSize StatusBarController::fittedSize(QSizeF content, QRect screen) {
-    QSize size(qMax(1, qCeil(content.width())), qMax(1, qCeil(content.height())));
-    if (screen.isValid()) {
-        size = size.boundedTo(screen.size());
-    }
-    return size;
-}
-
-QPoint StatusBarController::placement(QPoint point, QSize size, QRect screen) {
-    const int width = size.width();
-    const int height = size.height();
-    int x = point.x() - width / 2;
-    int y = point.y() + popoverGap;
-    if (y + height > screen.bottom() + 1) {
-        y = point.y() - popoverGap - height;
-    }
-    x = std::max(screen.left(), std::min(x, screen.right() + 1 - width));
-    y = std::max(screen.top(), std::min(y, screen.bottom() + 1 - height));
-    return {x, y};
-}
-
-QScreen *StatusBarController::popoverScreen() const {
-    QScreen *screen = activationPoint_ ? QGuiApplication::screenAt(*activationPoint_) : nullptr;
-    return screen != nullptr ? screen : QGuiApplication::primaryScreen();
-}
-
-void StatusBarController::placePopover() {
-    // On Wayland the compositor places the popover: a position asked for would be ignored.
-    if (!window_ || !platform::DisplaySession::windowsManageThemselves(QGuiApplication::platformName())) {
-        return;
-    }
-    QScreen *screen = popoverScreen();
-    if (screen == nullptr) {
-        return;
-    }
-    QPoint point = activationPoint_.value_or(QPoint());
-    const QRect area = screen->availableGeometry();
-    if (!activationPoint_ || !screen->geometry().contains(point)) {
-        // Where the tray usually is: the top right corner.
-        point = QPoint(area.right(), area.top());
-    }
-    window_->setScreen(screen);
-    window_->setPosition(placement(point, window_->size(), area));
 }
 
 // ---- Actions ------------------------------------------------------------------------------------------------------
@@ -727,53 +494,13 @@ void StatusBarController::handle(const PopoverAction &action) {
     case Kind::quit:
         callHook(onQuit);
         break;
-    case Kind::banner:
-        if (clientPolicy_.level == ClientPolicyLevel::soft) {
-            callHook(onCheckForUpdates);
-        } else {
-            openWebAppPage(QStringLiteral("/notifications"));
-            callHook(onNotificationsViewed);
-        }
-        break;
     case Kind::openApp: {
         const std::optional<ShellPlace> place = shellWindowPlace ? shellWindowPlace() : std::nullopt;
         callHook(showShellPlace, place.value_or(PopoverAction::dashboardPlace()));
         break;
     }
-    case Kind::openMessages:
-        openWebAppPage(QStringLiteral("/messages"));
-        break;
-    case Kind::awake:
-        callHook(showShellPlace, PopoverAction::awakePlace(AwakeView::Page::overview));
-        break;
-    case Kind::awsSettings:
-        callHook(onShowAWSSettings);
-        break;
-    case Kind::awsSignIn:
-        callHook(onAWSSignIn);
-        break;
-    case Kind::awsCancelSignIn:
-        callHook(onAWSCancelSignIn);
-        break;
-    case Kind::addClaudeCodeBand:
-        callHook(onAddClaudeCodeBand);
-        break;
-    case Kind::claudeSignIn:
-        callHook(onClaudeSignIn);
-        break;
-    case Kind::openNotifications:
-        openWebAppPage(QStringLiteral("/notifications"));
-        callHook(onNotificationsViewed);
-        break;
     default: // a row's
         break;
-    }
-}
-
-void StatusBarController::openWebAppPage(const QString &path) {
-    const platform::Workspace::OpenResult result = openWeb(workspace(), path);
-    if (!result) {
-        log().log(QStringLiteral("Popover: web page not opened: ") + result.reason);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/statusbar/PopoverAction.h"
+#include "app/statusbar/PopoverWindow.h"
 #include "app/statusbar/StatusBarRow.h"
 #include "costs/aws/AWSPageNote.h"
 #include "inbox/BellBadge.h"
@@ -31,8 +32,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QScreen;
 
 namespace tarnwick {
 
@@ -121,24 +120,42 @@ public:
     // ---- Published state -----------------------------------------------------------------------------------
 
     const QuotaState &quotaState() const { return quotaState_; }
-    void setQuotaState(QuotaState state);
+    void setQuotaState(QuotaState state) {
+        publish(quotaState_, std::move(state), &StatusBarController::quotaStateChanged);
+    }
     const std::vector<SourceStatus> &sourceStatuses() const { return sourceStatuses_; }
-    void setSourceStatuses(std::vector<SourceStatus> statuses);
+    void setSourceStatuses(std::vector<SourceStatus> statuses) {
+        publish(sourceStatuses_, std::move(statuses), &StatusBarController::sourceStatusesChanged);
+    }
     const ClientPolicy &clientPolicy() const { return clientPolicy_; }
-    void setClientPolicy(ClientPolicy policy);
+    void setClientPolicy(ClientPolicy policy) {
+        publish(clientPolicy_, std::move(policy), &StatusBarController::clientPolicyChanged);
+    }
     const std::optional<SevenDayBurn> &sevenDayBurn() const { return sevenDayBurn_; }
-    void setSevenDayBurn(std::optional<SevenDayBurn> burn);
+    void setSevenDayBurn(std::optional<SevenDayBurn> burn) {
+        publish(sevenDayBurn_, std::move(burn), &StatusBarController::sevenDayBurnChanged);
+    }
     bool awaitingFirstPoll() const { return awaitingFirstPoll_; }
-    void setAwaitingFirstPoll(bool awaiting);
+    void setAwaitingFirstPoll(bool awaiting) {
+        publish(awaitingFirstPoll_, awaiting, &StatusBarController::awaitingFirstPollChanged);
+    }
     const std::vector<TownInvite> &townInvites() const { return townInvites_; }
-    void setTownInvites(std::vector<TownInvite> invites);
+    void setTownInvites(std::vector<TownInvite> invites) {
+        publish(townInvites_, std::move(invites), &StatusBarController::townInvitesChanged);
+    }
     const ClaudeSignInState &claudeSignIn() const { return claudeSignIn_; }
-    void setClaudeSignIn(ClaudeSignInState state);
+    void setClaudeSignIn(ClaudeSignInState state) {
+        publish(claudeSignIn_, std::move(state), &StatusBarController::claudeSignInChanged);
+    }
     bool claudeSigningIn() const { return claudeSigningIn_; }
-    void setClaudeSigningIn(bool signingIn);
+    void setClaudeSigningIn(bool signingIn) {
+        publish(claudeSigningIn_, signingIn, &StatusBarController::claudeSigningInChanged);
+    }
     // The Infra page's note from the AWS side, or none.
     const std::optional<AWSPageNote> &awsNote() const { return awsNote_; }
-    void setAWSNote(std::optional<AWSPageNote> note);
+    void setAWSNote(std::optional<AWSPageNote> note) {
+        publish(awsNote_, std::move(note), &StatusBarController::awsNoteChanged);
+    }
 
     // The bell beside the menu-bar title: the whole unread count, but only while more notifications are unread
     // than the user had seen at the last opening of the popover.
@@ -162,15 +179,19 @@ public:
     void setMessagesUnread(qint64 count);
 
     bool awsConnected() const { return awsConnected_; }
-    void setAwsConnected(bool connected);
+    void setAwsConnected(bool connected) {
+        publish(awsConnected_, connected, &StatusBarController::awsConnectedChanged);
+    }
     int awsLoginCount() const { return awsLoginCount_; }
-    void setAwsLoginCount(int count);
+    void setAwsLoginCount(int count) { publish(awsLoginCount_, count, &StatusBarController::awsLoginCountChanged); }
     // Whether the title shows the month's AWS total; read at each redraw.
     bool costInMenuBar = false;
     // The AWS cost monitor the popover's Infra page reads; none until the AWS side is wired.
     QPointer<CostMonitor> costMonitor;
     bool actionsEnabled() const { return actionsEnabled_; }
-    void setActionsEnabled(bool enabled);
+    void setActionsEnabled(bool enabled) {
+        publish(actionsEnabled_, enabled, &StatusBarController::actionsEnabledChanged);
+    }
     QObject *actionsMonitor() const { return actionsMonitor_; }
     void setActionsMonitor(QObject *monitor);
     QObject *teamPage() const { return teamPage_; }
@@ -205,14 +226,17 @@ public:
     platform::Preferences &preferences() const;
     // Where the controller and its rows log (DebugLog::shared() when none was set).
     DebugLog &log() const;
+    // How the controller and its rows open addresses and files.
+    platform::Workspace &workspace() const;
 
     // Asks the inbox for fresh items with the current counts (the inbox skips unchanged counts within 15 s).
     void refreshAfterOpening();
 
     // ---- Rows --------------------------------------------------------------------------------------------------
 
-    // Adds a row after the controller's own (the crew, the inbox, the costs, the clean-up and the boards): it is
-    // told of the tray item's making and of each opening, and offered each popover action, in the order added.
+    // Adds a row after the controller's own (the costs, the crew, the clean-up, the inbox, the boards, Awake and the
+    // Claude page): it is told of the tray item's making and of each opening, and offered each popover action, in the
+    // order added.
     void addRow(std::unique_ptr<StatusBarRow> row);
 
     // ---- Drawing and the popover -----------------------------------------------------------------------------
@@ -240,17 +264,15 @@ public:
     bool popoverShown() const;
     // The popover window (none before setupStatusItem()), and the item it shows (none before content).
     QQuickWindow *popoverWindow() const;
-    QQuickItem *popoverContent() const { return content_; }
+    QQuickItem *popoverContent() const;
     bool showingBlockScreen() const { return showingBlockScreen_; }
 
-    // Where a popover of `size` goes for an activation at `point` on a screen whose usable area is `screen`:
-    // centred under the point, or above it when it does not fit below; always kept inside the screen (its
-    // top left corner when the popover is larger than the screen).
-    static QPoint placement(QPoint point, QSize size, QRect screen);
-    // The popover's size for content that asks for `content`: whole pixels, at least 1 by 1, and never larger
-    // than `screen` (the usable area of the screen that holds it; an invalid one sets no bound).
-    static QSize fittedSize(QSizeF content, QRect screen);
-    static constexpr int popoverGap = 6;
+    // Where the popover goes and its size (see PopoverWindow).
+    static QPoint placement(QPoint point, QSize size, QRect screen) {
+        return PopoverWindow::placement(point, size, screen);
+    }
+    static QSize fittedSize(QSizeF content, QRect screen) { return PopoverWindow::fittedSize(content, screen); }
+    static constexpr int popoverGap = PopoverWindow::gap;
 
     // ---- Actions ----------------------------------------------------------------------------------------------
 
@@ -360,23 +382,26 @@ private slots:
     void blockViewQuit();
 
 private:
-    void setUnreadNotificationCountValue(qint64 count);
-    void setBannerUnreadCount(qint64 count);
-    void setPopoverOpen(bool open);
-    void setShowingBlockScreen(bool showing);
+    // Stores `value` in `field` and announces it with `changed` when that changed it.
+    template <typename T> void publish(T &field, T value, void (StatusBarController::*changed)()) {
+        if (field != value) {
+            field = std::move(value);
+            emit(this->*changed)();
+        }
+    }
+    void setUnreadNotificationCountValue(qint64 count) {
+        publish(unreadNotificationCount_, count, &StatusBarController::unreadNotificationCountChanged);
+    }
+    void setBannerUnreadCount(qint64 count) {
+        publish(bannerUnreadCount_, count, &StatusBarController::bannerUnreadCountChanged);
+    }
+    void setPopoverOpen(bool open) { publish(popoverOpen_, open, &StatusBarController::popoverOpenChanged); }
+    void setShowingBlockScreen(bool showing) {
+        publish(showingBlockScreen_, showing, &StatusBarController::showingBlockScreenChanged);
+    }
     void openSourceFile(const QUrl &url);
-    void openWebAppPage(const QString &path);
     void createPopoverWindow();
     QQmlEngine &qmlEngine();
-    platform::Workspace &workspace() const;
-    // Builds the item of `url` into the popover window in place of the current content; none on failure.
-    QQuickItem *buildContent(const QUrl &url, const QVariantMap &properties);
-    void dropContent();
-    void fitWindowToContent();
-    void placePopover();
-    // The screen the popover opens on: the one under the last activation point, else the primary screen.
-    QScreen *popoverScreen() const;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
     QuotaState quotaState_ = QuotaState::initial();
     std::vector<SourceStatus> sourceStatuses_;
@@ -419,9 +444,7 @@ private:
     QPointer<DashboardService> dashboard_;
     QUrl menuContentUrl_ = defaultMenuContentUrl();
     QUrl blockContentUrl_ = defaultBlockContentUrl();
-    std::unique_ptr<QQuickWindow> window_;
-    QPointer<QQuickItem> content_;
-    std::optional<QPoint> activationPoint_;
+    std::unique_ptr<PopoverWindow> popover_;
 
     bool statusItemCreated_ = false;
     int statusItemUpdates_ = 0;

@@ -18,12 +18,23 @@ void CostsRow::popoverOpening() {
 }
 
 bool CostsRow::handle(const PopoverAction &action) {
-    if (action.kind() != PopoverAction::Kind::refreshCosts) {
+    switch (action.kind()) {
+    case PopoverAction::Kind::refreshCosts:
+        callHook(bar_.refreshCosts, 300);
+        callHook(bar_.refreshActions, 60);
+        return true;
+    case PopoverAction::Kind::awsSettings:
+        callHook(bar_.onShowAWSSettings);
+        return true;
+    case PopoverAction::Kind::awsSignIn:
+        callHook(bar_.onAWSSignIn);
+        return true;
+    case PopoverAction::Kind::awsCancelSignIn:
+        callHook(bar_.onAWSCancelSignIn);
+        return true;
+    default:
         return false;
     }
-    callHook(bar_.refreshCosts, 300);
-    callHook(bar_.refreshActions, 60);
-    return true;
 }
 
 } // namespace tarnwick

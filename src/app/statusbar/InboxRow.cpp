@@ -1,6 +1,8 @@
 #include "app/statusbar/InboxRow.h"
 
 #include "app/StatusBarController.h"
+#include "dashboard/DashboardWeb.h"
+#include "service/DebugLog.h"
 
 namespace tarnwick {
 
@@ -25,6 +27,34 @@ void InboxRow::countsChanged(bool notificationsCleared, bool messagesCleared) {
     }
     if (bar_.popoverOpen()) {
         refresh();
+    }
+}
+
+bool InboxRow::handle(const PopoverAction &action) {
+    switch (action.kind()) {
+    case PopoverAction::Kind::banner:
+        // The banner tells of a newer version while the service asks for one, else of the unread notifications.
+        if (bar_.clientPolicy().level == ClientPolicyLevel::soft) {
+            callHook(bar_.onCheckForUpdates);
+            return true;
+        }
+        [[fallthrough]];
+    case PopoverAction::Kind::openNotifications:
+        openWebAppPage(QStringLiteral("/notifications"));
+        callHook(bar_.onNotificationsViewed);
+        return true;
+    case PopoverAction::Kind::openMessages:
+        openWebAppPage(QStringLiteral("/messages"));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void InboxRow::openWebAppPage(const QString &path) {
+    const platform::Workspace::OpenResult result = openWeb(bar_.workspace(), path);
+    if (!result) {
+        bar_.log().log(QStringLiteral("Popover: web page not opened: ") + result.reason);
     }
 }
 

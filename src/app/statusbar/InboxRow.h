@@ -2,6 +2,7 @@
 
 #include "app/statusbar/StatusBarRow.h"
 
+#include <QString>
 #include <QtGlobal>
 
 namespace tarnwick {
@@ -20,8 +21,12 @@ public:
     void refresh();
     // The counts changed; `notificationsCleared` / `messagesCleared`: that count just fell to nothing.
     void countsChanged(bool notificationsCleared, bool messagesCleared);
+    // The banner, the notifications and the messages: pages of the web app.
+    bool handle(const PopoverAction &action) override;
 
 private:
+    void openWebAppPage(const QString &path);
+
     StatusBarController &bar_;
 };
 
