@@ -6,6 +6,7 @@
 #include "app/statusbar/DashboardRow.h"
 #include "app/statusbar/DiskRow.h"
 #include "app/statusbar/InboxRow.h"
+#include "app/statusbar/LinksRow.h"
 #include "app/statusbar/QuotaRow.h"
 
 #include "awake/AwakeModel.h"
@@ -18,16 +19,12 @@
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
 #include "service/DebugLog.h"
-#include "service/FireAndForget.h"
 #include "service/PreferenceKeys.h"
 
-#include <QCoroTask>
 #include <QDateTime>
-#include <QFileInfo>
 #include <QQmlEngine>
 #include <QTimer>
 
-#include <algorithm>
 #include <utility>
 
 namespace tarnwick {
@@ -38,14 +35,6 @@ using Kind = StatusBarController::PopoverAction::Kind;
 
 const QString kPopoverPageKey = PreferenceKeys::popoverPage.key();
 const QString kCrewInMenuBarKey = PreferenceKeys::crewInMenuBar.key();
-
-// Opens `path` in the editor or shows it in the file manager; failures are only logged.
-QCoro::Task<void> openInEditor(platform::Workspace *workspace, QString path, QPointer<DebugLog> log) {
-    const platform::Workspace::SourceResult result = co_await workspace->openSourceFile(path);
-    if (result == platform::Workspace::SourceResult::Failed && log) {
-        log->log(QStringLiteral("Popover: could not show the file in the file manager"));
-    }
-}
 
 // Stores `value` in `field` and reports whether that changed it.
 template <typename T> bool assign(T &field, T value) {
@@ -75,6 +64,7 @@ StatusBarController::StatusBarController(QObject *parent)
     addRow(std::make_unique<DashboardRow>(*this));
     addRow(std::make_unique<AwakeRow>(*this));
     addRow(std::make_unique<QuotaRow>(*this));
+    addRow(std::make_unique<LinksRow>(*this));
     // Answers arrive from the crew's notification handlers; they are handled on a later turn of the loop.
     connect(
         this, &StatusBarController::crewJobAnswered, this,
@@ -98,18 +88,6 @@ void StatusBarController::addRow(std::unique_ptr<StatusBarRow> row) {
     }
 }
 
-QUrl StatusBarController::defaultMenuContentUrl() {
-    return QUrl(QStringLiteral("qrc:/Tarnwick/Popover/MenuPopoverView.qml"));
-}
-
-QUrl StatusBarController::defaultBlockContentUrl() {
-    return QUrl(QStringLiteral("qrc:/Tarnwick/Popover/BlockPopoverView.qml"));
-}
-
-void StatusBarController::setQmlEngine(QQmlEngine *engine) {
-    engine_ = engine;
-}
-
 void StatusBarController::setPreferences(platform::Preferences *preferences) {
     if (preferences_ == preferences) {
         return;
@@ -125,14 +103,6 @@ void StatusBarController::setPreferences(platform::Preferences *preferences) {
             }
         });
     }
-}
-
-void StatusBarController::setWorkspace(platform::Workspace *workspace) {
-    workspace_ = workspace;
-}
-
-void StatusBarController::setLog(DebugLog *log) {
-    log_ = log;
 }
 
 QQmlEngine &StatusBarController::qmlEngine() {
@@ -172,29 +142,12 @@ DashboardService *StatusBarController::dashboard() const {
     return dashboard_.data();
 }
 
-void StatusBarController::setActionsMonitor(QObject *monitor) {
-    if (actionsMonitor_ != monitor) {
-        actionsMonitor_ = monitor;
-        emit actionsMonitorChanged();
-    }
-}
-
-void StatusBarController::setTeamPage(QObject *page) {
-    if (teamPage_ != page) {
-        teamPage_ = page;
-        emit teamPageChanged();
-    }
-}
-
 AwakeModel *StatusBarController::awakeModel() const {
     return static_cast<AwakeModel *>(awakeModel_.data());
 }
 
 void StatusBarController::setAwakeModel(AwakeModel *model) {
-    if (awakeModel_ != static_cast<QObject *>(model)) {
-        awakeModel_ = model;
-        emit awakeModelChanged();
-    }
+    publish(awakeModel_, QPointer<QObject>(model), &StatusBarController::awakeModelChanged);
 }
 
 DiskMonitor *StatusBarController::diskMonitor() const {
@@ -202,10 +155,7 @@ DiskMonitor *StatusBarController::diskMonitor() const {
 }
 
 void StatusBarController::setDiskMonitor(DiskMonitor *monitor) {
-    if (diskMonitor_ != static_cast<QObject *>(monitor)) {
-        diskMonitor_ = monitor;
-        emit diskMonitorChanged();
-    }
+    publish(diskMonitor_, QPointer<QObject>(monitor), &StatusBarController::diskMonitorChanged);
 }
 
 void StatusBarController::setNotificationCount(qint64 count) {
@@ -464,18 +414,6 @@ void StatusBarController::handle(const PopoverAction &action) {
     case Kind::joinTown:
         callHook(onJoinTown, action.text());
         break;
-    case Kind::openURL: {
-        // Addresses in the popover come from the service and the crew: only what outside data may open.
-        const platform::Workspace::OpenResult result =
-            workspace().open(action.url(), platform::Workspace::OpenPolicy::OutsideData);
-        if (!result) {
-            log().log(QStringLiteral("Popover: address not opened: ") + result.reason);
-        }
-        break;
-    }
-    case Kind::openSource:
-        openSourceFile(action.url());
-        break;
     case Kind::refresh:
         callHook(onRefreshNow);
         break;
@@ -502,22 +440,6 @@ void StatusBarController::handle(const PopoverAction &action) {
     default: // a row's
         break;
     }
-}
-
-void StatusBarController::openSourceFile(const QUrl &url) {
-    if (!url.isLocalFile()) {
-        log().log(QStringLiteral("Popover: not a local file, not opened"));
-        return;
-    }
-    const QFileInfo info(url.toLocalFile());
-    const QString path = info.canonicalFilePath();
-    if (path.isEmpty()) {
-        log().log(QStringLiteral("Popover: no such file to open"));
-        return;
-    }
-    // The file goes to an editor as an argument (never to its own type's handler, which runs launchers and
-    // scripts), else it is shown in the file manager.
-    fireAndForget(openInEditor(&workspace(), path, &log()));
 }
 
 } // namespace tarnwick

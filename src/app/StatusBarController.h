@@ -1,7 +1,13 @@
 #pragma once
 
+#include "app/statusbar/CostsRow.h"
+#include "app/statusbar/CrewRow.h"
+#include "app/statusbar/DashboardRow.h"
+#include "app/statusbar/DiskRow.h"
+#include "app/statusbar/InboxRow.h"
 #include "app/statusbar/PopoverAction.h"
 #include "app/statusbar/PopoverWindow.h"
+#include "app/statusbar/QuotaRow.h"
 #include "app/statusbar/StatusBarRow.h"
 #include "costs/aws/AWSPageNote.h"
 #include "inbox/BellBadge.h"
@@ -36,8 +42,6 @@
 namespace tarnwick {
 
 class AwakeModel;
-class CrewRow;
-class InboxRow;
 class CostMonitor;
 class DashboardService;
 class DiskMonitor;
@@ -61,7 +65,13 @@ class Preferences;
 // What QML sees: the properties below, and handleAction(kind, payload) through which the popover's views
 // send their actions (see PopoverAction for the kinds and their payloads). The content item gets the
 // controller in a `controller` property when it declares one.
-class StatusBarController : public QObject {
+class StatusBarController : public QObject,
+                            public CostsHooks,
+                            public CrewHooks,
+                            public DiskHooks,
+                            public DashboardHooks,
+                            public InboxHooks,
+                            public QuotaHooks {
     Q_OBJECT
     Q_PROPERTY(QString bannerText READ bannerTextOrEmpty NOTIFY bannerTextChanged)
     Q_PROPERTY(bool showsCountBanner READ showsCountBanner NOTIFY showsCountBannerChanged)
@@ -99,13 +109,13 @@ public:
     // ---- Collaborators (each optional; set before setupStatusItem()) ----------------------------------------
 
     // The engine that builds the popover's content (one of the controller's own, importing qrc:/, when unset).
-    void setQmlEngine(QQmlEngine *engine);
+    void setQmlEngine(QQmlEngine *engine) { engine_ = engine; }
     // Where "popoverPage", "crewInMenuBar" and "teamTabEnabled" are kept (Preferences::shared() when unset).
     void setPreferences(platform::Preferences *preferences);
     // How addresses and files are opened (a platform::Workspace of the controller's own when unset).
-    void setWorkspace(platform::Workspace *workspace);
+    void setWorkspace(platform::Workspace *workspace) { workspace_ = workspace; }
     // Where the controller's log lines go (DebugLog::shared() when unset).
-    void setLog(DebugLog *log);
+    void setLog(DebugLog *log) { log_ = log; }
     // The app's one boards service, for the popover's board row; held weakly (none until the app sets it).
     void setDashboard(DashboardService *service);
     DashboardService *dashboard() const;
@@ -114,8 +124,8 @@ public:
     QUrl menuContentUrl() const { return menuContentUrl_; }
     void setBlockContentUrl(QUrl url) { blockContentUrl_ = std::move(url); }
     QUrl blockContentUrl() const { return blockContentUrl_; }
-    static QUrl defaultMenuContentUrl();
-    static QUrl defaultBlockContentUrl();
+    static QUrl defaultMenuContentUrl() { return QUrl(QStringLiteral("qrc:/Tarnwick/Popover/MenuPopoverView.qml")); }
+    static QUrl defaultBlockContentUrl() { return QUrl(QStringLiteral("qrc:/Tarnwick/Popover/BlockPopoverView.qml")); }
 
     // ---- Published state -----------------------------------------------------------------------------------
 
@@ -193,9 +203,13 @@ public:
         publish(actionsEnabled_, enabled, &StatusBarController::actionsEnabledChanged);
     }
     QObject *actionsMonitor() const { return actionsMonitor_; }
-    void setActionsMonitor(QObject *monitor);
+    void setActionsMonitor(QObject *monitor) {
+        publish(actionsMonitor_, QPointer<QObject>(monitor), &StatusBarController::actionsMonitorChanged);
+    }
     QObject *teamPage() const { return teamPage_; }
-    void setTeamPage(QObject *page);
+    void setTeamPage(QObject *page) {
+        publish(teamPage_, QPointer<QObject>(page), &StatusBarController::teamPageChanged);
+    }
     // Keep-awake's model, for the popover's Awake row (no row while none is set); held weakly.
     AwakeModel *awakeModel() const;
     void setAwakeModel(AwakeModel *model);
@@ -234,9 +248,9 @@ public:
 
     // ---- Rows --------------------------------------------------------------------------------------------------
 
-    // Adds a row after the controller's own (the costs, the crew, the clean-up, the inbox, the boards, Awake and the
-    // Claude page): it is told of the tray item's making and of each opening, and offered each popover action, in the
-    // order added.
+    // Adds a row after the controller's own (the costs, the crew, the clean-up, the inbox, the boards, Awake, the
+    // Claude page and the links): it is told of the tray item's making and of each opening, and offered each popover
+    // action, in the order added.
     void addRow(std::unique_ptr<StatusBarRow> row);
 
     // ---- Drawing and the popover -----------------------------------------------------------------------------
@@ -297,49 +311,17 @@ public:
     std::function<void()> onCheckForUpdates;
     std::function<void()> onRefreshNow;
     std::function<void()> onShowDiagnostics;
-    std::function<void()> onShowAWSSettings;
-    std::function<void()> onAWSSignIn;
-    std::function<void()> onAWSCancelSignIn;
-    std::function<void()> onAWSPageOpened;
-    std::function<void()> onAddClaudeCodeBand;
-    std::function<void()> onClaudeSignIn;
-    std::function<void()> onNotificationsViewed;
     std::function<void()> onPopoverOpened;
     std::function<void(QString inviteId)> onJoinTown;
     std::function<void(QString downloadUrl)> onPolicyDownload;
 
     // ---- Hooks to services built elsewhere (each does nothing while empty) ---------------------------------
+    // The rows' own hooks are those of CostsHooks, CrewHooks, DiskHooks, DashboardHooks, InboxHooks and
+    // QuotaHooks, which the controller is made of.
 
     // The shell window: show it at a place; its router's current place, or none before the window was built.
     std::function<void(ShellPlace place)> showShellPlace;
     std::function<std::optional<ShellPlace>()> shellWindowPlace;
-    // The cost and Actions monitors ("set" means the hook is set): refresh(maxAge seconds).
-    std::function<void(int maxAgeSeconds)> refreshCosts;
-    std::function<void(int maxAgeSeconds)> refreshActions;
-    // The team monitor: refresh(ifOlderThan seconds), whether crew attention waits unnoticed, mark it noticed.
-    std::function<void(int ifOlderThanSeconds)> refreshTeam;
-    std::function<bool()> crewAttentionWaiting;
-    // Whether the crew's attention list holds anything (noticed or not); crewAttentionChanged() tells of changes.
-    std::function<bool()> crewHasAttention;
-    std::function<void()> markCrewNoticed;
-    // The crew: remove a member (an error text on failure, none on success), run a waiting calendar run,
-    // load the calendar (when the crew is wired).
-    std::function<std::optional<QString>(QString agentId)> removeCrewMember;
-    std::function<void(QString runKey)> runCrewJob;
-    std::function<void()> loadCrewCalendar;
-    // The disk monitor and the dashboard: refresh(maxAge seconds) / refresh(force).
-    std::function<void(int maxAgeSeconds)> refreshDisk;
-    std::function<void(bool force)> refreshDashboard;
-    // The inbox: refresh with the counts, whether it holds items, drop items by kind (1 keeps that kind,
-    // 0 drops it), empty it with its last counts at 0 and 0.
-    std::function<void(qint64 notifications, qint64 messages)> refreshInbox;
-    std::function<bool()> inboxHasItems;
-    // How many items the inbox holds; inboxItemsChanged() tells of changes.
-    std::function<qint64()> inboxItemCount;
-    std::function<void(qint64 notifications, qint64 messages)> pruneInbox;
-    std::function<void()> clearInbox;
-    // The inbox's items, for the popover's card.
-    std::function<std::vector<InboxItem>()> inboxItems;
 
 signals:
     void quotaStateChanged();
@@ -399,7 +381,6 @@ private:
     void setShowingBlockScreen(bool showing) {
         publish(showingBlockScreen_, showing, &StatusBarController::showingBlockScreenChanged);
     }
-    void openSourceFile(const QUrl &url);
     void createPopoverWindow();
     QQmlEngine &qmlEngine();
 

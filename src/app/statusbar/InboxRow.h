@@ -1,6 +1,10 @@
 #pragma once
 
 #include "app/statusbar/StatusBarRow.h"
+#include "inbox/InboxItem.h"
+
+#include <functional>
+#include <vector>
 
 #include <QString>
 #include <QtGlobal>
@@ -8,6 +12,20 @@
 namespace tarnwick {
 
 class StatusBarController;
+
+// The status bar's hooks into the inbox: refresh with the counts, whether it holds items, drop items by kind (1
+// keeps that kind, 0 drops it), empty it with its last counts at 0 and 0; and the notifications having been seen.
+struct InboxHooks {
+    std::function<void(qint64 notifications, qint64 messages)> refreshInbox;
+    std::function<bool()> inboxHasItems;
+    // How many items the inbox holds; inboxItemsChanged() tells of changes.
+    std::function<qint64()> inboxItemCount;
+    std::function<void(qint64 notifications, qint64 messages)> pruneInbox;
+    std::function<void()> clearInbox;
+    // The inbox's items, for the popover's card.
+    std::function<std::vector<InboxItem>()> inboxItems;
+    std::function<void()> onNotificationsViewed;
+};
 
 // The popover's inbox card, through the controller's inbox hooks: asked for fresh items as the popover opens
 // and whenever the counts change while it is open, and emptied of what the service no longer counts as unread.

@@ -1,0 +1,61 @@
+#include "app/statusbar/LinksRow.h"
+
+#include "app/StatusBarController.h"
+#include "platform/Workspace.h"
+#include "service/DebugLog.h"
+#include "service/FireAndForget.h"
+
+#include <QCoroTask>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace tarnwick {
+
+namespace {
+
+// Opens `path` in the editor or shows it in the file manager; failures are only logged.
+QCoro::Task<void> openInEditor(platform::Workspace *workspace, QString path, QPointer<DebugLog> log) {
+    const platform::Workspace::SourceResult result = co_await workspace->openSourceFile(path);
+    if (result == platform::Workspace::SourceResult::Failed && log) {
+        log->log(QStringLiteral("Popover: could not show the file in the file manager"));
+    }
+}
+
+} // namespace
+
+bool LinksRow::handle(const PopoverAction &action) {
+    switch (action.kind()) {
+    case PopoverAction::Kind::openURL: {
+        // Addresses in the popover come from the service and the crew: only what outside data may open.
+        const platform::Workspace::OpenResult result =
+            bar_.workspace().open(action.url(), platform::Workspace::OpenPolicy::OutsideData);
+        if (!result) {
+            bar_.log().log(QStringLiteral("Popover: address not opened: ") + result.reason);
+        }
+        return true;
+    }
+    case PopoverAction::Kind::openSource:
+        openSourceFile(action.url());
+        return true;
+    default:
+        return false;
+    }
+}
+
+void LinksRow::openSourceFile(const QUrl &url) {
+    if (!url.isLocalFile()) {
+        bar_.log().log(QStringLiteral("Popover: not a local file, not opened"));
+        return;
+    }
+    const QFileInfo info(url.toLocalFile());
+    const QString path = info.canonicalFilePath();
+    if (path.isEmpty()) {
+        bar_.log().log(QStringLiteral("Popover: no such file to open"));
+        return;
+    }
+    // The file goes to an editor as an argument (never to its own type's handler, which runs launchers and
+    // scripts), else it is shown in the file manager.
+    fireAndForget(openInEditor(&bar_.workspace(), path, &bar_.log()));
+}
+
+} // namespace tarnwick

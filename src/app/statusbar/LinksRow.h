@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/statusbar/StatusBarRow.h"
+
+#include <QUrl>
+
+namespace tarnwick {
+
+class StatusBarController;
+
+// The addresses and files the popover's rows link to: they come from the service and the crew, so an address
+// opens only as outside data may, and a file only in an editor or the file manager.
+class LinksRow final : public StatusBarRow {
+public:
+    explicit LinksRow(StatusBarController &bar)
+        : bar_(bar) {}
+
+    bool handle(const PopoverAction &action) override;
+
+private:
+    void openSourceFile(const QUrl &url);
+
+    StatusBarController &bar_;
+};
+
+} // namespace tarnwick
