@@ -1,6 +1,7 @@
 #include "app/KeyringMigration.h"
 
 #include "agents/AgentFiles.h"
+#include "app/KeychainQuietly.h"
 #include "platform/AtomicFile.h"
 #include "service/DebugLog.h"
 
@@ -9,38 +10,6 @@
 #include <exception>
 
 namespace tarnwick::KeyringMigration {
-
-namespace {
-
-// The keyring's value for `account`; a failing read counts as none.
-QCoro::Task<std::optional<QString>> readOrNone(KeychainService keychain, KeychainService::Account account) {
-    try {
-        co_return co_await keychain.read(account);
-    } catch (...) {
-        co_return std::nullopt;
-    }
-}
-
-// Stores `text`; reports whether that worked.
-QCoro::Task<bool> saveQuietly(KeychainService keychain, QString text, KeychainService::Account account) {
-    try {
-        co_await keychain.save(std::move(text), account);
-        co_return true;
-    } catch (...) {
-        co_return false;
-    }
-}
-
-QCoro::Task<bool> deleteAllQuietly(KeychainService keychain) {
-    try {
-        co_await keychain.deleteAll();
-        co_return true;
-    } catch (...) {
-        co_return false;
-    }
-}
-
-} // namespace
 
 QCoro::Task<void> migrateKeychain(KeychainService former, KeychainService current, DebugLog *log) {
     using Account = KeychainService::Account;

@@ -4,6 +4,7 @@
 #include "agents/ConfigWatcher.h"
 #include "app/AppDelegate.h"
 #include "app/KeyRecovery.h"
+#include "app/KeychainQuietly.h"
 #include "app/SignOutFlow.h"
 #include "app/SourceOperations.h"
 #include "quota/PollingService.h"
@@ -24,25 +25,6 @@
 namespace tarnwick {
 
 namespace {
-
-// The keyring's value for `account`; a failing read counts as none.
-QCoro::Task<std::optional<QString>> readOrNone(KeychainService keychain, KeychainService::Account account) {
-    try {
-        co_return co_await keychain.read(account);
-    } catch (...) {
-        co_return std::nullopt;
-    }
-}
-
-// Stores `text`; reports whether that worked.
-QCoro::Task<bool> saveQuietly(KeychainService keychain, QString text, KeychainService::Account account) {
-    try {
-        co_await keychain.save(std::move(text), account);
-        co_return true;
-    } catch (...) {
-        co_return false;
-    }
-}
 
 // Whether the service accepts `key` (for adopting a key found in Claude Code's settings). A rejection answers
 // false; a service that could not be asked throws, so nothing is adopted on a guess.

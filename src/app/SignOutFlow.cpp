@@ -3,6 +3,7 @@
 #include "agents/ConfigService.h"
 #include "app/AppDelegate.h"
 #include "app/KeyRecovery.h"
+#include "app/KeychainQuietly.h"
 #include "dashboard/BoardsFeature.h"
 #include "inbox/PushRegistration.h"
 #include "inbox/TownInviteNotifier.h"
@@ -20,27 +21,6 @@
 #include <exception>
 
 namespace tarnwick {
-
-namespace {
-
-QCoro::Task<std::optional<QString>> readOrNone(KeychainService keychain, KeychainService::Account account) {
-    try {
-        co_return co_await keychain.read(account);
-    } catch (...) {
-        co_return std::nullopt;
-    }
-}
-
-QCoro::Task<bool> deleteAllQuietly(KeychainService keychain) {
-    try {
-        co_await keychain.deleteAll();
-        co_return true;
-    } catch (...) {
-        co_return false;
-    }
-}
-
-} // namespace
 
 SignOutFlow::SignOutFlow(AppDelegate &app)
     : app_(app) {}
