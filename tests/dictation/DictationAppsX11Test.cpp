@@ -286,8 +286,13 @@ TEST_F(AppFixture, TheWindowsTellOfMenusAndCommands) {
         client.release(keyAltLeft);
         ASSERT_TRUE(waitUntil([&] { return app.mishaps().contains(QStringLiteral("menu File")); }))
             << app.mishaps().join(", ").toStdString();
+        // Each Escape once the window has handled what came before: on a busy machine an Escape sent while the
+        // menu is still opening leaves the menu bar focused, and Ctrl+O then reaches no command.
+        ASSERT_TRUE(app.ping());
         tap(keyEscape);
+        ASSERT_TRUE(app.ping());
         tap(keyEscape);
+        ASSERT_TRUE(app.ping());
         client.press(keyControlLeft);
         tap(keyO);
         client.release(keyControlLeft);
