@@ -82,10 +82,11 @@ QString dailyPath(const QString &metric) {
 
 } // namespace
 
-// One board part's outcome: its model, or the failure it met (already logged). A part never throws.
+// One board part's outcome: its model, or the failure it met. A part never throws.
 template <typename T> struct DashboardService::Part {
     std::optional<T> value;
     std::exception_ptr error;
+    QString path; // as the log names it: without its query
 };
 
 DashboardService::Failure::Failure(Kind kind, int status)
@@ -258,6 +259,18 @@ QCoro::Task<DashboardBoards> DashboardService::fetchBoards(QString idToken) {
     Part<DashboardRace> race = co_await std::move(raceTask);
     Part<std::vector<DashboardRank>> week = co_await std::move(weekTask);
     Part<DashboardPersonal> personal = co_await std::move(personalTask);
+    if (!gone(self)) {
+        // Logged here, in the boards' order, not as the replies happen to arrive.
+        const std::pair<const QString &, const std::exception_ptr &> parts[] = {{today.path, today.error},
+                                                                                {race.path, race.error},
+                                                                                {week.path, week.error},
+                                                                                {personal.path, personal.error}};
+        for (const auto &[path, error] : parts) {
+            if (error) {
+                log().log(QStringLiteral("Dashboard: ") + path + QStringLiteral(" failed: ") + describe(error));
+            }
+        }
+    }
     for (const std::exception_ptr &error : {today.error, race.error, week.error, personal.error}) {
         if (error && isUnauthorized(error)) {
             throw Failure::unauthorized();
@@ -272,17 +285,13 @@ QCoro::Task<DashboardBoards> DashboardService::fetchBoards(QString idToken) {
 
 template <typename T, typename Decode>
 QCoro::Task<DashboardService::Part<T>> DashboardService::fetchPart(QString path, QString idToken, Decode decode) {
-    const QPointer<DashboardService> self(this);
     Part<T> part;
+    part.path = pathWithoutQuery(path);
     try {
         const QByteArray body = co_await get(path, idToken);
         part.value = decode(body);
     } catch (...) {
         part.error = std::current_exception();
-    }
-    if (part.error && !gone(self)) {
-        log().log(QStringLiteral("Dashboard: ") + pathWithoutQuery(path) + QStringLiteral(" failed: ") +
-                  describe(part.error));
     }
     co_return part;
 }
