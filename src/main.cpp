@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/AppIdentity.h"
+#include "app/AppQmlModules.h"
 #include "app/SchemeHandlerRegistration.h"
 #include "app/SingleInstance.h"
 #include "platform/DisplaySession.h"
@@ -11,31 +12,12 @@
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
-#include <QtQml/QQmlExtensionPlugin>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
-
-Q_IMPORT_QML_PLUGIN(Tarnwick_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Tarnwick_PopoverPlugin)
-Q_IMPORT_QML_PLUGIN(Tarnwick_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Tarnwick_DiskPlugin)
-Q_IMPORT_QML_PLUGIN(Tarnwick_DashboardPlugin)
-Q_IMPORT_QML_PLUGIN(Tarnwick_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Tarnwick_SaverAppPlugin)
-// The Tools page's agent sections, and the modules their views use.
-Q_IMPORT_QML_PLUGIN(Tarnwick_AgentsPlugin)
-Q_IMPORT_QML_PLUGIN(Tarnwick_Agents_SectionsPlugin)
-Q_IMPORT_QML_PLUGIN(Tarnwick_SetupPlugin)
-Q_IMPORT_QML_PLUGIN(Tarnwick_CrewPlugin)
-Q_IMPORT_QML_PLUGIN(Tarnwick_SoundsPlugin)
-// The crew section's hire page, and the library's forms it presents.
-Q_IMPORT_QML_PLUGIN(Tarnwick_HiringPlugin)
-Q_IMPORT_QML_PLUGIN(Tarnwick_CommunityPlugin)
 
 namespace {
 

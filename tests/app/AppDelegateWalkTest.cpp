@@ -7,6 +7,7 @@
 #include "RunTask.h"
 
 #include "agents/ToolPlugin.h"
+#include "app/AppQmlModules.h"
 #include "awake/AwakeEngine.h"
 #include "awake/AwakeModel.h"
 #include "crew/team/CrewWiring.h"
@@ -26,26 +27,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
-#include <QtQml/QQmlExtensionPlugin>
 
 #include <functional>
-
-// The app's own QML modules, as its main imports them.
-Q_IMPORT_QML_PLUGIN(Tarnwick_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Tarnwick_PopoverPlugin)
-Q_IMPORT_QML_PLUGIN(Tarnwick_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Tarnwick_DiskPlugin)
-Q_IMPORT_QML_PLUGIN(Tarnwick_DashboardPlugin)
-Q_IMPORT_QML_PLUGIN(Tarnwick_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Tarnwick_SaverAppPlugin)
-Q_IMPORT_QML_PLUGIN(Tarnwick_AgentsPlugin)
-Q_IMPORT_QML_PLUGIN(Tarnwick_Agents_SectionsPlugin)
-Q_IMPORT_QML_PLUGIN(Tarnwick_SetupPlugin)
-Q_IMPORT_QML_PLUGIN(Tarnwick_CrewPlugin)
-Q_IMPORT_QML_PLUGIN(Tarnwick_SoundsPlugin)
-Q_IMPORT_QML_PLUGIN(Tarnwick_HiringPlugin)
-Q_IMPORT_QML_PLUGIN(Tarnwick_CommunityPlugin)
 
 using namespace tarnwick;
 using namespace tarnwick::test;
@@ -269,22 +252,22 @@ protected:
         QFile fixture(QStringLiteral(TARNWICK_AGENT_LOGS "/claude-tools/projects/-home-user-project/"
                                                          "11111111-1111-4111-8111-111111111111.jsonl"));
         ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-        QByteArray log = fixture.readAll();
-        log.replace("/home/user/project", worktree.toUtf8());
+        QByteArray sessionLog = fixture.readAll();
+        sessionLog.replace("/home/user/project", worktree.toUtf8());
         // ... and a new prompt just now: a turn in progress.
-        const json prompt = {
+        const json turn = {
             {"type", "user"},
             {"message", {{"role", "user"}, {"content", "Tidy the docs folder."}}},
             {"timestamp", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString()},
             {"cwd", worktree.toStdString()},
             {"sessionId", "11111111-1111-4111-8111-111111111111"},
         };
-        log += QByteArray::fromStdString(prompt.dump()) + '\n';
+        sessionLog += QByteArray::fromStdString(turn.dump()) + '\n';
         QString project = worktree;
         project.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('.'), QLatin1Char('-'));
         home.write(QStringLiteral(".claude/projects/") + project +
                        QStringLiteral("/11111111-1111-4111-8111-111111111111.jsonl"),
-                   log);
+                   sessionLog);
 
         // A project in a folder Syncthing keeps in sync, that a past session ran in.
         const QString syncthing = platform::Paths::configHome() + QStringLiteral("/syncthing/config.xml");
