@@ -27,20 +27,17 @@ namespace {
 
 constexpr qsizetype chunkFrames = 441; // 20 ms at 22,050 Hz, about what a sound server hands over
 
-DictationAudioBuffer floatChunk(const test::SynthesisedSpeech &speech, std::size_t from, std::size_t frames) {
-    std::vector<float> samples(frames);
-    for (std::size_t index = 0; index < frames; ++index)
-        samples[index] = float(speech.samples[from + index]) / 32768.0f;
-    return DictationAudioBuffer::fromFloats(speech.sampleRate, samples.data(), qsizetype(frames));
-}
-
 struct Pass {
     QString text;
     double total = 0;    // seconds from the first buffer to the final text
     double afterEnd = 0; // seconds from the end of input to the final text
 };
 
-Pass decode(const std::shared_ptr<DictationLoadedDecoder> &decoder, const test::SynthesisedSpeech &speech, bool paced) {
+// A microphone's path: buffers of `chunk` frames at `rate`, paced as spoken unless `paced` is false, through a
+// transcription session (its resampler, the decoder, its text rules). Answers the final text and the time from
+// the end of the audio to it.
+Pass transcribe(const std::shared_ptr<DictationLoadedDecoder> &decoder, const std::vector<float> &audio, double rate,
+                std::size_t chunk, bool paced) {
     auto stream = std::make_shared<DictationAudioStream>();
     // Fed all at once, the session's finish deadline (a few seconds beyond a quarter of the audio) would end a
     // slow decode early and the time would read as that deadline: the clock stands still there, so the whole
@@ -52,16 +49,16 @@ Pass decode(const std::shared_ptr<DictationLoadedDecoder> &decoder, const test::
     QElapsedTimer timer;
     timer.start();
     session.start(stream);
-    const std::size_t total = speech.samples.size();
-    for (std::size_t from = 0; from < total; from += chunkFrames) {
-        const std::size_t frames = std::min<std::size_t>(chunkFrames, total - from);
+    for (std::size_t from = 0; from < audio.size(); from += chunk) {
+        const std::size_t frames = std::min(chunk, audio.size() - from);
         if (paced) {
-            const auto due = std::chrono::nanoseconds(qint64(double(from) / speech.sampleRate * 1e9));
+            // A buffer is handed over once its last sample was heard.
+            const auto due = std::chrono::nanoseconds(qint64(double(from + frames) / rate * 1e9));
             const auto now = std::chrono::nanoseconds(timer.nsecsElapsed());
             if (due > now)
                 QThread::usleep(quint64(std::chrono::duration_cast<std::chrono::microseconds>(due - now).count()));
         }
-        stream->push(floatChunk(speech, from, frames));
+        stream->push(DictationAudioBuffer::fromFloats(rate, audio.data() + from, qsizetype(frames)));
     }
     stream->finish();
     const qint64 ended = timer.nsecsElapsed();
@@ -70,6 +67,13 @@ Pass decode(const std::shared_ptr<DictationLoadedDecoder> &decoder, const test::
     pass.total = double(timer.nsecsElapsed()) / 1e9;
     pass.afterEnd = double(timer.nsecsElapsed() - ended) / 1e9;
     return pass;
+}
+
+Pass decode(const std::shared_ptr<DictationLoadedDecoder> &decoder, const test::SynthesisedSpeech &speech, bool paced) {
+    std::vector<float> audio(speech.samples.size());
+    for (std::size_t index = 0; index < audio.size(); ++index)
+        audio[index] = float(speech.samples[index]) / 32768.0f;
+    return transcribe(decoder, audio, speech.sampleRate, std::size_t(chunkFrames), paced);
 }
 
 } // namespace
@@ -203,38 +207,6 @@ std::vector<float> toMicrophone(const std::vector<qint16> &samples) {
     return out;
 }
 
-// The app's path: the microphone's buffers, paced as spoken unless `paced` is false, through a transcription
-// session (its resampler, the decoder, its text rules). Answers the final text and the time from the end of the
-// audio to it.
-Pass transcribe(const std::shared_ptr<DictationLoadedDecoder> &decoder, const std::vector<float> &audio, bool paced) {
-    auto stream = std::make_shared<DictationAudioStream>();
-    platform::ManualClock stopped; // unpaced, the finish deadline would count the decode's own time
-    DictationTranscriptionSession session(
-        QStringLiteral("en-US"), DictationAudioFormat::analyzer(), decoder, [](const QString &) {},
-        paced ? platform::Clock::system() : static_cast<platform::Clock &>(stopped));
-    QElapsedTimer timer;
-    timer.start();
-    session.start(stream);
-    for (std::size_t from = 0; from < audio.size(); from += std::size_t(microphoneChunk)) {
-        const std::size_t frames = std::min(std::size_t(microphoneChunk), audio.size() - from);
-        if (paced) {
-            // A buffer is handed over once its last sample was heard.
-            const auto due = std::chrono::nanoseconds(qint64(double(from + frames) / microphoneRate * 1e9));
-            const auto now = std::chrono::nanoseconds(timer.nsecsElapsed());
-            if (due > now)
-                QThread::usleep(quint64(std::chrono::duration_cast<std::chrono::microseconds>(due - now).count()));
-        }
-        stream->push(DictationAudioBuffer::fromFloats(microphoneRate, audio.data() + from, qsizetype(frames)));
-    }
-    stream->finish();
-    const qint64 ended = timer.nsecsElapsed();
-    Pass pass;
-    pass.text = QCoro::waitFor(session.finish());
-    pass.total = double(timer.nsecsElapsed()) / 1e9;
-    pass.afterEnd = double(timer.nsecsElapsed() - ended) / 1e9;
-    return pass;
-}
-
 // The decoder alone on the 16 kHz samples, the whole recording one utterance.
 QString decodeDirectly(DictationSpeechDecoder &decoder, const std::vector<qint16> &samples) {
     decoder.startUtterance();
@@ -292,7 +264,8 @@ int accuracy(const QStringList &arguments, QTextStream &out) {
     double seconds = 0, slowest = 0;
     std::vector<double> latencies;
     for (const Recording &recording : recordings) {
-        const Pass pass = transcribe(app, toMicrophone(recording.samples), paced);
+        const Pass pass =
+            transcribe(app, toMicrophone(recording.samples), microphoneRate, std::size_t(microphoneChunk), paced);
         const QString directText = decodeDirectly(*direct, recording.samples);
         const int appWrong = wordErrors(recording.reference, words(pass.text));
         const int directWrong = wordErrors(recording.reference, words(directText));
