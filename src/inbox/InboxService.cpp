@@ -36,10 +36,6 @@ bool isUnauthorized(const std::exception_ptr &error) {
     }
 }
 
-bool hasText(const std::optional<QString> &text) {
-    return text && !text->isEmpty();
-}
-
 } // namespace
 
 InboxService::Failure::Failure(Kind kind, int status)

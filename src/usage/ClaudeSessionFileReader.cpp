@@ -113,7 +113,8 @@ private:
         std::optional<std::string_view> model;
         if (reply.model)
             model = *reply.model;
-        return {model, reply.input, reply.output, reply.cacheRead, reply.cacheCreation, reply.cacheCreation1h};
+        return {model,       reply.input, reply.output, reply.cacheRead, reply.cacheCreation, reply.cacheCreation1h,
+                std::nullopt};
     }
 
     // Adds a reply's figures to the sums (sign 1), or takes them back out (sign -1).
