@@ -7,12 +7,10 @@
 #include "platform/Clock.h"
 #include "service/APIClient.h"
 #include "service/APIError.h"
-#include "service/AuthError.h"
 #include "service/AuthRecoveryCoordinator.h"
 #include "service/AuthService.h"
 #include "service/DebugLog.h"
 #include "service/DecodingError.h"
-#include "service/KeychainError.h"
 #include "service/NetworkError.h"
 #include "service/RecoveryOutcome.h"
 #include "service/ServiceConfig.h"
@@ -36,47 +34,6 @@ using Account = KeychainService::Account;
 
 // Ends an operation whose object went away meanwhile; caught inside this file only.
 struct ObjectGone {};
-
-// The error in words for people, for the texts the setup checks show.
-QString errorDescription(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AuthError &authError) {
-        switch (authError.kind()) {
-        case AuthError::Kind::cancelled:
-            return QStringLiteral("The sign-in was cancelled.");
-        case AuthError::Kind::codeParsingFailed:
-            return QStringLiteral("The sign-in answer could not be read.");
-        case AuthError::Kind::tokenExchangeFailed:
-            return QStringLiteral("The sign-in could not be completed.");
-        case AuthError::Kind::tokenRefreshFailed:
-            return QStringLiteral("The sign-in could not be renewed.");
-        }
-        return QStringLiteral("The sign-in failed.");
-    } catch (const KeychainError &keychainError) {
-        switch (keychainError.kind()) {
-        case KeychainError::Kind::saveFailed:
-            return QStringLiteral("The keyring did not store the sign-in.");
-        case KeychainError::Kind::readFailed:
-            return QStringLiteral("The keyring could not be read.");
-        case KeychainError::Kind::deleteFailed:
-            return QStringLiteral("The keyring did not remove an item.");
-        }
-        return QStringLiteral("The keyring could not be used.");
-    } catch (...) {
-        return errorText(std::current_exception());
-    }
-}
-
-bool isCancelled(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AuthError &authError) {
-        return authError.kind() == AuthError::Kind::cancelled;
-    } catch (...) {
-        return false;
-    }
-}
 
 bool isSourceType(const QString &type) {
     return type == ConfigService::claudeCodeType || type == ConfigService::codexType ||
@@ -457,7 +414,7 @@ QCoro::Task<std::optional<QString>> KeyRecovery::fixCodexKey() {
     if (codex.end == CodexKeyMint::End::refused) {
         log().log(QStringLiteral("Codex fix: no key created, Codex config cannot be written: ") +
                   errorText(codex.failure));
-        co_return QStringLiteral("Failed to write Codex config: ") + errorDescription(codex.failure);
+        co_return QStringLiteral("Failed to write Codex config: ") + signInFailureText(codex.failure);
     }
     if (codex.end == CodexKeyMint::End::written) {
         log().log(QStringLiteral("Created and wrote new Codex API key"));
@@ -469,7 +426,7 @@ QCoro::Task<std::optional<QString>> KeyRecovery::fixCodexKey() {
         co_return co_await reauthAndCreateCodexKey(client);
     }
     log().log(QStringLiteral("Create Codex API key failed: ") + errorText(failure));
-    co_return QStringLiteral("Failed to create Codex API key: ") + errorDescription(failure);
+    co_return QStringLiteral("Failed to create Codex API key: ") + signInFailureText(failure);
 }
 
 QCoro::Task<std::optional<QString>> KeyRecovery::reauthAndCreateCodexKey(std::shared_ptr<APIClient> client) {
@@ -482,12 +439,12 @@ QCoro::Task<std::optional<QString>> KeyRecovery::reauthAndCreateCodexKey(std::sh
         co_return cancelledText();
     }
     if (signedIn.failure) {
-        if (isCancelled(signedIn.failure)) {
+        if (isSignInCancelled(signedIn.failure)) {
             log().log(QStringLiteral("Codex fix: re-auth cancelled by user"));
             co_return signInCancelledText();
         }
         log().log(QStringLiteral("Codex fix: re-auth failed: ") + errorText(signedIn.failure));
-        co_return QStringLiteral("Sign in failed: ") + errorDescription(signedIn.failure);
+        co_return QStringLiteral("Sign in failed: ") + signInFailureText(signedIn.failure);
     }
     log().log(QStringLiteral("Codex fix: re-auth succeeded as ") +
               signedIn.result->email.value_or(QStringLiteral("unknown")));
@@ -502,11 +459,11 @@ QCoro::Task<std::optional<QString>> KeyRecovery::reauthAndCreateCodexKey(std::sh
     if (codex.end == CodexKeyMint::End::refused) {
         log().log(QStringLiteral("Codex fix: no key created after re-auth, Codex config cannot be written: ") +
                   errorText(codex.failure));
-        co_return QStringLiteral("Failed to write Codex config: ") + errorDescription(codex.failure);
+        co_return QStringLiteral("Failed to write Codex config: ") + signInFailureText(codex.failure);
     }
     if (codex.end != CodexKeyMint::End::written) {
         log().log(QStringLiteral("Create Codex API key failed after re-auth: ") + errorText(codex.failure));
-        co_return QStringLiteral("Failed to create Codex API key: ") + errorDescription(codex.failure);
+        co_return QStringLiteral("Failed to create Codex API key: ") + signInFailureText(codex.failure);
     }
     log().log(QStringLiteral("Created and wrote new Codex API key after re-auth"));
     co_return std::nullopt;

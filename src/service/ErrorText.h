@@ -11,4 +11,11 @@ namespace tarnwick {
 // (every error type of ours carries its user text there). None of these texts holds a key or a token.
 QString errorText(const std::exception_ptr &error);
 
+// Whether `error` is the user's cancelling of a sign-in: their choice, not a failure to report.
+bool isSignInCancelled(const std::exception_ptr &error);
+
+// The sentence a person reads for a failed sign-in step: the sign-in's and the keyring's own failures worded by
+// their kind, any other error's errorText().
+QString signInFailureText(const std::exception_ptr &error);
+
 } // namespace tarnwick

@@ -4,12 +4,10 @@
 #include "app/SourceNames.h"
 #include "platform/Paths.h"
 #include "service/APIClient.h"
-#include "service/AuthError.h"
 #include "service/AuthService.h"
 #include "service/DebugLog.h"
 #include "service/ErrorText.h"
 #include "service/FireAndForget.h"
-#include "service/KeychainError.h"
 #include "service/QuotaResponse.h"
 #include "setup/SetupGuide.h"
 
@@ -18,20 +16,6 @@
 #include <algorithm>
 
 namespace tarnwick {
-
-namespace {
-
-bool isCancelled(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AuthError &authError) {
-        return authError.kind() == AuthError::Kind::cancelled;
-    } catch (...) {
-        return false;
-    }
-}
-
-} // namespace
 
 SetupStep SetupStep::signingIn() {
     SetupStep step;
@@ -225,7 +209,7 @@ QCoro::Task<void> SetupWizard::signIn() {
     }
     setWaitingForBrowser(false);
     if (failure) {
-        setStep(isCancelled(failure) ? SetupStep::welcome() : SetupStep::error(describe(failure)));
+        setStep(isSignInCancelled(failure) ? SetupStep::welcome() : SetupStep::error(describe(failure)));
         co_return;
     }
 
@@ -374,24 +358,10 @@ QCoro::Task<void> SetupWizard::storeKeys(CreateAPIKeyResponse key, QString idTok
 QString SetupWizard::describe(const std::exception_ptr &error) {
     try {
         std::rethrow_exception(error);
-    } catch (const AuthError &authError) {
-        switch (authError.kind()) {
-        case AuthError::Kind::cancelled:
-            return QStringLiteral("The sign-in was cancelled.");
-        case AuthError::Kind::codeParsingFailed:
-            return QStringLiteral("The sign-in answer could not be read.");
-        case AuthError::Kind::tokenExchangeFailed:
-            return QStringLiteral("The sign-in could not be completed.");
-        case AuthError::Kind::tokenRefreshFailed:
-            return QStringLiteral("The sign-in could not be renewed.");
-        }
-        return QStringLiteral("The sign-in failed.");
-    } catch (const KeychainError &) {
-        return QStringLiteral("The keyring did not store the sign-in.");
     } catch (const ConfigService::ConfigError &configError) {
         return configError.userText();
     } catch (...) {
-        return errorText(std::current_exception());
+        return signInFailureText(std::current_exception());
     }
 }
 
