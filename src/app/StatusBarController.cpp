@@ -1,13 +1,6 @@
 #include "app/StatusBarController.h"
 
-#include "app/statusbar/AwakeRow.h"
-#include "app/statusbar/CostsRow.h"
-#include "app/statusbar/CrewRow.h"
-#include "app/statusbar/DashboardRow.h"
-#include "app/statusbar/DiskRow.h"
-#include "app/statusbar/InboxRow.h"
 #include "app/statusbar/LinksRow.h"
-#include "app/statusbar/QuotaRow.h"
 
 #include "awake/AwakeModel.h"
 #include "crew/team/TeamMonitor.h"
@@ -51,24 +44,9 @@ template <typename T> bool assign(T &field, T value) {
 
 StatusBarController::StatusBarController(QObject *parent)
     : QObject(parent) {
-    // The rows in the order they refresh as the popover opens: the Infra page reads the page before the crew
-    // may turn it to the team.
-    addRow(std::make_unique<CostsRow>(*this));
-    auto crew = std::make_unique<CrewRow>(*this);
-    crew_ = crew.get();
-    addRow(std::move(crew));
-    addRow(std::make_unique<DiskRow>(*this));
-    auto inbox = std::make_unique<InboxRow>(*this);
-    inbox_ = inbox.get();
-    addRow(std::move(inbox));
-    addRow(std::make_unique<DashboardRow>(*this));
-    addRow(std::make_unique<AwakeRow>(*this));
-    addRow(std::make_unique<QuotaRow>(*this));
+    // The features' rows come in as each installs itself; the links any of them carry are the controller's own.
+    // It goes first: no feature's action is one of its kinds.
     addRow(std::make_unique<LinksRow>(*this));
-    // Answers arrive from the crew's notification handlers; they are handled on a later turn of the loop.
-    connect(
-        this, &StatusBarController::crewJobAnswered, this,
-        [this](const QVariantMap &userInfo) { crew_->jobAnswered(userInfo); }, Qt::QueuedConnection);
     connect(this, &StatusBarController::clientPolicyChanged, this, &StatusBarController::bannerTextChanged);
     connect(this, &StatusBarController::bannerUnreadCountChanged, this, &StatusBarController::bannerTextChanged);
     connect(this, &StatusBarController::bannerUnreadCountChanged, this, &StatusBarController::showsCountBannerChanged);
@@ -83,8 +61,12 @@ StatusBarController::~StatusBarController() {
 }
 
 void StatusBarController::addRow(std::unique_ptr<StatusBarRow> row) {
-    if (row) {
-        rows_.push_back(std::move(row));
+    if (!row) {
+        return;
+    }
+    rows_.push_back(std::move(row));
+    if (statusItemCreated_) {
+        rows_.back()->statusItemCreated();
     }
 }
 
@@ -165,7 +147,7 @@ void StatusBarController::setNotificationCount(qint64 count) {
     if (assign(backendNotificationsUnread_, unread)) {
         emit backendNotificationsUnreadChanged();
     }
-    inbox_->countsChanged(before > 0 && count < 1, false);
+    emit inboxCountsChanged(before > 0 && count < 1, false);
 }
 
 void StatusBarController::setMessagesUnread(qint64 count) {
@@ -173,11 +155,7 @@ void StatusBarController::setMessagesUnread(qint64 count) {
     if (assign(messagesUnread_, count)) {
         emit messagesUnreadChanged();
     }
-    inbox_->countsChanged(false, count < 1 && before > 0);
-}
-
-void StatusBarController::refreshAfterOpening() {
-    inbox_->refresh();
+    emit inboxCountsChanged(false, count < 1 && before > 0);
 }
 
 std::optional<QString> StatusBarController::bannerText() const {

@@ -1,20 +1,20 @@
 #pragma once
 
-#include "app/statusbar/CostsRow.h"
-#include "app/statusbar/CrewRow.h"
-#include "app/statusbar/DashboardRow.h"
-#include "app/statusbar/DiskRow.h"
-#include "app/statusbar/InboxRow.h"
 #include "app/statusbar/PopoverAction.h"
 #include "app/statusbar/PopoverWindow.h"
-#include "app/statusbar/QuotaRow.h"
 #include "app/statusbar/StatusBarRow.h"
+#include "costs/CostsRow.h"
 #include "costs/aws/AWSPageNote.h"
+#include "crew/team/CrewRow.h"
+#include "dashboard/DashboardRow.h"
+#include "dashboard/InboxRow.h"
+#include "disk/DiskRow.h"
 #include "inbox/BellBadge.h"
 #include "inbox/InboxItem.h"
 #include "platform/Clock.h"
 #include "platform/Workspace.h"
 #include "quota/ClaudeSignInState.h"
+#include "quota/QuotaRow.h"
 #include "quota/QuotaState.h"
 #include "saver/SevenDayBurn.h"
 #include "service/ClientPolicy.h"
@@ -243,14 +243,11 @@ public:
     // How the controller and its rows open addresses and files.
     platform::Workspace &workspace() const;
 
-    // Asks the inbox for fresh items with the current counts (the inbox skips unchanged counts within 15 s).
-    void refreshAfterOpening();
-
     // ---- Rows --------------------------------------------------------------------------------------------------
 
-    // Adds a row after the controller's own (the costs, the crew, the clean-up, the inbox, the boards, Awake, the
-    // Claude page and the links): it is told of the tray item's making and of each opening, and offered each popover
-    // action, in the order added.
+    // Adds a feature's row after those already in (the controller's own links first): it is told of the tray
+    // item's making (at once when that is past) and of each opening, and offered each popover action, in the order
+    // added. Features add theirs as they install, so the rows follow the app's list of features.
     void addRow(std::unique_ptr<StatusBarRow> row);
 
     // ---- Drawing and the popover -----------------------------------------------------------------------------
@@ -357,6 +354,9 @@ signals:
     void inboxItemsChanged();
     // A crew-job notification was answered (see postCrewJobAnswered()).
     void crewJobAnswered(const QVariantMap &userInfo);
+    // The notification or message count changed; `notificationsCleared` / `messagesCleared`: that count just fell
+    // to nothing.
+    void inboxCountsChanged(bool notificationsCleared, bool messagesCleared);
 
 private slots:
     // The update-required view's buttons.
@@ -412,9 +412,6 @@ private:
     QPointer<QObject> diskMonitor_;
     bool showingBlockScreen_ = false;
     std::vector<std::unique_ptr<StatusBarRow>> rows_;
-    // Two of the rows the controller itself reaches: the crew's job answers and the inbox's counts.
-    CrewRow *crew_ = nullptr;
-    InboxRow *inbox_ = nullptr;
 
     QQmlEngine *engine_ = nullptr;
     std::unique_ptr<QQmlEngine> ownEngine_;

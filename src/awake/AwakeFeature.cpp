@@ -5,6 +5,7 @@
 #include "awake/AwakeGuideStep.h"
 #include "awake/AwakeLiveSystem.h"
 #include "awake/AwakeModel.h"
+#include "awake/AwakeRow.h"
 #include "ui/shell/ShellParts.h"
 #include "ui/shell/ShellRegistry.h"
 
@@ -33,6 +34,7 @@ AwakeEngine &AwakeFeature::engine() {
 
 void AwakeFeature::install(AppPlaces &places) {
     bar_ = &places.bar;
+    places.bar.addRow(std::make_unique<AwakeRow>(places.bar));
     // The Awake pages, over the engine's model; the view takes the shell (its place and questions) itself.
     places.shell.registerPage(
         {ShellFeature::awake, ShellRegistry::pageUrl(QStringLiteral("Awake"), QStringLiteral("AwakeView")),

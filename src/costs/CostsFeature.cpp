@@ -2,6 +2,7 @@
 
 #include "app/ConfirmationPrompt.h"
 #include "app/StatusBarController.h"
+#include "costs/CostsRow.h"
 #include "costs/actions/ActionsWiring.h"
 #include "costs/aws/AWSCostService.h"
 #include "costs/aws/AWSCostsWiring.h"
@@ -41,6 +42,7 @@ CostsFeature::~CostsFeature() {
 }
 
 void CostsFeature::install(AppPlaces &places) {
+    places.bar.addRow(std::make_unique<CostsRow>(places.bar));
     actions_->install(places.bar);
     aws_ = std::make_unique<AWSCostsWiring>(services_.preferences, services_.home, services_.network, services_.clock,
                                             services_.keychain.serviceName(), *alerts_, places.bar);

@@ -1,7 +1,9 @@
 #include "dashboard/BoardsFeature.h"
 
 #include "app/StatusBarController.h"
+#include "dashboard/DashboardRow.h"
 #include "dashboard/DashboardService.h"
+#include "dashboard/InboxRow.h"
 #include "inbox/InboxService.h"
 #include "inbox/PushRegistration.h"
 #include "inbox/TownInviteNotifier.h"
@@ -39,6 +41,8 @@ BoardsFeature::~BoardsFeature() = default;
 
 void BoardsFeature::install(AppPlaces &places) {
     StatusBarController &bar = places.bar;
+    bar.addRow(std::make_unique<InboxRow>(bar));
+    bar.addRow(std::make_unique<DashboardRow>(bar));
     QObject::connect(inbox_.get(), &InboxService::itemsChanged, &bar, &StatusBarController::inboxItemsChanged);
     const QPointer<InboxService> inbox(inbox_.get());
     platform::Clock *const clock = &services_.clock;

@@ -3,6 +3,7 @@
 #include "app/StatusBarController.h"
 #include "disk/DiskAlert.h"
 #include "disk/DiskMonitor.h"
+#include "disk/DiskRow.h"
 #include "disk/DiskViewsWiring.h"
 #include "service/FireAndForget.h"
 #include "ui/shell/ShellParts.h"
@@ -26,6 +27,7 @@ DiskFeature::DiskFeature(const AppServices &services, PaceNotifier &permissions,
 DiskFeature::~DiskFeature() = default;
 
 void DiskFeature::install(AppPlaces &places) {
+    places.bar.addRow(std::make_unique<DiskRow>(places.bar));
     places.bar.setDiskMonitor(monitor_.get());
     const QPointer<DiskMonitor> monitor(monitor_.get());
     places.bar.refreshDisk = [monitor](int maxAgeSeconds) {

@@ -6,6 +6,7 @@
 #include "quota/ClaudeSignIn.h"
 #include "quota/ClaudeSignInNotifier.h"
 #include "quota/PaceNotifier.h"
+#include "quota/QuotaRow.h"
 #include "service/PreferenceKeys.h"
 
 #include <QPointer>
@@ -32,6 +33,7 @@ QuotaFeature::QuotaFeature(const AppServices &services, PaceNotifier &pace, plat
 QuotaFeature::~QuotaFeature() = default;
 
 void QuotaFeature::install(AppPlaces &places) {
+    places.bar.addRow(std::make_unique<QuotaRow>(places.bar));
     const QPointer<ClaudeSignIn> signIn(signIn_.get());
     places.bar.onClaudeSignIn = [signIn] {
         if (signIn) {

@@ -7,6 +7,7 @@
 #include "service/DebugLogFile.h"
 #include "service/ServiceConfig.h"
 
+#include "FeatureRows.h"
 #include "QtMessageGuard.h"
 #include "RunTask.h"
 #include "TempHome.h"
@@ -141,7 +142,8 @@ protected:
         installRecorders();
     }
 
-    // A controller wired to the test's engine, preferences, workspace, log and menu content, with no hooks.
+    // A controller wired to the test's engine, preferences, workspace, log and menu content, with no hooks, and
+    // every feature's row in the order the app's features install them.
     std::unique_ptr<StatusBarController> makeBar() {
         auto made = std::make_unique<StatusBarController>();
         made->setQmlEngine(&engine);
@@ -149,6 +151,7 @@ protected:
         made->setWorkspace(&workspace);
         made->setLog(log.get());
         made->setMenuContentUrl(menuUrl);
+        tarnwick::test::addFeatureRows(*made);
         return made;
     }
 
@@ -532,7 +535,7 @@ TEST_F(StatusBarControllerTest, WithTheTeamTabOffTheCrewIsNeverWired) {
 TEST_F(StatusBarControllerTest, WithTheTeamTabOnTheCrewIsWiredOnce) {
     bar->setupStatusItem();
     bar->setupStatusItem();
-    EXPECT_EQ(calls.list, (QStringList{"loadCrewCalendar", "refreshDisk:0"}));
+    EXPECT_EQ(calls.list, (QStringList{"refreshDisk:0", "loadCrewCalendar"}));
 }
 
 TEST_F(StatusBarControllerTest, OnlyAnExplicitFalseHidesTheCrewDot) {
@@ -564,7 +567,7 @@ TEST_F(StatusBarControllerTest, OpeningStartsTheRefreshesInOrderAndShowsTheMenu)
     calls.list.clear();
     QSignalSpy opened(bar.get(), &StatusBarController::popoverOpenChanged);
     bar->openPopover();
-    EXPECT_EQ(calls.list, (QStringList{"refreshTeam:60", "refreshDisk:600", "refreshInbox:3,2", "onPopoverOpened",
+    EXPECT_EQ(calls.list, (QStringList{"refreshDisk:600", "refreshInbox:3,2", "refreshTeam:60", "onPopoverOpened",
                                        "refreshDashboard:false"}));
     EXPECT_TRUE(bar->popoverOpen());
     EXPECT_EQ(opened.count(), 1);

@@ -5,6 +5,7 @@
 #include "community/CommunitySubmissions.h"
 #include "costs/aws/CostAlertNotifier.h"
 #include "crew/engine/CrewCalendarMonitor.h"
+#include "crew/team/CrewRow.h"
 #include "crew/team/CrewWiring.h"
 #include "crew/team/TeamPageWiring.h"
 #include "crew/views/section/CrewViewsWiring.h"
@@ -33,6 +34,8 @@ std::vector<QString> CrewFeature::unnoticedMembers() const {
 void CrewFeature::install(AppPlaces &places) {
     CrewWiring *const crew = crew_.get();
     StatusBarController *const bar = &places.bar;
+    // Its row reads the page the costs' row has read, so the crew joins the list after the costs.
+    bar->addRow(std::make_unique<CrewRow>(*bar));
     bar_ = bar;
     bar->refreshTeam = [crew](int seconds) { crew->refresh(seconds); };
     bar->crewAttentionWaiting = [crew] { return crew->attentionWaiting(); };

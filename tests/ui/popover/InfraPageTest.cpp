@@ -13,6 +13,7 @@
 #include "service/DebugLogFile.h"
 #include "ui/popover/MenuPopoverModel.h"
 
+#include "FeatureRows.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,7 @@ protected:
             [] { return true; }, []() -> std::shared_ptr<const CostFetching> { return std::make_shared<NoFetcher>(); },
             cache, CostAlertStore(*preferences), notifier, clock);
         bar = std::make_unique<StatusBarController>();
+        tarnwick::test::addFeatureRows(*bar);
         bar->setPreferences(preferences.get());
         bar->setLog(log.get());
         bar->onAWSPageOpened = [this] { calls << QStringLiteral("awsPageOpened"); };

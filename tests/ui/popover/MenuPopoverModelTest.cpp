@@ -7,6 +7,7 @@
 #include "service/DebugLog.h"
 #include "service/DebugLogFile.h"
 
+#include "FeatureRows.h"
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
 #include "TempHome.h"
@@ -45,6 +46,7 @@ protected:
         preferences = std::make_unique<platform::Preferences>(home.file(QStringLiteral("prefs.json")));
         log = std::make_unique<DebugLog>(std::unique_ptr<DebugLogFile>());
         bar = std::make_unique<StatusBarController>();
+        tarnwick::test::addFeatureRows(*bar);
         bar->setPreferences(preferences.get());
         bar->setLog(log.get());
         // A plain content: the popover's own view would bring a model of its own.

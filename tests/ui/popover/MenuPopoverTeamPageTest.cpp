@@ -20,6 +20,7 @@
 #include "service/DebugLogFile.h"
 #include "ui/popover/MenuPopoverModel.h"
 
+#include "FeatureRows.h"
 #include "RunTask.h"
 #include "TempHome.h"
 
@@ -60,6 +61,7 @@ protected:
         preferences = std::make_unique<platform::Preferences>(home.file(QStringLiteral("prefs.json")));
         log = std::make_unique<DebugLog>(std::unique_ptr<DebugLogFile>());
         bar = std::make_unique<StatusBarController>();
+        tarnwick::test::addFeatureRows(*bar);
         bar->setPreferences(preferences.get());
         bar->setLog(log.get());
         bar->showShellPlace = [this](const ShellPlace &place) { places.push_back(place); };

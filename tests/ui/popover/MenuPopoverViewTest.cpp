@@ -4,6 +4,7 @@
 // (test-artifacts/popover-light.png and popover-dark.png) for a look by eye.
 #include "../kit/LanternTestSupport.h"
 #include "AccessibleTree.h"
+#include "FeatureRows.h"
 
 #include "app/StatusBarController.h"
 #include "awake/AwakeModel.h"
@@ -77,6 +78,7 @@ protected:
         preferences = std::make_unique<platform::Preferences>(home.file(QStringLiteral("prefs.json")));
         log = std::make_unique<DebugLog>(std::unique_ptr<DebugLogFile>());
         bar = std::make_unique<StatusBarController>();
+        tarnwick::test::addFeatureRows(*bar);
         bar->setPreferences(preferences.get());
         bar->setLog(log.get());
         bar->onRefreshNow = [this] { calls << QStringLiteral("refreshNow"); };

@@ -1,4 +1,4 @@
-#include "app/statusbar/DiskRow.h"
+#include "disk/DiskRow.h"
 
 #include "app/StatusBarController.h"
 

@@ -1,4 +1,4 @@
-#include "app/statusbar/CostsRow.h"
+#include "costs/CostsRow.h"
 
 #include "app/StatusBarController.h"
 

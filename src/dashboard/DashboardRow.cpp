@@ -1,4 +1,4 @@
-#include "app/statusbar/DashboardRow.h"
+#include "dashboard/DashboardRow.h"
 
 #include "app/StatusBarController.h"
 

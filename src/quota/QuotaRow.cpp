@@ -1,4 +1,4 @@
-#include "app/statusbar/QuotaRow.h"
+#include "quota/QuotaRow.h"
 
 #include "app/StatusBarController.h"
 

@@ -1,4 +1,4 @@
-#include "app/statusbar/CrewRow.h"
+#include "crew/team/CrewRow.h"
 
 #include "app/StatusBarController.h"
 #include "service/DebugLog.h"
@@ -6,6 +6,15 @@
 namespace tarnwick {
 
 using Kind = PopoverAction::Kind;
+
+CrewRow::CrewRow(StatusBarController &bar)
+    : bar_(bar) {
+    // Answers arrive from the crew's notification handlers; they are handled on a later turn of the loop. The
+    // controller owns its rows, so the connection cannot outlive this one.
+    QObject::connect(
+        &bar_, &StatusBarController::crewJobAnswered, &bar_,
+        [this](const QVariantMap &userInfo) { jobAnswered(userInfo); }, Qt::QueuedConnection);
+}
 
 void CrewRow::statusItemCreated() {
     // Without the team tab nothing of the crew runs, not even its calendar.

@@ -1,10 +1,19 @@
-#include "app/statusbar/InboxRow.h"
+#include "dashboard/InboxRow.h"
 
 #include "app/StatusBarController.h"
 #include "dashboard/DashboardWeb.h"
 #include "service/DebugLog.h"
 
 namespace tarnwick {
+
+InboxRow::InboxRow(StatusBarController &bar)
+    : bar_(bar) {
+    // The controller owns its rows, so the connection cannot outlive this one.
+    QObject::connect(&bar_, &StatusBarController::inboxCountsChanged, &bar_,
+                     [this](bool notificationsCleared, bool messagesCleared) {
+                         countsChanged(notificationsCleared, messagesCleared);
+                     });
+}
 
 void InboxRow::refresh() {
     callHook(bar_.refreshInbox, bar_.backendNotificationsUnread(), bar_.messagesUnread());

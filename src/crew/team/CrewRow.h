@@ -31,8 +31,8 @@ struct CrewHooks {
 // notifications, through the controller's crew hooks. Nothing of the crew runs while the team tab is off.
 class CrewRow final : public StatusBarRow {
 public:
-    explicit CrewRow(StatusBarController &bar)
-        : bar_(bar) {}
+    // Takes the answers to the crew's job notifications the controller posts.
+    explicit CrewRow(StatusBarController &bar);
 
     void statusItemCreated() override;
     void popoverOpening() override;

@@ -31,8 +31,8 @@ struct InboxHooks {
 // and whenever the counts change while it is open, and emptied of what the service no longer counts as unread.
 class InboxRow final : public StatusBarRow {
 public:
-    explicit InboxRow(StatusBarController &bar)
-        : bar_(bar) {}
+    // Follows the controller's notification and message counts.
+    explicit InboxRow(StatusBarController &bar);
 
     void popoverOpening() override { refresh(); }
     // Asks the inbox for fresh items with the current counts (the inbox skips unchanged counts within 15 s).

@@ -1,4 +1,4 @@
-#include "app/statusbar/AwakeRow.h"
+#include "awake/AwakeRow.h"
 
 #include "app/StatusBarController.h"
 
