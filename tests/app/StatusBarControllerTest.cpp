@@ -538,6 +538,37 @@ TEST_F(StatusBarControllerTest, WithTheTeamTabOnTheCrewIsWiredOnce) {
     EXPECT_EQ(calls.list, (QStringList{"refreshDisk:0", "loadCrewCalendar"}));
 }
 
+// A feature that installs itself after the tray item was made still has its row told of it, once, and its row
+// then takes part in each opening and action like the others.
+TEST_F(StatusBarControllerTest, ARowAddedAfterTheTrayItemIsToldAtOnce) {
+    bar->setupStatusItem();
+    calls.list.clear();
+    class Recording final : public tarnwick::StatusBarRow {
+    public:
+        explicit Recording(Calls &calls)
+            : calls_(calls) {}
+        void statusItemCreated() override { calls_.add(QStringLiteral("late:created")); }
+        void popoverOpening() override { calls_.add(QStringLiteral("late:opening")); }
+        bool handle(const Action &action) override {
+            calls_.add(QStringLiteral("late:handle"));
+            return action.kind() == Kind::refreshTeam;
+        }
+
+    private:
+        Calls &calls_;
+    };
+    bar->addRow(std::make_unique<Recording>(calls));
+    EXPECT_EQ(calls.list, (QStringList{"late:created"}));
+    bar->setupStatusItem();
+    EXPECT_EQ(calls.count(QStringLiteral("late:created")), 1);
+    calls.list.clear();
+    bar->openPopover();
+    EXPECT_TRUE(calls.list.contains(QStringLiteral("late:opening")));
+    calls.list.clear();
+    bar->handle(*Action::plain(Kind::refreshTeam));
+    EXPECT_FALSE(calls.list.contains(QStringLiteral("late:handle"))) << "the crew's own row took the action first";
+}
+
 TEST_F(StatusBarControllerTest, OnlyAnExplicitFalseHidesTheCrewDot) {
     EXPECT_TRUE(bar->crewInMenuBar());
     for (const QVariant &value : {QVariant(true), QVariant(QStringLiteral("false")), QVariant(qint64(0))}) {
