@@ -308,9 +308,9 @@ TEST(StatusTitlePieces, TheTitleInWordsSaysItsSymbols) {
     state.sourceStatuses = {source("codex", 62)};
     EXPECT_EQ(StatusItemTitle::fromState(state).accessibleText(), StatusItemTitle::fromState(state).text());
     state.unnoticedMembers = {"ada"};
-    const QString crew = StatusItemTitle::fromState(state).accessibleText().trimmed();
-    EXPECT_TRUE(crew.startsWith("~62%")) << crew.toStdString();
-    EXPECT_TRUE(crew.endsWith("A crew member needs your attention")) << crew.toStdString();
+    const QString oneMember = StatusItemTitle::fromState(state).accessibleText().trimmed();
+    EXPECT_TRUE(oneMember.startsWith("~62%")) << oneMember.toStdString();
+    EXPECT_TRUE(oneMember.endsWith("A crew member needs your attention")) << oneMember.toStdString();
     state.unnoticedMembers = {"ada", "bo"};
     state.unreadNotificationCount = 3;
     const QString both = StatusItemTitle::fromState(state).accessibleText().trimmed();

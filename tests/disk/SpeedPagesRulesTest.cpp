@@ -335,8 +335,8 @@ TEST(SyncedFoldersPageTest, StatesAndRows) {
 TEST(SyncedFoldersPageTest, TheTextsNameTheSyncClientsOfThisSystem) {
     const QVariantMap texts = SyncedFoldersPageModel::texts();
     EXPECT_EQ(texts.value("title").toString(), QStringLiteral("Synced folders"));
-    for (const QString &tool : {"Dropbox", "Nextcloud", "ownCloud", "OneDrive", "Syncthing", "rclone"}) {
-        EXPECT_TRUE(texts.value("about").toString().contains(tool)) << tool.toStdString();
+    for (const char *tool : {"Dropbox", "Nextcloud", "ownCloud", "OneDrive", "Syncthing", "rclone"}) {
+        EXPECT_TRUE(texts.value("about").toString().contains(QLatin1String(tool))) << tool;
     }
     for (const QVariant &text : texts) {
         EXPECT_FALSE(text.toString().contains(QStringLiteral("iCloud"))) << text.toString().toStdString();

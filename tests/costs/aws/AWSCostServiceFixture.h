@@ -89,13 +89,13 @@ public:
 // One fake account per access key id: who it is, its organization and its spend.
 struct FakeAccount {
     QString account;
-    std::optional<QString> management; // none: outside any organization
+    std::optional<QString> management{}; // none: outside any organization
     bool organizationRefused = false;
     double spend = 10;
-    std::optional<QByteArray> costFailure; // an error type Cost Explorer answers with
+    std::optional<QByteArray> costFailure{}; // an error type Cost Explorer answers with
     std::chrono::milliseconds stsDelay{0};
     std::chrono::milliseconds costDelay{0};
-    std::function<void()> onIdentity; // runs as STS receives the request, before it answers
+    std::function<void()> onIdentity{}; // runs as STS receives the request, before it answers
 };
 
 inline QCoro::Task<std::optional<QString>> givePath(std::optional<QString> path) {
@@ -137,8 +137,7 @@ inline QByteArray keyIdOf(const RecordedRequest &request) {
 
 // `Secrets` is where the service keeps the pasted keys: FakeSecrets, or the real keyring store for tests that
 // run against a session keyring of their own.
-template <typename Secrets>
-class AWSCostServiceBench : public ::testing::Test {
+template <typename Secrets> class AWSCostServiceBench : public ::testing::Test {
 protected:
     AWSCostServiceBench()
         : ce_("TARNWICK_AWS_CE_URL", server_.url().toString().toUtf8())
@@ -152,8 +151,8 @@ protected:
 
     // A static-keys profile of ~/.aws/credentials whose key id is "AKIA" + the name in capitals.
     void addProfileAccount(const QString &name, FakeAccount account) {
-        credentialsText_ += QStringLiteral("[%1]\naws_access_key_id = AKIA%2\naws_secret_access_key = s\n")
-                                .arg(name, name.toUpper());
+        credentialsText_ +=
+            QStringLiteral("[%1]\naws_access_key_id = AKIA%2\naws_secret_access_key = s\n").arg(name, name.toUpper());
         home_.write(QStringLiteral(".aws/credentials"), credentialsText_.toUtf8());
         accounts_[("AKIA" + name.toUpper()).toUtf8()] = std::move(account);
     }
@@ -194,9 +193,7 @@ protected:
     }
 
     // Installs the fake `aws` and hands its path out as the located CLI.
-    void installFakeCLI() {
-        cliPath_ = home_.write(QStringLiteral("bin/aws"), fakeAWSScript, 0755);
-    }
+    void installFakeCLI() { cliPath_ = home_.write(QStringLiteral("bin/aws"), fakeAWSScript, 0755); }
     void touch(const QString &name) const { home_.write(QStringLiteral("bin/") + name, ""); }
     // The lines a file of the fake `aws` holds.
     QStringList cliLines(const QString &name) const {
@@ -243,13 +240,14 @@ protected:
             if (account.onIdentity) {
                 account.onIdentity();
             }
-            return delayed(account.stsDelay, FakeResponse::json(
-                200, QByteArray::fromStdString(
-                         nlohmann::json{{"GetCallerIdentityResponse",
+            return delayed(account.stsDelay,
+                           FakeResponse::json(
+                               200, QByteArray::fromStdString(nlohmann::json{
+                                        {"GetCallerIdentityResponse",
                                          {{"GetCallerIdentityResult",
                                            {{"Account", account.account.toStdString()},
                                             {"Arn", ("arn:aws:iam::" + account.account + ":user/u").toStdString()}}}}}}
-                             .dump())));
+                                                                  .dump())));
         }
         if (target.contains("DescribeOrganization")) {
             if (account.organizationRefused) {
@@ -258,10 +256,10 @@ protected:
             if (!account.management) {
                 return FakeResponse::json(400, R"({"__type":"AWSOrganizationsNotInUseException","message":"none"})");
             }
-            return FakeResponse::json(200, QByteArray::fromStdString(
-                                               nlohmann::json{{"Organization",
-                                                               {{"MasterAccountId", account.management->toStdString()}}}}
-                                                   .dump()));
+            return FakeResponse::json(
+                200,
+                QByteArray::fromStdString(
+                    nlohmann::json{{"Organization", {{"MasterAccountId", account.management->toStdString()}}}}.dump()));
         }
         if (target.contains("ListAccounts")) {
             return FakeResponse::json(200, R"({"Accounts":[]})");
@@ -269,13 +267,14 @@ protected:
         if (account.costFailure) {
             return FakeResponse::json(400, R"({"__type":")" + *account.costFailure + R"(","message":"no"})");
         }
-        const nlohmann::json group = {{"Keys", {account.account.toStdString()}},
-                                      {"Metrics",
-                                       {{"UnblendedCost",
-                                         {{"Amount", QString::number(account.spend).toStdString()}, {"Unit", "USD"}}}}}};
-        const nlohmann::json reply = {
-            {"ResultsByTime",
-             {{{"TimePeriod", {{"Start", "2026-03-01"}, {"End", "2026-04-01"}}}, {"Estimated", true}, {"Groups", {group}}}}}};
+        const nlohmann::json group = {
+            {"Keys", {account.account.toStdString()}},
+            {"Metrics",
+             {{"UnblendedCost", {{"Amount", QString::number(account.spend).toStdString()}, {"Unit", "USD"}}}}}};
+        const nlohmann::json reply = {{"ResultsByTime",
+                                       {{{"TimePeriod", {{"Start", "2026-03-01"}, {"End", "2026-04-01"}}},
+                                         {"Estimated", true},
+                                         {"Groups", {group}}}}}};
         return delayed(account.costDelay, FakeResponse::json(200, QByteArray::fromStdString(reply.dump())));
     }
 

@@ -428,17 +428,17 @@ TEST_F(AppShellWindowTest, EachKeepFastRowOpensThePageOfItsTitle) {
 }
 
 TEST_F(AppShellWindowTest, TheSyncedFoldersPageListsTheProjectsInADropboxFolder) {
-    const QDir home(disk.home());
-    ASSERT_TRUE(home.mkpath(".dropbox") && home.mkpath("Dropbox/shop/src") && home.mkpath("Code/tool"));
+    const QDir diskHome(disk.home());
+    ASSERT_TRUE(diskHome.mkpath(".dropbox") && diskHome.mkpath("Dropbox/shop/src") && diskHome.mkpath("Code/tool"));
     const auto write = [&](const QString &relative, const QByteArray &bytes) {
-        ASSERT_TRUE(home.mkpath(QFileInfo(home.filePath(relative)).path()));
-        QFile file(home.filePath(relative));
+        ASSERT_TRUE(diskHome.mkpath(QFileInfo(diskHome.filePath(relative)).path()));
+        QFile file(diskHome.filePath(relative));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     };
-    write(".dropbox/info.json", R"({"personal": {"path": ")" + home.filePath("Dropbox").toUtf8() + R"("}})");
-    write(".claude/projects/shop/s.jsonl", R"({"cwd":")" + home.filePath("Dropbox/shop/src").toUtf8() + "\"}\n");
-    write(".claude/projects/tool/s.jsonl", R"({"cwd":")" + home.filePath("Code/tool").toUtf8() + "\"}\n");
+    write(".dropbox/info.json", R"({"personal": {"path": ")" + diskHome.filePath("Dropbox").toUtf8() + R"("}})");
+    write(".claude/projects/shop/s.jsonl", R"({"cwd":")" + diskHome.filePath("Dropbox/shop/src").toUtf8() + "\"}\n");
+    write(".claude/projects/tool/s.jsonl", R"({"cwd":")" + diskHome.filePath("Code/tool").toUtf8() + "\"}\n");
     runTask(disk.speed().refresh(0));
     ASSERT_TRUE(disk.speed().icloud());
     registerDiskPage(shell);
