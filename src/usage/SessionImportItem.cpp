@@ -4,9 +4,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <sys/mman.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace tarnwick {
 
@@ -281,6 +286,29 @@ void prefault(char *data, std::size_t size) {
 
 } // namespace
 
+namespace {
+
+// From this size on a body is copied together on a few threads, each faulting in and filling its own stretch: for a
+// first scan's body of tens of megabytes, mapping in the fresh pages and copying the records take several
+// milliseconds on one core, the whole of the time between the file work and the upload.
+constexpr std::size_t joinedInStretchesFrom = std::size_t(8) << 20;
+constexpr unsigned maxJoiningThreads = 4;
+
+// Copies records [first, last) into the body at `at`, each after a comma but the body's first.
+void copyRecords(char *body, std::size_t at, std::span<const EncodedSession> sessions, std::size_t first,
+                 std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) {
+        if (i > 0)
+            body[at++] = ',';
+        const std::string &json = sessions[i].json;
+        if (!json.empty())
+            std::memcpy(body + at, json.data(), json.size());
+        at += json.size();
+    }
+}
+
+} // namespace
+
 std::optional<QByteArray> SessionImportPayload::join(std::span<const EncodedSession> sessions) {
     static constexpr std::string_view head = "{\"sessions\":[";
     static constexpr std::string_view tail = "]}";
@@ -290,16 +318,53 @@ std::optional<QByteArray> SessionImportPayload::join(std::span<const EncodedSess
             return std::nullopt;
         size += session.json.size() + 1;
     }
-    QByteArray body;
-    body.reserve(qsizetype(size));
-    prefault(body.data(), std::size_t(body.capacity()));
-    body.append(head.data(), qsizetype(head.size()));
-    for (std::size_t i = 0; i < sessions.size(); ++i) {
-        if (i > 0)
-            body.append(',');
-        body.append(sessions[i].json.data(), qsizetype(sessions[i].json.size()));
+    if (!sessions.empty())
+        --size; // no comma before the first record
+    QByteArray body(qsizetype(size), Qt::Uninitialized);
+    char *const out = body.data();
+    std::memcpy(out, head.data(), head.size());
+    std::memcpy(out + size - tail.size(), tail.data(), tail.size());
+
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads =
+        size < joinedInStretchesFrom ? 1 : std::min({maxJoiningThreads, cores, unsigned(sessions.size())});
+    if (threads <= 1) {
+        prefault(out, size);
+        copyRecords(out, head.size(), sessions, 0, sessions.size());
+        return body;
     }
-    body.append(tail.data(), qsizetype(tail.size()));
+    // Stretches of about equal bytes, cut between records; the calling thread fills the first.
+    std::vector<std::size_t> firsts{0};           // each stretch's first record
+    std::vector<std::size_t> starts{head.size()}; // and where it starts in the body
+    std::size_t at = head.size();
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        const std::size_t begin = at;
+        at += sessions[i].json.size() + (i > 0 ? 1 : 0);
+        if (firsts.size() < threads && begin >= size * firsts.size() / threads && i > firsts.back()) {
+            firsts.push_back(i);
+            starts.push_back(begin);
+        }
+    }
+    firsts.push_back(sessions.size());
+    starts.push_back(size - tail.size());
+    const auto fill = [&](std::size_t stretch) {
+        prefault(out + starts[stretch], starts[stretch + 1] - starts[stretch]);
+        copyRecords(out, starts[stretch], sessions, firsts[stretch], firsts[stretch + 1]);
+    };
+    {
+        std::vector<std::jthread> helpers;
+        helpers.reserve(firsts.size() - 2);
+        std::size_t stretch = 1;
+        try {
+            for (; stretch + 1 < firsts.size(); ++stretch)
+                helpers.emplace_back(fill, stretch);
+        } catch (const std::system_error &) {
+            // No thread to be had: the stretches left are filled here.
+        }
+        for (; stretch + 1 < firsts.size(); ++stretch)
+            fill(stretch);
+        fill(0);
+    }
     return body;
 }
 

@@ -208,3 +208,36 @@ TEST(EncodedSession, IsTheEncodedItemByteForByte) {
     EXPECT_FALSE(encoded.back().valid);
     EXPECT_FALSE(SessionImportPayload::join(encoded));
 }
+
+// A body of many megabytes is copied together in stretches on a few threads; it is the same bytes as one copied
+// record by record, whatever the number and sizes of the records.
+TEST(EncodedSession, ALargeBodyIsTheRecordsInOrder) {
+    using tarnwick::EncodedSession;
+    const auto reference = [](const std::vector<EncodedSession> &records) {
+        std::string body = "{\"sessions\":[";
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (i > 0)
+                body += ',';
+            body += records[i].json;
+        }
+        return QByteArray::fromStdString(body + "]}");
+    };
+    const auto record = [](std::size_t size, char fill) {
+        EncodedSession session;
+        session.sessionId = std::string(1, fill);
+        session.json = std::string(size, fill);
+        return session;
+    };
+    std::vector<EncodedSession> many;
+    for (std::size_t i = 0; i < 41; ++i)
+        many.push_back(record(i % 5 == 0 ? i : 150000 + (i * 104729) % 300000, char('a' + i % 26)));
+    many.push_back(record(0, 'z'));
+    std::vector<EncodedSession> two = {record(5 << 20, 'x'), record(4 << 20, 'y')};
+    std::vector<EncodedSession> one = {record(9 << 20, 'q')};
+    for (const auto *records : {&many, &two, &one}) {
+        const auto body = SessionImportPayload::join(*records);
+        ASSERT_TRUE(body);
+        EXPECT_GT(body->size(), 8 << 20);
+        EXPECT_TRUE(*body == reference(*records));
+    }
+}
