@@ -153,12 +153,28 @@ private:
     CountedReply *heldReply(std::string_view messageId) {
         auto &replies = state_.recentReplies;
         for (auto it = replies.rbegin(); it != replies.rend(); ++it) {
-            if (it->messageId != messageId)
+            if (!sameId(it->messageId, messageId))
                 continue;
             std::rotate(it.base() - 1, it.base(), replies.end());
             return &replies.back();
         }
         return nullptr;
+    }
+
+    // Whether two ids are the same. Message ids all have one length and differ toward their end (random
+    // characters after a fixed "msg_01"), so a new reply, which is compared with every held one, is told apart by
+    // its last eight bytes in one load each, rather than by a call to memcmp for each held reply.
+    static bool sameId(std::string_view held, std::string_view id) {
+        if (held.size() != id.size())
+            return false;
+        if (id.size() >= 8) {
+            std::uint64_t a = 0, b = 0;
+            std::memcpy(&a, held.data() + held.size() - 8, 8);
+            std::memcpy(&b, id.data() + id.size() - 8, 8);
+            if (a != b)
+                return false;
+        }
+        return held == id;
     }
 
     CountedReply &newReply(std::string_view messageId) {
@@ -193,8 +209,10 @@ private:
         ++total_;
         s.toolCallCount = sum(s.toolCallCount, 1);
         if (use.filePath && (use.name == "Write" || use.name == "Edit")) {
-            if (s.filesModified.find(*use.filePath) == s.filesModified.end())
-                s.filesModified.emplace(*use.filePath);
+            // One walk of the tree: where the path is, or where it goes.
+            const auto at = s.filesModified.lower_bound(*use.filePath);
+            if (at == s.filesModified.end() || *at != *use.filePath)
+                s.filesModified.emplace_hint(at, *use.filePath);
         }
     }
 
