@@ -98,8 +98,8 @@ private:
         if (!usage.messageId)
             return;
         if (reply == nullptr)
-            reply = &newReply(*usage.messageId);
-        if (usage.model)
+            reply = &newReply(*usage.messageId, usage.model);
+        else if (usage.model)
             assign(reply->model, *usage.model);
         reply->input = usage.input;
         reply->output = usage.output;
@@ -177,12 +177,25 @@ private:
         return held == id;
     }
 
-    CountedReply &newReply(std::string_view messageId) {
+    // A new reply, the newest, with no figures yet. Once as many are held as are kept, it takes the place of the
+    // oldest, whose texts' memory it writes over: most lines of a busy log begin a reply, and freeing the oldest's
+    // id and model to allocate the new one's was two allocations and two frees for each.
+    CountedReply &newReply(std::string_view messageId, const std::optional<std::string_view> &model) {
         auto &replies = state_.recentReplies;
-        if (replies.size() >= ClaudeFileState::maxRecentReplies)
-            replies.erase(replies.begin(), replies.end() - std::ptrdiff_t(ClaudeFileState::maxRecentReplies - 1));
-        CountedReply &reply = replies.emplace_back();
+        constexpr std::size_t most = ClaudeFileState::maxRecentReplies;
+        if (replies.size() > most)
+            replies.erase(replies.begin(), replies.end() - std::ptrdiff_t(most));
+        if (replies.size() == most) {
+            CountedReply oldest = std::move(replies.front());
+            std::move(replies.begin() + 1, replies.end(), replies.begin());
+            replies.back() = std::move(oldest);
+        } else {
+            replies.emplace_back();
+        }
+        CountedReply &reply = replies.back();
         reply.messageId.assign(messageId);
+        assignOrReset(reply.model, model);
+        reply.input = reply.output = reply.cacheRead = reply.cacheCreation = reply.cacheCreation1h = 0;
         return reply;
     }
 

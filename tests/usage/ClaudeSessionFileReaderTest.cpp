@@ -292,6 +292,18 @@ TEST_F(ClaudeSessionFileReaderTest, InterleavedRepliesAndTheHeldReplies) {
     state = read(state);
     EXPECT_EQ(state.executionTurns, turns + 1); // msg_N0 is held still; msg_A no longer is
     EXPECT_EQ(state.outputTokens, 16 + 5 + 3);
+
+    // A new reply that takes the oldest one's place keeps nothing of it: no model when its line names none. Ids of
+    // one length that end alike are still told apart.
+    append(replyLine("msg_Z", "", 2, 2) + "\n" + replyLine("aa_long_id", "d", 4, 4) + "\n" +
+           replyLine("bb_long_id", "e", 8, 8) + "\n");
+    state = read(state);
+    ASSERT_EQ(state.recentReplies.size(), ClaudeFileState::maxRecentReplies);
+    EXPECT_EQ(state.executionTurns, turns + 4);
+    const std::vector<tarnwick::CountedReply> newest(state.recentReplies.end() - 3, state.recentReplies.end());
+    EXPECT_EQ(newest, (std::vector<tarnwick::CountedReply>{{"msg_Z", std::nullopt, 2, 2, 0, 0, 0},
+                                                           {"aa_long_id", "d", 4, 4, 0, 0, 0},
+                                                           {"bb_long_id", "e", 8, 8, 0, 0, 0}}));
 }
 
 TEST_F(ClaudeSessionFileReaderTest, ModifiedFilesCountWritesAndEditsOnce) {
