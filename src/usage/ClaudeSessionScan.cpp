@@ -12,9 +12,12 @@
 #include <condition_variable>
 #include <deque>
 #include <dirent.h>
+#include <exception>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace tarnwick {
@@ -120,6 +123,49 @@ int workerCount(int threads) {
     return std::max(1, QThread::idealThreadCount());
 }
 
+// From this many project folders on, they are listed on several threads at once: a first scan otherwise spends a
+// millisecond or two here on the system calls of one folder after another, before any worker starts reading.
+constexpr std::size_t listedTogetherFrom = 8;
+constexpr int maxListingThreads = 8;
+
+// The listing of each of `folders` under `parent`, in their order (nothing for one that cannot be listed).
+std::vector<std::optional<std::vector<Entry>>> listFolders(const QString &parent,
+                                                           const std::vector<const Entry *> &folders, int threads) {
+    std::vector<std::optional<std::vector<Entry>>> listings(folders.size());
+    std::atomic<std::size_t> next{0};
+    std::mutex failureLock;
+    std::exception_ptr failure; // the first thrown on a helper (out of memory, say), thrown again here
+    const auto list = [&] {
+        for (std::size_t at = next.fetch_add(1); at < folders.size(); at = next.fetch_add(1))
+            listings[at] = listFolder(parent + QLatin1Char('/') + folders[at]->name);
+    };
+    const auto help = [&] {
+        try {
+            list();
+        } catch (...) {
+            const std::lock_guard<std::mutex> hold(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    const int helpers = folders.size() < listedTogetherFrom
+                            ? 0
+                            : std::min({threads, maxListingThreads, static_cast<int>(folders.size())}) - 1;
+    {
+        std::vector<std::jthread> pool;
+        try {
+            for (int i = 0; i < helpers; ++i)
+                pool.emplace_back(help);
+        } catch (const std::system_error &) {
+            // No more threads to be had: the rest are listed here.
+        }
+        help();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return listings;
+}
+
 } // namespace
 
 ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeScannerCache::Files files,
@@ -160,11 +206,16 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
         return found;
     };
 
+    std::vector<const Entry *> folders;
     for (const Entry &folder : *projects) {
-        if (!folder.isFolder)
-            continue;
+        if (folder.isFolder)
+            folders.push_back(&folder);
+    }
+    const auto listings = listFolders(projectsDir, folders, workerCount(options.threads));
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+        const Entry &folder = *folders[f];
         const QString folderPath = projectsDir + QLatin1Char('/') + folder.name;
-        const auto entries = listFolder(folderPath);
+        const auto &entries = listings[f];
         if (!entries)
             continue;
 

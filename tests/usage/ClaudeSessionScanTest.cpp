@@ -250,6 +250,31 @@ TEST_F(ClaudeSessionScanTest, ProjectPathsFollowTheFolders) {
             {"A", "code-app"}, {"B", "code-app"}, {"C", "--claude-worktrees-fix"}, {"D", "-opt-src"}, {"E", "~"}}));
 }
 
+// Many project folders are listed on several threads at once; the sessions still come in the folders' order and
+// each keeps its own folder's project.
+TEST_F(ClaudeSessionScanTest, ManyProjectFoldersComeInTheirOrder) {
+    std::vector<std::string> expected;
+    std::map<std::string, std::string> expectedPaths;
+    for (int folder = 11; folder >= 0; --folder) {
+        const QString name = QStringLiteral("-home-alice-p%1").arg(folder, 2, 10, QLatin1Char('0'));
+        for (const char *log : {"b", "a"}) {
+            const std::string id = name.toStdString().substr(12) + log;
+            this->log(name + QLatin1Char('/') + QString::fromStdString(id) + QStringLiteral(".jsonl"),
+                      usageLine(id, 1, 0));
+            expectedPaths[id] = name.toStdString().substr(12);
+        }
+    }
+    home.write(QStringLiteral(".claude/projects/-home-alice-p05x"), "not a folder");
+    for (const auto &[id, path] : expectedPaths)
+        expected.push_back(id);
+    const auto result = scan();
+    EXPECT_EQ(ids(result), expected);
+    std::map<std::string, std::string> paths;
+    for (const SessionImportItem &item : result.records)
+        paths[item.sessionId] = item.projectPath.value_or("-");
+    EXPECT_EQ(paths, expectedPaths);
+}
+
 TEST_F(ClaudeSessionScanTest, WorktreeFoldersOfOtherToolsAreMappedOnceAndRemembered) {
     log(QStringLiteral("-home-alice--paseo-worktrees-app-x/W.jsonl"), usageLine("W", 1, 0));
     log(QStringLiteral("-home-alice-code-app/A.jsonl"), usageLine("A", 1, 0));
