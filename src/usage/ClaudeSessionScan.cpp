@@ -123,6 +123,12 @@ int workerCount(int threads) {
     return std::max(1, QThread::idealThreadCount());
 }
 
+// The pool whose threads help the caller of a scan, kept from one scan to the next.
+QThreadPool &scanPool() {
+    static QThreadPool pool;
+    return pool;
+}
+
 // From this many project folders on, they are listed on several threads at once: a first scan otherwise spends a
 // millisecond or two here on the system calls of one folder after another, before any worker starts reading.
 constexpr std::size_t listedTogetherFrom = 8;
@@ -483,13 +489,26 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
     if (workers <= 1) {
         worker();
     } else {
-        // A pool of its own: the caller may itself be a worker of the global pool, and waits only for these.
-        QThreadPool pool;
-        pool.setMaxThreadCount(workers - 1);
+        // The scans' own pool: the caller may itself be a worker of the global pool. It waits for its own helpers
+        // alone, not through the pool, which would join every one of its threads (a millisecond at the end of each
+        // scan); the threads stay for the next scan, and end once idle for the pool's expiry time.
+        QThreadPool &pool = scanPool();
+        pool.setMaxThreadCount(std::max(pool.maxThreadCount(), workers - 1));
+        std::mutex helpersLock;
+        std::condition_variable helpersDone;
+        int helpersLeft = workers - 1;
+        const auto helper = [&] {
+            worker();
+            // Told under the lock: once it is released the caller may return, and these go with its frame.
+            const std::lock_guard<std::mutex> hold(helpersLock);
+            if (--helpersLeft == 0)
+                helpersDone.notify_all();
+        };
         for (int i = 0; i < workers - 1; ++i)
-            pool.start(worker);
+            pool.start(helper);
         worker();
-        pool.waitForDone();
+        std::unique_lock<std::mutex> hold(helpersLock);
+        helpersDone.wait(hold, [&] { return helpersLeft == 0; });
     }
     result.stats.logsSeen = logsSeen.load();
     result.stats.logsRead = logsRead.load();
