@@ -129,46 +129,51 @@ QThreadPool &scanPool() {
     return pool;
 }
 
-// From this many project folders on, they are listed on several threads at once: a first scan otherwise spends a
-// millisecond or two here on the system calls of one folder after another, before any worker starts reading.
-constexpr std::size_t listedTogetherFrom = 8;
-constexpr int maxListingThreads = 8;
-
-// The listing of each of `folders` under `parent`, in their order (nothing for one that cannot be listed).
-std::vector<std::optional<std::vector<Entry>>> listFolders(const QString &parent,
-                                                           const std::vector<const Entry *> &folders, int threads) {
-    std::vector<std::optional<std::vector<Entry>>> listings(folders.size());
+// Runs work(i) for each i in [0, count) on up to `threads` threads, the caller's included, for the system calls of
+// many files or folders that would otherwise run one after another. The first exception thrown (out of memory, say)
+// is thrown again here once every thread is done.
+template <typename Work> void onThreads(std::size_t count, int threads, const Work &work) {
     std::atomic<std::size_t> next{0};
     std::mutex failureLock;
-    std::exception_ptr failure; // the first thrown on a helper (out of memory, say), thrown again here
-    const auto list = [&] {
-        for (std::size_t at = next.fetch_add(1); at < folders.size(); at = next.fetch_add(1))
-            listings[at] = listFolder(parent + QLatin1Char('/') + folders[at]->name);
-    };
-    const auto help = [&] {
+    std::exception_ptr failure;
+    const auto run = [&] {
         try {
-            list();
+            for (std::size_t at = next.fetch_add(1); at < count; at = next.fetch_add(1))
+                work(at);
         } catch (...) {
             const std::lock_guard<std::mutex> hold(failureLock);
             if (!failure)
                 failure = std::current_exception();
         }
     };
-    const int helpers = folders.size() < listedTogetherFrom
-                            ? 0
-                            : std::min({threads, maxListingThreads, static_cast<int>(folders.size())}) - 1;
+    const int helpers = count == 0 ? 0 : int(std::min<std::size_t>(std::size_t(std::max(threads, 1)), count)) - 1;
     {
         std::vector<std::jthread> pool;
         try {
             for (int i = 0; i < helpers; ++i)
-                pool.emplace_back(help);
+                pool.emplace_back(run);
         } catch (const std::system_error &) {
-            // No more threads to be had: the rest are listed here.
+            // No more threads to be had: the rest runs here.
         }
-        help();
+        run();
     }
     if (failure)
         std::rethrow_exception(failure);
+}
+
+// From this many project folders on, they are listed on several threads at once: a first scan otherwise spends a
+// millisecond or two here on the system calls of one folder after another, before any worker starts reading.
+// The same for the logs whose states the cache holds, looked up at the end of every scan.
+constexpr std::size_t listedTogetherFrom = 8;
+constexpr std::size_t lookedUpTogetherFrom = 64;
+constexpr int maxListingThreads = 8;
+
+// The listing of each of `folders` under `parent`, in their order (nothing for one that cannot be listed).
+std::vector<std::optional<std::vector<Entry>>> listFolders(const QString &parent,
+                                                           const std::vector<const Entry *> &folders, int threads) {
+    std::vector<std::optional<std::vector<Entry>>> listings(folders.size());
+    onThreads(folders.size(), folders.size() < listedTogetherFrom ? 1 : std::min(threads, maxListingThreads),
+              [&](std::size_t at) { listings[at] = listFolder(parent + QLatin1Char('/') + folders[at]->name); });
     return listings;
 }
 
@@ -534,12 +539,19 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
 }
 
 void ClaudeSessionScan::removeMissing(ClaudeScannerCache::Files &files) {
-    for (auto it = files.begin(); it != files.end();) {
-        struct stat info {};
-        if (::stat(QFile::encodeName(it->first).constData(), &info) != 0)
-            it = files.erase(it);
-        else
-            ++it;
+    std::vector<ClaudeScannerCache::Files::iterator> states;
+    states.reserve(files.size());
+    for (auto it = files.begin(); it != files.end(); ++it)
+        states.push_back(it);
+    std::vector<char> missing(states.size(), 0);
+    onThreads(states.size(), states.size() < lookedUpTogetherFrom ? 1 : std::min(workerCount(0), maxListingThreads),
+              [&](std::size_t at) {
+                  struct stat info {};
+                  missing[at] = ::stat(QFile::encodeName(states[at]->first).constData(), &info) != 0;
+              });
+    for (std::size_t at = 0; at < states.size(); ++at) {
+        if (missing[at])
+            files.erase(states[at]);
     }
 }
 

@@ -350,6 +350,22 @@ TEST_F(ClaudeSessionScanTest, StatesOfDeletedLogsAreRemoved) {
     ClaudeSessionScan::removeMissing(cache.files);
     EXPECT_EQ(cache.files.size(), 1u);
     EXPECT_TRUE(cache.files.contains(kept));
+
+    // Many states are looked up on several threads at once, with the same outcome.
+    ClaudeScannerCache::Files many;
+    ClaudeScannerCache::Files expected;
+    for (int i = 0; i < 150; ++i) {
+        const QString relative = QStringLiteral("q/%1.jsonl").arg(i, 3, 10, QLatin1Char('0'));
+        ClaudeFileState state;
+        state.size = i;
+        const QString path = i % 3 == 0 ? log(relative, usageLine("Q", 1, 0))
+                                        : home.file(QStringLiteral(".claude/projects/") + relative);
+        many.emplace(path, state);
+        if (i % 3 == 0)
+            expected.emplace(path, state);
+    }
+    ClaudeSessionScan::removeMissing(many);
+    EXPECT_EQ(many, expected);
 }
 
 // Many logs read on many workers give exactly what one worker gives, in the same order.
