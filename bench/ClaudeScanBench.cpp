@@ -287,7 +287,8 @@ struct ScanTimes {
     double bare = 0;
     double wholeCpu = 0; // processor seconds
     double bareCpu = 0;
-    double busyCores = 0; // processor time over wall time of the file work
+    double busyCores = 0;   // processor time over wall time of the file work
+    double untilUpload = 0; // the file work, the records and the bodies: what the upload waits for
 };
 
 // One whole first scan and one bare pass after it; answers their seconds (nothing when the folder cannot be read).
@@ -327,6 +328,8 @@ std::optional<ScanTimes> scanOnce(const QStringList &arguments, QTextStream &out
     const double teardown = seconds(teardownTimer);
     const double whole = seconds(timer);
     const double wholeCpu = processorSeconds() - cpuStart;
+    // The scanner sends the records before it saves the cache, so the upload waits for this much of the scan.
+    const double untilUpload = fileWork + after.records + after.bodies;
     const std::int64_t peak = statusKiB("VmHWM");
     const std::int64_t kept = statusKiB("VmRSS");
     teardownTimer.restart();
@@ -352,10 +355,11 @@ std::optional<ScanTimes> scanOnce(const QStringList &arguments, QTextStream &out
     const double bareCpu = processorSeconds() - bareCpuStart;
     out << "claude-scan: bare on-demand pass over the usage fields " << ms(bare.seconds) << " = "
         << rate(bare.bytes, bare.seconds) << " (" << bare.lines << " lines, " << bare.bytes
-        << " bytes); whole scan / bare = " << QString::number(whole / bare.seconds, 'f', 2) << "; processor time whole "
-        << ms(wholeCpu) << ", bare " << ms(bareCpu) << ", whole / bare " << QString::number(wholeCpu / bareCpu, 'f', 2)
-        << "\n";
-    return ScanTimes{whole, bare.seconds, wholeCpu, bareCpu, fileWorkCpu / fileWork};
+        << " bytes); whole scan / bare = " << QString::number(whole / bare.seconds, 'f', 2)
+        << ", until the upload could go / bare = " << QString::number(untilUpload / bare.seconds, 'f', 2)
+        << "; processor time whole " << ms(wholeCpu) << ", bare " << ms(bareCpu) << ", whole / bare "
+        << QString::number(wholeCpu / bareCpu, 'f', 2) << "\n";
+    return ScanTimes{whole, bare.seconds, wholeCpu, bareCpu, fileWorkCpu / fileWork, untilUpload};
 }
 
 // Busy and total ticks of each processor, from /proc/stat.
@@ -414,7 +418,7 @@ int scan(const QStringList &arguments, QTextStream &out) {
     out << "claude-scan: simdjson front end " << QString::fromStdString(simdjson::get_active_implementation()->name())
         << "\n";
     const int repeat = std::max(1, option(arguments, QStringLiteral("--repeat"), QStringLiteral("1")).toInt());
-    std::vector<double> wholes, bares, ratios, cpuRatios, busyCores;
+    std::vector<double> wholes, bares, ratios, cpuRatios, busyCores, uploadRatios;
     // Only the first run starts from a fresh process: the memory figures of later ones count from a heap that
     // already holds what the first one freed.
     for (int i = 0; i < repeat; ++i) {
@@ -426,11 +430,13 @@ int scan(const QStringList &arguments, QTextStream &out) {
         ratios.push_back(times->whole / times->bare);
         cpuRatios.push_back(times->wholeCpu / times->bareCpu);
         busyCores.push_back(times->busyCores);
+        uploadRatios.push_back(times->untilUpload / times->bare);
     }
     if (repeat > 1) {
         out << "claude-scan: medians of " << repeat << ": whole first scan " << ms(median(wholes)) << ", bare pass "
             << ms(median(bares)) << ", whole / bare " << QString::number(median(ratios), 'f', 2)
-            << " (in processor time " << QString::number(median(cpuRatios), 'f', 2) << "); the file work kept "
+            << " (in processor time " << QString::number(median(cpuRatios), 'f', 2) << "; until the upload could go "
+            << QString::number(median(uploadRatios), 'f', 2) << "); the file work kept "
             << QString::number(median(busyCores), 'f', 1) << " cores busy\n";
     }
     return 0;

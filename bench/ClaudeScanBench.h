@@ -13,6 +13,7 @@ namespace tarnwick::bench {
 //                                  the whole first scan as the scanner runs it (file work, records, upload bodies,
 //                                  the cache saved to HOME/.cache/tarnwick-bench, everything released) with its
 //                                  memory, then a bare simdjson pass over the same logs, and the ratio of the two
+//                                  (and of the part before the cache save, which the upload waits for)
 //   claude-rescan HOME [--threads N]
 //                                  the scanner's cycle, cache save included: first, unchanged, after an appended
 //                                  line, with the bytes each writes
