@@ -1,23 +1,20 @@
 #include "usage/ClaudeSessionScan.h"
 
 #include "usage/ClaudeProjectFolder.h"
+#include "usage/HelperThreads.h"
 
 #include <QDir>
 #include <QFile>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <dirent.h>
-#include <exception>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace tarnwick {
@@ -123,44 +120,6 @@ int workerCount(int threads) {
     return std::max(1, QThread::idealThreadCount());
 }
 
-// The pool whose threads help the caller of a scan, kept from one scan to the next.
-QThreadPool &scanPool() {
-    static QThreadPool pool;
-    return pool;
-}
-
-// Runs work(i) for each i in [0, count) on up to `threads` threads, the caller's included, for the system calls of
-// many files or folders that would otherwise run one after another. The first exception thrown (out of memory, say)
-// is thrown again here once every thread is done.
-template <typename Work> void onThreads(std::size_t count, int threads, const Work &work) {
-    std::atomic<std::size_t> next{0};
-    std::mutex failureLock;
-    std::exception_ptr failure;
-    const auto run = [&] {
-        try {
-            for (std::size_t at = next.fetch_add(1); at < count; at = next.fetch_add(1))
-                work(at);
-        } catch (...) {
-            const std::lock_guard<std::mutex> hold(failureLock);
-            if (!failure)
-                failure = std::current_exception();
-        }
-    };
-    const int helpers = count == 0 ? 0 : int(std::min<std::size_t>(std::size_t(std::max(threads, 1)), count)) - 1;
-    {
-        std::vector<std::jthread> pool;
-        try {
-            for (int i = 0; i < helpers; ++i)
-                pool.emplace_back(run);
-        } catch (const std::system_error &) {
-            // No more threads to be had: the rest runs here.
-        }
-        run();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
 // From this many project folders on, they are listed on several threads at once: a first scan otherwise spends a
 // millisecond or two here on the system calls of one folder after another, before any worker starts reading.
 // The same for the logs whose states the cache holds, looked up at the end of every scan.
@@ -172,8 +131,8 @@ constexpr int maxListingThreads = 8;
 std::vector<std::optional<std::vector<Entry>>> listFolders(const QString &parent,
                                                            const std::vector<const Entry *> &folders, int threads) {
     std::vector<std::optional<std::vector<Entry>>> listings(folders.size());
-    onThreads(folders.size(), folders.size() < listedTogetherFrom ? 1 : std::min(threads, maxListingThreads),
-              [&](std::size_t at) { listings[at] = listFolder(parent + QLatin1Char('/') + folders[at]->name); });
+    onHelperThreads(folders.size(), folders.size() < listedTogetherFrom ? 1 : std::min(threads, maxListingThreads),
+                    [&](std::size_t at) { listings[at] = listFolder(parent + QLatin1Char('/') + folders[at]->name); });
     return listings;
 }
 
@@ -491,30 +450,11 @@ ClaudeSessionScan::Result ClaudeSessionScan::run(const Options &options, ClaudeS
         }
         bytesRead.fetch_add(context.bytesRead());
     };
-    if (workers <= 1) {
-        worker();
-    } else {
-        // The scans' own pool: the caller may itself be a worker of the global pool. It waits for its own helpers
-        // alone, not through the pool, which would join every one of its threads (a millisecond at the end of each
-        // scan); the threads stay for the next scan, and end once idle for the pool's expiry time.
-        QThreadPool &pool = scanPool();
-        pool.setMaxThreadCount(std::max(pool.maxThreadCount(), workers - 1));
-        std::mutex helpersLock;
-        std::condition_variable helpersDone;
-        int helpersLeft = workers - 1;
-        const auto helper = [&] {
-            worker();
-            // Told under the lock: once it is released the caller may return, and these go with its frame.
-            const std::lock_guard<std::mutex> hold(helpersLock);
-            if (--helpersLeft == 0)
-                helpersDone.notify_all();
-        };
-        for (int i = 0; i < workers - 1; ++i)
-            pool.start(helper);
-        worker();
-        std::unique_lock<std::mutex> hold(helpersLock);
-        helpersDone.wait(hold, [&] { return helpersLeft == 0; });
-    }
+    // Each worker runs until every session is done, the caller one of them (with nothing to read, the only one: it
+    // still counts the logs seen). The caller may itself be a worker of the global pool: the helpers come from a
+    // pool of their own.
+    const int threads = std::max(workers, 1);
+    onHelperThreads(std::size_t(threads), threads, [&](std::size_t) { worker(); });
     result.stats.logsSeen = logsSeen.load();
     result.stats.logsRead = logsRead.load();
     result.stats.bytesRead = bytesRead.load();
@@ -544,11 +484,12 @@ void ClaudeSessionScan::removeMissing(ClaudeScannerCache::Files &files) {
     for (auto it = files.begin(); it != files.end(); ++it)
         states.push_back(it);
     std::vector<char> missing(states.size(), 0);
-    onThreads(states.size(), states.size() < lookedUpTogetherFrom ? 1 : std::min(workerCount(0), maxListingThreads),
-              [&](std::size_t at) {
-                  struct stat info {};
-                  missing[at] = ::stat(QFile::encodeName(states[at]->first).constData(), &info) != 0;
-              });
+    onHelperThreads(states.size(),
+                    states.size() < lookedUpTogetherFrom ? 1 : std::min(workerCount(0), maxListingThreads),
+                    [&](std::size_t at) {
+                        struct stat info {};
+                        missing[at] = ::stat(QFile::encodeName(states[at]->first).constData(), &info) != 0;
+                    });
     for (std::size_t at = 0; at < states.size(); ++at) {
         if (missing[at])
             files.erase(states[at]);

@@ -1,5 +1,6 @@
 #include "usage/SessionImportItem.h"
 
+#include "usage/HelperThreads.h"
 #include "usage/JsonWriter.h"
 
 #include <nlohmann/json.hpp>
@@ -8,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <sys/mman.h>
-#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -284,10 +284,6 @@ void prefault(char *data, std::size_t size) {
 #endif
 }
 
-} // namespace
-
-namespace {
-
 // From this size on a body is copied together on a few threads, each faulting in and filling its own stretch: for a
 // first scan's body of tens of megabytes, mapping in the fresh pages and copying the records take several
 // milliseconds on one core, the whole of the time between the file work and the upload.
@@ -333,7 +329,7 @@ std::optional<QByteArray> SessionImportPayload::join(std::span<const EncodedSess
         copyRecords(out, head.size(), sessions, 0, sessions.size());
         return body;
     }
-    // Stretches of about equal bytes, cut between records; the calling thread fills the first.
+    // Stretches of about equal bytes, cut between records, each filled on a thread of its own.
     std::vector<std::size_t> firsts{0};           // each stretch's first record
     std::vector<std::size_t> starts{head.size()}; // and where it starts in the body
     std::size_t at = head.size();
@@ -347,24 +343,11 @@ std::optional<QByteArray> SessionImportPayload::join(std::span<const EncodedSess
     }
     firsts.push_back(sessions.size());
     starts.push_back(size - tail.size());
-    const auto fill = [&](std::size_t stretch) {
+    const std::size_t stretches = firsts.size() - 1;
+    onHelperThreads(stretches, int(stretches), [&](std::size_t stretch) {
         prefault(out + starts[stretch], starts[stretch + 1] - starts[stretch]);
         copyRecords(out, starts[stretch], sessions, firsts[stretch], firsts[stretch + 1]);
-    };
-    {
-        std::vector<std::jthread> helpers;
-        helpers.reserve(firsts.size() - 2);
-        std::size_t stretch = 1;
-        try {
-            for (; stretch + 1 < firsts.size(); ++stretch)
-                helpers.emplace_back(fill, stretch);
-        } catch (const std::system_error &) {
-            // No thread to be had: the stretches left are filled here.
-        }
-        for (; stretch + 1 < firsts.size(); ++stretch)
-            fill(stretch);
-        fill(0);
-    }
+    });
     return body;
 }
 

@@ -1,0 +1,10 @@
+#include "usage/HelperThreads.h"
+
+namespace tarnwick {
+
+QThreadPool &helperThreadPool() {
+    static QThreadPool pool;
+    return pool;
+}
+
+} // namespace tarnwick
