@@ -1,6 +1,7 @@
 #include "agents/AgentFiles.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/ForeignFileEdit.h"
 #include "platform/RegularFile.h"
 #include "platform/TreeRemoval.h"
 
@@ -204,8 +205,22 @@ QString parentOf(const QString &path) {
 
 } // namespace
 
+namespace {
+
+// Any read of an agent's file with content counts for its later edits: an empty file met afterwards is then known
+// to be another program's save half-way.
+void noteSighting(const QString &path, const AgentFiles::ReadResult &result) {
+    if (result.state == AgentFiles::ReadState::readable && !result.bytes.isEmpty()) {
+        platform::FileEditRecord::noteContent(path);
+    }
+}
+
+} // namespace
+
 AgentFiles::ReadResult AgentFiles::read(const QString &path) {
-    return platform::RegularFile::read(path);
+    ReadResult result = platform::RegularFile::read(path);
+    noteSighting(path, result);
+    return result;
 }
 
 std::optional<QByteArray> AgentFiles::readExisting(const QString &path, std::int64_t maxSize) {
@@ -213,6 +228,7 @@ std::optional<QByteArray> AgentFiles::readExisting(const QString &path, std::int
         return std::nullopt;
     }
     ReadResult result = platform::RegularFile::read(path, 0, maxSize);
+    noteSighting(path, result);
     if (result.state == ReadState::readable) {
         return std::move(result.bytes);
     }

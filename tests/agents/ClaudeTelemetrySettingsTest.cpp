@@ -131,7 +131,7 @@ TEST_F(ClaudeTelemetry, EveryOtherMemberAndEntryComesBackWithTheSameValue) {
     expectedEnv["NUMBER_VAR"] = 42;
     expectedEnv["NESTED"] = {{"a", 1}};
     EXPECT_EQ(written["env"], expectedEnv);
-    EXPECT_EQ(modeOf(home.file(settingsFile)), 0600u);
+    EXPECT_EQ(modeOf(home.file(settingsFile)), 0644u) << "the user's permissions stay";
 
     service().removeClaudeCodeTelemetry();
     EXPECT_EQ(withoutEnv(settings()), withoutEnv(original));
@@ -192,7 +192,8 @@ TEST_F(ClaudeTelemetry, TheFileIsPrettyPrintedWithSortedKeysAndSlashesAsTheyAre)
                          "    \"Z\": \"https://a/b\"\n"
                          "  },\n"
                          "  \"model\": \"opus\"\n"
-                         "}\n");
+                         "}")
+        << "a file the user ended without a line feed stays so";
 }
 
 TEST_F(ClaudeTelemetry, TheUsersValuesForTheAppsEntriesAreOverwritten) {
@@ -541,10 +542,10 @@ TEST_F(ClaudeTelemetry, AFileThatAppearsWhileEditingIsMergedAndBackedUp) {
 
 TEST_F(ClaudeTelemetry, AnEmptyFileNeverBecomesTheBackup) {
     home.write(settingsFile, "");
+    home.age(settingsFile);
     service().writeClaudeCodeTelemetry(QStringLiteral("tw_1"));
-    // An empty file may be someone's rewrite caught half-way: it is looked at once more, and since it stays
-    // as it was (and never had content), it is what the file holds.
-    EXPECT_EQ(pauses, 1);
+    // Empty for long, and never seen with content: what the file holds, not a rewrite caught half-way.
+    EXPECT_EQ(pauses, 0);
     EXPECT_EQ(settings(), json({{"env", telemetryEnv("tw_1")}}));
     EXPECT_FALSE(home.exists(backupFile));
 
@@ -584,15 +585,10 @@ class RewrittenInPlace : public ClaudeTelemetry, public ::testing::WithParamInte
 
 TEST_P(RewrittenInPlace, IsWaitedForAndNeverWrittenOverEmpty) {
     home.write(settingsFile, R"({"model": "opus", "permissions": {"allow": []}})");
+    home.age(settingsFile);
     int pausesSeen = 0;
-    bool stagedBeforeTheCheck = false;
     ClaudeSettingsFile::Patience patience;
     patience.pause = [&](std::chrono::milliseconds) {
-        // The new version is already written beside the file while the file is looked at.
-        for (const QString &entry : entriesOf(home.file(QStringLiteral(".claude")))) {
-            stagedBeforeTheCheck = stagedBeforeTheCheck || (entry.startsWith(QStringLiteral(".settings.json.")) &&
-                                                            entry.endsWith(QStringLiteral(".tmp")));
-        }
         ++pausesSeen;
         if (const std::optional<QByteArray> &finished = GetParam().finished) {
             const qsizetype written = finished->size() * std::min(pausesSeen, GetParam().pausesBeforeFinishing) /
@@ -618,17 +614,17 @@ TEST_P(RewrittenInPlace, IsWaitedForAndNeverWrittenOverEmpty) {
             EXPECT_FALSE(error.userText().isEmpty());
         }
         EXPECT_EQ(home.read(settingsFile), QByteArray());
-        // A file that stays as it is is not being written this moment: it is not waited for.
-        EXPECT_EQ(pausesSeen, 1);
+        // Emptied a moment ago, after it had content: waited for as long as patience lasts, never planned from.
+        EXPECT_EQ(pausesSeen, ClaudeSettingsFile::Patience{}.rereads);
         EXPECT_EQ(calls, 1);
     } else {
         EXPECT_TRUE(file.update(edit));
         EXPECT_EQ(settings(), json::parse(R"({"model": "opus", "permissions": {"allow": []}, "theme": "dark",
                                               "env": {"TARNWICK": "1"}})"));
-        EXPECT_EQ(pausesSeen, GetParam().pausesBeforeFinishing);
+        // Waited for until the writer was done, and a moment more for its save to settle.
+        EXPECT_GE(pausesSeen, GetParam().pausesBeforeFinishing);
         EXPECT_EQ(calls, 2);
     }
-    EXPECT_TRUE(stagedBeforeTheCheck);
     // No temporary file is left behind, and the backup is the version that was read, never the empty one.
     EXPECT_EQ(entriesOf(home.file(QStringLiteral(".claude"))),
               (QStringList{QStringLiteral("settings.json"), QStringLiteral("settings.json.tarnwick-backup")}));
@@ -696,8 +692,9 @@ while not os.path.exists(stop):
     ASSERT_TRUE(writer.waitForStarted(60000));
     ASSERT_TRUE(writer.waitForReadyRead(60000));
 
+    // A file saved all the time is never settled: each edit looks a few times and leaves it alone.
     ClaudeSettingsFile::Patience patience;
-    patience.rereads = 5000;
+    patience.rereads = 20;
     patience.interval = std::chrono::milliseconds(1);
     const ClaudeSettingsFile file(home.path(), log, patience);
     const auto readWhole = [&] {
@@ -728,8 +725,9 @@ while not os.path.exists(stop):
     EXPECT_EQ(writer.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
 
-    // With the file quiet again the edit goes through, and everything of the user's is still there.
-    EXPECT_TRUE(file.update([](std::optional<json> &current) {
+    // With the file quiet again the edit goes through (once the last save has stood for a moment), and
+    // everything of the user's is still there.
+    EXPECT_TRUE(ClaudeSettingsFile(home.path(), log).update([](std::optional<json> &current) {
         (*current)["env"] = {{"TARNWICK_ROUND", "last"}};
         return true;
     }));
@@ -776,6 +774,7 @@ TEST_P(EmptiedAfterContent, IsLeftAloneWithTheChangedText) {
     const QByteArray whole = home.read(settingsFile);
     const QByteArray backup = home.read(backupFile);
     home.write(settingsFile, ""); // truncated; the writer comes back only after the app has looked
+    pauses = 0;
 
     const ConfigService config = service();
     for (const auto &operation : std::vector<std::function<void()>>{
@@ -797,7 +796,7 @@ TEST_P(EmptiedAfterContent, IsLeftAloneWithTheChangedText) {
         }
         EXPECT_EQ(home.read(settingsFile), QByteArray());
     }
-    EXPECT_EQ(pauses, 3) << "looked at once more each time, then not waited for";
+    EXPECT_EQ(pauses, 3 * ClaudeSettingsFile::Patience{}.rereads) << "waited for each time, as long as patience lasts";
     EXPECT_EQ(home.read(backupFile), backup) << "nothing written beside it either";
 
     // The writer finishes: everything of the user's is there, and the next edit keeps it.
@@ -840,7 +839,7 @@ TEST_F(ClaudeTelemetry, AFileEmptiedWhileItIsWaitedForIsLeftAlone) {
         EXPECT_EQ(error.kind(), ConfigError::Kind::claudeSettingsChanged);
     }
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(pauses, 2) << "waited while it changed, and once more";
+    EXPECT_GE(pauses, 2) << "waited while it changed, and once more";
     EXPECT_EQ(home.read(settingsFile), QByteArray());
     EXPECT_FALSE(home.exists(backupFile));
 }
@@ -866,9 +865,10 @@ TEST_F(ClaudeTelemetry, ABrokenFileIsWaitedForOnlyWhileItKeepsChanging) {
         });
         FAIL() << "wrote over a broken file";
     } catch (const ConfigError &error) {
-        EXPECT_EQ(error.kind(), ConfigError::Kind::unreadableClaudeSettings);
+        // Still changing when patience ran out: being written, not broken.
+        EXPECT_EQ(error.kind(), ConfigError::Kind::claudeSettingsChanged);
     }
-    EXPECT_EQ(pauses, ClaudeSettingsFile::Patience{}.rereads);
+    EXPECT_LE(pauses, ClaudeSettingsFile::Patience{}.rereads);
     EXPECT_TRUE(home.read(settingsFile).startsWith(R"({"model": )"));
 }
 

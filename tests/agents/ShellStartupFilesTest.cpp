@@ -672,7 +672,9 @@ TEST_F(ShellStartupFilesTest, FifosAreSkippedByTheCheckAndAreAReadErrorWithoutBl
             files().removeShellExports(QString::fromUtf8(name));
             FAIL() << name;
         } catch (const ShellStartupFiles::Error &error) {
-            EXPECT_EQ(error.kind(), ShellStartupFiles::Error::Kind::read) << name;
+            EXPECT_EQ(error.kind(), ShellStartupFiles::Error::Kind::notAFile) << name;
+            EXPECT_TRUE(error.userText().endsWith(QStringLiteral(" is not a regular file, so Tarnwick left it alone")))
+                << error.userText().toStdString();
         }
     }
 }

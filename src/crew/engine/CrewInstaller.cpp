@@ -4,6 +4,7 @@
 #include "crew/team/CrewText.h"
 #include "crew/team/TeamScanner.h"
 #include "platform/AtomicFile.h"
+#include "platform/ForeignFileEdit.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
 #include "platform/SystemLog.h"
@@ -291,9 +292,16 @@ void CrewInstaller::restore(const QString &id) const {
         throw Failure(Failure::Kind::notOurs, id);
     }
     const QByteArray baseline = readBytes(baselineFile(id));
-    AtomicFile::Options options;
-    options.keepMode = true;
-    AtomicFile::write(file, baseline, options);
+    // Claude Code and the user's editor write this file too: never over a save under way.
+    using Plan = platform::ForeignFileEdit::Plan;
+    const platform::ForeignFileEdit::Result result =
+        platform::ForeignFileEdit(file).edit([&](const platform::ForeignFileEdit::Version &, bool) {
+            return Plan{Plan::Action::write, baseline, false, true};
+        });
+    if (result.ending == platform::ForeignFileEdit::Ending::busy ||
+        result.ending == platform::ForeignFileEdit::Ending::changed) {
+        throw AtomicFile::Error(AtomicFile::Error::Kind::replace, file, EAGAIN);
+    }
 }
 
 void CrewInstaller::remove(const QString &id) const {

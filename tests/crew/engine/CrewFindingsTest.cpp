@@ -113,10 +113,13 @@ protected:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     }
+    // The file as it was saved a while ago: not a save still under way, which an edit waits out.
     void put(const QString &path, const QByteArray &bytes) const {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
+        file.close();
+        home.age(QDir(home.path()).relativeFilePath(path));
     }
 };
 
