@@ -74,7 +74,9 @@ void editShared(const QString &path, bool missingIsEmpty,
             }
             return currentBytes(path) == before;
         };
-        if (AtomicFile::write(path, changed->toUtf8(), options) != AtomicFile::Result::abandoned) {
+        // The text was read without its byte order mark; a file that had one keeps it.
+        const QByteArray bytes = crewtext::encodeUtf8(*changed, before && crewtext::hasByteOrderMark(*before));
+        if (AtomicFile::write(path, bytes, options) != AtomicFile::Result::abandoned) {
             return;
         }
     }
