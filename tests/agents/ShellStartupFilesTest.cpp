@@ -874,6 +874,19 @@ TEST_P(ShellCrlfHereDocumentTest, EndsWhereTheShellsEndItAndTheRestKeepsItsMeani
 
 const QByteArray metricsExport = "export OTEL_METRICS_EXPORTER=otlp";
 
+// A CRLF file whose document, opened by `opening` at the end of its line, ends at "EOF\r" (after `indent`): the
+// export after it is commented out, the one inside it left alone.
+ContinuationCase endedAtTheLinesCarriageReturn(const char *name, const QByteArray &opening,
+                                               const QByteArray &indent = {}) {
+    const QByteArray upToTheExport =
+        "START=1\r\n" + opening + "\r\n" + indent + waiting.chopped(1) + "\r\n" + indent + "EOF\r\nAFTER=ran\r\n";
+    return {name,
+            upToTheExport + metricsExport + "\r\n",
+            upToTheExport + removed + metricsExport + "\r\n",
+            {3},
+            {"START", "AFTER", "OTEL_LOGS_EXPORTER"}};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShellCrlfHereDocumentTest,
     ::testing::Values(
@@ -900,20 +913,8 @@ INSTANTIATE_TEST_SUITE_P(
             {"START", "AFTER", "OTEL_LOGS_EXPORTER"}},
         // The line's own carriage return belongs to the delimiter word, quoted or not: "EOF\r" ends the
         // document, "EOF" does not.
-        ContinuationCase{"DelimiterWithTheLinesCarriageReturn",
-                         "START=1\r\n: <<EOF\r\n" + waiting.chopped(1) + "\r\nEOF\r\nAFTER=ran\r\n" + metricsExport +
-                             "\r\n",
-                         "START=1\r\n: <<EOF\r\n" + waiting.chopped(1) + "\r\nEOF\r\nAFTER=ran\r\n" + removed +
-                             metricsExport + "\r\n",
-                         {3},
-                         {"START", "AFTER", "OTEL_LOGS_EXPORTER"}},
-        ContinuationCase{"QuotedDelimiterWithTheLinesCarriageReturn",
-                         "START=1\r\n: <<'EOF'\r\n" + waiting.chopped(1) + "\r\nEOF\r\nAFTER=ran\r\n" + metricsExport +
-                             "\r\n",
-                         "START=1\r\n: <<'EOF'\r\n" + waiting.chopped(1) + "\r\nEOF\r\nAFTER=ran\r\n" + removed +
-                             metricsExport + "\r\n",
-                         {3},
-                         {"START", "AFTER", "OTEL_LOGS_EXPORTER"}},
+        endedAtTheLinesCarriageReturn("DelimiterWithTheLinesCarriageReturn", ": <<EOF"),
+        endedAtTheLinesCarriageReturn("QuotedDelimiterWithTheLinesCarriageReturn", ": <<'EOF'"),
         ContinuationCase{"DelimiterWithTheLinesCarriageReturnIsNotEndedByTheBareWord",
                          "START=1\n: <<EOF\r\n" + waiting + "EOF\n" + metricsExport + "\nEOF\r\n" + followedBy,
                          "START=1\n: <<EOF\r\n" + waiting + "EOF\n" + metricsExport + "\nEOF\r\n" + followedByCleaned,
@@ -927,13 +928,7 @@ INSTANTIATE_TEST_SUITE_P(
                              metricsExport + "\r\n\t\tEOF\n" + followedByCleaned,
                          {3, 5},
                          {"START", "AFTER", "OTEL_LOGS_EXPORTER"}},
-        ContinuationCase{"TabsStrippedBeforeTheCarriageReturn",
-                         "START=1\r\n: <<-EOF\r\n\t" + waiting.chopped(1) + "\r\n\tEOF\r\nAFTER=ran\r\n" +
-                             metricsExport + "\r\n",
-                         "START=1\r\n: <<-EOF\r\n\t" + waiting.chopped(1) + "\r\n\tEOF\r\nAFTER=ran\r\n" + removed +
-                             metricsExport + "\r\n",
-                         {3},
-                         {"START", "AFTER", "OTEL_LOGS_EXPORTER"}},
+        endedAtTheLinesCarriageReturn("TabsStrippedBeforeTheCarriageReturn", ": <<-EOF", "\t"),
         // Inside $(...) alike: the parenthesis after "EOF" is the document's text, not the substitution's end.
         ContinuationCase{"DelimiterWithTheLinesCarriageReturnInASubstitution",
                          "START=$(cat <<EOF\r\nEOF\n)\n" + waiting + "EOF\r\n)\n" + followedBy,
