@@ -104,23 +104,28 @@ public:
     };
 
     Line read(const QString &rawLine) {
-        QString text = rawLine;
-        if (text.endsWith(QLatin1Char('\r'))) {
-            text.chop(1);
-        }
         Line line;
         if (!heredocs_.empty()) {
+            // The shell compares the whole line, a carriage return included: in a file saved with CRLF, a
+            // document opened by `<<EOF` does not end at "EOF\r" but runs on (to the end of the file if need
+            // be), and one opened by `<<EOF\r` ends there. Only `<<-` takes anything off: leading tabs.
             const Heredoc &heredoc = heredocs_.front();
-            QString candidate = text;
+            QStringView candidate(rawLine);
             if (heredoc.stripTabs) {
                 while (candidate.startsWith(QLatin1Char('\t'))) {
-                    candidate.remove(0, 1);
+                    candidate = candidate.mid(1);
                 }
             }
             if (candidate == heredoc.delimiter) {
                 heredocs_.pop_front();
             }
             return line; // a here-document's text, or its end: never a command of its own
+        }
+
+        QString text = rawLine;
+        trailingReturn_ = text.endsWith(QLatin1Char('\r'));
+        if (trailingReturn_) {
+            text.chop(1);
         }
 
         line.topLevel = nest_.empty() && !continued_ && blocks_.empty() && !lost_;
@@ -654,10 +659,13 @@ private:
             word.text += text.at(i++);
         }
         const qsizetype end = wordEnd(text, i);
-        const QString delimiter = delimiterOf(text.mid(i, end - i));
-        word.text += text.mid(i, end - i);
-        if (end > i) {
-            heredocs_.push_back(Heredoc{delimiter, stripTabs});
+        QString written = text.mid(i, end - i);
+        word.text += written;
+        if (end == size && trailingReturn_) {
+            written += QLatin1Char('\r'); // the line's carriage return belongs to the delimiter word
+        }
+        if (!written.isEmpty()) {
+            heredocs_.push_back(Heredoc{delimiterOf(written), stripTabs});
         }
         return end - 1;
     }
@@ -689,7 +697,11 @@ private:
             const QChar c = text.at(i);
             const QChar next = i + 1 < size ? text.at(i + 1) : QChar();
 
-            if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || isBlank(c)) {
+            // A carriage return counts as a blank here, except in a here-document's delimiter word: the shell
+            // takes it as a character of the word there, and the document then ends only at a line that
+            // holds it too.
+            if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || (c == QLatin1Char('\r') && !expectDelimiter_) ||
+                isBlank(c)) {
                 endWord(i);
                 continue;
             }
@@ -787,6 +799,10 @@ private:
             commands_.back().commandPosition = true;
         }
         if (nest_.empty()) {
+            if (expectDelimiter_ && trailingReturn_) {
+                startWord(size); // `<<EOF` saved with CRLF: the delimiter is "EOF\r"
+                word.text += QLatin1Char('\r');
+            }
             endWord(size);
         } else {
             // The word goes on on the next line; it counts for this line as it stands.
@@ -887,6 +903,7 @@ private:
     bool commandPosition_ = true;
     bool expectDelimiter_ = false;
     bool stripTabs_ = false;
+    bool trailingReturn_ = false; // the line being read ended in a carriage return, taken off before it is read
     std::deque<Heredoc> heredocs_;
     std::vector<QString> blocks_;
     bool lost_ = false;

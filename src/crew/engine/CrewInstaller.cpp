@@ -355,8 +355,9 @@ bool CrewInstaller::isCrewFile(const QString &path) {
 }
 
 bool CrewInstaller::hasGuard(const QString &text, const QString &id) {
-    // The lines as the member reader takes them: an editor that saves CR LF or CR keeps the hook in place.
-    const QStringList lines = crewtext::splitLines(text, true);
+    // The lines as the member reader takes them: an editor that saves CR LF or CR, or puts a byte order mark
+    // before the front matter, keeps the hook in place.
+    const QStringList lines = crewtext::splitLines(crewtext::withoutByteOrderMark(text), true);
     const auto trimmed = [](const QString &line) { return crewtext::trimSpacesAndTabs(line); };
     if (trimmed(lines.first()) != QLatin1String("---")) {
         return false;
