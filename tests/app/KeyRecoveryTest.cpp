@@ -677,17 +677,23 @@ void PrintTo(const RemintCase &c, std::ostream *out) {
     *out << c.name;
 }
 
-class RemintTargetTest : public KeyRecoveryTest, public ::testing::WithParamInterface<RemintCase> {};
+class RemintTargetTest : public KeyRecoveryTest, public ::testing::WithParamInterface<RemintCase> {
+protected:
+    // Signed in, every source with its old key, and the refresh answering with a new id token.
+    void arrange() {
+        storeTokens();
+        writeSourceFixtures();
+        run(keychain.save(claudeOldKey, Account::apiKey));
+        run(keychain.save(QStringLiteral("key-id-old"), Account::apiKeyID));
+        tokenReplies.push_back(tokenReply(QStringLiteral("id-new"), std::nullopt));
+    }
+};
 
 } // namespace
 
 TEST_P(RemintTargetTest, TheKeyGoesWhereItsSourceReadsItAndOnlyThatSourceIsTold) {
     const QString type = QString::fromLatin1(GetParam().type);
-    storeTokens();
-    writeSourceFixtures();
-    run(keychain.save(claudeOldKey, Account::apiKey));
-    run(keychain.save(QStringLiteral("key-id-old"), Account::apiKeyID));
-    tokenReplies.push_back(tokenReply(QStringLiteral("id-new"), std::nullopt));
+    arrange();
     const QString newKey = QStringLiteral("tw_new1");
 
     EXPECT_TRUE(run(recovery->remintKey(type)));
@@ -730,11 +736,7 @@ TEST_P(RemintTargetTest, TheKeyGoesWhereItsSourceReadsItAndOnlyThatSourceIsTold)
 // thread keeps turning and nothing is written, nor is the source told of its new key.
 TEST_P(RemintTargetTest, TheKeyIsPutInPlaceOnAWorkerWhileTheMainThreadTurns) {
     const QString type = QString::fromLatin1(GetParam().type);
-    storeTokens();
-    writeSourceFixtures();
-    run(keychain.save(claudeOldKey, Account::apiKey));
-    run(keychain.save(QStringLiteral("key-id-old"), Account::apiKeyID));
-    tokenReplies.push_back(tokenReply(QStringLiteral("id-new"), std::nullopt));
+    arrange();
     HeldWorkers workers;
     KeyRecovery::Dependencies deps = dependencies();
     ConfigService::Dependencies configDependencies{&clock, &debugLog, {}, {}};
