@@ -33,7 +33,8 @@ struct CodexKeyMint {
 // Codex's telemetry table in `config`, but only for a configuration that can take it: a file that could not be
 // written is found before the mint, and then no key is made (one nobody holds would stay live on the account).
 // The configuration is checked and written on a worker. `client` is held weakly from the mint on. `gone()` is
-// asked once the check and once the mint have answered: when it is true, nothing more is done. Nothing is logged: each caller says what it did in its own words.
+// asked once the check and once the mint have answered: when it is true, nothing more is done. Nothing is logged: each
+// caller says what it did in its own words.
 QCoro::Task<CodexKeyMint> mintCodexKey(ConfigService config, APIClient &client, QString idToken,
                                        std::function<bool()> gone);
 

@@ -28,8 +28,9 @@ class DebugLog;
 // first.
 //
 // Everything it needs from the rest of the app comes in as Dependencies, so the application delegate wires it
-// and tests give it fakes. Main thread only; the agents' files are edited on a worker (ConfigService::onWorker). The service clients it makes are its children: destroying it
-// aborts their calls, and a coroutine that was waiting ends without touching it again.
+// and tests give it fakes. Main thread only; the agents' files are edited on a worker (ConfigService::onWorker). The
+// service clients it makes are its children: destroying it aborts their calls, and a coroutine that was waiting ends
+// without touching it again.
 class SourceOperations : public QObject {
     Q_OBJECT
 
