@@ -1,5 +1,6 @@
 // The telemetry entries in Claude Code's ~/.claude/settings.json, and the careful routine that edits that file.
 #include "AgentsTestSupport.h"
+#include "RunTask.h"
 
 #include "agents/ClaudeSettingsFile.h"
 #include "platform/AtomicFile.h"
@@ -9,15 +10,21 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QMetaObject>
 #include <QProcess>
 #include <QSet>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -1039,3 +1046,77 @@ TEST(ConfigErrorValue, IsComparableAndHashable) {
 }
 
 } // namespace
+
+// ---- Off the main thread -----------------------------------------------------------------------------------
+
+// An edit beside a file another program is saving waits for it; handed to a worker, that wait is the worker's:
+// the main thread handles its events meanwhile, and the edit's outcome arrives once the file has settled.
+TEST_F(ClaudeTelemetry, AnEditWaitingForABusyFileWaitsOnAWorkerWhileTheMainThreadTurns) {
+    home.write(settingsFile, ""); // caught mid-save: an in-place writer has just emptied it
+    std::mutex lock;
+    std::condition_variable wake;
+    bool released = false;
+    std::atomic<bool> pausedOnMainThread{false};
+    std::atomic<int> pausesSeen{0};
+    QObject receiver;
+    bool waiting = false;
+    ConfigService::Dependencies dependencies;
+    dependencies.log = &log;
+    dependencies.pause = [&](std::chrono::milliseconds) {
+        if (QThread::currentThread() == receiver.thread()) {
+            pausedOnMainThread = true; // would stall the main thread: told, never waited
+            return;
+        }
+        ++pausesSeen;
+        QMetaObject::invokeMethod(
+            &receiver, [&waiting] { waiting = true; }, Qt::QueuedConnection);
+        std::unique_lock<std::mutex> hold(lock);
+        wake.wait(hold, [&] { return released; });
+    };
+    const ConfigService config(home.path(), std::move(dependencies));
+    auto edit = [](const ConfigService &worker) {
+        worker.writeClaudeCodeTelemetry(QStringLiteral("tw_busy"));
+        return QThread::currentThread();
+    };
+    QCoro::Task<QThread *> task = config.onWorker(std::move(edit));
+
+    // The pause's note reached the main thread while the worker still waits in it.
+    ASSERT_TRUE(tarnwick::test::waitUntil([&] { return waiting; }));
+    int ticks = 0;
+    QTimer::singleShot(0, &receiver, [&ticks] { ++ticks; });
+    ASSERT_TRUE(tarnwick::test::waitUntil([&] { return ticks > 0; }));
+    EXPECT_EQ(home.read(settingsFile), QByteArray()) << "nothing written while the file is busy";
+    // The other program finishes its save; the edit goes on from the version it wrote.
+    home.write(settingsFile, R"({"model": "opus"})");
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        released = true;
+    }
+    wake.notify_all();
+
+    QThread *const ranOn = tarnwick::test::runTask(std::move(task));
+    EXPECT_NE(ranOn, receiver.thread());
+    EXPECT_FALSE(pausedOnMainThread);
+    EXPECT_GE(pausesSeen, 1);
+    EXPECT_EQ(settings(), json({{"model", "opus"}, {"env", telemetryEnv("tw_busy")}}));
+}
+
+// What an edit on a worker throws reaches the caller as itself; what it returns, as it is.
+TEST_F(ClaudeTelemetry, AnEditOnAWorkerHandsBackItsErrorAndItsResult) {
+    home.write(settingsFile, "{ not json");
+    auto refused = [](const ConfigService &worker) { worker.writeClaudeCodeTelemetry(QStringLiteral("tw_1")); };
+    try {
+        tarnwick::test::runTask(service().onWorker(std::move(refused)));
+        ADD_FAILURE() << "no error";
+    } catch (const ConfigError &error) {
+        EXPECT_EQ(error.kind(), ConfigError::Kind::unreadableClaudeSettings);
+    }
+    EXPECT_EQ(home.read(settingsFile), QByteArray("{ not json"));
+
+    home.write(settingsFile, R"({"model": "opus"})");
+    auto written = [](const ConfigService &worker) {
+        worker.writeClaudeCodeTelemetry(QStringLiteral("tw_2"));
+        return worker.claudeSettingsKey();
+    };
+    EXPECT_EQ(tarnwick::test::runTask(service().onWorker(std::move(written))), QStringLiteral("tw_2"));
+}

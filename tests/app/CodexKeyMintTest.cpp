@@ -8,6 +8,7 @@
 #include "service/DebugLogFile.h"
 
 #include "FakeHttpServer.h"
+#include "HeldWorkers.h"
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
 #include "TempHome.h"
@@ -24,6 +25,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 using tarnwick::APIClient;
 using tarnwick::CodexKeyMint;
@@ -179,3 +182,43 @@ INSTANTIATE_TEST_SUITE_P(
                       [](CodexKeyMintTest &fixture) { fixture.duringMint = [&fixture] { fixture.callerGone = true; }; },
                       CodexKeyMint::End::gone, 1, false, false}),
     [](const auto &testInfo) { return std::string(testInfo.param.name); });
+
+// The check before the mint and the write after it each wait on the worker, never on the main thread: while one is
+// held nothing is asked of the service (the check) or written (the write), and the main thread keeps turning.
+TEST_F(CodexKeyMintTest, TheCheckAndTheWriteWaitOnAWorkerWhileTheMainThreadTurns) {
+    home.write(codexConfig, plainConfig);
+    HeldWorkers workers;
+    ConfigService::Dependencies dependencies{&clock, &debugLog, {}, {}};
+    dependencies.startOnWorker = workers.starter();
+    const ConfigService heldConfig(home.path(), dependencies);
+    std::vector<std::pair<qsizetype, QByteArray>> whileHeld; // mints asked, and the file, at each hand-over
+    const std::function<bool()> gone = [] { return false; };
+
+    const HeldRun<CodexKeyMint> held =
+        runHeld(workers, tarnwick::mintCodexKey(heldConfig, client, QStringLiteral("id-token-1"), gone),
+                [&] { whileHeld.emplace_back(mints().size(), home.read(codexConfig)); });
+
+    ASSERT_EQ(held.result.end, CodexKeyMint::End::written);
+    EXPECT_EQ(held.handedOver, 2);
+    EXPECT_EQ(held.ticks, 2);
+    EXPECT_EQ(whileHeld, (std::vector<std::pair<qsizetype, QByteArray>>{{0, plainConfig}, {1, plainConfig}}));
+    EXPECT_EQ(config.codexConfigKey(), QStringLiteral("tw_codexnew"));
+}
+
+TEST_F(CodexKeyMintTest, ACallerGoneWhileTheCheckWaitedMintsNothing) {
+    home.write(codexConfig, plainConfig);
+    HeldWorkers workers;
+    ConfigService::Dependencies dependencies{&clock, &debugLog, {}, {}};
+    dependencies.startOnWorker = workers.starter();
+    const std::function<bool()> gone = [this] { return callerGone; };
+
+    const HeldRun<CodexKeyMint> held = runHeld(
+        workers,
+        tarnwick::mintCodexKey(ConfigService(home.path(), dependencies), client, QStringLiteral("id-token-1"), gone),
+        [this] { callerGone = true; });
+
+    EXPECT_EQ(held.result.end, CodexKeyMint::End::gone);
+    EXPECT_EQ(held.handedOver, 1);
+    EXPECT_TRUE(mints().isEmpty());
+    EXPECT_EQ(home.read(codexConfig), plainConfig);
+}
