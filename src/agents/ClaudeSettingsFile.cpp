@@ -6,8 +6,6 @@
 #include "service/DebugLog.h"
 
 #include <QFile>
-#include <QMetaObject>
-#include <QThread>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -135,14 +133,7 @@ void ClaudeSettingsFile::forgetThisRun() {
 }
 
 void ClaudeSettingsFile::note(const QString &message) const {
-    // The log belongs to its own thread; an edit on a worker hands the line over.
-    if (QThread::currentThread() == log_.thread()) {
-        log_.log(message);
-        return;
-    }
-    DebugLog *log = &log_;
-    QMetaObject::invokeMethod(
-        log, [log, message] { log->log(message); }, Qt::QueuedConnection);
+    log_.logFromAnyThread(message);
 }
 
 bool ClaudeSettingsFile::removesInstead(const std::optional<json> &settings) const {

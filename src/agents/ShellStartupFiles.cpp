@@ -1245,9 +1245,10 @@ ShellStartupFiles::Cleanup ShellStartupFiles::removeShellExports(const QString &
             }
         }
         if (!cleanup.leftAlone.isEmpty()) {
-            log_->log(QStringLiteral("[Config] Left telemetry line(s) %1 of %2 as they were: Tarnwick does not edit "
-                                     "fish's configuration")
-                          .arg(formatLineNumbers(cleanup.leftAlone), file));
+            log_->logFromAnyThread(
+                QStringLiteral("[Config] Left telemetry line(s) %1 of %2 as they were: Tarnwick does not edit "
+                               "fish's configuration")
+                    .arg(formatLineNumbers(cleanup.leftAlone), file));
         }
         return cleanup;
     }
@@ -1350,12 +1351,12 @@ ShellStartupFiles::Cleanup ShellStartupFiles::removeShellExports(const QString &
         throw readError(error, path);
     }
     for (const QString &line : std::as_const(deferred)) {
-        log_->log(line);
+        log_->logFromAnyThread(line);
     }
     if (outcome.ending == platform::ForeignFileEdit::Ending::busy ||
         outcome.ending == platform::ForeignFileEdit::Ending::changed) {
-        log_->log(QStringLiteral("[Config] %1 %2, so another program is writing it; left it alone")
-                      .arg(file, outcome.reason));
+        log_->logFromAnyThread(QStringLiteral("[Config] %1 %2, so another program is writing it; left it alone")
+                                   .arg(file, outcome.reason));
         throw Error(Error::Kind::changed, path);
     }
     cleanup.written = outcome.ending == platform::ForeignFileEdit::Ending::written;

@@ -309,7 +309,8 @@ QCoro::Task<std::optional<QString>> SetupChecks::runFix(Dependencies deps, QStri
         for (const QString &file : config.shellFilesWithTelemetryExports()) {
             ShellStartupFiles::Cleanup cleanup;
             try {
-                cleanup = config.removeShellExports(file);
+                cleanup = co_await config.onWorker(
+                    [file](const ConfigService &service) { return service.removeShellExports(file); });
             } catch (...) {
                 co_return QStringLiteral("Failed to fix ") + file + QStringLiteral(": ") +
                     errorText(std::current_exception());

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QMetaObject>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QThread>
@@ -103,6 +104,15 @@ DebugLog::~DebugLog() {
     if (file_) {
         file_->setFailureObserver({});
     }
+}
+
+void DebugLog::logFromAnyThread(const QString &message) {
+    if (QThread::currentThread() == thread()) {
+        log(message);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, message] { log(message); }, Qt::QueuedConnection);
 }
 
 void DebugLog::log(const QString &message) {

@@ -61,6 +61,9 @@ public:
 
     // Redacts `message`, appends it to the entries and queues it for the file. Never fails.
     void log(const QString &message);
+    // The same from any thread: on the log's own thread at once, from another handed over to it (an edit of an
+    // agent's file runs on a worker).
+    void logFromAnyThread(const QString &message);
 
     const QList<Entry> &entries() const { return entries_; }
     int maxEntryCount() const { return maxEntries; }

@@ -685,6 +685,26 @@ json SoundCueInstaller::removingMarkedEntries(const json &hooks) {
     return result;
 }
 
+namespace {
+
+// Whether the user's own version of Claude Code's settings, kept in the one-time backup, had an empty "hooks"
+// object: taking the app's entries out again leaves that object as the user had it.
+bool hadEmptyHooks(const QString &backup) {
+    constexpr std::int64_t sizeLimit = std::int64_t(64) << 20;
+    const std::optional<QByteArray> bytes = platform::RegularFile::bytes(backup, 0, sizeLimit);
+    if (!bytes) {
+        return false;
+    }
+    const std::optional<json> original = AgentFiles::parseJson(*bytes, AgentFiles::Numbers::keepText);
+    if (!original || !original->is_object()) {
+        return false;
+    }
+    const auto found = original->find("hooks");
+    return found != original->end() && found->is_object() && found->empty();
+}
+
+} // namespace
+
 ClaudeSettingsFile SoundCueInstaller::claudeSettingsFile() const {
     DebugLog &log = dependencies_.log ? *dependencies_.log : DebugLog::shared();
     if (dependencies_.claudePatience) {
@@ -708,7 +728,8 @@ void SoundCueInstaller::installClaude(const SoundCueSettings &settings) const {
                 throw Failure(Failure::Kind::unreadableSettings);
             }
             hooks = *found;
-            keepEmptyHooks = hooks.empty();
+            // Empty now, or empty in the user's own version before the app's entries went in.
+            keepEmptyHooks = hooks.empty() || hadEmptyHooks(claudeSettingsFile().backupPath());
         }
         hooks = removingMarkedEntries(hooks);
         skipped.clear();

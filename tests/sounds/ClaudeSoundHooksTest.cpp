@@ -331,7 +331,8 @@ TEST_F(ClaudeSoundHooksTest, aFileWithNothingOfTheAppsToChangeIsNeverWritten) {
         bool comesBackAfterOnAndOff; // the same object once the app's entries are gone again
     } cases[] = {
         {"an empty event", "{\n    \"hooks\": {\n        \"PreToolUse\": []\n    }\n}\n", true},
-        {"an empty hooks object", R"({"hooks": {}})", false},
+        // The user's own empty object stays, though the version the cues are switched off on held the app's entries.
+        {"an empty hooks object", R"({"hooks": {}})", true},
         {"tabs and empty events beside a user's entry",
          "{\n\t\"model\": \"opus\",\n\t\"hooks\": {\"SubagentStop\": [], \"PreToolUse\": [{\"matcher\": \"Bash\", "
          "\"hooks\": []}]}\n}",
