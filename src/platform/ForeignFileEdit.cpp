@@ -403,7 +403,6 @@ ForeignFileEdit::Result ForeignFileEdit::edit(const Planner &planner) const {
     for (bool again = false;; again = true) {
         const Plan plan = planner(base->version, again);
         std::optional<Look> changed; // the version found in the file's place instead of the base
-        // Whether `now` is still the version planned from; otherwise it is kept for the next round.
         // Whether the file still holds the version planned from; otherwise what it holds is kept for the next round.
         const auto recheck = [&] {
             if (options_.beforeReplace) {
@@ -450,9 +449,8 @@ ForeignFileEdit::Result ForeignFileEdit::edit(const Planner &planner) const {
             AtomicFile::Options options;
             options.mode = options_.newFileMode;
             options.keepMode = true;
+            // A dotfiles twin stays the same file: written in its own inode, after the re-check alone.
             options.keepHardLinks = true;
-            // A file the user links to from elsewhere is edited where it lives; a link to nothing is no place
-            // to make one.
             options.beforeReplace = [&] {
                 if (!recheck()) {
                     return false;

@@ -63,8 +63,8 @@ public:
 // - Re-check and replace. The new version is staged and synced beside the file, compared with the base right
 //   before it goes in, then swapped in with renameat2(RENAME_EXCHANGE) and what was swapped out compared with the
 //   base once more: a save that slipped in is swapped back into place. A version found changed is planned once more
-//   (`again`); a second change ends the edit `changed`. Where the file system refuses the exchange, the re-check
-//   alone decides.
+//   (`again`); a second change ends the edit `changed`. Where the file system refuses the exchange, and for a file
+//   with other hard links (written in its own inode), the re-check alone decides.
 // - What stays the user's: the file's permissions (a file its owner cannot write is refused: AtomicFile::Error,
 //   Kind::readOnly, before anything is made), its hard links (written into the same inode), a symbolic link (its
 //   target is edited), a UTF-8 byte-order mark (the planner sees the text without it; it is put back) and, for a
