@@ -268,20 +268,6 @@ std::optional<QByteArray> AgentFiles::readExisting(const QString &path, std::int
     throw AtomicFile::Error(AtomicFile::Error::Kind::read, path, result.errorNumber != 0 ? result.errorNumber : ENOENT);
 }
 
-void AgentFiles::writeBackup(const QString &path, const QString &backup, const QByteArray &bytes, mode_t fallbackMode) {
-    mode_t mode = fallbackMode;
-    struct stat info = {};
-    const bool regular = ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
-    if (regular) {
-        mode = info.st_mode & 0777;
-    }
-    AtomicFile::write(backup, bytes, AtomicFile::Options{.mode = mode});
-    if (regular) {
-        const struct timespec times[2] = {info.st_atim, info.st_mtim};
-        ::utimensat(AT_FDCWD, QFile::encodeName(backup).constData(), times, 0); // the bytes are what matters
-    }
-}
-
 void AgentFiles::removeMadeFile(const QString &path, const QString &within) {
     const QString failure = platform::TreeRemoval::remove(path, within);
     if (!failure.isEmpty()) {

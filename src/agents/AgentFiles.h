@@ -34,12 +34,6 @@ public:
     static std::optional<QByteArray> readExisting(const QString &path,
                                                   std::int64_t maxSize = std::numeric_limits<std::int64_t>::max());
 
-    // Writes the one-time backup `backup` of the file at `path` from `bytes`, the version that was read (a
-    // second read could catch another program's rewrite half-way, and that would be the backup for good), with
-    // the file's permissions and modification time as a copy would have them (`fallbackMode` when the file is
-    // gone). Throws AtomicFile::Error.
-    static void writeBackup(const QString &path, const QString &backup, const QByteArray &bytes, mode_t fallbackMode);
-
     // Removes a file the app made, never following a link on the way down from `within` (the home folder).
     // Throws std::runtime_error ("Could not remove <path>: <reason>").
     static void removeMadeFile(const QString &path, const QString &within);

@@ -305,27 +305,41 @@ QCoro::Task<std::optional<QString>> SetupChecks::runFix(Dependencies deps, QStri
     const TelemetryOverrides readers(config.homeDirectory(), ConfigService::telemetryEnvironment(), deps.overrides);
 
     if (id == QLatin1String("shell")) {
-        QStringList leftAlone;
-        for (const QString &file : config.shellFilesWithTelemetryExports()) {
-            ShellStartupFiles::Cleanup cleanup;
-            try {
-                cleanup = co_await config.onWorker(
-                    [file](const ConfigService &service) { return service.removeShellExports(file); });
-            } catch (...) {
-                co_return QStringLiteral("Failed to fix ") + file + QStringLiteral(": ") +
-                    errorText(std::current_exception());
+        // Every file in one job on a worker: an edit waits while another program is saving the file.
+        struct ShellFix {
+            QStringList written;
+            QStringList leftAlone;
+            std::optional<QString> failure;
+        };
+        const ShellFix fix = co_await config.onWorker([](const ConfigService &service) {
+            ShellFix done;
+            for (const QString &file : service.shellFilesWithTelemetryExports()) {
+                try {
+                    const ShellStartupFiles::Cleanup cleanup = service.removeShellExports(file);
+                    if (cleanup.written) {
+                        done.written << file;
+                    }
+                    // Lines that were not safe to change stay; the answer says which, so the warning that comes
+                    // back is explained.
+                    if (const QString text = cleanup.userText(); !text.isEmpty()) {
+                        done.leftAlone << text;
+                    }
+                } catch (...) {
+                    done.failure = QStringLiteral("Failed to fix ") + file + QStringLiteral(": ") +
+                                   errorText(std::current_exception());
+                    break;
+                }
             }
-            if (cleanup.written) {
-                log(QStringLiteral("Removed OTEL exports from ") + file);
-            }
-            // Lines that were not safe to change stay; the answer says which, so the warning that comes back
-            // is explained.
-            if (const QString text = cleanup.userText(); !text.isEmpty()) {
-                leftAlone << text;
-            }
+            return done;
+        });
+        for (const QString &file : fix.written) {
+            log(QStringLiteral("Removed OTEL exports from ") + file);
         }
-        if (!leftAlone.isEmpty()) {
-            co_return leftAlone.join(QLatin1Char(' '));
+        if (fix.failure) {
+            co_return fix.failure;
+        }
+        if (!fix.leftAlone.isEmpty()) {
+            co_return fix.leftAlone.join(QLatin1Char(' '));
         }
         co_return std::nullopt;
     }
