@@ -2,6 +2,7 @@
 #include "service/ErrorText.h"
 
 #include "agents/CodexTelemetryConfig.h"
+#include "app/MintedKeyRevocation.h"
 #include "app/SourceNames.h"
 #include "service/APIClient.h"
 #include "service/APIError.h"
@@ -293,7 +294,19 @@ QCoro::Task<void> SourceOperations::addSource(QString type) {
         throw NetworkError(QNetworkReply::OperationCanceledError, QStringLiteral("Cancelled"));
     }
 
-    self->putKeyInPlace(type, minted.key);
+    std::exception_ptr placing;
+    try {
+        self->putKeyInPlace(type, minted.key);
+    } catch (...) {
+        placing = std::current_exception();
+    }
+    if (placing) {
+        // A key nobody reads would stay live on the account; one an agent's file took before the failure is in use.
+        if (!MintedKeyRevocation::isHeld(self->dependencies_.config, minted.key)) {
+            co_await MintedKeyRevocation::revoke(*scope.client, minted, &self->log());
+        }
+        std::rethrow_exception(placing);
+    }
     // Only the public start of the key, however long the prefix the service sent.
     self->log().log(QStringLiteral("Added ") + SourceNames::displayName(type) + QStringLiteral(" with key ") +
                     keyPrefix(minted.keyPrefix));

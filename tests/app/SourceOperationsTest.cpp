@@ -23,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -722,6 +723,84 @@ TEST_F(SourceOperationsTest, AConfigurationThatCannotBeWrittenIsThrownAfterTheMi
     EXPECT_FALSE(config().configuredSourceKey(QStringLiteral("claude-code")).has_value());
     EXPECT_TRUE(messages().filter(QStringLiteral("Added ")).isEmpty());
 }
+
+// ---- A key that could not be put in place --------------------------------------------------------------
+
+struct UnplacedKeyCase {
+    const char *name;
+    const char *type;
+    QString key;
+    std::function<void(const TempHome &)> before;     // arranged before the add
+    std::function<void(const TempHome &)> duringMint; // done while the service makes the key
+    bool revoked;                                     // nothing held the key, so it was revoked
+};
+
+void PrintTo(const UnplacedKeyCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class UnplacedKeyTest : public SourceOperationsTest, public ::testing::WithParamInterface<UnplacedKeyCase> {};
+
+void blockSourceList(const TempHome &home) {
+    home.write(QStringLiteral(".tarnwick"), "a file where the folder goes");
+}
+
+TEST_P(UnplacedKeyTest, IsRevokedUnlessAnAgentsFileTookItBeforeTheFailure) {
+    const UnplacedKeyCase &c = GetParam();
+    const QString type = QString::fromLatin1(c.type);
+    if (c.before) {
+        c.before(home);
+    }
+    server.route("POST", QStringLiteral("/v1/api-keys"), [&](const RecordedRequest &) {
+        if (c.duringMint) {
+            c.duringMint(home);
+        }
+        return FakeResponse::json(201, mintedBody(c.key, c.key.left(10)));
+    });
+    server.routePrefix("DELETE", QStringLiteral("/v1/api-keys/"),
+                       [](const RecordedRequest &) { return FakeResponse::text(204, {}); });
+
+    EXPECT_ANY_THROW(runTask(operations->addSource(type)));
+
+    QStringList revokes;
+    for (const RecordedRequest &request : server.requests()) {
+        if (request.method == "DELETE") {
+            revokes.append(request.path + QStringLiteral(" by ") + QString::fromUtf8(request.header("x-api-key")));
+        }
+    }
+    EXPECT_EQ(revokes, c.revoked ? QStringList{QStringLiteral("/v1/api-keys/key-id-1 by ") + c.key} : QStringList());
+    const QStringList revokedLines = messages().filter(QStringLiteral("[Tarnwick] Revoked"));
+    EXPECT_EQ(revokedLines, c.revoked ? QStringList{QStringLiteral("[Tarnwick] Revoked the unused API key key-id-1: it "
+                                                                   "could not be put in place")}
+                                      : QStringList());
+    EXPECT_TRUE(messages().filter(QStringLiteral("Added ")).isEmpty());
+    EXPECT_TRUE(scannerCalls.isEmpty());
+    for (const QString &line : messages()) {
+        EXPECT_FALSE(line.contains(c.key)) << line.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnplacedKeyTest,
+    ::testing::Values(UnplacedKeyCase{"ClaudeSettingsNotAnObject",
+                                      "claude-code",
+                                      claudeKey,
+                                      [](const TempHome &home) {
+                                          home.write(QStringLiteral(".claude/settings.json"), "[1, 2]");
+                                      },
+                                      {},
+                                      true},
+                      // Claude Code's settings carry the key before the source list fails: Claude Code sends with it.
+                      UnplacedKeyCase{"ClaudeSourceListBlocked", "claude-code", claudeKey, blockSourceList, {}, false},
+                      UnplacedKeyCase{"CodexConfigurationGoesDuringTheMint",
+                                      "codex",
+                                      codexKey,
+                                      {},
+                                      [](const TempHome &home) { home.mkdir(QStringLiteral(".codex/config.toml")); },
+                                      true},
+                      UnplacedKeyCase{"CodexSourceListBlocked", "codex", codexKey, blockSourceList, {}, false},
+                      UnplacedKeyCase{"VibeSourceListBlocked", "mistral-vibe", vibeKey, blockSourceList, {}, true}),
+    [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace
 } // namespace tarnwick::test
