@@ -9,6 +9,7 @@
 #include "service/DebugLogFile.h"
 
 #include "FakeHttpServer.h"
+#include "KeyRevocations.h"
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
 #include "TempHome.h"
@@ -92,17 +93,7 @@ public:
         return runTask(tarnwick::mintCodexKey(config, client, QStringLiteral("id-token-1"), gone, &debugLog), 20s);
     }
     QList<RecordedRequest> mints() const { return server.requestsTo(QStringLiteral("/v1/api-keys")); }
-    // The revocations asked for, each as "<key id> by <the key that asked>".
-    QStringList revokes() const {
-        QStringList asked;
-        for (const RecordedRequest &request : server.requests()) {
-            if (request.method == "DELETE" && request.path.startsWith(QStringLiteral("/v1/api-keys/"))) {
-                asked.append(request.path.mid(QStringLiteral("/v1/api-keys/").size()) + QStringLiteral(" by ") +
-                             QString::fromUtf8(request.header("x-api-key")));
-            }
-        }
-        return asked;
-    }
+    QStringList revokes() const { return keyRevocations(server); }
     QStringList lines() const {
         QStringList out;
         for (const DebugLog::Entry &entry : debugLog.entries()) {

@@ -17,6 +17,7 @@
 
 #include "DBusHarness.h"
 #include "FakeHttpServer.h"
+#include "KeyRevocations.h"
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
 #include "TempHome.h"
@@ -282,17 +283,7 @@ protected:
     }
 
     QList<RecordedRequest> mintRequests() const { return server.requestsTo(QStringLiteral("/v1/api-keys")); }
-    // The revocations asked for, each as "<key id> by <the key that asked>".
-    QStringList revokes() const {
-        QStringList asked;
-        for (const RecordedRequest &request : server.requests()) {
-            if (request.method == "DELETE" && request.path.startsWith(QStringLiteral("/v1/api-keys/"))) {
-                asked.append(request.path.mid(QStringLiteral("/v1/api-keys/").size()) + QStringLiteral(" by ") +
-                             QString::fromUtf8(request.header("x-api-key")));
-            }
-        }
-        return asked;
-    }
+    QStringList revokes() const { return keyRevocations(server); }
     QList<RecordedRequest> tokenRequests() const { return server.requestsTo(QStringLiteral("/oauth2/token")); }
 
     static json bodyOf(const RecordedRequest &request) { return json::parse(request.body.toStdString()); }

@@ -8,6 +8,7 @@
 #include "service/ServiceConfig.h"
 
 #include "FakeHttpServer.h"
+#include "KeyRevocations.h"
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
 #include "TempHome.h"
@@ -762,13 +763,7 @@ TEST_P(UnplacedKeyTest, IsRevokedUnlessAnAgentsFileTookItBeforeTheFailure) {
 
     EXPECT_ANY_THROW(runTask(operations->addSource(type)));
 
-    QStringList revokes;
-    for (const RecordedRequest &request : server.requests()) {
-        if (request.method == "DELETE") {
-            revokes.append(request.path + QStringLiteral(" by ") + QString::fromUtf8(request.header("x-api-key")));
-        }
-    }
-    EXPECT_EQ(revokes, c.revoked ? QStringList{QStringLiteral("/v1/api-keys/key-id-1 by ") + c.key} : QStringList());
+    EXPECT_EQ(keyRevocations(server), c.revoked ? QStringList{QStringLiteral("key-id-1 by ") + c.key} : QStringList());
     const QStringList revokedLines = messages().filter(QStringLiteral("[Tarnwick] Revoked"));
     EXPECT_EQ(revokedLines, c.revoked ? QStringList{QStringLiteral("[Tarnwick] Revoked the unused API key key-id-1: it "
                                                                    "could not be put in place")}

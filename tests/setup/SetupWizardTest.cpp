@@ -20,6 +20,7 @@
 #include "DBusHarness.h"
 #include "FakeGuideEnvironment.h"
 #include "FakeHttpServer.h"
+#include "KeyRevocations.h"
 #include "RunTask.h"
 #include "TempHome.h"
 
@@ -233,17 +234,7 @@ public:
         }
         return posts;
     }
-    // The revocations asked for, each as "<key id> by <the key that asked>".
-    QStringList revokes() const {
-        QStringList asked;
-        for (const RecordedRequest &request : server.requests()) {
-            if (request.method == "DELETE" && request.path.startsWith(QStringLiteral("/v1/api-keys/"))) {
-                asked.append(request.path.mid(QStringLiteral("/v1/api-keys/").size()) + QStringLiteral(" by ") +
-                             QString::fromUtf8(request.header("x-api-key")));
-            }
-        }
-        return asked;
-    }
+    QStringList revokes() const { return keyRevocations(server); }
     int requestsWith(const QByteArray &method, const QString &path) const {
         int count = 0;
         for (const RecordedRequest &request : server.requests()) {
