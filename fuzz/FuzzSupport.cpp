@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
@@ -100,3 +101,17 @@ Split splitInput(const std::uint8_t *data, std::size_t size) {
 }
 
 } // namespace tarnwick::fuzz
+
+// A run asked for under a locale (TARNWICK_FUZZ_LOCALE: scripts/fuzz.sh runs the readers of JSON and TOML a second
+// time under a German one, which writes 1.5 as "1,5") is under it from the first input on, in the environment too,
+// so the QCoreApplication that home() makes takes the same one, as the app's does. Every target links this.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    const char *locale = std::getenv("TARNWICK_FUZZ_LOCALE");
+    if (locale == nullptr || *locale == '\0') {
+        return 0;
+    }
+    qputenv("LC_ALL", locale);
+    qputenv("LANG", locale);
+    tarnwick::fuzz::check(std::setlocale(LC_ALL, "") != nullptr, "the locale asked for does not load (LOCPATH?)");
+    return 0;
+}

@@ -13,6 +13,10 @@
 # Mistral Vibe hooks edits (scripts/check-toml-outputs.py), dash -n, bash -n and bash -x the shell start-up
 # clean-up (scripts/check-shell-outputs.py, at most FUZZ_CHECK_SECONDS, default 90).
 #
+# The targets that read JSON or TOML run a second time under FUZZ_LOCALE (default de_DE.UTF-8, which writes 1.5
+# as "1,5"; empty: no second run), made first with tests/support/make-locale.sh into build/fuzz/locales; their
+# lines and crashes are named <name>@<locale>.
+#
 # FUZZ_JOBS targets run at once (default: the number of cores, each target on one). FUZZ_TARGETS limits the
 # run to the names given (space-separated). Ends with status 1 when any target found a crash or a checker
 # found a broken property.
@@ -31,14 +35,25 @@ targets=${FUZZ_TARGETS:-$(cat "$build/fuzz/targets.txt")}
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-fuzz-run.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
+# The targets that read JSON or TOML: also run under FUZZ_LOCALE.
+locale_targets="aws_replies claude_credentials claude_cues claude_jsonl claude_settings codex_config codex_hooks
+    codex_jsonl community_records cost_snapshot crew_calendar disk_scanner github_replies json_field session_log
+    team_transcripts telemetry_overrides vibe_hooks vibe_session wire_json worktree_sharing"
+locale=${FUZZ_LOCALE-de_DE.UTF-8}
+
+# One run: a target's name, or <name>@<locale> for its run under that locale.
 run_one() {
-    local name=$1
+    local run=$1
+    local name=${run%@*}
     local seeds=fuzz/corpus/$name
     local corpus artifacts
-    artifacts=$work/artifacts/$name/
+    if [ "$run" != "$name" ]; then
+        export TARNWICK_FUZZ_LOCALE=${run#*@} LOCPATH=$build/locales
+    fi
+    artifacts=$work/artifacts/$run/
     mkdir -p "$artifacts"
     if [ "$ci" = 1 ]; then
-        corpus=$work/corpus/$name
+        corpus=$work/corpus/$run
     else
         corpus=$build/corpus/$name
     fi
@@ -48,42 +63,46 @@ run_one() {
     # Leak checks are off: the Qt objects some code keeps for the process are not leaks of one input.
     ASAN_OPTIONS=detect_leaks=0:${ASAN_OPTIONS:-} UBSAN_OPTIONS=print_stacktrace=1:${UBSAN_OPTIONS:-} \
         "$bin/${name}_fuzz" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 -print_final_stats=1 \
-        -artifact_prefix="$artifacts" "$corpus" "$seeds" >"$work/$name.log" 2>&1 || status=$?
+        -artifact_prefix="$artifacts" "$corpus" "$seeds" >"$work/$run.log" 2>&1 || status=$?
     local found checked=0
     found=$(find "$artifacts" -type f | sort)
     if [ "$status" -eq 0 ] && [ -z "$found" ] && [ -n "$(checker "$name")" ]; then
         # What each input of the corpus gives, for the second reader.
-        local outputs=$work/outputs/$name
+        local outputs=$work/outputs/$run
         mkdir -p "$outputs"
         ASAN_OPTIONS=detect_leaks=0:${ASAN_OPTIONS:-} TARNWICK_FUZZ_OUTPUTS=$outputs \
             "$bin/${name}_fuzz" -runs=0 -timeout=25 -rss_limit_mb=2560 -artifact_prefix="$artifacts" "$corpus" \
-            "$seeds" >"$work/$name.replay.log" 2>&1 || status=$?
+            "$seeds" >"$work/$run.replay.log" 2>&1 || status=$?
         found=$(find "$artifacts" -type f | sort)
-        $(checker "$name") "$outputs" >"$work/$name.check.log" 2>&1 || checked=$?
-        sed "s/^/fuzz: $name: /" "$work/$name.check.log"
+        $(checker "$name") "$outputs" >"$work/$run.check.log" 2>&1 || checked=$?
+        sed "s/^/fuzz: $run: /" "$work/$run.check.log"
         if [ "$checked" -ne 0 ]; then
-            echo "fuzz: $name: FAILED (the second reader found a broken property; inputs in fuzz/crashes/$name/)"
-            mkdir -p "fuzz/crashes/$name"
-            grep -o '[0-9a-f]\{40\}' "$work/$name.check.log" | sort -u | while read -r input; do
+            echo "fuzz: $run: FAILED (the second reader found a broken property; inputs in fuzz/crashes/$run/)"
+            mkdir -p "fuzz/crashes/$run"
+            grep -o '[0-9a-f]\{40\}' "$work/$run.check.log" | sort -u | while read -r input; do
                 for file in "$outputs/$input/"*; do
-                    cp "$file" "fuzz/crashes/$name/$input-$(basename "$file")"
+                    cp "$file" "fuzz/crashes/$run/$input-$(basename "$file")"
                 done
             done
             return 1
         fi
     fi
     if [ "$status" -eq 0 ] && [ -z "$found" ]; then
-        echo "fuzz: $name: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$work/$name.log" |
+        echo "fuzz: $run: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$work/$run.log" |
             grep -o '[0-9]*$' || echo '?') runs in ${seconds} s, no crash"
         return 0
     fi
-    echo "fuzz: $name: FAILED (exit status $status)"
-    tail -n 60 "$work/$name.log" | sed "s/^/  $name| /"
-    mkdir -p "fuzz/crashes/$name"
+    echo "fuzz: $run: FAILED (exit status $status)"
+    tail -n 60 "$work/$run.log" | sed "s/^/  $run| /"
+    mkdir -p "fuzz/crashes/$run"
+    local replay=""
+    if [ "$run" != "$name" ]; then
+        replay="TARNWICK_FUZZ_LOCALE=${run#*@} LOCPATH=$build/locales "
+    fi
     for artifact in $found; do
-        cp "$artifact" "fuzz/crashes/$name/"
-        echo "fuzz: $name: saved fuzz/crashes/$name/$(basename "$artifact")"
-        echo "fuzz: replay: $bin/${name}_fuzz fuzz/crashes/$name/$(basename "$artifact")"
+        cp "$artifact" "fuzz/crashes/$run/"
+        echo "fuzz: $run: saved fuzz/crashes/$run/$(basename "$artifact")"
+        echo "fuzz: replay: $replay$bin/${name}_fuzz fuzz/crashes/$run/$(basename "$artifact")"
     done
     return 1
 }
@@ -104,9 +123,21 @@ for name in $targets; do
     fi
 done
 
-echo "fuzz: $(echo "$targets" | wc -w) targets, ${seconds} s each, ${jobs} at once"
+runs=$targets
+if [ -n "$locale" ]; then
+    for name in $targets; do
+        if [[ " $(echo $locale_targets) " == *" $name "* ]]; then
+            runs="$runs $name@$locale"
+        fi
+    done
+    if [ "$runs" != "$targets" ]; then
+        sh tests/support/make-locale.sh "$build/locales"
+    fi
+fi
+
+echo "fuzz: $(echo "$runs" | wc -w) runs of $(echo "$targets" | wc -w) targets, ${seconds} s each, ${jobs} at once"
 failed=0
-printf '%s\n' $targets | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' _ {} || failed=1
+printf '%s\n' $runs | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' _ {} || failed=1
 if [ "$failed" -ne 0 ]; then
     echo "fuzz: crashes found (see fuzz/crashes/)" >&2
     exit 1

@@ -30,6 +30,8 @@ packages=(
     nodejs
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth dbus dbus-bin dbus-daemon python3-dbusmock python3-dbus gnome-keyring libsecret-tools
+    # the sources localedef makes the German locale from, for the tests and fuzz runs under it
+    locales
     desktop-file-utils xdg-utils
     # the accessibility test: the at-spi stack a screen reader uses, its Python bindings, and a window manager
     # (Alt+F4 closes a window there, as on most desktops)

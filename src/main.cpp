@@ -3,6 +3,7 @@
 #include "app/AppQmlModules.h"
 #include "app/SchemeHandlerRegistration.h"
 #include "app/SingleInstance.h"
+#include "platform/CNumberLocale.h"
 #include "platform/DisplaySession.h"
 #include "platform/ProcessRunner.h"
 #include "platform/UnixSignalWatcher.h"
@@ -103,6 +104,9 @@ int main(int argc, char *argv[]) {
 
     // A QApplication: where no StatusNotifierItem host runs, the tray icon is a widget embedded in the tray.
     QApplication app(argumentCount, arguments.data());
+    // Qt has set every locale category from the environment; numbers stay in the C locale, as every file the app
+    // reads and writes holds them.
+    tarnwick::platform::CNumberLocale::adoptForProcess();
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setApplicationVersion(tarnwick::AppIdentity::appVersion());
     QApplication::setDesktopFileName(QStringLiteral("tarnwick"));

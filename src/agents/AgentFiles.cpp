@@ -1,6 +1,8 @@
 #include "agents/AgentFiles.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/CNumberLocale.h"
+#include "platform/ForeignFileEdit.h"
 #include "platform/RegularFile.h"
 #include "platform/TreeRemoval.h"
 
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <fcntl.h>
 #include <stdexcept>
+#include <stdlib.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,6 +102,26 @@ std::optional<Decimal> decimalOf(const std::string &text) {
     return result;
 }
 
+// A number's token as it stands in the file, and its value. The parser puts the C library's decimal point in
+// place of the file's "." and reads the token in the calling thread's locale, so under a comma-decimal locale the
+// token comes as "1,5" (or with the first byte of a longer point). A number's text holds nothing but number
+// characters, so whatever else is there was the point; the value is read again in the C locale.
+struct NumberToken {
+    std::string text;
+    double value = 0;
+};
+
+NumberToken numberInFile(const std::string &token) {
+    NumberToken number{token, 0};
+    for (char &c : number.text) {
+        if (!isNumberCharacter(c)) {
+            c = '.';
+        }
+    }
+    number.value = ::strtod_l(number.text.c_str(), nullptr, platform::CNumberLocale::handle());
+    return number;
+}
+
 // Whether printing `value` gives back the number `text` stood for.
 bool holdsExactly(double value, const std::string &text) {
     const std::optional<Decimal> written = decimalOf(text);
@@ -138,11 +161,16 @@ public:
     bool boolean(bool value) { return put(value); }
     bool number_integer(json::number_integer_t value) { return put(value); }
     bool number_unsigned(json::number_unsigned_t value) { return put(value); }
-    bool number_float(json::number_float_t value, const json::string_t &text) {
-        if (keepNumbers_ && !holdsExactly(value, text)) {
-            return put(keptNumberMarker() + text);
+    bool number_float(json::number_float_t, const json::string_t &token) {
+        const NumberToken number = numberInFile(token);
+        // Too large for a double: refused, as the parser refuses it where its own reading sees it.
+        if (!std::isfinite(number.value)) {
+            return false;
         }
-        return put(value);
+        if (keepNumbers_ && !holdsExactly(number.value, number.text)) {
+            return put(keptNumberMarker() + number.text);
+        }
+        return put(number.value);
     }
     bool string(json::string_t &value) { return put(std::move(value)); }
     bool binary(json::binary_t &) { return false; } // never part of a JSON text
@@ -204,8 +232,22 @@ QString parentOf(const QString &path) {
 
 } // namespace
 
+namespace {
+
+// Any read of an agent's file with content counts for its later edits: an empty file met afterwards is then known
+// to be another program's save half-way.
+void noteSighting(const QString &path, const AgentFiles::ReadResult &result) {
+    if (result.state == AgentFiles::ReadState::readable && !result.bytes.isEmpty()) {
+        platform::FileEditRecord::noteContent(path);
+    }
+}
+
+} // namespace
+
 AgentFiles::ReadResult AgentFiles::read(const QString &path) {
-    return platform::RegularFile::read(path);
+    ReadResult result = platform::RegularFile::read(path);
+    noteSighting(path, result);
+    return result;
 }
 
 std::optional<QByteArray> AgentFiles::readExisting(const QString &path, std::int64_t maxSize) {
@@ -213,6 +255,7 @@ std::optional<QByteArray> AgentFiles::readExisting(const QString &path, std::int
         return std::nullopt;
     }
     ReadResult result = platform::RegularFile::read(path, 0, maxSize);
+    noteSighting(path, result);
     if (result.state == ReadState::readable) {
         return std::move(result.bytes);
     }

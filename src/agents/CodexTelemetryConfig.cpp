@@ -3,6 +3,7 @@
 #include "agents/AgentFiles.h"
 #include "agents/TomlValues.h"
 #include "platform/AtomicFile.h"
+#include "platform/ForeignFileEdit.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,6 +61,9 @@ std::optional<QByteArray> readBytes(const QString &path) {
         return std::nullopt;
     }
     AgentFiles::ReadResult result = AgentFiles::read(path);
+    if (result.state == AgentFiles::ReadState::notAFile && result.errorNumber != EISDIR) {
+        throw CodexTelemetryConfig::Error(CodexTelemetryConfig::Error::Kind::notAFile, path, QString());
+    }
     if (result.state != AgentFiles::ReadState::readable) {
         const int error = result.errorNumber != 0 ? result.errorNumber : ENOENT;
         throw CodexTelemetryConfig::Error(CodexTelemetryConfig::Error::Kind::read, path, qt_error_string(error));
@@ -474,6 +478,12 @@ QString CodexTelemetryConfig::Error::userText() const {
         return QStringLiteral("Tarnwick could not write your Codex configuration (%1) so that it reads back with the "
                               "same values, so it left the file alone.")
             .arg(path_);
+    case Kind::notAFile:
+        return QStringLiteral("%1 is not a regular file, so it was left alone.").arg(path_);
+    case Kind::changed:
+        return QStringLiteral("Your Codex configuration (%1) was being rewritten while Tarnwick edited it, so "
+                              "Tarnwick left it alone. Try again in a moment.")
+            .arg(path_);
     }
     return reason_;
 }
@@ -557,11 +567,9 @@ toml::table CodexTelemetryConfig::exporterTable(const QString &signal, const QSt
     return exporter;
 }
 
-CodexTelemetryConfig::Edit CodexTelemetryConfig::editFor(const QString &apiKey) const {
+QByteArray CodexTelemetryConfig::renderedWith(const std::optional<QByteArray> &original, const QString &apiKey) const {
     const QString path = configPath();
-    Edit edit;
-    edit.original = readBytes(path);
-    toml::table document = edit.original ? parseBytes(*edit.original, path) : toml::table{};
+    toml::table document = original ? parseBytes(*original, path) : toml::table{};
 
     toml::table otel;
     otel.insert_or_assign("environment", "production");
@@ -570,32 +578,51 @@ CodexTelemetryConfig::Edit CodexTelemetryConfig::editFor(const QString &apiKey) 
     otel.insert_or_assign("trace_exporter", "none");
     document.insert_or_assign("otel", std::move(otel));
 
-    edit.rendered = checkedRender(document, path);
-    return edit;
+    return checkedRender(document, path);
+}
+
+void CodexTelemetryConfig::edit(
+    const std::function<std::optional<QByteArray>(const std::optional<QByteArray> &original)> &plan) const {
+    using Plan = platform::ForeignFileEdit::Plan;
+    const QString path = configPath();
+    platform::ForeignFileEdit::Options options;
+    options.newFileMode = 0600;
+    options.removeWithin = homeDirectory_;
+    platform::ForeignFileEdit::Result result;
+    try {
+        result =
+            platform::ForeignFileEdit(path, options).edit([&](const platform::ForeignFileEdit::Version &version, bool) {
+                const std::optional<QByteArray> rendered =
+                    plan(version.exists ? std::optional<QByteArray>(version.bytes) : std::nullopt);
+                // Rendering drops the user's comments and layout: the original is kept once before the first change.
+                return rendered ? Plan{Plan::Action::write, *rendered, true, false, true} : Plan{};
+            });
+    } catch (const AtomicFile::Error &error) {
+        if (error.kind() == AtomicFile::Error::Kind::notAFile) {
+            throw Error(Error::Kind::notAFile, path, QString());
+        }
+        if (error.kind() == AtomicFile::Error::Kind::read) {
+            throw Error(Error::Kind::read, path, qt_error_string(error.errorNumber()));
+        }
+        throw;
+    }
+    if (result.ending == platform::ForeignFileEdit::Ending::busy ||
+        result.ending == platform::ForeignFileEdit::Ending::changed) {
+        throw Error(Error::Kind::changed, path, result.reason);
+    }
 }
 
 void CodexTelemetryConfig::checkCodexTelemetryCanBeWritten() const {
     makeFolder(codexFolder(), std::nullopt);
     // A stand-in of a key's shape: the key is one plain string in the document, so the user's values decide
     // whether the document renders, not the key.
-    editFor(QStringLiteral("key-to-be-created"));
+    renderedWith(readBytes(configPath()), QStringLiteral("key-to-be-created"));
 }
 
 void CodexTelemetryConfig::writeCodexTelemetry(const QString &apiKey) const {
     makeFolder(codexFolder(), 0700);
 
-    const QString path = configPath();
-    const Edit edit = editFor(apiKey);
-    const std::optional<QByteArray> &original = edit.original;
-    const QByteArray &rendered = edit.rendered;
-    // Rendering drops the user's comments and layout: keep the original once before the first change.
-    if (original && *original != rendered) {
-        AtomicFile::backupOnce(path);
-    }
-    AtomicFile::Options options;
-    options.mode = 0600;
-    options.skipWhenEqual = true;
-    AtomicFile::write(path, rendered, options);
+    edit([&](const std::optional<QByteArray> &original) { return renderedWith(original, apiKey); });
 
     if (saveSource_) {
         saveSource_(QStringLiteral("codex"), apiKey);
@@ -620,29 +647,28 @@ bool CodexTelemetryConfig::codexTracesNeedTurningOff() const {
 }
 
 void CodexTelemetryConfig::removeCodexTelemetry() const {
-    const QString path = configPath();
-    std::optional<QByteArray> original;
-    toml::table document;
+    bool leftAlone = false; // missing, or someone else's broken file: not ours to touch
     try {
-        original = readBytes(path);
-        if (!original) {
-            return;
+        edit([&](const std::optional<QByteArray> &original) -> std::optional<QByteArray> {
+            leftAlone = !original;
+            if (!original) {
+                return std::nullopt;
+            }
+            toml::table document = parseBytes(*original, configPath());
+            if (!document.contains("otel")) {
+                return std::nullopt;
+            }
+            document.erase("otel");
+            return checkedRender(document, configPath());
+        });
+    } catch (const Error &error) {
+        if (error.kind() == Error::Kind::changed || error.kind() == Error::Kind::render) {
+            throw;
         }
-        document = parseBytes(*original, path);
-    } catch (const Error &) {
-        return; // someone else's broken file: not ours to touch
+        leftAlone = true;
     }
-
-    if (document.contains("otel")) {
-        document.erase("otel");
-        const QByteArray rendered = checkedRender(document, path);
-        if (rendered != *original) {
-            AtomicFile::backupOnce(path);
-        }
-        AtomicFile::Options options;
-        options.keepMode = true;
-        options.skipWhenEqual = true;
-        AtomicFile::write(path, rendered, options);
+    if (leftAlone) {
+        return;
     }
 
     if (removeSource_) {

@@ -20,8 +20,12 @@ namespace tarnwick {
 // are not kept; the first write therefore leaves a one-time copy of the original beside it
 // (config.toml.tarnwick-backup). A file that does not parse is never written.
 //
+// Every edit goes through the shared edit of other programs' files (platform::ForeignFileEdit): never planned
+// from a version Codex or an editor is writing, re-checked and swapped in; the file keeps its permissions, hard
+// links and byte-order mark.
+//
 // Holds only its paths, the ingest endpoint and the two source-list operations it was given, so
-// instances are interchangeable. Main thread only; the file is small and read and written synchronously.
+// instances are interchangeable. The edits block on the disk and may wait for a busy file: call them on a worker.
 class CodexTelemetryConfig {
 public:
     // What went wrong before anything was written. Failures of the write itself come as
@@ -30,11 +34,13 @@ public:
     class Error : public std::exception {
     public:
         enum class Kind {
-            folder,  // ~/.codex could not be created
-            read,    // config.toml exists but could not be read
-            notText, // config.toml is not UTF-8 text
-            parse,   // config.toml is not valid TOML
-            render,  // the changed document did not render to TOML that reads back with the same values
+            folder,   // ~/.codex could not be created
+            read,     // config.toml exists but could not be read
+            notText,  // config.toml is not UTF-8 text
+            parse,    // config.toml is not valid TOML
+            render,   // the changed document did not render to TOML that reads back with the same values
+            notAFile, // something other than a regular file stands at config.toml (a FIFO, a socket, a device)
+            changed,  // another program was writing config.toml: nothing was planned from it
         };
 
         Error(Kind kind, QString path, QString reason, int line = 0, int column = 0);
@@ -78,7 +84,7 @@ public:
     QString configPath() const;  // ~/.codex/config.toml
 
     // Replaces the document's "otel" member with the app's table carrying `apiKey` (written unchanged),
-    // writes the file at 0600 (after a one-time backup of the original) and records the "codex" source.
+    // writes the file (a new one at 0600; after a one-time backup of the original) and records the "codex" source.
     // Throws Error (nothing written, no source recorded), AtomicFile::Error, or the source list's error.
     void writeCodexTelemetry(const QString &apiKey) const;
 
@@ -116,13 +122,11 @@ public:
     static bool readsBackAs(const QByteArray &text, const toml::table &document);
 
 private:
-    // What writeCodexTelemetry() writes: the file as it was read (none when absent) and its new text.
-    struct Edit {
-        std::optional<QByteArray> original;
-        QByteArray rendered;
-    };
-    // Reads and parses config.toml and renders it with the app's table carrying `apiKey`. Throws Error.
-    Edit editFor(const QString &apiKey) const;
+    // `original` (none when absent) parsed and rendered with the app's table carrying `apiKey`. Throws Error.
+    QByteArray renderedWith(const std::optional<QByteArray> &original, const QString &apiKey) const;
+    // Carries out one edit of config.toml through the shared edit; throws Error (changed) when another program
+    // was writing the file.
+    void edit(const std::function<std::optional<QByteArray>(const std::optional<QByteArray> &original)> &plan) const;
 
     // tomlOptions without literal and multi-line strings.
     static constexpr toml::format_flags safeStringOptions =

@@ -106,6 +106,9 @@ QString ConfigService::ConfigError::userText() const {
     switch (kind_) {
     case Kind::unreadableClaudeSettings:
         break;
+    case Kind::editTimedOut:
+        return QStringLiteral("Tarnwick's change to your coding tools' settings did not finish in time. Try again in "
+                              "a moment.");
     case Kind::claudeSettingsChanged:
         return QStringLiteral("Your Claude Code settings file (~/.claude/settings.json) was being rewritten while "
                               "Tarnwick edited it, so Tarnwick left it alone rather than risk your other settings. "

@@ -6,6 +6,9 @@
 #include <QString>
 
 #include <QCoroTask>
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -14,10 +17,14 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 #include "agents/CodexTelemetryConfig.h"
 #include "agents/ShellStartupFiles.h"
+#include "usage/WorkerTask.h"
 
 namespace tarnwick {
 
@@ -38,8 +45,10 @@ class Clock;
 // service API key only when it begins with ServiceConfig::apiKeyPrefix(); every reader applies that test
 // and treats anything else as no key.
 //
-// Main thread only. The file operations are synchronous (the files are small); the installed tests look
-// for commands without blocking and so return tasks.
+// The file operations are synchronous and may be called on any thread. The edits of the agents' files (the
+// telemetry of Claude Code and Codex) can wait for another program's save to settle, so the main thread hands
+// them to onWorker() rather than calling them itself. The installed tests look for commands without blocking
+// and so return tasks.
 class ConfigService {
 public:
     // One source as the user interface lists it.
@@ -59,6 +68,8 @@ public:
             // ~/.claude/settings.json was being rewritten by another program while the app edited it (it
             // stayed empty, read empty after it had content, or changed a second time): it is left alone.
             claudeSettingsChanged,
+            // An edit handed to a worker (onWorker) did not end in time; it may still end on its own later.
+            editTimedOut,
         };
 
         explicit ConfigError(Kind kind);
@@ -93,7 +104,13 @@ public:
         // How an edit of ~/.claude/settings.json waits for a file another program is rewriting (in short
         // pauses, while the file keeps changing, a second at most). Empty: the calling thread sleeps.
         std::function<void(std::chrono::milliseconds)> pause = {};
+        // Starts a job of onWorker() on a thread other than the caller's. Empty: a thread of
+        // QThreadPool::globalInstance().
+        std::function<void(std::function<void()> job)> startOnWorker = {};
     };
+
+    // How long onWorker() waits for its edit: far longer than an edit's own waits for a busy file.
+    static constexpr std::chrono::seconds workerDeadline{60};
 
     // Source type ids (plain texts).
     static inline const QString claudeCodeType = QStringLiteral("claude-code");
@@ -199,6 +216,15 @@ public:
     QStringList shellFilesWithTelemetryExports() const;
     ShellStartupFiles::Cleanup removeShellExports(const QString &file) const;
 
+    // ---- Off the calling thread -----------------------------------------------------------------------------
+
+    // Runs `edit` with a copy of this service on a worker thread and resumes on the calling thread with what it
+    // returned; an exception it threw is thrown here as itself. The main thread never waits on the agents'
+    // files itself: it hands every edit of them here. An edit that has not ended within workerDeadline throws
+    // ConfigError (editTimedOut). `edit` must take only values: it may outlive the caller.
+    template <typename Edit>
+    auto onWorker(Edit edit) const -> QCoro::Task<std::invoke_result_t<Edit &, const ConfigService &>>;
+
 private:
     platform::Clock &clock() const;
     DebugLog &log() const;
@@ -207,6 +233,41 @@ private:
     QString homeDirectory_;
     Dependencies dependencies_;
 };
+
+template <typename Edit>
+auto ConfigService::onWorker(Edit edit) const -> QCoro::Task<std::invoke_result_t<Edit &, const ConfigService &>> {
+    using Result = std::invoke_result_t<Edit &, const ConfigService &>;
+    // A worker's result is a value: an edit that returns nothing reports that it ended.
+    using Carried = std::conditional_t<std::is_void_v<Result>, bool, Result>;
+    const auto promise = std::make_shared<QPromise<Carried>>();
+    QFuture<Carried> future = promise->future();
+    promise->start();
+    std::function<void()> job = [promise, self = *this, edit = std::move(edit)]() mutable {
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                edit(std::as_const(self));
+                promise->addResult(true);
+            } else {
+                promise->addResult(edit(std::as_const(self)));
+            }
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    };
+    if (dependencies_.startOnWorker) {
+        dependencies_.startOnWorker(std::move(job));
+    } else {
+        QThreadPool::globalInstance()->start(std::move(job));
+    }
+    std::optional<Carried> carried = co_await awaitWorker(std::move(future), workerDeadline);
+    if (!carried) {
+        throw ConfigError(ConfigError::Kind::editTimedOut);
+    }
+    if constexpr (!std::is_void_v<Result>) {
+        co_return std::move(*carried);
+    }
+}
 
 } // namespace tarnwick
 

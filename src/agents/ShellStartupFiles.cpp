@@ -2,6 +2,7 @@
 
 #include "agents/AgentFiles.h"
 #include "platform/AtomicFile.h"
+#include "platform/ForeignFileEdit.h"
 #include "service/DebugLog.h"
 #include "service/ServiceConfig.h"
 
@@ -103,23 +104,28 @@ public:
     };
 
     Line read(const QString &rawLine) {
-        QString text = rawLine;
-        if (text.endsWith(QLatin1Char('\r'))) {
-            text.chop(1);
-        }
         Line line;
         if (!heredocs_.empty()) {
+            // The shell compares the whole line, a carriage return included: in a file saved with CRLF, a
+            // document opened by `<<EOF` does not end at "EOF\r" but runs on (to the end of the file if need
+            // be), and one opened by `<<EOF\r` ends there. Only `<<-` takes anything off: leading tabs.
             const Heredoc &heredoc = heredocs_.front();
-            QString candidate = text;
+            QStringView candidate(rawLine);
             if (heredoc.stripTabs) {
                 while (candidate.startsWith(QLatin1Char('\t'))) {
-                    candidate.remove(0, 1);
+                    candidate = candidate.mid(1);
                 }
             }
             if (candidate == heredoc.delimiter) {
                 heredocs_.pop_front();
             }
             return line; // a here-document's text, or its end: never a command of its own
+        }
+
+        QString text = rawLine;
+        trailingReturn_ = text.endsWith(QLatin1Char('\r'));
+        if (trailingReturn_) {
+            text.chop(1);
         }
 
         line.topLevel = nest_.empty() && !continued_ && blocks_.empty() && !lost_;
@@ -653,10 +659,13 @@ private:
             word.text += text.at(i++);
         }
         const qsizetype end = wordEnd(text, i);
-        const QString delimiter = delimiterOf(text.mid(i, end - i));
-        word.text += text.mid(i, end - i);
-        if (end > i) {
-            heredocs_.push_back(Heredoc{delimiter, stripTabs});
+        QString written = text.mid(i, end - i);
+        word.text += written;
+        if (end == size && trailingReturn_) {
+            written += QLatin1Char('\r'); // the line's carriage return belongs to the delimiter word
+        }
+        if (!written.isEmpty()) {
+            heredocs_.push_back(Heredoc{delimiterOf(written), stripTabs});
         }
         return end - 1;
     }
@@ -688,7 +697,11 @@ private:
             const QChar c = text.at(i);
             const QChar next = i + 1 < size ? text.at(i + 1) : QChar();
 
-            if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || isBlank(c)) {
+            // A carriage return counts as a blank here, except in a here-document's delimiter word: the shell
+            // takes it as a character of the word there, and the document then ends only at a line that
+            // holds it too.
+            if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || (c == QLatin1Char('\r') && !expectDelimiter_) ||
+                isBlank(c)) {
                 endWord(i);
                 continue;
             }
@@ -786,6 +799,10 @@ private:
             commands_.back().commandPosition = true;
         }
         if (nest_.empty()) {
+            if (expectDelimiter_ && trailingReturn_) {
+                startWord(size); // `<<EOF` saved with CRLF: the delimiter is "EOF\r"
+                word.text += QLatin1Char('\r');
+            }
             endWord(size);
         } else {
             // The word goes on on the next line; it counts for this line as it stands.
@@ -886,6 +903,7 @@ private:
     bool commandPosition_ = true;
     bool expectDelimiter_ = false;
     bool stripTabs_ = false;
+    bool trailingReturn_ = false; // the line being read ended in a carriage return, taken off before it is read
     std::deque<Heredoc> heredocs_;
     std::vector<QString> blocks_;
     bool lost_ = false;
@@ -1001,6 +1019,12 @@ QString ShellStartupFiles::Error::userText() const {
         return QStringLiteral("Could not read %1: %2").arg(path_, reason_);
     case Kind::notText:
         return QStringLiteral("%1 isn't UTF-8 text, so Tarnwick left it alone").arg(path_);
+    case Kind::notAFile:
+        return QStringLiteral("%1 is not a regular file, so Tarnwick left it alone").arg(path_);
+    case Kind::changed:
+        return QStringLiteral("%1 was being rewritten while Tarnwick edited it, so Tarnwick left it alone. Try "
+                              "again in a moment.")
+            .arg(path_);
     }
     return reason_;
 }
@@ -1162,6 +1186,36 @@ bool ShellStartupFiles::blockStandsAlone(const QByteArray &text, qsizetype start
     return true;
 }
 
+namespace {
+
+// A failure to read a start-up file, in the words of this class.
+ShellStartupFiles::Error readError(const platform::AtomicFile::Error &error, const QString &path) {
+    if (error.kind() == platform::AtomicFile::Error::Kind::notAFile) {
+        return ShellStartupFiles::Error(ShellStartupFiles::Error::Kind::notAFile, path);
+    }
+    return ShellStartupFiles::Error(ShellStartupFiles::Error::Kind::read, path,
+                                    qt_error_string(error.errorNumber() != 0 ? error.errorNumber() : ENOENT));
+}
+
+// The file's text as the shell reads it; throws Error for a file that is not there, not a file, or not UTF-8.
+QByteArray readOriginal(const platform::ForeignFileEdit &edit, const QString &path) {
+    platform::ForeignFileEdit::Version version;
+    try {
+        version = edit.read();
+    } catch (const platform::AtomicFile::Error &error) {
+        throw readError(error, path);
+    }
+    if (!version.exists) {
+        throw ShellStartupFiles::Error(ShellStartupFiles::Error::Kind::read, path, qt_error_string(ENOENT));
+    }
+    if (!version.bytes.isValidUtf8()) {
+        throw ShellStartupFiles::Error(ShellStartupFiles::Error::Kind::notText, path);
+    }
+    return version.bytes;
+}
+
+} // namespace
+
 ShellStartupFiles::Cleanup ShellStartupFiles::removeShellExports(const QString &file) const {
     QString path;
     const QStringList candidates = shellFiles() << fishConfig();
@@ -1174,19 +1228,15 @@ ShellStartupFiles::Cleanup ShellStartupFiles::removeShellExports(const QString &
         throw Error(Error::Kind::notStartupFile, file);
     }
 
-    const AgentFiles::ReadResult input = AgentFiles::read(path);
-    if (input.state != AgentFiles::ReadState::readable) {
-        throw Error(Error::Kind::read, path, qt_error_string(input.errorNumber != 0 ? input.errorNumber : ENOENT));
-    }
-    const QByteArray &original = input.bytes;
-    if (!original.isValidUtf8()) {
-        throw Error(Error::Kind::notText, path);
-    }
-
-    Cleanup cleanup;
-    cleanup.file = file;
+    using Plan = platform::ForeignFileEdit::Plan;
+    platform::ForeignFileEdit::Options options;
+    options.removeWithin = homeDirectory_;
+    const platform::ForeignFileEdit edit(path, options);
+    // Another shell's language: found and reported, never edited.
     if (path == fishConfig()) {
-        // Another shell's language: found and reported, never edited.
+        Cleanup cleanup;
+        cleanup.file = file;
+        const QByteArray original = readOriginal(edit, path);
         cleanup.notEdited = true;
         const QStringList lines = linesOf(QString::fromUtf8(original));
         for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -1201,88 +1251,114 @@ ShellStartupFiles::Cleanup ShellStartupFiles::removeShellExports(const QString &
         }
         return cleanup;
     }
-    QByteArray result;
+    Cleanup cleanup;
+    // Lines for the log, written once the edit is through (the plan may be made twice).
+    QStringList deferred;
+    const auto planned = [&](const platform::ForeignFileEdit::Version &version, bool) -> Plan {
+        if (!version.exists) {
+            throw Error(Error::Kind::read, path, qt_error_string(ENOENT));
+        }
+        const QByteArray &original = version.bytes;
+        if (!original.isValidUtf8()) {
+            throw Error(Error::Kind::notText, path);
+        }
+        cleanup = Cleanup{};
+        cleanup.file = file;
+        deferred.clear();
+        QByteArray result;
 
-    // The former product's blocks: each from a start marker to the first end marker after it, through the
-    // end of that marker's line (the rest of a comment) and its line break. Found on the bytes, so nothing
-    // else can shift.
-    const QByteArray start = blockStartMarker().toUtf8();
-    const QByteArray end = blockEndMarker().toUtf8();
-    const QByteArray note = noteLine().toUtf8().chopped(1);
-    qsizetype copied = 0;
-    for (qsizetype from = 0;;) {
-        const qsizetype blockStart = original.indexOf(start, from);
-        const qsizetype blockEnd = blockStart < 0 ? -1 : original.indexOf(end, blockStart + start.size());
-        if (blockEnd < 0) {
-            break;
-        }
-        qsizetype lineEnd = original.indexOf('\n', blockEnd);
-        const qsizetype after = lineEnd < 0 ? original.size() : lineEnd + 1;
-        from = after;
-        if (!blockStandsAlone(original, blockStart, blockEnd)) {
-            // Inside an if, a loop, a function or a case, taking the block out can leave that empty, which
-            // is a syntax error. Left for the user; when no block could go, the lines around it are handled
-            // as when there is none.
-            if (cleanup.blockLeftAlone == 0) {
-                cleanup.blockLeftAlone = int(original.left(blockStart).count('\n')) + 1;
+        // The former product's blocks: each from a start marker to the first end marker after it, through the
+        // end of that marker's line (the rest of a comment) and its line break. Found on the bytes, so nothing
+        // else can shift.
+        const QByteArray start = blockStartMarker().toUtf8();
+        const QByteArray end = blockEndMarker().toUtf8();
+        const QByteArray note = noteLine().toUtf8().chopped(1);
+        qsizetype copied = 0;
+        for (qsizetype from = 0;;) {
+            const qsizetype blockStart = original.indexOf(start, from);
+            const qsizetype blockEnd = blockStart < 0 ? -1 : original.indexOf(end, blockStart + start.size());
+            if (blockEnd < 0) {
+                break;
             }
-            log_->log(QStringLiteral("[Config] Left the old telemetry block at line %1 of %2 as it was: it sits "
-                                     "inside a compound command")
-                          .arg(original.left(blockStart).count('\n') + 1)
-                          .arg(file));
-            continue;
-        }
-        // The note ends its line as the file does there (a file saved with CRLF keeps its carriage returns,
-        // which bash would otherwise run as a command): as the end marker's line did, or, at the end of the
-        // file, as the start marker's line does.
-        if (lineEnd < 0) {
-            lineEnd = original.indexOf('\n', blockStart);
-        }
-        const bool crlf = lineEnd > 0 && original.at(lineEnd - 1) == '\r';
-        result += original.mid(copied, blockStart - copied) + note + (crlf ? "\r\n" : "\n");
-        copied = after;
-        cleanup.blockReplaced = true;
-    }
-    if (cleanup.blockReplaced) {
-        result += original.mid(copied);
-    } else {
-        // Split at line feeds only and joined with them again, so carriage returns and the final line feed
-        // come back as they were.
-        const QList<QByteArray> lines = original.split('\n');
-        ShellLineReader reader;
-        QList<QByteArray> cleaned;
-        cleaned.reserve(lines.size());
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const QString line = QString::fromUtf8(lines.at(i));
-            const ShellLineReader::Line read = reader.read(line);
-            if (!isTelemetryExportLine(line)) {
-                cleaned << lines.at(i);
-            } else if (isPlainAssignment(read)) {
-                cleaned << commentedCopy(line, read).toUtf8();
-                ++cleanup.commentedOut;
-            } else {
-                cleaned << lines.at(i);
-                cleanup.leftAlone << int(i + 1);
+            qsizetype lineEnd = original.indexOf('\n', blockEnd);
+            const qsizetype after = lineEnd < 0 ? original.size() : lineEnd + 1;
+            from = after;
+            if (!blockStandsAlone(original, blockStart, blockEnd)) {
+                // Inside an if, a loop, a function or a case, taking the block out can leave that empty, which
+                // is a syntax error. Left for the user; when no block could go, the lines around it are handled
+                // as when there is none.
+                if (cleanup.blockLeftAlone == 0) {
+                    cleanup.blockLeftAlone = int(original.left(blockStart).count('\n')) + 1;
+                }
+                deferred << (QStringLiteral("[Config] Left the old telemetry block at line %1 of %2 as it was: it sits "
+                                            "inside a compound command")
+                                 .arg(original.left(blockStart).count('\n') + 1)
+                                 .arg(file));
+                continue;
             }
+            // The note ends its line as the file does there (a file saved with CRLF keeps its carriage returns,
+            // which bash would otherwise run as a command): as the end marker's line did, or, at the end of the
+            // file, as the start marker's line does.
+            if (lineEnd < 0) {
+                lineEnd = original.indexOf('\n', blockStart);
+            }
+            const bool crlf = lineEnd > 0 && original.at(lineEnd - 1) == '\r';
+            result += original.mid(copied, blockStart - copied) + note + (crlf ? "\r\n" : "\n");
+            copied = after;
+            cleanup.blockReplaced = true;
         }
-        result = cleaned.join('\n');
+        if (cleanup.blockReplaced) {
+            result += original.mid(copied);
+        } else {
+            // Split at line feeds only and joined with them again, so carriage returns and the final line feed
+            // come back as they were.
+            const QList<QByteArray> lines = original.split('\n');
+            ShellLineReader reader;
+            QList<QByteArray> cleaned;
+            cleaned.reserve(lines.size());
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                const QString line = QString::fromUtf8(lines.at(i));
+                const ShellLineReader::Line read = reader.read(line);
+                if (!isTelemetryExportLine(line)) {
+                    cleaned << lines.at(i);
+                } else if (isPlainAssignment(read)) {
+                    cleaned << commentedCopy(line, read).toUtf8();
+                    ++cleanup.commentedOut;
+                } else {
+                    cleaned << lines.at(i);
+                    cleanup.leftAlone << int(i + 1);
+                }
+            }
+            result = cleaned.join('\n');
+        }
+        if (!cleanup.leftAlone.isEmpty()) {
+            deferred << QStringLiteral("[Config] Left telemetry line(s) %1 of %2 as they were: they do more than "
+                                       "set telemetry variables")
+                            .arg(formatLineNumbers(cleanup.leftAlone), file);
+        }
+        if (result == original) {
+            return Plan{};
+        }
+        // A start-up file linked from a dotfiles folder stays one file with its twin: the shared edit writes
+        // into the file they share.
+        return Plan{Plan::Action::write, result, true};
+    };
+    platform::ForeignFileEdit::Result outcome;
+    try {
+        outcome = edit.edit(planned);
+    } catch (const platform::AtomicFile::Error &error) {
+        throw readError(error, path);
     }
-
-    if (!cleanup.leftAlone.isEmpty()) {
-        log_->log(QStringLiteral("[Config] Left telemetry line(s) %1 of %2 as they were: they do more than set "
-                                 "telemetry variables")
-                      .arg(formatLineNumbers(cleanup.leftAlone), file));
+    for (const QString &line : std::as_const(deferred)) {
+        log_->log(line);
     }
-    if (result == original) {
-        return cleanup;
+    if (outcome.ending == platform::ForeignFileEdit::Ending::busy ||
+        outcome.ending == platform::ForeignFileEdit::Ending::changed) {
+        log_->log(QStringLiteral("[Config] %1 %2, so another program is writing it; left it alone")
+                      .arg(file, outcome.reason));
+        throw Error(Error::Kind::changed, path);
     }
-    AtomicFile::backupOnce(path);
-    AtomicFile::Options options;
-    options.keepMode = true;
-    // A start-up file linked from a dotfiles folder stays one file with its twin.
-    options.keepHardLinks = true;
-    AtomicFile::write(path, result, options);
-    cleanup.written = true;
+    cleanup.written = outcome.ending == platform::ForeignFileEdit::Ending::written;
     return cleanup;
 }
 

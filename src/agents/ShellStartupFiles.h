@@ -26,7 +26,9 @@ class DebugLog;
 // there (CRLF or LF). A file is written only when something changed, after a one-time backup beside it, keeping its
 // permissions and, when it is a symbolic link, the link, and when it has other hard links, the one file they share.
 //
-// Main thread only; the files are small and read and written synchronously.
+// Every edit goes through the shared edit of other programs' files (platform::ForeignFileEdit): never from a
+// version being written, re-checked and swapped in, and a file its owner cannot write is refused before anything
+// (a backup included) is made. The files are small, but an edit may wait for a busy file: call it on a worker.
 class ShellStartupFiles {
 public:
     // Why a file could not be cleaned; nothing was written. A failed write comes as AtomicFile::Error.
@@ -36,6 +38,8 @@ public:
             notStartupFile, // the name is not one of shellFiles()
             read,           // the file could not be read
             notText,        // the file is not UTF-8 text
+            notAFile,       // something other than a regular file is there (a FIFO, a socket, a device)
+            changed,        // another program was writing the file: nothing was planned from it
         };
 
         Error(Kind kind, QString path, QString reason = {});

@@ -9,6 +9,8 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QMetaObject>
+#include <QThread>
 
 #include <cerrno>
 #include <cstdio>
@@ -201,8 +203,17 @@ void SourceList::moveAside(const QString &type) const {
     case DamagedFile::Result::Outcome::keptAside:
         break;
     }
-    log_.log(QStringLiteral("[Config] %1 was not a readable source list; moved it to %2 before saving the %3 source")
-                 .arg(filePath(), kept.aside, type));
+    const QString line =
+        QStringLiteral("[Config] %1 was not a readable source list; moved it to %2 before saving the %3 source")
+            .arg(filePath(), kept.aside, type);
+    // The list is saved on a worker when it goes with an edit of an agent's file; the log stays on its own thread.
+    if (QThread::currentThread() == log_.thread()) {
+        log_.log(line);
+        return;
+    }
+    DebugLog *log = &log_;
+    QMetaObject::invokeMethod(
+        log, [log, line] { log->log(line); }, Qt::QueuedConnection);
 }
 
 } // namespace tarnwick

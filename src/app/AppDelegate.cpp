@@ -243,6 +243,10 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
     addFeature(*agents_);
 }
 
+void AppDelegate::disconnectSource(const QString &type) {
+    fireAndForget(sourceOperations_->disconnectSource(type), environment_.log);
+}
+
 AppDelegate::~AppDelegate() {
     // The crew's claude processes work unattended: they end first, before the slower teardown below.
     if (crew_) {

@@ -269,7 +269,8 @@ private:
     // Mints a key for a source and puts it in place. Throws when signed out or when the mint or a write fails.
     QCoro::Task<void> addSource(QString type);
     QCoro::Task<void> confirmDisconnect(QString type) { return sourceOperations_->confirmDisconnect(std::move(type)); }
-    void disconnectSource(const QString &type) { sourceOperations_->disconnectSource(type); }
+    // Started and not waited for: the files are edited on a worker, and the outcome is logged.
+    void disconnectSource(const QString &type);
     void log(const QString &line) const { environment_.log->log(line); }
 
     Environment environment_;

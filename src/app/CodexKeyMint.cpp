@@ -21,11 +21,16 @@ QCoro::Task<CodexKeyMint> mintCodexKey(ConfigService config, APIClient &client, 
     const QPointer<DebugLog> revocationLog(log);
     CodexKeyMint result;
     try {
-        config.codexTelemetry().checkCodexTelemetryCanBeWritten();
+        auto check = [](const ConfigService &worker) { worker.codexTelemetry().checkCodexTelemetryCanBeWritten(); };
+        co_await config.onWorker(std::move(check));
     } catch (...) {
         result.end = CodexKeyMint::End::refused;
         result.failure = std::current_exception();
         co_return result;
+    }
+    // The check ran on a worker: the caller (and its client) may have gone meanwhile.
+    if (gone()) {
+        co_return CodexKeyMint{};
     }
 
     // Named, not temporaries of the co_await expression: GCC 12 destroys such temporaries twice.
@@ -49,7 +54,8 @@ QCoro::Task<CodexKeyMint> mintCodexKey(ConfigService config, APIClient &client, 
     }
 
     try {
-        config.writeCodexTelemetry(result.minted->key);
+        auto write = [key = result.minted->key](const ConfigService &worker) { worker.writeCodexTelemetry(key); };
+        co_await config.onWorker(std::move(write));
     } catch (...) {
         result.end = CodexKeyMint::End::writeFailed;
         result.failure = std::current_exception();

@@ -34,10 +34,11 @@ struct CodexKeyMint {
 // Mints a key under Codex's label (SourceNames::keyLabel) with `idToken` through `client`, and writes it into
 // Codex's telemetry table in `config`, but only for a configuration that can take it: a file that could not be
 // written is found before the mint, and then no key is made (one nobody holds would stay live on the account).
-// `client` is held weakly from the call on. `gone()` is asked once the mint has answered: when it is true,
-// nothing more is done but revoking the key. A key made and not put in place is revoked before the answer
-// (MintedKeyRevocation), whose one line goes to `log` (null: DebugLog::shared()); nothing else is logged: each
-// caller says what it did in its own words.
+// The configuration is checked and written on a worker. `client` is held weakly from the call on. `gone()` is
+// asked once the check and once the mint have answered: when it is true, nothing more is done but revoking a
+// key made. A key made and not put in place is revoked before the answer (MintedKeyRevocation), whose one line
+// goes to `log` (null: DebugLog::shared()); nothing else is logged: each caller says what it
+// did in its own words.
 QCoro::Task<CodexKeyMint> mintCodexKey(ConfigService config, APIClient &client, QString idToken,
                                        std::function<bool()> gone, DebugLog *log = nullptr);
 

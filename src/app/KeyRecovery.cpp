@@ -385,15 +385,25 @@ QCoro::Task<void> KeyRecovery::placeKey(QString type, CreateAPIKeyResponse minte
         if (!self) {
             throw ObjectGone{};
         }
-        deps_.config.writeClaudeCodeTelemetry(key);
-        deps_.config.saveSource(ConfigService::claudeCodeType, key);
-        if (deps_.claudeCodeKeyReplaced) {
-            deps_.claudeCodeKeyReplaced(key);
+        auto edit = [key](const ConfigService &config) {
+            config.writeClaudeCodeTelemetry(key);
+            config.saveSource(ConfigService::claudeCodeType, key);
+        };
+        co_await self->deps_.config.onWorker(std::move(edit));
+        if (!self) {
+            throw ObjectGone{};
+        }
+        if (self->deps_.claudeCodeKeyReplaced) {
+            self->deps_.claudeCodeKeyReplaced(key);
         }
     } else if (type == ConfigService::mistralVibeType) {
-        deps_.config.saveSource(ConfigService::mistralVibeType, key);
-        if (deps_.mistralVibeKeyReplaced) {
-            deps_.mistralVibeKeyReplaced(key);
+        auto edit = [key](const ConfigService &config) { config.saveSource(ConfigService::mistralVibeType, key); };
+        co_await deps_.config.onWorker(std::move(edit));
+        if (!self) {
+            throw ObjectGone{};
+        }
+        if (self->deps_.mistralVibeKeyReplaced) {
+            self->deps_.mistralVibeKeyReplaced(key);
         }
     } else {
         throw std::logic_error("no place for a key of this source type");

@@ -51,24 +51,29 @@ QCoro::Task<std::optional<QString>> readAPIKey(KeychainService keychain) {
     }
 }
 
-// Rewrites Claude Code's telemetry and the "claude-code" source with `key`; the failure's description, or none.
-std::optional<QString> writeClaudeCode(const ConfigService &config, const QString &key) {
+// Rewrites Claude Code's telemetry and the "claude-code" source with `key`, on a worker; the failure's
+// description, or none.
+QCoro::Task<std::optional<QString>> writeClaudeCode(ConfigService config, QString key) {
     try {
-        config.writeClaudeCodeTelemetry(key);
-        config.saveSource(ConfigService::claudeCodeType, key);
+        auto edit = [key](const ConfigService &worker) {
+            worker.writeClaudeCodeTelemetry(key);
+            worker.saveSource(ConfigService::claudeCodeType, key);
+        };
+        co_await config.onWorker(std::move(edit));
     } catch (...) {
-        return errorText(std::current_exception());
+        co_return errorText(std::current_exception());
     }
-    return std::nullopt;
+    co_return std::nullopt;
 }
 
-std::optional<QString> writeCodex(const ConfigService &config, const QString &key) {
+QCoro::Task<std::optional<QString>> writeCodex(ConfigService config, QString key) {
     try {
-        config.writeCodexTelemetry(key);
+        auto edit = [key](const ConfigService &worker) { worker.writeCodexTelemetry(key); };
+        co_await config.onWorker(std::move(edit));
     } catch (...) {
-        return errorText(std::current_exception());
+        co_return errorText(std::current_exception());
     }
-    return std::nullopt;
+    co_return std::nullopt;
 }
 
 // What the checks learn and hand on to the later ones.
@@ -329,7 +334,7 @@ QCoro::Task<std::optional<QString>> SetupChecks::runFix(Dependencies deps, QStri
         if (!key || key->isEmpty()) {
             co_return QStringLiteral("No API key in the keyring \u2014 sign out and sign in again");
         }
-        if (const std::optional<QString> failure = writeClaudeCode(config, *key)) {
+        if (const std::optional<QString> failure = co_await writeClaudeCode(config, *key)) {
             co_return QStringLiteral("Failed to write Claude Code config: ") + *failure;
         }
         log(QStringLiteral("Re-wrote Claude Code config"));
@@ -338,7 +343,7 @@ QCoro::Task<std::optional<QString>> SetupChecks::runFix(Dependencies deps, QStri
 
     if (id == QLatin1String("codex")) {
         if (const std::optional<QString> key = config.codexConfigKey()) {
-            if (const std::optional<QString> failure = writeCodex(config, *key)) {
+            if (const std::optional<QString> failure = co_await writeCodex(config, *key)) {
                 co_return QStringLiteral("Failed to write Codex config: ") + *failure;
             }
             log(QStringLiteral("Re-wrote Codex config with existing key"));
@@ -365,7 +370,7 @@ QCoro::Task<std::optional<QString>> SetupChecks::runFix(Dependencies deps, QStri
             if (!key || key->isEmpty()) {
                 co_return QStringLiteral("No API key in the keyring for Claude Code");
             }
-            if (const std::optional<QString> failure = writeClaudeCode(config, *key)) {
+            if (const std::optional<QString> failure = co_await writeClaudeCode(config, *key)) {
                 co_return QStringLiteral("Failed to fix Claude Code endpoint: ") + *failure;
             }
             log(QStringLiteral("Re-wrote Claude Code config to fix endpoint"));
@@ -378,7 +383,7 @@ QCoro::Task<std::optional<QString>> SetupChecks::runFix(Dependencies deps, QStri
         if (!key) {
             co_return QStringLiteral("No Codex API key found");
         }
-        if (const std::optional<QString> failure = writeCodex(config, *key)) {
+        if (const std::optional<QString> failure = co_await writeCodex(config, *key)) {
             co_return QStringLiteral("Failed to fix Codex endpoint: ") + *failure;
         }
         log(QStringLiteral("Re-wrote Codex config to fix endpoint"));

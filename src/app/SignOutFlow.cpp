@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 namespace tarnwick {
 
@@ -180,19 +181,34 @@ QCoro::Task<void> SignOutFlow::signOut() {
         co_return;
     }
     if (remove) {
-        ConfigService &config = *self->configService_;
+        // On a worker: the agents' files may be mid-save, and the edit then waits for them.
+        auto edit = [](const ConfigService &config) -> std::optional<QString> {
+            std::optional<QString> claudeFailure;
+            try {
+                config.removeClaudeCodeTelemetry();
+                config.removeSource(ConfigService::claudeCodeType);
+            } catch (const std::exception &error) {
+                claudeFailure = QString::fromUtf8(error.what());
+            }
+            try {
+                config.removeCodexTelemetry();
+            } catch (...) {
+            }
+            config.removeSource(ConfigService::mistralVibeType);
+            return claudeFailure;
+        };
+        std::optional<QString> claudeFailure;
         try {
-            config.removeClaudeCodeTelemetry();
-            config.removeSource(ConfigService::claudeCodeType);
+            claudeFailure = co_await self->configService_->onWorker(std::move(edit));
         } catch (const std::exception &error) {
-            self->log(QStringLiteral("Sign-out: Claude Code telemetry config left in place: ") +
-                      QString::fromUtf8(error.what()));
+            claudeFailure = QString::fromUtf8(error.what());
         }
-        try {
-            config.removeCodexTelemetry();
-        } catch (...) {
+        if (!self) {
+            co_return;
         }
-        config.removeSource(ConfigService::mistralVibeType);
+        if (claudeFailure) {
+            self->log(QStringLiteral("Sign-out: Claude Code telemetry config left in place: ") + *claudeFailure);
+        }
     }
     self->showSetup(false);
 }

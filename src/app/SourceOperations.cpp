@@ -13,6 +13,7 @@
 #include "service/ServiceConfig.h"
 
 #include <QLocale>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QTextBoundaryFinder>
 #include <QTimer>
@@ -225,44 +226,59 @@ QCoro::Task<void> SourceOperations::confirmDisconnect(QString type) {
         confirmed = false;
     }
     if (self && confirmed) {
-        self->disconnectSource(type);
+        co_await self->disconnectSource(std::move(type));
     }
 }
 
-void SourceOperations::disconnectSource(const QString &type) {
+namespace {
+
+// Takes the telemetry of `type` out of its agent's files and forgets the source; runs on a worker.
+void removeTelemetry(const ConfigService &config, const QString &type) {
+    if (type == ConfigService::claudeCodeType) {
+        config.removeClaudeCodeTelemetry();
+        config.removeSource(ConfigService::claudeCodeType);
+    } else if (type == ConfigService::codexType) {
+        // Removing Codex's telemetry leaves a file it cannot read or parse alone, and the source recorded, without
+        // a word; such a file still holds the service's key and endpoint, so it counts as a failure here.
+        CodexTelemetryConfig::readDocument(config.codexConfigPath());
+        config.removeCodexTelemetry();
+        // Without a config file the removal above leaves the source list alone; the user asked for the source
+        // to go, key and all.
+        config.removeSource(ConfigService::codexType);
+    } else {
+        config.removeSource(ConfigService::mistralVibeType);
+    }
+}
+
+} // namespace
+
+QCoro::Task<void> SourceOperations::disconnectSource(QString type) {
     if (!isSourceType(type)) {
-        return;
+        co_return;
     }
-    const ConfigService &config = dependencies_.config;
+    const QPointer<SourceOperations> self(this);
     const QString name = SourceNames::displayName(type);
+    // The log outlives this object; a line of an edit that ends after it is still told.
+    DebugLog *const log = &this->log();
+    std::exception_ptr failure;
     try {
-        if (type == ConfigService::claudeCodeType) {
-            config.removeClaudeCodeTelemetry();
-            config.removeSource(ConfigService::claudeCodeType);
-        } else if (type == ConfigService::codexType) {
-            // Removing Codex's telemetry leaves a file it cannot read or parse alone, and the source recorded,
-            // without a word; such a file still holds the service's key and endpoint, so it counts as a
-            // failure here.
-            CodexTelemetryConfig::readDocument(config.codexConfigPath());
-            config.removeCodexTelemetry();
-            // Without a config file the removal above leaves the source list alone; the user asked for the
-            // source to go, key and all.
-            config.removeSource(ConfigService::codexType);
-            if (dependencies_.stopCodexScanner) {
-                dependencies_.stopCodexScanner();
-            }
-        } else {
-            config.removeSource(ConfigService::mistralVibeType);
-            if (dependencies_.stopMistralVibeScanner) {
-                dependencies_.stopMistralVibeScanner();
-            }
-        }
+        auto edit = [type](const ConfigService &config) { removeTelemetry(config, type); };
+        co_await dependencies_.config.onWorker(std::move(edit));
     } catch (...) {
-        log().log(QStringLiteral("Failed to disconnect ") + name + QStringLiteral(": ") +
-                  errorText(std::current_exception()));
-        return;
+        failure = std::current_exception();
     }
-    log().log(QStringLiteral("Disconnected ") + name);
+    if (failure) {
+        log->log(QStringLiteral("Failed to disconnect ") + name + QStringLiteral(": ") + errorText(failure));
+        co_return;
+    }
+    if (self) {
+        if (type == ConfigService::codexType && self->dependencies_.stopCodexScanner) {
+            self->dependencies_.stopCodexScanner();
+        } else if (type == ConfigService::mistralVibeType && self->dependencies_.stopMistralVibeScanner) {
+            self->dependencies_.stopMistralVibeScanner();
+        }
+    }
+    log->log(QStringLiteral("Disconnected ") + name);
 }
 
 QCoro::Task<void> SourceOperations::addSource(QString type) {
@@ -284,7 +300,11 @@ QCoro::Task<void> SourceOperations::addSource(QString type) {
 
     if (type == ConfigService::codexType) {
         // A key is only made for a configuration it can be written into: never one left unused on the account.
-        dependencies_.config.codexTelemetry().checkCodexTelemetryCanBeWritten();
+        auto check = [](const ConfigService &config) { config.codexTelemetry().checkCodexTelemetryCanBeWritten(); };
+        co_await self->dependencies_.config.onWorker(std::move(check));
+        if (!self) {
+            throw NetworkError(QNetworkReply::OperationCanceledError, QStringLiteral("Cancelled"));
+        }
     }
     ClientScope scope(this, new APIClient(ServiceConfig::apiBaseURL(), std::nullopt, dependencies_.session, this));
     scope.client->setDebugLog(log());
@@ -294,38 +314,51 @@ QCoro::Task<void> SourceOperations::addSource(QString type) {
         throw NetworkError(QNetworkReply::OperationCanceledError, QStringLiteral("Cancelled"));
     }
 
+    // What a revocation needs, taken while this object is surely there: the edit runs on a worker.
+    const ConfigService config = self->dependencies_.config;
+    const QString baseURL = scope.client->baseURL();
+    const QPointer<QNetworkAccessManager> session(scope.client->session());
+    const QPointer<DebugLog> revocationLog(&self->log());
     std::exception_ptr placing;
     try {
-        self->putKeyInPlace(type, minted.key);
+        co_await self->putKeyInPlace(type, minted.key);
     } catch (...) {
         placing = std::current_exception();
     }
     if (placing) {
         // A key nobody reads would stay live on the account; one an agent's file took before the failure is in use.
-        if (!MintedKeyRevocation::isHeld(self->dependencies_.config, minted.key)) {
-            co_await MintedKeyRevocation::revoke(*scope.client, minted, &self->log());
+        if (!MintedKeyRevocation::isHeld(config, minted.key)) {
+            co_await MintedKeyRevocation::revoke(baseURL, session, minted, revocationLog);
         }
         std::rethrow_exception(placing);
+    }
+    if (!self) {
+        throw NetworkError(QNetworkReply::OperationCanceledError, QStringLiteral("Cancelled"));
     }
     // Only the public start of the key, however long the prefix the service sent.
     self->log().log(QStringLiteral("Added ") + SourceNames::displayName(type) + QStringLiteral(" with key ") +
                     keyPrefix(minted.keyPrefix));
 }
 
-void SourceOperations::putKeyInPlace(const QString &type, const QString &key) {
-    const ConfigService &config = dependencies_.config;
+QCoro::Task<void> SourceOperations::putKeyInPlace(QString type, QString key) {
+    const QPointer<SourceOperations> self(this);
     if (type == ConfigService::claudeCodeType) {
-        config.writeClaudeCodeTelemetry(key);
-        config.saveSource(ConfigService::claudeCodeType, key);
+        auto edit = [key](const ConfigService &config) {
+            config.writeClaudeCodeTelemetry(key);
+            config.saveSource(ConfigService::claudeCodeType, key);
+        };
+        co_await dependencies_.config.onWorker(std::move(edit));
     } else if (type == ConfigService::codexType) {
-        config.writeCodexTelemetry(key);
-        if (dependencies_.startCodexScanner) {
-            dependencies_.startCodexScanner(key);
+        auto edit = [key](const ConfigService &config) { config.writeCodexTelemetry(key); };
+        co_await dependencies_.config.onWorker(std::move(edit));
+        if (self && self->dependencies_.startCodexScanner) {
+            self->dependencies_.startCodexScanner(key);
         }
     } else if (type == ConfigService::mistralVibeType) {
-        config.saveSource(ConfigService::mistralVibeType, key);
-        if (dependencies_.startMistralVibeScanner) {
-            dependencies_.startMistralVibeScanner(key);
+        auto edit = [key](const ConfigService &config) { config.saveSource(ConfigService::mistralVibeType, key); };
+        co_await dependencies_.config.onWorker(std::move(edit));
+        if (self && self->dependencies_.startMistralVibeScanner) {
+            self->dependencies_.startMistralVibeScanner(key);
         }
     }
 }

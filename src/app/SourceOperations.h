@@ -28,8 +28,9 @@ class DebugLog;
 // first.
 //
 // Everything it needs from the rest of the app comes in as Dependencies, so the application delegate wires it
-// and tests give it fakes. Main thread only. The service clients it makes are its children: destroying it
-// aborts their calls, and a coroutine that was waiting ends without touching it again.
+// and tests give it fakes. Main thread only; the agents' files are edited on a worker (ConfigService::onWorker). The
+// service clients it makes are its children: destroying it aborts their calls, and a coroutine that was waiting ends
+// without touching it again.
 class SourceOperations : public QObject {
     Q_OBJECT
 
@@ -98,8 +99,9 @@ public:
     static ConfirmationPrompt::Request disconnectRequest(const QString &type);
 
     // Removes the app's telemetry settings of the source and forgets it (Codex and Mistral Vibe also stop
-    // their scanners). Never throws: the outcome is logged, and a failure leaves the source as it was.
-    void disconnectSource(const QString &type);
+    // their scanners), the files edited on a worker. Never throws: the outcome is logged, and a failure leaves
+    // the source as it was.
+    QCoro::Task<void> disconnectSource(QString type);
 
     // Mints a key for the source and puts it in place (Codex and Mistral Vibe also start their scanners with
     // it). Throws Error before any request when not signed in or the type is not a source, else the mint's
@@ -117,7 +119,7 @@ public:
 
 private:
     DebugLog &log() const;
-    void putKeyInPlace(const QString &type, const QString &key);
+    QCoro::Task<void> putKeyInPlace(QString type, QString key);
 
     Dependencies dependencies_;
 };

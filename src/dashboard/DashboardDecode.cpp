@@ -1,6 +1,7 @@
 // The boards' lenient reply decoding; the board texts are in DashboardTexts.cpp.
 #include "dashboard/DashboardDecode.h"
 
+#include "platform/CNumberLocale.h"
 #include "service/DecodingError.h"
 #include "service/WireJson.h"
 
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -21,12 +21,6 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr qint64 maxWhole = std::numeric_limits<qint64>::max();
-
-// The C locale for number texts, whatever locale the process runs in; made once and kept.
-locale_t cLocale() {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    return locale;
-}
 
 bool isLeadingSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -152,7 +146,7 @@ double looseNumber(const Json &value) {
         if (!text.empty() && !isLeadingSpace(text.front())) {
             char *end = nullptr;
             errno = 0;
-            const double number = strtod_l(text.c_str(), &end, cLocale());
+            const double number = strtod_l(text.c_str(), &end, platform::CNumberLocale::handle());
             const bool overflows = errno == ERANGE && std::isinf(number);
             // A NUL inside the text stops the reading early, so it fails the whole-text test too.
             if (end == text.c_str() + text.size() && !overflows) {

@@ -377,6 +377,59 @@ void copyInPlace(const QByteArray &temporaryPath, const QByteArray &target, cons
     }
 }
 
+enum class Exchange { placed, abandoned, unsupported };
+
+// Puts the finished temporary file in the target's place in one step, as AtomicFile::Options::afterExchange says.
+Exchange exchange(Temporary &temporary, const QByteArray &target, bool targetExists,
+                  const std::function<bool(const QString &)> &afterExchange) {
+    const auto refused = [](int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; };
+    if (!targetExists) {
+        if (::renameat2(AT_FDCWD, temporary.path().constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
+            temporary.placed();
+            return Exchange::placed;
+        }
+        if (errno == EEXIST) {
+            return Exchange::abandoned; // another program made the file meanwhile: theirs stands
+        }
+        if (refused(errno)) {
+            return Exchange::unsupported;
+        }
+        fail(Kind::replace, target, errno);
+    }
+    struct stat ours = {};
+    if (::lstat(temporary.path().constData(), &ours) != 0) {
+        fail(Kind::replace, target, errno);
+    }
+    if (::renameat2(AT_FDCWD, temporary.path().constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) != 0) {
+        if (errno == ENOENT) {
+            return Exchange::abandoned; // removed meanwhile: not the file the edit was planned on
+        }
+        if (refused(errno)) {
+            return Exchange::unsupported;
+        }
+        fail(Kind::replace, target, errno);
+    }
+    // The temporary name now holds what was swapped out; either way it is removed with the temporary file.
+    const auto swapBack = [&] {
+        struct stat now = {};
+        if (::lstat(target.constData(), &now) == 0 && now.st_dev == ours.st_dev && now.st_ino == ours.st_ino) {
+            ::renameat2(AT_FDCWD, temporary.path().constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE);
+        }
+    };
+    bool keep = false;
+    try {
+        keep = afterExchange(display(temporary.path()));
+    } catch (...) {
+        swapBack();
+        throw;
+    }
+    if (!keep) {
+        swapBack();
+        return Exchange::abandoned;
+    }
+    return Exchange::placed;
+}
+
 // Replaces the file at `path` with what `fill` writes into the temporary file; `bytes`, when given, are the whole
 // new content, for Options::skipWhenEqual.
 AtomicFile::Result replace(const QString &path, const AtomicFile::Options &options, const QByteArray *bytes,
@@ -424,6 +477,19 @@ AtomicFile::Result replace(const QString &path, const AtomicFile::Options &optio
     if (options.keepHardLinks && current && current->st_nlink > 1) {
         copyInPlace(temporary.path(), target, *current, mode, synced);
         return Result::written;
+    }
+    if (options.afterExchange) {
+        switch (exchange(temporary, target, current.has_value(), options.afterExchange)) {
+        case Exchange::placed:
+            if (synced) {
+                syncFolder(folder);
+            }
+            return Result::written;
+        case Exchange::abandoned:
+            return Result::abandoned;
+        case Exchange::unsupported:
+            break;
+        }
     }
     if (::rename(temporary.path().constData(), target.constData()) != 0) {
         fail(Kind::replace, target, errno);

@@ -94,6 +94,15 @@ public:
         // is and the call returns `abandoned`; an exception it throws is passed on. Either way the temporary
         // file is removed.
         std::function<bool()> beforeReplace = {};
+        // Set, the new file does not simply replace the target: it is swapped with it in one step (renameat2 with
+        // RENAME_EXCHANGE), and this is handed the path that then names the file swapped out, for the caller to
+        // compare with the version it planned from. That closes the moment between the last check and the
+        // rename, in which another program's save would be lost. False swaps the two back (unless another
+        // program replaced the target meanwhile: its file stands) and the call returns `abandoned`. A target that
+        // was not there is placed with RENAME_NOREPLACE instead: one that appeared meanwhile is left alone
+        // (`abandoned`). Where the file system refuses either call, `beforeReplace` alone decides, as without
+        // this. Not used for a write into a hard-linked target's own inode (keepHardLinks).
+        std::function<bool(const QString &swappedOut)> afterExchange = {};
     };
 
     enum class Result { written, unchanged, abandoned };

@@ -16,6 +16,16 @@ namespace {
 
 using State = RegularFile::State;
 using Result = RegularFile::Result;
+using Stamp = RegularFile::Stamp;
+
+Stamp stampFrom(const struct stat &info) {
+    return {info.st_dev,
+            info.st_ino,
+            std::int64_t(info.st_size),
+            std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+            mode_t(info.st_mode & 07777),
+            info.st_nlink};
+}
 
 // Opens `path` without waiting on it; a Result that is not readable when it is not an openable regular file.
 Result openRegular(const QString &path, FileDescriptor &file) {
@@ -39,7 +49,7 @@ Result openRegular(const QString &path, FileDescriptor &file) {
     if (!S_ISREG(info.st_mode)) {
         return {State::notAFile, {}, S_ISDIR(info.st_mode) ? EISDIR : EINVAL};
     }
-    return {State::readable, {}, 0, std::int64_t(info.st_size)};
+    return {State::readable, {}, 0, std::int64_t(info.st_size), stampFrom(info)};
 }
 
 } // namespace
@@ -107,6 +117,14 @@ RegularFile::Result RegularFile::readPart(const QString &path, std::int64_t offs
     }
     result.bytes.truncate(filled);
     return result;
+}
+
+std::optional<RegularFile::Stamp> RegularFile::stampOf(const QString &path) {
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        return std::nullopt;
+    }
+    return stampFrom(info);
 }
 
 std::optional<QByteArray> RegularFile::bytes(const QString &path, std::int64_t offset, std::int64_t maxSize) {

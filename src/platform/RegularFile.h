@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <sys/types.h>
 
 namespace tarnwick::platform {
 
@@ -22,12 +23,27 @@ public:
         readable,   // `bytes` holds the file from the offset on
         unreadable, // it is there but could not be read (or is larger than asked for); `errorNumber` says why
     };
+    // What tells one version of a file from the next without reading it, as the open file was examined.
+    struct Stamp {
+        dev_t device = 0;
+        ino_t inode = 0;
+        std::int64_t size = -1;
+        std::int64_t modifiedNanoseconds = 0; // since the Unix epoch
+        mode_t mode = 0;                      // the permission bits
+        nlink_t links = 0;
+
+        bool operator==(const Stamp &) const = default;
+    };
     struct Result {
         State state = State::missing;
         QByteArray bytes;
         int errorNumber = 0;
         std::int64_t size = 0; // a readable file's size when it was opened
+        Stamp stamp = {};      // a readable file's, when it was opened
     };
+
+    // The stamp of what is at `path` now (links followed); empty when nothing can be examined there.
+    static std::optional<Stamp> stampOf(const QString &path);
 
     // The bytes from `offset` to the end (none at or past the end). A file larger than `maxSize` bytes, or one
     // that grows past it while being read, is unreadable (EFBIG). Never throws.

@@ -3,8 +3,8 @@
 #include "quota/PlanDisplayName.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace tarnwick {
 
@@ -41,10 +41,22 @@ QString QuotaState::formattedTokens() const {
     return formattedTokens(usedTokens);
 }
 
-QString QuotaState::formattedTokens(qint64 tokens) {
-    // The C library's "%.0f" and "%.3f" round the binary value exactly, an exact tie to the even neighbour
-    // (1.5 and 2.5 both give 2); Qt's own number formatting rounds ties away from zero, so it is not used.
+namespace {
+
+// `value` with `decimals` digits after a point, then `unit`. Rounded as the C library's "%.*f" rounds the binary
+// value exactly, an exact tie to the even neighbour (1.5 and 2.5 both give 2), and always with a point: printf
+// itself would write the user's decimal comma. Qt's own number formatting rounds ties away from zero.
+QString fixedText(double value, int decimals, char unit) {
     std::array<char, 64> buffer{};
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size() - 1, value, std::chars_format::fixed, decimals);
+    *result.ptr = unit;
+    return QString::fromLatin1(buffer.data(), qsizetype(result.ptr + 1 - buffer.data()));
+}
+
+} // namespace
+
+QString QuotaState::formattedTokens(qint64 tokens) {
     if (tokens < 1000) {
         return QString::number(tokens);
     }
@@ -53,8 +65,7 @@ QString QuotaState::formattedTokens(qint64 tokens) {
         if (thousands == std::floor(thousands)) {
             return QString::number(qint64(thousands)) + QLatin1Char('K');
         }
-        std::snprintf(buffer.data(), buffer.size(), "%.0fK", thousands);
-        return QString::fromLatin1(buffer.data());
+        return fixedText(thousands, 0, 'K');
     }
     if (tokens < 1000000) {
         return QStringLiteral("1M"); // would otherwise read 1000K
@@ -63,8 +74,7 @@ QString QuotaState::formattedTokens(qint64 tokens) {
     if (millions == std::floor(millions)) {
         return QString::number(qint64(millions)) + QLatin1Char('M');
     }
-    std::snprintf(buffer.data(), buffer.size(), "%.3fM", millions);
-    return QString::fromLatin1(buffer.data());
+    return fixedText(millions, 3, 'M');
 }
 
 QString QuotaState::percentPrefix() const {

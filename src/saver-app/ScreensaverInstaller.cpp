@@ -4,6 +4,7 @@
 #include "platform/DisplayPower.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FolderSwap.h"
+#include "platform/ForeignFileEdit.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
 #include "platform/TreeRemoval.h"
@@ -292,79 +293,61 @@ void removeLeftoverCopies(const QString &folder) {
     }
 }
 
-// The settings file as it is now (non-blocking, a regular file only): missing, readable, or there but not
-// readable (a FIFO, a device, an error, far larger than any settings file).
-platform::RegularFile::Result readSettingsFile(const QString &path) {
-    return platform::RegularFile::read(path, 0, maximumSettingsSize);
-}
-
 // The settings' bytes; none when the file is missing or cannot be read.
 std::optional<QByteArray> readSettings(const QString &path) {
     return platform::RegularFile::bytes(path, 0, maximumSettingsSize);
 }
 
-// Whether the file is still as `before` saw it: the same bytes, or still missing.
-bool settingsUnchanged(const QString &path, const std::optional<QByteArray> &before) {
-    const platform::RegularFile::Result now = readSettingsFile(path);
-    return before ? now.state == platform::RegularFile::State::readable && now.bytes == *before
-                  : now.state == platform::RegularFile::State::missing;
-}
-
-// Adds our entry to XScreenSaver's settings, or takes it out. Its settings program rewrites the file whole, so
-// the write goes through only when the file is still what was read; when it changed meanwhile it is read again
-// once.
+// Adds our entry to XScreenSaver's settings, or takes it out. Its settings program rewrites the file whole, so the
+// edit goes through the shared edit of other programs' files: never planned from a version being written, and
+// written only when the file is still what was read; when it changed meanwhile it is read again once.
 void editXScreenSaverSettings(bool add) {
+    using Plan = platform::ForeignFileEdit::Plan;
     const QString path = XScreenSaverConfig::path();
+    platform::ForeignFileEdit::Options options;
+    options.newFileMode = 0644;
+    options.sizeLimit = maximumSettingsSize;
+    options.remember = false;
+    options.beforeReplace = [] {
+        if (state().system.settingsRead) {
+            state().system.settingsRead();
+        }
+    };
     try {
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            const platform::RegularFile::Result read = readSettingsFile(path);
-            if (read.state != platform::RegularFile::State::missing &&
-                read.state != platform::RegularFile::State::readable) {
-                // Never written from an unread base: the user's settings would be lost.
-                DebugLog::shared().log(
-                    QStringLiteral("Screensaver: could not read XScreenSaver's settings at %1 (%2), so they were "
-                                   "left alone")
-                        .arg(path, read.state == platform::RegularFile::State::notAFile
-                                       ? QStringLiteral("not a regular file")
-                                       : QString::fromStdString(std::generic_category().message(read.errorNumber))));
-                return;
-            }
-            const std::optional<QByteArray> before =
-                read.state == platform::RegularFile::State::readable ? std::optional(read.bytes) : std::nullopt;
-            if (!add && !before) {
-                return;
-            }
-            if (before) {
-                platform::AtomicFile::backupOnce(path);
-            }
-            const XScreenSaverConfig config(before.value_or(QByteArray()), ScreensaverInstaller::installedPath());
-            QByteArray after;
-            if (add) {
+        const platform::ForeignFileEdit::Result result =
+            platform::ForeignFileEdit(path, options).edit([&](const platform::ForeignFileEdit::Version &version, bool) {
+                if (!add && !version.exists) {
+                    return Plan{};
+                }
+                const XScreenSaverConfig config(version.bytes, ScreensaverInstaller::installedPath());
+                if (!add) {
+                    return Plan{Plan::Action::write, config.withoutEntry(), true};
+                }
                 const std::optional<QByteArray> added = config.withEntry(ScreensaverInstaller::installedProgram());
                 if (!added) {
                     DebugLog::shared().log(QStringLiteral("Screensaver: XScreenSaver cannot run it from %1")
                                                .arg(ScreensaverInstaller::installedProgram()));
-                    return;
+                    return Plan{};
                 }
-                after = *added;
-            } else {
-                after = config.withoutEntry();
-            }
-            if (before && after == *before) {
-                return;
-            }
-            if (state().system.settingsRead) {
-                state().system.settingsRead();
-            }
-            platform::AtomicFile::Options options;
-            options.keepMode = true;
-            options.beforeReplace = [&path, &before] { return settingsUnchanged(path, before); };
-            if (platform::AtomicFile::write(path, after, options) != platform::AtomicFile::Result::abandoned) {
-                return;
-            }
+                return Plan{Plan::Action::write, *added, true};
+            });
+        if (result.ending == platform::ForeignFileEdit::Ending::busy ||
+            result.ending == platform::ForeignFileEdit::Ending::changed) {
+            DebugLog::shared().log(
+                QStringLiteral("Screensaver: XScreenSaver's settings changed while they were edited"));
         }
-        DebugLog::shared().log(QStringLiteral("Screensaver: XScreenSaver's settings changed while they were edited"));
     } catch (const platform::AtomicFile::Error &error) {
+        using Kind = platform::AtomicFile::Error::Kind;
+        if (error.kind() == Kind::notAFile || error.kind() == Kind::read) {
+            // Never written from an unread base: the user's settings would be lost.
+            DebugLog::shared().log(
+                QStringLiteral("Screensaver: could not read XScreenSaver's settings at %1 (%2), so they were left "
+                               "alone")
+                    .arg(path, error.kind() == Kind::notAFile
+                                   ? QStringLiteral("not a regular file")
+                                   : QString::fromStdString(std::generic_category().message(error.errorNumber()))));
+            return;
+        }
         DebugLog::shared().log(
             QStringLiteral("Screensaver: could not update XScreenSaver's settings (%1)").arg(error.userText()));
     }

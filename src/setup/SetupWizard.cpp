@@ -338,10 +338,19 @@ QCoro::Task<void> SetupWizard::storeKeys(CreateAPIKeyResponse key, QString idTok
 
     const ConfigService config(homeDirectory(), dependencies_.config);
     try {
-        config.writeClaudeCodeTelemetry(key.key);
-        config.saveSource(ConfigService::claudeCodeType, key.key);
+        auto edit = [apiKey = key.key](const ConfigService &worker) {
+            worker.writeClaudeCodeTelemetry(apiKey);
+            worker.saveSource(ConfigService::claudeCodeType, apiKey);
+        };
+        co_await config.onWorker(std::move(edit));
     } catch (...) {
-        setStep(SetupStep::error(describe(std::current_exception())));
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        setStep(SetupStep::error(describe(failure)));
         co_return;
     }
 

@@ -390,7 +390,7 @@ CueHookFile::Plan CodexSoundCueInstaller::plannedHooks(const CueHookFile::Versio
         }
         root["hooks"] = json::object();
     }
-    return {Action::write, AgentFiles::serialiseJson(root), version.exists && !appsOwn};
+    return {Action::write, AgentFiles::serialiseJson(root), version.exists && !appsOwn, false, true};
 }
 
 } // namespace tarnwick

@@ -3,6 +3,7 @@
 #include "agents/ConfigService.h"
 #include "service/APIClient.h"
 #include "service/DebugLog.h"
+#include "service/FireAndForget.h"
 #include "service/ServiceConfig.h"
 #include "usage/ClaudeSessionScanner.h"
 #include "usage/CodexSessionScanner.h"
@@ -10,6 +11,9 @@
 
 #include <QDir>
 #include <QPointer>
+
+#include <exception>
+#include <optional>
 
 namespace tarnwick {
 
@@ -52,18 +56,40 @@ UsageFeature::~UsageFeature() {
     codex_.reset();
 }
 
+namespace {
+
+// Codex's traces go nowhere the app reads them: an [otel] table of an older version that still sends them is
+// written again with the same key. On a worker, and not waited for: the scanner needs only the key.
+QCoro::Task<void> turnOffCodexTraces(ConfigService config, QString codexKey, QPointer<DebugLog> log) {
+    // What happened, told on the log's thread; nothing when the traces are off already.
+    auto edit = [codexKey](const ConfigService &worker) -> std::optional<QString> {
+        if (!worker.codexTracesNeedTurningOff()) {
+            return std::nullopt;
+        }
+        try {
+            worker.writeCodexTelemetry(codexKey);
+        } catch (const std::exception &error) {
+            return QStringLiteral("Failed to turn off Codex trace_exporter: ") + QString::fromUtf8(error.what());
+        }
+        return QStringLiteral("Re-wrote Codex config with trace_exporter = \"none\"");
+    };
+    std::optional<QString> outcome;
+    try {
+        outcome = co_await config.onWorker(std::move(edit));
+    } catch (const std::exception &error) {
+        outcome = QStringLiteral("Failed to turn off Codex trace_exporter: ") + QString::fromUtf8(error.what());
+    }
+    if (outcome && log) {
+        log->log(*outcome);
+    }
+}
+
+} // namespace
+
 void UsageFeature::startMonitoring(const QString &apiKey) {
     ConfigService config(services_.home);
     if (const std::optional<QString> codexKey = config.codexConfigKey()) {
-        if (config.codexTracesNeedTurningOff()) {
-            try {
-                config.writeCodexTelemetry(*codexKey);
-                services_.log.log(QStringLiteral("Re-wrote Codex config with trace_exporter = \"none\""));
-            } catch (const std::exception &error) {
-                services_.log.log(QStringLiteral("Failed to turn off Codex trace_exporter: ") +
-                                  QString::fromUtf8(error.what()));
-            }
-        }
+        fireAndForget(turnOffCodexTraces(config, *codexKey, &services_.log), &services_.log);
         codex_->start(*codexKey);
     }
 

@@ -6,6 +6,7 @@
 #include "agents/ClaudeSettingsFile.h"
 #include "agents/ConfigService.h"
 #include "platform/AtomicFile.h"
+#include "platform/ForeignFileEdit.h"
 #include "platform/RegularFile.h"
 
 #include <QDir>
@@ -107,11 +108,10 @@ QStringList WorktreeSharing::shareableFolders(const QString &root) {
             result.append(name);
         }
     }
-    QStringList entries = QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                               QDir::Name);
+    QStringList entries =
+        QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &entry : entries) {
-        if (entry.startsWith(QLatin1Char('.')) || names.contains(entry) ||
-            !isFolder(root + QLatin1Char('/') + entry)) {
+        if (entry.startsWith(QLatin1Char('.')) || names.contains(entry) || !isFolder(root + QLatin1Char('/') + entry)) {
             continue;
         }
         for (const QString &name : names) {
@@ -192,9 +192,9 @@ std::optional<QString> WorktreeSharing::share(const QStringList &folders, const 
             settings = json::object();
         }
         json worktree = settings->contains("worktree") && (*settings)["worktree"].is_object() ? (*settings)["worktree"]
-                                                                                             : json::object();
-        QStringList list = worktree.contains("symlinkDirectories") ? stringList(worktree["symlinkDirectories"])
-                                                                   : QStringList();
+                                                                                              : json::object();
+        QStringList list =
+            worktree.contains("symlinkDirectories") ? stringList(worktree["symlinkDirectories"]) : QStringList();
         for (const QString &folder : folders) {
             if (!list.contains(folder)) {
                 list.append(folder);
@@ -253,20 +253,21 @@ void WorktreeSharing::keepOutOfGit(const QString &root, const WorktreeGit *git) 
         return;
     }
     const QString exclude = root + QStringLiteral("/.git/info/exclude");
-    // Only a missing file is an empty start; one that is there but cannot be read whole stays as it is.
-    const platform::RegularFile::Result read = platform::RegularFile::read(exclude, 0, settingsLimit);
-    if (read.state != platform::RegularFile::State::missing && read.state != platform::RegularFile::State::readable) {
-        return;
-    }
-    QByteArray text = read.bytes;
-    if (!text.isEmpty() && !text.endsWith('\n')) {
-        text += '\n';
-    }
-    text += localSettings.toUtf8() + '\n';
     QDir().mkpath(root + QStringLiteral("/.git/info"));
+    platform::ForeignFileEdit::Options options;
+    options.newFileMode = 0644;
+    options.sizeLimit = settingsLimit;
+    options.remember = false;
     try {
-        platform::AtomicFile::write(exclude, text,
-                                    platform::AtomicFile::Options{.mode = std::nullopt, .keepMode = true});
+        // Only a missing file is an empty start; one that is there but cannot be read whole stays as it is.
+        platform::ForeignFileEdit(exclude, options).edit([](const platform::ForeignFileEdit::Version &version, bool) {
+            QByteArray text = version.bytes;
+            if (!text.isEmpty() && !text.endsWith('\n')) {
+                text += '\n';
+            }
+            text += localSettings.toUtf8() + '\n';
+            return platform::ForeignFileEdit::Plan{platform::ForeignFileEdit::Plan::Action::write, text, false};
+        });
     } catch (const std::exception &) {
         // Sharing still counts as done; the file may simply show in git status.
     }

@@ -1,5 +1,6 @@
 // The telemetry entries in Claude Code's ~/.claude/settings.json, and the careful routine that edits that file.
 #include "AgentsTestSupport.h"
+#include "RunTask.h"
 
 #include "agents/ClaudeSettingsFile.h"
 #include "platform/AtomicFile.h"
@@ -9,15 +10,21 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QMetaObject>
 #include <QProcess>
 #include <QSet>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -131,7 +138,7 @@ TEST_F(ClaudeTelemetry, EveryOtherMemberAndEntryComesBackWithTheSameValue) {
     expectedEnv["NUMBER_VAR"] = 42;
     expectedEnv["NESTED"] = {{"a", 1}};
     EXPECT_EQ(written["env"], expectedEnv);
-    EXPECT_EQ(modeOf(home.file(settingsFile)), 0600u);
+    EXPECT_EQ(modeOf(home.file(settingsFile)), 0644u) << "the user's permissions stay";
 
     service().removeClaudeCodeTelemetry();
     EXPECT_EQ(withoutEnv(settings()), withoutEnv(original));
@@ -192,7 +199,8 @@ TEST_F(ClaudeTelemetry, TheFileIsPrettyPrintedWithSortedKeysAndSlashesAsTheyAre)
                          "    \"Z\": \"https://a/b\"\n"
                          "  },\n"
                          "  \"model\": \"opus\"\n"
-                         "}\n");
+                         "}")
+        << "a file the user ended without a line feed stays so";
 }
 
 TEST_F(ClaudeTelemetry, TheUsersValuesForTheAppsEntriesAreOverwritten) {
@@ -541,10 +549,10 @@ TEST_F(ClaudeTelemetry, AFileThatAppearsWhileEditingIsMergedAndBackedUp) {
 
 TEST_F(ClaudeTelemetry, AnEmptyFileNeverBecomesTheBackup) {
     home.write(settingsFile, "");
+    home.age(settingsFile);
     service().writeClaudeCodeTelemetry(QStringLiteral("tw_1"));
-    // An empty file may be someone's rewrite caught half-way: it is looked at once more, and since it stays
-    // as it was (and never had content), it is what the file holds.
-    EXPECT_EQ(pauses, 1);
+    // Empty for long, and never seen with content: what the file holds, not a rewrite caught half-way.
+    EXPECT_EQ(pauses, 0);
     EXPECT_EQ(settings(), json({{"env", telemetryEnv("tw_1")}}));
     EXPECT_FALSE(home.exists(backupFile));
 
@@ -584,15 +592,10 @@ class RewrittenInPlace : public ClaudeTelemetry, public ::testing::WithParamInte
 
 TEST_P(RewrittenInPlace, IsWaitedForAndNeverWrittenOverEmpty) {
     home.write(settingsFile, R"({"model": "opus", "permissions": {"allow": []}})");
+    home.age(settingsFile);
     int pausesSeen = 0;
-    bool stagedBeforeTheCheck = false;
     ClaudeSettingsFile::Patience patience;
     patience.pause = [&](std::chrono::milliseconds) {
-        // The new version is already written beside the file while the file is looked at.
-        for (const QString &entry : entriesOf(home.file(QStringLiteral(".claude")))) {
-            stagedBeforeTheCheck = stagedBeforeTheCheck || (entry.startsWith(QStringLiteral(".settings.json.")) &&
-                                                            entry.endsWith(QStringLiteral(".tmp")));
-        }
         ++pausesSeen;
         if (const std::optional<QByteArray> &finished = GetParam().finished) {
             const qsizetype written = finished->size() * std::min(pausesSeen, GetParam().pausesBeforeFinishing) /
@@ -618,17 +621,17 @@ TEST_P(RewrittenInPlace, IsWaitedForAndNeverWrittenOverEmpty) {
             EXPECT_FALSE(error.userText().isEmpty());
         }
         EXPECT_EQ(home.read(settingsFile), QByteArray());
-        // A file that stays as it is is not being written this moment: it is not waited for.
-        EXPECT_EQ(pausesSeen, 1);
+        // Emptied a moment ago, after it had content: waited for as long as patience lasts, never planned from.
+        EXPECT_EQ(pausesSeen, ClaudeSettingsFile::Patience{}.rereads);
         EXPECT_EQ(calls, 1);
     } else {
         EXPECT_TRUE(file.update(edit));
         EXPECT_EQ(settings(), json::parse(R"({"model": "opus", "permissions": {"allow": []}, "theme": "dark",
                                               "env": {"TARNWICK": "1"}})"));
-        EXPECT_EQ(pausesSeen, GetParam().pausesBeforeFinishing);
+        // Waited for until the writer was done, and a moment more for its save to settle.
+        EXPECT_GE(pausesSeen, GetParam().pausesBeforeFinishing);
         EXPECT_EQ(calls, 2);
     }
-    EXPECT_TRUE(stagedBeforeTheCheck);
     // No temporary file is left behind, and the backup is the version that was read, never the empty one.
     EXPECT_EQ(entriesOf(home.file(QStringLiteral(".claude"))),
               (QStringList{QStringLiteral("settings.json"), QStringLiteral("settings.json.tarnwick-backup")}));
@@ -696,8 +699,9 @@ while not os.path.exists(stop):
     ASSERT_TRUE(writer.waitForStarted(60000));
     ASSERT_TRUE(writer.waitForReadyRead(60000));
 
+    // A file saved all the time is never settled: each edit looks a few times and leaves it alone.
     ClaudeSettingsFile::Patience patience;
-    patience.rereads = 5000;
+    patience.rereads = 20;
     patience.interval = std::chrono::milliseconds(1);
     const ClaudeSettingsFile file(home.path(), log, patience);
     const auto readWhole = [&] {
@@ -728,8 +732,9 @@ while not os.path.exists(stop):
     EXPECT_EQ(writer.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
 
-    // With the file quiet again the edit goes through, and everything of the user's is still there.
-    EXPECT_TRUE(file.update([](std::optional<json> &current) {
+    // With the file quiet again the edit goes through (once the last save has stood for a moment), and
+    // everything of the user's is still there.
+    EXPECT_TRUE(ClaudeSettingsFile(home.path(), log).update([](std::optional<json> &current) {
         (*current)["env"] = {{"TARNWICK_ROUND", "last"}};
         return true;
     }));
@@ -776,6 +781,7 @@ TEST_P(EmptiedAfterContent, IsLeftAloneWithTheChangedText) {
     const QByteArray whole = home.read(settingsFile);
     const QByteArray backup = home.read(backupFile);
     home.write(settingsFile, ""); // truncated; the writer comes back only after the app has looked
+    pauses = 0;
 
     const ConfigService config = service();
     for (const auto &operation : std::vector<std::function<void()>>{
@@ -797,7 +803,7 @@ TEST_P(EmptiedAfterContent, IsLeftAloneWithTheChangedText) {
         }
         EXPECT_EQ(home.read(settingsFile), QByteArray());
     }
-    EXPECT_EQ(pauses, 3) << "looked at once more each time, then not waited for";
+    EXPECT_EQ(pauses, 3 * ClaudeSettingsFile::Patience{}.rereads) << "waited for each time, as long as patience lasts";
     EXPECT_EQ(home.read(backupFile), backup) << "nothing written beside it either";
 
     // The writer finishes: everything of the user's is there, and the next edit keeps it.
@@ -840,7 +846,7 @@ TEST_F(ClaudeTelemetry, AFileEmptiedWhileItIsWaitedForIsLeftAlone) {
         EXPECT_EQ(error.kind(), ConfigError::Kind::claudeSettingsChanged);
     }
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(pauses, 2) << "waited while it changed, and once more";
+    EXPECT_GE(pauses, 2) << "waited while it changed, and once more";
     EXPECT_EQ(home.read(settingsFile), QByteArray());
     EXPECT_FALSE(home.exists(backupFile));
 }
@@ -866,9 +872,10 @@ TEST_F(ClaudeTelemetry, ABrokenFileIsWaitedForOnlyWhileItKeepsChanging) {
         });
         FAIL() << "wrote over a broken file";
     } catch (const ConfigError &error) {
-        EXPECT_EQ(error.kind(), ConfigError::Kind::unreadableClaudeSettings);
+        // Still changing when patience ran out: being written, not broken.
+        EXPECT_EQ(error.kind(), ConfigError::Kind::claudeSettingsChanged);
     }
-    EXPECT_EQ(pauses, ClaudeSettingsFile::Patience{}.rereads);
+    EXPECT_LE(pauses, ClaudeSettingsFile::Patience{}.rereads);
     EXPECT_TRUE(home.read(settingsFile).startsWith(R"({"model": )"));
 }
 
@@ -1039,3 +1046,77 @@ TEST(ConfigErrorValue, IsComparableAndHashable) {
 }
 
 } // namespace
+
+// ---- Off the main thread -----------------------------------------------------------------------------------
+
+// An edit beside a file another program is saving waits for it; handed to a worker, that wait is the worker's:
+// the main thread handles its events meanwhile, and the edit's outcome arrives once the file has settled.
+TEST_F(ClaudeTelemetry, AnEditWaitingForABusyFileWaitsOnAWorkerWhileTheMainThreadTurns) {
+    home.write(settingsFile, ""); // caught mid-save: an in-place writer has just emptied it
+    std::mutex lock;
+    std::condition_variable wake;
+    bool released = false;
+    std::atomic<bool> pausedOnMainThread{false};
+    std::atomic<int> pausesSeen{0};
+    QObject receiver;
+    bool waiting = false;
+    ConfigService::Dependencies dependencies;
+    dependencies.log = &log;
+    dependencies.pause = [&](std::chrono::milliseconds) {
+        if (QThread::currentThread() == receiver.thread()) {
+            pausedOnMainThread = true; // would stall the main thread: told, never waited
+            return;
+        }
+        ++pausesSeen;
+        QMetaObject::invokeMethod(
+            &receiver, [&waiting] { waiting = true; }, Qt::QueuedConnection);
+        std::unique_lock<std::mutex> hold(lock);
+        wake.wait(hold, [&] { return released; });
+    };
+    const ConfigService config(home.path(), std::move(dependencies));
+    auto edit = [](const ConfigService &worker) {
+        worker.writeClaudeCodeTelemetry(QStringLiteral("tw_busy"));
+        return QThread::currentThread();
+    };
+    QCoro::Task<QThread *> task = config.onWorker(std::move(edit));
+
+    // The pause's note reached the main thread while the worker still waits in it.
+    ASSERT_TRUE(tarnwick::test::waitUntil([&] { return waiting; }));
+    int ticks = 0;
+    QTimer::singleShot(0, &receiver, [&ticks] { ++ticks; });
+    ASSERT_TRUE(tarnwick::test::waitUntil([&] { return ticks > 0; }));
+    EXPECT_EQ(home.read(settingsFile), QByteArray()) << "nothing written while the file is busy";
+    // The other program finishes its save; the edit goes on from the version it wrote.
+    home.write(settingsFile, R"({"model": "opus"})");
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        released = true;
+    }
+    wake.notify_all();
+
+    QThread *const ranOn = tarnwick::test::runTask(std::move(task));
+    EXPECT_NE(ranOn, receiver.thread());
+    EXPECT_FALSE(pausedOnMainThread);
+    EXPECT_GE(pausesSeen, 1);
+    EXPECT_EQ(settings(), json({{"model", "opus"}, {"env", telemetryEnv("tw_busy")}}));
+}
+
+// What an edit on a worker throws reaches the caller as itself; what it returns, as it is.
+TEST_F(ClaudeTelemetry, AnEditOnAWorkerHandsBackItsErrorAndItsResult) {
+    home.write(settingsFile, "{ not json");
+    auto refused = [](const ConfigService &worker) { worker.writeClaudeCodeTelemetry(QStringLiteral("tw_1")); };
+    try {
+        tarnwick::test::runTask(service().onWorker(std::move(refused)));
+        ADD_FAILURE() << "no error";
+    } catch (const ConfigError &error) {
+        EXPECT_EQ(error.kind(), ConfigError::Kind::unreadableClaudeSettings);
+    }
+    EXPECT_EQ(home.read(settingsFile), QByteArray("{ not json"));
+
+    home.write(settingsFile, R"({"model": "opus"})");
+    auto written = [](const ConfigService &worker) {
+        worker.writeClaudeCodeTelemetry(QStringLiteral("tw_2"));
+        return worker.claudeSettingsKey();
+    };
+    EXPECT_EQ(tarnwick::test::runTask(service().onWorker(std::move(written))), QStringLiteral("tw_2"));
+}

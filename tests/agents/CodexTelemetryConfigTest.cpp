@@ -178,7 +178,7 @@ TEST_F(CodexTelemetryConfigTest, KeepsEveryOtherValueReplacesTheUsersOtelTableAn
     EXPECT_FALSE(written.contains("# my Codex setup")); // the formatter does not keep comments
     EXPECT_TRUE(written.contains("\n    [otel.exporter.otlp-http]\n"));
     EXPECT_TRUE(written.endsWith('\n'));
-    EXPECT_EQ(modeOf(home.file(QStringLiteral(".codex/config.toml"))), 0600u);
+    EXPECT_EQ(modeOf(home.file(QStringLiteral(".codex/config.toml"))), 0644u) << "the user's permissions stay";
 
     // The one-time copy holds the user's own file, comments and all, and a later write leaves it be.
     EXPECT_EQ(home.read(QStringLiteral(".codex/config.toml.tarnwick-backup")), original);
@@ -399,7 +399,9 @@ TEST_F(CodexTelemetryConfigTest, AFifoWhereTheConfigShouldBeIsAReadErrorWithoutB
         config().writeCodexTelemetry(serviceKey("k"));
         FAIL() << "wrote through a FIFO";
     } catch (const CodexTelemetryConfig::Error &error) {
-        EXPECT_EQ(error.kind(), CodexTelemetryConfig::Error::Kind::read);
+        EXPECT_EQ(error.kind(), CodexTelemetryConfig::Error::Kind::notAFile);
+        EXPECT_EQ(error.userText(), home.file(QStringLiteral(".codex/config.toml")) +
+                                        QStringLiteral(" is not a regular file, so it was left alone."));
     }
     EXPECT_FALSE(config().codexTracesNeedTurningOff());
     EXPECT_NO_THROW(config().removeCodexTelemetry());
@@ -550,7 +552,7 @@ INSTANTIATE_TEST_SUITE_P(
                          home.mkdir(QStringLiteral(".codex"));
                          ::mkfifo(QFile::encodeName(home.file(QStringLiteral(".codex/config.toml"))).constData(), 0600);
                      },
-                     Kind::read},
+                     Kind::notAFile},
         WritableCase{"ADanglingLink",
                      [](TempHome &home) {
                          home.mkdir(QStringLiteral(".codex"));

@@ -672,7 +672,9 @@ TEST_F(ShellStartupFilesTest, FifosAreSkippedByTheCheckAndAreAReadErrorWithoutBl
             files().removeShellExports(QString::fromUtf8(name));
             FAIL() << name;
         } catch (const ShellStartupFiles::Error &error) {
-            EXPECT_EQ(error.kind(), ShellStartupFiles::Error::Kind::read) << name;
+            EXPECT_EQ(error.kind(), ShellStartupFiles::Error::Kind::notAFile) << name;
+            EXPECT_TRUE(error.userText().endsWith(QStringLiteral(" is not a regular file, so Tarnwick left it alone")))
+                << error.userText().toStdString();
         }
     }
 }
@@ -761,9 +763,17 @@ protected:
         }
         return found;
     }
+
+    // Cleans the case's file and checks it against each shell: both files read without a syntax error, and the
+    // variables of `kept` come out of the cleaned file as they came out of the original.
+    void cleanKeepingTheMeaning();
 };
 
 TEST_P(ShellContinuationTest, TheCommandAfterTheOperatorIsLeftAloneAndTheRestKeepsItsMeaning) {
+    cleanKeepingTheMeaning();
+}
+
+void ShellContinuationTest::cleanKeepingTheMeaning() {
     const QString path = home.write(".bashrc", GetParam().before);
     const QStringList names{"START", "AFTER", "OTEL_LOGS_EXPORTER", "OTEL_METRICS_EXPORTER"};
     std::map<QString, ShellRun> before;
@@ -851,6 +861,81 @@ INSTANTIATE_TEST_SUITE_P(
                          "START=1\nfalse && # then\n" + waiting + followedBy,
                          "START=1\nfalse && # then\n" + waiting + followedByCleaned,
                          {3},
+                         {"START", "AFTER", "OTEL_LOGS_EXPORTER"}}),
+    [](const ::testing::TestParamInfo<ContinuationCase> &param) { return std::string(param.param.name); });
+
+// ---- A here-document in a file saved with CRLF ends where the shells end it --------------------------------
+
+// The shells compare each line of the document with its delimiter as it stands, a carriage return included:
+// `<<EOF` does not end at "EOF\r", and a delimiter word that the line's carriage return follows is "EOF\r".
+class ShellCrlfHereDocumentTest : public ShellContinuationTest {};
+
+TEST_P(ShellCrlfHereDocumentTest, EndsWhereTheShellsEndItAndTheRestKeepsItsMeaning) {
+    cleanKeepingTheMeaning();
+}
+
+const QByteArray metricsExport = "export OTEL_METRICS_EXPORTER=otlp";
+
+// A CRLF file whose document, opened by `opening` at the end of its line, ends at "EOF\r" (after `indent`): the
+// export after it is commented out, the one inside it left alone.
+ContinuationCase endedAtTheLinesCarriageReturn(const char *name, const QByteArray &opening,
+                                               const QByteArray &indent = {}) {
+    const QByteArray upToTheExport =
+        "START=1\r\n" + opening + "\r\n" + indent + waiting.chopped(1) + "\r\n" + indent + "EOF\r\nAFTER=ran\r\n";
+    return {name,
+            upToTheExport + metricsExport + "\r\n",
+            upToTheExport + removed + metricsExport + "\r\n",
+            {3},
+            {"START", "AFTER", "OTEL_LOGS_EXPORTER"}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShellCrlfHereDocumentTest,
+    ::testing::Values(
+        // The delimiter word is followed by a comment: it is "EOF", and no CRLF line ends the document, which
+        // then runs to the end of the file.
+        ContinuationCase{"RunsToTheEndOfTheFile",
+                         "START=1\r\n: <<EOF # the old settings\r\n" + waiting.chopped(1) + "\r\nEOF\r\nAFTER=ran\r\n" +
+                             metricsExport + "\r\n",
+                         "START=1\r\n: <<EOF # the old settings\r\n" + waiting.chopped(1) + "\r\nEOF\r\nAFTER=ran\r\n" +
+                             metricsExport + "\r\n",
+                         {3, 6},
+                         {"START", "AFTER", "OTEL_LOGS_EXPORTER", "OTEL_METRICS_EXPORTER"}},
+        ContinuationCase{"RunsToTheEndOfTheFileWithoutAFinalLineBreak",
+                         "START=1\r\n: <<'EOF' # the old settings\r\nEOF\r\n" + metricsExport,
+                         "START=1\r\n: <<'EOF' # the old settings\r\nEOF\r\n" + metricsExport,
+                         {4},
+                         {"START", "OTEL_METRICS_EXPORTER"}},
+        // ... or to a line that is "EOF" alone, in a file whose line ends are mixed.
+        ContinuationCase{
+            "EndsAtTheBareDelimiter",
+            "START=1\n: <<EOF\n" + waiting.chopped(1) + "\r\nEOF\r\n" + metricsExport + "\r\nEOF\n" + followedBy,
+            "START=1\n: <<EOF\n" + waiting.chopped(1) + "\r\nEOF\r\n" + metricsExport + "\r\nEOF\n" + followedByCleaned,
+            {3, 5},
+            {"START", "AFTER", "OTEL_LOGS_EXPORTER"}},
+        // The line's own carriage return belongs to the delimiter word, quoted or not: "EOF\r" ends the
+        // document, "EOF" does not.
+        endedAtTheLinesCarriageReturn("DelimiterWithTheLinesCarriageReturn", ": <<EOF"),
+        endedAtTheLinesCarriageReturn("QuotedDelimiterWithTheLinesCarriageReturn", ": <<'EOF'"),
+        ContinuationCase{"DelimiterWithTheLinesCarriageReturnIsNotEndedByTheBareWord",
+                         "START=1\n: <<EOF\r\n" + waiting + "EOF\n" + metricsExport + "\nEOF\r\n" + followedBy,
+                         "START=1\n: <<EOF\r\n" + waiting + "EOF\n" + metricsExport + "\nEOF\r\n" + followedByCleaned,
+                         {3, 5},
+                         {"START", "AFTER", "OTEL_LOGS_EXPORTER"}},
+        // `<<-` takes off the leading tabs, and nothing else.
+        ContinuationCase{"TabsStrippedButNotTheCarriageReturn",
+                         "START=1\n: <<-EOF # the old settings\r\n\t" + waiting.chopped(1) + "\r\n\tEOF\r\n\t" +
+                             metricsExport + "\r\n\t\tEOF\n" + followedBy,
+                         "START=1\n: <<-EOF # the old settings\r\n\t" + waiting.chopped(1) + "\r\n\tEOF\r\n\t" +
+                             metricsExport + "\r\n\t\tEOF\n" + followedByCleaned,
+                         {3, 5},
+                         {"START", "AFTER", "OTEL_LOGS_EXPORTER"}},
+        endedAtTheLinesCarriageReturn("TabsStrippedBeforeTheCarriageReturn", ": <<-EOF", "\t"),
+        // Inside $(...) alike: the parenthesis after "EOF" is the document's text, not the substitution's end.
+        ContinuationCase{"DelimiterWithTheLinesCarriageReturnInASubstitution",
+                         "START=$(cat <<EOF\r\nEOF\n)\n" + waiting + "EOF\r\n)\n" + followedBy,
+                         "START=$(cat <<EOF\r\nEOF\n)\n" + waiting + "EOF\r\n)\n" + followedByCleaned,
+                         {4},
                          {"START", "AFTER", "OTEL_LOGS_EXPORTER"}}),
     [](const ::testing::TestParamInfo<ContinuationCase> &param) { return std::string(param.param.name); });
 

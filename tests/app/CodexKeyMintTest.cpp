@@ -9,6 +9,7 @@
 #include "service/DebugLogFile.h"
 
 #include "FakeHttpServer.h"
+#include "HeldWorkers.h"
 #include "KeyRevocations.h"
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
@@ -26,6 +27,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 using tarnwick::APIClient;
 using tarnwick::CodexKeyMint;
@@ -91,6 +94,12 @@ public:
     CodexKeyMint mint() {
         const std::function<bool()> gone = [this] { return callerGone; };
         return runTask(tarnwick::mintCodexKey(config, client, QStringLiteral("id-token-1"), gone, &debugLog), 20s);
+    }
+    // The configuration whose check and write `workers` hold.
+    ConfigService heldConfig(HeldWorkers &workers) {
+        ConfigService::Dependencies dependencies{&clock, &debugLog, {}, {}};
+        dependencies.startOnWorker = workers.starter();
+        return ConfigService(home.path(), dependencies);
     }
     QList<RecordedRequest> mints() const { return server.requestsTo(QStringLiteral("/v1/api-keys")); }
     QStringList revokes() const { return keyRevocations(server); }
@@ -229,4 +238,66 @@ TEST_F(CodexKeyMintTest, ARevocationTheServiceRefusesIsLoggedAndTheWriteFailureI
         QStringLiteral("[Tarnwick] Warning: Failed to revoke the unused API key key-codex server-side: ")))
         << lines()[0].toStdString();
     EXPECT_FALSE(lines()[0].contains(QStringLiteral("tw_codexnew")));
+}
+
+// The check before the mint and the write after it each wait on the worker, never on the main thread: while one is
+// held nothing is asked of the service (the check) or written (the write), and the main thread keeps turning.
+TEST_F(CodexKeyMintTest, TheCheckAndTheWriteWaitOnAWorkerWhileTheMainThreadTurns) {
+    home.write(codexConfig, plainConfig);
+    HeldWorkers workers;
+    std::vector<std::pair<qsizetype, QByteArray>> whileHeld; // mints asked, and the file, at each hand-over
+    const std::function<bool()> gone = [] { return false; };
+
+    const HeldRun<CodexKeyMint> held =
+        runHeld(workers, tarnwick::mintCodexKey(heldConfig(workers), client, QStringLiteral("id-token-1"), gone),
+                [&] { whileHeld.emplace_back(mints().size(), home.read(codexConfig)); });
+
+    ASSERT_EQ(held.result.end, CodexKeyMint::End::written);
+    EXPECT_EQ(held.handedOver, 2);
+    EXPECT_EQ(held.ticks, 2);
+    EXPECT_EQ(whileHeld, (std::vector<std::pair<qsizetype, QByteArray>>{{0, plainConfig}, {1, plainConfig}}));
+    EXPECT_EQ(config.codexConfigKey(), QStringLiteral("tw_codexnew"));
+}
+
+TEST_F(CodexKeyMintTest, ACallerGoneWhileTheCheckWaitedMintsNothing) {
+    home.write(codexConfig, plainConfig);
+    HeldWorkers workers;
+    const std::function<bool()> gone = [this] { return callerGone; };
+
+    const HeldRun<CodexKeyMint> held =
+        runHeld(workers, tarnwick::mintCodexKey(heldConfig(workers), client, QStringLiteral("id-token-1"), gone),
+                [this] { callerGone = true; });
+
+    EXPECT_EQ(held.result.end, CodexKeyMint::End::gone);
+    EXPECT_EQ(held.handedOver, 1);
+    EXPECT_TRUE(mints().isEmpty());
+    EXPECT_EQ(home.read(codexConfig), plainConfig);
+}
+
+// The revocation waits for the write's own failure on the worker: while the write is held nothing is revoked.
+TEST_F(CodexKeyMintTest, AKeyIsRevokedOnceItsWriteOnTheWorkerFailed) {
+    home.write(codexConfig, plainConfig);
+    HeldWorkers workers;
+    std::vector<std::pair<qsizetype, qsizetype>> whileHeld; // mints and revocations asked at each hand-over
+    const std::function<bool()> gone = [] { return false; };
+
+    const HeldRun<CodexKeyMint> held = runHeld(
+        workers, tarnwick::mintCodexKey(heldConfig(workers), client, QStringLiteral("id-token-1"), gone, &debugLog),
+        [&] {
+            whileHeld.emplace_back(mints().size(), revokes().size());
+            if (mints().size() == 1) {
+                // The write is held: the configuration becomes a folder it cannot be written as.
+                QFile::remove(home.file(codexConfig));
+                home.mkdir(codexConfig);
+            }
+        });
+
+    EXPECT_EQ(held.result.end, CodexKeyMint::End::writeFailed);
+    EXPECT_TRUE(held.result.failure);
+    EXPECT_EQ(held.handedOver, 2);
+    EXPECT_EQ(whileHeld, (std::vector<std::pair<qsizetype, qsizetype>>{{0, 0}, {1, 0}}));
+    EXPECT_EQ(revokes(), QStringList{QStringLiteral("key-codex by tw_codexnew")});
+    ASSERT_EQ(lines().size(), 1);
+    EXPECT_TRUE(lines()[0].startsWith(QStringLiteral("[Tarnwick] Revoked the unused API key key-codex")))
+        << lines()[0].toStdString();
 }

@@ -17,6 +17,7 @@
 
 #include "DBusHarness.h"
 #include "FakeHttpServer.h"
+#include "HeldWorkers.h"
 #include "KeyRevocations.h"
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
@@ -682,17 +683,23 @@ void PrintTo(const RemintCase &c, std::ostream *out) {
     *out << c.name;
 }
 
-class RemintTargetTest : public KeyRecoveryTest, public ::testing::WithParamInterface<RemintCase> {};
+class RemintTargetTest : public KeyRecoveryTest, public ::testing::WithParamInterface<RemintCase> {
+protected:
+    // Signed in, every source with its old key, and the refresh answering with a new id token.
+    void arrange() {
+        storeTokens();
+        writeSourceFixtures();
+        run(keychain.save(claudeOldKey, Account::apiKey));
+        run(keychain.save(QStringLiteral("key-id-old"), Account::apiKeyID));
+        tokenReplies.push_back(tokenReply(QStringLiteral("id-new"), std::nullopt));
+    }
+};
 
 } // namespace
 
 TEST_P(RemintTargetTest, TheKeyGoesWhereItsSourceReadsItAndOnlyThatSourceIsTold) {
     const QString type = QString::fromLatin1(GetParam().type);
-    storeTokens();
-    writeSourceFixtures();
-    run(keychain.save(claudeOldKey, Account::apiKey));
-    run(keychain.save(QStringLiteral("key-id-old"), Account::apiKeyID));
-    tokenReplies.push_back(tokenReply(QStringLiteral("id-new"), std::nullopt));
+    arrange();
     const QString newKey = QStringLiteral("tw_new1");
 
     EXPECT_TRUE(run(recovery->remintKey(type)));
@@ -729,6 +736,47 @@ TEST_P(RemintTargetTest, TheKeyGoesWhereItsSourceReadsItAndOnlyThatSourceIsTold)
     EXPECT_EQ(settings.at("theme"), "dark");
     EXPECT_EQ(settings.at("env").at("KEEP_ME"), "1");
     EXPECT_TRUE(home.read(QStringLiteral(".codex/config.toml")).contains("o4-mini"));
+}
+
+// The new key reaches the agents' files and the source list on a worker: while the worker holds the edit the main
+// thread keeps turning and nothing is written, nor is the source told of its new key.
+TEST_P(RemintTargetTest, TheKeyIsPutInPlaceOnAWorkerWhileTheMainThreadTurns) {
+    const QString type = QString::fromLatin1(GetParam().type);
+    arrange();
+    HeldWorkers workers;
+    KeyRecovery::Dependencies deps = dependencies();
+    ConfigService::Dependencies configDependencies{&clock, &debugLog, {}, {}};
+    configDependencies.startOnWorker = workers.starter();
+    deps.config = ConfigService(home.path(), configDependencies);
+    KeyRecovery heldRecovery(std::move(deps));
+    const QStringList files{QStringLiteral(".claude/settings.json"), QStringLiteral(".codex/config.toml"),
+                            QStringLiteral(".tarnwick/config.json")};
+    std::vector<QByteArray> before;
+    for (const QString &file : files) {
+        before.push_back(home.read(file));
+    }
+    bool untouched = true;
+    const auto whileHeld = [&] {
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            untouched = untouched && home.read(files[i]) == before[size_t(i)];
+        }
+        untouched = untouched && claudeReplaced.empty() && codexReplaced.empty() && vibeReplaced.empty();
+    };
+
+    const HeldRun<bool> held = runHeld(workers, heldRecovery.remintKey(type), whileHeld);
+
+    EXPECT_TRUE(held.result);
+    // Codex's configuration is checked before its key is minted, and written after.
+    const int handOvers = type == ConfigService::codexType ? 2 : 1;
+    EXPECT_EQ(held.handedOver, handOvers);
+    EXPECT_EQ(held.ticks, handOvers);
+    EXPECT_TRUE(untouched);
+    const QString newKey = QStringLiteral("tw_new1");
+    EXPECT_EQ(config.claudeSettingsKey(), type == ConfigService::claudeCodeType ? newKey : claudeOldKey);
+    EXPECT_EQ(config.codexConfigKey(), type == ConfigService::codexType ? newKey : codexOldKey);
+    EXPECT_EQ(config.configuredSourceKey(ConfigService::mistralVibeType),
+              type == ConfigService::mistralVibeType ? newKey : vibeOldKey);
+    EXPECT_EQ(claudeReplaced.size() + codexReplaced.size() + vibeReplaced.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, RemintTargetTest,

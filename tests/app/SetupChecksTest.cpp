@@ -16,6 +16,7 @@
 
 #include "DBusHarness.h"
 #include "FakeHttpServer.h"
+#include "HeldWorkers.h"
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
 #include "TempHome.h"
@@ -662,4 +663,51 @@ TEST_F(SetupChecksTest, FilesThatCannotBeRewrittenBecomeTheFixesTexts) {
         EXPECT_GT(answer->size(), qsizetype(qstrlen(c.answerStart))) << "with the reason";
         EXPECT_EQ(home.read(QString::fromLatin1(c.unwritable)), before) << "left as it was";
     }
+}
+
+// The fixes that rewrite the agents' files hand each edit to the worker: the main thread keeps turning while it
+// waits there, nothing is written before it runs, and the fix answers once it has.
+TEST_F(SetupChecksTest, TheFixesEditTheAgentsFilesOnAWorkerWhileTheMainThreadTurns) {
+    struct Case {
+        const char *id;
+        QStringList whileHeld; // at each hand-over: which files were rewritten before it
+        const char *logged;
+    };
+    const std::vector<Case> cases{
+        {"claude-code", {QStringLiteral("claude=0 codex=0")}, "Re-wrote Claude Code config"},
+        {"codex", {QStringLiteral("claude=0 codex=0")}, "Re-wrote Codex config with existing key"},
+        {"endpoints",
+         {QStringLiteral("claude=0 codex=0"), QStringLiteral("claude=1 codex=0")},
+         "Re-wrote Codex config to fix endpoint"},
+    };
+    run(keychain.save(QStringLiteral("tw_keyringkey"), Account::apiKey));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        writeClaude(QStringLiteral("https://old.example"), claudeKey);
+        writeCodex(QStringLiteral("https://old.example/v1/logs"));
+        const QByteArray claudeBefore = home.read(QStringLiteral(".claude/settings.json"));
+        const QByteArray codexBefore = home.read(QStringLiteral(".codex/config.toml"));
+        HeldWorkers workers;
+        SetupChecks::Dependencies deps = dependencies();
+        ConfigService::Dependencies configDependencies{&clock, &debugLog, {}, {}};
+        configDependencies.startOnWorker = workers.starter();
+        deps.config = ConfigService(home.path(), configDependencies);
+        QStringList whileHeld;
+        const auto look = [&] {
+            whileHeld.append(QStringLiteral("claude=%1 codex=%2")
+                                 .arg(home.read(QStringLiteral(".claude/settings.json")) != claudeBefore)
+                                 .arg(home.read(QStringLiteral(".codex/config.toml")) != codexBefore));
+        };
+
+        const HeldRun<std::optional<QString>> held =
+            runHeld(workers, SetupChecks(std::move(deps)).fix(QString::fromLatin1(c.id)), look);
+
+        EXPECT_EQ(held.result, std::nullopt);
+        EXPECT_EQ(whileHeld, c.whileHeld);
+        EXPECT_EQ(held.handedOver, c.whileHeld.size());
+        EXPECT_EQ(held.ticks, c.whileHeld.size());
+        EXPECT_EQ(lines().back(), QString::fromLatin1(c.logged));
+    }
+    EXPECT_EQ(config.claudeSettingsKey(), QStringLiteral("tw_keyringkey"));
+    EXPECT_EQ(config.codexConfigKey(), codexKey);
 }

@@ -8,6 +8,7 @@
 #include "service/ServiceConfig.h"
 
 #include "FakeHttpServer.h"
+#include "HeldWorkers.h"
 #include "KeyRevocations.h"
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
@@ -126,6 +127,16 @@ protected:
         ConfigService::Dependencies configDependencies;
         configDependencies.log = const_cast<DebugLog *>(&log);
         return ConfigService(home.path(), configDependencies);
+    }
+
+    // The operations' dependencies over the home at `homePath`, whose edits of the agents' files `workers` hold.
+    SourceOperations::Dependencies heldDependencies(const QString &homePath, HeldWorkers &workers) {
+        ConfigService::Dependencies configDependencies;
+        configDependencies.log = &log;
+        configDependencies.startOnWorker = workers.starter();
+        SourceOperations::Dependencies result = dependencies();
+        result.config = ConfigService(homePath, configDependencies);
+        return result;
     }
 
     SourceOperations::Dependencies dependencies() {
@@ -483,7 +494,7 @@ TEST_F(SourceOperationsTest, EachSourceIsDisconnectedAndOnlyItsOwnScannerStops) 
         SCOPED_TRACE(c.type.toStdString());
         connectAll();
         scannerCalls.clear();
-        operations->disconnectSource(c.type);
+        runTask(operations->disconnectSource(c.type));
 
         QStringList remaining;
         for (const ConfigService::ConfiguredSource &source : config().configuredSources()) {
@@ -504,7 +515,7 @@ TEST_F(SourceOperationsTest, ClaudeCodeDisconnectRemovesTheTelemetrySettingsAndK
     settings["model"] = "opus";
     home.write(QStringLiteral(".claude/settings.json"), QByteArray::fromStdString(settings.dump()));
 
-    operations->disconnectSource(QStringLiteral("claude-code"));
+    runTask(operations->disconnectSource(QStringLiteral("claude-code")));
 
     const json after = json::parse(home.read(QStringLiteral(".claude/settings.json")).toStdString());
     EXPECT_EQ(after["env"], json({{"MY_OWN", "kept"}}));
@@ -528,7 +539,7 @@ TEST_P(CodexDisconnectFailureTest, ACodexConfigThatCannotBeEditedIsAFailureAndTh
     QFile::remove(home.file(QStringLiteral(".codex/config.toml")));
     GetParam().breakConfig(home);
 
-    operations->disconnectSource(QStringLiteral("codex"));
+    runTask(operations->disconnectSource(QStringLiteral("codex")));
 
     EXPECT_TRUE(scannerCalls.isEmpty()) << scannerCalls.join(QLatin1Char(',')).toStdString();
     const QStringList lines = messages();
@@ -553,7 +564,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SourceOperationsTest, ACodexWithoutAConfigFileDisconnects) {
     config().writeCodexTelemetry(codexKey);
     QFile::remove(home.file(QStringLiteral(".codex/config.toml")));
-    operations->disconnectSource(QStringLiteral("codex"));
+    runTask(operations->disconnectSource(QStringLiteral("codex")));
     EXPECT_EQ(scannerCalls, QStringList{QStringLiteral("codex stop")});
     EXPECT_FALSE(config().configuredSourceKey(QStringLiteral("codex")).has_value());
     EXPECT_EQ(messages().last(), QStringLiteral("Disconnected Codex"));
@@ -563,7 +574,7 @@ TEST_F(SourceOperationsTest, AClaudeCodeSettingsFileThatIsNotJsonKeepsTheSourceR
     connectAll();
     config().saveSource(ConfigService::claudeCodeType, claudeKey);
     home.write(QStringLiteral(".claude/settings.json"), "{ not json");
-    operations->disconnectSource(QStringLiteral("claude-code"));
+    runTask(operations->disconnectSource(QStringLiteral("claude-code")));
     EXPECT_TRUE(messages().last().startsWith(QStringLiteral("Failed to disconnect Claude Code: ")));
     EXPECT_EQ(config().configuredSourceKey(QStringLiteral("claude-code")), claudeKey);
     EXPECT_EQ(home.read(QStringLiteral(".claude/settings.json")), QByteArray("{ not json"));
@@ -572,7 +583,7 @@ TEST_F(SourceOperationsTest, AClaudeCodeSettingsFileThatIsNotJsonKeepsTheSourceR
 TEST_F(SourceOperationsTest, AnUnknownTypeIsNotDisconnected) {
     connectAll();
     const QByteArray sourceList = home.read(QStringLiteral(".tarnwick/config.json"));
-    operations->disconnectSource(QStringLiteral("cursor"));
+    runTask(operations->disconnectSource(QStringLiteral("cursor")));
     EXPECT_EQ(home.read(QStringLiteral(".tarnwick/config.json")), sourceList);
     EXPECT_TRUE(scannerCalls.isEmpty());
     EXPECT_TRUE(messages().filter(QStringLiteral("isconnect")).isEmpty());
@@ -796,6 +807,106 @@ INSTANTIATE_TEST_SUITE_P(
                       UnplacedKeyCase{"CodexSourceListBlocked", "codex", codexKey, blockSourceList, {}, false},
                       UnplacedKeyCase{"VibeSourceListBlocked", "mistral-vibe", vibeKey, blockSourceList, {}, true}),
     [](const auto &testInfo) { return std::string(testInfo.param.name); });
+
+// ---- The agents' files are edited off the main thread ------------------------------------------------------
+
+// Every operation that edits an agent's file hands the edit to the worker: while the worker holds it, the main
+// thread keeps handling events and nothing is written yet; once it runs, the operation ends with its outcome.
+TEST_F(SourceOperationsTest, EveryEditOfTheAgentsFilesWaitsOnAWorkerWhileTheMainThreadTurns) {
+    struct Case {
+        const char *name;
+        bool adds;
+        QString type;
+        int handOvers; // the Codex key is minted only after a worker has checked its configuration
+        QStringList scanners;
+    };
+    const std::vector<Case> cases{
+        {"add Claude Code", true, QStringLiteral("claude-code"), 1, {}},
+        {"add Codex", true, QStringLiteral("codex"), 2, {QStringLiteral("codex start ") + codexKey}},
+        {"add Mistral Vibe", true, QStringLiteral("mistral-vibe"), 1, {QStringLiteral("vibe start ") + vibeKey}},
+        {"disconnect Claude Code", false, QStringLiteral("claude-code"), 1, {}},
+        {"disconnect Codex", false, QStringLiteral("codex"), 1, {QStringLiteral("codex stop")}},
+        {"disconnect Mistral Vibe", false, QStringLiteral("mistral-vibe"), 1, {QStringLiteral("vibe stop")}},
+    };
+    const QStringList files{QStringLiteral(".claude/settings.json"), QStringLiteral(".codex/config.toml"),
+                            QStringLiteral(".tarnwick/config.json")};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome caseHome;
+        ConfigService::Dependencies configDependencies;
+        configDependencies.log = &log;
+        HeldWorkers workers;
+        SourceOperations::Dependencies held = heldDependencies(caseHome.path(), workers);
+        if (!c.adds) {
+            const ConfigService setUp(caseHome.path(), configDependencies);
+            setUp.writeCodexTelemetry(codexKey);
+            setUp.saveSource(ConfigService::mistralVibeType, vibeKey);
+            setUp.writeClaudeCodeTelemetry(claudeKey);
+        }
+        const QString key = c.type == ConfigService::claudeCodeType ? claudeKey
+                            : c.type == ConfigService::codexType    ? codexKey
+                                                                    : vibeKey;
+        server.route("POST", QStringLiteral("/v1/api-keys"), FakeResponse::json(201, mintedBody(key, key.left(10))));
+        scannerCalls.clear();
+        SourceOperations heldOperations(std::move(held));
+
+        std::map<QString, std::optional<QByteArray>> before;
+        for (const QString &file : files) {
+            before[file] = caseHome.exists(file) ? std::optional<QByteArray>(caseHome.read(file)) : std::nullopt;
+        }
+        bool untouched = true;
+        const auto whileHeld = [&] {
+            for (const QString &file : files) {
+                const std::optional<QByteArray> now =
+                    caseHome.exists(file) ? std::optional<QByteArray>(caseHome.read(file)) : std::nullopt;
+                untouched = untouched && now == before[file];
+            }
+            // Nothing after the edit has happened yet either.
+            untouched = untouched && scannerCalls.isEmpty();
+        };
+        const HeldRun<void> run = c.adds ? runHeld(workers, heldOperations.addSource(c.type), whileHeld)
+                                         : runHeld(workers, heldOperations.disconnectSource(c.type), whileHeld);
+
+        EXPECT_EQ(run.handedOver, c.handOvers);
+        EXPECT_EQ(run.ticks, c.handOvers);
+        EXPECT_TRUE(untouched);
+        EXPECT_EQ(scannerCalls, c.scanners);
+        const ConfigService after(caseHome.path(), configDependencies);
+        bool listed = false;
+        for (const ConfigService::ConfiguredSource &source : after.configuredSources()) {
+            listed = listed || source.type == c.type;
+        }
+        EXPECT_EQ(listed, c.adds);
+    }
+}
+
+// The key is revoked once the held edit has failed, even when the operations went away while it was held.
+TEST_F(SourceOperationsTest, AKeyWhoseEditFailsOnTheWorkerIsRevokedAfterTheFailureEvenWithTheOperationsGone) {
+    for (const bool operationsGone : {false, true}) {
+        SCOPED_TRACE(operationsGone ? "operations gone" : "operations kept");
+        TempHome caseHome;
+        blockSourceList(caseHome);
+        HeldWorkers workers;
+        server.clearRequests();
+        server.route("POST", QStringLiteral("/v1/api-keys"),
+                     FakeResponse::json(201, mintedBody(vibeKey, vibeKey.left(10))));
+        server.routePrefix("DELETE", QStringLiteral("/v1/api-keys/"),
+                           [](const RecordedRequest &) { return FakeResponse::text(204, {}); });
+        auto heldOperations = std::make_unique<SourceOperations>(heldDependencies(caseHome.path(), workers));
+        QStringList revokedWhileHeld;
+
+        EXPECT_ANY_THROW(runHeld(workers, heldOperations->addSource(QStringLiteral("mistral-vibe")), [&] {
+            revokedWhileHeld += keyRevocations(server);
+            if (operationsGone) {
+                heldOperations.reset();
+            }
+        }));
+
+        EXPECT_TRUE(revokedWhileHeld.isEmpty());
+        EXPECT_EQ(keyRevocations(server), QStringList{QStringLiteral("key-id-1 by ") + vibeKey});
+        EXPECT_TRUE(scannerCalls.isEmpty());
+    }
+}
 
 } // namespace
 } // namespace tarnwick::test

@@ -4,6 +4,8 @@
 #include "quota/AnthropicQuotaState.h"
 #include "quota/TokenRate.h"
 
+#include "ScopedLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -69,12 +71,16 @@ TEST(QuotaState, FormatsTokensCompactly) {
         {7000000000, "7000M"},
         {std::numeric_limits<qint64>::max(), "9223372036854.775M"},
     };
-    for (const auto &[tokens, text] : cases) {
-        SCOPED_TRACE(tokens);
-        QuotaState state;
-        state.usedTokens = tokens;
-        EXPECT_EQ(state.formattedTokens(), text);
-        EXPECT_EQ(QuotaState::formattedTokens(tokens), text);
+    // With a point under a locale that writes a decimal comma too.
+    for (const char *localeName : tarnwick::test::ScopedLocale::numberLocales) {
+        const tarnwick::test::ScopedLocale locale(localeName);
+        for (const auto &[tokens, text] : cases) {
+            SCOPED_TRACE(std::string(localeName) + " " + std::to_string(tokens));
+            QuotaState state;
+            state.usedTokens = tokens;
+            EXPECT_EQ(state.formattedTokens(), text);
+            EXPECT_EQ(QuotaState::formattedTokens(tokens), text);
+        }
     }
 }
 

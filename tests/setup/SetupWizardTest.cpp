@@ -20,11 +20,14 @@
 #include "DBusHarness.h"
 #include "FakeGuideEnvironment.h"
 #include "FakeHttpServer.h"
+#include "HeldWorkers.h"
 #include "KeyRevocations.h"
 #include "RunTask.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
+
+#include <QTimer>
 
 #include <nlohmann/json.hpp>
 
@@ -186,6 +189,9 @@ public:
         });
     }
 
+    // Where the wizard's edits of the agents' files run; empty: the global pool.
+    std::function<void(std::function<void()>)> startOnWorker;
+
     SetupWizard &make() { return make(auth); }
     SetupWizard &make(AuthService &signIn) {
         wizard.reset();
@@ -196,6 +202,7 @@ public:
         dependencies.config.log = &log;
         // Codex counts as installed by its folder only: the machine's own commands are never looked at.
         dependencies.config.commandLookup = [](QString) -> QCoro::Task<bool> { co_return false; };
+        dependencies.config.startOnWorker = startOnWorker;
         wizard = std::make_unique<SetupWizard>(
             *guide, signIn, api, [this] { ++signedIn; }, [this](bool aws) { finished.append(aws); }, dependencies);
         return *wizard;
@@ -690,5 +697,39 @@ TEST_F(SetupWizardTest, OverTheBrowserSessionTheWindowCancelsOrTheCallbackLinkFi
     ASSERT_TRUE(waitUntil([&] { return !linked.isRunning(); }));
     EXPECT_EQ(stored(Account::apiKey), newKey);
     EXPECT_EQ(guide->step(), SetupGuide::Step::tools);
+    EXPECT_EQ(signedIn, 1);
+}
+
+// Each edit of the agents' files waits on a worker, never on the main thread: while the worker holds it the wizard
+// is still on its way, the main thread keeps handling events, and nothing is written; Codex's configuration is
+// checked before its key is minted and written after.
+TEST_F(SetupWizardTest, TheAgentsFilesAreEditedOnAWorkerWhileTheMainThreadTurns) {
+    home.mkdir(QStringLiteral(".codex"));
+    HeldWorkers workers;
+    startOnWorker = workers.starter();
+    SetupWizard &made = make();
+    made.beginSignIn();
+    QStringList whileHeld;
+    for (int handOver = 1; handOver <= 3; ++handOver) {
+        ASSERT_TRUE(waitUntil([&] { return workers.held() > 0; })) << "hand-over " << handOver;
+        int ticks = 0;
+        QTimer::singleShot(0, &made, [&ticks] { ++ticks; });
+        ASSERT_TRUE(waitUntil([&] { return ticks > 0; }));
+        whileHeld.append(QStringLiteral("%1 running=%2 settings=%3 codex=%4 mints=%5")
+                             .arg(handOver)
+                             .arg(made.isRunning())
+                             .arg(home.exists(QStringLiteral(".claude/settings.json")))
+                             .arg(home.exists(QStringLiteral(".codex/config.toml")))
+                             .arg(mints().size()));
+        workers.release();
+    }
+    ASSERT_TRUE(waitUntil([&] { return !made.isRunning(); }));
+
+    EXPECT_EQ(whileHeld, (QStringList{QStringLiteral("1 running=1 settings=0 codex=0 mints=1"),
+                                      QStringLiteral("2 running=1 settings=1 codex=0 mints=1"),
+                                      QStringLiteral("3 running=1 settings=1 codex=0 mints=2")}));
+    EXPECT_EQ(workers.handedOver(), 3);
+    EXPECT_EQ(config().claudeSettingsKey(), newKey);
+    EXPECT_TRUE(config().codexConfigKey().has_value());
     EXPECT_EQ(signedIn, 1);
 }

@@ -22,6 +22,12 @@ using tarnwick::test::TempHome;
 
 namespace {
 
+// The settings file's waits stood for, not slept: a fixture written a moment ago counts as settled once the edit
+// has "waited" a second.
+ClaudeSettingsFile::Patience standInPatience() {
+    return ClaudeSettingsFile::Patience{50, std::chrono::milliseconds(50), [](std::chrono::milliseconds) {}};
+}
+
 const QString changedText =
     QStringLiteral("Your Claude Code settings file (~/.claude/settings.json) was being rewritten while Tarnwick "
                    "edited it, so Tarnwick left it alone rather than risk your other settings. Try again in a moment.");
@@ -72,7 +78,7 @@ protected:
     SoundCueInstaller installer() const {
         SoundCueInstaller::Dependencies dependencies;
         dependencies.log = const_cast<DebugLog *>(&log);
-        dependencies.claudePatience = ClaudeSettingsFile::Patience{0, std::chrono::milliseconds(0), {}};
+        dependencies.claudePatience = standInPatience();
         return SoundCueInstaller(home.path(), places.locations(), dependencies);
     }
 
@@ -337,7 +343,7 @@ TEST_F(ClaudeSoundHooksTest, aFileWithNothingOfTheAppsToChangeIsNeverWritten) {
         SCOPED_TRACE(c.name);
         TempHome own;
         SoundCueInstaller writer(own.path(), places.locations(),
-                                 SoundCueInstaller::Dependencies{&log, ClaudeSettingsFile::Patience{0, {}, {}}});
+                                 SoundCueInstaller::Dependencies{&log, standInPatience()});
         const QString path = own.write(".claude/settings.json", c.bytes, 0644);
         const Written before = writtenState(path);
         writer.installClaude(off);
@@ -385,7 +391,7 @@ TEST_F(ClaudeSoundHooksTest, onThenOffTakesAwayWhatOnMade) {
         SCOPED_TRACE(c.name);
         TempHome own;
         SoundCueInstaller writer(own.path(), places.locations(),
-                                 SoundCueInstaller::Dependencies{&log, ClaudeSettingsFile::Patience{0, {}, {}}});
+                                 SoundCueInstaller::Dependencies{&log, standInPatience()});
         c.before(own);
         const QByteArray original = own.read(".claude/settings.json");
         writer.installClaude(allOn());

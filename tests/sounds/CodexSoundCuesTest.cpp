@@ -1,4 +1,6 @@
 // The Codex hook scripts, their entries in ~/.codex/hooks.json, and what the scripts do under /bin/sh.
+#include "NumberTexts.h"
+#include "ScopedLocale.h"
 #include "SoundsTestSupport.h"
 #include "TempHome.h"
 
@@ -395,6 +397,55 @@ TEST_F(CodexSoundCuesTest, switchingOnThenOffLeavesNothingItMade) {
     EXPECT_FALSE(home.exists(".codex/hooks.json"));
     EXPECT_EQ(home.read(".codex/config.toml"), "x = 1\n");
 }
+
+// Numbers of the user's in hooks.json keep their text across the app's edits, under the C locale and under one that
+// writes a decimal comma.
+class CodexHooksNumbersTest : public CodexSoundCuesTest, public ::testing::WithParamInterface<const char *> {
+protected:
+    // The user's own hooks and numbers, in the writer's layout.
+    static QByteArray usersFile(bool written) {
+        return QByteArray::fromStdString("{\n"
+                                         "  \"hooks\": {\n"
+                                         "    \"Stop\": [\n"
+                                         "      {\n"
+                                         "        \"hooks\": [\n"
+                                         "          {\n"
+                                         "            \"command\": \"echo mine\",\n"
+                                         "            \"timeout\": 1.5,\n"
+                                         "            \"type\": \"command\"\n"
+                                         "          }\n"
+                                         "        ]\n"
+                                         "      }\n"
+                                         "    ]\n"
+                                         "  },\n"
+                                         "  \"numbers\": {\n" +
+                                         test::numberMembers(written, 4) +
+                                         "  }\n"
+                                         "}\n");
+    }
+};
+
+TEST_P(CodexHooksNumbersTest, keepTheirTextAcrossTheEdits) {
+    const test::ScopedLocale locale(GetParam());
+    home.write(".codex/hooks.json", usersFile(false));
+    SoundCueSettings off = allOn();
+    off.enabled = false;
+
+    codex().apply(allOn());
+    const QByteArray on = home.read(".codex/hooks.json");
+    EXPECT_TRUE(on.contains(QByteArray::fromStdString(test::numberMembers(true, 4)))) << on.constData();
+    EXPECT_TRUE(on.contains("\"timeout\": 1.5,")) << on.constData();
+    EXPECT_FALSE(on.contains("\\u0000")) << on.constData();
+
+    codex().apply(off);
+    EXPECT_EQ(home.read(".codex/hooks.json"), usersFile(true));
+    EXPECT_EQ(home.read(".codex/hooks.json.tarnwick-backup"), usersFile(false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, CodexHooksNumbersTest, ::testing::ValuesIn(test::ScopedLocale::numberLocales),
+                         [](const ::testing::TestParamInfo<const char *> &locale) {
+                             return std::string(locale.param) == "C" ? "C" : "German";
+                         });
 
 TEST_F(CodexSoundCuesTest, noPlayerWritesNoScript) {
     QFile::remove(places.path("bin/pw-play"));

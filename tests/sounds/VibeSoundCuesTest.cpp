@@ -391,7 +391,9 @@ TEST_F(ApplyAllTest, installsAllThreeAndSoundsOffCleansAllThree) {
     SoundCueSettings off = everywhere();
     off.enabled = false;
     EXPECT_TRUE(applyAll(off).empty());
-    EXPECT_EQ(home.read(".claude/settings.json"), AgentFiles::serialiseJson(nlohmann::json{{"model", "opus"}}));
+    // Written anew, and, as the user had it, without a final line feed.
+    EXPECT_EQ(home.read(".claude/settings.json"),
+              AgentFiles::serialiseJson(nlohmann::json{{"model", "opus"}}).chopped(1));
     EXPECT_EQ(*AgentFiles::parseJson(home.read(".codex/hooks.json")), nlohmann::json::parse(R"({"hooks": {}})"));
     EXPECT_EQ(home.read(".vibe/hooks.toml"), "# mine\n");
     EXPECT_FALSE(SoundCueSettings::load(preferences).enabled);
@@ -486,6 +488,7 @@ TEST_F(ApplyAllTest, aFileItCannotExtendSafelyIsLeftAloneAndTheSoundsPageSaysSo)
         SCOPED_TRACE(fixture.name);
         QFile::remove(home.file(".vibe/hooks.toml.tarnwick-backup"));
         home.write(".vibe/hooks.toml", fixture.bytes);
+        home.age(".vibe/hooks.toml"); // the user's file as saved a while ago, not a save under way
         if (fixture.refused) {
             const std::map<SoundTool, QString> failures = applyAll(on);
             ASSERT_EQ(failures.size(), 1u);

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <ctime>
+#include <fcntl.h>
 #include <iostream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -12,7 +14,8 @@
 
 namespace tarnwick::test {
 
-TempHome::TempHome() : dir_(QDir::tempPath() + QStringLiteral("/tarnwick-home-XXXXXX")) {
+TempHome::TempHome()
+    : dir_(QDir::tempPath() + QStringLiteral("/tarnwick-home-XXXXXX")) {
     if (!dir_.isValid()) {
         throw std::runtime_error("could not create a temporary home folder");
     }
@@ -61,9 +64,13 @@ void TempHome::set(const char *name, const QString &value) {
     qputenv(name, QFile::encodeName(value));
 }
 
-QString TempHome::path() const { return QFileInfo(dir_.path()).canonicalFilePath(); }
+QString TempHome::path() const {
+    return QFileInfo(dir_.path()).canonicalFilePath();
+}
 
-QString TempHome::file(const QString &relative) const { return path() + QLatin1Char('/') + relative; }
+QString TempHome::file(const QString &relative) const {
+    return path() + QLatin1Char('/') + relative;
+}
 
 QString TempHome::write(const QString &relative, const QByteArray &bytes, int mode) const {
     const QString target = file(relative);
@@ -85,7 +92,16 @@ QByteArray TempHome::read(const QString &relative) const {
     return in.readAll();
 }
 
-bool TempHome::exists(const QString &relative) const { return QFileInfo::exists(file(relative)); }
+void TempHome::age(const QString &relative, int seconds) const {
+    struct timespec now = {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {now.tv_sec - seconds, now.tv_nsec}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(file(relative)).constData(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+bool TempHome::exists(const QString &relative) const {
+    return QFileInfo::exists(file(relative));
+}
 
 QString TempHome::mkdir(const QString &relative) const {
     const QString target = file(relative);

@@ -26,6 +26,9 @@ public:
     QString write(const QString &relative, const QByteArray &bytes, int mode = 0644) const;
     QByteArray read(const QString &relative) const;
     bool exists(const QString &relative) const;
+    // Moves `relative`'s modification time `seconds` into the past, as for a file saved that long ago (a file
+    // saved a moment ago may still be being written, and the app waits before it edits one).
+    void age(const QString &relative, int seconds = 3600) const;
     // Creates the folder `relative` (and its parents); returns the absolute path.
     QString mkdir(const QString &relative) const;
 

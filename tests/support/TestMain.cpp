@@ -1,6 +1,7 @@
 // The main of every test executable: a Qt application of the right kind, a temporary home for the
 // whole process, and the guard that fails a test on any unexpected Qt warning.
 #include "QtMessageGuard.h"
+#include "ScopedLocale.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #endif
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 
 // Qt and fontconfig keep one-time allocations until exit; they are not ours to report.
@@ -28,6 +30,11 @@ extern "C" const char *__ubsan_default_options() { return "print_stacktrace=1:ha
 int main(int argc, char **argv) {
     std::signal(SIGPIPE, SIG_IGN);
     ::testing::InitGoogleTest(&argc, argv);
+    // Before the application, which takes the locale from the environment as the app does.
+    if (const QString failure = tarnwick::test::ScopedLocale::takeRunLocale(); !failure.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(failure));
+        return 1;
+    }
     // Set before the application exists, so Qt's own paths and plug-ins see the temporary home too.
     tarnwick::test::TempHome processHome;
     tarnwick::test::QtMessageGuard::install();

@@ -56,7 +56,7 @@ QStringList CrewCharter::tools() const {
 }
 
 QStringList CrewCharter::bodyLines(const QString &text) {
-    QStringList lines = crewtext::splitLines(text, false, crewtext::Feeds::stayInLine);
+    QStringList lines = crewtext::splitLines(crewtext::withoutByteOrderMark(text), false, crewtext::Feeds::stayInLine);
     if (crewtext::trimSpacesAndTabs(lines.first()) == QLatin1String("---")) {
         for (qsizetype i = 1; i < lines.size(); ++i) {
             if (crewtext::trimSpacesAndTabs(lines.at(i)) == QLatin1String("---")) {

@@ -3,6 +3,7 @@
 #include "community/CommunityVerifier.h"
 #include "crew/team/CrewText.h"
 #include "platform/AtomicFile.h"
+#include "platform/ForeignFileEdit.h"
 #include "platform/RegularFile.h"
 
 #include <QFileInfo>
@@ -19,66 +20,39 @@ namespace {
 
 const QString separator = QStringLiteral(" | ");
 const QString ellipsis = QString(QChar(0x2026));
-constexpr int editTries = 5;
 
-// The file's bytes when it is a readable regular file; nothing when nothing is there. Throws the read error
-// otherwise.
-std::optional<QByteArray> readBytes(const QString &path) {
-    const RegularFile::Result result = RegularFile::read(path);
-    switch (result.state) {
-    case RegularFile::State::readable:
-        return result.bytes;
-    case RegularFile::State::missing:
-        return std::nullopt;
-    case RegularFile::State::notAFile:
-        throw AtomicFile::Error(AtomicFile::Error::Kind::notAFile, path, result.errorNumber);
-    case RegularFile::State::unreadable:
-        break;
-    }
-    throw AtomicFile::Error(AtomicFile::Error::Kind::read, path, result.errorNumber);
-}
-
-// What the file holds now, for noticing a change: its bytes, or nothing when it cannot be read as a file.
-std::optional<QByteArray> currentBytes(const QString &path) {
-    return RegularFile::bytes(path);
-}
-
-// Replaces a file that someone else may also be writing. `change` makes the new text from the current one
-// (nothing: leave the file alone); right before the replace the file is read again, and when its bytes
-// changed meanwhile the change is made again on what it holds now, a few times at most. With `missingIsEmpty`
-// a file that is not there is handed over as nothing; a file that is there but cannot be read whole, or is not
-// UTF-8, is never edited (the error is thrown), so nothing is written from a base that was never read.
+// Edits a file that someone else may also be writing, through the shared edit of other programs' files: never
+// planned from a version being written, re-checked right before it is swapped in, and made again once on a
+// version that changed meanwhile. `change` makes the new text from the current one (nothing: leave the file
+// alone). With `missingIsEmpty` a file that is not there is handed over as nothing; a file that is there but
+// cannot be read whole, or is not UTF-8, is never edited (the error is thrown), so nothing is written from a base
+// that was never read. A file that stays busy, or changes twice, is left alone (AtomicFile::Error, replace,
+// EAGAIN).
 void editShared(const QString &path, bool missingIsEmpty,
                 const std::function<std::optional<QString>(const std::optional<QString> &)> &change,
                 const CrewFindings::Hooks &hooks) {
-    for (int attempt = 0; attempt < editTries; ++attempt) {
-        const std::optional<QByteArray> before = readBytes(path);
-        std::optional<QString> text;
-        if (before) {
-            text = crewtext::decodeUtf8(*before);
-            if (!text) {
-                throw AtomicFile::Error(AtomicFile::Error::Kind::read, path, EILSEQ);
+    using Plan = platform::ForeignFileEdit::Plan;
+    platform::ForeignFileEdit::Options options;
+    options.newFileMode = 0644;
+    options.beforeReplace = hooks.beforeReplace;
+    const platform::ForeignFileEdit::Result result =
+        platform::ForeignFileEdit(path, options).edit([&](const platform::ForeignFileEdit::Version &version, bool) {
+            std::optional<QString> text;
+            if (version.exists) {
+                text = crewtext::decodeUtf8(version.bytes);
+                if (!text) {
+                    throw AtomicFile::Error(AtomicFile::Error::Kind::read, path, EILSEQ);
+                }
+            } else if (!missingIsEmpty) {
+                throw AtomicFile::Error(AtomicFile::Error::Kind::read, path, ENOENT);
             }
-        } else if (!missingIsEmpty) {
-            throw AtomicFile::Error(AtomicFile::Error::Kind::read, path, ENOENT);
-        }
-        const std::optional<QString> changed = change(text);
-        if (!changed) {
-            return;
-        }
-        AtomicFile::Options options;
-        options.keepMode = true;
-        options.beforeReplace = [&] {
-            if (hooks.beforeReplace) {
-                hooks.beforeReplace();
-            }
-            return currentBytes(path) == before;
-        };
-        if (AtomicFile::write(path, changed->toUtf8(), options) != AtomicFile::Result::abandoned) {
-            return;
-        }
+            const std::optional<QString> changed = change(text);
+            return changed ? Plan{Plan::Action::write, changed->toUtf8(), false} : Plan{};
+        });
+    if (result.ending == platform::ForeignFileEdit::Ending::busy ||
+        result.ending == platform::ForeignFileEdit::Ending::changed) {
+        throw AtomicFile::Error(AtomicFile::Error::Kind::replace, path, EAGAIN);
     }
-    throw AtomicFile::Error(AtomicFile::Error::Kind::replace, path, EAGAIN);
 }
 
 bool isDecimalInteger(const QString &text, std::int64_t *value) {

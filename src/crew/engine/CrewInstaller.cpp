@@ -4,6 +4,7 @@
 #include "crew/team/CrewText.h"
 #include "crew/team/TeamScanner.h"
 #include "platform/AtomicFile.h"
+#include "platform/ForeignFileEdit.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
 #include "platform/SystemLog.h"
@@ -291,9 +292,16 @@ void CrewInstaller::restore(const QString &id) const {
         throw Failure(Failure::Kind::notOurs, id);
     }
     const QByteArray baseline = readBytes(baselineFile(id));
-    AtomicFile::Options options;
-    options.keepMode = true;
-    AtomicFile::write(file, baseline, options);
+    // Claude Code and the user's editor write this file too: never over a save under way.
+    using Plan = platform::ForeignFileEdit::Plan;
+    const platform::ForeignFileEdit::Result result =
+        platform::ForeignFileEdit(file).edit([&](const platform::ForeignFileEdit::Version &, bool) {
+            return Plan{Plan::Action::write, baseline, false, true};
+        });
+    if (result.ending == platform::ForeignFileEdit::Ending::busy ||
+        result.ending == platform::ForeignFileEdit::Ending::changed) {
+        throw AtomicFile::Error(AtomicFile::Error::Kind::replace, file, EAGAIN);
+    }
 }
 
 void CrewInstaller::remove(const QString &id) const {
@@ -347,8 +355,9 @@ bool CrewInstaller::isCrewFile(const QString &path) {
 }
 
 bool CrewInstaller::hasGuard(const QString &text, const QString &id) {
-    // The lines as the member reader takes them: an editor that saves CR LF or CR keeps the hook in place.
-    const QStringList lines = crewtext::splitLines(text, true);
+    // The lines as the member reader takes them: an editor that saves CR LF or CR, or puts a byte order mark
+    // before the front matter, keeps the hook in place.
+    const QStringList lines = crewtext::splitLines(crewtext::withoutByteOrderMark(text), true);
     const auto trimmed = [](const QString &line) { return crewtext::trimSpacesAndTabs(line); };
     if (trimmed(lines.first()) != QLatin1String("---")) {
         return false;

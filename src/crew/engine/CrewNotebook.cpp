@@ -64,7 +64,8 @@ bool isPageFile(const QString &name) {
 
 // The value after "type:" on the first front-matter line that starts with it once trimmed.
 std::optional<QString> nestedType(const QString &text) {
-    const QStringList lines = crewtext::splitLines(text, false, crewtext::Feeds::stayInLine);
+    const QStringList lines =
+        crewtext::splitLines(crewtext::withoutByteOrderMark(text), false, crewtext::Feeds::stayInLine);
     if (crewtext::trimBlanks(lines.first()) != QLatin1String("---")) {
         return std::nullopt;
     }

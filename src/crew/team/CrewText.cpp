@@ -122,13 +122,35 @@ QString upperCaseFirst(const QString &text) {
     return QString::fromUcs4(&upper, 1) + text.mid(width);
 }
 
+namespace {
+
+constexpr char16_t markCharacter = 0xFEFF;
+const QByteArray markBytes("\xEF\xBB\xBF");
+
+} // namespace
+
 std::optional<QString> decodeUtf8(const QByteArray &bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // The mark is taken off here rather than left to the decoder's default, so that every reader of a member's
+    // file sees the same text whatever the decoder does with it.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
         return std::nullopt;
     }
-    return text;
+    return withoutByteOrderMark(text);
+}
+
+bool hasByteOrderMark(const QByteArray &bytes) {
+    return bytes.startsWith(markBytes);
+}
+
+QString withoutByteOrderMark(const QString &text) {
+    return text.startsWith(QChar(markCharacter)) ? text.mid(1) : text;
+}
+
+QByteArray encodeUtf8(const QString &text, bool byteOrderMark) {
+    return byteOrderMark ? markBytes + text.toUtf8() : text.toUtf8();
 }
 
 QString lowerCased(const QString &text) {

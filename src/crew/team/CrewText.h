@@ -39,8 +39,16 @@ qsizetype characterCount(const QString &text);
 QString firstCharacters(const QString &text, qsizetype count);
 // `text` with its first code point upper-cased when that has a single upper-case form; unchanged otherwise.
 QString upperCaseFirst(const QString &text);
-// The text of UTF-8 bytes, or nothing when they are not valid UTF-8 (a leading byte order mark is dropped).
+// The text of UTF-8 bytes, or nothing when they are not valid UTF-8. A leading byte order mark is dropped, as
+// Claude Code drops it when it reads a member's files: the text starts where the agent's starts.
 std::optional<QString> decodeUtf8(const QByteArray &bytes);
+// Whether the bytes begin with the UTF-8 byte order mark (EF BB BF).
+bool hasByteOrderMark(const QByteArray &bytes);
+// `text` without one leading byte order mark (U+FEFF), for a text that may come from a reader that kept it.
+QString withoutByteOrderMark(const QString &text);
+// `text` as UTF-8, led by the byte order mark when `byteOrderMark`: a file that decodeUtf8 read without its
+// mark is written back with it.
+QByteArray encodeUtf8(const QString &text, bool byteOrderMark);
 // Full Unicode lower-casing, the same in every locale.
 QString lowerCased(const QString &text);
 

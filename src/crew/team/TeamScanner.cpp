@@ -63,7 +63,7 @@ char32_t firstPoint(const QString &line) {
 } // namespace
 
 QMap<QString, QString> TeamScanner::frontMatter(const QString &text) {
-    const QStringList lines = crewtext::splitLines(text, true);
+    const QStringList lines = crewtext::splitLines(crewtext::withoutByteOrderMark(text), true);
     if (crewtext::trimBlanks(lines.first()) != QLatin1String("---")) {
         return {};
     }

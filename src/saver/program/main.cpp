@@ -37,6 +37,7 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -220,6 +221,10 @@ int main(int argc, char **argv) {
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
     QGuiApplication app(argc, argv);
+    // Qt has set every locale category from the environment; the C library's numbers stay in the C locale, as the
+    // files the saver reads hold them. The numbers it shows follow the user's locale through Qt and ICU, which read
+    // the environment themselves.
+    std::setlocale(LC_NUMERIC, "C");
     QGuiApplication::setApplicationName(QStringLiteral("tarnwick-saver"));
     // Before the first window: without a GPU the software renderer costs a fraction of emulated OpenGL.
     if (const QString renderer = SoftwareRendering::chooseBeforeFirstWindow(); !renderer.isEmpty()) {

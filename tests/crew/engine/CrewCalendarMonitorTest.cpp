@@ -18,6 +18,7 @@
 #include <QTimeZone>
 #include <QTimer>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 
@@ -402,9 +403,9 @@ TEST_F(CrewCalendarMonitorTest, NeverWritesOverAFileItCouldNotRead) {
     const QStringList aside = QDir(folder).entryList({QStringLiteral("calendar.json.damaged-*")}, QDir::Files);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(home.read(QStringLiteral("Crew/Calendar/") + aside.at(0)), large);
-    EXPECT_EQ(lastLogLine(), QStringLiteral("Crew calendar: ") + calendarFile +
-                                 QStringLiteral(" could not be read (File too large), kept as ") + folder + u'/' +
-                                 aside.at(0));
+    // The system's reason, in the user's language ("File too large" in English).
+    EXPECT_EQ(lastLogLine(), QStringLiteral("Crew calendar: ") + calendarFile + QStringLiteral(" could not be read (") +
+                                 qt_error_string(EFBIG) + QStringLiteral("), kept as ") + folder + u'/' + aside.at(0));
     monitor->saveJob(job(18));
     EXPECT_EQ(CrewCalendarStore(folder).readCalendar().jobs.size(), 1u);
     EXPECT_EQ(monitor->problem(), std::nullopt);

@@ -113,10 +113,13 @@ protected:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     }
+    // The file as it was saved a while ago: not a save still under way, which an edit waits out.
     void put(const QString &path, const QByteArray &bytes) const {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
+        file.close();
+        home.age(QDir(home.path()).relativeFilePath(path));
     }
 };
 
@@ -290,6 +293,42 @@ TEST_F(CrewFindingsFiles, AcceptsARisk) {
     CrewFindings::removeAcceptedRisk(risk, folder);
     EXPECT_EQ(read(folder + QStringLiteral("/accepted-risks.md")), settled);
     CrewFindings::removeAcceptedRisk(risk, home.file(QStringLiteral("no-folder"))); // a missing page is no error
+}
+
+TEST_F(CrewFindingsFiles, APageWithAByteOrderMarkKeepsItThroughEveryEdit) {
+    const CrewFinding risk = finding(Status::dismissed, "2025-03-01", "app", "src/a.c:12", "Token in the log");
+    const QDateTime at(QDate(2025, 3, 4), QTime(12, 0), QTimeZone::utc());
+    const QString risks = folder + QStringLiteral("/accepted-risks.md");
+    const QString memory = folder + QStringLiteral("/MEMORY.md");
+    // The ledger, MEMORY.md and accepted-risks.md after each edit, begun from pages that open with `mark`.
+    const auto edited = [&](const QByteArray &mark, const char *ending) {
+        const auto ended = [ending](QByteArray text) { return text.replace("\n", ending); };
+        put(ledger, mark + ended("# Ledger\n- [open] d | p | f | s\n"));
+        put(memory, mark + ended("# Notes\n- other\n"));
+        put(risks, mark + ended("---\nname: accepted-risks\n---\n"));
+        QList<QByteArray> pages;
+        CrewFindings::rule(QStringLiteral("d | p | f | s"), Status::kept, member);
+        pages << read(ledger);
+        CrewFindings::acceptRisk(risk, QStringLiteral("why"), folder, at, QTimeZone::utc());
+        pages << read(memory) << read(risks);
+        CrewFindings::removeAcceptedRisk(risk, folder);
+        pages << read(risks);
+        return pages;
+    };
+    const QByteArray mark = "\xEF\xBB\xBF";
+    for (const char *ending : {"\n", "\r\n"}) {
+        const QList<QByteArray> plain = edited({}, ending);
+        const QList<QByteArray> marked = edited(mark, ending);
+        ASSERT_EQ(marked.size(), plain.size());
+        for (qsizetype page = 0; page < plain.size(); ++page) {
+            EXPECT_FALSE(plain[page].startsWith(mark)) << page << ": no mark is added to a page without one";
+            EXPECT_EQ(marked[page], mark + plain[page]) << page << ", ending " << QByteArray(ending).toHex().data();
+        }
+        // The link goes under the heading, which the mark before it does not hide.
+        EXPECT_TRUE(plain[1].startsWith("# Notes")) << plain[1].constData();
+        EXPECT_TRUE(plain[2].contains("| app | src/a.c:12 |"));
+        EXPECT_FALSE(plain[3].contains("| app | src/a.c:12 |"));
+    }
 }
 
 TEST_F(CrewFindingsFiles, PlacesTheMemoryLinkAndCutsLongTexts) {

@@ -150,6 +150,11 @@ TEST(CrewInstallerGuard, FindsTheHook) {
          replaced(QStringLiteral("\n"), QStringLiteral("\r\n"))
              .replace(QStringLiteral("guard.sh"), QStringLiteral("x.sh")),
          false},
+        // A byte order mark before the front matter, which the agent's reader skips, from a reader that kept it.
+        {"byte order mark", QChar(0xFEFF) + text, true},
+        {"byte order mark and crlf", QChar(0xFEFF) + replaced(QStringLiteral("\n"), QStringLiteral("\r\n")), true},
+        {"byte order mark without the hook",
+         QChar(0xFEFF) + replaced(QStringLiteral("guard.sh"), QStringLiteral("x.sh")), false},
     };
     for (const Case &item : cases) {
         EXPECT_EQ(CrewInstaller::hasGuard(item.text, id), item.guarded) << item.label;

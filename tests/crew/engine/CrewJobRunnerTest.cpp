@@ -157,11 +157,20 @@ TEST_F(CrewJobRunnerTest, RefusesWhatCannotRunBeforeAnyProcess) {
               failed(QStringLiteral("Claude Code was not found on this computer.")));
 }
 
-TEST_F(CrewJobRunnerTest, ADefinitionSavedWithOtherLineEndsKeepsItsGuard) {
+TEST_F(CrewJobRunnerTest, ADefinitionSavedByAnotherEditorKeepsItsGuard) {
     const QString text = installer.agentText(*findRole(wren), CrewInstaller::Model::inherit);
-    for (const QString &ending : {QStringLiteral("\r\n"), QStringLiteral("\r")}) {
+    struct Case {
+        QByteArray mark; // a byte order mark before the front matter, or none
+        QString ending;
+    };
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const std::vector<Case> cases = {
+        {{}, QStringLiteral("\r\n")},   {{}, QStringLiteral("\r")},   {mark, QStringLiteral("\n")},
+        {mark, QStringLiteral("\r\n")}, {mark, QStringLiteral("\r")},
+    };
+    for (const auto &[prefix, ending] : cases) {
         home.write(QStringLiteral(".claude/agents/") + wren + QStringLiteral(".md"),
-                   QString(text).replace(u'\n', ending).toUtf8());
+                   prefix + QString(text).replace(u'\n', ending).toUtf8());
         QFile::remove(home.file(QStringLiteral("calls.log")));
         const CrewJobRunner::Outcome outcome = run(job({app}), fake());
         EXPECT_EQ(outcome.state, CrewRun::State::done) << outcome.note.value_or(QString()).toStdString();

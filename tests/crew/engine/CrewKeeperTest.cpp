@@ -2,6 +2,7 @@
 
 #include "TempHome.h"
 #include "crew/engine/CrewFindings.h"
+#include "crew/team/TeamScanner.h"
 #include "platform/Crypto.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@ using tarnwick::CrewNote;
 using tarnwick::CrewReport;
 using tarnwick::CrewRole;
 using tarnwick::TeamMember;
+using tarnwick::TeamScanner;
 using tarnwick::platform::Crypto::sha256Hex;
 using tarnwick::test::TempHome;
 using Kind = CrewAttention::Kind;
@@ -189,6 +191,49 @@ TEST_F(CrewKeeperFiles, RaisesGuardAndCharterItemsForCrewMembersOnly) {
     const CrewReport blind = keeper.report({unreadable}, now);
     EXPECT_TRUE(blind.attention.isEmpty());
     EXPECT_TRUE(blind.notes.contains(wren.name));
+}
+
+TEST_F(CrewKeeperFiles, AProfileSavedWithAByteOrderMarkOrOtherLineEndsIsIntact) {
+    const TeamMember wren = crew(QStringLiteral("test-reviewer"), QStringLiteral("Wren"));
+    const QByteArray installed = charter(wren);
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const auto ended = [&](const char *ending) { return QByteArray(installed).replace("\n", ending); };
+    const QByteArray unguarded = QByteArray(installed).replace("guard.sh", "other.sh");
+    struct Case {
+        const char *label;
+        QByteArray bytes;
+        bool guarded;
+    };
+    const std::vector<Case> cases = {
+        {"as installed", installed, true},
+        {"byte order mark", mark + installed, true},
+        {"crlf", ended("\r\n"), true},
+        {"byte order mark and crlf", mark + ended("\r\n"), true},
+        {"byte order mark and cr", mark + ended("\r"), true},
+        {"byte order mark without the guard", mark + unguarded, false},
+    };
+    for (const Case &item : cases) {
+        writeCharter(wren, item.bytes);
+        installer.acceptEdit(wren.name); // the owner kept the editor's save: only the guard can raise an item
+        EXPECT_TRUE(CrewInstaller::isCrewFile(charterFile(wren))) << item.label;
+        QSet<QString> taken;
+        const std::optional<TeamMember> read = TeamScanner::member(charterFile(wren), taken);
+        ASSERT_TRUE(read.has_value()) << item.label;
+        EXPECT_EQ(read->name, wren.name) << item.label;
+        ASSERT_TRUE(read->persona.has_value()) << item.label;
+        EXPECT_EQ(read->persona->name, QStringLiteral("Wren")) << item.label;
+        QList<CrewAttention> expected;
+        if (!item.guarded) {
+            expected.append(CrewAttention());
+            expected.back().kind = Kind::guardMissing;
+            expected.back().member = wren.name;
+            expected.back().displayName = QStringLiteral("Wren");
+            expected.back().face = QStringLiteral("wren");
+            expected.back().id = QStringLiteral("guardMissing/test-reviewer/") + sha256Hex(item.bytes).left(12);
+        }
+        EXPECT_EQ(reportOn({wren}), expected) << item.label;
+        EXPECT_EQ(charter(wren), item.bytes) << item.label << ": the check never writes the profile";
+    }
 }
 
 TEST_F(CrewKeeperFiles, KeepsHistoryForTheCrewsOwnMembersOnly) {

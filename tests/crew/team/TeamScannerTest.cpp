@@ -1,6 +1,7 @@
 #include "crew/team/TeamScanner.h"
 
 #include "TempHome.h"
+#include "crew/team/CrewText.h"
 
 #include <gtest/gtest.h>
 
@@ -66,9 +67,40 @@ TEST(TeamScannerFrontMatter, ReadsTheEdgeCases) {
          {{"name", "wren"}, {"model", "opus"}}},
         {"line without a colon", lines({"---", "just words", "name: wren", "---"}), {{"name", "wren"}}},
         {"a key of blanks", lines({"---", " : x", "\u3000: y", "---"}), {}},
+        // A byte order mark left on by a reader that keeps it: skipped, as the agent's reader skips it.
+        {"byte order mark", QChar(0xFEFF) + lines({"---", "name: wren", "---"}), {{"name", "wren"}}},
+        {"byte order mark and CRLF", QChar(0xFEFF) + lines({"---", "name: wren", "---"}, "\r\n"), {{"name", "wren"}}},
     };
     for (const FrontMatterCase &test : cases) {
         EXPECT_EQ(TeamScanner::frontMatter(test.text), test.expected) << test.name;
+    }
+}
+
+// What the crew's readers take from a member file's bytes, and what a write of the text gives back.
+TEST(CrewTextBytes, DropsALeadingByteOrderMarkAndPutsItBackOnWriting) {
+    const QByteArray mark = "\xEF\xBB\xBF";
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        std::optional<QString> text;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "---\nname: wren\n", QStringLiteral("---\nname: wren\n")},
+        {"marked", mark + "---\nname: wren\n", QStringLiteral("---\nname: wren\n")},
+        {"marked CRLF", mark + "---\r\nname: wren\r\n", QStringLiteral("---\r\nname: wren\r\n")},
+        {"only the mark", mark, QString()},
+        {"a second mark is text", mark + mark + "x", QChar(0xFEFF) + QStringLiteral("x")},
+        {"a mark later on is text", "x" + mark, QStringLiteral("x") + QChar(0xFEFF)},
+        {"not UTF-8 after the mark", mark + "caf\xE9", std::nullopt},
+    };
+    for (const Case &test : cases) {
+        const std::optional<QString> text = tarnwick::crewtext::decodeUtf8(test.bytes);
+        EXPECT_EQ(text, test.text) << test.name;
+        if (!text) {
+            continue;
+        }
+        const bool marked = tarnwick::crewtext::hasByteOrderMark(test.bytes);
+        EXPECT_EQ(tarnwick::crewtext::encodeUtf8(*text, marked), test.bytes) << test.name;
     }
 }
 

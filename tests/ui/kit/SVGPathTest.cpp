@@ -1,12 +1,13 @@
 // The path-data parser: scanning, every command, arcs, the stop rules, hostile numbers and the cache.
 #include "ui/kit/SVGPath.h"
 
+#include "ScopedLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
 
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -132,15 +133,10 @@ TEST(NumberScanning, OverflowReadsAsInfinityAndUnderflowAsZero) {
 }
 
 TEST(NumberScanning, IgnoresTheProcessLocale) {
-    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    // A locale that writes the decimal point as a comma, when the machine has one; C otherwise.
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
-        std::setlocale(LC_NUMERIC, "C");
-    }
+    // A locale that writes the decimal point as a comma.
+    const tarnwick::test::ScopedLocale locale(tarnwick::test::ScopedLocale::german);
     SVGPath scanner("1.5");
-    const auto value = scanner.number();
-    std::setlocale(LC_NUMERIC, previous.c_str());
-    EXPECT_EQ(value, 1.5);
+    EXPECT_EQ(scanner.number(), 1.5);
 }
 
 TEST(FlagScanning, ReadsSingleDigitsWithoutSeparators) {

@@ -1,0 +1,490 @@
+#include "platform/ForeignFileEdit.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
+#include "platform/TreeRemoval.h"
+
+#include <QFile>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <thread>
+#include <utility>
+
+namespace tarnwick::platform {
+
+namespace {
+
+using json = nlohmann::json;
+using Kind = AtomicFile::Error::Kind;
+
+// Far beyond any real record: a larger file is not the app's and is treated as none.
+constexpr std::int64_t recordSizeLimit = 4 * 1024 * 1024;
+
+std::string key(const QString &path) {
+    return path.toUtf8().toStdString();
+}
+
+// ---- The record across runs ---------------------------------------------------------------------------------
+
+std::mutex &recordMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+json loadRecord() {
+    const std::optional<QByteArray> bytes = RegularFile::bytes(FileEditRecord::recordPath(), 0, recordSizeLimit);
+    if (!bytes) {
+        return json::object();
+    }
+    json record = json::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false);
+    return record.is_object() ? record : json::object();
+}
+
+void saveRecord(const json &record) {
+    AtomicFile::Options options;
+    options.mode = 0600;
+    options.createFolders = true;
+    options.folderMode = 0700;
+    options.skipWhenEqual = true;
+    // A record lost to a power cut only makes the next edit as careful as a first one: not worth two disk flushes.
+    options.durability = AtomicFile::Options::Durability::unsynced;
+    const std::string text = record.dump(2);
+    AtomicFile::write(FileEditRecord::recordPath(), QByteArray(text.data(), qsizetype(text.size())), options);
+}
+
+// ---- What this run saw ----------------------------------------------------------------------------------------
+
+struct Sightings {
+    std::mutex mutex;
+    std::set<QString> withContent;
+    std::map<QString, RegularFile::Stamp> ownStamps;
+};
+
+Sightings &sightings() {
+    static Sightings seen;
+    return seen;
+}
+
+qint64 realTime() {
+    struct timespec now = {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+qint64 nanoseconds(std::chrono::milliseconds duration) {
+    return qint64(duration.count()) * 1000000;
+}
+
+} // namespace
+
+// ---- FileEditRecord -------------------------------------------------------------------------------------------
+
+QString FileEditRecord::recordPath() {
+    return Paths::applicationSupport() + QStringLiteral("/agent-file-edits.json");
+}
+
+std::optional<FileEditRecord::Entry> FileEditRecord::find(const QString &path) {
+    const std::lock_guard<std::mutex> lock(recordMutex());
+    const json record = loadRecord();
+    const auto found = record.find(key(path));
+    if (found == record.end() || !found->is_object()) {
+        return std::nullopt;
+    }
+    Entry entry;
+    const auto integer = [&](const char *name) {
+        const auto value = found->find(name);
+        return value != found->end() && value->is_number_integer() ? value->get<qint64>() : qint64(0);
+    };
+    entry.size = integer("size");
+    entry.modifiedNanoseconds = integer("modified");
+    const auto made = found->find("made");
+    entry.madeByApp = made != found->end() && made->is_boolean() && made->get<bool>();
+    return entry;
+}
+
+void FileEditRecord::store(const QString &path, const Entry &entry) {
+    const std::lock_guard<std::mutex> lock(recordMutex());
+    json record = loadRecord();
+    record[key(path)] = json{{"size", entry.size}, {"modified", entry.modifiedNanoseconds}, {"made", entry.madeByApp}};
+    saveRecord(record);
+}
+
+void FileEditRecord::forget(const QString &path) {
+    {
+        const std::lock_guard<std::mutex> lock(sightings().mutex);
+        sightings().ownStamps.erase(path);
+    }
+    const std::lock_guard<std::mutex> lock(recordMutex());
+    json record = loadRecord();
+    if (record.erase(key(path)) == 0) {
+        return;
+    }
+    try {
+        saveRecord(record);
+    } catch (const AtomicFile::Error &) {
+        // An entry that stays is harmless: it only ever makes the app more careful.
+    }
+}
+
+void FileEditRecord::noteContent(const QString &path) {
+    const std::lock_guard<std::mutex> lock(sightings().mutex);
+    sightings().withContent.insert(path);
+}
+
+bool FileEditRecord::sawContent(const QString &path) {
+    const std::lock_guard<std::mutex> lock(sightings().mutex);
+    return sightings().withContent.count(path) > 0;
+}
+
+std::optional<RegularFile::Stamp> FileEditRecord::ownLastStamp(const QString &path) {
+    const std::lock_guard<std::mutex> lock(sightings().mutex);
+    const auto found = sightings().ownStamps.find(path);
+    if (found == sightings().ownStamps.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+void FileEditRecord::noteOwnStamp(const QString &path, const RegularFile::Stamp &stamp) {
+    const std::lock_guard<std::mutex> lock(sightings().mutex);
+    sightings().ownStamps[path] = stamp;
+}
+
+void FileEditRecord::forgetThisRun() {
+    const std::lock_guard<std::mutex> lock(sightings().mutex);
+    sightings().withContent.clear();
+    sightings().ownStamps.clear();
+}
+
+// ---- ForeignFileEdit ------------------------------------------------------------------------------------------
+
+struct ForeignFileEdit::Look {
+    Version version;
+    QByteArray raw; // as read, a byte-order mark included
+    RegularFile::Stamp stamp;
+    bool moving = false; // it changed while it was read
+    // It read as broken at the look before too, unchanged: not a save in progress.
+    bool halfWrittenBefore = false;
+
+    // The same version of the file: the same bytes (a rewrite with the same bytes changes nothing for an edit).
+    bool sameAs(const Look &other) const { return version.exists == other.version.exists && raw == other.raw; }
+};
+
+const QByteArray &ForeignFileEdit::byteOrderMark() {
+    static const QByteArray mark("\xEF\xBB\xBF", 3);
+    return mark;
+}
+
+ForeignFileEdit::ForeignFileEdit(QString path)
+    : ForeignFileEdit(std::move(path), Options{}) {}
+
+ForeignFileEdit::ForeignFileEdit(QString path, Options options)
+    : path_(std::move(path))
+    , options_(std::move(options)) {}
+
+ForeignFileEdit::Look ForeignFileEdit::look() const {
+    RegularFile::Result read = RegularFile::read(path_, 0, options_.sizeLimit);
+    switch (read.state) {
+    case RegularFile::State::missing: {
+        struct stat info = {};
+        if (::lstat(QFile::encodeName(path_).constData(), &info) == 0) {
+            // A link to nothing is an item all the same: never taken for a file that is not there.
+            throw AtomicFile::Error(Kind::read, path_, ENOENT);
+        }
+        return {};
+    }
+    case RegularFile::State::notAFile:
+        // A FIFO or a device is named for what it is (its own error would only say "invalid argument").
+        throw AtomicFile::Error(read.errorNumber == EISDIR ? Kind::read : Kind::notAFile, path_, read.errorNumber);
+    case RegularFile::State::unreadable:
+        throw AtomicFile::Error(Kind::read, path_, read.errorNumber);
+    case RegularFile::State::readable:
+        break;
+    }
+    Look taken;
+    taken.raw = std::move(read.bytes);
+    taken.stamp = read.stamp;
+    const std::optional<RegularFile::Stamp> after = RegularFile::stampOf(path_);
+    taken.moving = !after || *after != taken.stamp || std::int64_t(taken.raw.size()) != taken.stamp.size;
+    taken.version.exists = true;
+    taken.version.byteOrderMark = taken.raw.startsWith(byteOrderMark());
+    taken.version.bytes = taken.version.byteOrderMark ? taken.raw.mid(byteOrderMark().size()) : taken.raw;
+    if (!taken.raw.isEmpty()) {
+        FileEditRecord::noteContent(path_);
+    }
+    return taken;
+}
+
+ForeignFileEdit::Version ForeignFileEdit::read() const {
+    return look().version;
+}
+
+qint64 ForeignFileEdit::now() const {
+    return options_.timing.now ? options_.timing.now() : realTime();
+}
+
+bool ForeignFileEdit::isOwnLastVersion(const Look &taken) const {
+    if (!taken.version.exists) {
+        return false;
+    }
+    if (const std::optional<RegularFile::Stamp> own = FileEditRecord::ownLastStamp(path_)) {
+        return *own == taken.stamp;
+    }
+    if (!options_.remember) {
+        return false;
+    }
+    const std::optional<FileEditRecord::Entry> last = FileEditRecord::find(path_);
+    return last && last->size == qint64(taken.raw.size()) && last->size == taken.stamp.size &&
+           last->modifiedNanoseconds == taken.stamp.modifiedNanoseconds;
+}
+
+std::optional<ForeignFileEdit::Busy> ForeignFileEdit::busy(const Look &taken, qint64 waited) const {
+    if (!taken.version.exists) {
+        return std::nullopt;
+    }
+    const qint64 step = nanoseconds(options_.timing.pause);
+    if (taken.moving) {
+        return Busy{QStringLiteral("changed while it was read"), step};
+    }
+    if (isOwnLastVersion(taken)) {
+        return std::nullopt;
+    }
+    // Time passes while the edit waits, also when a test stands in for the waiting.
+    const qint64 age =
+        now() + (options_.timing.sleep && !options_.timing.now ? waited : 0) - taken.stamp.modifiedNanoseconds;
+    if (taken.raw.isEmpty()) {
+        if (age >= nanoseconds(options_.timing.emptySettled)) {
+            return std::nullopt; // emptied on purpose, or by a crash, a while ago: a real base
+        }
+        bool hadContent = FileEditRecord::sawContent(path_);
+        if (!hadContent && options_.remember) {
+            const std::optional<FileEditRecord::Entry> last = FileEditRecord::find(path_);
+            hadContent = last && last->size > 0;
+        }
+        // Looked at often, so that the writer's next bytes are seen soon after they come.
+        return Busy{hadContent ? QStringLiteral("reads empty after it had content")
+                               : QStringLiteral("reads empty and was emptied moments ago"),
+                    step};
+    }
+    if (age < nanoseconds(options_.timing.settle)) {
+        // Looked at again once it has stood still long enough.
+        return Busy{QStringLiteral("changed less than a second ago"),
+                    std::max(step, nanoseconds(options_.timing.settle) - age)};
+    }
+    if (options_.looksHalfWritten && options_.looksHalfWritten(taken.version.bytes) && !taken.halfWrittenBefore) {
+        // Broken now, settled by time: looked at once more; one that stays broken is the planner's to report.
+        return Busy{QStringLiteral("does not read whole"), step};
+    }
+    return std::nullopt;
+}
+
+std::optional<ForeignFileEdit::Look> ForeignFileEdit::settled(Look current, QString &reason) const {
+    // Counted in the time that really passed (a busy machine's sleeps run long), or in what a test stood for.
+    const auto started = std::chrono::steady_clock::now();
+    qint64 stoodFor = 0;
+    for (;;) {
+        const qint64 waited = options_.timing.sleep ? stoodFor
+                                                    : qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                                 std::chrono::steady_clock::now() - started)
+                                                                 .count());
+        const std::optional<Busy> found = busy(current, waited);
+        if (!found) {
+            return current;
+        }
+        const qint64 left = nanoseconds(options_.timing.patience) - waited;
+        if (left <= 0) {
+            reason = found->reason;
+            return std::nullopt;
+        }
+        const auto wait = std::chrono::milliseconds((std::min(found->wait, left) + 999999) / 1000000);
+        if (options_.timing.sleep) {
+            options_.timing.sleep(wait);
+        } else {
+            std::this_thread::sleep_for(wait);
+        }
+        stoodFor += nanoseconds(wait);
+        Look next = look();
+        // A broken version that stood still across the pause is the file as it is.
+        next.halfWrittenBefore = next.sameAs(current) && !next.moving && options_.looksHalfWritten &&
+                                 options_.looksHalfWritten(next.version.bytes);
+        current = std::move(next);
+    }
+}
+
+QByteArray ForeignFileEdit::finalBytes(const Look &base, const Plan &plan) const {
+    QByteArray bytes = plan.bytes;
+    if (plan.exact) {
+        return bytes;
+    }
+    if (base.version.byteOrderMark && !bytes.startsWith(byteOrderMark())) {
+        bytes.prepend(byteOrderMark());
+    }
+    // A file the user ended without a line feed stays so: the writers end every text with one.
+    const QByteArray &before = base.version.bytes;
+    if (plan.rendered && !before.isEmpty() && !before.endsWith('\n') && bytes.endsWith('\n') && bytes.size() > 1) {
+        bytes.chop(1);
+        if (bytes.endsWith('\r') && !before.endsWith('\r')) {
+            bytes.chop(1);
+        }
+    }
+    return bytes;
+}
+
+void ForeignFileEdit::backUp(const Look &base) const {
+    // An empty version holds nothing to go back to, and the app's own last version is not the user's.
+    if (!base.version.exists || base.raw.isEmpty() || isOwnLastVersion(base)) {
+        return;
+    }
+    const QString backup = AtomicFile::backupPath(path_);
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(backup).constData(), &info) == 0) {
+        // A backup, once there, is never replaced; an empty one (an older version's, or a crash's) makes way.
+        if (!S_ISREG(info.st_mode) || info.st_size > 0) {
+            return;
+        }
+    } else if (errno != ENOENT) {
+        throw AtomicFile::Error(Kind::backup, backup, errno);
+    }
+    AtomicFile::Options options;
+    options.mode = base.stamp.mode & 0777;
+    // Never over a backup with content that appeared meanwhile.
+    options.afterExchange = [](const QString &swappedOut) {
+        const RegularFile::Result was = RegularFile::read(swappedOut, 0, 1);
+        return was.state == RegularFile::State::readable && was.bytes.isEmpty();
+    };
+    try {
+        AtomicFile::write(backup, base.raw, options);
+    } catch (const AtomicFile::Error &error) {
+        throw AtomicFile::Error(Kind::backup, backup, error.errorNumber());
+    }
+    const struct timespec times[2] = {
+        {0, UTIME_OMIT},
+        {time_t(base.stamp.modifiedNanoseconds / 1000000000), long(base.stamp.modifiedNanoseconds % 1000000000)}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(backup).constData(), times, 0); // the bytes are what matters
+}
+
+void ForeignFileEdit::remember(bool made) const {
+    const std::optional<RegularFile::Stamp> stamp = RegularFile::stampOf(path_);
+    if (!stamp) {
+        return;
+    }
+    FileEditRecord::noteOwnStamp(path_, *stamp);
+    if (!options_.remember) {
+        return;
+    }
+    const std::optional<FileEditRecord::Entry> last = FileEditRecord::find(path_);
+    FileEditRecord::Entry entry;
+    entry.size = stamp->size;
+    entry.modifiedNanoseconds = stamp->modifiedNanoseconds;
+    entry.madeByApp = made || (last && last->madeByApp);
+    try {
+        FileEditRecord::store(path_, entry);
+    } catch (const AtomicFile::Error &) {
+        // Without the record a later run is only as careful as a first edit: the write itself stands.
+    }
+}
+
+ForeignFileEdit::Result ForeignFileEdit::edit(const Planner &planner) const {
+    QString reason;
+    std::optional<Look> base = settled(look(), reason);
+    if (!base) {
+        return {Ending::busy, reason, false};
+    }
+    for (bool again = false;; again = true) {
+        const Plan plan = planner(base->version, again);
+        std::optional<Look> changed; // the version found in the file's place instead of the base
+        // Whether `now` is still the version planned from; otherwise it is kept for the next round.
+        // Whether the file still holds the version planned from; otherwise what it holds is kept for the next round.
+        const auto recheck = [&] {
+            if (options_.beforeReplace) {
+                options_.beforeReplace();
+            }
+            Look now = look();
+            if (now.sameAs(*base) && !now.moving) {
+                return true;
+            }
+            changed = std::move(now);
+            return false;
+        };
+        switch (plan.action) {
+        case Plan::Action::keep:
+            return {Ending::kept, {}, false};
+        case Plan::Action::remove:
+            if (!base->version.exists) {
+                return {Ending::kept, {}, false};
+            }
+            if (recheck()) {
+                const QString within =
+                    options_.removeWithin.isEmpty() ? path_.section(QLatin1Char('/'), 0, -2) : options_.removeWithin;
+                const QString failure = TreeRemoval::remove(path_, within);
+                if (!failure.isEmpty()) {
+                    throw std::runtime_error(
+                        QStringLiteral("Could not remove %1: %2").arg(path_, failure).toStdString());
+                }
+                FileEditRecord::forget(path_);
+                return {Ending::removed, {}, false};
+            }
+            break;
+        case Plan::Action::write: {
+            const QByteArray bytes = finalBytes(*base, plan);
+            if (base->version.exists && bytes == base->raw) {
+                return {Ending::kept, {}, false};
+            }
+            if (base->version.exists && (base->stamp.mode & S_IWUSR) == 0) {
+                // Made read-only on purpose: replacing it would hand the user a writable file in its place.
+                throw AtomicFile::Error(Kind::readOnly, path_, EACCES);
+            }
+            if (plan.backup) {
+                backUp(*base);
+            }
+            AtomicFile::Options options;
+            options.mode = options_.newFileMode;
+            options.keepMode = true;
+            options.keepHardLinks = true;
+            // A file the user links to from elsewhere is edited where it lives; a link to nothing is no place
+            // to make one.
+            options.beforeReplace = [&] {
+                if (!recheck()) {
+                    return false;
+                }
+                if (options_.beforeSwap) {
+                    options_.beforeSwap();
+                }
+                return true;
+            };
+            options.afterExchange = [&](const QString &swappedOut) {
+                const RegularFile::Result was = RegularFile::read(swappedOut, 0, options_.sizeLimit);
+                return was.state == RegularFile::State::readable && was.bytes == base->raw;
+            };
+            if (AtomicFile::write(path_, bytes, options) != AtomicFile::Result::abandoned) {
+                remember(!base->version.exists);
+                return {Ending::written, {}, !base->version.exists};
+            }
+            if (!changed) {
+                changed = look(); // a save slipped in at the last moment and was swapped back into place
+            }
+            break;
+        }
+        }
+        // The edit is planned once more at most: a file that keeps changing is another program's at work.
+        if (again) {
+            return {Ending::changed, QStringLiteral("changed again while it was edited"), false};
+        }
+        base = settled(std::move(*changed), reason);
+        if (!base) {
+            return {Ending::busy, reason, false};
+        }
+    }
+}
+
+} // namespace tarnwick::platform

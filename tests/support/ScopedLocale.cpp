@@ -1,0 +1,91 @@
+#include "ScopedLocale.h"
+
+#include "ScopedEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+
+#include <clocale>
+#include <cstring>
+
+namespace tarnwick::test {
+
+namespace {
+
+const QByteArray madeFolder = QByteArrayLiteral(TARNWICK_TEST_LOCALE_FOLDER);
+
+// Makes the German locale in madeFolder unless it is there; the failure's text, or an empty one.
+QString makeGermanLocale() {
+    QProcess maker;
+    maker.setProcessChannelMode(QProcess::MergedChannels);
+    maker.start(QStringLiteral("/bin/sh"), {QStringLiteral(TARNWICK_TEST_LOCALE_MAKER), QFile::decodeName(madeFolder)});
+    if (!maker.waitForFinished(-1)) {
+        return maker.errorString();
+    }
+    if (maker.exitStatus() != QProcess::NormalExit || maker.exitCode() != 0) {
+        return QString::fromLocal8Bit(maker.readAll());
+    }
+    return {};
+}
+
+// Loads `name` as the process's locale, from the machine's own locales or else from the ones made here: whether
+// it had to be made, or the failure's text. The C library reads LOCPATH at each setlocale, and a locale once
+// loaded stays loaded after LOCPATH is put back.
+struct Loaded {
+    bool made = false;
+    QString failure;
+};
+
+Loaded load(const char *name) {
+    if (std::setlocale(LC_ALL, name) != nullptr) {
+        return {};
+    }
+    if (std::strcmp(name, ScopedLocale::german) != 0) {
+        return {false, QStringLiteral("the locale %1 is not on this computer").arg(QLatin1String(name))};
+    }
+    if (const QString failure = makeGermanLocale(); !failure.isEmpty()) {
+        return {false, QStringLiteral("the locale %1 could not be made: %2").arg(QLatin1String(name), failure)};
+    }
+    const ScopedEnvironment path("LOCPATH", madeFolder);
+    if (std::setlocale(LC_ALL, name) == nullptr) {
+        return {false, QStringLiteral("the locale %1 made in %2 does not load")
+                           .arg(QLatin1String(name), QFile::decodeName(madeFolder))};
+    }
+    return {true, {}};
+}
+
+} // namespace
+
+ScopedLocale::ScopedLocale(const char *name)
+    : previous_(std::setlocale(LC_ALL, nullptr)) {
+    if (const Loaded loaded = load(name); !loaded.failure.isEmpty()) {
+        ADD_FAILURE() << loaded.failure.toStdString();
+    }
+}
+
+ScopedLocale::~ScopedLocale() {
+    std::setlocale(LC_ALL, previous_.c_str());
+}
+
+QString ScopedLocale::takeRunLocale() {
+    const QByteArray name = qgetenv("TARNWICK_TEST_LOCALE");
+    if (name.isEmpty()) {
+        return {};
+    }
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    const Loaded loaded = load(name.constData());
+    std::setlocale(LC_ALL, previous.c_str()); // the application takes it from the environment, as the app does
+    if (!loaded.failure.isEmpty()) {
+        return loaded.failure;
+    }
+    if (loaded.made) {
+        qputenv("LOCPATH", madeFolder);
+    }
+    qputenv("LC_ALL", name);
+    qputenv("LANG", name);
+    return {};
+}
+
+} // namespace tarnwick::test
