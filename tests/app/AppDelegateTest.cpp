@@ -583,7 +583,9 @@ TEST_F(AppDelegateTest, CodexIsFixedAndScannedOnlyWithAKeyOfItsOwn) {
     app.startMonitoring(firstKey);
     EXPECT_TRUE(app.codexScanner().isRunning()) << home.read(QStringLiteral(".codex/config.toml")).toStdString();
     EXPECT_EQ(app.codexScanner().apiKey(), codexKey);
-    EXPECT_TRUE(logged(QStringLiteral("Re-wrote Codex config with trace_exporter = \"none\"")));
+    // The fix is made on a worker, once the file just saved has stood for a moment.
+    EXPECT_TRUE(tarnwick::test::waitUntil(
+        [&] { return logged(QStringLiteral("Re-wrote Codex config with trace_exporter = \"none\"")); }));
     EXPECT_FALSE(ConfigService(home.path()).codexTracesNeedTurningOff());
     app.pollingService().stop();
 }
