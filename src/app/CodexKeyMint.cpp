@@ -1,14 +1,24 @@
 #include "app/CodexKeyMint.h"
 
+#include "app/MintedKeyRevocation.h"
 #include "app/SourceNames.h"
+#include "service/APIClient.h"
 #include "service/AuthService.h"
+#include "service/DebugLog.h"
+
+#include <QNetworkAccessManager>
+#include <QPointer>
 
 #include <utility>
 
 namespace tarnwick {
 
 QCoro::Task<CodexKeyMint> mintCodexKey(ConfigService config, APIClient &client, QString idToken,
-                                       std::function<bool()> gone) {
+                                       std::function<bool()> gone, DebugLog *log) {
+    // What a revocation needs, taken while the client is surely there.
+    const QString baseURL = client.baseURL();
+    const QPointer<QNetworkAccessManager> session(client.session());
+    const QPointer<DebugLog> revocationLog(log);
     CodexKeyMint result;
     try {
         auto check = [](const ConfigService &worker) { worker.codexTelemetry().checkCodexTelemetryCanBeWritten(); };
@@ -32,6 +42,10 @@ QCoro::Task<CodexKeyMint> mintCodexKey(ConfigService config, APIClient &client, 
         result.failure = std::current_exception();
     }
     if (gone()) {
+        // Nobody is left to put the key in place.
+        if (result.minted) {
+            co_await MintedKeyRevocation::revoke(baseURL, session, *result.minted, revocationLog);
+        }
         co_return CodexKeyMint{};
     }
     if (!result.minted) {
@@ -45,6 +59,12 @@ QCoro::Task<CodexKeyMint> mintCodexKey(ConfigService config, APIClient &client, 
     } catch (...) {
         result.end = CodexKeyMint::End::writeFailed;
         result.failure = std::current_exception();
+    }
+    if (result.end == CodexKeyMint::End::writeFailed) {
+        // The table may be written with only the source list failing after it: Codex then reads the key.
+        if (!MintedKeyRevocation::isHeld(config, result.minted->key)) {
+            co_await MintedKeyRevocation::revoke(baseURL, session, *result.minted, revocationLog);
+        }
         co_return result;
     }
     result.end = CodexKeyMint::End::written;

@@ -2,6 +2,7 @@
 #include "service/ErrorText.h"
 
 #include "app/CodexKeyMint.h"
+#include "app/MintedKeyRevocation.h"
 #include "app/SourceNames.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
@@ -293,11 +294,12 @@ QCoro::Task<bool> KeyRecovery::remintKey(QString type) {
     }
     const std::shared_ptr<APIClient> client = makeMintingClient();
     std::exception_ptr failure;
+    std::optional<CreateAPIKeyResponse> unplaced; // minted, and its placing failed
     bool gone = false;
     if (type == ConfigService::codexType) {
         // Minted only for a configuration that can take the key, which the mint then writes.
         const std::function<bool()> objectGone = [self] { return !self; };
-        const CodexKeyMint codex = co_await mintCodexKey(deps_.config, *client, *idToken, objectGone);
+        const CodexKeyMint codex = co_await mintCodexKey(deps_.config, *client, *idToken, objectGone, &log());
         if (!self) {
             co_return false;
         }
@@ -318,6 +320,7 @@ QCoro::Task<bool> KeyRecovery::remintKey(QString type) {
                 gone = true;
             } catch (...) {
                 failure = std::current_exception();
+                unplaced = attempt.minted;
             }
         }
     }
@@ -327,9 +330,29 @@ QCoro::Task<bool> KeyRecovery::remintKey(QString type) {
     if (failure) {
         log().log(QStringLiteral("Auth recovery remint failed for ") + type + QStringLiteral(": ") +
                   errorText(failure));
+        if (unplaced) {
+            co_await revokeUnplaced(*unplaced);
+        }
         co_return false;
     }
     co_return true;
+}
+
+// A key whose placing failed is revoked unless a step before the failure left it where it is read: the keyring's
+// "api-key" (which launch and polling use) or an agent's file.
+QCoro::Task<void> KeyRecovery::revokeUnplaced(CreateAPIKeyResponse minted) {
+    const QPointer<KeyRecovery> self(this);
+    std::optional<QString> inKeyring;
+    try {
+        inKeyring = co_await deps_.keychain.read(Account::apiKey);
+    } catch (...) {
+        // A keyring that cannot be read now did not take the key either.
+    }
+    if (!self || inKeyring == minted.key || MintedKeyRevocation::isHeld(deps_.config, minted.key)) {
+        co_return;
+    }
+    const std::shared_ptr<APIClient> client = makeMintingClient();
+    co_await MintedKeyRevocation::revoke(*client, std::move(minted), &log());
 }
 
 // Where each source reads its key, written in order; the first step that throws ends it, and the steps before
@@ -417,7 +440,7 @@ QCoro::Task<std::optional<QString>> KeyRecovery::fixCodexKey() {
 
     const std::shared_ptr<APIClient> client = makeMintingClient();
     const std::function<bool()> gone = [self] { return !self; };
-    const CodexKeyMint codex = co_await mintCodexKey(deps_.config, *client, idToken, gone);
+    const CodexKeyMint codex = co_await mintCodexKey(deps_.config, *client, idToken, gone, &log());
     if (!self) {
         co_return cancelledText();
     }
@@ -462,7 +485,7 @@ QCoro::Task<std::optional<QString>> KeyRecovery::reauthAndCreateCodexKey(std::sh
     // One more mint, and only one: a second refusal is reported, not answered with another sign-in. The mint
     // looks at the file again first, as it may have changed while the browser was open.
     const std::function<bool()> gone = [self] { return !self; };
-    const CodexKeyMint codex = co_await mintCodexKey(deps_.config, *client, signedIn.result->idToken, gone);
+    const CodexKeyMint codex = co_await mintCodexKey(deps_.config, *client, signedIn.result->idToken, gone, &log());
     if (!self) {
         co_return cancelledText();
     }

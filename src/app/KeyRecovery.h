@@ -44,7 +44,8 @@ class Clock;
 //
 // Lives on the main thread, owned by the application delegate. Every operation is a coroutine that may be
 // left running when the object goes away: it then answers no (false, no token, a failure text) at its next
-// step, and the environment's closures answer no at once. A replaced key is never revoked here.
+// step, and the environment's closures answer no at once. A replaced key is never revoked here; a
+// new one that could not be put in place is.
 class KeyRecovery : public QObject {
     Q_OBJECT
 
@@ -106,8 +107,9 @@ public:
     //   "codex":        Codex's telemetry table (which records the source too), then codexKeyReplaced;
     //   "mistral-vibe": the source list, then mistralVibeKeyReplaced.
     // False for an unknown type (nothing is minted), without an id token (no network call), and (logged)
-    // when the mint or a step fails; the steps before a failing one stay done. For "codex" a configuration
-    // that could not take the key is found before the mint (logged, false, nothing minted).
+    // when the mint or a step fails; the steps before a failing one stay done, and a key none of them left
+    // in place is revoked (MintedKeyRevocation). For "codex" a configuration that could not take the key is
+    // found before the mint (logged, false, nothing minted).
     QCoro::Task<bool> remintKey(QString type);
     // The id token to mint with: refreshed through the stored refresh token when that works (the new
     // tokens stored), else the stored one; none when either token is not in the keyring.
@@ -141,6 +143,7 @@ private:
     platform::Clock &clock() const;
     std::shared_ptr<APIClient> makeMintingClient() const;
     QCoro::Task<void> placeKey(QString type, CreateAPIKeyResponse minted);
+    QCoro::Task<void> revokeUnplaced(CreateAPIKeyResponse minted);
     static QCoro::Task<std::optional<QString>> keysFix(QPointer<KeyRecovery> self,
                                                        QList<ConfigService::ConfiguredSource> sources,
                                                        QPointer<AuthRecoveryCoordinator> coordinator);

@@ -2,6 +2,7 @@
 #include "service/ErrorText.h"
 
 #include "agents/CodexTelemetryConfig.h"
+#include "app/MintedKeyRevocation.h"
 #include "app/SourceNames.h"
 #include "service/APIClient.h"
 #include "service/APIError.h"
@@ -12,6 +13,7 @@
 #include "service/ServiceConfig.h"
 
 #include <QLocale>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QTextBoundaryFinder>
 #include <QTimer>
@@ -312,7 +314,24 @@ QCoro::Task<void> SourceOperations::addSource(QString type) {
         throw NetworkError(QNetworkReply::OperationCanceledError, QStringLiteral("Cancelled"));
     }
 
-    co_await self->putKeyInPlace(type, minted.key);
+    // What a revocation needs, taken while this object is surely there: the edit runs on a worker.
+    const ConfigService config = self->dependencies_.config;
+    const QString baseURL = scope.client->baseURL();
+    const QPointer<QNetworkAccessManager> session(scope.client->session());
+    const QPointer<DebugLog> revocationLog(&self->log());
+    std::exception_ptr placing;
+    try {
+        co_await self->putKeyInPlace(type, minted.key);
+    } catch (...) {
+        placing = std::current_exception();
+    }
+    if (placing) {
+        // A key nobody reads would stay live on the account; one an agent's file took before the failure is in use.
+        if (!MintedKeyRevocation::isHeld(config, minted.key)) {
+            co_await MintedKeyRevocation::revoke(baseURL, session, minted, revocationLog);
+        }
+        std::rethrow_exception(placing);
+    }
     if (!self) {
         throw NetworkError(QNetworkReply::OperationCanceledError, QStringLiteral("Cancelled"));
     }

@@ -105,7 +105,8 @@ public:
 
     // Mints a key for the source and puts it in place (Codex and Mistral Vibe also start their scanners with
     // it). Throws Error before any request when not signed in or the type is not a source, else the mint's
-    // error (APIError, NetworkError, DecodingError) or the configuration writer's.
+    // error (APIError, NetworkError, DecodingError) or the configuration writer's; a key the writer could not
+    // put in place is revoked first (MintedKeyRevocation).
     QCoro::Task<void> addSource(QString type);
 
     // The public start of a key as the app shows and logs it: its first 10 characters and "...".

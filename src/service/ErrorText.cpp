@@ -17,6 +17,10 @@ QString errorText(const std::exception_ptr &error) {
         return networkError.userText();
     } catch (const DecodingError &decodingError) {
         return decodingError.userText();
+    } catch (const KeychainError &keychainError) {
+        // The keyring layer's own reason says what the status cannot (no Secret Service, locked, refused).
+        const QString what = QString::fromUtf8(keychainError.what());
+        return keychainError.detail().isEmpty() ? what : what + QStringLiteral(": ") + keychainError.detail();
     } catch (const std::exception &other) {
         return QString::fromUtf8(other.what());
     } catch (...) {

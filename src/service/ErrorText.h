@@ -7,7 +7,8 @@
 namespace tarnwick {
 
 // The text an error shows in the debug log: the service error's own sentence, the network layer's description of
-// a request that got no answer, the decoder's account of a reply that did not fit, or any other error's what()
+// a request that got no answer, the decoder's account of a reply that did not fit, a keyring error's what() with
+// the keyring layer's own reason after it, or any other error's what()
 // (every error type of ours carries its user text there). None of these texts holds a key or a token.
 QString errorText(const std::exception_ptr &error);
 

@@ -61,6 +61,13 @@ QCoro::Task<void> saveAll(platform::Keychain keychain, QString service, Keychain
     co_await saveItem(keychain, service, KeychainService::accountText(Account::apiKey), credentials.apiKey);
 }
 
+QCoro::Task<void> probeItem(platform::Keychain keychain, QString service) {
+    const QString account = QStringLiteral("keyring-check");
+    co_await saveItem(keychain, service, account, QStringLiteral("ok"));
+    // The item says nothing; one left behind by a keyring that stores but does not delete does no harm.
+    co_await keychain.remove(service, account);
+}
+
 } // namespace
 
 QString KeychainService::accountText(Account account) {
@@ -107,6 +114,14 @@ QCoro::Task<void> KeychainService::saveTokens(QString idToken, std::optional<QSt
 
 QCoro::Task<void> KeychainService::saveCredentials(Credentials credentials) const {
     return saveAll(keychain_, serviceName_, std::move(credentials));
+}
+
+QCoro::Task<bool> KeychainService::keyringRunning() const {
+    return platform::Keychain::serviceAvailable(keychain_.timeout());
+}
+
+QCoro::Task<void> KeychainService::checkCanStore() const {
+    return probeItem(keychain_, serviceName_);
 }
 
 } // namespace tarnwick

@@ -70,6 +70,13 @@ public:
     };
     QCoro::Task<void> saveCredentials(Credentials credentials) const;
 
+    // Whether a program serves the Secret Service on the session bus now (asked within the keyring's time-out).
+    QCoro::Task<bool> keyringRunning() const;
+    // Whether the keyring stores an item now, asked before a sign-in whose tokens and key it is to keep: a
+    // harmless item (account "keyring-check", no secret in it) is stored and removed again; a removal that fails
+    // is let be. Throws KeychainError (saveFailed) with the keyring layer's reason when the item is not stored.
+    QCoro::Task<void> checkCanStore() const;
+
 private:
     QString serviceName_;
     platform::Keychain keychain_;

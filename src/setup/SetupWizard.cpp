@@ -1,6 +1,7 @@
 #include "setup/SetupWizard.h"
 
 #include "app/CodexKeyMint.h"
+#include "app/MintedKeyRevocation.h"
 #include "app/SourceNames.h"
 #include "platform/Paths.h"
 #include "service/APIClient.h"
@@ -186,8 +187,49 @@ bool SetupWizard::showsStepCount() const {
 
 // ---- The roads ----------------------------------------------------------------------------------------------
 
+QString SetupWizard::noKeyringText() {
+    return QStringLiteral("No keyring answers on this computer: the desktop's keyring (Secret Service) is not "
+                          "running, so the sign-in cannot be kept. Start it, then try again.");
+}
+
+QCoro::Task<std::optional<QString>> SetupWizard::keyringProblem() {
+    const QPointer<SetupWizard> self(this);
+    const KeychainService keychain = dependencies_.keychain.value_or(KeychainService());
+    const bool running = co_await keychain.keyringRunning();
+    if (!self) {
+        co_return std::nullopt;
+    }
+    if (!running) {
+        log().log(QStringLiteral("Keyring check: no Secret Service answers on the session bus; the browser sign-in "
+                                 "was not started"));
+        co_return noKeyringText();
+    }
+    std::exception_ptr failure;
+    try {
+        co_await keychain.checkCanStore();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !failure) {
+        co_return std::nullopt;
+    }
+    log().log(QStringLiteral("Keyring check: the keyring did not store a test item (") + errorText(failure) +
+              QStringLiteral("); the browser sign-in was not started"));
+    co_return signInFailureText(failure);
+}
+
 QCoro::Task<void> SetupWizard::signIn() {
     const QPointer<SetupWizard> self(this);
+    // The sign-in and its key are kept in the keyring: one that cannot keep them is found before the browser
+    // opens and a key is made, or every "Try again" would leave another key live on the account.
+    const std::optional<QString> keyring = co_await keyringProblem();
+    if (!self) {
+        co_return;
+    }
+    if (keyring) {
+        setStep(SetupStep::error(*keyring));
+        co_return;
+    }
     std::optional<AuthService::SignInResult> signedIn;
     std::optional<CreateAPIKeyResponse> key;
     std::exception_ptr failure;
@@ -284,6 +326,12 @@ QCoro::Task<void> SetupWizard::storeKeys(CreateAPIKeyResponse key, QString idTok
         co_return;
     }
     if (failure) {
+        // The key is stored last, so nothing holds it now.
+        log().log(QStringLiteral("Storing the sign-in in the keyring failed: ") + errorText(failure));
+        co_await MintedKeyRevocation::revoke(apiClient_, key, &log());
+        if (!self) {
+            co_return;
+        }
         setStep(SetupStep::error(describe(failure)));
         co_return;
     }
@@ -314,7 +362,7 @@ QCoro::Task<void> SetupWizard::storeKeys(CreateAPIKeyResponse key, QString idTok
         if (codexInstalled && !config.codexConfigKey()) {
             // A key is only made for a configuration it can be written into: never one left unused on the account.
             const std::function<bool()> gone = [self] { return !self; };
-            const CodexKeyMint codex = co_await mintCodexKey(config, apiClient_, idToken, gone);
+            const CodexKeyMint codex = co_await mintCodexKey(config, apiClient_, idToken, gone, &log());
             if (!self) {
                 co_return;
             }

@@ -64,10 +64,11 @@ struct SetupWizardDependencies {
     std::function<void()> cancelSignIn;
 };
 
-// The content of the first-run setup window: the welcome screen, the browser sign-in, this machine's API
-// key, linking to an earlier instance of the account or starting fresh, storing the credentials in the
-// keyring, pointing Claude Code (and Codex, when it is installed without a key) at the service, the first
-// quota call, and then the guide or the "You're all set" screen.
+// The content of the first-run setup window: the welcome screen, a check that the keyring stores, the browser
+// sign-in, this machine's API key, linking to an earlier instance of the account or starting fresh, storing the
+// credentials in the keyring (a key the keyring did not take is revoked), pointing Claude Code (and Codex, when
+// it is installed without a key) at the service, the first quota call, and then the guide or the "You're all
+// set" screen.
 //
 // A view model owned by the setup window object, which outlives a closed window: a road that is running
 // goes on to its end (and may still call onSignedIn). At most one road runs at a time; the buttons that
@@ -129,6 +130,9 @@ public:
     QCoro::Task<void> storeKeys(CreateAPIKeyResponse key, QString idToken, QString refreshToken,
                                 std::optional<QString> email);
 
+    // The error screen's text when no Secret Service answers: the browser sign-in is then not started.
+    static QString noKeyringText();
+
     // The error in words for the error screen: the service's, the keyring's or the file's own text, and a
     // plain sentence for the sign-in's own errors, which have none.
     static QString describe(const std::exception_ptr &error);
@@ -148,6 +152,9 @@ private:
     QCoro::Task<void> runRoad(QCoro::Task<void> road);
     DebugLog &log() const;
     QString homeDirectory() const;
+    // Why the keyring cannot keep a sign-in now (logged, with the keyring's own reason), as the error screen
+    // words it; none when it stores.
+    QCoro::Task<std::optional<QString>> keyringProblem();
 
     SetupGuide &guide_;
     AuthService &authService_;

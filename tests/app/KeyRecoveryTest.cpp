@@ -18,6 +18,7 @@
 #include "DBusHarness.h"
 #include "FakeHttpServer.h"
 #include "HeldWorkers.h"
+#include "KeyRevocations.h"
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
 #include "TempHome.h"
@@ -28,6 +29,7 @@
 
 #include <QCoreApplication>
 #include <QCoroTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QUrlQuery>
@@ -226,6 +228,8 @@ protected:
             const auto found = statusByKey.find(request.header("x-api-key"));
             return found != statusByKey.end() ? found->second : statusDefault;
         });
+        server.routePrefix("DELETE", QStringLiteral("/v1/api-keys/"),
+                           [](const RecordedRequest &) { return FakeResponse::text(204, {}); });
         recovery = std::make_unique<KeyRecovery>(dependencies());
     }
 
@@ -280,6 +284,7 @@ protected:
     }
 
     QList<RecordedRequest> mintRequests() const { return server.requestsTo(QStringLiteral("/v1/api-keys")); }
+    QStringList revokes() const { return keyRevocations(server); }
     QList<RecordedRequest> tokenRequests() const { return server.requestsTo(QStringLiteral("/oauth2/token")); }
 
     static json bodyOf(const RecordedRequest &request) { return json::parse(request.body.toStdString()); }
@@ -648,7 +653,8 @@ INSTANTIATE_TEST_SUITE_P(
                                         QStringLiteral("Auth recovery re-auth failed: AuthError.codeParsingFailed")},
                       ReauthFailureCase{
                           "KeyringRefuses", ScriptedBrowser::Mode::signIn, true,
-                          QStringLiteral("Auth recovery re-auth failed: KeychainError.saveFailed (invalid)")}),
+                          QStringLiteral("Auth recovery re-auth failed: KeychainError.saveFailed (invalid): The "
+                                         "service name is empty")}),
     [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(KeyRecoveryTest, WhileSignedOutNoBrowserIsOpened) {
@@ -803,6 +809,7 @@ struct PlacementFailureCase {
     const char *type;
     const char *blocker; // a file where the source's folder should be
     bool apiKeyStored;   // the key went into the keyring before the failing step
+    bool revoked;        // nothing held the new key, so it was revoked
 };
 
 void PrintTo(const PlacementFailureCase &c, std::ostream *out) {
@@ -821,10 +828,17 @@ TEST_P(PlacementFailureTest, TheFailureIsLoggedAndTheStepsBeforeItStayDone) {
     home.write(QString::fromLatin1(c.blocker), "not a folder");
 
     EXPECT_FALSE(run(recovery->remintKey(type)));
-    ASSERT_EQ(lines().size(), 1);
+    ASSERT_EQ(lines().size(), c.revoked ? 2 : 1);
     EXPECT_TRUE(lines()[0].startsWith(QStringLiteral("Auth recovery remint failed for ") + type + QStringLiteral(": ")))
         << lines()[0].toStdString();
-    EXPECT_FALSE(lines()[0].contains(QStringLiteral("tw_new1"))) << "no key in the line";
+    if (c.revoked) {
+        EXPECT_EQ(lines()[1], QStringLiteral("[Tarnwick] Revoked the unused API key key-id-1: it could not be put in "
+                                             "place"));
+    }
+    for (const QString &line : lines()) {
+        EXPECT_FALSE(line.contains(QStringLiteral("tw_new1"))) << "no key in the line";
+    }
+    EXPECT_EQ(revokes(), c.revoked ? QStringList{QStringLiteral("key-id-1 by tw_new1")} : QStringList());
     EXPECT_EQ(stored(Account::apiKey), c.apiKeyStored ? QStringLiteral("tw_new1") : claudeOldKey);
     EXPECT_TRUE(claudeReplaced.empty());
     EXPECT_TRUE(codexReplaced.empty());
@@ -832,9 +846,9 @@ TEST_P(PlacementFailureTest, TheFailureIsLoggedAndTheStepsBeforeItStayDone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, PlacementFailureTest,
-                         ::testing::Values(PlacementFailureCase{"claude-code", ".claude", true},
-                                           PlacementFailureCase{"codex", ".codex", false},
-                                           PlacementFailureCase{"mistral-vibe", ".tarnwick", false}),
+                         ::testing::Values(PlacementFailureCase{"claude-code", ".claude", true, false},
+                                           PlacementFailureCase{"codex", ".codex", false, false},
+                                           PlacementFailureCase{"mistral-vibe", ".tarnwick", false, true}),
                          [](const auto &testInfo) {
                              std::string name = testInfo.param.type;
                              std::erase(name, '-');
@@ -853,7 +867,9 @@ TEST_F(KeyRecoveryTest, AKeyIdThatCannotBeStoredDoesNotLeaveTheOldOneBehind) {
     EXPECT_EQ(stored(Account::apiKey), QStringLiteral("tw_new1"));
     EXPECT_EQ(stored(Account::apiKeyID), std::nullopt) << "sign-out must not revoke the replaced key instead";
     EXPECT_EQ(texts(lines()),
-              texts({"Auth recovery remint failed for claude-code: KeychainError.saveFailed (invalid)"}));
+              texts({"Auth recovery remint failed for claude-code: KeychainError.saveFailed (invalid): The value "
+                     "holds a NUL character, which the keyring cannot store"}));
+    EXPECT_TRUE(revokes().isEmpty()) << "the keyring holds the new key";
     EXPECT_EQ(config.claudeSettingsKey(), claudeOldKey);
     EXPECT_TRUE(claudeReplaced.empty());
 }
@@ -877,6 +893,29 @@ TEST_F(KeyRecoveryTest, TheCodexFixMintsWritesCodexsConfigurationAndStartsNoScan
     EXPECT_TRUE(codexReplaced.empty()) << "the Codex scanner is not started by the fix";
     EXPECT_EQ(stored(Account::apiKey), std::nullopt);
     EXPECT_EQ(browser.opened, 0);
+}
+
+TEST_F(KeyRecoveryTest, TheCodexFixRevokesAKeyWhoseConfigurationWentDuringTheMint) {
+    storeTokens();
+    home.write(QStringLiteral(".codex/config.toml"), "model = \"o4-mini\"\n");
+    server.route("POST", QStringLiteral("/v1/api-keys"), [this](const RecordedRequest &) {
+        QFile::remove(home.file(QStringLiteral(".codex/config.toml")));
+        home.mkdir(QStringLiteral(".codex/config.toml"));
+        return mintReply(QStringLiteral("key-id-1"), QStringLiteral("tw_new1"));
+    });
+
+    const std::optional<QString> text = run(recovery->fixCodexKey());
+    ASSERT_TRUE(text.has_value());
+    EXPECT_TRUE(text->startsWith(QStringLiteral("Failed to create Codex API key: "))) << text->toStdString();
+    EXPECT_EQ(revokes(), QStringList{QStringLiteral("key-id-1 by tw_new1")});
+    EXPECT_TRUE(lines().contains(
+        QStringLiteral("[Tarnwick] Revoked the unused API key key-id-1: it could not be put in place")))
+        << lines().join(QLatin1Char('\n')).toStdString();
+    for (const QString &line : lines()) {
+        EXPECT_FALSE(line.contains(QStringLiteral("tw_new1"))) << "no key in the line";
+    }
+    EXPECT_EQ(config.codexConfigKey(), std::nullopt);
+    EXPECT_EQ(config.configuredSourceKey(ConfigService::codexType), std::nullopt);
 }
 
 TEST_F(KeyRecoveryTest, TheCodexFixFallsBackToTheStoredIdTokenAndSaysSo) {
@@ -1108,7 +1147,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CodexSignInFailureCase{"KeyringRefuses", ScriptedBrowser::Mode::signIn, true,
                                              QStringLiteral("Sign in failed: The keyring did not store the sign-in."),
                                              QStringLiteral("Codex fix: re-auth failed: KeychainError.saveFailed "
-                                                            "(invalid)")}),
+                                                            "(invalid): The service name is empty")}),
     [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(KeyRecoveryTest, ClosingTheBrowserAfterA401EndsTheCodexFix) {

@@ -9,6 +9,7 @@
 
 #include "FakeHttpServer.h"
 #include "HeldWorkers.h"
+#include "KeyRevocations.h"
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
 #include "TempHome.h"
@@ -24,6 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -125,6 +127,16 @@ protected:
         ConfigService::Dependencies configDependencies;
         configDependencies.log = const_cast<DebugLog *>(&log);
         return ConfigService(home.path(), configDependencies);
+    }
+
+    // The operations' dependencies over the home at `homePath`, whose edits of the agents' files `workers` hold.
+    SourceOperations::Dependencies heldDependencies(const QString &homePath, HeldWorkers &workers) {
+        ConfigService::Dependencies configDependencies;
+        configDependencies.log = &log;
+        configDependencies.startOnWorker = workers.starter();
+        SourceOperations::Dependencies result = dependencies();
+        result.config = ConfigService(homePath, configDependencies);
+        return result;
     }
 
     SourceOperations::Dependencies dependencies() {
@@ -724,6 +736,78 @@ TEST_F(SourceOperationsTest, AConfigurationThatCannotBeWrittenIsThrownAfterTheMi
     EXPECT_TRUE(messages().filter(QStringLiteral("Added ")).isEmpty());
 }
 
+// ---- A key that could not be put in place --------------------------------------------------------------
+
+struct UnplacedKeyCase {
+    const char *name;
+    const char *type;
+    QString key;
+    std::function<void(const TempHome &)> before;     // arranged before the add
+    std::function<void(const TempHome &)> duringMint; // done while the service makes the key
+    bool revoked;                                     // nothing held the key, so it was revoked
+};
+
+void PrintTo(const UnplacedKeyCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class UnplacedKeyTest : public SourceOperationsTest, public ::testing::WithParamInterface<UnplacedKeyCase> {};
+
+void blockSourceList(const TempHome &home) {
+    home.write(QStringLiteral(".tarnwick"), "a file where the folder goes");
+}
+
+TEST_P(UnplacedKeyTest, IsRevokedUnlessAnAgentsFileTookItBeforeTheFailure) {
+    const UnplacedKeyCase &c = GetParam();
+    const QString type = QString::fromLatin1(c.type);
+    if (c.before) {
+        c.before(home);
+    }
+    server.route("POST", QStringLiteral("/v1/api-keys"), [&](const RecordedRequest &) {
+        if (c.duringMint) {
+            c.duringMint(home);
+        }
+        return FakeResponse::json(201, mintedBody(c.key, c.key.left(10)));
+    });
+    server.routePrefix("DELETE", QStringLiteral("/v1/api-keys/"),
+                       [](const RecordedRequest &) { return FakeResponse::text(204, {}); });
+
+    EXPECT_ANY_THROW(runTask(operations->addSource(type)));
+
+    EXPECT_EQ(keyRevocations(server), c.revoked ? QStringList{QStringLiteral("key-id-1 by ") + c.key} : QStringList());
+    const QStringList revokedLines = messages().filter(QStringLiteral("[Tarnwick] Revoked"));
+    EXPECT_EQ(revokedLines, c.revoked ? QStringList{QStringLiteral("[Tarnwick] Revoked the unused API key key-id-1: it "
+                                                                   "could not be put in place")}
+                                      : QStringList());
+    EXPECT_TRUE(messages().filter(QStringLiteral("Added ")).isEmpty());
+    EXPECT_TRUE(scannerCalls.isEmpty());
+    for (const QString &line : messages()) {
+        EXPECT_FALSE(line.contains(c.key)) << line.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnplacedKeyTest,
+    ::testing::Values(UnplacedKeyCase{"ClaudeSettingsNotAnObject",
+                                      "claude-code",
+                                      claudeKey,
+                                      [](const TempHome &home) {
+                                          home.write(QStringLiteral(".claude/settings.json"), "[1, 2]");
+                                      },
+                                      {},
+                                      true},
+                      // Claude Code's settings carry the key before the source list fails: Claude Code sends with it.
+                      UnplacedKeyCase{"ClaudeSourceListBlocked", "claude-code", claudeKey, blockSourceList, {}, false},
+                      UnplacedKeyCase{"CodexConfigurationGoesDuringTheMint",
+                                      "codex",
+                                      codexKey,
+                                      {},
+                                      [](const TempHome &home) { home.mkdir(QStringLiteral(".codex/config.toml")); },
+                                      true},
+                      UnplacedKeyCase{"CodexSourceListBlocked", "codex", codexKey, blockSourceList, {}, false},
+                      UnplacedKeyCase{"VibeSourceListBlocked", "mistral-vibe", vibeKey, blockSourceList, {}, true}),
+    [](const auto &testInfo) { return std::string(testInfo.param.name); });
+
 // ---- The agents' files are edited off the main thread ------------------------------------------------------
 
 // Every operation that edits an agent's file hands the edit to the worker: while the worker holds it, the main
@@ -752,9 +836,7 @@ TEST_F(SourceOperationsTest, EveryEditOfTheAgentsFilesWaitsOnAWorkerWhileTheMain
         ConfigService::Dependencies configDependencies;
         configDependencies.log = &log;
         HeldWorkers workers;
-        configDependencies.startOnWorker = workers.starter();
-        SourceOperations::Dependencies held = dependencies();
-        held.config = ConfigService(caseHome.path(), configDependencies);
+        SourceOperations::Dependencies held = heldDependencies(caseHome.path(), workers);
         if (!c.adds) {
             const ConfigService setUp(caseHome.path(), configDependencies);
             setUp.writeCodexTelemetry(codexKey);
@@ -795,6 +877,34 @@ TEST_F(SourceOperationsTest, EveryEditOfTheAgentsFilesWaitsOnAWorkerWhileTheMain
             listed = listed || source.type == c.type;
         }
         EXPECT_EQ(listed, c.adds);
+    }
+}
+
+// The key is revoked once the held edit has failed, even when the operations went away while it was held.
+TEST_F(SourceOperationsTest, AKeyWhoseEditFailsOnTheWorkerIsRevokedAfterTheFailureEvenWithTheOperationsGone) {
+    for (const bool operationsGone : {false, true}) {
+        SCOPED_TRACE(operationsGone ? "operations gone" : "operations kept");
+        TempHome caseHome;
+        blockSourceList(caseHome);
+        HeldWorkers workers;
+        server.clearRequests();
+        server.route("POST", QStringLiteral("/v1/api-keys"),
+                     FakeResponse::json(201, mintedBody(vibeKey, vibeKey.left(10))));
+        server.routePrefix("DELETE", QStringLiteral("/v1/api-keys/"),
+                           [](const RecordedRequest &) { return FakeResponse::text(204, {}); });
+        auto heldOperations = std::make_unique<SourceOperations>(heldDependencies(caseHome.path(), workers));
+        QStringList revokedWhileHeld;
+
+        EXPECT_ANY_THROW(runHeld(workers, heldOperations->addSource(QStringLiteral("mistral-vibe")), [&] {
+            revokedWhileHeld += keyRevocations(server);
+            if (operationsGone) {
+                heldOperations.reset();
+            }
+        }));
+
+        EXPECT_TRUE(revokedWhileHeld.isEmpty());
+        EXPECT_EQ(keyRevocations(server), QStringList{QStringLiteral("key-id-1 by ") + vibeKey});
+        EXPECT_TRUE(scannerCalls.isEmpty());
     }
 }
 

@@ -21,6 +21,7 @@
 #include "FakeGuideEnvironment.h"
 #include "FakeHttpServer.h"
 #include "HeldWorkers.h"
+#include "KeyRevocations.h"
 #include "RunTask.h"
 #include "TempHome.h"
 
@@ -34,7 +35,9 @@
 #include <QNetworkReply>
 #include <QUrlQuery>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 using tarnwick::APIClient;
 using tarnwick::APIError;
@@ -115,7 +118,7 @@ nlohmann::json bodyOf(const RecordedRequest &request) {
 class SetupWizardTest : public ::testing::Test {
 public:
     TempHome home;
-    SessionKeyring keyring;
+    std::optional<SessionKeyring> keyring; // started by the constructor unless a test runs without one
     FakeHttpServer server;
     QNetworkAccessManager network;
     ScriptedSession session;
@@ -142,8 +145,13 @@ public:
     int codexMintStatus = 200;
     int mergeStatus = 200;
     int quotaStatus = 200;
+    // What happens on the computer while the service makes Codex's key.
+    std::function<void()> duringCodexMint;
 
-    SetupWizardTest() {
+    explicit SetupWizardTest(bool withKeyring = true) {
+        if (withKeyring) {
+            keyring.emplace();
+        }
         api.setDebugLog(apiLog);
         fake.defaults = &defaults;
         fake.home = home.path();
@@ -157,6 +165,9 @@ public:
         });
         server.route("POST", QStringLiteral("/v1/api-keys"), [this](const RecordedRequest &request) {
             if (bodyOf(request).value("source_type", "") == "codex") {
+                if (duringCodexMint) {
+                    duringCodexMint();
+                }
                 return codexMintStatus != 200
                            ? FakeResponse::json(codexMintStatus, "{}")
                            : FakeResponse::json(200,
@@ -171,6 +182,8 @@ public:
         server.routePrefix("POST", QStringLiteral("/v1/api-keys/"),
                            [this](const RecordedRequest &) { return FakeResponse::json(mergeStatus, "{}"); });
         server.route("PATCH", QStringLiteral("/v1/api-keys/key-new"), FakeResponse::json(200, "{}"));
+        server.routePrefix("DELETE", QStringLiteral("/v1/api-keys/"),
+                           [](const RecordedRequest &) { return FakeResponse::text(204, {}); });
         server.route("GET", QStringLiteral("/v1/usage/quota"), [this](const RecordedRequest &) {
             return quotaStatus == 200 ? FakeResponse::json(200, quotaJson) : FakeResponse::json(quotaStatus, "{}");
         });
@@ -228,6 +241,7 @@ public:
         }
         return posts;
     }
+    QStringList revokes() const { return keyRevocations(server); }
     int requestsWith(const QByteArray &method, const QString &path) const {
         int count = 0;
         for (const RecordedRequest &request : server.requests()) {
@@ -477,6 +491,8 @@ struct StoringFailure {
     bool claudeConfigured; // Claude Code's settings carry the key
     bool sourceRecorded;   // the source list names Claude Code
     int mints;
+    QStringList revokes = {}; // the keys revoked, as revokes() names them: each one minted and held by nothing
+    QString logged = {};      // a line the wizard logs (empty: none asked for)
 };
 
 void PrintTo(const StoringFailure &row, std::ostream *out) {
@@ -494,7 +510,10 @@ const StoringFailure storingFailures[] = {
      {"api-key-id", "id-token"},
      false,
      false,
-     1},
+     1,
+     {QStringLiteral("key-new by ") + newKey},
+     QStringLiteral("Storing the sign-in in the keyring failed: KeychainError.saveFailed (invalid): The value holds "
+                    "a NUL character, which the keyring cannot store")},
     {"claudeSettingsAreNotJson",
      [](SetupWizardTest &t) { t.home.write(QStringLiteral(".claude/settings.json"), "{not json"); },
      ConfigService::ConfigError(ConfigService::ConfigError::Kind::unreadableClaudeSettings).userText(), allAccounts,
@@ -505,6 +524,20 @@ const StoringFailure storingFailures[] = {
          t.codexMintStatus = 500;
      },
      APIError::httpError(500, QStringLiteral("/v1/api-keys")).userText(), allAccounts, true, true, 2},
+    // Codex's configuration became a folder while the service made its key: that key is revoked, this machine's
+    // key (in the keyring and Claude Code's settings by then) is not.
+    {"codexConfigurationGoesDuringItsMint",
+     [](SetupWizardTest &t) {
+         t.home.mkdir(QStringLiteral(".codex"));
+         t.duringCodexMint = [&t] { t.home.mkdir(QStringLiteral(".codex/config.toml")); };
+     },
+     QString(),
+     allAccounts,
+     true,
+     true,
+     2,
+     {QStringLiteral("key-codex by ") + codexKey},
+     QStringLiteral("[Tarnwick] Revoked the unused API key key-codex: it could not be put in place")},
     // No key is made for a Codex configuration it cannot write: only Claude Code's.
     {"codexConfigurationCannotBeWritten",
      [](SetupWizardTest &t) { t.home.mkdir(QStringLiteral(".codex/config.toml")); }, QString(), allAccounts, true, true,
@@ -535,6 +568,13 @@ TEST_P(SetupWizardStoringFailureTest, LeavesExactlyWhatWasDoneBeforeIt) {
     EXPECT_EQ(config().configuredSourceKey(QStringLiteral("claude-code")).has_value(), row.sourceRecorded);
     EXPECT_EQ(config().configuredSourceKey(QStringLiteral("codex")), std::nullopt);
     EXPECT_EQ(mints().size(), row.mints);
+    EXPECT_EQ(revokes(), row.revokes);
+    if (!row.logged.isEmpty()) {
+        EXPECT_TRUE(logLines().contains(row.logged)) << logLines().join(QLatin1Char('\n')).toStdString();
+    }
+    for (const QString &line : logLines()) {
+        EXPECT_FALSE(line.contains(newKey) || line.contains(codexKey)) << "a key in the log: " << line.toStdString();
+    }
     EXPECT_EQ(signedIn, 0);
     EXPECT_EQ(guide->step(), SetupGuide::Step::signIn);
     EXPECT_FALSE(made.isRunning());
@@ -546,6 +586,44 @@ INSTANTIATE_TEST_SUITE_P(Rows, SetupWizardStoringFailureTest, ::testing::ValuesI
                          [](const ::testing::TestParamInfo<StoringFailure> &row) {
                              return std::string(row.param.name);
                          });
+
+namespace {
+
+// No Secret Service on the test's session bus: nothing owns its name.
+class SetupWizardWithoutKeyringTest : public SetupWizardTest {
+public:
+    SetupWizardWithoutKeyringTest()
+        : SetupWizardTest(false) {}
+};
+
+} // namespace
+
+TEST_F(SetupWizardWithoutKeyringTest, NoBrowserOpensAndNoKeyIsMadeAndTryAgainDoesNotMintEither) {
+    SetupWizard &made = make();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        road([&] { made.beginSignIn(); });
+        ASSERT_EQ(made.step().kind, Kind::error);
+        EXPECT_EQ(made.step().message, SetupWizard::noKeyringText());
+        EXPECT_TRUE(made.step().message.contains(QStringLiteral("Secret Service")));
+        EXPECT_EQ(session.opened, 0) << "the browser sign-in started";
+        EXPECT_TRUE(server.requests().isEmpty()) << "the service was asked";
+        made.restart(); // "Try again"
+        EXPECT_EQ(made.step().kind, Kind::welcome);
+    }
+    EXPECT_EQ(logLines(), QStringList(2, QStringLiteral("Keyring check: no Secret Service answers on the session bus; "
+                                                        "the browser sign-in was not started")));
+    EXPECT_EQ(signedIn, 0);
+    EXPECT_FALSE(home.exists(QStringLiteral(".claude/settings.json")));
+}
+
+TEST_F(SetupWizardTest, TheKeyringCheckLeavesNothingInTheKeyring) {
+    SetupWizard &made = make();
+    road([&] { made.beginSignIn(); });
+    EXPECT_EQ(runTask(tarnwick::platform::Keychain().accounts(KeychainService::defaultServiceName())).accounts,
+              allAccounts);
+    EXPECT_TRUE(revokes().isEmpty());
+}
 
 TEST_F(SetupWizardTest, TheHeaderCountsStepsOnlyWhileTheGuideIsOfferedOrRunning) {
     SetupWizard &made = make();
