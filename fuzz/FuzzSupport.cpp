@@ -10,6 +10,9 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace tarnwick::fuzz {
 
@@ -48,9 +51,21 @@ QString freshFolder(const QString &name) {
 }
 
 void writeFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    check(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size(),
-          "a scratch file could not be written");
+    {
+        QFile file(path);
+        check(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size(),
+              "a scratch file could not be written");
+    }
+    // The user's file as it stood before the edit, saved long ago: an edit waits out a file saved a moment ago.
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+QByteArray withoutByteOrderMark(QByteArray bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        bytes.remove(0, 3);
+    }
+    return bytes;
 }
 
 void appendFile(const QString &path, const QByteArray &bytes) {

@@ -20,6 +20,10 @@ const QString &home();
 // An empty folder inside home(), made afresh on every call (the previous one with that name removed).
 QString freshFolder(const QString &name);
 
+// `bytes` without a leading UTF-8 byte-order mark: the text as the editors of other programs' files read it.
+QByteArray withoutByteOrderMark(QByteArray bytes);
+
+// Writes a scratch file dated an hour back, as a file the user saved long ago (an edit waits out a fresh save).
 void writeFile(const QString &path, const QByteArray &bytes);
 void appendFile(const QString &path, const QByteArray &bytes);
 // The file's bytes; aborts when it cannot be read.

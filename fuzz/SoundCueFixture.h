@@ -18,8 +18,10 @@
 
 namespace tarnwick::fuzz {
 
-// A hooks file as the editors read it: blank is an empty object, anything but an object is none.
-inline std::optional<nlohmann::json> object(const QByteArray &bytes) {
+// A hooks file as the editors read it: a leading byte-order mark is not part of the text, blank is an empty
+// object, anything but an object is none.
+inline std::optional<nlohmann::json> object(const QByteArray &file) {
+    const QByteArray bytes = withoutByteOrderMark(file);
     if (AgentFiles::isBlank(bytes)) {
         return nlohmann::json::object();
     }

@@ -74,9 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     dependencies.pause = [](std::chrono::milliseconds) {};
     const ConfigService service(home, dependencies);
 
-    const std::optional<json> before = object(input);
+    const std::optional<json> before = object(fuzz::withoutByteOrderMark(input));
     if (!before) {
-        const bool blank = input.trimmed().isEmpty();
+        const bool blank = fuzz::withoutByteOrderMark(input).trimmed().isEmpty();
         try {
             service.writeClaudeCodeTelemetry(apiKey);
             fuzz::check(blank, "a file that is not a JSON object was edited");

@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         [](const QString &) {});
     fuzz::writeFile(config.configPath(), input);
 
-    std::optional<toml::table> before = parse(input);
+    std::optional<toml::table> before = parse(fuzz::withoutByteOrderMark(input));
     if (!before) {
         try {
             config.writeCodexTelemetry(QStringLiteral("tw_fuzz0123456789"));

@@ -35,8 +35,9 @@ def same(a, b):
 
 
 def load(path):
+    # A byte-order mark is not part of the text: the editors keep the user's, and read what follows it.
     with open(path, "rb") as file:
-        return tomllib.load(file)
+        return tomllib.loads(file.read().decode("utf-8-sig"))
 
 
 def without(values, key):
