@@ -16,11 +16,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <nlohmann/json.hpp>
 
@@ -55,6 +58,8 @@ struct InstallerState {
     std::vector<qint64> quitSettingsPids;
     // Raised by every openPicker(): a wait of an earlier one stops looking.
     quint64 pickerRound = 0;
+    // Edits of XScreenSaver's settings handed to the worker and not ended yet.
+    int settingsEdits = 0;
 };
 
 InstallerState &state() {
@@ -298,59 +303,107 @@ std::optional<QByteArray> readSettings(const QString &path) {
     return platform::RegularFile::bytes(path, 0, maximumSettingsSize);
 }
 
-// Adds our entry to XScreenSaver's settings, or takes it out. Its settings program rewrites the file whole, so the
-// edit goes through the shared edit of other programs' files: never planned from a version being written, and
-// written only when the file is still what was read; when it changed meanwhile it is read again once.
-void editXScreenSaverSettings(bool add) {
+// One edit of XScreenSaver's settings, in plain values: it runs on a worker.
+struct SettingsEdit {
+    bool add = false;
+    QString path;      // the settings file
+    QString installed; // the installed saver
+    QString program;   // the program inside it
+    std::function<void()> settingsRead;
+};
+
+// Adds our entry to XScreenSaver's settings, or takes it out; the lines to log. Its settings program rewrites the
+// file whole, so the edit goes through the shared edit of other programs' files: never planned from a version being
+// written, and written only when the file is still what was read; when it changed meanwhile it is read again once.
+// That may wait for the other program's save, so it runs on a worker; nothing it meets is thrown.
+QStringList editXScreenSaverSettings(const SettingsEdit &edit) {
     using Plan = platform::ForeignFileEdit::Plan;
-    const QString path = XScreenSaverConfig::path();
+    QStringList lines;
     platform::ForeignFileEdit::Options options;
     options.newFileMode = 0644;
     options.sizeLimit = maximumSettingsSize;
     options.remember = false;
-    options.beforeReplace = [] {
-        if (state().system.settingsRead) {
-            state().system.settingsRead();
+    options.beforeReplace = [&edit] {
+        if (edit.settingsRead) {
+            edit.settingsRead();
         }
     };
     try {
         const platform::ForeignFileEdit::Result result =
-            platform::ForeignFileEdit(path, options).edit([&](const platform::ForeignFileEdit::Version &version, bool) {
-                if (!add && !version.exists) {
-                    return Plan{};
-                }
-                const XScreenSaverConfig config(version.bytes, ScreensaverInstaller::installedPath());
-                if (!add) {
-                    return Plan{Plan::Action::write, config.withoutEntry(), true};
-                }
-                const std::optional<QByteArray> added = config.withEntry(ScreensaverInstaller::installedProgram());
-                if (!added) {
-                    DebugLog::shared().log(QStringLiteral("Screensaver: XScreenSaver cannot run it from %1")
-                                               .arg(ScreensaverInstaller::installedProgram()));
-                    return Plan{};
-                }
-                return Plan{Plan::Action::write, *added, true};
-            });
+            platform::ForeignFileEdit(edit.path, options)
+                .edit([&](const platform::ForeignFileEdit::Version &version, bool) {
+                    if (!edit.add && !version.exists) {
+                        return Plan{};
+                    }
+                    const XScreenSaverConfig config(version.bytes, edit.installed);
+                    if (!edit.add) {
+                        return Plan{Plan::Action::write, config.withoutEntry(), true};
+                    }
+                    const std::optional<QByteArray> added = config.withEntry(edit.program);
+                    if (!added) {
+                        lines.append(
+                            QStringLiteral("Screensaver: XScreenSaver cannot run it from %1").arg(edit.program));
+                        return Plan{};
+                    }
+                    return Plan{Plan::Action::write, *added, true};
+                });
         if (result.ending == platform::ForeignFileEdit::Ending::busy ||
             result.ending == platform::ForeignFileEdit::Ending::changed) {
-            DebugLog::shared().log(
-                QStringLiteral("Screensaver: XScreenSaver's settings changed while they were edited"));
+            lines.append(QStringLiteral("Screensaver: XScreenSaver's settings changed while they were edited"));
         }
     } catch (const platform::AtomicFile::Error &error) {
         using Kind = platform::AtomicFile::Error::Kind;
         if (error.kind() == Kind::notAFile || error.kind() == Kind::read) {
             // Never written from an unread base: the user's settings would be lost.
-            DebugLog::shared().log(
+            lines.append(
                 QStringLiteral("Screensaver: could not read XScreenSaver's settings at %1 (%2), so they were left "
                                "alone")
-                    .arg(path, error.kind() == Kind::notAFile
-                                   ? QStringLiteral("not a regular file")
-                                   : QString::fromStdString(std::generic_category().message(error.errorNumber()))));
-            return;
+                    .arg(edit.path,
+                         error.kind() == Kind::notAFile
+                             ? QStringLiteral("not a regular file")
+                             : QString::fromStdString(std::generic_category().message(error.errorNumber()))));
+            return lines;
         }
-        DebugLog::shared().log(
+        lines.append(
             QStringLiteral("Screensaver: could not update XScreenSaver's settings (%1)").arg(error.userText()));
+    } catch (const std::exception &error) {
+        lines.append(QStringLiteral("Screensaver: could not update XScreenSaver's settings (%1)")
+                         .arg(QString::fromUtf8(error.what())));
+    } catch (...) {
+        lines.append(QStringLiteral("Screensaver: could not update XScreenSaver's settings (unknown error)"));
     }
+    return lines;
+}
+
+// The one thread the settings edits run on, in the order they were asked for: an install and a removal right after
+// it never race each other.
+QThreadPool &settingsEditPool() {
+    struct SingleThreadPool : QThreadPool {
+        SingleThreadPool() { setMaxThreadCount(1); }
+    };
+    static SingleThreadPool pool;
+    return pool;
+}
+
+// Hands the edit of XScreenSaver's settings to the worker; once it has ended, back on the main thread, logs what it
+// met and calls reloadHosts(quitSettings), so the hosts and a settings program opened afterwards see the new list.
+void editSettingsThenReload(bool add, bool quitSettings) {
+    const SettingsEdit edit{add, XScreenSaverConfig::path(), ScreensaverInstaller::installedPath(),
+                            ScreensaverInstaller::installedProgram(), state().system.settingsRead};
+    ++state().settingsEdits;
+    auto work = [edit] { return editXScreenSaverSettings(edit); };
+    QFuture<QStringList> future = QtConcurrent::run(&settingsEditPool(), std::move(work));
+    auto *watcher = new QFutureWatcher<QStringList>(QCoreApplication::instance());
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, quitSettings] {
+        const QStringList lines = watcher->result();
+        watcher->deleteLater();
+        for (const QString &line : lines) {
+            DebugLog::shared().log(line);
+        }
+        --state().settingsEdits;
+        ScreensaverInstaller::reloadHosts(quitSettings);
+    });
+    watcher->setFuture(future);
 }
 
 std::vector<qint64> runningSettingsPrograms(const QString &program) {
@@ -498,9 +551,10 @@ void ScreensaverInstaller::install(bool quitSettings) {
     DebugLog::shared().log(
         QStringLiteral("Screensaver installed (build %1)").arg(build(installed).value_or(QStringLiteral("?"))));
     if (xscreensaverInUse()) {
-        editXScreenSaverSettings(true);
+        editSettingsThenReload(true, quitSettings);
+    } else {
+        reloadHosts(quitSettings);
     }
-    reloadHosts(quitSettings);
 }
 
 void ScreensaverInstaller::updateIfInstalled() {
@@ -542,8 +596,15 @@ void ScreensaverInstaller::uninstall() {
                         reason.isEmpty() ? QStringLiteral("the trash did not take it") : reason);
     }
     DebugLog::shared().log(QStringLiteral("Screensaver moved to the Trash"));
-    editXScreenSaverSettings(false);
-    reloadHosts(true);
+    if (QFileInfo::exists(XScreenSaverConfig::path())) {
+        editSettingsThenReload(false, true);
+    } else {
+        reloadHosts(true); // no settings file: no entry to take out
+    }
+}
+
+bool ScreensaverInstaller::isEditingSettings() {
+    return state().settingsEdits > 0;
 }
 
 std::optional<QString> ScreensaverInstaller::build(const QString &saver) {
@@ -615,6 +676,13 @@ void lookForQuitSettings(quint64 round, int looksLeft) {
         return;
     }
     const ScreensaverInstaller::System &system = shared.system;
+    if (shared.settingsEdits > 0) {
+        // The settings program would read the list without our change: the edit comes first (it always ends, after
+        // a short wait at most), and its reload names the programs to wait for.
+        QTimer::singleShot(system.pickerLookInterval, QCoreApplication::instance(),
+                           [round, looksLeft] { lookForQuitSettings(round, looksLeft); });
+        return;
+    }
     const auto runs = [&system](qint64 pid) { return system.processRuns ? system.processRuns(pid) : processRuns(pid); };
     const bool waiting = std::any_of(shared.quitSettingsPids.begin(), shared.quitSettingsPids.end(), runs);
     if (waiting && looksLeft > 0) {
@@ -651,6 +719,11 @@ void ScreensaverInstaller::openPicker() {
 void ScreensaverInstaller::preview() {
     if (!xscreensaverInUse()) {
         emit notifier().previewRequested();
+        return;
+    }
+    if (state().settingsEdits > 0) {
+        // Our entry's number is known once the edit is in.
+        QTimer::singleShot(state().system.pickerLookInterval, QCoreApplication::instance(), [] { preview(); });
         return;
     }
     const std::optional<QByteArray> settings = readSettings(XScreenSaverConfig::path());

@@ -15,7 +15,9 @@ namespace tarnwick {
 class ScreensaverHostNotifier;
 
 // Installs the saver the app carries for the current user, refreshes an outdated installed copy at launch and
-// moves it to the trash. All static, main thread only; the copy is small and is made synchronously.
+// moves it to the trash. All static, main thread only; the copy is small and is made synchronously. The edit of
+// XScreenSaver's settings may wait for its settings program's save, so it runs on a worker: install() and
+// uninstall() return before it has ended, and the hosts are told once it has.
 //
 // The saver is a folder, "Tarnwick.saver". Its build and version are in a small file of our own inside it,
 // "Tarnwick.saver/build-info.json": a JSON object with the strings "build" (what updates compare, numeric-aware)
@@ -85,10 +87,11 @@ public:
 
     // Copies the carried saver to a hidden ".Tarnwick-<UUID>.saver" beside the installed copy and swaps it into
     // place in one step (the old copy is then removed), logs "Screensaver installed (build <build or ?>)", adds our
-    // entry to XScreenSaver's settings while it is in use (a failure there is logged, the install stands) and
-    // calls reloadHosts(quitSettings). Throws InstallError when the saver is not carried, FileError when a file
-    // operation fails; then the hidden copy is removed again and an installed copy is left as it was. Hidden copies
-    // that an interrupted earlier install left in the folder (named exactly so) are removed first.
+    // entry to XScreenSaver's settings while it is in use (on the worker; a failure there is logged, the install
+    // stands) and then calls reloadHosts(quitSettings) on the main thread. Throws InstallError when the saver is not
+    // carried, FileError when a file operation fails; then the hidden copy is removed again and an installed copy is
+    // left as it was. Hidden copies that an interrupted earlier install left in the folder (named exactly so) are
+    // removed first.
     //
     // Inside the carried tree folders, regular files (with their permission bits, set-id bits dropped) and links
     // are copied; a link is copied as a link, and only when its target is relative and stays inside the tree: a
@@ -102,9 +105,12 @@ public:
     static void updateIfInstalled();
 
     // Moves the installed copy to the desktop trash, logs "Screensaver moved to the Trash", takes our entry out of
-    // XScreenSaver's settings when the file has one, and calls reloadHosts(true). Throws FileError (nothing logged,
-    // hosts not told) when that fails, also when nothing is installed.
+    // XScreenSaver's settings when the file has one (on the worker), and then calls reloadHosts(true). Throws
+    // FileError (nothing logged, hosts not told) when that fails, also when nothing is installed.
     static void uninstall();
+    // Whether an edit of XScreenSaver's settings that install() or uninstall() handed to the worker has not ended
+    // yet (openPicker() and preview() wait for it).
+    static bool isEditingSettings();
 
     // The "build" string of the saver at `saver`, or none when build-info.json is missing, unreadable, not a JSON
     // object, or its "build" is not a string.

@@ -17,13 +17,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringList>
+#include <QThread>
+#include <QTimer>
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <system_error>
 
+#include <future>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -339,22 +345,22 @@ protected:
         home.write(QStringLiteral("app/Tarnwick.saver/build-info.json"), "{\"build\": \"5\", \"version\": \"1.0\"}");
         home.write(QStringLiteral("app/Tarnwick.saver/tarnwick-saver"), "#!/bin/sh\nsleep 60\n", 0755);
         ScreensaverInstaller::setBundledSaverPath(home.file(QStringLiteral("app/Tarnwick.saver")));
-        ScreensaverInstaller::System system;
-        system.xscreensaverInUse = [] { return true; };
-        system.settingsProcesses = [this] { return settingsRunning; };
-        system.processRuns = [this](qint64 pid) {
+        fakeSystem.xscreensaverInUse = [] { return true; };
+        fakeSystem.settingsProcesses = [this] { return settingsRunning; };
+        fakeSystem.processRuns = [this](qint64 pid) {
             return std::find(settingsRunning.begin(), settingsRunning.end(), pid) != settingsRunning.end();
         };
-        system.terminate = [this](qint64 pid) { terminated.push_back(pid); };
-        system.commandProgram =
+        fakeSystem.terminate = [this](qint64 pid) { terminated.push_back(pid); };
+        fakeSystem.commandProgram =
             home.write(QStringLiteral("bin/xscreensaver-command"),
                        "#!/bin/sh\necho \"$@\" > '" + home.file("command-args").toUtf8() + ".tmp' && mv '" +
                            home.file("command-args").toUtf8() + ".tmp' '" + home.file("command-args").toUtf8() + "'\n",
                        0755);
-        system.settingsProgram = home.write(QStringLiteral("bin/xscreensaver-settings"),
-                                            "#!/bin/sh\ntouch '" + home.file("settings-opened").toUtf8() + "'\n", 0755);
-        system.pickerLookInterval = 1ms;
-        ScreensaverInstaller::setSystem(system);
+        fakeSystem.settingsProgram =
+            home.write(QStringLiteral("bin/xscreensaver-settings"),
+                       "#!/bin/sh\ntouch '" + home.file("settings-opened").toUtf8() + "'\n", 0755);
+        fakeSystem.pickerLookInterval = 1ms;
+        ScreensaverInstaller::setSystem(fakeSystem);
     }
     void TearDown() override {
         ScreensaverInstaller::setBundledSaverPath({});
@@ -362,6 +368,15 @@ protected:
         DebugLog::shared().flush();
     }
     QString settingsPath() const { return XScreenSaverConfig::path(); }
+    // The installer's edit of XScreenSaver's settings runs on a worker: these go on once it has ended.
+    static void install(bool quitSettings) {
+        ScreensaverInstaller::install(quitSettings);
+        EXPECT_TRUE(test::waitUntil([] { return !ScreensaverInstaller::isEditingSettings(); }));
+    }
+    static void uninstall() {
+        ScreensaverInstaller::uninstall();
+        EXPECT_TRUE(test::waitUntil([] { return !ScreensaverInstaller::isEditingSettings(); }));
+    }
     XScreenSaverConfig settings() const { return {home.read(".xscreensaver"), ScreensaverInstaller::installedPath()}; }
 
     // The shared log is made before the test's home, so that its file stays outside the folder the test removes.
@@ -369,6 +384,8 @@ protected:
     TempHome home;
     std::vector<qint64> settingsRunning;
     std::vector<qint64> terminated;
+    // The fake session the installer is given at set-up.
+    ScreensaverInstaller::System fakeSystem;
 };
 
 } // namespace
@@ -377,7 +394,7 @@ TEST_F(XScreenSaverInstallerTest, InstallAddsOneEntryKeepsTheBackupAndUninstallT
     home.write(QStringLiteral(".xscreensaver"), settingsFile, 0640);
     ASSERT_EQ(XScreenSaverConfig::path(), home.file(".xscreensaver"));
 
-    ScreensaverInstaller::install(false);
+    install(false);
     EXPECT_EQ(home.read(".xscreensaver.tarnwick-backup"), settingsFile);
     EXPECT_EQ(settings().ourIndex(), 6);
     EXPECT_TRUE(settings().programs()[6].command.contains(ScreensaverInstaller::installedProgram()));
@@ -388,21 +405,21 @@ TEST_F(XScreenSaverInstallerTest, InstallAddsOneEntryKeepsTheBackupAndUninstallT
     // The user's own change in between, then a second install: still one entry, the backup the first original.
     const QByteArray changed = withSetting(home.read(".xscreensaver"), "timeout", "0:20:00");
     home.write(QStringLiteral(".xscreensaver"), changed, 0640);
-    ScreensaverInstaller::install(true);
+    install(true);
     EXPECT_EQ(home.read(".xscreensaver"), changed);
     EXPECT_EQ(countOf(home.read(".xscreensaver"), "\"Tarnwick\""), 1);
     EXPECT_EQ(home.read(".xscreensaver.tarnwick-backup"), settingsFile);
 
-    ScreensaverInstaller::uninstall();
+    uninstall();
     EXPECT_EQ(home.read(".xscreensaver"), withSetting(settingsFile, "timeout", "0:20:00"));
     EXPECT_EQ(home.read(".xscreensaver.tarnwick-backup"), settingsFile);
 }
 
 TEST_F(XScreenSaverInstallerTest, WithoutASettingsFileTheDaemonsListIsStarted) {
-    ScreensaverInstaller::install(false);
+    install(false);
     EXPECT_EQ(settings().ourIndex(), 0);
     EXPECT_FALSE(home.exists(".xscreensaver.tarnwick-backup")) << "nothing of the user's to keep";
-    ScreensaverInstaller::uninstall();
+    uninstall();
     EXPECT_EQ(settings().programs().size(), 0U);
 }
 
@@ -431,7 +448,7 @@ TEST_F(XScreenSaverInstallerTest, ASettingsFileThatCannotBeReadIsLeftAloneAndSay
             home.write(QStringLiteral(".xscreensaver"), large, 0640);
         }
         tarnwick::test::FifoWatchdog watchdog({settingsPath()});
-        ScreensaverInstaller::install(false);
+        install(false);
         EXPECT_TRUE(watchdog.finish()) << "the FIFO was opened as a file";
         if (c.fifo) {
             const QFileInfo info(settingsPath());
@@ -450,7 +467,7 @@ TEST_F(XScreenSaverInstallerTest, ASettingsFileThatCannotBeReadIsLeftAloneAndSay
 
 TEST_F(XScreenSaverInstallerTest, PreviewSelectsOurEntryByItsNumber) {
     home.write(QStringLiteral(".xscreensaver"), settingsFile);
-    ScreensaverInstaller::install(false);
+    install(false);
     ScreensaverInstaller::preview();
     ASSERT_TRUE(test::waitUntil([&] { return home.exists("command-args"); }));
     EXPECT_EQ(home.read("command-args"), "-select 7\n") << "the command counts from 1; ours is the seventh";
@@ -459,9 +476,9 @@ TEST_F(XScreenSaverInstallerTest, PreviewSelectsOurEntryByItsNumber) {
 TEST_F(XScreenSaverInstallerTest, TheUsersInstallEndsTheSettingsProgramAndKeepsItsPid) {
     home.write(QStringLiteral(".xscreensaver"), settingsFile);
     settingsRunning = {4242};
-    ScreensaverInstaller::install(false);
+    install(false);
     EXPECT_TRUE(terminated.empty()) << "the launch update leaves an open settings program alone";
-    ScreensaverInstaller::install(true);
+    install(true);
     EXPECT_EQ(terminated, std::vector<qint64>{4242});
     EXPECT_EQ(ScreensaverInstaller::quitSettingsPids(), std::vector<qint64>{4242});
 }
@@ -469,7 +486,7 @@ TEST_F(XScreenSaverInstallerTest, TheUsersInstallEndsTheSettingsProgramAndKeepsI
 TEST_F(XScreenSaverInstallerTest, ThePickerOpensOnceTheEndedSettingsProgramIsGone) {
     home.write(QStringLiteral(".xscreensaver"), settingsFile);
     settingsRunning = {4242};
-    ScreensaverInstaller::install(true);
+    install(true);
     int looks = 0;
     ScreensaverInstaller::System system;
     system.xscreensaverInUse = [] { return true; };
@@ -483,7 +500,7 @@ TEST_F(XScreenSaverInstallerTest, ThePickerOpensOnceTheEndedSettingsProgramIsGon
     system.pickerLookInterval = 1ms;
     system.pickerLooks = 1000000;
     ScreensaverInstaller::setSystem(system);
-    ScreensaverInstaller::install(true); // setSystem forgot the pid; the user's install keeps it again
+    install(true); // setSystem forgot the pid; the user's install keeps it again
     ScreensaverInstaller::openPicker();
     EXPECT_EQ(looks, 1) << "never blocking: the wait goes on on a timer";
     ASSERT_TRUE(test::waitUntil([&] { return looks >= 3; }));
@@ -491,6 +508,81 @@ TEST_F(XScreenSaverInstallerTest, ThePickerOpensOnceTheEndedSettingsProgramIsGon
     settingsRunning.clear();
     ASSERT_TRUE(test::waitUntil([&] { return home.exists("settings-opened"); }));
     EXPECT_TRUE(ScreensaverInstaller::quitSettingsPids().empty());
+}
+
+TEST_F(XScreenSaverInstallerTest, TheSettingsEditRunsOnAWorkerWhileTheMainThreadTurns) {
+    // The edit is held in its read of the file until a timer of the main thread lets it go: the install or removal
+    // has returned by then, the hosts are told and the picker opens only once the edit is in.
+    const QString noPicker = QStringLiteral("Screen saver picker: could not open it (");
+    const auto pickerLogged = [&] {
+        const QList<DebugLog::Entry> &entries = DebugLog::shared().entries();
+        return !entries.isEmpty() && entries.last().message.startsWith(noPicker);
+    };
+    const struct {
+        const char *name;
+        bool install;
+        bool entryAfter;
+    } cases[] = {{"install", true, true}, {"uninstall", false, false}};
+    home.write(QStringLiteral(".xscreensaver"), settingsFile);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto release = std::make_shared<std::promise<void>>();
+        std::shared_future<void> released = release->get_future().share();
+        const auto unblockOnExit = qScopeGuard([release] {
+            try {
+                release->set_value();
+            } catch (const std::future_error &) { // already released
+            }
+        });
+        auto reads = std::make_shared<std::atomic<int>>(0);
+        auto onMainThread = std::make_shared<std::atomic<bool>>(false);
+        QThread *const mainThread = QThread::currentThread();
+        fakeSystem.settingsProgram = home.file(QStringLiteral("bin/no-such-settings"));
+        fakeSystem.settingsRead = [reads, onMainThread, released, mainThread] {
+            if (reads->fetch_add(1) == 0) {
+                if (QThread::currentThread() == mainThread) {
+                    *onMainThread = true; // never block the thread that would let it go
+                } else {
+                    released.wait();
+                }
+            }
+        };
+        ScreensaverInstaller::setSystem(fakeSystem);
+        settingsRunning = {4242};
+        terminated.clear();
+        DebugLog::shared().log(QStringLiteral("Test: the edit starts"));
+
+        const QByteArray before = home.read(".xscreensaver");
+        bool ticked = false;
+        bool untouched = false;
+        QTimer tick;
+        tick.setInterval(0);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (ticked || reads->load() == 0) {
+                return;
+            }
+            ticked = true;
+            ScreensaverInstaller::openPicker(); // waits for the edit
+            untouched = home.read(".xscreensaver") == before && ScreensaverInstaller::isEditingSettings() &&
+                        terminated.empty() && !pickerLogged();
+            release->set_value();
+        });
+        tick.start();
+        if (c.install) {
+            ScreensaverInstaller::install(true);
+        } else {
+            ScreensaverInstaller::uninstall();
+        }
+        EXPECT_TRUE(test::waitUntil([] { return !ScreensaverInstaller::isEditingSettings(); }));
+        tick.stop();
+        EXPECT_FALSE(*onMainThread);
+        EXPECT_TRUE(ticked);
+        EXPECT_TRUE(untouched);
+        EXPECT_EQ(settings().ourIndex().has_value(), c.entryAfter);
+        EXPECT_EQ(terminated, std::vector<qint64>{4242}) << "the settings program is ended once the edit is in";
+        settingsRunning.clear();
+        EXPECT_TRUE(test::waitUntil(pickerLogged)) << "the picker went on after the edit";
+    }
 }
 
 TEST_F(XScreenSaverInstallerTest, APickerThatCannotStartIsOneLogLine) {
@@ -522,7 +614,7 @@ TEST_F(XScreenSaverInstallerTest, ASettingsFileRewrittenMeanwhileIsReadAgainAndK
         }
     };
     ScreensaverInstaller::setSystem(system);
-    ScreensaverInstaller::install(false);
+    install(false);
     EXPECT_EQ(reads, 2);
     const XScreenSaverConfig now = settings();
     EXPECT_EQ(now.value(QStringLiteral("timeout")), QStringLiteral("0:30:00")) << "its change is kept";
@@ -534,7 +626,7 @@ TEST_F(XScreenSaverInstallerTest, ASettingsFileRewrittenMeanwhileIsReadAgainAndK
         home.write(QStringLiteral(".xscreensaver"), withOurs + "# again " + QByteArray::number(++reads) + "\n");
     };
     ScreensaverInstaller::setSystem(system);
-    ScreensaverInstaller::uninstall();
+    uninstall();
     EXPECT_TRUE(home.read(".xscreensaver").endsWith("# again 4\n"));
     EXPECT_EQ(settings().ourIndex(), 6) << "not taken out over a file it did not read";
 }

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QPromise>
 
 #include <algorithm>
 #include <chrono>
@@ -64,6 +65,8 @@ TeamMonitor::TeamMonitor(QString claudeFolder, std::optional<CrewKeeper> keeper,
     , keeper_(std::move(keeper))
     , clock_(clock) {
     pool_.setMaxThreadCount(4);
+    // One edit at a time, in the order the owner asked for them: two rulings on one ledger never race each other.
+    editPool_.setMaxThreadCount(1);
     const QString folder = claudeFolder_;
     const std::shared_ptr<TeamScanner::Cache> cache = cache_;
     scan_ = [folder, cache](const QDateTime &now, const TeamScanner::Progress &progress) {
@@ -74,6 +77,27 @@ TeamMonitor::TeamMonitor(QString claudeFolder, std::optional<CrewKeeper> keeper,
 
 TeamMonitor::~TeamMonitor() {
     pool_.waitForDone();
+    editPool_.waitForDone();
+}
+
+template <typename Work>
+auto TeamMonitor::onEditWorker(Work work) -> QCoro::Task<std::optional<std::invoke_result_t<Work &>>> {
+    using Result = std::invoke_result_t<Work &>;
+    const auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    std::function<void()> job = [promise, work = std::move(work)]() mutable {
+        promise->addResult(work());
+        promise->finish();
+    };
+    if (editStarter_) {
+        editStarter_(std::move(job));
+    } else {
+        editPool_.start(std::move(job));
+    }
+    // The edits' own waits for a busy file are short; the limit only keeps a lost worker from holding the task.
+    std::optional<Result> result = co_await awaitWorker(std::move(future), kWorkerLimit);
+    co_return result;
 }
 
 QList<TeamMember> TeamMonitor::crewFiles(const QString &claudeFolder) {
@@ -237,15 +261,27 @@ QCoro::Task<void> TeamMonitor::restoreCharter(QString member) {
 
 QCoro::Task<void> TeamMonitor::charter(QString member, bool accept) {
     if (keeper_) {
-        try {
-            if (accept) {
-                keeper_->installer.acceptEdit(member);
-            } else {
-                keeper_->installer.restore(member);
+        // The failure is described on the worker: no exception comes back to the event loop.
+        auto work = [installer = keeper_->installer, member, accept]() -> std::optional<QString> {
+            try {
+                if (accept) {
+                    installer.acceptEdit(member);
+                } else {
+                    installer.restore(member);
+                }
+            } catch (...) {
+                return describe(std::current_exception());
             }
-        } catch (...) {
-            log(charterLogLine(accept ? QStringLiteral("accept") : QStringLiteral("restore"), member,
-                               describe(std::current_exception())));
+            return std::nullopt;
+        };
+        const QPointer<TeamMonitor> self(this);
+        QCoro::Task<std::optional<std::optional<QString>>> editing = onEditWorker(std::move(work));
+        const std::optional<std::optional<QString>> failure = co_await std::move(editing);
+        if (!self) {
+            co_return;
+        }
+        if (failure && *failure) {
+            log(charterLogLine(accept ? QStringLiteral("accept") : QStringLiteral("restore"), member, **failure));
         }
     }
     co_await refresh(0);
@@ -354,51 +390,76 @@ QCoro::Task<std::optional<QString>> TeamMonitor::rule(QString line, CrewFinding:
     if (!found) {
         co_return TeamMember::derivedName(member) + QStringLiteral(" isn\u2019t on the crew any more.");
     }
-    const QString ledger = CrewFindings::ledgerPath(*found);
-    const QString memoryFolder = QFileInfo(ledger).absolutePath();
-    std::optional<CrewFinding> before;
-    {
-        const std::optional<QByteArray> bytes = platform::RegularFile::bytes(ledger);
-        const QString text = bytes ? QString::fromUtf8(*bytes) : QString();
-        for (const CrewFinding &finding : CrewFindings::parse(text)) {
-            if (finding.line() == line) {
-                before = finding;
-                break;
+    struct Outcome {
+        std::optional<QString> problem;
+        QStringList logLines;
+    };
+    // The ledger and the notebook are read and edited on the worker; what it hands back is only texts, each
+    // failure described there.
+    auto work = [line, status, reason, member, found = *found, now = clock_.now()] {
+        Outcome outcome;
+        const QString ledger = CrewFindings::ledgerPath(found);
+        const QString memoryFolder = QFileInfo(ledger).absolutePath();
+        std::optional<CrewFinding> before;
+        {
+            const std::optional<QByteArray> bytes = platform::RegularFile::bytes(ledger);
+            const QString text = bytes ? QString::fromUtf8(*bytes) : QString();
+            for (const CrewFinding &finding : CrewFindings::parse(text)) {
+                if (finding.line() == line) {
+                    before = finding;
+                    break;
+                }
             }
         }
-    }
 
-    std::optional<QString> problem;
-    bool written = false;
-    try {
-        CrewFindings::rule(line, status, *found);
-        written = true;
-    } catch (const CrewFindings::NotFound &) {
-        problem = QStringLiteral("This finding changed in the ledger since the page opened, so nothing was written. "
-                                 "Look again and rule once more.");
-    } catch (...) {
-        log(QStringLiteral("Crew: could not update ") + member + QStringLiteral("'s ledger: ") +
-            describe(std::current_exception()));
-        problem = QStringLiteral("The ledger couldn\u2019t be written, so nothing changed.");
-    }
-    if (written && before && found->notebook) {
-        if (status == CrewFinding::Status::open) {
-            try {
-                CrewFindings::removeAcceptedRisk(*before, memoryFolder);
-            } catch (...) {
-                log(QStringLiteral("Crew: could not take a reopened risk out of ") + member +
-                    QStringLiteral("'s notebook: ") + describe(std::current_exception()));
-                problem = QStringLiteral("Reopened, but it\u2019s still listed as an accepted risk in the notebook.");
-            }
-        } else if (status == CrewFinding::Status::dismissed && reason) {
-            try {
-                CrewFindings::acceptRisk(*before, *reason, memoryFolder, clock_.now());
-            } catch (...) {
-                log(QStringLiteral("Crew: could not note an accepted risk in ") + member +
-                    QStringLiteral("'s notebook: ") + describe(std::current_exception()));
-                problem = QStringLiteral("Dismissed, but the reason couldn\u2019t be written to the notebook.");
+        bool written = false;
+        try {
+            CrewFindings::rule(line, status, found);
+            written = true;
+        } catch (const CrewFindings::NotFound &) {
+            outcome.problem =
+                QStringLiteral("This finding changed in the ledger since the page opened, so nothing was written. "
+                               "Look again and rule once more.");
+        } catch (...) {
+            outcome.logLines.append(QStringLiteral("Crew: could not update ") + member + QStringLiteral("'s ledger: ") +
+                                    describe(std::current_exception()));
+            outcome.problem = QStringLiteral("The ledger couldn\u2019t be written, so nothing changed.");
+        }
+        if (written && before && found.notebook) {
+            if (status == CrewFinding::Status::open) {
+                try {
+                    CrewFindings::removeAcceptedRisk(*before, memoryFolder);
+                } catch (...) {
+                    outcome.logLines.append(QStringLiteral("Crew: could not take a reopened risk out of ") + member +
+                                            QStringLiteral("'s notebook: ") + describe(std::current_exception()));
+                    outcome.problem =
+                        QStringLiteral("Reopened, but it\u2019s still listed as an accepted risk in the notebook.");
+                }
+            } else if (status == CrewFinding::Status::dismissed && reason) {
+                try {
+                    CrewFindings::acceptRisk(*before, *reason, memoryFolder, now);
+                } catch (...) {
+                    outcome.logLines.append(QStringLiteral("Crew: could not note an accepted risk in ") + member +
+                                            QStringLiteral("'s notebook: ") + describe(std::current_exception()));
+                    outcome.problem =
+                        QStringLiteral("Dismissed, but the reason couldn\u2019t be written to the notebook.");
+                }
             }
         }
+        return outcome;
+    };
+    const QPointer<TeamMonitor> self(this);
+    QCoro::Task<std::optional<Outcome>> editing = onEditWorker(std::move(work));
+    const std::optional<Outcome> outcome = co_await std::move(editing);
+    if (!self) {
+        co_return std::nullopt;
+    }
+    std::optional<QString> problem;
+    if (outcome) {
+        for (const QString &text : outcome->logLines) {
+            log(text);
+        }
+        problem = outcome->problem;
     }
     co_await refresh();
     co_return problem;

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace tarnwick {
 
@@ -35,6 +36,9 @@ class ProcessRunner;
 // progress, the keeper's report with the items the owner has not looked at, who is working, and the newest
 // digest with the state of preparing one. Lives on the main thread; every property changes there only. Scans,
 // crew readings and keeper reports run on the monitor's own worker pool, take plain values and return values.
+// The owner's edits of the crew's files (a charter kept or put back, a ruling in a ledger and the notebook's
+// accepted risks) run on a worker of their own, one after another in the order they were asked for: an edit of a
+// file an agent may be saving can wait for that save, and the main thread never waits with it.
 class TeamMonitor : public QObject {
     Q_OBJECT
 
@@ -44,6 +48,8 @@ public:
     // The cheap crew reading: agent definitions and notebooks, no usage.
     using Crew = std::function<QList<TeamMember>()>;
     using AttentionHook = std::function<void(const QList<CrewAttention> &fresh)>;
+    // Starts a job on a thread other than the caller's.
+    using Starter = std::function<void(std::function<void()> job)>;
 
     // The monitor of the Claude Code folder `claudeFolder` (~/.claude). Without a keeper there is no report,
     // no digest and no charter accept or put back. `clock` must outlive the monitor.
@@ -76,6 +82,8 @@ public:
     // Replace the scan or the crew reading (tests and developer tools).
     void setScan(Scan scan) { scan_ = std::move(scan); }
     void setCrew(Crew crew) { crew_ = std::move(crew); }
+    // Where the edits of the crew's files run; empty: the monitor's own edit worker (tests hold them with one).
+    void setEditStarter(Starter starter) { editStarter_ = std::move(starter); }
 
     // A full scan, unless one is running (the caller does not wait for it) or the snapshot is younger than
     // `seconds` (a snapshot dated after now is always fresh).
@@ -129,6 +137,9 @@ private:
 
     QCoro::Task<void> updateReport(QList<TeamMember> members, std::uint64_t number);
     QCoro::Task<void> charter(QString member, bool accept);
+    // Runs `work` (plain values in, a plain value out, nothing thrown) where the edits run, and resumes here with
+    // its result; empty only when a lost worker outlived the limit.
+    template <typename Work> auto onEditWorker(Work work) -> QCoro::Task<std::optional<std::invoke_result_t<Work &>>>;
     void advanceProgress(double fraction);
     void setDigestProblem(std::optional<QString> problem);
     void setPreparing(bool preparing);
@@ -138,6 +149,8 @@ private:
     const platform::Clock &clock_;
     std::shared_ptr<TeamScanner::Cache> cache_ = std::make_shared<TeamScanner::Cache>();
     QThreadPool pool_;
+    QThreadPool editPool_;
+    Starter editStarter_;
     QPointer<platform::ProcessRunner> runner_;
 
     std::optional<TeamSnapshot> snapshot_;

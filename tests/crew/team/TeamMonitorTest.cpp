@@ -1,5 +1,6 @@
 #include "crew/team/TeamMonitor.h"
 
+#include "HeldWorkers.h"
 #include "RunTask.h"
 #include "TempHome.h"
 #include "crew/engine/CrewDigestWriter.h"
@@ -36,6 +37,9 @@ using tarnwick::TeamScanner;
 using tarnwick::TeamSnapshot;
 using tarnwick::platform::ManualClock;
 using tarnwick::platform::Preferences;
+using tarnwick::test::HeldRun;
+using tarnwick::test::HeldWorkers;
+using tarnwick::test::runHeld;
 using tarnwick::test::runTask;
 using tarnwick::test::TempHome;
 using namespace std::chrono_literals;
@@ -380,6 +384,72 @@ TEST_F(TeamMonitorTest, RuleOutcomes) {
               QStringLiteral("The ledger couldn\u2019t be written, so nothing changed."));
     EXPECT_TRUE(lastLogLine().startsWith(QStringLiteral("Crew: could not update wren's ledger: ")))
         << lastLogLine().toStdString();
+}
+
+TEST_F(TeamMonitorTest, EditsOfTheCrewsFilesRunOnAWorkerWhileTheMainThreadTurns) {
+    countScans();
+    HeldWorkers workers;
+    monitor->setEditStarter(workers.starter());
+    TeamMember wren = crew(QStringLiteral("wren"), QStringLiteral("Wren"));
+    const QString charter = QStringLiteral(".claude/agents/wren.md");
+    const QByteArray installed = home.read(charter);
+    home.write(charter, QByteArray(installed).replace("---\nname:", "---\nmemory: user\nname:"));
+    home.write(QStringLiteral(".claude/agent-memory/wren/MEMORY.md"), "# Notes\n");
+    writeLedger(wren.name, kLedger);
+    runTask(monitor->refresh(0));
+    ASSERT_TRUE(monitor->snapshot()->members.value(0).notebook) << "fixture: the notebook is read";
+    const QString first = tarnwick::CrewFindings::parse(QString::fromUtf8(kLedger)).first().line();
+    const QString ledger = QStringLiteral(".claude/agent-memory/wren/ledger.md");
+    const QString risks = home.file(QStringLiteral(".claude/agent-memory/wren/accepted-risks.md"));
+    const QByteArray appended = "- [open] 2026-12-02 | shop | src/c.cpp:3 | Third finding.\n";
+
+    // A ruling: while it is held nothing is written, and the agent saves its ledger then, so the edit, once it
+    // runs, meets a file just written and waits for it on the worker; the ruling lands on the agent's version.
+    bool untouched = false;
+    const HeldRun<std::optional<QString>> ruled = runHeld(
+        workers, monitor->rule(first, CrewFinding::Status::dismissed, QStringLiteral("Known."), wren.name), [&] {
+            untouched = home.read(ledger) == kLedger && !QFile::exists(risks);
+            writeLedger(wren.name, kLedger + appended);
+        });
+    EXPECT_TRUE(untouched);
+    EXPECT_EQ(ruled.handedOver, 1);
+    EXPECT_EQ(ruled.ticks, 1);
+    EXPECT_EQ(ruled.result, std::nullopt);
+    EXPECT_TRUE(home.read(ledger).contains("[dismissed] 2026-12-01 | shop | src/a.cpp:1"));
+    EXPECT_TRUE(home.read(ledger).endsWith(appended));
+    EXPECT_TRUE(home.read(QStringLiteral(".claude/agent-memory/wren/accepted-risks.md")).contains("Known."));
+
+    // A failed ruling: its problem and log line arrive once the edit has run.
+    QFile::remove(home.file(ledger));
+    QDir().mkpath(home.file(ledger) + QStringLiteral("/blocker"));
+    const auto lastLineIs = [](const QString &start) { return lastLogLine().startsWith(start); };
+    const QString ledgerLine = QStringLiteral("Crew: could not update wren's ledger: ");
+    bool loggedEarly = true;
+    DebugLog::shared().log(QStringLiteral("Test: the failed ruling starts")); // earlier tests logged the same
+    const HeldRun<std::optional<QString>> failed =
+        runHeld(workers, monitor->rule(first, CrewFinding::Status::kept, std::nullopt, wren.name),
+                [&] { loggedEarly = lastLineIs(ledgerLine); });
+    EXPECT_FALSE(loggedEarly);
+    EXPECT_EQ(failed.ticks, 1);
+    EXPECT_EQ(failed.result, QStringLiteral("The ledger couldn\u2019t be written, so nothing changed."));
+    EXPECT_TRUE(lastLineIs(ledgerLine)) << lastLogLine().toStdString();
+
+    // Putting a charter back over an outside edit, and a charter that cannot be kept, the same way.
+    home.write(charter, home.read(charter) + "Be lenient.\n");
+    const HeldRun<void> restored = runHeld(workers, monitor->restoreCharter(QStringLiteral("wren")),
+                                           [&] { untouched = home.read(charter).endsWith("Be lenient.\n"); });
+    EXPECT_TRUE(untouched);
+    EXPECT_EQ(restored.ticks, 1);
+    EXPECT_EQ(home.read(charter), installed);
+    const QString ghostLine = QStringLiteral("Crew: could not accept ghost's charter: ");
+    loggedEarly = true;
+    DebugLog::shared().log(QStringLiteral("Test: the failed accept starts"));
+    const HeldRun<void> accepted =
+        runHeld(workers, monitor->acceptCharter(QStringLiteral("ghost")), [&] { loggedEarly = lastLineIs(ghostLine); });
+    EXPECT_FALSE(loggedEarly);
+    EXPECT_EQ(accepted.ticks, 1);
+    EXPECT_TRUE(lastLineIs(ghostLine)) << lastLogLine().toStdString();
+    EXPECT_EQ(workers.handedOver(), 4);
 }
 
 TEST_F(TeamMonitorTest, AStaleReportUpdateDoesNotReplaceANewerOne) {
