@@ -326,7 +326,8 @@ QByteArray ForeignFileEdit::finalBytes(const Look &base, const Plan &plan) const
     if (plan.exact) {
         return bytes;
     }
-    if (base.version.byteOrderMark && !bytes.startsWith(byteOrderMark())) {
+    // The planner had the text without the file's mark: a mark it starts with is text of its own.
+    if (base.version.byteOrderMark) {
         bytes.prepend(byteOrderMark());
     }
     // A file the user ended without a line feed stays so: the writers end every text with one.

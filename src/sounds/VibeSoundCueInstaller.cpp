@@ -177,7 +177,10 @@ CueHookFile::Plan VibeSoundCueInstaller::plannedHooks(const CueHookFile::Version
     const auto unreadable = [again](Failure::Kind kind) { return Failure(again ? Failure::Kind::hooksChanged : kind); };
     QString text;
     if (version.exists) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        // The file's own byte-order mark is already off the text (and goes back on when it is written): a second
+        // one is text, kept as it is.
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         text = decoder(version.bytes);
         if (decoder.hasError()) {
             throw unreadable(Failure::Kind::unreadableHooks);
@@ -208,7 +211,9 @@ CueHookFile::Plan VibeSoundCueInstaller::plannedHooks(const CueHookFile::Version
     // The block is text in a TOML file: the file must read as TOML, and with the block added or taken out
     // the rest of it must read exactly as before, so the user's own hooks keep loading, and the app's tables
     // must stand in the "hooks" list.
-    const std::optional<toml::table> original = parsedToml(version.bytes);
+    // Read as the agent reads the file: with its byte-order mark, should it have one.
+    const QByteArray mark = version.byteOrderMark ? platform::ForeignFileEdit::byteOrderMark() : QByteArray();
+    const std::optional<toml::table> original = parsedToml(mark + version.bytes);
     if (!original) {
         throw unreadable(Failure::Kind::invalidToml);
     }
@@ -216,7 +221,7 @@ CueHookFile::Plan VibeSoundCueInstaller::plannedHooks(const CueHookFile::Version
         return {};
     }
     const QByteArray bytes = updated.toUtf8();
-    const std::optional<toml::table> result = parsedToml(bytes);
+    const std::optional<toml::table> result = parsedToml(mark + bytes);
     std::vector<std::pair<std::string, std::string>> expected;
     if (newBlock) {
         for (const Table &table : tables) {

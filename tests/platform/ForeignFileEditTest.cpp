@@ -354,6 +354,14 @@ TEST_F(ForeignFileEditTest, WhatIsTheUsersStays) {
          "a = 2\n",
          "\xEF\xBB\xBF"
          "a = 2\n"},
+        // Only the first mark is the file's; a second one is text, kept as the planner keeps it.
+        {"TwoByteOrderMarks",
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "a = 1\n",
+         "\xEF\xBB\xBF"
+         "a = 2\n",
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "a = 2\n"},
         {"NoFinalLineFeed", "a = 1", "a = 2\n", "a = 2"},
         {"NoFinalLineFeedWithCrlf", "a = 1\r\nb = 1", "a = 2\r\nb = 1\r\n", "a = 2\r\nb = 1"},
         {"FinalLineFeed", "a = 1\n", "a = 2\n", "a = 2\n"},
@@ -367,7 +375,9 @@ TEST_F(ForeignFileEditTest, WhatIsTheUsersStays) {
                       return Plan{Plan::Action::write, c.planned, false, false, true};
                   }).ending,
                   Ending::written);
-        EXPECT_FALSE(seen.bytes.startsWith("\xEF\xBB\xBF")) << "the planner reads the text without the mark";
+        const bool marked = c.file.startsWith(ForeignFileEdit::byteOrderMark());
+        EXPECT_EQ(seen.byteOrderMark, marked);
+        EXPECT_EQ(seen.bytes, marked ? c.file.mid(3) : c.file) << "the planner reads the text without the file's mark";
         EXPECT_EQ(bytes(), c.written);
         EXPECT_EQ(modeOf(path), mode_t(0640));
     }
