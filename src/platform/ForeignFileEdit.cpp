@@ -12,10 +12,13 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <limits>
 #include <map>
 #include <mutex>
+#include <poll.h>
 #include <set>
 #include <stdexcept>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
 #include <utility>
@@ -84,6 +87,81 @@ qint64 realTime() {
 qint64 nanoseconds(std::chrono::milliseconds duration) {
     return qint64(duration.count()) * 1000000;
 }
+
+// Ends a wait for a busy file as soon as the other program does something to it (writes it, replaces it, removes
+// it), so the next look comes with its save rather than after a fixed pause. The file's folder is watched, for the
+// file's own name: a save by rename makes a new file there. Without inotify (its per-user limit reached) a wait
+// simply runs its course.
+class FileChanges {
+public:
+    explicit FileChanges(const QString &path)
+        : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+        const QString target = AtomicFile::resolvedTarget(path);
+        const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
+        name_ = QFile::encodeName(target.mid(slash + 1));
+        const QByteArray folder = QFile::encodeName(slash <= 0 ? QStringLiteral("/") : target.left(slash));
+        constexpr uint32_t events =
+            IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+        if (fd_ >= 0 && ::inotify_add_watch(fd_, folder.constData(), events) < 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FileChanges() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileChanges(const FileChanges &) = delete;
+    FileChanges &operator=(const FileChanges &) = delete;
+
+    // Returns once the file changed, or after `limit`, whichever comes first.
+    void wait(std::chrono::milliseconds limit) {
+        if (fd_ < 0) {
+            std::this_thread::sleep_for(limit);
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0) {
+                return;
+            }
+            pollfd ready{fd_, POLLIN, 0};
+            const int result = ::poll(&ready, 1, int(std::min<qint64>(left, std::numeric_limits<int>::max())));
+            if (result < 0 && errno != EINTR) {
+                std::this_thread::sleep_until(deadline);
+                return;
+            }
+            if (result > 0 && changed()) {
+                return;
+            }
+        }
+    }
+
+private:
+    // Reads the queued events; whether one was about the file.
+    bool changed() {
+        alignas(inotify_event) char buffer[4096];
+        bool ours = false;
+        for (;;) {
+            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+            if (got <= 0) {
+                return ours;
+            }
+            for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                ours =
+                    ours || (event->mask & IN_Q_OVERFLOW) != 0 || (event->len > 0 && QByteArray(event->name) == name_);
+                at += ssize_t(sizeof(inotify_event)) + ssize_t(event->len);
+            }
+        }
+    }
+
+    int fd_;
+    QByteArray name_;
+};
 
 } // namespace
 
@@ -292,6 +370,7 @@ std::optional<ForeignFileEdit::Look> ForeignFileEdit::settled(Look current, QStr
     // Counted in the time that really passed (a busy machine's sleeps run long), or in what a test stood for.
     const auto started = std::chrono::steady_clock::now();
     qint64 stoodFor = 0;
+    std::optional<FileChanges> changes; // made for the first real wait only
     for (;;) {
         const qint64 waited = options_.timing.sleep ? stoodFor
                                                     : qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -310,7 +389,10 @@ std::optional<ForeignFileEdit::Look> ForeignFileEdit::settled(Look current, QStr
         if (options_.timing.sleep) {
             options_.timing.sleep(wait);
         } else {
-            std::this_thread::sleep_for(wait);
+            if (!changes) {
+                changes.emplace(path_);
+            }
+            changes->wait(wait);
         }
         stoodFor += nanoseconds(wait);
         Look next = look();
