@@ -149,13 +149,11 @@ struct Outcome {
 };
 
 // One row: `editor` meets `scenario` in a home of its own, at the run's first edit of the file or at a later one.
-Outcome runRow(const Editor &editor, Scenario scenario, bool later, const QString &home, const SoundPlaces &places) {
+Outcome runRow(const Editor &editor, Scenario scenario, bool later, const QString &home, const TempHome &testHome,
+               const SoundPlaces &places) {
     const QString path = home + QLatin1Char('/') + editor.file;
     QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
-    const auto age = [&path] {
-        const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
-        ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
-    };
+    const auto age = [&] { testHome.age(QDir(testHome.path()).relativeFilePath(path)); };
     if (later) {
         // The app has edited the user's file before in this run: it has seen it with content.
         saveInPlace(path, editor.users);
@@ -239,7 +237,7 @@ TEST_F(OtherProgramsFiles, EveryEditorLeavesAFileBeingWrittenAloneAndEditsOneEmp
         threads.emplace_back([&rows, &editor, this] {
             for (Row &row : rows) {
                 if (row.editor == &editor) {
-                    row.outcome = runRow(editor, row.scenario, row.later, row.home, places);
+                    row.outcome = runRow(editor, row.scenario, row.later, row.home, home, places);
                 }
             }
         });
