@@ -691,6 +691,9 @@ void ProcessRunner::Child::drain(Capture &capture, qsizetype budget) {
         if (count > 0) {
             appendCapped(capture.data, capture.cap, capture.truncated, buffer, count);
             taken += count;
+            if (&capture == &stdout_ && request_.onOutput) {
+                request_.onOutput(QByteArray(buffer, count));
+            }
             continue;
         }
         if (count < 0 && errno == EINTR) {

@@ -74,6 +74,10 @@ struct ProcessRequest {
     // Called with the child's pid (also its process group id) once it has started, before any output is
     // read, on the thread that runs it. Not called when the child does not start.
     std::function<void(qint64 pid)> onStarted;
+    // Called with each piece of standard output as it is read (before the cap applies), on the thread that
+    // runs the child, for a caller that must act on what the child says while it still runs (an address to
+    // open). The async form only; it must not stop or destroy the runner.
+    std::function<void(const QByteArray &chunk)> onOutput;
 
     ProcessRequest &setEnv(const QString &name, const QString &value);
     ProcessRequest &unsetEnv(const QString &name);
