@@ -1,7 +1,11 @@
 #include "platform/ProcessRunner.h"
 
+#include "platform/SuperviseProtocol.h"
+
 #include <QCoroSignal>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcessEnvironment>
 #include <QSocketNotifier>
@@ -11,15 +15,17 @@
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -34,8 +40,6 @@ using namespace std::chrono_literals;
 // How long a child may take to go after SIGKILL before its run is given up on (a process stuck in the
 // kernel, e.g. on a dead network file system). It is still reaped whenever it does go.
 constexpr auto giveUpAfterKill = 5s;
-// Without pidfds (old kernels) the child's exit is polled.
-constexpr auto exitPollInterval = 20ms;
 constexpr qsizetype readChunk = 64 * 1024;
 // Bytes read from one pipe per wake-up, so a fast writer never starves the rest of the event loop.
 constexpr qsizetype readBudgetPerWake = 1024 * 1024;
@@ -98,17 +102,13 @@ ssize_t writeWithoutSigpipe(int fd, const char *data, size_t size) {
     return written;
 }
 
-// Reaps a child that was sent SIGKILL without waiting for it on this thread.
-void reapInBackground(pid_t pid) {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) != 0) {
-        return; // reaped now, or not ours any more
+// How the program ended, from the supervisor's record of its waitid.
+void recordExit(int code, int status, int &exitCode, int &signal) {
+    if (code == CLD_EXITED) {
+        exitCode = status;
+    } else if (code == CLD_KILLED || code == CLD_DUMPED) {
+        signal = status;
     }
-    std::thread([pid] {
-        int finalStatus = 0;
-        while (::waitpid(pid, &finalStatus, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
 }
 
 bool hasNul(const QString &text) {
@@ -136,17 +136,194 @@ void appendCapped(QByteArray &data, qsizetype cap, bool &truncated, const char *
     }
 }
 
-// A child just started: its pid (the leader of its own process group) and the parent's ends of its pipes,
-// each -1 when that stream is not a pipe. The read ends and the stdin end are non-blocking.
+// The parent's end of a supervisor's status pipe: the records it has written, taken as they come.
+struct StatusReader {
+    int fd = -1;
+    QByteArray pending;
+    bool started = false;
+    qint64 programPid = 0;
+    bool failed = false;
+    int failure = 0;
+    bool exited = false;
+    int exitCode = 0; // si_code
+    int exitStatus = 0;
+    bool ended = false; // end of file: the supervisor has gone
+
+    // Reads what is there (the descriptor is non-blocking); closes the descriptor at its end.
+    void read() {
+        char buffer[256];
+        while (fd >= 0) {
+            const ssize_t count = ::read(fd, buffer, sizeof buffer);
+            if (count > 0) {
+                pending.append(buffer, count);
+                take();
+                continue;
+            }
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                return;
+            }
+            closeFd(fd);
+            ended = true;
+        }
+    }
+
+private:
+    void take() {
+        constexpr qsizetype size = 3 * sizeof(std::int32_t);
+        while (pending.size() >= size) {
+            std::int32_t record[3] = {};
+            std::memcpy(record, pending.constData(), size);
+            pending.remove(0, size);
+            switch (record[0]) {
+            case supervise::started:
+                started = true;
+                programPid = record[1];
+                break;
+            case supervise::failed:
+                failed = true;
+                failure = record[1];
+                break;
+            case supervise::exited:
+                exited = true;
+                exitCode = record[1];
+                exitStatus = record[2];
+                break;
+            default:
+                break;
+            }
+        }
+    }
+};
+
+// A run just started: its supervisor's pid (the leader of the run's process group), the parent's ends of the
+// program's pipes, each -1 when that stream is not a pipe, and the supervisor's status pipe. The read ends and
+// the stdin end are non-blocking.
 struct SpawnedChild {
     pid_t pid = -1;
     int stdoutFd = -1;
     int stderrFd = -1;
     int stdinFd = -1;
+    StatusReader status;
 };
 
-// Starts the request's program in a session of its own (the two forms of the runner share this). On failure
-// `failure` says why and nothing is left open.
+// Every supervisor this process started and has not reaped yet. A pid stays here until its supervisor has
+// exited and been reaped, under the same lock as every signal sent through here, so a signal never reaches a
+// process that took over the pid. One waiting thread per supervisor does the reaping.
+class Supervisors {
+public:
+    static Supervisors &shared() {
+        static Supervisors *const supervisors = new Supervisors; // never destroyed: its threads run to the end
+        return *supervisors;
+    }
+
+    void add(pid_t pid) {
+        {
+            const std::lock_guard lock(mutex_);
+            live_.insert(pid);
+        }
+        std::thread([this, pid] {
+            siginfo_t info = {};
+            while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+            }
+            {
+                const std::lock_guard lock(mutex_);
+                int status = 0;
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+                live_.erase(pid);
+            }
+            gone_.notify_all();
+        }).detach();
+    }
+
+    void signal(pid_t pid, int number) {
+        const std::lock_guard lock(mutex_);
+        if (live_.count(pid) != 0) {
+            ::kill(pid, number);
+        }
+    }
+
+    void signalAll(int number) {
+        const std::lock_guard lock(mutex_);
+        for (const pid_t pid : live_) {
+            ::kill(pid, number);
+        }
+    }
+
+    bool waitGone(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock lock(mutex_);
+        return gone_.wait_until(lock, deadline, [&] { return live_.count(pid) == 0; });
+    }
+
+    bool waitAllGone(std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock lock(mutex_);
+        return gone_.wait_until(lock, deadline, [&] { return live_.empty(); });
+    }
+
+private:
+    Supervisors() = default;
+
+    std::mutex mutex_;
+    std::condition_variable gone_;
+    std::set<pid_t> live_;
+};
+
+// Whether runs may start (endAll() closes it for the app's quit), and the blocking runs in flight, each
+// woken through its own event descriptor when it has to end.
+class RunGate {
+public:
+    static RunGate &shared() {
+        static RunGate *const gate = new RunGate;
+        return *gate;
+    }
+
+    bool open() {
+        const std::lock_guard lock(mutex_);
+        return !closed_;
+    }
+
+    // Whether the blocking run may go on; `wake` is then written to when it has to end.
+    bool enter(int wake) {
+        const std::lock_guard lock(mutex_);
+        if (closed_) {
+            return false;
+        }
+        waiting_.insert(wake);
+        return true;
+    }
+
+    void leave(int wake) {
+        const std::lock_guard lock(mutex_);
+        waiting_.erase(wake);
+    }
+
+    void close() {
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+        for (const int wake : waiting_) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = ::write(wake, &one, sizeof one);
+        }
+    }
+
+    void reopen() {
+        const std::lock_guard lock(mutex_);
+        closed_ = false;
+    }
+
+private:
+    RunGate() = default;
+
+    std::mutex mutex_;
+    bool closed_ = false;
+    std::set<int> waiting_;
+};
+
+// Starts the request's program under a supervisor of its own (the two forms of the runner share this). On
+// failure `failure` says why and nothing is left open.
 bool spawnChild(const ProcessRequest &request, SpawnedChild &child, ProcessResult &failure);
 
 } // namespace
@@ -190,11 +367,11 @@ public:
     bool delivered() const { return delivered_; }
 
     void start();
-    // Kills the group at once, ends the run as cancelled and leaves the reaping to a background thread.
+    // Has the supervisor kill the run at once, and ends the run as cancelled.
     void cancel();
-    // SIGTERM to the group, the first step of ending the run at quit.
+    // SIGTERM to every process of the run, the first step of ending it at quit.
     void askToEnd();
-    // Blocks until the child has exited or `deadline` has passed.
+    // Blocks until everything of the run has gone or `deadline` has passed.
     void waitForExit(std::chrono::steady_clock::time_point deadline);
 
 private:
@@ -211,15 +388,16 @@ private:
     void closeCapture(Capture &capture);
     void writeStdin();
     void closeStdin();
-    void checkExit();
-    void onExited(const siginfo_t &info);
-    void recordStatus(const siginfo_t &info);
+    void readStatus();
+    void takeExit();
+    void onExited();
     void onTimeout();
     void terminateGroup();
     void onKillDue();
     void maybeFinish();
     void finish(const QString &errorText = {});
-    void reapAndRelease();
+    void release();
+    void closeStatus();
     void closeAll();
     ProcessResult buildResult() const;
 
@@ -227,10 +405,10 @@ private:
     ProcessRequest request_;
     QPointer<RunMailbox> mailbox_;
 
+    // The run's supervisor: the app's child, the leader of the run's process group.
     pid_t pid_ = -1;
-    int pidFd_ = -1;
-    QSocketNotifier *exitNotifier_ = nullptr;
-    QTimer *exitPoll_ = nullptr;
+    StatusReader status_;
+    QSocketNotifier *statusNotifier_ = nullptr;
     Capture stdout_;
     Capture stderr_;
     int stdinFd_ = -1;
@@ -245,7 +423,6 @@ private:
     std::chrono::milliseconds duration_{0};
 
     bool exited_ = false;
-    bool reaped_ = false;
     bool timedOut_ = false;
     bool cancelled_ = false;
     bool termSent_ = false;
@@ -265,7 +442,6 @@ void ProcessRunner::Child::start() {
         closeAll();
         delivered_ = true;
         released_ = true;
-        reaped_ = true;
         if (mailbox_) {
             mailbox_->deliver(std::move(failure));
         }
@@ -287,6 +463,8 @@ void ProcessRunner::Child::start() {
     });
     connect(&giveUpTimer_, &QTimer::timeout, this, [this] {
         if (!exited_) {
+            // The last resort: the supervisor itself, whatever it still holds.
+            Supervisors::shared().signal(pid_, SIGKILL);
             finish(QStringLiteral("the process did not end after SIGKILL"));
         }
     });
@@ -303,22 +481,18 @@ void ProcessRunner::Child::start() {
         stdinNotifier_ = new QSocketNotifier(stdinFd_, QSocketNotifier::Write, this);
         connect(stdinNotifier_, &QSocketNotifier::activated, this, [this] { writeStdin(); });
     }
-
-    // Through syscall(): glibc's own declaration lacks C linkage in some releases. Pidfds are close-on-exec.
-    pidFd_ = int(::syscall(SYS_pidfd_open, pid_, 0));
-    if (pidFd_ >= 0) {
-        exitNotifier_ = new QSocketNotifier(pidFd_, QSocketNotifier::Read, this);
-        connect(exitNotifier_, &QSocketNotifier::activated, this, [this] { checkExit(); });
-    } else {
-        exitPoll_ = new QTimer(this);
-        exitPoll_->setInterval(exitPollInterval);
-        connect(exitPoll_, &QTimer::timeout, this, [this] { checkExit(); });
-        exitPoll_->start();
+    if (status_.fd >= 0) {
+        statusNotifier_ = new QSocketNotifier(status_.fd, QSocketNotifier::Read, this);
+        connect(statusNotifier_, &QSocketNotifier::activated, this, [this] { readStatus(); });
     }
 
     timeoutTimer_.start(std::max(request_.timeout, std::chrono::milliseconds(0)));
     if (request_.onStarted) {
         request_.onStarted(qint64(pid_));
+    }
+    // The program may have ended already, its record read with the start's.
+    if (status_.exited || status_.ended) {
+        QTimer::singleShot(0, this, [this] { takeExit(); });
     }
 }
 
@@ -331,14 +505,91 @@ bool ProcessRunner::Child::spawn(ProcessResult &failure) {
     stdout_.fd = spawned.stdoutFd;
     stderr_.fd = spawned.stderrFd;
     stdinFd_ = spawned.stdinFd;
+    status_ = spawned.status;
     return true;
 }
 
 namespace {
 
-// The usual start: posix_spawn in a session of its own. Returns 0 or an errno value.
-int posixSpawnChild(const QByteArray &program, bool searchPath, char *const argv[], char *const envp[], int stdinFd,
-                    int stdoutFd, int stderrFd, const char *workingDirectory, pid_t &pid) {
+// The one thread that starts supervisors. The kernel tells a supervisor that the app has gone when the thread
+// that started it ends, so that thread has to live as long as the app: the main thread may not be the one
+// that asks (a pool's worker ends when it has been idle a while), and this one never ends.
+class SpawnThread {
+public:
+    static SpawnThread &shared() {
+        static SpawnThread *const thread = new SpawnThread;
+        return *thread;
+    }
+
+    int run(const std::function<int()> &job) {
+        const std::lock_guard caller(callers_);
+        std::unique_lock lock(mutex_);
+        job_ = &job;
+        done_ = false;
+        wake_.notify_all();
+        finished_.wait(lock, [this] { return done_; });
+        return result_;
+    }
+
+private:
+    SpawnThread() {
+        std::thread([this] { loop(); }).detach();
+    }
+
+    void loop() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return job_ != nullptr; });
+            const std::function<int()> *job = job_;
+            job_ = nullptr;
+            lock.unlock();
+            const int result = (*job)();
+            lock.lock();
+            result_ = result;
+            done_ = true;
+            finished_.notify_all();
+        }
+    }
+
+    std::mutex callers_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable finished_;
+    const std::function<int()> *job_ = nullptr;
+    bool done_ = false;
+    int result_ = 0;
+};
+
+QString &chosenSupervisor() {
+    static QString path;
+    return path;
+}
+std::mutex supervisorMutex;
+
+// Where the supervisor is: the one set, else beside this executable (a build tree) or in share/tarnwick below
+// its prefix (installed), else in the build tree this was built in.
+QString findSupervisor() {
+    const QString name = QStringLiteral("/tarnwick-supervise");
+    const QString executableFolder = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).path();
+    QStringList candidates = {executableFolder + name};
+    if (QFileInfo(executableFolder).fileName() == QLatin1String("bin")) {
+        candidates.push_back(QDir::cleanPath(executableFolder + QStringLiteral("/../share/tarnwick")) + name);
+    }
+#ifdef TARNWICK_BUILD_SUPERVISOR
+    candidates.push_back(QStringLiteral(TARNWICK_BUILD_SUPERVISOR));
+#endif
+    for (const QString &candidate : std::as_const(candidates)) {
+        if (::access(QFile::encodeName(candidate).constData(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return candidates.front();
+}
+
+// Starts the supervisor in a session of its own with the run's streams, folder and environment, and the
+// status pipe on its descriptor 3. Returns 0 or an errno value.
+int spawnSupervisor(const QByteArray &supervisor, char *const argv[], char *const envp[], int stdinFd, int stdoutFd,
+                    int stderrFd, int statusFd, const char *workingDirectory, pid_t &pid) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO);
@@ -346,178 +597,41 @@ int posixSpawnChild(const QByteArray &program, bool searchPath, char *const argv
     // here are closed, and the run ends with the child's exit.
     posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, stderrFd, STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, statusFd, supervise::statusDescriptor);
     if (workingDirectory != nullptr) {
         posix_spawn_file_actions_addchdir_np(&actions, workingDirectory);
     }
-    // Nothing of the app's beyond the three streams reaches the child, close-on-exec or not.
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    // Nothing of the app's beyond the streams reaches the run, close-on-exec or not.
+    posix_spawn_file_actions_addclosefrom_np(&actions, supervise::statusDescriptor + 1);
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    // A session of its own makes the child the leader of a new process group (group id = its pid) with no
-    // controlling terminal; the app's ignored signals (SIGPIPE) and blocked mask are not passed on.
+    // A session of its own makes the supervisor the leader of a new process group (group id = its pid) with
+    // no controlling terminal; the app's ignored signals (SIGPIPE) are not passed on. The signals it takes
+    // stay blocked from its first instruction, so one sent early waits for it rather than ending it.
     sigset_t defaults;
     sigfillset(&defaults);
     sigdelset(&defaults, SIGKILL);
     sigdelset(&defaults, SIGSTOP);
-    sigset_t emptyMask;
-    sigemptyset(&emptyMask);
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int number : {SIGTERM, SIGINT, SIGHUP, supervise::killNowSignal, supervise::endSoonSignal, SIGCHLD}) {
+        sigaddset(&held, number);
+    }
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &emptyMask);
+    posix_spawnattr_setsigmask(&attributes, &held);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-    const int rc = searchPath ? ::posix_spawnp(&pid, program.constData(), &actions, &attributes, argv, envp)
-                              : ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv, envp);
+    const int rc = SpawnThread::shared().run(
+        [&] { return ::posix_spawn(&pid, supervisor.constData(), &actions, &attributes, argv, envp); });
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     return rc;
 }
 
-// The places a plain program name is looked for, in the app's PATH, in order (the same search as
-// posix_spawnp's; an empty entry is the working folder).
-std::vector<QByteArray> pathCandidates(const QByteArray &program) {
-    QByteArray path = qgetenv("PATH");
-    if (path.isNull()) {
-        path = "/bin:/usr/bin";
-    }
-    std::vector<QByteArray> candidates;
-    for (const QByteArray &folder : path.split(':')) {
-        candidates.push_back(folder.isEmpty() ? program : folder + '/' + program);
-    }
-    return candidates;
-}
-
-// What the forked child needs, all prepared before the fork: after it only async-signal-safe calls are made.
-struct ForkPlan {
-    char *const *argv = nullptr;
-    char *const *envp = nullptr;
-    int streams[3] = {-1, -1, -1};
-    const char *workingDirectory = nullptr;
-    pid_t parent = -1;
-    int errorFd = -1;
-    const char *const *candidates = nullptr;
-    size_t candidateCount = 0;
-};
-
-[[noreturn]] void failInChild(int errorFd, int error) {
-    while (::write(errorFd, &error, sizeof error) < 0 && errno == EINTR) {
-    }
-    ::_exit(127);
-}
-
-// The forked child, up to its exec. Every signal is blocked on entry (the parent blocked them around the
-// fork), so no handler of the app's can run here.
-[[noreturn]] void execInChild(const ForkPlan &plan) {
-    struct sigaction defaults = {};
-    defaults.sa_handler = SIG_DFL;
-    sigemptyset(&defaults.sa_mask);
-    for (int number = 1; number < NSIG; ++number) {
-        if (number != SIGKILL && number != SIGSTOP) {
-            ::sigaction(number, &defaults, nullptr); // the C library's own signals refuse; that is fine
-        }
-    }
-    if (::setsid() < 0) {
-        failInChild(plan.errorFd, errno);
-    }
-    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
-        failInChild(plan.errorFd, errno);
-    }
-    // The app may have gone between the fork and the line above: then no signal will ever come.
-    if (::getppid() != plan.parent) {
-        ::_exit(127);
-    }
-    for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
-        if (::dup2(plan.streams[stream], stream) < 0) {
-            failInChild(plan.errorFd, errno);
-        }
-    }
-    if (plan.workingDirectory != nullptr && ::chdir(plan.workingDirectory) != 0) {
-        failInChild(plan.errorFd, errno);
-    }
-    // Nothing of the app's beyond the three streams reaches the program. The error pipe is close-on-exec
-    // already, so marking every descriptor keeps it open until the exec.
-    if (::syscall(SYS_close_range, STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-        rlimit limit = {};
-        const rlim_t last = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-                                ? std::min<rlim_t>(limit.rlim_cur, rlim_t(1) << 20)
-                                : rlim_t(1) << 16;
-        for (rlim_t fd = STDERR_FILENO + 1; fd < last; ++fd) {
-            ::fcntl(int(fd), F_SETFD, FD_CLOEXEC);
-        }
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    // The search execvp makes: on past a missing entry, and a refused one is what is reported if no
-    // entry runs.
-    int error = ENOENT;
-    bool refused = false;
-    for (size_t index = 0; index < plan.candidateCount; ++index) {
-        ::execve(plan.candidates[index], plan.argv, plan.envp);
-        error = errno;
-        if (error == EACCES) {
-            refused = true;
-        } else if (error != ENOENT && error != ENOTDIR && error != ESTALE && error != ENODEV && error != ETIMEDOUT) {
-            break;
-        }
-    }
-    failInChild(plan.errorFd, refused && (error == ENOENT || error == ENOTDIR) ? EACCES : error);
-}
-
-// Starts the child through fork so that it can ask for SIGKILL when the app goes (posix_spawn cannot).
-// Returns 0 or an errno value; the exec's own failure comes back through a close-on-exec pipe.
-int forkChild(ForkPlan plan, const std::vector<QByteArray> &candidates, pid_t &pid) {
-    std::vector<const char *> candidatePointers;
-    for (const QByteArray &candidate : candidates) {
-        candidatePointers.push_back(candidate.constData());
-    }
-    plan.candidates = candidatePointers.data();
-    plan.candidateCount = candidatePointers.size();
-
-    int errorPipe[2] = {-1, -1};
-    if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
-        return errno;
-    }
-    if (!moveAboveStandardStreams(errorPipe[1])) {
-        const int error = errno;
-        closeFd(errorPipe[0]);
-        closeFd(errorPipe[1]);
-        return error;
-    }
-    plan.errorFd = errorPipe[1];
-    plan.parent = ::getpid();
-
-    sigset_t all;
-    sigfillset(&all);
-    sigset_t previous;
-    pthread_sigmask(SIG_SETMASK, &all, &previous);
-    const pid_t forked = ::fork();
-    if (forked == 0) {
-        execInChild(plan);
-    }
-    const int forkError = errno;
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    closeFd(errorPipe[1]);
-    if (forked < 0) {
-        closeFd(errorPipe[0]);
-        return forkError;
-    }
-
-    int childError = 0;
-    ssize_t count = 0;
-    do {
-        count = ::read(errorPipe[0], &childError, sizeof childError);
-    } while (count < 0 && errno == EINTR);
-    closeFd(errorPipe[0]);
-    if (count == ssize_t(sizeof childError)) {
-        int status = 0;
-        while (::waitpid(forked, &status, 0) < 0 && errno == EINTR) {
-        }
-        return childError != 0 ? childError : ECHILD;
-    }
-    pid = forked;
-    return 0;
-}
+// How long the supervisor may take to say whether the program started (an exec stuck on a dead network
+// file system) before the run is given up on.
+constexpr auto startAnswerLimit = 30s;
 
 bool spawnChild(const ProcessRequest &request, SpawnedChild &child, ProcessResult &failure) {
     const QString &program = request.program;
@@ -646,29 +760,79 @@ bool spawnChild(const ProcessRequest &request, SpawnedChild &child, ProcessResul
                             : errorOutput == ProcessRequest::ErrorOutput::Stdout ? outPipe[1]
                             : errorOutput == ProcessRequest::ErrorOutput::Null   ? errNull
                                                                                  : errPipe[1];
-    const bool searchPath = !program.contains(QLatin1Char('/'));
-    int rc = 0;
-    if (request.diesWithApp) {
-        ForkPlan plan;
-        plan.argv = argv.data();
-        plan.envp = envp.data();
-        plan.streams[STDIN_FILENO] = childStdin;
-        plan.streams[STDOUT_FILENO] = outputTarget;
-        plan.streams[STDERR_FILENO] = errorTarget;
-        plan.workingDirectory = request.workingDirectory.isEmpty() ? nullptr : workingDirectoryBytes.constData();
-        rc = forkChild(plan, searchPath ? pathCandidates(programBytes) : std::vector<QByteArray>{programBytes},
-                       child.pid);
-    } else {
-        rc = posixSpawnChild(programBytes, searchPath, argv.data(), envp.data(), childStdin, outputTarget, errorTarget,
-                             request.workingDirectory.isEmpty() ? nullptr : workingDirectoryBytes.constData(),
-                             child.pid);
+    int statusPipe[2] = {-1, -1};
+    if (::pipe2(statusPipe, O_CLOEXEC) != 0) {
+        return pipeFailure("cannot create the status pipe");
     }
+    StatusReader status;
+    status.fd = statusPipe[0];
+    int statusWrite = statusPipe[1];
+    // Above the supervisor's own descriptor 3 as well, so no earlier step of the start overwrites it.
+    const int movedStatus = ::fcntl(statusWrite, F_DUPFD_CLOEXEC, supervise::statusDescriptor + 1);
+    closeFd(statusWrite);
+    if (movedStatus < 0 || !setNonBlocking(status.fd)) {
+        closeFd(status.fd);
+        closeFd(statusWrite);
+        if (movedStatus >= 0) {
+            ::close(movedStatus);
+        }
+        return pipeFailure("cannot place the status pipe");
+    }
+    statusWrite = movedStatus;
+
+    const QString supervisor = ProcessRunner::supervisorPath();
+    const QByteArray supervisorBytes = QFile::encodeName(supervisor);
+    const bool searchPath = !program.contains(QLatin1Char('/'));
+    // The search the app's own start always made: the app's PATH, not the run's.
+    QByteArray path = qgetenv("PATH");
+    if (path.isNull()) {
+        path = "/bin:/usr/bin";
+    }
+    QByteArray appPid = QByteArray::number(qint64(::getpid()));
+    QByteArray grace = QByteArray::number(qint64(std::max<qint64>(0, request.killGrace.count())));
+    QByteArray mode = searchPath ? QByteArray("search") : QByteArray("exact");
+    QByteArray separator("--");
+    QByteArray supervisorName = supervisorBytes;
+    std::vector<char *> supervisorArgv = {supervisorName.data(), appPid.data(), grace.data(), mode.data(),
+                                          path.data(), separator.data()};
+    supervisorArgv.insert(supervisorArgv.end(), argv.begin(), argv.end()); // ends with its nullptr
+
+    pid_t supervisorPid = -1;
+    const int rc = spawnSupervisor(supervisorBytes, supervisorArgv.data(), envp.data(), childStdin, outputTarget,
+                                   errorTarget, statusWrite,
+                                   request.workingDirectory.isEmpty() ? nullptr : workingDirectoryBytes.constData(),
+                                   supervisorPid);
+    closeFd(statusWrite);
     if (rc != 0) {
-        child.pid = -1;
+        closeFd(status.fd);
         closeAllPipes();
-        failure = startFailure(rc, program);
+        failure = startFailure(rc, QStringLiteral("cannot start the run's supervisor ") + supervisor);
         return false;
     }
+    Supervisors::shared().add(supervisorPid);
+
+    // The supervisor says whether the program started before the run is handed on.
+    const auto answerBy = std::chrono::steady_clock::now() + startAnswerLimit;
+    while (!status.started && !status.failed && !status.ended) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(answerBy - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            break;
+        }
+        pollfd answer = {status.fd, POLLIN, 0};
+        ::poll(&answer, 1, int(std::min<qint64>(left.count(), 60'000)));
+        status.read();
+    }
+    if (!status.started) {
+        Supervisors::shared().signal(supervisorPid, SIGKILL);
+        closeFd(status.fd);
+        closeAllPipes();
+        failure = status.failed ? startFailure(status.failure, program)
+                                : startFailure(status.ended ? ECHILD : ETIMEDOUT,
+                                               program + QStringLiteral(": the run's supervisor did not start it"));
+        return false;
+    }
+    child.pid = supervisorPid;
+    child.status = status;
 
     closeFd(outPipe[1]);
     closeFd(errPipe[1]);
@@ -748,53 +912,44 @@ void ProcessRunner::Child::closeStdin() {
     closeFd(stdinFd_);
 }
 
-void ProcessRunner::Child::checkExit() {
-    if (exited_ || pid_ < 0) {
+void ProcessRunner::Child::readStatus() {
+    status_.read();
+    takeExit();
+}
+
+void ProcessRunner::Child::takeExit() {
+    if (exited_ || !(status_.exited || status_.ended)) {
         return;
     }
-    siginfo_t info = {};
-    // WNOWAIT leaves the child a zombie: its pid, and so its process group id, cannot be reused while we may
-    // still signal the group.
-    const int rc = ::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
-    if (rc == 0 && info.si_pid == pid_) {
-        onExited(info);
-    } else if (rc < 0 && errno != EINTR) {
-        // Someone else reaped it (a process-wide SIGCHLD handler). Its status is lost, but it is gone.
-        errorNumber_ = errno;
-        errorText_ = QStringLiteral("cannot wait for the process: ") + errnoText(errorNumber_);
-        reaped_ = true;
-        siginfo_t unknown = {};
-        onExited(unknown);
+    if (status_.exited) {
+        recordExit(status_.exitCode, status_.exitStatus, exitCode_, signal_);
+    } else {
+        // The supervisor went without a word for the program (it was killed): so did the program.
+        signal_ = SIGKILL;
+        errorText_ = QStringLiteral("the run's supervisor ended before the program did");
     }
-}
-
-void ProcessRunner::Child::recordStatus(const siginfo_t &info) {
     exited_ = true;
-    if (info.si_code == CLD_EXITED) {
-        exitCode_ = info.si_status;
-    } else if (info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED) {
-        signal_ = info.si_status;
-    }
+    closeStatus();
+    onExited();
 }
 
-void ProcessRunner::Child::onExited(const siginfo_t &info) {
-    recordStatus(info);
-    if (exitNotifier_ != nullptr) {
-        exitNotifier_->setEnabled(false);
-        exitNotifier_->deleteLater();
-        exitNotifier_ = nullptr;
+void ProcessRunner::Child::closeStatus() {
+    if (statusNotifier_ != nullptr) {
+        statusNotifier_->setEnabled(false);
+        statusNotifier_->deleteLater();
+        statusNotifier_ = nullptr;
     }
-    if (exitPoll_ != nullptr) {
-        exitPoll_->stop();
-    }
-    closeFd(pidFd_);
+    closeFd(status_.fd);
+}
+
+void ProcessRunner::Child::onExited() {
     timeoutTimer_.stop();
     giveUpTimer_.stop();
     closeStdin();
 
     if (delivered_) {
-        // The run was given up on after SIGKILL; all that is left is the reaping.
-        reapAndRelease();
+        // The run was given up on after SIGKILL; nothing is left to wait for.
+        release();
         return;
     }
     // Output the child wrote just before it went is usually already in the pipes.
@@ -815,23 +970,22 @@ void ProcessRunner::Child::onTimeout() {
 }
 
 void ProcessRunner::Child::terminateGroup() {
-    if (termSent_ || reaped_) {
+    if (termSent_) {
         return;
     }
     termSent_ = true;
-    ::kill(-pid_, SIGTERM);
+    // The supervisor passes it on to every process of the run and sends SIGKILL after the kill grace.
+    Supervisors::shared().signal(pid_, SIGTERM);
     killTimer_.start(std::max(request_.killGrace, std::chrono::milliseconds(0)));
 }
 
 void ProcessRunner::Child::onKillDue() {
-    if (!reaped_ && !killSent_) {
+    if (!killSent_) {
         killSent_ = true;
-        ::kill(-pid_, SIGKILL);
+        Supervisors::shared().signal(pid_, supervise::killNowSignal);
     }
     if (delivered_) {
-        if (exited_) {
-            reapAndRelease();
-        }
+        release();
         return;
     }
     if (!exited_) {
@@ -862,26 +1016,17 @@ void ProcessRunner::Child::finish(const QString &errorText) {
         mailbox_->deliver(buildResult());
     }
     if (!exited_) {
-        return; // given up on after SIGKILL; reaped when it finally goes
+        return; // given up on after SIGKILL
     }
     if (timedOut_ || request_.leftovers == ProcessRequest::Leftovers::Terminate) {
-        // The zombie child keeps the group id reserved until the group has had its SIGKILL.
-        terminateGroup();
-        if (killSent_ || reaped_) {
-            reapAndRelease();
-        }
-    } else {
-        reapAndRelease();
+        // What the program left behind gets SIGTERM and, after the kill grace, SIGKILL from the supervisor,
+        // which then goes too. Left running, it stays in the supervisor's hold until the app goes.
+        Supervisors::shared().signal(pid_, SIGTERM);
     }
+    release();
 }
 
-void ProcessRunner::Child::reapAndRelease() {
-    if (!reaped_ && pid_ > 0) {
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        reaped_ = true;
-    }
+void ProcessRunner::Child::release() {
     killTimer_.stop();
     if (!released_) {
         released_ = true;
@@ -897,15 +1042,15 @@ void ProcessRunner::Child::cancel() {
     if (!delivered_) {
         cancelled_ = true;
     }
-    if (!reaped_ && pid_ > 0) {
-        ::kill(-pid_, SIGKILL);
+    if (pid_ > 0) {
+        Supervisors::shared().signal(pid_, supervise::killNowSignal);
     }
     if (!delivered_) {
         // A child that had already exited reports how; one killed just now is not waited for.
-        siginfo_t info = {};
-        if (!exited_ && pid_ > 0 && ::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-            info.si_pid == pid_) {
-            recordStatus(info);
+        status_.read();
+        if (!exited_ && status_.exited) {
+            recordExit(status_.exitCode, status_.exitStatus, exitCode_, signal_);
+            exited_ = true;
         }
         delivered_ = true;
         duration_ =
@@ -914,42 +1059,18 @@ void ProcessRunner::Child::cancel() {
             mailbox_->deliver(buildResult());
         }
     }
-    if (!reaped_ && pid_ > 0) {
-        reaped_ = true;
-        reapInBackground(pid_);
-    }
     closeAll();
 }
 
 void ProcessRunner::Child::askToEnd() {
-    if (!released_ && !reaped_ && pid_ > 0) {
-        ::kill(-pid_, SIGTERM);
+    if (!released_ && pid_ > 0) {
+        Supervisors::shared().signal(pid_, SIGTERM);
     }
 }
 
 void ProcessRunner::Child::waitForExit(std::chrono::steady_clock::time_point deadline) {
-    while (!released_ && !reaped_ && !exited_ && pid_ > 0) {
-        siginfo_t info = {};
-        // WNOWAIT: the zombie keeps the group id ours until cancel() has sent the group its SIGKILL.
-        const int rc = ::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
-        if (rc == 0 && info.si_pid == pid_) {
-            recordStatus(info);
-            return;
-        }
-        if (rc < 0 && errno != EINTR) {
-            return; // not ours to wait for any more; cancel() copes
-        }
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            return;
-        }
-        if (pidFd_ >= 0) {
-            pollfd exit = {pidFd_, POLLIN, 0};
-            ::poll(&exit, 1, int(std::min<qint64>(left.count(), 60'000)));
-        } else {
-            const auto nap = std::min<std::chrono::milliseconds>(left, exitPollInterval);
-            std::this_thread::sleep_for(nap);
-        }
+    if (!released_ && pid_ > 0) {
+        Supervisors::shared().waitGone(pid_, deadline);
     }
 }
 
@@ -957,16 +1078,10 @@ void ProcessRunner::Child::closeAll() {
     for (QTimer *timer : {&timeoutTimer_, &killTimer_, &exitGraceTimer_, &giveUpTimer_}) {
         timer->stop();
     }
-    if (exitPoll_ != nullptr) {
-        exitPoll_->stop();
-    }
     closeCapture(stdout_);
     closeCapture(stderr_);
     closeStdin();
-    if (exitNotifier_ != nullptr) {
-        exitNotifier_->setEnabled(false);
-    }
-    closeFd(pidFd_);
+    closeStatus();
 }
 
 ProcessResult ProcessRunner::Child::buildResult() const {
@@ -987,79 +1102,29 @@ ProcessResult ProcessRunner::Child::buildResult() const {
 
 namespace {
 
-// Sends SIGKILL to the process groups of children that have exited but may have left processes behind, once
-// their kill grace is over, and then reaps the child, whose zombie keeps the group id reserved until then.
-// One thread for the whole process, started on first use and never stopped.
-class GroupReaper {
-public:
-    static GroupReaper &shared() {
-        static GroupReaper *const reaper = new GroupReaper; // never destroyed: its thread runs to the end
-        return *reaper;
-    }
-
-    void killAt(pid_t pid, std::chrono::steady_clock::time_point when) {
-        {
-            const std::lock_guard lock(mutex_);
-            due_.emplace_back(when, pid);
-            if (!started_) {
-                started_ = true;
-                std::thread([this] { loop(); }).detach();
-            }
-        }
-        wake_.notify_one();
-    }
-
-private:
-    GroupReaper() = default;
-
-    void loop() {
-        std::unique_lock lock(mutex_);
-        while (true) {
-            if (due_.empty()) {
-                wake_.wait(lock);
-                continue;
-            }
-            const auto first = std::min_element(due_.begin(), due_.end());
-            const auto [when, pid] = *first;
-            if (std::chrono::steady_clock::now() < when) {
-                wake_.wait_until(lock, when);
-                continue;
-            }
-            due_.erase(first);
-            lock.unlock();
-            ::kill(-pid, SIGKILL);
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            lock.lock();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::vector<std::pair<std::chrono::steady_clock::time_point, pid_t>> due_;
-    bool started_ = false;
-};
-
 // One run of runAndWait(): the same steps as ProcessRunner::Child, driven by poll() on the calling thread.
 class BlockingRun {
 public:
-    BlockingRun(const ProcessRequest &request, const SpawnedChild &child, std::chrono::steady_clock::time_point start)
+    BlockingRun(const ProcessRequest &request, SpawnedChild &child, std::chrono::steady_clock::time_point start)
         : request_(request)
         , pid_(child.pid)
         , stdinFd_(child.stdinFd)
+        , status_(child.status)
         , startedAt_(start) {
+        child.status.fd = -1;
         stdout_.fd = child.stdoutFd;
         stdout_.cap = std::max<qsizetype>(0, request.stdoutCap);
         stderr_.fd = child.stderrFd;
         stderr_.cap = std::max<qsizetype>(0, request.stderrCap);
+        wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     }
 
     ~BlockingRun() {
         closeFd(stdout_.fd);
         closeFd(stderr_.fd);
         closeFd(stdinFd_);
-        closeFd(pidFd_);
+        closeFd(status_.fd);
+        closeFd(wakeFd_);
     }
 
     BlockingRun(const BlockingRun &) = delete;
@@ -1083,13 +1148,14 @@ private:
 
     void drain(Capture &capture);
     void writeStdin();
-    void checkExit();
-    void releaseChild(bool givenUp);
+    void takeExit();
+    void askToEnd(int signal, Clock::time_point now);
 
     const ProcessRequest &request_;
     pid_t pid_;
-    int pidFd_ = -1;
     int stdinFd_;
+    StatusReader status_;
+    int wakeFd_ = -1;
     qsizetype stdinOffset_ = 0;
     Capture stdout_;
     Capture stderr_;
@@ -1097,12 +1163,12 @@ private:
 
     bool exited_ = false;
     bool timedOut_ = false;
+    bool cancelled_ = false;
     bool termSent_ = false;
     bool killSent_ = false;
     Clock::time_point killDue_;
     int exitCode_ = -1;
     int signal_ = 0;
-    int errorNumber_ = 0;
     QString errorText_;
 };
 
@@ -1144,44 +1210,51 @@ void BlockingRun::writeStdin() {
     closeFd(stdinFd_);
 }
 
-void BlockingRun::checkExit() {
-    siginfo_t info = {};
-    // WNOWAIT leaves the child a zombie, so its group id stays ours while the group may still be signalled.
-    const int rc = ::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
-    if (rc == 0 && info.si_pid == pid_) {
-        exited_ = true;
-        if (info.si_code == CLD_EXITED) {
-            exitCode_ = info.si_status;
-        } else if (info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED) {
-            signal_ = info.si_status;
-        }
-    } else if (rc < 0 && errno != EINTR) {
-        // Reaped elsewhere (a process-wide SIGCHLD handler): its status is lost, but it is gone.
-        errorNumber_ = errno;
-        errorText_ = QStringLiteral("cannot wait for the process: ") + errnoText(errorNumber_);
-        exited_ = true;
-        pid_ = -1;
+void BlockingRun::takeExit() {
+    status_.read();
+    if (exited_ || !(status_.exited || status_.ended)) {
+        return;
+    }
+    exited_ = true;
+    if (status_.exited) {
+        recordExit(status_.exitCode, status_.exitStatus, exitCode_, signal_);
+    } else {
+        signal_ = SIGKILL;
+        errorText_ = QStringLiteral("the run's supervisor ended before the program did");
+    }
+    closeFd(status_.fd);
+}
+
+// SIGTERM (the time-out) or the end-soon signal (the app's quit) for every process of the run, from the
+// supervisor, which follows with SIGKILL after its grace; here the kill-now signal follows after the kill grace.
+void BlockingRun::askToEnd(int signal, Clock::time_point now) {
+    Supervisors::shared().signal(pid_, signal);
+    if (!termSent_) {
+        termSent_ = true;
+        killDue_ = now + atLeastZero(request_.killGrace);
     }
 }
 
 ProcessResult BlockingRun::wait() {
-    // Through syscall(): glibc's own declaration lacks C linkage in some releases. Pidfds are close-on-exec.
-    pidFd_ = int(::syscall(SYS_pidfd_open, pid_, 0));
+    const bool allowed = wakeFd_ >= 0 && RunGate::shared().enter(wakeFd_);
     const Clock::time_point timeoutAt = startedAt_ + atLeastZero(request_.timeout);
     Clock::time_point exitGraceEnd;
     Clock::time_point giveUpAt;
     bool givenUp = false;
+    if (!allowed) {
+        cancelled_ = true;
+        askToEnd(supervise::endSoonSignal, Clock::now());
+    }
+    takeExit();
+    bool exitSeen = false;
     while (true) {
-        if (!exited_) {
-            checkExit();
-            if (exited_) {
-                closeFd(stdinFd_);
-                closeFd(pidFd_);
-                exitGraceEnd = Clock::now() + atLeastZero(request_.exitGrace);
-                // What the child wrote just before it went is usually already in the pipes.
-                drain(stdout_);
-                drain(stderr_);
-            }
+        if (exited_ && !exitSeen) {
+            exitSeen = true;
+            closeFd(stdinFd_);
+            exitGraceEnd = Clock::now() + atLeastZero(request_.exitGrace);
+            // What the child wrote just before it went is usually already in the pipes.
+            drain(stdout_);
+            drain(stderr_);
         }
         const Clock::time_point now = Clock::now();
         if (exited_ && ((stdout_.fd < 0 && stderr_.fd < 0) || now >= exitGraceEnd)) {
@@ -1189,16 +1262,15 @@ ProcessResult BlockingRun::wait() {
         }
         if (!exited_ && !termSent_ && now >= timeoutAt) {
             timedOut_ = true;
-            termSent_ = true;
-            ::kill(-pid_, SIGTERM);
-            killDue_ = now + atLeastZero(request_.killGrace);
+            askToEnd(SIGTERM, now);
         }
         if (!exited_ && termSent_ && !killSent_ && now >= killDue_) {
             killSent_ = true;
-            ::kill(-pid_, SIGKILL);
+            Supervisors::shared().signal(pid_, supervise::killNowSignal);
             giveUpAt = now + giveUpAfterKill;
         }
         if (!exited_ && killSent_ && now >= giveUpAt) {
+            Supervisors::shared().signal(pid_, SIGKILL);
             errorText_ = QStringLiteral("the process did not end after SIGKILL");
             givenUp = true;
             break;
@@ -1208,11 +1280,8 @@ ProcessResult BlockingRun::wait() {
                                        : !termSent_ ? timeoutAt
                                        : !killSent_ ? killDue_
                                                     : giveUpAt;
-        auto waitFor = std::chrono::ceil<std::chrono::milliseconds>(next - now);
-        if (!exited_ && pidFd_ < 0) {
-            waitFor = std::min<std::chrono::milliseconds>(waitFor, exitPollInterval); // no pidfd: poll the exit
-        }
-        pollfd fds[4] = {};
+        const auto waitFor = std::chrono::ceil<std::chrono::milliseconds>(next - now);
+        pollfd fds[5] = {};
         nfds_t count = 0;
         for (const int fd : {stdout_.fd, stderr_.fd}) {
             if (fd >= 0) {
@@ -1222,8 +1291,11 @@ ProcessResult BlockingRun::wait() {
         if (stdinFd_ >= 0) {
             fds[count++] = {stdinFd_, POLLOUT, 0};
         }
-        if (!exited_ && pidFd_ >= 0) {
-            fds[count++] = {pidFd_, POLLIN, 0};
+        if (status_.fd >= 0) {
+            fds[count++] = {status_.fd, POLLIN, 0};
+        }
+        if (wakeFd_ >= 0 && allowed && !cancelled_) {
+            fds[count++] = {wakeFd_, POLLIN, 0};
         }
         const int ready = ::poll(fds, count, int(std::clamp<qint64>(waitFor.count(), 0, 60'000)));
         if (ready <= 0) {
@@ -1234,44 +1306,36 @@ ProcessResult BlockingRun::wait() {
         if (stdinFd_ >= 0) {
             writeStdin();
         }
+        takeExit();
+        std::uint64_t woken = 0;
+        if (!cancelled_ && wakeFd_ >= 0 && ::read(wakeFd_, &woken, sizeof woken) == ssize_t(sizeof woken)) {
+            // The app is quitting: the run ends within a second, and this wait with it.
+            cancelled_ = true;
+            if (!exited_) {
+                askToEnd(supervise::endSoonSignal, Clock::now());
+            }
+        }
+    }
+    if (allowed) {
+        RunGate::shared().leave(wakeFd_);
     }
 
     ProcessResult result;
     result.exitCode = exitCode_;
     result.signal = signal_;
     result.timedOut = timedOut_;
-    result.errorNumber = errorNumber_;
+    result.cancelled = cancelled_;
     result.errorText = errorText_;
     result.stdoutData = std::move(stdout_.data);
     result.stderrData = std::move(stderr_.data);
     result.stdoutTruncated = stdout_.truncated;
     result.stderrTruncated = stderr_.truncated;
     result.duration = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - startedAt_);
-    releaseChild(givenUp);
+    if (!givenUp && (timedOut_ || cancelled_ || request_.leftovers == ProcessRequest::Leftovers::Terminate)) {
+        // What the program left behind gets SIGTERM, and SIGKILL after the kill grace, from the supervisor.
+        Supervisors::shared().signal(pid_, SIGTERM);
+    }
     return result;
-}
-
-void BlockingRun::releaseChild(bool givenUp) {
-    if (pid_ <= 0) {
-        return;
-    }
-    if (givenUp) {
-        reapInBackground(pid_); // reaped whenever it finally goes
-        return;
-    }
-    if (killSent_ || (!timedOut_ && request_.leftovers == ProcessRequest::Leftovers::Leave)) {
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        return;
-    }
-    // What the child left in its group gets SIGTERM now and SIGKILL after the grace, from the reaper.
-    if (!termSent_) {
-        termSent_ = true;
-        ::kill(-pid_, SIGTERM);
-        killDue_ = Clock::now() + atLeastZero(request_.killGrace);
-    }
-    GroupReaper::shared().killAt(pid_, killDue_);
 }
 
 } // namespace
@@ -1280,6 +1344,9 @@ ProcessResult ProcessRunner::runAndWait(const ProcessRequest &request) {
     const auto startedAt = std::chrono::steady_clock::now();
     SpawnedChild child;
     ProcessResult failure;
+    if (!RunGate::shared().open()) {
+        return startFailure(ECANCELED, request.program);
+    }
     if (!spawnChild(request, child, failure)) {
         return failure;
     }
@@ -1332,6 +1399,29 @@ void ProcessRunner::stop(std::chrono::milliseconds grace) {
     }
 }
 
+void ProcessRunner::setSupervisor(const QString &path) {
+    const std::lock_guard lock(supervisorMutex);
+    chosenSupervisor() = path;
+}
+
+QString ProcessRunner::supervisorPath() {
+    const std::lock_guard lock(supervisorMutex);
+    if (chosenSupervisor().isEmpty()) {
+        chosenSupervisor() = findSupervisor();
+    }
+    return chosenSupervisor();
+}
+
+bool ProcessRunner::endAll(std::chrono::milliseconds grace) {
+    RunGate::shared().close();
+    Supervisors::shared().signalAll(supervise::endSoonSignal);
+    return Supervisors::shared().waitAllGone(std::chrono::steady_clock::now() + grace);
+}
+
+void ProcessRunner::allowRunsAgain() {
+    RunGate::shared().reopen();
+}
+
 int ProcessRunner::activeCount() const {
     return int(std::count_if(children_.cbegin(), children_.cend(),
                              [](const std::unique_ptr<Child> &child) { return !child->delivered(); }));
@@ -1348,7 +1438,7 @@ void ProcessRunner::childDone(Child *child) {
 }
 
 QCoro::Task<ProcessResult> ProcessRunner::run(ProcessRequest request) {
-    if (destroying_) {
+    if (destroying_ || !RunGate::shared().open()) {
         co_return startFailure(ECANCELED, request.program);
     }
     // The child's own timers end every run; this bound only keeps the await finite whatever happens.

@@ -20,11 +20,11 @@ namespace tarnwick::platform {
 struct ProcessRequest {
     // What to do with processes the child left behind in its process group once it has exited.
     enum class Leftovers {
-        // SIGTERM to the group as soon as the run is over, SIGKILL after `killGrace` (the default: a tool's
-        // background helpers never outlive the run unless they moved to a session of their own). The exited
-        // child is reaped only after that SIGKILL, so its group id cannot be taken by another process meanwhile.
+        // SIGTERM to every process the run left as soon as it is over, SIGKILL after `killGrace` (the
+        // default: a tool's background helpers never outlive the run), both from the run's supervisor.
         Terminate,
-        // Leave them running; the run still ends `exitGrace` after the child's exit.
+        // Leave them running in the supervisor's hold (they still end when the app quits or dies); the run
+        // still ends `exitGrace` after the child's exit.
         Leave,
     };
 
@@ -40,7 +40,7 @@ struct ProcessRequest {
     // Written to the child's standard input without blocking the caller, which is then closed. Empty: the
     // child reads the null device.
     QByteArray stdinData;
-    // From the start; zero or less ends the child at once. The child's own process group gets SIGTERM, then
+    // From the start; zero or less ends the child at once. Every process of the run gets SIGTERM, then
     // SIGKILL after `killGrace`.
     std::chrono::milliseconds timeout{std::chrono::seconds(30)};
     std::chrono::milliseconds killGrace{std::chrono::seconds(2)};
@@ -66,13 +66,8 @@ struct ProcessRequest {
     // cannot be, the run does not start.
     QString outputFile;
     Leftovers leftovers = Leftovers::Terminate;
-    // The child gets SIGKILL as soon as the app goes, however it goes (a crash, SIGKILL, a logout), so work
-    // it does unattended never outlives the app. Only the child itself: what it starts is not reached. The
-    // kernel sends it when the thread that started the child ends, so ask for it only from the runner's own
-    // thread or from a thread that waits for the run (runAndWait).
-    bool diesWithApp = false;
-    // Called with the child's pid (also its process group id) once it has started, before any output is
-    // read, on the thread that runs it. Not called when the child does not start.
+    // Called with the run's process group id (its supervisor's pid; see ProcessRunner) once the program has
+    // started, before any output is read, on the thread that runs it. Not called when it does not start.
     std::function<void(qint64 pid)> onStarted;
     // Called with each piece of standard output as it is read (before the cap applies), on the thread that
     // runs the child, for a caller that must act on what the child says while it still runs (an address to
@@ -89,7 +84,7 @@ struct ProcessResult {
     // The signal that ended the child, 0 when none did.
     int signal = 0;
     bool timedOut = false;
-    // The run was ended by ProcessRunner::stop() or the runner's destruction.
+    // The run was ended by ProcessRunner::stop(), the runner's destruction or ProcessRunner::endAll().
     bool cancelled = false;
     bool failedToStart = false;
     // Why it did not start (or, rarely, why it could not be waited for): an errno text with context.
@@ -105,13 +100,20 @@ struct ProcessResult {
     bool succeeded() const { return !failedToStart && !timedOut && !cancelled && signal == 0 && exitCode == 0; }
 };
 
-// Runs child processes for the main thread without ever blocking it. Each child starts in a session (and
-// so a process group) of its own, so a time-out reaches the grandchildren it started too. Both output pipes
-// are drained at the same time, standard input is fed from the event loop, and a write to a reader that went
-// away returns EPIPE instead of raising SIGPIPE, whatever the app's SIGPIPE disposition.
+// Runs child processes for the main thread without ever blocking it. Both output pipes are drained at the
+// same time, standard input is fed from the event loop, and a write to a reader that went away returns EPIPE
+// instead of raising SIGPIPE, whatever the app's SIGPIPE disposition.
 //
-// The runner owns its children: stop() and the destructor kill every child still running (SIGKILL to its
-// group) and end its run with `cancelled` set. Lives on the main thread.
+// Every run is contained: the program runs under tarnwick-supervise, a small parent of the app's own that
+// leads the run's session and process group, takes in every process of the run that loses its parent (a
+// `setsid` grandchild, a daemon's double fork) and ends them all, SIGTERM and then SIGKILL, when the run is
+// ended, when the app quits and when the app dies, however it dies (SIGKILL, a crash). Each process of a run
+// carries the run's mark in its environment (SuperviseProtocol.h), so a later launch can tell the app's own
+// from processes that merely took over an old pid. Supervisors are started from one thread that lives as long
+// as the app, since the kernel's word that the app has gone comes when the starting thread ends.
+//
+// The runner owns its runs: stop() and the destructor end every run still going (SIGKILL to all of it) with
+// `cancelled` set. Lives on the main thread.
 class ProcessRunner : public QObject {
     Q_OBJECT
 public:
@@ -131,12 +133,24 @@ public:
     // Runs started and not yet finished.
     int activeCount() const;
 
+    // For the app's quit, from any thread: no run starts from now on (both forms refuse with ECANCELED), every
+    // run still going, and whatever a run left running, is ended (SIGTERM, SIGKILL a second later at most),
+    // and the blocking runs return `cancelled`. Waits up to `grace` for all of it to go; whether it did.
+    static bool endAll(std::chrono::milliseconds grace);
+    // Lets runs start again after endAll(): for tests, which end everything and go on.
+    static void allowRunsAgain();
+
+    // The supervisor's executable: beside the app's in a build tree, share/tarnwick when installed.
+    static QString supervisorPath();
+    // Another supervisor executable (tests, benchmarks); empty looks again.
+    static void setSupervisor(const QString &path);
+
     // The same run for a worker thread: blocks the calling thread until the run is over, with the same
     // spawn, caps, time-out (SIGTERM to the group, SIGKILL after `killGrace`) and `exitGrace` as run(), so a
     // grandchild holding the pipes cannot keep it waiting. Needs no event loop and no runner object; safe on
-    // several threads at once. Nothing cancels it: it lasts at most the time-out, the kill grace and a few
-    // seconds for a child stuck after SIGKILL. Processes left in the child's group get their SIGKILL from a
-    // background thread, so the caller does not wait out the kill grace after a normal exit.
+    // several threads at once. endAll() ends it (`cancelled`) within a second or so; otherwise it lasts at most
+    // the time-out, the kill grace and a few seconds for a child stuck after SIGKILL. What the program left
+    // behind is ended by its supervisor, so the caller does not wait out the kill grace after a normal exit.
     static ProcessResult runAndWait(const ProcessRequest &request);
 
 private:

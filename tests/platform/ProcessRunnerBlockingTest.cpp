@@ -119,7 +119,7 @@ TEST_P(ProcessRunnerForms, PassOnlyTheChosenEnvironment) {
     request.setEnv(QStringLiteral("ONLY"), QStringLiteral("this"));
     const ProcessResult result = runIn(GetParam(), request);
     EXPECT_TRUE(result.succeeded());
-    EXPECT_EQ(result.stdoutData, "ONLY=this\n");
+    EXPECT_EQ(tarnwick::test::withoutRunMark(result.stdoutData), QByteArray("ONLY=this\n"));
 }
 
 TEST_P(ProcessRunnerForms, EndAChildThatIgnoresSigtermWithSigkill) {

@@ -1,5 +1,5 @@
-// The runs that must not outlive the app: started through fork so the child asks for SIGKILL when the app
-// goes, and ended with a grace at quit.
+// Every run is contained under a supervisor of its own: the program gets what a plain start would give it,
+// and the run is ended with a grace at quit.
 #include "platform/ProcessRunner.h"
 
 #include "ProcessTestSupport.h"
@@ -32,7 +32,6 @@ ProcessRequest forked(const QString &program, const QStringList &arguments = {})
     ProcessRequest request;
     request.program = program;
     request.arguments = arguments;
-    request.diesWithApp = true;
     request.timeout = 20s;
     return request;
 }
@@ -55,7 +54,7 @@ pid_t pidIn(const TempHome &home, const QString &name, int line = 0) {
 
 } // namespace
 
-// The forked start gives the child what the usual start gives it.
+// The supervised start gives the program what a plain start would give it.
 TEST(ProcessRunnerDiesWithApp, StartsTheChildAsTheUsualStartDoes) {
     TempHome home;
     ScopedEnvironment probe("TARNWICK_TEST_PROBE", QByteArray("seen"));
@@ -157,10 +156,10 @@ TEST(ProcessRunnerDiesWithApp, ChildLeadsASessionWithDefaultSignalsAndNoneOfTheA
     const QByteArray stat = result.stdoutData.left(result.stdoutData.indexOf('\n'));
     const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
     ASSERT_GE(fields.size(), 4);
-    EXPECT_EQ(stat.left(stat.indexOf(' ')).toLongLong(), reported) << "the pid the runner named";
-    EXPECT_EQ(fields.at(1).toLongLong(), qint64(::getpid()));
-    EXPECT_EQ(fields.at(2).toLongLong(), reported) << "process group of its own";
-    EXPECT_EQ(fields.at(3).toLongLong(), reported) << "session of its own";
+    EXPECT_EQ(fields.at(1).toLongLong(), reported) << "the supervisor the runner named is its parent";
+    EXPECT_NE(reported, qint64(::getpid()));
+    EXPECT_EQ(fields.at(2).toLongLong(), reported) << "the run's process group, not the app's";
+    EXPECT_EQ(fields.at(3).toLongLong(), reported) << "the run's session, not the app's";
 
     const auto signalMask = [&](const QByteArray &key) {
         const qsizetype at = result.stdoutData.indexOf("\n" + key + ":\t");
@@ -176,8 +175,10 @@ TEST(ProcessRunnerDiesWithApp, ChildLeadsASessionWithDefaultSignalsAndNoneOfTheA
     EXPECT_FALSE(descriptors.contains(QByteArray::number(fd)));
 }
 
-TEST(ProcessRunnerDiesWithApp, TheBlockingFormStartsItTooAndNamesThePid) {
-    ProcessRequest request = forkedShell(QStringLiteral("echo $$"));
+TEST(ProcessRunnerDiesWithApp, TheBlockingFormStartsItTooAndNamesTheRunsGroup) {
+    // Field 5 of /proc/self/stat: cut's process group, the run's.
+    ProcessRequest request = forked(QStringLiteral("/usr/bin/cut"), {QStringLiteral("-d "), QStringLiteral("-f5"),
+                                                                     QStringLiteral("/proc/self/stat")});
     qint64 reported = 0;
     request.onStarted = [&reported](qint64 pid) { reported = pid; };
     const ProcessResult result = ProcessRunner::runAndWait(request);

@@ -226,7 +226,8 @@ TEST(ProcessRunner, StartsFromAnEmptyEnvironmentWhenAsked) {
     ProcessRunner runner;
     const ProcessResult result = runNow(runner, request);
     ASSERT_TRUE(result.succeeded());
-    EXPECT_EQ(result.stdoutData, "ONLY=this\n");
+    // Nothing but the variable asked for and the run's mark, which names the run's supervisor.
+    EXPECT_EQ(tarnwick::test::withoutRunMark(result.stdoutData), QByteArray("ONLY=this\n"));
 }
 
 TEST(ProcessRunner, RunsInTheChosenWorkingFolder) {
@@ -346,11 +347,12 @@ TEST(ProcessRunner, ChildStartsInItsOwnSessionWithDefaultSignals) {
     // pid (comm) state ppid pgrp session ...
     const QByteArray stat = result.stdoutData.left(result.stdoutData.indexOf('\n'));
     const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    const QByteArray pid = stat.left(stat.indexOf(' '));
     ASSERT_GE(fields.size(), 4);
-    EXPECT_EQ(fields.at(2), pid) << "process group of its own";
-    EXPECT_EQ(fields.at(3), pid) << "session of its own";
-    EXPECT_EQ(fields.at(1).toInt(), ::getpid());
+    // Its parent is the run's supervisor, which leads the run's own group and session.
+    const QByteArray supervisor = fields.at(1);
+    EXPECT_NE(supervisor.toInt(), ::getpid());
+    EXPECT_EQ(fields.at(2), supervisor) << "process group of the run's own";
+    EXPECT_EQ(fields.at(3), supervisor) << "session of the run's own";
     // The app ignores SIGPIPE; the child must not inherit that, nor any blocked signal. (Signals 32 and 33
     // belong to the C library, which may leave them ignored.)
     const auto signalMask = [&](const QByteArray &key) {

@@ -3,6 +3,7 @@
 #include "ScopedEnvironment.h"
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -25,6 +26,31 @@ inline bool processRuns(qint64 pid) {
     }
     const char state = line.at(close + 2);
     return state != 'Z' && state != 'X';
+}
+
+// What `env` printed, one variable a line, less the run's mark every run adds, which must be there once and
+// name a supervisor ("TARNWICK_RUN=<pid>:<start>"); nothing when it is not.
+inline std::optional<QByteArray> withoutRunMark(const QByteArray &printed) {
+    QByteArray kept;
+    int marks = 0;
+    for (const QByteArray &line : printed.split('\n')) {
+        if (line.startsWith("TARNWICK_RUN=")) {
+            const QList<QByteArray> parts = line.mid(13).split(':');
+            bool pid = false;
+            bool start = false;
+            if (parts.size() == 2) {
+                parts[0].toLongLong(&pid);
+                parts[1].toLongLong(&start);
+            }
+            if (!pid || !start) {
+                return std::nullopt;
+            }
+            ++marks;
+        } else if (!line.isEmpty()) {
+            kept += line + '\n';
+        }
+    }
+    return marks == 1 ? std::optional<QByteArray>(kept) : std::nullopt;
 }
 
 } // namespace tarnwick::test

@@ -56,8 +56,6 @@ QCoro::Task<QString> ClaudeCommandRunner::run(QPointer<platform::ProcessRunner> 
     request.workingDirectory = std::move(directory);
     request.stdinData = prompt.toUtf8();
     request.timeout = timeout;
-    // The member works unattended with Write, Edit and git: it must never go on once the app is gone.
-    request.diesWithApp = true;
     request.onStarted = std::move(started);
     // Started on the main thread and awaited there: no worker thread is held for the run, so nothing at
     // quit waits for it.

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+
+// What ProcessRunner and tarnwick-supervise, the parent it gives every program it runs, say to each other.
+// Plain C++: the supervisor knows nothing of Qt.
+namespace tarnwick::platform::supervise {
+
+// Every process a run starts carries this variable in its environment, naming the run by its supervisor's pid
+// and start time ("<pid>:<start>", the start in clock ticks after the computer started, as /proc/<pid>/stat
+// has it). A later launch ends only processes that carry the mark of a run it knows; a process that merely
+// took over a pid or a process group id of an old run never carries it.
+inline constexpr const char markVariable[] = "TARNWICK_RUN";
+
+// The descriptor the supervisor finds its status pipe on, and the records it writes there: three int32 each,
+// the kind and two values.
+inline constexpr int statusDescriptor = 3;
+enum Record : std::int32_t {
+    started = 1, // the program's pid
+    failed = 2,  // the errno of the program's exec (or of the supervisor's own set-up); the supervisor exits
+    exited = 3,  // the program's waitid si_code and si_status
+};
+
+// The signals the supervisor takes, sent to its pid alone. SIGTERM (SIGINT, SIGHUP): end the run, SIGTERM to
+// every process of it and SIGKILL after the grace it was started with. endSoon (also what it gets when the app
+// dies): the same with the grace cut to a second. killNow: SIGKILL to every process of the run at once.
+inline constexpr int endSoonSignal = SIGUSR2;
+inline constexpr int killNowSignal = SIGUSR1;
+inline constexpr long endSoonGraceMs = 1000;
+
+} // namespace tarnwick::platform::supervise

@@ -1,0 +1,319 @@
+// tarnwick-supervise: the parent of every program the app runs, so that nothing a run starts outlives it.
+//
+//   tarnwick-supervise <app pid> <grace ms> exact|search <PATH> -- <program> [arguments...]
+//
+// The app starts it in a session of its own with the run's standard streams, working folder and environment,
+// and a status pipe on descriptor 3. It makes itself a child subreaper, so every process of the run that
+// loses its parent (a daemon's double fork, a `setsid` grandchild) becomes its child and stays within reach,
+// asks for the end-soon signal when the app's thread that started it goes (the app died, however it died), and starts the
+// program with the run's mark (SuperviseProtocol.h) added to its environment. "search" looks the program up in the
+// given PATH, the app's, as the app's own start always did.
+//
+// The status pipe gets fixed records: started (the program's pid), failed (the exec's errno; then it exits)
+// and exited (how the program ended). The app reads the run's end from them, not from this process's exit.
+//
+// It ends the run (SIGTERM to every process of it, SIGCONT so a stopped one hears it, SIGKILL to whatever is
+// left after the grace) on SIGTERM, SIGINT or SIGHUP; on the end-soon signal or the app's death the same with
+// the grace cut to a second at most; on the kill-now signal at once with SIGKILL. It exits once it has no child left: after the program
+// and everything it started have gone.
+//
+// Plain C++ and system calls only: it starts for every run, so it starts fast.
+#include "platform/SuperviseProtocol.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+using namespace tarnwick::platform::supervise;
+
+constexpr int statusFd = statusDescriptor;
+// After the SIGKILL round, how often the tree is looked at again for a process forked meanwhile.
+constexpr long killRoundMs = 20;
+
+void sendRecord(std::int32_t kind, std::int32_t first, std::int32_t second) {
+    const std::int32_t record[3] = {kind, first, second};
+    // One write under PIPE_BUF is atomic. A reader that went away (the run is over for the app) is fine.
+    while (::write(statusFd, record, sizeof record) < 0 && errno == EINTR) {
+    }
+}
+
+long nowMs() {
+    timespec now = {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return long(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// The whole of a small /proc file.
+std::string readProcFile(const std::string &path) {
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return text;
+    }
+    char buffer[4096];
+    while (text.size() < 64 * 1024) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;
+        }
+        text.append(buffer, size_t(count));
+    }
+    ::close(fd);
+    return text;
+}
+
+// Fields of /proc/<pid>/stat after the name, which may hold spaces and parentheses: [0] the state, [1] the
+// parent, [19] the start time.
+std::vector<std::string> statFields(const std::string &pid) {
+    const std::string line = readProcFile("/proc/" + pid + "/stat");
+    std::vector<std::string> fields;
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) {
+        return fields;
+    }
+    size_t at = close + 2;
+    while (at < line.size()) {
+        const size_t end = line.find(' ', at);
+        fields.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) {
+            break;
+        }
+        at = end + 1;
+    }
+    return fields;
+}
+
+// Every process below this one, found through the parent links: a subreaper's descendants all hang from it.
+std::vector<pid_t> descendants() {
+    std::vector<std::pair<pid_t, pid_t>> parents; // (pid, parent)
+    if (DIR *proc = ::opendir("/proc")) {
+        while (const dirent *entry = ::readdir(proc)) {
+            char *end = nullptr;
+            const long pid = std::strtol(entry->d_name, &end, 10);
+            if (pid <= 0 || end == entry->d_name || *end != '\0') {
+                continue;
+            }
+            const std::vector<std::string> fields = statFields(entry->d_name);
+            if (fields.size() > 1) {
+                parents.emplace_back(pid_t(pid), pid_t(std::atol(fields[1].c_str())));
+            }
+        }
+        ::closedir(proc);
+    }
+    std::vector<pid_t> found = {::getpid()};
+    for (size_t next = 0; next < found.size(); ++next) {
+        for (const auto &[pid, parent] : parents) {
+            if (parent == found[next] && std::find(found.begin(), found.end(), pid) == found.end()) {
+                found.push_back(pid);
+            }
+        }
+    }
+    found.erase(found.begin());
+    return found;
+}
+
+void signalTree(int signal) {
+    for (const pid_t pid : descendants()) {
+        ::kill(pid, signal);
+        if (signal == SIGTERM) {
+            ::kill(pid, SIGCONT);
+        }
+    }
+}
+
+// The program's exec, in the forked child: the app's PATH search when asked, as execvp does it.
+[[noreturn]] void execProgram(char **program, char **environment, bool search, const char *path, int errorFd) {
+    int error = ENOENT;
+    bool refused = false;
+    const std::string name = program[0];
+    if (!search) {
+        ::execve(name.c_str(), program, environment);
+        error = errno;
+    } else {
+        std::string folders = path;
+        size_t at = 0;
+        while (true) {
+            const size_t end = folders.find(':', at);
+            const std::string folder = folders.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            const std::string candidate = folder.empty() ? name : folder + "/" + name;
+            ::execve(candidate.c_str(), program, environment);
+            error = errno;
+            if (error == EACCES) {
+                refused = true;
+            } else if (error != ENOENT && error != ENOTDIR && error != ESTALE && error != ENODEV &&
+                       error != ETIMEDOUT) {
+                break;
+            }
+            if (end == std::string::npos) {
+                break;
+            }
+            at = end + 1;
+        }
+        if (refused && (error == ENOENT || error == ENOTDIR)) {
+            error = EACCES;
+        }
+    }
+    while (::write(errorFd, &error, sizeof error) < 0 && errno == EINTR) {
+    }
+    ::_exit(127);
+}
+
+int usage() {
+    static const char text[] = "tarnwick-supervise: started by Tarnwick for each program it runs; not for use by "
+                               "hand.\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text, sizeof text - 1);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 7 || std::strcmp(argv[5], "--") != 0 || ::fcntl(statusFd, F_GETFD) < 0) {
+        return usage();
+    }
+    const pid_t app = pid_t(std::atol(argv[1]));
+    const long grace = std::max(0L, std::atol(argv[2]));
+    const bool search = std::strcmp(argv[3], "search") == 0;
+    const char *path = argv[4];
+    char **program = argv + 6;
+    ::fcntl(statusFd, F_SETFD, FD_CLOEXEC);
+
+    sigset_t handled;
+    sigemptyset(&handled);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, killNowSignal, endSoonSignal, SIGCHLD}) {
+        sigaddset(&handled, signal);
+    }
+    ::sigprocmask(SIG_BLOCK, &handled, nullptr);
+    // A status reader that went away must not end the supervisor, and with it the hold on the run.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0 || ::prctl(PR_SET_PDEATHSIG, endSoonSignal) != 0) {
+        sendRecord(failed, errno, 0);
+        return 1;
+    }
+    // The app may have gone before the line above: then no signal would ever come.
+    if (::getppid() != app) {
+        sendRecord(failed, ECANCELED, 0);
+        return 1;
+    }
+
+    // The run's mark: this supervisor's pid and start time.
+    const std::string self = std::to_string(::getpid());
+    const std::vector<std::string> own = statFields(self);
+    const std::string mark = std::string(markVariable) + "=" + self + ":" +
+                             (own.size() > 19 ? own[19] : std::string("0"));
+    const std::string markPrefix = std::string(markVariable) + "=";
+    std::vector<char *> environment;
+    for (char **entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, markPrefix.c_str(), markPrefix.size()) != 0) {
+            environment.push_back(*entry);
+        }
+    }
+    std::string markText = mark;
+    environment.push_back(markText.data());
+    environment.push_back(nullptr);
+
+    int errorPipe[2] = {-1, -1};
+    if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
+        sendRecord(failed, errno, 0);
+        return 1;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        sendRecord(failed, errno, 0);
+        return 1;
+    }
+    if (child == 0) {
+        ::close(errorPipe[0]);
+        std::signal(SIGPIPE, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        execProgram(program, environment.data(), search, path, errorPipe[1]);
+    }
+    ::close(errorPipe[1]);
+    int execError = 0;
+    ssize_t count = 0;
+    do {
+        count = ::read(errorPipe[0], &execError, sizeof execError);
+    } while (count < 0 && errno == EINTR);
+    ::close(errorPipe[0]);
+    if (count == ssize_t(sizeof execError)) {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        sendRecord(failed, execError, 0);
+        return 1;
+    }
+    sendRecord(started, std::int32_t(child), 0);
+
+    bool ending = false;
+    long killAt = 0;
+    bool killing = false;
+    while (true) {
+        // Reap whatever has gone: the program, and processes of the run that were handed to this one.
+        bool childrenLeft = true;
+        while (true) {
+            siginfo_t info = {};
+            const int rc = ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG);
+            if (rc < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                childrenLeft = false; // ECHILD: nothing of the run is left
+                break;
+            }
+            if (info.si_pid == 0) {
+                break;
+            }
+            if (info.si_pid == child) {
+                sendRecord(exited, info.si_code, info.si_status);
+            }
+        }
+        if (!childrenLeft) {
+            return 0;
+        }
+        if (ending && !killing && nowMs() >= killAt) {
+            killing = true;
+        }
+        if (killing) {
+            signalTree(SIGKILL);
+        }
+        const long waitMs = killing ? killRoundMs : ending ? std::max(0L, killAt - nowMs()) : -1;
+        timespec timeout = {waitMs / 1000, (waitMs % 1000) * 1'000'000};
+        siginfo_t info = {};
+        const int signal = ::sigtimedwait(&handled, &info, waitMs < 0 ? nullptr : &timeout);
+        if (signal < 0 || signal == SIGCHLD) {
+            continue;
+        }
+        const long cut = signal == killNowSignal   ? 0
+                         : signal == endSoonSignal ? std::min(grace, endSoonGraceMs)
+                                                   : grace;
+        if (!ending) {
+            ending = true;
+            killAt = nowMs() + cut;
+            signalTree(SIGTERM);
+        } else {
+            killAt = std::min(killAt, nowMs() + cut);
+        }
+    }
+}

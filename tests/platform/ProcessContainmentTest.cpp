@@ -1,0 +1,215 @@
+// Nothing a run starts outlives it, nor the app: a job's child and a grandchild that moved to a session of its
+// own end with the run, with the app's quit, and with the app killed or crashed; each carries the run's mark.
+#include "platform/ProcessGroup.h"
+#include "platform/ProcessRunner.h"
+
+#include "ProcessTestSupport.h"
+#include "RunTask.h"
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using tarnwick::platform::ProcessGroup;
+using tarnwick::platform::ProcessRequest;
+using tarnwick::platform::ProcessResult;
+using tarnwick::platform::ProcessRunner;
+using tarnwick::test::processRuns;
+using tarnwick::test::runTask;
+using tarnwick::test::TempHome;
+using tarnwick::test::waitUntil;
+
+namespace {
+
+// A job with a child of its own and a grandchild that called setsid (with a child of its own too). It writes
+// the four pids to the file it is given, then waits for its child; `exits` leaves at once instead.
+QByteArray job(bool exits) {
+    return QByteArray("#!/bin/sh\n"
+                      "sleep 300 &\n"
+                      "child=$!\n"
+                      "setsid /bin/sh -c 'sleep 300 & echo $$ $! > \"$1.grand\"; wait' sh \"$1\" &\n"
+                      "while [ ! -s \"$1.grand\" ]; do sleep 0.05; done\n"
+                      "echo $$ $child $(cat \"$1.grand\") > \"$1.part\"\n"
+                      "mv \"$1.part\" \"$1\"\n") +
+           (exits ? "exit 0\n" : "wait\n");
+}
+
+class ProcessContainment : public ::testing::Test {
+protected:
+    void TearDown() override { ProcessRunner::allowRunsAgain(); }
+
+    // The job's four pids, once it has written them.
+    std::vector<qint64> pids(const QString &name = QStringLiteral("pids")) const {
+        if (!waitUntil([&] { return home.exists(name); }, 60s)) {
+            return {};
+        }
+        std::vector<qint64> found;
+        for (const QByteArray &pid : home.read(name).trimmed().split(' ')) {
+            found.push_back(pid.toLongLong());
+        }
+        return found;
+    }
+
+    bool allGone(const std::vector<qint64> &processes) const {
+        return waitUntil(
+            [&] { return std::none_of(processes.begin(), processes.end(), [](qint64 pid) { return processRuns(pid); }); },
+            30s);
+    }
+
+    TempHome home;
+    QString script = home.write(QStringLiteral("job.sh"), job(false), 0755);
+    QString exitingScript = home.write(QStringLiteral("exiting-job.sh"), job(true), 0755);
+};
+
+QByteArray environmentOf(qint64 pid) {
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+    return environ.open(QIODevice::ReadOnly) ? environ.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The app ends while the job runs, by its quit or killed outright: every process of the job goes too, the
+// grandchild in a session of its own as well, for runs of both forms.
+TEST_F(ProcessContainment, TheJobEndsWithTheAppHoweverTheAppEnds) {
+    struct Case {
+        const char *form;
+        int signal;
+    };
+    const Case cases[] = {
+        {"async", SIGTERM}, {"async", SIGKILL}, {"async", SIGSEGV},
+        {"blocking", SIGTERM}, {"blocking", SIGKILL}, {"blocking", SIGSEGV},
+    };
+    ProcessRunner runner;
+    for (const Case &test : cases) {
+        const std::string what = std::string(test.form) + " run, app ended by " + sigabbrev_np(test.signal);
+        QFile::remove(home.file(QStringLiteral("pids")));
+        QFile::remove(home.file(QStringLiteral("pids.grand")));
+        ProcessRequest app;
+        app.program = QStringLiteral(TARNWICK_RUN_STAND_IN);
+        app.arguments = {QString::fromLatin1(test.form), script, home.file(QStringLiteral("pids"))};
+        app.timeout = 300s;
+        // What the stand-in leaves is the test's to look at, not this run's to end.
+        app.leftovers = ProcessRequest::Leftovers::Leave;
+        qint64 appGroup = 0;
+        app.onStarted = [&appGroup](qint64 group) { appGroup = group; };
+        QCoro::Task<ProcessResult> running = runner.run(app);
+        const std::vector<qint64> processes = pids();
+        ASSERT_EQ(processes.size(), 4u) << what;
+        for (const qint64 pid : processes) {
+            EXPECT_TRUE(processRuns(pid)) << what << ": " << pid;
+        }
+        // The stand-in is the program of the test's own run: its pid is the one its job's supervisor knows.
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(processes[0]));
+        ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
+        const QByteArray line = stat.readAll();
+        const qint64 jobSupervisor = line.mid(line.lastIndexOf(')') + 2).split(' ').at(1).toLongLong();
+        QFile supervisorStat(QStringLiteral("/proc/%1/stat").arg(jobSupervisor));
+        ASSERT_TRUE(supervisorStat.open(QIODevice::ReadOnly));
+        const QByteArray supervisorLine = supervisorStat.readAll();
+        const qint64 standIn = supervisorLine.mid(supervisorLine.lastIndexOf(')') + 2).split(' ').at(1).toLongLong();
+        ASSERT_NE(standIn, appGroup) << what << ": the stand-in runs under the test's supervisor";
+
+        ASSERT_EQ(::kill(pid_t(standIn), test.signal), 0) << what;
+        const ProcessResult ended = runTask(std::move(running), 60s);
+        if (test.signal == SIGTERM) {
+            EXPECT_EQ(ended.exitCode, 0) << what << ": a quit";
+        } else {
+            EXPECT_FALSE(ended.succeeded()) << what;
+        }
+        EXPECT_TRUE(allGone(processes)) << what << ": the job outlived the app";
+    }
+}
+
+// Every process of a run carries its mark, the run's group and its supervisor's start, in its environment.
+TEST_F(ProcessContainment, EveryProcessOfTheRunCarriesItsMark) {
+    ProcessRunner runner;
+    ProcessRequest request;
+    request.program = script;
+    request.arguments = {home.file(QStringLiteral("pids"))};
+    request.timeout = 300s;
+    qint64 group = 0;
+    request.onStarted = [&group](qint64 started) { group = started; };
+    QCoro::Task<ProcessResult> running = runner.run(request);
+    const std::vector<qint64> processes = pids();
+    ASSERT_EQ(processes.size(), 4u);
+    const std::optional<qint64> start = ProcessGroup::startTime(group);
+    ASSERT_TRUE(start.has_value());
+    const QByteArray mark = "TARNWICK_RUN=" + QByteArray::number(group) + ":" + QByteArray::number(*start);
+    for (const qint64 pid : processes) {
+        EXPECT_TRUE(environmentOf(pid).split('\0').contains(mark)) << pid;
+    }
+    runner.stop();
+    EXPECT_TRUE(runTask(std::move(running), 30s).cancelled);
+    EXPECT_TRUE(allGone(processes));
+}
+
+// Once the program has exited, what it left is ended with the run, a session of its own or not; left running
+// when the caller asks, it still ends at the app's quit.
+TEST_F(ProcessContainment, WhatTheRunLeavesEndsWithItOrWithTheApp) {
+    ProcessRunner runner;
+    for (const auto leftovers : {ProcessRequest::Leftovers::Terminate, ProcessRequest::Leftovers::Leave}) {
+        const bool leave = leftovers == ProcessRequest::Leftovers::Leave;
+        QFile::remove(home.file(QStringLiteral("pids")));
+        QFile::remove(home.file(QStringLiteral("pids.grand")));
+        ProcessRequest request;
+        request.program = exitingScript;
+        request.arguments = {home.file(QStringLiteral("pids"))};
+        request.timeout = 300s;
+        request.leftovers = leftovers;
+        // The pipes stay with the leftovers: the run ends with the program, not with them.
+        request.exitGrace = 0ms;
+        const ProcessResult result = runTask(runner.run(request), 60s);
+        ASSERT_TRUE(result.succeeded()) << result.errorText.toStdString();
+        const std::vector<qint64> processes = pids();
+        ASSERT_EQ(processes.size(), 4u);
+        const std::vector<qint64> left(processes.begin() + 1, processes.end());
+        if (!leave) {
+            EXPECT_TRUE(allGone(left)) << "ended with the run";
+            continue;
+        }
+        for (const qint64 pid : left) {
+            EXPECT_TRUE(processRuns(pid)) << "left running: " << pid;
+        }
+        EXPECT_TRUE(ProcessRunner::endAll(30s));
+        EXPECT_TRUE(allGone(left)) << "ended at the app's quit";
+        ProcessRunner::allowRunsAgain();
+    }
+}
+
+// The app's quit ends a blocking run that ignores SIGTERM, and its wait returns; no run starts after it.
+TEST_F(ProcessContainment, TheQuitEndsABlockingRunAndRefusesNewOnes) {
+    const QString deaf = home.write(QStringLiteral("deaf.sh"),
+                                    "#!/bin/sh\ntrap '' TERM\n" + job(false).mid(job(false).indexOf('\n') + 1), 0755);
+    ProcessRequest request;
+    request.program = deaf;
+    request.arguments = {home.file(QStringLiteral("pids"))};
+    request.timeout = 1h;
+    ProcessResult result;
+    std::thread worker([&] { result = ProcessRunner::runAndWait(request); });
+    const std::vector<qint64> processes = pids();
+    ASSERT_EQ(processes.size(), 4u);
+
+    EXPECT_TRUE(ProcessRunner::endAll(30s));
+    worker.join();
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_TRUE(allGone(processes));
+
+    ProcessRequest later;
+    later.program = QStringLiteral("/bin/true");
+    const ProcessResult blocked = ProcessRunner::runAndWait(later);
+    EXPECT_TRUE(blocked.failedToStart);
+    EXPECT_EQ(blocked.errorNumber, ECANCELED);
+    ProcessRunner runner;
+    EXPECT_EQ(runTask(runner.run(later), 30s).errorNumber, ECANCELED);
+
+    ProcessRunner::allowRunsAgain();
+    EXPECT_TRUE(ProcessRunner::runAndWait(later).succeeded());
+}
