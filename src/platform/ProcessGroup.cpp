@@ -1,5 +1,7 @@
 #include "platform/ProcessGroup.h"
 
+#include "platform/SuperviseProtocol.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QList>
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -69,22 +72,55 @@ bool alive(const Stat &stat) {
     return stat.state != 'Z' && stat.state != 'X';
 }
 
-// Whether a process other than the leader still belongs to `group` and started no earlier than the leader did.
-bool memberRuns(qint64 group, qint64 leaderStart) {
-    QDir proc(QStringLiteral("/proc"));
-    const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+// The mark the run's processes carry in their environment (SuperviseProtocol.h), as it reads in
+// /proc/<pid>/environ: each variable ends with a NUL.
+QByteArray markOf(qint64 group, qint64 leaderStart) {
+    return QByteArray(supervise::markVariable) + '=' + QByteArray::number(group) + ':' +
+           QByteArray::number(leaderStart);
+}
+
+// Whether process `pid` carries `mark`. A process whose environment cannot be read (another user's) does not.
+bool carries(qint64 pid, const QByteArray &mark) {
+    const QByteArray path = "/proc/" + QByteArray::number(pid) + "/environ";
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return false;
+    }
+    QByteArray environment;
+    char buffer[16 * 1024];
+    // An environment is bounded by the kernel's argument limits; this bound only keeps the read finite.
+    while (environment.size() < 8 * 1024 * 1024) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;
+        }
+        environment.append(buffer, count);
+    }
+    ::close(fd);
+    const QByteArray variable = mark + '\0';
+    return environment.startsWith(variable) || environment.contains('\0' + variable);
+}
+
+// The live processes, other than this one, that carry the mark of the run led by `group`.
+std::vector<qint64> markedProcesses(qint64 group, qint64 leaderStart) {
+    const QByteArray mark = markOf(group, leaderStart);
+    std::vector<qint64> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         bool number = false;
         const qint64 pid = entry.toLongLong(&number);
-        if (!number || pid == group) {
+        if (!number || pid == qint64(::getpid())) {
             continue;
         }
         const std::optional<Stat> stat = readStat(pid);
-        if (stat && stat->group == group && alive(*stat) && stat->startTime >= leaderStart) {
-            return true;
+        if (stat && alive(*stat) && stat->startTime >= leaderStart && carries(pid, mark)) {
+            found.push_back(pid);
         }
     }
-    return false;
+    return found;
 }
 
 } // namespace
@@ -106,35 +142,39 @@ bool ProcessGroup::runs(qint64 group, qint64 leaderStart) {
     if (group <= 1) {
         return false;
     }
-    const std::optional<Stat> leader = readStat(group);
-    if (leader && leader->startTime != leaderStart) {
-        // The pid belongs to another process now: whatever group it leads is not ours.
-        return false;
-    }
-    if (leader && alive(*leader)) {
-        return true;
-    }
-    // The leader is gone (a claude killed with the app) but what it started may still run in its group: the
-    // kernel keeps a group id from being handed out again while any member lives, so members found under it
-    // that started after the leader are the job's own.
-    return memberRuns(group, leaderStart);
+    return leaderRuns(group, leaderStart) || !markedProcesses(group, leaderStart).empty();
 }
 
 bool ProcessGroup::end(qint64 group, qint64 leaderStart, std::chrono::milliseconds grace) {
     // A group id of 1 or less would reach every process or this one's own group.
-    if (group <= 1 || group == qint64(::getpgrp()) || !runs(group, leaderStart)) {
+    if (group <= 1 || group == qint64(::getpgrp())) {
         return false;
     }
-    if (::kill(-pid_t(group), SIGTERM) != 0) {
+    // While its leader runs the group is the run's alone: it leads a session of its own, and only its own
+    // descendants can join a group of that session. Once the leader is gone, the id may lead anything (a
+    // daemon that took the pid over), so only what carries the run's mark is signalled.
+    const bool leader = leaderRuns(group, leaderStart);
+    const std::vector<qint64> marked = markedProcesses(group, leaderStart);
+    if (!leader && marked.empty()) {
         return false;
+    }
+    if (leader) {
+        ::kill(-pid_t(group), SIGTERM);
+    }
+    for (const qint64 pid : marked) {
+        ::kill(pid_t(pid), SIGTERM);
+        ::kill(pid_t(pid), SIGCONT);
     }
     std::thread([group, leaderStart, grace] {
         std::this_thread::sleep_for(grace);
-        // The group id stays reserved while any member lives, so a group still there is this one; only a
-        // leader pid now held by another process (the group emptied and the id came round again) says no.
-        const std::optional<qint64> now = startTime(group);
-        if (!now || *now == leaderStart) {
+        if (leaderRuns(group, leaderStart)) {
             ::kill(-pid_t(group), SIGKILL);
+        }
+        // Twice: a marked process may have started another between the look and the signal.
+        for (int round = 0; round < 2; ++round) {
+            for (const qint64 pid : markedProcesses(group, leaderStart)) {
+                ::kill(pid_t(pid), SIGKILL);
+            }
         }
     }).detach();
     return true;

@@ -7,9 +7,9 @@
 
 namespace tarnwick::platform {
 
-// A process group the app started in an earlier run and may meet again: it is known by its leader's pid (the
-// group id) and the leader's start time, so a pid the system has since given to another process is never
-// taken for it.
+// A run the app started in an earlier launch and may meet again: it is known by its leader's pid (the group
+// id, the run's supervisor) and the leader's start time, and its processes by the mark they carry, so a pid
+// or a group id the system has since given to another process is never taken for it.
 class ProcessGroup {
 public:
     ProcessGroup() = delete;
@@ -22,14 +22,15 @@ public:
     // `leaderStart`.
     static bool leaderRuns(qint64 group, qint64 leaderStart);
 
-    // Whether the group still has a live member: its leader (the process that started at `leaderStart`), or,
-    // once the leader is gone, a process it started that still runs in the group. A leader pid held by a
-    // process that started at another time says no.
+    // Whether the run is still there: its leader (the process that started at `leaderStart`) runs, or a
+    // process carries the run's mark (SuperviseProtocol.h), as what a run started does after its supervisor
+    // was killed. A leader pid held by a process that started at another time, or a process that merely has
+    // the group id (a daemon that took the id over), says no.
     static bool runs(qint64 group, qint64 leaderStart);
 
-    // Ends the group while runs() says it is still there: SIGTERM now, SIGKILL
-    // to what is left of the group after `grace` (from a background thread; the caller never waits). Whether
-    // it did.
+    // Ends the run while runs() says it is still there: SIGTERM now to the leader's group (while the leader
+    // is the run's) and to every process that carries the run's mark, SIGKILL to what is left of them after
+    // `grace` (from a background thread; the caller never waits). Whether it did.
     static bool end(qint64 group, qint64 leaderStart, std::chrono::milliseconds grace);
 };
 
