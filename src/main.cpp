@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QQmlApplicationEngine>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -171,6 +172,9 @@ int main(int argc, char *argv[]) {
     delegate->applicationDidFinishLaunching();
 
     const int status = QApplication::exec();
+    // Every run still going, and whatever a run left running, ends now (SIGKILL follows SIGTERM within a
+    // second), and the workers blocked on a run return: the quit never waits on a child, nor leaves one.
+    tarnwick::platform::ProcessRunner::endAll(std::chrono::seconds(2));
     // The windows go with the delegate, and their scene graphs hand textures to deferred deletion, which only an
     // event loop runs: run those deletions once more, now that the loop has ended.
     delegate.reset();

@@ -338,9 +338,8 @@ ClaudeCredentialService::runClaudeRefresh(QString claudePath, QStringList argume
         request.stderrCap = pipeCap;
     }
     request.timeout = timeoutFor(timeout);
-    // What the command line starts and leaves behind (a browser opened for the sign-in) is not ours to end
-    // once it has exited; at the time-out its whole process group is ended all the same.
-    request.leftovers = platform::ProcessRequest::Leftovers::Leave;
+    // Print mode opens nothing for the user: what the command line leaves behind ends with the run, as
+    // every run's leftovers do.
 
     const platform::ProcessResult result = co_await runner->run(std::move(request));
 
