@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::chrono::milliseconds startupProbeTimeout{1000};
 
+// The input method that is Qt's Wayland text input itself: without a seat it crashes like Qt's own default there.
+constexpr char waylandTextInput[] = "wayland";
+
 struct Listing {
     bool seat = false;
     bool done = false;
@@ -109,25 +112,30 @@ std::optional<bool> WaylandSeat::offersSeat(const QByteArray &display, std::chro
 QByteArray WaylandSeat::inputMethodFor(const DisplaySession::Environment &environment, const QByteArray &platform,
                                        const QByteArray &inputMethod,
                                        const std::function<std::optional<bool>()> &seatOffered) {
-    if (!inputMethod.isEmpty() || !mayRunOnWayland(environment, platform))
+    if ((!inputMethod.isEmpty() && inputMethod != waylandTextInput) || !mayRunOnWayland(environment, platform))
         return {};
     const std::optional<bool> seat = seatOffered();
     return seat.has_value() && !*seat ? QByteArrayLiteral("compose") : QByteArray();
 }
 
 QString WaylandSeat::guardThisProcess(const DisplaySession::Environment &environment, const QByteArray &platform) {
-    const QByteArray method =
-        inputMethodFor(environment, platform, qgetenv("QT_IM_MODULE"), [&environment]() -> std::optional<bool> {
-            if (!qEnvironmentVariableIsEmpty("WAYLAND_SOCKET"))
-                return std::nullopt;
-            return offersSeat(environment.waylandDisplay, startupProbeTimeout);
-        });
+    const QByteArray chosen = qgetenv("QT_IM_MODULE");
+    const QByteArray method = inputMethodFor(environment, platform, chosen, [&environment]() -> std::optional<bool> {
+        if (!qEnvironmentVariableIsEmpty("WAYLAND_SOCKET"))
+            return std::nullopt;
+        return offersSeat(environment.waylandDisplay, startupProbeTimeout);
+    });
     if (method.isEmpty())
         return {};
     qputenv("QT_IM_MODULE", method);
-    return QStringLiteral("Display: the Wayland compositor offers no input seat, so text input uses the %1 input "
-                          "method (QT_IM_MODULE chooses another)")
-        .arg(QString::fromLatin1(method));
+    const QString line = QStringLiteral("Display: the Wayland compositor offers no input seat, so text input uses the "
+                                        "%1 input method")
+                             .arg(QString::fromLatin1(method));
+    if (chosen.isEmpty())
+        return line + QStringLiteral(" (QT_IM_MODULE chooses another)");
+    return line + QStringLiteral(" in place of the QT_IM_MODULE \"%1\" that was set: Qt's Wayland text input crashes "
+                                 "the app without a seat (any other QT_IM_MODULE is kept)")
+                      .arg(QString::fromLatin1(chosen));
 }
 
 } // namespace tarnwick::platform

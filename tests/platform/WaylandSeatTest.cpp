@@ -137,6 +137,15 @@ TEST(WaylandSeat, ComposeOnlyWhereQtMayRunOnWaylandWithoutASeatAndTheUserChoseNo
         {"a seat", waylandOnly, "wayland", {}, true, true, {}},
         {"no answer", waylandOnly, "wayland", {}, std::nullopt, true, {}},
         {"the user's input method", waylandOnly, "wayland", "ibus", false, false, {}},
+        {"the user's compose", waylandOnly, "wayland", "compose", false, false, {}},
+        // "wayland" is Qt's Wayland text input itself, the one that crashes without a seat.
+        {"the user's Wayland text input without a seat", waylandOnly, "wayland", "wayland", false, true, "compose"},
+        {"the user's Wayland text input with a seat", waylandOnly, "wayland", "wayland", true, true, {}},
+        {"the user's Wayland text input, no answer", waylandOnly, "wayland", "wayland", std::nullopt, true, {}},
+        {"the user's Wayland text input, Wayland as the fallback", withXWayland, "xcb;wayland", "wayland", false, true,
+         "compose"},
+        {"the user's Wayland text input in an X11 session", x11, {}, "wayland", false, false, {}},
+        {"an input method named like it", waylandOnly, "wayland", "wayland-ime", false, false, {}},
         {"Wayland as the fallback", withXWayland, "xcb;wayland", {}, false, true, "compose"},
         {"an X11 session", x11, {}, {}, false, false, {}},
         {"the user's Wayland plugin", userWayland, {}, {}, false, true, "compose"},
@@ -179,9 +188,20 @@ TEST(WaylandSeat, TheGuardSetsTheInputMethodForThisProcessUnlessTheUserChoseOne)
         EXPECT_FALSE(qEnvironmentVariableIsSet("QT_IM_MODULE"));
     }
     const ScopedEnvironment socket("WAYLAND_SOCKET", std::nullopt);
+    {
+        // The user's "wayland" is the text input that crashes here: replaced, and the log says whose choice it was.
+        const ScopedEnvironment chosen("QT_IM_MODULE", QByteArray("wayland"));
+        const QString line = WaylandSeat::guardThisProcess(environment, "wayland");
+        EXPECT_EQ(qgetenv("QT_IM_MODULE"), QByteArray("compose"));
+        EXPECT_EQ(line, QStringLiteral("Display: the Wayland compositor offers no input seat, so text input uses the "
+                                       "compose input method in place of the QT_IM_MODULE \"wayland\" that was set: "
+                                       "Qt's Wayland text input crashes the app without a seat (any other "
+                                       "QT_IM_MODULE is kept)"));
+    }
     const ScopedEnvironment unset("QT_IM_MODULE", std::nullopt);
     const QString line = WaylandSeat::guardThisProcess(environment, "wayland");
     EXPECT_EQ(qgetenv("QT_IM_MODULE"), QByteArray("compose"));
     EXPECT_TRUE(line.startsWith(QStringLiteral("Display: the Wayland compositor offers no input seat")))
         << line.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("in place of"))) << line.toStdString();
 }
