@@ -82,6 +82,14 @@ int main(int argc, char *argv[]) {
         return tarnwick::SingleInstance::runForwarder(*link);
     }
 
+    // Without any display Qt would abort with advice to reinstall the app: say what is missing instead.
+    if (const QString missing =
+            tarnwick::platform::DisplaySession::unreachableTextForThisProcess(commandLine(argc, argv));
+        !missing.isEmpty()) {
+        std::fprintf(stderr, "tarnwick: %s\n", missing.toLocal8Bit().constData());
+        return 1;
+    }
+
     for (const int stop : {SIGTERM, SIGINT, SIGHUP}) {
         std::signal(stop, rememberStop);
     }
