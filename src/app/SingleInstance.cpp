@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace tarnwick {
@@ -39,16 +40,26 @@ bool isPrivateFolder(const QString &path) {
     return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
 }
 
-QString runtimeFolder() {
+// Whether a socket named `name` can be made in `folder`: a folder this process may write in (a read-only mount
+// or another user's folder cannot take one), and a path that fits a Unix socket's address.
+bool canHoldSocket(const QString &folder, const QString &name) {
+    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+    return QFileInfo(folder).isDir() && path.size() < qsizetype(sizeof(sockaddr_un::sun_path)) &&
+           ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}
+
+// The folder of the socket. The listener and the forwarder both ask here, so they meet at the same path: the
+// decision rests only on the environment and the folders, never on how a listen went.
+QString runtimeFolder(const QString &name) {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir()) {
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && canHoldSocket(QDir::cleanPath(runtime), name)) {
         return QDir::cleanPath(runtime);
     }
-    // Without a session's runtime folder, one of our own in the shared temporary folder; someone else
-    // may have made that name first, so it counts only when it is ours and private.
+    // Without a session's runtime folder that can take the socket, one of our own in the shared temporary
+    // folder; someone else may have made that name first, so it counts only when it is ours and private.
     const QString fallback = QDir::tempPath() + QStringLiteral("/tarnwick-runtime-") + userSuffix();
     ::mkdir(QFile::encodeName(fallback).constData(), 0700);
-    return isPrivateFolder(fallback) ? fallback : QString();
+    return isPrivateFolder(fallback) && canHoldSocket(fallback, name) ? fallback : QString();
 }
 
 enum class PathState { absent, socket, other };
@@ -93,8 +104,9 @@ QString SingleInstance::socketName() {
 }
 
 QString SingleInstance::socketPath() {
-    const QString folder = runtimeFolder();
-    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + socketName();
+    const QString name = socketName();
+    const QString folder = runtimeFolder(name);
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name;
 }
 
 std::optional<QString> SingleInstance::linkArgument(const QStringList &arguments) {

@@ -17,11 +17,14 @@ namespace tarnwick {
 
 // One running Tarnwick per user and home, and the road by which "tarnwick://" links reach it.
 //
-// The running app listens on a local socket, "tarnwick-<uid>" in the user's runtime folder
-// ($XDG_RUNTIME_DIR; without one, a private folder of ours under the temporary folder), reachable by
-// this user only. When the desktop opens a "tarnwick://" link (the sign-in's callback), it starts a
-// second tarnwick with the link as its argument; that process forwards the link over the socket and
-// exits. The running app checks it again and announces it with urlReceived().
+// The running app listens on a local socket, "tarnwick-<uid>" in the user's runtime folder ($XDG_RUNTIME_DIR),
+// reachable by this user only. Without a runtime folder, or where it cannot hold the socket (not a folder, not
+// writable, as on a read-only mount, or so deep that the socket's path is too long for a Unix socket), the socket
+// goes in a private folder of ours under the temporary folder instead. The choice rests on the environment and the
+// folders alone, never on how a listen went, so a second instance and the forwarder look where the running app
+// listens. When the desktop opens a "tarnwick://" link (the sign-in's callback), it starts a second tarnwick with
+// the link as its argument; that process forwards the link over the socket and exits. The running app checks it
+// again and announces it with urlReceived().
 //
 // A run in a home of its own (TARNWICK_HOME: development, tests) uses a socket of its own,
 // "tarnwick-<uid>-<home digest>", so it neither finds nor blocks the user's own Tarnwick. Links reach it
@@ -51,7 +54,7 @@ public:
         failed,     // the exchange broke off or timed out
     };
 
-    // The socket's path; empty when no private runtime folder can be had.
+    // The socket's path; empty when neither the runtime folder nor a private one of ours can hold it.
     static QString socketPath();
     // The socket's name in the runtime folder: "tarnwick-<uid>", followed by "-" and the first 16 hex
     // digits of the SHA-256 of the home folder when TARNWICK_HOME sets one.

@@ -173,6 +173,47 @@ TEST_F(SingleInstanceTest, WithoutARuntimeFolderAPrivateOneOfOursIsUsed) {
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
 }
 
+// A runtime folder that cannot hold the socket (tests run as root, so not one without write access): the private
+// folder of ours takes it, and a second instance, a second app and a forwarding app all look there too.
+TEST_F(SingleInstanceTest, ARuntimeFolderThatCannotHoldTheSocketGivesWayToAPrivateOneOfOurs) {
+    const QString temporary = home.mkdir(QStringLiteral("tmp"));
+    const ScopedEnvironment tmp("TMPDIR", QFile::encodeName(temporary));
+    const QString fallback = temporary + QStringLiteral("/tarnwick-runtime-") + QString::number(::getuid());
+    const struct {
+        const char *name;
+        QString runtime;
+    } cases[] = {
+        {"a regular file", home.write(QStringLiteral("runtime-file"), "not a folder")},
+        {"a folder that is not there", home.file(QStringLiteral("gone/run"))},
+        {"below a regular file", home.file(QStringLiteral("runtime-file/run"))},
+        // sockaddr_un holds 108 bytes: binding there fails with Qt's "Name error".
+        {"a folder too deep for a socket's path", home.mkdir(QStringLiteral("deep/") + QString(100, QChar(u'd')))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedEnvironment runtime("XDG_RUNTIME_DIR", QFile::encodeName(c.runtime));
+        EXPECT_EQ(SingleInstance::socketPath().toStdString(),
+                  (fallback + QLatin1Char('/') + SingleInstance::socketName()).toStdString());
+
+        SingleInstance first;
+        QString error;
+        ASSERT_EQ(first.listen(&error), SingleInstance::ListenResult::listening) << error.toStdString();
+        EXPECT_EQ(first.serverPath().toStdString(), SingleInstance::socketPath().toStdString());
+        QList<QUrl> received;
+        QObject::connect(&first, &SingleInstance::urlReceived, [&](const QUrl &url) { received.append(url); });
+        SingleInstance second;
+        EXPECT_EQ(second.listen(), SingleInstance::ListenResult::otherInstanceRunning);
+
+        const ProcessOutcome secondApp = runTarnwick({});
+        EXPECT_EQ(secondApp.exitCode, 0) << secondApp.err.data();
+        EXPECT_TRUE(secondApp.err.contains("Tarnwick is already running.")) << secondApp.err.data();
+        const ProcessOutcome forwarder = runTarnwick({sampleLink});
+        EXPECT_EQ(forwarder.exitCode, 0) << forwarder.err.data();
+        ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
+        EXPECT_EQ(received, QList<QUrl>{QUrl(sampleLink)});
+    }
+}
+
 TEST_F(SingleInstanceTest, AForwardedLinkReachesTheRunningInstance) {
     SingleInstance instance;
     ASSERT_EQ(instance.listen(), SingleInstance::ListenResult::listening);
