@@ -134,7 +134,7 @@ QCoro::Task<QByteArray> GitHubCLI::get(QString path) {
 }
 
 QString GitHubCLI::tooLargeText(const QString &path) {
-    const QString limit = QStringLiteral("%1 MB").arg(replyCap / (1024 * 1024));
+    const QString limit = QStringLiteral("%1 MiB").arg(replyCap / (1024 * 1024));
     const QString what = path.contains(QLatin1String("/settings/billing/usage")) ? QStringLiteral("usage report")
                                                                                  : QStringLiteral("reply");
     return QStringLiteral("GitHub's %1 was larger than Tarnwick reads (%2).").arg(what, limit);

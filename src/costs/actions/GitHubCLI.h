@@ -105,7 +105,7 @@ public:
     // The arguments of a request: "api", "--method", "GET", "-H", the API version header, the path.
     static QStringList arguments(const QString &path);
     // What a reply past `replyCap` is called for the user, after what `path` asked for: "GitHub's usage report
-    // was larger than Tarnwick reads (64 MB)." for a usage report, "GitHub's reply was …" for anything else.
+    // was larger than Tarnwick reads (64 MiB)." for a usage report, "GitHub's reply was …" for anything else.
     static QString tooLargeText(const QString &path);
 
 private:

@@ -224,7 +224,7 @@ TEST_F(GitHubCLITest, AReplyPastTheBoundSaysSoInASentence) {
         ADD_FAILURE() << "no error";
     } catch (const ActionsError &error) {
         EXPECT_EQ(error, ActionsError::other(QStringLiteral("GitHub's usage report was larger than Tarnwick reads "
-                                                            "(64 MB).")));
+                                                            "(64 MiB).")));
     }
 
     // Exactly the bound is still read.
@@ -241,8 +241,8 @@ TEST_F(GitHubCLITest, AReplyPastTheBoundSaysSoInASentence) {
     };
     const std::vector<Case> cases = {
         {"/organizations/acme/settings/billing/usage?year=2026&month=2",
-         "GitHub's usage report was larger than Tarnwick reads (64 MB)."},
-        {"/orgs/acme/repos?type=public&per_page=100", "GitHub's reply was larger than Tarnwick reads (64 MB)."},
+         "GitHub's usage report was larger than Tarnwick reads (64 MiB)."},
+        {"/orgs/acme/repos?type=public&per_page=100", "GitHub's reply was larger than Tarnwick reads (64 MiB)."},
     };
     for (const Case &c : cases) {
         AWSProcessResult truncated = result(0, {}, "{\"usageItems\":[");
