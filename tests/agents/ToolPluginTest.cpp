@@ -179,6 +179,7 @@ TEST_F(ToolPluginTest, HostCommandsGetExactlyPathAndHome) {
     names.removeAll("PWD"); // the shell sets it itself
     names.removeAll("SHLVL");
     names.removeAll("_");
+    names.removeAll("TARNWICK_RUN"); // the mark every run of the app carries
     names.sort();
     EXPECT_EQ(names, (QStringList{"HOME", "PATH"}));
     EXPECT_TRUE(paseo.cli.environment().contains("PATH=/usr/bin:/bin:/usr/sbin:/sbin"));

@@ -138,6 +138,8 @@ TEST(WorktreeGitRun, PassesExactlyTheFixedArgumentsAndEnvironment) {
                 seenEnvironment[line.left(equals)] = line.mid(equals + 1);
             }
         }
+        // Beside the mark every run of the app carries.
+        EXPECT_EQ(seenEnvironment.erase(QStringLiteral("TARNWICK_RUN")), 1u) << c.name;
         EXPECT_EQ(seenArguments,
                   (QStringList{QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"), QStringLiteral("-c"),
                                QStringLiteral("core.hooksPath=/dev/null"), QStringLiteral("-C"), folder} +

@@ -51,8 +51,9 @@ TEST_F(AWSProcessRunnerTest, RunsWithTheArgumentsAsTheyAreInTheTemporaryFolderWi
         QStringLiteral("AWSProcessResult(exit 3, %1 bytes stdout, timedOut false)").arg(result.stdoutData.size()));
 }
 
+// Beside the mark every run of the app carries.
 TEST_F(AWSProcessRunnerTest, AGivenEnvironmentIsAllTheChildSees) {
-    const QString program = script("env", "env | grep -v '^PWD=\\|^SHLVL=\\|^_=' | sort\n");
+    const QString program = script("env", "env | grep -v '^PWD=\\|^SHLVL=\\|^_=\\|^TARNWICK_RUN=' | sort\n");
     EXPECT_EQ(run(program, {}, std::map<QString, QString>{{"B", "2"}, {"A", "one"}}).stdoutData, "A=one\nB=2\n");
     EXPECT_TRUE(run(program).stdoutData.contains("\nPATH=") || run(program).stdoutData.startsWith("PATH="));
 }
