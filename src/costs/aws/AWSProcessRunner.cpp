@@ -71,4 +71,14 @@ QCoro::Task<AWSProcessResult> AWSProcessRunner::runKeeping(qsizetype outputCap, 
     co_return result(finished);
 }
 
+QCoro::Task<AWSProcessResult> AWSProcessRunner::runReading(QString executable, QStringList arguments,
+                                                           std::optional<std::map<QString, QString>> environment,
+                                                           double timeout,
+                                                           std::function<void(const QByteArray &chunk)> onOutput) {
+    platform::ProcessRequest reading = request(executable, arguments, environment, timeout);
+    reading.onOutput = std::move(onOutput);
+    const platform::ProcessResult finished = co_await runner_.run(std::move(reading));
+    co_return result(finished);
+}
+
 } // namespace tarnwick

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -89,6 +90,13 @@ public:
     QCoro::Task<AWSProcessResult> runKeeping(qsizetype outputCap, QString executable, QStringList arguments,
                                              std::optional<std::map<QString, QString>> environment,
                                              double timeout) override;
+
+    // The same run, handing each piece of standard output to `onOutput` as it is read, while the tool still
+    // runs (the address a sign-in prints and then waits on). `onOutput` runs on the main thread and must not
+    // destroy the runner.
+    QCoro::Task<AWSProcessResult> runReading(QString executable, QStringList arguments,
+                                             std::optional<std::map<QString, QString>> environment, double timeout,
+                                             std::function<void(const QByteArray &chunk)> onOutput);
 
     // The request run() hands to the platform runner; `outputCap` replaces the runner's cap when given.
     static platform::ProcessRequest request(const QString &executable, const QStringList &arguments,

@@ -106,6 +106,27 @@ TEST_F(AWSProcessRunnerTest, TheRunEndsWhenTheProgramExitsThoughAGrandchildKeeps
     ::kill(grandchild, SIGKILL);
 }
 
+TEST_F(AWSProcessRunnerTest, OutputReachesTheCallerWhileTheProgramStillRuns) {
+    // The program goes on only once the caller has acted on its first line: a caller that saw the output only at
+    // the end would wait for the time-out.
+    const QString answer = home.file("answer");
+    const QString program =
+        script("asks", "echo 'visit here'\nwhile [ ! -f \"$1\" ]; do sleep 0.02; done\necho thanks\n");
+    QByteArray seen;
+    const AWSProcessResult result = runTask(runner.runReading(program, {answer}, std::nullopt, 20,
+                                                              [&seen, answer](const QByteArray &chunk) {
+                                                                  seen += chunk;
+                                                                  if (seen.contains("visit here\n")) {
+                                                                      QFile(answer).open(QIODevice::WriteOnly);
+                                                                  }
+                                                              }),
+                                            30s);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(seen, "visit here\nthanks\n");
+    EXPECT_EQ(result.stdoutData, "visit here\nthanks\n") << "the result keeps the whole output too";
+}
+
 TEST(AWSCLIEnvironment, DropsOtherCredentialsAndQuietsTheCLI) {
     const std::map<QString, QString> environment = awsCLIEnvironment({{"PATH", "/usr/bin"},
                                                                       {"HOME", "/home/me"},
