@@ -7,6 +7,7 @@
 #include "costs/aws/CostMonitor.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
+#include "platform/Workspace.h"
 #include "service/FireAndForget.h"
 
 #include <QCoroSignal>
@@ -108,6 +109,7 @@ AWSCostService::AWSCostService(Inputs inputs, QObject *parent)
     , clock_(inputs.clock)
     , runner_(inputs.runner)
     , locateCLI_(std::move(inputs.locateCLI))
+    , openPage_(std::move(inputs.openPage))
     , watcher_(inputs.watcher)
     , signInTimeout_(inputs.signInTimeout)
     , pauseStep_(std::max(inputs.pauseStep, std::chrono::milliseconds(1)))
@@ -116,6 +118,12 @@ AWSCostService::AWSCostService(Inputs inputs, QObject *parent)
         locateCLI_ = [] {
             const QString shell = qEnvironmentVariable("SHELL");
             return locateAWSCLI(shell.isEmpty() ? std::nullopt : std::optional<QString>(shell));
+        };
+    }
+    if (!openPage_) {
+        const auto workspace = std::make_shared<const platform::Workspace>();
+        openPage_ = [workspace](const QUrl &address) {
+            workspace->open(address, platform::Workspace::OpenPolicy::OutsideData);
         };
     }
     if (watcher_ == nullptr) {
@@ -196,6 +204,17 @@ void AWSCostService::setSignIn(SignIn signIn) {
         return;
     }
     signIn_ = std::move(signIn);
+    if (signIn_.kind != SignIn::Kind::waiting) {
+        signInCode_.clear();
+    }
+    emit changed();
+}
+
+void AWSCostService::setSignInCode(QString code) {
+    if (signInCode_ == code) {
+        return;
+    }
+    signInCode_ = std::move(code);
     emit changed();
 }
 
@@ -813,6 +832,7 @@ void AWSCostService::cancelSignIn() {
 
 QCoro::Task<std::optional<QString>> AWSCostService::runSSOLogin(std::vector<AWSProfiles::SignInTarget> targets) {
     const QPointer<AWSCostService> self(this);
+    const int attempt = signInAttempt_;
     QCoro::Task<std::optional<QString>> locating = locateCLI_();
     const std::optional<QString> cli = co_await std::move(locating);
     std::optional<QString> failure;
@@ -832,17 +852,29 @@ QCoro::Task<std::optional<QString>> AWSCostService::runSSOLogin(std::vector<AWSP
         const QString option = target.kind() == AWSProfiles::SignInTarget::Kind::session
                                    ? QStringLiteral("--sso-session")
                                    : QStringLiteral("--profile");
-        const QStringList arguments = {QStringLiteral("sso"), QStringLiteral("login"), option, target.name()};
+        // The CLI only prints the page to visit: a browser it started would belong to the run and end with it.
+        const QStringList arguments = {QStringLiteral("sso"), QStringLiteral("login"), QStringLiteral("--no-browser"),
+                                       option, target.name()};
         std::optional<std::map<QString, QString>> environment = awsCLIEnvironment(processEnvironment());
+        if (attempt == signInAttempt_) {
+            setSignInCode(QString()); // the previous target's code is spent
+        }
+        const auto prompt = std::make_shared<AWSSignInPrompt>([self, attempt](const AWSSignInPrompt::Page &page) {
+            if (self) {
+                self->openSignInPage(page, attempt);
+            }
+        });
         AWSProcessResult result;
         bool started = true;
         try {
             QCoro::Task<AWSProcessResult> running =
-                signInRunner_->run(*cli, arguments, std::move(environment), signInTimeout_);
+                signInRunner_->runReading(*cli, arguments, std::move(environment), signInTimeout_,
+                                          [prompt](const QByteArray &chunk) { prompt->read(chunk); });
             result = co_await std::move(running);
         } catch (const AWSLaunchError &) {
             started = false;
         }
+        prompt->finish();
         if (!started) {
             failure = cliNotStartedText;
             co_return failure;
@@ -857,6 +889,14 @@ QCoro::Task<std::optional<QString>> AWSCostService::runSSOLogin(std::vector<AWSP
         }
     }
     co_return failure;
+}
+
+void AWSCostService::openSignInPage(const AWSSignInPrompt::Page &page, int attempt) {
+    if (attempt != signInAttempt_ || signIn_.kind != SignIn::Kind::waiting) {
+        return;
+    }
+    openPage_(page.address);
+    setSignInCode(page.code);
 }
 
 // ---- the settings page's profiles --------------------------------------------------------------------------------
@@ -975,7 +1015,12 @@ std::optional<AWSCostService::PageNote> AWSCostService::pageNote() const {
                         PageNote::Action::openSettings};
     }
     if (signIn_.kind == SignIn::Kind::waiting) {
-        return PageNote{QStringLiteral("Waiting for you to approve in the browser"), PageNote::Action::waiting};
+        QString text = QStringLiteral("Waiting for you to approve in the browser");
+        if (!signInCode_.isEmpty()) {
+            // The page the CLI named does not fill the code in: the user types it there.
+            text += QStringLiteral(" with the code ") + signInCode_;
+        }
+        return PageNote{text, PageNote::Action::waiting};
     }
     bool allNeedSignIn = true;
     bool allHaveTargets = true;

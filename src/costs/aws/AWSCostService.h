@@ -5,6 +5,7 @@
 #include "costs/aws/AWSCredentialProvider.h"
 #include "costs/aws/AWSPageNote.h"
 #include "costs/aws/AWSProfiles.h"
+#include "costs/aws/AWSSignInPrompt.h"
 #include "costs/aws/CostError.h"
 #include "costs/aws/CostFetchers.h"
 #include "costs/aws/FetchPlan.h"
@@ -17,9 +18,11 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -138,6 +141,8 @@ public:
     using IdentityResult = std::variant<AWSIdentity, CostError>;
     using Transport = AWSAPI::Transport;
     using LocateCLI = AWSCredentialProvider::LocateCLI;
+    // Opens a sign-in page in the user's browser, outside any run of the app.
+    using OpenPage = std::function<void(const QUrl &address)>;
 
     struct Inputs {
         platform::Preferences *defaults = nullptr;
@@ -146,6 +151,7 @@ public:
         AWSProcessRunning *runner = nullptr;
         LocateCLI locateCLI;                   // empty: the AWS CLI locator with the user's shell
         AWSSignInWatching *watcher = nullptr;  // null: a watcher of the sign-in cache under `home`
+        OpenPage openPage;                     // empty: the desktop's opener (platform::Workspace)
         Transport transport;
         std::optional<QString> cacheFile;
         platform::Preferences *alertDefaults = nullptr;
@@ -169,7 +175,11 @@ public:
     const QHash<AWSConnection, QSet<QString>> &coverage() const { return coverage_; }
     const QHash<AWSConnection, CostError> &fetchProblems() const { return fetchProblems_; }
     const SignIn &signIn() const { return signIn_; }
+    // Leaving `waiting` also forgets the sign-in code.
     void setSignIn(SignIn signIn);
+    // While a sign-in waits: the code the user enters on the page it opened, when the page's address does not
+    // carry it; empty otherwise.
+    const QString &signInCode() const { return signInCode_; }
     const QMap<QString, LoginCheck> &checks() const { return checks_; }
     void setCheck(const QString &profile, std::optional<LoginCheck> check);
 
@@ -221,7 +231,8 @@ public:
     void startSignIn();
     // Stops waiting for a sign-in under way; the AWS CLI runs on, and its end changes nothing.
     void cancelSignIn();
-    // Runs `aws sso login` for each target in turn; the failure message, or none when all went through.
+    // Runs `aws sso login --no-browser` for each target in turn and opens the page each one prints, once, while it
+    // waits; the failure message, or none when all went through.
     QCoro::Task<std::optional<QString>> runSSOLogin(std::vector<AWSProfiles::SignInTarget> targets);
 
     QMap<QString, QString> localAccountNames() const;
@@ -253,6 +264,7 @@ signals:
 
 private:
     void saveConnections();
+    void setSignInCode(QString code);
     void setFetchProblems(QHash<AWSConnection, CostError> problems);
     AWSAPI apiFor(const AWSConnection &login);
     static std::shared_ptr<const CostFetching> makeFetcherFor(const platform::Preferences &defaults,
@@ -263,6 +275,8 @@ private:
     QCoro::Task<void> deleteKeys();
     QCoro::Task<void> reactToSignInCache();
     QCoro::Task<void> runSignIn(std::vector<AWSProfiles::SignInTarget> targets, int attempt);
+    // The page a run of sign-in `attempt` printed; nothing once that sign-in is no longer waited for.
+    void openSignInPage(const AWSSignInPrompt::Page &page, int attempt);
 
     platform::Preferences *defaults_;
     QString home_;
@@ -271,6 +285,7 @@ private:
     platform::Clock *clock_;
     AWSProcessRunning *runner_;
     LocateCLI locateCLI_;
+    OpenPage openPage_;
     std::unique_ptr<AWSSignInWatching> ownWatcher_;
     AWSSignInWatching *watcher_;
     std::unique_ptr<AWSCredentialProvider> provider_;
@@ -282,6 +297,7 @@ private:
     QHash<AWSConnection, QSet<QString>> coverage_;
     QHash<AWSConnection, CostError> fetchProblems_;
     SignIn signIn_;
+    QString signInCode_;
     QMap<QString, LoginCheck> checks_;
     bool showsTotalInMenuBar_ = true;
 

@@ -36,8 +36,8 @@ platform::ProcessRequest AWSProcessRunner::request(const QString &executable, co
     request.killGrace = killGrace;
     request.stdoutCap = outputCap && *outputCap > 0 ? *outputCap : stdoutCap;
     request.stderrCap = stderrCap;
-    // A browser that `aws sso login` opens is the user's now, not part of the run.
-    request.leftovers = platform::ProcessRequest::Leftovers::Leave;
+    // What a tool leaves behind ends with its run (the request's default): nothing here is the user's, since a
+    // sign-in runs with --no-browser and the app opens its page itself.
     return request;
 }
 

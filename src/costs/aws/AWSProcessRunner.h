@@ -70,8 +70,9 @@ public:
 // The runner over platform::ProcessRunner. Standard input is the null device and the working folder the
 // temporary one; both outputs are drained together and capped, so memory stays bounded whatever a tool
 // prints. At the time-out the tool's process group gets SIGTERM and, 2 s later, SIGKILL. What the tool leaves
-// running once it has exited (a browser a sign-in opened) is left alone, and the run ends shortly after the
-// tool's own exit even when such a process still holds the pipes.
+// running in its group once it has exited gets the same as soon as the run is over, and the run ends shortly
+// after the tool's own exit even when such a process still holds the pipes. No tool run here opens a program
+// for the user: a sign-in's page is opened by the app itself, outside any run.
 //
 // Owns its runs: destroying it ends those in flight. Main thread only.
 class AWSProcessRunner : public QObject, public AWSProcessRunning {

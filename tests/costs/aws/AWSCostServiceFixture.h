@@ -102,16 +102,24 @@ inline QCoro::Task<std::optional<QString>> givePath(std::optional<QString> path)
     co_return path;
 }
 
-// A fake `aws`: "sso login" runs append their arguments to bin/logins (one line each); run n waits until
-// bin/release-n exists when bin/hold is there, hangs when bin/hang-n is there, and exits with the number in
-// bin/exit-n (0 when absent). "configure export-credentials --profile NAME" appends NAME to bin/exports and
-// gives the keys AKIA + NAME in capitals once bin/signed-in exists, else fails as an expired sign-in does.
+// A fake `aws`: "sso login" runs append their arguments to bin/logins (one line each) and their pid to bin/pid-n;
+// run n starts a child of its own in its group (as a browser would be) and writes its pid to bin/browser-n when
+// bin/browser is there, then prints bin/prompt-n when there, waits until bin/release-n exists when bin/hold is there,
+// hangs when bin/hang-n is there, and exits with the number in bin/exit-n (0 when absent). "configure
+// export-credentials --profile NAME" appends NAME to bin/exports and gives the keys AKIA + NAME in capitals once
+// bin/signed-in exists, else fails as an expired sign-in does.
 inline const QByteArray fakeAWSScript = R"SH(#!/bin/sh
 dir="$(dirname "$0")"
 case "$1 $2" in
 "sso login")
     printf '%s\n' "$*" >> "$dir/logins"
     n=$(wc -l < "$dir/logins" | tr -d ' ')
+    echo $$ > "$dir/pid-$n"
+    if [ -f "$dir/browser" ]; then
+        sleep 300 </dev/null >/dev/null 2>&1 &
+        echo $! > "$dir/browser-$n"
+    fi
+    if [ -f "$dir/prompt-$n" ]; then cat "$dir/prompt-$n"; fi
     if [ -f "$dir/hang-$n" ]; then exec sleep 60; fi
     if [ -f "$dir/hold" ]; then
         while [ ! -f "$dir/release-$n" ]; do sleep 0.02; done
@@ -168,6 +176,7 @@ protected:
             inputs.signInTimeout = signInTimeout_;
             inputs.pauseStep = 5ms;
             inputs.watcher = &watcher_;
+            inputs.openPage = [this](const QUrl &address) { opened_.append(address); };
             inputs.transport = transport_.transport();
             inputs.cacheFile = home_.file(QStringLiteral("aws-costs.json"));
             inputs.alertDefaults = &preferences_;
@@ -301,6 +310,7 @@ protected:
     std::optional<QString> cliPath_;
     double signInTimeout_ = AWSCostService::defaultSignInTimeout;
     FakeWatcher watcher_;
+    QList<QUrl> opened_; // the sign-in pages the service opened, in order
     QuietNotifier notifier_;
     QString credentialsText_;
     std::map<QByteArray, FakeAccount> accounts_;

@@ -1,8 +1,11 @@
 // The cost service bringing failed logins back: the SSO sign-in through a fake `aws`, the re-check of failing
 // logins and its gate, the reaction to the sign-in cache, the settings page's profiles and the Infra page note.
 #include "AWSCostServiceFixture.h"
+#include "ProcessTestSupport.h"
 
 #include <QDir>
+
+#include <csignal>
 
 using namespace tarnwick;
 using namespace tarnwick::test;
@@ -41,6 +44,32 @@ sso_account_id = 333333333333
 sso_role_name = Reader
 )";
 
+// What the AWS CLI 2.9 prints for --no-browser while it waits for the approval.
+const QByteArray devicePrompt = "Browser will not be automatically opened.\n"
+                                "Please visit the following URL:\n"
+                                "\n"
+                                "https://device.sso.us-east-1.amazonaws.com/\n"
+                                "\n"
+                                "Then enter the code:\n"
+                                "\n"
+                                "ABCD-EFGH\n"
+                                "\n"
+                                "Alternatively, you may visit the following URL which will autofill the code upon "
+                                "loading:\n"
+                                "https://device.sso.us-east-1.amazonaws.com/?user_code=ABCD-EFGH\n";
+const QUrl devicePage(QStringLiteral("https://device.sso.us-east-1.amazonaws.com/"));
+const QUrl coded(QStringLiteral("https://device.sso.us-east-1.amazonaws.com/?user_code=ABCD-EFGH"));
+
+// The prompt with every address replaced by `address`.
+QByteArray promptWith(const QByteArray &address) {
+    QByteArray prompt = devicePrompt;
+    return prompt.replace("https://device.sso.us-east-1.amazonaws.com/?user_code=ABCD-EFGH", address)
+        .replace("https://device.sso.us-east-1.amazonaws.com/", address);
+}
+
+// An older CLI's prompt: the address and the code, no address that carries the code.
+const QByteArray codePrompt = devicePrompt.left(devicePrompt.indexOf("\nAlternatively"));
+
 QByteArray profilesJSON(const QStringList &names) {
     nlohmann::json list = nlohmann::json::array();
     for (const QString &name : names) {
@@ -65,6 +94,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([this] { return !service().isRetrying; }, 10000));
     }
 
+    // The pid a run of the fake `aws` wrote to bin/`name`.
+    qint64 pidIn(const QString &name) const { return home_.read(QStringLiteral("bin/") + name).trimmed().toLongLong(); }
+
     static Check ready(const QString &account, AWSIdentity::Scope scope) {
         return Check{Check::Kind::ready, AWSIdentity{account, QStringLiteral("arn"), scope}, std::nullopt};
     }
@@ -85,7 +117,8 @@ TEST_F(AWSLoginChecksTest, ProfilesSharingASessionSignInOnceAndAProfileOfItsOwnB
     EXPECT_EQ(service().signInAttempt(), 1);
     waitForSignIn();
     EXPECT_EQ(cliLines(QStringLiteral("logins")),
-              (QStringList{QStringLiteral("sso login --sso-session corp"), QStringLiteral("sso login --profile solo")}));
+              (QStringList{QStringLiteral("sso login --no-browser --sso-session corp"),
+                           QStringLiteral("sso login --no-browser --profile solo")}));
     EXPECT_EQ(service().signIn(), SignIn{}) << "every target went through, though the logins still fail";
 }
 
@@ -175,7 +208,8 @@ TEST_F(AWSLoginChecksTest, ATimeOutSkipsTheLaterTargetsButTheLoginsAreStillCheck
               {solo, CostError::needsSignIn(QStringLiteral("solo"))}});
     service().startSignIn();
     waitForSignIn();
-    EXPECT_EQ(cliLines(QStringLiteral("logins")), QStringList{QStringLiteral("sso login --sso-session corp")});
+    EXPECT_EQ(cliLines(QStringLiteral("logins")),
+              QStringList{QStringLiteral("sso login --no-browser --sso-session corp")});
     EXPECT_EQ(cliLines(QStringLiteral("exports")).size(), 2) << "both logins were asked again";
     EXPECT_EQ(service().signIn(), (SignIn{SignIn::Kind::failed, AWSCostService::signInTimedOutText}));
 }
@@ -236,6 +270,125 @@ TEST_F(AWSLoginChecksTest, AnAbandonedSignInLeavesTheNextOneAlone) {
 
     touch(QStringLiteral("release-2"));
     waitForSignIn();
+    EXPECT_EQ(service().signIn(), SignIn{});
+}
+
+// ---- the sign-in page ---------------------------------------------------------------------------------------
+
+TEST_F(AWSLoginChecksTest, EachRunsPageOpensOnceWhileItWaitsAndWhatTheRunStartedEndsWithIt) {
+    installFakeCLI();
+    touch(QStringLiteral("hold"));
+    touch(QStringLiteral("browser"));
+    home_.write(QStringLiteral("bin/prompt-1"), codePrompt);
+    home_.write(QStringLiteral("bin/prompt-2"), devicePrompt);
+    store(profilesJSON({"dev", "solo"}));
+    failWith(
+        {{dev, CostError::needsSignIn(QStringLiteral("dev"))}, {solo, CostError::needsSignIn(QStringLiteral("solo"))}});
+
+    service().startSignIn();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !opened_.isEmpty(); }, 10000));
+    EXPECT_EQ(opened_, QList<QUrl>{devicePage});
+    EXPECT_TRUE(processRuns(pidIn(QStringLiteral("pid-1")))) << "opened while the CLI waits";
+    EXPECT_EQ(cliLines(QStringLiteral("logins")),
+              QStringList{QStringLiteral("sso login --no-browser --sso-session corp")});
+    EXPECT_EQ(service().signIn().kind, SignIn::Kind::waiting);
+    EXPECT_EQ(service().signInCode(), QStringLiteral("ABCD-EFGH"));
+    EXPECT_EQ(service().pageNote(),
+              (Note{QStringLiteral("Waiting for you to approve in the browser with the code ABCD-EFGH"),
+                    Note::Action::waiting}));
+    const qint64 firstChild = pidIn(QStringLiteral("browser-1"));
+    EXPECT_TRUE(processRuns(firstChild));
+
+    touch(QStringLiteral("release-1"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return opened_.size() == 2; }, 10000));
+    EXPECT_EQ(opened_, (QList<QUrl>{devicePage, coded})) << "the address that carries the code";
+    EXPECT_TRUE(processRuns(pidIn(QStringLiteral("pid-2"))));
+    EXPECT_EQ(service().pageNote(),
+              (Note{QStringLiteral("Waiting for you to approve in the browser"), Note::Action::waiting}))
+        << "the first run's code is spent";
+    EXPECT_TRUE(QTest::qWaitFor([firstChild] { return !processRuns(firstChild); }, 10000))
+        << "the first run's child outlived it";
+
+    touch(QStringLiteral("release-2"));
+    waitForSignIn();
+    EXPECT_EQ(opened_.size(), 2);
+    EXPECT_EQ(cliLines(QStringLiteral("logins")),
+              (QStringList{QStringLiteral("sso login --no-browser --sso-session corp"),
+                           QStringLiteral("sso login --no-browser --profile solo")}));
+    const qint64 secondChild = pidIn(QStringLiteral("browser-2"));
+    EXPECT_TRUE(QTest::qWaitFor([secondChild] { return !processRuns(secondChild); }, 10000))
+        << "the second run's child outlived it";
+    for (const qint64 child : {firstChild, secondChild}) {
+        if (child > 0 && processRuns(child)) {
+            ::kill(pid_t(child), SIGKILL);
+        }
+    }
+}
+
+struct PromptCase {
+    const char *name;
+    QByteArray prompt;
+    std::optional<QUrl> opened;
+    QString code;
+};
+
+TEST_F(AWSLoginChecksTest, OnlyAnHttpsPageTheCLIPrintsIsOpened) {
+    const std::vector<PromptCase> cases = {
+        {"the address that carries the code", devicePrompt, coded, {}},
+        {"an address and a code", codePrompt, devicePage, "ABCD-EFGH"},
+        {"a page that needs no code",
+         "Browser will not be automatically opened.\nPlease visit the following URL:\n\n"
+         "https://oidc.us-east-1.amazonaws.com/authorize?response_type=code&state=s1\n",
+         QUrl(QStringLiteral("https://oidc.us-east-1.amazonaws.com/authorize?response_type=code&state=s1")),
+         {}},
+        {"plain http", promptWith("http://device.sso.us-east-1.amazonaws.com/?user_code=ABCD-EFGH"), std::nullopt, {}},
+        {"a file", promptWith("file:///etc/passwd"), std::nullopt, {}},
+        {"the app's own scheme", promptWith("tarnwick://auth/callback?code=x"), std::nullopt, {}},
+        {"no host", promptWith("https:///?user_code=ABCD-EFGH"), std::nullopt, {}},
+        {"more than the address", promptWith("https://device.sso.us-east-1.amazonaws.com/ now"), std::nullopt, {}},
+        {"nothing printed", {}, std::nullopt, {}},
+    };
+    for (const PromptCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        service_.reset();
+        opened_.clear();
+        QDir(home_.file(QStringLiteral("bin"))).removeRecursively();
+        installFakeCLI();
+        touch(QStringLiteral("hold"));
+        home_.write(QStringLiteral("bin/prompt-1"), c.prompt);
+        if (!c.opened) {
+            touch(QStringLiteral("release-1")); // the whole output is read before the run ends
+        }
+        store(profilesJSON({"solo"}));
+        failWith({{solo, CostError::needsSignIn(QStringLiteral("solo"))}});
+
+        service().startSignIn();
+        if (c.opened) {
+            ASSERT_TRUE(QTest::qWaitFor([this] { return !opened_.isEmpty(); }, 10000));
+            EXPECT_EQ(service().signInCode(), c.code);
+            touch(QStringLiteral("release-1"));
+        }
+        waitForSignIn();
+        EXPECT_EQ(opened_, c.opened ? QList<QUrl>{*c.opened} : QList<QUrl>{});
+        EXPECT_EQ(service().signIn(), SignIn{});
+        EXPECT_EQ(service().signInCode(), QString());
+    }
+}
+
+TEST_F(AWSLoginChecksTest, ASignInGivenUpOnOpensNoPage) {
+    installFakeCLI();
+    providerUsesCLI_ = true;
+    touch(QStringLiteral("hold"));
+    home_.write(QStringLiteral("bin/prompt-1"), devicePrompt);
+    store(profilesJSON({"solo"}));
+    failWith({{solo, CostError::needsSignIn(QStringLiteral("solo"))}});
+
+    service().startSignIn();
+    service().cancelSignIn(); // before the event loop reads what the CLI prints
+    touch(QStringLiteral("release-1"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !cliLines(QStringLiteral("exports")).isEmpty(); }, 10000));
+    waitForRecheck();
+    EXPECT_TRUE(opened_.isEmpty());
     EXPECT_EQ(service().signIn(), SignIn{});
 }
 

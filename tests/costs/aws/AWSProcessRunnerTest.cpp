@@ -1,4 +1,5 @@
 // The command-line runner of the AWS CLI runs, with small scripts, and the search for the CLI.
+#include "ProcessTestSupport.h"
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
 #include "TempHome.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <chrono>
 #include <csignal>
@@ -97,13 +99,16 @@ TEST_F(AWSProcessRunnerTest, TheRunEndsWhenTheProgramExitsThoughAGrandchildKeeps
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.stdoutData, "done\n");
     EXPECT_FALSE(result.timedOut);
-    // Left running, as a browser a sign-in opened would be; this test ends it.
+    // Nothing a tool starts is the user's: what it left in its group ends with the run.
     QFile file(pidFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const pid_t grandchild = pid_t(file.readAll().trimmed().toInt());
     ASSERT_GT(grandchild, 0);
-    EXPECT_EQ(::kill(grandchild, 0), 0) << "the grandchild was ended with the run";
-    ::kill(grandchild, SIGKILL);
+    EXPECT_TRUE(QTest::qWaitFor([grandchild] { return !processRuns(grandchild); }, 10000))
+        << "the grandchild outlived the run";
+    if (processRuns(grandchild)) {
+        ::kill(grandchild, SIGKILL);
+    }
 }
 
 TEST_F(AWSProcessRunnerTest, OutputReachesTheCallerWhileTheProgramStillRuns) {
@@ -125,6 +130,15 @@ TEST_F(AWSProcessRunnerTest, OutputReachesTheCallerWhileTheProgramStillRuns) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(seen, "visit here\nthanks\n");
     EXPECT_EQ(result.stdoutData, "visit here\nthanks\n") << "the result keeps the whole output too";
+}
+
+TEST(AWSProcessRunnerRequest, WhatAToolLeavesBehindEndsWithItsRun) {
+    const platform::ProcessRequest request =
+        AWSProcessRunner::request(QStringLiteral("/usr/bin/aws"), {QStringLiteral("sso")}, std::nullopt, 180);
+    EXPECT_EQ(request.leftovers, platform::ProcessRequest::Leftovers::Terminate);
+    EXPECT_EQ(request.killGrace, AWSProcessRunner::killGrace);
+    EXPECT_EQ(request.timeout, 180s);
+    EXPECT_FALSE(request.onOutput);
 }
 
 TEST(AWSCLIEnvironment, DropsOtherCredentialsAndQuietsTheCLI) {
