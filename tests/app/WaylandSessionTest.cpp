@@ -2,7 +2,7 @@
 // with XWayland (an X server of the test's own in DISPLAY) and without. The app starts, shows its tray item to a
 // test StatusNotifierWatcher on the private session bus, opens the popover on the host's Activate, and ends on
 // SIGTERM, printing no Qt warning outside the allow-list.
-#include "QtMessageGuard.h"
+#include "BuiltApp.h"
 #include "RunTask.h"
 #include "SanitizerOptions.h"
 #include "TempHome.h"
@@ -33,7 +33,7 @@
 #include <sys/stat.h>
 
 using namespace std::chrono_literals;
-using tarnwick::test::QtMessageGuard;
+using tarnwick::test::BuiltApp;
 using tarnwick::test::TempHome;
 using tarnwick::test::TestStatusNotifierWatcher;
 using tarnwick::test::waitUntil;
@@ -103,50 +103,6 @@ private:
     QProcess process_;
     bool ready_ = false;
 };
-
-// The built app as a child process; killed when this goes away while it still runs.
-class App {
-public:
-    explicit App(const QProcessEnvironment &environment) {
-        process_.setProcessEnvironment(environment);
-        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        process_.start(QStringLiteral(TARNWICK_EXECUTABLE), {});
-    }
-    ~App() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-    App(const App &) = delete;
-    App &operator=(const App &) = delete;
-
-    QProcess &process() { return process_; }
-    bool isRunning() const { return process_.state() == QProcess::Running; }
-    // Everything it printed so far, both channels.
-    const QByteArray &output() {
-        printed_ += process_.readAllStandardOutput();
-        printed_ += process_.readAllStandardError();
-        return printed_;
-    }
-
-private:
-    QProcess process_;
-    QByteArray printed_;
-};
-
-// The Qt warnings (and worse) among the app's output, told apart by the message pattern the test gives it.
-QStringList qtWarnings(const QByteArray &output) {
-    QStringList warnings;
-    for (const QByteArray &line : output.split('\n')) {
-        for (const char *type : {"[qt warning] ", "[qt critical] ", "[qt fatal] "}) {
-            if (line.startsWith(type)) {
-                warnings.append(QString::fromLocal8Bit(line.mid(qstrlen(type))));
-            }
-        }
-    }
-    return warnings;
-}
 
 // The place of a mapped top-level window of the X server titled "Tarnwick" (_NET_WM_NAME); none without one.
 std::optional<QRect> mappedTarnwickWindow(const QByteArray &display) {
@@ -258,8 +214,7 @@ TEST_P(WaylandSession, TheAppStartsShowsItsTrayItemOpensThePopoverAndEndsOnSigte
     environment.remove(QStringLiteral("QT_IM_MODULE"));
     // Software drawing: the headless compositor shares no GPU buffers.
     environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-    environment.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("[qt %{type}] %{message}"));
-    App app(environment);
+    BuiltApp app(environment);
     ASSERT_TRUE(app.process().waitForStarted(10000));
 
     ASSERT_TRUE(waitUntil([&] { return !watcher.registrations().isEmpty() || !app.isRunning(); }, 60s));
@@ -299,9 +254,8 @@ TEST_P(WaylandSession, TheAppStartsShowsItsTrayItemOpensThePopoverAndEndsOnSigte
     EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.process().exitCode(), 0) << app.output().toStdString();
 
-    const QByteArray output = app.output();
-    for (const QString &warning : qtWarnings(output)) {
-        EXPECT_TRUE(QtMessageGuard::isAllowed(warning)) << "Qt warning: " << warning.toStdString();
+    for (const QString &warning : app.unexpectedQtWarnings()) {
+        ADD_FAILURE() << "Qt warning: " << warning.toStdString();
     }
     const QByteArray expectedLine = withXWayland ? "Display: running on xcb (a Wayland session with XWayland"
                                                  : "Display: running on wayland (a Wayland session without XWayland";
