@@ -25,19 +25,17 @@ struct Stat {
     qint64 startTime = 0;
 };
 
-// /proc/<pid>/stat, read straight: it is the kernel's text, never a user's file.
-std::optional<Stat> readStat(qint64 pid) {
-    if (pid <= 0) {
-        return std::nullopt;
-    }
-    const QByteArray path = "/proc/" + QByteArray::number(pid) + "/stat";
+// A file of /proc/<pid>/, read straight: it is the kernel's text, never a user's file. Up to `cap` bytes;
+// nothing when there is no such process (or it is not this user's to read).
+std::optional<QByteArray> readProcessFile(qint64 pid, const char *name, qsizetype cap) {
+    const QByteArray path = "/proc/" + QByteArray::number(pid) + "/" + name;
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         return std::nullopt;
     }
-    QByteArray line;
-    char buffer[1024];
-    while (line.size() < 64 * 1024) {
+    QByteArray text;
+    char buffer[16 * 1024];
+    while (text.size() < cap) {
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
         if (count < 0 && errno == EINTR) {
             continue;
@@ -45,9 +43,21 @@ std::optional<Stat> readStat(qint64 pid) {
         if (count <= 0) {
             break;
         }
-        line.append(buffer, count);
+        text.append(buffer, count);
     }
     ::close(fd);
+    return text;
+}
+
+std::optional<Stat> readStat(qint64 pid) {
+    if (pid <= 0) {
+        return std::nullopt;
+    }
+    const std::optional<QByteArray> read = readProcessFile(pid, "stat", 64 * 1024);
+    if (!read) {
+        return std::nullopt;
+    }
+    const QByteArray &line = *read;
     // "pid (comm) state ppid ...": the name may hold spaces and parentheses, so the fields start after the
     // last ')'. Field 3 is the state, field 5 the process group, field 22 the start time.
     const qsizetype close = line.lastIndexOf(')');
@@ -81,27 +91,13 @@ QByteArray markOf(qint64 group, qint64 leaderStart) {
 
 // Whether process `pid` carries `mark`. A process whose environment cannot be read (another user's) does not.
 bool carries(qint64 pid, const QByteArray &mark) {
-    const QByteArray path = "/proc/" + QByteArray::number(pid) + "/environ";
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
+    // An environment is bounded by the kernel's argument limits; the cap only keeps the read finite.
+    const std::optional<QByteArray> environment = readProcessFile(pid, "environ", 8 * 1024 * 1024);
+    if (!environment) {
         return false;
     }
-    QByteArray environment;
-    char buffer[16 * 1024];
-    // An environment is bounded by the kernel's argument limits; this bound only keeps the read finite.
-    while (environment.size() < 8 * 1024 * 1024) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            break;
-        }
-        environment.append(buffer, count);
-    }
-    ::close(fd);
     const QByteArray variable = mark + '\0';
-    return environment.startsWith(variable) || environment.contains('\0' + variable);
+    return environment->startsWith(variable) || environment->contains('\0' + variable);
 }
 
 // The live processes, other than this one, that carry the mark of the run led by `group`.
