@@ -47,6 +47,18 @@ template <typename Run> QString endLeftRunning(Run &run, const QString &what) {
     return ended ? CrewCalendarMonitor::endedAtLaunchNote() : CrewCalendarMonitor::quitNote();
 }
 
+// The outcome a run gets when the app ends it, as its job would have recorded it: what identifies the run and when
+// it started stay, the rest is the cancelled outcome's.
+template <typename Run> void endAtQuit(Run &run, double finished) {
+    run.state = CrewRun::State::failed;
+    run.finished = finished;
+    run.findings.reset();
+    run.fixed.reset();
+    run.note = CrewDigestFailure(CrewDigestFailure::Kind::cancelled).text();
+    run.processGroup.reset();
+    run.processStart.reset();
+}
+
 bool sameKey(const CrewRun &run, const QString &key) {
     const std::optional<QString> own = run.key();
     return own && *own == key;
@@ -178,6 +190,39 @@ void CrewCalendarMonitor::load() {
     timer_->start();
 }
 
+void CrewCalendarMonitor::settleAtQuit() {
+    quitting_ = true;
+    if (timer_ != nullptr) {
+        timer_->stop();
+    }
+    queue_.clear();
+    const auto isRunning = [](const auto &run) { return run.state == CrewRun::State::running; };
+    const bool calendarRuns = std::any_of(file_.runs.begin(), file_.runs.end(), isRunning);
+    const bool directRuns = std::any_of(direct_.begin(), direct_.end(), isRunning);
+    if (!calendarRuns && !directRuns) {
+        return;
+    }
+    const double finished = now();
+    for (CrewRun &run : file_.runs) {
+        if (isRunning(run)) {
+            endAtQuit(run, finished);
+        }
+    }
+    for (CrewDirectRun &run : direct_) {
+        if (isRunning(run)) {
+            endAtQuit(run, finished);
+        }
+    }
+    if (directRuns) {
+        emit directChanged();
+        saveDirect();
+    }
+    if (calendarRuns) {
+        emit fileChanged();
+        save();
+    }
+}
+
 void CrewCalendarMonitor::save() {
     if (calendarRefusal_) {
         // A file that was there and could not be read: the calendar in memory is not what it held.
@@ -199,6 +244,9 @@ void CrewCalendarMonitor::saveDirect() {
 }
 
 void CrewCalendarMonitor::tick() {
+    if (quitting_) {
+        return;
+    }
     const std::vector<CrewCalendar::DueRun> pairs = CrewCalendar::dueRuns(file_, now(), calendar_);
     if (pairs.empty()) {
         return;
@@ -226,6 +274,9 @@ void CrewCalendarMonitor::tick() {
 }
 
 void CrewCalendarMonitor::enqueue(std::function<QCoro::Task<void>()> work) {
+    if (quitting_) {
+        return;
+    }
     queue_.push_back(std::move(work));
     if (!pumping_) {
         pumping_ = true;
@@ -253,7 +304,7 @@ QCoro::Task<void> CrewCalendarMonitor::runQueued(std::vector<CrewCalendar::DueRu
             co_return;
         }
         co_await run(pair.job, pair.due);
-        if (!self) {
+        if (!self || quitting_) {
             co_return;
         }
         const std::optional<QString> key = CrewRun::key(pair.job.id, pair.due);
@@ -267,7 +318,7 @@ QCoro::Task<void> CrewCalendarMonitor::runQueued(std::vector<CrewCalendar::DueRu
 
 QCoro::Task<void> CrewCalendarMonitor::run(CrewJob job, double due) {
     const std::optional<QString> key = CrewRun::key(job.id, due);
-    if (!key) {
+    if (!key || quitting_) {
         co_return;
     }
     const bool running = std::any_of(file_.runs.begin(), file_.runs.end(), [&key](const CrewRun &run) {
@@ -285,7 +336,8 @@ QCoro::Task<void> CrewCalendarMonitor::run(CrewJob job, double due) {
 
     const QPointer<CrewCalendarMonitor> self(this);
     const CrewJobRunner::Outcome outcome = co_await runJob_(job, recordProcess(*key));
-    if (!self) {
+    // After the quit the record already holds the outcome of a run the app ended.
+    if (!self || quitting_) {
         co_return;
     }
     CrewRun finished;
@@ -385,7 +437,7 @@ ClaudeCommandRunner::Started CrewCalendarMonitor::recordDirectProcess(QUuid id) 
 QCoro::Task<void> CrewCalendarMonitor::runDirect(CrewJob job) {
     const QPointer<CrewCalendarMonitor> self(this);
     const CrewJobRunner::Outcome outcome = co_await runJob_(job, recordDirectProcess(job.id));
-    if (!self) {
+    if (!self || quitting_) {
         co_return;
     }
     const auto direct = std::find_if(direct_.begin(), direct_.end(),

@@ -78,6 +78,11 @@ public:
     // running by an earlier process (ending the claude process of one that still runs: SIGTERM to its group,
     // SIGKILL a second later, without waiting here), saves, ticks and (re)starts the 30 s timer.
     void load();
+    // The app quits: every run still running (or queued by hand) gets the outcome of a run the app ended (failed,
+    // "Tarnwick quit while it was running.", finished now, no process named) and the files are written at once,
+    // since the runs' own outcomes would only come from an event loop that no longer turns. The timer stops, the
+    // queue empties, and no run starts or records anything after it. Call after the runs' processes are ended.
+    void settleAtQuit();
     // Writes calendar.json; `problem` says why it could not be.
     void save();
     // Records the occurrences due now, hands the asks-first ones to onDue and queues the others.
@@ -166,6 +171,7 @@ private:
     QTimer *timer_ = nullptr;
     std::deque<std::function<QCoro::Task<void>()>> queue_;
     bool pumping_ = false;
+    bool quitting_ = false;
 };
 
 } // namespace tarnwick

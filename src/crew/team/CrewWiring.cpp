@@ -29,6 +29,9 @@ CrewWiring::~CrewWiring() {
 
 void CrewWiring::endRuns() {
     runner_->stop(quitGrace);
+    if (calendar_) {
+        calendar_->settleAtQuit();
+    }
 }
 
 int CrewWiring::runningProcesses() const {

@@ -217,6 +217,56 @@ TEST_F(CrewCalendarMonitorTest, LoadFailsWhatAnEarlierProcessLeftRunning) {
     EXPECT_TRUE(fake.calls.empty());
 }
 
+// The quit: the records of the runs in flight get the outcome of a run the app ended, on disk at once, without
+// the event loop; what is only waiting stays so, and nothing runs, records or is announced after it.
+TEST_F(CrewCalendarMonitorTest, AQuitWritesTheEndedOutcomeAtOnceAndRunsNothingAfter) {
+    const CrewJob first = job(9);
+    const CrewJob second = job(10);
+    saveFile({first, second});
+    monitor->load();
+    ASSERT_TRUE(waitForCalls(1));
+    const double today9 = at(calendar, 2026, 3, 10, 9);
+    const double today10 = at(calendar, 2026, 3, 10, 10);
+    const std::optional<double> started = record(first, today9)->started;
+    monitor->startNow(QStringLiteral("linter"), QStringLiteral("Now."), QStringLiteral("/work/site"));
+    clock.advance(std::chrono::minutes(3));
+
+    monitor->settleAtQuit();
+    CrewRun ended;
+    ended.job = first.id;
+    ended.due = today9;
+    ended.state = State::failed;
+    ended.started = started;
+    ended.finished = now();
+    ended.note = QStringLiteral("Tarnwick quit while it was running.");
+    CrewRun waiting;
+    waiting.job = second.id;
+    waiting.due = today10;
+    EXPECT_EQ(CrewCalendarStore(folder).readCalendar().runs, (std::vector<CrewRun>{ended, waiting}));
+    const std::vector<CrewDirectRun> direct = CrewCalendarStore(folder).readDirect();
+    ASSERT_EQ(direct.size(), 1u);
+    EXPECT_EQ(direct[0].state, State::failed);
+    EXPECT_EQ(direct[0].note, ended.note);
+    EXPECT_EQ(direct[0].finished, now());
+    EXPECT_EQ(direct, monitor->direct());
+    EXPECT_FALSE(monitor->timerActive());
+
+    // The job's own outcome, should its coroutine still resume, changes nothing, and nothing follows it.
+    fake.finish(0, done(1, QStringLiteral("late")));
+    ASSERT_TRUE(waitUntil([&] { return !monitor->queueBusy(); }));
+    clock.advance(std::chrono::days(1));
+    monitor->tick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fake.calls.size(), 1u);
+    EXPECT_EQ(monitor->file().runs.size(), 2u);
+    EXPECT_TRUE(finished.empty());
+    EXPECT_EQ(CrewCalendarStore(folder).readCalendar().runs.at(0), ended);
+    EXPECT_EQ(monitor->report(first, today9), std::nullopt);
+    // A second quit finds nothing left to settle.
+    monitor->settleAtQuit();
+    EXPECT_EQ(CrewCalendarStore(folder).readDirect(), direct);
+}
+
 TEST_F(CrewCalendarMonitorTest, QueuedRunsGoOneAtATimeAcrossTicksAndHandStartedRuns) {
     const CrewJob first = job(9);
     const CrewJob second = job(10);

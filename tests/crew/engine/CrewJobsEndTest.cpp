@@ -376,3 +376,72 @@ TEST_F(CrewJobsEnd, ALaterLaunchEndsARunLeftRunningAndLeavesOthersAlone) {
         }
     }
 }
+
+// A quit during a job: by the time the wiring's quit hook returns, before the app object goes and without the
+// event loop turning again, both files hold the outcome of a run the app ended and name no process; a run that
+// was only waiting stays waiting.
+TEST_F(CrewJobsEnd, AQuitWritesTheRunsOutcomeBeforeTheAppGoes) {
+    struct Case {
+        const char *what;
+        bool calendarJob; // a calendar job runs, a hand-started one waits behind it; else a hand-started one runs
+    };
+    const Case cases[] = {
+        {"a calendar job, a hand-started one behind it", true},
+        {"a hand-started job", false},
+    };
+    hire();
+    const QString quitNote = QStringLiteral("Tarnwick quit while it was running.");
+    for (const Case &test : cases) {
+        QFile::remove(home.file(QStringLiteral("pids")));
+        QFile::remove(CrewInstaller(home.path()).supportDirectory() + QStringLiteral("/Calendar/calendar.json"));
+        QFile::remove(CrewInstaller(home.path()).supportDirectory() + QStringLiteral("/Calendar/direct.json"));
+        home.write(QStringLiteral(".local/bin/claude"), waitingClaude(home.file(QStringLiteral("pids")), false), 0755);
+        std::unique_ptr<CrewWiring> crew = wiring();
+        CrewJob daily;
+        daily.id = QUuid::createUuid();
+        daily.agent = wren;
+        daily.task = QStringLiteral("Look.");
+        daily.folder = folder;
+        daily.first = static_cast<double>(clock.now().toSecsSinceEpoch());
+        if (test.calendarJob) {
+            crew->calendar()->saveJob(daily);
+        }
+        crew->calendar()->startNow(wren, QStringLiteral("Look."), folder);
+        const std::vector<qint64> job = pids();
+        ASSERT_EQ(job.size(), 2u) << test.what;
+        const auto named = [&] {
+            return test.calendarJob ? crew->calendar()->file().runs.at(0).processGroup == job[0]
+                                    : crew->calendar()->direct().at(0).processGroup == job[0];
+        };
+        ASSERT_TRUE(waitUntil(named)) << test.what;
+        clock.advance(std::chrono::minutes(4));
+        const double now = static_cast<double>(clock.now().toSecsSinceEpoch());
+
+        crew->endRuns();
+        const CrewCalendarStore store = crew->calendar()->store();
+        const std::vector<CrewDirectRun> direct = store.readDirect();
+        ASSERT_EQ(direct.size(), 1u) << test.what;
+        EXPECT_EQ(direct[0].state, CrewRun::State::failed) << test.what;
+        EXPECT_EQ(direct[0].note, quitNote) << test.what;
+        EXPECT_EQ(direct[0].finished, now) << test.what;
+        EXPECT_FALSE(direct[0].processGroup.has_value()) << test.what;
+        EXPECT_FALSE(direct[0].processStart.has_value()) << test.what;
+        const std::vector<CrewRun> runs = store.readCalendar().runs;
+        ASSERT_EQ(runs.size(), test.calendarJob ? 1u : 0u) << test.what;
+        if (test.calendarJob) {
+            EXPECT_EQ(runs[0].state, CrewRun::State::failed) << test.what;
+            EXPECT_EQ(runs[0].note, quitNote) << test.what;
+            EXPECT_EQ(runs[0].finished, now) << test.what;
+            EXPECT_TRUE(runs[0].started.has_value()) << test.what;
+            EXPECT_FALSE(runs[0].processGroup.has_value()) << test.what;
+            EXPECT_FALSE(runs[0].processStart.has_value()) << test.what;
+        }
+        // The app object goes: what is on disk stays as the quit wrote it, and the job's processes are gone.
+        crew.reset();
+        EXPECT_EQ(store.readDirect(), direct) << test.what;
+        EXPECT_EQ(store.readCalendar().runs, runs) << test.what;
+        for (const qint64 pid : job) {
+            EXPECT_TRUE(waitUntil([&] { return !processRuns(pid); }, 30s)) << test.what << ": " << pid;
+        }
+    }
+}
