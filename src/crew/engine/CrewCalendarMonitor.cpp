@@ -47,6 +47,51 @@ template <typename Run> QString endLeftRunning(Run &run, const QString &what) {
     return ended ? CrewCalendarMonitor::endedAtLaunchNote() : CrewCalendarMonitor::quitNote();
 }
 
+QString leftRunningName(const CrewRun &run) {
+    return run.key().value_or(QStringLiteral("a calendar job"));
+}
+
+QString leftRunningName(const CrewDirectRun &) {
+    return QStringLiteral("a job started by hand");
+}
+
+// Fails the runs an earlier process left running, ending what still runs of them; whether there were any.
+template <typename Run> bool failLeftRunning(std::vector<Run> &runs) {
+    bool any = false;
+    for (Run &run : runs) {
+        if (run.state == CrewRun::State::running) {
+            run.state = CrewRun::State::failed;
+            run.note = endLeftRunning(run, leftRunningName(run));
+            any = true;
+        }
+    }
+    return any;
+}
+
+std::vector<CrewRun> &runsOf(CrewCalendarFile &file) {
+    return file.runs;
+}
+
+std::vector<CrewDirectRun> &runsOf(std::vector<CrewDirectRun> &runs) {
+    return runs;
+}
+
+// One of the calendar's files as it is on disk, settled and written back through `write` when it held runs left
+// running. What cannot be read or decoded is not touched: load() keeps it aside or refuses it, as it must.
+template <typename T>
+void settleFile(const QString &path, std::optional<T> (*decode)(const QByteArray &),
+                const std::function<void(T &)> &write) {
+    const platform::RegularFile::Result read =
+        platform::RegularFile::read(path, 0, CrewCalendarStore::maximumFileBytes);
+    if (read.state != platform::RegularFile::State::readable) {
+        return;
+    }
+    std::optional<T> decoded = decode(read.bytes);
+    if (decoded && failLeftRunning(runsOf(*decoded))) {
+        write(*decoded);
+    }
+}
+
 // The outcome a run gets when the app ends it, as its job would have recorded it: what identifies the run and when
 // it started stay, the rest is the cancelled outcome's.
 template <typename Run> void endAtQuit(Run &run, double finished) {
@@ -161,25 +206,16 @@ std::optional<T> CrewCalendarMonitor::readFile(const QString &path, std::optiona
 }
 
 void CrewCalendarMonitor::load() {
+    holdsFiles_ = true;
     file_ = readFile<CrewCalendarFile>(store_.calendarPath(), &CrewCalendarFile::decode, calendarRefusal_)
                 .value_or(CrewCalendarFile());
     emit fileChanged();
     direct_ = readFile<std::vector<CrewDirectRun>>(store_.directPath(), &CrewCalendarFile::decodeDirect, directRefusal_)
                   .value_or(std::vector<CrewDirectRun>());
-    for (CrewDirectRun &run : direct_) {
-        if (run.state == CrewRun::State::running) {
-            run.state = CrewRun::State::failed;
-            run.note = endLeftRunning(run, QStringLiteral("a job started by hand"));
-        }
-    }
+    failLeftRunning(direct_);
     emit directChanged();
     saveDirect();
-    for (CrewRun &run : file_.runs) {
-        if (run.state == CrewRun::State::running) {
-            run.state = CrewRun::State::failed;
-            run.note = endLeftRunning(run, run.key().value_or(QStringLiteral("a calendar job")));
-        }
-    }
+    failLeftRunning(file_.runs);
     emit fileChanged();
     save();
     tick();
@@ -188,6 +224,22 @@ void CrewCalendarMonitor::load() {
     timer_->setInterval(tickSeconds * 1000);
     connect(timer_, &QTimer::timeout, this, &CrewCalendarMonitor::tick);
     timer_->start();
+}
+
+void CrewCalendarMonitor::settleLeftRunning() {
+    if (holdsFiles_) {
+        return;
+    }
+    settleFile<std::vector<CrewDirectRun>>(store_.directPath(), &CrewCalendarFile::decodeDirect,
+                                           [this](std::vector<CrewDirectRun> &runs) { store_.saveDirect(runs); });
+    settleFile<CrewCalendarFile>(store_.calendarPath(), &CrewCalendarFile::decode, [this](CrewCalendarFile &file) {
+        try {
+            store_.saveCalendar(file);
+        } catch (const platform::AtomicFile::Error &error) {
+            DebugLog::shared().log(QStringLiteral("Crew calendar: the runs left running could not be saved: ") +
+                                   error.userText());
+        }
+    });
 }
 
 void CrewCalendarMonitor::settleAtQuit() {
@@ -224,6 +276,7 @@ void CrewCalendarMonitor::settleAtQuit() {
 }
 
 void CrewCalendarMonitor::save() {
+    holdsFiles_ = true;
     if (calendarRefusal_) {
         // A file that was there and could not be read: the calendar in memory is not what it held.
         setProblem(QStringLiteral("The calendar could not be saved: ") + *calendarRefusal_);
@@ -238,6 +291,7 @@ void CrewCalendarMonitor::save() {
 }
 
 void CrewCalendarMonitor::saveDirect() {
+    holdsFiles_ = true;
     if (!directRefusal_) {
         store_.saveDirect(direct_);
     }

@@ -34,6 +34,12 @@ void CrewWiring::endRuns() {
     }
 }
 
+void CrewWiring::settleLeftRuns() {
+    if (calendar_) {
+        calendar_->settleLeftRunning();
+    }
+}
+
 int CrewWiring::runningProcesses() const {
     return runner_->activeCount();
 }

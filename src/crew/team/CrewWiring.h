@@ -67,6 +67,10 @@ public:
     // yet.
     void setUpCalendar(const QString &home, const platform::Clock &clock, LiveActivityWatcher *live = nullptr,
                        std::function<QCoro::Task<CrewJobRunner::Outcome>(CrewJob)> runJob = {});
+    // At every launch, whether the crew is on or not: the runs an earlier process left running in the
+    // calendar's files are ended and failed (CrewCalendarMonitor::settleLeftRunning()), without loading the
+    // calendar. Nothing before setUpCalendar() or once the calendar is loaded.
+    void settleLeftRuns();
     // None before setUpCalendar().
     CrewCalendarMonitor *calendar() const { return calendar_.get(); }
     CrewWatcher *watcher() const { return watcher_.get(); }

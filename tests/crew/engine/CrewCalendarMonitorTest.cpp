@@ -217,6 +217,105 @@ TEST_F(CrewCalendarMonitorTest, LoadFailsWhatAnEarlierProcessLeftRunning) {
     EXPECT_TRUE(fake.calls.empty());
 }
 
+// At a launch with the crew off: what an earlier process left running is failed on disk as load() would, and
+// nothing of the calendar loads, runs or is written besides; a file it cannot read is left for load().
+TEST_F(CrewCalendarMonitorTest, SettlingWhatWasLeftRunningLoadsNothing) {
+    const CrewJob daily = job(9);
+    CrewRun left;
+    left.job = daily.id;
+    left.due = at(calendar, 2026, 3, 10, 9);
+    left.state = State::running;
+    left.started = left.due + 1.5;
+    CrewRun waiting;
+    waiting.job = daily.id;
+    waiting.due = at(calendar, 2026, 3, 9, 9);
+    saveFile({daily}, {waiting, left});
+    CrewDirectRun direct;
+    direct.id = QUuid::createUuid();
+    direct.agent = QStringLiteral("linter");
+    direct.started = left.due;
+    direct.state = State::running;
+    CrewCalendarStore(folder).saveDirect({direct});
+
+    monitor->settleLeftRunning();
+    CrewRun failed = left;
+    failed.state = State::failed;
+    failed.note = CrewCalendarMonitor::quitNote();
+    EXPECT_EQ(CrewCalendarStore(folder).readCalendar().runs, (std::vector<CrewRun>{waiting, failed}));
+    const std::vector<CrewDirectRun> stored = CrewCalendarStore(folder).readDirect();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].state, State::failed);
+    EXPECT_EQ(stored[0].note, CrewCalendarMonitor::quitNote());
+    EXPECT_TRUE(monitor->file().jobs.empty());
+    EXPECT_FALSE(monitor->timerActive());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fake.calls.empty());
+    // The calendar still loads as it did: the settled records are found as they were left.
+    monitor->load();
+    ASSERT_NE(record(daily, left.due), nullptr);
+    EXPECT_EQ(record(daily, left.due)->note, CrewCalendarMonitor::quitNote());
+    EXPECT_EQ(monitor->direct(), stored);
+
+    // A file with nothing running, or one that cannot be decoded, stays byte for byte; nothing is kept aside.
+    struct Case {
+        const char *what;
+        QByteArray calendarBytes;
+        QByteArray directBytes;
+    };
+    CrewCalendarFile settled;
+    settled.jobs = {daily};
+    settled.runs = {failed};
+    const Case cases[] = {
+        {"nothing running", CrewCalendarFile::encode(settled) + "\n\n", "[]\n\n"},
+        {"not decoded", "{\"jobs\": [ not json", "[{"},
+    };
+    for (const Case &test : cases) {
+        const QString other = QStringLiteral("Other/") + QString::fromUtf8(test.what);
+        home.write(other + QStringLiteral("/calendar.json"), test.calendarBytes);
+        home.write(other + QStringLiteral("/direct.json"), test.directBytes);
+        make(home.file(other))->settleLeftRunning();
+        EXPECT_EQ(home.read(other + QStringLiteral("/calendar.json")), test.calendarBytes) << test.what;
+        EXPECT_EQ(home.read(other + QStringLiteral("/direct.json")), test.directBytes) << test.what;
+        EXPECT_EQ(QDir(home.file(other)).entryList(QDir::Files).size(), 2) << test.what;
+    }
+    // Missing files stay missing.
+    make(home.file(QStringLiteral("Empty")))->settleLeftRunning();
+    EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("Empty"))));
+}
+
+// Once the monitor holds the files, a record running on disk is its own run: settling leaves it alone.
+TEST_F(CrewCalendarMonitorTest, SettlingLeavesTheMonitorsOwnRunsAlone) {
+    const CrewJob daily = job(9);
+    saveFile({daily});
+    monitor->load();
+    ASSERT_TRUE(waitForCalls(1));
+    monitor->startNow(QStringLiteral("linter"), QStringLiteral("Now."), QStringLiteral("/work/site"));
+    const CrewCalendarFile before = CrewCalendarStore(folder).readCalendar();
+    ASSERT_EQ(before.runs.size(), 1u);
+    ASSERT_EQ(before.runs[0].state, State::running);
+    monitor->settleLeftRunning();
+    EXPECT_EQ(CrewCalendarStore(folder).readCalendar().runs, before.runs);
+    EXPECT_EQ(CrewCalendarStore(folder).readDirect(), monitor->direct());
+    EXPECT_EQ(monitor->direct().at(0).state, State::running);
+
+    // A monitor that only started a run by hand holds its file too.
+    auto other = make(home.file(QStringLiteral("Other")));
+    other->startNow(QStringLiteral("linter"), QStringLiteral("Now."), QStringLiteral("/work/site"));
+    other->settleLeftRunning();
+    ASSERT_EQ(CrewCalendarStore(home.file(QStringLiteral("Other"))).readDirect().size(), 1u);
+    EXPECT_EQ(CrewCalendarStore(home.file(QStringLiteral("Other"))).readDirect().at(0).state, State::running);
+
+    // Every run finishes before the monitors go.
+    ASSERT_TRUE(waitUntil([&] {
+        for (std::size_t index = 0; index < fake.calls.size(); ++index) {
+            if (!fake.calls[index].promise->future().isFinished()) {
+                fake.finish(index, done());
+            }
+        }
+        return !monitor->queueBusy() && !other->queueBusy();
+    }));
+}
+
 // The quit: the records of the runs in flight get the outcome of a run the app ended, on disk at once, without
 // the event loop; what is only waiting stays so, and nothing runs, records or is announced after it.
 TEST_F(CrewCalendarMonitorTest, AQuitWritesTheEndedOutcomeAtOnceAndRunsNothingAfter) {

@@ -445,3 +445,107 @@ TEST_F(CrewJobsEnd, AQuitWritesTheRunsOutcomeBeforeTheAppGoes) {
         }
     }
 }
+
+// A launch with the crew switched off still settles what an earlier run of the app left running: a record naming
+// a process group that still runs (its leader and the leader's child) has it ended, one naming a process that is
+// gone only gets its note, and the calendar neither loads nor runs anything.
+TEST_F(CrewJobsEnd, ALaunchWithTheCrewOffSettlesWhatWasLeftRunning) {
+    struct Case {
+        const char *what;
+        bool calendarRunsOn; // the calendar's record names the live group, the direct one the gone process; or back
+    };
+    const Case cases[] = {
+        {"the calendar's run still runs", true},
+        {"the hand-started run still runs", false},
+    };
+    const QString directory = CrewInstaller(home.path()).supportDirectory() + QStringLiteral("/Calendar");
+    ProcessRunner runner;
+    for (const Case &test : cases) {
+        // A stand-in for the job left running, in a session of its own: a leader waiting for its child.
+        QFile::remove(home.file(QStringLiteral("pids")));
+        ProcessRequest request;
+        request.program = home.write(QStringLiteral("bin/left-running"),
+                                     waitingClaude(home.file(QStringLiteral("pids")), false), 0755);
+        request.timeout = 300s;
+        QCoro::Task<ProcessResult> live = runner.run(request);
+        const std::vector<qint64> group = pids();
+        ASSERT_EQ(group.size(), 2u) << test.what;
+        const qint64 leader = group[0];
+        const qint64 child = group[1];
+        ASSERT_TRUE(processRuns(leader) && processRuns(child)) << test.what;
+        const std::optional<qint64> leaderStart = ProcessGroup::startTime(leader);
+        ASSERT_TRUE(leaderStart.has_value()) << test.what;
+        // A process that was the job's and is gone: its pid and its start time while it ran.
+        ProcessRequest quick;
+        quick.program = QStringLiteral("/bin/sh");
+        quick.arguments = {QStringLiteral("-c"), QStringLiteral("exit 0")};
+        qint64 gone = 0;
+        std::optional<qint64> goneStart;
+        quick.onStarted = [&](qint64 pid) {
+            gone = pid;
+            goneStart = ProcessGroup::startTime(pid);
+        };
+        ASSERT_TRUE(runTask(runner.run(quick), 30s).succeeded()) << test.what;
+        ASSERT_TRUE(goneStart.has_value()) << test.what;
+
+        CrewJob job;
+        job.id = QUuid::createUuid();
+        job.agent = wren;
+        job.task = QStringLiteral("Look.");
+        job.folder = folder;
+        job.first = 1'000;
+        CrewRun run;
+        run.job = job.id;
+        run.due = 1'000;
+        run.state = CrewRun::State::running;
+        run.started = 1'000;
+        CrewDirectRun direct;
+        direct.id = QUuid::createUuid();
+        direct.agent = wren;
+        direct.task = QStringLiteral("Look.");
+        direct.folder = folder;
+        direct.started = 1'000;
+        direct.state = CrewRun::State::running;
+        run.processGroup = test.calendarRunsOn ? leader : gone;
+        run.processStart = test.calendarRunsOn ? leaderStart : goneStart;
+        direct.processGroup = test.calendarRunsOn ? gone : leader;
+        direct.processStart = test.calendarRunsOn ? goneStart : leaderStart;
+        CrewCalendarFile file;
+        file.jobs = {job};
+        file.runs = {run};
+        CrewCalendarStore(directory).saveCalendar(file);
+        CrewCalendarStore(directory).saveDirect({direct});
+
+        int jobsRun = 0;
+        CrewWiring crew(
+            std::make_unique<TeamMonitor>(home.file(QStringLiteral(".claude")), CrewKeeper(installer), clock));
+        crew.setUpCalendar(home.path(), clock, nullptr, [&jobsRun](CrewJob) -> QCoro::Task<CrewJobRunner::Outcome> {
+            ++jobsRun;
+            co_return {};
+        });
+        crew.settleLeftRuns();
+
+        const QString ended = CrewCalendarMonitor::endedAtLaunchNote();
+        const QString quit = CrewCalendarMonitor::quitNote();
+        const CrewCalendarFile stored = CrewCalendarStore(directory).readCalendar();
+        ASSERT_EQ(stored.runs.size(), 1u) << test.what;
+        EXPECT_EQ(stored.runs[0].state, CrewRun::State::failed) << test.what;
+        EXPECT_EQ(stored.runs[0].note, test.calendarRunsOn ? ended : quit) << test.what;
+        EXPECT_FALSE(stored.runs[0].processGroup.has_value()) << test.what;
+        EXPECT_FALSE(stored.runs[0].processStart.has_value()) << test.what;
+        const std::vector<CrewDirectRun> storedDirect = CrewCalendarStore(directory).readDirect();
+        ASSERT_EQ(storedDirect.size(), 1u) << test.what;
+        EXPECT_EQ(storedDirect[0].state, CrewRun::State::failed) << test.what;
+        EXPECT_EQ(storedDirect[0].note, test.calendarRunsOn ? quit : ended) << test.what;
+        EXPECT_FALSE(storedDirect[0].processGroup.has_value()) << test.what;
+        EXPECT_FALSE(storedDirect[0].processStart.has_value()) << test.what;
+        for (const qint64 pid : {leader, child}) {
+            EXPECT_TRUE(waitUntil([&] { return !processRuns(pid); }, 30s)) << test.what << ": " << pid;
+        }
+        EXPECT_NE(runTask(std::move(live), 30s).signal, 0) << test.what << ": ended by a signal";
+        EXPECT_FALSE(crew.calendarLoaded()) << test.what;
+        EXPECT_FALSE(crew.calendar()->timerActive()) << test.what;
+        EXPECT_TRUE(crew.calendar()->file().jobs.empty()) << test.what;
+        EXPECT_EQ(jobsRun, 0) << test.what;
+    }
+}
