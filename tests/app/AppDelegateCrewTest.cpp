@@ -5,9 +5,9 @@
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/engine/CrewCalendarStore.h"
 #include "crew/engine/CrewInstaller.h"
-#include "crew/engine/CrewRole.h"
 #include "crew/team/CrewWiring.h"
 
+#include "CrewLeftRunning.h"
 #include "DelegateTestSupport.h"
 #include "ProcessTestSupport.h"
 #include "RunTask.h"
@@ -16,24 +16,21 @@
 
 #include <QFile>
 #include <QSignalSpy>
-#include <QUuid>
 
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 using namespace std::chrono_literals;
 using tarnwick::AppDelegate;
-using tarnwick::CrewCalendarFile;
 using tarnwick::CrewCalendarMonitor;
 using tarnwick::CrewCalendarStore;
 using tarnwick::CrewDirectRun;
 using tarnwick::CrewInstaller;
-using tarnwick::CrewJob;
-using tarnwick::CrewRole;
 using tarnwick::CrewRun;
+using tarnwick::test::catalogRole;
 using tarnwick::test::DelegateFixture;
 using tarnwick::test::FakeResponse;
+using tarnwick::test::LeftRunning;
 using tarnwick::test::processRuns;
 using tarnwick::test::waitUntil;
 
@@ -62,43 +59,12 @@ protected:
     QString folder = home.mkdir(QStringLiteral("work/app"));
 };
 
-const CrewRole &role(const QString &id) {
-    for (const CrewRole &candidate : CrewRole::catalog()) {
-        if (candidate.id == id) {
-            return candidate;
-        }
-    }
-    throw std::runtime_error("no such role");
-}
-
 } // namespace
 
 // An earlier run of the app was killed during two jobs; this launch has the crew switched off.
 TEST_F(AppDelegateCrewTest, ALaunchWithTheCrewOffSettlesTheJobsLeftRunning) {
     preferences.setValue(QStringLiteral("teamTabEnabled"), false);
-    CrewJob job;
-    job.id = QUuid::createUuid();
-    job.agent = wren;
-    job.task = QStringLiteral("Look.");
-    job.folder = folder;
-    job.first = 1'000;
-    CrewRun run;
-    run.job = job.id;
-    run.due = 1'000;
-    run.state = CrewRun::State::running;
-    run.started = 1'000;
-    CrewDirectRun direct;
-    direct.id = QUuid::createUuid();
-    direct.agent = wren;
-    direct.task = QStringLiteral("Look.");
-    direct.folder = folder;
-    direct.started = 1'000;
-    direct.state = CrewRun::State::running;
-    CrewCalendarFile file;
-    file.jobs = {job};
-    file.runs = {run};
-    store().saveCalendar(file);
-    store().saveDirect({direct});
+    LeftRunning(wren, folder).save(store().directory());
 
     AppDelegate &app = launch();
     EXPECT_FALSE(app.crew().calendarLoaded());
@@ -118,7 +84,7 @@ TEST_F(AppDelegateCrewTest, AQuitDuringAJobWritesItsOutcomeBeforeTheAppGoes) {
     const CrewInstaller installer(home.path(), CrewInstaller(home.path()).supportDirectory(),
                                   QStringLiteral(TARNWICK_BINARY_DIR "/src/tarnwick-json-field"));
     home.write(QStringLiteral(".claude/agents/") + wren + QStringLiteral(".md"),
-               installer.agentText(role(wren), CrewInstaller::Model::inherit).toUtf8());
+               installer.agentText(catalogRole(wren), CrewInstaller::Model::inherit).toUtf8());
     // Where the app looks for claude first: a crew job notes its pid and its child's, then waits for the child;
     // any other use of claude fails at once.
     const QByteArray pids = home.file(QStringLiteral("pids")).toUtf8();

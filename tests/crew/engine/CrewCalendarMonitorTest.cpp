@@ -1,5 +1,6 @@
 #include "crew/engine/CrewCalendarMonitor.h"
 
+#include "CrewLeftRunning.h"
 #include "CrewTestCalendars.h"
 #include "FifoWatchdog.h"
 #include "RunTask.h"
@@ -39,6 +40,7 @@ using tarnwick::TeamMember;
 using tarnwick::platform::ManualClock;
 using tarnwick::test::at;
 using tarnwick::test::FifoWatchdog;
+using tarnwick::test::LeftRunning;
 using tarnwick::test::london;
 using tarnwick::test::runTask;
 using tarnwick::test::TempHome;
@@ -220,25 +222,16 @@ TEST_F(CrewCalendarMonitorTest, LoadFailsWhatAnEarlierProcessLeftRunning) {
 // At a launch with the crew off: what an earlier process left running is failed on disk as load() would, and
 // nothing of the calendar loads, runs or is written besides; a file it cannot read is left for load().
 TEST_F(CrewCalendarMonitorTest, SettlingWhatWasLeftRunningLoadsNothing) {
-    const CrewJob daily = job(9);
-    CrewRun left;
-    left.job = daily.id;
-    left.due = at(calendar, 2026, 3, 10, 9);
-    left.state = State::running;
-    left.started = left.due + 1.5;
+    const LeftRunning left(QStringLiteral("linter"), QStringLiteral("/work/app"), at(calendar, 2026, 3, 10, 9));
+    const CrewJob &daily = left.job;
     CrewRun waiting;
     waiting.job = daily.id;
     waiting.due = at(calendar, 2026, 3, 9, 9);
-    saveFile({daily}, {waiting, left});
-    CrewDirectRun direct;
-    direct.id = QUuid::createUuid();
-    direct.agent = QStringLiteral("linter");
-    direct.started = left.due;
-    direct.state = State::running;
-    CrewCalendarStore(folder).saveDirect({direct});
+    saveFile({daily}, {waiting, left.run});
+    CrewCalendarStore(folder).saveDirect({left.direct});
 
     monitor->settleLeftRunning();
-    CrewRun failed = left;
+    CrewRun failed = left.run;
     failed.state = State::failed;
     failed.note = CrewCalendarMonitor::quitNote();
     EXPECT_EQ(CrewCalendarStore(folder).readCalendar().runs, (std::vector<CrewRun>{waiting, failed}));
@@ -252,8 +245,8 @@ TEST_F(CrewCalendarMonitorTest, SettlingWhatWasLeftRunningLoadsNothing) {
     EXPECT_TRUE(fake.calls.empty());
     // The calendar still loads as it did: the settled records are found as they were left.
     monitor->load();
-    ASSERT_NE(record(daily, left.due), nullptr);
-    EXPECT_EQ(record(daily, left.due)->note, CrewCalendarMonitor::quitNote());
+    ASSERT_NE(record(daily, left.run.due), nullptr);
+    EXPECT_EQ(record(daily, left.run.due)->note, CrewCalendarMonitor::quitNote());
     EXPECT_EQ(monitor->direct(), stored);
 
     // A file with nothing running, or one that cannot be decoded, stays byte for byte; nothing is kept aside.

@@ -2,13 +2,13 @@
 // along, and a later launch ends one that was left running anyway.
 #include "crew/engine/CrewCalendarMonitor.h"
 
+#include "CrewLeftRunning.h"
 #include "CrewTestCalendars.h"
 #include "ProcessTestSupport.h"
 #include "RunTask.h"
 #include "TempHome.h"
 #include "crew/engine/CrewInstaller.h"
 #include "crew/engine/CrewKeeper.h"
-#include "crew/engine/CrewRole.h"
 #include "crew/team/CrewWiring.h"
 #include "crew/team/TeamMonitor.h"
 #include "platform/Clock.h"
@@ -39,7 +39,6 @@ using tarnwick::CrewInstaller;
 using tarnwick::CrewJob;
 using tarnwick::CrewJobRunner;
 using tarnwick::CrewKeeper;
-using tarnwick::CrewRole;
 using tarnwick::CrewRun;
 using tarnwick::CrewWiring;
 using tarnwick::TeamMonitor;
@@ -48,6 +47,8 @@ using tarnwick::platform::ProcessGroup;
 using tarnwick::platform::ProcessRequest;
 using tarnwick::platform::ProcessResult;
 using tarnwick::platform::ProcessRunner;
+using tarnwick::test::catalogRole;
+using tarnwick::test::LeftRunning;
 using tarnwick::test::processRuns;
 using tarnwick::test::runTask;
 using tarnwick::test::TempHome;
@@ -63,15 +64,6 @@ std::chrono::milliseconds since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
 }
 
-const CrewRole &role(const QString &id) {
-    for (const CrewRole &candidate : CrewRole::catalog()) {
-        if (candidate.id == id) {
-            return candidate;
-        }
-    }
-    throw std::runtime_error("no such role");
-}
-
 // A fake `claude` where findClaudeCLI() looks first: it notes its pid and its child's in `pids`, then waits
 // for the child. `ignoresTerm`: both ignore SIGTERM.
 QByteArray waitingClaude(const QString &pids, bool ignoresTerm) {
@@ -84,7 +76,7 @@ class CrewJobsEnd : public ::testing::Test {
 protected:
     void hire() const {
         home.write(QStringLiteral(".claude/agents/") + wren + QStringLiteral(".md"),
-                   installer.agentText(role(wren), CrewInstaller::Model::inherit).toUtf8());
+                   installer.agentText(catalogRole(wren), CrewInstaller::Model::inherit).toUtf8());
     }
 
     std::unique_ptr<CrewWiring> wiring() {
@@ -93,6 +85,17 @@ protected:
         made->setUpCalendar(home.path(), clock);
         made->loadCalendar(nullptr);
         return made;
+    }
+
+    // A daily job of the member whose first occurrence is due now.
+    CrewJob dueNow() const {
+        CrewJob daily;
+        daily.id = QUuid::createUuid();
+        daily.agent = wren;
+        daily.task = QStringLiteral("Look.");
+        daily.folder = folder;
+        daily.first = static_cast<double>(clock.now().toSecsSinceEpoch());
+        return daily;
     }
 
     // The two pids the fake claude noted, once it has.
@@ -189,13 +192,7 @@ TEST_F(CrewJobsEnd, TheRunsRecordNamesItsProcessWhileItRuns) {
 
     // A calendar run the same way.
     QFile::remove(home.file(QStringLiteral("pids")));
-    CrewJob daily;
-    daily.id = QUuid::createUuid();
-    daily.agent = wren;
-    daily.task = QStringLiteral("Look.");
-    daily.folder = folder;
-    daily.first = static_cast<double>(clock.now().toSecsSinceEpoch());
-    crew->calendar()->saveJob(daily);
+    crew->calendar()->saveJob(dueNow());
     const std::vector<qint64> scheduled = pids();
     ASSERT_EQ(scheduled.size(), 2u);
     const auto named = [&] {
@@ -314,37 +311,16 @@ TEST_F(CrewJobsEnd, ALaterLaunchEndsARunLeftRunningAndLeavesOthersAlone) {
             }
         }
 
-        CrewJob job;
-        job.id = QUuid::createUuid();
-        job.agent = wren;
-        job.task = QStringLiteral("Look.");
-        job.folder = folder;
-        job.first = 1'000;
-        job.paused = true; // nothing of its own comes due meanwhile
-        CrewRun run;
-        run.job = job.id;
-        run.due = 1'000;
-        run.state = CrewRun::State::running;
-        run.started = 1'000;
-        CrewDirectRun direct;
-        direct.id = QUuid::createUuid();
-        direct.agent = wren;
-        direct.task = QStringLiteral("Look.");
-        direct.folder = folder;
-        direct.started = 1'000;
-        direct.state = CrewRun::State::running;
+        LeftRunning left(wren, folder);
+        const CrewJob &job = left.job;
         if (test.leader != Leader::unnamed) {
-            run.processGroup = leaders[0];
-            direct.processGroup = leaders[1];
+            left.run.processGroup = leaders[0];
+            left.direct.processGroup = leaders[1];
             const qint64 shift = test.leader == Leader::otherStart ? 1 : 0;
-            run.processStart = starts[0].value_or(12345) + shift;
-            direct.processStart = starts[1].value_or(12345) + shift;
+            left.run.processStart = starts[0].value_or(12345) + shift;
+            left.direct.processStart = starts[1].value_or(12345) + shift;
         }
-        CrewCalendarFile file;
-        file.jobs = {job};
-        file.runs = {run};
-        CrewCalendarStore(directory).saveCalendar(file);
-        CrewCalendarStore(directory).saveDirect({direct});
+        left.save(directory);
 
         CrewCalendarMonitor monitor(CrewCalendarStore(directory), tarnwick::test::london(), clock,
                                     [](CrewJob) -> QCoro::Task<CrewJobRunner::Outcome> { co_return {}; });
@@ -397,14 +373,8 @@ TEST_F(CrewJobsEnd, AQuitWritesTheRunsOutcomeBeforeTheAppGoes) {
         QFile::remove(CrewInstaller(home.path()).supportDirectory() + QStringLiteral("/Calendar/direct.json"));
         home.write(QStringLiteral(".local/bin/claude"), waitingClaude(home.file(QStringLiteral("pids")), false), 0755);
         std::unique_ptr<CrewWiring> crew = wiring();
-        CrewJob daily;
-        daily.id = QUuid::createUuid();
-        daily.agent = wren;
-        daily.task = QStringLiteral("Look.");
-        daily.folder = folder;
-        daily.first = static_cast<double>(clock.now().toSecsSinceEpoch());
         if (test.calendarJob) {
-            crew->calendar()->saveJob(daily);
+            crew->calendar()->saveJob(dueNow());
         }
         crew->calendar()->startNow(wren, QStringLiteral("Look."), folder);
         const std::vector<qint64> job = pids();
@@ -488,33 +458,12 @@ TEST_F(CrewJobsEnd, ALaunchWithTheCrewOffSettlesWhatWasLeftRunning) {
         ASSERT_TRUE(runTask(runner.run(quick), 30s).succeeded()) << test.what;
         ASSERT_TRUE(goneStart.has_value()) << test.what;
 
-        CrewJob job;
-        job.id = QUuid::createUuid();
-        job.agent = wren;
-        job.task = QStringLiteral("Look.");
-        job.folder = folder;
-        job.first = 1'000;
-        CrewRun run;
-        run.job = job.id;
-        run.due = 1'000;
-        run.state = CrewRun::State::running;
-        run.started = 1'000;
-        CrewDirectRun direct;
-        direct.id = QUuid::createUuid();
-        direct.agent = wren;
-        direct.task = QStringLiteral("Look.");
-        direct.folder = folder;
-        direct.started = 1'000;
-        direct.state = CrewRun::State::running;
-        run.processGroup = test.calendarRunsOn ? leader : gone;
-        run.processStart = test.calendarRunsOn ? leaderStart : goneStart;
-        direct.processGroup = test.calendarRunsOn ? gone : leader;
-        direct.processStart = test.calendarRunsOn ? goneStart : leaderStart;
-        CrewCalendarFile file;
-        file.jobs = {job};
-        file.runs = {run};
-        CrewCalendarStore(directory).saveCalendar(file);
-        CrewCalendarStore(directory).saveDirect({direct});
+        LeftRunning left(wren, folder);
+        left.run.processGroup = test.calendarRunsOn ? leader : gone;
+        left.run.processStart = test.calendarRunsOn ? leaderStart : goneStart;
+        left.direct.processGroup = test.calendarRunsOn ? gone : leader;
+        left.direct.processStart = test.calendarRunsOn ? goneStart : leaderStart;
+        left.save(directory);
 
         int jobsRun = 0;
         CrewWiring crew(
