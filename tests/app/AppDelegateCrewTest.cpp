@@ -102,7 +102,7 @@ TEST_F(AppDelegateCrewTest, AQuitDuringAJobWritesItsOutcomeBeforeTheAppGoes) {
         job.push_back(line.trimmed().toLongLong());
     }
     ASSERT_EQ(job.size(), 2u);
-    ASSERT_TRUE(waitUntil([&] { return app.crew().calendar()->direct().at(0).processGroup == job[0]; }));
+    ASSERT_TRUE(waitUntil([&] { return app.crew().calendar()->direct().at(0).processGroup.has_value(); }));
 
     stopDelegate();
     const std::vector<CrewDirectRun> directs = store().readDirect();

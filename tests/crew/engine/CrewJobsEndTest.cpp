@@ -379,9 +379,10 @@ TEST_F(CrewJobsEnd, AQuitWritesTheRunsOutcomeBeforeTheAppGoes) {
         crew->calendar()->startNow(wren, QStringLiteral("Look."), folder);
         const std::vector<qint64> job = pids();
         ASSERT_EQ(job.size(), 2u) << test.what;
+        // The record names the run once it has started.
         const auto named = [&] {
-            return test.calendarJob ? crew->calendar()->file().runs.at(0).processGroup == job[0]
-                                    : crew->calendar()->direct().at(0).processGroup == job[0];
+            return test.calendarJob ? crew->calendar()->file().runs.at(0).processGroup.has_value()
+                                    : crew->calendar()->direct().at(0).processGroup.has_value();
         };
         ASSERT_TRUE(waitUntil(named)) << test.what;
         clock.advance(std::chrono::minutes(4));
@@ -417,12 +418,12 @@ TEST_F(CrewJobsEnd, AQuitWritesTheRunsOutcomeBeforeTheAppGoes) {
 }
 
 // A launch with the crew switched off still settles what an earlier run of the app left running: a record naming
-// a process group that still runs (its leader and the leader's child) has it ended, one naming a process that is
-// gone only gets its note, and the calendar neither loads nor runs anything.
+// a run that still goes (a program and its child) has it ended, one naming a process that is gone only gets its
+// note, and the calendar neither loads nor runs anything.
 TEST_F(CrewJobsEnd, ALaunchWithTheCrewOffSettlesWhatWasLeftRunning) {
     struct Case {
         const char *what;
-        bool calendarRunsOn; // the calendar's record names the live group, the direct one the gone process; or back
+        bool calendarRunsOn; // the calendar's record names the live run, the direct one the gone process; or back
     };
     const Case cases[] = {
         {"the calendar's run still runs", true},
@@ -431,18 +432,20 @@ TEST_F(CrewJobsEnd, ALaunchWithTheCrewOffSettlesWhatWasLeftRunning) {
     const QString directory = CrewInstaller(home.path()).supportDirectory() + QStringLiteral("/Calendar");
     ProcessRunner runner;
     for (const Case &test : cases) {
-        // A stand-in for the job left running, in a session of its own: a leader waiting for its child.
+        // A stand-in for the job left running, started as the crew starts claude: a program waiting for its child.
         QFile::remove(home.file(QStringLiteral("pids")));
         ProcessRequest request;
         request.program = home.write(QStringLiteral("bin/left-running"),
                                      waitingClaude(home.file(QStringLiteral("pids")), false), 0755);
         request.timeout = 300s;
+        // The run's process group as the crew records it: what the runner reports at the start.
+        qint64 leader = 0;
+        request.onStarted = [&leader](qint64 pid) { leader = pid; };
         QCoro::Task<ProcessResult> live = runner.run(request);
-        const std::vector<qint64> group = pids();
-        ASSERT_EQ(group.size(), 2u) << test.what;
-        const qint64 leader = group[0];
-        const qint64 child = group[1];
-        ASSERT_TRUE(processRuns(leader) && processRuns(child)) << test.what;
+        const std::vector<qint64> job = pids();
+        ASSERT_EQ(job.size(), 2u) << test.what;
+        ASSERT_GT(leader, 0) << test.what;
+        ASSERT_TRUE(processRuns(job[0]) && processRuns(job[1])) << test.what;
         const std::optional<qint64> leaderStart = ProcessGroup::startTime(leader);
         ASSERT_TRUE(leaderStart.has_value()) << test.what;
         // A process that was the job's and is gone: its pid and its start time while it ran.
@@ -488,7 +491,7 @@ TEST_F(CrewJobsEnd, ALaunchWithTheCrewOffSettlesWhatWasLeftRunning) {
         EXPECT_EQ(storedDirect[0].note, test.calendarRunsOn ? quit : ended) << test.what;
         EXPECT_FALSE(storedDirect[0].processGroup.has_value()) << test.what;
         EXPECT_FALSE(storedDirect[0].processStart.has_value()) << test.what;
-        for (const qint64 pid : {leader, child}) {
+        for (const qint64 pid : {leader, job[0], job[1]}) {
             EXPECT_TRUE(waitUntil([&] { return !processRuns(pid); }, 30s)) << test.what << ": " << pid;
         }
         EXPECT_NE(runTask(std::move(live), 30s).signal, 0) << test.what << ": ended by a signal";
