@@ -47,6 +47,63 @@ template <typename Run> QString endLeftRunning(Run &run, const QString &what) {
     return ended ? CrewCalendarMonitor::endedAtLaunchNote() : CrewCalendarMonitor::quitNote();
 }
 
+QString leftRunningName(const CrewRun &run) {
+    return run.key().value_or(QStringLiteral("a calendar job"));
+}
+
+QString leftRunningName(const CrewDirectRun &) {
+    return QStringLiteral("a job started by hand");
+}
+
+// Fails the runs an earlier process left running, ending what still runs of them; whether there were any.
+template <typename Run> bool failLeftRunning(std::vector<Run> &runs) {
+    bool any = false;
+    for (Run &run : runs) {
+        if (run.state == CrewRun::State::running) {
+            run.state = CrewRun::State::failed;
+            run.note = endLeftRunning(run, leftRunningName(run));
+            any = true;
+        }
+    }
+    return any;
+}
+
+std::vector<CrewRun> &runsOf(CrewCalendarFile &file) {
+    return file.runs;
+}
+
+std::vector<CrewDirectRun> &runsOf(std::vector<CrewDirectRun> &runs) {
+    return runs;
+}
+
+// One of the calendar's files as it is on disk, settled and written back through `write` when it held runs left
+// running. What cannot be read or decoded is not touched: load() keeps it aside or refuses it, as it must.
+template <typename T>
+void settleFile(const QString &path, std::optional<T> (*decode)(const QByteArray &),
+                const std::function<void(T &)> &write) {
+    const platform::RegularFile::Result read =
+        platform::RegularFile::read(path, 0, CrewCalendarStore::maximumFileBytes);
+    if (read.state != platform::RegularFile::State::readable) {
+        return;
+    }
+    std::optional<T> decoded = decode(read.bytes);
+    if (decoded && failLeftRunning(runsOf(*decoded))) {
+        write(*decoded);
+    }
+}
+
+// The outcome a run gets when the app ends it, as its job would have recorded it: what identifies the run and when
+// it started stay, the rest is the cancelled outcome's.
+template <typename Run> void endAtQuit(Run &run, double finished) {
+    run.state = CrewRun::State::failed;
+    run.finished = finished;
+    run.findings.reset();
+    run.fixed.reset();
+    run.note = CrewDigestFailure(CrewDigestFailure::Kind::cancelled).text();
+    run.processGroup.reset();
+    run.processStart.reset();
+}
+
 bool sameKey(const CrewRun &run, const QString &key) {
     const std::optional<QString> own = run.key();
     return own && *own == key;
@@ -149,25 +206,16 @@ std::optional<T> CrewCalendarMonitor::readFile(const QString &path, std::optiona
 }
 
 void CrewCalendarMonitor::load() {
+    holdsFiles_ = true;
     file_ = readFile<CrewCalendarFile>(store_.calendarPath(), &CrewCalendarFile::decode, calendarRefusal_)
                 .value_or(CrewCalendarFile());
     emit fileChanged();
     direct_ = readFile<std::vector<CrewDirectRun>>(store_.directPath(), &CrewCalendarFile::decodeDirect, directRefusal_)
                   .value_or(std::vector<CrewDirectRun>());
-    for (CrewDirectRun &run : direct_) {
-        if (run.state == CrewRun::State::running) {
-            run.state = CrewRun::State::failed;
-            run.note = endLeftRunning(run, QStringLiteral("a job started by hand"));
-        }
-    }
+    failLeftRunning(direct_);
     emit directChanged();
     saveDirect();
-    for (CrewRun &run : file_.runs) {
-        if (run.state == CrewRun::State::running) {
-            run.state = CrewRun::State::failed;
-            run.note = endLeftRunning(run, run.key().value_or(QStringLiteral("a calendar job")));
-        }
-    }
+    failLeftRunning(file_.runs);
     emit fileChanged();
     save();
     tick();
@@ -178,7 +226,57 @@ void CrewCalendarMonitor::load() {
     timer_->start();
 }
 
+void CrewCalendarMonitor::settleLeftRunning() {
+    if (holdsFiles_) {
+        return;
+    }
+    settleFile<std::vector<CrewDirectRun>>(store_.directPath(), &CrewCalendarFile::decodeDirect,
+                                           [this](std::vector<CrewDirectRun> &runs) { store_.saveDirect(runs); });
+    settleFile<CrewCalendarFile>(store_.calendarPath(), &CrewCalendarFile::decode, [this](CrewCalendarFile &file) {
+        try {
+            store_.saveCalendar(file);
+        } catch (const platform::AtomicFile::Error &error) {
+            DebugLog::shared().log(QStringLiteral("Crew calendar: the runs left running could not be saved: ") +
+                                   error.userText());
+        }
+    });
+}
+
+void CrewCalendarMonitor::settleAtQuit() {
+    quitting_ = true;
+    if (timer_ != nullptr) {
+        timer_->stop();
+    }
+    queue_.clear();
+    const auto isRunning = [](const auto &run) { return run.state == CrewRun::State::running; };
+    const bool calendarRuns = std::any_of(file_.runs.begin(), file_.runs.end(), isRunning);
+    const bool directRuns = std::any_of(direct_.begin(), direct_.end(), isRunning);
+    if (!calendarRuns && !directRuns) {
+        return;
+    }
+    const double finished = now();
+    for (CrewRun &run : file_.runs) {
+        if (isRunning(run)) {
+            endAtQuit(run, finished);
+        }
+    }
+    for (CrewDirectRun &run : direct_) {
+        if (isRunning(run)) {
+            endAtQuit(run, finished);
+        }
+    }
+    if (directRuns) {
+        emit directChanged();
+        saveDirect();
+    }
+    if (calendarRuns) {
+        emit fileChanged();
+        save();
+    }
+}
+
 void CrewCalendarMonitor::save() {
+    holdsFiles_ = true;
     if (calendarRefusal_) {
         // A file that was there and could not be read: the calendar in memory is not what it held.
         setProblem(QStringLiteral("The calendar could not be saved: ") + *calendarRefusal_);
@@ -193,12 +291,16 @@ void CrewCalendarMonitor::save() {
 }
 
 void CrewCalendarMonitor::saveDirect() {
+    holdsFiles_ = true;
     if (!directRefusal_) {
         store_.saveDirect(direct_);
     }
 }
 
 void CrewCalendarMonitor::tick() {
+    if (quitting_) {
+        return;
+    }
     const std::vector<CrewCalendar::DueRun> pairs = CrewCalendar::dueRuns(file_, now(), calendar_);
     if (pairs.empty()) {
         return;
@@ -226,6 +328,9 @@ void CrewCalendarMonitor::tick() {
 }
 
 void CrewCalendarMonitor::enqueue(std::function<QCoro::Task<void>()> work) {
+    if (quitting_) {
+        return;
+    }
     queue_.push_back(std::move(work));
     if (!pumping_) {
         pumping_ = true;
@@ -253,7 +358,7 @@ QCoro::Task<void> CrewCalendarMonitor::runQueued(std::vector<CrewCalendar::DueRu
             co_return;
         }
         co_await run(pair.job, pair.due);
-        if (!self) {
+        if (!self || quitting_) {
             co_return;
         }
         const std::optional<QString> key = CrewRun::key(pair.job.id, pair.due);
@@ -267,7 +372,7 @@ QCoro::Task<void> CrewCalendarMonitor::runQueued(std::vector<CrewCalendar::DueRu
 
 QCoro::Task<void> CrewCalendarMonitor::run(CrewJob job, double due) {
     const std::optional<QString> key = CrewRun::key(job.id, due);
-    if (!key) {
+    if (!key || quitting_) {
         co_return;
     }
     const bool running = std::any_of(file_.runs.begin(), file_.runs.end(), [&key](const CrewRun &run) {
@@ -285,7 +390,8 @@ QCoro::Task<void> CrewCalendarMonitor::run(CrewJob job, double due) {
 
     const QPointer<CrewCalendarMonitor> self(this);
     const CrewJobRunner::Outcome outcome = co_await runJob_(job, recordProcess(*key));
-    if (!self) {
+    // After the quit the record already holds the outcome of a run the app ended.
+    if (!self || quitting_) {
         co_return;
     }
     CrewRun finished;
@@ -385,7 +491,7 @@ ClaudeCommandRunner::Started CrewCalendarMonitor::recordDirectProcess(QUuid id) 
 QCoro::Task<void> CrewCalendarMonitor::runDirect(CrewJob job) {
     const QPointer<CrewCalendarMonitor> self(this);
     const CrewJobRunner::Outcome outcome = co_await runJob_(job, recordDirectProcess(job.id));
-    if (!self) {
+    if (!self || quitting_) {
         co_return;
     }
     const auto direct = std::find_if(direct_.begin(), direct_.end(),

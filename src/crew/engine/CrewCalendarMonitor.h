@@ -78,6 +78,17 @@ public:
     // running by an earlier process (ending the claude process of one that still runs: SIGTERM to its group,
     // SIGKILL a second later, without waiting here), saves, ticks and (re)starts the 30 s timer.
     void load();
+    // Settles what an earlier process left running, as load() does (ending what still runs, failing the records
+    // and writing both files), without loading the calendar: at every launch, whether the crew is on or not. A
+    // file that is missing, is not a regular file or cannot be read or decoded is left for load(), and one with
+    // nothing running is not written. Nothing once the monitor holds the files (after load() or any write of
+    // its own): its running records are then its own runs.
+    void settleLeftRunning();
+    // The app quits: every run still running (or queued by hand) gets the outcome of a run the app ended (failed,
+    // "Tarnwick quit while it was running.", finished now, no process named) and the files are written at once,
+    // since the runs' own outcomes would only come from an event loop that no longer turns. The timer stops, the
+    // queue empties, and no run starts or records anything after it. Call after the runs' processes are ended.
+    void settleAtQuit();
     // Writes calendar.json; `problem` says why it could not be.
     void save();
     // Records the occurrences due now, hands the asks-first ones to onDue and queues the others.
@@ -166,6 +177,8 @@ private:
     QTimer *timer_ = nullptr;
     std::deque<std::function<QCoro::Task<void>()>> queue_;
     bool pumping_ = false;
+    bool holdsFiles_ = false; // loaded or written: records running on disk are this monitor's own
+    bool quitting_ = false;
 };
 
 } // namespace tarnwick

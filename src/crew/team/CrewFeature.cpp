@@ -57,6 +57,10 @@ void CrewFeature::install(AppPlaces &places) {
     CrewViewsWiring::registerPages(places.shell);
 }
 
+void CrewFeature::launch() {
+    crew_->settleLeftRuns();
+}
+
 void CrewFeature::addShellParts(ShellParts &parts) {
     parts.team = &crew_->monitor();
     parts.calendar = crew_->calendar();

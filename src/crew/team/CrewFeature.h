@@ -33,6 +33,8 @@ public:
     std::vector<QString> unnoticedMembers() const;
 
     void install(AppPlaces &places) override;
+    // Settles the crew jobs an earlier run of the app left running, whatever is switched on.
+    void launch() override;
     // The crew has no step of the setup guide.
     void addGuideStep(SetupGuide::Environment &) override {}
     void addShellParts(ShellParts &parts) override;

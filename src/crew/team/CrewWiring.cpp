@@ -29,6 +29,15 @@ CrewWiring::~CrewWiring() {
 
 void CrewWiring::endRuns() {
     runner_->stop(quitGrace);
+    if (calendar_) {
+        calendar_->settleAtQuit();
+    }
+}
+
+void CrewWiring::settleLeftRuns() {
+    if (calendar_) {
+        calendar_->settleLeftRunning();
+    }
 }
 
 int CrewWiring::runningProcesses() const {

@@ -47,8 +47,9 @@ public:
     // How long a claude process may take to go after SIGTERM at quit before its group gets SIGKILL.
     static constexpr std::chrono::milliseconds quitGrace{1000};
     // The app quits: every claude process of the crew and what it started get SIGTERM, and SIGKILL once
-    // the process has gone or `quitGrace` has passed. Blocks for at most that long. The runs' records are
-    // left as they are (running): the next launch notes that Tarnwick quit while they ran.
+    // the process has gone or `quitGrace` has passed. Blocks for at most that long. Then the calendar's runs
+    // still running get the outcome of a run the app ended, written before this returns (the runs' own
+    // outcomes would come from an event loop that no longer turns), and no run of the calendar starts after.
     void endRuns();
     // Claude processes of the crew started and not yet ended.
     int runningProcesses() const;
@@ -66,6 +67,10 @@ public:
     // yet.
     void setUpCalendar(const QString &home, const platform::Clock &clock, LiveActivityWatcher *live = nullptr,
                        std::function<QCoro::Task<CrewJobRunner::Outcome>(CrewJob)> runJob = {});
+    // At every launch, whether the crew is on or not: the runs an earlier process left running in the
+    // calendar's files are ended and failed (CrewCalendarMonitor::settleLeftRunning()), without loading the
+    // calendar. Nothing before setUpCalendar() or once the calendar is loaded.
+    void settleLeftRuns();
     // None before setUpCalendar().
     CrewCalendarMonitor *calendar() const { return calendar_.get(); }
     CrewWatcher *watcher() const { return watcher_.get(); }

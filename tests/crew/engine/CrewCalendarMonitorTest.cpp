@@ -1,5 +1,6 @@
 #include "crew/engine/CrewCalendarMonitor.h"
 
+#include "CrewLeftRunning.h"
 #include "CrewTestCalendars.h"
 #include "FifoWatchdog.h"
 #include "RunTask.h"
@@ -39,6 +40,7 @@ using tarnwick::TeamMember;
 using tarnwick::platform::ManualClock;
 using tarnwick::test::at;
 using tarnwick::test::FifoWatchdog;
+using tarnwick::test::LeftRunning;
 using tarnwick::test::london;
 using tarnwick::test::runTask;
 using tarnwick::test::TempHome;
@@ -215,6 +217,146 @@ TEST_F(CrewCalendarMonitorTest, LoadFailsWhatAnEarlierProcessLeftRunning) {
     // The occurrence has a record: nothing runs.
     QCoreApplication::processEvents();
     EXPECT_TRUE(fake.calls.empty());
+}
+
+// At a launch with the crew off: what an earlier process left running is failed on disk as load() would, and
+// nothing of the calendar loads, runs or is written besides; a file it cannot read is left for load().
+TEST_F(CrewCalendarMonitorTest, SettlingWhatWasLeftRunningLoadsNothing) {
+    const LeftRunning left(QStringLiteral("linter"), QStringLiteral("/work/app"), at(calendar, 2026, 3, 10, 9));
+    const CrewJob &daily = left.job;
+    CrewRun waiting;
+    waiting.job = daily.id;
+    waiting.due = at(calendar, 2026, 3, 9, 9);
+    saveFile({daily}, {waiting, left.run});
+    CrewCalendarStore(folder).saveDirect({left.direct});
+
+    monitor->settleLeftRunning();
+    CrewRun failed = left.run;
+    failed.state = State::failed;
+    failed.note = CrewCalendarMonitor::quitNote();
+    EXPECT_EQ(CrewCalendarStore(folder).readCalendar().runs, (std::vector<CrewRun>{waiting, failed}));
+    const std::vector<CrewDirectRun> stored = CrewCalendarStore(folder).readDirect();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].state, State::failed);
+    EXPECT_EQ(stored[0].note, CrewCalendarMonitor::quitNote());
+    EXPECT_TRUE(monitor->file().jobs.empty());
+    EXPECT_FALSE(monitor->timerActive());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fake.calls.empty());
+    // The calendar still loads as it did: the settled records are found as they were left.
+    monitor->load();
+    ASSERT_NE(record(daily, left.run.due), nullptr);
+    EXPECT_EQ(record(daily, left.run.due)->note, CrewCalendarMonitor::quitNote());
+    EXPECT_EQ(monitor->direct(), stored);
+
+    // A file with nothing running, or one that cannot be decoded, stays byte for byte; nothing is kept aside.
+    struct Case {
+        const char *what;
+        QByteArray calendarBytes;
+        QByteArray directBytes;
+    };
+    CrewCalendarFile settled;
+    settled.jobs = {daily};
+    settled.runs = {failed};
+    const Case cases[] = {
+        {"nothing running", CrewCalendarFile::encode(settled) + "\n\n", "[]\n\n"},
+        {"not decoded", "{\"jobs\": [ not json", "[{"},
+    };
+    for (const Case &test : cases) {
+        const QString other = QStringLiteral("Other/") + QString::fromUtf8(test.what);
+        home.write(other + QStringLiteral("/calendar.json"), test.calendarBytes);
+        home.write(other + QStringLiteral("/direct.json"), test.directBytes);
+        make(home.file(other))->settleLeftRunning();
+        EXPECT_EQ(home.read(other + QStringLiteral("/calendar.json")), test.calendarBytes) << test.what;
+        EXPECT_EQ(home.read(other + QStringLiteral("/direct.json")), test.directBytes) << test.what;
+        EXPECT_EQ(QDir(home.file(other)).entryList(QDir::Files).size(), 2) << test.what;
+    }
+    // Missing files stay missing.
+    make(home.file(QStringLiteral("Empty")))->settleLeftRunning();
+    EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("Empty"))));
+}
+
+// Once the monitor holds the files, a record running on disk is its own run: settling leaves it alone.
+TEST_F(CrewCalendarMonitorTest, SettlingLeavesTheMonitorsOwnRunsAlone) {
+    const CrewJob daily = job(9);
+    saveFile({daily});
+    monitor->load();
+    ASSERT_TRUE(waitForCalls(1));
+    monitor->startNow(QStringLiteral("linter"), QStringLiteral("Now."), QStringLiteral("/work/site"));
+    const CrewCalendarFile before = CrewCalendarStore(folder).readCalendar();
+    ASSERT_EQ(before.runs.size(), 1u);
+    ASSERT_EQ(before.runs[0].state, State::running);
+    monitor->settleLeftRunning();
+    EXPECT_EQ(CrewCalendarStore(folder).readCalendar().runs, before.runs);
+    EXPECT_EQ(CrewCalendarStore(folder).readDirect(), monitor->direct());
+    EXPECT_EQ(monitor->direct().at(0).state, State::running);
+
+    // A monitor that only started a run by hand holds its file too.
+    auto other = make(home.file(QStringLiteral("Other")));
+    other->startNow(QStringLiteral("linter"), QStringLiteral("Now."), QStringLiteral("/work/site"));
+    other->settleLeftRunning();
+    ASSERT_EQ(CrewCalendarStore(home.file(QStringLiteral("Other"))).readDirect().size(), 1u);
+    EXPECT_EQ(CrewCalendarStore(home.file(QStringLiteral("Other"))).readDirect().at(0).state, State::running);
+
+    // Every run finishes before the monitors go.
+    ASSERT_TRUE(waitUntil([&] {
+        for (std::size_t index = 0; index < fake.calls.size(); ++index) {
+            if (!fake.calls[index].promise->future().isFinished()) {
+                fake.finish(index, done());
+            }
+        }
+        return !monitor->queueBusy() && !other->queueBusy();
+    }));
+}
+
+// The quit: the records of the runs in flight get the outcome of a run the app ended, on disk at once, without
+// the event loop; what is only waiting stays so, and nothing runs, records or is announced after it.
+TEST_F(CrewCalendarMonitorTest, AQuitWritesTheEndedOutcomeAtOnceAndRunsNothingAfter) {
+    const CrewJob first = job(9);
+    const CrewJob second = job(10);
+    saveFile({first, second});
+    monitor->load();
+    ASSERT_TRUE(waitForCalls(1));
+    const double today9 = at(calendar, 2026, 3, 10, 9);
+    const double today10 = at(calendar, 2026, 3, 10, 10);
+    const std::optional<double> started = record(first, today9)->started;
+    monitor->startNow(QStringLiteral("linter"), QStringLiteral("Now."), QStringLiteral("/work/site"));
+    clock.advance(std::chrono::minutes(3));
+
+    monitor->settleAtQuit();
+    CrewRun ended;
+    ended.job = first.id;
+    ended.due = today9;
+    ended.state = State::failed;
+    ended.started = started;
+    ended.finished = now();
+    ended.note = QStringLiteral("Tarnwick quit while it was running.");
+    CrewRun waiting;
+    waiting.job = second.id;
+    waiting.due = today10;
+    EXPECT_EQ(CrewCalendarStore(folder).readCalendar().runs, (std::vector<CrewRun>{ended, waiting}));
+    const std::vector<CrewDirectRun> direct = CrewCalendarStore(folder).readDirect();
+    ASSERT_EQ(direct.size(), 1u);
+    EXPECT_EQ(direct[0].state, State::failed);
+    EXPECT_EQ(direct[0].note, ended.note);
+    EXPECT_EQ(direct[0].finished, now());
+    EXPECT_EQ(direct, monitor->direct());
+    EXPECT_FALSE(monitor->timerActive());
+
+    // The job's own outcome, should its coroutine still resume, changes nothing, and nothing follows it.
+    fake.finish(0, done(1, QStringLiteral("late")));
+    ASSERT_TRUE(waitUntil([&] { return !monitor->queueBusy(); }));
+    clock.advance(std::chrono::days(1));
+    monitor->tick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fake.calls.size(), 1u);
+    EXPECT_EQ(monitor->file().runs.size(), 2u);
+    EXPECT_TRUE(finished.empty());
+    EXPECT_EQ(CrewCalendarStore(folder).readCalendar().runs.at(0), ended);
+    EXPECT_EQ(monitor->report(first, today9), std::nullopt);
+    // A second quit finds nothing left to settle.
+    monitor->settleAtQuit();
+    EXPECT_EQ(CrewCalendarStore(folder).readDirect(), direct);
 }
 
 TEST_F(CrewCalendarMonitorTest, QueuedRunsGoOneAtATimeAcrossTicksAndHandStartedRuns) {

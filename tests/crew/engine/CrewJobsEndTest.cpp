@@ -2,13 +2,13 @@
 // along, and a later launch ends one that was left running anyway.
 #include "crew/engine/CrewCalendarMonitor.h"
 
+#include "CrewLeftRunning.h"
 #include "CrewTestCalendars.h"
 #include "ProcessTestSupport.h"
 #include "RunTask.h"
 #include "TempHome.h"
 #include "crew/engine/CrewInstaller.h"
 #include "crew/engine/CrewKeeper.h"
-#include "crew/engine/CrewRole.h"
 #include "crew/team/CrewWiring.h"
 #include "crew/team/TeamMonitor.h"
 #include "platform/Clock.h"
@@ -39,7 +39,6 @@ using tarnwick::CrewInstaller;
 using tarnwick::CrewJob;
 using tarnwick::CrewJobRunner;
 using tarnwick::CrewKeeper;
-using tarnwick::CrewRole;
 using tarnwick::CrewRun;
 using tarnwick::CrewWiring;
 using tarnwick::TeamMonitor;
@@ -48,6 +47,8 @@ using tarnwick::platform::ProcessGroup;
 using tarnwick::platform::ProcessRequest;
 using tarnwick::platform::ProcessResult;
 using tarnwick::platform::ProcessRunner;
+using tarnwick::test::catalogRole;
+using tarnwick::test::LeftRunning;
 using tarnwick::test::processRuns;
 using tarnwick::test::runTask;
 using tarnwick::test::TempHome;
@@ -63,15 +64,6 @@ std::chrono::milliseconds since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
 }
 
-const CrewRole &role(const QString &id) {
-    for (const CrewRole &candidate : CrewRole::catalog()) {
-        if (candidate.id == id) {
-            return candidate;
-        }
-    }
-    throw std::runtime_error("no such role");
-}
-
 // A fake `claude` where findClaudeCLI() looks first: it notes its pid and its child's in `pids`, then waits
 // for the child. `ignoresTerm`: both ignore SIGTERM.
 QByteArray waitingClaude(const QString &pids, bool ignoresTerm) {
@@ -84,7 +76,7 @@ class CrewJobsEnd : public ::testing::Test {
 protected:
     void hire() const {
         home.write(QStringLiteral(".claude/agents/") + wren + QStringLiteral(".md"),
-                   installer.agentText(role(wren), CrewInstaller::Model::inherit).toUtf8());
+                   installer.agentText(catalogRole(wren), CrewInstaller::Model::inherit).toUtf8());
     }
 
     std::unique_ptr<CrewWiring> wiring() {
@@ -93,6 +85,17 @@ protected:
         made->setUpCalendar(home.path(), clock);
         made->loadCalendar(nullptr);
         return made;
+    }
+
+    // A daily job of the member whose first occurrence is due now.
+    CrewJob dueNow() const {
+        CrewJob daily;
+        daily.id = QUuid::createUuid();
+        daily.agent = wren;
+        daily.task = QStringLiteral("Look.");
+        daily.folder = folder;
+        daily.first = static_cast<double>(clock.now().toSecsSinceEpoch());
+        return daily;
     }
 
     // The two pids the fake claude noted, once it has.
@@ -189,13 +192,7 @@ TEST_F(CrewJobsEnd, TheRunsRecordNamesItsProcessWhileItRuns) {
 
     // A calendar run the same way.
     QFile::remove(home.file(QStringLiteral("pids")));
-    CrewJob daily;
-    daily.id = QUuid::createUuid();
-    daily.agent = wren;
-    daily.task = QStringLiteral("Look.");
-    daily.folder = folder;
-    daily.first = static_cast<double>(clock.now().toSecsSinceEpoch());
-    crew->calendar()->saveJob(daily);
+    crew->calendar()->saveJob(dueNow());
     const std::vector<qint64> scheduled = pids();
     ASSERT_EQ(scheduled.size(), 2u);
     const auto named = [&] {
@@ -314,37 +311,16 @@ TEST_F(CrewJobsEnd, ALaterLaunchEndsARunLeftRunningAndLeavesOthersAlone) {
             }
         }
 
-        CrewJob job;
-        job.id = QUuid::createUuid();
-        job.agent = wren;
-        job.task = QStringLiteral("Look.");
-        job.folder = folder;
-        job.first = 1'000;
-        job.paused = true; // nothing of its own comes due meanwhile
-        CrewRun run;
-        run.job = job.id;
-        run.due = 1'000;
-        run.state = CrewRun::State::running;
-        run.started = 1'000;
-        CrewDirectRun direct;
-        direct.id = QUuid::createUuid();
-        direct.agent = wren;
-        direct.task = QStringLiteral("Look.");
-        direct.folder = folder;
-        direct.started = 1'000;
-        direct.state = CrewRun::State::running;
+        LeftRunning left(wren, folder);
+        const CrewJob &job = left.job;
         if (test.leader != Leader::unnamed) {
-            run.processGroup = leaders[0];
-            direct.processGroup = leaders[1];
+            left.run.processGroup = leaders[0];
+            left.direct.processGroup = leaders[1];
             const qint64 shift = test.leader == Leader::otherStart ? 1 : 0;
-            run.processStart = starts[0].value_or(12345) + shift;
-            direct.processStart = starts[1].value_or(12345) + shift;
+            left.run.processStart = starts[0].value_or(12345) + shift;
+            left.direct.processStart = starts[1].value_or(12345) + shift;
         }
-        CrewCalendarFile file;
-        file.jobs = {job};
-        file.runs = {run};
-        CrewCalendarStore(directory).saveCalendar(file);
-        CrewCalendarStore(directory).saveDirect({direct});
+        left.save(directory);
 
         CrewCalendarMonitor monitor(CrewCalendarStore(directory), tarnwick::test::london(), clock,
                                     [](CrewJob) -> QCoro::Task<CrewJobRunner::Outcome> { co_return {}; });
@@ -374,5 +350,154 @@ TEST_F(CrewJobsEnd, ALaterLaunchEndsARunLeftRunningAndLeavesOthersAlone) {
         for (auto &task : tasks) {
             runTask(std::move(task), 30s);
         }
+    }
+}
+
+// A quit during a job: by the time the wiring's quit hook returns, before the app object goes and without the
+// event loop turning again, both files hold the outcome of a run the app ended and name no process; a run that
+// was only waiting stays waiting.
+TEST_F(CrewJobsEnd, AQuitWritesTheRunsOutcomeBeforeTheAppGoes) {
+    struct Case {
+        const char *what;
+        bool calendarJob; // a calendar job runs, a hand-started one waits behind it; else a hand-started one runs
+    };
+    const Case cases[] = {
+        {"a calendar job, a hand-started one behind it", true},
+        {"a hand-started job", false},
+    };
+    hire();
+    const QString quitNote = QStringLiteral("Tarnwick quit while it was running.");
+    for (const Case &test : cases) {
+        QFile::remove(home.file(QStringLiteral("pids")));
+        QFile::remove(CrewInstaller(home.path()).supportDirectory() + QStringLiteral("/Calendar/calendar.json"));
+        QFile::remove(CrewInstaller(home.path()).supportDirectory() + QStringLiteral("/Calendar/direct.json"));
+        home.write(QStringLiteral(".local/bin/claude"), waitingClaude(home.file(QStringLiteral("pids")), false), 0755);
+        std::unique_ptr<CrewWiring> crew = wiring();
+        if (test.calendarJob) {
+            crew->calendar()->saveJob(dueNow());
+        }
+        crew->calendar()->startNow(wren, QStringLiteral("Look."), folder);
+        const std::vector<qint64> job = pids();
+        ASSERT_EQ(job.size(), 2u) << test.what;
+        // The record names the run once it has started.
+        const auto named = [&] {
+            return test.calendarJob ? crew->calendar()->file().runs.at(0).processGroup.has_value()
+                                    : crew->calendar()->direct().at(0).processGroup.has_value();
+        };
+        ASSERT_TRUE(waitUntil(named)) << test.what;
+        clock.advance(std::chrono::minutes(4));
+        const double now = static_cast<double>(clock.now().toSecsSinceEpoch());
+
+        crew->endRuns();
+        const CrewCalendarStore store = crew->calendar()->store();
+        const std::vector<CrewDirectRun> direct = store.readDirect();
+        ASSERT_EQ(direct.size(), 1u) << test.what;
+        EXPECT_EQ(direct[0].state, CrewRun::State::failed) << test.what;
+        EXPECT_EQ(direct[0].note, quitNote) << test.what;
+        EXPECT_EQ(direct[0].finished, now) << test.what;
+        EXPECT_FALSE(direct[0].processGroup.has_value()) << test.what;
+        EXPECT_FALSE(direct[0].processStart.has_value()) << test.what;
+        const std::vector<CrewRun> runs = store.readCalendar().runs;
+        ASSERT_EQ(runs.size(), test.calendarJob ? 1u : 0u) << test.what;
+        if (test.calendarJob) {
+            EXPECT_EQ(runs[0].state, CrewRun::State::failed) << test.what;
+            EXPECT_EQ(runs[0].note, quitNote) << test.what;
+            EXPECT_EQ(runs[0].finished, now) << test.what;
+            EXPECT_TRUE(runs[0].started.has_value()) << test.what;
+            EXPECT_FALSE(runs[0].processGroup.has_value()) << test.what;
+            EXPECT_FALSE(runs[0].processStart.has_value()) << test.what;
+        }
+        // The app object goes: what is on disk stays as the quit wrote it, and the job's processes are gone.
+        crew.reset();
+        EXPECT_EQ(store.readDirect(), direct) << test.what;
+        EXPECT_EQ(store.readCalendar().runs, runs) << test.what;
+        for (const qint64 pid : job) {
+            EXPECT_TRUE(waitUntil([&] { return !processRuns(pid); }, 30s)) << test.what << ": " << pid;
+        }
+    }
+}
+
+// A launch with the crew switched off still settles what an earlier run of the app left running: a record naming
+// a run that still goes (a program and its child) has it ended, one naming a process that is gone only gets its
+// note, and the calendar neither loads nor runs anything.
+TEST_F(CrewJobsEnd, ALaunchWithTheCrewOffSettlesWhatWasLeftRunning) {
+    struct Case {
+        const char *what;
+        bool calendarRunsOn; // the calendar's record names the live run, the direct one the gone process; or back
+    };
+    const Case cases[] = {
+        {"the calendar's run still runs", true},
+        {"the hand-started run still runs", false},
+    };
+    const QString directory = CrewInstaller(home.path()).supportDirectory() + QStringLiteral("/Calendar");
+    ProcessRunner runner;
+    for (const Case &test : cases) {
+        // A stand-in for the job left running, started as the crew starts claude: a program waiting for its child.
+        QFile::remove(home.file(QStringLiteral("pids")));
+        ProcessRequest request;
+        request.program = home.write(QStringLiteral("bin/left-running"),
+                                     waitingClaude(home.file(QStringLiteral("pids")), false), 0755);
+        request.timeout = 300s;
+        // The run's process group as the crew records it: what the runner reports at the start.
+        qint64 leader = 0;
+        request.onStarted = [&leader](qint64 pid) { leader = pid; };
+        QCoro::Task<ProcessResult> live = runner.run(request);
+        const std::vector<qint64> job = pids();
+        ASSERT_EQ(job.size(), 2u) << test.what;
+        ASSERT_GT(leader, 0) << test.what;
+        ASSERT_TRUE(processRuns(job[0]) && processRuns(job[1])) << test.what;
+        const std::optional<qint64> leaderStart = ProcessGroup::startTime(leader);
+        ASSERT_TRUE(leaderStart.has_value()) << test.what;
+        // A process that was the job's and is gone: its pid and its start time while it ran.
+        ProcessRequest quick;
+        quick.program = QStringLiteral("/bin/sh");
+        quick.arguments = {QStringLiteral("-c"), QStringLiteral("exit 0")};
+        qint64 gone = 0;
+        std::optional<qint64> goneStart;
+        quick.onStarted = [&](qint64 pid) {
+            gone = pid;
+            goneStart = ProcessGroup::startTime(pid);
+        };
+        ASSERT_TRUE(runTask(runner.run(quick), 30s).succeeded()) << test.what;
+        ASSERT_TRUE(goneStart.has_value()) << test.what;
+
+        LeftRunning left(wren, folder);
+        left.run.processGroup = test.calendarRunsOn ? leader : gone;
+        left.run.processStart = test.calendarRunsOn ? leaderStart : goneStart;
+        left.direct.processGroup = test.calendarRunsOn ? gone : leader;
+        left.direct.processStart = test.calendarRunsOn ? goneStart : leaderStart;
+        left.save(directory);
+
+        int jobsRun = 0;
+        CrewWiring crew(
+            std::make_unique<TeamMonitor>(home.file(QStringLiteral(".claude")), CrewKeeper(installer), clock));
+        crew.setUpCalendar(home.path(), clock, nullptr, [&jobsRun](CrewJob) -> QCoro::Task<CrewJobRunner::Outcome> {
+            ++jobsRun;
+            co_return {};
+        });
+        crew.settleLeftRuns();
+
+        const QString ended = CrewCalendarMonitor::endedAtLaunchNote();
+        const QString quit = CrewCalendarMonitor::quitNote();
+        const CrewCalendarFile stored = CrewCalendarStore(directory).readCalendar();
+        ASSERT_EQ(stored.runs.size(), 1u) << test.what;
+        EXPECT_EQ(stored.runs[0].state, CrewRun::State::failed) << test.what;
+        EXPECT_EQ(stored.runs[0].note, test.calendarRunsOn ? ended : quit) << test.what;
+        EXPECT_FALSE(stored.runs[0].processGroup.has_value()) << test.what;
+        EXPECT_FALSE(stored.runs[0].processStart.has_value()) << test.what;
+        const std::vector<CrewDirectRun> storedDirect = CrewCalendarStore(directory).readDirect();
+        ASSERT_EQ(storedDirect.size(), 1u) << test.what;
+        EXPECT_EQ(storedDirect[0].state, CrewRun::State::failed) << test.what;
+        EXPECT_EQ(storedDirect[0].note, test.calendarRunsOn ? quit : ended) << test.what;
+        EXPECT_FALSE(storedDirect[0].processGroup.has_value()) << test.what;
+        EXPECT_FALSE(storedDirect[0].processStart.has_value()) << test.what;
+        for (const qint64 pid : {leader, job[0], job[1]}) {
+            EXPECT_TRUE(waitUntil([&] { return !processRuns(pid); }, 30s)) << test.what << ": " << pid;
+        }
+        EXPECT_NE(runTask(std::move(live), 30s).signal, 0) << test.what << ": ended by a signal";
+        EXPECT_FALSE(crew.calendarLoaded()) << test.what;
+        EXPECT_FALSE(crew.calendar()->timerActive()) << test.what;
+        EXPECT_TRUE(crew.calendar()->file().jobs.empty()) << test.what;
+        EXPECT_EQ(jobsRun, 0) << test.what;
     }
 }
