@@ -21,6 +21,7 @@ using tarnwick::platform::ProcessGroup;
 using tarnwick::platform::ProcessRequest;
 using tarnwick::platform::ProcessResult;
 using tarnwick::platform::ProcessRunner;
+using tarnwick::test::parentOf;
 using tarnwick::test::processRuns;
 using tarnwick::test::runTask;
 using tarnwick::test::TempHome;
@@ -105,18 +106,14 @@ TEST_F(ProcessContainment, TheJobEndsWithTheAppHoweverTheAppEnds) {
         for (const qint64 pid : processes) {
             EXPECT_TRUE(processRuns(pid)) << what << ": " << pid;
         }
-        // The stand-in is the program of the test's own run: its pid is the one its job's supervisor knows.
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(processes[0]));
-        ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
-        const QByteArray line = stat.readAll();
-        const qint64 jobSupervisor = line.mid(line.lastIndexOf(')') + 2).split(' ').at(1).toLongLong();
-        QFile supervisorStat(QStringLiteral("/proc/%1/stat").arg(jobSupervisor));
-        ASSERT_TRUE(supervisorStat.open(QIODevice::ReadOnly));
-        const QByteArray supervisorLine = supervisorStat.readAll();
-        const qint64 standIn = supervisorLine.mid(supervisorLine.lastIndexOf(')') + 2).split(' ').at(1).toLongLong();
-        ASSERT_NE(standIn, appGroup) << what << ": the stand-in runs under the test's supervisor";
+        // The job runs under its supervisor, a child of the stand-in, which runs under the test's supervisor.
+        const std::optional<qint64> jobSupervisor = parentOf(processes[0]);
+        ASSERT_TRUE(jobSupervisor.has_value()) << what;
+        const std::optional<qint64> standIn = parentOf(*jobSupervisor);
+        ASSERT_TRUE(standIn.has_value()) << what;
+        ASSERT_EQ(parentOf(*standIn), appGroup) << what;
 
-        ASSERT_EQ(::kill(pid_t(standIn), test.signal), 0) << what;
+        ASSERT_EQ(::kill(pid_t(*standIn), test.signal), 0) << what;
         const ProcessResult ended = runTask(std::move(running), 60s);
         if (test.signal == SIGTERM) {
             EXPECT_EQ(ended.exitCode, 0) << what << ": a quit";

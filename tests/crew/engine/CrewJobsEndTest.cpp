@@ -49,6 +49,8 @@ using tarnwick::platform::ProcessResult;
 using tarnwick::platform::ProcessRunner;
 using tarnwick::test::catalogRole;
 using tarnwick::test::LeftRunning;
+using tarnwick::test::groupOf;
+using tarnwick::test::parentOf;
 using tarnwick::test::processRuns;
 using tarnwick::test::runTask;
 using tarnwick::test::TempHome;
@@ -176,12 +178,14 @@ TEST_F(CrewJobsEnd, TheRunsRecordNamesItsProcessWhileItRuns) {
     ASSERT_EQ(job.size(), 2u);
     ASSERT_TRUE(waitUntil([&] { return crew->calendar()->direct().at(0).processGroup.has_value(); }));
     const CrewDirectRun running = crew->calendar()->direct().at(0);
-    EXPECT_EQ(running.processGroup, job[0]);
-    EXPECT_EQ(running.processStart, ProcessGroup::startTime(job[0]));
+    // The run's group: the claude process runs in it, under the run's supervisor, its leader.
+    EXPECT_EQ(running.processGroup, groupOf(job[0]));
+    ASSERT_TRUE(running.processGroup.has_value());
+    EXPECT_EQ(running.processStart, ProcessGroup::startTime(*running.processGroup));
     ASSERT_TRUE(running.processStart.has_value());
     const std::vector<CrewDirectRun> stored = crew->calendar()->store().readDirect();
     ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(stored[0].processGroup, job[0]);
+    EXPECT_EQ(stored[0].processGroup, running.processGroup);
     EXPECT_EQ(stored[0].processStart, running.processStart);
 
     // The member finishes: the record forgets the process.
@@ -197,10 +201,11 @@ TEST_F(CrewJobsEnd, TheRunsRecordNamesItsProcessWhileItRuns) {
     ASSERT_EQ(scheduled.size(), 2u);
     const auto named = [&] {
         const std::vector<CrewRun> &runs = crew->calendar()->file().runs;
-        return runs.size() == 1 && runs[0].processGroup == scheduled[0];
+        return runs.size() == 1 && runs[0].processGroup == groupOf(scheduled[0]);
     };
     ASSERT_TRUE(waitUntil(named));
-    EXPECT_EQ(crew->calendar()->store().readCalendar().runs.at(0).processStart, ProcessGroup::startTime(scheduled[0]));
+    EXPECT_EQ(crew->calendar()->store().readCalendar().runs.at(0).processStart,
+              ProcessGroup::startTime(*groupOf(scheduled[0])));
     ::kill(pid_t(scheduled[1]), SIGTERM);
     ASSERT_TRUE(waitUntil([&] { return crew->calendar()->file().runs.at(0).state != CrewRun::State::running; }, 60s));
     EXPECT_FALSE(crew->calendar()->file().runs.at(0).processGroup.has_value());
@@ -219,25 +224,30 @@ TEST_F(CrewJobsEnd, AKilledAppTakesItsRunAlong) {
     request.program = QStringLiteral(TARNWICK_CREW_APP_STAND_IN);
     request.arguments = {claude, folder};
     request.timeout = 300s;
-    qint64 app = 0;
-    request.onStarted = [&app](qint64 pid) { app = pid; };
+    // What the stand-in leaves is for the test to look at: this run must not end it.
+    request.leftovers = ProcessRequest::Leftovers::Leave;
     QCoro::Task<ProcessResult> running = runner.run(request);
     const std::vector<qint64> job = pids();
     ASSERT_EQ(job.size(), 1u);
     ASSERT_TRUE(processRuns(job[0]));
-    ASSERT_GT(app, 0);
+    // claude runs under the stand-in's supervisor, the stand-in's child.
+    const std::optional<qint64> supervisor = groupOf(job[0]);
+    ASSERT_TRUE(supervisor.has_value());
+    const std::optional<qint64> app = parentOf(*supervisor);
+    ASSERT_TRUE(app.has_value());
 
-    ASSERT_EQ(::kill(pid_t(app), SIGKILL), 0);
+    ASSERT_EQ(::kill(pid_t(*app), SIGKILL), 0);
     const ProcessResult result = runTask(std::move(running), 60s);
     EXPECT_EQ(result.signal, SIGKILL);
     EXPECT_TRUE(waitUntil([&] { return !processRuns(job[0]); }, 30s)) << "the job outlived the app";
 }
 
-// A later launch meets runs an earlier process left running: one whose claude process still runs (the same
-// leader, started at the same time), or whose claude is gone while something it started still runs in its
-// group, is ended and says so; any other keeps the usual note and nothing is signalled.
+// A later launch meets runs an earlier process left running: one whose leader still runs (the same process,
+// started at the same time), or whose leader is gone while something the run started still runs carrying
+// the run's mark, is ended and says so; any other keeps the usual note and nothing is signalled, however its
+// pid or group id is used now.
 TEST_F(CrewJobsEnd, ALaterLaunchEndsARunLeftRunningAndLeavesOthersAlone) {
-    enum class Leader { runs, ignoresTerm, otherStart, gone, goneChildStays, unnamed };
+    enum class Leader { runs, ignoresTerm, otherStart, gone, goneChildStays, supervisorKilled, unnamed };
     struct Case {
         const char *what;
         Leader leader;
@@ -248,7 +258,9 @@ TEST_F(CrewJobsEnd, ALaterLaunchEndsARunLeftRunningAndLeavesOthersAlone) {
         {"still running and deaf to SIGTERM", Leader::ignoresTerm, true},
         {"its pid now another process's", Leader::otherStart, false},
         {"gone", Leader::gone, false},
-        {"gone, its child still in the group", Leader::goneChildStays, true},
+        // The usual daemon start took the group id over: what is in the group is not the run's.
+        {"gone, another session's process in its group", Leader::goneChildStays, false},
+        {"its supervisor killed, what it started still running", Leader::supervisorKilled, true},
         {"never named", Leader::unnamed, false},
     };
     const QString directory = home.mkdir(QStringLiteral("Calendar"));
@@ -271,21 +283,40 @@ TEST_F(CrewJobsEnd, ALaterLaunchEndsARunLeftRunningAndLeavesOthersAlone) {
                                                         "'sleep 300 </dev/null >/dev/null 2>&1 & echo $$ $!'")
                                        : test.leader == Leader::ignoresTerm
                                              ? QStringLiteral("trap '' TERM; while :; do sleep 1; done")
-                                             : QStringLiteral("exec sleep 300");
+                                             : QStringLiteral("echo $$; exec sleep 300");
             request.arguments = {QStringLiteral("-c"), script};
             request.timeout = 300s;
+            // The daemon-like child must outlive its run, as it would outlive a killed app.
+            request.leftovers = ProcessRequest::Leftovers::Leave;
             qint64 pid = 0;
             request.onStarted = [&pid](qint64 started) { pid = started; };
+            auto printed = std::make_shared<QByteArray>();
+            request.onOutput = [printed](const QByteArray &chunk) { *printed += chunk; };
             tasks.push_back(runner.run(request));
             ASSERT_GT(pid, 0);
             leaders.push_back(pid);
+            if (test.leader == Leader::supervisorKilled) {
+                // Killed outright, the supervisor cannot end the run: what it started carries on, marked.
+                ASSERT_TRUE(waitUntil([&] { return printed->endsWith('\n'); }, 30s)) << test.what;
+                watched.push_back(printed->trimmed().toLongLong());
+            }
         }
         std::vector<std::optional<qint64>> starts;
         for (const qint64 leader : leaders) {
             starts.push_back(ProcessGroup::startTime(leader));
         }
-        const bool leaderGone = test.leader == Leader::gone || test.leader == Leader::goneChildStays;
-        if (leaderGone) {
+        if (test.leader == Leader::supervisorKilled) {
+            for (const qint64 leader : leaders) {
+                ASSERT_EQ(::kill(pid_t(leader), SIGKILL), 0) << test.what;
+            }
+            for (auto &task : tasks) {
+                EXPECT_EQ(runTask(std::move(task), 30s).signal, SIGKILL) << test.what;
+            }
+            tasks.clear();
+        }
+        const bool leaderGone = test.leader == Leader::gone || test.leader == Leader::goneChildStays ||
+                                test.leader == Leader::supervisorKilled;
+        if (leaderGone && test.leader != Leader::supervisorKilled) {
             for (std::size_t index = 0; index < tasks.size(); ++index) {
                 const ProcessResult result = runTask(std::move(tasks[index]), 30s);
                 EXPECT_TRUE(result.succeeded()) << test.what;
