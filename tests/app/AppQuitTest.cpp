@@ -3,14 +3,15 @@
 // while one of the app's workers waits for it.
 #include "BindMount.h"
 #include "BuiltApp.h"
+#include "CrewLeftRunning.h"
 #include "ProcessTestSupport.h"
 #include "RunTask.h"
 #include "SanitizerOptions.h"
 #include "TempHome.h"
 #include "TestStatusNotifierWatcher.h"
+#include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/engine/CrewCalendarStore.h"
 #include "crew/engine/CrewInstaller.h"
-#include "crew/engine/CrewRole.h"
 #include "worktrees/WorktreeGit.h"
 
 #include <gtest/gtest.h>
@@ -28,20 +29,21 @@
 #include <cstring>
 #include <memory>
 #include <ostream>
-#include <stdexcept>
 #include <vector>
 
 #include <sys/prctl.h>
 #include <unistd.h>
 
 using tarnwick::CrewCalendarFile;
+using tarnwick::CrewCalendarMonitor;
 using tarnwick::CrewCalendarStore;
 using tarnwick::CrewInstaller;
 using tarnwick::CrewJob;
-using tarnwick::CrewRole;
+using tarnwick::CrewRun;
 using tarnwick::WorktreeGit;
 using tarnwick::test::BindMount;
 using tarnwick::test::BuiltApp;
+using tarnwick::test::catalogRole;
 using tarnwick::test::processRuns;
 using tarnwick::test::TempHome;
 using tarnwick::test::TestStatusNotifierWatcher;
@@ -58,15 +60,6 @@ constexpr auto launchLimit = 90s;
 constexpr auto goneLimit = 30s;
 // The quit must come well before the hanging tools' own time-outs (60 s for tracker3, 30 s for git).
 constexpr auto quitLimit = 20s;
-
-const CrewRole &role(const QString &id) {
-    for (const CrewRole &candidate : CrewRole::catalog()) {
-        if (candidate.id == id) {
-            return candidate;
-        }
-    }
-    throw std::runtime_error("no such role");
-}
 
 // A zone in which it is about noon now, so that a job due this minute is due today for the app, whenever the test
 // runs ("Etc/GMT-5" is five hours ahead of UTC).
@@ -202,7 +195,7 @@ TEST_P(CrewJobAtAppEnd, NothingOfTheJobOutlivesTheApp) {
     const TempHome home;
     const QString folder = home.mkdir(QStringLiteral("work/app"));
     home.write(QStringLiteral(".claude/agents/") + member + QStringLiteral(".md"),
-               CrewInstaller(home.path()).agentText(role(member), CrewInstaller::Model::inherit).toUtf8());
+               CrewInstaller(home.path()).agentText(catalogRole(member), CrewInstaller::Model::inherit).toUtf8());
     const QString pids = home.file(QStringLiteral("job-pids"));
     home.write(QStringLiteral(".local/bin/claude"), crewClaude(pids), 0755);
     CrewCalendarFile calendar;
@@ -234,6 +227,12 @@ TEST_P(CrewJobAtAppEnd, NothingOfTheJobOutlivesTheApp) {
     if (signal == SIGTERM) {
         EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit) << app.output().toStdString();
         EXPECT_EQ(app.process().exitCode(), 0) << app.output().toStdString();
+        // The job's end is written before the app goes: nothing is left "running" for a later launch.
+        const std::vector<CrewRun> runs = store.readCalendar().runs;
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].state, CrewRun::State::failed);
+        EXPECT_EQ(runs[0].note, CrewCalendarMonitor::quitNote());
+        EXPECT_FALSE(runs[0].processGroup.has_value());
     }
     expectAllGone(home, family, ::sigabbrev_np(signal));
     const QStringList warnings = app.unexpectedQtWarnings();
