@@ -560,14 +560,8 @@ private:
     int result_ = 0;
 };
 
-QString &chosenSupervisor() {
-    static QString path;
-    return path;
-}
-std::mutex supervisorMutex;
-
-// Where the supervisor is: the one set, else beside this executable (a build tree) or in share/tarnwick below
-// its prefix (installed), else in the build tree this was built in.
+// Where the supervisor is: beside this executable (a build tree) or in share/tarnwick below its prefix
+// (installed), else in the build tree this was built in (tests and benchmarks live elsewhere in it).
 QString findSupervisor() {
     const QString name = QStringLiteral("/tarnwick-supervise");
     const QString executableFolder = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).path();
@@ -1399,17 +1393,9 @@ void ProcessRunner::stop(std::chrono::milliseconds grace) {
     }
 }
 
-void ProcessRunner::setSupervisor(const QString &path) {
-    const std::lock_guard lock(supervisorMutex);
-    chosenSupervisor() = path;
-}
-
 QString ProcessRunner::supervisorPath() {
-    const std::lock_guard lock(supervisorMutex);
-    if (chosenSupervisor().isEmpty()) {
-        chosenSupervisor() = findSupervisor();
-    }
-    return chosenSupervisor();
+    static const QString path = findSupervisor();
+    return path;
 }
 
 bool ProcessRunner::endAll(std::chrono::milliseconds grace) {

@@ -142,8 +142,6 @@ public:
 
     // The supervisor's executable: beside the app's in a build tree, share/tarnwick when installed.
     static QString supervisorPath();
-    // Another supervisor executable (tests, benchmarks); empty looks again.
-    static void setSupervisor(const QString &path);
 
     // The same run for a worker thread: blocks the calling thread until the run is over, with the same
     // spawn, caps, time-out (SIGTERM to the group, SIGKILL after `killGrace`) and `exitGrace` as run(), so a
