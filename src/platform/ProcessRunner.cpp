@@ -787,15 +787,14 @@ bool spawnChild(const ProcessRequest &request, SpawnedChild &child, ProcessResul
     QByteArray mode = searchPath ? QByteArray("search") : QByteArray("exact");
     QByteArray separator("--");
     QByteArray supervisorName = supervisorBytes;
-    std::vector<char *> supervisorArgv = {supervisorName.data(), appPid.data(), grace.data(), mode.data(),
-                                          path.data(), separator.data()};
+    std::vector<char *> supervisorArgv = {supervisorName.data(), appPid.data(), grace.data(),
+                                          mode.data(),           path.data(),   separator.data()};
     supervisorArgv.insert(supervisorArgv.end(), argv.begin(), argv.end()); // ends with its nullptr
 
     pid_t supervisorPid = -1;
-    const int rc = spawnSupervisor(supervisorBytes, supervisorArgv.data(), envp.data(), childStdin, outputTarget,
-                                   errorTarget, statusWrite,
-                                   request.workingDirectory.isEmpty() ? nullptr : workingDirectoryBytes.constData(),
-                                   supervisorPid);
+    const int rc = spawnSupervisor(
+        supervisorBytes, supervisorArgv.data(), envp.data(), childStdin, outputTarget, errorTarget, statusWrite,
+        request.workingDirectory.isEmpty() ? nullptr : workingDirectoryBytes.constData(), supervisorPid);
     closeFd(statusWrite);
     if (rc != 0) {
         closeFd(status.fd);

@@ -60,7 +60,9 @@ protected:
 
     bool allGone(const std::vector<qint64> &processes) const {
         return waitUntil(
-            [&] { return std::none_of(processes.begin(), processes.end(), [](qint64 pid) { return processRuns(pid); }); },
+            [&] {
+                return std::none_of(processes.begin(), processes.end(), [](qint64 pid) { return processRuns(pid); });
+            },
             30s);
     }
 
@@ -84,7 +86,7 @@ TEST_F(ProcessContainment, TheJobEndsWithTheAppHoweverTheAppEnds) {
         int signal;
     };
     const Case cases[] = {
-        {"async", SIGTERM}, {"async", SIGKILL}, {"async", SIGSEGV},
+        {"async", SIGTERM},    {"async", SIGKILL},    {"async", SIGSEGV},
         {"blocking", SIGTERM}, {"blocking", SIGKILL}, {"blocking", SIGSEGV},
     };
     ProcessRunner runner;

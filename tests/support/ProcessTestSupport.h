@@ -42,8 +42,12 @@ inline std::optional<qint64> statField(qint64 pid, int index) {
 }
 
 // The parent and the process group of a live process.
-inline std::optional<qint64> parentOf(qint64 pid) { return statField(pid, 4); }
-inline std::optional<qint64> groupOf(qint64 pid) { return statField(pid, 5); }
+inline std::optional<qint64> parentOf(qint64 pid) {
+    return statField(pid, 4);
+}
+inline std::optional<qint64> groupOf(qint64 pid) {
+    return statField(pid, 5);
+}
 
 // What `env` printed, one variable a line, less the run's mark every run adds, which must be there once and
 // name a supervisor ("TARNWICK_RUN=<pid>:<start>"); nothing when it is not.

@@ -5,8 +5,8 @@
 // The app starts it in a session of its own with the run's standard streams, working folder and environment,
 // and a status pipe on descriptor 3. It makes itself a child subreaper, so every process of the run that
 // loses its parent (a daemon's double fork, a `setsid` grandchild) becomes its child and stays within reach,
-// asks for the end-soon signal when the app's thread that started it goes (the app died, however it died), and starts the
-// program with the run's mark (SuperviseProtocol.h) added to its environment. "search" looks the program up in the
+// asks for the end-soon signal when the app's thread that started it goes (the app died, however it died), and starts
+// the program with the run's mark (SuperviseProtocol.h) added to its environment. "search" looks the program up in the
 // given PATH, the app's, as the app's own start always did.
 //
 // The status pipe gets fixed records: started (the program's pid), failed (the exec's errno; then it exits)
@@ -14,8 +14,8 @@
 //
 // It ends the run (SIGTERM to every process of it, SIGCONT so a stopped one hears it, SIGKILL to whatever is
 // left after the grace) on SIGTERM, SIGINT or SIGHUP; on the end-soon signal or the app's death the same with
-// the grace cut to a second at most; on the kill-now signal at once with SIGKILL. It exits once it has no child left: after the program
-// and everything it started have gone.
+// the grace cut to a second at most; on the kill-now signal at once with SIGKILL. It exits once it has no child left:
+// after the program and everything it started have gone.
 //
 // Plain C++ and system calls only: it starts for every run, so it starts fast.
 #include "platform/SuperviseProtocol.h"
@@ -219,8 +219,8 @@ int main(int argc, char **argv) {
     // The run's mark: this supervisor's pid and start time.
     const std::string self = std::to_string(::getpid());
     const std::vector<std::string> own = statFields(self);
-    const std::string mark = std::string(markVariable) + "=" + self + ":" +
-                             (own.size() > 19 ? own[19] : std::string("0"));
+    const std::string mark =
+        std::string(markVariable) + "=" + self + ":" + (own.size() > 19 ? own[19] : std::string("0"));
     const std::string markPrefix = std::string(markVariable) + "=";
     std::vector<char *> environment;
     for (char **entry = environ; *entry != nullptr; ++entry) {
