@@ -71,6 +71,29 @@ QDateTime WorktreeMonitor::now() const {
     return (options_.clock != nullptr ? *options_.clock : platform::Clock::system()).now();
 }
 
+void WorktreeMonitor::dropKeptRefs() {
+    if (!git_ || !snapshot_) {
+        return;
+    }
+    QStringList roots;
+    for (const WorktreeSnapshot::Repository &repository : snapshot_->repositories) {
+        roots.push_back(repository.root);
+    }
+    // On the monitor's own pool, whose end the monitor waits for; nothing waits for the answer.
+    DebugLog *const logTo = &log();
+    pool_->start([git = *git_, roots, logTo] {
+        int dropped = 0;
+        for (const QString &root : roots) {
+            dropped += WorktreeRemover::dropReachableKeptRefs(git, root);
+        }
+        if (dropped > 0) {
+            logTo->logFromAnyThread(
+                QStringLiteral("Worktrees: dropped %1 kept refs whose commits a branch or tag holds again")
+                    .arg(dropped));
+        }
+    });
+}
+
 DebugLog &WorktreeMonitor::log() const {
     return options_.log != nullptr ? *options_.log : DebugLog::shared();
 }
@@ -156,6 +179,7 @@ QCoro::Task<> WorktreeMonitor::refresh(bool autoRemove, double maxAge) {
     }
     snapshot_ = std::move(*fresh);
     emit changed();
+    dropKeptRefs();
 
     const std::optional<int> days =
         autoRemove ? DiskAutoClean::days(DiskAutoClean::Target::worktrees, defaults_) : std::nullopt;

@@ -208,6 +208,41 @@ QString WorktreeRemover::keptRef(const QString &commit) {
     return QStringLiteral("refs/tarnwick/kept/") + commit;
 }
 
+int WorktreeRemover::dropReachableKeptRefs(const WorktreeGit &git, const QString &repository) {
+    if (git.refusal(repository)) {
+        return 0;
+    }
+    const QString prefix = keptRef(QString());
+    const std::optional<WorktreeGit::Result> listed = git.run(
+        {QStringLiteral("for-each-ref"), QStringLiteral("--format=%(objectname) %(refname)"), prefix}, repository);
+    if (!listed || listed->status != 0) {
+        return 0;
+    }
+    int dropped = 0;
+    for (const QString &line : listed->output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString commit = line.section(QLatin1Char(' '), 0, 0);
+        const QString ref = line.section(QLatin1Char(' '), 1);
+        // Only the refs this app makes: one per commit, named by it.
+        if (!isCommitId(commit) || ref != keptRef(commit)) {
+            continue;
+        }
+        const std::optional<WorktreeGit::Result> holders =
+            git.run({QStringLiteral("for-each-ref"), QStringLiteral("--count=1"), QStringLiteral("--format=%(refname)"),
+                     QStringLiteral("--contains"), commit, QStringLiteral("refs/heads/"), QStringLiteral("refs/tags/")},
+                    repository);
+        if (!holders || holders->status != 0 || holders->output.trimmed().isEmpty()) {
+            continue;
+        }
+        // Only while the ref still names that commit.
+        const std::optional<WorktreeGit::Result> deleted =
+            git.run({QStringLiteral("update-ref"), QStringLiteral("-d"), ref, commit}, repository);
+        if (deleted && deleted->status == 0) {
+            ++dropped;
+        }
+    }
+    return dropped;
+}
+
 std::optional<QString> WorktreeRemover::holdingFolder(const Worktree &tree, const Worktree::ToolRoots &toolRoots,
                                                       std::optional<Failure> *failure) {
     const QString holding = parentOf(tree.path);

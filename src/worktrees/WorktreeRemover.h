@@ -59,6 +59,10 @@ public:
     static QString stashPrefix(); // ".tarnwick-removing-"
     // The ref that keeps a removed detached worktree's commit `commit` in its repository.
     static QString keptRef(const QString &commit); // "refs/tarnwick/kept/<commit>"
+    // Drops the kept refs of `repository` whose commit a branch or a tag reaches again: they keep nothing any
+    // more, and would only pile up (and go out with a mirror push). A repository whose own configuration
+    // refuses git is left alone. Returns how many went. Blocks on git.
+    static int dropReachableKeptRefs(const WorktreeGit &git, const QString &repository);
 };
 
 } // namespace tarnwick

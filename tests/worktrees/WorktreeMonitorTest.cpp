@@ -1,4 +1,5 @@
 #include "worktrees/WorktreeMonitor.h"
+#include "worktrees/WorktreeRemover.h"
 
 #include "disk/DiskAccess.h"
 #include "disk/DiskAutoClean.h"
@@ -30,13 +31,16 @@ using tarnwick::DiskAutoClean;
 using tarnwick::Worktree;
 using tarnwick::WorktreeGit;
 using tarnwick::WorktreeMonitor;
+using tarnwick::WorktreeRemover;
 using tarnwick::WorktreeSnapshot;
 using tarnwick::platform::ManualClock;
 using tarnwick::platform::Preferences;
 using tarnwick::test::addWorktree;
+using tarnwick::test::gitOk;
 using tarnwick::test::makeRepo;
 using tarnwick::test::runTask;
 using tarnwick::test::TempHome;
+using tarnwick::test::waitUntil;
 using tarnwick::test::writeFile;
 using State = Worktree::State;
 using Target = DiskAutoClean::Target;
@@ -131,6 +135,19 @@ TEST_F(MonitorFixture, ScansOnlyWhenTheSnapshotIsOlderThanMaxAge) {
     EXPECT_EQ(worktrees->snapshot()->scannedAt, first);
     runTask(worktrees->refresh(false, 0), 60s);
     EXPECT_EQ(worktrees->snapshot()->scannedAt, clock.now());
+}
+
+// A refresh drops the kept refs of the repositories it scanned whose commits a branch holds again.
+TEST_F(MonitorFixture, ARefreshDropsAKeptRefABranchHoldsAgain) {
+    addWorktree(repo, "w");
+    const QString head = gitOk(repo, {"rev-parse", "HEAD"});
+    const QString kept = WorktreeRemover::keptRef(head);
+    gitOk(repo, {"update-ref", kept, head});
+    auto worktrees = monitor();
+    runTask(worktrees->refresh(false, 0), 60s);
+    EXPECT_TRUE(waitUntil([&] { return gitOk(repo, {"for-each-ref", "--format=%(refname)", kept}).isEmpty(); }, 60s));
+    const QString dropped = QStringLiteral("Worktrees: dropped 1 kept refs whose commits a branch or tag holds again");
+    EXPECT_TRUE(waitUntil([&] { return lines().contains(dropped); }, 60s));
 }
 
 TEST_F(MonitorFixture, ARefreshDuringARemovalReturnsAtOnce) {

@@ -275,6 +275,52 @@ TEST(WorktreeRemover, ADetachedHeadsCommitsStayByARef) {
     EXPECT_EQ(gitOk(repo, {"cat-file", "-t", commit}), "commit") << "pruning leaves it";
 }
 
+// A kept ref goes once a branch or a tag reaches its commit again; one still needed stays, and so does a ref of
+// that folder the app did not make.
+TEST(WorktreeRemover, AKeptRefGoesOnceABranchOrTagHoldsItsCommitAgain) {
+    TempHome home;
+    const QString repo = makeRepo(home, "repo");
+    const WorktreeGit git(QStringLiteral("/usr/bin/git"));
+    struct Case {
+        const char *name;
+        const char *holder; // what reaches the commit again; empty: nothing
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"a branch", "refs/heads/rescued", true},
+        {"a tag", "refs/tags/v1", true},
+        {"a remote-tracking ref only", "refs/remotes/origin/gone", false},
+        {"nothing", "", false},
+    };
+    for (const Case &test : cases) {
+        const QString detached = addWorktree(repo, QString::fromLatin1(test.name).replace(u' ', u'-'));
+        gitOk(detached, {"checkout", "-q", "--detach"});
+        commitFile(detached, "extra", QByteArray("work on ") + test.name + "\n", "work");
+        const QString commit = gitOk(detached, {"rev-parse", "HEAD"});
+        ASSERT_EQ(removing(home, seen(detached, repo, State::unmerged())), std::nullopt) << test.name;
+        const QString kept = WorktreeRemover::keptRef(commit);
+        ASSERT_EQ(gitOk(repo, {"rev-parse", "--verify", kept}), commit) << test.name;
+        if (*test.holder != '\0') {
+            gitOk(repo, {"update-ref", QString::fromLatin1(test.holder), commit});
+        }
+        EXPECT_EQ(WorktreeRemover::dropReachableKeptRefs(git, repo), test.dropped ? 1 : 0) << test.name;
+        const QString listed = gitOk(repo, {"for-each-ref", "--format=%(refname)", kept});
+        EXPECT_EQ(listed.isEmpty(), test.dropped) << test.name;
+        EXPECT_EQ(gitOk(repo, {"cat-file", "-t", commit}), "commit") << test.name;
+        if (*test.holder != '\0') {
+            gitOk(repo, {"update-ref", "-d", QString::fromLatin1(test.holder)});
+        }
+        if (!test.dropped) {
+            gitOk(repo, {"update-ref", "-d", kept});
+        }
+    }
+    // Not of the app's making: another name under the folder, or a ref not named by its commit.
+    const QString head = gitOk(repo, {"rev-parse", "HEAD"});
+    gitOk(repo, {"update-ref", "refs/tarnwick/kept/by-hand", head});
+    EXPECT_EQ(WorktreeRemover::dropReachableKeptRefs(git, repo), 0);
+    EXPECT_EQ(gitOk(repo, {"rev-parse", "--verify", "refs/tarnwick/kept/by-hand"}), head);
+}
+
 TEST(WorktreeRemover, NothingMountedInsideIsEverEmptied) {
     const std::vector<std::pair<const char *, State>> cases = {
         {"git would remove it", State::merged()},
