@@ -23,7 +23,8 @@ DiskView::Totals DiskView::totals(const std::optional<WorktreeSnapshot> &snapsho
             const qint64 bytes = tree.bytes.value_or(0);
             switch (tree.state.kind()) {
             case Worktree::State::Case::merged:
-                totals.ready += bytes;
+                // One that no removal can ever take gives nothing back.
+                (tree.neverRemovable ? totals.heldWorktrees : totals.ready) += bytes;
                 break;
             case Worktree::State::Case::inUse:
                 totals.staying += bytes;

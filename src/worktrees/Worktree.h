@@ -86,6 +86,10 @@ struct Worktree {
     // The other agent tool that made it ("Paseo", "Orca" or "T3 Code"); absent for Claude Code's own
     // worktrees under the repository's ".claude/worktrees" folder.
     std::optional<QString> tool;
+    // Why no removal of it can ever go through (git refuses every worktree holding a submodule; nothing with a
+    // file system mounted inside is removed), worded for its row; absent when a removal may go ahead. Looked at
+    // for the states merged and unmerged. Such a worktree is never offered, counted or cleaned up.
+    std::optional<QString> neverRemovable;
 
     const QString &id() const { return path; }
     // Every field compared.

@@ -1,5 +1,6 @@
 #include "worktrees/WorktreeSnapshot.h"
 
+#include "worktrees/WorktreeRemover.h"
 #include "worktrees/WorktreeSharing.h"
 
 #include "disk/DiskAccess.h"
@@ -180,6 +181,12 @@ std::optional<WorktreeSnapshot::Repository> WorktreeSnapshot::scanRepository(con
     std::vector<Worktree> trees = repository(root, sessions, now, git, toolRoots);
     if (trees.empty()) {
         return std::nullopt;
+    }
+    for (Worktree &tree : trees) {
+        const Worktree::State::Case kind = tree.state.kind();
+        if (git != nullptr && (kind == Worktree::State::Case::merged || kind == Worktree::State::Case::unmerged)) {
+            tree.neverRemovable = WorktreeRemover::neverRemovable(tree.path, *git);
+        }
     }
     Repository found;
     found.root = root;

@@ -208,6 +208,47 @@ QString WorktreeRemover::keptRef(const QString &commit) {
     return QStringLiteral("refs/tarnwick/kept/") + commit;
 }
 
+QString WorktreeRemover::submoduleText() {
+    return QStringLiteral("Git never removes a worktree that holds a submodule, so it stays.");
+}
+
+QString WorktreeRemover::mountedText() {
+    return QStringLiteral("Another file system is mounted inside it, so it stays.");
+}
+
+std::optional<QString> WorktreeRemover::neverRemovable(const QString &path, const WorktreeGit &git) {
+    if (!platform::TreeRemoval::mountPointsInside(path).isEmpty()) {
+        return mountedText();
+    }
+    if (const std::optional<QString> admin = Worktree::gitDirectory(path)) {
+        const QString folder = admin->startsWith(QLatin1Char('/')) ? *admin : path + QLatin1Char('/') + *admin;
+        struct stat info = {};
+        if (::stat(QFile::encodeName(folder + QStringLiteral("/modules")).constData(), &info) == 0 &&
+            S_ISDIR(info.st_mode)) {
+            return submoduleText();
+        }
+    }
+    // Submodules of the index ("160000" entries) that are checked out, as git looks for them.
+    const std::optional<WorktreeGit::Result> staged =
+        git.run({QStringLiteral("ls-files"), QStringLiteral("--stage"), QStringLiteral("-z")}, path);
+    if (!staged || staged->status != 0) {
+        return std::nullopt;
+    }
+    for (const QString &entry : staged->output.split(QChar(u'\0'), Qt::SkipEmptyParts)) {
+        if (!entry.startsWith(QLatin1String("160000 "))) {
+            continue;
+        }
+        const QString name = entry.section(QLatin1Char('\t'), 1);
+        struct stat info = {};
+        if (!name.isEmpty() &&
+            ::lstat(QFile::encodeName(path + QLatin1Char('/') + name + QStringLiteral("/.git")).constData(), &info) ==
+                0) {
+            return submoduleText();
+        }
+    }
+    return std::nullopt;
+}
+
 int WorktreeRemover::dropReachableKeptRefs(const WorktreeGit &git, const QString &repository) {
     if (git.refusal(repository)) {
         return 0;

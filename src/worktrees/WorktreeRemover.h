@@ -54,6 +54,13 @@ public:
     static std::optional<QString> dependents(const QString &path, const QString &holding,
                                              const QSet<QString> &leaveOut);
 
+    // Why the worktree at `path` can never be removed: something is mounted inside it, or it holds a submodule
+    // (git's own test: a "modules" folder in its administrative folder, or a submodule of its index checked out),
+    // which git always refuses. Absent when neither holds. Blocks on the disk and on git.
+    static std::optional<QString> neverRemovable(const QString &path, const WorktreeGit &git);
+    static QString submoduleText(); // "Git never removes a worktree that holds a submodule, so it stays."
+    static QString mountedText();   // "Another file system is mounted inside it, so it stays."
+
     // The hidden folder of the holding folder that a removal moves dependency folders into while git works;
     // begins with this.
     static QString stashPrefix(); // ".tarnwick-removing-"

@@ -75,7 +75,9 @@ std::vector<Worktree> WorktreeSnapshot::mergedTrees() const {
     std::vector<Worktree> trees;
     for (const Repository &repository : repositories) {
         std::copy_if(repository.trees.begin(), repository.trees.end(), std::back_inserter(trees),
-                     [](const Worktree &tree) { return tree.state.kind() == Worktree::State::Case::merged; });
+                     [](const Worktree &tree) {
+                         return tree.state.kind() == Worktree::State::Case::merged && !tree.neverRemovable;
+                     });
     }
     return trees;
 }

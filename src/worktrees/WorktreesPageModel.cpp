@@ -74,7 +74,8 @@ WorktreesPageModel::WorktreesPageModel(QObject *parent)
 std::vector<Worktree> WorktreesPageModel::otherTrees(const WorktreeSnapshot &snapshot) {
     std::vector<Worktree> chosen;
     for (const Worktree &tree : snapshot.allTrees()) {
-        if (tree.state.kind() != Case::merged && tree.state.kind() != Case::inUse) {
+        // A merged one that can never be removed is listed with the rest, saying why it stays.
+        if ((tree.state.kind() != Case::merged || tree.neverRemovable) && tree.state.kind() != Case::inUse) {
             chosen.push_back(tree);
         }
     }
@@ -276,12 +277,17 @@ QVariantMap WorktreesPageModel::row(const Worktree &tree, const QSet<QString> &r
     case Case::inUse:
         break;
     }
+    // Nothing is offered that can never go through; the row says why instead.
+    if (tree.neverRemovable) {
+        action.clear();
+        actionHelp.clear();
+    }
     return {{QStringLiteral("path"), tree.path},
             {QStringLiteral("name"), folderName(tree.path)},
-            {QStringLiteral("note"), noteLine(tree, now)},
+            {QStringLiteral("note"), tree.neverRemovable ? *tree.neverRemovable : noteLine(tree, now)},
             {QStringLiteral("chip"), label(tree.state)},
             {QStringLiteral("chipTone"), tone(tree.state)},
-            {QStringLiteral("tick"), tree.state.kind() == Case::merged},
+            {QStringLiteral("tick"), tree.state.kind() == Case::merged && !tree.neverRemovable},
             {QStringLiteral("chipHelp"), explanation(tree.state)},
             {QStringLiteral("sizeText"), sizeWords(tree.bytes)},
             {QStringLiteral("action"), action},
@@ -549,6 +555,9 @@ void WorktreesPageModel::removeTree(const QString &path) {
         return;
     }
     const Case kind = found->state.kind();
+    if (found->neverRemovable) {
+        return;
+    }
     if (kind == Case::merged || kind == Case::unmerged) {
         ask(removeQuestion(*found, remover()));
     } else if (kind == Case::orphaned) {

@@ -3,7 +3,7 @@
 #include "TrapHome.h"
 
 #include "disk/DiskAutoClean.h"
-#include "platform/TreeRemoval.h"
+#include "worktrees/WorktreeRemover.h"
 #include "worktrees/WorktreesPageModel.h"
 
 #include "RunTask.h"
@@ -17,8 +17,8 @@ using tarnwick::DiskAutoClean;
 using tarnwick::DiskItem;
 using tarnwick::DiskMonitor;
 using tarnwick::Worktree;
+using tarnwick::WorktreeRemover;
 using tarnwick::WorktreesPageModel;
-using tarnwick::platform::TreeRemoval;
 using tarnwick::test::gitFixture;
 using tarnwick::test::runTask;
 using tarnwick::test::TrapHome;
@@ -53,8 +53,14 @@ protected:
         const std::set<QString> safe = relativePaths(home, home.monitor().safeItems());
         EXPECT_EQ(safe, std::set<QString>(expected.begin(), expected.end()));
         const std::vector<Worktree> merged = home.worktreeMonitor().snapshot()->mergedTrees();
-        const QStringList mergedExpected = TrapHome::mergedWorktrees();
+        const QStringList mergedExpected = home.mergedWorktrees();
         EXPECT_EQ(relativePaths(home, merged), std::set<QString>(mergedExpected.begin(), mergedExpected.end()));
+        if (home.mountsReady) {
+            // Merged, but no removal can take it: its row says why, and nothing offers it.
+            const Worktree mounted = tree("code/app/.claude/worktrees/merged-mount");
+            EXPECT_EQ(mounted.state, Worktree::State::merged());
+            EXPECT_EQ(mounted.neverRemovable, WorktreeRemover::mountedText());
+        }
         // The npx entry's package is a hard link to the user's file: clearing it gives back only its own file.
         for (const DiskItem &item : *home.monitor().items()) {
             if (item.path == home.path(".npm/_npx/abc123")) {
@@ -99,7 +105,7 @@ protected:
         EXPECT_TRUE(home.exists("code/app/.claude/worktrees/detached") || !refs.stdoutData.trimmed().isEmpty());
     }
 
-    QStringList chosenAll() const { return TrapHome::clearableItems() + TrapHome::mergedWorktrees(); }
+    QStringList chosenAll() const { return TrapHome::clearableItems() + home.mergedWorktrees(); }
 
     TrapHome home;
 };
@@ -118,7 +124,8 @@ TEST_F(CleanUpTrap, ClearItAllTakesOnlyWhatIsSafe) {
     EXPECT_FALSE(home.exists("code/app/.claude/worktrees/merged-ok"));
     EXPECT_FALSE(home.exists("code/app/.claude/worktrees/-dash été"));
     if (home.mountsReady) {
-        EXPECT_TRUE(home.worktreeMonitor().kept().contains("merged-mount: " + TreeRemoval::mountText()))
+        // Never tried, so never reported kept.
+        EXPECT_FALSE(home.worktreeMonitor().kept().join('\n').contains("merged-mount"))
             << home.worktreeMonitor().kept().join('\n').toStdString();
     }
     expectTheTrapsHeld();
@@ -178,9 +185,9 @@ TEST_F(CleanUpTrap, AutomaticCleanUpOfEveryKind) {
 
 TEST_F(CleanUpTrap, RemoveMergedFromTheWorktreesPage) {
     look();
-    const TrapHome::Manifest before = home.manifest(TrapHome::mergedWorktrees());
+    const TrapHome::Manifest before = home.manifest(home.mergedWorktrees());
     runTask(home.worktreeMonitor().remove(home.worktreeMonitor().snapshot()->mergedTrees()), std::chrono::minutes(2));
-    EXPECT_EQ(home.manifest(TrapHome::mergedWorktrees()), before);
+    EXPECT_EQ(home.manifest(home.mergedWorktrees()), before);
     EXPECT_FALSE(home.exists("code/app/.claude/worktrees/merged-ok"));
     expectTheTrapsHeld();
 }

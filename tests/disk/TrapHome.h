@@ -106,10 +106,15 @@ public:
                 QStringLiteral(".npm/_npx/abc123"),
                 QStringLiteral("Library/Developer/Xcode/DerivedData/App-abcdefgh")};
     }
-    static QStringList mergedWorktrees() {
-        return {QStringLiteral("code/app/.claude/worktrees/merged-ok"),
-                QStringLiteral("code/app/.claude/worktrees/merged-mount"),
-                QStringLiteral("code/app/.claude/worktrees/-dash été")};
+    // The merged worktrees offered for removal: the one with a mount inside only where the mount could not be
+    // laid, as no removal can ever take it.
+    QStringList mergedWorktrees() const {
+        QStringList merged = {QStringLiteral("code/app/.claude/worktrees/merged-ok"),
+                              QStringLiteral("code/app/.claude/worktrees/-dash été")};
+        if (!mountsReady) {
+            merged.push_back(QStringLiteral("code/app/.claude/worktrees/merged-mount"));
+        }
+        return merged;
     }
 
     QString detachedCommit;

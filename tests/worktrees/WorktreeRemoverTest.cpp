@@ -321,6 +321,36 @@ TEST(WorktreeRemover, AKeptRefGoesOnceABranchOrTagHoldsItsCommitAgain) {
     EXPECT_EQ(gitOk(repo, {"rev-parse", "--verify", "refs/tarnwick/kept/by-hand"}), head);
 }
 
+// What no removal can ever take is known before any is tried: a checked-out submodule (git refuses every such
+// worktree) or a mount inside; a submodule only registered, not checked out, is no hindrance, as for git.
+TEST(WorktreeRemover, TellsWhatCanNeverBeRemoved) {
+    TempHome home;
+    const QString repo = makeRepo(home, "repo");
+    const QString library = makeRepo(home, "library");
+    gitOk(repo, {"-c", "protocol.file.allow=always", "submodule", "add", "-q", library, "lib"});
+    gitOk(repo, {"commit", "-q", "-m", "library"});
+    const WorktreeGit git(QStringLiteral("/usr/bin/git"));
+
+    const QString plain = addWorktree(repo, "plain");
+    EXPECT_EQ(WorktreeRemover::neverRemovable(plain, git), std::nullopt) << "registered, not checked out";
+    const QString checkedOut = addWorktree(repo, "checked-out");
+    gitOk(checkedOut, {"-c", "protocol.file.allow=always", "submodule", "update", "-q", "--init"});
+    EXPECT_EQ(WorktreeRemover::neverRemovable(checkedOut, git), WorktreeRemover::submoduleText());
+    // git agrees.
+    const std::optional<WorktreeGit::Result> refused = git.run({"worktree", "remove", checkedOut}, repo, {}, true);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_NE(refused->status, 0) << refused->output.toStdString();
+    EXPECT_TRUE(exists(checkedOut + "/README"));
+
+    const QString mounted = addWorktree(repo, "mounted");
+    writeFile(home.file("store/pkg/index.js"), "shared");
+    BindMount bound(home.file("store/pkg"), home.mkdir("repo/.claude/worktrees/mounted/node_modules/pkg"));
+    if (!bound.mounted()) {
+        GTEST_SKIP() << "bind mounts need root and a private mount namespace";
+    }
+    EXPECT_EQ(WorktreeRemover::neverRemovable(mounted, git), WorktreeRemover::mountedText());
+}
+
 TEST(WorktreeRemover, NothingMountedInsideIsEverEmptied) {
     const std::vector<std::pair<const char *, State>> cases = {
         {"git would remove it", State::merged()},

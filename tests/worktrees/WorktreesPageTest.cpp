@@ -4,6 +4,7 @@
 #include "FakeWorktreeMonitor.h"
 
 #include "disk/DiskMonitor.h"
+#include "disk/DiskView.h"
 #include "disk/DiskStyle.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
@@ -12,6 +13,7 @@
 #include "worktrees/WorktreesPageModel.h"
 
 #include "worktrees/WorktreeMonitor.h"
+#include "worktrees/WorktreeRemover.h"
 
 #include "RunTask.h"
 #include "TempHome.h"
@@ -346,42 +348,60 @@ void setModified(const QString &path, const QDateTime &date) {
 
 } // namespace
 
-TEST(WorktreesPageEndToEnd, RemovingAMergedWorktreeThroughItsQuestionDeletesItsFolder) {
+// A repository with one worktree, "done", merged and unused for three days, on the monitors the app has.
+struct WorktreesPageEndToEnd : ::testing::Test {
+    WorktreesPageEndToEnd() {
+        const QString session =
+            home.write(".claude/projects/p/s.jsonl", R"({"type":"user","cwd":")" + repo.toUtf8() + "\"}\n");
+        setModified(session, clock.now().addSecs(-7200));
+        const QDateTime old = clock.now().addDays(-3);
+        const QString admin = repo + "/.git/worktrees/done";
+        setModified(admin + "/index", old);
+        setModified(admin + "/HEAD", old);
+        setModified(done, old);
+        home.mkdir("scratch");
+        home.mkdir("proc");
+    }
+
+    static WorktreeMonitor::Options monitorOptions(TempHome &home, platform::ManualClock &clock, DebugLog &log) {
+        WorktreeMonitor::Options options;
+        options.home = home.path();
+        options.clock = &clock;
+        options.log = &log;
+        options.isBlocked = [](const QString &) { return false; };
+        return options;
+    }
+
+    static DiskMonitor::Options diskOptions(TempHome &home, platform::ManualClock &clock, DebugLog &log) {
+        DiskMonitor::Options options;
+        options.home = home.path();
+        options.clock = &clock;
+        options.log = &log;
+        options.system.procRoot = home.file("proc");
+        options.system.mountRoots = {};
+        options.speed.tracker = home.file("no-tracker3");
+        options.speed.procRoot = home.file("proc");
+        options.speed.cpuIntervalMs = 0;
+        return options;
+    }
+
+    static DiskScanner::Places places(TempHome &home) {
+        DiskScanner::Places chosen;
+        chosen.scratch = home.file("scratch");
+        return chosen;
+    }
+
     TempHome home;
     platform::ManualClock clock{QDateTime::currentDateTimeUtc()};
     DebugLog log{std::unique_ptr<DebugLogFile>()};
     platform::Preferences defaults{home.file("config/preferences.json")};
-    const QString repo = makeRepo(home, "repo");
-    const QString session =
-        home.write(".claude/projects/p/s.jsonl", R"({"type":"user","cwd":")" + repo.toUtf8() + "\"}\n");
-    setModified(session, clock.now().addSecs(-7200));
-    const QString done = addWorktree(repo, "done");
-    const QDateTime old = clock.now().addDays(-3);
-    const QString admin = repo + "/.git/worktrees/done";
-    setModified(admin + "/index", old);
-    setModified(admin + "/HEAD", old);
-    setModified(done, old);
+    QString repo = makeRepo(home, "repo");
+    QString done = addWorktree(repo, "done");
+    WorktreeMonitor worktrees{home.file(".claude"), WorktreeGit::find(), defaults, monitorOptions(home, clock, log)};
+    DiskMonitor disk{&worktrees, home.file(".claude"), places(home), diskOptions(home, clock, log)};
+};
 
-    WorktreeMonitor::Options options;
-    options.home = home.path();
-    options.clock = &clock;
-    options.log = &log;
-    options.isBlocked = [](const QString &) { return false; };
-    WorktreeMonitor worktrees(home.file(".claude"), WorktreeGit::find(), defaults, options);
-    home.mkdir("scratch");
-    home.mkdir("proc");
-    DiskMonitor::Options diskOptions;
-    diskOptions.home = home.path();
-    diskOptions.clock = &clock;
-    diskOptions.log = &log;
-    diskOptions.system.procRoot = home.file("proc");
-    diskOptions.system.mountRoots = {};
-    diskOptions.speed.tracker = home.file("no-tracker3");
-    diskOptions.speed.procRoot = home.file("proc");
-    diskOptions.speed.cpuIntervalMs = 0;
-    DiskScanner::Places places;
-    places.scratch = home.file("scratch");
-    DiskMonitor disk(&worktrees, home.file(".claude"), places, diskOptions);
+TEST_F(WorktreesPageEndToEnd, RemovingAMergedWorktreeThroughItsQuestionDeletesItsFolder) {
     runTask(worktrees.refresh(false, 0), std::chrono::seconds(60));
     ASSERT_TRUE(worktrees.snapshot());
     ASSERT_EQ(worktrees.snapshot()->mergedTrees().size(), 1u);
@@ -400,6 +420,36 @@ TEST(WorktreesPageEndToEnd, RemovingAMergedWorktreeThroughItsQuestionDeletesItsF
     EXPECT_EQ(model.state(), QStringLiteral("empty"));
     ASSERT_TRUE(disk.notice());
     EXPECT_TRUE(disk.notice()->text.startsWith(QStringLiteral("Freed ")));
+}
+
+// A merged worktree whose submodule is checked out can never be removed (git refuses it): it is not offered,
+// counted or asked about, and its row says why.
+TEST_F(WorktreesPageEndToEnd, AMergedWorktreeNoRemovalCanTakeIsNotOfferedAndSaysWhy) {
+    const QString library = makeRepo(home, "library");
+    gitOk(repo, {"-c", "protocol.file.allow=always", "submodule", "add", "-q", library, "lib"});
+    gitOk(repo, {"commit", "-q", "-m", "library"});
+    gitOk(done, {"merge", "-q", "--ff-only", "main"});
+    gitOk(done, {"-c", "protocol.file.allow=always", "submodule", "update", "-q", "--init"});
+    runTask(worktrees.refresh(false, 0), std::chrono::seconds(60));
+    ASSERT_TRUE(worktrees.snapshot());
+    ASSERT_EQ(worktrees.snapshot()->allTrees().size(), 1u);
+    const Worktree tree = worktrees.snapshot()->allTrees().front();
+    ASSERT_EQ(tree.state, Worktree::State::merged());
+    EXPECT_EQ(tree.neverRemovable, WorktreeRemover::submoduleText());
+    EXPECT_TRUE(worktrees.snapshot()->mergedTrees().empty());
+    EXPECT_EQ(DiskView::totals(worktrees.snapshot(), std::nullopt, std::nullopt).ready, 0);
+
+    Model model;
+    model.setDiskObject(&disk);
+    std::vector<DiskQuestion> asked;
+    model.setAsk([&asked](const DiskQuestion &question) { asked.push_back(question); });
+    const QVariantMap row = WorktreesPageModel::row(tree, {}, clock.now());
+    EXPECT_EQ(row.value("note").toString(), WorktreeRemover::submoduleText());
+    EXPECT_EQ(row.value("action").toString(), QString());
+    EXPECT_FALSE(row.value("tick").toBool());
+    model.removeTree(done);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(QFileInfo::exists(done + "/README"));
 }
 
 class WorktreesPage : public ::testing::TestWithParam<bool> {};
