@@ -68,6 +68,23 @@ std::optional<QString> WorktreeSnapshot::claudeHolder(const QString &root) {
     return holder;
 }
 
+QStringList WorktreeSnapshot::claudeWorktreeFolders(const QString &root) {
+    QStringList folders;
+    const std::optional<QString> holder = claudeHolder(root);
+    if (!holder) {
+        return folders;
+    }
+    QStringList names = listing(*holder);
+    std::sort(names.begin(), names.end());
+    for (const QString &name : names) {
+        const QString path = *holder + QLatin1Char('/') + name;
+        if (!name.startsWith(QLatin1Char('.')) && WorktreeSharing::isFolder(path)) {
+            folders.append(path);
+        }
+    }
+    return folders;
+}
+
 QString WorktreeSnapshot::placeName(const QString &protectedFolder, const QStringList &mountRoots) {
     if (mountRoots.contains(protectedFolder)) {
         return QStringLiteral("external disks");
@@ -140,15 +157,8 @@ std::vector<Worktree> WorktreeSnapshot::repository(const QString &root, const Se
                                                    const QDateTime &now, const WorktreeGit *git,
                                                    const Worktree::ToolRoots &toolRoots) {
     std::vector<std::pair<QString, std::optional<QString>>> paths;
-    if (const std::optional<QString> holder = claudeHolder(root)) {
-        QStringList names = listing(*holder);
-        std::sort(names.begin(), names.end());
-        for (const QString &name : names) {
-            const QString path = *holder + QLatin1Char('/') + name;
-            if (!name.startsWith(QLatin1Char('.')) && WorktreeSharing::isFolder(path)) {
-                paths.emplace_back(path, std::nullopt);
-            }
-        }
+    for (const QString &path : claudeWorktreeFolders(root)) {
+        paths.emplace_back(path, std::nullopt);
     }
     for (const auto &[folder, tool] : registeredWorktrees(root, toolRoots)) {
         paths.emplace_back(folder, tool);

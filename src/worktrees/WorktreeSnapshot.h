@@ -98,6 +98,10 @@ struct WorktreeSnapshot {
     // and "worktrees" are both real folders; none when either is missing or a link (its entries would be some
     // other folder's).
     static std::optional<QString> claudeHolder(const QString &root);
+    // The folders of Claude Code's worktrees in claudeHolder(root), sorted as plain text: the entries that
+    // are real folders (a link is some other folder, never a worktree) and whose names do not begin with a dot.
+    // None without a holder.
+    static QStringList claudeWorktreeFolders(const QString &root);
     // What a protected folder is called in the scan's `unchecked` and `blocked` lists.
     static QString placeName(const QString &protectedFolder, const QStringList &mountRoots);
 };

@@ -201,8 +201,23 @@ TEST(WorktreeDiscovery, ALinkedHoldingFolderOrWorktreeFolderHoldsNoWorktrees) {
         const WorktreeSnapshot::SessionFolders sessions{{repo, now}};
         const Worktree::ToolRoots tools = Worktree::otherToolRoots(home.path());
         EXPECT_TRUE(WorktreeSnapshot::repository(repo, sessions, now, nullptr, tools).empty());
+        EXPECT_TRUE(WorktreeSnapshot::claudeWorktreeFolders(repo).isEmpty());
         EXPECT_EQ(WorktreeSnapshot::repositoryRoots(sessions, {}, false, tools).contains(repo), c.candidate);
     }
+}
+
+TEST(WorktreeDiscovery, ClaudeWorktreeFoldersAreTheRealVisibleFolders) {
+    TempHome home;
+    EXPECT_TRUE(WorktreeSnapshot::claudeWorktreeFolders(home.file("repo")).isEmpty());
+    for (const char *folder : {"repo/.claude/worktrees/b", "repo/.claude/worktrees/a", "repo/.claude/worktrees/.aside",
+                               "repo/.claude/worktrees/Z", "photos"}) {
+        home.mkdir(folder);
+    }
+    home.write("repo/.claude/worktrees/notes.txt", "a file\n");
+    ASSERT_TRUE(QFile::link(home.file("photos"), home.file("repo/.claude/worktrees/linked")));
+    const QString holder = home.file("repo/.claude/worktrees/");
+    EXPECT_EQ(WorktreeSnapshot::claudeWorktreeFolders(home.file("repo")),
+              (QStringList{holder + "Z", holder + "a", holder + "b"}));
 }
 
 TEST(WorktreeDiscovery, AWorktreePathWithALineBreakIsReadWhole) {
