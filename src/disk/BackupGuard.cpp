@@ -1,8 +1,9 @@
 #include "disk/BackupGuard.h"
 
+#include "disk/DiskScanner.h"
 #include "platform/FileDescriptor.h"
+#include "worktrees/WorktreeSnapshot.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <QSet>
@@ -35,11 +36,6 @@ const QStringList javaScriptBuilds{QStringLiteral(".next"), QStringLiteral(".nux
 bool existsAt(const QString &path) {
     struct stat info {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
-}
-
-QStringList listing(const QString &folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Unsorted);
 }
 
 // The group an entry named `name` at `child` belongs to, given the names beside it; none when it is no match.
@@ -155,11 +151,9 @@ QList<BackupGuard::Folder> BackupGuard::folders(const QStringList &repositories,
     PathMap map;
     for (const QString &repository : repositories) {
         const QString name = repository.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
-        QStringList roots{repository};
-        const QString worktrees = repository + QStringLiteral("/.claude/worktrees");
-        for (const QString &entry : listing(worktrees)) {
-            roots.append(worktrees + QLatin1Char('/') + entry);
-        }
+        // Claude Code's worktrees as the worktree discovery finds them: behind a linked holder or as a linked
+        // entry lie the user's own folders, and a tag written there would keep them out of backups.
+        const QStringList roots = QStringList{repository} + WorktreeSnapshot::claudeWorktreeFolders(repository);
         for (const QString &root : roots) {
             rebuildable(root, 0, map, name);
         }
@@ -183,7 +177,8 @@ void BackupGuard::rebuildable(const QString &folder, int depth, PathMap &map,
     if (depth > depthLimit) {
         return;
     }
-    const QStringList entries = listing(folder);
+    // Listed without following a link: a folder swapped for one after it was looked at is not walked.
+    const QStringList entries = DiskScanner::contents(folder);
     const QSet<QString> names(entries.begin(), entries.end());
     const auto besideIt = [&names](const QString &name) { return names.contains(name); };
     for (const QString &entry : entries) {

@@ -52,11 +52,12 @@ public:
     static QByteArray tagSignature() { return QByteArrayLiteral("Signature: 8a477f597d28d172789f06886806bc55"); }
     static QByteArray tagContents();
 
-    // The rebuildable folders of `repositories` and `home`, sorted by path (code point order), with their
+    // The rebuildable folders of `repositories` (each walked with the worktrees the worktree discovery finds in
+    // it, so never behind a linked holder or entry) and `home`, sorted by path (code point order), with their
     // skip flags.
     static QList<Folder> folders(const QStringList &repositories, const QString &home);
     // Adds the rebuildable folders at and below `folder` (at `depth` of its walk) to `map`; a matched folder
-    // and hidden folders are not entered, links never.
+    // and hidden folders are not entered, links never (`folder` included: a link there lists nothing).
     static void rebuildable(const QString &folder, int depth, PathMap &map, const std::optional<QString> &repository);
     // The records of `map`, in its order, with their skip flags and no sizes.
     static QList<Folder> skippedFlags(const PathMap &map);

@@ -137,7 +137,8 @@ public:
     static QList<std::optional<QDateTime>> lastTouched(const QString &folder);
     // The modification date of the entry itself (a final link not followed).
     static std::optional<QDateTime> modificationDate(const QString &path);
-    // The names in a folder, hidden ones included, sorted by code point; empty when it cannot be listed.
+    // The names in a folder, hidden ones included, sorted by code point; empty when it cannot be listed or is a
+    // link (never followed).
     static QStringList contents(const QString &folder);
     // A folder itself, not a link to one.
     static bool isDirectory(const QString &path);

@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <functional>
 #include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,6 +89,72 @@ TEST(BackupGuardTest, LinksAndDepthBoundTheWalk) {
     symlink(temp.file("elsewhere"), temp.file("Code/app/through"));
     EXPECT_EQ(found(temp, BackupGuard::folders({temp.file("Code/app")}, temp.path())),
               (Found{{"Code/app/a/b/c/node_modules", Group::dependencies, app}}));
+}
+
+TEST(BackupGuardTest, WorktreesAreTakenAsTheDiscoveryFindsThem) {
+    struct Case {
+        const char *name;
+        // Lays Code/app's worktrees and the user's folders some of them lead into.
+        std::function<void(const TempHome &)> lay;
+        Found expected;
+    };
+    const std::vector<Case> cases = {
+        {"a real worktree",
+         [](const TempHome &temp) { temp.mkdir("Code/app/.claude/worktrees/fix/node_modules"); },
+         {{"Code/app/.claude/worktrees/fix/node_modules", Group::dependencies, app}}},
+        {"a linked holder",
+         [](const TempHome &temp) {
+             temp.mkdir("Code/app/.claude");
+             temp.mkdir("user/site/node_modules");
+             symlink(temp.file("user"), temp.file("Code/app/.claude/worktrees"));
+         },
+         {}},
+        {"a linked .claude",
+         [](const TempHome &temp) {
+             temp.mkdir("user/worktrees/site/node_modules");
+             symlink(temp.file("user"), temp.file("Code/app/.claude"));
+         },
+         {}},
+        {"a linked entry",
+         [](const TempHome &temp) {
+             temp.mkdir("Code/app/.claude/worktrees");
+             temp.mkdir("user/site/node_modules");
+             symlink(temp.file("user/site"), temp.file("Code/app/.claude/worktrees/site"));
+         },
+         {}},
+        {"links inside a worktree",
+         [](const TempHome &temp) {
+             temp.mkdir("Code/app/.claude/worktrees/fix/node_modules");
+             temp.mkdir("Code/app/.claude/worktrees/fix/packages");
+             temp.mkdir("user/site/node_modules");
+             temp.mkdir("user/modules");
+             symlink(temp.file("user/site"), temp.file("Code/app/.claude/worktrees/fix/site"));
+             symlink(temp.file("user/modules"), temp.file("Code/app/.claude/worktrees/fix/packages/node_modules"));
+         },
+         {{"Code/app/.claude/worktrees/fix/node_modules", Group::dependencies, app}}},
+        {"a hidden entry",
+         [](const TempHome &temp) { temp.mkdir("Code/app/.claude/worktrees/.aside/node_modules"); },
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome temp;
+        temp.mkdir("Code/app/src");
+        c.lay(temp);
+        EXPECT_EQ(found(temp, BackupGuard::folders({temp.file("Code/app")}, temp.path())), c.expected);
+    }
+}
+
+TEST(BackupGuardTest, AWalkNeverStartsThroughALink) {
+    TempHome temp;
+    temp.mkdir("user/node_modules");
+    temp.mkdir("Code");
+    symlink(temp.file("user"), temp.file("Code/swapped"));
+    BackupGuard::PathMap map;
+    BackupGuard::rebuildable(temp.file("Code/swapped"), 0, map, app);
+    EXPECT_TRUE(map.empty());
+    BackupGuard::rebuildable(temp.file("user"), 0, map, app);
+    EXPECT_EQ(map.size(), 1u);
 }
 
 TEST(BackupGuardTest, WorktreesCachesAndPlainPathOrder) {

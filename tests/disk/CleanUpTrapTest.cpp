@@ -2,7 +2,9 @@
 // byte as it was.
 #include "TrapHome.h"
 
+#include "disk/BackupGuard.h"
 #include "disk/DiskAutoClean.h"
+#include "disk/MacSpeedMonitor.h"
 #include "worktrees/WorktreeRemover.h"
 #include "worktrees/WorktreesPageModel.h"
 
@@ -13,9 +15,11 @@
 #include <algorithm>
 #include <set>
 
+using tarnwick::BackupGuard;
 using tarnwick::DiskAutoClean;
 using tarnwick::DiskItem;
 using tarnwick::DiskMonitor;
+using tarnwick::MacSpeedMonitor;
 using tarnwick::Worktree;
 using tarnwick::WorktreeRemover;
 using tarnwick::WorktreesPageModel;
@@ -189,6 +193,46 @@ TEST_F(CleanUpTrap, RemoveMergedFromTheWorktreesPage) {
     runTask(home.worktreeMonitor().remove(home.worktreeMonitor().snapshot()->mergedTrees()), std::chrono::minutes(2));
     EXPECT_EQ(home.manifest(home.mergedWorktrees()), before);
     EXPECT_FALSE(home.exists("code/app/.claude/worktrees/merged-ok"));
+    expectTheTrapsHeld();
+}
+
+TEST_F(CleanUpTrap, SkipAllTagsNothingBehindALink) {
+    look();
+    MacSpeedMonitor &speed = home.monitor().speed();
+    runTask(speed.refresh(0), std::chrono::minutes(2));
+    ASSERT_TRUE(speed.backups().has_value());
+    std::set<QString> listed;
+    for (const BackupGuard::Folder &folder : *speed.backups()) {
+        listed.insert(folder.path.mid(home.temp.path().size() + 1));
+    }
+    const QString inside = "code/backup-links/.claude/worktrees/links-inside";
+    EXPECT_TRUE(listed.count(inside + "/node_modules"));
+    for (const QString &path : listed) {
+        EXPECT_FALSE(path.startsWith("code/backup-holder/") || path.startsWith(inside + "/vendor/") ||
+                     path.startsWith(inside + "/packages/") ||
+                     path.startsWith("code/backup-links/.claude/worktrees/linked-entry/"))
+            << path.toStdString();
+    }
+
+    const TrapHome::Manifest before = home.manifest({});
+    runTask(speed.skipRemaining(), std::chrono::minutes(2));
+    EXPECT_TRUE(BackupGuard::isSkipped(home.path(inside + "/node_modules")));
+    // Only tags in listed folders came in; the manifest walks no link, so a tag behind one shows under user/.
+    const TrapHome::Manifest after = home.manifest({});
+    QStringList changes;
+    for (const auto &[path, what] : after) {
+        const auto was = before.find(path);
+        const bool listedTag = path.endsWith("/" + BackupGuard::tagName()) && listed.count(path.section('/', 0, -2));
+        if (was == before.end() ? !listedTag : was->second != what) {
+            changes.append(path);
+        }
+    }
+    for (const auto &[path, what] : before) {
+        if (!after.count(path)) {
+            changes.append(path);
+        }
+    }
+    EXPECT_EQ(changes.join('\n').toStdString(), "");
     expectTheTrapsHeld();
 }
 

@@ -1,7 +1,8 @@
 // A home folder laid with the ordinary traps a clean-up meets, over a real disk monitor and a real worktree
 // monitor (real git): leftovers with a bind mount, links and hard links out, odd names, a pile that gets swapped
 // for a link; worktrees dirty, ahead, locked, detached with a commit, with ignored files, behind a linked holding
-// folder, in a protected folder, registered with a newline in the name, and one whose folder is missing for now.
+// folder, in a protected folder, registered with a newline in the name, and one whose folder is missing for now;
+// rebuildable-looking folders of the user's behind linked worktree holders, worktree folders and links inside one.
 // The clock runs 40 days ahead, so every leftover and worktree made here is long unused.
 #pragma once
 
@@ -63,6 +64,7 @@ public:
         layUserFiles();
         layLeftovers();
         layWorktrees();
+        layBackupLinks();
         mountsReady = sessionMount && sessionMount->mounted() && worktreeMount && worktreeMount->mounted();
     }
 
@@ -238,6 +240,32 @@ private:
         const QString documents = makeRepo(temp, "Documents/app2");
         addWorktree(documents, "docs-merged");
         session("p3", documents);
+    }
+
+    // Repositories whose Claude Code worktrees lead into the user's folders through links, with what looks
+    // rebuildable behind each link: a linked holding folder, a linked worktree folder, and links inside a real
+    // worktree (with uncommitted work, so it stays) to a folder and in a node_modules's place.
+    void layBackupLinks() {
+        const QString holder = makeRepo(temp, "code/backup-holder");
+        temp.mkdir("code/backup-holder/.claude");
+        temp.write("user/backup-holder/site/node_modules/lib.js", "the user's site\n");
+        link(temp.file("user/backup-holder"), "code/backup-holder/.claude/worktrees");
+        session("backups-holder", holder);
+
+        const QString repo = makeRepo(temp, "code/backup-links");
+        temp.write("user/backup-entry/node_modules/lib.js", "the user's entry\n");
+        temp.mkdir("code/backup-links/.claude/worktrees");
+        link(temp.file("user/backup-entry"), "code/backup-links/.claude/worktrees/linked-entry");
+        const QString inside = addWorktree(repo, "links-inside");
+        writeFile(inside + "/wip.txt", "uncommitted\n");
+        writeFile(inside + "/node_modules/own/index.js", "installed\n");
+        temp.write("user/backup-vendor/node_modules/lib.js", "the user's vendor\n");
+        link(temp.file("user/backup-vendor"), "code/backup-links/.claude/worktrees/links-inside/vendor");
+        temp.write("user/backup-modules/lib.js", "the user's modules\n");
+        temp.mkdir("code/backup-links/.claude/worktrees/links-inside/packages");
+        link(temp.file("user/backup-modules"),
+             "code/backup-links/.claude/worktrees/links-inside/packages/node_modules");
+        session("backups-links", repo);
     }
 
     void walk(const QString &relative, const QStringList &chosen, Manifest &found) const {
