@@ -157,6 +157,16 @@ std::optional<QString> Worktree::gitDirectory(const QString &folder) {
     return folder + QLatin1Char('/') + gitDir;
 }
 
+QString Worktree::gitFolder(const QString &repository) {
+    const QString fallback = repository + QStringLiteral("/.git");
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(fallback).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return fallback;
+    }
+    // A file git could not follow leaves the repository without a git folder: nothing lies under its name.
+    return gitDirectory(repository).value_or(fallback);
+}
+
 std::optional<QString> Worktree::repositoryRoot(const QString &path) {
     if (path.isEmpty()) {
         return std::nullopt;

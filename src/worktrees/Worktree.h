@@ -123,6 +123,11 @@ struct Worktree {
     // whitespace is not) and trimmed of leading spaces and tabs, is the answer, taken relative to `folder`
     // when it does not begin with "/" (not standardized). Empty in every other case.
     static std::optional<QString> gitDirectory(const QString &folder);
+    // The git folder of the main checkout at `repository`, where git keeps its worktrees' administrative
+    // folders: the one its ".git" link file names, as gitDirectory() reads it (git init --separate-git-dir, a
+    // submodule's checkout), when ".git" is such a file; `repository` + "/.git" in every other case (a folder,
+    // a symbolic link, nothing, or a file git could not follow either). Not standardized.
+    static QString gitFolder(const QString &repository);
 
     // The main checkout of the linked worktree that holds `path`: walks up from the path (standardized,
     // "/" itself not examined) to the first folder with a ".git" entry; when that is a link file whose
@@ -137,7 +142,8 @@ struct Worktree {
     // The state check. These block on the disk and on git: workers only.
 
     // The administrative folder git keeps for the worktree at `path`: its ".git" link, symlinks resolved, must
-    // lead to an existing folder directly or deeper inside `repository`'s ".git/worktrees" that holds a "HEAD".
+    // lead to an existing folder directly or deeper inside the "worktrees" folder of `repository`'s git folder
+    // (gitFolder()) that holds a "HEAD".
     static std::optional<QString> adminDirectory(const QString &path, const QString &repository);
 
     struct Changes {

@@ -75,7 +75,7 @@ std::optional<QString> Worktree::adminDirectory(const QString &path, const QStri
     }
     const QString resolved =
         Worktree::resolved(QDir::isAbsolutePath(*linked) ? *linked : path + QLatin1Char('/') + *linked);
-    const QString admin = Worktree::resolved(repository + QStringLiteral("/.git/worktrees"));
+    const QString admin = Worktree::resolved(gitFolder(repository) + QStringLiteral("/worktrees"));
     if (!resolved.startsWith(admin + QLatin1Char('/')) || !isFolder(resolved) ||
         !entryExists(resolved + QStringLiteral("/HEAD"))) {
         return std::nullopt;

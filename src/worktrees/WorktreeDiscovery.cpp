@@ -98,7 +98,7 @@ std::map<QString, QString> WorktreeSnapshot::registeredWorktrees(const QString &
     if (toolRoots.empty()) {
         return result;
     }
-    const QString admin = root + QStringLiteral("/.git/worktrees");
+    const QString admin = Worktree::gitFolder(root) + QStringLiteral("/worktrees");
     for (const QString &entry : listing(admin)) {
         const std::optional<QString> folder =
             recordedWorktree(admin + QLatin1Char('/') + entry + QStringLiteral("/gitdir"));

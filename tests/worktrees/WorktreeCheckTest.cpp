@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <functional>
 #include <map>
@@ -20,6 +21,8 @@ using tarnwick::test::addWorktree;
 using tarnwick::test::commitFile;
 using tarnwick::test::gitOk;
 using tarnwick::test::makeRepo;
+using tarnwick::test::makeSeparateRepo;
+using tarnwick::test::makeSubmoduleCheckout;
 using tarnwick::test::ScopedEnvironment;
 using tarnwick::test::TempHome;
 using tarnwick::test::writeFile;
@@ -254,4 +257,50 @@ TEST(WorktreeCheck, AHeadFileThatIsNoFileNamesNoBranch) {
     const Worktree result = Worktree::check(tree, repo, std::nullopt, std::nullopt, {}, now, nullptr, {});
     EXPECT_FALSE(result.branch.has_value()) << "a FIFO in HEAD's place is not waited on";
     EXPECT_EQ(result.state, State::unchecked("Git was not found on this computer."));
+}
+
+TEST(WorktreeCheck, AMainCheckoutWhoseDotGitIsAFileIsFollowed) {
+    struct Case {
+        const char *name;
+        std::function<QString(const TempHome &home)> repository;
+    };
+    const std::vector<Case> cases = {
+        {"separate git folder, named by an absolute path",
+         [](const TempHome &home) { return makeSeparateRepo(home, "code/app", "gitdirs/app.git"); }},
+        {"submodule checkout, named by a relative path",
+         [](const TempHome &home) { return makeSubmoduleCheckout(home, "code/super"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const QString repo = c.repository(home);
+        ASSERT_TRUE(QFileInfo(repo + "/.git").isFile());
+        ASSERT_NE(Worktree::gitFolder(repo), repo + "/.git");
+
+        const QString clean = addWorktree(repo, "clean");
+        const Worktree merged = checked(clean, repo);
+        EXPECT_EQ(merged.state, State::merged());
+        EXPECT_EQ(merged.branch, QString("clean"));
+        EXPECT_EQ(Worktree::adminDirectory(clean, repo),
+                  Worktree::resolved(Worktree::gitFolder(repo) + "/worktrees/clean"));
+
+        const QString dirty = addWorktree(repo, "dirty");
+        writeFile(dirty + "/README", "the user's change\n");
+        EXPECT_EQ(checked(dirty, repo).state, State::unsaved({"README"}));
+
+        const QString ahead = addWorktree(repo, "ahead");
+        commitFile(ahead, "feature.txt", "feature\n", "feature");
+        EXPECT_EQ(checked(ahead, repo).state, State::unmerged());
+
+        const QString locked = addWorktree(repo, "locked");
+        gitOk(repo, {"worktree", "lock", locked});
+        EXPECT_EQ(checked(locked, repo).state, State::inUse());
+
+        // A worktree of another repository stays orphaned here all the same.
+        const QString other = makeRepo(home, "other");
+        const QString foreign = addWorktree(other, "foreign", home.file("elsewhere/foreign"));
+        const QString stray = home.mkdir(repo.mid(home.path().size() + 1) + "/.claude/worktrees/stray");
+        QFile::copy(foreign + "/.git", stray + "/.git");
+        EXPECT_EQ(checked(stray, repo).state, State::orphaned());
+    }
 }

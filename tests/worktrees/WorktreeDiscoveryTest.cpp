@@ -19,7 +19,10 @@ using tarnwick::WorktreeSnapshot;
 using tarnwick::test::addWorktree;
 using tarnwick::test::gitOk;
 using tarnwick::test::makeRepo;
+using tarnwick::test::makeSeparateRepo;
+using tarnwick::test::makeSubmoduleCheckout;
 using tarnwick::test::TempHome;
+using tarnwick::test::writeFile;
 
 namespace {
 
@@ -242,4 +245,36 @@ TEST(WorktreeDiscovery, AWorktreePathWithALineBreakIsReadWhole) {
     }
     home.mkdir(".paseo/worktrees/app/dir/.git");
     EXPECT_EQ(WorktreeSnapshot::registeredWorktrees(main, tools).size(), 2u);
+}
+
+TEST(WorktreeDiscovery, RepositoriesWhoseDotGitIsAFileListTheirWorktrees) {
+    struct Case {
+        const char *name;
+        std::function<QString(const TempHome &home)> repository;
+    };
+    const std::vector<Case> cases = {
+        {"separate git folder",
+         [](const TempHome &home) { return makeSeparateRepo(home, "code/app", "gitdirs/app.git"); }},
+        {"submodule checkout", [](const TempHome &home) { return makeSubmoduleCheckout(home, "code/super"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const QString repo = c.repository(home);
+        const QString claude = addWorktree(repo, "own");
+        writeFile(claude + "/wip.txt", "uncommitted\n");
+        const QString paseo = addWorktree(repo, "p", home.file(".paseo/worktrees/app/p"));
+        writeSession(home, "p1", repo);
+
+        EXPECT_EQ(WorktreeSnapshot::registeredWorktrees(repo, Worktree::otherToolRoots(home.path())),
+                  (std::map<QString, QString>{{paseo, "Paseo"}}));
+        const WorktreeSnapshot snapshot = WorktreeSnapshot::scan(inputs(home));
+        EXPECT_EQ(roots(snapshot), QStringList{repo});
+        std::map<QString, Worktree::State> states;
+        for (const Worktree &tree : snapshot.allTrees()) {
+            states[tree.path] = tree.state;
+        }
+        EXPECT_EQ(states, (std::map<QString, Worktree::State>{{claude, Worktree::State::unsaved({"wip.txt"})},
+                                                              {paseo, Worktree::State::merged()}}));
+    }
 }

@@ -41,6 +41,28 @@ inline QString makeRepo(const TempHome &home, const QString &relative) {
     return repo;
 }
 
+// A main checkout like makeRepo's whose ".git" is a file naming its git folder at `gitFolder` (both relative to
+// the home), as `git init --separate-git-dir` lays them.
+inline QString makeSeparateRepo(const TempHome &home, const QString &relative, const QString &gitFolder) {
+    const QString repo = home.file(relative);
+    QDir().mkpath(home.file(gitFolder).section(QLatin1Char('/'), 0, -2));
+    gitOk(home.path(), {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main"),
+                        QStringLiteral("--separate-git-dir"), home.file(gitFolder), repo});
+    commitFile(repo, QStringLiteral("README"), "base\n", QStringLiteral("base"));
+    return repo;
+}
+
+// A superproject at `relative` with a submodule checkout "lib" of a repository made beside it: the checkout's
+// ".git" is a file with the relative path to its git folder inside the superproject's. Answers the checkout.
+inline QString makeSubmoduleCheckout(const TempHome &home, const QString &relative) {
+    const QString source = makeRepo(home, relative + QStringLiteral("-lib-source"));
+    const QString super = makeRepo(home, relative);
+    gitOk(super, {QStringLiteral("-c"), QStringLiteral("protocol.file.allow=always"), QStringLiteral("submodule"),
+                  QStringLiteral("add"), QStringLiteral("-q"), source, QStringLiteral("lib")});
+    gitOk(super, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("lib")});
+    return super + QStringLiteral("/lib");
+}
+
 // A Claude Code worktree <repo>/.claude/worktrees/<name> on a new branch of that name.
 inline QString addWorktree(const QString &repo, const QString &name, const QString &at = {}) {
     const QString path = at.isEmpty() ? repo + QStringLiteral("/.claude/worktrees/") + name : at;

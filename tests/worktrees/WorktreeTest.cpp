@@ -10,8 +10,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
 #include <optional>
 #include <ostream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using tarnwick::Worktree;
@@ -236,4 +238,49 @@ TEST(WorktreeRepositoryRoot, AnOversizedDotGitFileIsNotALink) {
     TempHome home;
     home.write(QStringLiteral("wt/.git"), "gitdir: /srv/main/.git/worktrees/wt\n" + QByteArray(70000, '\n'));
     EXPECT_EQ(Worktree::gitDirectory(home.file(QStringLiteral("wt"))), std::nullopt);
+}
+
+TEST(WorktreeGitFolder, FollowsADotGitFileAsGitDoes) {
+    struct Case {
+        const char *name;
+        // Lays the checkout's ".git" entry, given the checkout's folder.
+        std::function<void(const TempHome &home, const QString &repo)> lay;
+        const char *expected; // "@" stands for the checkout's folder
+    };
+    const std::vector<Case> cases = {
+        {"a folder", [](const TempHome &, const QString &repo) { QDir().mkpath(repo + QStringLiteral("/.git")); },
+         "@/.git"},
+        {"nothing", [](const TempHome &, const QString &) {}, "@/.git"},
+        {"a file with an absolute path",
+         [](const TempHome &home, const QString &) {
+             home.write(QStringLiteral("app/.git"), "gitdir: /srv/app.git\n");
+         },
+         "/srv/app.git"},
+        {"a file with a path relative to its folder",
+         [](const TempHome &home, const QString &) {
+             home.write(QStringLiteral("app/.git"), "gitdir: ../.git/modules/app\n");
+         },
+         "@/../.git/modules/app"},
+        {"a file git could not follow",
+         [](const TempHome &home, const QString &) { home.write(QStringLiteral("app/.git"), "ref: refs/heads/x\n"); },
+         "@/.git"},
+        {"a link to a gitdir file",
+         [](const TempHome &home, const QString &repo) {
+             symlink(home.write(QStringLiteral("elsewhere/gitfile"), "gitdir: /srv/app.git\n"),
+                     repo + QStringLiteral("/.git"));
+         },
+         "@/.git"},
+        {"a FIFO",
+         [](const TempHome &, const QString &repo) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(repo + QStringLiteral("/.git")).constData(), 0600), 0);
+         },
+         "@/.git"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const QString repo = home.mkdir(QStringLiteral("app"));
+        c.lay(home, repo);
+        EXPECT_EQ(Worktree::gitFolder(repo), QString::fromUtf8(c.expected).replace(QLatin1Char('@'), repo));
+    }
 }
