@@ -103,10 +103,22 @@ protected:
         }
         EXPECT_TRUE(home.exists("code/app/.git/worktrees/gone")) << "a worktree missing for now stays registered";
         EXPECT_TRUE(home.exists("code/app/.git/worktrees/sibling"));
+        expectTheGitFileRowsHeld();
         // The detached worktree's commit stays reachable: from the worktree while it is there, else from a ref.
         const auto refs = gitFixture(home.path("code/app"),
                                      {"for-each-ref", "--contains", home.detachedCommit, "--format=%(refname)"});
         EXPECT_TRUE(home.exists("code/app/.claude/worktrees/detached") || !refs.stdoutData.trimmed().isEmpty());
+    }
+
+    // Worktrees of repositories whose ".git" is a file: those with uncommitted work stay, registered, with it.
+    void expectTheGitFileRowsHeld() {
+        EXPECT_TRUE(home.exists(TrapHome::separateGitFolder() + "/worktrees/sep-dirty"));
+        EXPECT_TRUE(home.exists("code/super/.git/modules/lib/worktrees/lib-dirty"));
+        for (const QString &relative : TrapHome::gitFileDirtyWorktrees()) {
+            EXPECT_TRUE(home.exists(relative + "/README")) << relative.toStdString();
+            const auto status = gitFixture(home.path(relative), {"status", "--porcelain", "--untracked-files=no"});
+            EXPECT_EQ(status.stdoutData, QByteArray(" M README\n")) << relative.toStdString();
+        }
     }
 
     QStringList chosenAll() const { return TrapHome::clearableItems() + home.mergedWorktrees(); }
@@ -127,6 +139,9 @@ TEST_F(CleanUpTrap, ClearItAllTakesOnlyWhatIsSafe) {
     EXPECT_FALSE(home.exists(".npm/_npx/abc123"));
     EXPECT_FALSE(home.exists("code/app/.claude/worktrees/merged-ok"));
     EXPECT_FALSE(home.exists("code/app/.claude/worktrees/-dash été"));
+    for (const QString &relative : TrapHome::gitFileMergedWorktrees()) {
+        EXPECT_FALSE(home.exists(relative)) << relative.toStdString();
+    }
     if (home.mountsReady) {
         // Never tried, so never reported kept.
         EXPECT_FALSE(home.worktreeMonitor().kept().join('\n').contains("merged-mount"))
@@ -176,6 +191,9 @@ TEST_F(CleanUpTrap, AutomaticCleanUpOfEveryKind) {
     runTask(home.monitor().refresh(0), std::chrono::minutes(2));
     EXPECT_EQ(home.manifest(chosenAll()), before);
     EXPECT_FALSE(home.exists("code/app/.claude/worktrees/merged-ok"));
+    for (const QString &relative : TrapHome::gitFileMergedWorktrees()) {
+        EXPECT_FALSE(home.exists(relative)) << relative.toStdString();
+    }
     for (const QString &item : TrapHome::clearableItems()) {
         // Every kind was cleared, apart from the session with a mount inside.
         if (!item.endsWith(TrapHome::sessionId(2))) {
@@ -255,6 +273,30 @@ TEST_F(CleanUpTrap, RemovingOneWorktreeFromItsRow) {
         runTask(home.worktreeMonitor().remove({tree(relative)}), std::chrono::minutes(2));
         EXPECT_FALSE(home.exists(relative)) << home.worktreeMonitor().kept().join('\n').toStdString();
     }
+    EXPECT_EQ(home.manifest(chosen), before);
+    expectTheTrapsHeld();
+}
+
+TEST_F(CleanUpTrap, WorktreesOfRepositoriesWhoseDotGitIsAFile) {
+    look();
+    for (const QString &relative : TrapHome::gitFileDirtyWorktrees()) {
+        SCOPED_TRACE(relative.toStdString());
+        const Worktree dirty = tree(relative);
+        EXPECT_EQ(dirty.state, Worktree::State::unsaved({"README"}));
+        EXPECT_EQ(dirty.branch, relative.section('/', -1));
+        EXPECT_EQ(dirty.dependencies, QStringList{"node_modules"});
+        const QString question = WorktreesPageModel::removeQuestion(dirty, {}).message;
+        EXPECT_FALSE(question.contains("Git has no record")) << question.toStdString();
+    }
+    // Each merged one removed from its row: git's own removal, not the Trash.
+    const QStringList chosen = TrapHome::gitFileMergedWorktrees();
+    const TrapHome::Manifest before = home.manifest(chosen);
+    for (const QString &relative : chosen) {
+        runTask(home.worktreeMonitor().remove({tree(relative)}), std::chrono::minutes(2));
+        EXPECT_FALSE(home.exists(relative)) << home.worktreeMonitor().kept().join('\n').toStdString();
+    }
+    EXPECT_FALSE(home.exists(TrapHome::separateGitFolder() + "/worktrees/sep-merged"));
+    EXPECT_FALSE(home.exists("code/super/.git/modules/lib/worktrees/lib-merged"));
     EXPECT_EQ(home.manifest(chosen), before);
     expectTheTrapsHeld();
 }

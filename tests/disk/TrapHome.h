@@ -2,7 +2,8 @@
 // monitor (real git): leftovers with a bind mount, links and hard links out, odd names, a pile that gets swapped
 // for a link; worktrees dirty, ahead, locked, detached with a commit, with ignored files, behind a linked holding
 // folder, in a protected folder, registered with a newline in the name, and one whose folder is missing for now;
-// rebuildable-looking folders of the user's behind linked worktree holders, worktree folders and links inside one.
+// rebuildable-looking folders of the user's behind linked worktree holders, worktree folders and links inside one;
+// and worktrees of repositories whose ".git" is a file (a separate git folder, a submodule's checkout).
 // The clock runs 40 days ahead, so every leftover and worktree made here is long unused.
 #pragma once
 
@@ -65,6 +66,7 @@ public:
         layLeftovers();
         layWorktrees();
         layBackupLinks();
+        layGitFileRepositories();
         mountsReady = sessionMount && sessionMount->mounted() && worktreeMount && worktreeMount->mounted();
     }
 
@@ -116,8 +118,20 @@ public:
         if (!mountsReady) {
             merged.push_back(QStringLiteral("code/app/.claude/worktrees/merged-mount"));
         }
-        return merged;
+        return merged + gitFileMergedWorktrees();
     }
+    // The merged worktrees of the repositories whose ".git" is a file.
+    static QStringList gitFileMergedWorktrees() {
+        return {QStringLiteral("code/sep/.claude/worktrees/sep-merged"),
+                QStringLiteral("code/super/lib/.claude/worktrees/lib-merged")};
+    }
+    // Their worktrees with uncommitted work (a changed README), which no clean-up takes.
+    static QStringList gitFileDirtyWorktrees() {
+        return {QStringLiteral("code/sep/.claude/worktrees/sep-dirty"),
+                QStringLiteral("code/super/lib/.claude/worktrees/lib-dirty")};
+    }
+    // The git folder of the separate one: git's own bookkeeping, like a ".git" folder.
+    static QString separateGitFolder() { return QStringLiteral("gitdirs/sep.git"); }
 
     QString detachedCommit;
     // Whether the bind mounts are in place: they need root and a private mount namespace
@@ -268,6 +282,22 @@ private:
         session("backups-links", repo);
     }
 
+    // Repositories whose ".git" is a file, each with a merged worktree and one with uncommitted work.
+    void layGitFileRepositories() {
+        const QString separate = makeSeparateRepo(temp, "code/sep", separateGitFolder());
+        session("p5", separate);
+        const QString submodule = makeSubmoduleCheckout(temp, "code/super");
+        session("p6", submodule);
+        for (const QString &relative : gitFileMergedWorktrees() + gitFileDirtyWorktrees()) {
+            const QString repository = relative.section(QStringLiteral("/.claude/"), 0, 0);
+            const QString tree = addWorktree(temp.file(repository), relative.section('/', -1));
+            temp.write(relative + "/node_modules/pkg/index.js", QByteArray(3000, 'n'));
+            if (gitFileDirtyWorktrees().contains(relative)) {
+                writeFile(tree + "/README", "the user's change\n");
+            }
+        }
+    }
+
     void walk(const QString &relative, const QStringList &chosen, Manifest &found) const {
         static const QStringList ownFolders{"config",       ".config",    ".local/share/Trash",
                                             ".local/state", ".cache",     ".local/share/Tarnwick",
@@ -290,7 +320,7 @@ private:
                 const ssize_t length = ::readlink(full.constData(), target, sizeof target);
                 found[child] = "l:" + QByteArray(target, length < 0 ? 0 : length);
             } else if (S_ISDIR(info.st_mode)) {
-                if (name == QLatin1String(".git")) {
+                if (name == QLatin1String(".git") || child == separateGitFolder()) {
                     found[child] = "d"; // git's own bookkeeping changes as it works
                     continue;
                 }
