@@ -19,10 +19,10 @@ using tarnwick::Worktree;
 using tarnwick::WorktreeGit;
 using tarnwick::test::addWorktree;
 using tarnwick::test::commitFile;
+using tarnwick::test::gitFileRepositories;
+using tarnwick::test::GitFileRepository;
 using tarnwick::test::gitOk;
 using tarnwick::test::makeRepo;
-using tarnwick::test::makeSeparateRepo;
-using tarnwick::test::makeSubmoduleCheckout;
 using tarnwick::test::ScopedEnvironment;
 using tarnwick::test::TempHome;
 using tarnwick::test::writeFile;
@@ -260,20 +260,10 @@ TEST(WorktreeCheck, AHeadFileThatIsNoFileNamesNoBranch) {
 }
 
 TEST(WorktreeCheck, AMainCheckoutWhoseDotGitIsAFileIsFollowed) {
-    struct Case {
-        const char *name;
-        std::function<QString(const TempHome &home)> repository;
-    };
-    const std::vector<Case> cases = {
-        {"separate git folder, named by an absolute path",
-         [](const TempHome &home) { return makeSeparateRepo(home, "code/app", "gitdirs/app.git"); }},
-        {"submodule checkout, named by a relative path",
-         [](const TempHome &home) { return makeSubmoduleCheckout(home, "code/super"); }},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const GitFileRepository &kind : gitFileRepositories()) {
+        SCOPED_TRACE(kind.name);
         TempHome home;
-        const QString repo = c.repository(home);
+        const QString repo = kind.make(home);
         ASSERT_TRUE(QFileInfo(repo + "/.git").isFile());
         ASSERT_NE(Worktree::gitFolder(repo), repo + "/.git");
 

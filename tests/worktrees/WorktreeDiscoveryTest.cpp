@@ -17,10 +17,10 @@ using tarnwick::Worktree;
 using tarnwick::WorktreeGit;
 using tarnwick::WorktreeSnapshot;
 using tarnwick::test::addWorktree;
+using tarnwick::test::gitFileRepositories;
+using tarnwick::test::GitFileRepository;
 using tarnwick::test::gitOk;
 using tarnwick::test::makeRepo;
-using tarnwick::test::makeSeparateRepo;
-using tarnwick::test::makeSubmoduleCheckout;
 using tarnwick::test::TempHome;
 using tarnwick::test::writeFile;
 
@@ -248,19 +248,10 @@ TEST(WorktreeDiscovery, AWorktreePathWithALineBreakIsReadWhole) {
 }
 
 TEST(WorktreeDiscovery, RepositoriesWhoseDotGitIsAFileListTheirWorktrees) {
-    struct Case {
-        const char *name;
-        std::function<QString(const TempHome &home)> repository;
-    };
-    const std::vector<Case> cases = {
-        {"separate git folder",
-         [](const TempHome &home) { return makeSeparateRepo(home, "code/app", "gitdirs/app.git"); }},
-        {"submodule checkout", [](const TempHome &home) { return makeSubmoduleCheckout(home, "code/super"); }},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const GitFileRepository &kind : gitFileRepositories()) {
+        SCOPED_TRACE(kind.name);
         TempHome home;
-        const QString repo = c.repository(home);
+        const QString repo = kind.make(home);
         const QString claude = addWorktree(repo, "own");
         writeFile(claude + "/wip.txt", "uncommitted\n");
         const QString paseo = addWorktree(repo, "p", home.file(".paseo/worktrees/app/p"));

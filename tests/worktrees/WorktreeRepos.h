@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace tarnwick::test {
 
 // Runs the fixture's git and fails the test when it does not exit with 0; answers its output.
@@ -61,6 +64,23 @@ inline QString makeSubmoduleCheckout(const TempHome &home, const QString &relati
                   QStringLiteral("add"), QStringLiteral("-q"), source, QStringLiteral("lib")});
     gitOk(super, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("lib")});
     return super + QStringLiteral("/lib");
+}
+
+// The kinds of main checkout whose ".git" is a file, each made in a fresh home: its name, and what makes it and
+// answers the checkout.
+struct GitFileRepository {
+    const char *name;
+    std::function<QString(const TempHome &home)> make;
+};
+inline std::vector<GitFileRepository> gitFileRepositories() {
+    return {
+        {"separate git folder, named by an absolute path",
+         [](const TempHome &home) {
+             return makeSeparateRepo(home, QStringLiteral("code/app"), QStringLiteral("gitdirs/app.git"));
+         }},
+        {"submodule checkout, named by a relative path",
+         [](const TempHome &home) { return makeSubmoduleCheckout(home, QStringLiteral("code/super")); }},
+    };
 }
 
 // A Claude Code worktree <repo>/.claude/worktrees/<name> on a new branch of that name.
