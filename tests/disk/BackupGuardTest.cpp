@@ -363,8 +363,7 @@ TEST(BackupGuardTest, APathIsRebuildableOnlyAtOrBelowAFolderOfAGroup) {
         {"", false},
     };
     for (const auto &[relative, rebuildable] : cases) {
-        EXPECT_EQ(BackupGuard::isRebuildable(temp.file("tree"), QString::fromUtf8(relative)), rebuildable)
-            << relative;
+        EXPECT_EQ(BackupGuard::isRebuildable(temp.file("tree"), QString::fromUtf8(relative)), rebuildable) << relative;
     }
 }
 

@@ -118,33 +118,6 @@ TEST(WorktreeCheck, AModifiedFileBesideInstalledDependenciesIsUnsavedWithTheFile
     EXPECT_EQ(changed.dependencies, QStringList{"node_modules"});
 }
 
-TEST(WorktreeCheck, UntrackedFoldersNamedLikeEnvironmentsAreWorkUnlessTheyAreOne) {
-    struct Case {
-        const char *name;
-        QStringList made;
-        State expected;
-        QStringList dependencies;
-    };
-    const std::vector<Case> cases = {
-        {"a venv of notes", {"venv/NOTES.md"}, State::unsaved({"venv"}), {}},
-        {"a .venv of secrets", {".venv/.env"}, State::unsaved({".venv"}), {}},
-        {"a virtual environment", {".venv/pyvenv.cfg", ".venv/bin/python"}, State::merged(), {".venv"}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        TempHome home;
-        const QString repo = makeRepo(home, "repo");
-        const QString tree = addWorktree(repo, "feature");
-        for (const QString &made : c.made) {
-            writeFile(tree + '/' + made, "mine\n");
-        }
-        const Worktree result = checked(tree, repo);
-        EXPECT_EQ(result.state, c.expected);
-        EXPECT_EQ(result.dependencies, c.dependencies);
-        EXPECT_TRUE(result.ignored.isEmpty());
-    }
-}
-
 TEST(WorktreeCheck, RecentSessionsAndLocksMeanInUse) {
     TempHome home;
     const QString repo = makeRepo(home, "repo");
@@ -243,9 +216,12 @@ TEST(WorktreeCheck, AnUntrackedFolderIsADependencyOnlyByTheRebuildableRule) {
         const char *path;
         bool dependency;
     } rows[] = {
-        {"venv/", "venv", false},         {".venv/", ".venv", false},
-        {"py/venv/", "py/venv", true},    {"node_modules", "node_modules", false},
-        {"web/node_modules", "web/node_modules", true}, {"gone/venv/", "gone/venv", false},
+        {"venv/", "venv", false},
+        {".venv/", ".venv", false},
+        {"py/venv/", "py/venv", true},
+        {"node_modules", "node_modules", false},
+        {"web/node_modules", "web/node_modules", true},
+        {"gone/venv/", "gone/venv", false},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.printed);
@@ -262,19 +238,26 @@ TEST(WorktreeCheck, IgnoredFilesBesideRebuildableFoldersKeepItFromMerged) {
         QStringList made;
         State expected;
         QStringList ignored;
+        // The untracked dependency folders.
+        QStringList dependencies = {};
     };
     const std::vector<Case> cases = {
         {"only what a rebuild brings back",
          {"node_modules/pkg/index.js", "web/node_modules/pkg/index.js", "target/debug/app", ".venv/pyvenv.cfg",
           "venv/pyvenv.cfg", "venv/debug.log"},
          State::merged(),
-         {}},
+         {},
+         {"venv"}},
         {"notes, secrets and a nested repository",
          {".env", "notes.md", "vendor/lib/", "build/out.o", "node_modules/pkg/index.js"},
          State::holdsIgnored(),
          {".env", "build", "notes.md", "vendor"}},
-        {"folders named like environments that are none", {"venv/debug.log", ".venv/NOTES.md"},
-         State::holdsIgnored(), {".venv", "venv"}},
+        {"folders named like environments that are none",
+         {"venv/debug.log", ".venv/NOTES.md"},
+         State::holdsIgnored(),
+         {".venv", "venv"}},
+        {"an untracked venv of notes", {"venv/NOTES.md"}, State::unsaved({"venv"}), {}},
+        {"an untracked virtual environment", {"venv/pyvenv.cfg", "venv/bin/python"}, State::merged(), {}, {"venv"}},
         {"unsaved work and an ignored file", {"README", ".env"}, State::unsaved({"README"}), {".env"}},
     };
     for (const Case &c : cases) {
@@ -296,6 +279,7 @@ TEST(WorktreeCheck, IgnoredFilesBesideRebuildableFoldersKeepItFromMerged) {
         const Worktree result = checked(tree, repo);
         EXPECT_EQ(result.state, c.expected);
         EXPECT_EQ(result.ignored, c.ignored);
+        EXPECT_EQ(result.dependencies, c.dependencies);
     }
 }
 
