@@ -242,6 +242,24 @@ std::optional<BackupGuard::Group> BackupGuard::rebuildableGroup(const QString &f
     return match(name, folder, besideIt);
 }
 
+bool BackupGuard::isRebuildable(const QString &root, const QString &relative) {
+    QString folder = root;
+    for (const QString &part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".") || part == QLatin1String("..")) {
+            return false;
+        }
+        folder += QLatin1Char('/') + part;
+        if (rebuildableGroup(folder)) {
+            return true;
+        }
+        // Nothing is looked for through a link or below a file.
+        if (!isDirectory(folder)) {
+            return false;
+        }
+    }
+    return false;
+}
+
 bool BackupGuard::writeTag(const QString &folder) {
     const FileDescriptor opened = openFolder(folder);
     if (!opened.isOpen()) {

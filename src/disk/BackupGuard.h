@@ -78,6 +78,11 @@ public:
     // repository's listing matches it: node_modules, a Python environment, a build or Xcode folder. None for
     // anything else; the home's package caches are not told by their names and give none.
     static std::optional<Group> rebuildableGroup(const QString &folder);
+    // Whether the entry at `relative` below `root` ("/"-separated, as git prints it) is, or lies inside, a folder
+    // rebuildableGroup() places in a group: only what an install or a build brings back. The one rule of what is
+    // rebuildable, for the worktree checks as for this listing: a folder named venv or .venv counts only with its
+    // pyvenv.cfg, and a link counts never.
+    static bool isRebuildable(const QString &root, const QString &relative);
     // Writes the tag into `folder`, opened without following a link; never over an existing file. Whether the
     // tag is there afterwards.
     static bool writeTag(const QString &folder);

@@ -32,6 +32,7 @@ DiskView::Totals DiskView::totals(const std::optional<WorktreeSnapshot> &snapsho
             case Worktree::State::Case::unsaved:
             case Worktree::State::Case::unchecked:
             case Worktree::State::Case::unmerged:
+            case Worktree::State::Case::holdsIgnored:
             case Worktree::State::Case::orphaned:
                 totals.heldWorktrees += bytes;
                 break;

@@ -28,6 +28,9 @@ struct Worktree {
             unchecked,
             // Clean, and its HEAD commit or its changes are already in the default branch.
             merged,
+            // Clean and merged like `merged`, but it holds files git ignores (`ignored`) that removing it would
+            // delete for good: removed only when the user asks, never by a clean-up.
+            holdsIgnored,
             // Clean but not shown to be merged (also: no default branch, or HEAD could not be resolved).
             unmerged,
             // An agent session ran in it within the last hour, or git holds it locked.
@@ -41,6 +44,7 @@ struct Worktree {
         static State unsaved(QStringList changes);
         static State unchecked(QString reason);
         static State merged() { return State(Case::merged); }
+        static State holdsIgnored() { return State(Case::holdsIgnored); }
         static State unmerged() { return State(Case::unmerged); }
         static State inUse() { return State(Case::inUse); }
         static State orphaned() { return State(Case::orphaned); }
@@ -72,13 +76,14 @@ struct Worktree {
     State state;
     // The latest of the folder's and its git files' modification dates and the last agent session seen in it.
     std::optional<QDateTime> lastUsed;
-    // Untracked dependency folders git reported, relative to the worktree (e.g. "node_modules"); filled only
-    // for the states unsaved, merged and unmerged.
+    // Untracked dependency folders git reported, relative to the worktree (e.g. "node_modules"), each one
+    // rebuildable by the one rule (Worktree::isRebuildable); filled only for the states unsaved, merged,
+    // holdsIgnored and unmerged.
     QStringList dependencies;
     // What git ignores in it that removing it would delete for good, relative to the worktree, as git prints it
     // (".env", "notes.md", a nested repository "vendor/lib"): every ignored path but dependency folders and the
-    // build folders a rebuild brings back. Filled only for the states unsaved, merged and unmerged; a worktree
-    // that holds any is never merged.
+    // build folders a rebuild brings back. Filled only for the states unsaved, holdsIgnored and unmerged; a
+    // worktree that holds any is never merged.
     QStringList ignored;
     // What removing the folder gives back, in allocated bytes (each file once, none with links outside it); absent
     // when scanned, filled in by the monitor's measuring.
@@ -153,10 +158,11 @@ struct Worktree {
         QStringList ignored;
         bool operator==(const Changes &) const = default;
     };
-    // The paths of `git status --porcelain=v1 -z --ignored` output: a rename's or copy's source is skipped,
-    // untracked and ignored folders lose their trailing "/", untracked dependency folders are set apart, and so
-    // are ignored paths.
-    static Changes changes(const QString &porcelain);
+    // The paths of `git status --porcelain=v1 -z --ignored` output of the worktree at `path`: a rename's or
+    // copy's source is skipped, untracked and ignored folders lose their trailing "/", untracked dependency
+    // folders are set apart, and so are ignored paths. An untracked folder named like a dependency folder is one
+    // only when isRebuildable() says so (a "venv" of notes is a change); reads the worktree for that alone.
+    static Changes changes(const QString &porcelain, const QString &path);
 
     // The commit of the repository's default branch: origin's HEAD, then origin/main, origin/master, main,
     // master. Absent when none resolves.
@@ -173,10 +179,11 @@ struct Worktree {
     static Worktree check(const QString &path, const QString &repository, const std::optional<QString> &base,
                           const std::optional<QString> &reason, const std::map<QString, QDateTime> &sessions,
                           const QDateTime &now, const WorktreeGit *git, const std::optional<QString> &tool);
-    // Whether an ignored path of the worktree at `path` (relative to it, as git prints it) is only what an
-    // install or a build brings back: a dependency folder, a build folder BackupGuard recognises, or something
-    // inside one of them.
-    static bool isRebuildable(const QString &path, const QString &ignored);
+    // Whether a path of the worktree at `path` (relative to it, as git prints it) is only what an install or a
+    // build brings back: by BackupGuard's rule (a node_modules, a Python environment with its pyvenv.cfg, a
+    // build folder beside its marker, or something inside one of them), or a link named like a dependency folder,
+    // as shared dependencies are (removing it deletes the link alone).
+    static bool isRebuildable(const QString &path, const QString &relative);
     // What a worktree that was not checked says when there is no git.
     static QString gitMissingText();    // "Git was not found on this computer."
     static QString gitUnreadableText(); // "Git could not read it."

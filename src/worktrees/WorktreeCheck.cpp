@@ -83,7 +83,7 @@ std::optional<QString> Worktree::adminDirectory(const QString &path, const QStri
     return resolved;
 }
 
-Worktree::Changes Worktree::changes(const QString &porcelain) {
+Worktree::Changes Worktree::changes(const QString &porcelain, const QString &worktree) {
     Changes result;
     const QStringList pieces = porcelain.split(QChar(u'\0'), Qt::SkipEmptyParts);
     for (qsizetype index = 0; index < pieces.size(); ++index) {
@@ -102,7 +102,7 @@ Worktree::Changes Worktree::changes(const QString &porcelain) {
         const QString last = path.section(QLatin1Char('/'), -1);
         if (code == QLatin1String("!!")) {
             result.ignored.append(path);
-        } else if (code == QLatin1String("??") && dependencyNames().contains(last)) {
+        } else if (code == QLatin1String("??") && dependencyNames().contains(last) && isRebuildable(worktree, path)) {
             result.dependencies.append(path);
         } else {
             result.changed.append(path);
@@ -111,16 +111,15 @@ Worktree::Changes Worktree::changes(const QString &porcelain) {
     return result;
 }
 
-bool Worktree::isRebuildable(const QString &path, const QString &ignored) {
+bool Worktree::isRebuildable(const QString &path, const QString &relative) {
     // git also lists ignored files inside an untracked folder: one inside a dependency or build folder goes with it.
-    QString folder = path;
-    for (const QString &part : ignored.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        folder += QLatin1Char('/') + part;
-        if (dependencyNames().contains(part) || BackupGuard::rebuildableGroup(folder)) {
-            return true;
-        }
+    if (BackupGuard::isRebuildable(path, relative)) {
+        return true;
     }
-    return false;
+    struct stat info = {};
+    const QString entry = path + QLatin1Char('/') + relative;
+    return dependencyNames().contains(relative.section(QLatin1Char('/'), -1)) &&
+           ::lstat(QFile::encodeName(entry).constData(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 std::optional<QString> Worktree::defaultBranch(const QString &repository, const WorktreeGit &git) {
@@ -253,7 +252,7 @@ Worktree Worktree::check(const QString &path, const QString &repository, const s
         tree.state = State::unchecked(gitUnreadableText());
         return tree;
     }
-    const Changes found = changes(status->output);
+    const Changes found = changes(status->output, path);
     tree.dependencies = found.dependencies;
     for (const QString &ignored : found.ignored) {
         if (!isRebuildable(path, ignored)) {
@@ -264,9 +263,7 @@ Worktree Worktree::check(const QString &path, const QString &repository, const s
         tree.state = State::unsaved(found.changed);
         return tree;
     }
-    // What git ignores in it is in no commit, and removing the worktree deletes it: such a worktree is never
-    // shown to be merged, so no clean-up removes it unasked.
-    if (!base || !tree.ignored.isEmpty()) {
+    if (!base) {
         tree.state = State::unmerged();
         return tree;
     }
@@ -277,9 +274,13 @@ Worktree Worktree::check(const QString &path, const QString &repository, const s
         tree.state = State::unmerged();
         return tree;
     }
-    tree.state = isMerged(trimmed(head->output), *base, path, *admin + QStringLiteral("/../../objects"), *git)
-                     ? State::merged()
-                     : State::unmerged();
+    if (!isMerged(trimmed(head->output), *base, path, *admin + QStringLiteral("/../../objects"), *git)) {
+        tree.state = State::unmerged();
+        return tree;
+    }
+    // What git ignores in it is in no commit, and removing the worktree deletes it: such a worktree is never
+    // shown to be merged, so no clean-up removes it unasked.
+    tree.state = tree.ignored.isEmpty() ? State::merged() : State::holdsIgnored();
     return tree;
 }
 

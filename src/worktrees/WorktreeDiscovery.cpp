@@ -194,7 +194,8 @@ std::optional<WorktreeSnapshot::Repository> WorktreeSnapshot::scanRepository(con
     }
     for (Worktree &tree : trees) {
         const Worktree::State::Case kind = tree.state.kind();
-        if (git != nullptr && (kind == Worktree::State::Case::merged || kind == Worktree::State::Case::unmerged)) {
+        using Case = Worktree::State::Case;
+        if (git != nullptr && (kind == Case::merged || kind == Case::holdsIgnored || kind == Case::unmerged)) {
             tree.neverRemovable = WorktreeRemover::neverRemovable(tree.path, *git);
         }
     }

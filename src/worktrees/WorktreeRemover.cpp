@@ -363,7 +363,7 @@ std::optional<Failure> WorktreeRemover::remove(const Worktree &tree, const Workt
         if (found != Case::merged) {
             return Failure{Failure::Case::changed, {}};
         }
-    } else if (found != Case::merged && found != Case::unmerged) {
+    } else if (found != Case::merged && found != Case::holdsIgnored && found != Case::unmerged) {
         return Failure{Failure::Case::changed, {}};
     }
     // The user agreed to lose the ignored files the question named, and no others.

@@ -36,6 +36,7 @@ int rank(const Worktree::State &state) {
     case Case::unsaved:
         return 1;
     case Case::unmerged:
+    case Case::holdsIgnored:
         return 2;
     case Case::unchecked:
         return 3;
@@ -176,6 +177,8 @@ QString WorktreesPageModel::label(const Worktree::State &state) {
         return QStringLiteral("Merged");
     case Case::unmerged:
         return QStringLiteral("Not merged");
+    case Case::holdsIgnored:
+        return QStringLiteral("Holds files git ignores");
     case Case::inUse:
         return QStringLiteral("In use");
     case Case::orphaned:
@@ -200,6 +203,7 @@ int WorktreesPageModel::tone(const Worktree::State &state) {
     case Case::unsaved:
         return DiskStyle::Warn;
     case Case::unmerged:
+    case Case::holdsIgnored:
     case Case::orphaned:
     case Case::unchecked:
         return DiskStyle::Plain;
@@ -214,6 +218,9 @@ QString WorktreesPageModel::explanation(const Worktree::State &state) {
     case Case::unmerged:
         return QStringLiteral("Its commits are not in the main branch as last fetched, or main has since changed the "
                               "same lines. They stay on the branch.");
+    case Case::holdsIgnored:
+        return QStringLiteral("Its commits are in the main branch, but it holds files git ignores, which are in no "
+                              "commit. Removing it would delete them, so it is removed only when you ask.");
     case Case::inUse:
         return QStringLiteral("A session wrote here in the last hour, or git holds a lock on it.");
     case Case::orphaned:
@@ -237,6 +244,7 @@ std::optional<QString> WorktreesPageModel::note(const Worktree::State &state) {
         return QStringLiteral("Not a worktree git knows, so not checked for unsaved work");
     case Case::merged:
     case Case::unmerged:
+    case Case::holdsIgnored:
     case Case::inUse:
         return std::nullopt;
     }
@@ -268,6 +276,7 @@ QVariantMap WorktreesPageModel::row(const Worktree &tree, const QSet<QString> &r
         break;
     case Case::merged:
     case Case::unmerged:
+    case Case::holdsIgnored:
         action = QStringLiteral("remove");
         break;
     case Case::orphaned:
@@ -558,7 +567,7 @@ void WorktreesPageModel::removeTree(const QString &path) {
     if (found->neverRemovable) {
         return;
     }
-    if (kind == Case::merged || kind == Case::unmerged) {
+    if (kind == Case::merged || kind == Case::unmerged || kind == Case::holdsIgnored) {
         ask(removeQuestion(*found, remover()));
     } else if (kind == Case::orphaned) {
         ask(trashQuestion(*found, remover()));

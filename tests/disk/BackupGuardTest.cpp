@@ -330,4 +330,41 @@ TEST(BackupGuardTest, RebuildableGroupTellsAFolderByItsNameAndMarker) {
     }
 }
 
+TEST(BackupGuardTest, APathIsRebuildableOnlyAtOrBelowAFolderOfAGroup) {
+    TempHome temp;
+    temp.write("tree/node_modules/pkg/index.js", "x");
+    temp.write("tree/py/.venv/pyvenv.cfg", "");
+    temp.write("tree/py/.venv/lib/site.py", "");
+    temp.write("tree/venv/NOTES.md", "the user's notes\n");
+    temp.write("tree/.venv/.env", "SECRET=1\n");
+    temp.write("tree/Cargo.toml", "");
+    temp.write("tree/target/debug/app", "");
+    temp.write("tree/notes.md", "");
+    temp.mkdir("elsewhere/node_modules");
+    temp.mkdir("elsewhere/deps/node_modules");
+    symlink(temp.file("elsewhere"), temp.file("tree/linked"));
+    symlink(temp.file("elsewhere/node_modules"), temp.file("tree/shared"));
+    const std::vector<std::pair<const char *, bool>> cases = {
+        {"node_modules", true},
+        {"node_modules/pkg/index.js", true},
+        {"py/.venv", true},
+        {"py/.venv/lib/site.py", true},
+        {"target/debug/app", true},
+        {"venv", false},
+        {"venv/NOTES.md", false},
+        {".venv", false},
+        {".venv/.env", false},
+        {"notes.md", false},
+        {"shared", false},
+        {"linked/node_modules", false},
+        {"linked/deps/node_modules", false},
+        {"py/../node_modules", false},
+        {"missing/node_modules", false},
+        {"", false},
+    };
+    for (const auto &[relative, rebuildable] : cases) {
+        EXPECT_EQ(BackupGuard::isRebuildable(temp.file("tree"), QString::fromUtf8(relative)), rebuildable) << relative;
+    }
+}
+
 } // namespace

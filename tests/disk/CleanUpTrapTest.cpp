@@ -200,7 +200,7 @@ TEST_F(CleanUpTrap, AutomaticCleanUpOfEveryKind) {
             EXPECT_FALSE(home.exists(item)) << item.toStdString();
         }
     }
-    // The worktree with ignored files of the user's was never merged, so it stays without a question.
+    // The worktree with ignored files of the user's is never taken for merged, so it stays without a question.
     EXPECT_TRUE(home.exists("code/app/.claude/worktrees/ignored/.env"));
     expectTheTrapsHeld();
 }
@@ -298,5 +298,43 @@ TEST_F(CleanUpTrap, WorktreesOfRepositoriesWhoseDotGitIsAFile) {
     EXPECT_FALSE(home.exists(TrapHome::separateGitFolder() + "/worktrees/sep-merged"));
     EXPECT_FALSE(home.exists("code/super/.git/modules/lib/worktrees/lib-merged"));
     EXPECT_EQ(home.manifest(chosen), before);
+    expectTheTrapsHeld();
+}
+
+TEST_F(CleanUpTrap, FoldersNamedLikeEnvironmentsAreTheUsersFiles) {
+    look();
+    using State = Worktree::State;
+    // Merged, but what git ignores in them is no environment: the chip says what holds them back.
+    for (const QString &relative : {QStringLiteral("code/app/.claude/worktrees/venv-notes"),
+                                    QStringLiteral("code/app/.claude/worktrees/dotvenv-env"),
+                                    QStringLiteral("code/app/.claude/worktrees/ignored")}) {
+        SCOPED_TRACE(relative.toStdString());
+        const Worktree held = tree(relative);
+        EXPECT_EQ(held.state, State::holdsIgnored());
+        EXPECT_EQ(WorktreesPageModel::label(held.state), "Holds files git ignores");
+        EXPECT_FALSE(held.ignored.isEmpty());
+    }
+    EXPECT_EQ(tree("code/app/.claude/worktrees/venv-notes").ignored, QStringList{"venv"});
+    EXPECT_EQ(tree("code/app/.claude/worktrees/dotvenv-env").ignored, QStringList{".venv"});
+    EXPECT_EQ(tree("code/app/.claude/worktrees/venv-untracked").state, State::unsaved({"venv"}));
+    EXPECT_TRUE(tree("code/app/.claude/worktrees/venv-untracked").dependencies.isEmpty());
+    const Worktree real = tree("code/app/.claude/worktrees/real-venvs");
+    EXPECT_EQ(real.state, State::merged());
+    EXPECT_EQ(real.dependencies, QStringList{"venv"});
+    EXPECT_TRUE(real.ignored.isEmpty());
+
+    // Removed from its row, the question names the folder that goes with it; nothing else moves.
+    const Worktree notes = tree("code/app/.claude/worktrees/venv-notes");
+    const QString question = WorktreesPageModel::removeQuestion(notes, {}).message;
+    EXPECT_TRUE(question.endsWith("Its branch stays. It also deletes what git ignores in it: venv."))
+        << question.toStdString();
+    const QStringList chosen{"code/app/.claude/worktrees/venv-notes"};
+    const TrapHome::Manifest before = home.manifest(chosen);
+    runTask(home.worktreeMonitor().remove({notes}), std::chrono::minutes(2));
+    EXPECT_FALSE(home.exists(chosen.front())) << home.worktreeMonitor().kept().join('\n').toStdString();
+    EXPECT_EQ(home.manifest(chosen), before);
+    for (const QString &relative : TrapHome::lookalikeWorktrees().mid(1)) {
+        EXPECT_TRUE(home.exists(relative + "/.venv") || home.exists(relative + "/venv")) << relative.toStdString();
+    }
     expectTheTrapsHeld();
 }

@@ -67,6 +67,7 @@ public:
         layWorktrees();
         layBackupLinks();
         layGitFileRepositories();
+        layEnvironmentLookalikes();
         mountsReady = sessionMount && sessionMount->mounted() && worktreeMount && worktreeMount->mounted();
     }
 
@@ -114,7 +115,8 @@ public:
     // laid, as no removal can ever take it.
     QStringList mergedWorktrees() const {
         QStringList merged = {QStringLiteral("code/app/.claude/worktrees/merged-ok"),
-                              QStringLiteral("code/app/.claude/worktrees/-dash été")};
+                              QStringLiteral("code/app/.claude/worktrees/-dash été"),
+                              QStringLiteral("code/app/.claude/worktrees/real-venvs")};
         if (!mountsReady) {
             merged.push_back(QStringLiteral("code/app/.claude/worktrees/merged-mount"));
         }
@@ -132,6 +134,12 @@ public:
     }
     // The git folder of the separate one: git's own bookkeeping, like a ".git" folder.
     static QString separateGitFolder() { return QStringLiteral("gitdirs/sep.git"); }
+    // Merged worktrees holding folders named like Python environments that are none: the user's files.
+    static QStringList lookalikeWorktrees() {
+        return {QStringLiteral("code/app/.claude/worktrees/venv-notes"),
+                QStringLiteral("code/app/.claude/worktrees/dotvenv-env"),
+                QStringLiteral("code/app/.claude/worktrees/venv-untracked")};
+    }
 
     QString detachedCommit;
     // Whether the bind mounts are in place: they need root and a private mount namespace
@@ -296,6 +304,26 @@ private:
                 writeFile(tree + "/README", "the user's change\n");
             }
         }
+    }
+
+    // Folders named venv and .venv in merged worktrees of code/app: ignored ones of notes and secrets (a
+    // .gitignore of "*" inside, as environment tools write it, or the repository's ".env" rule), an untracked one
+    // of notes, and one worktree with real environments (their pyvenv.cfg), ignored and untracked.
+    void layEnvironmentLookalikes() {
+        const QString app = temp.file("code/app");
+        const QString notes = addWorktree(app, "venv-notes");
+        writeFile(notes + "/venv/.gitignore", "*\n");
+        writeFile(notes + "/venv/NOTES.md", "- the user's notes\n");
+        const QString secrets = addWorktree(app, "dotvenv-env");
+        writeFile(secrets + "/.venv/.env", "SECRET=2\n");
+        const QString untracked = addWorktree(app, "venv-untracked");
+        writeFile(untracked + "/venv/NOTES.md", "- more notes\n");
+        const QString real = addWorktree(app, "real-venvs");
+        writeFile(real + "/.venv/.gitignore", "*\n");
+        writeFile(real + "/.venv/pyvenv.cfg", "home = /usr/bin\n");
+        writeFile(real + "/.venv/lib/site.py", QByteArray(3000, 'p'));
+        writeFile(real + "/venv/pyvenv.cfg", "home = /usr/bin\n");
+        writeFile(real + "/venv/bin/python", QByteArray(3000, 'q'));
     }
 
     void walk(const QString &relative, const QStringList &chosen, Manifest &found) const {

@@ -188,12 +188,50 @@ TEST(WorktreeCheck, GitMissingOrRefusedLeavesItUnchecked) {
 
 TEST(WorktreeCheck, PorcelainChanges) {
     using Changes = Worktree::Changes;
+    TempHome home;
+    const QString tree = home.mkdir("tree");
+    home.mkdir("tree/web/node_modules");
+    home.write("tree/.venv/pyvenv.cfg", "home = /usr\n");
     const QString renamed = QString("R  new.txt") + QChar(u'\0') + "old.txt" + QChar(u'\0');
-    EXPECT_EQ(Worktree::changes(renamed), (Changes{{"new.txt"}, {}, {}}));
+    EXPECT_EQ(Worktree::changes(renamed, tree), (Changes{{"new.txt"}, {}, {}}));
     const QString mixed = QString(" M a") + QChar(u'\0') + "?? web/node_modules/" + QChar(u'\0') + "?? .venv/" +
                           QChar(u'\0') + "?? src/" + QChar(u'\0') + "x" + QChar(u'\0');
-    EXPECT_EQ(Worktree::changes(mixed), (Changes{{"a", "src"}, {"web/node_modules", ".venv"}, {}}));
-    EXPECT_EQ(Worktree::changes(" M node_modules"), (Changes{{"node_modules"}, {}, {}})) << "tracked ones are changes";
+    EXPECT_EQ(Worktree::changes(mixed, tree), (Changes{{"a", "src"}, {"web/node_modules", ".venv"}, {}}));
+    EXPECT_EQ(Worktree::changes(" M node_modules", tree), (Changes{{"node_modules"}, {}, {}}))
+        << "tracked ones are changes";
+}
+
+TEST(WorktreeCheck, AnUntrackedFolderIsADependencyOnlyByTheRebuildableRule) {
+    using Changes = Worktree::Changes;
+    TempHome home;
+    const QString tree = home.mkdir("tree");
+    home.write("tree/venv/NOTES.md", "the user's notes\n");
+    home.write("tree/.venv/.env", "SECRET=1\n");
+    home.write("tree/py/venv/pyvenv.cfg", "home = /usr\n");
+    home.write("tree/node_modules", "a file, not a folder\n");
+    home.mkdir("elsewhere/node_modules");
+    QDir().mkpath(tree + "/web");
+    ASSERT_TRUE(QFile::link(home.file("elsewhere/node_modules"), tree + "/web/node_modules"));
+    // A venv of notes, a .venv of secrets and a file named node_modules are the user's; a real environment, a
+    // link as shared dependencies are and a folder gone since git looked are told by the same rule.
+    const struct {
+        const char *printed;
+        const char *path;
+        bool dependency;
+    } rows[] = {
+        {"venv/", "venv", false},
+        {".venv/", ".venv", false},
+        {"py/venv/", "py/venv", true},
+        {"node_modules", "node_modules", false},
+        {"web/node_modules", "web/node_modules", true},
+        {"gone/venv/", "gone/venv", false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.printed);
+        const QStringList path{QString::fromUtf8(row.path)};
+        const Changes expected = row.dependency ? Changes{{}, path, {}} : Changes{path, {}, {}};
+        EXPECT_EQ(Worktree::changes(QStringLiteral("?? ") + row.printed + QChar(u'\0'), tree), expected);
+    }
 }
 
 TEST(WorktreeCheck, IgnoredFilesBesideRebuildableFoldersKeepItFromMerged) {
@@ -203,17 +241,26 @@ TEST(WorktreeCheck, IgnoredFilesBesideRebuildableFoldersKeepItFromMerged) {
         QStringList made;
         State expected;
         QStringList ignored;
+        // The untracked dependency folders.
+        QStringList dependencies = {};
     };
     const std::vector<Case> cases = {
         {"only what a rebuild brings back",
          {"node_modules/pkg/index.js", "web/node_modules/pkg/index.js", "target/debug/app", ".venv/pyvenv.cfg",
-          "venv/debug.log"},
+          "venv/pyvenv.cfg", "venv/debug.log"},
          State::merged(),
-         {}},
+         {},
+         {"venv"}},
         {"notes, secrets and a nested repository",
          {".env", "notes.md", "vendor/lib/", "build/out.o", "node_modules/pkg/index.js"},
-         State::unmerged(),
+         State::holdsIgnored(),
          {".env", "build", "notes.md", "vendor"}},
+        {"folders named like environments that are none",
+         {"venv/debug.log", ".venv/NOTES.md"},
+         State::holdsIgnored(),
+         {".venv", "venv"}},
+        {"an untracked venv of notes", {"venv/NOTES.md"}, State::unsaved({"venv"}), {}},
+        {"an untracked virtual environment", {"venv/pyvenv.cfg", "venv/bin/python"}, State::merged(), {}, {"venv"}},
         {"unsaved work and an ignored file", {"README", ".env"}, State::unsaved({"README"}), {".env"}},
     };
     for (const Case &c : cases) {
@@ -235,6 +282,7 @@ TEST(WorktreeCheck, IgnoredFilesBesideRebuildableFoldersKeepItFromMerged) {
         const Worktree result = checked(tree, repo);
         EXPECT_EQ(result.state, c.expected);
         EXPECT_EQ(result.ignored, c.ignored);
+        EXPECT_EQ(result.dependencies, c.dependencies);
     }
 }
 
@@ -242,7 +290,9 @@ TEST(WorktreeCheck, IgnoredPathsAreSetApartInThePorcelain) {
     using Changes = Worktree::Changes;
     const QString output = QString("?? untracked/") + QChar(u'\0') + "!! .env" + QChar(u'\0') + "!! build/" +
                            QChar(u'\0') + "!! untracked/.env" + QChar(u'\0') + "?? node_modules/" + QChar(u'\0');
-    EXPECT_EQ(Worktree::changes(output),
+    TempHome home;
+    home.mkdir("tree/node_modules");
+    EXPECT_EQ(Worktree::changes(output, home.file("tree")),
               (Changes{{"untracked"}, {"node_modules"}, {".env", "build", "untracked/.env"}}));
 }
 

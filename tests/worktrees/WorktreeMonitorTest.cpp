@@ -343,7 +343,7 @@ TEST_F(MonitorFixture, AutoCleanLeavesWhatGitIgnoresInAWorktree) {
     ASSERT_TRUE(worktrees->snapshot().has_value());
     EXPECT_TRUE(worktrees->snapshot()->mergedTrees().empty());
     ASSERT_EQ(worktrees->snapshot()->allTrees().size(), 1u);
-    EXPECT_EQ(worktrees->snapshot()->allTrees().front().state, State::unmerged());
+    EXPECT_EQ(worktrees->snapshot()->allTrees().front().state, State::holdsIgnored());
     EXPECT_EQ(worktrees->snapshot()->allTrees().front().ignored, QStringList{".env"});
     EXPECT_TRUE(lines().isEmpty());
 }

@@ -253,6 +253,21 @@ TEST(WorktreeRemover, IgnoredFilesGoOnlyWhenTheCallerSawThem) {
     EXPECT_FALSE(exists(tree));
 }
 
+TEST(WorktreeRemover, AMergedWorktreeHoldingIgnoredFilesGoesOnlyWhenAsked) {
+    TempHome home;
+    const QString repo = makeRepo(home, "repo");
+    const QString tree = addWorktree(repo, "feature");
+    // A folder named like a Python environment without its pyvenv.cfg is the user's, whatever its name.
+    writeFile(tree + "/venv/.gitignore", "*\n");
+    writeFile(tree + "/venv/NOTES.md", "mine\n");
+    EXPECT_EQ(removing(home, seen(tree, repo)), (Failure{Failure::Case::changed, {}})) << "it is not merged";
+    EXPECT_TRUE(exists(tree + "/venv/NOTES.md"));
+    Worktree asked = seen(tree, repo, State::holdsIgnored());
+    asked.ignored = QStringList{"venv"};
+    EXPECT_EQ(removing(home, asked), std::nullopt);
+    EXPECT_FALSE(exists(tree));
+}
+
 TEST(WorktreeRemover, ADetachedHeadsCommitsStayByARef) {
     TempHome home;
     const QString repo = makeRepo(home, "repo");

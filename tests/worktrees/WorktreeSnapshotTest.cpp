@@ -77,7 +77,7 @@ TEST(WorktreeState, ComparesTheCaseAndItsPayload) {
               State::unsaved({QStringLiteral("b"), QStringLiteral("a.txt")}))
         << "in order";
     EXPECT_NE(State::unsaved({}), State::unchecked({}));
-    const State all[] = {State::unsaved({}), State::unchecked({}), State::merged(),
+    const State all[] = {State::unsaved({}), State::unchecked({}), State::merged(),  State::holdsIgnored(),
                          State::unmerged(),  State::inUse(),       State::orphaned()};
     for (size_t left = 0; left < std::size(all); ++left) {
         for (size_t right = 0; right < std::size(all); ++right) {

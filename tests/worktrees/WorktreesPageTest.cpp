@@ -162,6 +162,9 @@ TEST(WorktreesPageRules, TheStateTable) {
         {State::unmerged(), "Not merged", DiskStyle::Plain, false, nullptr, "remove", "",
          "Its commits are not in the main branch as last fetched, or main has since changed the same lines. They "
          "stay on the branch."},
+        {State::holdsIgnored(), "Holds files git ignores", DiskStyle::Plain, false, nullptr, "remove", "",
+         "Its commits are in the main branch, but it holds files git ignores, which are in no commit. Removing it "
+         "would delete them, so it is removed only when you ask."},
         {State::inUse(), "In use", DiskStyle::Busy, false, nullptr, "", "",
          "A session wrote here in the last hour, or git holds a lock on it."},
         {State::orphaned(), "Unknown to git", DiskStyle::Plain, false,
@@ -223,6 +226,12 @@ TEST(WorktreesPageRules, RowQuestions) {
         holding.ignored = ignored;
         EXPECT_EQ(Model::removeQuestion(holding, {}).message, QString::fromUtf8(message));
     }
+
+    // Merged but holding ignored files: its commits are safe, what git ignores is not.
+    Worktree held = tree("/r/.w/f", State::holdsIgnored(), 25'000, QStringLiteral("fix-1"));
+    held.ignored = QStringList{"venv"};
+    EXPECT_EQ(Model::removeQuestion(held, {}).message,
+              QStringLiteral("Frees 25 KB. Its branch stays. It also deletes what git ignores in it: venv."));
 
     const DiskQuestion trash = Model::trashQuestion(tree("/r/.w/lost", State::orphaned(), 3'000'000), {});
     EXPECT_EQ(trash.title, QStringLiteral("Move \u201Clost\u201D to the Trash?"));
