@@ -170,6 +170,20 @@ struct StatusReader {
         }
     }
 
+    // Whether the program's end is known: its record came, or the supervisor went.
+    bool over() const { return exited || ended; }
+
+    // How the program ended, once over(): from its record, or, when the supervisor went without one (it was
+    // killed), by SIGKILL with it.
+    void takeOutcome(int &programExitCode, int &programSignal, QString &errorText) const {
+        if (exited) {
+            recordExit(exitCode, exitStatus, programExitCode, programSignal);
+            return;
+        }
+        programSignal = SIGKILL;
+        errorText = QStringLiteral("the run's supervisor ended before the program did");
+    }
+
 private:
     void take() {
         constexpr qsizetype size = 3 * sizeof(std::int32_t);
@@ -491,7 +505,7 @@ void ProcessRunner::Child::start() {
         request_.onStarted(qint64(pid_));
     }
     // The program may have ended already, its record read with the start's.
-    if (status_.exited || status_.ended) {
+    if (status_.over()) {
         QTimer::singleShot(0, this, [this] { takeExit(); });
     }
 }
@@ -911,16 +925,10 @@ void ProcessRunner::Child::readStatus() {
 }
 
 void ProcessRunner::Child::takeExit() {
-    if (exited_ || !(status_.exited || status_.ended)) {
+    if (exited_ || !status_.over()) {
         return;
     }
-    if (status_.exited) {
-        recordExit(status_.exitCode, status_.exitStatus, exitCode_, signal_);
-    } else {
-        // The supervisor went without a word for the program (it was killed): so did the program.
-        signal_ = SIGKILL;
-        errorText_ = QStringLiteral("the run's supervisor ended before the program did");
-    }
+    status_.takeOutcome(exitCode_, signal_, errorText_);
     exited_ = true;
     closeStatus();
     onExited();
@@ -1205,16 +1213,11 @@ void BlockingRun::writeStdin() {
 
 void BlockingRun::takeExit() {
     status_.read();
-    if (exited_ || !(status_.exited || status_.ended)) {
+    if (exited_ || !status_.over()) {
         return;
     }
     exited_ = true;
-    if (status_.exited) {
-        recordExit(status_.exitCode, status_.exitStatus, exitCode_, signal_);
-    } else {
-        signal_ = SIGKILL;
-        errorText_ = QStringLiteral("the run's supervisor ended before the program did");
-    }
+    status_.takeOutcome(exitCode_, signal_, errorText_);
     closeFd(status_.fd);
 }
 
