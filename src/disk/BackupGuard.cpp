@@ -243,21 +243,27 @@ std::optional<BackupGuard::Group> BackupGuard::rebuildableGroup(const QString &f
 }
 
 bool BackupGuard::isRebuildable(const QString &root, const QString &relative) {
+    return rebuildableFolder(root, relative).has_value();
+}
+
+std::optional<QString> BackupGuard::rebuildableFolder(const QString &root, const QString &relative) {
     QString folder = root;
+    QStringList walked;
     for (const QString &part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (part == QLatin1String(".") || part == QLatin1String("..")) {
-            return false;
+            return std::nullopt;
         }
         folder += QLatin1Char('/') + part;
+        walked.append(part);
         if (rebuildableGroup(folder)) {
-            return true;
+            return walked.join(QLatin1Char('/'));
         }
         // Nothing is looked for through a link or below a file.
         if (!isDirectory(folder)) {
-            return false;
+            return std::nullopt;
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 bool BackupGuard::writeTag(const QString &folder) {

@@ -83,6 +83,9 @@ public:
     // rebuildable, for the worktree checks as for this listing: a folder named venv or .venv counts only with its
     // pyvenv.cfg, and a link counts never.
     static bool isRebuildable(const QString &root, const QString &relative);
+    // The folder of that rule the entry at `relative` is or lies in, relative to `root` like `relative` (its
+    // first parts); none when isRebuildable() says no.
+    static std::optional<QString> rebuildableFolder(const QString &root, const QString &relative);
     // Writes the tag into `folder`, opened without following a link; never over an existing file. Whether the
     // tag is there afterwards.
     static bool writeTag(const QString &folder);

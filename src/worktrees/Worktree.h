@@ -76,9 +76,10 @@ struct Worktree {
     State state;
     // The latest of the folder's and its git files' modification dates and the last agent session seen in it.
     std::optional<QDateTime> lastUsed;
-    // Untracked dependency folders git reported, relative to the worktree (e.g. "node_modules"), each one
-    // rebuildable by the one rule (Worktree::isRebuildable); filled only for the states unsaved, merged,
-    // holdsIgnored and unmerged.
+    // The rebuildable folders git reported, untracked dependency folders and every ignored folder an install or
+    // a build brings back, each by the one rule (Worktree::isRebuildable), relative to the worktree (e.g.
+    // "node_modules"), sorted, none inside another; filled only for the states unsaved, merged, holdsIgnored and
+    // unmerged. A removal moves them aside before git removes the rest, so git's part stays small.
     QStringList dependencies;
     // What git ignores in it that removing it would delete for good, relative to the worktree, as git prints it
     // (".env", "notes.md", a nested repository "vendor/lib"): every ignored path but dependency folders and the
@@ -184,6 +185,9 @@ struct Worktree {
     // build folder beside its marker, or something inside one of them), or a link named like a dependency folder,
     // as shared dependencies are (removing it deletes the link alone).
     static bool isRebuildable(const QString &path, const QString &relative);
+    // The rebuildable folder (or link) that entry is or lies in, relative to the worktree; none when
+    // isRebuildable() says no.
+    static std::optional<QString> rebuildableFolder(const QString &path, const QString &relative);
     // What a worktree that was not checked says when there is no git.
     static QString gitMissingText();    // "Git was not found on this computer."
     static QString gitUnreadableText(); // "Git could not read it."

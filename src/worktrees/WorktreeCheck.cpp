@@ -112,14 +112,21 @@ Worktree::Changes Worktree::changes(const QString &porcelain, const QString &wor
 }
 
 bool Worktree::isRebuildable(const QString &path, const QString &relative) {
+    return rebuildableFolder(path, relative).has_value();
+}
+
+std::optional<QString> Worktree::rebuildableFolder(const QString &path, const QString &relative) {
     // git also lists ignored files inside an untracked folder: one inside a dependency or build folder goes with it.
-    if (BackupGuard::isRebuildable(path, relative)) {
-        return true;
+    if (std::optional<QString> folder = BackupGuard::rebuildableFolder(path, relative)) {
+        return folder;
     }
     struct stat info = {};
     const QString entry = path + QLatin1Char('/') + relative;
-    return dependencyNames().contains(relative.section(QLatin1Char('/'), -1)) &&
-           ::lstat(QFile::encodeName(entry).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+    if (dependencyNames().contains(relative.section(QLatin1Char('/'), -1)) &&
+        ::lstat(QFile::encodeName(entry).constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        return relative;
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> Worktree::defaultBranch(const QString &repository, const WorktreeGit &git) {
@@ -253,10 +260,23 @@ Worktree Worktree::check(const QString &path, const QString &repository, const s
         return tree;
     }
     const Changes found = changes(status->output, path);
-    tree.dependencies = found.dependencies;
+    QStringList rebuildable = found.dependencies;
     for (const QString &ignored : found.ignored) {
-        if (!isRebuildable(path, ignored)) {
+        if (std::optional<QString> folder = rebuildableFolder(path, ignored)) {
+            rebuildable.append(*folder);
+        } else {
             tree.ignored.append(ignored);
+        }
+    }
+    // Sorted, a folder comes before what lies inside it, which goes along with it.
+    std::sort(rebuildable.begin(), rebuildable.end());
+    for (const QString &folder : rebuildable) {
+        const bool along =
+            std::any_of(tree.dependencies.begin(), tree.dependencies.end(), [&folder](const QString &kept) {
+                return folder == kept || folder.startsWith(kept + QLatin1Char('/'));
+            });
+        if (!along) {
+            tree.dependencies.append(folder);
         }
     }
     if (!found.changed.isEmpty()) {

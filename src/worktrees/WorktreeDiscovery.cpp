@@ -50,8 +50,7 @@ std::optional<QString> recordedWorktree(const QString &gitdirFile) {
 }
 
 QStringList listing(const QString &folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 bool mayLookInto(const QString &path, const QStringList &protectedFolders, bool allowed) {
@@ -156,6 +155,18 @@ QStringList WorktreeSnapshot::repositoryRoots(const SessionFolders &sessions, co
 std::vector<Worktree> WorktreeSnapshot::repository(const QString &root, const SessionFolders &sessions,
                                                    const QDateTime &now, const WorktreeGit *git,
                                                    const Worktree::ToolRoots &toolRoots) {
+    // What a removal stopped by a crash moved aside goes back first (or goes, with its worktree), so that the
+    // worktrees are checked as they stand.
+    std::set<QString> holders;
+    if (const std::optional<QString> holder = claudeHolder(root)) {
+        holders.insert(*holder);
+    }
+    for (const auto &entry : registeredWorktrees(root, toolRoots)) {
+        holders.insert(entry.first.section(QLatin1Char('/'), 0, -2));
+    }
+    for (const QString &holder : holders) {
+        WorktreeRemover::settleStashes(holder);
+    }
     std::vector<std::pair<QString, std::optional<QString>>> paths;
     for (const QString &path : claudeWorktreeFolders(root)) {
         paths.emplace_back(path, std::nullopt);
@@ -183,11 +194,9 @@ std::vector<Worktree> WorktreeSnapshot::repository(const QString &root, const Se
     return trees;
 }
 
-std::optional<WorktreeSnapshot::Repository> WorktreeSnapshot::scanRepository(const QString &root,
-                                                                             const SessionFolders &sessions,
-                                                                             const QDateTime &now,
-                                                                             const WorktreeGit *git,
-                                                                             const Worktree::ToolRoots &toolRoots) {
+std::optional<WorktreeSnapshot::Repository>
+WorktreeSnapshot::scanRepository(const QString &root, const SessionFolders &sessions, const QDateTime &now,
+                                 const WorktreeGit *git, const Worktree::ToolRoots &toolRoots) {
     std::vector<Worktree> trees = repository(root, sessions, now, git, toolRoots);
     if (trees.empty()) {
         return std::nullopt;

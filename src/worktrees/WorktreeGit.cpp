@@ -49,10 +49,12 @@ std::optional<WorktreeGit> WorktreeGit::find(const QStringList &candidates) {
     return std::nullopt;
 }
 
-WorktreeGit::WorktreeGit(QString binary, std::chrono::milliseconds killGrace)
+WorktreeGit::WorktreeGit(QString binary, std::chrono::milliseconds killGrace,
+                         std::chrono::milliseconds removalTimeout)
     : binary_(std::move(binary))
     , home_(platform::Paths::home())
-    , killGrace_(killGrace) {}
+    , killGrace_(killGrace)
+    , removalTimeout_(removalTimeout) {}
 
 std::optional<WorktreeGit::Result> WorktreeGit::run(const QStringList &arguments, const QString &folder,
                                                     const std::map<QString, QString> &environment, bool captureErrors,

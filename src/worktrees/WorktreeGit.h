@@ -26,8 +26,8 @@ public:
         bool operator==(const Result &) const = default;
     };
 
-    // The time-out of removing a worktree, and of every other call.
-    static constexpr std::chrono::seconds removalTimeout{120};
+    // The time-out of removing a worktree (unless a runner is made with another), and of every other call.
+    static constexpr std::chrono::seconds defaultRemovalTimeout{120};
     static constexpr std::chrono::seconds callTimeout{30};
     // How long git's group has after SIGTERM before SIGKILL.
     static constexpr std::chrono::seconds defaultKillGrace{2};
@@ -44,10 +44,13 @@ public:
 
     // The home folder git is given is looked up here, once (platform::Paths::home()), not on every run: the
     // password database's lookup is not safe on several threads at once.
-    explicit WorktreeGit(QString binary, std::chrono::milliseconds killGrace = defaultKillGrace);
+    explicit WorktreeGit(QString binary, std::chrono::milliseconds killGrace = defaultKillGrace,
+                         std::chrono::milliseconds removalTimeout = defaultRemovalTimeout);
 
     // The git executable every run starts.
     const QString &binary() const { return binary_; }
+    // How long `git worktree remove` may take before it is ended.
+    std::chrono::milliseconds removalTimeout() const { return removalTimeout_; }
 
     // Runs `binary() -c core.fsmonitor=false -c core.hooksPath=/dev/null -C folder arguments...` with only
     // PATH=/usr/bin:/bin:/usr/sbin:/sbin, HOME (the home folder), LC_ALL=C, GIT_OPTIONAL_LOCKS=0 and
@@ -73,6 +76,7 @@ private:
     QString binary_;
     QString home_;
     std::chrono::milliseconds killGrace_;
+    std::chrono::milliseconds removalTimeout_;
 };
 
 } // namespace tarnwick

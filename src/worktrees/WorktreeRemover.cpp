@@ -4,6 +4,7 @@
 #include "worktrees/WorktreeSnapshot.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/RegularFile.h"
 #include "platform/TreeRemoval.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -42,6 +44,23 @@ bool inside(const QString &path, const QString &folder) {
 using Failure = WorktreeRemover::Failure;
 using platform::FileDescriptor;
 
+bool entryExists(const QString &path) {
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// Whether a `git worktree remove` that did not go through already deleted some of the worktree: its folder, its
+// ".git" link or a tracked file is gone. git refuses before it deletes anything, so only a removal that was
+// stopped half-way (or failed on the disk) leaves such a worktree.
+bool partlyRemoved(const QString &path, const WorktreeGit &git) {
+    if (!entryExists(path) || !entryExists(path + QStringLiteral("/.git"))) {
+        return true;
+    }
+    const std::optional<WorktreeGit::Result> deleted =
+        git.run({QStringLiteral("ls-files"), QStringLiteral("--deleted"), QStringLiteral("-z")}, path);
+    return deleted && deleted->status == 0 && !deleted->output.isEmpty();
+}
+
 // A commit id as git prints it (SHA-1 or SHA-256), so that it can name a ref.
 bool isCommitId(const QString &text) {
     if (text.size() != 40 && text.size() != 64) {
@@ -56,15 +75,45 @@ int openFolderAt(int parent, const QByteArray &name) {
     return ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+// The descriptor of a folder below `start` reached part by part without following a link, or -1 when a part is
+// missing (then `missing` is set), is no folder or could not be made; with `create`, missing parts are made.
+int folderBelow(int start, const QStringList &parts, bool create, bool *missing = nullptr) {
+    int folder = ::dup(start);
+    for (const QString &part : parts) {
+        if (folder < 0) {
+            break;
+        }
+        const QByteArray name = QFile::encodeName(part);
+        int next = openFolderAt(folder, name);
+        if (next < 0 && errno == ENOENT && create && ::mkdirat(folder, name.constData(), 0755) == 0) {
+            next = openFolderAt(folder, name);
+        }
+        if (next < 0 && errno == ENOENT && missing != nullptr) {
+            *missing = true;
+        }
+        ::close(folder);
+        folder = next;
+    }
+    return folder;
+}
+
+// What a stash records, so that one a crash left behind can be settled: the worktree's folder name, then for each
+// slot its name and the path it came from below the worktree, every field ended by a NUL (names may hold line
+// breaks).
+const QByteArray recordName = QByteArrayLiteral("moved");
+constexpr qint64 recordLimit = 1 << 20;
+
 // The dependency folders of one worktree moved into a hidden folder of its holding folder while git removes the
 // worktree, so that a refusal leaves them where they were. Every step goes from held folder descriptors and never
-// follows a link: a folder on the way that became a link stops the move instead of leading elsewhere.
+// follows a link: a folder on the way that became a link stops the move instead of leading elsewhere. The hidden
+// folder is locked while it is in use, and records what it holds before each move.
 class DependencyStash {
 public:
     DependencyStash(QString holding, const QString &worktree)
         : holding_(std::move(holding))
+        , worktreeName_(QFile::encodeName(worktree))
         , holdingFolder_(::open(QFile::encodeName(holding_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-        , worktree_(holdingFolder_.isOpen() ? openFolderAt(holdingFolder_.get(), QFile::encodeName(worktree)) : -1) {}
+        , worktree_(holdingFolder_.isOpen() ? openFolderAt(holdingFolder_.get(), worktreeName_) : -1) {}
 
     DependencyStash(const DependencyStash &) = delete;
     DependencyStash &operator=(const DependencyStash &) = delete;
@@ -79,22 +128,17 @@ public:
         if (!worktree_.isOpen() || !makeFolder()) {
             return false;
         }
-        auto parent = std::make_unique<FileDescriptor>(::dup(worktree_.get()));
-        for (qsizetype index = 0; index + 1 < parts.size(); ++index) {
-            if (!parent->isOpen()) {
-                return false;
-            }
-            const int next = openFolderAt(parent->get(), QFile::encodeName(parts[index]));
-            if (next < 0 && errno == ENOENT) {
-                return true;
-            }
-            parent = std::make_unique<FileDescriptor>(next);
-        }
+        bool missing = false;
+        auto parent = std::make_unique<FileDescriptor>(
+            folderBelow(worktree_.get(), parts.mid(0, parts.size() - 1), false, &missing));
         if (!parent->isOpen()) {
-            return false;
+            return missing;
         }
         const QByteArray name = QFile::encodeName(parts.last());
         const QByteArray slot = QByteArray::number(qsizetype(moved_.size()));
+        if (!record(slot + '\0' + QFile::encodeName(parts.join(QLatin1Char('/'))) + '\0')) {
+            return false;
+        }
         if (::renameat(parent->get(), name.constData(), folder_->get(), slot.constData()) != 0) {
             return errno == ENOENT;
         }
@@ -119,6 +163,7 @@ public:
             moved_.pop_back();
         }
         if (all && !name_.isEmpty()) {
+            ::unlinkat(folder_->get(), recordName.constData(), 0);
             ::unlinkat(holdingFolder_.get(), name_.constData(), AT_REMOVEDIR);
             name_.clear();
         }
@@ -131,8 +176,8 @@ public:
         if (name_.isEmpty()) {
             return {};
         }
+        // Still locked while it goes, so that a scan does not delete it at the same time.
         moved_.clear();
-        folder_.reset();
         return platform::TreeRemoval::remove(path(), holding_);
     }
 
@@ -155,9 +200,19 @@ private:
             }
             name_ = name;
             folder_ = std::make_unique<FileDescriptor>(openFolderAt(holdingFolder_.get(), name_));
-            return folder_->isOpen();
+            // Held until the stash is settled: a scan meanwhile leaves it alone.
+            if (!folder_->isOpen() || ::flock(folder_->get(), LOCK_EX) != 0) {
+                return false;
+            }
+            record_.reset(::openat(folder_->get(), recordName.constData(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
+            return record(worktreeName_ + '\0');
         }
         return false;
+    }
+
+    bool record(const QByteArray &fields) {
+        return record_.isOpen() && ::write(record_.get(), fields.constData(), size_t(fields.size())) == fields.size();
     }
 
     struct Moved {
@@ -167,12 +222,73 @@ private:
     };
 
     QString holding_;
+    QByteArray worktreeName_;
     FileDescriptor holdingFolder_;
     FileDescriptor worktree_;
     std::unique_ptr<FileDescriptor> folder_;
+    FileDescriptor record_{-1};
     QByteArray name_;
     std::vector<Moved> moved_;
 };
+
+// Settles one stash a removal left behind: with its worktree's folder still there, what it holds goes back where
+// it was; with the folder gone, git removed the worktree, and the stash is deleted too. A stash in use, one
+// without a record, or one whose worktree's place holds something else (a link, a file) is left alone.
+bool settleStash(const QString &holding, int holdingFolder, const QByteArray &stashName) {
+    FileDescriptor stash(openFolderAt(holdingFolder, stashName));
+    if (!stash.isOpen() || ::flock(stash.get(), LOCK_EX | LOCK_NB) != 0) {
+        return false;
+    }
+    const QString stashPath = holding + QLatin1Char('/') + QFile::decodeName(stashName);
+    const std::optional<QByteArray> record =
+        platform::RegularFile::bytes(stashPath + QLatin1Char('/') + QFile::decodeName(recordName), 0, recordLimit);
+    if (!record || !record->endsWith('\0')) {
+        return false;
+    }
+    const QList<QByteArray> fields = record->chopped(1).split('\0');
+    const QByteArray &worktreeName = fields.first();
+    if (worktreeName.isEmpty() || worktreeName.contains('/') || worktreeName == "." || worktreeName == "..") {
+        return false;
+    }
+    struct stat info = {};
+    if (::fstatat(holdingFolder, worktreeName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) {
+            return false;
+        }
+        stash.close();
+        return platform::TreeRemoval::remove(stashPath, holding).isEmpty();
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return false;
+    }
+    const FileDescriptor worktree(openFolderAt(holdingFolder, worktreeName));
+    if (!worktree.isOpen()) {
+        return false;
+    }
+    bool all = true;
+    for (qsizetype index = 1; index + 1 < fields.size(); index += 2) {
+        const QByteArray &slot = fields[index];
+        const QStringList parts = QFile::decodeName(fields[index + 1]).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (::fstatat(stash.get(), slot.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue; // never moved, or already back
+        }
+        if (slot.contains('/') || parts.isEmpty() || parts.contains(QStringLiteral("..")) ||
+            parts.contains(QStringLiteral("."))) {
+            all = false;
+            continue;
+        }
+        // git may have taken the folders around it; what is already back in its place stays as it is.
+        const FileDescriptor parent(folderBelow(worktree.get(), parts.mid(0, parts.size() - 1), true));
+        const QByteArray name = QFile::encodeName(parts.last());
+        all = parent.isOpen() &&
+              ::renameat2(stash.get(), slot.constData(), parent.get(), name.constData(), RENAME_NOREPLACE) == 0 && all;
+    }
+    if (!all) {
+        return false;
+    }
+    ::unlinkat(stash.get(), recordName.constData(), 0);
+    return ::unlinkat(holdingFolder, stashName.constData(), AT_REMOVEDIR) == 0;
+}
 
 } // namespace
 
@@ -196,8 +312,30 @@ QString WorktreeRemover::Failure::text() const {
         return QStringLiteral("Its dependency folders could not be moved aside, so it was left alone.");
     case Case::leftovers:
         return QStringLiteral("Git removed it, but its dependency folders could not be deleted from ") + payload;
+    case Case::unfinished:
+    case Case::timedOut: {
+        const QString said = kind == Case::unfinished
+                                 ? QStringLiteral("Git stopped before it finished removing it: some of its files are "
+                                                  "already gone.")
+                                 : QStringLiteral("Git did not finish removing it in time.");
+        return payload.isEmpty() ? said : said + QLatin1Char(' ') + payload;
+    }
     }
     return {};
+}
+
+int WorktreeRemover::settleStashes(const QString &holding) {
+    const FileDescriptor folder(::open(QFile::encodeName(holding).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen()) {
+        return 0;
+    }
+    int settled = 0;
+    const QStringList names = QDir(holding).entryList(
+        {stashPrefix() + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        settled += settleStash(holding, folder.get(), QFile::encodeName(name)) ? 1 : 0;
+    }
+    return settled;
 }
 
 QString WorktreeRemover::stashPrefix() {
@@ -411,8 +549,9 @@ std::optional<Failure> WorktreeRemover::remove(const Worktree &tree, const Workt
         }
     }
 
-    // git removes only a worktree without untracked files: the installed dependencies step aside for it, and
-    // come back when it refuses.
+    // git removes only a worktree without untracked files, and under a time limit: every rebuildable folder,
+    // untracked or ignored, steps aside for it, so that git's part stays small, and comes back when git refuses
+    // or is stopped.
     DependencyStash stash(*holding, tree.path.section(QLatin1Char('/'), -1));
     for (const QString &entry : fresh.dependencies) {
         const QStringList parts = entry.split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -426,15 +565,24 @@ std::optional<Failure> WorktreeRemover::remove(const Worktree &tree, const Workt
             return Failure{Failure::Case::unmoved, {}};
         }
     }
-    const std::optional<WorktreeGit::Result> result =
-        git.run({QStringLiteral("worktree"), QStringLiteral("remove"), tree.path}, tree.repository, {}, true,
-                WorktreeGit::removalTimeout);
+    const QStringList removal{QStringLiteral("worktree"), QStringLiteral("remove"), tree.path};
+    std::optional<WorktreeGit::Result> result = git.run(removal, tree.repository, {}, true, git.removalTimeout());
+    if ((!result || result->status != 0) && !entryExists(tree.path)) {
+        // git deleted the whole folder but was stopped before it dropped its record of it, a quick step now.
+        result = git.run(removal, tree.repository, {}, true);
+    }
     if (!result || result->status != 0) {
-        const Failure refused{Failure::Case::git, result ? result->output.trimmed() : QString()};
-        if (!stash.putBack()) {
-            return Failure{Failure::Case::git, refused.text() + QLatin1Char(' ') + stash.strandedText()};
+        const bool partly = partlyRemoved(tree.path, git);
+        const bool back = stash.putBack();
+        Failure stopped = partly    ? Failure{Failure::Case::unfinished, {}}
+                          : !result ? Failure{Failure::Case::timedOut, {}}
+                                    : Failure{Failure::Case::git, result->output.trimmed()};
+        if (!back) {
+            stopped.payload = stopped.kind == Failure::Case::git
+                                  ? stopped.text() + QLatin1Char(' ') + stash.strandedText()
+                                  : stash.strandedText();
         }
-        return refused;
+        return stopped;
     }
     if (const QString reason = stash.remove(); !reason.isEmpty()) {
         return Failure{Failure::Case::leftovers, stash.path() + QStringLiteral(": ") + reason};

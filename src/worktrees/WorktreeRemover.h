@@ -13,8 +13,9 @@ namespace tarnwick {
 
 // Removes one agent worktree safely: it must still be one of its repository's agent worktrees, nothing may be
 // mounted inside it, its fresh check must still allow removal, and no folder beside it may link into its
-// installed dependencies. A worktree git knows is removed by git (its installed dependencies moved aside first,
-// deleted only once git has removed it and put back when git refuses; a detached HEAD kept by a ref first);
+// installed dependencies. A worktree git knows is removed by git (its rebuildable folders, ignored or untracked,
+// moved aside first, deleted only once git has removed it and put back when git refuses or is stopped; a detached
+// HEAD kept by a ref first);
 // only an orphaned one goes to the Trash. Stateless; blocks on the disk and on git.
 class WorktreeRemover {
 public:
@@ -32,6 +33,8 @@ public:
             commitsKept, // its detached commits could not be kept by a ref
             unmoved,     // its dependency folders could not be moved aside
             leftovers,   // payload: where its moved dependency folders stay, ": " and why
+            unfinished,  // git was stopped (or failed) after it deleted part of it; payload: where moved folders stay
+            timedOut,    // git did not finish in time, and nothing of it is seen gone; payload: as for unfinished
         };
         Case kind = Case::changed;
         QString payload;
@@ -64,6 +67,11 @@ public:
     // The hidden folder of the holding folder that a removal moves dependency folders into while git works;
     // begins with this.
     static QString stashPrefix(); // ".tarnwick-removing-"
+    // Settles the hidden folders of `holding` that a removal stopped by a crash left behind: where the worktree
+    // is still there, its folders go back in their places; where it is gone (git removed it), the hidden folder
+    // goes too. One in use by a removal, or that does not say what it holds, is left alone. Returns how many were
+    // settled. Blocks on the disk.
+    static int settleStashes(const QString &holding);
     // The ref that keeps a removed detached worktree's commit `commit` in its repository.
     static QString keptRef(const QString &commit); // "refs/tarnwick/kept/<commit>"
     // Drops the kept refs of `repository` whose commit a branch or a tag reaches again: they keep nothing any

@@ -90,7 +90,9 @@ struct WorktreeSnapshot {
     static std::optional<Repository> scanRepository(const QString &root, const SessionFolders &sessions,
                                                     const QDateTime &now, const WorktreeGit *git,
                                                     const Worktree::ToolRoots &toolRoots);
-    // The agent worktrees of `root`, each checked: Claude Code's by name, then the other tools' by path.
+    // The agent worktrees of `root`, each checked: Claude Code's by name, then the other tools' by path. What a
+    // removal stopped by a crash left moved aside in their holding folders is settled first
+    // (WorktreeRemover::settleStashes).
     static std::vector<Worktree> repository(const QString &root, const SessionFolders &sessions,
                                             const QDateTime &now, const WorktreeGit *git,
                                             const Worktree::ToolRoots &toolRoots);

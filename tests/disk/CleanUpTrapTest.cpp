@@ -5,6 +5,7 @@
 #include "disk/BackupGuard.h"
 #include "disk/DiskAutoClean.h"
 #include "disk/MacSpeedMonitor.h"
+#include "platform/TreeRemoval.h"
 #include "worktrees/WorktreeRemover.h"
 #include "worktrees/WorktreesPageModel.h"
 
@@ -21,11 +22,13 @@ using tarnwick::DiskItem;
 using tarnwick::DiskMonitor;
 using tarnwick::MacSpeedMonitor;
 using tarnwick::Worktree;
+using tarnwick::WorktreeGit;
 using tarnwick::WorktreeRemover;
 using tarnwick::WorktreesPageModel;
 using tarnwick::test::gitFixture;
 using tarnwick::test::runTask;
 using tarnwick::test::TrapHome;
+using tarnwick::test::TrapWorktrees;
 
 namespace {
 
@@ -320,7 +323,7 @@ TEST_F(CleanUpTrap, FoldersNamedLikeEnvironmentsAreTheUsersFiles) {
     EXPECT_TRUE(tree("code/app/.claude/worktrees/venv-untracked").dependencies.isEmpty());
     const Worktree real = tree("code/app/.claude/worktrees/real-venvs");
     EXPECT_EQ(real.state, State::merged());
-    EXPECT_EQ(real.dependencies, QStringList{"venv"});
+    EXPECT_EQ(real.dependencies, (QStringList{".venv", "venv"}));
     EXPECT_TRUE(real.ignored.isEmpty());
 
     // Removed from its row, the question names the folder that goes with it; nothing else moves.
@@ -336,5 +339,66 @@ TEST_F(CleanUpTrap, FoldersNamedLikeEnvironmentsAreTheUsersFiles) {
     for (const QString &relative : TrapHome::lookalikeWorktrees().mid(1)) {
         EXPECT_TRUE(home.exists(relative + "/.venv") || home.exists(relative + "/venv")) << relative.toStdString();
     }
+    expectTheTrapsHeld();
+}
+
+namespace {
+
+// A git that runs `script` for a removal (with $tree the worktree) and is the real one for everything else.
+WorktreeGit scriptedGit(const TrapHome &home, const QByteArray &script, std::chrono::milliseconds limit) {
+    const QString binary = home.temp.write("bin/git",
+                                           "#!/bin/sh\nfor tree; do :; done\ncase \"$*\" in *\"worktree remove\"*)\n" +
+                                               script + "\n;; esac\nexec /usr/bin/git \"$@\"\n",
+                                           0755);
+    return WorktreeGit(binary, std::chrono::milliseconds(100), limit);
+}
+
+} // namespace
+
+TEST_F(CleanUpTrap, AGitStoppedByItsLimitHalfWayIsSaidAsItIsAndPutsBackWhatWasMoved) {
+    look();
+    const QString chosen = "code/app/.claude/worktrees/merged-ok";
+    // git deletes slowly, in its own order, and outlives its short limit; the tracked files it deletes are no part of
+    // the manifest, the node_modules it would delete is.
+    const QStringList deleted{chosen + "/README", chosen + "/.gitignore"};
+    TrapWorktrees slow(
+        home.preferences, &home.clock, &home.log,
+        scriptedGit(
+            home,
+            "rm -f \"$tree/README\"; sleep 0.2; rm -rf \"$tree/.gitignore\" \"$tree/node_modules\"; exec sleep 600",
+            std::chrono::seconds(1)));
+    runTask(slow.refresh(false, 0), std::chrono::minutes(2));
+    const TrapHome::Manifest before = home.manifest(deleted);
+    runTask(slow.remove({tree(chosen)}), std::chrono::minutes(2));
+    // Its ignored node_modules was moved aside before git ran, and is back whole; nothing of the removal's own stays.
+    EXPECT_EQ(home.manifest(deleted), before);
+    EXPECT_TRUE(home.exists(chosen + "/node_modules/pkg/index.js"));
+    const QString said = home.exists(chosen + "/README")
+                             ? "Git did not finish removing it in time."
+                             : "Git stopped before it finished removing it: some of its files are already gone.";
+    EXPECT_TRUE(slow.kept().join('\n').contains(said)) << slow.kept().join('\n').toStdString();
+    expectTheTrapsHeld();
+}
+
+TEST_F(CleanUpTrap, WhatACrashLeftMovedAsideIsPutBackByTheNextLook) {
+    look();
+    const QString chosen = "code/app/.claude/worktrees/merged-ok";
+    const TrapHome::Manifest before = home.manifest({});
+    // The folders moved aside as they stand while git works, kept as a crash at that moment would leave them.
+    TrapWorktrees crashing(home.preferences, &home.clock, &home.log,
+                           scriptedGit(home, "cp -a \"${tree%/*}\"/.tarnwick-removing-* \"$0.crash\"; exit 1",
+                                       WorktreeGit::defaultRemovalTimeout));
+    runTask(crashing.refresh(false, 0), std::chrono::minutes(2));
+    runTask(crashing.remove({tree(chosen)}), std::chrono::minutes(2));
+    ASSERT_EQ(tarnwick::platform::TreeRemoval::remove(home.path(chosen + "/node_modules"), home.path(chosen)), "");
+    ASSERT_TRUE(
+        QDir().rename(home.path("bin/git.crash"), home.path("code/app/.claude/worktrees/.tarnwick-removing-1")));
+
+    look();
+    EXPECT_FALSE(home.exists("code/app/.claude/worktrees/.tarnwick-removing-1"));
+    TrapHome::Manifest after = home.manifest({});
+    after.erase("bin");
+    after.erase("bin/git");
+    EXPECT_EQ(after, before);
     expectTheTrapsHeld();
 }

@@ -1,10 +1,10 @@
 // A home folder laid with the ordinary traps a clean-up meets, over a real disk monitor and a real worktree
 // monitor (real git): leftovers with a bind mount, links and hard links out, odd names, a pile that gets swapped
-// for a link; worktrees dirty, ahead, locked, detached with a commit, with ignored files, behind a linked holding
-// folder, in a protected folder, registered with a newline in the name, and one whose folder is missing for now;
-// rebuildable-looking folders of the user's behind linked worktree holders, worktree folders and links inside one;
-// and worktrees of repositories whose ".git" is a file (a separate git folder, a submodule's checkout).
-// The clock runs 40 days ahead, so every leftover and worktree made here is long unused.
+// for a link; worktrees (their node_modules ignored) dirty, ahead, locked, detached with a commit, with ignored files,
+// behind a linked holding folder, in a protected folder, registered with a newline in the name, and one whose folder is
+// missing for now; rebuildable-looking folders of the user's behind linked worktree holders, worktree folders and links
+// inside one; and worktrees of repositories whose ".git" is a file (a separate git folder, a submodule's checkout). The
+// clock runs 40 days ahead, so every leftover and worktree made here is long unused.
 #pragma once
 
 #include "../worktrees/WorktreeRepos.h"
@@ -37,8 +37,9 @@ namespace tarnwick::test {
 // The real worktree monitor, with real git, over the test's home (TARNWICK_HOME).
 class TrapWorktrees : public WorktreeMonitor {
 public:
-    TrapWorktrees(platform::Preferences &preferences, platform::Clock *clock, DebugLog *log)
-        : WorktreeMonitor(platform::Paths::home() + QStringLiteral("/.claude"), WorktreeGit::find(), preferences,
+    TrapWorktrees(platform::Preferences &preferences, platform::Clock *clock, DebugLog *log,
+                  std::optional<WorktreeGit> git = WorktreeGit::find())
+        : WorktreeMonitor(platform::Paths::home() + QStringLiteral("/.claude"), std::move(git), preferences,
                           options(clock, log)) {}
 
 private:
@@ -217,6 +218,8 @@ private:
     void layWorktrees() {
         const QString app = makeRepo(temp, "code/app");
         commitFile(app, ".gitignore", ".env\nnotes/\n", "ignore");
+        // Installed dependencies ignored, as most projects have them: git would delete them itself.
+        temp.write("code/app/.git/info/exclude", "node_modules/\n");
         session("p1", app);
 
         addWorktree(app, "merged-ok");

@@ -84,10 +84,7 @@ TEST(WorktreeCheck, EachKindOfIntegrationReachesMerged) {
          State::merged()},
         {"not integrated", [](const QString &) {}, State::unmerged()},
         {"merged, then the base moved on over the same file",
-         [](const QString &repo) {
-             commitFile(repo, "work", "main's own\n", "main's");
-         },
-         State::unmerged()},
+         [](const QString &repo) { commitFile(repo, "work", "main's own\n", "main's"); }, State::unmerged()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,7 +238,7 @@ TEST(WorktreeCheck, IgnoredFilesBesideRebuildableFoldersKeepItFromMerged) {
         QStringList made;
         State expected;
         QStringList ignored;
-        // The untracked dependency folders.
+        // The rebuildable folders, untracked and ignored, that a removal moves aside for git.
         QStringList dependencies = {};
     };
     const std::vector<Case> cases = {
@@ -250,11 +247,12 @@ TEST(WorktreeCheck, IgnoredFilesBesideRebuildableFoldersKeepItFromMerged) {
           "venv/pyvenv.cfg", "venv/debug.log"},
          State::merged(),
          {},
-         {"venv"}},
+         {".venv", "node_modules", "target", "venv", "web/node_modules"}},
         {"notes, secrets and a nested repository",
          {".env", "notes.md", "vendor/lib/", "build/out.o", "node_modules/pkg/index.js"},
          State::holdsIgnored(),
-         {".env", "build", "notes.md", "vendor"}},
+         {".env", "build", "notes.md", "vendor"},
+         {"node_modules"}},
         {"folders named like environments that are none",
          {"venv/debug.log", ".venv/NOTES.md"},
          State::holdsIgnored(),

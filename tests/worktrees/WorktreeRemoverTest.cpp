@@ -12,7 +12,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using tarnwick::Worktree;
 using tarnwick::WorktreeGit;
@@ -26,6 +31,8 @@ using tarnwick::test::TempHome;
 using tarnwick::test::writeFile;
 using Failure = WorktreeRemover::Failure;
 using State = Worktree::State;
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -66,6 +73,13 @@ TEST(WorktreeRemover, FailureTexts) {
         Failure({Failure::Case::leftovers, "/r/.claude/worktrees/.tarnwick-removing-1: Permission denied"}).text(),
         "Git removed it, but its dependency folders could not be deleted from "
         "/r/.claude/worktrees/.tarnwick-removing-1: Permission denied");
+    EXPECT_EQ(Failure({Failure::Case::unfinished, ""}).text(),
+              "Git stopped before it finished removing it: some of its files are already gone.");
+    EXPECT_EQ(
+        Failure({Failure::Case::unfinished, "Its dependency folders could not be put back: they are in /s."}).text(),
+        "Git stopped before it finished removing it: some of its files are already gone. Its dependency "
+        "folders could not be put back: they are in /s.");
+    EXPECT_EQ(Failure({Failure::Case::timedOut, ""}).text(), "Git did not finish removing it in time.");
 }
 
 TEST(WorktreeRemover, RemovesAMergedWorktreeWithGitAndItsDependencies) {
@@ -387,5 +401,150 @@ TEST(WorktreeRemover, NothingMountedInsideIsEverEmptied) {
         EXPECT_EQ(removing(home, seen(tree, repo, state)), (Failure{Failure::Case::mounted, {}}));
         EXPECT_TRUE(exists(home.file("store/pkg/index.js")));
         EXPECT_TRUE(exists(tree + "/node_modules/pkg/index.js"));
+    }
+}
+
+namespace {
+
+// A worktree of a repository that ignores its installed dependencies and build output, holding both, beside an
+// untracked node_modules of a web part: every folder a rebuild brings back.
+struct Rebuildables {
+    explicit Rebuildables(const TempHome &home)
+        : repo(makeRepo(home, "repo")) {
+        commitFile(repo, ".gitignore", "/node_modules/\ntarget/\n", "ignores");
+        commitFile(repo, "Cargo.toml", "[package]\n", "a crate");
+        commitFile(repo, "web/package.json", "{}\n", "a web part");
+        tree = addWorktree(repo, "done");
+        for (const QString &file : files()) {
+            writeFile(tree + '/' + file, file.toUtf8());
+        }
+    }
+    static QStringList files() {
+        return {"node_modules/pkg/index.js", "target/debug/app", "web/node_modules/pkg/index.js"};
+    }
+    void expectBack() const {
+        for (const QString &file : files()) {
+            QFile read(tree + '/' + file);
+            EXPECT_TRUE(read.open(QIODevice::ReadOnly) && read.readAll() == file.toUtf8()) << file.toStdString();
+        }
+        EXPECT_EQ(holdingEntries(repo), QStringList{"done"}) << "nothing of the removal's own stays";
+    }
+    // A git that runs `script` for a removal (with $tree the worktree) and otherwise the real one.
+    static WorktreeGit git(const TempHome &home, const QByteArray &script, std::chrono::milliseconds limit = 120s) {
+        const QString binary = home.write("bin/git",
+                                          "#!/bin/sh\nfor tree; do :; done\ncase \"$*\" in *\"worktree remove\"*)\n" +
+                                              script + "\n;; esac\nexec /usr/bin/git \"$@\"\n",
+                                          0755);
+        return WorktreeGit(binary, 100ms, limit);
+    }
+
+    QString repo;
+    QString tree;
+};
+
+} // namespace
+
+TEST(WorktreeRemover, EveryRebuildableFolderStepsAsideBeforeGit) {
+    TempHome home;
+    const Rebuildables made(home);
+    // What git finds in the worktree when it is asked to remove it.
+    const WorktreeGit git =
+        Rebuildables::git(home, "find \"$tree\" -path \"$tree/.git\" -prune -o -print | sort > \"$0.seen\"");
+    EXPECT_EQ(removing(home, seen(made.tree, made.repo), {}, git), std::nullopt);
+    QFile seenByGit(home.file("bin/git.seen"));
+    ASSERT_TRUE(seenByGit.open(QIODevice::ReadOnly));
+    const QString listed = QString::fromUtf8(seenByGit.readAll()).replace(made.tree, "");
+    EXPECT_EQ(listed, "\n/.gitignore\n/Cargo.toml\n/README\n/web\n/web/package.json\n");
+    EXPECT_FALSE(exists(made.tree));
+    EXPECT_EQ(holdingEntries(made.repo), QStringList{});
+}
+
+TEST(WorktreeRemover, AGitRemovalThatDidNotGoThroughIsSaidAsItIsAndPutsTheFoldersBack) {
+    const QString unfinished = "Git stopped before it finished removing it: some of its files are already gone.";
+    const QString timedOut = "Git did not finish removing it in time.";
+    struct Case {
+        const char *name;
+        QByteArray script;
+        std::chrono::milliseconds limit;
+        // The text, or none for a removal that went through after all.
+        std::optional<QString> text;
+        // git runs against its limit, which may end it before it has deleted anything on a busy machine: what it
+        // did delete decides the text.
+        bool raced = false;
+    };
+    const std::vector<Case> cases = {
+        {"git refuses", "echo 'fatal: busy'; exit 1", 120s, QString("fatal: busy")},
+        {"git fails after deleting tracked files", "rm \"$tree/README\"; echo 'error: failed to delete'; exit 1", 120s,
+         unfinished},
+        // git outlives its limit: it has deleted a tracked file and its ".git" link, and waits.
+        {"git stopped by its limit half-way", "rm \"$tree/README\" \"$tree/.git\"; exec sleep 600", 1s, unfinished,
+         true},
+        {"git stopped by its limit before deleting", "exec sleep 600", 1s, timedOut},
+        // It deleted all of the folder but not its record: that is finished, the record dropped.
+        {"git stopped once the folder was gone",
+         "if [ ! -e \"$0.once\" ]; then : > \"$0.once\"; rm -rf \"$tree\"; exec sleep 600; fi", 1s, std::nullopt, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const Rebuildables made(home);
+        const std::optional<Failure> failure =
+            removing(home, seen(made.tree, made.repo), {}, Rebuildables::git(home, c.script, c.limit));
+        std::optional<QString> text = c.text;
+        if (c.raced && exists(made.tree)) {
+            text = exists(made.tree + "/README") && exists(made.tree + "/.git") ? timedOut : unfinished;
+        }
+        EXPECT_EQ(failure ? std::optional(failure->text()) : std::nullopt, text);
+        if (text) {
+            made.expectBack();
+        } else {
+            EXPECT_FALSE(exists(made.tree));
+            EXPECT_EQ(holdingEntries(made.repo), QStringList{});
+            EXPECT_EQ(gitOk(made.repo, {"worktree", "list", "--porcelain"}).count("worktree "), 1);
+        }
+    }
+}
+
+TEST(WorktreeRemover, WhatACrashLeftMovedAsideIsSettledByTheNextLook) {
+    struct Case {
+        const char *name;
+        // Whether git went on to remove the worktree before the app died.
+        bool gitRemovedIt;
+    };
+    for (const Case &c : {Case{"before git", false}, Case{"after git", true}}) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const Rebuildables made(home);
+        // The stash as it stands while git works, kept as a crash would leave it.
+        const WorktreeGit git =
+            Rebuildables::git(home, "cp -a \"${tree%/*}\"/.tarnwick-removing-* \"$0.crash\"; exit 1");
+        ASSERT_TRUE(removing(home, seen(made.tree, made.repo), {}, git).has_value());
+        const QString holding = made.repo + "/.claude/worktrees";
+        for (const char *folder : {"node_modules", "target", "web/node_modules"}) {
+            tarnwick::platform::TreeRemoval::remove(made.tree + '/' + QString(folder), made.tree);
+        }
+        if (c.gitRemovedIt) {
+            gitOk(made.repo, {"worktree", "remove", made.tree});
+        }
+        ASSERT_TRUE(QDir().rename(home.file("bin/git.crash"), holding + "/.tarnwick-removing-5eed"));
+
+        // In use by a removal under way, or saying nothing of what it holds: left alone.
+        {
+            const int held = ::open(QFile::encodeName(holding + "/.tarnwick-removing-5eed").constData(),
+                                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_EQ(::flock(held, LOCK_EX), 0);
+            EXPECT_EQ(WorktreeRemover::settleStashes(holding), 0);
+            ::close(held);
+        }
+        home.write("repo/.claude/worktrees/.tarnwick-removing-0ld/0/lib.js", "unknown");
+
+        EXPECT_EQ(WorktreeRemover::settleStashes(holding), 1);
+        EXPECT_TRUE(exists(holding + "/.tarnwick-removing-0ld/0/lib.js"));
+        EXPECT_EQ(tarnwick::platform::TreeRemoval::remove(holding + "/.tarnwick-removing-0ld", holding), "");
+        if (c.gitRemovedIt) {
+            EXPECT_EQ(holdingEntries(made.repo), QStringList{});
+        } else {
+            made.expectBack();
+        }
     }
 }
