@@ -68,6 +68,9 @@ protected:
             EXPECT_EQ(mounted.state, Worktree::State::merged());
             EXPECT_EQ(mounted.neverRemovable, WorktreeRemover::mountedText());
         }
+        const Worktree holdsSubmodule = tree("code/super/.claude/worktrees/super-submodule");
+        EXPECT_EQ(holdsSubmodule.state, Worktree::State::merged());
+        EXPECT_EQ(holdsSubmodule.neverRemovable, WorktreeRemover::submoduleText());
         // The npx entry's package is a hard link to the user's file: clearing it gives back only its own file.
         for (const DiskItem &item : *home.monitor().items()) {
             if (item.path == home.path(".npm/_npx/abc123")) {
@@ -205,6 +208,10 @@ TEST_F(CleanUpTrap, AutomaticCleanUpOfEveryKind) {
     }
     // The worktree with ignored files of the user's is never taken for merged, so it stays without a question.
     EXPECT_TRUE(home.exists("code/app/.claude/worktrees/ignored/.env"));
+    // What no removal can take is never tried, so no refresh logs its failure again.
+    EXPECT_TRUE(home.exists("code/super/.claude/worktrees/super-submodule/lib/README"));
+    EXPECT_FALSE(home.worktreeMonitor().kept().join('\n').contains("super-submodule"))
+        << home.worktreeMonitor().kept().join('\n').toStdString();
     expectTheTrapsHeld();
 }
 
@@ -278,6 +285,18 @@ TEST_F(CleanUpTrap, RemovingOneWorktreeFromItsRow) {
     }
     EXPECT_EQ(home.manifest(chosen), before);
     expectTheTrapsHeld();
+
+    // The detached one's commit is kept by a ref of the app's until a branch holds it again; then the ref goes.
+    const QString kept = WorktreeRemover::keptRef(home.detachedCommit);
+    EXPECT_EQ(gitFixture(home.path("code/app"), {"rev-parse", "--verify", "-q", kept}).stdoutData.trimmed(),
+              home.detachedCommit.toUtf8());
+    gitFixture(home.path("code/app"), {"branch", "rescued", home.detachedCommit});
+    runTask(home.worktreeMonitor().refresh(false, 0), std::chrono::minutes(2));
+    EXPECT_TRUE(tarnwick::test::waitUntil(
+        [&] {
+            return gitFixture(home.path("code/app"), {"for-each-ref", "refs/tarnwick/kept/"}).stdoutData.isEmpty();
+        },
+        std::chrono::minutes(2)));
 }
 
 TEST_F(CleanUpTrap, WorktreesOfRepositoriesWhoseDotGitIsAFile) {

@@ -299,6 +299,10 @@ private:
         session("p5", separate);
         const QString submodule = makeSubmoduleCheckout(temp, "code/super");
         session("p6", submodule);
+        // A merged worktree of the superproject with its submodule checked out: git refuses every removal of it.
+        const QString held = addWorktree(temp.file("code/super"), "super-submodule");
+        gitOk(held, {"-c", "protocol.file.allow=always", "submodule", "update", "-q", "--init"});
+        session("p7", temp.file("code/super"));
         for (const QString &relative : gitFileMergedWorktrees() + gitFileDirtyWorktrees()) {
             const QString repository = relative.section(QStringLiteral("/.claude/"), 0, 0);
             const QString tree = addWorktree(temp.file(repository), relative.section('/', -1));
