@@ -50,6 +50,7 @@ public:
     double updateCheckInterval() const override { return checkInterval; }
 
     void checkForUpdates() override;
+    bool updatesItself() const override { return false; }
 
 private:
     void reportCheck();

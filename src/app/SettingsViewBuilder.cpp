@@ -1,5 +1,7 @@
 #include "app/SettingsViewBuilder.h"
 
+#include "app/Updater.h"
+
 #include "agents/ConfigService.h"
 #include "agents/DebugLogView.h"
 #include "app/AppDelegate.h"
@@ -194,6 +196,7 @@ void SettingsViewBuilder::wireInfoPages(SettingsView &view) {
     about.setVersion(AppIdentity::builtVersion(), AppIdentity::builtBuild());
     about.setSiteURL(ServiceConfig::siteURL());
     about.openURL = openURL;
+    about.setChecksForUpdates(app_.updaterController().updatesItself());
     about.onCheckForUpdates = [weak] {
         if (weak && weak->statusBar_->onCheckForUpdates) {
             weak->statusBar_->onCheckForUpdates();

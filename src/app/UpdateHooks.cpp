@@ -142,6 +142,10 @@ void UpdateHooks::checkForUpdates() {
 }
 
 QStringList UpdateHooks::launchLines(const Updater &updater) {
+    if (!updater.updatesItself()) {
+        return {QStringLiteral("Updater: the package manager that installed Tarnwick updates it; the app checks for, "
+                               "downloads and installs nothing")};
+    }
     const auto interval = static_cast<qint64>(updater.updateCheckInterval());
     return {
         QStringLiteral("Updater: downloads and installs updates automatically: ") +

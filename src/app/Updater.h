@@ -30,6 +30,10 @@ public:
     // A check the user asked for: the updater shows what it finds in its own windows, and reports the
     // outcome through the delegate later, never from inside this call.
     virtual void checkForUpdates() = 0;
+
+    // Whether it finds and installs updates of its own at all; one that leaves them to the system's package
+    // manager does not, and then its schedule and switches mean nothing.
+    virtual bool updatesItself() const { return true; }
 };
 
 } // namespace tarnwick

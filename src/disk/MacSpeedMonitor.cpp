@@ -515,16 +515,24 @@ QList<SyncedFolders::Repository> MacSpeedMonitor::syncedRepositories(const QStri
         if (root == roots.end()) {
             continue;
         }
-        const QStringList pieces = folder.mid(root->path.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        if (pieces.isEmpty()) {
+        // The repository: a Claude Code worktree's, else the nearest folder below the root that holds a ".git". A
+        // plain folder is no repository, and is not counted as one.
+        const qsizetype marker = folder.indexOf(claudeWorktreesMarker);
+        QString repository;
+        for (QString level = marker >= 0 ? folder.left(marker) : folder; level.size() > root->path.size() + 1;
+             level = parentOf(level)) {
+            if (marker >= 0 || existsAt(level + QStringLiteral("/.git"))) {
+                repository = level;
+                break;
+            }
+        }
+        if (repository.isEmpty()) {
             continue;
         }
-        const QString repository = root->path + QLatin1Char('/') + pieces.first();
         auto entry = table.find(repository);
         if (entry == table.end()) {
             entry = table.emplace(repository, Entry{root->tool, {}}).first;
         }
-        const qsizetype marker = folder.indexOf(claudeWorktreesMarker);
         if (marker >= 0) {
             const QStringList inside =
                 folder.mid(marker + claudeWorktreesMarker.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);

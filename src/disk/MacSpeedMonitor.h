@@ -152,8 +152,9 @@ public:
     // folders are left out unless allowed.
     static QStringList repositoryRoots(const QStringList &sessionFolders, const QStringList &protectedFolders,
                                        bool allowed, const QString &home);
-    // The projects of the session folders that lie in one of `roots` (the synced folders, the first that holds a
-    // folder counts), each placed by the tool that syncs its root.
+    // The repositories of the session folders that lie in one of `roots` (the synced folders, the first that holds
+    // a folder counts), each placed by the tool that syncs its root: a Claude Code worktree's repository, else the
+    // nearest folder below the root with a ".git" (a session in a plain folder names none). Reads the disk.
     static QList<SyncedFolders::Repository> syncedRepositories(const QStringList &sessionFolders,
                                                              const QList<SyncedFolders::Root> &roots);
 

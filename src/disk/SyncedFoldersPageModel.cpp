@@ -38,9 +38,13 @@ QString SyncedFoldersPageModel::warning(qsizetype repositories, qint64 worktrees
         text += QStringLiteral(" and ") + QString::number(worktrees) +
                 (worktrees == 1 ? QStringLiteral(" worktree") : QStringLiteral(" worktrees"));
     }
-    text += repositories + worktrees == 1 ? QStringLiteral(" is") : QStringLiteral(" are");
-    return text + QStringLiteral(" synced. Moving them out is the fix. The app won't move them for you, because open "
-                                 "sessions and editors point at these paths.");
+    // One of them is "it", and its one path "this path".
+    if (repositories + worktrees == 1) {
+        return text + QStringLiteral(" is synced. Moving it out is the fix. The app won't move it for you, because "
+                                     "open sessions and editors point at this path.");
+    }
+    return text + QStringLiteral(" are synced. Moving them out is the fix. The app won't move them for you, because "
+                                 "open sessions and editors point at these paths.");
 }
 
 QVariantMap SyncedFoldersPageModel::row(const SyncedFolders::Repository &repository, const QString &home,

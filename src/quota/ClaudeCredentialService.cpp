@@ -147,8 +147,7 @@ QCoro::Task<std::optional<ClaudeOAuthCredentials>> ClaudeCredentialService::dele
         co_return std::nullopt;
     }
     if (!claudePath) {
-        logLine(QStringLiteral("Delegated refresh failed: claude CLI not found in ~/.local/bin, /opt/homebrew/bin, "
-                               "/usr/local/bin, ~/.claude/local or PATH"));
+        logLine(QStringLiteral("Delegated refresh failed: claude CLI not found in ") + claudeCLISearchedPlaces());
         co_return std::nullopt;
     }
     logLine(QStringLiteral("Delegated refresh: running ") + withHomeAbbreviated(*claudePath) +

@@ -12,8 +12,17 @@ const QString claudeName = QStringLiteral("claude");
 } // namespace
 
 QStringList claudeCLICandidatePaths() {
-    return {platform::Paths::inHome(QStringLiteral(".local/bin/claude")), QStringLiteral("/opt/homebrew/bin/claude"),
-            QStringLiteral("/usr/local/bin/claude"), platform::Paths::inHome(QStringLiteral(".claude/local/claude"))};
+    return {platform::Paths::inHome(QStringLiteral(".local/bin/claude")),
+            QStringLiteral("/home/linuxbrew/.linuxbrew/bin/claude"), QStringLiteral("/usr/local/bin/claude"),
+            platform::Paths::inHome(QStringLiteral(".claude/local/claude"))};
+}
+
+QString claudeCLISearchedPlaces() {
+    QStringList folders;
+    for (const QString &candidate : claudeCLICandidatePaths()) {
+        folders.append(withHomeAbbreviated(candidate.section(QLatin1Char('/'), 0, -2)));
+    }
+    return folders.join(QStringLiteral(", ")) + QStringLiteral(", the login shell's PATH or the app's PATH");
 }
 
 QCoro::Task<std::optional<QString>> findClaudeCLI() {

@@ -9,9 +9,12 @@
 namespace tarnwick {
 
 // The places where Claude Code's installers put the claude command line, tried in this order before
-// anything else: ~/.local/bin/claude, /opt/homebrew/bin/claude, /usr/local/bin/claude and
-// ~/.claude/local/claude (the home folder being platform::Paths::home()).
+// anything else: ~/.local/bin/claude, /home/linuxbrew/.linuxbrew/bin/claude (Homebrew on Linux),
+// /usr/local/bin/claude and ~/.claude/local/claude (the home folder being platform::Paths::home()).
 QStringList claudeCLICandidatePaths();
+// Where findClaudeCLI() looks, for the line that says it found nothing: the candidates' folders ("~" for the
+// home), then the login shell's PATH and the app's own.
+QString claudeCLISearchedPlaces();
 
 // The path of the claude command line, or nothing. The first of claudeCLICandidatePaths() that is an
 // executable file wins; otherwise the user's login shell is asked (it sees the PATH their profile sets

@@ -154,6 +154,7 @@ SettingsPageFrame {
                 }
                 PillButton {
                     objectName: "checkNowButton"
+                    visible: page.about.checksForUpdates
                     title: page.texts.checkNow
                     prominent: true
                     action: () => page.about.checkForUpdates()

@@ -16,6 +16,8 @@ Item {
         id: press
         objectName: "backToAboutButton"
         focusRadius: 4
+        // Around the words, not over their last letter: the row has no shape of its own.
+        focusInset: -3
         Accessible.name: back.view.texts.backName
         action: () => back.view.backToAbout()
 

@@ -65,6 +65,13 @@ QVariantMap SettingsAboutPage::texts() {
     };
 }
 
+void SettingsAboutPage::setChecksForUpdates(bool on) {
+    if (checksForUpdates_ != on) {
+        checksForUpdates_ = on;
+        emit checksForUpdatesChanged();
+    }
+}
+
 void SettingsAboutPage::checkForUpdates() {
     if (onCheckForUpdates) {
         onCheckForUpdates();

@@ -27,6 +27,8 @@ class SettingsAboutPage : public QObject {
     // "Shown" or "Hidden": the credits row's accessibility value.
     Q_PROPERTY(QString creditsValue READ creditsValue NOTIFY showCreditsChanged)
     Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+    // Whether "Check now" is offered: only where an updater of the app's own finds updates.
+    Q_PROPERTY(bool checksForUpdates READ checksForUpdates NOTIFY checksForUpdatesChanged)
 
 public:
     explicit SettingsAboutPage(SettingsRouter *router, QObject *parent = nullptr);
@@ -49,6 +51,8 @@ public:
     QString siteDomain() const;
     static QString siteDomain(const QString &url);
     bool showCredits() const { return showCredits_; }
+    bool checksForUpdates() const { return checksForUpdates_; }
+    void setChecksForUpdates(bool on);
     QString creditsValue() const;
     static QVariantMap texts();
 
@@ -62,6 +66,7 @@ public:
 signals:
     void versionChanged();
     void showCreditsChanged();
+    void checksForUpdatesChanged();
 
 private:
     QPointer<SettingsRouter> router_;
@@ -69,6 +74,7 @@ private:
     QString build_;
     QString siteURL_;
     bool showCredits_ = false;
+    bool checksForUpdates_ = false;
 };
 
 } // namespace tarnwick

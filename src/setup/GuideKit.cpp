@@ -36,7 +36,7 @@ double GuideKitStyle::propInset(const QVariantMap &prop) {
 }
 
 QString GuideKitStyle::bandCaption() {
-    return QStringLiteral("How it looks above the prompt, in the Claude Code app and the terminal.");
+    return QStringLiteral("How it looks above the prompt in the terminal.");
 }
 
 QString GuideKitStyle::bandAccessibleName() {

@@ -269,7 +269,7 @@ protected:
                        QStringLiteral("/11111111-1111-4111-8111-111111111111.jsonl"),
                    sessionLog);
 
-        // A project in a folder Syncthing keeps in sync, that a past session ran in.
+        // A repository in a folder Syncthing keeps in sync, that a past session ran in.
         const QString syncthing = platform::Paths::configHome() + QStringLiteral("/syncthing/config.xml");
         ASSERT_TRUE(QDir().mkpath(QFileInfo(syncthing).path()));
         QFile syncthingConfig(syncthing);
@@ -277,6 +277,7 @@ protected:
         syncthingConfig.write("<configuration><folder id=\"sync\" path=\"~/Sync\"/></configuration>\n");
         syncthingConfig.close();
         const QString synced = home.mkdir(QStringLiteral("Sync/notes"));
+        home.mkdir(QStringLiteral("Sync/notes/.git"));
         QString syncedProject = synced;
         syncedProject.replace(QLatin1Char('/'), QLatin1Char('-'));
         home.write(QStringLiteral(".claude/projects/") + syncedProject +

@@ -357,9 +357,11 @@ TEST_F(UpdateHooksTest, ThePackageUpdatersCheckEndsItsSessionAndReturnsTheApp) {
     EXPECT_TRUE(
         messages().contains(QStringLiteral("Updater: no update found: ") + PackageManagedUpdater::noUpdateText()));
 
+    // Its switches mean nothing here, and the log says so rather than read them out.
     hooks.logLaunchLines();
-    EXPECT_TRUE(messages().contains(QStringLiteral("Updater: downloads and installs updates automatically: true")));
-    EXPECT_TRUE(
-        messages().contains(QStringLiteral("Updater: checks for updates automatically: true, interval: 86400s")));
+    EXPECT_TRUE(messages().contains(QStringLiteral(
+        "Updater: the package manager that installed Tarnwick updates it; the app checks for, downloads and installs "
+        "nothing")));
+    EXPECT_FALSE(messages().join('\n').contains(QStringLiteral("automatically")));
     hooks.setUpdater(nullptr);
 }

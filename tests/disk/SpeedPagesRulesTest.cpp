@@ -307,7 +307,10 @@ TEST(BackupsPageTest, ProblemAndSetUpNote) {
 TEST(SyncedFoldersPageTest, WarningCountsRepositoriesAndWorktrees) {
     const QString closing = QStringLiteral(" synced. Moving them out is the fix. The app won't move them for you, "
                                            "because open sessions and editors point at these paths.");
-    EXPECT_EQ(SyncedFoldersPageModel::warning(1, 0), QStringLiteral("1 repo is") + closing);
+    // One alone is "it".
+    EXPECT_EQ(SyncedFoldersPageModel::warning(1, 0),
+              QStringLiteral("1 repo is synced. Moving it out is the fix. The app won't move it for you, because open "
+                             "sessions and editors point at this path."));
     EXPECT_EQ(SyncedFoldersPageModel::warning(1, 1), QStringLiteral("1 repo and 1 worktree are") + closing);
     EXPECT_EQ(SyncedFoldersPageModel::warning(2, 3), QStringLiteral("2 repos and 3 worktrees are") + closing);
 }

@@ -43,24 +43,53 @@ struct SyncedCase {
     QStringList sessions;
     QList<Root> roots;
     QList<Repository> expected;
+    // The folders that hold a ".git" (Claude Code worktrees' repositories are told by their path alone).
+    QStringList repositories = {};
 };
 
 class SyncedRepositoriesTest : public testing::TestWithParam<SyncedCase> {};
 
-TEST_P(SyncedRepositoriesTest, ProjectsInsideSyncedRoots) {
-    EXPECT_EQ(MacSpeedMonitor::syncedRepositories(GetParam().sessions, GetParam().roots), GetParam().expected);
+// Laid in a temporary home that stands for /home/me.
+TEST_P(SyncedRepositoriesTest, RepositoriesInsideSyncedRoots) {
+    TempHome home;
+    const auto here = [&home](QString path) { return path.replace(QStringLiteral("/home/me"), home.path()); };
+    for (const QString &repository : GetParam().repositories) {
+        home.mkdir(here(repository).mid(home.path().size() + 1) + "/.git");
+    }
+    QStringList sessions;
+    for (const QString &session : GetParam().sessions) {
+        sessions.append(here(session));
+    }
+    QList<Root> roots = GetParam().roots;
+    for (Root &root : roots) {
+        root.path = here(root.path);
+    }
+    QList<Repository> expected = GetParam().expected;
+    for (Repository &repository : expected) {
+        repository.path = here(repository.path);
+    }
+    EXPECT_EQ(MacSpeedMonitor::syncedRepositories(sessions, roots), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SyncedRepositoriesTest,
-    testing::Values(SyncedCase{"noRoots", {sync + "/app"}, {}, {}},
-                    SyncedCase{"outsideEveryRoot", {sync + "/app", "/home/me/Code/app"}, {{dropbox, "Dropbox"}}, {}},
-                    SyncedCase{"rootItself", {dropbox, dropbox + "/"}, {{dropbox, "Dropbox"}}, {}},
-                    SyncedCase{"sameNameBesideTheRoot", {dropbox + "-old/app"}, {{dropbox, "Dropbox"}}, {}},
+    testing::Values(SyncedCase{"noRoots", {sync + "/app"}, {}, {}, {sync + "/app"}},
+                    SyncedCase{"outsideEveryRoot",
+                               {sync + "/app", "/home/me/Code/app"},
+                               {{dropbox, "Dropbox"}},
+                               {},
+                               {sync + "/app", "/home/me/Code/app"}},
+                    SyncedCase{"rootItself", {dropbox, dropbox + "/"}, {{dropbox, "Dropbox"}}, {}, {dropbox}},
+                    SyncedCase{"sameNameBesideTheRoot",
+                               {dropbox + "-old/app"},
+                               {{dropbox, "Dropbox"}},
+                               {},
+                               {dropbox + "-old/app"}},
                     SyncedCase{"worktreeCountsOnce",
                                {sync + "/app", sync + "/app/.claude/worktrees/fix-1/src"},
                                {{dropbox, "Dropbox"}, {sync, "Syncthing"}},
-                               {{sync + "/app", "Syncthing", 1}}},
+                               {{sync + "/app", "Syncthing", 1}},
+                               {sync + "/app"}},
                     SyncedCase{"twoWorktrees",
                                {sync + "/app/.claude/worktrees/fix-1", sync + "/app/.claude/worktrees/fix-2",
                                 sync + "/app/.claude/worktrees/fix-1/a", sync + "/app/.claude/worktrees/fix-1/b"},
@@ -70,21 +99,28 @@ INSTANTIATE_TEST_SUITE_P(
                                {sync + "/app/.claude/worktrees/"},
                                {{sync, "Syncthing"}},
                                {{sync + "/app", "Syncthing", 0}}},
-                    SyncedCase{"firstLevelIsTheProject",
-                               {nextcloud + "/work/shop"},
+                    SyncedCase{"theNearestRepositoryOnThePath",
+                               {nextcloud + "/work/shop/src"},
                                {{nextcloud, "Nextcloud"}},
-                               {{nextcloud + "/work", "Nextcloud", 0}}},
+                               {{nextcloud + "/work/shop", "Nextcloud", 0}},
+                               {nextcloud + "/work/shop"}},
+                    SyncedCase{"aPlainFolderIsNoRepository",
+                               {nextcloud + "/notes", nextcloud + "/work/drafts"},
+                               {{nextcloud, "Nextcloud"}},
+                               {}},
                     SyncedCase{"theFirstRootThatHoldsItCounts",
                                {nextcloud + "/code/app/src"},
                                {{nextcloud + "/code", "Syncthing"}, {nextcloud, "Nextcloud"}},
-                               {{nextcloud + "/code/app", "Syncthing", 0}}},
+                               {{nextcloud + "/code/app", "Syncthing", 0}},
+                               {nextcloud + "/code/app"}},
                     SyncedCase{"fileManagerOrder",
                                {sync + "/app10", dropbox + "/Zeta", sync + "/app9", dropbox + "/alpha"},
                                {{dropbox, "Dropbox"}, {sync, "Syncthing"}},
                                {{dropbox + "/alpha", "Dropbox", 0},
                                 {sync + "/app9", "Syncthing", 0},
                                 {sync + "/app10", "Syncthing", 0},
-                                {dropbox + "/Zeta", "Dropbox", 0}}}),
+                                {dropbox + "/Zeta", "Dropbox", 0}},
+                               {sync + "/app10", dropbox + "/Zeta", sync + "/app9", dropbox + "/alpha"}}),
     [](const auto &param) { return std::string(param.param.name); });
 
 // The clients' own settings, laid in a temporary home: which folders each says it syncs.

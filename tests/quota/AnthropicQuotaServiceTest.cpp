@@ -397,8 +397,8 @@ TEST_F(AnthropicQuotaServiceTest, NoCredentialsFallsBackAndNotesItOnce) {
     EXPECT_EQ(stateSignals(), 2);
     EXPECT_EQ(signInSignals(), 2);
     EXPECT_TRUE(messages().contains(QStringLiteral(
-        "Delegated refresh failed: claude CLI not found in ~/.local/bin, /opt/homebrew/bin, /usr/local/bin, "
-        "~/.claude/local or PATH")));
+        "Delegated refresh failed: claude CLI not found in ~/.local/bin, /home/linuxbrew/.linuxbrew/bin, "
+        "/usr/local/bin, ~/.claude/local, the login shell's PATH or the app's PATH")));
     waitUntil([] { return false; }, 200ms);
     EXPECT_EQ(backend.requests().size(), 0);
 }

@@ -23,8 +23,8 @@ using Outcome = ClaudeCredentialService::RefreshOutcome;
 using Kind = ClaudeSignInState::Kind;
 
 const QString notFoundLine =
-    QStringLiteral("Delegated refresh failed: claude CLI not found in ~/.local/bin, /opt/homebrew/bin, /usr/local/bin, "
-                   "~/.claude/local or PATH");
+    QStringLiteral("Delegated refresh failed: claude CLI not found in ~/.local/bin, /home/linuxbrew/.linuxbrew/bin, "
+                   "/usr/local/bin, ~/.claude/local, the login shell's PATH or the app's PATH");
 const QString runningLine =
     QStringLiteral("Delegated refresh: running ~/.local/bin/claude -p /usage so the CLI refreshes its token");
 

@@ -104,7 +104,7 @@ protected:
         , tmpdir_("TMPDIR", QFile::encodeName(home.mkdir(QStringLiteral("tmp")))) {}
 
     void SetUp() override {
-        for (const char *fixed : {"/opt/homebrew/bin/claude", "/usr/local/bin/claude", "/usr/local/sbin/claude",
+        for (const char *fixed : {"/home/linuxbrew/.linuxbrew/bin/claude", "/usr/local/bin/claude", "/usr/local/sbin/claude",
                                   "/usr/bin/claude", "/usr/sbin/claude", "/bin/claude", "/sbin/claude"}) {
             if (QFile::exists(QString::fromLatin1(fixed))) {
                 GTEST_SKIP() << fixed << " exists on this machine";

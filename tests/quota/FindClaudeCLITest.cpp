@@ -13,10 +13,16 @@ protected:
 };
 
 TEST_F(FindClaudeCLITest, TriesTheFixedPlacesInOrder) {
-    EXPECT_EQ(
-        claudeCLICandidatePaths(),
-        (QStringList{home.file(QStringLiteral(".local/bin/claude")), QStringLiteral("/opt/homebrew/bin/claude"),
-                     QStringLiteral("/usr/local/bin/claude"), home.file(QStringLiteral(".claude/local/claude"))}));
+    EXPECT_EQ(claudeCLICandidatePaths(), (QStringList{home.file(QStringLiteral(".local/bin/claude")),
+                                                      QStringLiteral("/home/linuxbrew/.linuxbrew/bin/claude"),
+                                                      QStringLiteral("/usr/local/bin/claude"),
+                                                      home.file(QStringLiteral(".claude/local/claude"))}));
+}
+
+TEST_F(FindClaudeCLITest, TheNotFoundLineNamesWhereItLooked) {
+    EXPECT_EQ(claudeCLISearchedPlaces(),
+              "~/.local/bin, /home/linuxbrew/.linuxbrew/bin, /usr/local/bin, ~/.claude/local, "
+              "the login shell's PATH or the app's PATH");
 }
 
 TEST_F(FindClaudeCLITest, FindsNothingWhenNothingIsInstalled) {

@@ -303,14 +303,20 @@ TEST_P(SettingsInfoPages, AboutPageRowsCreditsAndTheWayToDiagnosticsAndBack) {
     QQuickItem *page = layerItem(root, QStringLiteral("about"));
     ASSERT_NE(page, nullptr);
     const QStringList shown = texts(page);
-    for (const char *text : {"Tarnwick", "Version 1.8.0 (412)", "Updates", "Check now", "Website", "tarnwick.app",
-                             "Open", "Something not working?", "Diagnostics", "Run the checks, and fix what they find.",
-                             "Logs", "What the app has been doing, newest last.", "Sound credits", "Quit Tarnwick"}) {
+    for (const char *text : {"Tarnwick", "Version 1.8.0 (412)", "Updates", "Website", "tarnwick.app", "Open",
+                             "Something not working?", "Diagnostics", "Run the checks, and fix what they find.", "Logs",
+                             "What the app has been doing, newest last.", "Sound credits", "Quit Tarnwick"}) {
         EXPECT_TRUE(shown.contains(QString::fromLatin1(text))) << text;
     }
     EXPECT_EQ(accessible(named(page, "aboutName")), QStringLiteral("Tarnwick"));
     keepScreenshot(qml, root, QStringLiteral("about"), dark);
 
+    // Where the package manager updates the app there is nothing to check: no "Check now". An updater of the
+    // app's own brings it.
+    EXPECT_FALSE(named(page, "checkNowButton")->isVisible());
+    EXPECT_FALSE(shown.contains(QStringLiteral("Check now")));
+    view.about()->setChecksForUpdates(true);
+    ASSERT_TRUE(named(page, "checkNowButton")->isVisible());
     QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(named(page, "checkNowButton")));
     EXPECT_EQ(checks, 1);
 

@@ -506,7 +506,7 @@ Item {
     EXPECT_EQ(accessibleName(preview),
               QStringLiteral("A preview of the band: Tarnwick, the repo, Wren reading a file, and a working dot."));
     EXPECT_EQ(part(preview, "claudeCodeBandPreviewCaption")->property("text").toString(),
-              QStringLiteral("How it looks above the prompt, in the Claude Code app and the terminal."));
+              QStringLiteral("How it looks above the prompt in the terminal."));
     EXPECT_TRUE(shown(part(preview, "crewFaceInitial"))) << "no portrait here: Wren's initial";
 }
 

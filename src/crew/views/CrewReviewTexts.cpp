@@ -71,7 +71,10 @@ QString changesSubtitle(const QList<CrewKeeper::Change> &changes, const QDateTim
     }
     const auto earliest = std::min_element(changes.begin(), changes.end(),
                                            [](const auto &a, const auto &b) { return a.since < b.since; });
-    return QStringLiteral("Since ") + relativeAge(earliest->since, now, zone);
+    // "Since yesterday", "Since 24 Feb", but "From 3h ago": "since" takes a point in time, not an age.
+    const QString age = relativeAge(earliest->since, now, zone);
+    const bool anAge = age.endsWith(QLatin1String(" ago")) || age == QLatin1String("just now");
+    return (anAge ? QStringLiteral("From ") : QStringLiteral("Since ")) + age;
 }
 
 std::optional<ChangesWarning> changesWarning(std::optional<CrewAttention::Kind> attention, const QString &name) {

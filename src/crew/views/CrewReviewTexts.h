@@ -30,7 +30,8 @@ struct ChangesWarning {
     QString text;
     bool danger = false; // the guard's red, else the accent
 };
-// "Charter and notebook" without changes, else "Since " and the age of the earliest stored copy.
+// "Charter and notebook" without changes, else when the earliest stored copy was made: "From " and its age in
+// minutes or hours ("From 3h ago"), or "Since " and its day ("Since yesterday", "Since Saturday").
 QString changesSubtitle(const QList<CrewKeeper::Change> &changes, const QDateTime &now, const QTimeZone &zone);
 // Only a missing guard and an outside charter edit ask for a decision about the charter.
 std::optional<ChangesWarning> changesWarning(std::optional<CrewAttention::Kind> attention, const QString &name);

@@ -53,7 +53,9 @@ TEST(CrewReviewTexts, TheChangesSubtitleDatesTheEarliestStoredCopy) {
     EXPECT_EQ(Texts::changesSubtitle({}, kNow, utc), QStringLiteral("Charter and notebook"));
     const CrewKeeper::Change hoursAgo{CrewHistory::Kind::charter, kNow.addSecs(-3 * 3600), {}};
     const CrewKeeper::Change yesterday{CrewHistory::Kind::notebook, kNow.addDays(-1), {}};
-    EXPECT_EQ(Texts::changesSubtitle({hoursAgo}, kNow, utc), QStringLiteral("Since 3h ago"));
+    EXPECT_EQ(Texts::changesSubtitle({hoursAgo}, kNow, utc), QStringLiteral("From 3h ago"));
+    const CrewKeeper::Change minutesAgo{CrewHistory::Kind::charter, kNow.addSecs(-7 * 60), {}};
+    EXPECT_EQ(Texts::changesSubtitle({minutesAgo}, kNow, utc), QStringLiteral("From 7m ago"));
     EXPECT_EQ(Texts::changesSubtitle({hoursAgo, yesterday}, kNow, utc), QStringLiteral("Since yesterday"));
 }
 
