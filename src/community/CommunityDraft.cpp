@@ -251,6 +251,25 @@ std::optional<QString> CommunityDraft::requestProblem(const QString &text) {
     return std::nullopt;
 }
 
+QString CommunityDraft::homeAsTilde(const QString &text, const QString &home) {
+    if (home.isEmpty() || home == QLatin1String("/")) {
+        return text;
+    }
+    const QString prefix = home + QLatin1Char('/');
+    QString result;
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(prefix); at >= 0; at = text.indexOf(prefix, at + 1)) {
+        const QChar before = at > 0 ? text[at - 1] : QChar(u' ');
+        if (!before.isSpace() && !QStringLiteral("\"'`([{<=:").contains(before)) {
+            continue;
+        }
+        result.append(QStringView(text).mid(from, at - from));
+        result += QStringLiteral("~/");
+        from = at + prefix.size();
+    }
+    return result.append(QStringView(text).mid(from));
+}
+
 CommunityDraft::CommunityDraft(const QString &agent, const QString &charter) {
     const QMap<QString, QString> frontMatter = TeamScanner::frontMatter(charter);
     const bool crewMember = frontMatter.contains(QStringLiteral("tarnwick-crew"));

@@ -82,6 +82,10 @@ struct CommunityDraft {
     static QString removingHouseRules(const QString &charter);
     // The text after a closed front matter; the text unchanged when it has none or it never closes.
     static QString bodyAfterFrontMatter(const QString &text);
+    // `text` with every path under `home` written from "~" ("~/.claude/agent-memory/…"): a submission is public,
+    // and the user's home path (their login name with it) is no part of the agent. A path begins at the start of
+    // the text or after a character that no path ends in (white space, a quote, a bracket, a backtick).
+    static QString homeAsTilde(const QString &text, const QString &home);
     // A front matter's comma-separated tools value as a tool list of allowedTools().
     static QStringList cleanTools(const QString &value);
     // The refusal text for an agent request, or none when it may be sent.

@@ -41,6 +41,8 @@ CommunitySubmitModel::CommunitySubmitModel(QString agent, QString charterPath, C
     const std::optional<QString> charter = CommunityUpdateModel::readText(charterPath_);
     readable_ = charter.has_value();
     draft_ = CommunityDraft(agent_, charter.value_or(QString()));
+    // Shown and sent from "~", as the public library would otherwise carry the user's home path.
+    draft_.instructions = CommunityDraft::homeAsTilde(draft_.instructions, platform::Paths::home());
     connect(this, &CommunitySubmitModel::draftChanged, this, &CommunitySubmitModel::changed);
     connect(&submissions_, &CommunitySubmissions::submissionsChanged, this, &CommunitySubmitModel::changed);
     connect(&submissions_, &CommunitySubmissions::linksChanged, this, &CommunitySubmitModel::changed);

@@ -446,3 +446,19 @@ TEST(CommunityDraft, TheSharedValuesAreBuiltOnceWhenTwoThreadsFirstUseThem) {
 }
 
 } // namespace
+
+TEST(CommunityDraft, PathsUnderTheHomeAreWrittenFromTilde) {
+    const QString home = QStringLiteral("/home/ada");
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"Your ledger is /home/ada/.claude/agent-memory/moth/ledger.md.",
+         "Your ledger is ~/.claude/agent-memory/moth/ledger.md."},
+        {"/home/ada/a and `/home/ada/b` and (\"/home/ada/c\")", "~/a and `~/b` and (\"~/c\")"},
+        // Only the home itself: another user's folder, a path that merely contains it, the home without a slash.
+        {"/home/adam/x /srv/home/ada/x /home/ada", "/home/adam/x /srv/home/ada/x /home/ada"},
+        {"", ""},
+    };
+    for (const auto &[text, expected] : cases) {
+        EXPECT_EQ(CommunityDraft::homeAsTilde(text, home), expected) << text.toStdString();
+    }
+    EXPECT_EQ(CommunityDraft::homeAsTilde("/x/y", "/"), "/x/y") << "a home of / would turn every path";
+}

@@ -380,6 +380,20 @@ TEST_F(CommunitySubmitModelTest, TheCounterCountsTheNormalisedInstructions) {
     EXPECT_FALSE(form->counterDanger());
 }
 
+TEST_F(CommunitySubmitModelTest, TheHomePathIsShownAndSentFromTilde) {
+    const QString home = service.home.path();
+    service.home.write(QStringLiteral(".claude/agents/moth.md"),
+                       charter + "Your ledger is " + home.toUtf8() + "/.claude/agent-memory/moth/ledger.md.\n");
+    auto form = ready();
+    EXPECT_TRUE(form->instructions().endsWith(QStringLiteral("Your ledger is ~/.claude/agent-memory/moth/ledger.md.")))
+        << form->instructions().toStdString();
+    form->send();
+    ASSERT_TRUE(waitUntil([&] { return form->sent(); }));
+    ASSERT_EQ(sends().size(), 1);
+    EXPECT_FALSE(sends().first().body.contains(home.toUtf8()));
+    EXPECT_TRUE(sends().first().body.contains("~/.claude/agent-memory/moth/ledger.md"));
+}
+
 TEST_F(CommunitySubmitModelTest, ADoublePressSendsOnceAndCancelLetsTheSubmissionArrive) {
     auto form = ready();
     form->send();
