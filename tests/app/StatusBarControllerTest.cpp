@@ -10,6 +10,7 @@
 #include "FeatureRows.h"
 #include "QtMessageGuard.h"
 #include "RunTask.h"
+#include "ScopedEnvironment.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -387,6 +388,18 @@ TEST_F(StatusBarControllerTest, WebPagesOpenAsTheAppsOwnAddressesAndOutsideAddre
     bar->handle(Action::openURL(QUrl(QStringLiteral("https://example.com/"))));
     ASSERT_EQ(workspace.opened.size(), 1u);
     EXPECT_EQ(workspace.opened[0].policy, tarnwick::platform::Workspace::OpenPolicy::OutsideData);
+
+    // A message thread's page is the app's own web page, opened as "See all" opens its list: on a local web app
+    // of plain http too. Only that web app: its host on another port, or with a login in the address, is not it.
+    const tarnwick::test::ScopedEnvironment web("TARNWICK_WEB_URL", QByteArray("http://127.0.0.1:4321"));
+    workspace.opened.clear();
+    bar->handle(Action::openURL(QUrl(QStringLiteral("http://127.0.0.1:4321/messages?thread=t1"))));
+    bar->handle(Action::openURL(QUrl(QStringLiteral("http://127.0.0.1:4322/messages"))));
+    bar->handle(Action::openURL(QUrl(QStringLiteral("http://me@127.0.0.1:4321/messages"))));
+    // The other two are outside addresses of plain http, which never open.
+    ASSERT_EQ(workspace.opened.size(), 1u);
+    EXPECT_EQ(workspace.opened[0].policy, tarnwick::platform::Workspace::OpenPolicy::Trusted);
+    EXPECT_EQ(workspace.opened[0].url, QUrl(QStringLiteral("http://127.0.0.1:4321/messages?thread=t1")));
 }
 
 TEST_F(StatusBarControllerTest, OpenAppShowsTheDashboardFirstAndLaterTheWindowsLastPlace) {

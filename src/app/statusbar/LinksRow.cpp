@@ -1,6 +1,7 @@
 #include "app/statusbar/LinksRow.h"
 
 #include "app/StatusBarController.h"
+#include "dashboard/DashboardWeb.h"
 #include "platform/Workspace.h"
 #include "service/DebugLog.h"
 #include "service/FireAndForget.h"
@@ -26,9 +27,11 @@ QCoro::Task<void> openInEditor(platform::Workspace *workspace, QString path, QPo
 bool LinksRow::handle(const PopoverAction &action) {
     switch (action.kind()) {
     case PopoverAction::Kind::openURL: {
-        // Addresses in the popover come from the service and the crew: only what outside data may open.
-        const platform::Workspace::OpenResult result =
-            bar_.workspace().open(action.url(), platform::Workspace::OpenPolicy::OutsideData);
+        // Addresses in the popover come from the service and the crew: only what outside data may open, but for
+        // the app's own web pages (a message thread), which open like the app's other links to them.
+        const platform::Workspace::OpenResult result = bar_.workspace().open(
+            action.url(), isOwnWebPage(action.url()) ? platform::Workspace::OpenPolicy::Trusted
+                                                     : platform::Workspace::OpenPolicy::OutsideData);
         if (!result) {
             bar_.log().log(QStringLiteral("Popover: address not opened: ") + result.reason);
         }
