@@ -69,7 +69,7 @@ std::vector<ClaudeCodeBandSection::Row> ClaudeCodeBandSection::rowList() const {
                            QStringLiteral("This build of Tarnwick doesn't include the band.")));
         break;
     case Kind::claudeMissing:
-        rows.push_back(row(SettingsStyle::Neutral, QStringLiteral("Claude Code isn't on this computer"),
+        rows.push_back(row(SettingsStyle::Neutral, QStringLiteral("The claude command isn't on this computer"),
                            QStringLiteral("The band lives inside Claude Code. Install it, and it can be added here.")));
         break;
     case Kind::notInstalled: {

@@ -156,7 +156,7 @@ QString ClaudeCodeMod::Failure::userText() const {
     case Kind::claudeSaid:
         return QStringLiteral("Claude Code said: ") + said_;
     case Kind::claudeMissing:
-        return QStringLiteral("Claude Code isn't on this computer.");
+        return QStringLiteral("The claude command isn't on this computer.");
     case Kind::notBundled:
         return QStringLiteral("This build of Tarnwick doesn't include the Claude Code band.");
     }

@@ -53,7 +53,7 @@ QString ClaudeCodeScreenModel::rowTitle() const {
     case Kind::switchedOff:
         return QStringLiteral("Switched off in Claude Code");
     case Kind::claudeMissing:
-        return QStringLiteral("Claude Code isn't on this computer");
+        return QStringLiteral("The claude command isn't on this computer");
     case Kind::notBundled:
         return QStringLiteral("Not in this build");
     case Kind::notInstalled:
@@ -69,7 +69,7 @@ QString ClaudeCodeScreenModel::rowDetail() const {
     case Kind::switchedOff:
         return QStringLiteral("It was turned off from Claude Code's /plugin menu. Turn back on, or leave it off.");
     case Kind::claudeMissing:
-        return QStringLiteral("The band lives inside Claude Code, so there's nothing to add yet.");
+        return QStringLiteral("The band is added with the claude command, so there's nothing to add yet.");
     case Kind::notBundled:
         return QStringLiteral("This build of Tarnwick doesn't include the band, so there's nothing to add.");
     case Kind::notInstalled:
@@ -95,7 +95,7 @@ QString ClaudeCodeScreenModel::note() const {
         return QStringLiteral("Adds a plugin to Claude Code from Tarnwick's folder. New sessions show it; a session "
                               "that's already open shows it after /reload-plugins.");
     case Kind::claudeMissing:
-        return QStringLiteral("Once Claude Code is installed, Tarnwick offers the band in Settings, Tools.");
+        return QStringLiteral("Once the claude command is installed, Tarnwick offers the band in Settings, Tools.");
     default:
         return {};
     }

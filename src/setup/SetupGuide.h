@@ -136,7 +136,7 @@ public:
     // The texts the step actions produce.
     static inline const QString noneTrackedText = QStringLiteral("None tracked");
     static inline const QString bandAddedText = QStringLiteral("Band added");
-    static inline const QString claudeMissingText = QStringLiteral("Claude Code not found");
+    static inline const QString claudeMissingText = QStringLiteral("The claude command was not found");
     static inline const QString bandUnconfirmedText = QStringLiteral(
         "Claude Code didn't confirm the band was added. Try again, or skip and add it in Settings, Tools.");
     static inline const QString noSoundsText = QStringLiteral("No sounds");

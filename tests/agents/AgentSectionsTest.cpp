@@ -217,7 +217,7 @@ TEST_F(BandSection, RowsFollowTheStateTable) {
         }(home.file("installed"));
     });
     runTask(section.load());
-    EXPECT_EQ(titles(), QStringList{"Claude Code isn't on this computer"});
+    EXPECT_EQ(titles(), QStringList{"The claude command isn't on this computer"});
     EXPECT_EQ(section.rowList()[0].detail, "The band lives inside Claude Code. Install it, and it can be added here.");
 }
 

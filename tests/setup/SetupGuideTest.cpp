@@ -434,7 +434,7 @@ TEST_F(SetupGuideTest, TheBandStepByState) {
          {{Kind::claudeMissing, {}}},
          {},
          {"claudeCodeMod"},
-         Outcome::off("Claude Code not found"),
+         Outcome::off("The claude command was not found"),
          {}},
         {"not bundled", {{Kind::notBundled, {}}}, {}, {"claudeCodeMod"}, Outcome::skipped(), {}},
         {"switched off, then on",
