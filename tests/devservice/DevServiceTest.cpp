@@ -212,23 +212,23 @@ TEST_F(DevServiceTest, UploadedSessionsShowInTheStatus) {
     const StatusResponse status = runTask(api->fetchStatus());
     EXPECT_EQ(status.realtime.tokens.input, 1200);
     EXPECT_EQ(status.realtime.tokens.cacheRead, 5000);
-    EXPECT_EQ(status.realtime.tokens.total, 6500);
+    EXPECT_EQ(status.realtime.tokens.total, 1500) << "input plus output: cached input is not in the total";
     EXPECT_EQ(status.realtime.sessions, 1);
     ASSERT_TRUE(status.realtime.seven_day);
     ASSERT_EQ(status.realtime.seven_day->size(), 7U);
     EXPECT_EQ(status.realtime.seven_day->back().date, QStringLiteral("2025-06-10"));
     EXPECT_EQ(status.realtime.seven_day->back().inputTokens, 1200);
-    EXPECT_EQ(status.quota.usedTokens, 6500);
+    EXPECT_EQ(status.quota.usedTokens, 1500);
     EXPECT_EQ(status.quota.usedRequests, 6);
     EXPECT_EQ(status.quota.limitRequests, 1000);
     EXPECT_DOUBLE_EQ(status.quota.percentUsed, 0.6);
     EXPECT_EQ(runTask(api->fetchRealtime()), status.realtime);
-    EXPECT_EQ(runTask(api->fetchQuota(key.key, key.id)).usedTokens, 6500);
+    EXPECT_EQ(runTask(api->fetchQuota(key.key, key.id)).usedTokens, 1500);
 
     const InstanceStatusResponse instance = runTask(api->fetchInstanceStatus(key.key));
     EXPECT_EQ(instance.instanceId, key.id);
     EXPECT_EQ(instance.status, QStringLiteral("active"));
-    EXPECT_EQ(instance.today.totalTokens, 6500);
+    EXPECT_EQ(instance.today.totalTokens, 1500);
     EXPECT_EQ(instance.lastSeenAt, noon.toUTC().toString(Qt::ISODateWithMs));
     EXPECT_EQ(instance.hasOtelData, false);
 

@@ -54,7 +54,7 @@ TEST(UsageLedgerTest, SessionsCountOnTheDayTheyStartedAndASecondCopyReplacesTheF
 
     const UsageTotals totals = ledger.totals(today);
     EXPECT_EQ(totals.tokens, (TokenCounts{305, 45, 2000, 20}));
-    EXPECT_EQ(totals.tokens.total(), 2370);
+    EXPECT_EQ(totals.tokens.total(), 350) << "cached input is not in the total";
     EXPECT_EQ(totals.sessions, 1); // the subagent is part of its session
     EXPECT_EQ(totals.requests, 8);
     EXPECT_EQ(ledger.totals(today.addDays(-1)).tokens.input, 7);

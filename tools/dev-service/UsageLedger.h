@@ -22,7 +22,8 @@ struct TokenCounts {
     qint64 cacheRead = 0;
     qint64 cacheCreation = 0;
 
-    qint64 total() const { return input + output + cacheRead + cacheCreation; }
+    // Input plus output, as the service counts tokens: cached input is reported apart, never in the total.
+    qint64 total() const { return input + output; }
     void add(const TokenCounts &other);
     bool operator==(const TokenCounts &) const = default;
 };
