@@ -1,6 +1,8 @@
 // The reading of `git status --porcelain=v1 -z` output that decides whether a worktree holds unsaved work
-// (links tarnwick_fuzz_core). Properties, for any bytes: every path comes from one entry and no entry gives
-// two; only untracked entries named like a dependency folder, and rebuildable in the worktree, are set apart as
+// (links tarnwick_fuzz_core). Properties, for any bytes: every entry a reader written here from git's own
+// description of the format finds is reported, an ignored one as ignored and any other as a change or (untracked
+// only) a dependency folder, so that no unsaved or ignored file is ever missed; every path comes from one entry and
+// no entry gives two; only untracked entries named like a dependency folder, and rebuildable in the worktree, are set apart as
 // dependencies (ignored entries apart as ignored); and an output written back from the paths found, as untracked
 // entries, reads as the same paths.
 #include "FuzzSupport.h"
@@ -8,6 +10,8 @@
 #include "worktrees/Worktree.h"
 
 #include <QDir>
+
+#include <vector>
 
 using namespace tarnwick;
 
@@ -28,11 +32,66 @@ const QString &worktree() {
     return folder;
 }
 
+// One entry of the status as git documents `--porcelain=v1 -z`: two status letters, a space and the path, each
+// entry ended by a NUL; a rename or copy ("R" or "C" in either letter) is followed by its source path as an entry of
+// its own. Read byte by byte, sharing nothing with the reader under test.
+struct Entry {
+    QString code;
+    QString path; // without the trailing "/" git writes after a folder
+};
+
+std::vector<Entry> entriesAsGitWritesThem(const QString &output) {
+    std::vector<QString> fields;
+    QString field;
+    for (const QChar c : output) {
+        if (c == QChar(u'\0')) {
+            if (!field.isEmpty()) {
+                fields.push_back(field);
+            }
+            field.clear();
+        } else {
+            field.append(c);
+        }
+    }
+    if (!field.isEmpty()) {
+        fields.push_back(field);
+    }
+    std::vector<Entry> entries;
+    for (std::size_t index = 0; index < fields.size(); ++index) {
+        const QString &text = fields[index];
+        if (text.size() < 4) {
+            continue;
+        }
+        Entry entry{text.left(2), text.mid(3)};
+        if (entry.path.endsWith(QLatin1Char('/'))) {
+            entry.path.chop(1);
+        }
+        const bool moved = entry.code.contains(QLatin1Char('R')) || entry.code.contains(QLatin1Char('C'));
+        entries.push_back(std::move(entry));
+        if (moved) {
+            ++index; // the source path, which is no entry of its own
+        }
+    }
+    return entries;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const QString output = QString::fromUtf8(fuzz::bytes(data, size));
     const Worktree::Changes found = Worktree::changes(output, worktree());
+
+    // Nothing that git reports is missed: that is what keeps a worktree with work in it from being removed.
+    for (const Entry &entry : entriesAsGitWritesThem(output)) {
+        if (entry.code == QLatin1String("!!")) {
+            fuzz::check(found.ignored.contains(entry.path), "an ignored entry is not reported as ignored");
+            continue;
+        }
+        const bool dependency = found.dependencies.contains(entry.path);
+        fuzz::check(found.changed.contains(entry.path) || dependency, "an entry is not reported");
+        fuzz::check(!dependency || entry.code == QLatin1String("??") || found.changed.contains(entry.path),
+                    "a tracked entry is taken for a dependency folder");
+    }
 
     const qsizetype entries = output.split(QChar(u'\0'), Qt::SkipEmptyParts).size();
     fuzz::check(found.changed.size() + found.dependencies.size() + found.ignored.size() <= entries,
