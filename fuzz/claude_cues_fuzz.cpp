@@ -5,6 +5,7 @@
 // user's value there is of another form; a second edit changes nothing; turning the cues off leaves the user's
 // entries and nothing of the app's; and turning them off on a file without the app's entries changes nothing.
 #include "FuzzSupport.h"
+#include "SecondReader.h"
 #include "SoundCueFixture.h"
 
 #include "agents/AgentFiles.h"
@@ -115,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const auto [members, userHooks] = split(*before);
 
     const QByteArray written = fuzz::readFile(path);
+    fuzz::checkReadersAgree(written, "another JSON reader reads the edited file differently");
     const json installed = readBack(path, "the edited file is not a JSON object");
     const auto [installedMembers, installedUserHooks] = split(installed);
     fuzz::check(installedMembers == members, "the edit lost or changed a member it does not own");

@@ -4,6 +4,7 @@
 // edit owns with the same value, and the owned entries as the edit sets them; a second edit changes nothing;
 // taking the telemetry out again leaves every member the edit does not own as the input had it.
 #include "FuzzSupport.h"
+#include "SecondReader.h"
 
 #include "agents/ConfigService.h"
 
@@ -88,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     service.writeClaudeCodeTelemetry(apiKey);
     const QByteArray written = fuzz::readFile(path);
+    fuzz::checkReadersAgree(written, "another JSON reader reads the edited file differently");
     const std::optional<json> after = object(written);
     fuzz::check(after.has_value(), "the edited file is not a JSON object");
     keepsTheRest(*before, *after, "the edit lost or changed a member it does not own");

@@ -4,6 +4,7 @@
 // out and its four entries added; a second edit changes nothing; turning the cues off leaves exactly the
 // input without the app's entries.
 #include "FuzzSupport.h"
+#include "SecondReader.h"
 #include "SoundCueFixture.h"
 
 #include "agents/AgentFiles.h"
@@ -54,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const auto [members, userHooks] = split(*before);
 
     const QByteArray written = fuzz::readFile(path);
+    fuzz::checkReadersAgree(written, "another JSON reader reads the edited file differently");
     const json installed = readBack(path, "the edited file is not a JSON object");
     const auto [installedMembers, installedUserHooks] = split(installed);
     fuzz::check(installedMembers == members, "the edit lost or changed a member it does not own");

@@ -7,6 +7,7 @@
 // file is kept out of git: the exclude file gains one line at its end, as git itself then confirms, and
 // nothing else of it changes; one git already ignores is not touched.
 #include "FuzzSupport.h"
+#include "SecondReader.h"
 
 #include "agents/AgentFiles.h"
 #include "agents/ClaudeSettingsFile.h"
@@ -130,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::check(before.has_value() || blank, "a file that is not a JSON object was edited");
     const json start = before.value_or(json::object());
     const QByteArray written = fuzz::readFile(path);
+    fuzz::checkReadersAgree(written, "another JSON reader reads the shared settings differently");
     const std::optional<json> after = object(written);
     fuzz::check(after.has_value(), "the shared settings are not a JSON object");
     fuzz::check(others(*after) == others(start), "sharing lost or changed a member it does not own");

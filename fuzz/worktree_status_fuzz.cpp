@@ -2,9 +2,9 @@
 // (links tarnwick_fuzz_core). Properties, for any bytes: every entry a reader written here from git's own
 // description of the format finds is reported, an ignored one as ignored and any other as a change or (untracked
 // only) a dependency folder, so that no unsaved or ignored file is ever missed; every path comes from one entry and
-// no entry gives two; only untracked entries named like a dependency folder, and rebuildable in the worktree, are set apart as
-// dependencies (ignored entries apart as ignored); and an output written back from the paths found, as untracked
-// entries, reads as the same paths.
+// no entry gives two; only untracked entries named like a dependency folder, and rebuildable in the worktree, are set
+// apart as dependencies (ignored entries apart as ignored); and an output written back from the paths found, as
+// untracked entries, reads as the same paths.
 #include "FuzzSupport.h"
 
 #include "worktrees/Worktree.h"

@@ -1,0 +1,82 @@
+#include "SecondReader.h"
+
+#include "FuzzSupport.h"
+
+#include <nlohmann/json.hpp>
+#include <simdjson.h>
+
+#include <cmath>
+
+namespace tarnwick::fuzz {
+
+namespace {
+
+// Whether simdjson's value and nlohmann's are one value: the same kind, and the same members or items.
+bool same(simdjson::dom::element element, const nlohmann::json &value) {
+    using Type = simdjson::dom::element_type;
+    switch (element.type()) {
+    case Type::OBJECT: {
+        if (!value.is_object()) {
+            return false;
+        }
+        std::size_t members = 0;
+        for (const simdjson::dom::key_value_pair field : simdjson::dom::object(element)) {
+            const auto found = value.find(std::string(field.key));
+            if (found == value.end() || !same(field.value, *found)) {
+                return false;
+            }
+            ++members;
+        }
+        return members == value.size();
+    }
+    case Type::ARRAY: {
+        if (!value.is_array()) {
+            return false;
+        }
+        std::size_t index = 0;
+        for (const simdjson::dom::element item : simdjson::dom::array(element)) {
+            if (index >= value.size() || !same(item, value[index])) {
+                return false;
+            }
+            ++index;
+        }
+        return index == value.size();
+    }
+    case Type::STRING:
+        return value.is_string() &&
+               std::string_view(element.get_string().value()) == value.get_ref<const std::string &>();
+    case Type::INT64:
+        return (value.is_number_integer() && value.get<std::int64_t>() == element.get_int64().value()) ||
+               (value.is_number_float() && value.get<double>() == double(element.get_int64().value()));
+    case Type::UINT64:
+        return (value.is_number_unsigned() && value.get<std::uint64_t>() == element.get_uint64().value()) ||
+               (value.is_number_float() && value.get<double>() == double(element.get_uint64().value()));
+    case Type::DOUBLE:
+        return value.is_number() && value.get<double>() == element.get_double().value();
+    case Type::BOOL:
+        return value.is_boolean() && value.get<bool>() == element.get_bool().value();
+    case Type::NULL_VALUE:
+        return value.is_null();
+    }
+    return false;
+}
+
+} // namespace
+
+void checkReadersAgree(const QByteArray &file, std::string_view what) {
+    const QByteArray written = withoutByteOrderMark(file);
+    const nlohmann::json read =
+        nlohmann::json::parse(written.constData(), written.constData() + written.size(), nullptr, false);
+    check(!read.is_discarded(), what);
+    simdjson::dom::parser parser;
+    simdjson::dom::element document;
+    const simdjson::padded_string padded(written.constData(), std::size_t(written.size()));
+    const simdjson::error_code error = parser.parse(padded).get(document);
+    if (error == simdjson::NUMBER_OUT_OF_RANGE || error == simdjson::NUMBER_ERROR) {
+        return;
+    }
+    check(error == simdjson::SUCCESS, what);
+    check(same(document, read), what);
+}
+
+} // namespace tarnwick::fuzz
