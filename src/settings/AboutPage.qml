@@ -30,6 +30,9 @@ SettingsPageFrame {
             wrapMode: Text.Wrap
             font: BrandFonts.sans(14, Font.DemiBold)
             color: Palette.ink
+            // In the accessibility tree, so that a row's words are read out and not only its button.
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         Text {
             Layout.fillWidth: true
@@ -38,6 +41,8 @@ SettingsPageFrame {
             wrapMode: Text.Wrap
             font: BrandFonts.sans(12.5)
             color: LanternPalette.secondaryText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 
@@ -235,11 +240,11 @@ SettingsPageFrame {
                 height: 48
                 depth: 1
                 focusRadius: 14
-                Accessible.name: page.texts.creditsTitle
-                // Qt 6.4 has no expanded state: the row is a toggle, pressed while the credits show, and says so.
+                // Qt 6.4 has no expanded state: the row is a toggle, pressed while the credits show, and its name
+                // says whether they show.
+                Accessible.name: page.about.creditsName
                 Accessible.checkable: true
                 Accessible.checked: page.about.showCredits
-                Accessible.description: page.about.creditsValue
                 action: () => page.about.toggleCredits()
 
                 Item {

@@ -37,8 +37,9 @@ QString SettingsAboutPage::siteDomain(const QString &url) {
     return QUrl(url).host();
 }
 
-QString SettingsAboutPage::creditsValue() const {
-    return showCredits_ ? QStringLiteral("Shown") : QStringLiteral("Hidden");
+QString SettingsAboutPage::creditsName() const {
+    return texts().value(QStringLiteral("creditsTitle")).toString() +
+           (showCredits_ ? QStringLiteral(", shown") : QStringLiteral(", hidden"));
 }
 
 QVariantMap SettingsAboutPage::texts() {

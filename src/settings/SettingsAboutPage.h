@@ -24,8 +24,9 @@ class SettingsAboutPage : public QObject {
     Q_PROPERTY(QString versionText READ versionText NOTIFY versionChanged)
     Q_PROPERTY(QString siteDomain READ siteDomain NOTIFY versionChanged)
     Q_PROPERTY(bool showCredits READ showCredits NOTIFY showCreditsChanged)
-    // "Shown" or "Hidden": the credits row's accessibility value.
-    Q_PROPERTY(QString creditsValue READ creditsValue NOTIFY showCreditsChanged)
+    // "Sound credits, shown" or "Sound credits, hidden": the credits row's accessible name. Qt 6.4 gives a row that
+    // opens and closes no expanded state, so the name says which it is.
+    Q_PROPERTY(QString creditsName READ creditsName NOTIFY showCreditsChanged)
     Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
     // Whether "Check now" is offered: only where an updater of the app's own finds updates.
     Q_PROPERTY(bool checksForUpdates READ checksForUpdates NOTIFY checksForUpdatesChanged)
@@ -53,7 +54,7 @@ public:
     bool showCredits() const { return showCredits_; }
     bool checksForUpdates() const { return checksForUpdates_; }
     void setChecksForUpdates(bool on);
-    QString creditsValue() const;
+    QString creditsName() const;
     static QVariantMap texts();
 
     Q_INVOKABLE void checkForUpdates();

@@ -10,6 +10,8 @@
 #include "settings/SettingsStyle.h"
 #include "ui/kit/Palette.h"
 
+#include "AccessibleTree.h"
+
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -309,6 +311,12 @@ TEST_P(SettingsInfoPages, AboutPageRowsCreditsAndTheWayToDiagnosticsAndBack) {
         EXPECT_TRUE(shown.contains(QString::fromLatin1(text))) << text;
     }
     EXPECT_EQ(accessible(named(page, "aboutName")), QStringLiteral("Tarnwick"));
+    // The rows' words are in the accessibility tree, not only their buttons.
+    for (const QString &said : {QStringLiteral("Updates"), QStringLiteral("Website"),
+                                SettingsAboutPage::texts().value(QStringLiteral("updatesDetail")).toString()}) {
+        EXPECT_NE(tarnwick::test::showingNamed(root->window(), said, QAccessible::StaticText), nullptr)
+            << said.toStdString();
+    }
     keepScreenshot(qml, root, QStringLiteral("about"), dark);
 
     // Where the package manager updates the app there is nothing to check: no "Check now". An updater of the
@@ -324,16 +332,17 @@ TEST_P(SettingsInfoPages, AboutPageRowsCreditsAndTheWayToDiagnosticsAndBack) {
     QQuickItem *credits = named(page, "creditsRow");
     QQuickItem *chevron = named(page, "creditsChevron");
     QQuickItem *line = named(page, "creditsLine");
-    EXPECT_EQ(accessible(credits, QAccessible::Description), QStringLiteral("Hidden"));
+    EXPECT_EQ(accessible(credits), QStringLiteral("Sound credits, hidden"));
+    EXPECT_EQ(accessible(credits, QAccessible::Description), QString());
     EXPECT_FALSE(line->isVisible());
     QStringList values;
     for (int press = 0; press < 2; ++press) {
         QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(credits));
-        values.append(accessible(credits, QAccessible::Description));
+        values.append(accessible(credits));
         EXPECT_EQ(line->isVisible(), press == 0);
         EXPECT_TRUE(waitUntil([&] { return chevron->rotation() == (press == 0 ? 90 : 0); }));
     }
-    EXPECT_EQ(values, (QStringList{QStringLiteral("Shown"), QStringLiteral("Hidden")}));
+    EXPECT_EQ(values, (QStringList{QStringLiteral("Sound credits, shown"), QStringLiteral("Sound credits, hidden")}));
 
     // Space on the focused Diagnostics row leads there; "Back to About" returns.
     QQuickItem *diagnosticsRow = named(page, "diagnosticsLinkRow");
