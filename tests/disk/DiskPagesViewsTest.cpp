@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include <QDir>
 #include <QFile>
 #include <QQuickItem>
@@ -174,6 +176,35 @@ TEST_P(DiskPages, AutomationOnAFreshInstall) {
     EXPECT_DOUBLE_EQ(visibleItemsNamed(page, "diskAutomationDays").at(1)->opacity(), 1.0);
     EXPECT_TRUE(part(page, "diskAutomationAlertSwitch")->property("checked").toBool());
     keep(qml, page, "automation-on");
+
+    // The days menu by keyboard: a menu of named entries that opens on the one shown, each said as the arrow keys
+    // move, and the entry picked with Return is stored.
+    QQuickWindow *window = page->window();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QQuickItem *days = visibleItemsNamed(page, "diskAutomationDays").at(1);
+    days->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Space);
+    QObject *popup = days->property("popup").value<QObject *>();
+    ASSERT_NE(popup, nullptr);
+    QTRY_VERIFY(popup->property("opened").toBool());
+    const int shown = days->property("current").toInt();
+    EXPECT_EQ(popup->property("currentIndex").toInt(), shown);
+    QQuickItem *focused = window->activeFocusItem();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->objectName(), QStringLiteral("diskDaysMenuItem"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name), QStringLiteral("After 30 days"));
+    EXPECT_TRUE(focused->property("checked").toBool()) << "the entry shown is the checked one";
+    QTest::keyClick(window, Qt::Key_Down);
+    QTRY_COMPARE(popup->property("currentIndex").toInt(), shown + 1);
+    const QString next = QAccessible::queryAccessibleInterface(window->activeFocusItem())->text(QAccessible::Name);
+    EXPECT_NE(next, QStringLiteral("After 30 days")) << "focus moved to the next entry, which is said";
+    QTest::keyClick(window, Qt::Key_Return);
+    QTRY_VERIFY(!popup->property("visible").toBool());
+    EXPECT_EQ(QStringLiteral("After %1 days")
+                  .arg(home.preferences.value(DiskAutoClean::daysKey(Target::scratch)).toLongLong()),
+              next);
+    QTRY_COMPARE(window->activeFocusItem(), days);
 }
 
 TEST_P(DiskPages, HistoryMeasuringThenMeasured) {
