@@ -634,7 +634,18 @@ Rectangle {
                             color: LanternPalette.ink
                             selectionColor: Palette.accentTint
                             selectedTextColor: LanternPalette.ink
+                            // Escape goes back while the charter is read, as it does everywhere on the step: the
+                            // text area takes the key before the page's shortcut sees it.
+                            Keys.onEscapePressed: event => {
+                                if (!page.sheetOpen && page.model.hasCancelAction)
+                                    page.model.cancelAction()
+                                else
+                                    event.accepted = false
+                            }
+                            // A text to read, not to edit: read-only, so a reader does not offer to type into it.
                             Accessible.role: Accessible.EditableText
+                            Accessible.readOnly: true
+                            Accessible.multiLine: true
                             Accessible.name: page.texts.charterTitle ?? ""
                             LanternFocusRing { target: preview; radius: 6; inset: -6 }
                         }

@@ -147,8 +147,10 @@ bool LanternFocus::takesReturn(QQuickItem *item) const {
         descendsFrom(item, "LanternPress")) {
         return true;
     }
+    // A text area keeps Return while it has the focus, read-only too: a reader moving through it must not set off
+    // the page's action by a key it pressed to go on reading.
     if (descendsFrom(item, "QQuickTextEdit")) {
-        return !item->property("readOnly").toBool();
+        return true;
     }
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
     if (face == nullptr) {

@@ -40,7 +40,7 @@ public:
     // content item, or an item that is hidden or disabled (its page went away under it).
     Q_INVOKABLE bool isDropped(QQuickWindow *window) const;
     // Whether `item`, holding the focus, does something of its own with Return: a button of any kind, a
-    // check box, a switch, a menu button, a multi-line text area. A page-wide Return acts only when this is
+    // check box, a switch, a menu button, a multi-line text area (read-only ones too). A page-wide Return acts only when this is
     // false (a one-line field leaves Return to the page).
     Q_INVOKABLE bool takesReturn(QQuickItem *item) const;
     // Scrolls `flickable` (a Flickable, or a ScrollView's) the least that shows `item` wholly, when `item`

@@ -118,6 +118,20 @@ TEST_P(HirePageViews, EachStepLoadsAndItsKeysMoveOn) {
     EXPECT_EQ(model.step(), HireView::Step::pick);
     model.goToCharter();
     QTRY_VERIFY(part(root, "hireCharterStep") != nullptr);
+    // Reading the charter, Return stays in it and hires nobody; a reader is told it is read-only.
+    QQuickItem *charter = part(root, "hireCharterPreview");
+    charter->forceActiveFocus(Qt::TabFocusReason);
+    press(window, Qt::Key_Return);
+    EXPECT_EQ(model.step(), HireView::Step::charter);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(charter)->state().readOnly);
+    // Escape still goes back from there.
+    press(window, Qt::Key_Escape);
+    EXPECT_EQ(model.step(), HireView::Step::pick);
+    model.goToCharter();
+    QTRY_VERIFY(part(root, "hireCharterStep") != nullptr);
+    charter = part(root, "hireCharterPreview");
+    charter->setFocus(false);
+    window->contentItem()->forceActiveFocus();
     press(window, Qt::Key_Return);
     ASSERT_EQ(model.step(), HireView::Step::done) << model.failureText().toStdString();
     QTRY_VERIFY(part(root, "hireDoneStep") != nullptr);

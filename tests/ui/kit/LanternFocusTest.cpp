@@ -212,7 +212,7 @@ TEST(LanternFocus, AFocusOnNothingUsableIsDropped) {
     EXPECT_TRUE(focus.isDropped(window)) << "its control went out of sight";
 }
 
-TEST(LanternFocus, ButtonsMenusAndTextAreasTakeReturnOneLineFieldsLeaveIt) {
+TEST(LanternFocus, ButtonsMenusAndTextAreasReadOnlyOrNotTakeReturnOneLineFieldsLeaveIt) {
     QmlTestEngine qml;
     QQuickItem *root = show(qml, R"(
         Column {
@@ -234,11 +234,11 @@ TEST(LanternFocus, ButtonsMenusAndTextAreasTakeReturnOneLineFieldsLeaveIt) {
                             QSize(300, 600));
     ASSERT_NE(root, nullptr);
     const LanternFocus focus;
-    for (const char *name :
-         {"press", "lanternButton", "button", "checkBox", "switch", "comboBox", "textArea", "rowButton"}) {
+    for (const char *name : {"press", "lanternButton", "button", "checkBox", "switch", "comboBox", "textArea",
+                             "readOnlyArea", "rowButton"}) {
         EXPECT_TRUE(focus.takesReturn(part(root, name))) << name;
     }
-    for (const char *name : {"readOnlyArea", "field", "item"}) {
+    for (const char *name : {"field", "item"}) {
         EXPECT_FALSE(focus.takesReturn(part(root, name))) << name;
     }
     EXPECT_FALSE(focus.takesReturn(nullptr));
