@@ -21,6 +21,7 @@
 #include "usage/VibeMetricDelta.h"
 #include "usage/VibeMetricsBody.h"
 
+#include "LoginPageSession.h"
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
 #include "TempHome.h"
@@ -54,32 +55,6 @@ using test::ScopedEnvironment;
 using test::TempHome;
 
 const QDateTime noon(QDate(2025, 6, 10), QTime(12, 0));
-
-// Opens the login page as a browser would, without following its redirect, and hands back where it sends
-// the browser: the app's callback link.
-class LoginPageSession : public WebAuthSession {
-public:
-    explicit LoginPageSession(QNetworkAccessManager &network)
-        : network_(network) {}
-
-    QCoro::Task<QUrl> authenticate(QUrl url, QString) override {
-        QNetworkRequest request(url);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        request.setTransferTimeout(10'000);
-        std::unique_ptr<QNetworkReply> reply(network_.get(request));
-        co_await qCoro(reply.get()).waitForFinished(std::chrono::seconds(10));
-        status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        page = reply->readAll();
-        co_return QUrl::fromEncoded(reply->rawHeader("Location"));
-    }
-    void cancel() override {}
-
-    int status = 0;
-    QByteArray page;
-
-private:
-    QNetworkAccessManager &network_;
-};
 
 struct Reply {
     int status = 0;
