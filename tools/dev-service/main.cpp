@@ -19,7 +19,8 @@ int main(int argc, char *argv[]) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("A local stand-in for the Tarnwick service, keeping what it is told in memory, and with\n"
-                       "--state in that file too (0600), so that a restart keeps sign-ins, keys and uploads.\n"
+                       "--state in that file too (0600), so that a restart keeps sign-ins, keys, uploads and\n"
+                       "submissions. The boards, the inbox and the community library answer small made-up replies.\n"
                        "Control calls: POST /dev/keys/reject or /dev/keys/accept with the key in x-api-key,\n"
                        "POST /dev/keys/reject-all to answer 403 for every key minted so far."));
     parser.addHelpOption();
