@@ -737,10 +737,15 @@ protected:
         return info.st_mode & 0777;
     }
 
+    // A session started an hour before noon, so it counts on the clock's day in any time zone.
     QByteArray uploadSession(const CreateAPIKeyResponse &key) {
-        return send("POST", QStringLiteral("/v1/import/sessions"),
-                    R"({"sessions":[{"session_id":"s-1","started_at":"2025-06-10T11:00:00Z","input_tokens":1200,)"
-                    R"("output_tokens":300,"model_usage":[{"model":"m","message_count":6}]}]})",
+        const Json body{
+            {"sessions", Json::array({{{"session_id", "s-1"},
+                                       {"started_at", noon.addSecs(-3600).toUTC().toString(Qt::ISODate).toStdString()},
+                                       {"input_tokens", 1200},
+                                       {"output_tokens", 300},
+                                       {"model_usage", Json::array({{{"model", "m"}, {"message_count", 6}}})}}})}};
+        return send("POST", QStringLiteral("/v1/import/sessions"), QByteArray::fromStdString(body.dump()),
                     {{"x-api-key", key.key.toUtf8()}, {"Content-Type", "application/json"}})
             .body;
     }
