@@ -1,19 +1,31 @@
 #include "DevService.h"
 
+#include "community/AgentSubmissionBody.h"
+#include "community/CommunitySubmissions.h"
+#include "dashboard/DashboardDecode.h"
+#include "inbox/DirectMessageAlert.h"
+#include "inbox/InboxItem.h"
+#include "inbox/InboxRecords.h"
 #include "platform/Preferences.h"
+#include "saver-app/ScreensaverLeaderboard.h"
 #include "service/APIClient.h"
 #include "service/APIError.h"
 #include "service/AuthError.h"
 #include "service/AuthService.h"
 #include "service/ClientPolicyService.h"
+#include "service/CommunityAPIError.h"
 #include "service/DebugLog.h"
 #include "service/WebAuthSession.h"
 #include "usage/IngestClient.h"
 #include "usage/SessionImportItem.h"
+#include "usage/VibeMetricDelta.h"
+#include "usage/VibeMetricsBody.h"
 
+#include "LoginPageSession.h"
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
 #include "TempHome.h"
+#include "VibeDeltas.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +39,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,32 +55,6 @@ using test::ScopedEnvironment;
 using test::TempHome;
 
 const QDateTime noon(QDate(2025, 6, 10), QTime(12, 0));
-
-// Opens the login page as a browser would, without following its redirect, and hands back where it sends
-// the browser: the app's callback link.
-class LoginPageSession : public WebAuthSession {
-public:
-    explicit LoginPageSession(QNetworkAccessManager &network)
-        : network_(network) {}
-
-    QCoro::Task<QUrl> authenticate(QUrl url, QString) override {
-        QNetworkRequest request(url);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        request.setTransferTimeout(10'000);
-        std::unique_ptr<QNetworkReply> reply(network_.get(request));
-        co_await qCoro(reply.get()).waitForFinished(std::chrono::seconds(10));
-        status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        page = reply->readAll();
-        co_return QUrl::fromEncoded(reply->rawHeader("Location"));
-    }
-    void cancel() override {}
-
-    int status = 0;
-    QByteArray page;
-
-private:
-    QNetworkAccessManager &network_;
-};
 
 struct Reply {
     int status = 0;
@@ -381,6 +368,10 @@ TEST_F(DevServiceTest, EveryKeyedCallRefusesAnUnknownOrMissingKey) {
         {"GET", QStringLiteral("/v1/instance/status")},
         {"POST", QStringLiteral("/v1/instance/reset")},
         {"DELETE", QStringLiteral("/v1/api-keys/some-id")},
+        {"GET", QStringLiteral("/v1/agents/submissions")},
+        {"POST", QStringLiteral("/v1/agents/submissions")},
+        {"PUT", QStringLiteral("/v1/agents/submissions/local-submission-1")},
+        {"POST", QStringLiteral("/v1/agents/requests")},
     };
     for (const auto &[method, path] : calls) {
         SCOPED_TRACE((method + ' ' + path.toUtf8()).toStdString());
@@ -440,6 +431,289 @@ TEST_F(DevServiceTest, EveryRequestIsLoggedWithoutKeysOrTokens) {
     }
 }
 
+// The calls behind the Dashboard, the Leaderboard, the saver's board and the inbox take the id token, as the
+// app sends it; each reply is read back through the app's own decoding, so a reply the app could not show fails.
+class DevServicePagesTest : public DevServiceTest {
+protected:
+    QByteArray bearer;
+
+    void SetUp() override {
+        DevServiceTest::SetUp();
+        bearer = "Bearer " + signIn().idToken.toUtf8();
+    }
+
+    QByteArray get(const QString &pathAndQuery) {
+        const Reply reply = send("GET", pathAndQuery, {}, {{"Authorization", bearer}});
+        EXPECT_EQ(reply.status, 200) << pathAndQuery.toStdString() << ": " << reply.body.toStdString();
+        return reply.body;
+    }
+
+    int react(const QByteArray &method, const Json &body) {
+        return send(method, QStringLiteral("/v1/social/kudos/leaderboard"), QByteArray::fromStdString(body.dump()),
+                    {{"Authorization", bearer}, {"Content-Type", "application/json"}})
+            .status;
+    }
+
+    // 800 lines today, and a day of work yesterday without lines.
+    void uploadTwoDays() {
+        const VibeMetricDelta today = firstVibeDelta("v1", noon.addSecs(-3600), 900, 100);
+        const VibeMetricDelta yesterday = firstVibeDelta("v0", noon.addDays(-1), 0, 0);
+        const CreateAPIKeyResponse key = mint(QStringLiteral("vibe"));
+        const Reply uploaded = send("POST", QStringLiteral("/v1/metrics"),
+                                    QByteArray::fromStdString(makeVibeOTLPPayload({today, yesterday}).dump()),
+                                    {{"x-api-key", key.key.toUtf8()}, {"Content-Type", "application/json"}});
+        ASSERT_EQ(uploaded.status, 200) << uploaded.body.toStdString();
+    }
+};
+
+TEST_F(DevServicePagesTest, TheBoardsPlaceTheUserByTheirUploads) {
+    uploadTwoDays();
+    const auto lines = [](const std::vector<DashboardRank> &ranks) {
+        const auto found = std::find_if(ranks.begin(), ranks.end(),
+                                        [](const DashboardRank &rank) { return rank.metric == "lines_net"; });
+        EXPECT_NE(found, ranks.end());
+        return found == ranks.end() ? DashboardRank{} : *found;
+    };
+
+    const std::vector<DashboardRank> today =
+        DashboardDecode::todayRanks(get(QStringLiteral("/v1/leaderboard/global/today-ranks")));
+    ASSERT_EQ(today.size(), std::size_t(DashboardDecode::metricOrder().size())) << "a rank on every board";
+    EXPECT_DOUBLE_EQ(lines(today).value, 800);
+    EXPECT_EQ(lines(today).rank, 3);
+    EXPECT_EQ(lines(today).totalUsers, 7);
+    EXPECT_NEAR(lines(today).percentile, 4.0 / 7, 0.001);
+    for (const DashboardRank &rank : today) {
+        SCOPED_TRACE(rank.metric.toStdString());
+        EXPECT_TRUE(DashboardDecode::metricOrder().contains(rank.metric));
+        EXPECT_GE(rank.rank, 1);
+        EXPECT_LE(rank.rank, rank.totalUsers);
+    }
+
+    const std::vector<DashboardRank> week =
+        DashboardDecode::weekRanks(get(QStringLiteral("/v1/leaderboard/global?period=7d")));
+    ASSERT_EQ(week.size(), today.size());
+    EXPECT_DOUBLE_EQ(lines(week).value, 800) << "the week's lines are the week's uploads";
+    EXPECT_EQ(lines(week).rank, 6) << "against the builders' weeks";
+    EXPECT_NEAR(lines(week).percentile, 1.0 / 7, 0.001) << "the week's percentile is out of 1";
+
+    for (const QString &metric : DashboardDecode::metricOrder()) {
+        SCOPED_TRACE(metric.toStdString());
+        const QByteArray body = get(QStringLiteral("/v1/leaderboard/daily?metric=") + metric);
+        const DashboardRace race = DashboardDecode::race(body);
+        ASSERT_EQ(race.rows.size(), 7U);
+        ASSERT_TRUE(race.yourRank);
+        const auto you = std::find_if(race.rows.begin(), race.rows.end(), [](const auto &row) { return row.isYou; });
+        ASSERT_NE(you, race.rows.end());
+        EXPECT_EQ(you->rank, *race.yourRank);
+        EXPECT_EQ(you->name, QStringLiteral("developer"));
+        EXPECT_TRUE(std::is_sorted(race.rows.begin(), race.rows.end(),
+                                   [](const auto &a, const auto &b) { return a.value > b.value; }));
+        for (const DashboardRace::Row &row : race.rows) {
+            EXPECT_FALSE(row.userId.isEmpty()) << "every row can be given kudos";
+        }
+        EXPECT_EQ(DashboardDecode::topRace(body).rows.size(), *race.yourRank <= 5 ? 5U : 6U);
+        EXPECT_EQ(DashboardDecode::nearYouRace(body).rows.size(), 7U);
+    }
+    const DashboardRace race = DashboardDecode::topRace(get(QStringLiteral("/v1/leaderboard/daily?metric=lines_net")));
+    EXPECT_EQ(race.yourRank, 3);
+    EXPECT_DOUBLE_EQ(race.rows[2].value, 800);
+
+    // The saver reads the same board more strictly.
+    const ScreensaverSnapshot::Leaderboard saver =
+        ScreensaverLeaderboard::decode(get(QStringLiteral("/v1/leaderboard/daily?metric=lines_net")), noon);
+    EXPECT_EQ(saver.yourRank, 3);
+    EXPECT_EQ(saver.totalUsers, 7);
+    EXPECT_EQ(saver.entries.size(), 7U);
+    EXPECT_EQ(saver.yourValue, 800);
+
+    const DashboardPersonal personal = DashboardDecode::personal(get(QStringLiteral("/v1/leaderboard/personal")));
+    EXPECT_EQ(personal.currentStreak, 2);
+    EXPECT_EQ(personal.longestStreak, 2);
+    EXPECT_DOUBLE_EQ(personal.bestLines, 800);
+
+    EXPECT_EQ(send("GET", QStringLiteral("/v1/leaderboard/daily?metric=bogus"), {}, {{"Authorization", bearer}}).status,
+              400);
+    EXPECT_EQ(send("GET", QStringLiteral("/v1/leaderboard/global?period=1y"), {}, {{"Authorization", bearer}}).status,
+              400);
+}
+
+TEST_F(DevServicePagesTest, AUserWithoutUploadsStandsLastWithoutAStreak) {
+    const DashboardRace race = DashboardDecode::topRace(get(QStringLiteral("/v1/leaderboard/daily?metric=lines_net")));
+    EXPECT_EQ(race.yourRank, 7);
+    ASSERT_EQ(race.rows.size(), 6U) << "the first five, and the user after them";
+    EXPECT_TRUE(race.rows.back().isYou);
+    const DashboardPersonal personal = DashboardDecode::personal(get(QStringLiteral("/v1/leaderboard/personal")));
+    EXPECT_EQ(personal, DashboardPersonal{});
+}
+
+TEST_F(DevServicePagesTest, AReactionIsCountedOnItsBoardAndTakenBack) {
+    const QString path = QStringLiteral("/v1/social/kudos/leaderboard?scope=global&period=today&metric=");
+    const BoardReactions before = DashboardDecode::reactions(get(path + QStringLiteral("lines_net")));
+    EXPECT_FALSE(before.counts.isEmpty()) << "the builders reacted already";
+    EXPECT_TRUE(before.mine.isEmpty());
+
+    const Json reaction{{"to_user_id", "local-builder-2"},
+                        {"scope", "global"},
+                        {"period", "today"},
+                        {"metric", "lines_net"},
+                        {"emoji", "🔥"}};
+    EXPECT_EQ(react("PUT", reaction), 204);
+    const BoardReactions given = DashboardDecode::reactions(get(path + QStringLiteral("lines_net")));
+    EXPECT_EQ(given, before.toggling(QStringLiteral("🔥"), QStringLiteral("local-builder-2")))
+        << "what the app shows at once is what the service answers";
+    EXPECT_EQ(DashboardDecode::reactions(get(path + QStringLiteral("prs"))), before) << "another board's own";
+
+    Json takeBack = reaction;
+    takeBack.erase("emoji");
+    EXPECT_EQ(react("DELETE", takeBack), 204);
+    EXPECT_EQ(DashboardDecode::reactions(get(path + QStringLiteral("lines_net"))), before);
+
+    Json noEmoji = takeBack;
+    Json otherBoard = reaction;
+    otherBoard["metric"] = "bogus";
+    Json noRow = reaction;
+    noRow.erase("to_user_id");
+    for (const Json &refused : {noEmoji, otherBoard, noRow, Json::array()}) {
+        SCOPED_TRACE(refused.dump());
+        EXPECT_EQ(react("PUT", refused), 400);
+    }
+    EXPECT_EQ(send("GET", path + QStringLiteral("bogus"), {}, {{"Authorization", bearer}}).status, 400);
+}
+
+TEST_F(DevServicePagesTest, TheInboxHoldsTheUnreadNotificationsAndTheNewestThread) {
+    api->setApiKey(mint().key);
+    const NotificationCountResponse counts = runTask(api->fetchNotificationCount());
+    EXPECT_EQ(counts.unread, 2);
+    EXPECT_EQ(counts.messagesUnread, 1);
+
+    const std::vector<InboxItem> notifications = InboxItem::items(
+        NotificationListResponse::decode(get(QStringLiteral("/v1/notifications?unread=true&limit=4"))));
+    ASSERT_EQ(notifications.size(), 2U) << "as many as the count says";
+    EXPECT_EQ(notifications[0].kind, InboxItem::Kind::of(InboxItem::Kind::Type::reaction));
+    EXPECT_EQ(notifications[0].person, QStringLiteral("Morgan Reyes"));
+    EXPECT_EQ(notifications[0].at, noon.addSecs(-6 * 60)) << "dated back from the service's clock";
+    EXPECT_EQ(notifications[1].kind, InboxItem::Kind::of(InboxItem::Kind::Type::follower));
+
+    const std::vector<InboxItem> threads =
+        InboxItem::threadItems(MessageThreadsResponse::decode(get(QStringLiteral("/v1/messages/threads"))));
+    ASSERT_EQ(threads.size(), 1U) << "only a thread with something unread";
+    EXPECT_TRUE(threads[0].kind.isMessage());
+    EXPECT_EQ(threads[0].action, QStringLiteral("sent you a message"));
+    EXPECT_TRUE(DirectMessageAlert::threadURL(threads[0].kind.threadId));
+    const std::vector<InboxItem> inbox = InboxItem::merge(threads, notifications, 4);
+    EXPECT_EQ(inbox.size(), 3U);
+
+    runTask(api->markAllNotificationsRead());
+    EXPECT_EQ(runTask(api->fetchNotificationCount()).messagesUnread, 0);
+    EXPECT_TRUE(
+        InboxItem::threadItems(MessageThreadsResponse::decode(get(QStringLiteral("/v1/messages/threads")))).empty());
+    EXPECT_TRUE(
+        InboxItem::items(NotificationListResponse::decode(get(QStringLiteral("/v1/notifications?unread=true&limit=4"))))
+            .empty());
+}
+
+TEST_F(DevServicePagesTest, TheNotificationListFollowsTheUnreadCountAndTheLimit) {
+    struct Case {
+        qint64 unread;
+        QString query;
+        std::size_t shown;
+    };
+    const Case cases[] = {
+        {0, QStringLiteral("unread=true&limit=4"), 0},
+        {3, QStringLiteral("unread=true&limit=4"), 3},
+        {9, QStringLiteral("unread=true&limit=4"), 4},
+        {9, QStringLiteral("unread=true&limit=9"), 5},
+        {1, QStringLiteral("limit=9"), 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString::number(c.unread).toStdString() + " " + c.query.toStdString());
+        DevServiceOptions options;
+        options.unreadNotifications = c.unread;
+        start(options);
+        bearer = "Bearer " + signIn().idToken.toUtf8();
+        const NotificationListResponse list =
+            NotificationListResponse::decode(get(QStringLiteral("/v1/notifications?") + c.query));
+        EXPECT_EQ(list.notifications.size(), c.shown);
+        EXPECT_EQ(InboxItem::items(list).size(), c.shown) << "each one an item of the inbox";
+    }
+}
+
+TEST_F(DevServicePagesTest, TheSignedInCallsRefuseAMissingOrUnknownIdToken) {
+    const QString calls[][2] = {
+        {QStringLiteral("GET"), QStringLiteral("/v1/leaderboard/global/today-ranks")},
+        {QStringLiteral("GET"), QStringLiteral("/v1/leaderboard/global?period=7d")},
+        {QStringLiteral("GET"), QStringLiteral("/v1/leaderboard/daily?metric=lines_net")},
+        {QStringLiteral("GET"), QStringLiteral("/v1/leaderboard/personal")},
+        {QStringLiteral("GET"), QStringLiteral("/v1/social/kudos/leaderboard?metric=lines_net")},
+        {QStringLiteral("PUT"), QStringLiteral("/v1/social/kudos/leaderboard")},
+        {QStringLiteral("DELETE"), QStringLiteral("/v1/social/kudos/leaderboard")},
+        {QStringLiteral("GET"), QStringLiteral("/v1/notifications?unread=true&limit=4")},
+        {QStringLiteral("GET"), QStringLiteral("/v1/messages/threads")},
+    };
+    const QByteArray key = mint().key.toUtf8();
+    for (const auto &[method, path] : calls) {
+        SCOPED_TRACE((method + u' ' + path).toStdString());
+        EXPECT_EQ(send(method.toLatin1(), path).status, 401);
+        EXPECT_EQ(send(method.toLatin1(), path, {}, {{"Authorization", "Bearer made.up."}}).status, 401);
+        EXPECT_EQ(send(method.toLatin1(), path, {}, {{"x-api-key", key}}).status, 401) << "a key is no sign-in";
+    }
+}
+
+AgentSubmissionBody submissionBody(const QString &name) {
+    AgentSubmissionBody body;
+    body.name = name;
+    body.job = QStringLiteral("Keeps the changelog");
+    body.instructions = QStringLiteral("Read the diff and write one line per change.");
+    body.tools = {QStringLiteral("Read"), QStringLiteral("Grep")};
+    body.licence = QStringLiteral("Apache-2.0");
+    return body;
+}
+
+TEST_F(DevServicePagesTest, CommunitySubmissionsAreListedAndAnsweredAgain) {
+    api->setApiKey(mint().key);
+    const AgentSubmissionReceipt receipt =
+        runTask(api->submitAgent<AgentSubmissionReceipt>(Json(submissionBody(QStringLiteral("Quill")))));
+    EXPECT_EQ(receipt.status, QStringLiteral("pending"));
+
+    std::vector<AgentSubmission> listed = runTask(api->listSubmissions<AgentSubmission>());
+    ASSERT_EQ(listed.size(), 1U);
+    EXPECT_EQ(listed[0].id, receipt.id);
+    EXPECT_EQ(listed[0].name, QStringLiteral("Quill"));
+    EXPECT_EQ(listed[0].status, QStringLiteral("pending"));
+    EXPECT_EQ(listed[0].createdAt, noon.toUTC().toString(Qt::ISODateWithMs));
+
+    const AgentSubmissionReceipt again = runTask(
+        api->updateSubmission<AgentSubmissionReceipt>(receipt.id, Json(submissionBody(QStringLiteral("Quill II")))));
+    EXPECT_EQ(again.id, receipt.id);
+    listed = runTask(api->listSubmissions<AgentSubmission>());
+    ASSERT_EQ(listed.size(), 1U);
+    EXPECT_EQ(listed[0].name, QStringLiteral("Quill II"));
+
+    EXPECT_FALSE(
+        runTask(api->requestAgent<AgentRequestReceipt>(QStringLiteral("A role that reviews SQL"))).id.isEmpty());
+
+    const auto refusal = [&](auto task) {
+        try {
+            runTask(std::move(task));
+        } catch (const CommunityAPIError &error) {
+            return error;
+        }
+        ADD_FAILURE() << "the service took it";
+        return CommunityAPIError(0);
+    };
+    const CommunityAPIError unnamed =
+        refusal(api->submitAgent<AgentSubmissionReceipt>(Json(submissionBody(QStringLiteral(" ")))));
+    EXPECT_EQ(unnamed.status(), 422);
+    EXPECT_EQ(unnamed.field(), QStringLiteral("name"));
+    EXPECT_EQ(unnamed.userText(), QStringLiteral("Give the role a name.")) << "the service's words reach the form";
+    EXPECT_EQ(refusal(api->updateSubmission<AgentSubmissionReceipt>(QStringLiteral("unknown"),
+                                                                    Json(submissionBody(QStringLiteral("Quill")))))
+                  .status(),
+              404);
+    EXPECT_EQ(refusal(api->requestAgent<AgentRequestReceipt>(QString())).field(), QStringLiteral("text"));
+    EXPECT_EQ(runTask(api->listSubmissions<AgentSubmission>()).size(), 1U) << "a refused one is not kept";
+}
+
 // A restarted service with a state file knows what the one before it was told.
 class DevServiceStateTest : public DevServiceTest {
 protected:
@@ -463,10 +737,15 @@ protected:
         return info.st_mode & 0777;
     }
 
+    // A session started an hour before noon, so it counts on the clock's day in any time zone.
     QByteArray uploadSession(const CreateAPIKeyResponse &key) {
-        return send("POST", QStringLiteral("/v1/import/sessions"),
-                    R"({"sessions":[{"session_id":"s-1","started_at":"2025-06-10T11:00:00Z","input_tokens":1200,)"
-                    R"("output_tokens":300,"model_usage":[{"model":"m","message_count":6}]}]})",
+        const Json body{
+            {"sessions", Json::array({{{"session_id", "s-1"},
+                                       {"started_at", noon.addSecs(-3600).toUTC().toString(Qt::ISODate).toStdString()},
+                                       {"input_tokens", 1200},
+                                       {"output_tokens", 300},
+                                       {"model_usage", Json::array({{{"model", "m"}, {"message_count", 6}}})}}})}};
+        return send("POST", QStringLiteral("/v1/import/sessions"), QByteArray::fromStdString(body.dump()),
                     {{"x-api-key", key.key.toUtf8()}, {"Content-Type", "application/json"}})
             .body;
     }
@@ -505,6 +784,28 @@ TEST_F(DevServiceStateTest, SignInsKeysAndUploadsOutliveARestart) {
     restart();
     EXPECT_EQ(runTask(api->listAPIKeys(signedIn.idToken)).size(), 3U);
     EXPECT_EQ(stateMode(), 0600u);
+}
+
+TEST_F(DevServiceStateTest, SubmissionsOutliveARestartAndAnOlderFileStillStarts) {
+    const QString key = mint().key;
+    api->setApiKey(key);
+    const AgentSubmissionReceipt receipt =
+        runTask(api->submitAgent<AgentSubmissionReceipt>(Json(submissionBody(QStringLiteral("Quill")))));
+    restart();
+    api->setApiKey(key);
+    std::vector<AgentSubmission> listed = runTask(api->listSubmissions<AgentSubmission>());
+    ASSERT_EQ(listed.size(), 1U);
+    EXPECT_EQ(listed[0].id, receipt.id);
+    EXPECT_NE(runTask(api->submitAgent<AgentSubmissionReceipt>(Json(submissionBody(QStringLiteral("Ink"))))).id,
+              receipt.id);
+
+    // A file written before the service kept submissions.
+    Json older = Json::parse(home.read(QStringLiteral("build/dev-service-state.json")).toStdString());
+    older.erase("submissions");
+    home.write(QStringLiteral("build/dev-service-state.json"), QByteArray::fromStdString(older.dump()), 0600);
+    restart();
+    api->setApiKey(key);
+    EXPECT_TRUE(runTask(api->listSubmissions<AgentSubmission>()).empty());
 }
 
 TEST_F(DevServiceStateTest, AFreshStartForgetsEverythingAndReplacesTheFile) {

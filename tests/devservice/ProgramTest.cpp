@@ -89,6 +89,26 @@ TEST(DevServiceProgramTest, SaysSoWhenItsPortIsTaken) {
     EXPECT_TRUE(service.readAllStandardOutput().isEmpty());
 }
 
+TEST(DevServiceProgramTest, RefusesACountThatIsNoWholeNumberOfZeroOrMore) {
+    const QStringList cases[] = {
+        {QStringLiteral("--unread"), QStringLiteral("-1")},
+        {QStringLiteral("--unread"), QStringLiteral("two")},
+        {QStringLiteral("--unread-messages"), QStringLiteral("-1")},
+        {QStringLiteral("--unread-messages"), QStringLiteral("1.5")},
+    };
+    for (const QStringList &arguments : cases) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        QProcess service;
+        service.setProcessEnvironment(childEnvironment());
+        service.start(QStringLiteral(TARNWICK_DEV_SERVICE),
+                      QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments);
+        ASSERT_TRUE(service.waitForFinished(20000));
+        EXPECT_EQ(service.exitCode(), 2);
+        EXPECT_TRUE(service.readAllStandardError().contains(arguments.front().toUtf8() + " must be a whole number"));
+        EXPECT_TRUE(service.readAllStandardOutput().isEmpty()) << "it never listened";
+    }
+}
+
 TEST(DevServiceProgramTest, KeepsItsStateInTheFileItIsGivenAndRefusesADamagedOne) {
     TempHome home;
     const QString state = home.file(QStringLiteral("state.json"));

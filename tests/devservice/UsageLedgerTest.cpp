@@ -1,4 +1,5 @@
 #include "UsageLedger.h"
+#include "VibeDeltas.h"
 
 #include "usage/OtlpMetricsBody.h"
 #include "usage/SessionImportItem.h"
@@ -94,16 +95,7 @@ TEST(UsageLedgerTest, BadBodiesAreRefusedWholeAndKeepNothing) {
 
 TEST(UsageLedgerTest, VibeMetricsAddUpPerDayOfTheirPoints) {
     UsageLedger ledger;
-    VibeMetricDelta first;
-    first.sessionId = "v1";
-    first.model = "devstral";
-    first.timestamp = VibeMetricDelta::timestampOf(noon.addSecs(-3600).toUTC());
-    first.inputTokens = 100;
-    first.outputTokens = 50;
-    first.cost = 0.25;
-    first.locAdded = 10;
-    first.locRemoved = 3;
-    first.isNewSession = true;
+    const VibeMetricDelta first = firstVibeDelta("v1", noon.addSecs(-3600), 10, 3);
     VibeMetricDelta again = first;
     again.inputTokens = 11;
     again.outputTokens = 0;

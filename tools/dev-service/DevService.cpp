@@ -1,5 +1,7 @@
 #include "DevService.h"
 
+#include "InboxReplies.h"
+
 #include "platform/AtomicFile.h"
 
 #include <QCryptographicHash>
@@ -29,6 +31,7 @@ constexpr qint64 codeLifetimeSeconds = 600;
 constexpr qsizetype keyBodyLength = 32;
 constexpr qsizetype keyPrefixLength = 11;
 const QString redirectURI = QStringLiteral("tarnwick://auth/callback");
+const QString submissionsPrefix = QStringLiteral("/v1/agents/submissions/");
 
 QString randomText(qsizetype length) {
     static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -122,6 +125,16 @@ QString printable(const QString &text) {
     return shown;
 }
 
+// The name the boards show for the signed-in user: the e-mail address's local part.
+QString displayName(const QString &email) {
+    const QString local = email.section(QLatin1Char('@'), 0, 0).trimmed();
+    return local.isEmpty() ? QStringLiteral("developer") : local;
+}
+
+FakeResponse answer(const SubmissionDesk::Answer &given) {
+    return json(given.status, given.body);
+}
+
 std::optional<Json> jsonObject(const QByteArray &body) {
     Json parsed = Json::parse(body.constBegin(), body.constEnd(), nullptr, /*allow_exceptions=*/false);
     if (!parsed.is_object()) {
@@ -137,7 +150,9 @@ DevService::DevService(DevServiceOptions options, QObject *parent)
     , options_(std::move(options))
     , server_(options_.port)
     , clock_([] { return QDateTime::currentDateTime(); })
-    , unread_(options_.unreadNotifications) {
+    , unread_(options_.unreadNotifications)
+    , unreadMessages_(options_.unreadMessages)
+    , boards_(displayName(options_.email)) {
     server_.setFallback([this](const RecordedRequest &request) { return handle(request); });
     // A long-running service must not keep every request the way a test's server does.
     connect(&server_, &test::FakeHttpServer::requestReceived, this, [this] { server_.clearRequests(); });
@@ -234,7 +249,8 @@ Json DevService::stateJson() const {
                {"keys", keys},
                {"refresh_tokens", refreshTokens},
                {"id_tokens", idTokens},
-               {"ledger", ledger_.toJson()}};
+               {"ledger", ledger_.toJson()},
+               {"submissions", submissions_.toJson()}};
     if (quotaSnapshot_) {
         state["quota_snapshot"] = *quotaSnapshot_;
         state["quota_snapshot_at"] = iso(quotaSnapshotAt_);
@@ -292,6 +308,9 @@ void DevService::loadState(const QByteArray &bytes) {
             idTokens[QString::fromStdString(token)] = time(expiry.get<std::string>());
         }
         UsageLedger ledger = UsageLedger::fromJson(state.at("ledger"));
+        // Written since the community calls came; a file from before them has none.
+        SubmissionDesk submissions =
+            state.contains("submissions") ? SubmissionDesk::fromJson(state.at("submissions")) : SubmissionDesk();
         std::optional<Json> quotaSnapshot;
         QDateTime quotaSnapshotAt;
         if (state.contains("quota_snapshot")) {
@@ -302,6 +321,7 @@ void DevService::loadState(const QByteArray &bytes) {
         refreshTokens_ = std::move(refreshTokens);
         idTokens_ = std::move(idTokens);
         ledger_ = std::move(ledger);
+        submissions_ = std::move(submissions);
         quotaSnapshot_ = std::move(quotaSnapshot);
         quotaSnapshotAt_ = quotaSnapshotAt;
         codexQuotaSnapshot_ = state.contains("codex_quota_snapshot")
@@ -358,8 +378,28 @@ FakeResponse DevService::route(const RecordedRequest &request) {
             {"POST", QStringLiteral("/v1/metrics")},
             {"GET", QStringLiteral("/v1/instance/status")},
             {"POST", QStringLiteral("/v1/instance/reset")},
+            {"GET", QStringLiteral("/v1/agents/submissions")},
+            {"POST", QStringLiteral("/v1/agents/submissions")},
+            {"POST", QStringLiteral("/v1/agents/requests")},
         };
-        if (!keyedRoutes.contains({request.method, path})) {
+        static const std::set<std::pair<QByteArray, QString>> signedInRoutes = {
+            {"GET", QStringLiteral("/v1/leaderboard/global/today-ranks")},
+            {"GET", QStringLiteral("/v1/leaderboard/global")},
+            {"GET", QStringLiteral("/v1/leaderboard/daily")},
+            {"GET", QStringLiteral("/v1/leaderboard/personal")},
+            {"GET", QStringLiteral("/v1/social/kudos/leaderboard")},
+            {"PUT", QStringLiteral("/v1/social/kudos/leaderboard")},
+            {"DELETE", QStringLiteral("/v1/social/kudos/leaderboard")},
+            {"GET", QStringLiteral("/v1/notifications")},
+            {"GET", QStringLiteral("/v1/messages/threads")},
+        };
+        if (signedInRoutes.contains({request.method, path})) {
+            return validIdToken(request) ? signedIn(request) : error(401, "unauthorized");
+        }
+        const bool resubmission = request.method == "PUT" && path.startsWith(submissionsPrefix) &&
+                                  path.size() > submissionsPrefix.size() &&
+                                  !path.mid(submissionsPrefix.size()).contains(QLatin1Char('/'));
+        if (!keyedRoutes.contains({request.method, path}) && !resubmission) {
             return error(404, "not_found");
         }
         ApiKey *caller = findKey(request.header("x-api-key"));
@@ -662,10 +702,13 @@ FakeResponse DevService::keyed(const RecordedRequest &request, ApiKey &caller) {
         return noContent();
     }
     if (path == QLatin1String("/v1/notifications/count")) {
-        return json(200, Json{{"unread", unread_}, {"town_invites", Json::array()}, {"messages_unread", 0}});
+        return json(200,
+                    Json{{"unread", unread_}, {"town_invites", Json::array()}, {"messages_unread", unreadMessages_}});
     }
     if (path == QLatin1String("/v1/notifications/read-all")) {
+        // Nobody here could read the message thread on the web, so the one "read" the app can say counts for it too.
         unread_ = 0;
+        unreadMessages_ = 0;
         return noContent();
     }
     if (path == QLatin1String("/v1/import/sessions") || path == QLatin1String("/v1/metrics")) {
@@ -687,7 +730,100 @@ FakeResponse DevService::keyed(const RecordedRequest &request, ApiKey &caller) {
         ledger_.forgetKey(caller.id);
         return json(200, Json{{"reset", true}});
     }
+    if (path == QLatin1String("/v1/agents/submissions")) {
+        return answer(request.method == "GET" ? submissions_.list() : submissions_.submit(request.body, at));
+    }
+    if (path == QLatin1String("/v1/agents/requests")) {
+        return answer(submissions_.request(request.body));
+    }
+    if (path.startsWith(submissionsPrefix)) {
+        return answer(submissions_.resubmit(path.mid(submissionsPrefix.size()), request.body, at));
+    }
     return error(404, "not_found");
+}
+
+FakeResponse DevService::signedIn(const RecordedRequest &request) {
+    const QString &path = request.path;
+    const auto query = [&](const char *name) {
+        return request.query.queryItemValue(QString::fromLatin1(name), QUrl::FullyDecoded);
+    };
+    if (path == QLatin1String("/v1/leaderboard/global/today-ranks")) {
+        return json(200, boards_.ranks(boardFigures(false), false));
+    }
+    if (path == QLatin1String("/v1/leaderboard/global")) {
+        if (query("period") != QLatin1String("7d")) {
+            return error(400, "invalid_request", QStringLiteral("only period=7d is answered here"));
+        }
+        return json(200, boards_.ranks(boardFigures(true), true));
+    }
+    if (path == QLatin1String("/v1/leaderboard/daily")) {
+        const std::optional<Json> board = boards_.daily(query("metric"), boardFigures(false));
+        return board ? json(200, *board) : error(400, "invalid_request", QStringLiteral("no board of that metric"));
+    }
+    if (path == QLatin1String("/v1/leaderboard/personal")) {
+        return json(200, personalJson());
+    }
+    if (path == QLatin1String("/v1/social/kudos/leaderboard")) {
+        if (request.method == "GET") {
+            if (!LeaderboardReplies::metrics().contains(query("metric"))) {
+                return error(400, "invalid_request", QStringLiteral("no board of that metric"));
+            }
+            return json(200, boards_.reactions(query("metric")));
+        }
+        const std::optional<Json> body = jsonObject(request.body);
+        if (!body || !boards_.react(*body, request.method == "PUT")) {
+            return error(400, "invalid_request", QStringLiteral("not a reaction to a row of a board"));
+        }
+        return noContent();
+    }
+    if (path == QLatin1String("/v1/notifications")) {
+        bool whole = false;
+        const qint64 limit = query("limit").toLongLong(&whole);
+        return json(200, InboxReplies::notifications(now(), unread_, query("unread") == QLatin1String("true"),
+                                                     whole ? limit : InboxReplies::notificationCount()));
+    }
+    if (path == QLatin1String("/v1/messages/threads")) {
+        return json(200, InboxReplies::threads(now(), unreadMessages_));
+    }
+    return error(404, "not_found");
+}
+
+LeaderboardReplies::Figures DevService::boardFigures(bool week) const {
+    const QDate today = now().toLocalTime().date();
+    qint64 lines = 0;
+    for (int back = 0; back < (week ? 7 : 1); ++back) {
+        const UsageTotals of = ledger_.totals(today.addDays(-back));
+        lines += of.linesAdded - of.linesRemoved;
+    }
+    LeaderboardReplies::Figures figures{{QStringLiteral("lines_net"), double(lines)}};
+    const Json personal = personalJson();
+    figures[QStringLiteral("streak")] = personal["streak"]["current"].get<double>();
+    return figures;
+}
+
+// The streaks count the days on which anything was uploaded, over the last year; a streak still stands on
+// a day with no uploads yet.
+Json DevService::personalJson() const {
+    constexpr int yearOfDays = 366;
+    const QDate today = now().toLocalTime().date();
+    qint64 current = 0;
+    qint64 run = 0;
+    qint64 longest = 0;
+    qint64 bestLines = 0;
+    bool counting = true;
+    for (int back = 0; back < yearOfDays; ++back) {
+        const UsageTotals of = ledger_.totals(today.addDays(-back));
+        const bool active = of.sessions > 0 || of.tokens.total() > 0 || of.metricPoints > 0;
+        bestLines = std::max(bestLines, of.linesAdded - of.linesRemoved);
+        run = active ? run + 1 : 0;
+        longest = std::max(longest, run);
+        if (counting && active) {
+            current = run;
+        } else if (counting && back > 0) {
+            counting = false;
+        }
+    }
+    return LeaderboardReplies::personal(current, longest, {{QStringLiteral("lines"), double(bestLines)}});
 }
 
 Json DevService::realtimeJson(const std::optional<QString> &keyId) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LeaderboardReplies.h"
+#include "SubmissionDesk.h"
 #include "UsageLedger.h"
 
 #include "FakeHttpServer.h"
@@ -26,6 +28,7 @@ struct DevServiceOptions {
     QString email = QStringLiteral("developer@example.com"); // the "email" claim of the id tokens
     bool rotateRefreshTokens = false; // a refresh answers a new refresh token and retires the old one
     qint64 unreadNotifications = 2;   // until the app marks them all read (each start, not kept)
+    qint64 unreadMessages = 1;        // in the newest message thread, until the app marks all read (not kept)
     qint64 requestLimit = 1000;       // the fixed plan's requests per five-hour window
     // Where the service keeps what it was told between runs (empty: in memory only). It is read at the
     // start and written (0600) after every request that changed it.
@@ -42,16 +45,20 @@ public:
 
 // A local stand-in for the Tarnwick service, to try the app against: the sign-in page and token endpoint,
 // key minting, the usage, notification and ingest calls. The usage replies are added up from what the app
-// uploaded (UsageLedger).
+// uploaded (UsageLedger). The boards, the inbox and the community library answer small made-up replies
+// (LeaderboardReplies, InboxReplies, SubmissionDesk), so every page of the app fills locally; the user's own
+// rows on the boards come from the uploads too.
 //
 // What it is told lives in memory, and with a state file (DevServiceOptions::stateFile) also on disk, so a
 // restarted service still knows the sign-ins (refresh and id tokens), the minted keys with their state and
-// everything uploaded: the app's stored key keeps working. Sign-in codes (minutes long) and the unread
-// count (an option of each start) are not kept.
+// everything uploaded, and the community submissions: the app's stored key keeps working. Sign-in codes
+// (minutes long), the unread counts (options of each start) and the reactions given on the boards are not kept.
 //
-// Every call but the sign-in, the key calls made with an id token and the control calls needs a minted key
-// in "x-api-key": an unknown or revoked key is answered 401, a key switched to rejection 403. The control
-// calls under /dev/ switch that rejection, to try the app's key recovery:
+// The boards' and the inbox's calls need a current id token ("Authorization: Bearer"), answered 401 without
+// one as the service does, so the app refreshes its sign-in and asks again. Every other call but the sign-in,
+// the key calls made with an id token and the control calls needs a minted key in "x-api-key": an unknown or
+// revoked key is answered 401, a key switched to rejection 403. The control calls under /dev/ switch that
+// rejection, to try the app's key recovery:
 //   POST /dev/keys/reject      the key in "x-api-key" is answered 403 from now on
 //   POST /dev/keys/accept      ...and normally again
 //   POST /dev/keys/reject-all  every key minted so far is answered 403 (keys minted later are not)
@@ -105,6 +112,7 @@ private:
     test::FakeResponse keys(const test::RecordedRequest &request);
     test::FakeResponse control(const test::RecordedRequest &request);
     test::FakeResponse keyed(const test::RecordedRequest &request, ApiKey &caller);
+    test::FakeResponse signedIn(const test::RecordedRequest &request);
 
     nlohmann::json tokenReply(const QString &clientID, const QString &refreshToken);
     bool validIdToken(const test::RecordedRequest &request);
@@ -112,6 +120,9 @@ private:
     nlohmann::json realtimeJson(const std::optional<QString> &keyId) const;
     nlohmann::json quotaJson(const std::optional<QString> &keyId) const;
     nlohmann::json instanceJson(const ApiKey &key) const;
+    // The user's figures on the boards, added up from every upload: today's, or the last seven days'.
+    LeaderboardReplies::Figures boardFigures(bool week) const;
+    nlohmann::json personalJson() const;
     QDateTime now() const;
 
     nlohmann::json stateJson() const;
@@ -133,6 +144,9 @@ private:
     std::optional<nlohmann::json> codexQuotaSnapshot_;
     std::optional<nlohmann::json> claudeLogin_;
     qint64 unread_ = 0;
+    qint64 unreadMessages_ = 0;
+    LeaderboardReplies boards_;
+    SubmissionDesk submissions_;
     QByteArray savedState_; // what the state file holds
 };
 

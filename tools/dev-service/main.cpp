@@ -19,7 +19,8 @@ int main(int argc, char *argv[]) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("A local stand-in for the Tarnwick service, keeping what it is told in memory, and with\n"
-                       "--state in that file too (0600), so that a restart keeps sign-ins, keys and uploads.\n"
+                       "--state in that file too (0600), so that a restart keeps sign-ins, keys, uploads and\n"
+                       "submissions. The boards, the inbox and the community library answer small made-up replies.\n"
                        "Control calls: POST /dev/keys/reject or /dev/keys/accept with the key in x-api-key,\n"
                        "POST /dev/keys/reject-all to answer 403 for every key minted so far."));
     parser.addHelpOption();
@@ -30,6 +31,9 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption unread(QStringLiteral("unread"),
                                     QStringLiteral("Unread notifications until the app marks them read."),
                                     QStringLiteral("count"), QStringLiteral("2"));
+    const QCommandLineOption unreadMessages(QStringLiteral("unread-messages"),
+                                            QStringLiteral("Unread messages in the newest message thread."),
+                                            QStringLiteral("count"), QStringLiteral("1"));
     const QCommandLineOption rotate(QStringLiteral("rotate-refresh-tokens"),
                                     QStringLiteral("Answer each refresh with a new refresh token, retiring the old."));
     const QCommandLineOption state(QStringLiteral("state"),
@@ -37,7 +41,7 @@ int main(int argc, char *argv[]) {
                                    QStringLiteral("file"));
     const QCommandLineOption fresh(QStringLiteral("fresh"),
                                    QStringLiteral("Start empty, replacing what the --state file holds."));
-    parser.addOptions({port, email, unread, rotate, state, fresh});
+    parser.addOptions({port, email, unread, unreadMessages, rotate, state, fresh});
     parser.process(app);
 
     tarnwick::devservice::DevServiceOptions options;
@@ -51,6 +55,11 @@ int main(int argc, char *argv[]) {
     options.unreadNotifications = parser.value(unread).toLongLong(&ok);
     if (!ok || options.unreadNotifications < 0) {
         std::fprintf(stderr, "tarnwick-dev-service: --unread must be a whole number of 0 or more\n");
+        return 2;
+    }
+    options.unreadMessages = parser.value(unreadMessages).toLongLong(&ok);
+    if (!ok || options.unreadMessages < 0) {
+        std::fprintf(stderr, "tarnwick-dev-service: --unread-messages must be a whole number of 0 or more\n");
         return 2;
     }
     options.email = parser.value(email);
