@@ -99,6 +99,8 @@ Window {
                     color: confirmButton.palette.buttonText
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
+                    // The button says its text itself; its label read out again would say it twice.
+                    Accessible.ignored: true
                 }
                 onClicked: dialog.answered(true)
             }
@@ -117,6 +119,8 @@ Window {
                     color: cancelButton.palette.buttonText
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
+                    // The button says its text itself; its label read out again would say it twice.
+                    Accessible.ignored: true
                 }
                 onClicked: dialog.answered(false)
             }
