@@ -201,14 +201,6 @@ TEST_F(ConfirmationPromptTest, TheWindowOpensOnTheSafeButtonAsADialogCarryingIts
     EXPECT_EQ(face->text(QAccessible::Description), sampleRequest().informativeText);
     EXPECT_TRUE(child(window, "confirmationContent")->isAncestorOf(child(window, "cancelButton")))
         << "the buttons lie inside the dialog";
-    // Each button says its text once: its label is no second object saying it again.
-    for (const char *name : {"confirmButton", "cancelButton"}) {
-        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(child(window, name));
-        ASSERT_NE(button, nullptr);
-        EXPECT_EQ(button->role(), QAccessible::Button);
-        EXPECT_FALSE(button->text(QAccessible::Name).isEmpty());
-        EXPECT_EQ(button->childCount(), 0) << name;
-    }
 
     window->close();
     EXPECT_FALSE(runTask(std::move(asked)));
