@@ -17,6 +17,10 @@
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include <functional>
+#include <string_view>
+#include <vector>
+
 Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_CrewPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_SettingsPlugin)
@@ -76,6 +80,11 @@ bool holdsFocus(QQuickItem *root, const char *objectName) {
     return false;
 }
 
+// Clicks `item` with the left button at `point`, in the item's own coordinates.
+void click(QQuickItem *item, QPointF point) {
+    QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, item->mapToScene(point).toPoint());
+}
+
 class CommunityFormViews : public ::testing::TestWithParam<bool> {};
 
 TEST_P(CommunityFormViews, TheRequestSheetWorksFromTheKeyboard) {
@@ -129,6 +138,63 @@ TEST_P(CommunityFormViews, TheRequestSheetCancelsWithEscape) {
     EXPECT_EQ(closes, 0) << "Send carries no key";
     QTest::keyClick(root->window(), Qt::Key_Escape);
     EXPECT_EQ(closes, 1);
+}
+
+TEST(CommunityTextBoxClicks, AClickAnywhereOnTheCardFocusesItsTextAtTheNearestPlace) {
+    QmlTestEngine qml;
+    auto *root = qobject_cast<QQuickItem *>(qml.createFromText(R"(
+import QtQuick
+import Tarnwick.Community
+Column {
+    spacing: 20
+    CommunityTextBox { objectName: "elsewhere"; width: 300; text: "Somewhere else" }
+    CommunityTextBox { objectName: "singleBox"; width: 300; text: "One line" }
+    CommunityTextBox {
+        objectName: "multiBox"; width: 300; text: "One line"
+        multiLine: true; minimumLines: 3; maximumLines: 6; padX: 11; padY: 9
+    }
+}
+)"));
+    ASSERT_NE(root, nullptr);
+    root->setSize({300, 260});
+    EXPECT_GT(distinctColours(qml.render(root, {300, 260})), 1);
+    root->window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root->window()));
+
+    const int end = static_cast<int>(QStringLiteral("One line").size());
+    struct Case {
+        const char *where;
+        const char *box;
+        std::function<QPointF(const QQuickItem *box, qreal line)> point;
+        int cursor;
+    };
+    const std::vector<Case> cases{
+        {"on the first line's text", "multiBox",
+         [](const QQuickItem *, qreal line) { return QPointF(14, 9 + line / 2); }, -1},
+        {"on the empty second line", "multiBox",
+         [](const QQuickItem *box, qreal line) { return QPointF(box->width() / 2, 9 + 1.5 * line); }, end},
+        {"on the empty third line", "multiBox",
+         [](const QQuickItem *box, qreal line) { return QPointF(box->width() / 2, 9 + 2.5 * line); }, end},
+        {"on the bottom padding", "multiBox",
+         [](const QQuickItem *box, qreal) { return QPointF(box->width() / 2, box->height() - 2); }, end},
+        {"on the left padding", "multiBox", [](const QQuickItem *, qreal line) { return QPointF(2, 9 + line / 2); }, 0},
+        {"on the right of the one line", "singleBox",
+         [](const QQuickItem *box, qreal) { return QPointF(box->width() - 2, box->height() / 2); }, end},
+        {"on the top padding of the one line", "singleBox", [](const QQuickItem *, qreal) { return QPointF(2, 2); }, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        part(root, "elsewhere")->forceActiveFocus(Qt::TabFocusReason);
+        QQuickItem *box = part(root, c.box);
+        QQuickItem *input =
+            part(box, std::string_view(c.box) == "multiBox" ? "communityTextBoxEditor" : "communityTextBoxInput");
+        ASSERT_FALSE(input->hasActiveFocus());
+        click(box, c.point(box, box->property("lineHeight").toReal()));
+        EXPECT_TRUE(input->hasActiveFocus());
+        if (c.cursor >= 0) {
+            EXPECT_EQ(input->property("cursorPosition").toInt(), c.cursor);
+        }
+    }
 }
 
 TEST_P(CommunityFormViews, TheSubmitFormShowsNamesAsTypedAndWorksFromTheKeyboard) {
