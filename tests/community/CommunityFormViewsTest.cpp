@@ -85,6 +85,34 @@ void click(QQuickItem *item, QPointF point) {
     QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, item->mapToScene(point).toPoint());
 }
 
+QPointF middleOf(const QQuickItem *item) {
+    return {item->width() / 2, item->height() / 2};
+}
+
+// The request sheet as the hiring page presents it: in a modal popup of its own that closes on Escape, and
+// tells its presenter when it closed (`closings`).
+const QByteArray requestSheetPresenter = R"(
+import QtQuick
+import QtQuick.Controls
+import Tarnwick.Community
+Rectangle {
+    id: presenter
+    required property CommunityRequestModel model
+    property int closings: 0
+    color: "#808080"
+    Popup {
+        objectName: "presentedSheet"
+        visible: true
+        modal: true
+        focus: true
+        padding: 0
+        closePolicy: Popup.CloseOnEscape
+        onClosed: presenter.closings += 1
+        contentItem: CommunityRequestView { model: presenter.model }
+    }
+}
+)";
+
 class CommunityFormViews : public ::testing::TestWithParam<bool> {};
 
 TEST_P(CommunityFormViews, TheRequestSheetWorksFromTheKeyboard) {
@@ -138,6 +166,68 @@ TEST_P(CommunityFormViews, TheRequestSheetCancelsWithEscape) {
     EXPECT_EQ(closes, 0) << "Send carries no key";
     QTest::keyClick(root->window(), Qt::Key_Escape);
     EXPECT_EQ(closes, 1);
+}
+
+TEST_P(CommunityFormViews, TheRequestSheetSentWithTheMouseIsLeftByItsKeys) {
+    struct Case {
+        const char *presenter;
+        bool inPopup;
+    };
+    for (const Case &presented : {Case{"alone", false}, Case{"in a popup that closes on Escape", true}}) {
+        SCOPED_TRACE(presented.presenter);
+        AppearanceScope appearance(GetParam());
+        SignedInSubmissions service;
+        service.server.route("POST", QStringLiteral("/v1/agents/requests"), FakeResponse::json(201, R"({"id":"r1"})"));
+        CommunityRequestModel model(*service.service);
+        int closes = 0;
+        model.onClose = [&] { ++closes; };
+        QmlTestEngine qml;
+        QQuickItem *presenter = nullptr;
+        if (presented.inPopup) {
+            presenter = qobject_cast<QQuickItem *>(qml.createFromText(
+                requestSheetPresenter, {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&model)}}));
+            ASSERT_NE(presenter, nullptr);
+            presenter->setSize({640, 480});
+            EXPECT_GT(distinctColours(qml.render(presenter, {640, 480})), 1);
+            presenter->window()->requestActivate();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(presenter->window()));
+        }
+        QQuickItem *root = presented.inPopup ? part(presenter, "communityRequestView")
+                                             : host(qml, "CommunityRequestView", &model, {480, 360});
+        ASSERT_NE(root, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return root->isVisible() && root->width() > 0; }));
+
+        // Filled once it has loaded: the editor shows the model's text.
+        model.setText(QStringLiteral("An agent that waters"));
+        QQuickItem *editor = part(root, "communityRequestEditor");
+        QQuickItem *area = part(editor, "communityTextBoxEditor");
+        EXPECT_EQ(area->property("text").toString(), QStringLiteral("An agent that waters"));
+        EXPECT_EQ(part<QObject>(root, "communityRequestCounter")->property("text").toString(),
+                  QStringLiteral("20 / 500"));
+
+        // A click at the end of the text's line puts the cursor there; the typing goes on from it.
+        click(editor, {editor->width() - 20, 9 + editor->property("lineHeight").toReal() / 2});
+        EXPECT_TRUE(area->hasActiveFocus());
+        type(root->window(), QStringLiteral(" the ferns"));
+        EXPECT_EQ(model.text(), QStringLiteral("An agent that waters the ferns"));
+
+        click(part(root, "communityRequestSend"), middleOf(part(root, "communityRequestSend")));
+        ASSERT_TRUE(waitUntil([&] { return model.sent(); }));
+        EXPECT_EQ(service.server.requestsTo(QStringLiteral("/v1/agents/requests")).size(), 1);
+        EXPECT_EQ(part<QObject>(root, "communityRequestTitle")->property("text").toString(), QStringLiteral("Noted."));
+        EXPECT_TRUE(holdsFocus(root, "communityRequestDone")) << "the noted step's only control has the focus";
+
+        QTest::keyClick(root->window(), Qt::Key_Escape);
+        EXPECT_EQ(closes, 0) << "Noted leaves only through Done";
+        if (presented.inPopup) {
+            EXPECT_EQ(presenter->property("closings").toInt(), 0);
+            EXPECT_TRUE(part<QObject>(presenter, "presentedSheet")->property("visible").toBool());
+        }
+        EXPECT_TRUE(part(root, "communityRequestDone")->isVisible());
+        QTest::keyClick(root->window(), Qt::Key_Return);
+        EXPECT_EQ(closes, 1);
+        EXPECT_EQ(model.text(), QStringLiteral("An agent that waters the ferns")) << "the hidden editor took no key";
+    }
 }
 
 TEST(CommunityTextBoxClicks, AClickAnywhereOnTheCardFocusesItsTextAtTheNearestPlace) {
