@@ -2,6 +2,7 @@
 // their names for assistive technology, their keys and outside texts shown as typed.
 #include "../ui/kit/LanternTestSupport.h"
 #include "CommunityViewSupport.h"
+#include "TypedText.h"
 
 #include "community/CommunityRequestModel.h"
 #include "community/CommunitySubmitModel.h"
@@ -33,10 +34,12 @@ namespace {
 
 const QString jsonField = QStringLiteral(TARNWICK_BINARY_DIR "/src/tarnwick-json-field");
 
-QQuickItem *host(QmlTestEngine &qml, const char *view, QObject *model, QSize size) {
-    auto *root =
-        qobject_cast<QQuickItem *>(qml.createFromText(QByteArray("import Tarnwick.Community\n") + view + " {}",
-                                                      {{QStringLiteral("model"), QVariant::fromValue(model)}}));
+// Shows the QML `text` alone in an active offscreen window of `size`, given `model` when there is one.
+QQuickItem *show(QmlTestEngine &qml, const QByteArray &text, QObject *model, QSize size) {
+    QVariantMap properties;
+    if (model != nullptr)
+        properties.insert(QStringLiteral("model"), QVariant::fromValue(model));
+    auto *root = qobject_cast<QQuickItem *>(qml.createFromText(text, properties));
     EXPECT_NE(root, nullptr);
     if (root != nullptr) {
         root->setSize(size);
@@ -47,19 +50,13 @@ QQuickItem *host(QmlTestEngine &qml, const char *view, QObject *model, QSize siz
     return root;
 }
 
+QQuickItem *host(QmlTestEngine &qml, const char *view, QObject *model, QSize size) {
+    return show(qml, QByteArray("import Tarnwick.Community\n") + view + " {}", model, size);
+}
+
 QString nameOf(QObject *item) {
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
     return face != nullptr ? face->text(QAccessible::Name) : QString();
-}
-
-// Types `text` into the item holding the focus, one character at a time.
-void type(QQuickWindow *window, const QString &text) {
-    for (const QChar character : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
-        QCoreApplication::sendEvent(window, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(character));
-        QCoreApplication::sendEvent(window, &release);
-    }
 }
 
 std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
@@ -115,13 +112,23 @@ Rectangle {
 
 class CommunityFormViews : public ::testing::TestWithParam<bool> {};
 
+// A request sheet's model over a signed-in service that accepts every request, counting the sheet's closes.
+struct AcceptedRequests {
+    AcceptedRequests() {
+        service.server.route("POST", QStringLiteral("/v1/agents/requests"), FakeResponse::json(201, R"({"id":"r1"})"));
+        model.onClose = [this] { ++closes; };
+    }
+
+    SignedInSubmissions service;
+    CommunityRequestModel model{*service.service};
+    int closes = 0;
+};
+
 TEST_P(CommunityFormViews, TheRequestSheetWorksFromTheKeyboard) {
     AppearanceScope appearance(GetParam());
-    SignedInSubmissions service;
-    service.server.route("POST", QStringLiteral("/v1/agents/requests"), FakeResponse::json(201, R"({"id":"r1"})"));
-    CommunityRequestModel model(*service.service);
-    int closes = 0;
-    model.onClose = [&] { ++closes; };
+    AcceptedRequests sheet;
+    SignedInSubmissions &service = sheet.service;
+    CommunityRequestModel &model = sheet.model;
     QmlTestEngine qml;
     QQuickItem *root = host(qml, "CommunityRequestView", &model, {480, 360});
     ASSERT_NE(root, nullptr);
@@ -134,7 +141,7 @@ TEST_P(CommunityFormViews, TheRequestSheetWorksFromTheKeyboard) {
     EXPECT_EQ(nameOf(part(root, "communityRequestCancel")), QStringLiteral("Cancel"));
 
     part(root, "communityRequestEditor")->forceActiveFocus(Qt::TabFocusReason);
-    type(root->window(), QStringLiteral("An agent <b>that</b> waters"));
+    typeText(root->window(), QStringLiteral("An agent <b>that</b> waters"));
     EXPECT_EQ(model.text(), QStringLiteral("An agent <b>that</b> waters"));
     EXPECT_TRUE(send->isEnabled());
     QTest::keyClick(root->window(), Qt::Key_Tab);
@@ -150,7 +157,7 @@ TEST_P(CommunityFormViews, TheRequestSheetWorksFromTheKeyboard) {
     EXPECT_TRUE(part(root, "communityRequestDone")->isVisible());
     EXPECT_FALSE(part<QObject>(root, "communityRequestCancelKey")->property("enabled").toBool());
     QTest::keyClick(root->window(), Qt::Key_Return);
-    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(sheet.closes, 1);
 }
 
 TEST_P(CommunityFormViews, TheRequestSheetCancelsWithEscape) {
@@ -176,21 +183,13 @@ TEST_P(CommunityFormViews, TheRequestSheetSentWithTheMouseIsLeftByItsKeys) {
     for (const Case &presented : {Case{"alone", false}, Case{"in a popup that closes on Escape", true}}) {
         SCOPED_TRACE(presented.presenter);
         AppearanceScope appearance(GetParam());
-        SignedInSubmissions service;
-        service.server.route("POST", QStringLiteral("/v1/agents/requests"), FakeResponse::json(201, R"({"id":"r1"})"));
-        CommunityRequestModel model(*service.service);
-        int closes = 0;
-        model.onClose = [&] { ++closes; };
+        AcceptedRequests sheet;
+        CommunityRequestModel &model = sheet.model;
         QmlTestEngine qml;
         QQuickItem *presenter = nullptr;
         if (presented.inPopup) {
-            presenter = qobject_cast<QQuickItem *>(qml.createFromText(
-                requestSheetPresenter, {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&model)}}));
+            presenter = show(qml, requestSheetPresenter, &model, {640, 480});
             ASSERT_NE(presenter, nullptr);
-            presenter->setSize({640, 480});
-            EXPECT_GT(distinctColours(qml.render(presenter, {640, 480})), 1);
-            presenter->window()->requestActivate();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(presenter->window()));
         }
         QQuickItem *root = presented.inPopup ? part(presenter, "communityRequestView")
                                              : host(qml, "CommunityRequestView", &model, {480, 360});
@@ -208,31 +207,31 @@ TEST_P(CommunityFormViews, TheRequestSheetSentWithTheMouseIsLeftByItsKeys) {
         // A click at the end of the text's line puts the cursor there; the typing goes on from it.
         click(editor, {editor->width() - 20, 9 + editor->property("lineHeight").toReal() / 2});
         EXPECT_TRUE(area->hasActiveFocus());
-        type(root->window(), QStringLiteral(" the ferns"));
+        typeText(root->window(), QStringLiteral(" the ferns"));
         EXPECT_EQ(model.text(), QStringLiteral("An agent that waters the ferns"));
 
         click(part(root, "communityRequestSend"), middleOf(part(root, "communityRequestSend")));
         ASSERT_TRUE(waitUntil([&] { return model.sent(); }));
-        EXPECT_EQ(service.server.requestsTo(QStringLiteral("/v1/agents/requests")).size(), 1);
+        EXPECT_EQ(sheet.service.server.requestsTo(QStringLiteral("/v1/agents/requests")).size(), 1);
         EXPECT_EQ(part<QObject>(root, "communityRequestTitle")->property("text").toString(), QStringLiteral("Noted."));
         EXPECT_TRUE(holdsFocus(root, "communityRequestDone")) << "the noted step's only control has the focus";
 
         QTest::keyClick(root->window(), Qt::Key_Escape);
-        EXPECT_EQ(closes, 0) << "Noted leaves only through Done";
+        EXPECT_EQ(sheet.closes, 0) << "Noted leaves only through Done";
         if (presented.inPopup) {
             EXPECT_EQ(presenter->property("closings").toInt(), 0);
             EXPECT_TRUE(part<QObject>(presenter, "presentedSheet")->property("visible").toBool());
         }
         EXPECT_TRUE(part(root, "communityRequestDone")->isVisible());
         QTest::keyClick(root->window(), Qt::Key_Return);
-        EXPECT_EQ(closes, 1);
+        EXPECT_EQ(sheet.closes, 1);
         EXPECT_EQ(model.text(), QStringLiteral("An agent that waters the ferns")) << "the hidden editor took no key";
     }
 }
 
 TEST(CommunityTextBoxClicks, AClickAnywhereOnTheCardFocusesItsTextAtTheNearestPlace) {
     QmlTestEngine qml;
-    auto *root = qobject_cast<QQuickItem *>(qml.createFromText(R"(
+    QQuickItem *root = show(qml, R"(
 import QtQuick
 import Tarnwick.Community
 Column {
@@ -244,12 +243,9 @@ Column {
         multiLine: true; minimumLines: 3; maximumLines: 6; padX: 11; padY: 9
     }
 }
-)"));
+)",
+                            nullptr, {300, 260});
     ASSERT_NE(root, nullptr);
-    root->setSize({300, 260});
-    EXPECT_GT(distinctColours(qml.render(root, {300, 260})), 1);
-    root->window()->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(root->window()));
 
     const int end = static_cast<int>(QStringLiteral("One line").size());
     struct Case {
