@@ -38,6 +38,13 @@ Rectangle {
         enabled: view.visible && !view.model.sent
         onActivated: view.model.close()
     }
+    // Noted is final, and only Done ends it: Escape stops here rather than reach whatever presents the
+    // sheet (a popup would close on it by its own policy).
+    Shortcut {
+        objectName: "communityRequestNotedEscapeKey"
+        sequences: ["Escape"]
+        enabled: view.visible && view.model.sent
+    }
     Shortcut {
         objectName: "communityRequestDoneKey"
         sequences: ["Return", "Enter"]
@@ -159,6 +166,9 @@ Rectangle {
                     primary: true
                     title: view.texts.done
                     action: () => view.model.close()
+                    // The noted step's only control takes the focus, wherever it was: Send clicked with the mouse
+                    // leaves it in the editor, which keeps it while hidden and would take Return as a new line.
+                    onVisibleChanged: if (visible && view.model.sent) forceActiveFocus(Qt.OtherFocusReason)
                 }
             }
         }

@@ -2,7 +2,8 @@ import Tarnwick.Kit
 import QtQuick
 
 // A plain-text input on the quiet card with its 1-pt border: one line, or several lines `lines` high. The
-// placeholder shows while it is empty; Tab and Shift+Tab leave it, also when it takes several lines.
+// placeholder shows while it is empty; Tab and Shift+Tab leave it, also when it takes several lines. A click
+// anywhere on the card, below the last line or on its padding too, puts the cursor at the nearest place.
 //
 //     CommunityTextBox { text: model.name; placeholder: texts.namePlaceholder; name: texts.nameLabel
 //                        onEdited: (text) => model.name = text }
@@ -45,6 +46,20 @@ FocusScope {
         border.color: LanternPalette.cardBorder
     }
 
+    // Under the text, so that a click on the text itself stays the text's (a drag selects); what it takes are the
+    // clicks on the rest of the card, which the text's own lines do not cover.
+    MouseArea {
+        objectName: "communityTextBoxCard"
+        anchors.fill: parent
+        cursorShape: Qt.IBeamCursor
+        onPressed: (mouse) => {
+            const input = box.multiLine ? area : single
+            const point = mapToItem(input, mouse.x, mouse.y)
+            box.forceActiveFocus(Qt.MouseFocusReason)
+            input.cursorPosition = input.positionAt(point.x, point.y)
+        }
+    }
+
     Text {
         objectName: "communityTextBoxPlaceholder"
         x: box.padX
@@ -84,7 +99,7 @@ FocusScope {
         y: box.padY
         width: box.width - 2 * box.padX
         height: box.height - 2 * box.padY
-        contentHeight: area.implicitHeight
+        contentHeight: area.height
         clip: true
         boundsBehavior: Flickable.StopAtBounds
 
@@ -92,6 +107,8 @@ FocusScope {
             id: area
             objectName: "communityTextBoxEditor"
             width: scroller.width
+            // At least the card's lines high: a short text still takes a click on an empty line below it.
+            height: Math.max(implicitHeight, scroller.height)
             focus: box.multiLine
             text: box.text
             textFormat: TextEdit.PlainText

@@ -19,6 +19,7 @@
 
 #include "DBusHarness.h"
 #include "FakeHttpServer.h"
+#include "RunTask.h"
 #include "ScopedEnvironment.h"
 #include "TempHome.h"
 
@@ -26,6 +27,7 @@
 
 #include <QEventLoop>
 #include <QList>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QUuid>
 
@@ -101,6 +103,15 @@ protected:
             delegate->pollingService().stop();
         }
         delegate.reset();
+    }
+
+    // Makes the delegate over `env` and launches it; fails the test when the launch does not finish in time.
+    AppDelegate &launchDelegate(AppDelegate::Environment env) {
+        delegate = std::make_unique<AppDelegate>(std::move(env));
+        QSignalSpy finished(delegate.get(), &AppDelegate::launchFinished);
+        delegate->applicationDidFinishLaunching();
+        EXPECT_TRUE(waitUntil([&] { return finished.count() > 0; }, std::chrono::seconds(30)));
+        return *delegate;
     }
 
     // The environment over the fakes: no setup window, no login item, no tray item.

@@ -2,6 +2,7 @@
 // their names for assistive technology, their keys and outside texts shown as typed.
 #include "../ui/kit/LanternTestSupport.h"
 #include "CommunityViewSupport.h"
+#include "TypedText.h"
 
 #include "community/CommunityRequestModel.h"
 #include "community/CommunitySubmitModel.h"
@@ -17,6 +18,10 @@
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include <functional>
+#include <string_view>
+#include <vector>
+
 Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_CrewPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_SettingsPlugin)
@@ -29,10 +34,12 @@ namespace {
 
 const QString jsonField = QStringLiteral(TARNWICK_BINARY_DIR "/src/tarnwick-json-field");
 
-QQuickItem *host(QmlTestEngine &qml, const char *view, QObject *model, QSize size) {
-    auto *root =
-        qobject_cast<QQuickItem *>(qml.createFromText(QByteArray("import Tarnwick.Community\n") + view + " {}",
-                                                      {{QStringLiteral("model"), QVariant::fromValue(model)}}));
+// Shows the QML `text` alone in an active offscreen window of `size`, given `model` when there is one.
+QQuickItem *show(QmlTestEngine &qml, const QByteArray &text, QObject *model, QSize size) {
+    QVariantMap properties;
+    if (model != nullptr)
+        properties.insert(QStringLiteral("model"), QVariant::fromValue(model));
+    auto *root = qobject_cast<QQuickItem *>(qml.createFromText(text, properties));
     EXPECT_NE(root, nullptr);
     if (root != nullptr) {
         root->setSize(size);
@@ -43,19 +50,13 @@ QQuickItem *host(QmlTestEngine &qml, const char *view, QObject *model, QSize siz
     return root;
 }
 
+QQuickItem *host(QmlTestEngine &qml, const char *view, QObject *model, QSize size) {
+    return show(qml, QByteArray("import Tarnwick.Community\n") + view + " {}", model, size);
+}
+
 QString nameOf(QObject *item) {
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
     return face != nullptr ? face->text(QAccessible::Name) : QString();
-}
-
-// Types `text` into the item holding the focus, one character at a time.
-void type(QQuickWindow *window, const QString &text) {
-    for (const QChar character : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
-        QCoreApplication::sendEvent(window, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(character));
-        QCoreApplication::sendEvent(window, &release);
-    }
 }
 
 std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
@@ -76,15 +77,58 @@ bool holdsFocus(QQuickItem *root, const char *objectName) {
     return false;
 }
 
+// Clicks `item` with the left button at `point`, in the item's own coordinates.
+void click(QQuickItem *item, QPointF point) {
+    QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, item->mapToScene(point).toPoint());
+}
+
+QPointF middleOf(const QQuickItem *item) {
+    return {item->width() / 2, item->height() / 2};
+}
+
+// The request sheet as the hiring page presents it: in a modal popup of its own that closes on Escape, and
+// tells its presenter when it closed (`closings`).
+const QByteArray requestSheetPresenter = R"(
+import QtQuick
+import QtQuick.Controls
+import Tarnwick.Community
+Rectangle {
+    id: presenter
+    required property CommunityRequestModel model
+    property int closings: 0
+    color: "#808080"
+    Popup {
+        objectName: "presentedSheet"
+        visible: true
+        modal: true
+        focus: true
+        padding: 0
+        closePolicy: Popup.CloseOnEscape
+        onClosed: presenter.closings += 1
+        contentItem: CommunityRequestView { model: presenter.model }
+    }
+}
+)";
+
 class CommunityFormViews : public ::testing::TestWithParam<bool> {};
+
+// A request sheet's model over a signed-in service that accepts every request, counting the sheet's closes.
+struct AcceptedRequests {
+    AcceptedRequests() {
+        service.server.route("POST", QStringLiteral("/v1/agents/requests"), FakeResponse::json(201, R"({"id":"r1"})"));
+        model.onClose = [this] { ++closes; };
+    }
+
+    SignedInSubmissions service;
+    CommunityRequestModel model{*service.service};
+    int closes = 0;
+};
 
 TEST_P(CommunityFormViews, TheRequestSheetWorksFromTheKeyboard) {
     AppearanceScope appearance(GetParam());
-    SignedInSubmissions service;
-    service.server.route("POST", QStringLiteral("/v1/agents/requests"), FakeResponse::json(201, R"({"id":"r1"})"));
-    CommunityRequestModel model(*service.service);
-    int closes = 0;
-    model.onClose = [&] { ++closes; };
+    AcceptedRequests sheet;
+    SignedInSubmissions &service = sheet.service;
+    CommunityRequestModel &model = sheet.model;
     QmlTestEngine qml;
     QQuickItem *root = host(qml, "CommunityRequestView", &model, {480, 360});
     ASSERT_NE(root, nullptr);
@@ -97,7 +141,7 @@ TEST_P(CommunityFormViews, TheRequestSheetWorksFromTheKeyboard) {
     EXPECT_EQ(nameOf(part(root, "communityRequestCancel")), QStringLiteral("Cancel"));
 
     part(root, "communityRequestEditor")->forceActiveFocus(Qt::TabFocusReason);
-    type(root->window(), QStringLiteral("An agent <b>that</b> waters"));
+    typeText(root->window(), QStringLiteral("An agent <b>that</b> waters"));
     EXPECT_EQ(model.text(), QStringLiteral("An agent <b>that</b> waters"));
     EXPECT_TRUE(send->isEnabled());
     QTest::keyClick(root->window(), Qt::Key_Tab);
@@ -113,7 +157,7 @@ TEST_P(CommunityFormViews, TheRequestSheetWorksFromTheKeyboard) {
     EXPECT_TRUE(part(root, "communityRequestDone")->isVisible());
     EXPECT_FALSE(part<QObject>(root, "communityRequestCancelKey")->property("enabled").toBool());
     QTest::keyClick(root->window(), Qt::Key_Return);
-    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(sheet.closes, 1);
 }
 
 TEST_P(CommunityFormViews, TheRequestSheetCancelsWithEscape) {
@@ -129,6 +173,114 @@ TEST_P(CommunityFormViews, TheRequestSheetCancelsWithEscape) {
     EXPECT_EQ(closes, 0) << "Send carries no key";
     QTest::keyClick(root->window(), Qt::Key_Escape);
     EXPECT_EQ(closes, 1);
+}
+
+TEST_P(CommunityFormViews, TheRequestSheetSentWithTheMouseIsLeftByItsKeys) {
+    struct Case {
+        const char *presenter;
+        bool inPopup;
+    };
+    for (const Case &presented : {Case{"alone", false}, Case{"in a popup that closes on Escape", true}}) {
+        SCOPED_TRACE(presented.presenter);
+        AppearanceScope appearance(GetParam());
+        AcceptedRequests sheet;
+        CommunityRequestModel &model = sheet.model;
+        QmlTestEngine qml;
+        QQuickItem *presenter = nullptr;
+        if (presented.inPopup) {
+            presenter = show(qml, requestSheetPresenter, &model, {640, 480});
+            ASSERT_NE(presenter, nullptr);
+        }
+        QQuickItem *root = presented.inPopup ? part(presenter, "communityRequestView")
+                                             : host(qml, "CommunityRequestView", &model, {480, 360});
+        ASSERT_NE(root, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return root->isVisible() && root->width() > 0; }));
+
+        // Filled once it has loaded: the editor shows the model's text.
+        model.setText(QStringLiteral("An agent that waters"));
+        QQuickItem *editor = part(root, "communityRequestEditor");
+        QQuickItem *area = part(editor, "communityTextBoxEditor");
+        EXPECT_EQ(area->property("text").toString(), QStringLiteral("An agent that waters"));
+        EXPECT_EQ(part<QObject>(root, "communityRequestCounter")->property("text").toString(),
+                  QStringLiteral("20 / 500"));
+
+        // A click at the end of the text's line puts the cursor there; the typing goes on from it.
+        click(editor, {editor->width() - 20, 9 + editor->property("lineHeight").toReal() / 2});
+        EXPECT_TRUE(area->hasActiveFocus());
+        typeText(root->window(), QStringLiteral(" the ferns"));
+        EXPECT_EQ(model.text(), QStringLiteral("An agent that waters the ferns"));
+
+        click(part(root, "communityRequestSend"), middleOf(part(root, "communityRequestSend")));
+        ASSERT_TRUE(waitUntil([&] { return model.sent(); }));
+        EXPECT_EQ(sheet.service.server.requestsTo(QStringLiteral("/v1/agents/requests")).size(), 1);
+        EXPECT_EQ(part<QObject>(root, "communityRequestTitle")->property("text").toString(), QStringLiteral("Noted."));
+        EXPECT_TRUE(holdsFocus(root, "communityRequestDone")) << "the noted step's only control has the focus";
+
+        QTest::keyClick(root->window(), Qt::Key_Escape);
+        EXPECT_EQ(sheet.closes, 0) << "Noted leaves only through Done";
+        if (presented.inPopup) {
+            EXPECT_EQ(presenter->property("closings").toInt(), 0);
+            EXPECT_TRUE(part<QObject>(presenter, "presentedSheet")->property("visible").toBool());
+        }
+        EXPECT_TRUE(part(root, "communityRequestDone")->isVisible());
+        QTest::keyClick(root->window(), Qt::Key_Return);
+        EXPECT_EQ(sheet.closes, 1);
+        EXPECT_EQ(model.text(), QStringLiteral("An agent that waters the ferns")) << "the hidden editor took no key";
+    }
+}
+
+TEST(CommunityTextBoxClicks, AClickAnywhereOnTheCardFocusesItsTextAtTheNearestPlace) {
+    QmlTestEngine qml;
+    QQuickItem *root = show(qml, R"(
+import QtQuick
+import Tarnwick.Community
+Column {
+    spacing: 20
+    CommunityTextBox { objectName: "elsewhere"; width: 300; text: "Somewhere else" }
+    CommunityTextBox { objectName: "singleBox"; width: 300; text: "One line" }
+    CommunityTextBox {
+        objectName: "multiBox"; width: 300; text: "One line"
+        multiLine: true; minimumLines: 3; maximumLines: 6; padX: 11; padY: 9
+    }
+}
+)",
+                            nullptr, {300, 260});
+    ASSERT_NE(root, nullptr);
+
+    const int end = static_cast<int>(QStringLiteral("One line").size());
+    struct Case {
+        const char *where;
+        const char *box;
+        std::function<QPointF(const QQuickItem *box, qreal line)> point;
+        int cursor;
+    };
+    const std::vector<Case> cases{
+        {"on the first line's text", "multiBox",
+         [](const QQuickItem *, qreal line) { return QPointF(14, 9 + line / 2); }, -1},
+        {"on the empty second line", "multiBox",
+         [](const QQuickItem *box, qreal line) { return QPointF(box->width() / 2, 9 + 1.5 * line); }, end},
+        {"on the empty third line", "multiBox",
+         [](const QQuickItem *box, qreal line) { return QPointF(box->width() / 2, 9 + 2.5 * line); }, end},
+        {"on the bottom padding", "multiBox",
+         [](const QQuickItem *box, qreal) { return QPointF(box->width() / 2, box->height() - 2); }, end},
+        {"on the left padding", "multiBox", [](const QQuickItem *, qreal line) { return QPointF(2, 9 + line / 2); }, 0},
+        {"on the right of the one line", "singleBox",
+         [](const QQuickItem *box, qreal) { return QPointF(box->width() - 2, box->height() / 2); }, end},
+        {"on the top padding of the one line", "singleBox", [](const QQuickItem *, qreal) { return QPointF(2, 2); }, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        part(root, "elsewhere")->forceActiveFocus(Qt::TabFocusReason);
+        QQuickItem *box = part(root, c.box);
+        QQuickItem *input =
+            part(box, std::string_view(c.box) == "multiBox" ? "communityTextBoxEditor" : "communityTextBoxInput");
+        ASSERT_FALSE(input->hasActiveFocus());
+        click(box, c.point(box, box->property("lineHeight").toReal()));
+        EXPECT_TRUE(input->hasActiveFocus());
+        if (c.cursor >= 0) {
+            EXPECT_EQ(input->property("cursorPosition").toInt(), c.cursor);
+        }
+    }
 }
 
 TEST_P(CommunityFormViews, TheSubmitFormShowsNamesAsTypedAndWorksFromTheKeyboard) {
