@@ -59,6 +59,9 @@ public:
             std::optional<std::string> timestamp;
             std::optional<std::string> gitBranch;
             std::optional<std::string> permissionMode;
+            // The session whose request the line answers. A forked session's log begins with copies of its
+            // parent's lines, each naming the parent here beside the fork's own "sessionId".
+            std::optional<std::string> requestSessionId;
             bool operator==(const Metadata &) const = default;
         };
         struct SessionTitle {
@@ -107,6 +110,7 @@ public:
             std::optional<std::string_view> timestamp;
             std::optional<std::string_view> gitBranch;
             std::optional<std::string_view> permissionMode;
+            std::optional<std::string_view> requestSessionId;
         };
         struct SessionTitle {
             std::string_view title;

@@ -472,10 +472,13 @@ TEST_F(ClaudeSessionScanTest, WorkersChangeNothingButTheTime) {
 }
 
 // Whole sessions as Claude Code writes them (a reply over several lines, two replies, a subagent, a background
-// subagent): each log's state and record carry the totals the model server sent, each reply once.
+// subagent, a session forked from another, requests that failed, an older log whose subagents' replies interleave):
+// each log's state and record carry the totals the model server sent, each reply once, and the models that served
+// them; a fork's record holds none of the lines it copied from its parent.
 TEST_F(ClaudeSessionScanTest, RealSessionsCountWhatTheServerSent) {
     namespace fixtures = tarnwick::test::agentlogs;
-    for (const char *scenario : {"claude-tools", "claude-subagent", "claude-background"}) {
+    for (const char *scenario : {"claude-tools", "claude-subagent", "claude-background", "claude-fork", "claude-error",
+                                 "claude-interleaved"}) {
         SCOPED_TRACE(scenario);
         TempHome scratch;
         options.projectsDir = scratch.file(QStringLiteral(".claude/projects"));
@@ -502,16 +505,38 @@ TEST_F(ClaudeSessionScanTest, RealSessionsCountWhatTheServerSent) {
             for (const auto &[model, record] : state.modelUsage)
                 messages += record.messageCount;
             EXPECT_EQ(messages, totals.at("messages"));
+            EXPECT_FALSE(state.modelUsage.contains("<synthetic>"));
+            EXPECT_NE(state.primaryModel, "<synthetic>");
+            std::int64_t calls = 0;
+            for (const Json &reply : conversation.at("replies"))
+                for (const Json &block : reply.at("blocks"))
+                    calls += block.get<std::string>().starts_with("tool_use:") ? 1 : 0;
+            EXPECT_EQ(state.toolCallCount, calls);
 
             const bool isSubagent = transcript.find("/subagents/") != std::string::npos;
-            const std::string id = isSubagent ? QFileInfo(path).completeBaseName().toStdString()
-                                              : expected.at("session_id").get<std::string>();
+            const std::string id = isSubagent
+                                       ? QFileInfo(path).completeBaseName().toStdString()
+                                       : conversation.value("session_id", expected.at("session_id").get<std::string>());
             const auto record = std::find_if(result.records.begin(), result.records.end(),
                                              [&](const SessionImportItem &item) { return item.sessionId == id; });
             ASSERT_NE(record, result.records.end());
             EXPECT_EQ(record->inputTokens, totals.at("input_tokens"));
             EXPECT_EQ(record->outputTokens, totals.at("output_tokens"));
             EXPECT_EQ(record->executionTurns, totals.at("messages"));
+            if (expected.contains("model")) {
+                EXPECT_EQ(record->primaryModel, expected.at("model"));
+            }
+            if (id == expected.at("session_id") && expected.contains("parent_session_id")) {
+                EXPECT_EQ(record->firstPrompt, expected.at("prompt")); // the fork's own, not its parent's
+                EXPECT_EQ(record->startedAt, state.startedAt);
+                EXPECT_GT(
+                    *state.startedAt,
+                    *cache.files
+                         .at(scratch.file(QStringLiteral(".claude/") +
+                                          QString::fromStdString(
+                                              expected.at("conversations").at(name + "-parent").at("transcript"))))
+                         .startedAt);
+            }
             if (isSubagent)
                 subagentTokens += state.totalTokens();
             else
