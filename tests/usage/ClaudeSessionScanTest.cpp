@@ -570,3 +570,45 @@ TEST_F(ClaudeSessionScanTest, AScanBetweenTheLinesOfAReplyCountsItOnce) {
     EXPECT_EQ(second.records[0].cacheReadTokens, totals.at("cache_read_input_tokens"));
     EXPECT_EQ(second.records[0].executionTurns, totals.at("messages"));
 }
+
+// A session an earlier release counted (each line of a reply as a reply) keeps its figure while its log stays as it
+// was; once the log grows, it is read again from its start and its record carries the true total, not the inflated
+// one with the new replies added.
+TEST_F(ClaudeSessionScanTest, ASessionCountedByAnEarlierReleaseIsSentWithItsTrueTotalOnceItGrows) {
+    namespace fixtures = tarnwick::test::agentlogs;
+    const Json expected = fixtures::expected(QStringLiteral("claude-tools"));
+    const Json &conversation = expected.at("conversations").at("claude-tools");
+    const QString transcript = QString::fromStdString(conversation.at("transcript").get<std::string>());
+    const QByteArray whole = fixtures::bytes(QStringLiteral("claude-tools"), transcript);
+    // Up to and with the first reply's lines.
+    const QByteArray secondReply = QByteArray::fromStdString(conversation.at("replies").at(1).at("id"));
+    const qsizetype cut = whole.lastIndexOf('\n', whole.indexOf(R"("id":")" + secondReply + '"')) + 1;
+    ASSERT_GT(cut, 0);
+    const QString path = log(transcript.mid(QStringLiteral("projects/").size()), whole.left(cut).toStdString());
+    ASSERT_EQ(scan().records.size(), 1u);
+
+    // What the earlier release kept of it: the first reply's two lines counted as two replies, and sent so.
+    ClaudeFileState &state = cache.files.at(path);
+    const Json &first = conversation.at("replies").at(0).at("usage");
+    state.countingRules = 0;
+    state.inputTokens += first.at("input_tokens").get<std::int64_t>();
+    state.outputTokens += first.at("output_tokens").get<std::int64_t>();
+    state.executionTurns += 1;
+    state.recentReplies.clear();
+    state.lastUploadedTokens = state.totalTokens();
+    const ClaudeFileState kept = state;
+    const std::int64_t inflated = kept.totalTokens();
+    EXPECT_TRUE(scan().records.empty());
+    EXPECT_EQ(cache.files.at(path), kept);
+
+    append(path, whole.mid(cut).toStdString());
+    const auto grown = scan();
+    ASSERT_EQ(grown.records.size(), 1u);
+    const Json &totals = conversation.at("totals");
+    EXPECT_EQ(grown.records[0].inputTokens, totals.at("input_tokens"));
+    EXPECT_EQ(grown.records[0].outputTokens, totals.at("output_tokens"));
+    EXPECT_EQ(grown.records[0].executionTurns, totals.at("messages"));
+    EXPECT_LT(grown.records[0].inputTokens + grown.records[0].outputTokens,
+              inflated + conversation.at("replies").at(1).at("usage").at("input_tokens").get<std::int64_t>());
+    EXPECT_EQ(cache.files.at(path).countingRules, ClaudeFileState::currentCountingRules);
+}
