@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -69,6 +70,25 @@ protected:
     QString path() const { return home.file(QStringLiteral("log.jsonl")); }
     ClaudeFileState read(ClaudeFileState state = {}, const std::optional<std::string> &filter = std::nullopt) {
         ClaudeSessionFileReader::parseNewLines(path(), state, filter);
+        return state;
+    }
+    // Checks the state of `lines` read at once, then read after every line, the state going through the cache's JSON
+    // in between; gives the second.
+    ClaudeFileState readWholeAndLineByLine(const std::vector<std::string> &lines,
+                                           const std::function<void(const ClaudeFileState &)> &check) {
+        write(tarnwick::test::joinedLines(lines));
+        {
+            SCOPED_TRACE("in one read");
+            check(read());
+        }
+        write(std::string());
+        ClaudeFileState state;
+        for (const std::string &line : lines) {
+            append(line + "\n");
+            state = read(tarnwick::test::throughCache(state));
+        }
+        SCOPED_TRACE("a line at a time, through the cache");
+        check(state);
         return state;
     }
 
@@ -256,22 +276,7 @@ TEST_F(ClaudeSessionFileReaderTest, AReplyOverSeveralLinesCountsOnce) {
         EXPECT_EQ(state.toolCallCount, 1);
         EXPECT_EQ(state.modelUsage.at("opus"), (ModelTokenRecord{2541, 52, 4000, 0, 0, 3}));
     };
-    write(tarnwick::test::joinedLines(lines));
-    {
-        SCOPED_TRACE("in one read");
-        check(read());
-    }
-    // Read after every line, the state going through the cache's JSON in between.
-    write(std::string());
-    ClaudeFileState state;
-    for (const std::string &line : lines) {
-        append(line + "\n");
-        state = read(tarnwick::test::throughCache(state));
-    }
-    {
-        SCOPED_TRACE("a line at a time");
-        check(state);
-    }
+    const ClaudeFileState state = readWholeAndLineByLine(lines, check);
     EXPECT_EQ(state.recentReplies, (std::vector<tarnwick::CountedReply>{{"msg_A", "opus", 1234, 30, 2000, 0, 0},
                                                                         {"msg_B", "opus", 1300, 20, 2000, 0, 0}}));
 }
@@ -334,21 +339,7 @@ TEST_F(ClaudeSessionFileReaderTest, AReplyIsHeldWhileItsLinesCanStillCome) {
         EXPECT_EQ(state.executionTurns, replies);
         EXPECT_EQ(state.modelUsage.at("opus").messageCount, replies);
     };
-    write(tarnwick::test::joinedLines(lines));
-    {
-        SCOPED_TRACE("in one read");
-        check(read());
-    }
-    write(std::string());
-    ClaudeFileState state;
-    for (const std::string &line : lines) {
-        append(line + "\n");
-        state = read(tarnwick::test::throughCache(state));
-    }
-    {
-        SCOPED_TRACE("a line at a time, through the cache");
-        check(state);
-    }
+    ClaudeFileState state = readWholeAndLineByLine(lines, check);
 
     // Half an hour and more later nothing of those replies can come: none is held any longer.
     constexpr int later = 600 + replies + ClaudeFileState::replyWindowSeconds + 1;
