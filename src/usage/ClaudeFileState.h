@@ -69,7 +69,7 @@ struct ClaudeFileState {
     static constexpr std::int64_t replyWindowSeconds = 30 * 60;
     // The most replies held at once, for logs whose lines carry no time: far more than lines of different replies
     // ever interleave.
-    static constexpr std::size_t maxRecentReplies = 4096;
+    static constexpr std::size_t maxRecentReplies = 512;
     // The rules a state was counted by: a state read from the cache with older ones started over as soon as its log
     // changes, as its totals may hold what these rules no longer count (a reply once per line, a forked session's
     // copies of its parent, error answers). 0: a state of a release before this number was kept.
