@@ -644,7 +644,17 @@ LiveActivityWatcher::LineFacts LiveActivityWatcher::factsOf(QByteArrayView line)
         return facts;
     }
     if (isText(*object, "type", "assistant")) {
+        // Claude Code's own answer to a failed request is no reply, and a forked session's copy of its parent's
+        // reply was announced as the parent's.
+        const auto error = object->find("isApiErrorMessage");
+        const std::optional<QString> session = textMember(*object, "sessionId");
+        const std::optional<QString> requestSession = textMember(*object, "requestSessionId");
         const nlohmann::json *message = objectMember(*object, "message");
+        if ((error != object->end() && error->is_boolean() && error->get<bool>()) ||
+            (message != nullptr && isText(*message, "model", "<synthetic>")) ||
+            (requestSession && session && *requestSession != *session)) {
+            return facts;
+        }
         const nlohmann::json *usage = message != nullptr ? objectMember(*message, "usage") : nullptr;
         if (usage != nullptr) {
             facts.messageId = textMember(*message, "id");

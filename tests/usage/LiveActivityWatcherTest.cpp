@@ -195,6 +195,19 @@ TEST(LiveActivityWatcherLines, EventsFromLines) {
         {claudeLine("m3", 1, 2, {"Read", "Edit"}), ActivityEvent{3, Source::claude, Kind::edit}, QStringLiteral("m3")},
         {claudeLine("m4", 0, 0), ActivityEvent{0, Source::claude, Kind::answer}, QStringLiteral("m4")},
         {claudeLine("", 4, 0, {"NotebookEdit"}), ActivityEvent{4, Source::claude, Kind::edit}, std::nullopt},
+        // Claude Code's own answer to a failed request is no reply; nor is a forked session's copy of its parent's.
+        {"{\"type\":\"assistant\",\"isApiErrorMessage\":true,\"message\":{\"id\":\"e1\",\"model\":\"<synthetic>\","
+         "\"content\":[{\"type\":\"text\",\"text\":\"API "
+         "Error\"}],\"usage\":{\"input_tokens\":0,\"output_tokens\":0}}}",
+         std::nullopt, std::nullopt},
+        {"{\"type\":\"assistant\",\"message\":{\"model\":\"<synthetic>\",\"usage\":{\"input_tokens\":0}}}",
+         std::nullopt, std::nullopt},
+        {"{\"type\":\"assistant\",\"sessionId\":\"F\",\"requestSessionId\":\"P\",\"message\":{\"id\":\"p1\","
+         "\"usage\":{\"input_tokens\":5000,\"output_tokens\":40}}}",
+         std::nullopt, std::nullopt},
+        {"{\"type\":\"assistant\",\"sessionId\":\"F\",\"requestSessionId\":\"F\",\"message\":{\"id\":\"f1\","
+         "\"usage\":{\"input_tokens\":5,\"output_tokens\":4}}}",
+         ActivityEvent{9, Source::claude, Kind::answer}, QStringLiteral("f1")},
         // Tokens that are missing or not whole numbers count as 0; a tool use without a text name is no tool.
         {"{\"type\":\"assistant\",\"message\":{\"usage\":{\"input_tokens\":\"7\",\"output_tokens\":2},"
          "\"content\":[{\"type\":\"tool_use\",\"name\":3}]}}",
