@@ -70,9 +70,9 @@ struct ClaudeFileState {
     // The most replies held at once, for logs whose lines carry no time: far more than lines of different replies
     // ever interleave.
     static constexpr std::size_t maxRecentReplies = 512;
-    // The rules a state was counted by: a state read from the cache with older ones started over as soon as its log
+    // The rules a state was counted by. A state read from the cache with older ones starts over as soon as its log
     // changes, as its totals may hold what these rules no longer count (a reply once per line, a forked session's
-    // copies of its parent, error answers). 0: a state of a release before this number was kept.
+    // copies of its parent, error answers). A state kept by an earlier release, which wrote no number, reads as 0.
     static constexpr std::int64_t currentCountingRules = 1;
 
     std::int64_t mtimeUnixMs = 0; // the log's modification time when last read, ms since 1970 UTC

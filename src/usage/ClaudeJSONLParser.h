@@ -15,6 +15,9 @@ namespace tarnwick {
 // nothing between lines, reads no files, logs nothing and never fails; whatever a line does not carry, or
 // carries with the wrong JSON type, is simply missing from the answer.
 //
+// An assistant line that is Claude Code's own answer to a failed request (model "<synthetic>", or marked
+// "isApiErrorMessage") gives no usage: no model served it, and it is no reply.
+//
 // The facts of one line always come in this order: sessionTitle; assistantUsage; the toolUse values in
 // content order; the toolResult values in content order; humanPrompt; entrypoint; metadata. The file reader
 // folds them one by one, and its "first value wins" and "last value wins" rules are rules over this order.
