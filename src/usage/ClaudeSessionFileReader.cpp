@@ -69,8 +69,11 @@ public:
                 state_.sessionId.emplace(*metadata->sessionId);
             return;
         }
+        // Only a reply's time is needed: it comes first in its line's facts, or after a title.
         lineTime_ = 0;
-        if (metadata != nullptr && metadata->timestamp)
+        const auto isReply = [](const View::Kind &fact) { return std::holds_alternative<View::AssistantUsage>(fact); };
+        const bool reply = !facts.empty() && (isReply(facts[0]) || (facts.size() > 1 && isReply(facts[1])));
+        if (reply && metadata != nullptr && metadata->timestamp)
             lineTime_ = InternetDateTime::seconds(*metadata->timestamp).value_or(0);
         if (lineTime_ > latest_)
             latest_ = lineTime_;
@@ -357,8 +360,8 @@ private:
     std::pmr::unordered_map<std::string_view, std::size_t, IdHash> index_{&arena_}; // tool-call id -> its call number
 
     std::size_t total_;         // calls so far, counted from the first one the state held
-    std::int64_t lineTime_ = 0; // the time of the line being folded, seconds since 1970; 0 when it has none
-    std::int64_t latest_ = 0;   // the newest time of a line or a held reply so far
+    std::int64_t lineTime_ = 0; // the time of the reply line being folded, seconds since 1970; 0 for none
+    std::int64_t latest_ = 0;   // the newest time of a reply's line or a held reply so far
 };
 
 } // namespace
