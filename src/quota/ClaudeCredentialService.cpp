@@ -133,6 +133,17 @@ QCoro::Task<std::optional<ClaudeOAuthCredentials>> ClaudeCredentialService::dele
         // Paused until Claude Code is signed in again: only a new login can help.
         co_return std::nullopt;
     }
+    if (!QFileInfo::exists(credentialsPath_)) {
+        // Claude Code keeps its sign-in in that file: without one there is no token the command line could
+        // refresh, and running it (some twenty seconds) would only end in "still expired".
+        if (!loggedNoSignIn_) {
+            logLine(QStringLiteral("Delegated refresh skipped: Claude Code is not signed in on this computer (no ") +
+                    withHomeAbbreviated(credentialsPath_) + QStringLiteral("); nothing to refresh until it is"));
+            loggedNoSignIn_ = true;
+        }
+        co_return std::nullopt;
+    }
+    loggedNoSignIn_ = false;
     const platform::Clock::Duration attemptAt = clock().bootTime();
     if (!refreshBackoff_.mayAttempt(storedLogin_, attemptAt)) {
         co_return std::nullopt;

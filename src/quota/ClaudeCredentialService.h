@@ -146,6 +146,8 @@ private:
     std::optional<qint64> lastLoggedLoadedAt_;
     QString storedLogin_ = QStringLiteral("none");
     DelegatedRefreshBackoff refreshBackoff_;
+    // Whether the refresh has said, since the credentials file was last there, that there is no sign-in to refresh.
+    bool loggedNoSignIn_ = false;
 };
 
 } // namespace tarnwick

@@ -3,7 +3,9 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace tarnwick {
 
@@ -21,6 +23,9 @@ public:
     // The instant in UTC, to the millisecond (further digits are cut off); empty when `text` is not in
     // the form or names no real date or time.
     static std::optional<QDateTime> parse(const QString &text, Fraction fraction);
+    // The same instant, in whole seconds since 1970 (any fraction cut off), from UTF-8 text as parse() with
+    // Fraction::optional reads it: for texts read by the million, such as the times of session log lines.
+    static std::optional<std::int64_t> seconds(std::string_view text);
 };
 
 } // namespace tarnwick

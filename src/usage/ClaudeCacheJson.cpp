@@ -270,6 +270,8 @@ CountedReply readCountedReply(od::value &value) {
 
 ClaudeFileState readState(od::value &value) {
     ClaudeFileState s;
+    s.countingRules = 0; // a state without the member was counted by a release before the numbers
+    std::vector<std::int64_t> replyTimes;
     Required<16> required({"mtimeUnixMs", "size", "parsedBytes", "inputTokens", "outputTokens", "cacheReadTokens",
                            "cacheCreationTokens", "lastUploadedTokens", "toolCallCount", "toolErrorCount",
                            "filesModifiedCount", "planModeTurns", "executionTurns", "toolCalls", "modelUsage",
@@ -297,6 +299,13 @@ ClaudeFileState readState(od::value &value) {
             return replies;
         elements(list, [&](od::value &element) { replies.push_back(readCountedReply(element)); });
         return replies;
+    };
+    const auto times = [](od::value &list) {
+        std::vector<std::int64_t> seconds;
+        if (isNull(list))
+            return seconds;
+        elements(list, [&](od::value &element) { seconds.push_back(integer(element)); });
+        return seconds;
     };
     members(value, [&](std::string_view key, od::value &member) {
         if (key == "mtimeUnixMs")
@@ -351,8 +360,15 @@ ClaudeFileState readState(od::value &value) {
             optional(member, s.entrypoint, text);
         else if (key == "recentReplies")
             s.recentReplies = recentReplies(member);
+        else if (key == "recentReplyTimes")
+            replyTimes = times(member);
+        else if (key == "countingRules")
+            s.countingRules = integer(member);
     });
     required.finish();
+    // A reply without a time (a list cut short) is held as one whose lines carried none.
+    for (std::size_t at = 0; at < replyTimes.size() && at < s.recentReplies.size(); ++at)
+        s.recentReplies[at].seenAt = replyTimes[at];
     return s;
 }
 
@@ -562,6 +578,19 @@ void ClaudeCacheJson::write(JsonWriter &w, const ClaudeFileState &s) {
             w.endArray();
         }
         w.endArray();
+        const bool timed = std::any_of(s.recentReplies.begin(), s.recentReplies.end(),
+                                       [](const CountedReply &reply) { return reply.seenAt != 0; });
+        if (timed) {
+            w.plainKey("recentReplyTimes");
+            w.beginArray();
+            for (const CountedReply &reply : s.recentReplies)
+                w.value(reply.seenAt);
+            w.endArray();
+        }
+    }
+    if (s.countingRules != 0) {
+        w.plainKey("countingRules");
+        w.value(s.countingRules);
     }
     w.endObject();
 }

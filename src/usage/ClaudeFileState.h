@@ -39,9 +39,10 @@ struct ToolCallRecord {
 };
 
 // A reply counted from the lines read so far (a "recentReplies" element, written as the list [messageId, model,
-// input, output, cacheRead, cacheCreation, cacheCreation1h], the model null when the reply named none). Claude Code
-// writes one line per content block of a reply, each repeating the reply's whole usage as it stood then; a later
-// line of a reply held here replaces these figures instead of adding to them, also when it comes in a later read.
+// input, output, cacheRead, cacheCreation, cacheCreation1h], the model null when the reply named none; its time in
+// the "recentReplyTimes" list beside it, so that the list keeps the form older releases read). Claude Code writes
+// one line per content block of a reply, each repeating the reply's whole usage as it stood then; a later line of a
+// reply held here replaces these figures instead of adding to them, also when it comes in a later read.
 struct CountedReply {
     std::string messageId;
     std::optional<std::string> model;
@@ -50,6 +51,7 @@ struct CountedReply {
     std::int64_t cacheRead = 0;
     std::int64_t cacheCreation = 0;
     std::int64_t cacheCreation1h = 0;
+    std::int64_t seenAt = 0; // the time of the reply's latest line, in seconds since 1970; 0 when no line had one
 
     bool operator==(const CountedReply &) const = default;
 };
@@ -61,9 +63,17 @@ struct ClaudeFileState {
     // The newest tool calls a state keeps, and the characters of the first prompt it keeps.
     static constexpr std::size_t maxToolCalls = 500;
     static constexpr std::size_t maxFirstPromptCharacters = 500;
-    // The newest replies a state remembers. A reply's lines follow each other, or interleave with those of the
-    // few subagents running beside it in older logs; a line of a reply older than these counts as a reply.
-    static constexpr std::size_t maxRecentReplies = 8;
+    // How long a reply is held after its latest line. A reply's lines are written while it streams, minutes at
+    // most; in older logs, which hold the subagents' lines in the main file, any number of other replies' lines
+    // may come between them, so what bounds the held replies is time, not how many there are.
+    static constexpr std::int64_t replyWindowSeconds = 30 * 60;
+    // The most replies held at once, for logs whose lines carry no time: far more than lines of different replies
+    // ever interleave.
+    static constexpr std::size_t maxRecentReplies = 512;
+    // The rules a state was counted by. A state read from the cache with older ones starts over as soon as its log
+    // changes, as its totals may hold what these rules no longer count (a reply once per line, a forked session's
+    // copies of its parent, error answers). A state kept by an earlier release, which wrote no number, reads as 0.
+    static constexpr std::int64_t currentCountingRules = 1;
 
     std::int64_t mtimeUnixMs = 0; // the log's modification time when last read, ms since 1970 UTC
     std::int64_t size = 0;        // the log's size in bytes when last read
@@ -90,7 +100,8 @@ struct ClaudeFileState {
     std::set<std::string, std::less<>> filesModified;                // paths written or edited
     std::optional<bool> countsEveryLine;                             // true: every line counts whatever its session id
     std::optional<std::string> entrypoint;                           // the first entry point met
-    std::vector<CountedReply> recentReplies;                         // oldest first, at most the newest 8
+    std::vector<CountedReply> recentReplies;                         // oldest first, those that may come back
+    std::int64_t countingRules = currentCountingRules;               // see currentCountingRules
 
     bool operator==(const ClaudeFileState &) const = default;
 

@@ -569,8 +569,8 @@ struct ClaudeJSONLParser::Context::Impl {
 
     // The line's top-level members.
     std::optional<std::string_view> type, timestamp, sessionId, agentId, gitBranch, permissionMode;
-    std::optional<std::string_view> customTitle, entrypoint, userType;
-    std::optional<bool> isSidechain;
+    std::optional<std::string_view> customTitle, entrypoint, userType, requestSessionId;
+    std::optional<bool> isSidechain, isApiErrorMessage;
     Message message;
 };
 
@@ -592,9 +592,11 @@ bool ClaudeJSONLParser::Context::Impl::readLine(od::document &document, bool rea
     // Each reset on its own: a chain of assignments copies each member from the one just written, a store and a
     // load the core cannot forward.
     for (std::optional<std::string_view> *member :
-         {&type, &timestamp, &sessionId, &agentId, &gitBranch, &permissionMode, &customTitle, &entrypoint, &userType})
+         {&type, &timestamp, &sessionId, &agentId, &gitBranch, &permissionMode, &customTitle, &entrypoint, &userType,
+          &requestSessionId})
         member->reset();
     isSidechain.reset();
+    isApiErrorMessage.reset();
     message.clear();
     elements.clear();
     // The message is read for the line's type when "type" came first (the common case for most lines);
@@ -649,6 +651,14 @@ bool ClaudeJSONLParser::Context::Impl::readLine(od::document &document, bool rea
             if (is(key, "permissionMode"))
                 readText(member, permissionMode, broken);
             break;
+        case 16:
+            if (is(key, "requestSessionId"))
+                readText(member, requestSessionId, broken);
+            break;
+        case 17:
+            if (is(key, "isApiErrorMessage"))
+                readBool(member, isApiErrorMessage, broken);
+            break;
         default:
             break;
         }
@@ -684,7 +694,10 @@ void ClaudeJSONLParser::Context::Impl::parse(const char *line, std::size_t size,
         out.emplace_back(View::SessionTitle{*customTitle});
 
     if (isText(type, "assistant") && message.isObject) {
-        if (message.hasUsage) {
+        // On a failed request Claude Code writes an answer of its own in the reply's place: no model served it
+        // ("<synthetic>"), its usage is all zeros, and it is no reply to count or to name a model by.
+        const bool madeUp = isApiErrorMessage.value_or(false) || isText(message.model, "<synthetic>");
+        if (message.hasUsage && !madeUp) {
             out.emplace_back(View::AssistantUsage{message.model, message.input, message.output, message.cacheRead,
                                                   message.cacheCreation, message.cacheCreation1h, message.id});
         }
@@ -717,8 +730,8 @@ void ClaudeJSONLParser::Context::Impl::parse(const char *line, std::size_t size,
     if (entrypoint && !entrypoint->empty())
         out.emplace_back(View::Entrypoint{*entrypoint});
 
-    if (sessionId || agentId || timestamp || gitBranch || permissionMode)
-        out.emplace_back(View::Metadata{sessionId, agentId, timestamp, gitBranch, permissionMode});
+    if (sessionId || agentId || timestamp || gitBranch || permissionMode || requestSessionId)
+        out.emplace_back(View::Metadata{sessionId, agentId, timestamp, gitBranch, permissionMode, requestSessionId});
 }
 
 ClaudeJSONLParser::Context::Context()
@@ -768,8 +781,8 @@ ClaudeJSONLParser::ParsedLine::Kind ClaudeJSONLParser::toOwned(const LineView::K
             } else if constexpr (std::is_same_v<T, View::HumanPrompt>) {
                 return Owned::HumanPrompt{std::string(fact.text), owned(fact.timestamp)};
             } else if constexpr (std::is_same_v<T, View::Metadata>) {
-                return Owned::Metadata{owned(fact.sessionId), owned(fact.agentId), owned(fact.timestamp),
-                                       owned(fact.gitBranch), owned(fact.permissionMode)};
+                return Owned::Metadata{owned(fact.sessionId), owned(fact.agentId),        owned(fact.timestamp),
+                                       owned(fact.gitBranch), owned(fact.permissionMode), owned(fact.requestSessionId)};
             } else if constexpr (std::is_same_v<T, View::SessionTitle>) {
                 return Owned::SessionTitle{std::string(fact.title)};
             } else {

@@ -15,6 +15,9 @@ namespace tarnwick {
 // nothing between lines, reads no files, logs nothing and never fails; whatever a line does not carry, or
 // carries with the wrong JSON type, is simply missing from the answer.
 //
+// An assistant line that is Claude Code's own answer to a failed request (model "<synthetic>", or marked
+// "isApiErrorMessage") gives no usage: no model served it, and it is no reply.
+//
 // The facts of one line always come in this order: sessionTitle; assistantUsage; the toolUse values in
 // content order; the toolResult values in content order; humanPrompt; entrypoint; metadata. The file reader
 // folds them one by one, and its "first value wins" and "last value wins" rules are rules over this order.
@@ -59,6 +62,9 @@ public:
             std::optional<std::string> timestamp;
             std::optional<std::string> gitBranch;
             std::optional<std::string> permissionMode;
+            // The session whose request the line answers. A forked session's log begins with copies of its
+            // parent's lines, each naming the parent here beside the fork's own "sessionId".
+            std::optional<std::string> requestSessionId;
             bool operator==(const Metadata &) const = default;
         };
         struct SessionTitle {
@@ -107,6 +113,7 @@ public:
             std::optional<std::string_view> timestamp;
             std::optional<std::string_view> gitBranch;
             std::optional<std::string_view> permissionMode;
+            std::optional<std::string_view> requestSessionId;
         };
         struct SessionTitle {
             std::string_view title;

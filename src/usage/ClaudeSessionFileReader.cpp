@@ -1,6 +1,7 @@
 #include "usage/ClaudeSessionFileReader.h"
 
 #include "platform/FileDescriptor.h"
+#include "saver/InternetDateTime.h"
 #include "usage/ClaudeJSONLParser.h"
 
 #include <QFile>
@@ -46,6 +47,8 @@ public:
         : state_(state)
         , filter_(filter)
         , total_(state.toolCalls.size()) {
+        for (const CountedReply &reply : state.recentReplies)
+            latest_ = std::max(latest_, reply.seenAt);
         // Oldest first, as the ring below needs (a state holds no more than the newest 500).
         if (total_ > ClaudeFileState::maxToolCalls) {
             auto &calls = state_.toolCalls;
@@ -55,19 +58,31 @@ public:
     }
 
     void line(std::span<const View::Kind> facts) {
-        if (filter_) {
-            for (const View::Kind &fact : facts) {
-                if (const auto *metadata = std::get_if<View::Metadata>(&fact)) {
-                    if (metadata->sessionId && *metadata->sessionId != *filter_)
-                        return;
-                }
-            }
+        // A line's metadata, when it has any, is its last fact.
+        const View::Metadata *metadata = facts.empty() ? nullptr : std::get_if<View::Metadata>(&facts.back());
+        if (filter_ && metadata != nullptr && metadata->sessionId && *metadata->sessionId != *filter_)
+            return;
+        if (metadata != nullptr && isCopied(*metadata)) {
+            // A forked session's log opens with copies of its parent's lines (their replies, calls and prompts),
+            // which count in the parent's log. Only the session the copy belongs to is taken from them.
+            if (!state_.sessionId && metadata->sessionId)
+                state_.sessionId.emplace(*metadata->sessionId);
+            return;
         }
+        // Only a reply's time is needed: it comes first in its line's facts, or after a title.
+        lineTime_ = 0;
+        const auto isReply = [](const View::Kind &fact) { return std::holds_alternative<View::AssistantUsage>(fact); };
+        const bool reply = !facts.empty() && (isReply(facts[0]) || (facts.size() > 1 && isReply(facts[1])));
+        if (reply && metadata != nullptr && metadata->timestamp)
+            lineTime_ = InternetDateTime::seconds(*metadata->timestamp).value_or(0);
+        if (lineTime_ > latest_)
+            latest_ = lineTime_;
         for (const View::Kind &fact : facts)
             std::visit([this](const auto &value) { apply(value); }, fact);
     }
 
     void finish() {
+        dropFinishedReplies(false);
         // Back to oldest first: the oldest call held is the one the next call would take the place of.
         auto &calls = state_.toolCalls;
         if (total_ > calls.size())
@@ -85,10 +100,12 @@ private:
     void apply(const View::AssistantUsage &usage) {
         ClaudeFileState &s = state_;
         CountedReply *reply = usage.messageId ? heldReply(*usage.messageId) : nullptr;
-        if (reply != nullptr)
+        if (reply != nullptr) {
+            reply->seenAt = lineTime_ != 0 ? lineTime_ : latest_;
             count(figuresOf(*reply), -1); // taken back, to be counted again with this line's figures
-        else
+        } else {
             s.executionTurns = sum(s.executionTurns, 1);
+        }
         View::AssistantUsage figures = usage;
         if (!figures.model && reply != nullptr && reply->model)
             figures.model = *reply->model; // a later line that names no model is still that model's reply
@@ -182,6 +199,7 @@ private:
     // id and model to allocate the new one's was two allocations and two frees for each.
     CountedReply &newReply(std::string_view messageId, const std::optional<std::string_view> &model) {
         auto &replies = state_.recentReplies;
+        dropFinishedReplies(true);
         constexpr std::size_t most = ClaudeFileState::maxRecentReplies;
         if (replies.size() > most)
             replies.erase(replies.begin(), replies.end() - std::ptrdiff_t(most));
@@ -196,7 +214,38 @@ private:
         reply.messageId.assign(messageId);
         assignOrReset(reply.model, model);
         reply.input = reply.output = reply.cacheRead = reply.cacheCreation = reply.cacheCreation1h = 0;
+        reply.seenAt = lineTime_ != 0 ? lineTime_ : latest_;
         return reply;
+    }
+
+    // Lets go of the held replies whose latest line lies more than the window before the newest line read: none of
+    // their lines can come any more. The oldest are in front (each line moves its reply to the back). While reading
+    // (`batched`) they go only once the oldest is twice the window old, so that most new replies move nothing.
+    void dropFinishedReplies(bool batched) {
+        auto &replies = state_.recentReplies;
+        constexpr std::int64_t window = ClaudeFileState::replyWindowSeconds;
+        if (replies.empty() || latest_ == 0)
+            return;
+        const auto finished = [this](std::int64_t span) {
+            return
+                [this, span](const CountedReply &reply) { return reply.seenAt != 0 && latest_ - reply.seenAt > span; };
+        };
+        if (batched && !finished(2 * window)(replies.front()))
+            return;
+        const auto kept = std::find_if_not(replies.begin(), replies.end(), finished(window));
+        replies.erase(replies.begin(), kept);
+    }
+
+    // Whether a line is a copy from another session's log: it names that session as the one whose request it
+    // answers.
+    bool isCopied(const View::Metadata &metadata) const {
+        if (!metadata.requestSessionId)
+            return false;
+        if (metadata.sessionId)
+            return *metadata.requestSessionId != *metadata.sessionId;
+        if (filter_)
+            return *metadata.requestSessionId != *filter_;
+        return state_.sessionId && *metadata.requestSessionId != *state_.sessionId;
     }
 
     // The calls are a ring of the newest 500: call number n (counted from the first call the state holds) lies
@@ -310,7 +359,9 @@ private:
     };
     std::pmr::unordered_map<std::string_view, std::size_t, IdHash> index_{&arena_}; // tool-call id -> its call number
 
-    std::size_t total_; // calls so far, counted from the first one the state held
+    std::size_t total_;         // calls so far, counted from the first one the state held
+    std::int64_t lineTime_ = 0; // the time of the reply line being folded, seconds since 1970; 0 for none
+    std::int64_t latest_ = 0;   // the newest time of a reply's line or a held reply so far
 };
 
 } // namespace
@@ -497,6 +548,7 @@ private:
         keep(metadata.timestamp);
         keep(metadata.gitBranch);
         keep(metadata.permissionMode);
+        keep(metadata.requestSessionId);
     }
     void keepTexts(View::SessionTitle &title) { title.title = keep(title.title); }
     void keepTexts(View::Entrypoint &entrypoint) { entrypoint.value = keep(entrypoint.value); }
@@ -697,8 +749,16 @@ void ClaudeSessionFileReader::parseNewLines(const QString &path, ClaudeFileState
     const bool known = ::fstat(file.get(), &info) == 0;
     if (known && !S_ISREG(info.st_mode))
         return;
-    if (known && info.st_size < state.parsedBytes)
+    if (known && info.st_size < state.parsedBytes) {
         state = ClaudeFileState{}; // cut or replaced by a shorter file: start over
+    } else if (state.countingRules < ClaudeFileState::currentCountingRules) {
+        // Counted by older rules: read again from the start, so that the session's next record holds what these
+        // rules count. Its last upload and how its lines are filtered stay.
+        ClaudeFileState fresh;
+        fresh.lastUploadedTokens = state.lastUploadedTokens;
+        fresh.countsEveryLine = state.countsEveryLine;
+        state = std::move(fresh);
+    }
     ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
     Impl &ctx = context.impl();

@@ -74,13 +74,29 @@ void CodexFileState::apply(const CodexJSONLEvent &event, std::vector<TokenEvent>
             lastRateLimitsTimestamp = timestamp;
         }
     };
+    // In a forked session's log, what happened before the fork is the parent's, counted in the parent's log.
+    const auto parents = [this](const std::string &timestamp) { return forkedAt && timestamp < *forkedAt; };
     if (const auto *meta = std::get_if<CodexJSONLEvent::SessionMeta>(&event.value)) {
         sessionId = meta->sessionId;
         historyMode = meta->historyMode;
         originator = meta->originator;
+        if (meta->forkedFromId) {
+            forkedFromId = meta->forkedFromId;
+            forkedAt = meta->forkedAt;
+        }
     } else if (const auto *context = std::get_if<CodexJSONLEvent::TurnContext>(&event.value)) {
         lastModel = context->model;
     } else if (const auto *count = std::get_if<CodexJSONLEvent::TokenCount>(&event.value)) {
+        if (parents(count->timestamp)) {
+            lastTotals = count->totals;
+            return;
+        }
+        if (!lastTotals && forkedFromId && count->last) {
+            // The fork's first totals include its parent's: what they held before this model call was the parent's.
+            lastTotals = TokenTotals{rise(count->totals.input, count->last->input),
+                                     rise(count->totals.cached, count->last->cached),
+                                     rise(count->totals.output, count->last->output)};
+        }
         TokenTotals delta = count->totals;
         if (lastTotals) {
             delta = TokenTotals{rise(count->totals.input, lastTotals->input),
@@ -96,11 +112,11 @@ void CodexFileState::apply(const CodexJSONLEvent &event, std::vector<TokenEvent>
     } else if (const auto *limits = std::get_if<CodexJSONLEvent::RateLimits>(&event.value)) {
         noteLimits(limits->timestamp, limits->limits);
     } else if (const auto *patch = std::get_if<CodexJSONLEvent::PatchApplied>(&event.value)) {
-        if (historyMode != "paginated" && lastModel && sessionId)
+        if (historyMode != "paginated" && lastModel && sessionId && !parents(patch->timestamp))
             lineEvents.push_back(
                 LineEvent{patch->timestamp, *lastModel, *sessionId, patch->added, patch->removed, originator});
     } else if (const auto *change = std::get_if<CodexJSONLEvent::FileChangeApplied>(&event.value)) {
-        if (historyMode == "paginated" && lastModel && sessionId)
+        if (historyMode == "paginated" && lastModel && sessionId && !parents(change->timestamp))
             lineEvents.push_back(
                 LineEvent{change->timestamp, *lastModel, *sessionId, change->added, change->removed, originator});
     }
@@ -151,6 +167,8 @@ void to_json(Json &json, const CodexFileState &state) {
     putOptional(json, "lastRateLimitsTimestamp", state.lastRateLimitsTimestamp);
     putOptional(json, "historyMode", state.historyMode);
     putOptional(json, "originator", state.originator);
+    putOptional(json, "forkedFromId", state.forkedFromId);
+    putOptional(json, "forkedAt", state.forkedAt);
 }
 
 void from_json(const Json &json, CodexFileState &state) {
@@ -164,6 +182,8 @@ void from_json(const Json &json, CodexFileState &state) {
     optionalMember(json, "lastRateLimitsTimestamp", state.lastRateLimitsTimestamp);
     optionalMember(json, "historyMode", state.historyMode);
     optionalMember(json, "originator", state.originator);
+    optionalMember(json, "forkedFromId", state.forkedFromId);
+    optionalMember(json, "forkedAt", state.forkedAt);
 }
 
 } // namespace tarnwick

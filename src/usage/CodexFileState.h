@@ -46,13 +46,17 @@ struct CodexFileState {
     std::optional<std::string> lastRateLimitsTimestamp;
     std::optional<std::string> historyMode;
     std::optional<std::string> originator;
+    std::optional<std::string> forkedFromId; // a forked session's parent
+    std::optional<std::string> forkedAt;     // when the fork was made: lines timed before it are the parent's
 
     bool operator==(const CodexFileState &) const = default;
 
     // Applies one event of this file, in file order, adding what it produces to the two lists. Token
     // increases are measured against the last totals (a component that fell counts 0 and the lower total
     // becomes the base); edits count from "apply_patch" calls, or from "FileChange" items in "paginated"
-    // sessions, never both.
+    // sessions, never both. A forked session counts from its parent's totals at the fork: the parent's lines it
+    // copied only move the base, and without them its first totals are based on what they held before their
+    // model call.
     void apply(const CodexJSONLEvent &event, std::vector<TokenEvent> &tokenEvents, std::vector<LineEvent> &lineEvents);
 };
 

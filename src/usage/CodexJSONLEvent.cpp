@@ -106,9 +106,14 @@ std::optional<CodexJSONLEvent> parseEventMessage(const Json &line) {
     std::optional<CodexRateLimits> limits = rateLimits ? parseCodexRateLimits(*rateLimits) : std::nullopt;
     if (const Json *info = objectMember(*payload, "info")) {
         if (const Json *usage = objectMember(*info, "total_token_usage")) {
-            TokenTotals totals{wholeCount(*usage, "input_tokens"), wholeCount(*usage, "cached_input_tokens"),
-                               wholeCount(*usage, "output_tokens")};
-            return CodexJSONLEvent{CodexJSONLEvent::TokenCount{*timestamp, totals, std::move(limits)}};
+            const auto totalsOf = [](const Json &figures) {
+                return TokenTotals{wholeCount(figures, "input_tokens"), wholeCount(figures, "cached_input_tokens"),
+                                   wholeCount(figures, "output_tokens")};
+            };
+            std::optional<TokenTotals> last;
+            if (const Json *lastUsage = objectMember(*info, "last_token_usage"))
+                last = totalsOf(*lastUsage);
+            return CodexJSONLEvent{CodexJSONLEvent::TokenCount{*timestamp, totalsOf(*usage), last, std::move(limits)}};
         }
     }
     if (!limits)
@@ -148,8 +153,14 @@ std::optional<CodexJSONLEvent> parseCodexLine(std::string_view text) {
         const std::string *id = payload ? stringMember(*payload, "id") : nullptr;
         if (!id)
             return std::nullopt;
-        return CodexJSONLEvent{CodexJSONLEvent::SessionMeta{*id, optionalString(*payload, "history_mode"),
-                                                            optionalString(*payload, "originator")}};
+        CodexJSONLEvent::SessionMeta meta{*id, optionalString(*payload, "history_mode"),
+                                          optionalString(*payload, "originator"), std::nullopt, std::nullopt};
+        if ((meta.forkedFromId = optionalString(*payload, "forked_from_id"))) {
+            meta.forkedAt = optionalString(line, "timestamp");
+            if (!meta.forkedAt)
+                meta.forkedAt = optionalString(*payload, "timestamp");
+        }
+        return CodexJSONLEvent{std::move(meta)};
     }
     if (*type == "turn_context") {
         const Json *payload = objectMember(line, "payload");

@@ -45,6 +45,11 @@ struct CodexJSONLEvent {
         std::string sessionId;
         std::optional<std::string> historyMode;
         std::optional<std::string> originator;
+        // A forked session's: the session it was forked from ("forked_from_id"), and when the fork was made (the
+        // line's "timestamp"). Its log holds copies of the parent's lines from before that time, and its totals
+        // go on from the parent's.
+        std::optional<std::string> forkedFromId;
+        std::optional<std::string> forkedAt;
         bool operator==(const SessionMeta &) const = default;
     };
     struct TurnContext {
@@ -54,6 +59,8 @@ struct CodexJSONLEvent {
     struct TokenCount {
         std::string timestamp;
         TokenTotals totals;
+        // The figures of the model call that brought the totals to these ("last_token_usage"), when given.
+        std::optional<TokenTotals> last;
         // The rate limits Codex writes on the same line as the totals, at every turn.
         std::optional<CodexRateLimits> rateLimits;
         bool operator==(const TokenCount &) const = default;

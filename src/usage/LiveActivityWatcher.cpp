@@ -29,6 +29,8 @@ namespace {
 constexpr qint64 recentSeconds = 86'400;
 constexpr std::chrono::milliseconds streamLatency{250};
 constexpr std::chrono::milliseconds forgetInterval{60 * 60 * 1000};
+// How often the held replies are looked at, against the clock, for those that have waited long enough.
+constexpr std::chrono::milliseconds settleCheckInterval{5'000};
 // Listing the roots and reading logs are quick; these only keep a stuck disk from holding the watcher.
 constexpr std::chrono::milliseconds primeTimeout{5 * 60'000};
 constexpr std::chrono::milliseconds readTimeout{60'000};
@@ -243,6 +245,8 @@ LiveActivityWatcher::LiveActivityWatcher(QStringList roots, platform::Clock &clo
     seenClaudeMessages_.capacity = seenMessagesCapacity;
     forgetTimer_.setInterval(forgetInterval);
     connect(&forgetTimer_, &QTimer::timeout, this, &LiveActivityWatcher::forgetUnchangedLogs);
+    settleTimer_.setInterval(settleCheckInterval);
+    connect(&settleTimer_, &QTimer::timeout, this, &LiveActivityWatcher::announceSettledReplies);
 }
 
 LiveActivityWatcher::~LiveActivityWatcher() = default;
@@ -287,6 +291,7 @@ void LiveActivityWatcher::stop() {
         stream_.release()->deleteLater();
     }
     forgetTimer_.stop();
+    settleTimer_.stop();
     pending_.clear();
     reading_ = false;
 }
@@ -400,6 +405,7 @@ QCoro::Task<void> LiveActivityWatcher::startWatching(quint64 generation, QString
             [](const QString &path) { log(QStringLiteral("Live activity: no inotify watch left for ") + path); });
     self->stream_ = std::move(stream);
     self->forgetTimer_.start();
+    self->settleTimer_.start();
     self->forgetUnchangedLogs();
     log(QStringLiteral("Live activity: watching %1 log folder(s), %2 recent log(s)")
             .arg(existingRoots.size())
@@ -495,6 +501,13 @@ QCoro::Task<void> LiveActivityWatcher::readPending(quint64 generation) {
                     co_return;
                 }
             }
+            // A reply's tool calls are its last blocks, written one right after the other: once they are read it is
+            // over.
+            if (const auto held = self->heldReplies_.constFind(result.path);
+                held != self->heldReplies_.cend() && held->event.kind != ActivityEvent::Kind::answer &&
+                !self->announceHeld(result.path, generation)) {
+                co_return;
+            }
         }
     }
     if (self && self->generation_ == generation) {
@@ -515,8 +528,27 @@ bool LiveActivityWatcher::applyLine(const QString &path, const LineFacts &facts,
     }
     ActivityEvent event = *facts.event;
     if (event.source == ActivityEvent::Source::claude) {
+        if (const auto held = heldReplies_.find(path); held != heldReplies_.end()) {
+            if (facts.messageId && *facts.messageId == held->messageId) {
+                // Another block of the reply: its kind counts too, and its usage is the reply's as it stands now.
+                held->event.kind = std::max(held->event.kind, event.kind);
+                held->event.tokens = event.tokens;
+                held->lastLine = clock_.now();
+                if (facts.replyOver || held->event.kind == ActivityEvent::Kind::edit) {
+                    return announceHeld(path, generation);
+                }
+                return true;
+            }
+            if (!announceHeld(path, generation)) {
+                return false; // a line of another reply: the one held is over
+            }
+        }
         if (facts.messageId && !seenClaudeMessages_.insert(*facts.messageId)) {
             return true; // each message counts once, however many lines carry it
+        }
+        if (facts.messageId && !facts.replyOver && event.kind != ActivityEvent::Kind::edit) {
+            heldReplies_.insert(path, HeldReply{event, *facts.messageId, clock_.now()});
+            return true; // more of its blocks may come
         }
     } else {
         event.kind = codexKinds_.value(path, ActivityEvent::Kind::answer);
@@ -525,6 +557,34 @@ bool LiveActivityWatcher::applyLine(const QString &path, const LineFacts &facts,
     QPointer<LiveActivityWatcher> self(this);
     emit activity(event);
     return self && self->generation_ == generation;
+}
+
+bool LiveActivityWatcher::announceHeld(const QString &path, quint64 generation) {
+    const auto held = heldReplies_.find(path);
+    if (held == heldReplies_.end()) {
+        return true;
+    }
+    const ActivityEvent event = held->event;
+    heldReplies_.erase(held);
+    QPointer<LiveActivityWatcher> self(this);
+    emit activity(event);
+    return self && self->generation_ == generation;
+}
+
+void LiveActivityWatcher::announceSettledReplies() {
+    const QDateTime settled = clock_.now().addSecs(-replySettleSeconds);
+    const quint64 generation = generation_;
+    QStringList paths;
+    for (auto it = heldReplies_.cbegin(); it != heldReplies_.cend(); ++it) {
+        if (it->lastLine <= settled) {
+            paths.append(it.key());
+        }
+    }
+    for (const QString &path : std::as_const(paths)) {
+        if (!announceHeld(path, generation)) {
+            return;
+        }
+    }
 }
 
 void LiveActivityWatcher::forgetUnchangedLogs() {
@@ -584,10 +644,22 @@ LiveActivityWatcher::LineFacts LiveActivityWatcher::factsOf(QByteArrayView line)
         return facts;
     }
     if (isText(*object, "type", "assistant")) {
+        // Claude Code's own answer to a failed request is no reply, and a forked session's copy of its parent's
+        // reply was announced as the parent's.
+        const auto error = object->find("isApiErrorMessage");
+        const std::optional<QString> session = textMember(*object, "sessionId");
+        const std::optional<QString> requestSession = textMember(*object, "requestSessionId");
         const nlohmann::json *message = objectMember(*object, "message");
+        if ((error != object->end() && error->is_boolean() && error->get<bool>()) ||
+            (message != nullptr && isText(*message, "model", "<synthetic>")) ||
+            (requestSession && session && *requestSession != *session)) {
+            return facts;
+        }
         const nlohmann::json *usage = message != nullptr ? objectMember(*message, "usage") : nullptr;
         if (usage != nullptr) {
             facts.messageId = textMember(*message, "id");
+            const std::optional<QString> stopReason = textMember(*message, "stop_reason");
+            facts.replyOver = stopReason && *stopReason != QLatin1String("tool_use");
             ActivityEvent event;
             event.source = ActivityEvent::Source::claude;
             event.tokens = saturatingAdd(integerMember(*usage, "input_tokens"), integerMember(*usage, "output_tokens"));

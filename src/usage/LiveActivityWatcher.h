@@ -45,8 +45,9 @@ namespace tarnwick {
 //
 // Reading and line parsing happen on a worker, one batch at a time; paths that change meanwhile are
 // read in the next batch. Events and line batches are delivered on the main thread, in line order
-// within a log. stop() keeps offsets, seen message ids and waiting Codex kinds, so a later start()
-// goes on from them; a read still in flight when watching stops or restarts is dropped unapplied.
+// within a log. stop() keeps offsets, seen message ids, held Claude Code replies and waiting Codex kinds, so
+// a later start() goes on from them; a read still in flight when watching stops or restarts is dropped
+// unapplied.
 //
 // Main thread only.
 class LiveActivityWatcher : public QObject {
@@ -74,7 +75,15 @@ public:
         std::optional<ActivityEvent::Kind> codexKind;
         std::optional<ActivityEvent> event;
         std::optional<QString> messageId;
+        // A Claude Code reply's line that says the reply is over: a stop reason other than "tool_use".
+        bool replyOver = false;
     };
+
+    // How long a Claude Code reply waits for more of its lines before it is announced with what it has. Claude Code
+    // writes a line per block of a reply (thinking, text, tool calls last), and the reply's kind is that of all its
+    // blocks; a reply is announced at once when a line of another reply comes, when its line says it is over, once it
+    // edits a file, and at the end of a batch that read its tool calls.
+    static constexpr qint64 replySettleSeconds = 30;
 
     static constexpr qint64 keepAwakePrimeTail = 512'000;
     static constexpr qsizetype seenMessagesCapacity = 4000;
@@ -101,6 +110,9 @@ public:
 
     // Forgets the logs that have not changed for a day; runs every hour while watching.
     void forgetUnchangedLogs();
+    // Announces the Claude Code replies whose latest line came replySettleSeconds ago or longer; runs every few
+    // seconds while watching.
+    void announceSettledReplies();
 
     static SplitLines splitCompleteLines(const QByteArray &bytes);
     static std::optional<ActivityEvent::Kind> codexEventKind(QByteArrayView line);
@@ -121,6 +133,13 @@ private:
         LogTail tail;
         QDateTime lastChange;
     };
+    // A Claude Code reply whose lines may not all have come yet: its event so far (the kind of all its blocks, the
+    // usage of its latest line) and when its latest line was read.
+    struct HeldReply {
+        ActivityEvent event;
+        QString messageId;
+        QDateTime lastLine;
+    };
 
     QCoro::Task<void> startWatching(quint64 generation, QStringList existingRoots);
     QCoro::Task<void> readPending(quint64 generation);
@@ -128,6 +147,8 @@ private:
     void scheduleRead();
     // Applies one line; false when the watcher stopped or restarted while the event was delivered.
     bool applyLine(const QString &path, const LineFacts &facts, quint64 generation);
+    // Announces the reply held for a log, when there is one; false as applyLine.
+    bool announceHeld(const QString &path, quint64 generation);
 
     const QStringList roots_;
     platform::Clock &clock_;
@@ -140,6 +161,7 @@ private:
     QSet<QString> startAtEnd_;
     RecentSet seenClaudeMessages_;
     QHash<QString, ActivityEvent::Kind> codexKinds_;
+    QHash<QString, HeldReply> heldReplies_; // by log
 
     QSet<QString> pending_;
     bool reading_ = false;
@@ -147,6 +169,7 @@ private:
     // Bumped by every start() and stop(): work begun under an older value is dropped.
     quint64 generation_ = 0;
     QTimer forgetTimer_;
+    QTimer settleTimer_;
 };
 
 } // namespace tarnwick

@@ -396,9 +396,13 @@ TEST_F(AnthropicQuotaServiceTest, NoCredentialsFallsBackAndNotesItOnce) {
     EXPECT_EQ(requestsTo(vendor, usagePath), 0);
     EXPECT_EQ(stateSignals(), 2);
     EXPECT_EQ(signInSignals(), 2);
-    EXPECT_TRUE(messages().contains(QStringLiteral(
-        "Delegated refresh failed: claude CLI not found in ~/.local/bin, /home/linuxbrew/.linuxbrew/bin, "
-        "/usr/local/bin, ~/.claude/local, the login shell's PATH or the app's PATH")));
+    // Nothing to refresh without a sign-in: the command line is not even looked for.
+    EXPECT_TRUE(messages().contains(
+        QStringLiteral("Delegated refresh skipped: Claude Code is not signed in on this computer (no "
+                       "~/.claude/.credentials.json); nothing to refresh until it is")));
+    for (const QString &message : messages()) {
+        EXPECT_FALSE(message.startsWith(QStringLiteral("Delegated refresh failed"))) << message.toStdString();
+    }
     waitUntil([] { return false; }, 200ms);
     EXPECT_EQ(backend.requests().size(), 0);
 }

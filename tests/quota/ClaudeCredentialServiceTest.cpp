@@ -35,7 +35,7 @@ protected:
     // The real run of the fake claude, its duration rounded down to 0 when it took under a second: the fake
     // exits at once, and a loaded machine must not turn the expected "0.0s" into "0.1s".
     static QCoro::Task<ClaudeCredentialService::RefreshOutcome> promptRun(QString path, QStringList arguments,
-                                                                         double timeout) {
+                                                                          double timeout) {
         ClaudeCredentialService::RefreshOutcome outcome =
             co_await ClaudeCredentialService::runClaudeRefresh(std::move(path), std::move(arguments), timeout);
         if (outcome.duration < 1.0) {
@@ -217,22 +217,37 @@ TEST_F(ClaudeCredentialServiceTest, ANewLoginStartsCountingAfresh) {
     EXPECT_EQ(service.refreshBackoff().failures, 1);
 }
 
-TEST_F(ClaudeCredentialServiceTest, NoCredentialsAtAllStillTryTheCommandLine) {
+// Without a credentials file Claude Code is not signed in: there is nothing for the command line to refresh, so it is
+// not run, and the log says why, once until a file is there again.
+TEST_F(ClaudeCredentialServiceTest, NoCredentialsAtAllRunNothing) {
     const QString noneLine =
         QStringLiteral("No Claude credentials found — file exists: false, path: ") + credentialsPath();
+    const QString noSignInLine =
+        QStringLiteral("Delegated refresh skipped: Claude Code is not signed in on this computer (no "
+                       "~/.claude/.credentials.json); nothing to refresh until it is");
+    failingClaude();
     EXPECT_EQ(refresh(), std::nullopt);
-    EXPECT_EQ(newMessages(), (QStringList{noneLine, notFoundLine}));
+    EXPECT_EQ(newMessages(), (QStringList{noneLine, noSignInLine}));
+    EXPECT_EQ(runs(), 0);
     EXPECT_EQ(service.storedLogin(), QStringLiteral("none"));
     EXPECT_EQ(service.signInState(), ClaudeSignInState::unknown());
-    // The attempt counts although nothing could run: the next one waits 1,200 s.
-    EXPECT_EQ(service.refreshBackoff().failures, 1);
-    clock.advance(1199s);
+    EXPECT_EQ(service.refreshBackoff(), DelegatedRefreshBackoff());
+    clock.advance(3600s);
     EXPECT_EQ(refresh(), std::nullopt);
     EXPECT_EQ(newMessages(), QStringList{noneLine}) << "written on every call";
-    clock.advance(1s);
+    EXPECT_EQ(runs(), 0);
+
+    // A file that is there but holds no usable login is handed to the command line, and a later stretch without one
+    // says so again.
+    home.write(QStringLiteral(".claude/.credentials.json"), "{}");
     EXPECT_EQ(refresh(), std::nullopt);
-    EXPECT_EQ(newMessages(), (QStringList{noneLine, notFoundLine}));
-    EXPECT_EQ(service.refreshBackoff().failures, 2);
+    EXPECT_EQ(runs(), 1);
+    EXPECT_EQ(service.refreshBackoff().failures, 1);
+    QFile::remove(credentialsPath());
+    newMessages();
+    EXPECT_EQ(refresh(), std::nullopt);
+    EXPECT_EQ(newMessages(), (QStringList{noneLine, noSignInLine}));
+    EXPECT_EQ(runs(), 1);
 }
 
 TEST_F(ClaudeCredentialServiceTest, SomethingThatIsNotAReadableFileCountsAsNoCredentials) {

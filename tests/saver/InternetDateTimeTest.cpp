@@ -48,6 +48,12 @@ TEST(InternetDateTime, ParsesOnlyTheInternetForm) {
         {" 2024-02-29T10:20:30Z", {}, {}},
         {"2024-02-29T10:20:30Z\n", {}, {}},
         {"", {}, {}},
+        {"1969-12-31T23:59:59Z", QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59), Qt::UTC), {}},
+        {"2000-02-29T00:00:00Z", QDateTime(QDate(2000, 2, 29), QTime(0, 0), Qt::UTC), {}},
+        {"1900-02-29T00:00:00Z", {}, {}},
+        {"2024-04-31T10:20:30Z", {}, {}},
+        {"2024-02-29T10:20:30+02:0", {}, {}},
+        {"2024-02-29T10:20:30ZZ", {}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -59,6 +65,9 @@ TEST(InternetDateTime, ParsesOnlyTheInternetForm) {
         if (loose) {
             EXPECT_EQ(loose->timeSpec(), Qt::UTC);
         }
+        // The same reading in whole seconds, from UTF-8 text.
+        EXPECT_EQ(InternetDateTime::seconds(c.text),
+                  loose ? std::optional<std::int64_t>(loose->toSecsSinceEpoch()) : std::nullopt);
     }
 }
 

@@ -44,7 +44,7 @@ TEST_P(ParserCases, GivesTheFactsInOrder) {
     EXPECT_EQ(ClaudeJSONLParser::parse(c.line), facts(c.expected)) << c.line;
 }
 
-const Metadata onlySession{"S", {}, {}, {}, {}};
+const Metadata onlySession{"S", {}, {}, {}, {}, {}};
 
 // clang-format off
 const Case cases[] = {
@@ -67,30 +67,30 @@ const Case cases[] = {
 
     // Metadata.
     {"onlyTimestamp", R"({"timestamp":"2025-01-01T00:00:00Z"})",
-     {Metadata{{}, {}, "2025-01-01T00:00:00Z", {}, {}}}},
+     {Metadata{{}, {}, "2025-01-01T00:00:00Z", {}, {}, {}}}},
     {"allMetadata", R"({"sessionId":"S","agentId":"A","timestamp":"T","gitBranch":"main","permissionMode":"plan"})",
-     {Metadata{"S", "A", "T", "main", "plan"}}},
+     {Metadata{"S", "A", "T", "main", "plan", {}}}},
     {"metadataOfWrongTypeIsAbsent", R"({"sessionId":1,"agentId":null,"timestamp":{},"gitBranch":[],"permissionMode":true})", {}},
     {"carriageReturnIsWhiteSpace", "{\"sessionId\":\"S\"}\r", {onlySession}},
-    {"escapedTextIsUnescaped", R"({"sessionId":"a\"b\u00e9\n"})", {Metadata{"a\"b\xc3\xa9\n", {}, {}, {}, {}}}},
+    {"escapedTextIsUnescaped", R"({"sessionId":"a\"b\u00e9\n"})", {Metadata{"a\"b\xc3\xa9\n", {}, {}, {}, {}, {}}}},
     {"escapedKeyIsUnescaped", R"({"session\u0049d":"S"})", {onlySession}},
     {"repeatedKeyLastWins", R"({"sessionId":"A","sessionId":"S"})", {onlySession}},
     // Texts and keys read where they lie: white space around the colons and commas, escapes at every place in a
     // word of eight bytes, an escaped quote or backslash at a text's end.
     {"whiteSpaceAroundEverything", " { \"sessionId\" :\t\"S\" ,\r\n \"gitBranch\" : \"main\" } ",
-     {Metadata{"S", {}, {}, "main", {}}}},
-    {"emptyKeyAndText", R"({"":"x","sessionId":"","gitBranch":"b"})", {Metadata{"", {}, {}, "b", {}}}},
+     {Metadata{"S", {}, {}, "main", {}, {}}}},
+    {"emptyKeyAndText", R"({"":"x","sessionId":"","gitBranch":"b"})", {Metadata{"", {}, {}, "b", {}, {}}}},
     {"escapeAfterTheFirstWord", R"({"permissionMod\u0065":"pla\u006e","sessionId":"12345678\u0041"})",
-     {Metadata{"12345678A", {}, {}, {}, "plan"}}},
+     {Metadata{"12345678A", {}, {}, {}, "plan", {}}}},
     {"escapeAtAWordsEnd", R"({"sessionId":"1234567\"","gitBranch":"123456789012345\\"})",
-     {Metadata{"1234567\"", {}, {}, "123456789012345\\", {}}}},
+     {Metadata{"1234567\"", {}, {}, "123456789012345\\", {}, {}}}},
     {"escapedQuoteInAKey", R"({"session\"Id":"X","sessionId":"S"})", {onlySession}},
     {"keyOfSixteenBytesWithAnEscapeAtItsEnd", R"({"abcdefghijklmno\u0070":"x","sessionId":"S"})", {onlySession}},
     // A backslash right after a key's closing quote belongs to its value; a key of fifteen bytes ends within the
     // first sixteen, one of sixteen right after them.
-    {"backslashJustAfterAKey", R"({"gitBranch":"\nb","sessionId":"S"})", {Metadata{"S", {}, {}, "\nb", {}}}},
+    {"backslashJustAfterAKey", R"({"gitBranch":"\nb","sessionId":"S"})", {Metadata{"S", {}, {}, "\nb", {}, {}}}},
     {"keysOfFifteenAndSixteenBytes", R"({"abcdefghijklmno":1,"abcdefghijklmnop":2,"permissionMode":"plan"})",
-     {Metadata{{}, {}, {}, {}, "plan"}}},
+     {Metadata{{}, {}, {}, {}, "plan", {}}}},
 
 
     // Entry point.
@@ -108,26 +108,26 @@ const Case cases[] = {
     // Assistant usage.
     {"usage",
      R"({"type":"assistant","message":{"model":"claude-opus-4","usage":{"input_tokens":12,"output_tokens":3,"cache_read_input_tokens":100,"cache_creation_input_tokens":40,"cache_creation":{"ephemeral_1h_input_tokens":30,"ephemeral_5m_input_tokens":10}}}})",
-     {Usage{"claude-opus-4", 12, 3, 100, 40, 30}}},
+     {Usage{"claude-opus-4", 12, 3, 100, 40, 30, {}}}},
     {"usageWithoutCacheCreationObject",
      R"({"type":"assistant","message":{"usage":{"input_tokens":12,"output_tokens":3,"cache_read_input_tokens":100,"cache_creation_input_tokens":40}}})",
-     {Usage{{}, 12, 3, 100, 40, 0}}},
+     {Usage{{}, 12, 3, 100, 40, 0, {}}}},
     {"cacheCreationNotAnObject",
-     R"({"type":"assistant","message":{"usage":{"cache_creation":7,"input_tokens":1}}})", {Usage{{}, 1, 0, 0, 0, 0}}},
+     R"({"type":"assistant","message":{"usage":{"cache_creation":7,"input_tokens":1}}})", {Usage{{}, 1, 0, 0, 0, 0, {}}}},
     {"messageBeforeType",
      R"({"message":{"usage":{"input_tokens":5},"model":"m"},"type":"assistant","sessionId":"S"})",
-     {Usage{"m", 5, 0, 0, 0, 0}, onlySession}},
+     {Usage{"m", 5, 0, 0, 0, 0, {}}, onlySession}},
     {"countsOfOtherTypesAreZero",
      R"({"type":"assistant","message":{"usage":{"input_tokens":"12","output_tokens":true,"cache_read_input_tokens":null,"cache_creation_input_tokens":2.5}}})",
-     {Usage{{}, 0, 0, 0, 0, 0}}},
+     {Usage{{}, 0, 0, 0, 0, 0, {}}}},
     {"wholeFloatingCountsCount",
      R"({"type":"assistant","message":{"usage":{"input_tokens":12.0,"output_tokens":1e2,"cache_read_input_tokens":-3}}})",
-     {Usage{{}, 12, 100, -3, 0, 0}}},
+     {Usage{{}, 12, 100, -3, 0, 0, {}}}},
     {"countsBeyond64BitsAreZero",
      R"({"type":"assistant","message":{"usage":{"input_tokens":9223372036854775808,"output_tokens":123456789012345678901234567890,"cache_read_input_tokens":9223372036854775807}}})",
-     {Usage{{}, 0, 0, 9223372036854775807, 0, 0}}},
+     {Usage{{}, 0, 0, 9223372036854775807, 0, 0, {}}}},
     {"usageNotAnObject", R"({"type":"assistant","message":{"model":"m","usage":[1]}})", {}},
-    {"modelOfWrongType", R"({"type":"assistant","message":{"model":7,"usage":{}}})", {Usage{{}, 0, 0, 0, 0, 0}}},
+    {"modelOfWrongType", R"({"type":"assistant","message":{"model":7,"usage":{}}})", {Usage{{}, 0, 0, 0, 0, 0, {}}}},
     {"messageNotAnObject", R"({"type":"assistant","message":"hi","sessionId":"S"})", {onlySession}},
     {"usageOnUserLineIgnored", R"({"type":"user","message":{"usage":{"input_tokens":5}}})", {}},
     {"usageWithItsMessageId",
@@ -137,13 +137,28 @@ const Case cases[] = {
      R"({"message":{"usage":{"input_tokens":5},"id":"msg_\u0041"},"type":"assistant"})",
      {Usage{{}, 5, 0, 0, 0, 0, "msg_A"}}},
     {"messageIdOfWrongType", R"({"type":"assistant","message":{"id":7,"usage":{"input_tokens":5}}})",
-     {Usage{{}, 5, 0, 0, 0, 0}}},
+     {Usage{{}, 5, 0, 0, 0, 0, {}}}},
     {"messageIdWithoutUsage", R"({"type":"assistant","message":{"id":"msg_1","content":"hi"}})", {}},
+    // The CLI's own answer to a failed request is no reply: no usage and no model, whichever of the two marks it.
+    {"apiErrorAnswer",
+     R"({"type":"assistant","message":{"id":"e1","model":"<synthetic>","usage":{"input_tokens":0,"output_tokens":0},"content":[{"type":"text","text":"API Error: 500"}]},"isApiErrorMessage":true,"sessionId":"S"})",
+     {onlySession}},
+    {"apiErrorMarkBeforeTheMessage",
+     R"({"isApiErrorMessage":true,"type":"assistant","message":{"model":"claude-opus-4","usage":{"input_tokens":3}}})", {}},
+    {"syntheticModel", R"({"type":"assistant","message":{"model":"<synthetic>","usage":{"input_tokens":0}}})", {}},
+    {"apiErrorMarkFalse",
+     R"({"type":"assistant","isApiErrorMessage":false,"message":{"model":"m","usage":{"input_tokens":3}}})",
+     {Usage{"m", 3, 0, 0, 0, 0, {}}}},
+    // A forked session's copy of its parent's line names the parent's session as the request's.
+    {"requestSessionId",
+     R"({"type":"assistant","sessionId":"F","requestSessionId":"P","message":{"model":"m","usage":{"input_tokens":3}}})",
+     {Usage{"m", 3, 0, 0, 0, 0, {}}, Metadata{"F", {}, {}, {}, {}, "P"}}},
+    {"requestSessionIdAlone", R"({"requestSessionId":"P"})", {Metadata{{}, {}, {}, {}, {}, "P"}}},
 
     // Tool calls.
     {"toolUseWithoutUsage",
      R"({"type":"assistant","timestamp":"T","message":{"content":[{"type":"tool_use","id":"t1","name":"Write","input":{"file_path":"/f"}}]}})",
-     {ToolUse{"t1", "Write", "/f", "T"}, Metadata{{}, {}, "T", {}, {}}}},
+     {ToolUse{"t1", "Write", "/f", "T"}, Metadata{{}, {}, "T", {}, {}, {}}}},
     {"toolUseWithoutNameOrId", R"({"type":"assistant","message":{"content":[{"type":"tool_use"}]}})",
      {ToolUse{{}, "unknown", {}, {}}}},
     {"bashCarriesNoPath",
@@ -169,10 +184,10 @@ const Case cases[] = {
      {ToolUse{{}, "Write", {}, {}}}},
     {"usageThenToolsInContentOrder",
      R"({"type":"assistant","message":{"content":[{"type":"text","text":"x"},{"type":"tool_use","id":"a","name":"Read"},{"type":"thinking","thinking":"..."},{"type":"tool_use","id":"b","name":"Bash"}],"usage":{"output_tokens":2}}})",
-     {Usage{{}, 0, 2, 0, 0, 0}, ToolUse{"a", "Read", {}, {}}, ToolUse{"b", "Bash", {}, {}}}},
+     {Usage{{}, 0, 2, 0, 0, 0, {}}, ToolUse{"a", "Read", {}, {}}, ToolUse{"b", "Bash", {}, {}}}},
     {"contentWithANonObjectGivesNoTools",
      R"({"type":"assistant","message":{"content":[{"type":"tool_use","name":"Read"},"text"],"usage":{}}})",
-     {Usage{{}, 0, 0, 0, 0, 0}}},
+     {Usage{{}, 0, 0, 0, 0, 0, {}}}},
     {"toolUseOnUserLineIgnored", R"({"type":"user","message":{"content":[{"type":"tool_use","name":"Read"}]}})", {}},
 
     // Tool results.
@@ -195,7 +210,7 @@ const Case cases[] = {
 
     // Prompts.
     {"stringPromptKeepsItsSpaces", R"({"type":"user","timestamp":"T","message":{"content":"  fix it  "}})",
-     {Prompt{"  fix it  ", "T"}, Metadata{{}, {}, "T", {}, {}}}},
+     {Prompt{"  fix it  ", "T"}, Metadata{{}, {}, "T", {}, {}, {}}}},
     {"emptyStringPrompt", R"({"type":"user","message":{"content":""}})", {}},
     {"textElementsJoinedAndTrimmed",
      R"({"type":"user","message":{"content":[{"type":"text","text":"  first "},{"type":"image"},{"type":"text","text":" second\n"}]}})",
@@ -230,14 +245,14 @@ const Case cases[] = {
      R"({"type":"system","sessionId":"S","message":{"content":"p","usage":{"input_tokens":4}}})", {onlySession}},
     {"repeatedTypeAfterMessage",
      R"({"type":"system","message":{"content":"p","usage":{"input_tokens":4}},"type":"assistant"})",
-     {Usage{{}, 4, 0, 0, 0, 0}}},
+     {Usage{{}, 4, 0, 0, 0, 0, {}}}},
     {"escapesEverywhereAndReadTwice",
      R"({"message":{"model":"m\u0031","usage":{"input_tokens":1},"content":[{"type":"tool_\u0075se","name":"Wr\u0069te","id":"i\"d","input":{"file_path":"\/f\\g"}}]},"type":"system","timestamp":"t\n","type":"assistant"})",
-     {Usage{"m1", 1, 0, 0, 0, 0}, ToolUse{"i\"d", "Write", "/f\\g", "t\n"}, Metadata{{}, {}, "t\n", {}, {}}}},
+     {Usage{"m1", 1, 0, 0, 0, 0, {}}, ToolUse{"i\"d", "Write", "/f\\g", "t\n"}, Metadata{{}, {}, "t\n", {}, {}, {}}}},
     {"typeOfWrongType", R"({"type":1,"message":{"usage":{"input_tokens":4}}})", {}},
     {"escapedKeysAreUnescaped",
      R"({"\u0074ype":"assistant","message":{"us\u0061ge":{"input_\u0074okens":3}},"session\u0049d":"S"})",
-     {Usage{{}, 3, 0, 0, 0, 0}, onlySession}},
+     {Usage{{}, 3, 0, 0, 0, 0, {}}, onlySession}},
     {"keysWithQuotesAndBackslashes", R"({"a\"b":1,"c\\":{"sessionId":"T"},"\"sessionId":"U","sessionId":"S"})",
      {onlySession}},
 
@@ -263,7 +278,7 @@ TEST(ClaudeJSONLParser, ARealisticAssistantLineGivesUsageToolsAndMetadata) {
     EXPECT_EQ(ClaudeJSONLParser::parse(line),
               facts({Usage{"claude-sonnet-4", 4, 80, 9000, 300, 200, "msg_1"},
                      ToolUse{"toolu_1", "Read", "/home/alice/code/app/a.cpp", "2025-06-01T10:00:00.000Z"},
-                     Metadata{"S1", {}, "2025-06-01T10:00:00.000Z", "main", {}}}));
+                     Metadata{"S1", {}, "2025-06-01T10:00:00.000Z", "main", {}, {}}}));
 }
 
 TEST(ClaudeJSONLParser, DeepNestingOrHugeLinesDoNotBreakIt) {

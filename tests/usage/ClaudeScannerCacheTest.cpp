@@ -51,8 +51,17 @@ ClaudeFileState fullState() {
     state.filesModified = {"/f"};
     state.countsEveryLine = false;
     state.entrypoint = "cli";
-    state.recentReplies = {CountedReply{"msg_01A", "claude-opus-4", 12, 3, 100, 40, 30},
-                           CountedReply{"msg_\"02\"", {}, 0, 1, 0, 0, 0}};
+    state.recentReplies = {CountedReply{"msg_01A", "claude-opus-4", 12, 3, 100, 40, 30, 1748772000},
+                           CountedReply{"msg_\"02\"", {}, 0, 1, 0, 0, 0, 0}};
+    return state;
+}
+
+// The same state as earlier releases kept it: counted by rules before the numbered ones, no reply's time known.
+ClaudeFileState formerState() {
+    ClaudeFileState state = fullState();
+    state.countingRules = 0;
+    for (CountedReply &reply : state.recentReplies)
+        reply.seenAt = 0;
     return state;
 }
 
@@ -67,13 +76,17 @@ const Json fullStateJson = Json::parse(R"({
     "modelUsage": {"claude-opus-4": {"inputTokens": 12, "outputTokens": 3, "cacheReadTokens": 100,
                                      "cacheCreationTokens": 40, "cacheCreation1hTokens": 30, "messageCount": 1}},
     "filesModified": ["/f"], "countsEveryLine": false, "entrypoint": "cli",
-    "recentReplies": [["msg_01A", "claude-opus-4", 12, 3, 100, 40, 30], ["msg_\"02\"", null, 0, 1, 0, 0, 0]]
+    "recentReplies": [["msg_01A", "claude-opus-4", 12, 3, 100, 40, 30], ["msg_\"02\"", null, 0, 1, 0, 0, 0]],
+    "recentReplyTimes": [1748772000, 0], "countingRules": 1
 })");
 
-// The same state as earlier releases wrote it, its tool calls as objects.
+// The same state as earlier releases wrote it, its tool calls as objects, without the counting rules' number and
+// the replies' times.
 const Json formerStateJson = [] {
     Json json = fullStateJson;
     tarnwick::test::toFormerToolCalls(json);
+    json.erase("countingRules");
+    json.erase("recentReplyTimes");
     return json;
 }();
 
@@ -81,7 +94,7 @@ const Json freshStateJson = Json::parse(R"({
     "mtimeUnixMs": 0, "size": 0, "parsedBytes": 0, "inputTokens": 0, "outputTokens": 0, "cacheReadTokens": 0,
     "cacheCreationTokens": 0, "lastUploadedTokens": 0, "toolCallCount": 0, "toolErrorCount": 0,
     "filesModifiedCount": 0, "planModeTurns": 0, "executionTurns": 0, "toolCalls": [], "modelUsage": {},
-    "filesModified": []
+    "filesModified": [], "countingRules": 1
 })");
 
 Json cacheWith(const Json &state) {
@@ -104,7 +117,7 @@ TEST(ClaudeFileState, ReadsBackWhatItWrote) {
     EXPECT_EQ(fullStateJson.get<ClaudeFileState>(), fullState());
     EXPECT_EQ(freshStateJson.get<ClaudeFileState>(), ClaudeFileState{});
     ASSERT_TRUE(formerStateJson.at("toolCalls").at(0).is_object());
-    EXPECT_EQ(formerStateJson.get<ClaudeFileState>(), fullState());
+    EXPECT_EQ(formerStateJson.get<ClaudeFileState>(), formerState());
 }
 
 // Each member of a tool call present or absent, absent ones before present ones written as null, texts with what
@@ -407,18 +420,22 @@ TEST(ClaudeScannerCache, FaultsNameTheirKeyPath) {
 }
 
 // A file that earlier releases wrote, its tool calls as objects, is read as it is: nothing starts over, and the
-// next save need not rewrite it.
+// next save need not rewrite it. Its states keep that older rules counted them, for when their logs change.
 TEST(ClaudeScannerCache, AFileOfTheFormerFormIsCarriedOver) {
     Json former = cacheWith(formerStateJson);
-    former["files"]["/home/alice/.claude/projects/p/S2.jsonl"] = freshStateJson;
+    Json formerFresh = freshStateJson;
+    formerFresh.erase("countingRules");
+    former["files"]["/home/alice/.claude/projects/p/S2.jsonl"] = formerFresh;
     former["worktreeProjects"] = {{"wt", "main"}};
     const auto loaded = ClaudeScannerCache::load(bytesOf(former));
     EXPECT_FALSE(loaded.writeBack);
     EXPECT_EQ(loaded.cache.version, 2);
     EXPECT_EQ(loaded.cache.lastScanUnixMs, 1748772000000);
     ASSERT_EQ(loaded.cache.files.size(), 2u);
-    EXPECT_EQ(loaded.cache.files.at(QStringLiteral("/home/alice/.claude/projects/p/S1.jsonl")), fullState());
-    EXPECT_EQ(loaded.cache.files.at(QStringLiteral("/home/alice/.claude/projects/p/S2.jsonl")), ClaudeFileState{});
+    EXPECT_EQ(loaded.cache.files.at(QStringLiteral("/home/alice/.claude/projects/p/S1.jsonl")), formerState());
+    ClaudeFileState fresh;
+    fresh.countingRules = 0;
+    EXPECT_EQ(loaded.cache.files.at(QStringLiteral("/home/alice/.claude/projects/p/S2.jsonl")), fresh);
 }
 
 TEST(ClaudeScannerCache, ANewerVersionIsKept) {

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -67,6 +70,25 @@ protected:
     QString path() const { return home.file(QStringLiteral("log.jsonl")); }
     ClaudeFileState read(ClaudeFileState state = {}, const std::optional<std::string> &filter = std::nullopt) {
         ClaudeSessionFileReader::parseNewLines(path(), state, filter);
+        return state;
+    }
+    // Checks the state of `lines` read at once, then read after every line, the state going through the cache's JSON
+    // in between; gives the second.
+    ClaudeFileState readWholeAndLineByLine(const std::vector<std::string> &lines,
+                                           const std::function<void(const ClaudeFileState &)> &check) {
+        write(tarnwick::test::joinedLines(lines));
+        {
+            SCOPED_TRACE("in one read");
+            check(read());
+        }
+        write(std::string());
+        ClaudeFileState state;
+        for (const std::string &line : lines) {
+            append(line + "\n");
+            state = read(tarnwick::test::throughCache(state));
+        }
+        SCOPED_TRACE("a line at a time, through the cache");
+        check(state);
         return state;
     }
 
@@ -217,11 +239,21 @@ TEST_F(ClaudeSessionFileReaderTest, AssistantUsageWithAndWithoutModel) {
 
 // One line of a reply as Claude Code writes it: a content block, with the reply's usage as it stood then.
 std::string replyLine(const std::string &id, const std::string &model, int input, int output, int cacheRead = 0,
-                      const std::string &block = R"({"type":"text","text":"ok"})") {
+                      const std::string &block = R"({"type":"text","text":"ok"})", const std::string &extra = {}) {
     std::string modelMember = model.empty() ? std::string() : R"("model":")" + model + R"(",)";
     return R"({"type":"assistant","message":{"id":")" + id + R"(",)" + modelMember + R"("content":[)" + block +
            R"(],"usage":{"input_tokens":)" + std::to_string(input) + R"(,"output_tokens":)" + std::to_string(output) +
-           R"(,"cache_read_input_tokens":)" + std::to_string(cacheRead) + "}}}";
+           R"(,"cache_read_input_tokens":)" + std::to_string(cacheRead) + "}}" + extra + "}";
+}
+
+// A reply's line written at `time` (seconds after 2025-06-01 10:00:00 UTC), as a subagent wrote it into the main
+// file of an older log.
+std::string timedReplyLine(const std::string &id, int output, int time) {
+    char stamp[40];
+    std::snprintf(stamp, sizeof stamp, "2025-06-%02dT%02d:%02d:%02d.250Z", 1 + (36000 + time) / 86400,
+                  (36000 + time) % 86400 / 3600, (36000 + time) % 3600 / 60, (36000 + time) % 60);
+    return replyLine(id, "opus", 1004, output, 0, R"({"type":"text","text":"ok"})",
+                     std::string(R"(,"isSidechain":true,"sessionId":"S","timestamp":")") + stamp + R"(")");
 }
 
 // Each reply counts once, with its last line's usage, however its lines fall across reads; a line without an id
@@ -244,29 +276,14 @@ TEST_F(ClaudeSessionFileReaderTest, AReplyOverSeveralLinesCountsOnce) {
         EXPECT_EQ(state.toolCallCount, 1);
         EXPECT_EQ(state.modelUsage.at("opus"), (ModelTokenRecord{2541, 52, 4000, 0, 0, 3}));
     };
-    write(tarnwick::test::joinedLines(lines));
-    {
-        SCOPED_TRACE("in one read");
-        check(read());
-    }
-    // Read after every line, the state going through the cache's JSON in between.
-    write(std::string());
-    ClaudeFileState state;
-    for (const std::string &line : lines) {
-        append(line + "\n");
-        state = read(tarnwick::test::throughCache(state));
-    }
-    {
-        SCOPED_TRACE("a line at a time");
-        check(state);
-    }
+    const ClaudeFileState state = readWholeAndLineByLine(lines, check);
     EXPECT_EQ(state.recentReplies, (std::vector<tarnwick::CountedReply>{{"msg_A", "opus", 1234, 30, 2000, 0, 0},
                                                                         {"msg_B", "opus", 1300, 20, 2000, 0, 0}}));
 }
 
 // Lines of replies that interleave, as subagents running side by side wrote them into older logs, still count
-// each reply once; a reply that changes model between its lines is counted under its last one; only the newest
-// replies are held, and a line of one older than those counts again.
+// each reply once; a reply that changes model between its lines is counted under its last one. In logs whose lines
+// carry no time, the held replies are bounded by number: a line of one older than those counts again.
 TEST_F(ClaudeSessionFileReaderTest, InterleavedRepliesAndTheHeldReplies) {
     write(replyLine("msg_A", "a", 10, 1) + "\n" + replyLine("msg_B", "b", 100, 1) + "\n" +
           replyLine("msg_A", "a", 10, 5) + "\n" + replyLine("msg_B", "", 100, 9) + "\n" +
@@ -304,6 +321,115 @@ TEST_F(ClaudeSessionFileReaderTest, InterleavedRepliesAndTheHeldReplies) {
     EXPECT_EQ(newest, (std::vector<tarnwick::CountedReply>{{"msg_Z", std::nullopt, 2, 2, 0, 0, 0},
                                                            {"aa_long_id", "d", 4, 4, 0, 0, 0},
                                                            {"bb_long_id", "e", 8, 8, 0, 0, 0}}));
+}
+
+// A reply is held for as long as its lines can still come: however many other replies' lines come between them
+// (nine subagents and more, in an older log), read at once or a line at a time, it counts once; once the log has
+// gone on for longer than a reply can stream, the reply is let go, and a line with its id counts as a reply again.
+TEST_F(ClaudeSessionFileReaderTest, AReplyIsHeldWhileItsLinesCanStillCome) {
+    constexpr int replies = 40;
+    std::vector<std::string> lines;
+    for (int k = 0; k < replies; ++k)
+        lines.push_back(timedReplyLine("msg_S" + std::to_string(k), 1, k));
+    for (int k = 0; k < replies; ++k)
+        lines.push_back(timedReplyLine("msg_S" + std::to_string(k), 20, 600 + k));
+    const auto check = [&](const ClaudeFileState &state) {
+        EXPECT_EQ(state.inputTokens, 1004 * replies);
+        EXPECT_EQ(state.outputTokens, 20 * replies);
+        EXPECT_EQ(state.executionTurns, replies);
+        EXPECT_EQ(state.modelUsage.at("opus").messageCount, replies);
+    };
+    ClaudeFileState state = readWholeAndLineByLine(lines, check);
+
+    // Half an hour and more later nothing of those replies can come: none is held any longer.
+    constexpr int later = 600 + replies + ClaudeFileState::replyWindowSeconds + 1;
+    append(timedReplyLine("msg_T", 5, later) + "\n");
+    state = read(tarnwick::test::throughCache(state));
+    ASSERT_EQ(state.recentReplies.size(), 1u);
+    EXPECT_EQ(state.recentReplies[0].messageId, "msg_T");
+    EXPECT_EQ(state.recentReplies[0].seenAt, 1748772000 + later);
+    append(timedReplyLine("msg_S0", 7, later + 1) + "\n");
+    state = read(state);
+    EXPECT_EQ(state.executionTurns, replies + 2);
+    EXPECT_EQ(state.outputTokens, 20 * replies + 5 + 7);
+}
+
+// A forked session's log opens with its parent's lines, copied under the fork's session id with the parent's as the
+// one whose request they answer: none of their replies, calls, results or prompts count in the fork, nor their
+// times; the fork's own lines do, whether they name their own session as the request's or none.
+TEST_F(ClaudeSessionFileReaderTest, LinesAForkCopiedFromItsParentCountInTheParentOnly) {
+    const std::string copied = R"(,"sessionId":"F","requestSessionId":"P","timestamp":"2025-06-01T10:00:00.000Z")";
+    const std::string own = R"(,"sessionId":"F","timestamp":"2025-06-01T11:00:00.000Z")";
+    const std::string ownNamed = R"(,"sessionId":"F","requestSessionId":"F","timestamp":"2025-06-01T11:00:05.000Z")";
+    const std::string toolBlock = R"({"type":"tool_use","id":"toolu_p","name":"Edit","input":{"file_path":"/p"}})";
+    write(R"({"type":"user","message":{"content":"the parent's prompt"})" + copied + "}\n" +
+          replyLine("msg_P1", "opus", 5000, 40, 0, toolBlock, copied) + "\n" +
+          R"({"type":"user","message":{"content":[{"type":"tool_result","tool_use_id":"toolu_p","is_error":true}]})" +
+          copied + "}\n" + replyLine("msg_P2", "opus", 5100, 10, 0, R"({"type":"text","text":"ok"})", copied) + "\n" +
+          R"({"type":"user","message":{"content":"the fork's prompt"})" + own + "}\n" +
+          replyLine("msg_F1", "sonnet", 1442, 11, 0, R"({"type":"text","text":"ok"})", own) + "\n" +
+          replyLine("msg_F2", "sonnet", 1500, 3, 0, R"({"type":"text","text":"ok"})", ownNamed) + "\n");
+    for (const std::optional<std::string> &filter : {std::optional<std::string>(), std::optional<std::string>("F")}) {
+        SCOPED_TRACE(filter ? "filtered by its session" : "every line");
+        const ClaudeFileState state = read({}, filter);
+        EXPECT_EQ(state.sessionId, "F");
+        EXPECT_EQ(state.inputTokens, 1442 + 1500);
+        EXPECT_EQ(state.outputTokens, 14);
+        EXPECT_EQ(state.executionTurns, 2);
+        EXPECT_EQ(state.toolCallCount, 0);
+        EXPECT_EQ(state.toolErrorCount, 0);
+        EXPECT_TRUE(state.filesModified.empty());
+        EXPECT_EQ(state.firstPrompt, "the fork's prompt");
+        EXPECT_EQ(state.startedAt, "2025-06-01T11:00:00.000Z");
+        EXPECT_EQ(state.primaryModel, "sonnet");
+        EXPECT_FALSE(state.modelUsage.contains("opus"));
+    }
+}
+
+// Claude Code's own answer to a failed request is no reply: not a turn, no model's, not the primary model even as
+// the log's last line.
+TEST_F(ClaudeSessionFileReaderTest, AnApiErrorAnswerIsNoReply) {
+    write(replyLine("msg_A", "opus", 1234, 30) + "\n" +
+          replyLine("e0c7", "<synthetic>", 0, 0, 0, R"({"type":"text","text":"API Error: 500"})",
+                    R"(,"isApiErrorMessage":true)") +
+          "\n");
+    const ClaudeFileState state = read();
+    EXPECT_EQ(state.executionTurns, 1);
+    EXPECT_EQ(state.primaryModel, "opus");
+    EXPECT_EQ(state.modelUsage.size(), 1u);
+    EXPECT_EQ(state.inputTokens, 1234);
+}
+
+// A state kept by a release that counted by older rules (each line of a reply as a reply) starts over once its log
+// changes: the log is read again from its start, so its totals are what these rules count; what was last uploaded
+// and how its lines are filtered stay.
+TEST_F(ClaudeSessionFileReaderTest, AStateCountedByOlderRulesIsReadAgainFromItsStart) {
+    const std::string twoLines =
+        replyLine("msg_A", "opus", 1234, 1) + "\n" + replyLine("msg_A", "opus", 1234, 30) + "\n";
+    write(twoLines);
+    ClaudeFileState old = read();
+    old.countingRules = 0;
+    old.inputTokens = 2468; // what counting every line made of it
+    old.outputTokens = 31;
+    old.executionTurns = 2;
+    old.lastUploadedTokens = 2499;
+    old.countsEveryLine = true;
+    old.recentReplies.clear();
+    append(replyLine("msg_B", "opus", 1300, 20) + "\n");
+    const ClaudeFileState state = read(tarnwick::test::throughCache(old));
+    EXPECT_EQ(state.countingRules, ClaudeFileState::currentCountingRules);
+    EXPECT_EQ(state.inputTokens, 1234 + 1300);
+    EXPECT_EQ(state.outputTokens, 50);
+    EXPECT_EQ(state.executionTurns, 2);
+    EXPECT_EQ(state.lastUploadedTokens, 2499);
+    EXPECT_EQ(state.countsEveryLine, true);
+    EXPECT_EQ(state.parsedBytes, QFileInfo(path()).size());
+
+    // One counted by these rules reads on from where it was.
+    ClaudeFileState current = state;
+    current.inputTokens += 1;
+    append(replyLine("msg_C", "opus", 1, 1) + "\n");
+    EXPECT_EQ(read(tarnwick::test::throughCache(current)).inputTokens, 1234 + 1300 + 1 + 1);
 }
 
 TEST_F(ClaudeSessionFileReaderTest, ModifiedFilesCountWritesAndEditsOnce) {

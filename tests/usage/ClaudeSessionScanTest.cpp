@@ -472,10 +472,13 @@ TEST_F(ClaudeSessionScanTest, WorkersChangeNothingButTheTime) {
 }
 
 // Whole sessions as Claude Code writes them (a reply over several lines, two replies, a subagent, a background
-// subagent): each log's state and record carry the totals the model server sent, each reply once.
+// subagent, a session forked from another, requests that failed, an older log whose subagents' replies interleave):
+// each log's state and record carry the totals the model server sent, each reply once, and the models that served
+// them; a fork's record holds none of the lines it copied from its parent.
 TEST_F(ClaudeSessionScanTest, RealSessionsCountWhatTheServerSent) {
     namespace fixtures = tarnwick::test::agentlogs;
-    for (const char *scenario : {"claude-tools", "claude-subagent", "claude-background"}) {
+    for (const char *scenario : {"claude-tools", "claude-subagent", "claude-background", "claude-fork", "claude-error",
+                                 "claude-interleaved"}) {
         SCOPED_TRACE(scenario);
         TempHome scratch;
         options.projectsDir = scratch.file(QStringLiteral(".claude/projects"));
@@ -502,16 +505,38 @@ TEST_F(ClaudeSessionScanTest, RealSessionsCountWhatTheServerSent) {
             for (const auto &[model, record] : state.modelUsage)
                 messages += record.messageCount;
             EXPECT_EQ(messages, totals.at("messages"));
+            EXPECT_FALSE(state.modelUsage.contains("<synthetic>"));
+            EXPECT_NE(state.primaryModel, "<synthetic>");
+            std::int64_t calls = 0;
+            for (const Json &reply : conversation.at("replies"))
+                for (const Json &block : reply.at("blocks"))
+                    calls += block.get<std::string>().starts_with("tool_use:") ? 1 : 0;
+            EXPECT_EQ(state.toolCallCount, calls);
 
             const bool isSubagent = transcript.find("/subagents/") != std::string::npos;
-            const std::string id = isSubagent ? QFileInfo(path).completeBaseName().toStdString()
-                                              : expected.at("session_id").get<std::string>();
+            const std::string id = isSubagent
+                                       ? QFileInfo(path).completeBaseName().toStdString()
+                                       : conversation.value("session_id", expected.at("session_id").get<std::string>());
             const auto record = std::find_if(result.records.begin(), result.records.end(),
                                              [&](const SessionImportItem &item) { return item.sessionId == id; });
             ASSERT_NE(record, result.records.end());
             EXPECT_EQ(record->inputTokens, totals.at("input_tokens"));
             EXPECT_EQ(record->outputTokens, totals.at("output_tokens"));
             EXPECT_EQ(record->executionTurns, totals.at("messages"));
+            if (expected.contains("model")) {
+                EXPECT_EQ(record->primaryModel, expected.at("model"));
+            }
+            if (id == expected.at("session_id") && expected.contains("parent_session_id")) {
+                EXPECT_EQ(record->firstPrompt, expected.at("prompt")); // the fork's own, not its parent's
+                EXPECT_EQ(record->startedAt, state.startedAt);
+                EXPECT_GT(
+                    *state.startedAt,
+                    *cache.files
+                         .at(scratch.file(QStringLiteral(".claude/") +
+                                          QString::fromStdString(
+                                              expected.at("conversations").at(name + "-parent").at("transcript"))))
+                         .startedAt);
+            }
             if (isSubagent)
                 subagentTokens += state.totalTokens();
             else
@@ -522,26 +547,76 @@ TEST_F(ClaudeSessionScanTest, RealSessionsCountWhatTheServerSent) {
     }
 }
 
+// The session of the claude-tools scenario: its manifest's conversation and its transcript.
+struct ToolsSession {
+    Json expected = tarnwick::test::agentlogs::expected(QStringLiteral("claude-tools"));
+    Json conversation = expected.at("conversations").at("claude-tools");
+    QString transcript = QString::fromStdString(conversation.at("transcript").get<std::string>());
+    QByteArray whole = tarnwick::test::agentlogs::bytes(QStringLiteral("claude-tools"), transcript);
+
+    // Where the first line of reply `index` begins in the transcript.
+    qsizetype replyStart(int index) const {
+        const QByteArray id = QByteArray::fromStdString(conversation.at("replies").at(index).at("id"));
+        return whole.lastIndexOf('\n', whole.indexOf(R"("id":")" + id + '"')) + 1;
+    }
+    // The record carries the session's totals, each reply once.
+    void expectTotals(const SessionImportItem &record) const {
+        const Json &totals = conversation.at("totals");
+        EXPECT_EQ(record.inputTokens, totals.at("input_tokens"));
+        EXPECT_EQ(record.outputTokens, totals.at("output_tokens"));
+        EXPECT_EQ(record.cacheReadTokens, totals.at("cache_read_input_tokens"));
+        EXPECT_EQ(record.executionTurns, totals.at("messages"));
+    }
+};
+
 // A scan that comes while Claude Code is between the lines of a reply, and the next one after: still one reply.
 TEST_F(ClaudeSessionScanTest, AScanBetweenTheLinesOfAReplyCountsItOnce) {
-    namespace fixtures = tarnwick::test::agentlogs;
-    const Json expected = fixtures::expected(QStringLiteral("claude-tools"));
-    const Json &conversation = expected.at("conversations").at("claude-tools");
-    const QString transcript = QString::fromStdString(conversation.at("transcript").get<std::string>());
-    const QByteArray whole = fixtures::bytes(QStringLiteral("claude-tools"), transcript);
+    const ToolsSession session;
+    const QByteArray &whole = session.whole;
     // Up to and with the first line of the first reply.
-    const QByteArray firstReply = QByteArray::fromStdString(conversation.at("replies").at(0).at("id"));
-    const qsizetype cut = whole.indexOf('\n', whole.indexOf(R"("id":")" + firstReply + '"')) + 1;
+    const qsizetype cut = whole.indexOf('\n', session.replyStart(0)) + 1;
     ASSERT_GT(cut, 0);
-    const QString path = log(transcript.mid(QStringLiteral("projects/").size()), whole.left(cut).toStdString());
+    const QString path = log(session.transcript.mid(QStringLiteral("projects/").size()), whole.left(cut).toStdString());
     const auto first = scan();
     ASSERT_EQ(first.records.size(), 1u);
     append(path, whole.mid(cut).toStdString());
     const auto second = scan();
     ASSERT_EQ(second.records.size(), 1u);
-    const Json &totals = conversation.at("totals");
-    EXPECT_EQ(second.records[0].inputTokens, totals.at("input_tokens"));
-    EXPECT_EQ(second.records[0].outputTokens, totals.at("output_tokens"));
-    EXPECT_EQ(second.records[0].cacheReadTokens, totals.at("cache_read_input_tokens"));
-    EXPECT_EQ(second.records[0].executionTurns, totals.at("messages"));
+    session.expectTotals(second.records[0]);
+}
+
+// A session an earlier release counted (each line of a reply as a reply) keeps its figure while its log stays as it
+// was; once the log grows, it is read again from its start and its record carries the true total, not the inflated
+// one with the new replies added.
+TEST_F(ClaudeSessionScanTest, ASessionCountedByAnEarlierReleaseIsSentWithItsTrueTotalOnceItGrows) {
+    const ToolsSession session;
+    const Json &conversation = session.conversation;
+    const QByteArray &whole = session.whole;
+    // Up to and with the first reply's lines.
+    const qsizetype cut = session.replyStart(1);
+    ASSERT_GT(cut, 0);
+    const QString path = log(session.transcript.mid(QStringLiteral("projects/").size()), whole.left(cut).toStdString());
+    ASSERT_EQ(scan().records.size(), 1u);
+
+    // What the earlier release kept of it: the first reply's two lines counted as two replies, and sent so.
+    ClaudeFileState &state = cache.files.at(path);
+    const Json &first = conversation.at("replies").at(0).at("usage");
+    state.countingRules = 0;
+    state.inputTokens += first.at("input_tokens").get<std::int64_t>();
+    state.outputTokens += first.at("output_tokens").get<std::int64_t>();
+    state.executionTurns += 1;
+    state.recentReplies.clear();
+    state.lastUploadedTokens = state.totalTokens();
+    const ClaudeFileState kept = state;
+    const std::int64_t inflated = kept.totalTokens();
+    EXPECT_TRUE(scan().records.empty());
+    EXPECT_EQ(cache.files.at(path), kept);
+
+    append(path, whole.mid(cut).toStdString());
+    const auto grown = scan();
+    ASSERT_EQ(grown.records.size(), 1u);
+    session.expectTotals(grown.records[0]);
+    EXPECT_LT(grown.records[0].inputTokens + grown.records[0].outputTokens,
+              inflated + conversation.at("replies").at(1).at("usage").at("input_tokens").get<std::int64_t>());
+    EXPECT_EQ(cache.files.at(path).countingRules, ClaudeFileState::currentCountingRules);
 }

@@ -105,6 +105,56 @@ TEST(CodexEventsTest, TotalsBecomeIncreases) {
     EXPECT_EQ(state.lastTotals, (TokenTotals{45, 10, 5}));
 }
 
+// A forked session's totals go on from its parent's: with the parent's lines copied before the fork, those only move
+// the base (nor do their edits count); without them, the first totals are based on what they held before their model
+// call. The fork and its time stay in the state, through the cache.
+TEST(CodexEventsTest, AForkCountsFromItsParentsTotals) {
+    const auto counted = [](std::int64_t input, std::int64_t cached, std::int64_t output, std::int64_t lastInput,
+                            std::int64_t lastCached, std::int64_t lastOutput, const char *timestamp) {
+        Json line = Json::parse(tokenLine(input, cached, output, timestamp));
+        line["payload"]["info"]["last_token_usage"] = {
+            {"input_tokens", lastInput}, {"cached_input_tokens", lastCached}, {"output_tokens", lastOutput}};
+        return line.dump();
+    };
+    const std::string meta =
+        R"({"type":"session_meta","timestamp":"2025-01-02T10:00:00.000Z","payload":{"id":"F","forked_from_id":"P"}})";
+    const std::string copiedPatch =
+        R"({"type":"response_item","timestamp":"2025-01-02T09:00:01.000Z","payload":{"type":"custom_tool_call",)"
+        R"("name":"apply_patch","status":"completed","input":"+a
++b"}})";
+    struct Case {
+        const char *name;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"the parent's lines copied",
+         {meta, R"({"type":"turn_context","payload":{"model":"m"}})",
+          counted(100, 40, 10, 100, 40, 10, "2025-01-02T09:00:00.000Z"), copiedPatch,
+          counted(150, 60, 25, 50, 20, 15, "2025-01-02T09:00:02.000Z"),
+          counted(180, 70, 32, 30, 10, 7, "2025-01-02T10:00:05.000Z")}},
+        {"no line of the parent's",
+         {meta, R"({"type":"turn_context","payload":{"model":"m"}})",
+          counted(180, 70, 32, 30, 10, 7, "2025-01-02T10:00:05.000Z")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CodexFileState state;
+        std::vector<TokenEvent> tokens;
+        std::vector<LineEvent> lines;
+        for (const std::string &line : c.lines)
+            state.apply(*parseCodexLine(line), tokens, lines);
+        ASSERT_EQ(tokens.size(), 1u);
+        EXPECT_EQ(tokens[0].delta, (TokenTotals{30, 10, 7}));
+        EXPECT_TRUE(lines.empty());
+        EXPECT_EQ(state.forkedFromId, "P");
+        EXPECT_EQ(state.forkedAt, "2025-01-02T10:00:00.000Z");
+        EXPECT_EQ(state.lastTotals, (TokenTotals{180, 70, 32}));
+        CodexScannerCache cache;
+        cache.files[QStringLiteral("/f.jsonl")] = state;
+        EXPECT_EQ(CodexScannerCache::decode(cache.encode()), cache);
+    }
+}
+
 TEST(CodexEventsTest, EditsCountFromOneKindPerHistoryMode) {
     const std::string patch =
         R"({"type":"response_item","timestamp":"T","payload":{"type":"custom_tool_call","name":"apply_patch",)"

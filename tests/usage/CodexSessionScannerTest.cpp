@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -326,6 +327,45 @@ TEST_F(CodexSessionScannerTest, RealRolloutsForwardWhatTheServerSentAndTheirQuot
     body = json::parse(posts[1].body.toStdString());
     EXPECT_EQ(body.at("codex_primary_pct"), reached.at("primary").at("used_percent").get<double>());
     EXPECT_EQ(body.at("codex_secondary_pct"), reached.at("secondary").at("used_percent").get<double>());
+}
+
+// A session Codex forked from another carries its parent's history and totals on: with its parent or alone, what
+// goes out is what the model server sent in each, once.
+TEST_F(CodexSessionScannerTest, AForkedRolloutForwardsOnlyItsOwnTurns) {
+    namespace fixtures = tarnwick::test::agentlogs;
+    const QString scenario = QStringLiteral("codex-fork");
+    const json expected = fixtures::expected(scenario);
+    const json &parent = expected.at("rollouts").at("parent");
+    const json &fork = expected.at("rollouts").at("fork");
+    struct Case {
+        const char *name;
+        std::vector<const json *> rollouts;
+        const json &totals;
+    };
+    for (const Case &c : {Case{"the parent and its fork", {&parent, &fork}, expected.at("totals")},
+                          Case{"the fork alone", {&fork}, fork.at("totals")}}) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        QDir(home.file(QStringLiteral(".codex"))).removeRecursively();
+        QFile::remove(cachePath());
+        for (const json *rollout : c.rollouts) {
+            // Into the day the scanner's clock looks at, whenever the fixtures were made.
+            const QString relative = QString::fromStdString(rollout->at("file").get<std::string>());
+            ASSERT_FALSE(home.write(QStringLiteral(".codex/sessions/2025/03/07/") + QFileInfo(relative).fileName(),
+                                    fixtures::bytes(scenario, relative))
+                             .isEmpty());
+        }
+        auto scanner = makeScanner();
+        ASSERT_NO_FATAL_FAILURE(startAndWait(*scanner));
+        std::map<std::string, std::int64_t> sums;
+        for (const RecordedRequest &request : server.requestsTo(QStringLiteral("/v1/metrics")))
+            for (const auto &[kind, value] : points(request))
+                sums[kind] += std::stoll(value);
+        const std::int64_t cached = c.totals.at("cached_tokens");
+        EXPECT_EQ(sums["input"], c.totals.at("input_tokens").get<std::int64_t>() - cached);
+        EXPECT_EQ(sums["cacheRead"], cached);
+        EXPECT_EQ(sums["output"], c.totals.at("output_tokens"));
+    }
 }
 
 // Of two changed logs with one session id the one listed first counts; the other's events are dropped and its

@@ -45,15 +45,37 @@ void PrintTo(const ActivityEvent &event, std::ostream *out) {
 
 namespace {
 
-QByteArray claudeLine(const QString &id, int input, int output, const QStringList &tools = {}) {
+// A whole reply on one line, with the stop reason Claude Code gives it: "tool_use" when it calls tools, "end_turn"
+// otherwise; `stopReason` "" leaves it out, as on a line of a reply still being written by older versions.
+QByteArray claudeLine(const QString &id, int input, int output, const QStringList &tools = {},
+                      const std::optional<QByteArray> &stopReason = std::nullopt) {
     QByteArray content = "[{\"type\":\"text\",\"text\":\"hi\"}";
     for (const QString &tool : tools) {
         content += ",{\"type\":\"tool_use\",\"name\":\"" + tool.toUtf8() + "\",\"input\":{}}";
     }
     content += "]";
     QByteArray idPart = id.isEmpty() ? QByteArray() : "\"id\":\"" + id.toUtf8() + "\",";
+    const QByteArray reason = stopReason.value_or(tools.isEmpty() ? "end_turn" : "tool_use");
+    const QByteArray reasonPart = reason.isEmpty() ? QByteArray() : ",\"stop_reason\":\"" + reason + "\"";
     return "{\"type\":\"assistant\",\"message\":{" + idPart + "\"role\":\"assistant\",\"content\":" + content +
-           ",\"usage\":{\"input_tokens\":" + QByteArray::number(input) +
+           reasonPart + ",\"usage\":{\"input_tokens\":" + QByteArray::number(input) +
+           ",\"output_tokens\":" + QByteArray::number(output) + "}}}";
+}
+
+// One block of a reply as Claude Code writes it, a line per block: `block` is "thinking", "text" or a tool's name.
+QByteArray blockLine(const QString &id, const QByteArray &block, int input, int output,
+                     const QByteArray &stopReason = "tool_use") {
+    QByteArray content;
+    if (block == "thinking") {
+        content = "{\"type\":\"thinking\",\"thinking\":\"hm\"}";
+    } else if (block == "text") {
+        content = "{\"type\":\"text\",\"text\":\"hi\"}";
+    } else {
+        content = "{\"type\":\"tool_use\",\"name\":\"" + block + "\",\"input\":{}}";
+    }
+    const QByteArray reasonPart = stopReason.isEmpty() ? QByteArray() : ",\"stop_reason\":\"" + stopReason + "\"";
+    return "{\"type\":\"assistant\",\"message\":{\"id\":\"" + id.toUtf8() + "\",\"content\":[" + content + "]" +
+           reasonPart + ",\"usage\":{\"input_tokens\":" + QByteArray::number(input) +
            ",\"output_tokens\":" + QByteArray::number(output) + "}}}";
 }
 
@@ -173,6 +195,19 @@ TEST(LiveActivityWatcherLines, EventsFromLines) {
         {claudeLine("m3", 1, 2, {"Read", "Edit"}), ActivityEvent{3, Source::claude, Kind::edit}, QStringLiteral("m3")},
         {claudeLine("m4", 0, 0), ActivityEvent{0, Source::claude, Kind::answer}, QStringLiteral("m4")},
         {claudeLine("", 4, 0, {"NotebookEdit"}), ActivityEvent{4, Source::claude, Kind::edit}, std::nullopt},
+        // Claude Code's own answer to a failed request is no reply; nor is a forked session's copy of its parent's.
+        {"{\"type\":\"assistant\",\"isApiErrorMessage\":true,\"message\":{\"id\":\"e1\",\"model\":\"<synthetic>\","
+         "\"content\":[{\"type\":\"text\",\"text\":\"API "
+         "Error\"}],\"usage\":{\"input_tokens\":0,\"output_tokens\":0}}}",
+         std::nullopt, std::nullopt},
+        {"{\"type\":\"assistant\",\"message\":{\"model\":\"<synthetic>\",\"usage\":{\"input_tokens\":0}}}",
+         std::nullopt, std::nullopt},
+        {"{\"type\":\"assistant\",\"sessionId\":\"F\",\"requestSessionId\":\"P\",\"message\":{\"id\":\"p1\","
+         "\"usage\":{\"input_tokens\":5000,\"output_tokens\":40}}}",
+         std::nullopt, std::nullopt},
+        {"{\"type\":\"assistant\",\"sessionId\":\"F\",\"requestSessionId\":\"F\",\"message\":{\"id\":\"f1\","
+         "\"usage\":{\"input_tokens\":5,\"output_tokens\":4}}}",
+         ActivityEvent{9, Source::claude, Kind::answer}, QStringLiteral("f1")},
         // Tokens that are missing or not whole numbers count as 0; a tool use without a text name is no tool.
         {"{\"type\":\"assistant\",\"message\":{\"usage\":{\"input_tokens\":\"7\",\"output_tokens\":2},"
          "\"content\":[{\"type\":\"tool_use\",\"name\":3}]}}",
@@ -333,15 +368,62 @@ TEST_F(LiveActivityWatcherTest, ALogUnchangedForADayIsForgottenAndNotReplayed) {
     EXPECT_EQ(events_, (std::vector<ActivityEvent>{{10, Source::claude, Kind::answer}}));
 }
 
-TEST_F(LiveActivityWatcherTest, AMessageOverSeveralLinesCountsOnceWithItsFirstLinesKind) {
+// A reply Claude Code writes a line per block counts once, with the kind of all its blocks and its latest usage:
+// one that thinks, says something and then edits a file is an edit.
+TEST_F(LiveActivityWatcherTest, AMessageOverSeveralLinesCountsOnceWithTheKindOfAllItsBlocks) {
     auto watcher = makeWatcher();
     startAndWait(*watcher);
     const QString path = claudeLog(QStringLiteral("s.jsonl"));
-    append(path, claudeLine(QStringLiteral("m1"), 5, 1) + "\n" + claudeLine(QStringLiteral("m1"), 5, 9, {"Edit"}) +
-                     "\n" + claudeLine(QStringLiteral("m2"), 1, 1, {"Grep"}) + "\n");
+    append(path,
+           blockLine(QStringLiteral("m1"), "thinking", 5, 1) + "\n" + blockLine(QStringLiteral("m1"), "text", 5, 1) +
+               "\n" + blockLine(QStringLiteral("m1"), "Edit", 5, 9) + "\n" +
+               blockLine(QStringLiteral("m2"), "text", 1, 1) + "\n" + blockLine(QStringLiteral("m2"), "Grep", 1, 2) +
+               "\n" + blockLine(QStringLiteral("m2"), "Read", 1, 3) + "\n");
     ASSERT_TRUE(waitForEvents(2));
-    EXPECT_EQ(events_,
-              (std::vector<ActivityEvent>{{6, Source::claude, Kind::answer}, {2, Source::claude, Kind::tool}}));
+    EXPECT_EQ(events_, (std::vector<ActivityEvent>{{14, Source::claude, Kind::edit}, {4, Source::claude, Kind::tool}}));
+}
+
+// The lines of one reply come apart in time: the reply waits for its blocks, and is announced when a line of the next
+// reply comes, when its line says it is over, or, with neither, once it has waited long enough.
+TEST_F(LiveActivityWatcherTest, AReplyWaitsForItsBlocksUntilItIsOver) {
+    auto watcher = makeWatcher();
+    startAndWait(*watcher);
+    const QString path = claudeLog(QStringLiteral("s.jsonl"));
+    const auto appendAndRead = [&](const QByteArray &line) {
+        const quint64 before = watcher->tail(path) ? watcher->tail(path)->offset : 0;
+        append(path, line + "\n");
+        ASSERT_TRUE(waitUntil([&] { return watcher->tail(path) && watcher->tail(path)->offset > before; }));
+        for (int round = 0; round < 5; ++round) {
+            QCoreApplication::processEvents();
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(appendAndRead(blockLine(QStringLiteral("a"), "thinking", 10, 1)));
+    ASSERT_NO_FATAL_FAILURE(appendAndRead(blockLine(QStringLiteral("a"), "text", 10, 4)));
+    EXPECT_TRUE(events_.empty()) << "its tool call may still come";
+    ASSERT_NO_FATAL_FAILURE(appendAndRead(blockLine(QStringLiteral("a"), "Bash", 10, 8)));
+    ASSERT_EQ(events_, (std::vector<ActivityEvent>{{18, Source::claude, Kind::tool}}));
+
+    // A closing answer says it is over.
+    ASSERT_NO_FATAL_FAILURE(appendAndRead(blockLine(QStringLiteral("b"), "thinking", 20, 1, "")));
+    EXPECT_EQ(events_.size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(appendAndRead(blockLine(QStringLiteral("b"), "text", 20, 6, "end_turn")));
+    ASSERT_EQ(events_.size(), 2u);
+    EXPECT_EQ(events_.back(), (ActivityEvent{26, Source::claude, Kind::answer}));
+
+    // One whose lines never say: the next reply's line ends it, or the wait.
+    ASSERT_NO_FATAL_FAILURE(appendAndRead(blockLine(QStringLiteral("c"), "text", 30, 2, "")));
+    ASSERT_NO_FATAL_FAILURE(appendAndRead(blockLine(QStringLiteral("d"), "text", 40, 3, "")));
+    ASSERT_EQ(events_.size(), 3u);
+    EXPECT_EQ(events_.back(), (ActivityEvent{32, Source::claude, Kind::answer}));
+    clock_.advance(std::chrono::seconds(LiveActivityWatcher::replySettleSeconds - 1));
+    watcher->announceSettledReplies();
+    EXPECT_EQ(events_.size(), 3u);
+    clock_.advance(std::chrono::seconds(1));
+    watcher->announceSettledReplies();
+    ASSERT_EQ(events_.size(), 4u);
+    EXPECT_EQ(events_.back(), (ActivityEvent{43, Source::claude, Kind::answer}));
+    ASSERT_NO_FATAL_FAILURE(appendAndRead(blockLine(QStringLiteral("d"), "Edit", 40, 9)));
+    EXPECT_EQ(events_.size(), 4u) << "announced once";
 }
 
 TEST_F(LiveActivityWatcherTest, CodexReportsTakeTheKindOfTheCallsBeforeThem) {

@@ -20,7 +20,11 @@ const SESSION_ID = {
   "claude-tools": "11111111-1111-4111-8111-111111111111",
   "claude-subagent": "22222222-2222-4222-8222-222222222222",
   "claude-background": "33333333-3333-4333-8333-333333333333",
+  "claude-fork-parent": "44444444-4444-4444-8444-444444444444",
+  "claude-fork": "55555555-5555-4555-8555-555555555555",
+  "claude-error": "66666666-6666-4666-8666-666666666666",
 };
+const CLAUDE_MODEL = "claude-sonnet-4-5";
 
 function options(argv) {
   const result = { clis: null, out: resolve(here, "..", "..", "tests", "usage", "fixtures", "agent-logs"),
@@ -196,6 +200,12 @@ function claudeReply(id, content, usage) {
   return { id, content, usage, stop_reason: toolCall ? "tool_use" : "end_turn" };
 }
 
+/** A request that fails (not one the CLI retries): in its place the CLI writes an error answer of its own. */
+function failedRequest() {
+  return { id: "failed", status: 400, error: { type: "error", error: { type: "invalid_request_error",
+                                                                       message: "The fixture's request fails here." } } };
+}
+
 /** The scripted conversations of the Claude Code scenarios, for a project folder. */
 function claudeScripts(project) {
   const notes = join(project, "notes.txt");
@@ -247,6 +257,40 @@ function claudeScripts(project) {
       ],
       after: finalReply("fx_bgparent_extra", 3300),
     },
+    // A finished session, then a fork of it with one more prompt: the fork's request still opens with the parent's
+    // first prompt, so its reply is this conversation's third.
+    "claude-fork-parent": {
+      replies: [
+        claudeReply("msg_fx_forkparent_01", [text("I'll read the notes."), toolUse("toolu_fx_forkparent_01", "Read",
+                                                                                     { file_path: notes })],
+                    claudeUsage(1234, 30, 2000, 300)),
+        claudeReply("msg_fx_forkparent_02", [text("The notes have three lines.")], claudeUsage(1250, 12, 2300, 40)),
+        claudeReply("msg_fx_fork_01", [text("The notes have seven words.")], claudeUsage(1442, 11, 4300, 64)),
+      ],
+      after: finalReply("fx_fork_extra", 1500),
+    },
+    // The hand-off of claude-subagent, whose reviewer's second request and the main thread's closing one fail.
+    "claude-error": {
+      replies: [
+        claudeReply("msg_fx_errparent_01", [text("Handing this to the reviewer."), toolUse(
+                      "toolu_fx_errparent_01", "Agent",
+                      { description: "Review the notes", subagent_type: "reviewer", run_in_background: false,
+                        prompt: "[fixture:claude-errsub] Review notes.txt and say how many lines it has." })],
+                    claudeUsage(2100, 40, 3000, 500)),
+        failedRequest(),
+      ],
+      after: failedRequest,
+    },
+    "claude-errsub": {
+      replies: [
+        claudeReply("msg_fx_errsub_01", [text("Reading the notes."), toolUse("toolu_fx_errsub_01", "Bash",
+                                                                            { command: `wc -l ${notes}`,
+                                                                              description: "Count lines" })],
+                    claudeUsage(1234, 21, 2000, 300)),
+        failedRequest(),
+      ],
+      after: failedRequest,
+    },
     // The reviewer's first answer is held back until the main thread's turn is over, as happens in print mode.
     "claude-bgsub": {
       replies: [
@@ -270,17 +314,33 @@ const CLAUDE_SCENARIOS = [
   { name: "claude-background",
     prompt: "[fixture:claude-background] Ask the reviewer, in the background, to count the lines of notes.txt.",
     tools: "Read,Bash,Agent", conversations: ["claude-background", "claude-bgsub"] },
+  // `claude --resume <parent> --fork-session`: the parent's replies are its first two, the fork's the rest.
+  { name: "claude-fork", sessionOf: "claude-fork-parent",
+    prompt: "[fixture:claude-fork-parent] Read notes.txt and tell me how many lines it has.", tools: "Read",
+    conversations: ["claude-fork-parent", "claude-fork"],
+    fork: { prompt: "[fixture:claude-fork] Now say how many words the notes have." },
+    sent: (server, name) => (name === "claude-fork" ? server.sent("claude-fork-parent").slice(2)
+                                                    : server.sent("claude-fork-parent").slice(0, 2)) },
+  { name: "claude-error", prompt: "[fixture:claude-error] Ask the reviewer to count the lines of notes.txt.",
+    tools: "Read,Bash,Agent", conversations: ["claude-error", "claude-errsub"], exitCode: 1, model: CLAUDE_MODEL },
 ];
 
 const sum = (replies, field) => replies.reduce((total, reply) => total + (reply.usage?.[field] ?? 0), 0);
 
-/** What the server sent in one conversation, where the CLI wrote it down, and its totals counting each reply once. */
-function claudeConversation(replies, target) {
+/**
+ * What the server sent in one conversation, where the CLI wrote it down, and its totals counting each reply once.
+ * Failed requests are no replies; a forked session's copies of its parent's lines (their requestSessionId naming
+ * another session) are the parent's.
+ */
+function claudeConversation(sent, target) {
+  const replies = sent.filter((reply) => !reply.status);
   const lines = new Map();
   let transcript = null;
   for (const file of filesUnder(target).filter((name) => name.endsWith(".jsonl") && name.startsWith("projects/"))) {
     for (const text of readFileSync(join(target, file), "utf8").split("\n")) {
-      const id = text.includes('"type":"assistant"') ? JSON.parse(text).message?.id : null;
+      const line = text.includes('"type":"assistant"') ? JSON.parse(text) : null;
+      const copied = line?.requestSessionId !== undefined && line.requestSessionId !== line.sessionId;
+      const id = line && !copied ? line.message?.id : null;
       if (id && replies.some((reply) => reply.id === id)) {
         transcript = file;
         lines.set(id, (lines.get(id) ?? 0) + 1);
@@ -308,11 +368,16 @@ async function runClaude(scenario, cli, out, versions) {
   const server = await startStandIn(claudeScripts(box.project));
   box.port = server.port;
   const { hooksFile } = claudeHome(box);
-  const args = ["-p", scenario.prompt, "--session-id", SESSION_ID[scenario.name], "--output-format", "json",
-                "--model", "claude-sonnet-4-5", "--tools", scenario.tools, "--allowedTools", "Read", "Bash(wc:*)",
-                "Agent", "--system-prompt", "You are a fixture session.", "--system-prompt-snapshot", "off",
-                "--disable-slash-commands"];
-  const result = await run(cli, args, { env: claudeEnv(box), cwd: box.project });
+  const session = SESSION_ID[scenario.sessionOf ?? scenario.name];
+  const common = ["--output-format", "json", "--model", CLAUDE_MODEL, "--tools", scenario.tools, "--allowedTools",
+                  "Read", "Bash(wc:*)", "Agent", "--system-prompt", "You are a fixture session.",
+                  "--system-prompt-snapshot", "off", "--disable-slash-commands"];
+  const args = ["-p", scenario.prompt, "--session-id", session, ...common];
+  let result = await run(cli, args, { env: claudeEnv(box), cwd: box.project });
+  if (scenario.fork && result.code === 0) {
+    result = await run(cli, ["-p", scenario.fork.prompt, "--resume", session, "--fork-session", "--session-id",
+                             SESSION_ID[scenario.name], ...common], { env: claudeEnv(box), cwd: box.project });
+  }
   await server.close();
   const target = join(out, scenario.name);
   rmSync(target, { recursive: true, force: true });
@@ -323,13 +388,18 @@ async function runClaude(scenario, cli, out, versions) {
   if (existsSync(hooksFile)) {
     keep(hooksFile, join(target, "hooks.jsonl"), box.home);
   }
+  const sent = scenario.sent ?? ((standIn, name) => standIn.sent(name));
+  const conversations = Object.fromEntries(
+    scenario.conversations.map((name) => [name, claudeConversation(sent(server, name), target)]));
+  if (scenario.fork) {
+    conversations[scenario.sessionOf].session_id = session;
+    conversations[scenario.name].session_id = SESSION_ID[scenario.name];
+  }
   const manifest = {
     cli: "claude", version: versions.claude, made_by: "tools/agent-fixtures/make-fixtures.mjs", hand_written: false,
-    scenario: scenario.name, prompt: scenario.prompt, session_id: SESSION_ID[scenario.name], exit_code: result.code,
-    conversations: Object.fromEntries(
-      scenario.conversations.map((name) => [name, claudeConversation(server.sent(name), target)])),
-    side_requests: server.side(),
-    files: filesUnder(target),
+    scenario: scenario.name, prompt: scenario.fork?.prompt ?? scenario.prompt, session_id: SESSION_ID[scenario.name],
+    ...(scenario.fork ? { parent_session_id: session } : {}), ...(scenario.model ? { model: scenario.model } : {}),
+    exit_code: result.code, conversations, side_requests: server.side(), files: filesUnder(target),
   };
   writeFileSync(join(target, "expected.json"), placeholders(JSON.stringify(manifest, null, 2) + "\n", box.home));
   return { box, result, server };

@@ -165,7 +165,8 @@ function streamResponses(response, reply, model) {
 /**
  * Starts the stand-in on 127.0.0.1 and a random port. `scripts` maps a conversation's name to
  * `{ replies: [...], after(index) }` — `after` answers any turn past the scripted ones; a reply's `delay_ms` holds
- * it back, to settle which of two threads is answered first. Returns
+ * it back, to settle which of two threads is answered first, and a Messages reply with a `status` is that HTTP error
+ * with `error` as its body. Returns
  * `{ port, close(), sent(name), side(), requests }`.
  */
 export async function startStandIn(scripts) {
@@ -213,6 +214,10 @@ export async function startStandIn(scripts) {
       }
       const model = typeof body.model === "string" ? body.model : "fixture-model";
       await pause(reply.delay_ms ?? 0);
+      if (reply.status) {
+        // A scripted failure: the CLI writes its own error answer in the reply's place.
+        return sendJSON(response, reply.status, reply.error);
+      }
       return body.stream ? streamAnthropic(response, reply, model)
                          : sendJSON(response, 200, anthropicMessage(reply, model));
     }

@@ -459,6 +459,7 @@ TeamScanner::TranscriptUsage TeamScanner::usage(const QString &transcript, const
                     : parser.parseView(line);
             const ClaudeJSONLParser::LineView::AssistantUsage *lineUsage = nullptr;
             std::optional<std::string_view> timeText;
+            bool copied = false;
             for (const ClaudeJSONLParser::LineView::Kind &fact : facts) {
                 if (const auto *assistant = std::get_if<ClaudeJSONLParser::LineView::AssistantUsage>(&fact)) {
                     if (lineUsage == nullptr) {
@@ -466,9 +467,12 @@ TeamScanner::TranscriptUsage TeamScanner::usage(const QString &transcript, const
                     }
                 } else if (const auto *metadata = std::get_if<ClaudeJSONLParser::LineView::Metadata>(&fact)) {
                     timeText = metadata->timestamp;
+                    // A forked session's copy of its parent's reply: the parent's transcript counts it.
+                    copied = metadata->requestSessionId && metadata->sessionId &&
+                             *metadata->requestSessionId != *metadata->sessionId;
                 }
             }
-            if (lineUsage == nullptr) {
+            if (lineUsage == nullptr || copied) {
                 return;
             }
             const std::optional<QDateTime> time = lineTime(timeText);

@@ -135,11 +135,27 @@ TEST_F(TeamTranscripts, AReplyOverSeveralLinesCountsOnce) {
     EXPECT_EQ(usage.value("bram").tokens, 109);
 }
 
-// Subagent sessions as Claude Code writes them, one in the foreground and one in the background: the member's
-// tokens are the input and output the model server sent for its replies, each reply once.
+// A member whose last line is Claude Code's own answer to a failed request still uses the model that served its
+// replies, and that answer counts nothing; a reply a forked session copied from its parent counts in the parent's
+// transcript alone.
+TEST_F(TeamTranscripts, AnErrorAnswerOrACopiedReplyCountsNothing) {
+    QByteArray error = replyLine("e0c7", 0, 0, kNow.addSecs(-30));
+    error.replace(R"("model":"claude-sonnet")", R"("model":"<synthetic>")");
+    error.replace(R"({"type":"assistant",)", R"({"type":"assistant","isApiErrorMessage":true,)");
+    QByteArray copied = replyLine("msg_P", 5000, 40, kNow.addSecs(-90));
+    copied.replace(R"({"type":"assistant",)", R"({"type":"assistant","sessionId":"F","requestSessionId":"P",)");
+    run("-home-u-app", "s1", "failed", meta("wren"), copied + replyLine("msg_A", 1234, 30, kNow.addSecs(-60)) + error);
+    const QMap<QString, AgentUsage> usage = TeamScanner::runs(projects, kNow, std::nullopt, nullptr, {}, roots);
+    EXPECT_EQ(usage.value("wren").tokens, 1264);
+    EXPECT_EQ(usage.value("wren").lastModel, QStringLiteral("claude-sonnet"));
+}
+
+// Subagent sessions as Claude Code writes them, one in the foreground, one in the background and one whose requests
+// failed at its end: the member's tokens are the input and output the model server sent for its replies, each reply
+// once, and its model the one that served them.
 TEST_F(TeamTranscripts, RealSubagentSessionsCountWhatTheServerSent) {
     namespace fixtures = tarnwick::test::agentlogs;
-    for (const char *scenario : {"claude-subagent", "claude-background"}) {
+    for (const char *scenario : {"claude-subagent", "claude-background", "claude-error"}) {
         SCOPED_TRACE(scenario);
         TempHome scratch;
         const QString scratchProjects = scratch.file(QStringLiteral(".claude/projects"));
@@ -171,6 +187,8 @@ TEST_F(TeamTranscripts, RealSubagentSessionsCountWhatTheServerSent) {
             TeamScanner::runs(scratchProjects, latest.addSecs(3600), std::nullopt, nullptr, {}, roots);
         EXPECT_EQ(usage.value(QStringLiteral("reviewer")).tokens, expected);
         EXPECT_EQ(usage.value(QStringLiteral("reviewer")).runs, 1);
+        EXPECT_EQ(usage.value(QStringLiteral("reviewer")).lastModel,
+                  QString::fromStdString(manifest.value("model", "claude-sonnet-4-5")));
     }
 }
 
