@@ -427,9 +427,10 @@ TEST_F(AppShellWindowTest, EachKeepFastRowOpensThePageOfItsTitle) {
     }
 }
 
-TEST_F(AppShellWindowTest, TheSyncedFoldersPageListsTheProjectsInADropboxFolder) {
+TEST_F(AppShellWindowTest, TheSyncedFoldersPageListsTheRepositoriesInADropboxFolder) {
     const QDir diskHome(disk.home());
-    ASSERT_TRUE(diskHome.mkpath(".dropbox") && diskHome.mkpath("Dropbox/shop/src") && diskHome.mkpath("Code/tool"));
+    ASSERT_TRUE(diskHome.mkpath(".dropbox") && diskHome.mkpath("Dropbox/shop/src") &&
+                diskHome.mkpath("Dropbox/shop/.git") && diskHome.mkpath("Code/tool/.git"));
     const auto write = [&](const QString &relative, const QByteArray &bytes) {
         ASSERT_TRUE(diskHome.mkpath(QFileInfo(diskHome.filePath(relative)).path()));
         QFile file(diskHome.filePath(relative));
