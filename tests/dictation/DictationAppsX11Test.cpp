@@ -30,9 +30,12 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <sched.h>
 #include <unistd.h>
 
 using tarnwick::DebugLog;
@@ -75,6 +78,14 @@ const QString phrase = QStringLiteral("Meet me at the post office before five o'
 void say(const QString &line) {
     std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
     std::fflush(stdout);
+}
+
+// Runs the calling thread, and the threads and programs it starts from now on, on one processor only.
+void pinToCpu(int cpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    ::sched_setaffinity(0, sizeof(set), &set);
 }
 
 // The Qt window: File (Open Ctrl+O, Save Ctrl+S) and Edit menus over a line edit.
@@ -143,7 +154,8 @@ class MenuBarApp {
 public:
     enum class Kind { qt, gtk };
 
-    explicit MenuBarApp(Kind kind)
+    // `cpu`: the one processor the window runs on, from its start (every thread of it).
+    explicit MenuBarApp(Kind kind, std::optional<int> cpu = std::nullopt)
         : kind_(kind) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
@@ -156,6 +168,9 @@ public:
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.setStandardErrorFile(QProcess::nullDevice());
         QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { read(); });
+        if (cpu) {
+            process_.setChildProcessModifier([core = *cpu] { pinToCpu(core); });
+        }
         if (kind == Kind::qt) {
             process_.start(program, {QStringLiteral("--qt-menubar-window")});
         } else {
@@ -176,6 +191,9 @@ public:
         return waitUntil([this] { return window_ != 0; }, 30s);
     }
     xcb_window_t window() const { return window_; }
+    qint64 processId() const { return process_.processId(); }
+    // Called with each text the field reports.
+    std::function<void(const QString &)> onText = [](const QString &) {};
     bool isActive() const { return lines_.contains(QStringLiteral("active")); }
 
     // The field's text now.
@@ -212,6 +230,9 @@ private:
         while (process_.canReadLine()) {
             const QString line = QString::fromUtf8(process_.readLine()).chopped(1);
             lines_.append(line);
+            if (line.startsWith(QStringLiteral("text:"))) {
+                onText(line.mid(5));
+            }
             if (line.startsWith(QStringLiteral("ready "))) {
                 window_ = line.section(QLatin1Char(' '), 1, 1).toUInt();
             }
@@ -372,12 +393,142 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{MenuBarApp::Kind::gtk, true, false}, Case{MenuBarApp::Kind::gtk, true, true}),
     caseName);
 
+// Typing into a window that reads its keys late: stopped for a moment in the middle of a piece, or sharing its
+// processor with a program that keeps it busy while the typist runs elsewhere. The field holds exactly what was
+// typed, and the log counts what went in.
+enum class Delay { stopped, busyCore };
+
+struct SlowCase {
+    MenuBarApp::Kind app;
+    Delay delay;
+};
+
+std::string slowCaseName(const ::testing::TestParamInfo<SlowCase> &info) {
+    return std::string(info.param.app == MenuBarApp::Kind::qt ? "Qt" : "Gtk") +
+           (info.param.delay == Delay::stopped ? "Stopped" : "BusyCore");
+}
+
+// Letters of both cases, apostrophes, and two the US layout lacks (lent keys); many pieces long.
+const QString dictated = QStringLiteral("John and Mary are leaving at seven o'clock but Zoë's café should live in "
+                                        "the afternoon light that Peter keeps saying is perfect for walking");
+
+// The processors this thread may run on.
+QList<int> allowedCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    QList<int> cpus;
+    if (::sched_getaffinity(0, sizeof(set), &set) == 0) {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &set)) {
+                cpus.append(cpu);
+            }
+        }
+    }
+    return cpus;
+}
+
+void setAllowedCpus(const QList<int> &cpus) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (const int cpu : cpus) {
+        CPU_SET(cpu, &set);
+    }
+    ::sched_setaffinity(0, sizeof(set), &set);
+}
+
+class SlowWindow : public AppFixture, public ::testing::WithParamInterface<SlowCase> {};
+
+TEST_P(SlowWindow, TheFieldHoldsExactlyWhatWasTyped) {
+    const QList<int> cpus = allowedCpus();
+    std::optional<int> busy;
+    QProcess spinner;
+    if (GetParam().delay == Delay::busyCore) {
+        if (cpus.size() < 2) {
+            GTEST_SKIP() << "one processor: the typist cannot run beside the busy one";
+        }
+        busy = cpus.constLast();
+        spinner.setChildProcessModifier([core = *busy] { pinToCpu(core); });
+        spinner.start(program, {QStringLiteral("--spin")});
+        ASSERT_TRUE(spinner.waitForStarted(10000));
+    }
+    // The window's process id while it is stopped, -1 once it went on.
+    auto stopped = std::make_shared<qint64>(0);
+    QTimer resume;
+    resume.setSingleShot(true);
+    resume.setInterval(150ms);
+    QObject::connect(&resume, &QTimer::timeout, [stopped] {
+        ::kill(static_cast<pid_t>(*stopped), SIGCONT);
+        *stopped = -1;
+    });
+    MenuBarApp app(GetParam().app, busy);
+    struct Restore {
+        QList<int> cpus;
+        QProcess &spinner;
+        std::shared_ptr<qint64> stopped;
+        ~Restore() {
+            setAllowedCpus(cpus);
+            if (*stopped > 0) {
+                ::kill(static_cast<pid_t>(*stopped), SIGCONT);
+            }
+            if (spinner.state() != QProcess::NotRunning) {
+                spinner.kill();
+                spinner.waitForFinished(5000);
+            }
+        }
+    } restore{cpus, spinner, stopped};
+    focus(app);
+    if (busy) {
+        setAllowedCpus(cpus.first(cpus.size() - 1)); // the typist runs on the others
+    }
+    if (GetParam().delay == Delay::stopped) {
+        // Stopped as soon as it has read the first keys, with the rest of the piece and the next ones still coming.
+        app.onText = [stopped, &app, &resume](const QString &) {
+            if (*stopped != 0) {
+                return;
+            }
+            *stopped = app.processId();
+            ::kill(static_cast<pid_t>(*stopped), SIGSTOP);
+            resume.start();
+        };
+    }
+    KeyEventTypist typist(&keyboard);
+    TextStreamer streamer(typist, KeyEventTypist::checks(&keyboard), &log);
+    streamer.begin();
+    streamer.update(QStringLiteral("John and Mary"));
+    EXPECT_EQ(runTask(streamer.finish(dictated), 60s), std::nullopt) << lines().join('\n').toStdString();
+    if (GetParam().delay == Delay::stopped) {
+        ASSERT_TRUE(waitUntil([&] { return *stopped == -1; }, 20s)) << "the window was never stopped";
+    }
+    ASSERT_TRUE(app.ping());
+    waitUntil([&] { return app.text() == dictated; }, 20s);
+    ASSERT_TRUE(app.ping());
+    EXPECT_EQ(app.text().toStdString(), dictated.toStdString());
+    EXPECT_EQ(lines().constLast(),
+              QStringLiteral("Dictation typing: typed %1 characters").arg(TextStreamer::characterCount(dictated)));
+    EXPECT_EQ(app.mishaps().join(QStringLiteral(", ")).toStdString(), "");
+    EXPECT_EQ(keyboard.queryKeymap(), QSet<quint32>{}) << "nothing left held";
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, SlowWindow,
+                         ::testing::Values(SlowCase{MenuBarApp::Kind::qt, Delay::stopped},
+                                           SlowCase{MenuBarApp::Kind::qt, Delay::busyCore},
+                                           SlowCase{MenuBarApp::Kind::gtk, Delay::stopped},
+                                           SlowCase{MenuBarApp::Kind::gtk, Delay::busyCore}),
+                         slowCaseName);
+
 } // namespace
 
 int main(int argc, char **argv) {
     std::signal(SIGPIPE, SIG_IGN);
     if (argc > 1 && std::strcmp(argv[1], "--qt-menubar-window") == 0) {
         return qtMenuBarWindow(argc, argv);
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--spin") == 0) {
+        // Keeps a processor busy, as a build beside the application would, until it is killed.
+        std::atomic<unsigned long> turns{0};
+        for (;;) {
+            turns.fetch_add(1, std::memory_order_relaxed);
+        }
     }
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests)) {

@@ -169,7 +169,18 @@ public:
         return symbols;
     }
 
+    // Whether the window reads its events as they come. One that does not is a stopped or busy application: the
+    // server keeps its events queued, and it translates them with the keyboard map of the moment it reads them.
+    void setReading(bool reading) {
+        reading_ = reading;
+        notifier_->setEnabled(reading);
+        pump();
+    }
+
     void pump() {
+        if (!reading_) {
+            return;
+        }
         while (xcb_generic_event_t *event = xcb_poll_for_event(connection_)) {
             handle(event);
             std::free(event);
@@ -256,6 +267,7 @@ private:
     QString typed_;
     QStringList controlKeys_;
     bool ok_ = false;
+    bool reading_ = true;
 };
 
 } // namespace tarnwick::test
