@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -441,15 +443,18 @@ class SlowWindow : public AppFixture, public ::testing::WithParamInterface<SlowC
 TEST_P(SlowWindow, TheFieldHoldsExactlyWhatWasTyped) {
     const QList<int> cpus = allowedCpus();
     std::optional<int> busy;
-    QProcess spinner;
+    // Programs that keep the window's processor busy: with several, the window waits its turn behind them.
+    std::array<QProcess, 3> spinners;
     if (GetParam().delay == Delay::busyCore) {
         if (cpus.size() < 2) {
             GTEST_SKIP() << "one processor: the typist cannot run beside the busy one";
         }
         busy = cpus.constLast();
-        spinner.setChildProcessModifier([core = *busy] { pinToCpu(core); });
-        spinner.start(program, {QStringLiteral("--spin")});
-        ASSERT_TRUE(spinner.waitForStarted(10000));
+        for (QProcess &spinner : spinners) {
+            spinner.setChildProcessModifier([core = *busy] { pinToCpu(core); });
+            spinner.start(program, {QStringLiteral("--spin")});
+            ASSERT_TRUE(spinner.waitForStarted(10000));
+        }
     }
     // The window's process id while it is stopped, -1 once it went on.
     auto stopped = std::make_shared<qint64>(0);
@@ -463,19 +468,21 @@ TEST_P(SlowWindow, TheFieldHoldsExactlyWhatWasTyped) {
     MenuBarApp app(GetParam().app, busy);
     struct Restore {
         QList<int> cpus;
-        QProcess &spinner;
+        std::array<QProcess, 3> &spinners;
         std::shared_ptr<qint64> stopped;
         ~Restore() {
             setAllowedCpus(cpus);
             if (*stopped > 0) {
                 ::kill(static_cast<pid_t>(*stopped), SIGCONT);
             }
-            if (spinner.state() != QProcess::NotRunning) {
-                spinner.kill();
-                spinner.waitForFinished(5000);
+            for (QProcess &spinner : spinners) {
+                if (spinner.state() != QProcess::NotRunning) {
+                    spinner.kill();
+                    spinner.waitForFinished(5000);
+                }
             }
         }
-    } restore{cpus, spinner, stopped};
+    } restore{cpus, spinners, stopped};
     focus(app);
     if (busy) {
         setAllowedCpus(cpus.first(cpus.size() - 1)); // the typist runs on the others
