@@ -523,6 +523,119 @@ INSTANTIATE_TEST_SUITE_P(Windows, SlowWindow,
                                            SlowCase{MenuBarApp::Kind::gtk, Delay::busyCore}),
                          slowCaseName);
 
+// The user's own chords while a modifier is the dictation key, on a German layout (Right Alt is AltGr there): a
+// hold begins with the recorded key's press, and the chord must still type or do in the window what it does without
+// dictation.
+struct ChordCase {
+    MenuBarApp::Kind app;
+    ModifierKey recorded;
+};
+
+std::string chordCaseName(const ::testing::TestParamInfo<ChordCase> &info) {
+    QString key = info.param.recorded.label();
+    key.remove(QLatin1Char(' '));
+    return std::string(info.param.app == MenuBarApp::Kind::qt ? "Qt" : "Gtk") + key.toStdString();
+}
+
+constexpr uint8_t keyShiftLeft = 50;
+constexpr uint8_t keyShiftRight = 62;
+constexpr uint8_t keyAltRight = 108;
+constexpr uint8_t keyH = 43;
+constexpr uint8_t keyQ = 24;
+constexpr quint32 levelThreeShiftKeysym = 0xfe03;
+
+bool setLayout(const QString &layout) {
+    QProcess setter;
+    setter.start(QStringLiteral("setxkbmap"), {QStringLiteral("-display"), QString::fromLatin1(display), layout});
+    return setter.waitForFinished(20000) && setter.exitStatus() == QProcess::NormalExit && setter.exitCode() == 0;
+}
+
+class Chords : public AppFixture, public ::testing::WithParamInterface<ChordCase> {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        // The user's keys come from a keyboard of their own, as on a real desktop: between them and the keys this
+        // process posts, the server switches the core keyboard from one device to the other.
+        ASSERT_TRUE(client.pressOnDevice("Xvfb keyboard"));
+        ASSERT_TRUE(setLayout(QStringLiteral("de"))) << "setxkbmap";
+        changed = true;
+        ASSERT_TRUE(waitUntil([&] {
+            return keyboard.keymap() != nullptr && keyboard.keymap()->keysym(keyAltRight) == levelThreeShiftKeysym;
+        })) << "the German layout, Right Alt as AltGr";
+        key.setShortcut(DictationShortcut::modifier(GetParam().recorded));
+        key.start();
+    }
+    void TearDown() override {
+        key.stop();
+        if (changed) {
+            EXPECT_TRUE(setLayout(QStringLiteral("us")));
+        }
+    }
+
+    DictationHotkey key{&keyboard, nullptr, &log};
+    bool changed = false;
+};
+
+TEST_P(Chords, TypeAndDoWhatTheyDoWithoutDictation) {
+    MenuBarApp app(GetParam().app);
+    focus(app);
+    const struct {
+        const char *name;
+        QList<uint8_t> held;
+        uint8_t key;
+        const char *text;  // what the field holds after it
+        const char *fired; // or the menu command it fires
+    } chords[] = {
+        {"Left Shift+H", {keyShiftLeft}, keyH, "H", nullptr},
+        {"Right Shift+H", {keyShiftRight}, keyH, "HH", nullptr},
+        {"AltGr+Q", {keyAltRight}, keyQ, "HH@", nullptr},
+        {"Right Ctrl+O", {keyControlRight}, keyO, "HH@", "action Open"},
+        {"Left Ctrl+O", {keyControlLeft}, keyO, "HH@", "action Open"},
+    };
+    qsizetype fired = 0;
+    for (const auto &chord : chords) {
+        SCOPED_TRACE(chord.name);
+        for (const uint8_t held : chord.held) {
+            client.press(held);
+        }
+        // The key is pressed once this process has seen the modifiers go down, and begun its hold if one is the
+        // recorded key, as with a person's pace.
+        ASSERT_TRUE(waitUntil([&] {
+            return std::all_of(chord.held.cbegin(), chord.held.cend(),
+                               [&](uint8_t held) { return keyboard.keysDown().contains(held); });
+        }));
+        tap(chord.key);
+        for (auto it = chord.held.crbegin(); it != chord.held.crend(); ++it) {
+            client.release(*it);
+        }
+        ASSERT_TRUE(app.ping());
+        if (chord.fired != nullptr) {
+            ++fired;
+            ASSERT_TRUE(waitUntil([&] { return app.mishaps().count(QString::fromLatin1(chord.fired)) == fired; }))
+                << app.mishaps().join(", ").toStdString();
+        }
+        waitUntil([&] { return app.text() == QString::fromUtf8(chord.text); });
+        EXPECT_EQ(app.text().toStdString(), chord.text);
+    }
+    EXPECT_EQ(app.mishaps().count(), fired) << app.mishaps().join(", ").toStdString();
+    EXPECT_EQ(keyboard.queryKeymap(), QSet<quint32>{}) << "nothing left held";
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, Chords,
+                         ::testing::Values(ChordCase{MenuBarApp::Kind::qt, ModifierKey::leftShift},
+                                           ChordCase{MenuBarApp::Kind::qt, ModifierKey::rightShift},
+                                           ChordCase{MenuBarApp::Kind::qt, ModifierKey::rightOption},
+                                           ChordCase{MenuBarApp::Kind::qt, ModifierKey::rightControl},
+                                           ChordCase{MenuBarApp::Kind::qt, ModifierKey::leftControl},
+                                           ChordCase{MenuBarApp::Kind::qt, ModifierKey::leftOption},
+                                           ChordCase{MenuBarApp::Kind::gtk, ModifierKey::leftShift},
+                                           ChordCase{MenuBarApp::Kind::gtk, ModifierKey::rightShift},
+                                           ChordCase{MenuBarApp::Kind::gtk, ModifierKey::rightOption},
+                                           ChordCase{MenuBarApp::Kind::gtk, ModifierKey::rightControl},
+                                           ChordCase{MenuBarApp::Kind::gtk, ModifierKey::leftControl},
+                                           ChordCase{MenuBarApp::Kind::gtk, ModifierKey::leftOption}),
+                         chordCaseName);
+
 } // namespace
 
 int main(int argc, char **argv) {
