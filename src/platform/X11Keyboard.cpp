@@ -54,6 +54,21 @@ std::optional<quint32> cardinalProperty(xcb_connection_t *connection, xcb_window
     return *static_cast<const quint32 *>(xcb_get_property_value(reply.reply));
 }
 
+// Where each run of neighbouring key codes in `keycodes` (in rising order) starts and ends (one past its last), so
+// that one mapping change covers each run and no key code between two runs.
+QList<std::pair<qsizetype, qsizetype>> neighbourRuns(const QList<quint32> &keycodes) {
+    QList<std::pair<qsizetype, qsizetype>> runs;
+    for (qsizetype start = 0; start < keycodes.size();) {
+        qsizetype end = start + 1;
+        while (end < keycodes.size() && keycodes[end] == keycodes[end - 1] + 1) {
+            ++end;
+        }
+        runs.append({start, end});
+        start = end;
+    }
+    return runs;
+}
+
 } // namespace
 
 X11Keyboard::X11Keyboard(const QByteArray &display, QObject *parent)
@@ -495,11 +510,7 @@ std::optional<QList<quint32>> X11Keyboard::bindKeysyms(const QList<quint32> &key
     }
     const QList<quint32> lent = spare.first(distinct.size());
     // One mapping change per run of neighbouring key codes, each checked.
-    for (qsizetype start = 0; start < lent.size();) {
-        qsizetype end = start + 1;
-        while (end < lent.size() && lent[end] == lent[end - 1] + 1) {
-            ++end;
-        }
+    for (const auto &[start, end] : neighbourRuns(lent)) {
         xcb_generic_error_t *error = xcb_request_check(
             connection_, xcb_change_keyboard_mapping_checked(
                              connection_, static_cast<uint8_t>(end - start), static_cast<xcb_keycode_t>(lent[start]),
@@ -512,7 +523,6 @@ std::optional<QList<quint32>> X11Keyboard::bindKeysyms(const QList<quint32> &key
             restoreBinding(lent.first(start));
             return std::nullopt;
         }
-        start = end;
     }
     for (qsizetype index = 0; index < lent.size(); ++index) {
         lent_.insert(lent[index], distinct[index]);
@@ -547,16 +557,11 @@ void X11Keyboard::restoreBinding(const QList<quint32> &keycodes) {
     std::sort(ours.begin(), ours.end());
     ours.erase(std::unique(ours.begin(), ours.end()), ours.end());
     // One change per run of neighbouring key codes: a range over others would clear keys that are not ours.
-    for (qsizetype start = 0; start < ours.size();) {
-        qsizetype end = start + 1;
-        while (end < ours.size() && ours[end] == ours[end - 1] + 1) {
-            ++end;
-        }
+    for (const auto &[start, end] : neighbourRuns(ours)) {
         const auto count = static_cast<std::size_t>(end - start);
         const std::vector<xcb_keysym_t> empty(count * 2, 0);
         xcb_change_keyboard_mapping(connection_, static_cast<uint8_t>(count), static_cast<xcb_keycode_t>(ours[start]),
                                     2, empty.data());
-        start = end;
     }
     sync(); // given back once this returns, for every client that looks next
 }
