@@ -29,6 +29,10 @@ void appendTap(Events &events, quint32 keycode) {
     events.append({keycode, false});
 }
 
+bool uses(const Events &events, quint32 keycode) {
+    return std::any_of(events.cbegin(), events.cend(), [keycode](const auto &event) { return event.first == keycode; });
+}
+
 } // namespace
 
 bool KeyEventTypist::liftHeldModifiers() {
@@ -107,8 +111,7 @@ bool KeyEventTypist::post(Events &pending) {
     const bool posted = keyboard_->postKeys(pending) && keyboard_->sync();
     const double now = platform::X11Keyboard::monotonicSeconds();
     for (Lent &entry : lent_) {
-        if (std::any_of(pending.cbegin(), pending.cend(),
-                        [&](const auto &event) { return event.first == entry.keycode; })) {
+        if (uses(pending, entry.keycode)) {
             entry.lastUsed = now;
         }
     }
@@ -137,15 +140,20 @@ QCoro::Task<std::optional<quint32>> KeyEventTypist::lend(quint32 keysym, Events 
             co_return std::nullopt; // no spare key code at all
         }
         // Every spare key code is lent: the one quiet longest is bound anew once no receiver can still be reading
-        // an event of its old binding. What was gathered goes first, so its own use counts.
-        if (!post(pending)) {
-            co_return std::nullopt;
-        }
-        auto oldest = lent_.begin();
+        // an event of its old binding. One that the events gathered for this step use is not a choice; when they
+        // use every one, they go first, so their own use counts.
+        auto oldest = lent_.end();
         for (auto it = lent_.begin(); it != lent_.end(); ++it) {
-            if (it.value().lastUsed < oldest.value().lastUsed) {
+            if (!uses(pending, it.value().keycode) &&
+                (oldest == lent_.end() || it.value().lastUsed < oldest.value().lastUsed)) {
                 oldest = it;
             }
+        }
+        if (oldest == lent_.end()) {
+            if (!post(pending)) {
+                co_return std::nullopt;
+            }
+            continue;
         }
         const quint32 keycode = oldest.value().keycode;
         const double quiet = platform::X11Keyboard::monotonicSeconds() - oldest.value().lastUsed;
@@ -220,8 +228,7 @@ QCoro::Task<bool> KeyEventTypist::type(QString text) {
             co_return false;
         }
         if (!keycode) {
-            post(pending);
-            co_return false;
+            co_return false; // nothing gathered goes out: what the streamer counts as typed is what was sent
         }
         appendTap(pending, *keycode);
     }
