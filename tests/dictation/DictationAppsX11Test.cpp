@@ -395,6 +395,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{MenuBarApp::Kind::gtk, true, false}, Case{MenuBarApp::Kind::gtk, true, true}),
     caseName);
 
+// Sets the layout of the tests' X server (setxkbmap), for every client on it.
+bool setLayout(const QString &layout) {
+    QProcess setter;
+    setter.start(QStringLiteral("setxkbmap"), {QStringLiteral("-display"), QString::fromLatin1(display), layout});
+    return setter.waitForFinished(20000) && setter.exitStatus() == QProcess::NormalExit && setter.exitCode() == 0;
+}
+
 // Typing into a window that reads its keys late: stopped for a moment in the middle of a piece, or sharing its
 // processor with a program that keeps it busy while the typist runs elsewhere. The field holds exactly what was
 // typed, and the log counts what went in.
@@ -403,14 +410,16 @@ enum class Delay { stopped, busyCore };
 struct SlowCase {
     MenuBarApp::Kind app;
     Delay delay;
+    const char *layout; // "us", "de" (Y and Z swapped, the apostrophe on Shift) or "fr" (AZERTY, é of its own)
 };
 
 std::string slowCaseName(const ::testing::TestParamInfo<SlowCase> &info) {
     return std::string(info.param.app == MenuBarApp::Kind::qt ? "Qt" : "Gtk") +
-           (info.param.delay == Delay::stopped ? "Stopped" : "BusyCore");
+           (info.param.delay == Delay::stopped ? "Stopped" : "BusyCore") + info.param.layout;
 }
 
-// Letters of both cases, apostrophes, and two the US layout lacks (lent keys); many pieces long.
+// Letters of both cases, apostrophes, and two the US layout lacks (lent keys; the German one lacks both, the French
+// one the first); many pieces long.
 const QString dictated = QStringLiteral("John and Mary are leaving at seven o'clock but Zoë's café should live in "
                                         "the afternoon light that Peter keeps saying is perfect for walking");
 
@@ -438,7 +447,29 @@ void setAllowedCpus(const QList<int> &cpus) {
     ::sched_setaffinity(0, sizeof(set), &set);
 }
 
-class SlowWindow : public AppFixture, public ::testing::WithParamInterface<SlowCase> {};
+class SlowWindow : public AppFixture, public ::testing::WithParamInterface<SlowCase> {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        const QString layout = QString::fromLatin1(GetParam().layout);
+        if (layout != QStringLiteral("us")) {
+            ASSERT_TRUE(setLayout(layout)) << "setxkbmap";
+            changed = true;
+            // The keys of Q and Y on a US keyboard give other letters on both (A on the French one, Z on the German).
+            ASSERT_TRUE(waitUntil([&] {
+                return keyboard.keymap() != nullptr &&
+                       keyboard.keymap()->text(24) + keyboard.keymap()->text(29) != QStringLiteral("qy");
+            }));
+        }
+    }
+    void TearDown() override {
+        if (changed) {
+            EXPECT_TRUE(setLayout(QStringLiteral("us")));
+        }
+    }
+
+    bool changed = false;
+};
 
 TEST_P(SlowWindow, TheFieldHoldsExactlyWhatWasTyped) {
     const QList<int> cpus = allowedCpus();
@@ -516,12 +547,16 @@ TEST_P(SlowWindow, TheFieldHoldsExactlyWhatWasTyped) {
     EXPECT_EQ(keyboard.queryKeymap(), QSet<quint32>{}) << "nothing left held";
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, SlowWindow,
-                         ::testing::Values(SlowCase{MenuBarApp::Kind::qt, Delay::stopped},
-                                           SlowCase{MenuBarApp::Kind::qt, Delay::busyCore},
-                                           SlowCase{MenuBarApp::Kind::gtk, Delay::stopped},
-                                           SlowCase{MenuBarApp::Kind::gtk, Delay::busyCore}),
-                         slowCaseName);
+INSTANTIATE_TEST_SUITE_P(
+    Windows, SlowWindow,
+    ::testing::Values(
+        SlowCase{MenuBarApp::Kind::qt, Delay::stopped, "us"}, SlowCase{MenuBarApp::Kind::qt, Delay::busyCore, "us"},
+        SlowCase{MenuBarApp::Kind::gtk, Delay::stopped, "us"}, SlowCase{MenuBarApp::Kind::gtk, Delay::busyCore, "us"},
+        SlowCase{MenuBarApp::Kind::qt, Delay::stopped, "de"}, SlowCase{MenuBarApp::Kind::qt, Delay::busyCore, "de"},
+        SlowCase{MenuBarApp::Kind::gtk, Delay::stopped, "de"}, SlowCase{MenuBarApp::Kind::gtk, Delay::busyCore, "de"},
+        SlowCase{MenuBarApp::Kind::qt, Delay::stopped, "fr"}, SlowCase{MenuBarApp::Kind::qt, Delay::busyCore, "fr"},
+        SlowCase{MenuBarApp::Kind::gtk, Delay::stopped, "fr"}, SlowCase{MenuBarApp::Kind::gtk, Delay::busyCore, "fr"}),
+    slowCaseName);
 
 // The user's own chords while a modifier is the dictation key, on a German layout (Right Alt is AltGr there): a
 // hold begins with the recorded key's press, and the chord must still type or do in the window what it does without
@@ -543,12 +578,6 @@ constexpr uint8_t keyAltRight = 108;
 constexpr uint8_t keyH = 43;
 constexpr uint8_t keyQ = 24;
 constexpr quint32 levelThreeShiftKeysym = 0xfe03;
-
-bool setLayout(const QString &layout) {
-    QProcess setter;
-    setter.start(QStringLiteral("setxkbmap"), {QStringLiteral("-display"), QString::fromLatin1(display), layout});
-    return setter.waitForFinished(20000) && setter.exitStatus() == QProcess::NormalExit && setter.exitCode() == 0;
-}
 
 class Chords : public AppFixture, public ::testing::WithParamInterface<ChordCase> {
 protected:
