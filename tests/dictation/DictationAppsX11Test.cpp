@@ -480,7 +480,8 @@ TEST_P(SlowWindow, TheFieldHoldsExactlyWhatWasTyped) {
         if (cpus.size() < 2) {
             GTEST_SKIP() << "one processor: the typist cannot run beside the busy one";
         }
-        busy = cpus.constLast();
+        // Runs side by side pick different processors, so each window has three programs beside it and no more.
+        busy = cpus.at(::getpid() % cpus.size());
         for (QProcess &spinner : spinners) {
             spinner.setChildProcessModifier([core = *busy] { pinToCpu(core); });
             spinner.start(program, {QStringLiteral("--spin")});
@@ -516,7 +517,9 @@ TEST_P(SlowWindow, TheFieldHoldsExactlyWhatWasTyped) {
     } restore{cpus, spinners, stopped};
     focus(app);
     if (busy) {
-        setAllowedCpus(cpus.first(cpus.size() - 1)); // the typist runs on the others
+        QList<int> others = cpus;
+        others.removeAll(*busy);
+        setAllowedCpus(others); // the typist runs on the others
     }
     if (GetParam().delay == Delay::stopped) {
         // Stopped as soon as it has read the first keys, with the rest of the piece and the next ones still coming.
