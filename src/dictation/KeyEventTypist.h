@@ -38,8 +38,8 @@ class KeyEventTypist : public TextStreamTypist {
 public:
     // At most this many UTF-16 units per piece.
     static constexpr int pieceLimit = 20;
-    // How long a lent key code stays bound after the last event that used it: longer than any receiver takes to
-    // read what was posted to it.
+    // How long the lent key codes stay bound after the last key typed: longer than any receiver takes to read what
+    // was posted to it. When one must be bound anew, this long after its own last use.
     static constexpr std::chrono::milliseconds defaultQuietSpell{30000};
 
     explicit KeyEventTypist(platform::X11Keyboard *keyboard, std::chrono::milliseconds quietSpell = defaultQuietSpell);
