@@ -72,16 +72,29 @@ QList<quint32> KeyEventTypist::heldModifierKeycodes(const QSet<quint32> &keysDow
     return held;
 }
 
-KeyEventTypist::KeyEventTypist(platform::X11Keyboard *keyboard, std::chrono::milliseconds quietSpell)
+KeyEventTypist::KeyEventTypist(platform::X11Keyboard *keyboard)
+    : KeyEventTypist(keyboard, Timing{}) {}
+
+KeyEventTypist::KeyEventTypist(platform::X11Keyboard *keyboard, Timing timing)
     : keyboard_(keyboard)
-    , quietSpell_(quietSpell) {
+    , timing_(std::move(timing)) {
+    if (!timing_.now) {
+        timing_.now = [] { return platform::X11Keyboard::monotonicSeconds(); };
+    }
+    if (!timing_.sleep) {
+        timing_.sleep = [](std::chrono::milliseconds duration) { return QCoro::sleepFor(duration); };
+    }
     giveBackTimer_.setSingleShot(true);
-    giveBackTimer_.setInterval(quietSpell);
-    giveBackTimer_.callOnTimeout([this] { giveBack(); });
+    giveBackTimer_.setInterval(timing_.quietSpell);
+    giveBackTimer_.callOnTimeout([this] { giveBackQuietKeys(); });
 }
 
 KeyEventTypist::~KeyEventTypist() {
-    giveBack();
+    giveBack(false);
+}
+
+double KeyEventTypist::now() const {
+    return timing_.now();
 }
 
 QHash<quint32, quint32> KeyEventTypist::lentKeycodes() const {
@@ -92,16 +105,36 @@ QHash<quint32, quint32> KeyEventTypist::lentKeycodes() const {
     return result;
 }
 
-void KeyEventTypist::giveBack() {
+void KeyEventTypist::giveBackQuietKeys() {
+    giveBack(true);
+}
+
+void KeyEventTypist::giveBack(bool onlyQuiet) {
     giveBackTimer_.stop();
-    if (keyboard_ && !lent_.isEmpty()) {
-        QList<quint32> keycodes;
-        for (const Lent &entry : std::as_const(lent_)) {
-            keycodes.append(entry.keycode);
+    const double quiet = std::chrono::duration<double>(timing_.quietSpell).count();
+    const double at = now();
+    QList<quint32> keycodes;
+    for (auto it = lent_.begin(); it != lent_.end();) {
+        if (!onlyQuiet || at - it.value().lastUsed >= quiet) {
+            keycodes.append(it.value().keycode);
+            it = lent_.erase(it);
+        } else {
+            ++it;
         }
+    }
+    if (keyboard_ && !keycodes.isEmpty()) {
         keyboard_->restoreBinding(keycodes);
     }
-    lent_.clear();
+    if (!lent_.isEmpty()) {
+        // Again once the newest use left is quiet too (a timer may fire a little early).
+        double newest = 0;
+        for (const Lent &entry : std::as_const(lent_)) {
+            newest = std::max(newest, entry.lastUsed);
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(quiet - (at - newest)));
+        giveBackTimer_.start(std::max(left, std::chrono::milliseconds(1)));
+    }
 }
 
 bool KeyEventTypist::post(Events &pending) {
@@ -109,15 +142,15 @@ bool KeyEventTypist::post(Events &pending) {
         return true;
     }
     const bool posted = keyboard_->postKeys(pending) && keyboard_->sync();
-    const double now = platform::X11Keyboard::monotonicSeconds();
+    const double at = now();
     for (Lent &entry : lent_) {
         if (uses(pending, entry.keycode)) {
-            entry.lastUsed = now;
+            entry.lastUsed = at;
         }
     }
     pending.clear();
     if (!lent_.isEmpty()) {
-        giveBackTimer_.start(); // the quiet spell counts from the last event
+        giveBackTimer_.start(timing_.quietSpell); // the quiet spell counts from the last event
     }
     return posted;
 }
@@ -133,7 +166,7 @@ QCoro::Task<std::optional<quint32>> KeyEventTypist::lend(quint32 keysym, Events 
     }
     for (;;) {
         if (const std::optional<QList<quint32>> keycodes = keyboard_->bindKeysyms({keysym})) {
-            lent_.insert(keysym, Lent{keycodes->constFirst(), platform::X11Keyboard::monotonicSeconds()});
+            lent_.insert(keysym, Lent{keycodes->constFirst(), now()});
             co_return keycodes->constFirst();
         }
         if (lent_.isEmpty()) {
@@ -156,12 +189,12 @@ QCoro::Task<std::optional<quint32>> KeyEventTypist::lend(quint32 keysym, Events 
             continue;
         }
         const quint32 keycode = oldest.value().keycode;
-        const double quiet = platform::X11Keyboard::monotonicSeconds() - oldest.value().lastUsed;
-        const auto wait =
-            quietSpell_ - std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(quiet));
+        const double quiet = now() - oldest.value().lastUsed;
+        const auto wait = timing_.quietSpell -
+                          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(quiet));
         lent_.erase(oldest);
         if (wait > std::chrono::milliseconds::zero()) {
-            co_await QCoro::sleepFor(wait);
+            co_await timing_.sleep(wait);
             if (!keyboard_) {
                 co_return std::nullopt;
             }

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 
 namespace tarnwick {
 
@@ -42,7 +43,16 @@ public:
     // was posted to it. When one must be bound anew, this long after its own last use.
     static constexpr std::chrono::milliseconds defaultQuietSpell{30000};
 
-    explicit KeyEventTypist(platform::X11Keyboard *keyboard, std::chrono::milliseconds quietSpell = defaultQuietSpell);
+    // The clock the quiet spell is measured on, and the wait for a key code to be quiet long enough; the real ones
+    // unless a test drives its own.
+    struct Timing {
+        std::chrono::milliseconds quietSpell = defaultQuietSpell;
+        std::function<double()> now;                                       // seconds; CLOCK_MONOTONIC when empty
+        std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep; // QCoro::sleepFor when empty
+    };
+
+    explicit KeyEventTypist(platform::X11Keyboard *keyboard);
+    KeyEventTypist(platform::X11Keyboard *keyboard, Timing timing);
     ~KeyEventTypist() override;
     KeyEventTypist(const KeyEventTypist &) = delete;
     KeyEventTypist &operator=(const KeyEventTypist &) = delete;
@@ -70,6 +80,9 @@ public:
 
     // The key codes lent now, each with its keysym.
     QHash<quint32, quint32> lentKeycodes() const;
+    // Gives back the lent key codes that have been quiet for the quiet spell; a timer calls it once the spell has
+    // passed since the last key typed.
+    void giveBackQuietKeys();
 
 private:
     struct Lent {
@@ -83,10 +96,11 @@ private:
     // when a key code must be bound anew. Empty when none could be had.
     QCoro::Task<std::optional<quint32>> lend(quint32 keysym, QList<std::pair<quint32, bool>> &pending);
     bool post(QList<std::pair<quint32, bool>> &pending);
-    void giveBack();
+    void giveBack(bool onlyQuiet);
+    double now() const;
 
     QPointer<platform::X11Keyboard> keyboard_;
-    std::chrono::milliseconds quietSpell_;
+    Timing timing_;
     QHash<quint32, Lent> lent_; // by keysym
     QTimer giveBackTimer_;
 };

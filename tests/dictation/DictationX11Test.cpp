@@ -18,6 +18,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <QCoroTask>
+
 #include <unistd.h>
 
 using tarnwick::DebugLog;
@@ -330,8 +332,22 @@ constexpr uint8_t keyCapsLock = 66;
 
 class TypingFixture : public X11Fixture {
 protected:
-    // Lent key codes come back soon after the last event, so a test sees them given back.
-    KeyEventTypist typist{&keyboard, 200ms};
+    // The quiet spell passes on a clock of the test's own, and only once the window has read every key sent to it
+    // (when it reads at all): a key code is never bound anew before the window read what it gave.
+    void passQuietSpell() {
+        client.sync();
+        seconds += 30;
+        typist.giveBackQuietKeys();
+    }
+
+    double seconds = 0;
+    KeyEventTypist typist{&keyboard,
+                          KeyEventTypist::Timing{30s, [this] { return seconds; },
+                                                 [this](std::chrono::milliseconds wait) -> QCoro::Task<void> {
+                                                     client.sync();
+                                                     seconds += double(wait.count()) / 1000;
+                                                     co_return;
+                                                 }}};
     TextStreamer streamer{typist, KeyEventTypist::checks(&keyboard), &log};
 };
 
@@ -352,7 +368,8 @@ TEST_F(TypingFixture, TypesTheExactTextIntoTheFrontWindowAndGivesTheKeysBack) {
     ASSERT_TRUE(waitUntil([&] { return client.typed() == text; })) << client.typed().toStdString();
     EXPECT_EQ(lines().constLast(),
               QStringLiteral("Dictation typing: typed %1 characters").arg(TextStreamer::characterCount(text)));
-    EXPECT_TRUE(waitUntil([&] { return client.keyboardMapping() == mapping; })) << "every lent key code was given back";
+    passQuietSpell();
+    EXPECT_EQ(client.keyboardMapping(), mapping) << "every lent key code was given back";
     EXPECT_TRUE(typist.lentKeycodes().isEmpty());
 
     runTask(streamer.undo());
@@ -439,7 +456,11 @@ TEST_F(TypingFixture, ACharacterTheLayoutLacksKeepsItsLentKeyUntilAQuietSpell) {
     client.setReading(true);
     ASSERT_TRUE(waitUntil([&] { return client.typed() == QStringLiteral("café naïve crème café"); }))
         << client.typed().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return typist.lentKeycodes().isEmpty(); })) << "given back after the quiet spell";
+    seconds += 29;
+    typist.giveBackQuietKeys();
+    EXPECT_EQ(typist.lentKeycodes().size(), 3) << "not before the quiet spell";
+    passQuietSpell();
+    EXPECT_TRUE(typist.lentKeycodes().isEmpty()) << "given back after the quiet spell";
     EXPECT_EQ(client.keyboardMapping(), mapping);
     EXPECT_TRUE(client.repeats(static_cast<uint8_t>(eAcute))) << "and repeating again";
 }
@@ -457,5 +478,7 @@ TEST_F(TypingFixture, WhenTheSpareKeysRunOutTheQuietestIsBoundAnew) {
     EXPECT_EQ(runTask(streamer.finish(text), 60s), std::nullopt) << lines().join('\n').toStdString();
     ASSERT_TRUE(waitUntil([&] { return client.typed() == text; })) << client.typed().toStdString();
     EXPECT_LE(typist.lentKeycodes().size(), spare);
-    EXPECT_TRUE(waitUntil([&] { return client.keyboardMapping() == mapping; }));
+    EXPECT_GT(seconds, 0) << "key codes were bound anew, each once it was quiet";
+    passQuietSpell();
+    EXPECT_EQ(client.keyboardMapping(), mapping);
 }
