@@ -330,12 +330,16 @@ int accuracy(const QStringList &arguments, QTextStream &out) {
                              "after end");
     Tally appRead, directRead, wholeRead;
     double seconds = 0, slowest = 0;
+    double wholeSeconds = 0; // the whole-utterance decodes' time, over both kinds of speech
     std::vector<double> latencies;
     for (const Recording &recording : recordings) {
         const Pass pass =
             transcribe(app, toMicrophone(recording.samples), microphoneRate, std::size_t(microphoneChunk), paced);
         const QString directText = decodeDirectly(*direct, recording.samples);
+        QElapsedTimer wholeTimer;
+        wholeTimer.start();
         const QString wholeText = whole->decodeWhole(recording.samples.data(), qsizetype(recording.samples.size()));
+        wholeSeconds += double(wholeTimer.nsecsElapsed()) / 1e9;
         const qsizetype count = recording.reference.size();
         const int appWrong = wordErrors(recording.reference, words(pass.text));
         const int directWrong = wordErrors(recording.reference, words(directText));
@@ -397,7 +401,10 @@ int accuracy(const QStringList &arguments, QTextStream &out) {
             const QStringList reference = words(QString::fromLatin1(sentence));
             const QString appText = decode(app, *speech, false).text;
             const std::vector<qint16> narrow = resampled(speech->samples, speech->sampleRate, 16000);
+            QElapsedTimer wholeTimer;
+            wholeTimer.start();
             const QString wholeText = whole->decodeWhole(narrow.data(), qsizetype(narrow.size()));
+            wholeSeconds += double(wholeTimer.nsecsElapsed()) / 1e9;
             const QString ownText = decode(own, *speech, false).text;
             appSpeed.add(reference, appText);
             wholeSpeed.add(reference, wholeText);
@@ -427,6 +434,8 @@ int accuracy(const QStringList &arguments, QTextStream &out) {
                              "with the decoder's own settings\n",
                              untunedSeconds, appUntuned.errors, qint64(appUntuned.said), wholeUntuned.errors,
                              ownUntuned.errors);
+    out << QString::asprintf("a whole recording decoded again as one utterance takes %.2f of its length\n",
+                             wholeSeconds / (seconds + untunedSeconds));
     out << QString::asprintf("word error rate: %.1f %% on the read speech the settings were chosen on, %.1f %% on "
                              "synthesised speech they were not\n",
                              appRate, untunedRate);
