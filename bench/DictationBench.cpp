@@ -216,6 +216,70 @@ QString decodeDirectly(DictationSpeechDecoder &decoder, const std::vector<qint16
     return decoder.hypothesis();
 }
 
+// 16-bit mono from `from` Hz to `to` Hz.
+std::vector<qint16> resampled(const std::vector<qint16> &samples, double from, double to) {
+    std::vector<qint16> out(std::size_t(double(samples.size()) * to / from) + 64);
+    std::size_t produced = 0;
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    const soxr_error_t error = soxr_oneshot(from, to, 1, samples.data(), samples.size(), nullptr, out.data(),
+                                            out.size(), &produced, &io, &quality, nullptr);
+    if (error)
+        throw std::runtime_error(std::string("the resampler failed: ") + error);
+    out.resize(produced);
+    return out;
+}
+
+// Ordinary dictation, none of it among the sentences the decoder's settings were chosen on: messages, notes and
+// requests to a coding agent, spoken by the synthesiser at a slow and at a brisk pace.
+const char *const untunedSentences[] = {
+    "please send the report to the team before lunch tomorrow",
+    "i think we should move the meeting to thursday afternoon",
+    "can you check whether the tests still pass on the main branch",
+    "the new version fixes the problem with the login page",
+    "remind me to call my mother when i get home tonight",
+    "we need to buy milk bread and a dozen eggs",
+    "add a short note explaining why the build takes so long",
+    "the weather was cold and windy all through the weekend",
+    "let me know if you have any questions about the plan",
+    "open the settings file and change the default port number",
+    "my train leaves at half past eight so i will be late",
+    "thank you for your help with the project last month",
+    "write a function that returns the largest number in the list",
+    "the children played in the garden until it got dark",
+    "rename the variable so that its purpose is easier to read",
+    "i would like to book a table for four people on friday",
+    "the package arrived this morning but the box was damaged",
+    "run the program again and tell me what error it prints",
+    "she said the library closes early during the summer",
+    "move the old files into the archive folder and delete the copies",
+    "our flight was delayed for three hours because of the storm",
+    "make sure the changes are saved before you close the window",
+    "he bought a new bicycle and rides it to work every day",
+    "the doctor told me to drink more water and sleep longer",
+    "split this long paragraph into two shorter ones",
+    "we are almost out of coffee so please order some more",
+    "the meeting notes are in the shared folder on the server",
+    "turn off the lights in the kitchen when you leave",
+    "update the documentation to mention the new command line option",
+    "it has been raining since early this morning",
+};
+const int untunedSpeeds[] = {135, 185}; // words a minute
+
+// The decoder's own values of the settings the app changes (PocketSphinxModels::dictationSettings()).
+const QStringList decoderDefaults = {QStringLiteral("-vad_postspeech"), QStringLiteral("50"),
+                                     QStringLiteral("-fwdflat"),        QStringLiteral("yes"),
+                                     QStringLiteral("-topn"),           QStringLiteral("4")};
+
+struct Tally {
+    int errors = 0;
+    qsizetype said = 0;
+    void add(const QStringList &reference, const QString &heard) {
+        errors += wordErrors(reference, words(heard));
+        said += reference.size();
+    }
+};
+
 double percent(int errors, qsizetype words) {
     return words > 0 ? 100.0 * errors / double(words) : 0;
 }
@@ -254,52 +318,127 @@ int accuracy(const QStringList &arguments, QTextStream &out) {
     auto app = std::make_shared<DictationLoadedDecoder>();
     app->decoder = PocketSphinxModels::load(QStringLiteral("en-US"), PocketSphinxModels::defaultRoot(), overrides);
     const auto direct = PocketSphinxModels::load(QStringLiteral("en-US"), PocketSphinxModels::defaultRoot(), overrides);
-    out << QString::asprintf("two decoders loaded in %.2f s\n", double(loading.nsecsElapsed()) / 1e9);
+    const auto whole = PocketSphinxModels::load(QStringLiteral("en-US"), PocketSphinxModels::defaultRoot(), overrides);
+    auto own = std::make_shared<DictationLoadedDecoder>();
+    own->decoder =
+        PocketSphinxModels::load(QStringLiteral("en-US"), PocketSphinxModels::defaultRoot(), decoderDefaults);
+    out << QString::asprintf("four decoders loaded in %.2f s\n", double(loading.nsecsElapsed()) / 1e9);
     if (!overrides.isEmpty())
         out << "settings changed: " << overrides.join(QLatin1Char(' ')) << "\n";
 
-    out << QString::asprintf("%-44s %5s %9s %9s %10s\n", "recording", "words", "app WER", "direct", "after end");
-    int appErrors = 0, directErrors = 0;
-    qsizetype total = 0;
+    out << QString::asprintf("%-44s %5s %9s %9s %9s %10s\n", "recording", "words", "app WER", "direct", "whole",
+                             "after end");
+    Tally appRead, directRead, wholeRead;
     double seconds = 0, slowest = 0;
+    double wholeSeconds = 0; // the whole-utterance decodes' time, over both kinds of speech
     std::vector<double> latencies;
     for (const Recording &recording : recordings) {
         const Pass pass =
             transcribe(app, toMicrophone(recording.samples), microphoneRate, std::size_t(microphoneChunk), paced);
         const QString directText = decodeDirectly(*direct, recording.samples);
+        QElapsedTimer wholeTimer;
+        wholeTimer.start();
+        const QString wholeText = whole->decodeWhole(recording.samples.data(), qsizetype(recording.samples.size()));
+        wholeSeconds += double(wholeTimer.nsecsElapsed()) / 1e9;
+        const qsizetype count = recording.reference.size();
         const int appWrong = wordErrors(recording.reference, words(pass.text));
         const int directWrong = wordErrors(recording.reference, words(directText));
-        appErrors += appWrong;
-        directErrors += directWrong;
-        total += recording.reference.size();
+        const int wholeWrong = wordErrors(recording.reference, words(wholeText));
+        appRead.add(recording.reference, pass.text);
+        directRead.add(recording.reference, directText);
+        wholeRead.add(recording.reference, wholeText);
         seconds += double(recording.samples.size()) / 16000;
         slowest = std::max(slowest, pass.afterEnd);
         latencies.push_back(pass.afterEnd);
         // Fed at once, the time after the end is the whole decode's: no figure then.
         const QString afterEnd =
             paced ? QString::asprintf("%7.0f ms", pass.afterEnd * 1000) : QStringLiteral("        -");
-        out << QString::asprintf("%-44s %5lld %7.1f %% %7.1f %% ", qPrintable(recording.id),
-                                 qint64(recording.reference.size()), percent(appWrong, recording.reference.size()),
-                                 percent(directWrong, recording.reference.size()))
+        out << QString::asprintf("%-44s %5lld %7.1f %% %7.1f %% %7.1f %% ", qPrintable(recording.id), qint64(count),
+                                 percent(appWrong, count), percent(directWrong, count), percent(wholeWrong, count))
             << afterEnd << "\n";
         if (showText) {
             out << "  said:   " << recording.reference.join(QLatin1Char(' ')) << "\n";
             out << "  app:    " << words(pass.text).join(QLatin1Char(' ')) << "\n";
             out << "  direct: " << words(directText).join(QLatin1Char(' ')) << "\n";
+            out << "  whole:  " << words(wholeText).join(QLatin1Char(' ')) << "\n";
         }
         out.flush();
     }
     std::sort(latencies.begin(), latencies.end());
-    const double appRate = percent(appErrors, total);
-    const double directRate = percent(directErrors, total);
-    out << QString::asprintf("%-44s %5lld %7.1f %% %7.1f %%\n", "all", qint64(total), appRate, directRate);
+    const double appRate = percent(appRead.errors, appRead.said);
+    const double directRate = percent(directRead.errors, directRead.said);
+    out << QString::asprintf("%-44s %5lld %7.1f %% %7.1f %% %7.1f %%\n", "all", qint64(appRead.said), appRate,
+                             directRate, percent(wholeRead.errors, wholeRead.said));
     out << QString::asprintf("%.1f s of read speech: %d of %lld words wrong through the app's path, %d fed to the "
-                             "decoder directly at 16 kHz (the app within 2 points)\n",
-                             seconds, appErrors, qint64(total), directErrors);
+                             "decoder directly at 16 kHz (the app within 2 points), %d decoded whole as one "
+                             "utterance\n",
+                             seconds, appRead.errors, qint64(appRead.said), directRead.errors, wholeRead.errors);
     if (paced)
         out << QString::asprintf("final text after the end of the audio: median %.0f ms, at most %.0f ms "
                                  "(under 300 ms)\n",
                                  latencies.at(latencies.size() / 2) * 1000, slowest * 1000);
+    out.flush();
+
+    // Speech the settings were not chosen on, through the same paths and through the decoder's own settings. Fed
+    // at once: the words are the same as paced, and two minutes of speech need not take two minutes.
+    out << QString::asprintf("%-44s %5s %9s %9s %9s\n", "synthesised speech", "words", "app WER", "whole", "own app");
+    Tally appUntuned, wholeUntuned, ownUntuned;
+    double untunedSeconds = 0;
+    test::RoomTone room(22050);
+    for (const int speed : untunedSpeeds) {
+        Tally appSpeed, wholeSpeed, ownSpeed;
+        for (const char *sentence : untunedSentences) {
+            auto speech = test::synthesise(QString::fromLatin1(sentence), speed);
+            if (!speech) {
+                out << "cannot synthesise speech (is espeak-ng installed?)\n";
+                return 1;
+            }
+            // A moment of the room before and after the voice, as a key held a little early and let go a little late.
+            speech->samples.insert(speech->samples.begin(), std::size_t(0.3 * speech->sampleRate), 0);
+            speech->appendSilence(0.5);
+            room.mixInto(*speech);
+            untunedSeconds += speech->seconds();
+            const QStringList reference = words(QString::fromLatin1(sentence));
+            const QString appText = decode(app, *speech, false).text;
+            const std::vector<qint16> narrow = resampled(speech->samples, speech->sampleRate, 16000);
+            QElapsedTimer wholeTimer;
+            wholeTimer.start();
+            const QString wholeText = whole->decodeWhole(narrow.data(), qsizetype(narrow.size()));
+            wholeSeconds += double(wholeTimer.nsecsElapsed()) / 1e9;
+            const QString ownText = decode(own, *speech, false).text;
+            appSpeed.add(reference, appText);
+            wholeSpeed.add(reference, wholeText);
+            ownSpeed.add(reference, ownText);
+            if (showText) {
+                out << "  said:   " << reference.join(QLatin1Char(' ')) << "\n";
+                out << "  app:    " << words(appText).join(QLatin1Char(' ')) << "\n";
+                out << "  whole:  " << words(wholeText).join(QLatin1Char(' ')) << "\n";
+                out << "  own:    " << words(ownText).join(QLatin1Char(' ')) << "\n";
+            }
+        }
+        out << QString::asprintf(
+            "%-44s %5lld %7.1f %% %7.1f %% %7.1f %%\n",
+            qPrintable(QStringLiteral("%1 sentences at %2 words a minute").arg(std::size(untunedSentences)).arg(speed)),
+            qint64(appSpeed.said), percent(appSpeed.errors, appSpeed.said), percent(wholeSpeed.errors, wholeSpeed.said),
+            percent(ownSpeed.errors, ownSpeed.said));
+        out.flush();
+        for (auto [total, part] : {std::pair{&appUntuned, &appSpeed}, std::pair{&wholeUntuned, &wholeSpeed},
+                                   std::pair{&ownUntuned, &ownSpeed}}) {
+            total->errors += part->errors;
+            total->said += part->said;
+        }
+    }
+    const double untunedRate = percent(appUntuned.errors, appUntuned.said);
+    out << QString::asprintf("%.1f s of synthesised speech the settings were not chosen on: %d of %lld words wrong "
+                             "through the app's path, %d decoded whole as one utterance, %d through the app's path "
+                             "with the decoder's own settings\n",
+                             untunedSeconds, appUntuned.errors, qint64(appUntuned.said), wholeUntuned.errors,
+                             ownUntuned.errors);
+    out << QString::asprintf("a whole recording decoded again as one utterance takes %.2f of its length\n",
+                             wholeSeconds / (seconds + untunedSeconds));
+    out << QString::asprintf("word error rate: %.1f %% on the read speech the settings were chosen on, %.1f %% on "
+                             "synthesised speech they were not\n",
+                             appRate, untunedRate);
     out.flush();
     return appRate <= directRate + 2 && (!paced || slowest < 0.3) ? 0 : 1;
 }

@@ -14,10 +14,13 @@ namespace tarnwick::bench {
 //   dictation-accuracy [FOLDER] [--set OPTION VALUE]... [--unpaced] [--text]   the word error rate on read speech:
 //       the recordings a transcription file in FOLDER names (Debian's LibriVox sentences by default), each fed
 //       through the app's own path as a microphone delivers it (48 kHz float, paced as spoken, then the session's
-//       resampler, the decoder and the text rules), and to the decoder directly at 16 kHz; prints the rate per
-//       recording and in all for both, and the time from the end of the audio to the final text. `--set`
-//       changes a decoder setting for the run, `--unpaced` feeds the audio at once (the same words, no timing),
-//       `--text` prints what was said and heard
+//       resampler, the decoder and the text rules), to the decoder directly at 16 kHz, and decoded whole as one
+//       utterance; prints the rate per recording and in all for each, and the time from the end of the audio to the
+//       final text. Then the same on speech the settings were not chosen on: thirty everyday sentences synthesised
+//       with espeak-ng at 135 and 185 words a minute, through the app's path (fed at once), decoded whole, and
+//       through the app's path with the decoder's own settings; last, the rate on both kinds of speech. `--set`
+//       changes a decoder setting for the run, `--unpaced` feeds the read speech at once (the same words, no
+//       timing), `--text` prints what was said and heard
 // Answers the process's exit code, or -1 when the command is not this one.
 class DictationBench {
 public:

@@ -5,8 +5,9 @@
 #                                          lines), the Awake session tracker over every log of the first, then the
 #                                          microbenchmarks (the saver's per-frame work among them), then the saver
 #                                          program's processor time over 30 s of live token rain (saver-cpu.sh),
-#                                          and dictation's word error rate on Debian's read speech (about 30 s;
-#                                          needs the pocketsphinx-testdata package)
+#                                          and dictation's word error rate on Debian's read speech and on
+#                                          synthesised speech (about 5 minutes; needs the pocketsphinx-testdata
+#                                          package and espeak-ng)
 # TARNWICK_BENCH_CORPUS=<folder> keeps the corpora there (generated once) instead of a temporary folder; the
 # short-line corpus lies in its "short-lines" folder.
 # The first-scan runs take the whole scan and a bare simdjson pass in turn, three times in one process each, and
@@ -55,5 +56,5 @@ echo "== the app's resident memory around its first scan of $corpus (about 12 mi
 TARNWICK_BENCH_CORPUS="$corpus" "$(dirname "$0")/app-memory.sh" "$build" || echo "app-memory.sh did not finish"
 echo "== the screen saver's processor time over 30 s of live token rain"
 "$(dirname "$0")/saver-cpu.sh" "$build"
-echo "== dictation's word error rate on read speech, and its final text's time after the end of the audio"
+echo "== dictation's word error rate on read and on synthesised speech, and its final text's time after the end of the audio"
 "$bench" dictation-accuracy

@@ -2,6 +2,7 @@
 
 #include "dictation/DictationKeyTable.h"
 #include "platform/X11Keyboard.h"
+#include "platform/XkbKeymap.h"
 #include "service/DebugLog.h"
 #include "usage/ActivityMonitor.h"
 
@@ -11,6 +12,9 @@ namespace {
 
 constexpr quint16 escapeKeyCode = 53;
 constexpr quint16 capsLockKeyCode = 57;
+// Meta_L, Meta_R, Alt_L, Alt_R, Super_L, Super_R, Hyper_L and Hyper_R follow one another.
+constexpr quint32 metaLeftKeysym = 0xffe7;
+constexpr quint32 hyperRightKeysym = 0xffee;
 
 const QString takenText = QStringLiteral("Another app already uses that shortcut.");
 const QString unusableText = QStringLiteral("That shortcut can't be used.");
@@ -270,18 +274,38 @@ void DictationHotkey::perform(std::optional<HoldDetector::Action> action) {
     }
 }
 
+bool DictationHotkey::tapIsACommand(ModifierKey key, const platform::XkbKeymap *layout) {
+    const std::optional<quint32> keycode = DictationKeyTable::xKeycode(key.keyCode());
+    if (layout != nullptr && keycode) {
+        const std::optional<quint32> keysym = layout->keysym(*keycode);
+        return keysym && *keysym >= metaLeftKeysym && *keysym <= hyperRightKeysym;
+    }
+    switch (key.value()) {
+    case ModifierKey::leftOption:
+    case ModifierKey::rightOption:
+    case ModifierKey::leftCommand:
+    case ModifierKey::rightCommand:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void DictationHotkey::coverTap() {
-    // Qt, GTK and the desktops read a modifier pressed and released with no key between as a command of its own:
+    // Qt, GTK and the desktops read Alt or Super pressed and released with no key between as a command of its own:
     // Alt focuses the menu bar, Super opens the overview. The user's release of the held key would be such a tap,
     // and the paste or the typed words would follow it into the menu bar. One press and release of a key that
     // types nothing, now while the key is held, makes the hold a chord to all of them; a toolkit takes the neutral
     // key with the modifier held for no shortcut, as no shortcut has a key without a keysym.
-    if (shortcut_.kind() != DictationShortcut::Kind::modifier || keyboard_ == nullptr) {
+    // Only there: a key posted while the user's own keyboard holds a modifier switches the core keyboard between
+    // devices, and Qt may then read its keyboard state afresh without the modifiers the user holds (Shift+h giving
+    // "h", AltGr+q "q"). A lone Shift, Ctrl or AltGr is no command to take that risk for.
+    if (shortcut_.kind() != DictationShortcut::Kind::modifier || keyboard_ == nullptr ||
+        !tapIsACommand(shortcut_.key(), keyboard_->keymap())) {
         return;
     }
     if (const std::optional<quint32> neutral = keyboard_->neutralKeycode()) {
-        keyboard_->postKey(*neutral, true);
-        keyboard_->postKey(*neutral, false);
+        keyboard_->postKeys({{*neutral, true}, {*neutral, false}});
         keyboard_->sync();
     }
 }

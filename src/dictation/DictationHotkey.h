@@ -20,6 +20,7 @@ class DebugLog;
 
 namespace platform {
 class X11Keyboard;
+class XkbKeymap;
 } // namespace platform
 
 // The global push-to-talk key. A combination is grabbed on the X root window and its press and
@@ -28,7 +29,7 @@ class X11Keyboard;
 // ModifierKey reads. HoldDetector decides begin, commit and discard; a check every 0.25 s catches a
 // release that never arrived, and the watching is set up again after the machine wakes.
 //
-// Keys this process posted itself (typing, the paste keystroke, the neutral key posted when a hold of a modifier
+// Keys this process posted itself (typing, the paste keystroke, the neutral key posted when a hold of Alt or Super
 // begins, so that its release is no tap) never reach the detector. Main thread only; the callbacks run there.
 class DictationHotkey : public QObject {
     Q_OBJECT
@@ -69,6 +70,10 @@ public:
     // Throws ShortcutError when the shortcut cannot be used; the old one then stays.
     void setShortcut(const DictationShortcut &shortcut);
     void cancelReleaseCheck();
+    // Whether a press and release of `key` alone is a command of its own in the toolkits and desktops, as the
+    // layout binds it (Alt: the menu bar; Super: the overview; a Right Alt that is AltGr is none). Without a layout
+    // the key's name decides.
+    static bool tapIsACommand(ModifierKey key, const platform::XkbKeymap *layout);
     // The missed-release check itself (run by the timer).
     void checkRelease();
 

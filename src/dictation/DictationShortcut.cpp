@@ -298,6 +298,9 @@ std::optional<QString> DictationShortcut::note(const DictationShortcut &shortcut
     case ModifierKey::rightCommand:
     case ModifierKey::leftCommand:
         return QStringLiteral("Super alone opens the overview on GNOME and KDE.");
+    case ModifierKey::rightShift:
+    case ModifierKey::leftShift:
+        return QStringLiteral("Shift is held for capitals, so a long hold before one starts dictation.");
     default:
         return std::nullopt;
     }

@@ -108,7 +108,8 @@ public:
     // Why the shortcut cannot be used, or empty.
     static std::optional<QString> problem(const DictationShortcut &shortcut);
     // What a modifier held alone also does in other applications, for the settings to show beside it: Alt and
-    // AltGr (Right Alt on many layouts), Super. Empty for every other shortcut.
+    // AltGr (Right Alt on many layouts), Super, and Shift, which the user holds for every capital. Empty for every
+    // other shortcut.
     static std::optional<QString> note(const DictationShortcut &shortcut);
     // Its display name, key names through `layout` (the current keyboard layout; none gives no
     // layout characters).

@@ -83,6 +83,12 @@ public:
     }
     bool inSpeech() override { return ps_get_in_speech(decoder_) != 0; }
     void endUtterance() override { ps_end_utt(decoder_); }
+    QString decodeWhole(const qint16 *samples, qsizetype count) override {
+        ps_start_utt(decoder_);
+        ps_process_raw(decoder_, samples, std::size_t(count), FALSE, TRUE);
+        ps_end_utt(decoder_);
+        return hypothesis();
+    }
 
 private:
     QList<QByteArray> arguments_;
@@ -91,6 +97,13 @@ private:
 };
 
 } // namespace
+
+QString DictationSpeechDecoder::decodeWhole(const qint16 *samples, qsizetype count) {
+    startUtterance();
+    process(samples, count);
+    endUtterance();
+    return hypothesis();
+}
 
 QString PocketSphinxModels::defaultRoot() {
     return QStringLiteral("/usr/share/pocketsphinx/model");
@@ -112,7 +125,9 @@ QStringList PocketSphinxModels::dictationSettings() {
     // filters, the cepstral mean) come from the acoustic model's feat.params, which the decoder reads and which
     // win over anything set here. The language model's weight, the beams, the voice detection's threshold, the
     // lattice's rescoring and the packaged dictionary (it holds every word of the recordings) stay as they come:
-    // no other value did better on both.
+    // no other value did better on both. On speech none of this was chosen on (`dictation-accuracy`'s thirty
+    // synthesised sentences at two speeds) these settings do no better than the decoder's own: 215 of 632 words
+    // wrong against 205.
     return {
         // The rate the model was trained at and the session's resampler delivers.
         QStringLiteral("-samprate"),

@@ -20,6 +20,9 @@ public:
     // Whether the decoder's voice detection hears speech now.
     virtual bool inSpeech() = 0;
     virtual void endUtterance() = 0;
+    // The text of a whole recording decoded at once, as one utterance: the front end then normalises the voice's
+    // spectrum over all of it rather than as it goes. Leaves no utterance open.
+    virtual QString decodeWhole(const qint16 *samples, qsizetype count);
 };
 
 // A decoder kept for the life of the process, used by one session at a time: a session holds `inUse`

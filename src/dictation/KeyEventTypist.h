@@ -2,9 +2,14 @@
 
 #include "dictation/TextStreamer.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
 
 namespace tarnwick {
 
@@ -13,28 +18,44 @@ class X11Keyboard;
 class XkbKeymap;
 } // namespace platform
 
-// Posts typed text and deletions through XTest. A piece binds its characters' keysyms (0x1000000 plus
-// the code point) to spare key codes in one mapping change, sends a press and a release per
-// character, and gives the key codes back once the receiver has had time to read them; deletion is
-// BackSpace. Every key code of a step is found before its first event, and the lent key codes are given
-// back on every path.
+// Posts typed text and deletions through XTest. A character the current layout types is posted as the user would
+// type it: its own key, with Shift for the second level, and the layout is left as it is. A character it lacks gets
+// a spare key code lent to its keysym (0x1000000 plus the code point), before the first event that needs it; a lent
+// key keeps that one binding while the dictation goes on and is given back only after a long quiet spell, because a
+// receiver translates its queued key events with the keyboard map of the moment it reads them, which on a loaded
+// machine (or a stopped one) can be seconds after they were posted. When the spare key codes run out, the one used
+// longest ago is bound anew once it has been quiet that long. Deletion is BackSpace. A step's events go out in one
+// write, so no press waits for its release long enough to repeat.
 //
 // The user may still hold the shortcut's modifiers while the words are typed, and the receiver would read every
 // key with them (Shift upper-cases, Ctrl makes commands, Alt picks menu mnemonics). Before a step posts its keys,
 // the modifiers the server has down are lifted: a neutral key (one without a keysym) is pressed and released
 // while they are held, then each is released, once. Toolkits read Alt or Super pressed and released with nothing
 // between as a tap (the menu bar, the overview); with the neutral key between, the release ends a chord that
-// did nothing. They are never pressed again: each press and release between pieces would be such a tap, and the
-// server keeps them up until the user lets go, which then reaches no window (X11Keyboard::liftKey). Main thread
-// only.
+// did nothing. They are never pressed again, Shift aside (pressed around a second-level character, with that key
+// between): each press and release between pieces would be such a tap, and the server keeps them up until the
+// user lets go, which then reaches no window (X11Keyboard::liftKey). Main thread only.
 class KeyEventTypist : public TextStreamTypist {
 public:
     // At most this many UTF-16 units per piece.
     static constexpr int pieceLimit = 20;
-    // How long a receiver has to read a piece's keys before the key codes lent to them are given back.
-    static constexpr std::chrono::milliseconds settleTime{20};
+    // How long the lent key codes stay bound after the last key typed: longer than any receiver takes to read what
+    // was posted to it. When one must be bound anew, this long after its own last use.
+    static constexpr std::chrono::milliseconds defaultQuietSpell{30000};
+
+    // The clock the quiet spell is measured on, and the wait for a key code to be quiet long enough; the real ones
+    // unless a test drives its own.
+    struct Timing {
+        std::chrono::milliseconds quietSpell = defaultQuietSpell;
+        std::function<double()> now;                                       // seconds; CLOCK_MONOTONIC when empty
+        std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep; // QCoro::sleepFor when empty
+    };
 
     explicit KeyEventTypist(platform::X11Keyboard *keyboard);
+    KeyEventTypist(platform::X11Keyboard *keyboard, Timing timing);
+    ~KeyEventTypist() override;
+    KeyEventTypist(const KeyEventTypist &) = delete;
+    KeyEventTypist &operator=(const KeyEventTypist &) = delete;
 
     QCoro::Task<bool> type(QString text) override;
     QCoro::Task<bool> deleteCharacters(int count) override;
@@ -57,11 +78,31 @@ public:
     static TextStreamer::PasteSystem pasteSystem(platform::X11Keyboard *keyboard,
                                                  std::shared_ptr<KeyEventTypist> typist);
 
+    // The key codes lent now, each with its keysym.
+    QHash<quint32, quint32> lentKeycodes() const;
+    // Gives back the lent key codes that have been quiet for the quiet spell; a timer calls it once the spell has
+    // passed since the last key typed.
+    void giveBackQuietKeys();
+
 private:
+    struct Lent {
+        quint32 keycode;
+        double lastUsed; // CLOCK_MONOTONIC seconds of the last event posted with it
+    };
+
     // Lifts every modifier key the server has down, after a neutral key; false when an event could not be posted.
     bool liftHeldModifiers();
+    // The key code lent to `keysym`, lending one when it has none; the events gathered so far are posted first
+    // when a key code must be bound anew. Empty when none could be had.
+    QCoro::Task<std::optional<quint32>> lend(quint32 keysym, QList<std::pair<quint32, bool>> &pending);
+    bool post(QList<std::pair<quint32, bool>> &pending);
+    void giveBack(bool onlyQuiet);
+    double now() const;
 
     QPointer<platform::X11Keyboard> keyboard_;
+    Timing timing_;
+    QHash<quint32, Lent> lent_; // by keysym
+    QTimer giveBackTimer_;
 };
 
 } // namespace tarnwick

@@ -15,6 +15,7 @@
 #include <xcb/xtest.h>
 #include <xkbcommon/xkbcommon-x11.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -51,6 +52,21 @@ std::optional<quint32> cardinalProperty(xcb_connection_t *connection, xcb_window
         return std::nullopt;
     }
     return *static_cast<const quint32 *>(xcb_get_property_value(reply.reply));
+}
+
+// Where each run of neighbouring key codes in `keycodes` (in rising order) starts and ends (one past its last), so
+// that one mapping change covers each run and no key code between two runs.
+QList<std::pair<qsizetype, qsizetype>> neighbourRuns(const QList<quint32> &keycodes) {
+    QList<std::pair<qsizetype, qsizetype>> runs;
+    for (qsizetype start = 0; start < keycodes.size();) {
+        qsizetype end = start + 1;
+        while (end < keycodes.size() && keycodes[end] == keycodes[end - 1] + 1) {
+            ++end;
+        }
+        runs.append({start, end});
+        start = end;
+    }
+    return runs;
 }
 
 } // namespace
@@ -164,12 +180,9 @@ X11Keyboard::X11Keyboard(const QByteArray &display, QObject *parent)
 X11Keyboard::~X11Keyboard() {
     notifier_.reset();
     if (connection_ != nullptr) {
+        restoreBinding(lent_.keys()); // sets the lent keys' repeat back too
         for (const quint32 keycode : QSet<quint32>(repeatOff_)) {
             setRepeat(keycode, true);
-        }
-        const QList<quint32> lent = lent_; // restoreBinding() takes them off the list
-        for (const quint32 keycode : lent) {
-            restoreBinding({keycode});
         }
         xcb_disconnect(connection_);
     }
@@ -395,46 +408,70 @@ std::optional<QSet<quint32>> X11Keyboard::queryKeymap() {
     return down;
 }
 
-QList<quint32> X11Keyboard::spareKeycodes() const {
-    // The longest run of neighbouring key codes without keysyms, so one mapping change can bind them.
-    QList<quint32> best;
+std::optional<QList<quint32>> X11Keyboard::firstKeysyms(quint32 first, quint32 count) const {
+    if (connection_ == nullptr || count == 0) {
+        return std::nullopt;
+    }
+    const Freed mapping(xcb_get_keyboard_mapping_reply(
+        connection_,
+        xcb_get_keyboard_mapping(connection_, static_cast<xcb_keycode_t>(first), static_cast<uint8_t>(count)),
+        nullptr));
+    if (!mapping) {
+        return std::nullopt;
+    }
+    const int perKeycode = mapping->keysyms_per_keycode;
+    const xcb_keysym_t *symbols = xcb_get_keyboard_mapping_keysyms(mapping.reply);
+    if (xcb_get_keyboard_mapping_keysyms_length(mapping.reply) < static_cast<int>(count) * perKeycode) {
+        return std::nullopt;
+    }
+    QList<quint32> result;
+    result.reserve(count);
+    for (quint32 index = 0; index < count; ++index) {
+        // A key whose first slots are empty may still type at a later level: its first keysym is the first there.
+        quint32 found = 0;
+        for (int slot = 0; found == 0 && slot < perKeycode; ++slot) {
+            found = symbols[index * perKeycode + slot];
+        }
+        result.append(found);
+    }
+    return result;
+}
+
+QList<quint32> X11Keyboard::spareKeycodes(bool withNeutral) const {
+    QList<quint32> spare;
     if (connection_ == nullptr) {
-        return best;
+        return spare;
     }
     const xcb_setup_t *setup = xcb_get_setup(connection_);
     const quint32 first = setup->min_keycode;
     const quint32 count = static_cast<quint32>(setup->max_keycode) - first + 1;
-    const Freed mapping(xcb_get_keyboard_mapping_reply(
-        connection_, xcb_get_keyboard_mapping(connection_, static_cast<xcb_keycode_t>(first), count), nullptr));
-    if (!mapping) {
-        return best;
+    const std::optional<QList<quint32>> symbols = firstKeysyms(first, count);
+    if (!symbols) {
+        return spare;
     }
-    const int perKeycode = mapping->keysyms_per_keycode;
-    const xcb_keysym_t *symbols = xcb_get_keyboard_mapping_keysyms(mapping.reply);
-    QList<quint32> run;
     for (quint32 index = 0; index < count; ++index) {
-        bool empty = !keysDown_.contains(first + index);
-        for (int slot = 0; empty && slot < perKeycode; ++slot) {
-            empty = symbols[index * perKeycode + slot] == 0;
-        }
-        if (empty) {
-            run.append(first + index);
-            if (run.size() > best.size()) {
-                best = run;
-            }
-        } else {
-            run.clear();
+        const quint32 keycode = first + index;
+        if ((*symbols)[index] == 0 && !keysDown_.contains(keycode) && (withNeutral || neutral_ != keycode)) {
+            spare.append(keycode);
         }
     }
-    return best;
+    return spare;
 }
 
 std::optional<quint32> X11Keyboard::neutralKeycode() const {
-    const QList<quint32> spare = spareKeycodes();
+    if (neutral_) {
+        const std::optional<QList<quint32>> symbol = firstKeysyms(*neutral_, 1);
+        if (symbol && symbol->constFirst() == 0 && !keysDown_.contains(*neutral_)) {
+            return neutral_;
+        }
+    }
+    const QList<quint32> spare = spareKeycodes(true);
     if (spare.isEmpty()) {
+        neutral_.reset();
         return std::nullopt;
     }
-    return spare.constLast(); // bindKeysyms() lends from the run's start
+    neutral_ = spare.constLast(); // bindKeysyms() lends from the lowest, and never this one
+    return neutral_;
 }
 
 bool X11Keyboard::liftKey(quint32 keycode) {
@@ -459,6 +496,7 @@ std::optional<QList<quint32>> X11Keyboard::bindKeysyms(const QList<quint32> &key
             distinct.append(symbol);
         }
     }
+    neutralKeycode(); // chosen before any lending, so it is never lent
     const QList<quint32> spare = spareKeycodes();
     if (distinct.size() > spare.size()) {
         return std::nullopt;
@@ -471,15 +509,26 @@ std::optional<QList<quint32>> X11Keyboard::bindKeysyms(const QList<quint32> &key
         table[static_cast<std::size_t>(index) * perKeycode + 1] = distinct[index];
     }
     const QList<quint32> lent = spare.first(distinct.size());
-    xcb_generic_error_t *error = xcb_request_check(
-        connection_,
-        xcb_change_keyboard_mapping_checked(connection_, static_cast<uint8_t>(lent.size()),
-                                            static_cast<xcb_keycode_t>(lent.first()), perKeycode, table.data()));
-    if (error != nullptr) {
-        std::free(error);
-        return std::nullopt;
+    // One mapping change per run of neighbouring key codes, each checked.
+    for (const auto &[start, end] : neighbourRuns(lent)) {
+        xcb_generic_error_t *error = xcb_request_check(
+            connection_, xcb_change_keyboard_mapping_checked(
+                             connection_, static_cast<uint8_t>(end - start), static_cast<xcb_keycode_t>(lent[start]),
+                             perKeycode, table.data() + static_cast<std::size_t>(start) * perKeycode));
+        if (error != nullptr) {
+            std::free(error);
+            for (qsizetype index = 0; index < start; ++index) {
+                lent_.insert(lent[index], distinct[index]); // bound already: given back as lent ones are
+            }
+            restoreBinding(lent.first(start));
+            return std::nullopt;
+        }
     }
-    lent_.append(lent);
+    for (qsizetype index = 0; index < lent.size(); ++index) {
+        lent_.insert(lent[index], distinct[index]);
+        setRepeat(lent[index], false);
+    }
+    xcb_flush(connection_);
     QList<quint32> keycodes;
     keycodes.reserve(keysyms.size());
     for (const quint32 symbol : keysyms) {
@@ -492,31 +541,74 @@ void X11Keyboard::restoreBinding(const QList<quint32> &keycodes) {
     if (connection_ == nullptr || keycodes.isEmpty()) {
         return;
     }
-    quint32 low = keycodes.first();
-    quint32 high = keycodes.first();
+    QList<quint32> ours;
     for (const quint32 code : keycodes) {
-        low = std::min(low, code);
-        high = std::max(high, code);
-        lent_.removeAll(code);
+        const auto found = lent_.constFind(code);
+        if (found == lent_.constEnd()) {
+            continue;
+        }
+        // A layout loaded meanwhile replaced every binding: what the key has now is not ours to clear.
+        if (isBound(code, found.value())) {
+            ours.append(code);
+        }
+        lent_.remove(code);
+        setRepeat(code, true);
     }
-    // Only lent keys lie in the range: they were one run of spare key codes.
-    const std::vector<xcb_keysym_t> empty((high - low + 1) * 2, 0);
-    xcb_change_keyboard_mapping(connection_, static_cast<uint8_t>(high - low + 1), static_cast<xcb_keycode_t>(low), 2,
-                                empty.data());
+    std::sort(ours.begin(), ours.end());
+    ours.erase(std::unique(ours.begin(), ours.end()), ours.end());
+    // One change per run of neighbouring key codes: a range over others would clear keys that are not ours.
+    for (const auto &[start, end] : neighbourRuns(ours)) {
+        const auto count = static_cast<std::size_t>(end - start);
+        const std::vector<xcb_keysym_t> empty(count * 2, 0);
+        xcb_change_keyboard_mapping(connection_, static_cast<uint8_t>(count), static_cast<xcb_keycode_t>(ours[start]),
+                                    2, empty.data());
+    }
     sync(); // given back once this returns, for every client that looks next
 }
 
-bool X11Keyboard::postKey(quint32 keycode, bool press) {
-    if (connection_ == nullptr || keycode > 255) {
+bool X11Keyboard::isBound(quint32 keycode, quint32 keysym) {
+    if (keycode > 255) {
         return false;
     }
-    xcb_test_fake_input(connection_, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, static_cast<uint8_t>(keycode),
-                        XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    posted_.emplace_back(keycode, press);
-    if (posted_.size() > postedLimit) {
-        posted_.pop_front();
+    const std::optional<QList<quint32>> symbol = firstKeysyms(keycode, 1);
+    return symbol && symbol->constFirst() == keysym;
+}
+
+bool X11Keyboard::postKey(quint32 keycode, bool press) {
+    return postKeys({{keycode, press}});
+}
+
+bool X11Keyboard::postKeys(const QList<std::pair<quint32, bool>> &events) {
+    if (connection_ == nullptr) {
+        return false;
+    }
+    for (const auto &[keycode, press] : events) {
+        if (keycode > 255) {
+            return false;
+        }
+    }
+    for (const auto &[keycode, press] : events) {
+        xcb_test_fake_input(connection_, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, static_cast<uint8_t>(keycode),
+                            XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        posted_.emplace_back(keycode, press);
+        if (posted_.size() > postedLimit) {
+            posted_.pop_front();
+        }
     }
     return xcb_flush(connection_) > 0;
+}
+
+std::optional<quint16> X11Keyboard::lockedModifiers() {
+    if (connection_ == nullptr) {
+        return std::nullopt;
+    }
+    const Freed state(
+        xcb_xkb_get_state_reply(connection_, xcb_xkb_get_state(connection_, XCB_XKB_ID_USE_CORE_KBD), nullptr));
+    QMetaObject::invokeMethod(this, &X11Keyboard::readEvents, Qt::QueuedConnection);
+    if (!state) {
+        return std::nullopt;
+    }
+    return static_cast<quint16>(state->lockedMods);
 }
 
 bool X11Keyboard::sync() {

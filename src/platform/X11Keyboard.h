@@ -3,6 +3,7 @@
 #include "platform/XkbKeymap.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -67,18 +68,30 @@ public:
     // The keys held now, asked of the server; empty when it does not answer.
     std::optional<QSet<quint32>> queryKeymap();
 
-    // XTest. The number of key codes without any keysym, which bindKeysyms() can lend.
+    // XTest. The number of key codes without any keysym, which bindKeysyms() can lend (the neutral key is never
+    // lent).
     int spareKeycodeCount() const;
-    // Binds each keysym to a spare key code in one mapping change; the key codes in order, or empty when
-    // there are not enough spare ones or the change fails. restoreBinding() gives them back and returns
-    // once the server has them back.
+    // Binds each keysym to a spare key code (one mapping change for each run of neighbouring ones), with auto-repeat
+    // off on each (a posted press whose release comes late must not repeat); the key codes in order, or empty when
+    // there are not enough spare ones or the change fails. restoreBinding() gives them back, the ones still bound as
+    // they were lent (a new layout replaces them all), and returns once the server has them back.
     std::optional<QList<quint32>> bindKeysyms(const QList<quint32> &keysyms);
     void restoreBinding(const QList<quint32> &keycodes);
+    // Whether the server binds `keycode` to `keysym` now (asked of it, not of the layout kept here, which
+    // follows a change only once its notification is read).
+    bool isBound(quint32 keycode, quint32 keysym);
     // Posts a press (or release) of `keycode` through XTest; its raw event comes back with posted true.
     bool postKey(quint32 keycode, bool press);
+    // Posts presses and releases in one write, so the server handles a key's press and release together and
+    // never repeats it in between, however late this process runs.
+    bool postKeys(const QList<std::pair<quint32, bool>> &events);
+    // The modifiers the server has locked (Caps Lock, Num Lock), as a core modifier mask; empty when it does not
+    // answer.
+    std::optional<quint16> lockedModifiers();
     // A key code without any keysym, none lent and none held: a press of it types nothing and no application
-    // acts on it, yet every toolkit sees a key come between a modifier's press and its release. Empty when the
-    // keymap has none.
+    // acts on it, yet every toolkit sees a key come between a modifier's press and its release. The same one for
+    // as long as it stays so, since a press still on its way must never meet a binding. Empty when the keymap has
+    // none.
     std::optional<quint32> neutralKeycode() const;
     // Posts a release of a key the user holds, so the keys posted next arrive without it. The server then has the
     // key up while the user still holds it; it is "lifted" until the user's own release (or press) of it comes in
@@ -115,7 +128,10 @@ private:
     void setRepeat(quint32 keycode, bool on);
     bool matchPosted(quint32 keycode, bool pressed);
     quint16 findNumLockMask();
-    QList<quint32> spareKeycodes() const;
+    // The key codes without keysyms and not held, lowest first; without the neutral one unless `withNeutral`.
+    QList<quint32> spareKeycodes(bool withNeutral = false) const;
+    // The first keysym of each key code from `first` on, 0 for none; empty when the server does not answer.
+    std::optional<QList<quint32>> firstKeysyms(quint32 first, quint32 count) const;
 
     xcb_connection_t *connection_ = nullptr;
     quint32 root_ = 0;
@@ -128,7 +144,8 @@ private:
     QSet<quint32> keysDown_;
     QSet<quint32> lifted_;
     std::deque<std::pair<quint32, bool>> posted_;
-    QList<quint32> lent_;
+    QHash<quint32, quint32> lent_; // key code to the keysym lent to it
+    mutable std::optional<quint32> neutral_;
     QSet<quint32> heldGrabs_;  // grabbed keys pressed and not yet released
     QSet<quint32> repeatOff_;  // keys whose auto-repeat we turned off while held
     quint16 numLockMask_ = 16; // Mod2 until the keymap says otherwise

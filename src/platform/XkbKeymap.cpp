@@ -92,4 +92,40 @@ std::optional<quint32> XkbKeymap::keycodeForKeysym(quint32 wanted) const {
     return std::nullopt;
 }
 
+std::optional<XkbKeymap::Stroke> XkbKeymap::stroke(char32_t codePoint, quint16 lockedModifiers) const {
+    const xkb_keysym_t plain = xkb_utf32_to_keysym(codePoint);
+    if (plain == XKB_KEY_NoSymbol) {
+        return std::nullopt;
+    }
+    xkb_state *state = xkb_state_new(keymap_);
+    if (state == nullptr) {
+        return std::nullopt;
+    }
+    // The eight real modifiers come first in every keymap, in the core mask's order.
+    const xkb_mod_index_t shiftIndex = xkb_keymap_mod_get_index(keymap_, XKB_MOD_NAME_SHIFT);
+    const xkb_mod_mask_t shiftMask = shiftIndex == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t{1} << shiftIndex;
+    std::optional<Stroke> found;
+    const xkb_keycode_t last = xkb_keymap_max_keycode(keymap_);
+    for (const bool shift : {false, true}) {
+        if (shift && shiftMask == 0) {
+            break;
+        }
+        xkb_state_update_mask(state, shift ? shiftMask : 0, 0, lockedModifiers, 0, 0, group_);
+        for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap_); code <= last && !found; ++code) {
+            const xkb_keysym_t symbol = xkb_state_key_get_one_sym(state, code);
+            if (symbol == XKB_KEY_NoSymbol || (symbol >= XKB_KEY_KP_Space && symbol <= XKB_KEY_KP_9)) {
+                continue;
+            }
+            if (xkb_keysym_to_utf32(symbol) == static_cast<uint32_t>(codePoint)) {
+                found = Stroke{code, shift};
+            }
+        }
+        if (found) {
+            break;
+        }
+    }
+    xkb_state_unref(state);
+    return found;
+}
+
 } // namespace tarnwick::platform

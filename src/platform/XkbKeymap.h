@@ -38,6 +38,18 @@ public:
     // The first key, in key-code order, whose level-1 keysym is `keysym`.
     std::optional<quint32> keycodeForKeysym(quint32 keysym) const;
 
+    // A key of the layout that types a character, and whether Shift is held for it.
+    struct Stroke {
+        quint32 keycode = 0;
+        bool shift = false;
+        bool operator==(const Stroke &) const = default;
+    };
+    // How the layout types `codePoint` with its own keys in the group: the first key, in key-code order, that gives
+    // it with no modifier held, else the first with Shift alone, while `lockedModifiers` (a core modifier mask:
+    // Caps Lock, Num Lock) are locked, as the server would translate the key. Keypad keys are left out (Num Lock
+    // makes them others). Empty when no key gives it so (a level-three character, one the layout lacks).
+    std::optional<Stroke> stroke(char32_t codePoint, quint16 lockedModifiers = 0) const;
+
 private:
     XkbKeymap(xkb_context *context, xkb_keymap *keymap);
 

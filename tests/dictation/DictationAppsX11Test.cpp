@@ -30,9 +30,14 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <sched.h>
 #include <unistd.h>
 
 using tarnwick::DebugLog;
@@ -75,6 +80,14 @@ const QString phrase = QStringLiteral("Meet me at the post office before five o'
 void say(const QString &line) {
     std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
     std::fflush(stdout);
+}
+
+// Runs the calling thread, and the threads and programs it starts from now on, on one processor only.
+void pinToCpu(int cpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    ::sched_setaffinity(0, sizeof(set), &set);
 }
 
 // The Qt window: File (Open Ctrl+O, Save Ctrl+S) and Edit menus over a line edit.
@@ -143,7 +156,8 @@ class MenuBarApp {
 public:
     enum class Kind { qt, gtk };
 
-    explicit MenuBarApp(Kind kind)
+    // `cpu`: the one processor the window runs on, from its start (every thread of it).
+    explicit MenuBarApp(Kind kind, std::optional<int> cpu = std::nullopt)
         : kind_(kind) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
@@ -156,6 +170,9 @@ public:
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.setStandardErrorFile(QProcess::nullDevice());
         QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { read(); });
+        if (cpu) {
+            process_.setChildProcessModifier([core = *cpu] { pinToCpu(core); });
+        }
         if (kind == Kind::qt) {
             process_.start(program, {QStringLiteral("--qt-menubar-window")});
         } else {
@@ -176,6 +193,9 @@ public:
         return waitUntil([this] { return window_ != 0; }, 30s);
     }
     xcb_window_t window() const { return window_; }
+    qint64 processId() const { return process_.processId(); }
+    // Called with each text the field reports.
+    std::function<void(const QString &)> onText = [](const QString &) {};
     bool isActive() const { return lines_.contains(QStringLiteral("active")); }
 
     // The field's text now.
@@ -212,6 +232,9 @@ private:
         while (process_.canReadLine()) {
             const QString line = QString::fromUtf8(process_.readLine()).chopped(1);
             lines_.append(line);
+            if (line.startsWith(QStringLiteral("text:"))) {
+                onText(line.mid(5));
+            }
             if (line.startsWith(QStringLiteral("ready "))) {
                 window_ = line.section(QLatin1Char(' '), 1, 1).toUInt();
             }
@@ -372,12 +395,292 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{MenuBarApp::Kind::gtk, true, false}, Case{MenuBarApp::Kind::gtk, true, true}),
     caseName);
 
+// Sets the layout of the tests' X server (setxkbmap), for every client on it.
+bool setLayout(const QString &layout) {
+    QProcess setter;
+    setter.start(QStringLiteral("setxkbmap"), {QStringLiteral("-display"), QString::fromLatin1(display), layout});
+    return setter.waitForFinished(20000) && setter.exitStatus() == QProcess::NormalExit && setter.exitCode() == 0;
+}
+
+// Typing into a window that reads its keys late: stopped for a moment in the middle of a piece, or sharing its
+// processor with a program that keeps it busy while the typist runs elsewhere. The field holds exactly what was
+// typed, and the log counts what went in.
+enum class Delay { stopped, busyCore };
+
+struct SlowCase {
+    MenuBarApp::Kind app;
+    Delay delay;
+    const char *layout; // "us", "de" (Y and Z swapped, the apostrophe on Shift) or "fr" (AZERTY, é of its own)
+};
+
+std::string slowCaseName(const ::testing::TestParamInfo<SlowCase> &info) {
+    return std::string(info.param.app == MenuBarApp::Kind::qt ? "Qt" : "Gtk") +
+           (info.param.delay == Delay::stopped ? "Stopped" : "BusyCore") + info.param.layout;
+}
+
+// Letters of both cases, apostrophes, and two the US layout lacks (lent keys; the German one lacks both, the French
+// one the first); many pieces long.
+const QString dictated = QStringLiteral("John and Mary are leaving at seven o'clock but Zoë's café should live in "
+                                        "the afternoon light that Peter keeps saying is perfect for walking");
+
+// The processors this thread may run on.
+QList<int> allowedCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    QList<int> cpus;
+    if (::sched_getaffinity(0, sizeof(set), &set) == 0) {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &set)) {
+                cpus.append(cpu);
+            }
+        }
+    }
+    return cpus;
+}
+
+void setAllowedCpus(const QList<int> &cpus) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (const int cpu : cpus) {
+        CPU_SET(cpu, &set);
+    }
+    ::sched_setaffinity(0, sizeof(set), &set);
+}
+
+class SlowWindow : public AppFixture, public ::testing::WithParamInterface<SlowCase> {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        const QString layout = QString::fromLatin1(GetParam().layout);
+        if (layout != QStringLiteral("us")) {
+            ASSERT_TRUE(setLayout(layout)) << "setxkbmap";
+            changed = true;
+            // The keys of Q and Y on a US keyboard give other letters on both (A on the French one, Z on the German).
+            ASSERT_TRUE(waitUntil([&] {
+                return keyboard.keymap() != nullptr &&
+                       keyboard.keymap()->text(24) + keyboard.keymap()->text(29) != QStringLiteral("qy");
+            }));
+        }
+    }
+    void TearDown() override {
+        if (changed) {
+            EXPECT_TRUE(setLayout(QStringLiteral("us")));
+        }
+    }
+
+    bool changed = false;
+};
+
+TEST_P(SlowWindow, TheFieldHoldsExactlyWhatWasTyped) {
+    const QList<int> cpus = allowedCpus();
+    std::optional<int> busy;
+    // Programs that keep the window's processor busy: with several, the window waits its turn behind them.
+    std::array<QProcess, 3> spinners;
+    if (GetParam().delay == Delay::busyCore) {
+        if (cpus.size() < 2) {
+            GTEST_SKIP() << "one processor: the typist cannot run beside the busy one";
+        }
+        // Runs side by side pick different processors, so each window has three programs beside it and no more.
+        busy = cpus.at(::getpid() % cpus.size());
+        for (QProcess &spinner : spinners) {
+            spinner.setChildProcessModifier([core = *busy] { pinToCpu(core); });
+            spinner.start(program, {QStringLiteral("--spin")});
+            ASSERT_TRUE(spinner.waitForStarted(10000));
+        }
+    }
+    // The window's process id while it is stopped, -1 once it went on.
+    auto stopped = std::make_shared<qint64>(0);
+    QTimer resume;
+    resume.setSingleShot(true);
+    resume.setInterval(150ms);
+    QObject::connect(&resume, &QTimer::timeout, [stopped] {
+        ::kill(static_cast<pid_t>(*stopped), SIGCONT);
+        *stopped = -1;
+    });
+    MenuBarApp app(GetParam().app, busy);
+    struct Restore {
+        QList<int> cpus;
+        std::array<QProcess, 3> &spinners;
+        std::shared_ptr<qint64> stopped;
+        ~Restore() {
+            setAllowedCpus(cpus);
+            if (*stopped > 0) {
+                ::kill(static_cast<pid_t>(*stopped), SIGCONT);
+            }
+            for (QProcess &spinner : spinners) {
+                if (spinner.state() != QProcess::NotRunning) {
+                    spinner.kill();
+                    spinner.waitForFinished(5000);
+                }
+            }
+        }
+    } restore{cpus, spinners, stopped};
+    focus(app);
+    if (busy) {
+        QList<int> others = cpus;
+        others.removeAll(*busy);
+        setAllowedCpus(others); // the typist runs on the others
+    }
+    if (GetParam().delay == Delay::stopped) {
+        // Stopped as soon as it has read the first keys, with the rest of the piece and the next ones still coming.
+        app.onText = [stopped, &app, &resume](const QString &) {
+            if (*stopped != 0) {
+                return;
+            }
+            *stopped = app.processId();
+            ::kill(static_cast<pid_t>(*stopped), SIGSTOP);
+            resume.start();
+        };
+    }
+    KeyEventTypist typist(&keyboard);
+    TextStreamer streamer(typist, KeyEventTypist::checks(&keyboard), &log);
+    streamer.begin();
+    streamer.update(QStringLiteral("John and Mary"));
+    EXPECT_EQ(runTask(streamer.finish(dictated), 60s), std::nullopt) << lines().join('\n').toStdString();
+    if (GetParam().delay == Delay::stopped) {
+        ASSERT_TRUE(waitUntil([&] { return *stopped == -1; }, 20s)) << "the window was never stopped";
+    }
+    ASSERT_TRUE(app.ping());
+    waitUntil([&] { return app.text() == dictated; }, 20s);
+    ASSERT_TRUE(app.ping());
+    EXPECT_EQ(app.text().toStdString(), dictated.toStdString());
+    EXPECT_EQ(lines().constLast(),
+              QStringLiteral("Dictation typing: typed %1 characters").arg(TextStreamer::characterCount(dictated)));
+    EXPECT_EQ(app.mishaps().join(QStringLiteral(", ")).toStdString(), "");
+    EXPECT_EQ(keyboard.queryKeymap(), QSet<quint32>{}) << "nothing left held";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, SlowWindow,
+    ::testing::Values(
+        SlowCase{MenuBarApp::Kind::qt, Delay::stopped, "us"}, SlowCase{MenuBarApp::Kind::qt, Delay::busyCore, "us"},
+        SlowCase{MenuBarApp::Kind::gtk, Delay::stopped, "us"}, SlowCase{MenuBarApp::Kind::gtk, Delay::busyCore, "us"},
+        SlowCase{MenuBarApp::Kind::qt, Delay::stopped, "de"}, SlowCase{MenuBarApp::Kind::qt, Delay::busyCore, "de"},
+        SlowCase{MenuBarApp::Kind::gtk, Delay::stopped, "de"}, SlowCase{MenuBarApp::Kind::gtk, Delay::busyCore, "de"},
+        SlowCase{MenuBarApp::Kind::qt, Delay::stopped, "fr"}, SlowCase{MenuBarApp::Kind::qt, Delay::busyCore, "fr"},
+        SlowCase{MenuBarApp::Kind::gtk, Delay::stopped, "fr"}, SlowCase{MenuBarApp::Kind::gtk, Delay::busyCore, "fr"}),
+    slowCaseName);
+
+// The user's own chords while a modifier is the dictation key, on a German layout (Right Alt is AltGr there): a
+// hold begins with the recorded key's press, and the chord must still type or do in the window what it does without
+// dictation.
+struct ChordCase {
+    MenuBarApp::Kind app;
+    ModifierKey recorded;
+};
+
+std::string chordCaseName(const ::testing::TestParamInfo<ChordCase> &info) {
+    QString key = info.param.recorded.label();
+    key.remove(QLatin1Char(' '));
+    return std::string(info.param.app == MenuBarApp::Kind::qt ? "Qt" : "Gtk") + key.toStdString();
+}
+
+constexpr uint8_t keyShiftLeft = 50;
+constexpr uint8_t keyShiftRight = 62;
+constexpr uint8_t keyAltRight = 108;
+constexpr uint8_t keyH = 43;
+constexpr uint8_t keyQ = 24;
+constexpr quint32 levelThreeShiftKeysym = 0xfe03;
+
+class Chords : public AppFixture, public ::testing::WithParamInterface<ChordCase> {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        // The user's keys come from a keyboard of their own, as on a real desktop: between them and the keys this
+        // process posts, the server switches the core keyboard from one device to the other.
+        ASSERT_TRUE(client.pressOnDevice("Xvfb keyboard"));
+        ASSERT_TRUE(setLayout(QStringLiteral("de"))) << "setxkbmap";
+        changed = true;
+        ASSERT_TRUE(waitUntil([&] {
+            return keyboard.keymap() != nullptr && keyboard.keymap()->keysym(keyAltRight) == levelThreeShiftKeysym;
+        })) << "the German layout, Right Alt as AltGr";
+        key.setShortcut(DictationShortcut::modifier(GetParam().recorded));
+        key.start();
+    }
+    void TearDown() override {
+        key.stop();
+        if (changed) {
+            EXPECT_TRUE(setLayout(QStringLiteral("us")));
+        }
+    }
+
+    DictationHotkey key{&keyboard, nullptr, &log};
+    bool changed = false;
+};
+
+TEST_P(Chords, TypeAndDoWhatTheyDoWithoutDictation) {
+    MenuBarApp app(GetParam().app);
+    focus(app);
+    const struct {
+        const char *name;
+        QList<uint8_t> held;
+        uint8_t key;
+        const char *text;  // what the field holds after it
+        const char *fired; // or the menu command it fires
+    } chords[] = {
+        {"Left Shift+H", {keyShiftLeft}, keyH, "H", nullptr},
+        {"Right Shift+H", {keyShiftRight}, keyH, "HH", nullptr},
+        {"AltGr+Q", {keyAltRight}, keyQ, "HH@", nullptr},
+        {"Right Ctrl+O", {keyControlRight}, keyO, "HH@", "action Open"},
+        {"Left Ctrl+O", {keyControlLeft}, keyO, "HH@", "action Open"},
+    };
+    qsizetype fired = 0;
+    for (const auto &chord : chords) {
+        SCOPED_TRACE(chord.name);
+        for (const uint8_t held : chord.held) {
+            client.press(held);
+        }
+        // The key is pressed once this process has seen the modifiers go down, and begun its hold if one is the
+        // recorded key, as with a person's pace.
+        ASSERT_TRUE(waitUntil([&] {
+            return std::all_of(chord.held.cbegin(), chord.held.cend(),
+                               [&](uint8_t held) { return keyboard.keysDown().contains(held); });
+        }));
+        tap(chord.key);
+        for (auto it = chord.held.crbegin(); it != chord.held.crend(); ++it) {
+            client.release(*it);
+        }
+        ASSERT_TRUE(app.ping());
+        if (chord.fired != nullptr) {
+            ++fired;
+            ASSERT_TRUE(waitUntil([&] { return app.mishaps().count(QString::fromLatin1(chord.fired)) == fired; }))
+                << app.mishaps().join(", ").toStdString();
+        }
+        waitUntil([&] { return app.text() == QString::fromUtf8(chord.text); });
+        EXPECT_EQ(app.text().toStdString(), chord.text);
+    }
+    EXPECT_EQ(app.mishaps().count(), fired) << app.mishaps().join(", ").toStdString();
+    EXPECT_EQ(keyboard.queryKeymap(), QSet<quint32>{}) << "nothing left held";
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, Chords,
+                         ::testing::Values(ChordCase{MenuBarApp::Kind::qt, ModifierKey::leftShift},
+                                           ChordCase{MenuBarApp::Kind::qt, ModifierKey::rightShift},
+                                           ChordCase{MenuBarApp::Kind::qt, ModifierKey::rightOption},
+                                           ChordCase{MenuBarApp::Kind::qt, ModifierKey::rightControl},
+                                           ChordCase{MenuBarApp::Kind::qt, ModifierKey::leftControl},
+                                           ChordCase{MenuBarApp::Kind::qt, ModifierKey::leftOption},
+                                           ChordCase{MenuBarApp::Kind::gtk, ModifierKey::leftShift},
+                                           ChordCase{MenuBarApp::Kind::gtk, ModifierKey::rightShift},
+                                           ChordCase{MenuBarApp::Kind::gtk, ModifierKey::rightOption},
+                                           ChordCase{MenuBarApp::Kind::gtk, ModifierKey::rightControl},
+                                           ChordCase{MenuBarApp::Kind::gtk, ModifierKey::leftControl},
+                                           ChordCase{MenuBarApp::Kind::gtk, ModifierKey::leftOption}),
+                         chordCaseName);
+
 } // namespace
 
 int main(int argc, char **argv) {
     std::signal(SIGPIPE, SIG_IGN);
     if (argc > 1 && std::strcmp(argv[1], "--qt-menubar-window") == 0) {
         return qtMenuBarWindow(argc, argv);
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--spin") == 0) {
+        // Keeps a processor busy, as a build beside the application would, until it is killed.
+        std::atomic<unsigned long> turns{0};
+        for (;;) {
+            turns.fetch_add(1, std::memory_order_relaxed);
+        }
     }
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests)) {

@@ -3,12 +3,15 @@
 #include "dictation/DictationAudio.h"
 #include "dictation/DictationSpeechDecoder.h"
 
+#include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <stdexcept>
+#include <vector>
 
 using namespace tarnwick;
 
@@ -18,7 +21,36 @@ bool modelInstalled() {
     return PocketSphinxModels::installedLocales().contains(QStringLiteral("en-US"));
 }
 
+// The samples of one of Debian's LibriVox test recordings (16 kHz mono 16-bit, a plain 44-byte header); empty when
+// pocketsphinx-testdata is not installed.
+std::vector<qint16> librivox(const char *id) {
+    QFile file(QStringLiteral("/usr/share/pocketsphinx/test/data/librivox/%1.wav").arg(QString::fromLatin1(id)));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() <= 44 || bytes.mid(36, 4) != "data")
+        return {};
+    std::vector<qint16> samples(std::size_t(bytes.size() - 44) / 2);
+    std::memcpy(samples.data(), bytes.constData() + 44, samples.size() * 2);
+    return samples;
+}
+
 } // namespace
+
+TEST(DictationDecoderSettings, AWholeRecordingDecodedAtOnceGivesItsWordsAndLeavesNoUtteranceOpen) {
+    const std::vector<qint16> samples = librivox("sense_and_sensibility_01_austen_64kb-0930");
+    if (!modelInstalled() || samples.empty())
+        GTEST_SKIP() << "the US English model or Debian's test recordings are not installed";
+    const auto decoder = PocketSphinxModels::load(QStringLiteral("en-US"));
+    const QString said = QStringLiteral("he might even have been made amiable himself");
+    EXPECT_EQ(decoder->decodeWhole(samples.data(), qsizetype(samples.size())).simplified(), said);
+    // As a stream afterwards, in the pieces a session hands over.
+    decoder->startUtterance();
+    for (std::size_t from = 0; from < samples.size(); from += 320)
+        decoder->process(samples.data() + from, qsizetype(std::min<std::size_t>(320, samples.size() - from)));
+    decoder->endUtterance();
+    EXPECT_EQ(decoder->hypothesis().simplified(), said);
+}
 
 TEST(DictationDecoderSettings, OptionsComeInPairsOnceEachAtTheSessionsRate) {
     const QStringList settings = PocketSphinxModels::dictationSettings();

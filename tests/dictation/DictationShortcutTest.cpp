@@ -1,6 +1,7 @@
 // The shortcut and language models: stored forms, problems, key texts through real xkb layouts, the
 // held test and the key table.
 #include "dictation/DictationShortcut.h"
+#include "dictation/DictationHotkey.h"
 #include "dictation/DictationKeyTable.h"
 #include "dictation/DictationLanguage.h"
 #include "platform/Preferences.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+using tarnwick::DictationHotkey;
 using tarnwick::DictationKeyTable;
 using tarnwick::DictationLanguage;
 using tarnwick::DictationShortcut;
@@ -57,6 +59,7 @@ TEST(DictationShortcutNote, TellsWhatAModifierAloneDoesInOtherApps) {
     const QString altGr =
         QStringLiteral("Alt alone opens the menu bar in many apps, and AltGr types characters such as @ and €.");
     const QString super = QStringLiteral("Super alone opens the overview on GNOME and KDE.");
+    const QString shift = QStringLiteral("Shift is held for capitals, so a long hold before one starts dictation.");
     const struct {
         DictationShortcut shortcut;
         std::optional<QString> note;
@@ -67,8 +70,8 @@ TEST(DictationShortcutNote, TellsWhatAModifierAloneDoesInOtherApps) {
         {DictationShortcut::modifier(ModifierKey::leftCommand), super},
         {DictationShortcut::modifier(ModifierKey::rightControl), std::nullopt},
         {DictationShortcut::modifier(ModifierKey::leftControl), std::nullopt},
-        {DictationShortcut::modifier(ModifierKey::rightShift), std::nullopt},
-        {DictationShortcut::modifier(ModifierKey::leftShift), std::nullopt},
+        {DictationShortcut::modifier(ModifierKey::rightShift), shift},
+        {DictationShortcut::modifier(ModifierKey::leftShift), shift},
         {DictationShortcut::modifier(ModifierKey::fn), std::nullopt},
         {combo(49, control | option), std::nullopt},
         {combo(49, command), std::nullopt},
@@ -165,6 +168,31 @@ TEST(DictationShortcut, ProblemsFirstMatchingRuleWins) {
     for (const auto &entry : cases) {
         EXPECT_EQ(DictationShortcut::problem(entry.shortcut), entry.problem)
             << DictationShortcut::encode(entry.shortcut).constData();
+    }
+}
+
+// Only a lone Alt or Super is a command; a Right Alt that the layout makes AltGr is a level-three key, not Alt.
+TEST(DictationShortcut, OnlyAltAndSuperAloneAreACommandAsTheLayoutBindsThem) {
+    const std::unique_ptr<XkbKeymap> us = XkbKeymap::fromNames(QStringLiteral("us"));
+    const std::unique_ptr<XkbKeymap> german = XkbKeymap::fromNames(QStringLiteral("de"));
+    const std::unique_ptr<XkbKeymap> french = XkbKeymap::fromNames(QStringLiteral("fr"));
+    ASSERT_TRUE(us && german && french) << "xkeyboard-config's layouts";
+    const struct {
+        ModifierKey key;
+        bool none, inUs, inGerman, inFrench;
+    } cases[] = {
+        {ModifierKey::leftOption, true, true, true, true},      {ModifierKey::rightOption, true, true, false, false},
+        {ModifierKey::leftCommand, true, true, true, true},     {ModifierKey::rightCommand, true, true, true, true},
+        {ModifierKey::leftControl, false, false, false, false}, {ModifierKey::rightControl, false, false, false, false},
+        {ModifierKey::leftShift, false, false, false, false},   {ModifierKey::rightShift, false, false, false, false},
+        {ModifierKey::fn, false, false, false, false},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.key.label().toStdString());
+        EXPECT_EQ(DictationHotkey::tapIsACommand(entry.key, nullptr), entry.none);
+        EXPECT_EQ(DictationHotkey::tapIsACommand(entry.key, us.get()), entry.inUs);
+        EXPECT_EQ(DictationHotkey::tapIsACommand(entry.key, german.get()), entry.inGerman);
+        EXPECT_EQ(DictationHotkey::tapIsACommand(entry.key, french.get()), entry.inFrench);
     }
 }
 

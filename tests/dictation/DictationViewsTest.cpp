@@ -348,7 +348,7 @@ TEST_F(Rows, RecordingAShortcut) {
     EXPECT_EQ(rig.key->calls.constLast(), "start") << "resumed: dictation is on and available";
     EXPECT_TRUE(model.showsReset());
 
-    // F5 alone, then Right Alt alone and Left Super alone: each takes, and the note tells what the key does
+    // F5 alone, then Right Alt, Left Super and Left Shift alone: each takes, and the note tells what the key does
     // elsewhere; then Right Ctrl alone, the default, which needs none.
     EXPECT_EQ(model.shortcutNote(), "");
     model.toggleRecording();
@@ -364,6 +364,8 @@ TEST_F(Rows, RecordingAShortcut) {
         {xRightAlt, Qt::AltModifier, ModifierKey::rightOption,
          "Alt alone opens the menu bar in many apps, and AltGr types characters such as @ and €."},
         {xLeftSuper, Qt::MetaModifier, ModifierKey::leftCommand, "Super alone opens the overview on GNOME and KDE."},
+        {xLeftShift, Qt::ShiftModifier, ModifierKey::leftShift,
+         "Shift is held for capitals, so a long hold before one starts dictation."},
         {xRightCtrl, Qt::ControlModifier, ModifierKey::rightControl, ""},
     };
     for (const auto &entry : lone) {

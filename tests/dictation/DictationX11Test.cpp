@@ -18,6 +18,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <QCoroTask>
+
 #include <unistd.h>
 
 using tarnwick::DebugLog;
@@ -326,9 +328,26 @@ TEST_F(HotkeyFixture, WakingUpRearmsTheKeyAndDiscardsAHold) {
 
 namespace {
 
+constexpr uint8_t keyCapsLock = 66;
+
 class TypingFixture : public X11Fixture {
 protected:
-    KeyEventTypist typist{&keyboard};
+    // The quiet spell passes on a clock of the test's own, and only once the window has read every key sent to it
+    // (when it reads at all): a key code is never bound anew before the window read what it gave.
+    void passQuietSpell() {
+        client.sync();
+        seconds += 30;
+        typist.giveBackQuietKeys();
+    }
+
+    double seconds = 0;
+    KeyEventTypist typist{&keyboard,
+                          KeyEventTypist::Timing{30s, [this] { return seconds; },
+                                                 [this](std::chrono::milliseconds wait) -> QCoro::Task<void> {
+                                                     client.sync();
+                                                     seconds += double(wait.count()) / 1000;
+                                                     co_return;
+                                                 }}};
     TextStreamer streamer{typist, KeyEventTypist::checks(&keyboard), &log};
 };
 
@@ -349,7 +368,9 @@ TEST_F(TypingFixture, TypesTheExactTextIntoTheFrontWindowAndGivesTheKeysBack) {
     ASSERT_TRUE(waitUntil([&] { return client.typed() == text; })) << client.typed().toStdString();
     EXPECT_EQ(lines().constLast(),
               QStringLiteral("Dictation typing: typed %1 characters").arg(TextStreamer::characterCount(text)));
+    passQuietSpell();
     EXPECT_EQ(client.keyboardMapping(), mapping) << "every lent key code was given back";
+    EXPECT_TRUE(typist.lentKeycodes().isEmpty());
 
     runTask(streamer.undo());
     streamer.begin();
@@ -388,4 +409,76 @@ TEST_F(TypingFixture, APasteArrivesAsControlV) {
     ASSERT_TRUE(waitUntil([&] { return !client.controlKeys().isEmpty(); }));
     EXPECT_EQ(client.controlKeys(), QStringList{QStringLiteral("Ctrl+v")});
     EXPECT_EQ(keyboard.queryKeymap(), QSet<quint32>{}) << "nothing left held";
+}
+
+TEST_F(TypingFixture, TheLayoutsOwnCharactersGoInThroughTheirOwnKeysWithoutAnyRemap) {
+    const std::vector<xcb_keysym_t> mapping = client.keyboardMapping();
+    client.showWindow();
+    QString expected;
+    for (const bool capsLock : {false, true}) {
+        SCOPED_TRACE(capsLock ? "Caps Lock on" : "Caps Lock off");
+        if (capsLock) {
+            client.press(keyCapsLock);
+            client.release(keyCapsLock);
+        }
+        // The window reads nothing while the words go out, as a busy one: what it reads later is still right.
+        client.setReading(false);
+        const QString words = QStringLiteral("Don't stop Me now ");
+        EXPECT_TRUE(runTask(typist.type(words)));
+        expected += words;
+        EXPECT_EQ(client.keyboardMapping(), mapping) << "no key was bound";
+        EXPECT_TRUE(typist.lentKeycodes().isEmpty());
+        client.setReading(true);
+        ASSERT_TRUE(waitUntil([&] { return client.typed() == expected; })) << client.typed().toStdString();
+    }
+    client.press(keyCapsLock);
+    client.release(keyCapsLock);
+    EXPECT_EQ(keyboard.queryKeymap(), QSet<quint32>{}) << "no Shift left held";
+}
+
+TEST_F(TypingFixture, ACharacterTheLayoutLacksKeepsItsLentKeyUntilAQuietSpell) {
+    const std::vector<xcb_keysym_t> mapping = client.keyboardMapping();
+    client.showWindow();
+    // A stopped window: it reads every event only after the whole dictation went out.
+    client.setReading(false);
+    EXPECT_TRUE(runTask(typist.type(QStringLiteral("café "))));
+    const QHash<quint32, quint32> first = typist.lentKeycodes();
+    ASSERT_EQ(first.size(), 1) << "only the character the layout lacks";
+    const quint32 eAcute = first.constBegin().key();
+    EXPECT_EQ(first.value(eAcute), 0x10000e9U);
+    EXPECT_FALSE(client.repeats(static_cast<uint8_t>(eAcute))) << "a lent key never repeats";
+    EXPECT_TRUE(runTask(typist.type(QStringLiteral("naïve crème café"))));
+    const QHash<quint32, quint32> second = typist.lentKeycodes();
+    EXPECT_EQ(second.size(), 3);
+    EXPECT_EQ(second.value(eAcute), 0x10000e9U) << "kept for the whole dictation";
+    EXPECT_EQ(keyboard.neutralKeycode().has_value(), true);
+    EXPECT_FALSE(second.contains(*keyboard.neutralKeycode())) << "the neutral key is never lent";
+    client.setReading(true);
+    ASSERT_TRUE(waitUntil([&] { return client.typed() == QStringLiteral("café naïve crème café"); }))
+        << client.typed().toStdString();
+    seconds += 29;
+    typist.giveBackQuietKeys();
+    EXPECT_EQ(typist.lentKeycodes().size(), 3) << "not before the quiet spell";
+    passQuietSpell();
+    EXPECT_TRUE(typist.lentKeycodes().isEmpty()) << "given back after the quiet spell";
+    EXPECT_EQ(client.keyboardMapping(), mapping);
+    EXPECT_TRUE(client.repeats(static_cast<uint8_t>(eAcute))) << "and repeating again";
+}
+
+TEST_F(TypingFixture, WhenTheSpareKeysRunOutTheQuietestIsBoundAnew) {
+    const std::vector<xcb_keysym_t> mapping = client.keyboardMapping();
+    client.showWindow();
+    const int spare = keyboard.spareKeycodeCount();
+    ASSERT_GT(spare, 0);
+    QString text;
+    for (int index = 0; index < spare + 5; ++index) {
+        text += QChar(0x4e00 + index);
+    }
+    streamer.begin();
+    EXPECT_EQ(runTask(streamer.finish(text), 60s), std::nullopt) << lines().join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return client.typed() == text; })) << client.typed().toStdString();
+    EXPECT_LE(typist.lentKeycodes().size(), spare);
+    EXPECT_GT(seconds, 0) << "key codes were bound anew, each once it was quiet";
+    passQuietSpell();
+    EXPECT_EQ(client.keyboardMapping(), mapping);
 }

@@ -79,16 +79,16 @@ private:
     std::size_t at_ = 0;
 };
 
-// Speaks `text` at 150 words a minute, its loudest sample at -14 dBFS (a voice at arm's length from a microphone
-// set up for speech); none when espeak-ng is missing or its output is not a PCM WAV file.
-inline std::optional<SynthesisedSpeech> synthesise(const QString &text) {
+// Speaks `text` at `wordsPerMinute` (150 unless told), its loudest sample at -14 dBFS (a voice at arm's length from a
+// microphone set up for speech); none when espeak-ng is missing or its output is not a PCM WAV file.
+inline std::optional<SynthesisedSpeech> synthesise(const QString &text, int wordsPerMinute = 150) {
     QTemporaryDir folder;
     if (!folder.isValid())
         return std::nullopt;
     const QString path = folder.filePath(QStringLiteral("speech.wav"));
     QProcess espeak;
     espeak.start(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("en-us"), QStringLiteral("-s"),
-                                               QStringLiteral("150"), QStringLiteral("-w"), path, text});
+                                               QString::number(wordsPerMinute), QStringLiteral("-w"), path, text});
     if (!espeak.waitForFinished(60000) || espeak.exitCode() != 0)
         return std::nullopt;
     QFile file(path);

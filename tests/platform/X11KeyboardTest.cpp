@@ -69,6 +69,41 @@ TEST(XkbKeymap, NamesKeysThroughTheLayoutsLevelOne) {
     EXPECT_EQ(us->keysym(3), std::nullopt) << "no such key";
 }
 
+TEST(XkbKeymap, FindsTheKeyAndLevelThatTypeACharacter) {
+    const std::unique_ptr<XkbKeymap> us = XkbKeymap::fromNames(QStringLiteral("us"));
+    const std::unique_ptr<XkbKeymap> german = XkbKeymap::fromNames(QStringLiteral("de"));
+    const std::unique_ptr<XkbKeymap> french = XkbKeymap::fromNames(QStringLiteral("fr"));
+    ASSERT_TRUE(us && german && french);
+    using Stroke = XkbKeymap::Stroke;
+    constexpr quint16 capsLock = 2; // the Lock modifier
+    const struct {
+        const XkbKeymap *layout;
+        char32_t character;
+        quint16 locked;
+        std::optional<Stroke> stroke;
+    } cases[] = {
+        {us.get(), U'a', 0, Stroke{keyA, false}},       {us.get(), U'A', 0, Stroke{keyA, true}},
+        {us.get(), U'a', capsLock, Stroke{keyA, true}}, {us.get(), U'A', capsLock, Stroke{keyA, false}},
+        {us.get(), U'1', capsLock, Stroke{10, false}},  {us.get(), U' ', 0, Stroke{65, false}},
+        {us.get(), U'\'', 0, Stroke{48, false}},        {us.get(), U'é', 0, std::nullopt},
+        {german.get(), U'z', 0, Stroke{29, false}},     {german.get(), U'ä', 0, Stroke{48, false}},
+        {german.get(), U'Ä', 0, Stroke{48, true}},      {german.get(), U'\'', 0, Stroke{51, true}},
+        {german.get(), U'@', 0, std::nullopt},          {french.get(), U'a', 0, Stroke{24, false}},
+        {french.get(), U'é', 0, Stroke{11, false}},     {french.get(), U'\'', 0, Stroke{13, false}},
+        {french.get(), U'1', 0, Stroke{10, true}},      {french.get(), U'É', 0, std::nullopt},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "U+" << std::hex << static_cast<unsigned>(entry.character) << " locked " << entry.locked);
+        const std::optional<Stroke> stroke = entry.layout->stroke(entry.character, entry.locked);
+        ASSERT_EQ(stroke.has_value(), entry.stroke.has_value());
+        if (stroke) {
+            EXPECT_EQ(stroke->keycode, entry.stroke->keycode);
+            EXPECT_EQ(stroke->shift, entry.stroke->shift);
+        }
+    }
+}
+
 TEST(X11Keyboard, TellsAnX11SessionFromTheEnvironment) {
     const struct {
         std::optional<QByteArray> sessionType;
@@ -221,6 +256,22 @@ TEST_F(X11KeyboardFixture, LendsSpareKeycodesAndGivesThemBack) {
     }
     EXPECT_EQ(keyboard.bindKeysyms(tooMany), std::nullopt);
     EXPECT_EQ(client.keyboardMapping(), before);
+}
+
+TEST_F(X11KeyboardFixture, ALentKeyAnotherClientBoundMeanwhileIsLeftAsItIs) {
+    const std::optional<QList<quint32>> lent = keyboard.bindKeysyms({0x10000e9, 0x10000e8});
+    ASSERT_TRUE(lent.has_value());
+    ASSERT_EQ(lent->size(), 2);
+    EXPECT_NE(keyboard.neutralKeycode(), std::optional<quint32>((*lent)[0])) << "the neutral key is never lent";
+    EXPECT_NE(keyboard.neutralKeycode(), std::optional<quint32>((*lent)[1]));
+    // A layout loaded by someone else gives the first key another keysym.
+    const xcb_keysym_t theirs[] = {0x10000f1, 0x10000f1};
+    xcb_change_keyboard_mapping(client.connection(), 1, static_cast<xcb_keycode_t>((*lent)[0]), 2, theirs);
+    ASSERT_TRUE(client.sync());
+    EXPECT_TRUE(keyboard.isBound((*lent)[0], 0x10000f1));
+    keyboard.restoreBinding(*lent);
+    EXPECT_TRUE(keyboard.isBound((*lent)[0], 0x10000f1)) << "not ours to clear";
+    EXPECT_TRUE(keyboard.isBound((*lent)[1], 0)) << "ours given back";
 }
 
 TEST_F(X11KeyboardFixture, TheActiveWindowsOwnerIsItsProcessElseTheWindow) {

@@ -17,6 +17,7 @@
 #include <xcb/xkb.h>
 #undef explicit
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 #include <xcb/xtest.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
@@ -83,6 +84,34 @@ public:
         std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
         pump();
         return xcb_connection_has_error(connection_) == 0;
+    }
+
+    // From now on the keys below come from the slave keyboard named `name` (Xvfb's own is "Xvfb keyboard"), as a
+    // real keyboard's do, and no longer from the XTest device that applications post through: the server then
+    // switches the core keyboard between the two devices as their keys alternate, and tells every client. False
+    // when there is no such device.
+    bool pressOnDevice(const QByteArray &name) {
+        const xcb_query_extension_reply_t *input = xcb_get_extension_data(connection_, &xcb_input_id);
+        if (input == nullptr || input->present == 0) {
+            return false;
+        }
+        xcb_input_xi_query_device_reply_t *devices = xcb_input_xi_query_device_reply(
+            connection_, xcb_input_xi_query_device(connection_, XCB_INPUT_DEVICE_ALL), nullptr);
+        if (devices == nullptr) {
+            return false;
+        }
+        for (auto it = xcb_input_xi_query_device_infos_iterator(devices); it.rem > 0;
+             xcb_input_xi_device_info_next(&it)) {
+            const QByteArray found(xcb_input_xi_device_info_name(it.data),
+                                   xcb_input_xi_device_info_name_length(it.data));
+            if (found == name && it.data->type == XCB_INPUT_DEVICE_TYPE_SLAVE_KEYBOARD && it.data->deviceid < 128) {
+                keyboardDevice_ = static_cast<uint8_t>(it.data->deviceid);
+                // The first XInput 1 event is DeviceValuator; DeviceKeyPress and DeviceKeyRelease follow it.
+                deviceKeyPress_ = static_cast<uint8_t>(input->first_event + 1);
+            }
+        }
+        std::free(devices);
+        return keyboardDevice_ != 0;
     }
 
     // What a user's keyboard does, through XTest.
@@ -169,7 +198,18 @@ public:
         return symbols;
     }
 
+    // Whether the window reads its events as they come. One that does not is a stopped or busy application: the
+    // server keeps its events queued, and it translates them with the keyboard map of the moment it reads them.
+    void setReading(bool reading) {
+        reading_ = reading;
+        notifier_->setEnabled(reading);
+        pump();
+    }
+
     void pump() {
+        if (!reading_) {
+            return;
+        }
         while (xcb_generic_event_t *event = xcb_poll_for_event(connection_)) {
             handle(event);
             std::free(event);
@@ -178,7 +218,12 @@ public:
 
 private:
     void fake(uint8_t type, uint8_t keycode) {
-        xcb_test_fake_input(connection_, type, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        if (keyboardDevice_ != 0 && (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE)) {
+            const auto deviceType = static_cast<uint8_t>(deviceKeyPress_ + (type == XCB_KEY_PRESS ? 0 : 1));
+            xcb_test_fake_input(connection_, deviceType, keycode, XCB_CURRENT_TIME, root_, 0, 0, keyboardDevice_);
+        } else {
+            xcb_test_fake_input(connection_, type, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        }
         sync();
     }
 
@@ -256,6 +301,9 @@ private:
     QString typed_;
     QStringList controlKeys_;
     bool ok_ = false;
+    bool reading_ = true;
+    uint8_t keyboardDevice_ = 0;
+    uint8_t deviceKeyPress_ = 0;
 };
 
 } // namespace tarnwick::test
