@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 #include <nlohmann/json.hpp>
@@ -77,7 +78,9 @@ std::optional<QString> iniValue(const QByteArray &raw) {
     QString text;
     QByteArray pending; // UTF-8 bytes not turned into text yet
     const auto flush = [&] {
-        text += QString::fromUtf8(pending);
+        // A U+FEFF right after an escape is part of the name, not a byte-order mark to drop.
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        text += QString(decoder(pending));
         pending.clear();
     };
     bool quoted = false;
