@@ -5,7 +5,7 @@
 #                              corpus in build/fuzz/corpus/<name> (it grows from run to run); a crash is
 #                              copied to fuzz/crashes/<name>/ with the line that replays it
 #   scripts/fuzz.sh --ci       each target for FUZZ_SECONDS (default 10) on its kept corpus alone, nothing kept:
-#                              34 targets on 8 cores take about a minute and a half, the checkers included
+#                              41 targets on 8 cores take about two minutes, the checkers included
 #
 # Both start from the kept corpus in fuzz/corpus/<name> (grown and minimised by scripts/fuzz-corpus.sh). The
 # targets whose output another program must read keep what each input of the corpus gave (a second run over
@@ -36,9 +36,10 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-fuzz-run.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # The targets that read JSON or TOML: also run under FUZZ_LOCALE.
-locale_targets="aws_replies claude_credentials claude_cues claude_jsonl claude_settings codex_config codex_hooks
-    codex_jsonl community_records cost_snapshot crew_calendar disk_scanner github_replies json_field session_log
-    team_transcripts telemetry_overrides vibe_hooks vibe_session wire_json worktree_sharing"
+locale_targets="aws_replies claude_credentials claude_cues claude_jsonl claude_plugin claude_settings codex_config
+    codex_hooks codex_jsonl community_records cost_snapshot crew_calendar crew_records disk_scanner github_replies
+    json_field session_log synced_folders team_transcripts telemetry_overrides vibe_hooks vibe_session wire_json
+    worktree_sharing"
 locale=${FUZZ_LOCALE-de_DE.UTF-8}
 
 # One run: a target's name, or <name>@<locale> for its run under that locale.
