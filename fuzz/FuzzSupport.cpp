@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <clocale>
@@ -48,6 +49,11 @@ QString freshFolder(const QString &name) {
     QDir(path).removeRecursively();
     check(QDir().mkpath(path), "a scratch folder could not be made");
     return path;
+}
+
+QString exactText(QByteArrayView utf8) {
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder(utf8);
 }
 
 void writeFile(const QString &path, const QByteArray &bytes) {

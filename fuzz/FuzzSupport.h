@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstddef>
@@ -22,6 +23,10 @@ QString freshFolder(const QString &name);
 
 // `bytes` without a leading UTF-8 byte-order mark: the text as the editors of other programs' files read it.
 QByteArray withoutByteOrderMark(QByteArray bytes);
+
+// UTF-8 as it stands, a leading U+FEFF kept as a character (QString::fromUtf8 drops it): the text a second reader
+// compares with, so that a reader which loses the character is caught.
+QString exactText(QByteArrayView utf8);
 
 // Writes a scratch file dated an hour back, as a file the user saved long ago (an edit waits out a fresh save).
 void writeFile(const QString &path, const QByteArray &bytes);

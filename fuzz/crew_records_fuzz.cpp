@@ -28,7 +28,7 @@ namespace {
 constexpr double recordEpoch = 978307200.0;
 
 QString text(std::string_view view) {
-    return QString::fromUtf8(view.data(), qsizetype(view.size()));
+    return fuzz::exactText(QByteArrayView(view.data(), qsizetype(view.size())));
 }
 
 std::optional<double> numberOf(simdjson::dom::element element) {
@@ -197,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString folder = fuzz::freshFolder(QStringLiteral("crew"));
     const fuzz::Split split = fuzz::splitInput(data + 1, size - 1);
     const QByteArray file = split.rest.left(split.at);
-    const QString entry = QString::fromUtf8(split.rest.mid(split.at));
+    const QString entry = fuzz::exactText(split.rest.mid(split.at));
     switch (data[0] % 4) {
     case 0: {
         const QString path = folder + QStringLiteral("/handoffs.json");

@@ -93,7 +93,7 @@ std::optional<QStringList> dropboxBySimdjson(const QByteArray &bytes) {
         const auto path = found ? fuzz::lastMember(*found, "path") : std::nullopt;
         std::string_view text;
         if (path && path->get(text) == simdjson::SUCCESS) {
-            written.append(QString::fromUtf8(text.data(), qsizetype(text.size())));
+            written.append(fuzz::exactText(QByteArrayView(text.data(), qsizetype(text.size()))));
         }
     }
     return expectedFolders(written, false);
@@ -139,7 +139,7 @@ QStringList pathsOf(const QByteArray &rest, bool oneLine) {
         if (paths.size() == 8) {
             break;
         }
-        QString path = QString::fromUtf8(piece);
+        QString path = fuzz::exactText(piece);
         if (oneLine) {
             path.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
         }

@@ -21,6 +21,13 @@ namespace {
 
 using platform::RegularFile;
 
+// UTF-8 as it stands: a U+FEFF at the start is part of the text (QString::fromUtf8 would drop it, and a path
+// such as "\uFEFF/home" would pass for an absolute one).
+QString exactUtf8(QByteArrayView bytes) {
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder(bytes);
+}
+
 // A settings file's bytes; none when it is missing, not a regular file or larger than any client writes.
 std::optional<QByteArray> settingsFile(const QString &path) {
     return RegularFile::bytes(path, 0, SyncedFolders::maxSettingsBytes);
@@ -79,8 +86,7 @@ std::optional<QString> iniValue(const QByteArray &raw) {
     QByteArray pending; // UTF-8 bytes not turned into text yet
     const auto flush = [&] {
         // A U+FEFF right after an escape is part of the name, not a byte-order mark to drop.
-        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-        text += QString(decoder(pending));
+        text += exactUtf8(pending);
         pending.clear();
     };
     bool quoted = false;
@@ -204,7 +210,8 @@ QStringList SyncedFolders::dropboxFolders(const QByteArray &infoJson) {
         const auto path = found->find("path");
         if (path != found->end() && path->is_string()) {
             const std::string &text = path->get_ref<const std::string &>();
-            if (const auto folder = folderPath(QString::fromUtf8(text.data(), qsizetype(text.size())), QString())) {
+            if (const auto folder =
+                    folderPath(exactUtf8(QByteArrayView(text.data(), qsizetype(text.size()))), QString())) {
                 folders.append(*folder);
             }
         }
@@ -295,7 +302,7 @@ QStringList SyncedFolders::oneDriveFolders(const QByteArray &config, const QStri
         } else if (value.contains('"')) {
             return {};
         }
-        syncDir = QString::fromUtf8(value);
+        syncDir = exactUtf8(value);
     }
     if (!syncDir) {
         if (!signedIn) {
