@@ -111,6 +111,15 @@ void check(bool holds, std::string_view what) {
     std::abort();
 }
 
+QByteArray ByteReader::piece(int most) {
+    QByteArray text;
+    const int length = byte() % (most + 1);
+    for (int i = 0; i < length; ++i) {
+        text += char(byte());
+    }
+    return text;
+}
+
 Split splitInput(const std::uint8_t *data, std::size_t size) {
     if (size < 2) {
         return {bytes(data, size), 0};

@@ -49,6 +49,25 @@ inline QByteArray bytes(const std::uint8_t *data, std::size_t size) {
 
 // The first byte(s) of an input chosen as a split point within the rest: the input without them and a
 // position from 0 to its size.
+// The input read a byte at a time, zeros once it runs out: for the targets that build what they read (a tree of
+// files) from the input.
+class ByteReader {
+public:
+    ByteReader(const std::uint8_t *data, std::size_t size)
+        : data_(data)
+        , size_(size) {}
+
+    bool done() const { return at_ >= size_; }
+    std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+    // Up to `most` bytes, their number the next byte's choice.
+    QByteArray piece(int most);
+
+private:
+    const std::uint8_t *data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
 struct Split {
     QByteArray rest;
     qsizetype at = 0;

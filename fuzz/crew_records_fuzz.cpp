@@ -47,11 +47,11 @@ std::optional<double> numberOf(simdjson::dom::element element) {
     return std::nullopt;
 }
 
-// The members of the file's top object; none when it holds no object (an empty list then).
-std::optional<std::vector<std::pair<std::string, simdjson::dom::element>>> topMembers(const fuzz::SimdDocument &file) {
+// The members of the file's top object; none when it holds no object.
+std::vector<std::pair<std::string, simdjson::dom::element>> topMembers(const fuzz::SimdDocument &file) {
     simdjson::dom::object object;
     if (!file.isJson() || file.root().get(object) != simdjson::SUCCESS) {
-        return std::nullopt;
+        return {};
     }
     return fuzz::lastMembers(object);
 }
@@ -78,7 +78,7 @@ void handoffs(const QString &path, const QByteArray &file, const QString &line, 
     const fuzz::SimdDocument second(file);
     if (!second.undecided()) {
         QHash<QString, QDateTime> expected;
-        for (const auto &[key, value] : topMembers(second).value_or(decltype(topMembers(second))::value_type{})) {
+        for (const auto &[key, value] : topMembers(second)) {
             if (const auto seconds = numberOf(value); seconds && std::isfinite(*seconds)) {
                 expected.insert(text(key), QDateTime::fromMSecsSinceEpoch(
                                                qint64(std::llround((*seconds + recordEpoch) * 1000.0)), Qt::UTC));
@@ -100,7 +100,7 @@ void projectPlaces(const QString &path, const QByteArray &file, const QString &p
     const fuzz::SimdDocument second(file);
     if (!second.undecided()) {
         QHash<QString, QString> expected;
-        for (const auto &[key, value] : topMembers(second).value_or(decltype(topMembers(second))::value_type{})) {
+        for (const auto &[key, value] : topMembers(second)) {
             std::string_view place;
             if (value.get(place) == simdjson::SUCCESS) {
                 expected.insert(text(key), text(place));
@@ -122,7 +122,7 @@ void scheduledFindings(const QString &path, const QByteArray &file) {
         return;
     }
     QMap<QString, QStringList> expected;
-    for (const auto &[name, value] : topMembers(second).value_or(decltype(topMembers(second))::value_type{})) {
+    for (const auto &[name, value] : topMembers(second)) {
         const std::optional<QStringList> lines = strings(value);
         if (!lines) {
             expected.clear(); // one member of another kind: the file tells nothing
@@ -134,12 +134,8 @@ void scheduledFindings(const QString &path, const QByteArray &file) {
 }
 
 std::optional<CrewKeeper::State> stateBySimdjson(const fuzz::SimdDocument &second) {
-    const auto members = topMembers(second);
-    if (!members) {
-        return std::nullopt;
-    }
     std::optional<simdjson::dom::element> seen, announced, noticed;
-    for (const auto &[name, value] : *members) {
+    for (const auto &[name, value] : topMembers(second)) {
         if (name == "seen") {
             seen = value;
         } else if (name == "announced") {

@@ -22,31 +22,15 @@ using namespace tarnwick;
 
 namespace {
 
-struct Reader {
-    const std::uint8_t *data;
-    std::size_t size;
-    std::size_t at = 0;
-
-    bool done() const { return at >= size; }
-    std::uint8_t byte() { return at < size ? data[at++] : 0; }
-    std::uint64_t ticks() {
-        // Mostly small counts; now and then one near the top of 64 bits.
-        const std::uint8_t width = byte() % 9;
-        std::uint64_t value = 0;
-        for (int i = 0; i < width; ++i) {
-            value = (value << 8) | byte();
-        }
-        return value;
+// Mostly small counts; now and then one near the top of 64 bits.
+std::uint64_t tickCount(fuzz::ByteReader &input) {
+    const std::uint8_t width = input.byte() % 9;
+    std::uint64_t value = 0;
+    for (int i = 0; i < width; ++i) {
+        value = (value << 8) | input.byte();
     }
-    QByteArray piece(int most) {
-        QByteArray text;
-        const int length = byte() % (most + 1);
-        for (int i = 0; i < length; ++i) {
-            text += char(byte());
-        }
-        return text;
-    }
-};
+    return value;
+}
 
 // A stat line as the kernel writes it: pid, the command in parentheses, then 50 more fields with utime and stime
 // as the 14th and 15th of the line.
@@ -64,7 +48,7 @@ QByteArray kernelStat(qint64 pid, const QByteArray &command, std::uint64_t user,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const QString root = fuzz::freshFolder(QStringLiteral("proc"));
-    Reader input{data, size};
+    fuzz::ByteReader input(data, size);
     const QStringList programs = {QStringLiteral("tracker-miner-fs-3"), QStringLiteral("tracker-extract-3"),
                                   QStringLiteral("tracker-miner-fs"), QStringLiteral("bash")};
     const QSet<QString> &names = SpotlightGuard::processNames();
@@ -107,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             break;
         }
 
-        const std::uint64_t user = input.ticks();
-        const std::uint64_t system = input.ticks();
+        const std::uint64_t user = tickCount(input);
+        const std::uint64_t system = tickCount(input);
         const bool kernelForm = input.byte() % 4 != 0;
         if (kernelForm) {
             QByteArray command = input.piece(16);
@@ -146,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     SpotlightGuard::Ticks before;
     double gained = 0;
     for (auto it = ticks.cbegin(); it != ticks.cend(); ++it) {
-        const std::uint64_t less = input.ticks();
+        const std::uint64_t less = tickCount(input);
         if (less % 5 == 4) {
             continue;
         }

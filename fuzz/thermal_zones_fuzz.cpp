@@ -17,48 +17,38 @@ using namespace tarnwick;
 
 namespace {
 
-// The input read a byte at a time; zeros once it runs out.
-struct Reader {
-    const std::uint8_t *data;
-    std::size_t size;
-    std::size_t at = 0;
+std::int64_t number(fuzz::ByteReader &input) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < 3; ++i) {
+        value = (value << 8) | input.byte();
+    }
+    // Millidegrees around the usual trip points, some below zero.
+    return std::int64_t(value % 140000) - 20000;
+}
 
-    bool done() const { return at >= size; }
-    std::uint8_t byte() { return at < size ? data[at++] : 0; }
-    std::int64_t number() {
-        std::uint64_t value = 0;
-        for (int i = 0; i < 3; ++i) {
-            value = (value << 8) | byte();
+// A few bytes with no digit among them: no reader takes them for a number.
+QByteArray junk(fuzz::ByteReader &input) {
+    QByteArray text = input.piece(11);
+    for (char &c : text) {
+        if (c >= '0' && c <= '9') {
+            c = 'x';
         }
-        // Millidegrees around the usual trip points, some below zero.
-        return std::int64_t(value % 140000) - 20000;
     }
-    QByteArray junk() {
-        QByteArray text;
-        const int length = byte() % 12;
-        for (int i = 0; i < length; ++i) {
-            char c = char(byte());
-            if (c >= '0' && c <= '9') {
-                c = 'x';
-            }
-            text += c;
-        }
-        return text;
-    }
-};
+    return text;
+}
 
 enum class Form { kernel, junk, missing, folder };
 
 // Writes a number file in one of the forms; the value it stands for when the kernel wrote it.
-std::optional<std::int64_t> writeNumber(Reader &input, const QString &path) {
+std::optional<std::int64_t> writeNumber(fuzz::ByteReader &input, const QString &path) {
     const auto form = static_cast<Form>(input.byte() % 8 < 5 ? 0 : input.byte() % 4);
-    const std::int64_t value = input.number();
+    const std::int64_t value = number(input);
     switch (form) {
     case Form::kernel:
         fuzz::writeFile(path, QByteArray::number(value) + '\n');
         return value;
     case Form::junk:
-        fuzz::writeFile(path, input.junk());
+        fuzz::writeFile(path, junk(input));
         return std::nullopt;
     case Form::missing:
         return std::nullopt;
@@ -75,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString root = fuzz::freshFolder(QStringLiteral("sys"));
     const QString thermal = root + QStringLiteral("/class/thermal");
     QDir().mkpath(thermal);
-    Reader input{data, size};
+    fuzz::ByteReader input(data, size);
     bool hot = false;
     const int zones = input.byte() % 5;
     for (int zone = 0; zone < zones && !input.done(); ++zone) {
@@ -93,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const std::uint8_t type = input.byte();
             const bool counts = type % 6 < 3;
             if (type % 6 == 5) {
-                fuzz::writeFile(stem + QStringLiteral("type"), "x-" + input.junk());
+                fuzz::writeFile(stem + QStringLiteral("type"), "x-" + junk(input));
             } else {
                 fuzz::writeFile(stem + QStringLiteral("type"), QByteArray(types[type % 6]) + '\n');
             }
