@@ -43,7 +43,8 @@ fuzz: build-fuzz
 fuzz-ci: build-fuzz
 	FUZZ_SECONDS=$(or $(FUZZ_SECONDS),10) bash scripts/fuzz.sh --ci
 
-# Grows and minimises the kept corpus in fuzz/corpus (CORPUS_SECONDS per target, default 240); commit it after.
+# Grows and minimises the kept corpus (CORPUS_SECONDS per target, default 240) and packs it again into
+# fuzz/corpus/<name>.tar.xz; commit the archives after.
 fuzz-corpus: build-fuzz
 	bash scripts/fuzz-corpus.sh
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <clocale>
@@ -48,6 +49,11 @@ QString freshFolder(const QString &name) {
     QDir(path).removeRecursively();
     check(QDir().mkpath(path), "a scratch folder could not be made");
     return path;
+}
+
+QString exactText(QByteArrayView utf8) {
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder(utf8);
 }
 
 void writeFile(const QString &path, const QByteArray &bytes) {
@@ -103,6 +109,15 @@ void check(bool holds, std::string_view what) {
     }
     std::fprintf(stderr, "fuzz property broken: %.*s\n", static_cast<int>(what.size()), what.data());
     std::abort();
+}
+
+QByteArray ByteReader::piece(int most) {
+    QByteArray text;
+    const int length = byte() % (most + 1);
+    for (int i = 0; i < length; ++i) {
+        text += char(byte());
+    }
+    return text;
 }
 
 Split splitInput(const std::uint8_t *data, std::size_t size) {

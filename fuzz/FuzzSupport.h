@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstddef>
@@ -23,6 +24,10 @@ QString freshFolder(const QString &name);
 // `bytes` without a leading UTF-8 byte-order mark: the text as the editors of other programs' files read it.
 QByteArray withoutByteOrderMark(QByteArray bytes);
 
+// UTF-8 as it stands, a leading U+FEFF kept as a character (QString::fromUtf8 drops it): the text a second reader
+// compares with, so that a reader which loses the character is caught.
+QString exactText(QByteArrayView utf8);
+
 // Writes a scratch file dated an hour back, as a file the user saved long ago (an edit waits out a fresh save).
 void writeFile(const QString &path, const QByteArray &bytes);
 void appendFile(const QString &path, const QByteArray &bytes);
@@ -44,6 +49,25 @@ inline QByteArray bytes(const std::uint8_t *data, std::size_t size) {
 
 // The first byte(s) of an input chosen as a split point within the rest: the input without them and a
 // position from 0 to its size.
+// The input read a byte at a time, zeros once it runs out: for the targets that build what they read (a tree of
+// files) from the input.
+class ByteReader {
+public:
+    ByteReader(const std::uint8_t *data, std::size_t size)
+        : data_(data)
+        , size_(size) {}
+
+    bool done() const { return at_ >= size_; }
+    std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+    // Up to `most` bytes, their number the next byte's choice.
+    QByteArray piece(int most);
+
+private:
+    const std::uint8_t *data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
 struct Split {
     QByteArray rest;
     qsizetype at = 0;

@@ -6,6 +6,7 @@
 #include <simdjson.h>
 
 #include <cmath>
+#include <map>
 
 namespace tarnwick::fuzz {
 
@@ -77,6 +78,50 @@ void checkReadersAgree(const QByteArray &file, std::string_view what) {
     }
     check(error == simdjson::SUCCESS, what);
     check(same(document, read), what);
+}
+
+SimdDocument::SimdDocument(const QByteArray &bytes) {
+    QByteArray text = withoutByteOrderMark(bytes);
+    // nlohmann takes a zero byte for the end of its input (it reads C strings too), so what follows one is no part of
+    // the file to it; a zero byte is never part of a JSON text, so the file is cut there for simdjson too.
+    if (const qsizetype zero = text.indexOf('\0'); zero >= 0) {
+        text.truncate(zero);
+    }
+    const simdjson::padded_string padded(text.constData(), std::size_t(text.size()));
+    error_ = parser_.parse(padded).get(root_);
+}
+
+bool SimdDocument::undecided() const {
+    return error_ == simdjson::NUMBER_OUT_OF_RANGE || error_ == simdjson::NUMBER_ERROR ||
+           error_ == simdjson::DEPTH_ERROR;
+}
+
+std::optional<simdjson::dom::element> lastMember(simdjson::dom::element element, std::string_view key) {
+    simdjson::dom::object object;
+    if (element.get(object) != simdjson::SUCCESS) {
+        return std::nullopt;
+    }
+    std::optional<simdjson::dom::element> found;
+    for (const simdjson::dom::key_value_pair field : object) {
+        if (field.key == key) {
+            found = field.value;
+        }
+    }
+    return found;
+}
+
+std::vector<std::pair<std::string, simdjson::dom::element>> lastMembers(simdjson::dom::object object) {
+    std::vector<std::pair<std::string, simdjson::dom::element>> members;
+    std::map<std::string, std::size_t, std::less<>> places;
+    for (const simdjson::dom::key_value_pair field : object) {
+        const auto [place, first] = places.try_emplace(std::string(field.key), members.size());
+        if (first) {
+            members.emplace_back(std::string(field.key), field.value);
+        } else {
+            members[place->second].second = field.value;
+        }
+    }
+    return members;
 }
 
 } // namespace tarnwick::fuzz

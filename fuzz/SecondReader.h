@@ -2,7 +2,13 @@
 
 #include <QByteArray>
 
+#include <simdjson.h>
+
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tarnwick::fuzz {
 
@@ -12,5 +18,33 @@ namespace tarnwick::fuzz {
 // output only the editor's own parser accepts would break the program the file belongs to. Numbers simdjson cannot
 // hold (integers beyond 64 bits, values beyond a double) are nlohmann's alone to read, and are not compared.
 void checkReadersAgree(const QByteArray &written, std::string_view what);
+
+// A file another program wrote, as simdjson reads it (a leading byte-order mark skipped and the bytes from a zero byte
+// on left out, as nlohmann does both): the second reader of the targets whose code reads such a file with nlohmann.
+class SimdDocument {
+public:
+    explicit SimdDocument(const QByteArray &bytes);
+    SimdDocument(const SimdDocument &) = delete;
+    SimdDocument &operator=(const SimdDocument &) = delete;
+
+    // Numbers beyond what simdjson holds (integers past 64 bits, values past a double) or nesting deeper than it
+    // goes: what the file means is then nlohmann's alone to say, and nothing is compared.
+    bool undecided() const;
+    bool isJson() const { return error_ == simdjson::SUCCESS; }
+    // Only when isJson().
+    simdjson::dom::element root() const { return root_; }
+
+private:
+    simdjson::dom::parser parser_;
+    simdjson::dom::element root_;
+    simdjson::error_code error_ = simdjson::UNINITIALIZED;
+};
+
+// The member `key` of `element` when it is an object, as a reader that keeps the last of repeated names finds it
+// (nlohmann does): none when `element` is no object or has no such member.
+std::optional<simdjson::dom::element> lastMember(simdjson::dom::element element, std::string_view key);
+
+// The members of an object by name, the last of repeated names kept, in the order of their first appearance.
+std::vector<std::pair<std::string, simdjson::dom::element>> lastMembers(simdjson::dom::object object);
 
 } // namespace tarnwick::fuzz

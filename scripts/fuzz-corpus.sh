@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Grows the kept corpus of every libFuzzer target (fuzz/corpus/<name>, which CI starts from) and minimises it.
+# Grows the kept corpus of every libFuzzer target (fuzz/corpus/<name>.tar.xz, which CI starts from), minimises it
+# and packs it again.
 #
 #   scripts/fuzz-corpus.sh     each target for CORPUS_SECONDS (default 240) from its kept corpus, CORPUS_JOBS
 #                              targets at once (default: the number of cores), then -merge=1 into a fresh folder;
@@ -8,7 +9,8 @@
 # The hand-made seeds (every file whose name is not a 40-digit hash: CRLF, continuation lines, inline tables,
 # empty containers, newlines in paths ...) always stay; the grown inputs, named by their hash, are what the merge
 # keeps of the old ones and the new: only those that add coverage. FUZZ_TARGETS limits the run to the names given.
-# Commit fuzz/corpus afterwards; keep it to a few MB (see the size printed at the end).
+# Each archive is unpacked into build/fuzz/kept/<name> first (scripts/fuzz-kept.sh) and packed from it at the end.
+# Commit the archives afterwards; keep them to a few MB (see the size printed at the end).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,7 +24,7 @@ trap 'rm -rf "$work"' EXIT
 
 grow_one() {
     local name=$1
-    local kept=fuzz/corpus/$name
+    local kept=$build/kept/$name
     local grown=$work/grown/$name merged=$work/merged/$name
     mkdir -p "$grown" "$merged" "$work/artifacts/$name" "$kept"
     local options=(-timeout=25 -rss_limit_mb=2560 -max_len=4096 -artifact_prefix="$work/artifacts/$name/")
@@ -48,10 +50,13 @@ grow_one() {
     rm -rf "$kept"
     mkdir -p "$kept"
     cp "$merged"/* "$kept/" 2>/dev/null || true
-    echo "corpus: $name: $(find "$kept" -type f | wc -l) inputs, $(du -sk "$kept" | cut -f1) KB"
+    bash scripts/fuzz-kept.sh pack "$name"
+    echo "corpus: $name: $(find "$kept" -type f | wc -l) inputs, $(du -sk --apparent-size "$kept" | cut -f1) KB," \
+        "$(du -k "fuzz/corpus/$name.tar.xz" | cut -f1) KB packed"
 }
 export -f grow_one
-export seconds bin work
+export seconds build bin work
 
+bash scripts/fuzz-kept.sh unpack $targets
 printf '%s\n' $targets | xargs -P "$jobs" -I{} bash -c 'grow_one "$1"' _ {}
-echo "corpus: $(du -sh fuzz/corpus | cut -f1) in all"
+echo "corpus: $(du -ch fuzz/corpus/*.tar.xz | tail -n 1 | cut -f1) packed in all"

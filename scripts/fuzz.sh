@@ -5,9 +5,10 @@
 #                              corpus in build/fuzz/corpus/<name> (it grows from run to run); a crash is
 #                              copied to fuzz/crashes/<name>/ with the line that replays it
 #   scripts/fuzz.sh --ci       each target for FUZZ_SECONDS (default 10) on its kept corpus alone, nothing kept:
-#                              34 targets on 8 cores take about a minute and a half, the checkers included
+#                              40 targets on 8 cores take about two minutes, the checkers included
 #
-# Both start from the kept corpus in fuzz/corpus/<name> (grown and minimised by scripts/fuzz-corpus.sh). The
+# Both start from the kept corpus, fuzz/corpus/<name>.tar.xz unpacked afresh into build/fuzz/kept/<name>
+# (scripts/fuzz-kept.sh; grown, minimised and packed again by scripts/fuzz-corpus.sh). The
 # targets whose output another program must read keep what each input of the corpus gave (a second run over
 # it with TARNWICK_FUZZ_OUTPUTS set), and a checker reads it afterwards: Python's tomllib the Codex config and
 # Mistral Vibe hooks edits (scripts/check-toml-outputs.py), dash -n, bash -n and bash -x the shell start-up
@@ -36,16 +37,17 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-fuzz-run.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # The targets that read JSON or TOML: also run under FUZZ_LOCALE.
-locale_targets="aws_replies claude_credentials claude_cues claude_jsonl claude_settings codex_config codex_hooks
-    codex_jsonl community_records cost_snapshot crew_calendar disk_scanner github_replies json_field session_log
-    team_transcripts telemetry_overrides vibe_hooks vibe_session wire_json worktree_sharing"
+locale_targets="aws_replies claude_credentials claude_cues claude_jsonl claude_plugin claude_settings codex_config
+    codex_hooks codex_jsonl community_records cost_snapshot crew_calendar crew_records disk_scanner github_replies
+    json_field session_log synced_folders team_transcripts telemetry_overrides vibe_hooks vibe_session wire_json
+    worktree_sharing"
 locale=${FUZZ_LOCALE-de_DE.UTF-8}
 
 # One run: a target's name, or <name>@<locale> for its run under that locale.
 run_one() {
     local run=$1
     local name=${run%@*}
-    local seeds=fuzz/corpus/$name
+    local seeds=$build/kept/$name
     local corpus artifacts
     if [ "$run" != "$name" ]; then
         export TARNWICK_FUZZ_LOCALE=${run#*@} LOCPATH=$build/locales
@@ -59,7 +61,7 @@ run_one() {
     fi
     mkdir -p "$corpus"
     local status=0
-    # New inputs go to the first folder only, so the seed corpus in the source tree is never written.
+    # New inputs go to the first folder only, so the unpacked kept corpus stays as its archive holds it.
     # Leak checks are off: the Qt objects some code keeps for the process are not leaks of one input.
     ASAN_OPTIONS=detect_leaks=0:${ASAN_OPTIONS:-} UBSAN_OPTIONS=print_stacktrace=1:${UBSAN_OPTIONS:-} \
         "$bin/${name}_fuzz" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 -print_final_stats=1 \
@@ -122,6 +124,8 @@ for name in $targets; do
         exit 2
     fi
 done
+
+bash scripts/fuzz-kept.sh unpack $targets
 
 runs=$targets
 if [ -n "$locale" ]; then

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <thread>
 #include <unistd.h>
 
@@ -86,7 +87,8 @@ std::optional<qint64> statTicks(const QByteArray &stat) {
     bool systemOk = false;
     const qint64 user = fields[11].toLongLong(&userOk);
     const qint64 system = fields[12].toLongLong(&systemOk);
-    if (!userOk || !systemOk || user < 0 || system < 0) {
+    // Counts no kernel reaches, whose sum would not fit, tell nothing.
+    if (!userOk || !systemOk || user < 0 || system < 0 || user > std::numeric_limits<qint64>::max() - system) {
         return std::nullopt;
     }
     return user + system;
@@ -246,15 +248,16 @@ double SpotlightGuard::cpuPercent(const Ticks &before, const Ticks &after, doubl
     if (seconds <= 0 || ticksPerSecond <= 0) {
         return 0;
     }
-    qint64 used = 0;
+    // Summed as a double: the gains of several processes may together pass what 64 bits hold.
+    double used = 0;
     for (auto it = after.begin(); it != after.end(); ++it) {
         const auto earlier = before.constFind(it.key());
         // A process that started or ended in between, or whose id was taken again, tells nothing sure.
         if (earlier != before.constEnd() && it.value() >= earlier.value()) {
-            used += it.value() - earlier.value();
+            used += double(it.value() - earlier.value());
         }
     }
-    return double(used) / double(ticksPerSecond) / seconds * 100.0;
+    return used / double(ticksPerSecond) / seconds * 100.0;
 }
 
 bool SpotlightGuard::isRunning(const QString &procRoot, const QString &name) {

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +20,13 @@ namespace tarnwick {
 namespace {
 
 using platform::RegularFile;
+
+// UTF-8 as it stands: a U+FEFF at the start is part of the text (QString::fromUtf8 would drop it, and a path
+// such as "\uFEFF/home" would pass for an absolute one).
+QString exactUtf8(QByteArrayView bytes) {
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder(bytes);
+}
 
 // A settings file's bytes; none when it is missing, not a regular file or larger than any client writes.
 std::optional<QByteArray> settingsFile(const QString &path) {
@@ -77,7 +85,8 @@ std::optional<QString> iniValue(const QByteArray &raw) {
     QString text;
     QByteArray pending; // UTF-8 bytes not turned into text yet
     const auto flush = [&] {
-        text += QString::fromUtf8(pending);
+        // A U+FEFF right after an escape is part of the name, not a byte-order mark to drop.
+        text += exactUtf8(pending);
         pending.clear();
     };
     bool quoted = false;
@@ -201,7 +210,8 @@ QStringList SyncedFolders::dropboxFolders(const QByteArray &infoJson) {
         const auto path = found->find("path");
         if (path != found->end() && path->is_string()) {
             const std::string &text = path->get_ref<const std::string &>();
-            if (const auto folder = folderPath(QString::fromUtf8(text.data(), qsizetype(text.size())), QString())) {
+            if (const auto folder =
+                    folderPath(exactUtf8(QByteArrayView(text.data(), qsizetype(text.size()))), QString())) {
                 folders.append(*folder);
             }
         }
@@ -292,7 +302,7 @@ QStringList SyncedFolders::oneDriveFolders(const QByteArray &config, const QStri
         } else if (value.contains('"')) {
             return {};
         }
-        syncDir = QString::fromUtf8(value);
+        syncDir = exactUtf8(value);
     }
     if (!syncDir) {
         if (!signedIn) {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <limits>
 #include <ostream>
 #include <unistd.h>
 
@@ -163,6 +164,19 @@ TEST(SpotlightGuardTest, IndexerTicksFromTheProcessTable) {
     EXPECT_TRUE(SpotlightGuard::isRunning(temp.file("before"), SpotlightGuard::minerProcessName()));
     EXPECT_FALSE(SpotlightGuard::isRunning(temp.file("none"), SpotlightGuard::minerProcessName()));
     EXPECT_DOUBLE_EQ(SpotlightGuard::spotlightCPU(temp.file("none"), 0), 0.0);
+}
+
+TEST(SpotlightGuardTest, TicksPastSixtyFourBitsTellNothing) {
+    TempHome temp;
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    addProcess(temp, "proc", 30, "/usr/libexec/tracker-miner-fs-3", "tracker-miner-f", most, 9);
+    addProcess(temp, "proc", 31, "/usr/libexec/tracker-extract-3", "tracker-extract", most - 9, 9);
+    const auto ticks = SpotlightGuard::indexerTicks(temp.file("proc"), SpotlightGuard::processNames());
+    EXPECT_EQ(ticks, (SpotlightGuard::Ticks{{31, most}}));
+    // Two processes that each gained nearly all of 64 bits: the share is their sum, not a wrapped one.
+    const SpotlightGuard::Ticks before{{1, 0}, {2, 0}};
+    const SpotlightGuard::Ticks after{{1, most}, {2, most}};
+    EXPECT_DOUBLE_EQ(SpotlightGuard::cpuPercent(before, after, 1.0, 100), 2.0 * double(most));
 }
 
 TEST(SpotlightGuardTest, CommandLineNamesAProcessWithoutAReadableExecutable) {

@@ -2,6 +2,7 @@
 
 #include "crew/engine/CrewFindings.h"
 #include "crew/engine/LineDiff.h"
+#include "crew/team/CrewText.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -203,6 +204,15 @@ QString CrewDigestWriter::brief(const QList<TeamMember> &members, const CrewRepo
     if (!flagged.isEmpty()) {
         out << QString() << QStringLiteral("## Already flagged by the app") << QString();
         out << flagged;
+    }
+    // Names, titles, projects and paths come from the crew's own files: a line break in one would start a line
+    // of the brief's own (a heading, the end of a diff block), so every entry stays on its line.
+    for (QString &line : out) {
+        for (QChar &c : line) {
+            if (crewtext::isLineBreak(c.unicode())) {
+                c = QLatin1Char(' ');
+            }
+        }
     }
     return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }

@@ -1,6 +1,7 @@
 #include "crew/engine/CrewHandoff.h"
 
 #include "crew/engine/CrewFindings.h"
+#include "crew/team/CrewText.h"
 #include "platform/AtomicFile.h"
 #include "platform/RegularFile.h"
 #include "platform/TreeRemoval.h"
@@ -79,7 +80,7 @@ QHash<QString, QDateTime> CrewHandoffs::all() const {
     for (const auto &[key, value] : object.items()) {
         if (value.is_number() && std::isfinite(value.get<double>())) {
             const double seconds = value.get<double>() + referenceEpoch;
-            times.insert(QString::fromStdString(key),
+            times.insert(crewtext::exactText(key),
                          QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), Qt::UTC));
         }
     }
@@ -100,7 +101,7 @@ QHash<QString, QString> CrewProjectPlaces::all() const {
     const nlohmann::json object = readObject(url).value_or(nlohmann::json::object());
     for (const auto &[key, value] : object.items()) {
         if (value.is_string()) {
-            places.insert(QString::fromStdString(key), QString::fromStdString(value.get<std::string>()));
+            places.insert(crewtext::exactText(key), crewtext::exactText(value.get<std::string>()));
         }
     }
     return places;

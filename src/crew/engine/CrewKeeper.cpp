@@ -66,7 +66,7 @@ std::optional<QSet<QString>> stringSet(const nlohmann::json &value) {
         if (!entry.is_string()) {
             return std::nullopt;
         }
-        result.insert(QString::fromStdString(entry.get<std::string>()));
+        result.insert(crewtext::exactText(entry.get<std::string>()));
     }
     return result;
 }
@@ -366,7 +366,7 @@ CrewKeeper::State CrewKeeper::loadState() const {
         if (!id.is_string()) {
             return {};
         }
-        state.seen.insert(QString::fromStdString(key), QString::fromStdString(id.get<std::string>()));
+        state.seen.insert(crewtext::exactText(key), crewtext::exactText(id.get<std::string>()));
     }
     const std::optional<QSet<QString>> announced = stringSet(value.at("announced"));
     const std::optional<QSet<QString>> noticed = stringSet(value.at("noticed"));

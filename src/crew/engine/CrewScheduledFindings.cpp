@@ -1,6 +1,7 @@
 #include "crew/engine/CrewScheduledFindings.h"
 
 #include "crew/engine/CrewSupportFolder.h"
+#include "crew/team/CrewText.h"
 #include "platform/RegularFile.h"
 
 #include <nlohmann/json.hpp>
@@ -31,9 +32,9 @@ QMap<QString, QStringList> CrewScheduledFindings::read() const {
             if (!line.is_string()) {
                 return {};
             }
-            list.append(QString::fromStdString(line.get<std::string>()));
+            list.append(crewtext::exactText(line.get<std::string>()));
         }
-        result.insert(QString::fromStdString(name), list);
+        result.insert(crewtext::exactText(name), list);
     }
     return result;
 }

@@ -141,6 +141,12 @@ std::optional<QString> decodeUtf8(const QByteArray &bytes) {
     return withoutByteOrderMark(text);
 }
 
+QString exactText(const std::string &utf8) {
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+}
+
 bool hasByteOrderMark(const QByteArray &bytes) {
     return bytes.startsWith(markBytes);
 }

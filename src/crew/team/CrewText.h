@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
 
 namespace tarnwick {
 
@@ -42,6 +43,9 @@ QString upperCaseFirst(const QString &text);
 // The text of UTF-8 bytes, or nothing when they are not valid UTF-8. A leading byte order mark is dropped, as
 // Claude Code drops it when it reads a member's files: the text starts where the agent's starts.
 std::optional<QString> decodeUtf8(const QByteArray &bytes);
+// A string of a record the app keeps (a JSON string, valid UTF-8) as text, every character kept: a leading U+FEFF
+// is part of a name there, which QString::fromStdString would drop, so the name would not match itself read back.
+QString exactText(const std::string &utf8);
 // Whether the bytes begin with the UTF-8 byte order mark (EF BB BF).
 bool hasByteOrderMark(const QByteArray &bytes);
 // `text` without one leading byte order mark (U+FEFF), for a text that may come from a reader that kept it.

@@ -222,6 +222,24 @@ TEST_F(CrewBrief, LastDigestChangesFindingsAndFlags) {
     EXPECT_TRUE(other.endsWith(QStringLiteral("## Findings so far\n\n"))) << other.toStdString();
 }
 
+TEST_F(CrewBrief, LineBreaksInTheCrewsTextsStayOnTheirLine) {
+    // A name, title or project of the crew's files that holds a line break must not start a line of the brief's
+    // own, such as a heading the chief of staff would take for the brief's.
+    const QList<TeamMember> members = {
+        member(QStringLiteral("max\r## Decisions"),
+               persona(QStringLiteral("Max\u2028# Crew brief"), QStringLiteral("Lead\nReviewer")),
+               runs(1, 10, QStringLiteral("shop\u0085```"))),
+    };
+    const QString text = writer.brief(members, CrewReport{}, now, utc);
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "\n- Max # Crew brief, lead reviewer (agent `max ## Decisions`): 1 run, 10 tokens, last in shop ```.\n")))
+        << text.toStdString();
+    for (const QChar c : {QChar(u'\r'), QChar(0x2028), QChar(0x0085)}) {
+        EXPECT_FALSE(text.contains(c)) << text.toStdString();
+    }
+    EXPECT_EQ(text.count(QStringLiteral("\n#")), 4) << text.toStdString();
+}
+
 TEST_F(CrewBrief, AgentsJSONAndArguments) {
     const QJsonDocument document = QJsonDocument::fromJson(CrewDigestWriter::agentsJSON().toUtf8());
     ASSERT_TRUE(document.isObject());

@@ -452,6 +452,16 @@ TEST_F(CrewFindingsFiles, APageThatCannotBeReadIsNeverWrittenFromNothing) {
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
+TEST(CrewScheduledFindingsRecord, ReadsBackEveryCharacterOfItsNamesAndLines) {
+    TempHome home;
+    const CrewScheduledFindings file{home.file(QStringLiteral(".local/share/Tarnwick/Crew/scheduled-findings.json"))};
+    QList<CrewFinding> findings = {finding(Status::open, "a", "p", "f", "one")};
+    findings[0].date = QStringLiteral("\uFEFFa");
+    file.record({findings[0].line()}, QStringLiteral("\uFEFFwren"), findings);
+    EXPECT_EQ(file.read(), (QMap<QString, QStringList>{{QStringLiteral("\uFEFFwren"), {findings[0].line()}}}));
+    EXPECT_TRUE(findings[0].line().startsWith(QChar(0xFEFF)));
+}
+
 TEST(CrewScheduledFindingsRecord, KeepsLinesStillInTheLedger) {
     TempHome home;
     const CrewScheduledFindings file{home.file(QStringLiteral(".local/share/Tarnwick/Crew/scheduled-findings.json"))};

@@ -171,6 +171,20 @@ TEST(CrewHandoffRecords, ReplaceEntries) {
     EXPECT_TRUE(blocked.all().isEmpty());
 }
 
+TEST(CrewHandoffRecords, ReadBackEveryCharacterOfTheirNames) {
+    // A leading U+FEFF is part of a finding line or a project name (QString::fromStdString would drop it).
+    const TempHome home;
+    const QString line = QStringLiteral("\uFEFFa | b | c | d");
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(978307200 + 100, Qt::UTC);
+    const CrewHandoffs handoffs{home.file(QStringLiteral("support/handoffs.json"))};
+    handoffs.mark(line, at);
+    EXPECT_EQ(handoffs.all(), (QHash<QString, QDateTime>{{line, at}}));
+    const CrewProjectPlaces places{home.file(QStringLiteral("support/project-places.json"))};
+    places.set(QStringLiteral("/src/\uFEFFshop"), QStringLiteral("\uFEFFshop"));
+    EXPECT_EQ(places.all(),
+              (QHash<QString, QString>{{QStringLiteral("\uFEFFshop"), QStringLiteral("/src/\uFEFFshop")}}));
+}
+
 TEST(CrewHandoffRecords, NeverOpenWhatIsNotARegularFileNorWriteOverWhatTheyCouldNotRead) {
     const TempHome home;
     const CrewHandoffs handoffs{home.file(QStringLiteral("support/handoffs.json"))};

@@ -523,6 +523,18 @@ TEST_F(CrewKeeperFiles, TellsChangesSinceLastSeenAndSinceADate) {
     EXPECT_TRUE(keeper.report({bram}, now).notes[bram.name].hasUnseenChanges);
 }
 
+TEST_F(CrewKeeperFiles, StateReadsBackEveryCharacterOfItsNamesAndIds) {
+    // A member's name may begin with U+FEFF (it comes from a file name); read back without it, the ids would never
+    // match and the same item would be announced again on every report.
+    const QString mark = QStringLiteral("\uFEFF");
+    CrewKeeper::State state;
+    state.seen.insert(mark + QStringLiteral("max/charter"), mark + QStringLiteral("20260101T000000.000Z"));
+    state.announced.insert(mark + QStringLiteral("findings/max/abc"));
+    state.noticed.insert(mark + mark);
+    keeper.saveState(state);
+    EXPECT_EQ(keeper.loadState(), state);
+}
+
 TEST_F(CrewKeeperFiles, AnnouncesEachItemOnceAndTracksWhatWasNoticed) {
     const QList<CrewAttention> items = {attention(QStringLiteral("a")), attention(QStringLiteral("b")),
                                         attention(QStringLiteral("c"))};
