@@ -3,6 +3,7 @@
 // real shell window (offscreen), and every page the sidebar offers and every settings tab visited in turn. Each
 // page must draw what it holds: a page with content, and every shown list whose model has rows with at least one
 // row of a real size inside the window. Any QML warning on the way fails the test (the test main's guard).
+#include "AccessibleTree.h"
 #include "DelegateTestSupport.h"
 #include "RunTask.h"
 
@@ -23,10 +24,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <functional>
 
@@ -193,6 +196,69 @@ QStringList layoutFaults(QQuickItem *page, QQuickWindow *window) {
     return faults;
 }
 
+// The menus and combo-box lists a user can open on the page as it shows now: each shown, enabled combo box's
+// list, and every menu held by a shown item.
+QList<QPointer<QObject>> openablePopups(QQuickItem *page) {
+    QList<QPointer<QObject>> popups;
+    QList<QQuickItem *> shown;
+    collectShown(page, shown);
+    for (QQuickItem *item : shown) {
+        if (item->inherits("QQuickComboBox") && item->isEnabled()) {
+            if (auto *list = item->property("popup").value<QObject *>()) {
+                popups << list;
+            }
+        }
+        for (QObject *child : item->children()) {
+            if (child->inherits("QQuickMenu") && !popups.contains(child)) {
+                popups << child;
+            }
+        }
+    }
+    return popups;
+}
+
+// The entry of an open popup a user would pick to change something: an enabled entry that is not the one
+// shown or checked and does not open a further window ("Choose…"); none when there is no such entry.
+QQuickItem *entryToPick(QObject *popup) {
+    QList<QQuickItem *> entries;
+    int current = -1;
+    if (popup->inherits("QQuickMenu")) {
+        const int count = popup->property("count").toInt();
+        for (int index = 0; index < count; ++index) {
+            QQuickItem *entry = nullptr;
+            QMetaObject::invokeMethod(popup, "itemAt", Q_RETURN_ARG(QQuickItem *, entry), Q_ARG(int, index));
+            entries << entry;
+        }
+    } else if (auto *list = popup->property("contentItem").value<QQuickItem *>()) {
+        entries = delegatesOf(list).value_or(QList<QQuickItem *>());
+        if (auto *box = qobject_cast<QQuickItem *>(popup->parent())) {
+            current = box->property("currentIndex").toInt();
+        }
+    }
+    for (int index = 0; index < entries.size(); ++index) {
+        QQuickItem *entry = entries.at(index);
+        if (entry == nullptr || index == current || !entry->isEnabled() || !entry->isVisible() ||
+            entry->height() <= 0 || entry->property("checked").toBool()) {
+            continue;
+        }
+        const QString text = entry->property("text").toString();
+        if (text.endsWith(QChar(0x2026)) || text.endsWith(QStringLiteral("..."))) {
+            continue;
+        }
+        return entry;
+    }
+    return nullptr;
+}
+
+// Reads the window's accessible tree as a screen reader does on each change, so that every item has its
+// interface while the walk goes on.
+void readAsScreenReader(QQuickWindow *window) {
+    for (QAccessibleInterface *face : accessibleTree(window)) {
+        (void)face->text(QAccessible::Name);
+        (void)face->state();
+    }
+}
+
 class AppDelegateWalkTest : public DelegateFixture {
 protected:
     AppDelegateWalkTest()
@@ -296,8 +362,10 @@ protected:
                    "#!/bin/sh\necho '[{\"id\":\"tarnwick\",\"path\":\"" +
                        ToolPlugin::stagingFolder(ToolPlugin::Tool::paseo).toUtf8() + "\"}]'\n",
                    0755);
-        // Desktop entries are looked up where the app's paths say (the fixture's keyring may have moved them).
-        const QString entry = platform::Paths::dataHome() + QStringLiteral("/applications/sh.paseo.desktop");
+        // Desktop entries are looked up where the app's paths say (the fixture's keyring may have moved them),
+        // named "<bundle id>.desktop".
+        const QString entry = platform::Paths::dataHome() + QStringLiteral("/applications/") +
+                              ToolPlugin::bundleIdentifier(ToolPlugin::Tool::paseo) + QStringLiteral(".desktop");
         ASSERT_TRUE(QDir().mkpath(QFileInfo(entry).path()));
         QFile entryFile(entry);
         ASSERT_TRUE(entryFile.open(QIODevice::WriteOnly));
@@ -335,6 +403,39 @@ protected:
         return nullptr;
     }
 
+    // The places of the walk: every listed feature's own, then its page list; then every settings tab
+    // (Diagnostics and Logs are reached from About).
+    QList<ShellPlace> walkedPlaces(AppDelegate &app) {
+        const bool lid = app.awake().model().lidAvailable();
+        QList<ShellPlace> places;
+        const auto add = [&places](const ShellPlace &place) {
+            if (!places.contains(place)) {
+                places << place;
+            }
+        };
+        for (const ShellFeature feature : shellWindow.model()->listedFeatures()) {
+            add(shellFeaturePlace(feature));
+            for (const ShellPageEntry &entry : AppShellModel::pageList(feature, lid)) {
+                add(entry.place);
+            }
+        }
+        for (const SettingsTab tab : allSettingsTabs) {
+            add(ShellPlace::settings(tab));
+        }
+        return places;
+    }
+
+    // Scans the crew before a walk (as an opening of the popover has it), so that its pages have their members.
+    void scanCrew(AppDelegate &app) {
+        app.crew().refresh(0);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const std::optional<TeamSnapshot> &snapshot = app.crew().monitor().snapshot();
+                return snapshot && snapshot->members.size() >= 2;
+            },
+            20s));
+    }
+
     KeychainService keychain;
     QString worktree;
 };
@@ -354,34 +455,12 @@ TEST_F(AppDelegateWalkTest, EveryPageTheSidebarOffersAndEverySettingsTabDrawsWha
     ASSERT_NE(shellWindow.model(), nullptr);
     QQuickWindow *window = shellWindow.window();
 
-    // The crew is scanned before the walk (as an opening of the popover has it), so that its pages have their
-    // members.
-    app.crew().refresh(0);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const std::optional<TeamSnapshot> &snapshot = app.crew().monitor().snapshot();
-            return snapshot && snapshot->members.size() >= 2;
-        },
-        20s));
+    scanCrew(app);
+    if (HasFatalFailure()) {
+        return;
+    }
 
-    // The places: every listed feature's own, then its page list; then every settings tab (Diagnostics and Logs
-    // are reached from About).
-    const bool lid = app.awake().model().lidAvailable();
-    QList<ShellPlace> places;
-    const auto add = [&places](const ShellPlace &place) {
-        if (!places.contains(place)) {
-            places << place;
-        }
-    };
-    for (const ShellFeature feature : shellWindow.model()->listedFeatures()) {
-        add(shellFeaturePlace(feature));
-        for (const ShellPageEntry &entry : AppShellModel::pageList(feature, lid)) {
-            add(entry.place);
-        }
-    }
-    for (const SettingsTab tab : allSettingsTabs) {
-        add(ShellPlace::settings(tab));
-    }
+    const QList<ShellPlace> places = walkedPlaces(app);
 
     // What the home holds shows where it belongs: the pages are checked once it has arrived.
     const QHash<ShellPlace, const char *> holds{
@@ -389,10 +468,12 @@ TEST_F(AppDelegateWalkTest, EveryPageTheSidebarOffersAndEverySettingsTabDrawsWha
         {ShellPlace::awake(AwakeView::Page::sessions), "awakeSessionRow"},
         {ShellPlace::cleanUp(DiskView::Page::worktrees()), "worktreeRow"},
         {ShellPlace::cleanUp(DiskView::Page::icloud()), "icloudRow"},
+        {ShellPlace::settings(SettingsTab::tools), "toolPluginRow"},
     };
     // A clean-up page the sidebar lists reads, as its header, the title of its row.
     QHash<ShellPlace, QString> titles;
-    for (const ShellPageEntry &entry : AppShellModel::pageList(ShellFeature::cleanUp, lid)) {
+    for (const ShellPageEntry &entry :
+         AppShellModel::pageList(ShellFeature::cleanUp, app.awake().model().lidAvailable())) {
         titles.insert(entry.place, entry.title);
     }
     const auto headerTitle = [&]() -> QString {
@@ -432,4 +513,65 @@ TEST_F(AppDelegateWalkTest, EveryPageTheSidebarOffersAndEverySettingsTabDrawsWha
             EXPECT_EQ(headerTitle(), titles.value(place));
         }
     }
+}
+
+// Ordinary use, as a screen reader follows it: a few rounds over every page and settings tab, on each page every
+// menu and combo box opened and a value picked, then away and back; signed out at the end, which lets the
+// window go. Pages and windows torn down on the way (a page left, a menu's list closed, the window after
+// sign-out) must go cleanly: under the address sanitizer any use of a freed item ends the run.
+TEST_F(AppDelegateWalkTest, RoundsOfPagesMenusAndPicksThenSignOutTearDownCleanly) {
+    populateHome();
+    AppDelegate &app = launch();
+    shellWindow.show(ShellPlace::dashboard());
+    ASSERT_NE(shellWindow.window(), nullptr);
+    scanCrew(app);
+    if (HasFatalFailure()) {
+        return;
+    }
+    const QList<ShellPlace> places = walkedPlaces(app);
+    ASSERT_GE(places.size(), 2);
+    int picked = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (qsizetype at = 0; at < places.size(); ++at) {
+            const ShellPlace &place = places.at(at);
+            SCOPED_TRACE(place.name().toStdString());
+            shellWindow.show(place);
+            QQuickWindow *window = shellWindow.window();
+            ASSERT_NE(window, nullptr);
+            EXPECT_TRUE(waitUntil([&] { return shownPage() != nullptr; }, 10s));
+            readAsScreenReader(window);
+            for (const QPointer<QObject> &popup : openablePopups(shownPage())) {
+                if (!popup) {
+                    continue;
+                }
+                QMetaObject::invokeMethod(popup, "open");
+                if (!waitUntil([&] { return !popup || popup->property("opened").toBool(); }, 5s)) {
+                    ADD_FAILURE() << "a popup never opened: " << popup->objectName().toStdString();
+                    continue;
+                }
+                readAsScreenReader(window);
+                if (QQuickItem *entry = entryToPick(popup)) {
+                    const QPointF centre = entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2));
+                    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+                    ++picked;
+                } else {
+                    QMetaObject::invokeMethod(popup, "close");
+                }
+                EXPECT_TRUE(waitUntil([&] { return !popup || !popup->property("visible").toBool(); }, 5s))
+                    << "a popup stays open: " << popup->objectName().toStdString();
+                readAsScreenReader(window);
+            }
+            // Away to the neighbour and back.
+            shellWindow.show(places.at((at + 1) % places.size()));
+            readAsScreenReader(window);
+            shellWindow.show(place);
+            readAsScreenReader(window);
+        }
+    }
+    EXPECT_GT(picked, 0) << "the walk picked nothing";
+
+    const QPointer<QQuickWindow> window = shellWindow.window();
+    runTask(app.signOut());
+    EXPECT_TRUE(waitUntil([&] { return window.isNull(); }, 10s)) << "the window stays after sign-out";
+    settle();
 }
