@@ -575,3 +575,53 @@ TEST_F(AppDelegateWalkTest, RoundsOfPagesMenusAndPicksThenSignOutTearDownCleanly
     EXPECT_TRUE(waitUntil([&] { return window.isNull(); }, 10s)) << "the window stays after sign-out";
     settle();
 }
+
+// The hire flow where a user meets it, inside the crew's page of the window: to the charter and Back, a few pages
+// along the row, then to the charter again and a hire. No step leaves a warning behind (the test main's guard).
+TEST_F(AppDelegateWalkTest, HiringInTheWindowStepsThroughCleanly) {
+    populateHome();
+    AppDelegate &app = launch();
+    shellWindow.show(ShellPlace::crew(CrewPage::overview()));
+    scanCrew(app);
+    if (HasFatalFailure()) {
+        return;
+    }
+    shellWindow.show(ShellPlace::crew(CrewPage::hire()));
+    QPointer<QObject> hire;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QList<QQuickItem *> shown;
+            if (QQuickItem *page = shownPage()) {
+                collectShown(page, shown);
+            }
+            for (QQuickItem *item : shown) {
+                if (item->objectName() == QLatin1String("hirePage")) {
+                    hire = item->property("model").value<QObject *>();
+                    return hire != nullptr;
+                }
+            }
+            return false;
+        },
+        20s));
+    const auto step = [&] { return hire->property("stepName").toString(); };
+    const auto act = [&](const char *action, const char *next) {
+        QMetaObject::invokeMethod(hire, action);
+        EXPECT_TRUE(waitUntil([&] { return step() == QLatin1String(next); }, 10s))
+            << action << " went to " << step().toStdString() << ", not " << next << ": "
+            << hire->property("failure").toString().toStdString();
+        settle();
+    };
+    act("primaryAction", "charter");
+    act("cancelAction", "pick");
+    QMetaObject::invokeMethod(hire, "scrollRow", Q_ARG(int, 1));
+    settle();
+    QMetaObject::invokeMethod(hire, "scrollRow", Q_ARG(int, 1));
+    settle();
+    act("primaryAction", "charter");
+    act("primaryAction", "done");
+    // Done: the page closes into the crew's overview, and its model goes with it.
+    QMetaObject::invokeMethod(hire, "primaryAction");
+    EXPECT_TRUE(waitUntil([&] { return hire.isNull(); }, 10s));
+    EXPECT_EQ(shellWindow.router().place(), ShellPlace::crew(CrewPage::overview()));
+    settle();
+}
