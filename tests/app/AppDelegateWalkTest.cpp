@@ -14,6 +14,8 @@
 #include "crew/team/CrewWiring.h"
 #include "crew/team/TeamMonitor.h"
 #include "platform/Paths.h"
+#include "saver-app/LiveScreensaver.h"
+#include "saver-app/ScreensaverGalleryModel.h"
 #include "service/KeychainService.h"
 #include "ui/shell/AppShellModel.h"
 #include "ui/shell/AppShellWindow.h"
@@ -257,6 +259,54 @@ void readAsScreenReader(QQuickWindow *window) {
         (void)face->text(QAccessible::Name);
         (void)face->state();
     }
+}
+
+// Pictures of the window over a few frames of its live content and where they differ from the first one outside
+// `live` (scene rectangles that may change): the stray pixels' bounding box, or an empty one when all is still.
+char spritesBackTag = 0;
+
+struct Strays {
+    int count = 0;
+    QRect box;
+};
+
+Strays straysOutside(const QImage &first, const QImage &next, const QList<QRectF> &live, qreal scale) {
+    Strays strays;
+    const QImage a = first.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = next.convertToFormat(QImage::Format_ARGB32);
+    if (a.size() != b.size()) {
+        strays.count = -1;
+        return strays;
+    }
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *lineA = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *lineB = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (lineA[x] == lineB[x]) {
+                continue;
+            }
+            const QPointF at(x / scale, y / scale);
+            if (std::any_of(live.begin(), live.end(), [&](const QRectF &rect) { return rect.contains(at); })) {
+                continue;
+            }
+            ++strays.count;
+            strays.box |= QRect(x, y, 1, 1);
+        }
+    }
+    return strays;
+}
+
+// The scene rectangles of the sidebar's feature rows, but the one titled `selected` (its pill moves).
+QList<QRectF> sidebarRowsBut(QQuickWindow *window, const QString &selected) {
+    QList<QRectF> rows;
+    QList<QQuickItem *> shown;
+    collectShown(window->contentItem(), shown);
+    for (QQuickItem *item : shown) {
+        if (item->objectName() == QLatin1String("shellFeatureRow") && item->property("title").toString() != selected) {
+            rows << item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        }
+    }
+    return rows;
 }
 
 class AppDelegateWalkTest : public DelegateFixture {
@@ -586,6 +636,24 @@ TEST_F(AppDelegateWalkTest, HiringInTheWindowStepsThroughCleanly) {
     if (HasFatalFailure()) {
         return;
     }
+    // The sidebar's rows as drawn before the hire page: no tile of its row may ever be drawn over them.
+    QQuickWindow *window = shellWindow.window();
+    ASSERT_NE(window, nullptr);
+    settle();
+    const QList<QRectF> rows = sidebarRowsBut(window, QStringLiteral("Crew"));
+    ASSERT_FALSE(rows.isEmpty());
+    const QImage before = window->grabWindow();
+    const auto sidebarAsBefore = [&](const char *when) {
+        const QImage now = window->grabWindow();
+        for (const QRectF &row : rows) {
+            const QRect pixels =
+                QRectF(row.topLeft() * window->devicePixelRatio(), row.size() * window->devicePixelRatio())
+                    .toAlignedRect();
+            EXPECT_EQ(now.copy(pixels), before.copy(pixels))
+                << when << ": the sidebar row at " << row.y() << " is drawn over";
+        }
+    };
+
     shellWindow.show(ShellPlace::crew(CrewPage::hire()));
     QPointer<QObject> hire;
     ASSERT_TRUE(waitUntil(
@@ -613,15 +681,68 @@ TEST_F(AppDelegateWalkTest, HiringInTheWindowStepsThroughCleanly) {
     };
     act("primaryAction", "charter");
     act("cancelAction", "pick");
-    QMetaObject::invokeMethod(hire, "scrollRow", Q_ARG(int, 1));
-    settle();
-    QMetaObject::invokeMethod(hire, "scrollRow", Q_ARG(int, 1));
-    settle();
+    for (int page = 0; page < 3; ++page) {
+        QMetaObject::invokeMethod(hire, "scrollRow", Q_ARG(int, 1));
+        settle(500ms);
+        sidebarAsBefore("along the row");
+    }
     act("primaryAction", "charter");
+    sidebarAsBefore("on the charter");
     act("primaryAction", "done");
     // Done: the page closes into the crew's overview, and its model goes with it.
     QMetaObject::invokeMethod(hire, "primaryAction");
     EXPECT_TRUE(waitUntil([&] { return hire.isNull(); }, 10s));
     EXPECT_EQ(shellWindow.router().place(), ShellPlace::crew(CrewPage::overview()));
+    settle(500ms);
+    sidebarAsBefore("back on the overview");
+}
+
+// Under the software renderer (the app's choice wherever OpenGL is a software rasteriser), the live previews
+// move only inside their own rectangle: a few frames of each page with one, and nothing outside it changes.
+TEST_F(AppDelegateWalkTest, LivePreviewsPaintOnlyInsideTheirOwnRectangle) {
+    ASSERT_EQ(qgetenv("QT_QUICK_BACKEND"), QByteArray("software"));
+    // The stage shows its live design, as where the den's sprites are installed.
+    ScreensaverGalleryModel::setSpritesAvailable(true);
+    const std::unique_ptr<void, void (*)(void *)> spritesBack(
+        &spritesBackTag, [](void *) { ScreensaverGalleryModel::setSpritesAvailable(std::nullopt); });
+    populateHome();
+    // A saver installed earlier, so that the Screensaver tab shows its gallery.
+    ASSERT_TRUE(QDir().mkpath(platform::Paths::installedSaver()));
+    AppDelegate &app = launch();
+    shellWindow.show(ShellPlace::settings(SettingsTab::screensaver));
+    QQuickWindow *window = shellWindow.window();
+    ASSERT_NE(window, nullptr);
+    (void)app;
+    QList<LiveScreensaver *> previews;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            previews.clear();
+            QList<QQuickItem *> shown;
+            collectShown(window->contentItem(), shown);
+            for (QQuickItem *item : shown) {
+                if (auto *preview = qobject_cast<LiveScreensaver *>(item)) {
+                    previews << preview;
+                }
+            }
+            return !previews.isEmpty();
+        },
+        20s));
     settle();
+    const QImage first = window->grabWindow();
+    QList<QRectF> live;
+    for (LiveScreensaver *preview : previews) {
+        live << preview->mapRectToScene(QRectF(0, 0, preview->width(), preview->height()));
+    }
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int frame = 0; frame < 30; ++frame) {
+        now = now.addMSecs(67);
+        for (LiveScreensaver *preview : previews) {
+            preview->step(now);
+        }
+        const QImage next = window->grabWindow();
+        const Strays strays = straysOutside(first, next, live, window->devicePixelRatio());
+        ASSERT_EQ(strays.count, 0) << "frame " << frame << ": " << strays.count
+                                   << " pixels changed outside the preview, in " << strays.box.x() << ","
+                                   << strays.box.y() << " " << strays.box.width() << "x" << strays.box.height();
+    }
 }
