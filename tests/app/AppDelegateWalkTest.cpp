@@ -746,3 +746,30 @@ TEST_F(AppDelegateWalkTest, LivePreviewsPaintOnlyInsideTheirOwnRectangle) {
                                    << strays.box.y() << " " << strays.box.width() << "x" << strays.box.height();
     }
 }
+
+// A member's profile opened right after launch, before the crew's first scan is in (as from the popover's title
+// link): it reads the member's file once the scan arrives.
+TEST_F(AppDelegateWalkTest, AProfileOpenedBeforeTheFirstScanFillsWhenItArrives) {
+    populateHome();
+    AppDelegate &app = launch();
+    ASSERT_FALSE(app.crew().monitor().snapshot().has_value());
+    shellWindow.show(ShellPlace::crew(CrewPage::file(QStringLiteral("wren"), CrewFileKind::charter)));
+    const auto pageKind = [&]() -> QString {
+        QList<QQuickItem *> shown;
+        if (QQuickItem *page = shownPage()) {
+            collectShown(page, shown);
+        }
+        for (QQuickItem *item : shown) {
+            if (auto *model = item->property("model").value<QObject *>();
+                model != nullptr && model->metaObject()->indexOfProperty("pageKind") >= 0) {
+                return model->property("pageKind").toString();
+            }
+        }
+        return {};
+    };
+    scanCrew(app);
+    if (HasFatalFailure()) {
+        return;
+    }
+    EXPECT_TRUE(waitUntil([&] { return pageKind() == QLatin1String("charter"); }, 20s)) << pageKind().toStdString();
+}

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <QTimeZone>
 
 using tarnwick::CrewFileKind;
@@ -166,6 +167,52 @@ TEST_F(CrewFileViewModelTest, ALedgerChangedOutsideShowsOnceTheMonitorReadsAgain
             EXPECT_EQ(model.desk()->findings().size(), 2);
         }
     }
+}
+
+// A member's page opened before the crew's first scan is in (right after launch): it shows the member as the
+// published snapshot has it once it arrives, face and name included, and the files are read again.
+TEST_F(CrewFileViewModelTest, APageMadeBeforeTheFirstScanFollowsTheSnapshotWhenItArrives) {
+    TeamMember wren = member("---\ndescription: Reviews security\n---\nLead words.\n");
+    wren.persona->face = QStringLiteral("lighthouse");
+    home.write(QStringLiteral(".claude/agent-memory/wren/ledger.md"), "- [open] 2026-03-01 | app | a.c:1 | one\n");
+    tarnwick::platform::ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc())};
+    for (const CrewFileKind kind : {CrewFileKind::charter, CrewFileKind::ledger}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        TeamMonitor team(home.file(QStringLiteral(".claude")), std::nullopt, clock);
+        team.setScan([wren](const QDateTime &now, const TeamScanner::Progress &) { return TeamSnapshot{now, {wren}}; });
+        ASSERT_FALSE(team.snapshot().has_value());
+        const CrewSection::File before = CrewSection::file(QStringLiteral("wren"), team.snapshot(), {});
+        CrewFileViewModel model(&team, QStringLiteral("wren"), before, kind, {}, home.file(QStringLiteral("support")),
+                                workspace);
+        ASSERT_TRUE(waitFor([&] { return !model.reading(); }));
+        EXPECT_EQ(model.pageKind(), QStringLiteral("missing"));
+
+        QSignalSpy changes(&model, &CrewFileViewModel::changed);
+        tarnwick::test::runTask(team.refresh(0));
+        ASSERT_TRUE(team.snapshot().has_value());
+        ASSERT_TRUE(waitFor([&] { return !model.reading() && model.pageKind() != QLatin1String("missing"); }))
+            << model.pageKind().toStdString();
+        EXPECT_EQ(model.pageKind(), tarnwick::crewFileKindName(kind));
+        EXPECT_EQ(model.name(), QStringLiteral("Wren"));
+        EXPECT_EQ(model.face(), QStringLiteral("lighthouse"));
+        EXPECT_GT(changes.count(), 0);
+    }
+}
+
+// A page made before its section had the monitor (null) and given it later shows the member the monitor has.
+TEST_F(CrewFileViewModelTest, APageGivenItsMonitorLaterShowsTheMemberAtOnce) {
+    const TeamMember wren = member("Lead words.\n");
+    tarnwick::platform::ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc())};
+    TeamMonitor team(home.file(QStringLiteral(".claude")), std::nullopt, clock);
+    team.setScan([wren](const QDateTime &now, const TeamScanner::Progress &) { return TeamSnapshot{now, {wren}}; });
+    tarnwick::test::runTask(team.refresh(0));
+    CrewFileViewModel model(nullptr, QStringLiteral("wren"), CrewSection::file(QStringLiteral("wren"), {}, {}),
+                            CrewFileKind::charter, {}, home.file(QStringLiteral("support")), workspace);
+    ASSERT_TRUE(waitFor([&] { return !model.reading(); }));
+    EXPECT_EQ(model.pageKind(), QStringLiteral("missing"));
+    model.setTeam(&team);
+    ASSERT_TRUE(waitFor([&] { return !model.reading(); }));
+    EXPECT_EQ(model.pageKind(), QStringLiteral("charter"));
 }
 
 // The files are read on a worker: the page shows "loading" until the read is in, and of two reads asked for one
