@@ -509,6 +509,27 @@ TEST_F(CrewCalendarPage, FoldersComeFromTheDesktopPortalSeveralAtOnce) {
     EXPECT_EQ(page->draftJob().otherFolders, (QStringList{api, docs}));
 }
 
+// A job without a folder yet opens the chooser in the home folder, not in the app's own working folder.
+TEST_F(CrewCalendarPage, TheFolderChooserOfAJobWithoutFoldersOpensInTheHomeFolder) {
+    ASSERT_TRUE(onPrivateSessionBus());
+    hire({QStringLiteral("wren")});
+    auto page = open(CrewCalendarView::Mode::editorFor(std::nullopt));
+    for (const QString &folder : page->draft().folders) {
+        page->removeFolder(folder);
+    }
+    ASSERT_TRUE(page->draft().folders.isEmpty());
+    const auto portal = fileChooserPortal(1, {});
+    page->pickFolders();
+    ASSERT_TRUE(waitUntil([&] { return !page->choosingFolders(); }));
+    const QVariantList calls = portal->methodCalls(fileChooserPortalPath);
+    ASSERT_EQ(calls.size(), 1);
+    const QVariant raw = calls.at(0).toList().value(2).toList().value(2);
+    const QVariantMap options =
+        raw.canConvert<QDBusArgument>() ? qdbus_cast<QVariantMap>(raw.value<QDBusArgument>()) : raw.toMap();
+    EXPECT_EQ(QString::fromUtf8(options.value(QStringLiteral("current_folder")).toByteArray()).remove(QChar(0)),
+              home.path());
+}
+
 TEST_F(CrewCalendarPage, TheSectionMakesThePageForTheCalendarAndTheAssignPages) {
     hire({QStringLiteral("wren")});
     CrewViewModel section;
