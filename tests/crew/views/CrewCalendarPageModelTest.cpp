@@ -784,6 +784,14 @@ TEST_F(CrewCalendarPage, TheFormStaysBesideTheSummaryCardInEveryRepeat) {
             }
             EXPECT_EQ(shownParts("crewCalendarChip").size(), 2) << repeats;
             EXPECT_EQ(shownParts("crewCalendarMinute").size(), 1) << repeats;
+            // The time is one line: the minute never wraps away from its hour.
+            if (!shownParts("crewCalendarHour").isEmpty() && !shownParts("crewCalendarMinute").isEmpty()) {
+                const QRectF hour = sceneRect(shownParts("crewCalendarHour").first());
+                const QRectF minute = sceneRect(shownParts("crewCalendarMinute").first());
+                EXPECT_DOUBLE_EQ(minute.y(), hour.y())
+                    << repeats << " at " << size.width() << ": " << text(hour) << " and " << text(minute);
+                EXPECT_GT(minute.x(), hour.x()) << repeats << " at " << size.width();
+            }
             EXPECT_EQ(shownParts("crewCalendarRemoveFolder").size(), 1) << repeats;
             page->cancelEditing();
         }
