@@ -113,6 +113,12 @@ protected:
         runTask(monitor->refresh(0));
     }
 
+    // The section's view over the monitor, at the popover's width.
+    QObject *sectionView(QmlTestEngine &qml) {
+        return qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/Costs/ActionsUsageSection.qml")),
+                          {{"monitor", QVariant::fromValue<QObject *>(monitor.get())}, {"now", march}, {"width", 344}});
+    }
+
     TempHome home;
     platform::ManualClock clock{march};
     platform::Preferences preferences{home.file(QStringLiteral("prefs.json"))};
@@ -276,9 +282,7 @@ TEST_P(ActionsViewsAppearance, CardAndSectionLoadAndDraw) {
     fail(ActionsError::cliMissing());
 
     QmlTestEngine qml;
-    QObject *root =
-        qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/Costs/ActionsUsageSection.qml")),
-                   {{"monitor", QVariant::fromValue<QObject *>(monitor.get())}, {"now", march}, {"width", 344}});
+    QObject *root = sectionView(qml);
     ASSERT_NE(root, nullptr);
     auto *item = qobject_cast<QQuickItem *>(root);
     const QImage picture = qml.render(item, QSize(344, 700));
@@ -356,9 +360,7 @@ TEST_P(ActionsViewsAppearance, OpenCardRowsFollowCardsThatLoseTheirRepositories)
     AppearanceScope appearance(GetParam());
     make(std::vector{org("acme", 6)});
     QmlTestEngine qml;
-    QObject *root =
-        qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/Costs/ActionsUsageSection.qml")),
-                   {{"monitor", QVariant::fromValue<QObject *>(monitor.get())}, {"now", march}, {"width", 344}});
+    QObject *root = sectionView(qml);
     ASSERT_NE(root, nullptr);
     auto *item = qobject_cast<QQuickItem *>(root);
     auto *model = root->property("model").value<ActionsUsageSectionModel *>();
