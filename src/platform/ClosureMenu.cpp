@@ -2,11 +2,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QPalette>
 #include <QPointer>
+#include <QRect>
+#include <QScreen>
+#include <QSize>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 namespace tarnwick::platform {
@@ -19,11 +25,25 @@ QString ClosureMenu::menuText(const QString &title) {
     return text;
 }
 
-QMenu *ClosureMenu::popup(std::vector<Entry> entries, QPoint globalTopLeft, QWindow *transientParent) {
+QPoint ClosureMenu::placed(QPoint wanted, QSize size, QRect available) {
+    if (!available.isValid()) {
+        return wanted;
+    }
+    QPoint at = wanted;
+    at.setX(std::max(available.left(), std::min(at.x(), available.right() + 1 - size.width())));
+    at.setY(std::max(available.top(), std::min(at.y(), available.bottom() + 1 - size.height())));
+    return at;
+}
+
+QMenu *ClosureMenu::popup(std::vector<Entry> entries, QPoint globalTopLeft, QWindow *transientParent,
+                          const QPalette *palette) {
     if (entries.empty() || qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr) {
         return nullptr;
     }
     auto *menu = new QMenu;
+    if (palette != nullptr) {
+        menu->setPalette(*palette);
+    }
     // A separator stays where it was given, even at an end.
     menu->setSeparatorsCollapsible(false);
 
@@ -64,7 +84,13 @@ QMenu *ClosureMenu::popup(std::vector<Entry> entries, QPoint globalTopLeft, QWin
             handle->setTransientParent(transientParent);
         }
     }
-    menu->popup(globalTopLeft);
+    // The screen the point is on, else the window's: the menu is kept whole on it.
+    QScreen *screen = QGuiApplication::screenAt(globalTopLeft);
+    if (screen == nullptr && transientParent != nullptr) {
+        screen = transientParent->screen();
+    }
+    const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
+    menu->popup(placed(globalTopLeft, menu->sizeHint(), available));
     return menu;
 }
 

@@ -7,6 +7,9 @@
 #include <vector>
 
 class QMenu;
+class QPalette;
+class QRect;
+class QSize;
 class QWindow;
 
 namespace tarnwick::platform {
@@ -28,10 +31,17 @@ public:
         bool section = false;
     };
 
-    // Opens the menu at `globalTopLeft`. A menu opened from a window names that window as `transientParent`,
-    // so the window still counts as active while its menu is open. Returns the open menu, which deletes
-    // itself once closed; none when there is nothing to show or no QApplication.
-    static QMenu *popup(std::vector<Entry> entries, QPoint globalTopLeft, QWindow *transientParent = nullptr);
+    // Opens the menu at `globalTopLeft`, moved left and up as far as it takes to keep it whole on its screen (a
+    // menu opened near the right edge, from a window at the edge, would be cut off there). A menu opened from a
+    // window names that window as `transientParent`, so the window still counts as active while its menu is
+    // open. A given `palette` colours it (the caller's light or dark look; the widgets' own palette otherwise).
+    // Returns the open menu, which deletes itself once closed; none when there is nothing to show or no
+    // QApplication.
+    static QMenu *popup(std::vector<Entry> entries, QPoint globalTopLeft, QWindow *transientParent = nullptr,
+                        const QPalette *palette = nullptr);
+    // Where a menu of `size` opens for `wanted` on a screen of `available` geometry: moved left and up as far as
+    // needed to keep it whole, never past the screen's left or top edge.
+    static QPoint placed(QPoint wanted, QSize size, QRect available);
 
     // The text a title is given to the menu with, so that it shows unchanged ("&" doubled).
     static QString menuText(const QString &title);

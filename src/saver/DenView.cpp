@@ -1,6 +1,7 @@
 #include "saver/DenView.h"
 
 #include "saver/DenBackdrop.h"
+#include "saver/GroupNode.h"
 #include "saver/SaverFonts.h"
 #include "saver/SaverGeometry.h"
 #include "saver/SaverPalette.h"
@@ -38,7 +39,7 @@ public:
 
 // The root of the view's nodes: the background, one host per group of layers in painting order, and the
 // textures made from the images the layers show, keyed by the image, deleted with the node.
-class DenRootNode : public QSGNode {
+class DenRootNode : public GroupNode {
 public:
     ~DenRootNode() override {
         for (const auto &entry : textures) {
@@ -529,7 +530,7 @@ QSGNode *DenView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         root->background->setColor(SaverPalette::background);
         root->appendChildNode(root->background);
         for (int i = 0; i < 9; ++i) {
-            root->hosts.push_back(new QSGNode);
+            root->hosts.push_back(new GroupNode);
             root->appendChildNode(root->hosts.back());
         }
     }

@@ -1,5 +1,6 @@
 #include "saver/TokenRainView.h"
 
+#include "saver/GroupNode.h"
 #include "saver/SaverFonts.h"
 #include "saver/SaverGeometry.h"
 #include "saver/SaverMarks.h"
@@ -92,7 +93,7 @@ void blur(QImage &alpha, double sigma) {
     }
 }
 
-class RainRootNode : public QSGNode {
+class RainRootNode : public GroupNode {
 public:
     ~RainRootNode() override {
         for (auto *map : {&textures, &labelTextures}) {
@@ -505,8 +506,8 @@ QSGNode *TokenRainView::columnNodes(QSGNode *old, bool bright) {
         root = new RainRootNode;
         root->generation = generation_;
         if (bright) {
-            root->strips = new QSGNode;
-            root->labels = new QSGNode;
+            root->strips = new GroupNode;
+            root->labels = new GroupNode;
             root->appendChildNode(root->strips);
             root->appendChildNode(root->labels);
         } else {
@@ -514,7 +515,7 @@ QSGNode *TokenRainView::columnNodes(QSGNode *old, bool bright) {
             background->setColor(SaverPalette::background);
             background->setRect(boundingRect());
             root->appendChildNode(background);
-            root->strips = new QSGNode;
+            root->strips = new GroupNode;
             root->appendChildNode(root->strips);
         }
     }

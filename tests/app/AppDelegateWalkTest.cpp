@@ -3,6 +3,7 @@
 // real shell window (offscreen), and every page the sidebar offers and every settings tab visited in turn. Each
 // page must draw what it holds: a page with content, and every shown list whose model has rows with at least one
 // row of a real size inside the window. Any QML warning on the way fails the test (the test main's guard).
+#include "AccessibleTree.h"
 #include "DelegateTestSupport.h"
 #include "RunTask.h"
 
@@ -13,6 +14,8 @@
 #include "crew/team/CrewWiring.h"
 #include "crew/team/TeamMonitor.h"
 #include "platform/Paths.h"
+#include "saver-app/LiveScreensaver.h"
+#include "saver-app/ScreensaverGalleryModel.h"
 #include "service/KeychainService.h"
 #include "ui/shell/AppShellModel.h"
 #include "ui/shell/AppShellWindow.h"
@@ -23,10 +26,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <functional>
 
@@ -193,6 +198,117 @@ QStringList layoutFaults(QQuickItem *page, QQuickWindow *window) {
     return faults;
 }
 
+// The menus and combo-box lists a user can open on the page as it shows now: each shown, enabled combo box's
+// list, and every menu held by a shown item.
+QList<QPointer<QObject>> openablePopups(QQuickItem *page) {
+    QList<QPointer<QObject>> popups;
+    QList<QQuickItem *> shown;
+    collectShown(page, shown);
+    for (QQuickItem *item : shown) {
+        if (item->inherits("QQuickComboBox") && item->isEnabled()) {
+            if (auto *list = item->property("popup").value<QObject *>()) {
+                popups << list;
+            }
+        }
+        for (QObject *child : item->children()) {
+            if (child->inherits("QQuickMenu") && !popups.contains(child)) {
+                popups << child;
+            }
+        }
+    }
+    return popups;
+}
+
+// The entry of an open popup a user would pick to change something: an enabled entry that is not the one
+// shown or checked and does not open a further window ("Choose…"); none when there is no such entry.
+QQuickItem *entryToPick(QObject *popup) {
+    QList<QQuickItem *> entries;
+    int current = -1;
+    if (popup->inherits("QQuickMenu")) {
+        const int count = popup->property("count").toInt();
+        for (int index = 0; index < count; ++index) {
+            QQuickItem *entry = nullptr;
+            QMetaObject::invokeMethod(popup, "itemAt", Q_RETURN_ARG(QQuickItem *, entry), Q_ARG(int, index));
+            entries << entry;
+        }
+    } else if (auto *list = popup->property("contentItem").value<QQuickItem *>()) {
+        entries = delegatesOf(list).value_or(QList<QQuickItem *>());
+        if (auto *box = qobject_cast<QQuickItem *>(popup->parent())) {
+            current = box->property("currentIndex").toInt();
+        }
+    }
+    for (int index = 0; index < entries.size(); ++index) {
+        QQuickItem *entry = entries.at(index);
+        if (entry == nullptr || index == current || !entry->isEnabled() || !entry->isVisible() ||
+            entry->height() <= 0 || entry->property("checked").toBool()) {
+            continue;
+        }
+        const QString text = entry->property("text").toString();
+        if (text.endsWith(QChar(0x2026)) || text.endsWith(QStringLiteral("..."))) {
+            continue;
+        }
+        return entry;
+    }
+    return nullptr;
+}
+
+// Reads the window's accessible tree as a screen reader does on each change, so that every item has its
+// interface while the walk goes on.
+void readAsScreenReader(QQuickWindow *window) {
+    for (QAccessibleInterface *face : accessibleTree(window)) {
+        (void)face->text(QAccessible::Name);
+        (void)face->state();
+    }
+}
+
+// Pictures of the window over a few frames of its live content and where they differ from the first one outside
+// `live` (scene rectangles that may change): the stray pixels' bounding box, or an empty one when all is still.
+char spritesBackTag = 0;
+
+struct Strays {
+    int count = 0;
+    QRect box;
+};
+
+Strays straysOutside(const QImage &first, const QImage &next, const QList<QRectF> &live, qreal scale) {
+    Strays strays;
+    const QImage a = first.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = next.convertToFormat(QImage::Format_ARGB32);
+    if (a.size() != b.size()) {
+        strays.count = -1;
+        return strays;
+    }
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *lineA = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *lineB = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (lineA[x] == lineB[x]) {
+                continue;
+            }
+            const QPointF at(x / scale, y / scale);
+            if (std::any_of(live.begin(), live.end(), [&](const QRectF &rect) { return rect.contains(at); })) {
+                continue;
+            }
+            ++strays.count;
+            strays.box |= QRect(x, y, 1, 1);
+        }
+    }
+    return strays;
+}
+
+// The scene rectangles of the sidebar's feature rows, but the one titled `selected` (its pill moves).
+QList<QRectF> sidebarRowsBut(QQuickWindow *window, const QString &selected) {
+    QList<QRectF> rows;
+    QList<QQuickItem *> shown;
+    collectShown(window->contentItem(), shown);
+    for (QQuickItem *item : shown) {
+        if (item->objectName() == QLatin1String("shellFeatureRow") && item->property("title").toString() != selected) {
+            rows << item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        }
+    }
+    return rows;
+}
+
 class AppDelegateWalkTest : public DelegateFixture {
 protected:
     AppDelegateWalkTest()
@@ -297,8 +413,10 @@ protected:
                    "#!/bin/sh\necho '[{\"id\":\"tarnwick\",\"path\":\"" +
                        ToolPlugin::stagingFolder(ToolPlugin::Tool::paseo).toUtf8() + "\"}]'\n",
                    0755);
-        // Desktop entries are looked up where the app's paths say (the fixture's keyring may have moved them).
-        const QString entry = platform::Paths::dataHome() + QStringLiteral("/applications/sh.paseo.desktop");
+        // Desktop entries are looked up where the app's paths say (the fixture's keyring may have moved them),
+        // named "<bundle id>.desktop".
+        const QString entry = platform::Paths::dataHome() + QStringLiteral("/applications/") +
+                              ToolPlugin::bundleIdentifier(ToolPlugin::Tool::paseo) + QStringLiteral(".desktop");
         ASSERT_TRUE(QDir().mkpath(QFileInfo(entry).path()));
         QFile entryFile(entry);
         ASSERT_TRUE(entryFile.open(QIODevice::WriteOnly));
@@ -336,6 +454,39 @@ protected:
         return nullptr;
     }
 
+    // The places of the walk: every listed feature's own, then its page list; then every settings tab
+    // (Diagnostics and Logs are reached from About).
+    QList<ShellPlace> walkedPlaces(AppDelegate &app) {
+        const bool lid = app.awake().model().lidAvailable();
+        QList<ShellPlace> places;
+        const auto add = [&places](const ShellPlace &place) {
+            if (!places.contains(place)) {
+                places << place;
+            }
+        };
+        for (const ShellFeature feature : shellWindow.model()->listedFeatures()) {
+            add(shellFeaturePlace(feature));
+            for (const ShellPageEntry &entry : AppShellModel::pageList(feature, lid)) {
+                add(entry.place);
+            }
+        }
+        for (const SettingsTab tab : allSettingsTabs) {
+            add(ShellPlace::settings(tab));
+        }
+        return places;
+    }
+
+    // Scans the crew before a walk (as an opening of the popover has it), so that its pages have their members.
+    void scanCrew(AppDelegate &app) {
+        app.crew().refresh(0);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const std::optional<TeamSnapshot> &snapshot = app.crew().monitor().snapshot();
+                return snapshot && snapshot->members.size() >= 2;
+            },
+            20s));
+    }
+
     KeychainService keychain;
     QString worktree;
 };
@@ -355,34 +506,12 @@ TEST_F(AppDelegateWalkTest, EveryPageTheSidebarOffersAndEverySettingsTabDrawsWha
     ASSERT_NE(shellWindow.model(), nullptr);
     QQuickWindow *window = shellWindow.window();
 
-    // The crew is scanned before the walk (as an opening of the popover has it), so that its pages have their
-    // members.
-    app.crew().refresh(0);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const std::optional<TeamSnapshot> &snapshot = app.crew().monitor().snapshot();
-            return snapshot && snapshot->members.size() >= 2;
-        },
-        20s));
+    scanCrew(app);
+    if (HasFatalFailure()) {
+        return;
+    }
 
-    // The places: every listed feature's own, then its page list; then every settings tab (Diagnostics and Logs
-    // are reached from About).
-    const bool lid = app.awake().model().lidAvailable();
-    QList<ShellPlace> places;
-    const auto add = [&places](const ShellPlace &place) {
-        if (!places.contains(place)) {
-            places << place;
-        }
-    };
-    for (const ShellFeature feature : shellWindow.model()->listedFeatures()) {
-        add(shellFeaturePlace(feature));
-        for (const ShellPageEntry &entry : AppShellModel::pageList(feature, lid)) {
-            add(entry.place);
-        }
-    }
-    for (const SettingsTab tab : allSettingsTabs) {
-        add(ShellPlace::settings(tab));
-    }
+    const QList<ShellPlace> places = walkedPlaces(app);
 
     // What the home holds shows where it belongs: the pages are checked once it has arrived.
     const QHash<ShellPlace, const char *> holds{
@@ -390,10 +519,12 @@ TEST_F(AppDelegateWalkTest, EveryPageTheSidebarOffersAndEverySettingsTabDrawsWha
         {ShellPlace::awake(AwakeView::Page::sessions), "awakeSessionRow"},
         {ShellPlace::cleanUp(DiskView::Page::worktrees()), "worktreeRow"},
         {ShellPlace::cleanUp(DiskView::Page::icloud()), "icloudRow"},
+        {ShellPlace::settings(SettingsTab::tools), "toolPluginRow"},
     };
     // A clean-up page the sidebar lists reads, as its header, the title of its row.
     QHash<ShellPlace, QString> titles;
-    for (const ShellPageEntry &entry : AppShellModel::pageList(ShellFeature::cleanUp, lid)) {
+    for (const ShellPageEntry &entry :
+         AppShellModel::pageList(ShellFeature::cleanUp, app.awake().model().lidAvailable())) {
         titles.insert(entry.place, entry.title);
     }
     const auto headerTitle = [&]() -> QString {
@@ -433,4 +564,213 @@ TEST_F(AppDelegateWalkTest, EveryPageTheSidebarOffersAndEverySettingsTabDrawsWha
             EXPECT_EQ(headerTitle(), titles.value(place));
         }
     }
+}
+
+// Ordinary use, as a screen reader follows it: a few rounds over every page and settings tab, on each page every
+// menu and combo box opened and a value picked, then away and back; signed out at the end, which lets the
+// window go. Pages and windows torn down on the way (a page left, a menu's list closed, the window after
+// sign-out) must go cleanly: under the address sanitizer any use of a freed item ends the run.
+TEST_F(AppDelegateWalkTest, RoundsOfPagesMenusAndPicksThenSignOutTearDownCleanly) {
+    populateHome();
+    AppDelegate &app = launch();
+    shellWindow.show(ShellPlace::dashboard());
+    ASSERT_NE(shellWindow.window(), nullptr);
+    scanCrew(app);
+    if (HasFatalFailure()) {
+        return;
+    }
+    const QList<ShellPlace> places = walkedPlaces(app);
+    ASSERT_GE(places.size(), 2);
+    int picked = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (qsizetype at = 0; at < places.size(); ++at) {
+            const ShellPlace &place = places.at(at);
+            SCOPED_TRACE(place.name().toStdString());
+            shellWindow.show(place);
+            QQuickWindow *window = shellWindow.window();
+            ASSERT_NE(window, nullptr);
+            EXPECT_TRUE(waitUntil([&] { return shownPage() != nullptr; }, 10s));
+            readAsScreenReader(window);
+            for (const QPointer<QObject> &popup : openablePopups(shownPage())) {
+                if (!popup) {
+                    continue;
+                }
+                QMetaObject::invokeMethod(popup, "open");
+                if (!waitUntil([&] { return !popup || popup->property("opened").toBool(); }, 5s)) {
+                    ADD_FAILURE() << "a popup never opened: " << popup->objectName().toStdString();
+                    continue;
+                }
+                readAsScreenReader(window);
+                if (QQuickItem *entry = entryToPick(popup)) {
+                    const QPointF centre = entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2));
+                    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+                    ++picked;
+                } else {
+                    QMetaObject::invokeMethod(popup, "close");
+                }
+                EXPECT_TRUE(waitUntil([&] { return !popup || !popup->property("visible").toBool(); }, 5s))
+                    << "a popup stays open: " << popup->objectName().toStdString();
+                readAsScreenReader(window);
+            }
+            // Away to the neighbour and back.
+            shellWindow.show(places.at((at + 1) % places.size()));
+            readAsScreenReader(window);
+            shellWindow.show(place);
+            readAsScreenReader(window);
+        }
+    }
+    EXPECT_GT(picked, 0) << "the walk picked nothing";
+
+    const QPointer<QQuickWindow> window = shellWindow.window();
+    runTask(app.signOut());
+    EXPECT_TRUE(waitUntil([&] { return window.isNull(); }, 10s)) << "the window stays after sign-out";
+    settle();
+}
+
+// The hire flow where a user meets it, inside the crew's page of the window: to the charter and Back, a few pages
+// along the row, then to the charter again and a hire. No step leaves a warning behind (the test main's guard).
+TEST_F(AppDelegateWalkTest, HiringInTheWindowStepsThroughCleanly) {
+    populateHome();
+    AppDelegate &app = launch();
+    shellWindow.show(ShellPlace::crew(CrewPage::overview()));
+    scanCrew(app);
+    if (HasFatalFailure()) {
+        return;
+    }
+    // The sidebar's rows as drawn before the hire page: no tile of its row may ever be drawn over them.
+    QQuickWindow *window = shellWindow.window();
+    ASSERT_NE(window, nullptr);
+    settle();
+    const QList<QRectF> rows = sidebarRowsBut(window, QStringLiteral("Crew"));
+    ASSERT_FALSE(rows.isEmpty());
+    const QImage before = window->grabWindow();
+    const auto sidebarAsBefore = [&](const char *when) {
+        const QImage now = window->grabWindow();
+        for (const QRectF &row : rows) {
+            const QRect pixels =
+                QRectF(row.topLeft() * window->devicePixelRatio(), row.size() * window->devicePixelRatio())
+                    .toAlignedRect();
+            EXPECT_EQ(now.copy(pixels), before.copy(pixels))
+                << when << ": the sidebar row at " << row.y() << " is drawn over";
+        }
+    };
+
+    shellWindow.show(ShellPlace::crew(CrewPage::hire()));
+    QPointer<QObject> hire;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QList<QQuickItem *> shown;
+            if (QQuickItem *page = shownPage()) {
+                collectShown(page, shown);
+            }
+            for (QQuickItem *item : shown) {
+                if (item->objectName() == QLatin1String("hirePage")) {
+                    hire = item->property("model").value<QObject *>();
+                    return hire != nullptr;
+                }
+            }
+            return false;
+        },
+        20s));
+    const auto step = [&] { return hire->property("stepName").toString(); };
+    const auto act = [&](const char *action, const char *next) {
+        QMetaObject::invokeMethod(hire, action);
+        EXPECT_TRUE(waitUntil([&] { return step() == QLatin1String(next); }, 10s))
+            << action << " went to " << step().toStdString() << ", not " << next << ": "
+            << hire->property("failure").toString().toStdString();
+        settle();
+    };
+    act("primaryAction", "charter");
+    act("cancelAction", "pick");
+    for (int page = 0; page < 3; ++page) {
+        QMetaObject::invokeMethod(hire, "scrollRow", Q_ARG(int, 1));
+        settle(500ms);
+        sidebarAsBefore("along the row");
+    }
+    act("primaryAction", "charter");
+    sidebarAsBefore("on the charter");
+    act("primaryAction", "done");
+    // Done: the page closes into the crew's overview, and its model goes with it.
+    QMetaObject::invokeMethod(hire, "primaryAction");
+    EXPECT_TRUE(waitUntil([&] { return hire.isNull(); }, 10s));
+    EXPECT_EQ(shellWindow.router().place(), ShellPlace::crew(CrewPage::overview()));
+    settle(500ms);
+    sidebarAsBefore("back on the overview");
+}
+
+// Under the software renderer (the app's choice wherever OpenGL is a software rasteriser), the live previews
+// move only inside their own rectangle: a few frames of each page with one, and nothing outside it changes.
+TEST_F(AppDelegateWalkTest, LivePreviewsPaintOnlyInsideTheirOwnRectangle) {
+    ASSERT_EQ(qgetenv("QT_QUICK_BACKEND"), QByteArray("software"));
+    // The stage shows its live design, as where the den's sprites are installed.
+    ScreensaverGalleryModel::setSpritesAvailable(true);
+    const std::unique_ptr<void, void (*)(void *)> spritesBack(
+        &spritesBackTag, [](void *) { ScreensaverGalleryModel::setSpritesAvailable(std::nullopt); });
+    populateHome();
+    // A saver installed earlier, so that the Screensaver tab shows its gallery.
+    ASSERT_TRUE(QDir().mkpath(platform::Paths::installedSaver()));
+    AppDelegate &app = launch();
+    shellWindow.show(ShellPlace::settings(SettingsTab::screensaver));
+    QQuickWindow *window = shellWindow.window();
+    ASSERT_NE(window, nullptr);
+    (void)app;
+    QList<LiveScreensaver *> previews;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            previews.clear();
+            QList<QQuickItem *> shown;
+            collectShown(window->contentItem(), shown);
+            for (QQuickItem *item : shown) {
+                if (auto *preview = qobject_cast<LiveScreensaver *>(item)) {
+                    previews << preview;
+                }
+            }
+            return !previews.isEmpty();
+        },
+        20s));
+    settle();
+    const QImage first = window->grabWindow();
+    QList<QRectF> live;
+    for (LiveScreensaver *preview : previews) {
+        live << preview->mapRectToScene(QRectF(0, 0, preview->width(), preview->height()));
+    }
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int frame = 0; frame < 30; ++frame) {
+        now = now.addMSecs(67);
+        for (LiveScreensaver *preview : previews) {
+            preview->step(now);
+        }
+        const QImage next = window->grabWindow();
+        const Strays strays = straysOutside(first, next, live, window->devicePixelRatio());
+        ASSERT_EQ(strays.count, 0) << "frame " << frame << ": " << strays.count
+                                   << " pixels changed outside the preview, in " << strays.box.x() << ","
+                                   << strays.box.y() << " " << strays.box.width() << "x" << strays.box.height();
+    }
+}
+
+// A member's profile opened right after launch, before the crew's first scan is in (as from the popover's title
+// link): it reads the member's file once the scan arrives.
+TEST_F(AppDelegateWalkTest, AProfileOpenedBeforeTheFirstScanFillsWhenItArrives) {
+    populateHome();
+    AppDelegate &app = launch();
+    ASSERT_FALSE(app.crew().monitor().snapshot().has_value());
+    shellWindow.show(ShellPlace::crew(CrewPage::file(QStringLiteral("wren"), CrewFileKind::charter)));
+    const auto pageKind = [&]() -> QString {
+        QList<QQuickItem *> shown;
+        if (QQuickItem *page = shownPage()) {
+            collectShown(page, shown);
+        }
+        for (QQuickItem *item : shown) {
+            if (auto *model = item->property("model").value<QObject *>();
+                model != nullptr && model->metaObject()->indexOfProperty("pageKind") >= 0) {
+                return model->property("pageKind").toString();
+            }
+        }
+        return {};
+    };
+    scanCrew(app);
+    if (HasFatalFailure()) {
+        return;
+    }
+    EXPECT_TRUE(waitUntil([&] { return pageKind() == QLatin1String("charter"); }, 20s)) << pageKind().toStdString();
 }

@@ -304,6 +304,60 @@ TEST_P(AwakeViewPages, ButtonsCardsAndTheLinkMoveThePageOrSend) {
     EXPECT_EQ(shell.place(), ShellPlace::awake(Page::sessions));
 }
 
+// However long the headline (one, two or a dozen agents, a timer, a quiet time counting down), what stands under
+// it (the countdown, the chips) ends above the buttons, at the page's usual width and at its narrowest.
+TEST_P(AwakeViewPages, TheHeadlineAndItsChipsStayAboveTheButtons) {
+    AppearanceScope appearance(dark());
+    struct Case {
+        const char *name;
+        AwakeHold hold;
+        int agents;
+    };
+    const QList<Case> cases = {
+        {"one agent", AwakeHold::agents(), 1},
+        {"two agents", AwakeHold::agents(), 2},
+        {"twelve agents", AwakeHold::agents(), 12},
+        {"timer", AwakeHold::timer(now.addSecs(5400)), 1},
+        {"quiet", AwakeHold::quiet(now.addSecs(-300), now.addSecs(300)), 0},
+        {"apps", AwakeHold::apps({"Zed", "Blender", "Kdenlive"}), 0},
+    };
+    for (const QSize size : {QSize(682, 790), QSize(560, 790)}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(size.width()));
+            QmlTestEngine qml;
+            AwakeModel model;
+            model.setNow(now);
+            model.setHold(c.hold);
+            model.setPower({false, 80, false});
+            QList<AwakeSession> sessions;
+            for (int i = 0; i < c.agents; ++i) {
+                sessions << session(QStringLiteral("/w%1").arg(i).toUtf8().constData(), State::working, now);
+            }
+            model.setSessions(sessions);
+            FakeShell shell;
+            QQuickItem *view =
+                load(qml, "AwakeView { id: page; anchors.fill: parent; model: awake; shell: host", model, &shell, size);
+            ASSERT_NE(view, nullptr);
+            QQuickItem *scene = part(viewPage(view), "awakeScene");
+            ASSERT_NE(scene, nullptr);
+            const QList<QQuickItem *> buttons = named(scene, "awakeAction");
+            ASSERT_FALSE(buttons.isEmpty());
+            double buttonsTop = sceneRect(buttons.first()).top();
+            for (QQuickItem *button : buttons) {
+                buttonsTop = std::min(buttonsTop, sceneRect(button).top());
+            }
+            QList<QQuickItem *> above = named(scene, "awakeChip");
+            above << named(scene, "awakeCountdown") << named(scene, "lanternSceneAccent")
+                  << named(scene, "lanternSceneTop");
+            for (QQuickItem *item : above) {
+                EXPECT_LE(sceneRect(item).bottom(), buttonsTop)
+                    << item->objectName().toStdString() << " " << item->property("text").toString().toStdString()
+                    << " ends at " << sceneRect(item).bottom() << ", the buttons start at " << buttonsTop;
+            }
+        }
+    }
+}
+
 TEST_P(AwakeViewPages, ThreeChipsTooWideDropTheLast) {
     AppearanceScope appearance(dark());
     QmlTestEngine qml;

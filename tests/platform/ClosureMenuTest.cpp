@@ -9,8 +9,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QPalette>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -185,6 +188,42 @@ TEST_F(ClosureMenuTest, TheWindowItOpensFromStaysActive) {
     EXPECT_EQ(menu->windowHandle()->transientParent(), &window);
     menu->close();
     EXPECT_TRUE(waitUntil([&] { return menu.isNull(); }));
+}
+
+// A menu is kept whole on its screen: moved left and up by what would be cut off, never past the left or top.
+TEST(ClosureMenuPlaceTest, KeepsTheMenuWholeOnItsScreen) {
+    const QRect screen(0, 0, 1366, 768);
+    const struct {
+        QPoint wanted;
+        QSize size;
+        QPoint placed;
+    } cases[] = {
+        {{100, 100}, {200, 150}, {100, 100}},   // room enough
+        {{1300, 40}, {200, 150}, {1166, 40}},   // past the right edge: its right side on the edge
+        {{1300, 700}, {200, 150}, {1166, 618}}, // past the right and bottom edges
+        {{-20, -10}, {200, 150}, {0, 0}},       // before the left and top edges
+        {{10, 10}, {1500, 900}, {0, 0}},        // larger than the screen: its top left corner on the screen's
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.wanted.x() << "," << c.wanted.y());
+        EXPECT_EQ(ClosureMenu::placed(c.wanted, c.size, screen), c.placed);
+    }
+    EXPECT_EQ(ClosureMenu::placed({5000, 5000}, {10, 10}, QRect()), QPoint(5000, 5000)) << "no screen: unmoved";
+}
+
+TEST_F(ClosureMenuTest, AMenuOpenedAtTheScreensRightEdgeStaysWholeAndTakesTheGivenColours) {
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect available = screen->availableGeometry();
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x1A1614));
+    QPointer<QMenu> menu =
+        ClosureMenu::popup(countingEntries(), QPoint(available.right() - 4, available.top() + 10), nullptr, &palette);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return menu && menu->isVisible(); }));
+    EXPECT_TRUE(available.contains(menu->geometry())) << menu->geometry().x() << " width " << menu->width();
+    EXPECT_EQ(menu->palette().color(QPalette::Window), QColor(0x1A1614));
+    menu->close();
 }
 
 TEST(ClosureMenuTextTest, KeepsTitlesAsTheyAre) {

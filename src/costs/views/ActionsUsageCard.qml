@@ -294,7 +294,9 @@ Item {
                             ActionsRepoRow {
                                 required property int index
                                 width: repoColumn.width
-                                repo: card.row.repos[index] ?? ({})
+                                // The row may be replaced by one with fewer repositories (or none yet)
+                                // before the count that made this row follows.
+                                repo: (card.row.repos ?? [])[index] ?? ({})
                             }
                         }
                     }

@@ -1,7 +1,6 @@
 import Tarnwick.Kit
 import Tarnwick.Hiring
 import QtQuick
-import QtQuick.Shapes
 
 // A crew member's portrait in an arch (a semicircular top on a flat foot) on a card-coloured fill with a soft
 // shadow, or the member's initial on the accent tint when there is no portrait; `empty` draws a dashed arch with
@@ -38,7 +37,7 @@ Item {
         objectName: "hireArchShadow"
         model: arch.empty ? 0 : HireKit.shadowRings(arch.width)
 
-        Shape {
+        SVGShape {
             id: ring
             required property int index
             readonly property real grow: index + 1
@@ -47,33 +46,21 @@ Item {
             width: arch.width + 2 * grow
             height: arch.height + 2 * grow
             opacity: LanternMetrics.shadowLayerOpacityFor(HireKit.shadowOpacity, HireKit.shadowRings(arch.width))
-
-            ShapePath {
-                fillColor: "black"
-                strokeColor: "transparent"
-                strokeWidth: -1
-                PathSvg {
-                    path: HireKit.archPath(ring.width, ring.height, 0)
-                }
-            }
+            // The path is in the ring's own points: a view box of its shorter side draws it at scale 1.
+            viewBox: Math.max(1, Math.min(width, height))
+            pathData: HireKit.archPath(ring.width, ring.height, 0)
+            color: "black"
         }
     }
 
-    Shape {
+    SVGShape {
         id: fill
         objectName: "hireArchFill"
         anchors.fill: parent
-        readonly property color color: arch.empty ? LanternPalette.quietCard
-                                                  : arch.source.length > 0 ? LanternPalette.card : Palette.accentTint
-
-        ShapePath {
-            fillColor: fill.color
-            strokeColor: "transparent"
-            strokeWidth: -1
-            PathSvg {
-                path: arch.shape
-            }
-        }
+        viewBox: Math.max(1, Math.min(width, height))
+        pathData: arch.shape
+        color: arch.empty ? LanternPalette.quietCard
+                          : arch.source.length > 0 ? LanternPalette.card : Palette.accentTint
     }
 
     // The portrait, already cut to the arch at the display's pixels.
@@ -109,25 +96,16 @@ Item {
         color: Palette.accentText
     }
 
-    Shape {
+    SVGShape {
         id: outline
         objectName: "hireArchOutline"
         anchors.fill: parent
         visible: arch.empty
-
-        ShapePath {
-            fillColor: "transparent"
-            strokeColor: LanternPalette.cardBorderHover
-            strokeWidth: HireKit.outlineWidth
-            strokeStyle: ShapePath.DashLine
-            dashPattern: HireKit.dashPattern
-            capStyle: ShapePath.FlatCap
-            joinStyle: ShapePath.MiterJoin
-            miterLimit: 10
-            PathSvg {
-                // Inside the edge: the line's middle runs half its width in.
-                path: HireKit.archPath(arch.width, arch.height, HireKit.outlineWidth / 2)
-            }
-        }
+        viewBox: Math.max(1, Math.min(width, height))
+        // Inside the edge: the line's middle runs half its width in.
+        pathData: HireKit.archPath(arch.width, arch.height, HireKit.outlineWidth / 2)
+        color: LanternPalette.cardBorderHover
+        lineWidth: HireKit.outlineWidth
+        dashPattern: HireKit.dashPattern
     }
 }

@@ -57,10 +57,36 @@ Rectangle {
                 })
             }
         }
-        sourceComponent: page.model.stepName === "pick" ? pickStep
-                         : !page.model.hasChosenRole ? null
-                         : page.model.stepName === "charter" ? charterStep : doneStep
     }
+
+    // The step shown follows the model, set here rather than bound: the model reports all its changes at once,
+    // and the steps themselves report some while the loader swaps them (the pick step places its row as it is
+    // made). A change reported mid-swap is taken once the swap is through.
+    property bool swappingStep: false
+    function wantedStep() {
+        return page.model.stepName === "pick" ? pickStep
+               : !page.model.hasChosenRole ? null
+               : page.model.stepName === "charter" ? charterStep : doneStep
+    }
+    function showStep() {
+        const wanted = page.wantedStep()
+        if (wanted === stepLoader.sourceComponent)
+            return
+        if (page.swappingStep) {
+            Qt.callLater(page.showStep)
+            return
+        }
+        page.swappingStep = true
+        stepLoader.sourceComponent = wanted
+        page.swappingStep = false
+    }
+    Connections {
+        target: page.model
+        function onChanged() {
+            page.showStep()
+        }
+    }
+    Component.onCompleted: showStep()
 
     // A row of tiles that scrolls sideways. Every tile is made, in order, so Tab walks the whole row; the tile that
     // takes the focus is scrolled into view.

@@ -119,8 +119,9 @@ bool CrewCalendarView::Draft::sameSchedule(const Draft &other, const Calendar &c
     return false;
 }
 
-CrewCalendarView::Start CrewCalendarView::start(const CrewCalendarFile &file, const std::optional<TeamSnapshot> &snapshot,
-                                                double now, const Calendar &calendar, const Mode &mode,
+CrewCalendarView::Start CrewCalendarView::start(const CrewCalendarFile &file,
+                                                const std::optional<TeamSnapshot> &snapshot, double now,
+                                                const Calendar &calendar, const Mode &mode,
                                                 const std::optional<Pick> &pick,
                                                 const std::optional<Suggestion> &suggestion) {
     Start start;
@@ -214,9 +215,11 @@ std::optional<CrewCalendar::Entry> CrewCalendarView::pickedEntry(const std::opti
     return std::nullopt;
 }
 
-QString CrewCalendarView::deleteMessage(const std::optional<QString> &agent, const std::optional<TeamSnapshot> &snapshot) {
-    const QString name = agent ? CrewCalendarMonitor::display(*agent, snapshot ? snapshot->members : QList<TeamMember>{}).name
-                               : QStringLiteral("They");
+QString CrewCalendarView::deleteMessage(const std::optional<QString> &agent,
+                                        const std::optional<TeamSnapshot> &snapshot) {
+    const QString name =
+        agent ? CrewCalendarMonitor::display(*agent, snapshot ? snapshot->members : QList<TeamMember>{}).name
+              : QStringLiteral("They");
     return name + QStringLiteral(" will no longer be asked to do it, and its past runs leave the calendar.");
 }
 
@@ -255,9 +258,9 @@ void CrewCalendarView::removeFolder(Draft &draft, const QString &folder) {
     draft.folders.removeAll(folder);
 }
 
-std::optional<QString> CrewCalendarView::chooserFolder(const Draft &draft) {
+QString CrewCalendarView::chooserFolder(const Draft &draft, const QString &home) {
     if (draft.folders.isEmpty()) {
-        return std::nullopt;
+        return home;
     }
     return QFileInfo(draft.folders.last()).path();
 }
@@ -394,7 +397,8 @@ QString CrewCalendarView::statusWord(const CrewCalendar::Status &status) {
 }
 
 QString CrewCalendarView::newJobHelp(bool hasMembers) {
-    return hasMembers ? QStringLiteral("Add a job for one of your crew.") : QStringLiteral("Hire someone for the crew first.");
+    return hasMembers ? QStringLiteral("Add a job for one of your crew.")
+                      : QStringLiteral("Hire someone for the crew first.");
 }
 
 QString CrewCalendarView::pickEmptyText(bool hasJobs) {

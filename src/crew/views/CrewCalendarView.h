@@ -115,8 +115,9 @@ public:
     // Appends each folder the list does not hold yet, in the order given.
     static void addFolders(Draft &draft, const QStringList &folders);
     static void removeFolder(Draft &draft, const QString &folder);
-    // Where the folder chooser opens: the parent of the last folder, none without folders.
-    static std::optional<QString> chooserFolder(const Draft &draft);
+    // Where the folder chooser opens: the parent of the last folder, else the home folder (never the app's own
+    // working folder, which means nothing to the user).
+    static QString chooserFolder(const Draft &draft, const QString &home);
     static QString chooserTitle() {
         return QStringLiteral("Pick the folders the job is done in. Hold Ctrl to pick several.");
     }
@@ -171,7 +172,9 @@ public:
                             const QString &where, const Calendar &calendar);
     // The week's footer note: the monitor's problem, else the reminder of when jobs start.
     static QString weekNote(const std::optional<QString> &problem);
-    static QString saveTitle(bool editing) { return editing ? QStringLiteral("Save") : QStringLiteral("Add to the calendar"); }
+    static QString saveTitle(bool editing) {
+        return editing ? QStringLiteral("Save") : QStringLiteral("Add to the calendar");
+    }
 
     // The page after a save of `job`. A write that failed (`problem` set once the save returned) keeps the
     // editor on that job with the draft as its baseline, so "Save" writes it again instead of adding a copy;
@@ -183,9 +186,9 @@ public:
         std::optional<Pick> pick;
         std::optional<Draft> baseline;
     };
-    static Saved afterSave(const CrewJob &job, const std::optional<QString> &problem, const Draft &draft,
-                           double shown, const std::optional<Pick> &pick, const std::optional<Draft> &baseline,
-                           double now, const Calendar &calendar);
+    static Saved afterSave(const CrewJob &job, const std::optional<QString> &problem, const Draft &draft, double shown,
+                           const std::optional<Pick> &pick, const std::optional<Draft> &baseline, double now,
+                           const Calendar &calendar);
 
     // Weekday conversions: the calendar counts from Sunday (1), the draft from Monday (1).
     static int draftWeekday(int calendarWeekday) { return ((calendarWeekday + 5) % 7) + 1; }

@@ -223,7 +223,10 @@ Rectangle {
                                                         radius: 9
                                                         color: "transparent"
                                                         border.width: 1.5
-                                                        border.color: tick.done ? Palette.good : Palette.border
+                                                        // A control's outline, which must stand out from the
+                                                        // card in the dark as in the light (the border colour
+                                                        // all but vanished on the dark card).
+                                                        border.color: tick.done ? Palette.good : Palette.tertiaryText
                                                     }
                                                     LineGlyph {
                                                         objectName: "crewDigestCheck"

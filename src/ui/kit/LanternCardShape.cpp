@@ -57,15 +57,7 @@ void CardFillShape::watch() {
             watched_.push_back(connect(link, &QQuickItem::widthChanged, this, &CardFillShape::update));
             watched_.push_back(connect(link, &QQuickItem::heightChanged, this, &CardFillShape::update));
             watched_.push_back(connect(card, &LanternCardShape::radiusChanged, this, &CardFillShape::update));
-            // What is left of a card being destroyed is no card; the fill goes with it, or a new parent finds
-            // it another.
-            watched_.push_back(connect(card, &LanternCardShape::goingAway, this, [this] {
-                unwatch();
-                card_ = nullptr;
-                if (item_) {
-                    watched_.push_back(connect(item_, &QQuickItem::parentChanged, this, &CardFillShape::watch));
-                }
-            }));
+            watched_.push_back(connect(card, &LanternCardShape::goingAway, this, &CardFillShape::cardGoingAway));
             break;
         }
         // A new parent anywhere below the card may bring another card, or none.
@@ -77,6 +69,33 @@ void CardFillShape::watch() {
     }
     update();
     if (cardChanged) {
+        emit shapeChanged();
+    }
+}
+
+void CardFillShape::cardGoingAway() {
+    // The card is mid-destruction and the items between it and the fill go with it, one by one: touching that
+    // tree now (watching its items, moving the fill's own shape) would run while items are half gone. The fill
+    // lets go at once and looks for a card again once the teardown is through; when it went too, the queued
+    // look is dropped with it.
+    unwatch();
+    card_ = nullptr;
+    if (!lookPending_) {
+        lookPending_ = true;
+        QMetaObject::invokeMethod(this, &CardFillShape::lookAgain, Qt::QueuedConnection);
+    }
+}
+
+void CardFillShape::lookAgain() {
+    lookPending_ = false;
+    if (card_ != nullptr) {
+        return;
+    }
+    watch();
+    // The shape the bindings last read was the lost card's: they read it again, card or none.
+    if (card_ == nullptr) {
+        cardRect_ = QRectF();
+        radius_ = 0.0;
         emit shapeChanged();
     }
 }

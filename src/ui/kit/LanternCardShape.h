@@ -71,6 +71,9 @@ private:
     void watch();
     void unwatch();
     void update();
+    // The card is being destroyed: let go of it and of the items up to it, and look again later.
+    void cardGoingAway();
+    void lookAgain();
 
     QPointer<QQuickItem> item_;
     // Dropped when the card goes away, before it stops being a card.
@@ -78,6 +81,7 @@ private:
     QRectF cardRect_;
     double radius_ = 0.0;
     std::vector<QMetaObject::Connection> watched_;
+    bool lookPending_ = false;
 };
 
 } // namespace tarnwick

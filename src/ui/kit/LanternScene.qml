@@ -5,7 +5,8 @@ import QtQuick.Layouts
 // A page's hero, 350 high and as wide as it is given: a two-line display title on the page colour (the
 // second line in the accent colour), whatever `extra` holds under it, a picture standing on a drawn
 // ground line at the bottom right and a tray of actions at the bottom left. Nothing is clipped: a tall
-// picture grows upwards from the ground line, over the title if need be.
+// picture grows upwards from the ground line, over the title if need be. A title that would push `extra` down
+// onto the actions keeps to two lines.
 //
 //     LanternScene {
 //         topLine: "Keep the machine"
@@ -36,8 +37,25 @@ Item {
     readonly property font titleFont: LanternTextFit.tracked(BrandFonts.sans(46, Font.ExtraBold), -1.38)
     /// The title column: at most 400 wide.
     readonly property real titleWidth: Math.max(0, Math.min(400, width - 32))
-    /// Both title lines shrink together (to 0.6 of their size at least) to fit 3 lines in the column.
-    readonly property font fittedTitleFont: LanternTextFit.fit(topLine + "\n" + accent, titleFont, titleWidth, 3, 0.6)
+    /// The lines the title may take: three, or two when three would bring what `extra` holds down onto the
+    /// actions (the title is measured at its three-line size, as its longest).
+    readonly property int titleLines: {
+        const extraHeight = extraLoader.item !== null ? extraLoader.height : 0;
+        if (extraHeight <= 0) {
+            return 3;
+        }
+        const actionsTop = scene.height - actionsLoader.anchors.bottomMargin - actionsLoader.height;
+        const bottom = titleBlock.y + 3 * threeLineMetrics.lineSpacing + titleBlock.spacing + extraHeight;
+        return bottom <= actionsTop ? 3 : 2;
+    }
+    /// Both title lines shrink together (to 0.6 of their size at least) to fit `titleLines` lines in the column.
+    readonly property font fittedTitleFont: LanternTextFit.fit(topLine + "\n" + accent, titleFont, titleWidth,
+                                                               titleLines, 0.6)
+
+    FontMetrics {
+        id: threeLineMetrics
+        font: LanternTextFit.fit(scene.topLine + "\n" + scene.accent, scene.titleFont, scene.titleWidth, 3, 0.6)
+    }
 
     implicitWidth: 640
     implicitHeight: 350
@@ -78,8 +96,8 @@ Item {
                 font: scene.fittedTitleFont
                 color: LanternPalette.ink
                 wrapMode: Text.Wrap
-                // Leave the accent at least its one line of the three.
-                maximumLineCount: 2
+                // Leave the accent at least its one line.
+                maximumLineCount: Math.max(1, scene.titleLines - 1)
                 elide: Text.ElideRight
                 Accessible.ignored: true
             }
@@ -93,13 +111,14 @@ Item {
                 font: scene.fittedTitleFont
                 color: Palette.accent
                 wrapMode: Text.Wrap
-                maximumLineCount: Math.max(1, 3 - firstLine.lineCount)
+                maximumLineCount: Math.max(1, scene.titleLines - firstLine.lineCount)
                 elide: Text.ElideRight
                 Accessible.ignored: true
             }
         }
 
         Loader {
+            id: extraLoader
             objectName: "lanternSceneExtra"
             sourceComponent: scene.extra
         }
@@ -126,6 +145,7 @@ Item {
     }
 
     Loader {
+        id: actionsLoader
         objectName: "lanternSceneActions"
         anchors.left: parent.left
         anchors.leftMargin: 32

@@ -1,6 +1,8 @@
 #include "ui/kit/PopUpMenuArea.h"
 
 #include "platform/ClosureMenu.h"
+#include "ui/kit/Appearance.h"
+#include "ui/kit/Palette.h"
 
 #include <QJSValue>
 #include <QMouseEvent>
@@ -111,6 +113,29 @@ void PopUpMenuArea::openMenuWhenDue() {
     });
 }
 
+QPalette PopUpMenuArea::menuPalette(bool dark) {
+    // The menu is a widget, which knows nothing of the app's appearance: it takes the kit's colours for it.
+    QPalette palette;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, Palette::surface.resolve(dark));
+        palette.setColor(group, QPalette::Base, Palette::surface.resolve(dark));
+        palette.setColor(group, QPalette::Button, Palette::surface.resolve(dark));
+        palette.setColor(group, QPalette::WindowText, Palette::ink.resolve(dark));
+        palette.setColor(group, QPalette::Text, Palette::ink.resolve(dark));
+        palette.setColor(group, QPalette::ButtonText, Palette::ink.resolve(dark));
+        palette.setColor(group, QPalette::Highlight, Palette::accent.resolve(dark));
+        palette.setColor(group, QPalette::HighlightedText, Palette::onAccent.resolve(dark));
+        palette.setColor(group, QPalette::Mid, Palette::border.resolve(dark));
+        palette.setColor(group, QPalette::Dark, Palette::border.resolve(dark));
+        palette.setColor(group, QPalette::Light, Palette::divider.resolve(dark));
+    }
+    palette.setColor(QPalette::Disabled, QPalette::Window, Palette::surface.resolve(dark));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, Palette::secondaryText.resolve(dark));
+    palette.setColor(QPalette::Disabled, QPalette::Text, Palette::secondaryText.resolve(dark));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, Palette::secondaryText.resolve(dark));
+    return palette;
+}
+
 void PopUpMenuArea::popUpMenu() {
     emit aboutToPopUp();
     std::vector<platform::ClosureMenu::Entry> entries;
@@ -130,7 +155,8 @@ void PopUpMenuArea::popUpMenu() {
                                }
                            }});
     }
-    menu_ = platform::ClosureMenu::popup(std::move(entries), menuPoint().toPoint(), window());
+    const QPalette palette = menuPalette(isDarkAppearance(Appearance::shared()));
+    menu_ = platform::ClosureMenu::popup(std::move(entries), menuPoint().toPoint(), window(), &palette);
     if (menu_) {
         emit menuOpened();
     }

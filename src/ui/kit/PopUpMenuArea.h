@@ -4,6 +4,7 @@
 
 #include <QMenu>
 #include <QMetaObject>
+#include <QPalette>
 #include <QPointF>
 #include <QPointer>
 #include <QQuickItem>
@@ -56,6 +57,8 @@ public:
 
     // Where the menu's top left corner goes, in global coordinates.
     QPointF menuPoint() const;
+    // The menu's colours in the light or dark appearance: the kit's, as the app's own views have them.
+    static QPalette menuPalette(bool dark);
     // The wait for activation (its fallback time can be set).
     ActivationWait &activationWait() { return wait_; }
 

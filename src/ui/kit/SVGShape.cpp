@@ -75,6 +75,15 @@ void SVGShape::setLineWidth(qreal width) {
     update();
 }
 
+void SVGShape::setDashPattern(const QList<qreal> &pattern) {
+    if (pattern == dashPattern_) {
+        return;
+    }
+    dashPattern_ = pattern;
+    emit dashPatternChanged();
+    update();
+}
+
 QPainterPath SVGShape::path(const QString &data, qreal viewBox, const QRectF &rect) {
     const auto segments = SVGPath::cached(data);
     const auto scale = scaleFactor(std::min(rect.width(), rect.height()), viewBox);
@@ -93,7 +102,13 @@ void SVGShape::paint(QPainter *painter) {
     const QPainterPath shape = path(boundingRect());
     painter->setRenderHint(QPainter::Antialiasing, true);
     if (lineWidth_ > 0 && std::isfinite(lineWidth_)) {
-        painter->strokePath(shape, roundPen(color_, lineWidth_));
+        QPen pen = roundPen(color_, lineWidth_);
+        if (!dashPattern_.isEmpty()) {
+            pen.setCapStyle(Qt::FlatCap);
+            pen.setJoinStyle(Qt::MiterJoin);
+            pen.setDashPattern(dashPattern_);
+        }
+        painter->strokePath(shape, pen);
     } else {
         painter->fillPath(shape, color_);
     }

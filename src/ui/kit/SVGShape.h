@@ -19,7 +19,12 @@ namespace tarnwick {
 // min(width, height) / viewBox and anchored at the item's top-left corner, then filled (non-zero winding) or,
 // with a positive `lineWidth`, stroked with round caps and joins. The path is rasterised with QPainter at the
 // item's size and the window's device pixel ratio on every change, so it stays sharp at whatever size it is
-// given. Hidden from accessibility unless a user gives it an Accessible role.
+// given. A stroke with a `dashPattern` (dash and gap lengths in line widths, as QPen takes them) is dashed, with
+// flat ends and mitred corners, which round ones would fill in. Hidden from accessibility unless a user gives it
+// an Accessible role.
+//
+// Unlike a Qt Quick Shape, it is drawn as a picture, which the software renderer clips like any other: a Shape's
+// own renderer there ignores the rectangular clip of a scrolling area around it.
 //
 // The path data is `pathData` rather than `data`: every Qt Quick item already has a `data` property (the list
 // its children are declared into).
@@ -30,6 +35,7 @@ class SVGShape : public QQuickPaintedItem {
     Q_PROPERTY(qreal viewBox READ viewBox WRITE setViewBox NOTIFY viewBoxChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
     Q_PROPERTY(qreal lineWidth READ lineWidth WRITE setLineWidth NOTIFY lineWidthChanged)
+    Q_PROPERTY(QList<qreal> dashPattern READ dashPattern WRITE setDashPattern NOTIFY dashPatternChanged)
 
 public:
     explicit SVGShape(QQuickItem *parent = nullptr);
@@ -43,6 +49,9 @@ public:
     // Stroke width in item units; 0 (the default) fills the path instead.
     qreal lineWidth() const { return lineWidth_; }
     void setLineWidth(qreal width);
+    // Empty (the default) for a solid line.
+    QList<qreal> dashPattern() const { return dashPattern_; }
+    void setDashPattern(const QList<qreal> &pattern);
 
     void paint(QPainter *painter) override;
 
@@ -72,12 +81,14 @@ signals:
     void viewBoxChanged();
     void colorChanged();
     void lineWidthChanged();
+    void dashPatternChanged();
 
 private:
     QString pathData_;
     qreal viewBox_ = 24;
     QColor color_ = defaultColor();
     qreal lineWidth_ = 0;
+    QList<qreal> dashPattern_;
 };
 
 } // namespace tarnwick

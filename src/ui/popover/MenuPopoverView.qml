@@ -74,7 +74,7 @@ Rectangle {
     Connections {
         target: view.controller
         function onPopoverOpenChanged() {
-            if (view.controller.popoverOpen) {
+            if (view.controller !== null && view.controller.popoverOpen) {
                 view.opening = true;
                 Qt.callLater(view.settleFocusOnOpening);
             }
@@ -266,15 +266,17 @@ Rectangle {
                         item.now = Qt.binding(() => popoverModel.now);
                         item.note = Qt.binding(() => popoverModel.awsNote);
                         item.perform = (kind, payload) => popoverModel.send(kind, payload);
-                        item.actions = Qt.binding(() => view.controller.actionsEnabled ? view.controller.actionsMonitor
-                                                                                       : null);
+                        // The controller goes before the page at quit: the binding reads no monitor then.
+                        item.actions = Qt.binding(() => view.controller !== null && view.controller.actionsEnabled
+                                                  ? view.controller.actionsMonitor : null);
                     }
 
                     // The content is built once: each opening starts the page afresh.
                     Connections {
                         target: view.controller
                         function onPopoverOpenChanged() {
-                            if (view.controller.popoverOpen && awsCostsSlot.item !== null) {
+                            if (view.controller !== null && view.controller.popoverOpen &&
+                                    awsCostsSlot.item !== null) {
                                 awsCostsSlot.item.model.startOver();
                             }
                         }
@@ -303,7 +305,8 @@ Rectangle {
                     onLoaded: {
                         item.showsEmpty = true;
                         item.hPad = view.hPad;
-                        item.monitor = Qt.binding(() => view.controller.actionsMonitor);
+                        item.monitor = Qt.binding(() => view.controller !== null ? view.controller.actionsMonitor
+                                                                                 : null);
                         item.now = Qt.binding(() => actionsUsageSlot.now);
                         item.perform = (kind, payload) => view.controller.handleAction(kind, payload);
                     }

@@ -4,6 +4,7 @@ import Tarnwick.Kit
 import Tarnwick.Disk
 import Tarnwick.Shell
 import QtQuick
+import QtQuick.Controls
 
 // The shell window's content: the sidebar of features (or, folded, the rail of icons), a 1-point divider and
 // the page of the current place; over everything the confirmation of a pending question. Every rule lives in
@@ -132,6 +133,15 @@ Item {
 
                     // The row that takes the focus, by Tab or otherwise, is brought into view.
                     LanternFocusReveal { flickable: featureList }
+
+                    // Shown for as long as the list is longer than its room: a list that ends on a row's edge
+                    // gives no other sign that more lie below.
+                    ScrollBar.vertical: LanternScrollBar {
+                        objectName: "shellFeatureScrollBar"
+                        name: "Scroll the sidebar"
+                        policy: featureList.contentHeight > featureList.height ? ScrollBar.AlwaysOn
+                                                                               : ScrollBar.AlwaysOff
+                    }
 
                     Column {
                         id: featureColumn

@@ -46,8 +46,9 @@ Rectangle {
 
     function watch() {
         for (const item of watched) {
-            // An ancestor already destroyed has let go of its connections.
-            if (!item) {
+            // An ancestor already destroyed has let go of its connections; one held in the list reads as an
+            // object without its signals.
+            if (!item || item.xChanged === undefined) {
                 continue;
             }
             item.xChanged.disconnect(follow);

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAccessible>
 #include <QClipboard>
 #include <QCoroTimer>
@@ -109,6 +111,12 @@ protected:
     void fail(ActionsError error) {
         github.failure = std::move(error);
         runTask(monitor->refresh(0));
+    }
+
+    // The section's view over the monitor, at the popover's width.
+    QObject *sectionView(QmlTestEngine &qml) {
+        return qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/Costs/ActionsUsageSection.qml")),
+                          {{"monitor", QVariant::fromValue<QObject *>(monitor.get())}, {"now", march}, {"width", 344}});
     }
 
     TempHome home;
@@ -274,9 +282,7 @@ TEST_P(ActionsViewsAppearance, CardAndSectionLoadAndDraw) {
     fail(ActionsError::cliMissing());
 
     QmlTestEngine qml;
-    QObject *root =
-        qml.create(QUrl(QStringLiteral("qrc:/Tarnwick/Costs/ActionsUsageSection.qml")),
-                   {{"monitor", QVariant::fromValue<QObject *>(monitor.get())}, {"now", march}, {"width", 344}});
+    QObject *root = sectionView(qml);
     ASSERT_NE(root, nullptr);
     auto *item = qobject_cast<QQuickItem *>(root);
     const QImage picture = qml.render(item, QSize(344, 700));
@@ -345,6 +351,43 @@ TEST_P(ActionsViewsAppearance, TheInfraPageMakesItsOwnSectionWhileActionsUsageIs
     monitor->setEnabled(false);
     EXPECT_EQ(slot->property("item").value<QQuickItem *>(), nullptr);
     EXPECT_FALSE(slot->isVisible());
+}
+
+// An open card's repository rows while the section's cards go and come back under them (the monitor let go of
+// and given again, as the Infra page does when it starts over): the rows never read an entry the card lacks
+// (any QML error fails the test).
+TEST_P(ActionsViewsAppearance, OpenCardRowsFollowCardsThatLoseTheirRepositories) {
+    AppearanceScope appearance(GetParam());
+    make(std::vector{org("acme", 6)});
+    QmlTestEngine qml;
+    QObject *root = sectionView(qml);
+    ASSERT_NE(root, nullptr);
+    auto *item = qobject_cast<QQuickItem *>(root);
+    auto *model = root->property("model").value<ActionsUsageSectionModel *>();
+    ASSERT_NE(model, nullptr);
+    model->toggle(QStringLiteral("acme"));
+    qml.render(item, QSize(344, 900));
+    // Rows a Repeater makes have no object parent: they are counted down the visual tree.
+    const std::function<int(QQuickItem *)> rowsUnder = [&](QQuickItem *at) {
+        int count = at->objectName() == QLatin1String("actionsRepoRow") ? 1 : 0;
+        for (QQuickItem *child : at->childItems()) {
+            count += rowsUnder(child);
+        }
+        return count;
+    };
+    const auto rows = [&] { return rowsUnder(item); };
+    EXPECT_EQ(rows(), 6);
+
+    root->setProperty("monitor", QVariant::fromValue<QObject *>(nullptr));
+    qml.render(item, QSize(344, 900));
+    root->setProperty("monitor", QVariant::fromValue<QObject *>(monitor.get()));
+    ASSERT_EQ(model->cards().size(), 1);
+    if (!model->cards().at(0).toMap().value(QStringLiteral("expanded")).toBool()) {
+        model->toggle(QStringLiteral("acme"));
+    }
+    qml.render(item, QSize(344, 900));
+
+    EXPECT_EQ(visibleItemsNamed(item, "actionsRepoRow").size(), 6);
 }
 
 TEST_P(ActionsViewsAppearance, MeterBarParts) {

@@ -509,6 +509,27 @@ TEST_F(CrewCalendarPage, FoldersComeFromTheDesktopPortalSeveralAtOnce) {
     EXPECT_EQ(page->draftJob().otherFolders, (QStringList{api, docs}));
 }
 
+// A job without a folder yet opens the chooser in the home folder, not in the app's own working folder.
+TEST_F(CrewCalendarPage, TheFolderChooserOfAJobWithoutFoldersOpensInTheHomeFolder) {
+    ASSERT_TRUE(onPrivateSessionBus());
+    hire({QStringLiteral("wren")});
+    auto page = open(CrewCalendarView::Mode::editorFor(std::nullopt));
+    for (const QString &folder : page->draft().folders) {
+        page->removeFolder(folder);
+    }
+    ASSERT_TRUE(page->draft().folders.isEmpty());
+    const auto portal = fileChooserPortal(1, {});
+    page->pickFolders();
+    ASSERT_TRUE(waitUntil([&] { return !page->choosingFolders(); }));
+    const QVariantList calls = portal->methodCalls(fileChooserPortalPath);
+    ASSERT_EQ(calls.size(), 1);
+    const QVariant raw = calls.at(0).toList().value(2).toList().value(2);
+    const QVariantMap options =
+        raw.canConvert<QDBusArgument>() ? qdbus_cast<QVariantMap>(raw.value<QDBusArgument>()) : raw.toMap();
+    EXPECT_EQ(QString::fromUtf8(options.value(QStringLiteral("current_folder")).toByteArray()).remove(QChar(0)),
+              home.path());
+}
+
 TEST_F(CrewCalendarPage, TheSectionMakesThePageForTheCalendarAndTheAssignPages) {
     hire({QStringLiteral("wren")});
     CrewViewModel section;
@@ -763,6 +784,14 @@ TEST_F(CrewCalendarPage, TheFormStaysBesideTheSummaryCardInEveryRepeat) {
             }
             EXPECT_EQ(shownParts("crewCalendarChip").size(), 2) << repeats;
             EXPECT_EQ(shownParts("crewCalendarMinute").size(), 1) << repeats;
+            // The time is one line: the minute never wraps away from its hour.
+            if (!shownParts("crewCalendarHour").isEmpty() && !shownParts("crewCalendarMinute").isEmpty()) {
+                const QRectF hour = sceneRect(shownParts("crewCalendarHour").first());
+                const QRectF minute = sceneRect(shownParts("crewCalendarMinute").first());
+                EXPECT_DOUBLE_EQ(minute.y(), hour.y())
+                    << repeats << " at " << size.width() << ": " << text(hour) << " and " << text(minute);
+                EXPECT_GT(minute.x(), hour.x()) << repeats << " at " << size.width();
+            }
             EXPECT_EQ(shownParts("crewCalendarRemoveFolder").size(), 1) << repeats;
             page->cancelEditing();
         }

@@ -154,8 +154,7 @@ TEST(CrewCalendarView, FirstDates) {
         {"daily a second later", Repeats::daily, nine, nine + 1, at(calendar, 2026, 3, 5, 9, 0)},
         {"weekdays may start on a Saturday", Repeats::weekdays, at(calendar, 2026, 3, 6, 9, 0),
          at(calendar, 2026, 3, 6, 12, 0), at(calendar, 2026, 3, 7, 9, 0)},
-        {"once in the past stays", Repeats::once, at(calendar, 2026, 2, 1, 9, 0), nine,
-         at(calendar, 2026, 2, 1, 9, 0)},
+        {"once in the past stays", Repeats::once, at(calendar, 2026, 2, 1, 9, 0), nine, at(calendar, 2026, 2, 1, 9, 0)},
         {"weekly on Monday", Repeats::weekly, nine, nine, at(calendar, 2026, 3, 9, 9, 0), 1},
         {"monthly on the 31st skips April", Repeats::monthly, nine, at(calendar, 2026, 4, 1, 9, 0),
          at(calendar, 2026, 5, 31, 9, 0), 0, 31},
@@ -288,26 +287,29 @@ TEST(CrewCalendarView, CanSaveAndTheFolders) {
     EXPECT_TRUE(CrewCalendarView::canSave(draft));
     CrewCalendarView::addFolders(draft, {QStringLiteral("/srv/b"), QStringLiteral("/srv/a"), QStringLiteral("/opt/c")});
     EXPECT_EQ(draft.folders, (QStringList{"/srv/a", "/srv/b", "/opt/c"}));
-    EXPECT_EQ(CrewCalendarView::chooserFolder(draft), QStringLiteral("/opt"));
+    EXPECT_EQ(CrewCalendarView::chooserFolder(draft, QStringLiteral("/home/ada")), QStringLiteral("/opt"));
     CrewCalendarView::removeFolder(draft, QStringLiteral("/srv/b"));
     EXPECT_EQ(draft.folders, (QStringList{"/srv/a", "/opt/c"}));
     draft.folders.clear();
-    EXPECT_FALSE(CrewCalendarView::chooserFolder(draft).has_value());
+    // Without a folder yet, the chooser opens in the home folder.
+    EXPECT_EQ(CrewCalendarView::chooserFolder(draft, QStringLiteral("/home/ada")), QStringLiteral("/home/ada"));
     EXPECT_FALSE(CrewCalendarView::canSave(draft));
 }
 
 TEST(CrewCalendarView, WhenTextsAndTheSentence) {
     const Calendar calendar = calendarIn("Europe/London", "en_GB");
     const double now = at(calendar, 2025, 3, 7, 15, 0);
-    EXPECT_EQ(CrewCalendarView::whenText(at(calendar, 2025, 3, 7, 9, 0), now, calendar), QStringLiteral("Today, 09:00"));
+    EXPECT_EQ(CrewCalendarView::whenText(at(calendar, 2025, 3, 7, 9, 0), now, calendar),
+              QStringLiteral("Today, 09:00"));
     EXPECT_EQ(CrewCalendarView::whenText(at(calendar, 2025, 3, 8, 9, 0), now, calendar),
               QStringLiteral("Tomorrow, 09:00"));
     EXPECT_EQ(CrewCalendarView::whenText(at(calendar, 2025, 3, 9, 9, 0), now, calendar),
               QStringLiteral("Sun 9 Mar, 09:00"));
 
     CrewJob weekly = job(calendar, at(calendar, 2025, 3, 10, 9, 0), Repeats::weekly);
-    EXPECT_EQ(CrewCalendarView::sentence(weekly, true, "Wren", "“check the migrations”", "api", calendar),
-              QStringLiteral("Every Monday at 09:00, you are reminded to send Wren off on: “check the migrations” in api."));
+    EXPECT_EQ(
+        CrewCalendarView::sentence(weekly, true, "Wren", "“check the migrations”", "api", calendar),
+        QStringLiteral("Every Monday at 09:00, you are reminded to send Wren off on: “check the migrations” in api."));
     EXPECT_EQ(CrewCalendarView::sentence(weekly, false, "Wren", "“check the migrations”", "api", calendar),
               QStringLiteral("Every Monday at 09:00, Wren gets to work on: “check the migrations” in api."));
 
@@ -330,9 +332,11 @@ TEST(CrewCalendarView, TheSentencesWords) {
              {QStringLiteral("  check\n\nthe migrations \n"), {QStringLiteral("“check the migrations”"), false}},
              {ninety, {QStringLiteral("“") + ninety + QStringLiteral("”"), false}},
              {ninety + u'b', {QStringLiteral("“") + ninety + QStringLiteral("…”"), false}},
-             {QString(89, u'a') + QStringLiteral(" b"), {QStringLiteral("“") + QString(89, u'a') + QStringLiteral("…”"), false}},
+             {QString(89, u'a') + QStringLiteral(" b"),
+              {QStringLiteral("“") + QString(89, u'a') + QStringLiteral("…”"), false}},
              // A flag is one character however many code units it takes.
-             {QString(89, u'a') + QStringLiteral("🇬🇧"), {QStringLiteral("“") + QString(89, u'a') + QStringLiteral("🇬🇧”"), false}},
+             {QString(89, u'a') + QStringLiteral("🇬🇧"),
+              {QStringLiteral("“") + QString(89, u'a') + QStringLiteral("🇬🇧”"), false}},
          }) {
         EXPECT_EQ(CrewCalendarView::what(each.task), each.words) << each.task.toStdString();
     }
@@ -378,8 +382,10 @@ TEST(CrewCalendarView, TheWeeksTexts) {
     EXPECT_FALSE(CrewCalendarView::scheduleLine(weekly, calendar).contains(QStringLiteral("Asks you first")));
     weekly.asksFirst = true;
     weekly.paused = true;
-    EXPECT_TRUE(CrewCalendarView::scheduleLine(weekly, calendar).startsWith(QStringLiteral("Every Monday at 09:00 · ")));
-    EXPECT_TRUE(CrewCalendarView::scheduleLine(weekly, calendar).endsWith(QStringLiteral(" · Asks you first · Paused")));
+    EXPECT_TRUE(
+        CrewCalendarView::scheduleLine(weekly, calendar).startsWith(QStringLiteral("Every Monday at 09:00 · ")));
+    EXPECT_TRUE(
+        CrewCalendarView::scheduleLine(weekly, calendar).endsWith(QStringLiteral(" · Asks you first · Paused")));
     const auto report = CrewCalendarView::report(entry, QStringLiteral("Wren"), QStringLiteral("# Report"), calendar);
     EXPECT_EQ(report.title, QStringLiteral("Wren’s report"));
     EXPECT_EQ(report.subtitle, QStringLiteral("Monday 3 March, 09:00 · shop"));

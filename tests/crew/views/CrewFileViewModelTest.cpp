@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <QTimeZone>
 
 using tarnwick::CrewFileKind;
@@ -49,6 +50,7 @@ template <typename Condition> bool waitFor(Condition done) {
 class CrewFileViewModelTest : public ::testing::Test {
 protected:
     TempHome home;
+    tarnwick::platform::ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc())};
     std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
     QList<CrewFileKind> opened;
     int closed = 0;
@@ -61,6 +63,14 @@ protected:
         persona.name = QStringLiteral("Wren");
         found.persona = persona;
         return found;
+    }
+    // The crew's monitor over `home`, whose every scan finds `shown` alone.
+    std::unique_ptr<TeamMonitor> monitorFinding(const TeamMember &shown) {
+        auto team = std::make_unique<TeamMonitor>(home.file(QStringLiteral(".claude")), std::nullopt, clock);
+        team->setScan([shown](const QDateTime &now, const TeamScanner::Progress &) {
+            return TeamSnapshot{now, {shown}};
+        });
+        return team;
     }
     std::unique_ptr<CrewFileViewModel> make(std::optional<TeamMember> shown, CrewFileKind kind) {
         CrewSection::File file{std::move(shown), QStringLiteral("Wren"), std::nullopt, {}};
@@ -136,9 +146,8 @@ TEST_F(CrewFileViewModelTest, TheProfileOffersTheEditorAndTheTabsMove) {
 // again, the open page and its tab count show what the ledger holds now; an unchanged ledger leaves the desk be.
 TEST_F(CrewFileViewModelTest, ALedgerChangedOutsideShowsOnceTheMonitorReadsAgain) {
     const TeamMember wren = member("body\n");
-    tarnwick::platform::ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc())};
-    TeamMonitor team(home.file(QStringLiteral(".claude")), std::nullopt, clock);
-    team.setScan([wren](const QDateTime &now, const TeamScanner::Progress &) { return TeamSnapshot{now, {wren}}; });
+    const std::unique_ptr<TeamMonitor> monitor = monitorFinding(wren);
+    TeamMonitor &team = *monitor;
     tarnwick::test::runTask(team.refresh(0));
     for (const CrewFileKind kind : {CrewFileKind::ledger, CrewFileKind::charter}) {
         SCOPED_TRACE(static_cast<int>(kind));
@@ -166,6 +175,50 @@ TEST_F(CrewFileViewModelTest, ALedgerChangedOutsideShowsOnceTheMonitorReadsAgain
             EXPECT_EQ(model.desk()->findings().size(), 2);
         }
     }
+}
+
+// A member's page opened before the crew's first scan is in (right after launch): it shows the member as the
+// published snapshot has it once it arrives, face and name included, and the files are read again.
+TEST_F(CrewFileViewModelTest, APageMadeBeforeTheFirstScanFollowsTheSnapshotWhenItArrives) {
+    TeamMember wren = member("---\ndescription: Reviews security\n---\nLead words.\n");
+    wren.persona->face = QStringLiteral("lighthouse");
+    home.write(QStringLiteral(".claude/agent-memory/wren/ledger.md"), "- [open] 2026-03-01 | app | a.c:1 | one\n");
+    for (const CrewFileKind kind : {CrewFileKind::charter, CrewFileKind::ledger}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const std::unique_ptr<TeamMonitor> monitor = monitorFinding(wren);
+        TeamMonitor &team = *monitor;
+        ASSERT_FALSE(team.snapshot().has_value());
+        const CrewSection::File before = CrewSection::file(QStringLiteral("wren"), team.snapshot(), {});
+        CrewFileViewModel model(&team, QStringLiteral("wren"), before, kind, {}, home.file(QStringLiteral("support")),
+                                workspace);
+        ASSERT_TRUE(waitFor([&] { return !model.reading(); }));
+        EXPECT_EQ(model.pageKind(), QStringLiteral("missing"));
+
+        QSignalSpy changes(&model, &CrewFileViewModel::changed);
+        tarnwick::test::runTask(team.refresh(0));
+        ASSERT_TRUE(team.snapshot().has_value());
+        ASSERT_TRUE(waitFor([&] { return !model.reading() && model.pageKind() != QLatin1String("missing"); }))
+            << model.pageKind().toStdString();
+        EXPECT_EQ(model.pageKind(), tarnwick::crewFileKindName(kind));
+        EXPECT_EQ(model.name(), QStringLiteral("Wren"));
+        EXPECT_EQ(model.face(), QStringLiteral("lighthouse"));
+        EXPECT_GT(changes.count(), 0);
+    }
+}
+
+// A page made before its section had the monitor (null) and given it later shows the member the monitor has.
+TEST_F(CrewFileViewModelTest, APageGivenItsMonitorLaterShowsTheMemberAtOnce) {
+    const TeamMember wren = member("Lead words.\n");
+    const std::unique_ptr<TeamMonitor> monitor = monitorFinding(wren);
+    TeamMonitor &team = *monitor;
+    tarnwick::test::runTask(team.refresh(0));
+    CrewFileViewModel model(nullptr, QStringLiteral("wren"), CrewSection::file(QStringLiteral("wren"), {}, {}),
+                            CrewFileKind::charter, {}, home.file(QStringLiteral("support")), workspace);
+    ASSERT_TRUE(waitFor([&] { return !model.reading(); }));
+    EXPECT_EQ(model.pageKind(), QStringLiteral("missing"));
+    model.setTeam(&team);
+    ASSERT_TRUE(waitFor([&] { return !model.reading(); }));
+    EXPECT_EQ(model.pageKind(), QStringLiteral("charter"));
 }
 
 // The files are read on a worker: the page shows "loading" until the read is in, and of two reads asked for one

@@ -14,6 +14,7 @@
 #include "crew/views/CrewDigestModel.h"
 #include "platform/Clock.h"
 #include "platform/Workspace.h"
+#include "ui/kit/LanternPalette.h"
 #include "ui/kit/Palette.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include <QUrl>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include <cmath>
 #include <memory>
 
 using tarnwick::CommunityDiffRows;
@@ -51,6 +53,17 @@ using namespace tarnwick::test;
 using namespace std::chrono_literals;
 
 namespace {
+
+// The WCAG contrast ratio of two colours.
+double contrast(const QColor &a, const QColor &b) {
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 const QString jsonField = QStringLiteral(TARNWICK_BINARY_DIR "/src/tarnwick-json-field");
 const QDateTime kNow(QDate(2026, 12, 20), QTime(15, 0), QTimeZone::utc());
@@ -554,7 +567,12 @@ TEST_F(CrewDigestPage, DecisionsAreTickedInTheFileWithTheValueShown) {
                   .value<QObject *>()
                   ->property("color")
                   .value<QColor>(),
-              Palette::border.resolve(false));
+              Palette::tertiaryText.resolve(false));
+    // The ring stands out from its card as a control's outline should (3:1 at least), in light and dark.
+    for (const bool dark : {false, true}) {
+        EXPECT_GE(contrast(Palette::tertiaryText.resolve(dark), tarnwick::LanternPalette::card.resolve(dark)), 3.0)
+            << dark;
+    }
     EXPECT_FALSE(part(decisions[0], "crewDigestCheck")->isVisible());
     EXPECT_TRUE(part(decisions[1], "crewDigestCheck")->isVisible());
     EXPECT_EQ(colourOf(decisions[1], "crewDigestDecisionText"), Palette::secondaryText.resolve(false));

@@ -203,6 +203,19 @@ TEST_F(InfraPageTest, EachOpeningStartsThePageAfresh) {
     EXPECT_EQ(pageModel->expandedID(), QString());
 }
 
+// At quit the controller goes before the popover's content: the Infra page's bindings read no controller then
+// and say nothing (any QML error fails the test).
+TEST_F(InfraPageTest, TheControllerGoingFirstLeavesThePageQuiet) {
+    QmlTestEngine qml;
+    QQuickItem *view = showView(qml);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(part(view, "awsCostsView"), nullptr);
+    bar.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->property("controller").value<QObject *>(), nullptr);
+}
+
 class InfraPagePicture : public InfraPageTest, public ::testing::WithParamInterface<bool> {};
 
 std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {

@@ -2,7 +2,9 @@
 // and the wait for the window's activation on its own.
 #include "ui/kit/PopUpMenuArea.h"
 #include "ui/kit/ActivationWait.h"
+#include "ui/kit/Palette.h"
 
+#include "../kit/LanternTestSupport.h"
 #include "QmlTestEngine.h"
 #include "RunTask.h"
 #include "TempHome.h"
@@ -126,12 +128,29 @@ TEST_F(PopUpMenuAreaTest, OnAnActiveWindowAClickOpensTheMenuAtOnceBelowTheArea) 
     EXPECT_TRUE(window->isActive());
 }
 
+// The menu is a widget: it takes the kit's colours of the appearance, dark ones in the dark.
+TEST_F(PopUpMenuAreaTest, TheMenuTakesTheKitsColoursOfTheAppearance) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const AppearanceScope appearance(dark);
+        click();
+        QMenu *menu = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (menu = openMenu()) != nullptr; }));
+        EXPECT_EQ(menu->palette().color(QPalette::Window), tarnwick::Palette::surface.resolve(dark));
+        EXPECT_EQ(menu->palette().color(QPalette::WindowText), tarnwick::Palette::ink.resolve(dark));
+        EXPECT_EQ(menu->palette().color(QPalette::Highlight), tarnwick::Palette::accent.resolve(dark));
+        menu->close();
+        ASSERT_TRUE(waitUntil([] { return openMenu() == nullptr; }));
+        settle(10ms);
+    }
+}
+
 TEST_F(PopUpMenuAreaTest, ItemsChangedJustBeforeTheMenuIsBuiltAreTheOnesShownAndSectionsShowTheirTitles) {
     QObject::connect(area, &PopUpMenuArea::aboutToPopUp, area, [this] {
-        area->setItems({QVariantMap{{QStringLiteral("title"), QStringLiteral("Wren’s")},
-                                    {QStringLiteral("section"), true}},
-                        QVariantMap{{QStringLiteral("title"), QStringLiteral("api")},
-                                    {QStringLiteral("action"), QStringLiteral("own:0")}}});
+        area->setItems(
+            {QVariantMap{{QStringLiteral("title"), QStringLiteral("Wren’s")}, {QStringLiteral("section"), true}},
+             QVariantMap{{QStringLiteral("title"), QStringLiteral("api")},
+                         {QStringLiteral("action"), QStringLiteral("own:0")}}});
     });
     click();
     QMenu *menu = openMenu();
@@ -255,7 +274,8 @@ TEST(PopUpMenuAreaItems, ReadsTitlesAndActionsAndTakesOddEntriesAsSeparators) {
 
 TEST(PopUpMenuAreaItems, ASectionEntryIsATitleThatRunsNothing) {
     PopUpMenuArea area;
-    area.setItems({QVariantMap{{QStringLiteral("title"), QStringLiteral("Wren’s")}, {QStringLiteral("section"), true},
+    area.setItems({QVariantMap{{QStringLiteral("title"), QStringLiteral("Wren’s")},
+                               {QStringLiteral("section"), true},
                                {QStringLiteral("action"), QStringLiteral("ignored")}},
                    QVariantMap{{QStringLiteral("title"), QStringLiteral("api")},
                                {QStringLiteral("action"), QStringLiteral("folder:0")},

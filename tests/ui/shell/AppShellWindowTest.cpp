@@ -742,6 +742,12 @@ TEST_F(AppShellWindowTest, TheSidebarNeverOverlapsItselfAndScrollsToEveryRow) {
     model()->select(static_cast<int>(ShellFeature::cleanUp));
     window->grabWindow();
     EXPECT_GT(list->property("contentHeight").toDouble(), list->height());
+    // A scroll bar shows that more lie below, for as long as they do.
+    QQuickItem *bar = part(content(), "shellFeatureScrollBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_GT(bar->width(), 0);
+    EXPECT_GT(bar->opacity(), 0);
     QQuickItem *sounds = rowTitled(content(), "shellFeatureRow", "Sounds");
     ASSERT_NE(sounds, nullptr);
     list->setProperty("contentY", 0);

@@ -4,7 +4,6 @@ import Tarnwick.Kit
 import Tarnwick.Kit as Kit
 import Tarnwick.CrewSection
 import QtQuick
-import QtQuick.Shapes
 
 // A crew member's portrait in an arch: 92 wide, `archHeight` high, the picture cut to the arch (its top
 // corners round, its bottom square) on a card-coloured arch with a soft shadow; the name's initial on the
@@ -39,7 +38,7 @@ Item {
         objectName: "crewArchShapes"
         model: 11
 
-        Shape {
+        SVGShape {
             id: shape
             required property int index
             readonly property bool card: shape.index === 10
@@ -52,18 +51,16 @@ Item {
             width: arch.width + 2 * shape.grow
             height: arch.height + 2 * shape.grow
             opacity: shape.card ? 1 : LanternMetrics.shadowLayerOpacityFor(0.13, 10)
-
-            ShapePath {
-                strokeWidth: 0
-                strokeColor: "transparent"
-                fillColor: !shape.card ? "black" : arch.source.length > 0 ? LanternPalette.card : Kit.Palette.accentTint
-                startX: 0
-                startY: shape.height
-                PathLine { x: 0; y: shape.radius }
-                PathArc { x: shape.radius; y: 0; radiusX: shape.radius; radiusY: shape.radius }
-                PathLine { x: shape.width - shape.radius; y: 0 }
-                PathArc { x: shape.width; y: shape.radius; radiusX: shape.radius; radiusY: shape.radius }
-                PathLine { x: shape.width; y: shape.height }
+            color: !shape.card ? "black" : arch.source.length > 0 ? LanternPalette.card : Kit.Palette.accentTint
+            // In the shape's own points (a view box of its shorter side draws them at scale 1): up the left side,
+            // round the two top corners, down the right side.
+            viewBox: Math.max(1, Math.min(width, height))
+            pathData: {
+                const w = shape.width;
+                const h = shape.height;
+                const r = shape.radius;
+                return "M0 " + h + "L0 " + r + "A" + r + " " + r + " 0 0 1 " + r + " 0L" + (w - r) + " 0A" + r + " "
+                       + r + " 0 0 1 " + w + " " + r + "L" + w + " " + h + "Z";
             }
         }
     }

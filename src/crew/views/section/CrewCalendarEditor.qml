@@ -364,108 +364,118 @@ ColumnLayout {
                 // Wraps rather than widening the form: a row wider than the form would push every full-width
                 // part of it (the folders' Remove, the add row, the chips) under the summary card.
                 Flow {
+                    id: whenFlow
                     objectName: "crewCalendarWhen"
                     Layout.fillWidth: true
                     spacing: 8
                     // The words sit on the middle of the boxes beside them.
                     readonly property real lineHeight: hourBox.implicitHeight
                     readonly property int repeats: editor.model ? editor.model.repeats : 2
-                    Text {
-                        height: parent.lineHeight
-                        verticalAlignment: Text.AlignVCenter
-                        visible: parent.repeats === 0 || parent.repeats === 3 || parent.repeats === 4
-                        text: parent.repeats === 4 ? "on day" : "on"
-                        textFormat: Text.PlainText
-                        font: BrandFonts.sans(13.5, Font.Normal)
-                        color: Kit.Palette.secondaryText
+                    // The day and the time each stay on one line: the flow wraps between them, never inside.
+                    Row {
+                        visible: whenFlow.repeats === 0 || whenFlow.repeats === 3 || whenFlow.repeats === 4
+                        spacing: 8
+                        Text {
+                            height: whenFlow.lineHeight
+                            verticalAlignment: Text.AlignVCenter
+                            visible: whenFlow.repeats === 0 || whenFlow.repeats === 3 || whenFlow.repeats === 4
+                            text: whenFlow.repeats === 4 ? "on day" : "on"
+                            textFormat: Text.PlainText
+                            font: BrandFonts.sans(13.5, Font.Normal)
+                            color: Kit.Palette.secondaryText
+                        }
+                        Button {
+                            id: dayButton
+                            palette.base: Kit.Palette.surface
+                            palette.button: Kit.Palette.page
+                            palette.buttonText: Kit.Palette.ink
+                            palette.text: Kit.Palette.ink
+                            palette.window: Kit.Palette.surface
+                            palette.windowText: Kit.Palette.ink
+                            palette.mid: Kit.Palette.border
+                            palette.dark: Kit.Palette.border
+                            palette.light: Kit.Palette.page
+                            palette.highlight: Kit.Palette.accent
+                            objectName: "crewCalendarDay"
+                            visible: whenFlow.repeats === 0
+                            text: editor.model ? editor.model.dayText : ""
+                            font: BrandFonts.sans(13.5, Font.Normal)
+                            Accessible.name: "Day"
+                            onClicked: monthPopup.open()
+                            LanternFocusRing { target: dayButton; radius: 6 }
+                        }
+                        ComboBox {
+                            id: weekdayBox
+                            palette.base: Kit.Palette.surface
+                            palette.button: Kit.Palette.page
+                            palette.buttonText: Kit.Palette.ink
+                            palette.text: Kit.Palette.ink
+                            palette.window: Kit.Palette.surface
+                            palette.windowText: Kit.Palette.ink
+                            palette.mid: Kit.Palette.border
+                            palette.dark: Kit.Palette.border
+                            palette.light: Kit.Palette.page
+                            palette.highlight: Kit.Palette.accent
+                            objectName: "crewCalendarWeekday"
+                            visible: whenFlow.repeats === 3
+                            model: ["Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"]
+                            currentIndex: editor.model ? editor.model.weekday - 1 : 0
+                            font: BrandFonts.sans(13.5, Font.Normal)
+                            Accessible.name: "Weekday"
+                            onActivated: index => editor.model.setWeekday(index + 1)
+                            LanternFocusRing { target: weekdayBox; radius: 6 }
+                        }
+                        NumberBox {
+                            id: dayOfMonthBox
+                            name: "Day of the month"
+                            objectName: "crewCalendarDayOfMonth"
+                            visible: whenFlow.repeats === 4
+                            from: 1
+                            to: 31
+                            value: editor.model ? editor.model.dayOfMonth : 1
+                            Accessible.description: String(value)
+                            onValueModified: editor.model.setDayOfMonth(value)
+                        }
                     }
-                    Button {
-                        id: dayButton
-                        palette.base: Kit.Palette.surface
-                        palette.button: Kit.Palette.page
-                        palette.buttonText: Kit.Palette.ink
-                        palette.text: Kit.Palette.ink
-                        palette.window: Kit.Palette.surface
-                        palette.windowText: Kit.Palette.ink
-                        palette.mid: Kit.Palette.border
-                        palette.dark: Kit.Palette.border
-                        palette.light: Kit.Palette.page
-                        palette.highlight: Kit.Palette.accent
-                        objectName: "crewCalendarDay"
-                        visible: parent.repeats === 0
-                        text: editor.model ? editor.model.dayText : ""
-                        font: BrandFonts.sans(13.5, Font.Normal)
-                        Accessible.name: "Day"
-                        onClicked: monthPopup.open()
-                        LanternFocusRing { target: dayButton; radius: 6 }
-                    }
-                    ComboBox {
-                        id: weekdayBox
-                        palette.base: Kit.Palette.surface
-                        palette.button: Kit.Palette.page
-                        palette.buttonText: Kit.Palette.ink
-                        palette.text: Kit.Palette.ink
-                        palette.window: Kit.Palette.surface
-                        palette.windowText: Kit.Palette.ink
-                        palette.mid: Kit.Palette.border
-                        palette.dark: Kit.Palette.border
-                        palette.light: Kit.Palette.page
-                        palette.highlight: Kit.Palette.accent
-                        objectName: "crewCalendarWeekday"
-                        visible: parent.repeats === 3
-                        model: ["Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"]
-                        currentIndex: editor.model ? editor.model.weekday - 1 : 0
-                        font: BrandFonts.sans(13.5, Font.Normal)
-                        Accessible.name: "Weekday"
-                        onActivated: index => editor.model.setWeekday(index + 1)
-                        LanternFocusRing { target: weekdayBox; radius: 6 }
-                    }
-                    NumberBox {
-                        id: dayOfMonthBox
-                        name: "Day of the month"
-                        objectName: "crewCalendarDayOfMonth"
-                        visible: parent.repeats === 4
-                        from: 1
-                        to: 31
-                        value: editor.model ? editor.model.dayOfMonth : 1
-                        Accessible.description: String(value)
-                        onValueModified: editor.model.setDayOfMonth(value)
-                    }
-                    Text {
-                        height: parent.lineHeight
-                        verticalAlignment: Text.AlignVCenter
-                        text: "at"
-                        textFormat: Text.PlainText
-                        font: BrandFonts.sans(13.5, Font.Normal)
-                        color: Kit.Palette.secondaryText
-                    }
-                    NumberBox {
-                        id: hourBox
-                        name: "Hour"
-                        objectName: "crewCalendarHour"
-                        from: 0
-                        to: 23
-                        value: editor.model ? editor.model.hour : 9
-                        textFromValue: value => (value < 10 ? "0" : "") + value
-                        onValueModified: editor.model.setTime(value, minuteBox.value)
-                    }
-                    Text {
-                        height: parent.lineHeight
-                        verticalAlignment: Text.AlignVCenter
-                        text: ":"
-                        textFormat: Text.PlainText
-                        font: BrandFonts.sans(13.5, Font.Normal)
-                        color: Kit.Palette.secondaryText
-                    }
-                    NumberBox {
-                        id: minuteBox
-                        name: "Minute"
-                        objectName: "crewCalendarMinute"
-                        from: 0
-                        to: 59
-                        value: editor.model ? editor.model.minute : 0
-                        textFromValue: value => (value < 10 ? "0" : "") + value
-                        onValueModified: editor.model.setTime(hourBox.value, value)
+                    Row {
+                        objectName: "crewCalendarTime"
+                        spacing: 8
+                        Text {
+                            height: whenFlow.lineHeight
+                            verticalAlignment: Text.AlignVCenter
+                            text: "at"
+                            textFormat: Text.PlainText
+                            font: BrandFonts.sans(13.5, Font.Normal)
+                            color: Kit.Palette.secondaryText
+                        }
+                        NumberBox {
+                            id: hourBox
+                            name: "Hour"
+                            objectName: "crewCalendarHour"
+                            from: 0
+                            to: 23
+                            value: editor.model ? editor.model.hour : 9
+                            textFromValue: value => (value < 10 ? "0" : "") + value
+                            onValueModified: editor.model.setTime(value, minuteBox.value)
+                        }
+                        Text {
+                            height: whenFlow.lineHeight
+                            verticalAlignment: Text.AlignVCenter
+                            text: ":"
+                            textFormat: Text.PlainText
+                            font: BrandFonts.sans(13.5, Font.Normal)
+                            color: Kit.Palette.secondaryText
+                        }
+                        NumberBox {
+                            id: minuteBox
+                            name: "Minute"
+                            objectName: "crewCalendarMinute"
+                            from: 0
+                            to: 59
+                            value: editor.model ? editor.model.minute : 0
+                            textFromValue: value => (value < 10 ? "0" : "") + value
+                            onValueModified: editor.model.setTime(hourBox.value, value)
+                        }
                     }
                 }
 

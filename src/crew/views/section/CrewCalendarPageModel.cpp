@@ -391,7 +391,8 @@ void CrewCalendarPageModel::pickFolders() {
     }
     // A second request while the chooser is open is ignored by the chooser itself.
     if (chooser_->choose({CrewCalendarView::chooserTitle(), QStringLiteral("Choose"), true,
-                          CrewCalendarView::chooserFolder(draft_)})) {
+                          CrewCalendarView::chooserFolder(draft_, inputs_.home.isEmpty() ? platform::Paths::home()
+                                                                                         : inputs_.home)})) {
         refresh();
     }
 }

@@ -97,7 +97,8 @@ CrewFileViewModel::CrewFileViewModel(TeamMonitor *team, QString agent, CrewSecti
     , support_(std::move(supportDirectory))
     , workspace_(workspace ? std::move(workspace) : std::make_shared<platform::Workspace>()) {
     if (team_) {
-        connect(team_.data(), &TeamMonitor::snapshotChanged, this, &CrewFileViewModel::memberMaybeMoved);
+        teamConnection_ =
+            connect(team_.data(), &TeamMonitor::snapshotChanged, this, &CrewFileViewModel::memberMaybeMoved);
     }
     reload();
     if (kind_ != CrewFileKind::ledger) {
@@ -113,8 +114,25 @@ CrewFileViewModel::~CrewFileViewModel() {
     workspace_.reset();
 }
 
+void CrewFileViewModel::setTeam(TeamMonitor *team) {
+    if (team == team_) {
+        return;
+    }
+    disconnect(teamConnection_);
+    team_ = team;
+    if (team_) {
+        teamConnection_ =
+            connect(team_.data(), &TeamMonitor::snapshotChanged, this, &CrewFileViewModel::memberMaybeMoved);
+        memberMaybeMoved();
+    }
+}
+
 void CrewFileViewModel::memberMaybeMoved() {
     file_.member = CrewSection::member(team_ ? team_->snapshot() : std::nullopt, agent_);
+    if (file_.member && file_.member->persona) {
+        file_.name = file_.member->persona->name;
+        file_.face = file_.member->persona->face;
+    }
     // A new load when the shown file moved; the tabs and second line follow the member at once.
     if (CrewFileView::shownFile(file_.member, kind_) != loadedFile_) {
         emit changed();

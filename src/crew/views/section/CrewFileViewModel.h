@@ -33,11 +33,13 @@ class CrewFileViewModel : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Made by the crew section")
 
-    Q_PROPERTY(QString name READ name CONSTANT)
-    Q_PROPERTY(QString face READ face CONSTANT)
+    // The member's shown name and face follow the published snapshot (a page opened before the first scan gets
+    // them once it is in); a member who left keeps those last shown.
+    Q_PROPERTY(QString name READ name NOTIFY changed)
+    Q_PROPERTY(QString face READ face NOTIFY changed)
     Q_PROPERTY(QString kind READ kindName CONSTANT)
     Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QString caption READ caption CONSTANT)
+    Q_PROPERTY(QString caption READ caption NOTIFY changed)
     Q_PROPERTY(QString secondLine READ secondLine NOTIFY changed)
     // Maps of "kind", "title", "count" (0: none), "label" (the accessible name) and "selected"; empty when
     // fewer than two kinds are offered.
@@ -45,7 +47,7 @@ class CrewFileViewModel : public QObject {
     Q_PROPERTY(int tabCount READ tabCount NOTIFY changed)
     // "loading", "missing" or the kind shown ("ledger", "charter", "notebook").
     Q_PROPERTY(QString pageKind READ pageKind NOTIFY changed)
-    Q_PROPERTY(QString missingText READ missingText CONSTANT)
+    Q_PROPERTY(QString missingText READ missingText NOTIFY changed)
     Q_PROPERTY(QString loadingText READ loadingText CONSTANT)
     Q_PROPERTY(int openCount READ openCount NOTIFY changed)
     // ---- Footer ----
@@ -112,6 +114,10 @@ public:
     // Settles when the editor question is answered (tests).
     bool askedForEditor() const { return askedForEditor_; }
 
+    // The monitor whose published snapshot the page follows; a page made before the section had one (right
+    // after launch) is given it later, and shows the member as it has them at once.
+    void setTeam(TeamMonitor *team);
+
     Q_INVOKABLE void reload();
     // A tab: the shown one does nothing.
     Q_INVOKABLE void selectTab(const QString &kind);
@@ -147,6 +153,7 @@ private:
     void updateDesk(std::optional<CrewLedgerDeskModel::Drawn> drawn = std::nullopt);
 
     QPointer<TeamMonitor> team_;
+    QMetaObject::Connection teamConnection_;
     QString agent_;
     CrewSection::File file_;
     CrewFileKind kind_;

@@ -4,6 +4,7 @@
 #include "crew/team/TeamMonitor.h"
 #include "platform/AtomicFile.h"
 #include "platform/FolderChooser.h"
+#include "platform/Paths.h"
 #include "quota/FindClaudeCLI.h"
 #include "service/FireAndForget.h"
 #include "usage/WorkerTask.h"
@@ -479,7 +480,9 @@ void CrewLedgerDeskModel::chooseFolderCurrent() {
         connect(chooser_.get(), &platform::FolderChooser::chosen, this, &CrewLedgerDeskModel::folderChosen);
     }
     const QString project = row->finding.project;
-    if (chooser_->choose({CrewLedgerDesk::chooserTitle(project), QStringLiteral("Choose"), false, std::nullopt})) {
+    // From the home folder, never the app's own working folder.
+    if (chooser_->choose(
+            {CrewLedgerDesk::chooserTitle(project), QStringLiteral("Choose"), false, platform::Paths::home()})) {
         choosingProject_ = project;
     }
 }

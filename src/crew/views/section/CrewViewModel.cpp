@@ -119,6 +119,10 @@ void CrewViewModel::servicesPublished() {
         disconnect(connection);
     }
     connections_.clear();
+    // A member's page made before the section had its monitor follows the monitor from now on.
+    if (auto *file = qobject_cast<CrewFileViewModel *>(pageModel_.data())) {
+        file->setTeam(team_.data());
+    }
     const auto republish = [this] {
         rebuildPageView(false);
         emit changed();
