@@ -211,9 +211,14 @@ Rectangle {
         }
     }
 
-    Popup {
+    // A dialog, which a screen reader names by its title (a plain popup is an unnamed one); the sheet draws the
+    // title itself, so the dialog's own header and footer are left out.
+    Dialog {
         id: sheet
         objectName: "addToolSheetPopup"
+        title: root.pageState.sheetTitle
+        header: null
+        footer: null
         parent: Overlay.overlay
         modal: true
         focus: true
@@ -223,6 +228,17 @@ Rectangle {
         y: parent ? Math.max(20, (parent.height - height) / 3) : 0
         closePolicy: Popup.NoAutoClose
         visible: root.pageState.isAddingTool
+        // The focus goes to its first control rather than to the dialog itself, and back to the control that had it
+        // (the "Add" button) when the sheet closes.
+        property Item opener: null
+        onAboutToShow: sheet.opener = sheet.Window.activeFocusItem
+        onOpened: LanternFocus.focusFirst(addToolSheet)
+        onClosed: {
+            const back = sheet.opener;
+            sheet.opener = null;
+            if (back !== null && back.visible && back.enabled && LanternFocus.isDropped(sheet.Window.window))
+                back.forceActiveFocus(Qt.TabFocusReason);
+        }
         background: Rectangle {
             color: Palette.surface
             radius: 12
@@ -231,6 +247,7 @@ Rectangle {
         }
 
         AddToolSheet {
+            id: addToolSheet
             width: sheet.availableWidth
             pageState: root.pageState
         }

@@ -627,11 +627,20 @@ TEST_P(SettingsViewPages, ToolsPageListsToolsAddsAndShowsItsSections) {
     gate.start();
     h.findGate = gate.future();
     QCoreApplication::processEvents();
-    QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(add));
+    // From the keyboard: the sheet takes the focus on its first control, not on itself, and gives it back to "Add"
+    // as it closes.
+    QQuickWindow *window = root->window();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QQuickItem *addPress = part(add, "settingsRowButtonPress");
+    addPress->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Space);
     EXPECT_TRUE(empty.pageState()->isAddingTool());
-    ASSERT_TRUE(waitUntil([&] { return part<QObject>(root, "addToolSheetPopup")->property("visible").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return part<QObject>(root, "addToolSheetPopup")->property("opened").toBool(); }));
+    QTRY_COMPARE(window->activeFocusItem(), part(root, "addToolSheetCancel"));
     gate.finish();
     ASSERT_TRUE(waitUntil([&] { return !empty.pageState()->isAddingTool(); }));
+    QTRY_COMPARE(window->activeFocusItem(), addPress);
     QQuickItem *error = part(page, "addToolErrorLine");
     ASSERT_TRUE(waitUntil([&] { return error->isVisible(); }));
     EXPECT_EQ(error->property("text").toString(), QStringLiteral("All detected tools are already configured."));
