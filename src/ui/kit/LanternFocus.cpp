@@ -126,6 +126,22 @@ bool LanternFocus::focusOr(QQuickItem *item, QQuickItem *fallback) const {
     return focusFirst(fallback);
 }
 
+bool LanternFocus::focusNeighbour(QQuickItem *gone) const {
+    if (gone == nullptr || gone->window() == nullptr || !isDropped(gone->window())) {
+        return false;
+    }
+    for (const bool forward : {true, false}) {
+        QQuickItem *next = gone->nextItemInFocusChain(forward);
+        if (next != nullptr && next != gone && next != gone->window()->contentItem() && reachable(next)) {
+            next->forceActiveFocus(Qt::TabFocusReason);
+            if (next->hasActiveFocus()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 bool LanternFocus::isDropped(QQuickWindow *window) const {
     if (window == nullptr) {
         return false;

@@ -36,12 +36,16 @@ public:
     // `item` only wraps one (Tab does not stop on it); else the first control inside `fallback`. Returns whether
     // something took it.
     Q_INVOKABLE bool focusOr(QQuickItem *item, QQuickItem *fallback) const;
+    // Gives the focus, while it is dropped, to the control beside `gone`: a control that was hidden or disabled while
+    // it held the focus ("Earlier in the row" at the row's start, a removed row's button). The next control Tab
+    // reaches from it, else the one before. Returns whether one took it; a focus already placed anew stays.
+    Q_INVOKABLE bool focusNeighbour(QQuickItem *gone) const;
     // Whether the keyboard focus of `window` stands on nothing a user can reach: no item, the window's own
     // content item, or an item that is hidden or disabled (its page went away under it).
     Q_INVOKABLE bool isDropped(QQuickWindow *window) const;
     // Whether `item`, holding the focus, does something of its own with Return: a button of any kind, a
-    // check box, a switch, a menu button, a multi-line text area (read-only ones too). A page-wide Return acts only when this is
-    // false (a one-line field leaves Return to the page).
+    // check box, a switch, a menu button, a multi-line text area (read-only ones too). A page-wide Return acts only
+    // when this is false (a one-line field leaves Return to the page).
     Q_INVOKABLE bool takesReturn(QQuickItem *item) const;
     // Scrolls `flickable` (a Flickable, or a ScrollView's) the least that shows `item` wholly, when `item`
     // lies inside its content. Returns whether it moved.

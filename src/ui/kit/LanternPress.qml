@@ -65,6 +65,18 @@ Item {
         }
     }
 
+    // Hidden or disabled while it held the focus (it did its job, or its row went): the focus goes on to the control
+    // beside it, once whatever the change brings has had its turn to place the focus itself.
+    onActiveFocusChanged: {
+        if (!activeFocus && (!visible || !enabled)) {
+            const gone = press;
+            Qt.callLater(() => {
+                if (gone)
+                    LanternFocus.focusNeighbour(gone);
+            });
+        }
+    }
+
     implicitWidth: contentItem ? contentItem.implicitWidth : 0
     implicitHeight: contentItem ? contentItem.implicitHeight : 0
     activeFocusOnTab: true

@@ -212,6 +212,48 @@ TEST(LanternFocus, AFocusOnNothingUsableIsDropped) {
     EXPECT_TRUE(focus.isDropped(window)) << "its control went out of sight";
 }
 
+// A press that disables or hides itself while it holds the focus hands it to the one beside it: the next one Tab
+// reaches, else the one before (the last of a row); a focus the change placed anew stays where it was put.
+TEST(LanternFocus, APressThatGoesOutOfUseHandsTheFocusToItsNeighbour) {
+    struct Case {
+        const char *name;
+        const char *gone;
+        const char *takesIt;
+        bool hide;
+    };
+    for (const Case &c : {Case{"disabled, the next one", "first", "second", false},
+                          Case{"hidden, the next one", "first", "second", true},
+                          Case{"the last one disabled, the one before", "second", "first", false}}) {
+        SCOPED_TRACE(c.name);
+        QmlTestEngine qml;
+        QQuickItem *root = show(qml, R"(
+            Row {
+                LanternPress { objectName: "first"; Rectangle { implicitWidth: 20; implicitHeight: 20 } }
+                LanternPress { objectName: "second"; Rectangle { implicitWidth: 20; implicitHeight: 20 } }
+            })");
+        ASSERT_NE(root, nullptr);
+        QQuickItem *gone = part(root, c.gone);
+        gone->forceActiveFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(gone->hasActiveFocus());
+        c.hide ? gone->setVisible(false) : gone->setEnabled(false);
+        QTRY_COMPARE(root->window()->activeFocusItem(), part(root, c.takesIt));
+    }
+
+    QmlTestEngine qml;
+    QQuickItem *root = show(qml, R"(
+        Row {
+            LanternPress { objectName: "first"; Rectangle { implicitWidth: 20; implicitHeight: 20 } }
+            LanternPress { objectName: "second"; Rectangle { implicitWidth: 20; implicitHeight: 20 } }
+            LanternPress { objectName: "placed"; Rectangle { implicitWidth: 20; implicitHeight: 20 } }
+        })");
+    ASSERT_NE(root, nullptr);
+    part(root, "first")->forceActiveFocus(Qt::TabFocusReason);
+    part(root, "first")->setEnabled(false);
+    part(root, "placed")->forceActiveFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(root->window()->activeFocusItem(), part(root, "placed"));
+}
+
 TEST(LanternFocus, ButtonsMenusAndTextAreasReadOnlyOrNotTakeReturnOneLineFieldsLeaveIt) {
     QmlTestEngine qml;
     QQuickItem *root = show(qml, R"(
