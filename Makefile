@@ -28,8 +28,8 @@ build-release: deps
 run: build-dev
 	bash scripts/run.sh build/dev $(RUN_ARGS)
 
-# Every case in a process of its own, then one program per test folder run whole, three times over (the
-# tests labelled "whole", see tests/CMakeLists.txt): no test may lean on what another left behind.
+# Every case in a process of its own, then every test program run whole, three times over (the tests labelled
+# "whole", see tests/CMakeLists.txt): no test may lean on what another left behind, nor pass only the first time.
 test: build-ci
 	ctest --preset ci --label-exclude whole
 	ctest --preset ci --label-regex whole

@@ -80,6 +80,14 @@ void checkReadersAgree(const QByteArray &file, std::string_view what) {
     check(same(document, read), what);
 }
 
+void checkTakenAlike(const QByteArray &taken, const QByteArray &written, std::string_view what) {
+    // The taken bytes are only to be JSON: repeated names in them are the two readers' to keep alike, as the
+    // written form, which holds none, shows.
+    const SimdDocument document(taken);
+    check(document.isJson() || document.undecided(), what);
+    checkReadersAgree(written, what);
+}
+
 SimdDocument::SimdDocument(const QByteArray &bytes) {
     QByteArray text = withoutByteOrderMark(bytes);
     // nlohmann takes a zero byte for the end of its input (it reads C strings too), so what follows one is no part of

@@ -19,6 +19,10 @@ namespace tarnwick::fuzz {
 // hold (integers beyond 64 bits, values beyond a double) are nlohmann's alone to read, and are not compared.
 void checkReadersAgree(const QByteArray &written, std::string_view what);
 
+// A file or reply the app took, and the form the app writes of it: simdjson takes the one for JSON too (or stops at
+// a limit of its own, see SimdDocument::undecided()), and reads the other as nlohmann does.
+void checkTakenAlike(const QByteArray &taken, const QByteArray &written, std::string_view what);
+
 // A file another program wrote, as simdjson reads it (a leading byte-order mark skipped and the bytes from a zero byte
 // on left out, as nlohmann does both): the second reader of the targets whose code reads such a file with nlohmann.
 class SimdDocument {

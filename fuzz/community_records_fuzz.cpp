@@ -1,7 +1,9 @@
 // The community library's files: the signatures file, the signed manifest, the catalog and the stored state
-// (links tarnwick_fuzz_core). Properties: decoding throws nothing but DecodingError; a file that decodes,
-// parsed and written again in the compact form, decodes to the same value.
+// (links tarnwick_fuzz_core). Properties: decoding throws nothing but DecodingError; a file that decodes is JSON
+// to a second reader (simdjson) too, and parsed and written again in the compact form, is so too and
+// decodes to the same value.
 #include "FuzzSupport.h"
+#include "SecondReader.h"
 
 #include "community/CommunityRecords.h"
 #include "service/DecodingError.h"
@@ -26,7 +28,9 @@ template <typename T> void roundTrip(const QByteArray &body) {
     if (!first) {
         return;
     }
-    const std::optional<T> second = decodeOrNothing<T>(wire::encode(wire::parse(body)));
+    const QByteArray again = wire::encode(wire::parse(body));
+    fuzz::checkTakenAlike(body, again, "a file that decoded, or its compact form, reads otherwise to simdjson");
+    const std::optional<T> second = decodeOrNothing<T>(again);
     fuzz::check(second.has_value(), "a file that decoded does not decode once written again");
     fuzz::check(*second == *first, "a file written again decodes to another value");
 }

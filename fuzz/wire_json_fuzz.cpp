@@ -1,8 +1,10 @@
 // The service's and the AI vendor's JSON replies, through the app's decoders (links tarnwick_fuzz_core).
-// Properties: decoding throws nothing but DecodingError; a body that decodes, parsed and written again in the
-// compact form, decodes to the same value; the client policy a status reply carries reads without fault and
-// survives its JSON form, and so does the stored form of a policy.
+// Properties: decoding throws nothing but DecodingError; a body that decodes is JSON to a second reader (simdjson) too,
+// and parsed and written again in the compact form, is so too and decodes to the same value;
+// the client policy a status reply carries reads without fault and survives its JSON form, and so does the stored form
+// of a policy.
 #include "FuzzSupport.h"
+#include "SecondReader.h"
 
 #include "quota/AnthropicUsageResponse.h"
 #include "service/AuthService.h"
@@ -38,6 +40,7 @@ template <typename T> void roundTrip(const QByteArray &body, T (*decode)(const Q
         return;
     }
     const QByteArray again = wire::encode(wire::parse(body));
+    fuzz::checkTakenAlike(body, again, "a reply that decoded, or its compact form, reads otherwise to simdjson");
     const std::optional<T> second = decodeOrNothing(again, decode);
     fuzz::check(second.has_value(), "a reply that decoded does not decode once written again");
     fuzz::check(*second == *first, "a reply written again decodes to another value");

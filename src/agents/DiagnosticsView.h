@@ -55,7 +55,7 @@ class DiagnosticsView : public QObject {
 public:
     struct Options {
         std::function<QDateTime()> now;     // empty: the current time
-        QLocale locale = QLocale::system(); // "Last run at": the locale's short time
+        QLocale locale; // "Last run at": the locale's short time
         QTimeZone timeZone = QTimeZone::systemTimeZone();
     };
 

@@ -93,7 +93,7 @@ BoardReactions reactions(const QByteArray &body);
 // The value made whole: from -99,999 to 99,999 written with `locale`'s digit grouping; beyond, compact
 // ("100K", "1.2M", "-150K").
 QString grouped(double value, const QLocale &locale);
-// grouped() in the user's locale (QLocale::system()).
+// grouped() in the user's locale, as QLocale() has it.
 QString grouped(double value);
 // Whole minutes of `seconds` (negative or NaN counting as 0): "59 m", "1 h 1 m".
 QString hoursMinutes(double seconds);

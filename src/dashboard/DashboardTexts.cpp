@@ -107,7 +107,7 @@ QString grouped(double value, const QLocale &locale) {
 }
 
 QString grouped(double value) {
-    return grouped(value, QLocale::system());
+    return grouped(value, QLocale());
 }
 
 QString hoursMinutes(double seconds) {

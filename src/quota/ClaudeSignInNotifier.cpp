@@ -126,7 +126,7 @@ std::optional<ClaudeSignInNotifier::Ledger> ClaudeSignInNotifier::Ledger::decode
 // --- Notifier
 
 ClaudeSignInNotifier::Calendar ClaudeSignInNotifier::Calendar::current() {
-    return Calendar{QTimeZone::systemTimeZone(), QLocale::system()};
+    return Calendar{QTimeZone::systemTimeZone(), QLocale()};
 }
 
 platform::Notifications::Category ClaudeSignInNotifier::category() {

@@ -45,7 +45,7 @@ qint64 saturatingAdd(qint64 a, qint64 b) {
 }
 
 QString groupedCount(qint64 tokens) {
-    QLocale locale = QLocale::system();
+    QLocale locale;
     locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
     return locale.toString(tokens);
 }

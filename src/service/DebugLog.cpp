@@ -136,7 +136,7 @@ void DebugLog::log(const QString &message) {
 }
 
 QString DebugLog::exportText() const {
-    const QLocale locale = QLocale::system();
+    const QLocale locale;
     QStringList lines;
     lines.reserve(entries_.size());
     for (const Entry &entry : entries_) {

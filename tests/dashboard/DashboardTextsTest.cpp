@@ -5,6 +5,7 @@
 #include "ui/kit/PopoverFormat.h"
 
 #include "DashboardPrinters.h"
+#include "ScopedLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,25 @@ TEST(DashboardNumberTexts, GroupedInTheLocaleUpToFiveDigitsCompactBeyond) {
         EXPECT_EQ(decode::grouped(c.value, usEnglish), QString::fromUtf8(c.text)) << c.value;
     }
     EXPECT_EQ(decode::grouped(12345, QLocale(QLocale::German, QLocale::Germany)), QStringLiteral("12.345"));
+}
+
+// The boards group their figures in the user's locale, as QLocale() has it.
+TEST(DashboardNumberTexts, GroupedFiguresFollowTheUsersLocale) {
+    struct Case {
+        QLocale locale;
+        double value;
+        const char *text;
+    };
+    const Case cases[] = {
+        {QLocale(), 48231, "48,231"},
+        {tarnwick::test::germanFigures(), 48231, "48.231"},
+        {tarnwick::test::germanFigures(), -12345, "-12.345"},
+        {tarnwick::test::arabicFigures(), 48231, "٤٨٬٢٣١"},
+    };
+    for (const Case &c : cases) {
+        const tarnwick::test::ScopedDefaultLocale locale(c.locale);
+        EXPECT_EQ(decode::grouped(c.value), QString::fromUtf8(c.text)) << c.locale.name().toStdString();
+    }
 }
 
 TEST(DashboardNumberTexts, HoursMinutesAndValueTexts) {

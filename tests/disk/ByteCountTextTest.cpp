@@ -2,9 +2,13 @@
 // locale.
 #include "disk/ByteCountText.h"
 
+#include "ScopedLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <QLocale>
+
+#include <vector>
 
 using tarnwick::ByteCountText;
 
@@ -57,6 +61,37 @@ TEST(ByteCountText, FiguresAreGroupedAndPointedByTheLocale) {
     EXPECT_EQ(ByteCountText::numeric(2'000'000, german), QStringLiteral("2 MB"));
     // The largest count there is still has a unit.
     EXPECT_EQ(ByteCountText::numeric(std::numeric_limits<qint64>::max(), english), QStringLiteral("9.22 EB"));
+}
+
+// The app writes its figures in the user's locale (QLocale()), inside sentences that stay English.
+TEST(ByteCountText, TheFiguresFollowTheUsersLocale) {
+    struct Case {
+        QLocale locale;
+        qint64 bytes;
+        const char *text;
+    };
+    using tarnwick::test::arabicFigures;
+    using tarnwick::test::germanFigures;
+    const QLocale run;
+    const std::vector<Case> cases = {
+        {run, 2'500'000, "2.5 MB"},
+        {run, 999, "999 bytes"},
+        {run, 482'316'000, "482.3 MB"},
+        {run, 1'240'000'000, "1.24 GB"},
+        {germanFigures(), 2'500'000, "2,5 MB"},
+        {germanFigures(), 999, "999 bytes"},
+        {germanFigures(), 482'316'000, "482,3 MB"},
+        {germanFigures(), 1'240'000'000, "1,24 GB"},
+        {arabicFigures(), 2'500'000, "٢٫٥ MB"},
+        {arabicFigures(), 999, "٩٩٩ bytes"},
+        {arabicFigures(), 482'316'000, "٤٨٢٫٣ MB"},
+        {arabicFigures(), 2'000'000, "٢ MB"},
+    };
+    for (const Case &c : cases) {
+        const tarnwick::test::ScopedDefaultLocale locale(c.locale);
+        EXPECT_EQ(ByteCountText::numeric(c.bytes), QString::fromUtf8(c.text)) << c.locale.name().toStdString();
+        EXPECT_EQ(ByteCountText::format(c.bytes), QString::fromUtf8(c.text)) << c.locale.name().toStdString();
+    }
 }
 
 } // namespace

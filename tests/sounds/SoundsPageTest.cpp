@@ -324,8 +324,16 @@ TEST(SoundsPage, MomentsMenuAndOffRows) {
     }
     ASSERT_NE(quarter, nullptr);
     EXPECT_EQ(accessibleName(quarter), QStringLiteral("25%"));
-    ASSERT_TRUE(waitUntil([&] { return quarter->isVisible() && quarter->width() > 0; }));
-    host.click(quarter);
+    // Chosen with the keys, as from the keyboard: the menu places its items only once the window is polished,
+    // and a click aimed before then can land where nothing is yet.
+    const auto onQuarter = [&] { return quarter->property("highlighted").toBool(); };
+    for (qsizetype step = 0; step < entries.size() && !onQuarter(); ++step) {
+        QTest::keyClick(host.root->window(), Qt::Key_Down);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(onQuarter());
+    QTest::keyClick(host.root->window(), Qt::Key_Space);
+    QCoreApplication::processEvents();
     EXPECT_DOUBLE_EQ(host.pane->settings().entry(SoundCue::finished).level, 0.25);
     EXPECT_EQ(host.pane->applyCount(), 1);
     ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 
 #include <string>
@@ -29,5 +30,27 @@ public:
 private:
     std::string previous_;
 };
+
+// QLocale() (what the app writes its figures with: the user's locale) as `locale` while one lives, then the run's
+// own again. The C library's locale is left as it is.
+class ScopedDefaultLocale {
+public:
+    explicit ScopedDefaultLocale(const QLocale &locale) { QLocale::setDefault(locale); }
+    ~ScopedDefaultLocale() { QLocale::setDefault(previous_); }
+    ScopedDefaultLocale(const ScopedDefaultLocale &) = delete;
+    ScopedDefaultLocale &operator=(const ScopedDefaultLocale &) = delete;
+
+private:
+    const QLocale previous_;
+};
+
+// The locales the tests of figures run their tables under: the run's own (as the C locale writes them), one with
+// a decimal comma, and a right-to-left one with digits of its own.
+inline QLocale germanFigures() {
+    return QLocale(QLocale::German, QLocale::Germany);
+}
+inline QLocale arabicFigures() {
+    return QLocale(QLocale::Arabic, QLocale::Egypt);
+}
 
 } // namespace tarnwick::test

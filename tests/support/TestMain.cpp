@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLocale>
 // A test program that links Qt Widgets (directly or through one of our libraries) gets a QApplication: QTest's
 // mouse and key helpers then take the application for one and would misread a QGuiApplication.
 #if defined(TARNWICK_TEST_GUI) && (defined(TARNWICK_TEST_WIDGETS) || defined(QT_WIDGETS_LIB))
@@ -19,6 +20,7 @@
 #endif
 #endif
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -26,6 +28,41 @@
 // Qt and fontconfig keep one-time allocations until exit; they are not ours to report.
 extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
 extern "C" const char *__ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+
+namespace {
+
+// The variables by which the C library, Qt, ICU and the programs the tests start pick a locale.
+constexpr const char *localeVariables[] = {
+    "LC_ALL",   "LC_CTYPE", "LC_NUMERIC", "LC_TIME",      "LC_COLLATE",     "LC_MONETARY",       "LC_MESSAGES",
+    "LC_PAPER", "LC_NAME",  "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION", "LANGUAGE",
+};
+
+// One locale for a whole run, whatever the machine's, so no result depends on it: before the application takes
+// the locale from the environment, the environment is the C locale's (UTF-8, as Debian's own C.UTF-8), for the
+// app's parts and for the programs the tests start. A run under another locale on purpose (TARNWICK_TEST_LOCALE)
+// has put that one in place instead.
+void pinEnvironmentLocale() {
+    if (!qEnvironmentVariableIsEmpty("TARNWICK_TEST_LOCALE")) {
+        return;
+    }
+    for (const char *variable : localeVariables) {
+        qunsetenv(variable);
+    }
+    qputenv("LANG", "C.UTF-8");
+}
+
+// Once the application has taken the locale: figures as the C locale writes them (QLocale() is what the app
+// formats them with), and the C library's own messages (strerror) in English, in every run; the C library's numbers
+// stay in a run's own locale, which is what such a run is for. A test of figures in a locale hands its own over.
+void pinLocale() {
+    // QLocale::c() leaves out the thousands separator; a session under the C locale writes it (482,316).
+    QLocale figures = QLocale::c();
+    figures.setNumberOptions(QLocale::DefaultNumberOptions);
+    QLocale::setDefault(figures);
+    std::setlocale(LC_MESSAGES, "C");
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
     std::signal(SIGPIPE, SIG_IGN);
@@ -35,6 +72,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s\n", qPrintable(failure));
         return 1;
     }
+    pinEnvironmentLocale();
     // Set before the application exists, so Qt's own paths and plug-ins see the temporary home too.
     tarnwick::test::TempHome processHome;
     tarnwick::test::QtMessageGuard::install();
@@ -50,5 +88,6 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
 #endif
     QCoreApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    pinLocale();
     return RUN_ALL_TESTS();
 }

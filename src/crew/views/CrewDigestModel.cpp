@@ -43,7 +43,7 @@ CrewDigestModel::CrewDigestModel(TeamMonitor &monitor, const platform::Clock &cl
     , clock_(clock)
     , workspace_(workspace)
     , close_(std::move(close))
-    , localeName_(QLocale::system().name()) {
+    , localeName_(QLocale().name()) {
     for (auto signal : {&TeamMonitor::digestChanged, &TeamMonitor::preparingDigestChanged,
                         &TeamMonitor::digestProblemChanged, &TeamMonitor::snapshotChanged}) {
         connect(&monitor, signal, this, &CrewDigestModel::changed);

@@ -62,7 +62,7 @@ QString joinedNames(const QStringList &names, const QString &localeName) {
 }
 
 QString joinedNames(const QStringList &names) {
-    return joinedNames(names, QLocale::system().name());
+    return joinedNames(names, QLocale().name());
 }
 
 QString changesSubtitle(const QList<CrewKeeper::Change> &changes, const QDateTime &now, const QTimeZone &zone) {

@@ -3,6 +3,7 @@
 #include "crew/team/TeamMonitor.h"
 #include "platform/Clock.h"
 
+#include "HeldPool.h"
 #include "RunTask.h"
 #include "TempHome.h"
 
@@ -228,6 +229,8 @@ TEST_F(CrewFileViewModelTest, ThePageLoadsOffThisThreadAndOnlyTheLatestReadIsSho
     const QString ledger = QStringLiteral(".claude/agent-memory/wren/ledger.md");
     home.write(ledger, "- [open] 2026-03-01 | app | a.c:1 | one\n");
     CrewSection::File file{wren, QStringLiteral("Wren"), std::nullopt, {}};
+    // The workers are held while the page is looked at: a read that ended at once would rightly be shown at once.
+    tarnwick::test::HeldPool firstRead;
     CrewFileViewModel model(nullptr, QStringLiteral("wren"), file, CrewFileKind::ledger, {},
                             home.file(QStringLiteral("support")), workspace);
     int applied = 0;
@@ -236,18 +239,22 @@ TEST_F(CrewFileViewModelTest, ThePageLoadsOffThisThreadAndOnlyTheLatestReadIsSho
     EXPECT_TRUE(model.reading());
     EXPECT_EQ(model.desk(), nullptr);
     EXPECT_FALSE(model.showsFile());
+    firstRead.release();
     ASSERT_TRUE(waitFor([&] { return !model.reading(); }));
     EXPECT_EQ(applied, 1);
     EXPECT_EQ(model.pageKind(), QStringLiteral("ledger"));
     ASSERT_NE(model.desk(), nullptr);
     EXPECT_EQ(model.desk()->findings().size(), 1);
 
+    // Held again until both reads are asked for.
     applied = 0;
+    tarnwick::test::HeldPool workers;
     home.write(ledger, "- [open] 2026-03-01 | app | a.c:1 | one\n- [open] 2026-03-02 | app | b.c:2 | two\n");
     model.reload();
     home.write(ledger, "- [open] 2026-03-01 | app | a.c:1 | one\n- [kept] 2026-03-02 | app | b.c:2 | two\n"
                        "- [open] 2026-03-03 | app | c.c:3 | three\n");
     model.reload();
+    workers.release();
     ASSERT_TRUE(waitFor([&] { return !model.reading(); }));
     EXPECT_EQ(applied, 1) << "the first read is dropped, never shown";
     ASSERT_EQ(model.desk()->findings().size(), 3);
