@@ -14,9 +14,9 @@ namespace tarnwick::fuzz {
 
 // The file another program will read (a leading byte-order mark aside), read by nlohmann (the reader the editors
 // use) and again by simdjson, a JSON reader that shares no code with it: both must take the bytes for JSON and find
-// the same document, value for value. An edit whose
-// output only the editor's own parser accepts would break the program the file belongs to. Numbers simdjson cannot
-// hold (integers beyond 64 bits, values beyond a double) are nlohmann's alone to read, and are not compared.
+// the same document, value for value. An edit whose output only the editor's own parser accepts would break the
+// program the file belongs to. Numbers simdjson cannot hold (integers beyond 64 bits, values beyond a double) are
+// nlohmann's alone to read, and are not compared.
 void checkReadersAgree(const QByteArray &written, std::string_view what);
 
 // A file or reply the app took, and the form the app writes of it: simdjson takes the one for JSON too (or stops at

@@ -1,4 +1,7 @@
-// Links tarnwick_core. The cost cache file's reader from arbitrary bytes.
+// Links tarnwick_core. The cost cache file's reader from arbitrary bytes: what loads is whole, writes back to itself,
+// was JSON to simdjson too, and is written in a form simdjson reads as nlohmann does.
+#include "SecondReader.h"
+
 #include "costs/aws/CostSnapshot.h"
 
 #include <QByteArray>
@@ -35,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (const double amount : snapshot->lastMonth) {
         check(std::isfinite(amount));
     }
-    const std::optional<CostSnapshot> again = CostSnapshot::fromJson(snapshot->toJson());
+    const QByteArray written = snapshot->toJson();
+    const std::optional<CostSnapshot> again = CostSnapshot::fromJson(written);
     check(again.has_value() && *again == *snapshot);
+    fuzz::checkTakenAlike(bytes, written, "another JSON reader takes the cost cache otherwise");
     return 0;
 }
