@@ -631,17 +631,21 @@ TEST(DebugLogFile, AFileThatCannotBeWrittenIsToldOncePerCauseOnStandardErrorAndT
     const QString folder = Paths::logs();
     const QString file = folder + QStringLiteral("/debug.log");
     const QString obstacle = home.write(QStringLiteral(".local/state/Tarnwick"), "a file where the folder should be");
+    // The writer thread meets the first failure with the header, at any moment after the log is made, so
+    // standard error is taken from before it is.
+    auto opening = std::make_unique<CapturedStandardError>(home.file(QStringLiteral("stderr.txt")));
     auto log = logIn(folder);
     QStringList found;
     QObject::connect(log.get(), &DebugLog::fileProblemFound,
                      [&found](const QString &sentence) { found.append(sentence); });
     const auto lose = [&](const QString &what, int count) {
-        CapturedStandardError error(home.file(QStringLiteral("stderr.txt")));
+        auto error = opening ? std::move(opening)
+                             : std::make_unique<CapturedStandardError>(home.file(QStringLiteral("stderr.txt")));
         for (int i = 0; i < count; ++i) {
             log->log(what.arg(i));
         }
         log->flush();
-        return error.text();
+        return error->text();
     };
 
     const QString notAFolder = QStringLiteral("Could not open %1: Not a directory").arg(file);
