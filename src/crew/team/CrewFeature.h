@@ -10,6 +10,7 @@
 
 namespace tarnwick {
 
+struct FeatureContext;
 class CostAlertNotifier;
 class CrewWiring;
 class LiveActivityWatcher;
@@ -22,6 +23,9 @@ class TeamPageWiring;
 // It must outlive the status bar, whose crew hooks reach it.
 class CrewFeature : public AppFeature {
 public:
+    // Made by the feature list.
+    static std::unique_ptr<AppFeature> make(const FeatureContext &context);
+
     // `live` and `alerts` must outlive the feature.
     CrewFeature(const AppServices &services, LiveActivityWatcher *live, CostAlertNotifier &alerts);
     ~CrewFeature() override;
