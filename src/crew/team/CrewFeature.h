@@ -20,7 +20,8 @@ class TeamPageWiring;
 // file watcher, the status bar's crew hooks, the popover's Agents page, the crew-job notifications (answered
 // through the cost alerts' notifier) and the shell's crew section.
 //
-// It must outlive the status bar, whose crew hooks reach it.
+// The status bar's crew hooks reach it: the app ends it only once the status bar has let go of the rows and the
+// popover that call them.
 class CrewFeature : public AppFeature {
 public:
     // Made by the feature list.
