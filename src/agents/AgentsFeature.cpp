@@ -3,6 +3,7 @@
 #include "agents/ClaudeCodeMod.h"
 #include "agents/ConfigService.h"
 #include "agents/ToolPlugin.h"
+#include "app/FeatureContext.h"
 #include "platform/FolderSwap.h"
 #include "service/DebugLog.h"
 #include "service/FireAndForget.h"
@@ -14,8 +15,12 @@
 #include <QPointer>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtQml/QQmlExtensionPlugin>
 
 #include <exception>
+
+// The diagnostics and debug log pages and the cloud walkthrough.
+Q_IMPORT_QML_PLUGIN(Tarnwick_AgentsPlugin)
 
 namespace tarnwick {
 
@@ -79,6 +84,10 @@ QCoro::Task<void> refreshPlugins(QPointer<QObject> owner, DebugLog *log) {
 }
 
 } // namespace
+
+std::unique_ptr<AppFeature> AgentsFeature::make(const FeatureContext &context) {
+    return std::make_unique<AgentsFeature>(context.services, context.addSource, context.disconnectSource);
+}
 
 AgentsFeature::AgentsFeature(const AppServices &services, Connect connect, Disconnect disconnect)
     : services_(services)

@@ -70,6 +70,15 @@ void StatusBarController::addRow(std::unique_ptr<StatusBarRow> row) {
     }
 }
 
+void StatusBarController::releaseRows() {
+    if (popover_) {
+        disconnect(popover_.get(), nullptr, this, nullptr);
+    }
+    popover_.reset();
+    // The links row, made first, is the controller's own.
+    rows_.erase(rows_.begin() + 1, rows_.end());
+}
+
 void StatusBarController::setPreferences(platform::Preferences *preferences) {
     if (preferences_ == preferences) {
         return;

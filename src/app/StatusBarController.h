@@ -249,6 +249,9 @@ public:
     // item's making (at once when that is past) and of each opening, and offered each popover action, in the order
     // added. Features add theirs as they install, so the rows follow the app's list of features.
     void addRow(std::unique_ptr<StatusBarRow> row);
+    // Lets go of the features' rows and of the popover that shows them (the controller's own links stay), so the
+    // features can end while the controller still stands.
+    void releaseRows();
 
     // ---- Drawing and the popover -----------------------------------------------------------------------------
 

@@ -65,7 +65,9 @@ StatusItemState TrayIcon::state() const {
     state.messagesUnread = bar.messagesUnread();
     state.teamTabEnabled = bar.teamTabEnabled();
     state.crewInMenuBar = app_.environment_.preferences->value(PreferenceKeys::crewInMenuBar.key());
-    state.unnoticedMembers = app_.crew_->unnoticedMembers();
+    if (app_.crew_ != nullptr) {
+        state.unnoticedMembers = app_.crew_->unnoticedMembers();
+    }
     return state;
 }
 

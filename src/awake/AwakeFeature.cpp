@@ -1,5 +1,6 @@
 #include "awake/AwakeFeature.h"
 
+#include "app/FeatureContext.h"
 #include "app/StatusBarController.h"
 #include "awake/AwakeEngine.h"
 #include "awake/AwakeGuideStep.h"
@@ -9,7 +10,16 @@
 #include "ui/shell/ShellParts.h"
 #include "ui/shell/ShellRegistry.h"
 
+#include <QtQml/QQmlExtensionPlugin>
+
+// The Awake pages the shell window shows.
+Q_IMPORT_QML_PLUGIN(Tarnwick_AwakePlugin)
+
 namespace tarnwick {
+
+std::unique_ptr<AppFeature> AwakeFeature::make(const FeatureContext &context) {
+    return std::make_unique<AwakeFeature>(context.services, context.awakeSystem);
+}
 
 AwakeFeature::AwakeFeature(const AppServices &services, std::optional<AwakeSystem> system)
     : services_(services)
@@ -45,7 +55,7 @@ void AwakeFeature::install(AppPlaces &places) {
 }
 
 void AwakeFeature::launch() {
-    // Started first of the launch, so its first reading of the agents' logs begins at once.
+    // Started with the launch's first steps, so its first reading of the agents' logs begins at once.
     engine().start(services_.home);
     if (bar_) {
         bar_->setAwakeModel(&engine().model());

@@ -1,5 +1,6 @@
 #include "quota/QuotaFeature.h"
 
+#include "app/FeatureContext.h"
 #include "app/StatusBarController.h"
 #include "platform/Preferences.h"
 #include "quota/AnthropicQuotaService.h"
@@ -12,6 +13,10 @@
 #include <QPointer>
 
 namespace tarnwick {
+
+std::unique_ptr<AppFeature> QuotaFeature::make(const FeatureContext &context) {
+    return std::make_unique<QuotaFeature>(context.services, context.pace, context.notificationsLog);
+}
 
 QuotaFeature::QuotaFeature(const AppServices &services, PaceNotifier &pace, platform::SystemLog &notificationsLog)
     : services_(services)

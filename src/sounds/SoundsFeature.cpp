@@ -1,10 +1,15 @@
 #include "sounds/SoundsFeature.h"
 
+#include "app/FeatureContext.h"
 #include "sounds/SoundCueInstaller.h"
 
 #include <memory>
 
 namespace tarnwick {
+
+std::unique_ptr<AppFeature> SoundsFeature::make(const FeatureContext &context) {
+    return std::make_unique<SoundsFeature>(context.services.home);
+}
 
 SoundsFeature::SoundsFeature(QString home)
     : home_(std::move(home)) {}

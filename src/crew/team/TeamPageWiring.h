@@ -24,7 +24,7 @@ class Preferences;
 class TeamPageWiring {
 public:
     // The crew and the preferences must outlive the wiring; the status bar may go first (its popover content
-    // holds the page, so the application drops the status bar before this), else its team page is cleared
+    // holds the page, so the application lets go of the popover before this), else its team page is cleared
     // when the wiring goes. Without a
     // library or submissions the rows show no library standing.
     TeamPageWiring(CrewWiring &crew, StatusBarController &bar, platform::Preferences &preferences,
