@@ -1,13 +1,23 @@
 #include "app/SetupWindowHost.h"
 
+#include "agents/AgentsFeature.h"
 #include "app/AppDelegate.h"
 #include "app/SetupWindow.h"
+#include "awake/AwakeFeature.h"
+#include "costs/CostsFeature.h"
+#include "crew/team/CrewFeature.h"
+#include "dashboard/BoardsFeature.h"
 #include "dictation/DictationFeature.h"
+#include "disk/DiskFeature.h"
 #include "platform/Workspace.h"
+#include "quota/QuotaFeature.h"
+#include "saver-app/ScreensaverFeature.h"
 #include "service/DebugLog.h"
 #include "service/FireAndForget.h"
 #include "service/ServiceConfig.h"
+#include "sounds/SoundsFeature.h"
 #include "ui/shell/AppShellWindow.h"
+#include "usage/UsageFeature.h"
 
 #include <QPointer>
 
@@ -34,7 +44,6 @@ void SetupWindowHost::show(bool resume) {
     const QPointer<AppDelegate> weak(&app_);
     SetupWindow::Parts parts;
     parts.guide = makeGuideEnvironment();
-    parts.dictationController = app_.dictation_->controller();
     parts.firstStep = resume ? SetupGuide::Step::tools : SetupGuide::Step::signIn;
     parts.network = environment.session;
     parts.webAuth = environment.webAuth;
@@ -95,8 +104,11 @@ SetupGuide::Environment SetupWindowHost::makeGuideEnvironment() {
     SetupGuide::Environment env;
     env.defaults = app_.environment_.preferences;
     env.home = app_.environment_.homeDirectory;
-    // Each feature answers for its own step.
-    for (AppFeature *feature : app_.features_) {
+    // Each feature answers for its own step, in the order of the feature list, which is the guide's order.
+    AppFeature *const list[] = {app_.usage_.get(),     app_.agents_.get(), app_.sounds_.get(), app_.awake_.get(),
+                                app_.dictation_.get(), app_.disk_.get(),   app_.quota_.get(),  app_.screensaver_.get(),
+                                app_.costs_.get(),     app_.boards_.get(), app_.crew_.get()};
+    for (AppFeature *feature : list) {
         feature->addGuideStep(env);
     }
     return env;

@@ -10,6 +10,7 @@
 #include "service/FireAndForget.h"
 #include "service/ServiceConfig.h"
 #include "settings/SettingsView.h"
+#include "setup/SetupGuideSteps.h"
 #include "usage/LiveActivityWatcher.h"
 
 #include <QPointer>
@@ -59,6 +60,7 @@ void ScreensaverFeature::credentialsCleared() {
 }
 
 void ScreensaverFeature::addGuideStep(SetupGuide::Environment &guide) {
+    guide.addStep(SetupGuideSteps::screensaver());
     platform::Preferences *const defaults = &services_.preferences;
     const QPointer<ScreensaverFeed> feed(feed_.get());
     const QPointer<LiveActivityWatcher> live(&live_);

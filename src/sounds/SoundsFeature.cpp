@@ -1,5 +1,6 @@
 #include "sounds/SoundsFeature.h"
 
+#include "setup/SetupGuideSteps.h"
 #include "sounds/SoundCueInstaller.h"
 
 #include <memory>
@@ -10,6 +11,7 @@ SoundsFeature::SoundsFeature(QString home)
     : home_(std::move(home)) {}
 
 void SoundsFeature::addGuideStep(SetupGuide::Environment &guide) {
+    guide.addStep(SetupGuideSteps::sounds());
     // One player per guide: its previews may overlap and each ends by itself.
     auto preview = std::make_shared<SoundPreview>();
     guide.previewSound = [home = home_, preview](SoundCueSettings::Entry entry, double volume) {

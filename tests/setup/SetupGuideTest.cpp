@@ -46,7 +46,7 @@ protected:
     // A guide opened at `first`, standing on `at`, with the construction's calls forgotten.
     SetupGuide &open(Step first = Step::tools, std::optional<Step> at = std::nullopt) {
         guide = std::make_unique<SetupGuide>(fake.make(), first);
-        while (at && guide->step() < *at) {
+        while (at && guide->step() != *at && guide->step() != Step::done) {
             guide->advance();
         }
         fake.calls.clear();
@@ -70,14 +70,27 @@ protected:
 TEST(SetupGuideTypes, StepsToolsAndTheirTexts) {
     const QStringList titles{"Account",          "Tools",       "In Claude Code", "Sounds", "Stay awake", "Dictation",
                              "Usage cap alerts", "Screensaver", "AWS costs",      ""};
+    const QStringList keys{"signIn",    "tools",  "claudeCode",  "sounds", "awake",
+                           "dictation", "alerts", "screensaver", "aws",    "done"};
+    TempHome home;
+    Preferences defaults{home.file(QStringLiteral(".config/Tarnwick/preferences.json"))};
+    FakeGuideEnvironment fake;
+    fake.defaults = &defaults;
+    fake.home = home.path();
+    const SetupGuide guide(fake.make(), Step::signIn);
     for (int raw = 0; raw < 10; ++raw) {
         const std::optional<Step> step = SetupGuide::stepFromRawValue(raw);
         ASSERT_TRUE(step.has_value());
-        EXPECT_EQ(static_cast<int>(*step), raw);
-        EXPECT_EQ(SetupGuide::title(*step), titles.at(raw));
+        EXPECT_EQ(step->key(), keys.at(raw));
+        EXPECT_EQ(SetupGuide::rawValue(*step), raw);
+        EXPECT_EQ(guide.title(*step), titles.at(raw));
+        // The stored raw values count the steps as the guide walks them.
+        EXPECT_EQ(guide.steps().at(static_cast<std::size_t>(raw)), *step);
     }
     EXPECT_EQ(SetupGuide::stepFromRawValue(-1), std::nullopt);
     EXPECT_EQ(SetupGuide::stepFromRawValue(10), std::nullopt);
+    EXPECT_EQ(SetupGuide::rawValue(Step(QStringLiteral("counter"))), std::nullopt);
+    EXPECT_EQ(guide.title(Step(QStringLiteral("counter"))), QString());
 
     const std::pair<Tool, std::pair<const char *, const char *>> tools[] = {
         {Tool::claudeCode, {"claude-code", "Claude Code"}},
@@ -232,7 +245,7 @@ TEST_F(SetupGuideTest, DetectionReplacesTrackedAndAnEmptyAnswerIsAnEmptyMap) {
 // ---- Navigation --------------------------------------------------------------------------------------------------
 
 TEST_F(SetupGuideTest, BackIsOffOnToolsAndOnForClaudeCodeFromEitherFirstStep) {
-    for (const Step first : {Step::signIn, Step::tools}) {
+    for (const Step &first : {Step::signIn, Step::tools}) {
         SetupGuide &made = open(first);
         if (first == Step::signIn) {
             made.beginAfterSignIn();

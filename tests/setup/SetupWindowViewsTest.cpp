@@ -16,6 +16,7 @@
 #include "service/DebugLogFile.h"
 #include "service/PreferenceKeys.h"
 #include "service/WebAuthSession.h"
+#include "setup/ControllerGuideDictation.h"
 #include "setup/GuideDictation.h"
 #include "setup/SetupGuide.h"
 #include "setup/SetupWizard.h"
@@ -201,7 +202,11 @@ protected:
             oldWizards.push_back(std::move(wizard));
             oldGuides.push_back(std::move(guide));
         }
-        SetupGuide::Environment env = fake.make();
+        // The dictation step over the test's controller, which outlives every guide.
+        SetupGuide::Environment env =
+            withDictation != nullptr ? fake.make(ControllerGuideDictation::step(
+                                           std::shared_ptr<GuideDictation>(withDictation, [](GuideDictation *) {})))
+                                     : fake.make();
         if (holdBand) {
             // The band's state stays unknown until the test opens the gate.
             env.claudeCodeMod = [this]() -> QCoro::Task<BandState> {
@@ -219,7 +224,7 @@ protected:
         dependencies.cancelSignIn = [this] { browser.cancel(); };
         wizard = std::make_unique<SetupWizard>(
             *guide, auth, api, [] {}, [this](bool aws) { finished.append(aws); }, dependencies);
-        model = std::make_unique<SetupWizardModel>(*wizard, withDictation);
+        model = std::make_unique<SetupWizardModel>(*wizard);
         return *model;
     }
 
@@ -244,7 +249,7 @@ protected:
     // The guide past its sign-in, at `at`, with tool detection done.
     void walkTo(Step at) {
         runTask(guide->start());
-        while (guide->step() < at) {
+        while (guide->step() != at && guide->step() != Step::done) {
             guide->complete(Outcome::on(QStringLiteral("On")));
         }
     }
@@ -282,7 +287,7 @@ TEST_F(SetupWindowView, GuideScreenSwitchShowsEachStepsScreen) {
     };
     for (const auto &row : table) {
         SCOPED_TRACE(row.screen);
-        while (guide->step() < row.step) {
+        while (guide->step() != row.step && guide->step() != Step::done) {
             guide->complete(Outcome::skipped());
         }
         ASSERT_FALSE(qml.render(host, QSize(720, 460)).isNull());
@@ -306,11 +311,9 @@ TEST_F(SetupWindowView, GuideScreenSwitchShowsEachStepsScreen) {
     }
 
     // With a controller the dictation step is the dictation screen.
-    host->setProperty("dictation", QVariant::fromValue<QObject *>(&dictation));
-    guide->back();
-    while (guide->step() > Step::dictation) {
-        guide->back();
-    }
+    make(Step::tools, &dictation);
+    host->setProperty("g", QVariant::fromValue<QObject *>(guide.get()));
+    walkTo(Step::dictation);
     ASSERT_EQ(guide->step(), Step::dictation);
     ASSERT_FALSE(qml.render(host, QSize(720, 460)).isNull());
     EXPECT_EQ(host->property("screen").value<QQuickItem *>()->objectName(), QStringLiteral("dictationScreen"));
@@ -728,9 +731,9 @@ TEST_F(SetupWindowView, EachStepThatAppearsTakesTheFocusOnItsFirstControl) {
     const tarnwick::LanternFocus focus;
     const Step steps[] = {Step::claudeCode,  Step::sounds, Step::awake, Step::alerts,
                           Step::screensaver, Step::aws,    Step::done};
-    for (const Step step : steps) {
-        SCOPED_TRACE(static_cast<int>(step));
-        while (guide->step() < step) {
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.key().toStdString());
+        while (guide->step() != step && guide->step() != Step::done) {
             guide->complete(Outcome::skipped());
         }
         redraw(view);
