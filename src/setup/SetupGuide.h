@@ -306,6 +306,11 @@ public:
     // first cue at the settings' volume; nothing plays for no pack.
     void previewSound(std::optional<QString> packID);
 
+    // What a step's action ends with: its outcome under the current step, or the problem that keeps the guide on
+    // it (none clears it).
+    void record(Outcome outcome);
+    void setProblem(std::optional<QString> problem);
+
     // The actions of the steps whose screens the guide carries, which their definitions call.
     QCoro::Task<void> addBand();
     QCoro::Task<void> applyAlerts();
@@ -347,8 +352,6 @@ signals:
 private:
     void setStep(Step step);
     void setApplying(bool applying);
-    void setProblem(std::optional<QString> problem);
-    void record(Outcome outcome);
     void setTools(std::optional<ToolMap> tools);
     void setPackID(std::optional<QString> packID);
     void setWantsAWS(bool wants);

@@ -4,6 +4,7 @@
 #include "platform/Preferences.h"
 #include "sounds/SoundCueInstaller.h"
 
+#include "CounterFeature.h"
 #include "FakeGuideEnvironment.h"
 #include "RunTask.h"
 #include "TempHome.h"
@@ -259,6 +260,53 @@ TEST_F(SetupGuideTest, BackIsOffOnToolsAndOnForClaudeCodeFromEitherFirstStep) {
         EXPECT_TRUE(made.canGoBack());
         made.back();
         EXPECT_EQ(made.step(), Step::tools);
+    }
+}
+
+TEST_F(SetupGuideTest, AFeaturesStepIsWalkedWhereItsFeatureAddsItWhileItIsAvailable) {
+    const CounterFeature counter(home.path());
+    for (const bool available : {true, false}) {
+        SCOPED_TRACE(available);
+        SetupGuide::Environment own;
+        counter.addGuideStep(own);
+        ASSERT_EQ(own.steps.size(), 1u);
+        own.steps.front().available = [available](const SetupGuide &) { return available; };
+        // A feature listed between the sounds and keep-awake; a key the guide has already is not taken twice.
+        SetupGuide::Environment env = fake.make();
+        env.steps.insert(env.steps.begin() + 2, own.steps.front());
+        for (const Step &taken : {Step::tools, Step::done, Step::sounds}) {
+            SetupGuide::StepDefinition again;
+            again.step = taken;
+            again.title = QStringLiteral("Again");
+            env.addStep(again);
+        }
+        guide = std::make_unique<SetupGuide>(std::move(env), Step::tools);
+
+        std::vector<Step> expected{Step::signIn, Step::tools, Step::claudeCode, Step::sounds};
+        if (available) {
+            expected.push_back(CounterFeature::step);
+        }
+        for (const Step &step :
+             {Step::awake, Step::dictation, Step::alerts, Step::screensaver, Step::aws, Step::done}) {
+            expected.push_back(step);
+        }
+        EXPECT_EQ(guide->steps(), expected);
+        EXPECT_EQ(guide->title(Step::sounds), QStringLiteral("Sounds"));
+        EXPECT_EQ(guide->title(Step::done), QString());
+        while (guide->step() != Step::sounds) {
+            guide->advance();
+        }
+        guide->advance();
+        EXPECT_EQ(guide->step(), available ? CounterFeature::step : Step::awake);
+        EXPECT_EQ(guide->position(), 5);
+        if (available) {
+            press();
+            EXPECT_EQ(outcome(CounterFeature::step), Outcome::on(QStringLiteral("Counted 1")));
+            EXPECT_EQ(guide->step(), Step::awake);
+            EXPECT_EQ(guide->position(), 6);
+            guide->back();
+            EXPECT_EQ(guide->step(), CounterFeature::step);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // guide's screen switch, the header, every phase screen, the footer's buttons in every state, and pictures of
 // each phase and of the footer in two guide states, light and dark (test-artifacts/setup-window-*.png).
 #include "../ui/kit/LanternTestSupport.h"
+#include "CounterFeature.h"
 #include "FakeGuideEnvironment.h"
 #include "TempHome.h"
 
@@ -196,6 +197,9 @@ protected:
 
     ~SetupWindowView() override { runTask(KeychainService().deleteAll()); }
 
+    // Steps of features beyond the app's, added after theirs.
+    std::function<void(SetupGuide::Environment &)> moreSteps;
+
     SetupWizardModel &make(Step firstStep = Step::signIn, GuideDictation *withDictation = nullptr) {
         if (model) {
             oldModels.push_back(std::move(model));
@@ -207,6 +211,9 @@ protected:
             withDictation != nullptr ? fake.make(ControllerGuideDictation::step(
                                            std::shared_ptr<GuideDictation>(withDictation, [](GuideDictation *) {})))
                                      : fake.make();
+        if (moreSteps) {
+            moreSteps(env);
+        }
         if (holdBand) {
             // The band's state stays unknown until the test opens the gate.
             env.claudeCodeMod = [this]() -> QCoro::Task<BandState> {
@@ -317,6 +324,59 @@ TEST_F(SetupWindowView, GuideScreenSwitchShowsEachStepsScreen) {
     ASSERT_EQ(guide->step(), Step::dictation);
     ASSERT_FALSE(qml.render(host, QSize(720, 460)).isNull());
     EXPECT_EQ(host->property("screen").value<QQuickItem *>()->objectName(), QStringLiteral("dictationScreen"));
+}
+
+// ---- A feature's own step -------------------------------------------------------------------------------------
+
+TEST_F(SetupWindowView, AFeatureOutsideTheGuideAddsAStepWithItsScreenInItsPlaceAndNumber) {
+    CounterFeature counter(home.path());
+    moreSteps = [&counter](SetupGuide::Environment &env) { counter.addGuideStep(env); };
+    make(Step::tools);
+    QQuickItem *view = load();
+    ASSERT_NE(view, nullptr);
+
+    // Last in the feature list: after the app's steps, before the end.
+    const std::vector<Step> steps = guide->steps();
+    ASSERT_EQ(steps.size(), 11u);
+    EXPECT_EQ(steps.at(8), Step::aws);
+    EXPECT_EQ(steps.at(9), CounterFeature::step);
+    EXPECT_EQ(steps.at(10), Step::done);
+    EXPECT_EQ(guide->title(CounterFeature::step), QStringLiteral("Counter"));
+    EXPECT_EQ(SetupGuide::rawValue(CounterFeature::step), std::nullopt) << "no raw value of old";
+
+    walkTo(CounterFeature::step);
+    ASSERT_EQ(guide->step(), CounterFeature::step);
+    redraw(view);
+    EXPECT_EQ(textOf(view, "setupHeaderCount"), QStringLiteral("10 of 11"));
+    EXPECT_EQ(named(view, "stepDot").size(), 11);
+    EXPECT_EQ(textOf(view, "counterScreen"), QStringLiteral("Counted 0"));
+    EXPECT_EQ(model->primaryTitle(), QStringLiteral("Count me in"));
+    EXPECT_EQ(model->secondaryTitle(), QStringLiteral("Not now"));
+    EXPECT_TRUE(model->backShown());
+
+    // Its action changes its own state and records its outcome; the summary lists it under its title.
+    model->runPrimary();
+    ASSERT_TRUE(waitUntil([&] { return guide->step() == Step::done; }));
+    EXPECT_EQ(counter.state->count(), 1);
+    EXPECT_EQ(guide->outcomes().at(CounterFeature::step), Outcome::on(QStringLiteral("Counted 1")));
+    redraw(view);
+    EXPECT_EQ(textOf(view, "setupHeaderCount"), QStringLiteral("11 of 11"));
+    QStringList titles;
+    QStringList details;
+    for (QQuickItem *row : named(view, "doneScreenRow")) {
+        titles << textOf(row, "doneScreenTitle");
+        details << textOf(row, "doneScreenDetail");
+    }
+    ASSERT_EQ(titles.size(), 9);
+    EXPECT_EQ(titles.back(), QStringLiteral("Counter"));
+    EXPECT_EQ(details.back(), QStringLiteral("Counted 1"));
+
+    // Back on it, its screen and footer follow its state.
+    guide->back();
+    ASSERT_EQ(guide->step(), CounterFeature::step);
+    redraw(view);
+    EXPECT_EQ(textOf(view, "counterScreen"), QStringLiteral("Counted 1"));
+    EXPECT_EQ(model->primaryTitle(), QStringLiteral("Count again"));
 }
 
 // ---- Header ------------------------------------------------------------------------------------------------------
