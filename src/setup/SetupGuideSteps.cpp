@@ -6,6 +6,24 @@ namespace {
 
 using Buttons = SetupGuide::Buttons;
 using BandKind = SetupGuide::BandState::Kind;
+using Apply = std::function<QCoro::Task<void>(SetupGuide &)>;
+
+// A step of `key` under `title` over the guide's screen of that file name.
+SetupGuide::StepDefinition made(const SetupGuide::Step &key, QString title, const QString &screen) {
+    SetupGuide::StepDefinition step;
+    step.step = key;
+    step.title = std::move(title);
+    step.screen = SetupGuideSteps::screen(screen);
+    return step;
+}
+
+// The primary button's action of a step whose choices apply at once.
+Apply atOnce(void (SetupGuide::*action)()) {
+    return [action](SetupGuide &guide) {
+        (guide.*action)();
+        return SetupGuideSteps::finished();
+    };
+}
 
 } // namespace
 
@@ -18,10 +36,8 @@ QUrl SetupGuideSteps::screen(const QString &name) {
 }
 
 SetupGuide::StepDefinition SetupGuideSteps::claudeCode() {
-    SetupGuide::StepDefinition step;
-    step.step = SetupGuide::Step::claudeCode;
-    step.title = QStringLiteral("In Claude Code");
-    step.screen = screen(QStringLiteral("ClaudeCodeScreen"));
+    SetupGuide::StepDefinition step =
+        made(SetupGuide::Step::claudeCode, QStringLiteral("In Claude Code"), QStringLiteral("ClaudeCodeScreen"));
     step.reached = [](SetupGuide &guide) { guide.prefetchClaudeCodeMod(); };
     step.apply = [](SetupGuide &guide) { return guide.addBand(); };
     step.buttons = [](const SetupGuide &guide) -> Buttons {
@@ -49,10 +65,8 @@ SetupGuide::StepDefinition SetupGuideSteps::claudeCode() {
 }
 
 SetupGuide::StepDefinition SetupGuideSteps::sounds() {
-    SetupGuide::StepDefinition step;
-    step.step = SetupGuide::Step::sounds;
-    step.title = QStringLiteral("Sounds");
-    step.screen = screen(QStringLiteral("SoundsScreen"));
+    SetupGuide::StepDefinition step =
+        made(SetupGuide::Step::sounds, QStringLiteral("Sounds"), QStringLiteral("SoundsScreen"));
     step.screenProperties = {
         {QStringLiteral("columns"), 6}, {QStringLiteral("columnWidth"), 82}, {QStringLiteral("columnSpacing"), 18}};
     step.apply = [](SetupGuide &guide) { return guide.applySounds(); };
@@ -63,15 +77,10 @@ SetupGuide::StepDefinition SetupGuideSteps::sounds() {
 }
 
 SetupGuide::StepDefinition SetupGuideSteps::awake() {
-    SetupGuide::StepDefinition step;
-    step.step = SetupGuide::Step::awake;
-    step.title = QStringLiteral("Stay awake");
-    step.screen = screen(QStringLiteral("AwakeScreen"));
+    SetupGuide::StepDefinition step =
+        made(SetupGuide::Step::awake, QStringLiteral("Stay awake"), QStringLiteral("AwakeScreen"));
     step.available = [](const SetupGuide &guide) { return guide.awakeAvailable(); };
-    step.apply = [](SetupGuide &guide) -> QCoro::Task<void> {
-        guide.applyAwake();
-        return finished();
-    };
+    step.apply = atOnce(&SetupGuide::applyAwake);
     step.buttons = [](const SetupGuide &guide) {
         const bool turnOn = guide.awakeOn() && guide.env().awakeEnabled && !guide.env().awakeEnabled();
         return Buttons{turnOn ? QStringLiteral("Turn on") : continueTitle};
@@ -91,10 +100,7 @@ SetupGuide::StepDefinition SetupGuideSteps::dictation(std::shared_ptr<QObject> c
         step.screen = screen(QStringLiteral("NoDictationScreen"));
     }
     step.state = std::move(controller);
-    step.apply = [](SetupGuide &guide) {
-        guide.applyDictation();
-        return finished();
-    };
+    step.apply = atOnce(&SetupGuide::applyDictation);
     step.buttons = [canDictate = std::move(canDictate)](const SetupGuide &guide) -> Buttons {
         if (!canDictate || !canDictate()) {
             return {continueTitle, true, false, SetupGuide::Outcome::off(SetupGuide::notAvailableText)};
@@ -106,10 +112,8 @@ SetupGuide::StepDefinition SetupGuideSteps::dictation(std::shared_ptr<QObject> c
 }
 
 SetupGuide::StepDefinition SetupGuideSteps::alerts() {
-    SetupGuide::StepDefinition step;
-    step.step = SetupGuide::Step::alerts;
-    step.title = QStringLiteral("Usage cap alerts");
-    step.screen = screen(QStringLiteral("AlertsScreen"));
+    SetupGuide::StepDefinition step =
+        made(SetupGuide::Step::alerts, QStringLiteral("Usage cap alerts"), QStringLiteral("AlertsScreen"));
     step.reached = [](SetupGuide &guide) { guide.prefetchNotificationPermission(); };
     step.apply = [](SetupGuide &guide) { return guide.applyAlerts(); };
     step.buttons = [](const SetupGuide &guide) {
@@ -120,14 +124,9 @@ SetupGuide::StepDefinition SetupGuideSteps::alerts() {
 }
 
 SetupGuide::StepDefinition SetupGuideSteps::screensaver() {
-    SetupGuide::StepDefinition step;
-    step.step = SetupGuide::Step::screensaver;
-    step.title = QStringLiteral("Screensaver");
-    step.screen = screen(QStringLiteral("ScreensaverScreen"));
-    step.apply = [](SetupGuide &guide) -> QCoro::Task<void> {
-        guide.applyScreensaver();
-        return finished();
-    };
+    SetupGuide::StepDefinition step =
+        made(SetupGuide::Step::screensaver, QStringLiteral("Screensaver"), QStringLiteral("ScreensaverScreen"));
+    step.apply = atOnce(&SetupGuide::applyScreensaver);
     step.buttons = [](const SetupGuide &guide) -> Buttons {
         if (!guide.screensaverAvailable()) {
             return {continueTitle, true, false};
@@ -139,14 +138,9 @@ SetupGuide::StepDefinition SetupGuideSteps::screensaver() {
 }
 
 SetupGuide::StepDefinition SetupGuideSteps::aws() {
-    SetupGuide::StepDefinition step;
-    step.step = SetupGuide::Step::aws;
-    step.title = QStringLiteral("AWS costs");
-    step.screen = screen(QStringLiteral("AWSScreen"));
-    step.apply = [](SetupGuide &guide) -> QCoro::Task<void> {
-        guide.applyAWS();
-        return finished();
-    };
+    SetupGuide::StepDefinition step =
+        made(SetupGuide::Step::aws, QStringLiteral("AWS costs"), QStringLiteral("AWSScreen"));
+    step.apply = atOnce(&SetupGuide::applyAWS);
     step.completed = [](SetupGuide &guide) { guide.dropAWS(); };
     step.buttons = [](const SetupGuide &guide) -> Buttons {
         if (guide.awsConnected()) {
