@@ -148,9 +148,10 @@ SetupGuide::SetupGuide(Environment env, Step firstStep, QObject *parent)
     definitions_.push_back(toolsStep());
     for (StepDefinition &definition : env_.steps) {
         if (definition.step != Step::done && order(definition.step) < 0) {
-            definitions_.push_back(definition);
+            definitions_.push_back(std::move(definition));
         }
     }
+    env_.steps.clear(); // the guide's definitions hold them now
     StepDefinition done;
     done.step = Step::done;
     done.screen = QUrl(QStringLiteral("qrc:/Tarnwick/Setup/DoneScreen.qml"));

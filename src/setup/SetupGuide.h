@@ -205,7 +205,7 @@ public:
         std::function<QCoro::Task<BandState>()> claudeCodeMod;
         std::function<QCoro::Task<void>()> addClaudeCodeMod; // may fail
 
-        // The features' steps, in the order the guide walks them.
+        // The features' steps, in the order the guide walks them; a guide takes them into its definitions().
         std::vector<StepDefinition> steps;
         void addStep(StepDefinition definition) { steps.push_back(std::move(definition)); }
     };
