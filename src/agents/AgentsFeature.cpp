@@ -8,6 +8,7 @@
 #include "service/DebugLog.h"
 #include "service/FireAndForget.h"
 #include "settings/SettingsView.h"
+#include "setup/SetupGuideSteps.h"
 #include "usage/WorkerTask.h"
 
 #include <QCoroFuture>
@@ -100,6 +101,7 @@ void AgentsFeature::launch() {
 
 void AgentsFeature::addGuideStep(SetupGuide::Environment &guide) {
     using Tool = SetupGuide::Tool;
+    guide.addStep(SetupGuideSteps::claudeCode());
     const QString home = services_.home;
     guide.detectTools = [home]() -> QCoro::Task<SetupGuide::ToolMap> {
         const ConfigService config(home);

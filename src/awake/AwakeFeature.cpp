@@ -7,6 +7,7 @@
 #include "awake/AwakeLiveSystem.h"
 #include "awake/AwakeModel.h"
 #include "awake/AwakeRow.h"
+#include "setup/SetupGuideSteps.h"
 #include "ui/shell/ShellParts.h"
 #include "ui/shell/ShellRegistry.h"
 
@@ -64,6 +65,7 @@ void AwakeFeature::launch() {
 
 void AwakeFeature::addGuideStep(SetupGuide::Environment &guide) {
     AwakeGuideStep::wire(guide, &engine().model());
+    guide.addStep(SetupGuideSteps::awake());
 }
 
 void AwakeFeature::addShellParts(ShellParts &parts) {

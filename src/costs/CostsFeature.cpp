@@ -16,6 +16,7 @@
 #include "quota/PaceNotifier.h"
 #include "settings/SettingsRouter.h"
 #include "settings/SettingsView.h"
+#include "setup/SetupGuideSteps.h"
 
 #include <QPointer>
 #include <QtQml/QQmlExtensionPlugin>
@@ -68,6 +69,7 @@ void CostsFeature::stopMonitoring() {
 }
 
 void CostsFeature::addGuideStep(SetupGuide::Environment &guide) {
+    guide.addStep(SetupGuideSteps::aws());
     const QPointer<AWSCostService> aws(&aws_->service());
     guide.awsConnected = [aws] { return aws && !aws->connections().empty(); };
 }

@@ -39,6 +39,7 @@ void DictationFeature::launch() {
 
 void DictationFeature::addGuideStep(SetupGuide::Environment &guide) {
     ControllerGuideDictation::wire(guide, controller());
+    guide.addStep(ControllerGuideDictation::step(controller()));
 }
 
 void DictationFeature::addSettings(SettingsView &view) {

@@ -9,6 +9,7 @@
 #include "quota/PaceNotifier.h"
 #include "quota/QuotaRow.h"
 #include "service/PreferenceKeys.h"
+#include "setup/SetupGuideSteps.h"
 
 #include <QPointer>
 
@@ -48,6 +49,7 @@ void QuotaFeature::install(AppPlaces &places) {
 }
 
 void QuotaFeature::addGuideStep(SetupGuide::Environment &guide) {
+    guide.addStep(SetupGuideSteps::alerts());
     platform::Preferences *const defaults = &services_.preferences;
     guide.paceAlertsEnabled = [defaults] { return PaceNotifier::isEnabled(*defaults); };
     guide.setPaceAlertsEnabled = [defaults](bool on) {

@@ -13,6 +13,7 @@
 #include "service/ServiceConfig.h"
 #include "settings/SettingsTab.h"
 #include "settings/SettingsView.h"
+#include "setup/SetupGuideSteps.h"
 #include "ui/shell/ShellPlace.h"
 #include "usage/LiveActivityWatcher.h"
 
@@ -71,6 +72,7 @@ void ScreensaverFeature::credentialsCleared() {
 }
 
 void ScreensaverFeature::addGuideStep(SetupGuide::Environment &guide) {
+    guide.addStep(SetupGuideSteps::screensaver());
     platform::Preferences *const defaults = &services_.preferences;
     const QPointer<ScreensaverFeed> feed(feed_.get());
     const QPointer<LiveActivityWatcher> live(&live_);

@@ -1,6 +1,7 @@
 #include "sounds/SoundsFeature.h"
 
 #include "app/FeatureContext.h"
+#include "setup/SetupGuideSteps.h"
 #include "sounds/SoundCueInstaller.h"
 
 #include <memory>
@@ -15,6 +16,7 @@ SoundsFeature::SoundsFeature(QString home)
     : home_(std::move(home)) {}
 
 void SoundsFeature::addGuideStep(SetupGuide::Environment &guide) {
+    guide.addStep(SetupGuideSteps::sounds());
     // One player per guide: its previews may overlap and each ends by itself.
     auto preview = std::make_shared<SoundPreview>();
     guide.previewSound = [home = home_, preview](SoundCueSettings::Entry entry, double volume) {
