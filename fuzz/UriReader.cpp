@@ -1,5 +1,7 @@
 #include "UriReader.h"
 
+#include <algorithm>
+
 #include <vector>
 
 namespace tarnwick::fuzz {
@@ -77,21 +79,8 @@ bool isDecOctet(std::string_view text) {
 }
 
 bool isIPv4(std::string_view text) {
-    int parts = 0;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t dot = text.find('.', start);
-        const std::string_view part = text.substr(start, dot == std::string_view::npos ? text.npos : dot - start);
-        if (!isDecOctet(part)) {
-            return false;
-        }
-        ++parts;
-        if (dot == std::string_view::npos) {
-            break;
-        }
-        start = dot + 1;
-    }
-    return parts == 4;
+    const std::vector<std::string_view> parts = pieces(text, '.');
+    return parts.size() == 4 && std::all_of(parts.begin(), parts.end(), isDecOctet);
 }
 
 bool isH16(std::string_view text) {
@@ -112,16 +101,7 @@ std::optional<int> groups(std::string_view text, bool mayEndInIPv4) {
     if (text.empty()) {
         return 0;
     }
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t colon = text.find(':', start);
-        parts.push_back(text.substr(start, colon == std::string_view::npos ? text.npos : colon - start));
-        if (colon == std::string_view::npos) {
-            break;
-        }
-        start = colon + 1;
-    }
+    const std::vector<std::string_view> parts = pieces(text, ':');
     int count = 0;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i + 1 == parts.size() && mayEndInIPv4 && parts[i].find('.') != std::string_view::npos) {
@@ -270,6 +250,19 @@ std::optional<UriParts> readUri(std::string_view text) {
     }
     parts.path = std::string(rest);
     return parts;
+}
+
+std::vector<std::string_view> pieces(std::string_view text, char separator) {
+    std::vector<std::string_view> found;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t at = text.find(separator, start);
+        found.push_back(text.substr(start, at == std::string_view::npos ? text.npos : at - start));
+        if (at == std::string_view::npos) {
+            return found;
+        }
+        start = at + 1;
+    }
 }
 
 std::optional<std::string> percentDecoded(std::string_view text, bool unreservedOnly) {

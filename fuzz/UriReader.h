@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwick::fuzz {
 
@@ -24,6 +25,9 @@ struct UriParts {
 // "[" and "]" as they stand in a path, a query or a fragment (QUrl writes them so), and "#" within the fragment
 // (QUrl takes it as "%23").
 std::optional<UriParts> readUri(std::string_view text);
+
+// The parts of `text` between the separators, empty ones included ("a::b" is three parts).
+std::vector<std::string_view> pieces(std::string_view text, char separator);
 
 // Every "%XX" replaced by its byte; none when a "%" is not followed by two hex digits. With `unreservedOnly`, only
 // the octets of unreserved characters are decoded (the normalisation under which two URIs name the same thing).

@@ -30,19 +30,6 @@ QString value(std::string_view raw) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-std::vector<std::string_view> pieces(std::string_view text) {
-    std::vector<std::string_view> found;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t amp = text.find('&', start);
-        found.push_back(text.substr(start, amp == std::string_view::npos ? text.npos : amp - start));
-        if (amp == std::string_view::npos) {
-            return found;
-        }
-        start = amp + 1;
-    }
-}
-
 std::optional<CallbackResult> callbackOf(const fuzz::UriParts &uri) {
     const std::optional<std::string> host = uri.host ? fuzz::percentDecoded(*uri.host, true) : std::nullopt;
     const std::optional<std::string> path = fuzz::percentDecoded(uri.path, true);
@@ -53,7 +40,7 @@ std::optional<CallbackResult> callbackOf(const fuzz::UriParts &uri) {
     if (uri.query) {
         std::optional<QString> code;
         std::optional<QString> state;
-        for (const std::string_view piece : pieces(*uri.query)) {
+        for (const std::string_view piece : fuzz::pieces(*uri.query, '&')) {
             const std::size_t equals = piece.find('=');
             if (equals == std::string_view::npos) {
                 continue;
@@ -74,7 +61,7 @@ std::optional<CallbackResult> callbackOf(const fuzz::UriParts &uri) {
         return std::nullopt;
     }
     std::map<QString, QString> fragment;
-    for (const std::string_view piece : pieces(*uri.fragment)) {
+    for (const std::string_view piece : fuzz::pieces(*uri.fragment, '&')) {
         const std::size_t equals = piece.find('=');
         if (equals == std::string_view::npos || equals == 0 || equals + 1 == piece.size()) {
             continue;

@@ -17,6 +17,7 @@
 
 #include <QDateTime>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -51,30 +52,21 @@ std::optional<Instant> readInternetTime(std::string_view text) {
         }
         return false;
     };
-    const std::optional<int> year = digits(4);
-    if (!year || !literal('-')) {
-        return std::nullopt;
+    // date-fullyear "-" date-month "-" date-mday "T" time-hour ":" time-minute ":" time-second.
+    struct Field {
+        std::size_t digits;
+        char then; // the character after it; none after the seconds
+    };
+    static constexpr std::array<Field, 6> form{{{4, '-'}, {2, '-'}, {2, 'T'}, {2, ':'}, {2, ':'}, {2, '\0'}}};
+    std::array<int, 6> values{};
+    for (std::size_t i = 0; i < form.size(); ++i) {
+        const std::optional<int> value = digits(form[i].digits);
+        if (!value || (form[i].then != '\0' && !literal(form[i].then))) {
+            return std::nullopt;
+        }
+        values[i] = *value;
     }
-    const std::optional<int> month = digits(2);
-    if (!month || !literal('-')) {
-        return std::nullopt;
-    }
-    const std::optional<int> day = digits(2);
-    if (!day || !literal('T')) {
-        return std::nullopt;
-    }
-    const std::optional<int> hour = digits(2);
-    if (!hour || !literal(':')) {
-        return std::nullopt;
-    }
-    const std::optional<int> minute = digits(2);
-    if (!minute || !literal(':')) {
-        return std::nullopt;
-    }
-    const std::optional<int> second = digits(2);
-    if (!second) {
-        return std::nullopt;
-    }
+    const auto [year, month, day, hour, minute, second] = values;
     Instant instant;
     if (literal('.')) {
         const std::size_t first = at;
@@ -108,19 +100,18 @@ std::optional<Instant> readInternetTime(std::string_view text) {
         return std::nullopt;
     }
     // Appendix C: a leap year is divisible by 4, and by 400 where it is by 100.
-    const bool leap = *year % 4 == 0 && (*year % 100 != 0 || *year % 400 == 0);
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
     const int monthDays[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (*month < 1 || *month > 12 || *day < 1 || *day > monthDays[*month - 1] || *hour > 23 || *minute > 59 ||
-        *second > 59) {
+    if (month < 1 || month > 12 || day < 1 || day > monthDays[month - 1] || hour > 23 || minute > 59 || second > 59) {
         return std::nullopt;
     }
     std::tm fields{};
-    fields.tm_year = *year - 1900;
-    fields.tm_mon = *month - 1;
-    fields.tm_mday = *day;
-    fields.tm_hour = *hour;
-    fields.tm_min = *minute;
-    fields.tm_sec = *second;
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
     instant.seconds = std::int64_t(::timegm(&fields)) - offset;
     return instant;
 }

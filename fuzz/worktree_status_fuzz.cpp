@@ -136,30 +136,9 @@ Written statusFrom(fuzz::ByteReader &input) {
     return written;
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    if (size > 0 && data[0] % 2 == 1) {
-        fuzz::ByteReader input(data + 1, size - 1);
-        const Written written = statusFrom(input);
-        const Worktree::Changes found = Worktree::changes(written.output, worktree());
-        for (const Entry &entry : written.entries) {
-            if (entry.code == QLatin1String("!!")) {
-                fuzz::check(found.ignored.contains(entry.path), "a written ignored entry is not reported as ignored");
-                continue;
-            }
-            const bool dependency = found.dependencies.contains(entry.path);
-            fuzz::check(found.changed.contains(entry.path) || dependency, "a written entry is not reported");
-            fuzz::check(!dependency || entry.code == QLatin1String("??") || found.changed.contains(entry.path),
-                        "a written tracked entry is taken for a dependency folder");
-        }
-        return 0;
-    }
-    const QString output = QString::fromUtf8(fuzz::bytes(data, size));
-    const Worktree::Changes found = Worktree::changes(output, worktree());
-
-    // Nothing that git reports is missed: that is what keeps a worktree with work in it from being removed.
-    for (const Entry &entry : entriesAsGitWritesThem(output)) {
+// Nothing that git reports is missed: that is what keeps a worktree with work in it from being removed.
+void checkReported(const std::vector<Entry> &entries, const Worktree::Changes &found) {
+    for (const Entry &entry : entries) {
         if (entry.code == QLatin1String("!!")) {
             fuzz::check(found.ignored.contains(entry.path), "an ignored entry is not reported as ignored");
             continue;
@@ -169,6 +148,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fuzz::check(!dependency || entry.code == QLatin1String("??") || found.changed.contains(entry.path),
                     "a tracked entry is taken for a dependency folder");
     }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    if (size > 0 && data[0] % 2 == 1) {
+        fuzz::ByteReader input(data + 1, size - 1);
+        const Written written = statusFrom(input);
+        checkReported(written.entries, Worktree::changes(written.output, worktree()));
+        return 0;
+    }
+    const QString output = QString::fromUtf8(fuzz::bytes(data, size));
+    const Worktree::Changes found = Worktree::changes(output, worktree());
+
+    checkReported(entriesAsGitWritesThem(output), found);
 
     const qsizetype entries = output.split(QChar(u'\0'), Qt::SkipEmptyParts).size();
     fuzz::check(found.changed.size() + found.dependencies.size() + found.ignored.size() <= entries,
