@@ -2,12 +2,6 @@
 
 #include "app/statusbar/LinksRow.h"
 
-#include "awake/AwakeModel.h"
-#include "crew/team/TeamMonitor.h"
-
-#include "dashboard/DashboardService.h"
-#include "disk/DiskMonitor.h"
-
 #include "platform/ClosureMenu.h"
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
@@ -27,7 +21,6 @@ namespace {
 using Kind = StatusBarController::PopoverAction::Kind;
 
 const QString kPopoverPageKey = PreferenceKeys::popoverPage.key();
-const QString kCrewInMenuBarKey = PreferenceKeys::crewInMenuBar.key();
 
 // Stores `value` in `field` and reports whether that changed it.
 template <typename T> bool assign(T &field, T value) {
@@ -58,15 +51,32 @@ StatusBarController::~StatusBarController() {
         disconnect(popover_.get(), nullptr, this, nullptr);
     }
     popover_.reset();
+    // The content goes later (deleted on a later turn): it must see the rows gone first.
+    removeFeatureRows();
 }
 
-void StatusBarController::addRow(std::unique_ptr<StatusBarRow> row) {
-    if (!row) {
+void StatusBarController::removeFeatureRows() {
+    if (rows_.size() <= 1) {
         return;
     }
+    std::vector<std::unique_ptr<StatusBarRow>> going(std::make_move_iterator(rows_.begin() + 1),
+                                                     std::make_move_iterator(rows_.end()));
+    rows_.erase(rows_.begin() + 1, rows_.end());
+    emit rowsChanged();
+    going.clear();
+}
+
+void StatusBarController::insertRow(std::unique_ptr<StatusBarRow> row) {
     rows_.push_back(std::move(row));
     if (statusItemCreated_) {
         rows_.back()->statusItemCreated();
+    }
+    emit rowsChanged();
+}
+
+void StatusBarController::describeStatusItem(StatusItemState &state) const {
+    for (const std::unique_ptr<StatusBarRow> &row : rows_) {
+        row->describeStatusItem(state);
     }
 }
 
@@ -116,30 +126,6 @@ DebugLog &StatusBarController::log() const {
     return log_ != nullptr ? *log_ : DebugLog::shared();
 }
 
-void StatusBarController::setDashboard(DashboardService *service) {
-    dashboard_ = service;
-}
-
-DashboardService *StatusBarController::dashboard() const {
-    return dashboard_.data();
-}
-
-AwakeModel *StatusBarController::awakeModel() const {
-    return static_cast<AwakeModel *>(awakeModel_.data());
-}
-
-void StatusBarController::setAwakeModel(AwakeModel *model) {
-    publish(awakeModel_, QPointer<QObject>(model), &StatusBarController::awakeModelChanged);
-}
-
-DiskMonitor *StatusBarController::diskMonitor() const {
-    return static_cast<DiskMonitor *>(diskMonitor_.data());
-}
-
-void StatusBarController::setDiskMonitor(DiskMonitor *monitor) {
-    publish(diskMonitor_, QPointer<QObject>(monitor), &StatusBarController::diskMonitorChanged);
-}
-
 void StatusBarController::setNotificationCount(qint64 count) {
     setUnreadNotificationCountValue(bell_.receive(count));
     const qint64 unread = bell_.unread;
@@ -147,7 +133,7 @@ void StatusBarController::setNotificationCount(qint64 count) {
     if (assign(backendNotificationsUnread_, unread)) {
         emit backendNotificationsUnreadChanged();
     }
-    emit inboxCountsChanged(before > 0 && count < 1, false);
+    emit unreadCountsReceived(before > 0 && count < 1, false);
 }
 
 void StatusBarController::setMessagesUnread(qint64 count) {
@@ -155,7 +141,7 @@ void StatusBarController::setMessagesUnread(qint64 count) {
     if (assign(messagesUnread_, count)) {
         emit messagesUnreadChanged();
     }
-    emit inboxCountsChanged(false, count < 1 && before > 0);
+    emit unreadCountsReceived(false, count < 1 && before > 0);
 }
 
 std::optional<QString> StatusBarController::bannerText() const {
@@ -172,8 +158,10 @@ std::optional<QString> StatusBarController::bannerText() const {
 }
 
 bool StatusBarController::showsCountBanner() const {
-    if (inboxHasItems && inboxHasItems()) {
-        return false;
+    for (const std::unique_ptr<StatusBarRow> &row : rows_) {
+        if (row->showsUnreadCounts()) {
+            return false;
+        }
     }
     return bannerUnreadCount_ > 0 || messagesUnread_ > 0;
 }
@@ -188,17 +176,6 @@ void StatusBarController::setPopoverPage(const QString &page) {
     }
     // The signal comes from the preferences' change notice.
     preferences().setValue(kPopoverPageKey, page);
-}
-
-bool StatusBarController::teamTabEnabled() const {
-    return TeamMonitor::teamTabEnabled(preferences());
-}
-
-bool StatusBarController::crewInMenuBar() const {
-    if (!teamTabEnabled()) {
-        return false;
-    }
-    return preferences().boolValue(kCrewInMenuBarKey).value_or(true);
 }
 
 void StatusBarController::updateStatusItem() {
@@ -268,10 +245,6 @@ void StatusBarController::setupStatusItem() {
     for (const std::unique_ptr<StatusBarRow> &row : rows_) {
         row->statusItemCreated();
     }
-}
-
-void StatusBarController::postCrewJobAnswered(const QVariantMap &userInfo) {
-    emit crewJobAnswered(userInfo);
 }
 
 QQuickWindow *StatusBarController::popoverWindow() const {
@@ -409,6 +382,9 @@ void StatusBarController::handle(const PopoverAction &action) {
         break;
     case Kind::quit:
         callHook(onQuit);
+        break;
+    case Kind::addClaudeCodeBand:
+        callHook(onAddClaudeCodeBand);
         break;
     case Kind::openApp: {
         const std::optional<ShellPlace> place = shellWindowPlace ? shellWindowPlace() : std::nullopt;

@@ -1,6 +1,7 @@
 #include "awake/AwakeRow.h"
 
 #include "app/StatusBarController.h"
+#include "awake/AwakeModel.h"
 
 namespace tarnwick {
 
@@ -8,8 +9,20 @@ bool AwakeRow::handle(const PopoverAction &action) {
     if (action.kind() != PopoverAction::Kind::awake) {
         return false;
     }
-    callHook(bar_.showShellPlace, PopoverAction::awakePlace(AwakeView::Page::overview));
+    callHook(bar().showShellPlace, PopoverAction::awakePlace(AwakeView::Page::overview));
     return true;
+}
+
+AwakeModel *AwakeRow::model() const {
+    return model_.data();
+}
+
+void AwakeRow::setModel(AwakeModel *model) {
+    if (model_ == model) {
+        return;
+    }
+    model_ = model;
+    emit modelChanged();
 }
 
 } // namespace tarnwick

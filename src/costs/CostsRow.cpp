@@ -1,39 +1,96 @@
 #include "costs/CostsRow.h"
 
 #include "app/StatusBarController.h"
+#include "app/StatusItemState.h"
+#include "costs/aws/CostMonitor.h"
 
 namespace tarnwick {
 
+namespace {
+
+// Stores `value` in `field` and reports whether that changed it.
+template <typename T> bool assign(T &field, T value) {
+    if (field == value) {
+        return false;
+    }
+    field = std::move(value);
+    return true;
+}
+
+} // namespace
+
 void CostsRow::popoverOpening() {
-    if (bar_.popoverPage() != QStringLiteral("aws")) {
+    if (bar().popoverPage() != QStringLiteral("aws")) {
         return;
     }
-    if (bar_.awsConnected() && bar_.refreshCosts) {
-        bar_.refreshCosts(3600);
-        callHook(bar_.onAWSPageOpened);
+    if (awsConnected_ && refreshCosts) {
+        refreshCosts(3600);
+        callHook(onAWSPageOpened);
     }
-    if (bar_.actionsEnabled()) {
-        callHook(bar_.refreshActions, 900);
+    if (actionsEnabled_) {
+        callHook(refreshActions, 900);
     }
 }
 
 bool CostsRow::handle(const PopoverAction &action) {
     switch (action.kind()) {
     case PopoverAction::Kind::refreshCosts:
-        callHook(bar_.refreshCosts, 300);
-        callHook(bar_.refreshActions, 60);
+        callHook(refreshCosts, 300);
+        callHook(refreshActions, 60);
         return true;
     case PopoverAction::Kind::awsSettings:
-        callHook(bar_.onShowAWSSettings);
+        callHook(bar().showShellPlace, PopoverAction::settingsPlace(SettingsTab::aws));
         return true;
     case PopoverAction::Kind::awsSignIn:
-        callHook(bar_.onAWSSignIn);
+        callHook(onAWSSignIn);
         return true;
     case PopoverAction::Kind::awsCancelSignIn:
-        callHook(bar_.onAWSCancelSignIn);
+        callHook(onAWSCancelSignIn);
         return true;
     default:
         return false;
+    }
+}
+
+void CostsRow::describeStatusItem(StatusItemState &state) const {
+    state.awsConnected = awsConnected_;
+    state.costInMenuBar = costInMenuBar;
+    state.hasCostMonitor = hasCostMonitor();
+    if (costMonitor) {
+        state.thisMonthTotal = costMonitor->thisMonthTotal();
+        if (const std::optional<CostSnapshot> &snapshot = costMonitor->snapshot()) {
+            state.currency = snapshot->currency;
+        }
+    }
+}
+
+void CostsRow::setAwsConnected(bool connected) {
+    if (assign(awsConnected_, connected)) {
+        emit awsConnectedChanged();
+    }
+}
+
+void CostsRow::setAwsLoginCount(int count) {
+    if (assign(awsLoginCount_, count)) {
+        emit awsLoginCountChanged();
+    }
+}
+
+void CostsRow::setActionsEnabled(bool enabled) {
+    if (assign(actionsEnabled_, enabled)) {
+        emit actionsEnabledChanged();
+    }
+}
+
+void CostsRow::setActionsMonitor(QObject *monitor) {
+    if (assign(actionsMonitor_, QPointer<QObject>(monitor))) {
+        emit actionsMonitorChanged();
+    }
+}
+
+void CostsRow::setAWSNote(std::optional<AWSPageNote> note) {
+    if (assign(awsNote_, std::move(note))) {
+        emit awsNoteChanged();
     }
 }
 

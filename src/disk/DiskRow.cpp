@@ -1,23 +1,36 @@
 #include "disk/DiskRow.h"
 
 #include "app/StatusBarController.h"
+#include "disk/DiskMonitor.h"
 
 namespace tarnwick {
 
 void DiskRow::statusItemCreated() {
-    callHook(bar_.refreshDisk, 0);
+    callHook(refreshDisk, 0);
 }
 
 void DiskRow::popoverOpening() {
-    callHook(bar_.refreshDisk, 600);
+    callHook(refreshDisk, 600);
 }
 
 bool DiskRow::handle(const PopoverAction &action) {
     if (action.kind() != PopoverAction::Kind::disk) {
         return false;
     }
-    callHook(bar_.showShellPlace, PopoverAction::cleanUpPlace(DiskView::Page::overview()));
+    callHook(bar().showShellPlace, PopoverAction::cleanUpPlace(DiskView::Page::overview()));
     return true;
+}
+
+DiskMonitor *DiskRow::monitor() const {
+    return monitor_.data();
+}
+
+void DiskRow::setMonitor(DiskMonitor *monitor) {
+    if (monitor_ == monitor) {
+        return;
+    }
+    monitor_ = monitor;
+    emit monitorChanged();
 }
 
 } // namespace tarnwick

@@ -152,7 +152,7 @@ protected:
         made->setWorkspace(&workspace);
         made->setLog(log.get());
         made->setMenuContentUrl(menuUrl);
-        tarnwick::test::addFeatureRows(*made);
+        rows = tarnwick::test::addFeatureRows(*made);
         return made;
     }
 
@@ -178,29 +178,28 @@ protected:
         b.onCheckForUpdates = rec("onCheckForUpdates");
         b.onRefreshNow = rec("onRefreshNow");
         b.onShowDiagnostics = rec("onShowDiagnostics");
-        b.onShowAWSSettings = rec("onShowAWSSettings");
-        b.onAWSSignIn = rec("onAWSSignIn");
-        b.onAWSCancelSignIn = rec("onAWSCancelSignIn");
-        b.onAWSPageOpened = rec("onAWSPageOpened");
+        rows.costs->onAWSSignIn = rec("onAWSSignIn");
+        rows.costs->onAWSCancelSignIn = rec("onAWSCancelSignIn");
+        rows.costs->onAWSPageOpened = rec("onAWSPageOpened");
         b.onAddClaudeCodeBand = rec("onAddClaudeCodeBand");
-        b.onClaudeSignIn = rec("onClaudeSignIn");
+        rows.quota->onClaudeSignIn = rec("onClaudeSignIn");
         b.onNotificationsViewed = rec("onNotificationsViewed");
         b.onPopoverOpened = rec("onPopoverOpened");
         b.onJoinTown = recWith("onJoinTown");
         b.onPolicyDownload = recWith("onPolicyDownload");
         b.showShellPlace = recWith("show");
-        b.refreshCosts = recWith("refreshCosts");
-        b.refreshActions = recWith("refreshActions");
-        b.refreshTeam = recWith("refreshTeam");
-        b.refreshDisk = recWith("refreshDisk");
-        b.refreshDashboard = recWith("refreshDashboard");
-        b.refreshInbox = recWith("refreshInbox");
-        b.pruneInbox = recWith("pruneInbox");
-        b.clearInbox = rec("clearInbox");
-        b.runCrewJob = recWith("runCrewJob");
-        b.loadCrewCalendar = rec("loadCrewCalendar");
-        b.markCrewNoticed = rec("markCrewNoticed");
-        b.removeCrewMember = [this](QString id) -> std::optional<QString> {
+        rows.costs->refreshCosts = recWith("refreshCosts");
+        rows.costs->refreshActions = recWith("refreshActions");
+        rows.crew->refreshTeam = recWith("refreshTeam");
+        rows.disk->refreshDisk = recWith("refreshDisk");
+        rows.dashboard->refreshDashboard = recWith("refreshDashboard");
+        rows.inbox->refreshInbox = recWith("refreshInbox");
+        rows.inbox->pruneInbox = recWith("pruneInbox");
+        rows.inbox->clearInbox = rec("clearInbox");
+        rows.crew->runCrewJob = recWith("runCrewJob");
+        rows.crew->loadCrewCalendar = rec("loadCrewCalendar");
+        rows.crew->markCrewNoticed = rec("markCrewNoticed");
+        rows.crew->removeCrewMember = [this](QString id) -> std::optional<QString> {
             calls.add(QStringLiteral("removeCrewMember:") + id);
             return removalError;
         };
@@ -245,6 +244,7 @@ protected:
     RecordingWorkspace workspace;
     std::unique_ptr<tarnwick::platform::Preferences> preferences;
     std::unique_ptr<DebugLog> log;
+    tarnwick::test::FeatureRows rows;
     std::unique_ptr<StatusBarController> bar;
     QUrl menuUrl;
     QUrl blockUrl;
@@ -290,7 +290,7 @@ std::vector<RoutingCase> routingCases() {
         {plain(Kind::crewCalendar), false, {"show:crew(calendar)"}},
         {plain(Kind::disk), false, {"show:cleanUp(overview)"}},
         {plain(Kind::awake), false, {"show:awake(overview)"}},
-        {plain(Kind::awsSettings), false, {"onShowAWSSettings"}},
+        {plain(Kind::awsSettings), false, {"show:settings(aws)"}},
         {plain(Kind::awsSignIn), true, {"onAWSSignIn"}},
         {plain(Kind::awsCancelSignIn), true, {"onAWSCancelSignIn"}},
         {plain(Kind::addClaudeCodeBand), false, {"onAddClaudeCodeBand"}},
@@ -516,13 +516,13 @@ TEST_F(StatusBarControllerTest, CrewJobAnswersRunTheJobOrOpenTheCalendar) {
     calls.list.clear();
     const QString key = QStringLiteral("key");
     const QString run = QStringLiteral("run");
-    bar->postCrewJobAnswered({{key, QStringLiteral("job-1")}, {run, true}});
+    rows.crew->postJobAnswered({{key, QStringLiteral("job-1")}, {run, true}});
     EXPECT_TRUE(calls.list.isEmpty()) << "delivered on a later turn";
-    bar->postCrewJobAnswered({{key, QStringLiteral("job-2")}, {run, false}});
-    bar->postCrewJobAnswered({{key, QStringLiteral("job-3")}});
-    bar->postCrewJobAnswered({{key, QStringLiteral("job-4")}, {run, QStringLiteral("true")}});
-    bar->postCrewJobAnswered({{run, true}});
-    bar->postCrewJobAnswered({{key, 7}, {run, true}});
+    rows.crew->postJobAnswered({{key, QStringLiteral("job-2")}, {run, false}});
+    rows.crew->postJobAnswered({{key, QStringLiteral("job-3")}});
+    rows.crew->postJobAnswered({{key, QStringLiteral("job-4")}, {run, QStringLiteral("true")}});
+    rows.crew->postJobAnswered({{run, true}});
+    rows.crew->postJobAnswered({{key, 7}, {run, true}});
     ASSERT_TRUE(waitUntil([&] { return calls.list.size() >= 4; }, 5s));
     QCoreApplication::processEvents();
     EXPECT_EQ(calls.list,
@@ -532,16 +532,16 @@ TEST_F(StatusBarControllerTest, CrewJobAnswersRunTheJobOrOpenTheCalendar) {
 
 TEST_F(StatusBarControllerTest, WithTheTeamTabOffTheCrewIsNeverWired) {
     preferences->setValue(QStringLiteral("teamTabEnabled"), false);
-    bar->crewAttentionWaiting = [] { return true; };
+    rows.crew->crewAttentionWaiting = [] { return true; };
     bar->setupStatusItem();
     EXPECT_EQ(calls.count(QStringLiteral("loadCrewCalendar")), 0);
-    bar->postCrewJobAnswered({{QStringLiteral("key"), QStringLiteral("job")}, {QStringLiteral("run"), true}});
+    rows.crew->postJobAnswered({{QStringLiteral("key"), QStringLiteral("job")}, {QStringLiteral("run"), true}});
     QCoreApplication::processEvents();
     bar->openPopover();
     EXPECT_EQ(calls.count(QStringLiteral("runCrewJob:job")), 0);
     EXPECT_EQ(calls.count(QStringLiteral("refreshTeam:60")), 0);
     EXPECT_EQ(calls.count(QStringLiteral("markCrewNoticed")), 0);
-    EXPECT_FALSE(bar->crewInMenuBar());
+    EXPECT_FALSE(rows.crew->crewInMenuBar());
     EXPECT_EQ(bar->popoverPage(), QStringLiteral("claude"));
 }
 
@@ -558,8 +558,9 @@ TEST_F(StatusBarControllerTest, ARowAddedAfterTheTrayItemIsToldAtOnce) {
     calls.list.clear();
     class Recording final : public tarnwick::StatusBarRow {
     public:
-        explicit Recording(Calls &calls)
-            : calls_(calls) {}
+        Recording(StatusBarController &owner, Calls &calls)
+            : StatusBarRow(owner)
+            , calls_(calls) {}
         void statusItemCreated() override { calls_.add(QStringLiteral("late:created")); }
         void popoverOpening() override { calls_.add(QStringLiteral("late:opening")); }
         bool handle(const Action &action) override {
@@ -570,7 +571,7 @@ TEST_F(StatusBarControllerTest, ARowAddedAfterTheTrayItemIsToldAtOnce) {
     private:
         Calls &calls_;
     };
-    bar->addRow(std::make_unique<Recording>(calls));
+    bar->addRow(std::make_unique<Recording>(*bar, calls));
     EXPECT_EQ(calls.list, (QStringList{"late:created"}));
     bar->setupStatusItem();
     EXPECT_EQ(calls.count(QStringLiteral("late:created")), 1);
@@ -583,13 +584,13 @@ TEST_F(StatusBarControllerTest, ARowAddedAfterTheTrayItemIsToldAtOnce) {
 }
 
 TEST_F(StatusBarControllerTest, OnlyAnExplicitFalseHidesTheCrewDot) {
-    EXPECT_TRUE(bar->crewInMenuBar());
+    EXPECT_TRUE(rows.crew->crewInMenuBar());
     for (const QVariant &value : {QVariant(true), QVariant(QStringLiteral("false")), QVariant(qint64(0))}) {
         preferences->setValue(QStringLiteral("crewInMenuBar"), value);
-        EXPECT_TRUE(bar->crewInMenuBar()) << value.toString().toStdString();
+        EXPECT_TRUE(rows.crew->crewInMenuBar()) << value.toString().toStdString();
     }
     preferences->setValue(QStringLiteral("crewInMenuBar"), false);
-    EXPECT_FALSE(bar->crewInMenuBar());
+    EXPECT_FALSE(rows.crew->crewInMenuBar());
 }
 
 // ---- Opening and closing ------------------------------------------------------------------------------------------
@@ -653,8 +654,8 @@ TEST_F(StatusBarControllerTest, TheAwsPageRefreshesCostsAndActionsOnlyWhenConnec
         } else {
             preferences->setValue(QStringLiteral("popoverPage"), c.page);
         }
-        bar->setAwsConnected(c.aws);
-        bar->setActionsEnabled(c.actions);
+        rows.costs->setAwsConnected(c.aws);
+        rows.costs->setActionsEnabled(c.actions);
         calls.list.clear();
         bar->openPopover();
         QStringList costs;
@@ -669,8 +670,8 @@ TEST_F(StatusBarControllerTest, TheAwsPageRefreshesCostsAndActionsOnlyWhenConnec
     }
     // Without the monitors nothing is refreshed, even on the AWS page.
     preferences->setValue(QStringLiteral("popoverPage"), QStringLiteral("aws"));
-    bar->refreshCosts = nullptr;
-    bar->refreshActions = nullptr;
+    rows.costs->refreshCosts = nullptr;
+    rows.costs->refreshActions = nullptr;
     calls.list.clear();
     bar->openPopover();
     EXPECT_EQ(calls.count(QStringLiteral("onAWSPageOpened")), 0);
@@ -679,9 +680,9 @@ TEST_F(StatusBarControllerTest, TheAwsPageRefreshesCostsAndActionsOnlyWhenConnec
 TEST_F(StatusBarControllerTest, CrewAttentionSwitchesThePageToTeamBeforeThePopoverShows) {
     bar->setupStatusItem();
     preferences->setValue(QStringLiteral("popoverPage"), QStringLiteral("aws"));
-    bar->setAwsConnected(true);
+    rows.costs->setAwsConnected(true);
     bool waiting = true;
-    bar->crewAttentionWaiting = [&] { return waiting; };
+    rows.crew->crewAttentionWaiting = [&] { return waiting; };
     QString pageWhenShown;
     QObject context;
     QObject::connect(bar->popoverWindow(), &QWindow::visibleChanged, &context, [&](bool visible) {
@@ -925,7 +926,7 @@ TEST_F(StatusBarControllerTest, TheBannerTextAndCountBanner) {
     EXPECT_EQ(bar->bannerText(), QStringLiteral("You have 1 new notification"));
     EXPECT_TRUE(bar->showsCountBanner());
     bool inboxHasItems = true;
-    bar->inboxHasItems = [&] { return inboxHasItems; };
+    rows.inbox->inboxHasItems = [&] { return inboxHasItems; };
     EXPECT_FALSE(bar->showsCountBanner()) << "not while the inbox holds items";
     ASSERT_TRUE(closeAndSettle());
     bar->setNotificationCount(12);

@@ -29,11 +29,11 @@ bool LinksRow::handle(const PopoverAction &action) {
     case PopoverAction::Kind::openURL: {
         // Addresses in the popover come from the service and the crew: only what outside data may open, but for
         // the app's own web pages (a message thread), which open like the app's other links to them.
-        const platform::Workspace::OpenResult result = bar_.workspace().open(
+        const platform::Workspace::OpenResult result = bar().workspace().open(
             action.url(), isOwnWebPage(action.url()) ? platform::Workspace::OpenPolicy::Trusted
                                                      : platform::Workspace::OpenPolicy::OutsideData);
         if (!result) {
-            bar_.log().log(QStringLiteral("Popover: address not opened: ") + result.reason);
+            bar().log().log(QStringLiteral("Popover: address not opened: ") + result.reason);
         }
         return true;
     }
@@ -47,18 +47,18 @@ bool LinksRow::handle(const PopoverAction &action) {
 
 void LinksRow::openSourceFile(const QUrl &url) {
     if (!url.isLocalFile()) {
-        bar_.log().log(QStringLiteral("Popover: not a local file, not opened"));
+        bar().log().log(QStringLiteral("Popover: not a local file, not opened"));
         return;
     }
     const QFileInfo info(url.toLocalFile());
     const QString path = info.canonicalFilePath();
     if (path.isEmpty()) {
-        bar_.log().log(QStringLiteral("Popover: no such file to open"));
+        bar().log().log(QStringLiteral("Popover: no such file to open"));
         return;
     }
     // The file goes to an editor as an argument (never to its own type's handler, which runs launchers and
     // scripts), else it is shown in the file manager.
-    fireAndForget(openInEditor(&bar_.workspace(), path, &bar_.log()));
+    fireAndForget(openInEditor(&bar().workspace(), path, &bar().log()));
 }
 
 } // namespace tarnwick

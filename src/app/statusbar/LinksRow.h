@@ -6,21 +6,19 @@
 
 namespace tarnwick {
 
-class StatusBarController;
-
 // The addresses and files the popover's rows link to: they come from the service and the crew, so an address
 // opens only as outside data may, and a file only in an editor or the file manager.
 class LinksRow final : public StatusBarRow {
+    Q_OBJECT
+
 public:
     explicit LinksRow(StatusBarController &bar)
-        : bar_(bar) {}
+        : StatusBarRow(bar) {}
 
     bool handle(const PopoverAction &action) override;
 
 private:
     void openSourceFile(const QUrl &url);
-
-    StatusBarController &bar_;
 };
 
 } // namespace tarnwick

@@ -1,54 +1,51 @@
 #include "crew/team/CrewRow.h"
 
 #include "app/StatusBarController.h"
+#include "app/StatusItemState.h"
+#include "crew/team/TeamMonitor.h"
+#include "platform/Preferences.h"
 #include "service/DebugLog.h"
+#include "service/PreferenceKeys.h"
+
+#include <QMetaObject>
 
 namespace tarnwick {
 
 using Kind = PopoverAction::Kind;
 
-CrewRow::CrewRow(StatusBarController &bar)
-    : bar_(bar) {
-    // Answers arrive from the crew's notification handlers; they are handled on a later turn of the loop. The
-    // controller owns its rows, so the connection cannot outlive this one.
-    QObject::connect(
-        &bar_, &StatusBarController::crewJobAnswered, &bar_,
-        [this](const QVariantMap &userInfo) { jobAnswered(userInfo); }, Qt::QueuedConnection);
-}
-
 void CrewRow::statusItemCreated() {
     // Without the team tab nothing of the crew runs, not even its calendar.
-    if (wired_ || !bar_.teamTabEnabled()) {
+    if (wired_ || !teamTabEnabled()) {
         return;
     }
     wired_ = true;
-    callHook(bar_.loadCrewCalendar);
+    callHook(loadCrewCalendar);
 }
 
 void CrewRow::popoverOpening() {
-    if (!bar_.teamTabEnabled()) {
+    if (!teamTabEnabled()) {
         return;
     }
-    if (bar_.crewAttentionWaiting && bar_.crewAttentionWaiting()) {
-        bar_.setPopoverPage(QStringLiteral("team"));
-        callHook(bar_.markCrewNoticed);
+    if (crewAttentionWaiting && crewAttentionWaiting()) {
+        bar().setPopoverPage(QStringLiteral("team"));
+        callHook(markCrewNoticed);
     }
-    callHook(bar_.refreshTeam, 60);
+    callHook(refreshTeam, 60);
 }
 
 bool CrewRow::handle(const PopoverAction &action) {
-    const auto show = [this](const ShellPlace &place) { callHook(bar_.showShellPlace, place); };
+    const auto show = [this](const ShellPlace &place) { callHook(bar().showShellPlace, place); };
     switch (action.kind()) {
     case Kind::removeCrew:
-        if (bar_.removeCrewMember) {
-            if (const std::optional<QString> error = bar_.removeCrewMember(action.text())) {
-                bar_.log().log(QStringLiteral("Crew: could not remove ") + action.text() + QStringLiteral(": ") +
-                               *error);
+        if (removeCrewMember) {
+            if (const std::optional<QString> error = removeCrewMember(action.text())) {
+                bar().log().log(QStringLiteral("Crew: could not remove ") + action.text() + QStringLiteral(": ") +
+                                *error);
             }
         }
         [[fallthrough]];
     case Kind::refreshTeam:
-        callHook(bar_.refreshTeam, 0);
+        callHook(refreshTeam, 0);
         return true;
     case Kind::crewChanges:
         show(PopoverAction::crewChangesPlace(action.text()));
@@ -67,6 +64,17 @@ bool CrewRow::handle(const PopoverAction &action) {
     }
 }
 
+void CrewRow::describeStatusItem(StatusItemState &state) const {
+    state.teamTabEnabled = teamTabEnabled();
+    state.unnoticedMembers = unnoticedMembers ? unnoticedMembers() : std::vector<QString>{};
+}
+
+void CrewRow::postJobAnswered(const QVariantMap &userInfo) {
+    // Answers arrive from the crew's notification handlers; they are handled on a later turn of the loop.
+    QMetaObject::invokeMethod(
+        this, [this, userInfo] { jobAnswered(userInfo); }, Qt::QueuedConnection);
+}
+
 void CrewRow::jobAnswered(const QVariantMap &userInfo) {
     if (!wired_) {
         return;
@@ -77,10 +85,29 @@ void CrewRow::jobAnswered(const QVariantMap &userInfo) {
     }
     const QVariant run = userInfo.value(QStringLiteral("run"));
     if (run.typeId() == QMetaType::Bool && run.toBool()) {
-        callHook(bar_.runCrewJob, key.toString());
+        callHook(runCrewJob, key.toString());
         return;
     }
-    callHook(bar_.showShellPlace, PopoverAction::crewPlace(CrewPage::calendar()));
+    callHook(bar().showShellPlace, PopoverAction::crewPlace(CrewPage::calendar()));
+}
+
+bool CrewRow::teamTabEnabled() const {
+    return TeamMonitor::teamTabEnabled(bar().preferences());
+}
+
+bool CrewRow::crewInMenuBar() const {
+    if (!teamTabEnabled()) {
+        return false;
+    }
+    return bar().preferences().boolValue(PreferenceKeys::crewInMenuBar.key()).value_or(true);
+}
+
+void CrewRow::setTeamPage(QObject *page) {
+    if (teamPage_ == page) {
+        return;
+    }
+    teamPage_ = page;
+    emit teamPageChanged();
 }
 
 } // namespace tarnwick

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/StatusBarController.h"
+#include "costs/aws/AWSPageNote.h"
 #include "inbox/InboxCardModel.h"
 #include "quota/AnthropicQuotaState.h"
 #include "quota/ClaudeSignInState.h"
@@ -34,6 +35,10 @@ namespace platform {
 class Clock;
 } // namespace platform
 
+class CostsRow;
+class CrewRow;
+class InboxRow;
+
 // Everything the popover's menu content shows, worked out from the status-bar controller: the header's tag
 // and age line, the connection note, the pages and their tabs, the town invites, the footer's rows, the
 // screen-saver invite and the usage card. MenuPopoverView.qml binds to what this object publishes and sends
@@ -66,6 +71,10 @@ class MenuPopoverModel : public QObject {
     // undefined.
     Q_PROPERTY(QObject *costMonitor READ costMonitorObject NOTIFY changed)
     Q_PROPERTY(QVariant awsNote READ awsNoteValue NOTIFY changed)
+    // The Actions section's monitor while the switch is on (null otherwise, and while there is none).
+    Q_PROPERTY(QObject *actionsMonitor READ actionsMonitorObject NOTIFY changed)
+    // The Agents page the team slot shows (a TeamViewModel; null while the crew is not wired).
+    Q_PROPERTY(QObject *teamPage READ teamPageObject NOTIFY changed)
     // Header.
     Q_PROPERTY(bool isOffline READ isOffline NOTIFY changed)
     Q_PROPERTY(bool hasUsageData READ hasUsageData NOTIFY changed)
@@ -246,9 +255,11 @@ public:
     // {sequence: "Ctrl+1", page: "claude"} per page, only when at least two pages exist.
     QVariantList pageShortcuts() const;
     QObject *costMonitorObject() const;
+    QObject *actionsMonitorObject() const;
+    QObject *teamPageObject() const;
     QVariant awsNoteValue() const;
     // "openSettings", "signIn" or "waiting".
-    static QString awsNoteActionName(StatusBarController::AWSPageNote::Action action);
+    static QString awsNoteActionName(AWSPageNote::Action action);
 
     bool isOffline() const { return state_.isOffline; }
     bool hasUsageData() const { return state_.hasUsageData; }
@@ -275,9 +286,9 @@ public:
     LauncherUsageCardModel *usageCard() const { return usageCard_; }
     // The launcher section always holds the leaderboard row.
     bool showsLauncherSection() const { return true; }
-    // The leaderboard row, fed from the controller's dashboard service and popoverOpen.
+    // The leaderboard row, fed from the boards' row's service and the controller's popoverOpen.
     LauncherLeaderboardModel *leaderboardRow() const { return leaderboardRow_; }
-    // The crew, Awake and clean-up rows, fed from the controller's team page, Awake model and disk monitor.
+    // The crew, Awake and clean-up rows, fed from the crew's team page, Awake's model and the disk monitor.
     LauncherServiceRows *launcherRows() const { return launcherRows_; }
     bool showsScreensaverInvite() const { return state_.showsScreensaverInvite; }
     const std::optional<QString> &screensaverInstallError() const { return screensaverInstallError_; }
@@ -355,7 +366,9 @@ private:
         QString page;
         std::vector<Tab> tabs;
         const QObject *costMonitor = nullptr; // compared only, never followed
-        std::optional<StatusBarController::AWSPageNote> awsNote;
+        const QObject *actionsMonitor = nullptr;
+        const QObject *teamPage = nullptr;
+        std::optional<AWSPageNote> awsNote;
         bool isTeamPage = false;
         bool isAWSPage = false;
         Kind refreshAction = Kind::refresh;
@@ -384,11 +397,16 @@ private:
     void popoverOpenChanged();
     void pageMayHaveChanged();
     void pageChanged(const QString &page);
+    void takeRows();
     void takeLauncherServices();
+    CostsRow *costsRow() const;
+    CrewRow *crewRow() const;
+    InboxRow *inboxRow() const;
     PageInputs pageInputs() const;
     bool screensaverInviteDismissed() const;
 
     QPointer<StatusBarController> controller_;
+    QList<QMetaObject::Connection> rowConnections_;
     platform::Clock *clock_ = nullptr;
     ScreensaverEnvironment screensaver_;
     QTimer ticker_;

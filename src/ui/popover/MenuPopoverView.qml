@@ -267,8 +267,7 @@ Rectangle {
                         item.note = Qt.binding(() => popoverModel.awsNote);
                         item.perform = (kind, payload) => popoverModel.send(kind, payload);
                         // The controller goes before the page at quit: the binding reads no monitor then.
-                        item.actions = Qt.binding(() => view.controller !== null && view.controller.actionsEnabled
-                                                  ? view.controller.actionsMonitor : null);
+                        item.actions = Qt.binding(() => popoverModel.actionsMonitor);
                     }
 
                     // The content is built once: each opening starts the page afresh.
@@ -289,7 +288,7 @@ Rectangle {
                     objectName: "actionsUsageSlot"
                     visible: popoverModel.pageContent === "actionsUsage"
                     Layout.fillWidth: true
-                    active: visible && view.controller !== null && view.controller.actionsMonitor !== null
+                    active: visible && popoverModel.actionsMonitor !== null
                     source: active ? "qrc:/Tarnwick/Costs/ActionsUsageSection.qml" : ""
 
                     // The moment the section draws for, renewed every 30 s while it shows.
@@ -305,8 +304,7 @@ Rectangle {
                     onLoaded: {
                         item.showsEmpty = true;
                         item.hPad = view.hPad;
-                        item.monitor = Qt.binding(() => view.controller !== null ? view.controller.actionsMonitor
-                                                                                 : null);
+                        item.monitor = Qt.binding(() => popoverModel.actionsMonitor);
                         item.now = Qt.binding(() => actionsUsageSlot.now);
                         item.perform = (kind, payload) => view.controller.handleAction(kind, payload);
                     }
@@ -319,7 +317,7 @@ Rectangle {
                     objectName: "agentsPageSlot"
                     visible: popoverModel.pageContent === "team"
                     Layout.fillWidth: true
-                    readonly property QtObject teamPage: view.controller !== null ? view.controller.teamPage : null
+                    readonly property QtObject teamPage: popoverModel.teamPage
 
                     function place() {
                         if (teamPage !== null) {

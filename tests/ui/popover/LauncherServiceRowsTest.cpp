@@ -328,7 +328,7 @@ protected:
         preferences = std::make_unique<platform::Preferences>(home.file(QStringLiteral("prefs.json")));
         log = std::make_unique<DebugLog>(std::unique_ptr<DebugLogFile>());
         bar = std::make_unique<StatusBarController>();
-        tarnwick::test::addFeatureRows(*bar);
+        featureRows = tarnwick::test::addFeatureRows(*bar);
         bar->setPreferences(preferences.get());
         bar->setLog(log.get());
         bar->showShellPlace = [this](const ShellPlace &place) { places.push_back(place); };
@@ -344,6 +344,7 @@ protected:
     std::unique_ptr<platform::Preferences> preferences;
     std::unique_ptr<DebugLog> log;
     std::unique_ptr<StatusBarController> bar;
+    tarnwick::test::FeatureRows featureRows;
     std::unique_ptr<MenuPopoverModel> model;
     std::vector<ShellPlace> places;
 };
@@ -381,7 +382,7 @@ TEST_F(LauncherRowsPopoverTest, TheCrewRowsClickLeadsByTheItemsKind) {
 
 TEST_F(LauncherRowsPopoverTest, TheAwakeAndCleanUpRowsOpenTheirOverviews) {
     AwakeModel awake;
-    bar->setAwakeModel(&awake);
+    featureRows.awake->setModel(&awake);
     model->launcherRows()->awakeRow()->open();
     model->launcherRows()->cleanUpRow()->open();
     ASSERT_EQ(places.size(), 2u);
@@ -403,7 +404,7 @@ TEST_F(LauncherRowsPopoverTest, TheCrewRowFollowsTheTeamTabAndTheAwakeRowTheMode
     EXPECT_TRUE(rows->showsCrewRow());
 
     auto awake = std::make_unique<AwakeModel>();
-    bar->setAwakeModel(awake.get());
+    featureRows.awake->setModel(awake.get());
     EXPECT_TRUE(rows->showsAwakeRow());
     awake.reset();
     EXPECT_FALSE(rows->showsAwakeRow());

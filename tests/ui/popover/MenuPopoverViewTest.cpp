@@ -78,11 +78,11 @@ protected:
         preferences = std::make_unique<platform::Preferences>(home.file(QStringLiteral("prefs.json")));
         log = std::make_unique<DebugLog>(std::unique_ptr<DebugLogFile>());
         bar = std::make_unique<StatusBarController>();
-        tarnwick::test::addFeatureRows(*bar);
+        featureRows = tarnwick::test::addFeatureRows(*bar);
         bar->setPreferences(preferences.get());
         bar->setLog(log.get());
         bar->onRefreshNow = [this] { calls << QStringLiteral("refreshNow"); };
-        bar->onClaudeSignIn = [this] { calls << QStringLiteral("claudeSignIn"); };
+        featureRows.quota->onClaudeSignIn = [this] { calls << QStringLiteral("claudeSignIn"); };
         bar->onSettings = [this] { calls << QStringLiteral("settings"); };
         bar->onCheckForUpdates = [this] { calls << QStringLiteral("checkForUpdates"); };
         bar->onJoinTown = [this](const QString &id) { calls << QStringLiteral("joinTown:") + id; };
@@ -133,7 +133,7 @@ protected:
     // A busy popover: a plan, a fresh reading with the session and week figures and a week of usage, the
     // sign-in ending soon, Code and Agents, an invite and the notification banner.
     void busyState() {
-        bar->refreshTeam = [this](int age) { calls << QStringLiteral("team:") + QString::number(age); };
+        featureRows.crew->refreshTeam = [this](int age) { calls << QStringLiteral("team:") + QString::number(age); };
         QuotaState quota = quotaRead(4 * 60 + 5);
         AnthropicQuotaState vendor = AnthropicQuotaState::empty();
         vendor.source = AnthropicQuotaState::Source::oauthAPI;
@@ -163,7 +163,7 @@ protected:
         bar->setMessagesUnread(1);
         // Keep-awake holds the machine until the user says otherwise.
         awake.setHold(AwakeHold::timer(std::nullopt));
-        bar->setAwakeModel(&awake);
+        featureRows.awake->setModel(&awake);
     }
 
     TempHome home;
@@ -173,6 +173,7 @@ protected:
     std::unique_ptr<DebugLog> log;
     AwakeModel awake;
     std::unique_ptr<StatusBarController> bar;
+    tarnwick::test::FeatureRows featureRows;
     QStringList calls;
     QImage picture;
 };
@@ -364,8 +365,8 @@ TEST_F(MenuPopoverViewTest, CodePageShowsTheUsageOrWaitingCardAndTheSaverInvite)
     EXPECT_FALSE(shown(view, "screensaverInvite"));
 
     // Another page hides the Code page's items.
-    bar->refreshTeam = [](int) {};
-    emit bar->crewAttentionChanged();
+    featureRows.crew->refreshTeam = [](int) {};
+    emit featureRows.crew->attentionChanged();
     bar->setPopoverPage(QStringLiteral("team"));
     EXPECT_TRUE(shown(view, "agentsPageSlot"));
     EXPECT_FALSE(shown(view, "usageCard"));
@@ -457,8 +458,8 @@ TEST_F(MenuPopoverShortcutTest, CtrlRRefreshesAndKeepsThePopoverOpen) {
 }
 
 TEST_F(MenuPopoverShortcutTest, CtrlDigitsPickPagesInTabOrder) {
-    bar->refreshActions = [this](int age) { calls << QStringLiteral("actions:") + QString::number(age); };
-    bar->setActionsEnabled(true);
+    featureRows.costs->refreshActions = [this](int age) { calls << QStringLiteral("actions:") + QString::number(age); };
+    featureRows.costs->setActionsEnabled(true);
     ASSERT_NO_FATAL_FAILURE(openPopover());
     // Code and Infra (no team monitor, so no Agents page): Ctrl+2 is Infra.
     press(Qt::Key_2);
@@ -656,9 +657,9 @@ TEST_F(MenuPopoverViewTest, TheInboxCardFillsItsSlotWhileItemsExist) {
     } workspace;
     bar->setWorkspace(&workspace);
     std::vector<InboxItem> items;
-    bar->inboxHasItems = [&] { return !items.empty(); };
-    bar->inboxItemCount = [&] { return qint64(items.size()); };
-    bar->inboxItems = [&] { return items; };
+    featureRows.inbox->inboxHasItems = [&] { return !items.empty(); };
+    featureRows.inbox->inboxItemCount = [&] { return qint64(items.size()); };
+    featureRows.inbox->inboxItems = [&] { return items; };
     bar->setMessagesUnread(2);
     QmlTestEngine qml;
     QQuickItem *view = showView(qml);
@@ -672,7 +673,7 @@ TEST_F(MenuPopoverViewTest, TheInboxCardFillsItsSlotWhileItemsExist) {
     thread.action = QStringLiteral("sent you 2 messages");
     thread.at = modelOf(view)->now().addSecs(-120);
     items = {thread};
-    emit bar->inboxItemsChanged();
+    emit featureRows.inbox->itemsChanged();
     redraw(qml, view);
     ASSERT_TRUE(shown(view, "inboxCardSlot"));
     ASSERT_TRUE(shown(view, "inboxCard"));
@@ -689,7 +690,7 @@ TEST_F(MenuPopoverViewTest, TheInboxCardFillsItsSlotWhileItemsExist) {
                                              QStringLiteral("https://web.example.test/messages")}));
 
     items.clear();
-    emit bar->inboxItemsChanged();
+    emit featureRows.inbox->itemsChanged();
     EXPECT_FALSE(shown(view, "inboxCardSlot"));
 }
 
