@@ -12,6 +12,8 @@
 #include <QQmlEngine>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace tarnwick {
@@ -47,21 +49,45 @@ StatusBarController::StatusBarController(QObject *parent)
 }
 
 StatusBarController::~StatusBarController() {
+    releaseRows();
+}
+
+void StatusBarController::addDrawnRow(DrawnRow row) {
+    if (row.model) {
+        // A model that goes takes its row out of the card.
+        connect(row.model, &QObject::destroyed, this, &StatusBarController::drawnRowsChanged);
+    }
+    const auto after = std::upper_bound(drawnRows_.begin(), drawnRows_.end(), row.order,
+                                        [](int order, const DrawnRow &each) { return order < each.order; });
+    drawnRows_.insert(after, std::move(row));
+    emit drawnRowsChanged();
+}
+
+std::vector<DrawnRow> StatusBarController::drawnRows() const {
+    std::vector<DrawnRow> shown;
+    for (const DrawnRow &row : drawnRows_) {
+        if (row.model) {
+            shown.push_back(row);
+        }
+    }
+    return shown;
+}
+
+void StatusBarController::releaseRows() {
     if (popover_) {
         disconnect(popover_.get(), nullptr, this, nullptr);
     }
     popover_.reset();
-    // The content goes later (deleted on a later turn): it must see the rows gone first.
-    removeFeatureRows();
-}
-
-void StatusBarController::removeFeatureRows() {
+    // The content goes on a later turn: it must see the rows gone first.
+    drawnRows_.clear();
     if (rows_.size() <= 1) {
+        emit drawnRowsChanged();
         return;
     }
     std::vector<std::unique_ptr<StatusBarRow>> going(std::make_move_iterator(rows_.begin() + 1),
                                                      std::make_move_iterator(rows_.end()));
     rows_.erase(rows_.begin() + 1, rows_.end());
+    emit drawnRowsChanged();
     emit rowsChanged();
     going.clear();
 }
@@ -93,8 +119,10 @@ void StatusBarController::setPreferences(platform::Preferences *preferences) {
             if (key == kPopoverPageKey) {
                 emit popoverPageChanged();
             }
+            emit preferenceChanged(key);
         });
     }
+    emit preferenceChanged(QString());
 }
 
 QQmlEngine &StatusBarController::qmlEngine() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/statusbar/DrawnRow.h"
 #include "app/statusbar/PopoverAction.h"
 #include "app/statusbar/PopoverWindow.h"
 #include "app/statusbar/StatusBarRow.h"
@@ -168,6 +169,8 @@ public:
 
     // Where the app's preferences are kept (Preferences::shared() when none was set).
     platform::Preferences &preferences() const;
+    // Whether preferences were set (or taken) yet: a row made before reads none until then.
+    bool hasPreferences() const { return preferences_ != nullptr; }
     // Where the controller and its rows log (DebugLog::shared() when none was set).
     DebugLog &log() const;
     // How the controller and its rows open addresses and files.
@@ -193,9 +196,14 @@ public:
         }
         return nullptr;
     }
-    // Lets go of every feature's row (the links stay): the app does so before its features end, so that nothing
-    // the popover shows reaches a feature that is gone. Also done as the controller goes.
-    void removeFeatureRows();
+    // Adds a row the popover's launcher card draws (see DrawnRow): the card shows the drawn rows by their order.
+    void addDrawnRow(DrawnRow row);
+    // The drawn rows by their order (ties in the order added); a row whose model went is left out.
+    std::vector<DrawnRow> drawnRows() const;
+
+    // Lets go of the features' rows and of the popover that shows them (the controller's own links stay), so the
+    // features can end while the controller still stands. Also done as the controller goes.
+    void releaseRows();
     // The rows' parts of what the tray item is drawn from, in the order added.
     void describeStatusItem(StatusItemState &state) const;
 
@@ -289,8 +297,12 @@ signals:
     void popoverPageChanged();
     void showingBlockScreenChanged();
     void backendNotificationsUnreadChanged();
+    // A preference changed (`key`), or every one may have: the preferences were set (an empty key).
+    void preferenceChanged(const QString &key);
     // A row was added or the feature rows went.
     void rowsChanged();
+    // A drawn row was added, or went with its model.
+    void drawnRowsChanged();
     // A notification or message count came in; `notificationsCleared` / `messagesCleared`: that count just fell
     // to nothing.
     void unreadCountsReceived(bool notificationsCleared, bool messagesCleared);
@@ -342,6 +354,7 @@ private:
 
     bool showingBlockScreen_ = false;
     std::vector<std::unique_ptr<StatusBarRow>> rows_;
+    std::vector<DrawnRow> drawnRows_;
 
     QQmlEngine *engine_ = nullptr;
     std::unique_ptr<QQmlEngine> ownEngine_;

@@ -2,6 +2,7 @@
 
 #include "app/statusbar/StatusBarRow.h"
 
+#include <QList>
 #include <QPointer>
 
 #include <functional>
@@ -9,15 +10,18 @@
 namespace tarnwick {
 
 class DiskMonitor;
+class LauncherRowModel;
 
-// The popover's clean-up row: the disk monitor, scanned once at launch and again as the popover opens, and drawn
-// by the Code page's clean-up row.
+// The popover's clean-up row: the disk monitor, scanned once at launch and again as the popover opens, and the
+// launcher card's clean-up row over it, which opens the clean-up overview.
 class DiskRow final : public StatusBarRow {
     Q_OBJECT
 
 public:
-    explicit DiskRow(StatusBarController &bar)
-        : StatusBarRow(bar) {}
+    // Draws its launcher row in the popover's card, after Awake's.
+    explicit DiskRow(StatusBarController &bar);
+    ~DiskRow() override;
+    static constexpr int drawnOrder = 30;
 
     void statusItemCreated() override;
     void popoverOpening() override;
@@ -29,12 +33,18 @@ public:
     // The app's one clean-up monitor; held weakly.
     DiskMonitor *monitor() const;
     void setMonitor(DiskMonitor *monitor);
+    // The launcher row's model (a LauncherRowModel).
+    QObject *launcherRow() const;
 
 signals:
     void monitorChanged();
 
 private:
+    void recomputeLauncherRow();
+
     QPointer<DiskMonitor> monitor_;
+    QList<QMetaObject::Connection> monitorConnections_;
+    LauncherRowModel *launcherRow_;
 };
 
 } // namespace tarnwick

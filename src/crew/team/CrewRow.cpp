@@ -2,7 +2,11 @@
 
 #include "app/StatusBarController.h"
 #include "app/StatusItemState.h"
+#include "app/statusbar/LauncherRowModel.h"
+#include "crew/engine/CrewCalendarMonitor.h"
+#include "crew/team/LauncherCrewRow.h"
 #include "crew/team/TeamMonitor.h"
+#include "crew/team/TeamViewModel.h"
 #include "platform/Preferences.h"
 #include "service/DebugLog.h"
 #include "service/PreferenceKeys.h"
@@ -12,6 +16,29 @@
 namespace tarnwick {
 
 using Kind = PopoverAction::Kind;
+
+CrewRow::CrewRow(StatusBarController &bar)
+    : StatusBarRow(bar)
+    , launcherRow_(new LauncherRowModel(this)) {
+    launcherRow_->onOpen = [this] { openCrew(LauncherCrewRow::clicked(attention_)); };
+    // Today's jobs turn over at midnight without any service publishing.
+    launcherRow_->onRecompute = [this] { recomputeLauncherRow(); };
+    recomputeLauncherRow();
+    // The row shows only while the team tab is on.
+    connect(&bar, &StatusBarController::preferenceChanged, this, [this](const QString &key) {
+        if (key.isEmpty() || key == PreferenceKeys::teamTabEnabled.key()) {
+            launcherRow_->setShown(teamTabEnabled());
+        }
+    });
+    bar.addDrawnRow({QStringLiteral("crewRow"), drawnOrder,
+                     QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")), launcherRow_});
+}
+
+CrewRow::~CrewRow() = default;
+
+QObject *CrewRow::launcherRow() const {
+    return launcherRow_;
+}
 
 void CrewRow::statusItemCreated() {
     // Without the team tab nothing of the crew runs, not even its calendar.
@@ -107,7 +134,73 @@ void CrewRow::setTeamPage(QObject *page) {
         return;
     }
     teamPage_ = page;
+    const auto *model = qobject_cast<TeamViewModel *>(page);
+    setLauncherSources(model != nullptr ? model->teamMonitor() : nullptr,
+                       model != nullptr ? model->calendarMonitor() : nullptr);
     emit teamPageChanged();
+}
+
+void CrewRow::setLauncherSources(TeamMonitor *team, CrewCalendarMonitor *calendar) {
+    for (const QMetaObject::Connection &connection : std::as_const(sourceConnections_)) {
+        QObject::disconnect(connection);
+    }
+    sourceConnections_.clear();
+    team_ = team;
+    calendar_ = calendar;
+    const auto again = [this] { recomputeLauncherRow(); };
+    if (team != nullptr) {
+        for (auto signal :
+             {&TeamMonitor::snapshotChanged, &TeamMonitor::refreshingChanged, &TeamMonitor::reportChanged}) {
+            sourceConnections_ << connect(team, signal, this, again);
+        }
+        sourceConnections_ << connect(team, &QObject::destroyed, this, again);
+    }
+    if (calendar != nullptr) {
+        sourceConnections_ << connect(calendar, &CrewCalendarMonitor::fileChanged, this, again);
+        sourceConnections_ << connect(calendar, &QObject::destroyed, this, again);
+    }
+    recomputeLauncherRow();
+}
+
+void CrewRow::recomputeLauncherRow() {
+    LauncherCrewRow::Inputs inputs;
+    if (TeamMonitor *team = team_.data()) {
+        inputs.attention = team->report().attention;
+        inputs.hasSnapshot = team->snapshot().has_value();
+        inputs.isRefreshing = team->isRefreshing();
+        inputs.crewSize = LauncherCrewRow::crewSize(team->snapshot());
+    }
+    if (CrewCalendarMonitor *calendar = calendar_.data()) {
+        // One reading of the calendar's clock for the whole count.
+        const double now = calendar->now();
+        inputs.jobsToday = LauncherCrewRow::jobsToday(calendar->file(), calendar->calendar(), now);
+    }
+    attention_ = inputs.attention;
+    launcherRow_->setValues(LauncherCrewRow::values(inputs));
+    if (bar().hasPreferences()) {
+        launcherRow_->setShown(teamTabEnabled());
+    }
+}
+
+void CrewRow::openCrew(const std::optional<CrewAttention> &item) {
+    if (!item) {
+        bar().handleAction(QStringLiteral("open"), QVariant::fromValue(ShellPlace::crew(CrewPage::overview())));
+        return;
+    }
+    switch (item->kind) {
+    case CrewAttention::Kind::findings:
+    case CrewAttention::Kind::notebookFull:
+        // The Agents page shows these; the popover stays open on it.
+        bar().setPopoverPage(QStringLiteral("team"));
+        break;
+    case CrewAttention::Kind::decisions:
+        bar().handleAction(QStringLiteral("crewDigest"));
+        break;
+    case CrewAttention::Kind::guardMissing:
+    case CrewAttention::Kind::charterEdited:
+        bar().handleAction(QStringLiteral("crewChanges"), item->member);
+        break;
+    }
 }
 
 } // namespace tarnwick

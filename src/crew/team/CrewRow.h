@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/statusbar/StatusBarRow.h"
+#include "crew/engine/CrewReport.h"
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
@@ -12,15 +14,21 @@
 
 namespace tarnwick {
 
+class CrewCalendarMonitor;
+class LauncherRowModel;
+class TeamMonitor;
+
 // The popover's Agents row: the crew's calendar, its attention, its members, the Agents page the popover's team
-// slot shows, the answers to its job notifications and the attention dot of the tray item. Nothing of the crew
-// runs while the team tab is off.
+// slot shows, the launcher card's "Agents" row (drawn while the team tab is on), the answers to its job
+// notifications and the attention dot of the tray item. Nothing of the crew runs while the team tab is off.
 class CrewRow final : public StatusBarRow {
     Q_OBJECT
 
 public:
-    explicit CrewRow(StatusBarController &bar)
-        : StatusBarRow(bar) {}
+    // Draws its launcher row in the popover's card, first of the rows.
+    explicit CrewRow(StatusBarController &bar);
+    ~CrewRow() override;
+    static constexpr int drawnOrder = 10;
 
     void statusItemCreated() override;
     void popoverOpening() override;
@@ -54,9 +62,19 @@ public:
     std::function<void(QString runKey)> runCrewJob;
     std::function<void()> loadCrewCalendar;
 
-    // The Agents page the popover's team slot shows (a TeamViewModel; null while the crew is not wired).
+    // The Agents page the popover's team slot shows (a TeamViewModel; null while the crew is not wired); the
+    // launcher row reads its monitors.
     QObject *teamPage() const { return teamPage_; }
     void setTeamPage(QObject *page);
+
+    // What the launcher row reads: the team and calendar monitors (the team page's, as it is set).
+    void setLauncherSources(TeamMonitor *team, CrewCalendarMonitor *calendar);
+    // The launcher row's model (a LauncherRowModel).
+    QObject *launcherRow() const;
+    // The launcher row's click: none opens the crew overview; tasks to rule on and a full memory only switch the
+    // popover to its Agents page; decisions open the digest; a gone memory rule or a changed profile open that
+    // member's changes.
+    void openCrew(const std::optional<CrewAttention> &item);
 
 signals:
     void teamPageChanged();
@@ -64,8 +82,15 @@ signals:
     void attentionChanged();
 
 private:
+    void recomputeLauncherRow();
+
     bool wired_ = false;
     QPointer<QObject> teamPage_;
+    QPointer<TeamMonitor> team_;
+    QPointer<CrewCalendarMonitor> calendar_;
+    QList<QMetaObject::Connection> sourceConnections_;
+    QList<CrewAttention> attention_;
+    LauncherRowModel *launcherRow_;
 };
 
 } // namespace tarnwick

@@ -1,14 +1,11 @@
 #include "ui/popover/MenuPopoverModel.h"
 
 #include "app/StatusItemTitle.h"
-#include "awake/AwakeRow.h"
 #include "costs/CostsRow.h"
 #include "costs/aws/CostMonitor.h"
 #include "crew/team/CrewRow.h"
-#include "crew/team/TeamViewModel.h"
 #include "dashboard/DashboardRow.h"
 #include "dashboard/InboxRow.h"
-#include "disk/DiskRow.h"
 #include "inbox/DirectMessageAlert.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
@@ -275,9 +272,6 @@ MenuPopoverModel::MenuPopoverModel(QObject *parent)
             controller_->handle(PopoverAction::open(ShellPlace::leaderboard()));
         }
     };
-    launcherRows_->onOpenCrew = [this](const std::optional<CrewAttention> &item) { openCrew(item); };
-    launcherRows_->onOpenAwake = [this] { send(QStringLiteral("awake")); };
-    launcherRows_->onOpenCleanUp = [this] { send(QStringLiteral("disk")); };
     ticker_.setInterval(tickMilliseconds);
     connect(&ticker_, &QTimer::timeout, this, &MenuPopoverModel::tick);
     now_ = clock_->now();
@@ -343,7 +337,6 @@ void MenuPopoverModel::takeRows() {
     }
     rowConnections_.clear();
     const auto again = [this] { recompute(); };
-    const auto services = [this] { takeLauncherServices(); };
     if (CostsRow *costs = costsRow()) {
         for (auto signal : {&CostsRow::awsConnectedChanged, &CostsRow::actionsEnabledChanged,
                             &CostsRow::actionsMonitorChanged, &CostsRow::awsNoteChanged}) {
@@ -352,17 +345,10 @@ void MenuPopoverModel::takeRows() {
     }
     if (CrewRow *crew = crewRow()) {
         rowConnections_ << connect(crew, &CrewRow::attentionChanged, this, again);
-        rowConnections_ << connect(crew, &CrewRow::teamPageChanged, this, services);
         rowConnections_ << connect(crew, &CrewRow::teamPageChanged, this, again);
     }
     if (InboxRow *inbox = inboxRow()) {
         rowConnections_ << connect(inbox, &InboxRow::itemsChanged, this, again);
-    }
-    if (AwakeRow *awake = controller_ ? controller_->row<AwakeRow>() : nullptr) {
-        rowConnections_ << connect(awake, &AwakeRow::modelChanged, this, services);
-    }
-    if (DiskRow *disk = controller_ ? controller_->row<DiskRow>() : nullptr) {
-        rowConnections_ << connect(disk, &DiskRow::monitorChanged, this, services);
     }
     DashboardRow *boards = controller_ ? controller_->row<DashboardRow>() : nullptr;
     if (boards != nullptr) {
@@ -370,7 +356,7 @@ void MenuPopoverModel::takeRows() {
                                    [this, boards] { leaderboardRow_->setService(boards->service()); });
     }
     leaderboardRow_->setService(boards != nullptr ? boards->service() : nullptr);
-    takeLauncherServices();
+    launcherRows_->setController(controller_);
     recompute();
 }
 
@@ -454,25 +440,6 @@ void MenuPopoverModel::pageChanged(const QString &page) {
     }
 }
 
-void MenuPopoverModel::takeLauncherServices() {
-    LauncherServiceRows::Services services;
-    if (controller_) {
-        if (const CrewRow *crew = crewRow()) {
-            if (const auto *page = qobject_cast<TeamViewModel *>(crew->teamPage())) {
-                services.team = page->teamMonitor();
-                services.calendar = page->calendarMonitor();
-            }
-        }
-        if (const AwakeRow *awake = controller_->row<AwakeRow>()) {
-            services.awake = awake->model();
-        }
-        if (const DiskRow *disk = controller_->row<DiskRow>()) {
-            services.disk = disk->monitor();
-        }
-    }
-    launcherRows_->setServices(services);
-}
-
 MenuPopoverModel::PageInputs MenuPopoverModel::pageInputs() const {
     PageInputs inputs;
     if (!controller_) {
@@ -509,7 +476,6 @@ void MenuPopoverModel::recompute() {
         const PageInputs inputs = pageInputs();
 
         next.pages = pages(inputs);
-        launcherRows_->setTeamTabEnabled(inputs.teamEnabled);
         next.page = c.popoverPage();
         next.isTeamPage = isTeamPage(inputs, next.page);
         next.isAWSPage = isAWSPage(inputs, next.page);
@@ -698,27 +664,6 @@ void MenuPopoverModel::choosePage(const QString &page) {
         return;
     }
     controller_->setPopoverPage(page);
-}
-
-void MenuPopoverModel::openCrew(const std::optional<CrewAttention> &item) {
-    if (!item) {
-        send(QStringLiteral("open"), QVariant::fromValue(ShellPlace::crew(CrewPage::overview())));
-        return;
-    }
-    switch (item->kind) {
-    case CrewAttention::Kind::findings:
-    case CrewAttention::Kind::notebookFull:
-        // The Agents page shows these; the popover stays open on it.
-        choosePage(popoverPageRawValue(PopoverPage::team));
-        break;
-    case CrewAttention::Kind::decisions:
-        send(QStringLiteral("crewDigest"));
-        break;
-    case CrewAttention::Kind::guardMissing:
-    case CrewAttention::Kind::charterEdited:
-        send(QStringLiteral("crewChanges"), item->member);
-        break;
-    }
 }
 
 void MenuPopoverModel::activateNote() {

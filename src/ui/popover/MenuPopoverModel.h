@@ -10,7 +10,6 @@
 #include "saver/SevenDayBurn.h"
 #include "service/ClientPolicy.h"
 #include "service/TownInvite.h"
-#include "crew/engine/CrewReport.h"
 #include "ui/popover/LauncherLeaderboardModel.h"
 #include "ui/popover/LauncherServiceRows.h"
 #include "ui/popover/LauncherUsageCardModel.h"
@@ -95,7 +94,7 @@ class MenuPopoverModel : public QObject {
     Q_PROPERTY(tarnwick::LauncherUsageCardModel *usageCard READ usageCard CONSTANT)
     Q_PROPERTY(bool showsLauncherSection READ showsLauncherSection NOTIFY changed)
     Q_PROPERTY(tarnwick::LauncherLeaderboardModel *leaderboardRow READ leaderboardRow CONSTANT)
-    // The crew, Awake and clean-up rows under the leaderboard row.
+    // The rows the features draw under the leaderboard row.
     Q_PROPERTY(tarnwick::LauncherServiceRows *launcherRows READ launcherRows CONSTANT)
     Q_PROPERTY(bool showsScreensaverInvite READ showsScreensaverInvite NOTIFY changed)
     Q_PROPERTY(QString screensaverInstallError READ screensaverInstallErrorText NOTIFY changed)
@@ -288,7 +287,7 @@ public:
     bool showsLauncherSection() const { return true; }
     // The leaderboard row, fed from the boards' row's service and the controller's popoverOpen.
     LauncherLeaderboardModel *leaderboardRow() const { return leaderboardRow_; }
-    // The crew, Awake and clean-up rows, fed from the crew's team page, Awake's model and the disk monitor.
+    // The rows the features registered to draw under the leaderboard row.
     LauncherServiceRows *launcherRows() const { return launcherRows_; }
     bool showsScreensaverInvite() const { return state_.showsScreensaverInvite; }
     const std::optional<QString> &screensaverInstallError() const { return screensaverInstallError_; }
@@ -347,10 +346,6 @@ public:
     // The invite card's buttons.
     Q_INVOKABLE void installScreensaver();
     Q_INVOKABLE void dismissScreensaverInvite();
-    // The crew row's click: none opens the crew overview; tasks to rule on and a full memory only switch the
-    // popover to its Agents page; decisions open the digest; a gone memory rule or a changed profile open that
-    // member's changes.
-    void openCrew(const std::optional<CrewAttention> &item);
     // The inbox card's thread callback: the thread's page, or the messages page when none can be formed.
     Q_INVOKABLE void openThread(const QString &threadId);
 
@@ -398,7 +393,6 @@ private:
     void pageMayHaveChanged();
     void pageChanged(const QString &page);
     void takeRows();
-    void takeLauncherServices();
     CostsRow *costsRow() const;
     CrewRow *crewRow() const;
     InboxRow *inboxRow() const;

@@ -389,69 +389,35 @@ Rectangle {
                                 model: popoverModel.leaderboardRow
                             }
 
-                            // Every row after the first has a divider above it, absent with its row.
-                            Rectangle {
-                                objectName: "crewRowDivider"
-                                visible: popoverModel.launcherRows.showsCrewRow
-                                width: launcherCard.width
-                                height: 1
-                                color: Palette.divider
-                            }
+                            // What the features draw, by their order: every row after the first has a divider
+                            // above it, absent with its row.
+                            Repeater {
+                                objectName: "drawnRows"
+                                model: popoverModel.launcherRows
 
-                            LauncherRow {
-                                objectName: "crewRow"
-                                readonly property QtObject rowModel: popoverModel.launcherRows.crewRow
-                                visible: popoverModel.launcherRows.showsCrewRow
-                                width: launcherCard.width
-                                glyph: rowModel.glyph
-                                title: rowModel.title
-                                fact: rowModel.fact
-                                hot: rowModel.hot
-                                loading: rowModel.loading
-                                help: rowModel.help
-                                onOpen: rowModel.open()
-                            }
+                                Column {
+                                    id: drawn
+                                    required property string name
+                                    required property url component
+                                    required property QtObject rowModel
 
-                            Rectangle {
-                                objectName: "awakeRowDivider"
-                                visible: popoverModel.launcherRows.showsAwakeRow
-                                width: launcherCard.width
-                                height: 1
-                                color: Palette.divider
-                            }
+                                    visible: rowModel !== null && rowModel.shown !== false
+                                    width: launcherCard.width
 
-                            LauncherRow {
-                                objectName: "awakeRow"
-                                readonly property QtObject rowModel: popoverModel.launcherRows.awakeRow
-                                visible: popoverModel.launcherRows.showsAwakeRow
-                                width: launcherCard.width
-                                glyph: rowModel.glyph
-                                title: rowModel.title
-                                fact: rowModel.fact
-                                hot: rowModel.hot
-                                loading: rowModel.loading
-                                help: rowModel.help
-                                onOpen: rowModel.open()
-                            }
+                                    Rectangle {
+                                        objectName: drawn.name + "Divider"
+                                        width: drawn.width
+                                        height: 1
+                                        color: Palette.divider
+                                    }
 
-                            Rectangle {
-                                objectName: "cleanUpRowDivider"
-                                width: launcherCard.width
-                                height: 1
-                                color: Palette.divider
-                            }
-
-                            LauncherRow {
-                                objectName: "cleanUpRow"
-                                readonly property QtObject rowModel: popoverModel.launcherRows.cleanUpRow
-                                width: launcherCard.width
-                                glyph: rowModel.glyph
-                                title: rowModel.title
-                                fact: rowModel.fact
-                                hot: rowModel.hot
-                                loading: rowModel.loading
-                                help: rowModel.help
-                                onOpen: rowModel.open()
+                                    Loader {
+                                        width: drawn.width
+                                        Component.onCompleted: setSource(drawn.component,
+                                                                         {objectName: drawn.name,
+                                                                          rowModel: drawn.rowModel})
+                                    }
+                                }
                             }
                         }
                     }
