@@ -367,8 +367,51 @@ void StatusBarController::popoverDidClose() {
 
 // ---- Actions ------------------------------------------------------------------------------------------------------
 
+bool StatusBarController::addAction(QObject *owner, PopoverFeatureAction action) {
+    if (owner == nullptr || action.key.isEmpty() || !action.run || PopoverAction::kindFromName(action.key) ||
+        registeredAction(action.key) != nullptr) {
+        return false;
+    }
+    actions_.push_back({owner, std::move(action)});
+    return true;
+}
+
+const StatusBarController::RegisteredAction *StatusBarController::registeredAction(const QString &key) const {
+    for (const RegisteredAction &each : actions_) {
+        if (each.owner && each.action.key == key) {
+            return &each;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<PopoverAction> StatusBarController::actionFromQml(const QString &name, const QVariant &payload) const {
+    if (PopoverAction::kindFromName(name)) {
+        return PopoverAction::fromQml(name, payload);
+    }
+    const RegisteredAction *registered = registeredAction(name);
+    if (registered == nullptr) {
+        return std::nullopt;
+    }
+    if (!registered->action.takesText) {
+        return PopoverAction::feature(name);
+    }
+    if (payload.typeId() != QMetaType::QString || payload.toString().isEmpty()) {
+        return std::nullopt;
+    }
+    return PopoverAction::feature(name, payload.toString());
+}
+
+bool StatusBarController::keepsPopoverOpen(const PopoverAction &action) const {
+    if (action.kind() != Kind::feature) {
+        return action.keepsPopoverOpen();
+    }
+    const RegisteredAction *registered = registeredAction(action.key());
+    return registered != nullptr && registered->action.keepsPopoverOpen;
+}
+
 bool StatusBarController::handleAction(const QString &kind, const QVariant &payload) {
-    const std::optional<PopoverAction> action = PopoverAction::fromQml(kind, payload);
+    const std::optional<PopoverAction> action = actionFromQml(kind, payload);
     if (!action) {
         log().log(QStringLiteral("Popover: unknown action ") + kind.left(64));
         return false;
@@ -378,8 +421,18 @@ bool StatusBarController::handleAction(const QString &kind, const QVariant &payl
 }
 
 void StatusBarController::handle(const PopoverAction &action) {
-    if (!action.keepsPopoverOpen()) {
+    if (!keepsPopoverOpen(action)) {
         closePopover();
+    }
+    if (action.kind() == Kind::feature) {
+        // Looked up again: closing the popover may have ended the action's owner.
+        if (const RegisteredAction *registered = registeredAction(action.key())) {
+            const std::function<void(const PopoverAction &)> run = registered->action.run;
+            run(action);
+        } else {
+            log().log(QStringLiteral("Popover: no feature carries out ") + action.key().left(64));
+        }
+        return;
     }
     for (const std::unique_ptr<StatusBarRow> &row : rows_) {
         if (row->handle(action)) {

@@ -244,9 +244,18 @@ public:
 
     // ---- Actions ----------------------------------------------------------------------------------------------
 
+    // Adds a feature's popover action (see PopoverFeatureAction), carried out while `owner` lives (the feature's
+    // row, mostly). A key that is taken (by the app's kinds or an earlier action) is refused: false.
+    bool addAction(QObject *owner, PopoverFeatureAction action);
+    // The action QML names: one of the app's (PopoverAction::fromQml), else a registered feature's action by its
+    // key with its payload. Empty for an unknown name or a missing or wrong payload.
+    std::optional<PopoverAction> actionFromQml(const QString &name, const QVariant &payload = {}) const;
+    // Whether handling `action` leaves the popover open.
+    bool keepsPopoverOpen(const PopoverAction &action) const;
+
     // Carries out one action of a popover view, closing the popover first unless the action keeps it open.
     void handle(const PopoverAction &action);
-    // The same from QML; false (and nothing done) for an unknown kind or a wrong payload.
+    // The same from QML; false (and nothing done) for an unknown name or a wrong payload.
     Q_INVOKABLE bool handleAction(const QString &kind, const QVariant &payload = {});
 
     // How often each was asked for, for the app's own checks of the fan-out.
@@ -355,6 +364,12 @@ private:
     bool showingBlockScreen_ = false;
     std::vector<std::unique_ptr<StatusBarRow>> rows_;
     std::vector<DrawnRow> drawnRows_;
+    struct RegisteredAction {
+        QPointer<QObject> owner;
+        PopoverFeatureAction action;
+    };
+    const RegisteredAction *registeredAction(const QString &key) const;
+    std::vector<RegisteredAction> actions_;
 
     QQmlEngine *engine_ = nullptr;
     std::unique_ptr<QQmlEngine> ownEngine_;

@@ -14,6 +14,10 @@ AwakeRow::AwakeRow(StatusBarController &bar)
     launcherRow_->onOpen = [this] { this->bar().handleAction(QStringLiteral("awake")); };
     launcherRow_->onRecompute = [this] { recomputeLauncherRow(); };
     recomputeLauncherRow();
+    // Its button opens the Awake pages of the shell window.
+    bar.addAction(this, {QStringLiteral("awake"), false, false, [this](const PopoverAction &) {
+                             callHook(this->bar().showShellPlace, ShellPlace::awake(AwakeView::Page::overview));
+                         }});
     bar.addDrawnRow({QStringLiteral("awakeRow"), drawnOrder,
                      QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")), launcherRow_});
 }
@@ -22,14 +26,6 @@ AwakeRow::~AwakeRow() = default;
 
 QObject *AwakeRow::launcherRow() const {
     return launcherRow_;
-}
-
-bool AwakeRow::handle(const PopoverAction &action) {
-    if (action.kind() != PopoverAction::Kind::awake) {
-        return false;
-    }
-    callHook(bar().showShellPlace, PopoverAction::awakePlace(AwakeView::Page::overview));
-    return true;
 }
 
 AwakeModel *AwakeRow::model() const {

@@ -21,8 +21,6 @@ public:
     ~AwakeRow() override;
     static constexpr int drawnOrder = 20;
 
-    bool handle(const PopoverAction &action) override;
-
     // Held weakly: set once the engine runs.
     AwakeModel *model() const;
     void setModel(AwakeModel *model);

@@ -19,6 +19,22 @@ template <typename T> bool assign(T &field, T value) {
 
 } // namespace
 
+CostsRow::CostsRow(StatusBarController &bar)
+    : StatusBarRow(bar) {
+    const auto add = [this, &bar](const char *key, bool keepsOpen, std::function<void()> run) {
+        bar.addAction(this, {QString::fromLatin1(key), false, keepsOpen, [run](const PopoverAction &) { run(); }});
+    };
+    add("refreshCosts", true, [this] {
+        callHook(refreshCosts, 300);
+        callHook(refreshActions, 60);
+    });
+    add("awsSettings", false,
+        [this] { callHook(this->bar().showShellPlace, PopoverAction::settingsPlace(SettingsTab::aws)); });
+    // The sign-in and its cancelling are shown in the popover's Infra page.
+    add("awsSignIn", true, [this] { callHook(onAWSSignIn); });
+    add("awsCancelSignIn", true, [this] { callHook(onAWSCancelSignIn); });
+}
+
 void CostsRow::popoverOpening() {
     if (bar().popoverPage() != QStringLiteral("aws")) {
         return;
@@ -29,26 +45,6 @@ void CostsRow::popoverOpening() {
     }
     if (actionsEnabled_) {
         callHook(refreshActions, 900);
-    }
-}
-
-bool CostsRow::handle(const PopoverAction &action) {
-    switch (action.kind()) {
-    case PopoverAction::Kind::refreshCosts:
-        callHook(refreshCosts, 300);
-        callHook(refreshActions, 60);
-        return true;
-    case PopoverAction::Kind::awsSettings:
-        callHook(bar().showShellPlace, PopoverAction::settingsPlace(SettingsTab::aws));
-        return true;
-    case PopoverAction::Kind::awsSignIn:
-        callHook(onAWSSignIn);
-        return true;
-    case PopoverAction::Kind::awsCancelSignIn:
-        callHook(onAWSCancelSignIn);
-        return true;
-    default:
-        return false;
     }
 }
 

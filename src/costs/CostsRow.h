@@ -19,11 +19,10 @@ class CostsRow final : public StatusBarRow {
     Q_OBJECT
 
 public:
-    explicit CostsRow(StatusBarController &bar)
-        : StatusBarRow(bar) {}
+    // Its actions: "refreshCosts", "awsSettings", "awsSignIn" and "awsCancelSignIn".
+    explicit CostsRow(StatusBarController &bar);
 
     void popoverOpening() override;
-    bool handle(const PopoverAction &action) override;
     void describeStatusItem(StatusItemState &state) const override;
 
     // The cost and Actions monitors' refresh(maxAge seconds) ("set" means the monitor exists); the AWS side's

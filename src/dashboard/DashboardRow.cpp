@@ -9,12 +9,11 @@ void DashboardRow::popoverOpened() {
     callHook(refreshDashboard, false);
 }
 
-bool DashboardRow::handle(const PopoverAction &action) {
-    if (action.kind() != PopoverAction::Kind::dashboard) {
-        return false;
-    }
-    callHook(bar().showShellPlace, PopoverAction::dashboardPlace());
-    return true;
+DashboardRow::DashboardRow(StatusBarController &bar)
+    : StatusBarRow(bar) {
+    bar.addAction(this, {QStringLiteral("dashboard"), false, false, [this](const PopoverAction &) {
+                             callHook(this->bar().showShellPlace, PopoverAction::dashboardPlace());
+                         }});
 }
 
 DashboardService *DashboardRow::service() const {

@@ -16,11 +16,10 @@ class DashboardRow final : public StatusBarRow {
     Q_OBJECT
 
 public:
-    explicit DashboardRow(StatusBarController &bar)
-        : StatusBarRow(bar) {}
+    // Its page is the "dashboard" action.
+    explicit DashboardRow(StatusBarController &bar);
 
     void popoverOpened() override;
-    bool handle(const PopoverAction &action) override;
 
     // The boards service's refresh(force).
     std::function<void(bool force)> refreshDashboard;

@@ -1,8 +1,6 @@
 #include "dashboard/InboxRow.h"
 
 #include "app/StatusBarController.h"
-#include "dashboard/DashboardWeb.h"
-#include "service/DebugLog.h"
 
 namespace tarnwick {
 
@@ -36,34 +34,6 @@ void InboxRow::countsChanged(bool notificationsCleared, bool messagesCleared) {
     }
     if (b.popoverOpen()) {
         refresh();
-    }
-}
-
-bool InboxRow::handle(const PopoverAction &action) {
-    switch (action.kind()) {
-    case PopoverAction::Kind::banner:
-        // The banner tells of a newer version while the service asks for one, else of the unread notifications.
-        if (bar().clientPolicy().level == ClientPolicyLevel::soft) {
-            callHook(bar().onCheckForUpdates);
-            return true;
-        }
-        [[fallthrough]];
-    case PopoverAction::Kind::openNotifications:
-        openWebAppPage(QStringLiteral("/notifications"));
-        callHook(bar().onNotificationsViewed);
-        return true;
-    case PopoverAction::Kind::openMessages:
-        openWebAppPage(QStringLiteral("/messages"));
-        return true;
-    default:
-        return false;
-    }
-}
-
-void InboxRow::openWebAppPage(const QString &path) {
-    const platform::Workspace::OpenResult result = openWeb(bar().workspace(), path);
-    if (!result) {
-        bar().log().log(QStringLiteral("Popover: web page not opened: ") + result.reason);
     }
 }
 

@@ -26,8 +26,6 @@ public:
     void refresh();
     // The counts changed; `notificationsCleared` / `messagesCleared`: that count just fell to nothing.
     void countsChanged(bool notificationsCleared, bool messagesCleared);
-    // The banner, the notifications and the messages: pages of the web app.
-    bool handle(const PopoverAction &action) override;
     bool showsUnreadCounts() const override { return inboxHasItems && inboxHasItems(); }
 
     // The inbox: refresh with the counts, whether it holds items, drop items by kind (1 keeps that kind, 0 drops
@@ -44,9 +42,6 @@ public:
 signals:
     // Emitted by whoever feeds the hooks above when the items change.
     void itemsChanged();
-
-private:
-    void openWebAppPage(const QString &path);
 };
 
 } // namespace tarnwick

@@ -13,6 +13,9 @@ DiskRow::DiskRow(StatusBarController &bar)
     launcherRow_->onOpen = [this] { this->bar().handleAction(QStringLiteral("disk")); };
     launcherRow_->onRecompute = [this] { recomputeLauncherRow(); };
     recomputeLauncherRow();
+    bar.addAction(this, {QStringLiteral("disk"), false, false, [this](const PopoverAction &) {
+                             callHook(this->bar().showShellPlace, ShellPlace::cleanUp(DiskView::Page::overview()));
+                         }});
     bar.addDrawnRow({QStringLiteral("cleanUpRow"), drawnOrder,
                      QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")), launcherRow_});
 }
@@ -29,14 +32,6 @@ void DiskRow::statusItemCreated() {
 
 void DiskRow::popoverOpening() {
     callHook(refreshDisk, 600);
-}
-
-bool DiskRow::handle(const PopoverAction &action) {
-    if (action.kind() != PopoverAction::Kind::disk) {
-        return false;
-    }
-    callHook(bar().showShellPlace, PopoverAction::cleanUpPlace(DiskView::Page::overview()));
-    return true;
 }
 
 DiskMonitor *DiskRow::monitor() const {

@@ -25,7 +25,6 @@ public:
 
     void statusItemCreated() override;
     void popoverOpening() override;
-    bool handle(const PopoverAction &action) override;
 
     // The disk monitor's refresh(maxAge seconds).
     std::function<void(int maxAgeSeconds)> refreshDisk;

@@ -1,13 +1,13 @@
 #include "quota/QuotaRow.h"
 
+#include "app/StatusBarController.h"
+
 namespace tarnwick {
 
-bool QuotaRow::handle(const PopoverAction &action) {
-    if (action.kind() != PopoverAction::Kind::claudeSignIn) {
-        return false;
-    }
-    callHook(onClaudeSignIn);
-    return true;
+QuotaRow::QuotaRow(StatusBarController &bar)
+    : StatusBarRow(bar) {
+    bar.addAction(this, {QStringLiteral("claudeSignIn"), false, true,
+                         [this](const PopoverAction &) { callHook(onClaudeSignIn); }});
 }
 
 } // namespace tarnwick

@@ -11,10 +11,8 @@ class QuotaRow final : public StatusBarRow {
     Q_OBJECT
 
 public:
-    explicit QuotaRow(StatusBarController &bar)
-        : StatusBarRow(bar) {}
-
-    bool handle(const PopoverAction &action) override;
+    // Signing in is the "claudeSignIn" action, which leaves the popover open on the note that tells of it.
+    explicit QuotaRow(StatusBarController &bar);
 
     std::function<void()> onClaudeSignIn;
 };

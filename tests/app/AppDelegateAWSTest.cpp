@@ -145,11 +145,11 @@ TEST_F(AWSThroughTheDelegate, TheInfraNoteFollowsTheServiceAndTheSignInActionsRe
 
     // A static-keys profile has no sign-in target: the sign-in action changes nothing.
     using Action = StatusBarController::PopoverAction;
-    delegate->statusBar().handle(*Action::plain(Action::Kind::awsSignIn));
+    delegate->statusBar().handle(Action::feature(QStringLiteral("awsSignIn")));
     EXPECT_EQ(service().signIn(), AWSCostService::SignIn{});
     service().setSignIn({AWSCostService::SignIn::Kind::waiting, {}});
     const int attempt = service().signInAttempt();
-    delegate->statusBar().handle(*Action::plain(Action::Kind::awsCancelSignIn));
+    delegate->statusBar().handle(Action::feature(QStringLiteral("awsCancelSignIn")));
     EXPECT_EQ(service().signIn(), AWSCostService::SignIn{});
     EXPECT_EQ(service().signInAttempt(), attempt + 1);
 

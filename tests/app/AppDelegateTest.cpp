@@ -948,7 +948,7 @@ TEST_F(AppDelegateTest, TheShellWindowGetsItsPartsAndTheStatusBarReachesIt) {
     bar.onShowDiagnostics();
     EXPECT_EQ(shellWindow.router().place(), ShellPlace::settings(SettingsTab::diagnostics));
     EXPECT_EQ(app.settingsRouter().tab(), SettingsTab::diagnostics);
-    bar.handle(*StatusBarController::PopoverAction::plain(StatusBarController::PopoverAction::Kind::awsSettings));
+    bar.handle(StatusBarController::PopoverAction::feature(QStringLiteral("awsSettings")));
     EXPECT_EQ(shellWindow.router().place(), ShellPlace::settings(SettingsTab::aws));
     // With the crew off, a crew place opens the clean-up overview.
     bar.showShellPlace(ShellPlace::crew(CrewPage::hire()));

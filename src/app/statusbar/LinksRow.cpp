@@ -40,8 +40,29 @@ bool LinksRow::handle(const PopoverAction &action) {
     case PopoverAction::Kind::openSource:
         openSourceFile(action.url());
         return true;
+    case PopoverAction::Kind::banner:
+        // The banner tells of a newer version while the service asks for one, else of the unread notifications.
+        if (bar().clientPolicy().level == ClientPolicyLevel::soft) {
+            callHook(bar().onCheckForUpdates);
+            return true;
+        }
+        [[fallthrough]];
+    case PopoverAction::Kind::openNotifications:
+        openWebAppPage(QStringLiteral("/notifications"));
+        callHook(bar().onNotificationsViewed);
+        return true;
+    case PopoverAction::Kind::openMessages:
+        openWebAppPage(QStringLiteral("/messages"));
+        return true;
     default:
         return false;
+    }
+}
+
+void LinksRow::openWebAppPage(const QString &path) {
+    const platform::Workspace::OpenResult result = openWeb(bar().workspace(), path);
+    if (!result) {
+        bar().log().log(QStringLiteral("Popover: web page not opened: ") + result.reason);
     }
 }
 

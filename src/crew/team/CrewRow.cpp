@@ -15,8 +15,6 @@
 
 namespace tarnwick {
 
-using Kind = PopoverAction::Kind;
-
 CrewRow::CrewRow(StatusBarController &bar)
     : StatusBarRow(bar)
     , launcherRow_(new LauncherRowModel(this)) {
@@ -30,11 +28,38 @@ CrewRow::CrewRow(StatusBarController &bar)
             launcherRow_->setShown(teamTabEnabled());
         }
     });
+    addActions();
     bar.addDrawnRow({QStringLiteral("crewRow"), drawnOrder,
                      QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")), launcherRow_});
 }
 
 CrewRow::~CrewRow() = default;
+
+void CrewRow::addActions() {
+    StatusBarController &b = bar();
+    const auto show = [this](const ShellPlace &place) { callHook(bar().showShellPlace, place); };
+    // Removing a member refreshes the team, both in the open popover.
+    b.addAction(this, {QStringLiteral("removeCrew"), true, true, [this](const PopoverAction &action) {
+                           if (removeCrewMember) {
+                               if (const std::optional<QString> error = removeCrewMember(action.text())) {
+                                   bar().log().log(QStringLiteral("Crew: could not remove ") + action.text() +
+                                                   QStringLiteral(": ") + *error);
+                               }
+                           }
+                           callHook(refreshTeam, 0);
+                       }});
+    b.addAction(this, {QStringLiteral("refreshTeam"), false, true,
+                       [this](const PopoverAction &) { callHook(refreshTeam, 0); }});
+    b.addAction(this, {QStringLiteral("crewChanges"), true, false, [show](const PopoverAction &action) {
+                           show(ShellPlace::crew(CrewPage::changes(action.text())));
+                       }});
+    b.addAction(this, {QStringLiteral("hireCrew"), false, false,
+                       [show](const PopoverAction &) { show(ShellPlace::crew(CrewPage::hire())); }});
+    b.addAction(this, {QStringLiteral("crewDigest"), false, false,
+                       [show](const PopoverAction &) { show(ShellPlace::crew(CrewPage::digest())); }});
+    b.addAction(this, {QStringLiteral("crewCalendar"), false, false,
+                       [show](const PopoverAction &) { show(ShellPlace::crew(CrewPage::calendar())); }});
+}
 
 QObject *CrewRow::launcherRow() const {
     return launcherRow_;
@@ -58,37 +83,6 @@ void CrewRow::popoverOpening() {
         callHook(markCrewNoticed);
     }
     callHook(refreshTeam, 60);
-}
-
-bool CrewRow::handle(const PopoverAction &action) {
-    const auto show = [this](const ShellPlace &place) { callHook(bar().showShellPlace, place); };
-    switch (action.kind()) {
-    case Kind::removeCrew:
-        if (removeCrewMember) {
-            if (const std::optional<QString> error = removeCrewMember(action.text())) {
-                bar().log().log(QStringLiteral("Crew: could not remove ") + action.text() + QStringLiteral(": ") +
-                                *error);
-            }
-        }
-        [[fallthrough]];
-    case Kind::refreshTeam:
-        callHook(refreshTeam, 0);
-        return true;
-    case Kind::crewChanges:
-        show(PopoverAction::crewChangesPlace(action.text()));
-        return true;
-    case Kind::hireCrew:
-        show(PopoverAction::crewPlace(CrewPage::hire()));
-        return true;
-    case Kind::crewDigest:
-        show(PopoverAction::crewPlace(CrewPage::digest()));
-        return true;
-    case Kind::crewCalendar:
-        show(PopoverAction::crewPlace(CrewPage::calendar()));
-        return true;
-    default:
-        return false;
-    }
 }
 
 void CrewRow::describeStatusItem(StatusItemState &state) const {
@@ -115,7 +109,7 @@ void CrewRow::jobAnswered(const QVariantMap &userInfo) {
         callHook(runCrewJob, key.toString());
         return;
     }
-    callHook(bar().showShellPlace, PopoverAction::crewPlace(CrewPage::calendar()));
+    callHook(bar().showShellPlace, ShellPlace::crew(CrewPage::calendar()));
 }
 
 bool CrewRow::teamTabEnabled() const {

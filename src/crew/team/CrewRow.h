@@ -32,7 +32,6 @@ public:
 
     void statusItemCreated() override;
     void popoverOpening() override;
-    bool handle(const PopoverAction &action) override;
     void describeStatusItem(StatusItemState &state) const override;
 
     // The user answered a crew-job notification: `userInfo` holds "key" (string) and "run" (Boolean). Handled
@@ -82,6 +81,7 @@ signals:
     void attentionChanged();
 
 private:
+    void addActions();
     void recomputeLauncherRow();
 
     bool wired_ = false;

@@ -80,22 +80,22 @@ std::optional<MenuPopoverModel::ConnectionNote> MenuPopoverModel::connectionNote
     }
     if (inputs.claudeSigningIn) {
         return ConnectionNote{QStringLiteral("Waiting for browser\u2026"), std::nullopt,
-                              plainAction(Kind::claudeSignIn), false};
+                              PopoverAction::feature(QStringLiteral("claudeSignIn")), false};
     }
     switch (inputs.claudeSignIn.kind()) {
     case ClaudeSignInState::Kind::endingSoon: {
         const QDateTime endsAt = inputs.claudeSignIn.endsAt().value_or(inputs.now);
         return ConnectionNote{QStringLiteral("Claude Code sign-in ends in ") + formatAgo(endsAt, inputs.now) +
                                   QStringLiteral("."),
-                              QStringLiteral("Sign in"), plainAction(Kind::claudeSignIn), false};
+                              QStringLiteral("Sign in"), PopoverAction::feature(QStringLiteral("claudeSignIn")), false};
     }
     case ClaudeSignInState::Kind::ended:
         if (claudeQuota(inputs.quota)) {
             return ConnectionNote{QStringLiteral("Claude Code signed out."), QStringLiteral("Sign in"),
-                                  plainAction(Kind::claudeSignIn), true};
+                                  PopoverAction::feature(QStringLiteral("claudeSignIn")), true};
         }
         return ConnectionNote{QStringLiteral("Claude Code signed out. Limits paused."), QStringLiteral("Sign in"),
-                              plainAction(Kind::claudeSignIn), true};
+                              PopoverAction::feature(QStringLiteral("claudeSignIn")), true};
     case ClaudeSignInState::Kind::ok:
     case ClaudeSignInState::Kind::unknown:
         break;
@@ -164,14 +164,14 @@ bool MenuPopoverModel::isAWSPage(const PageInputs &inputs, const QString &page) 
     return (isAWSUsable(inputs) || isActionsUsable(inputs)) && page == popoverPageRawValue(PopoverPage::aws);
 }
 
-MenuPopoverModel::Kind MenuPopoverModel::refreshAction(bool awsPage, bool teamPage) {
+PopoverAction MenuPopoverModel::refreshAction(bool awsPage, bool teamPage) {
     if (awsPage) {
-        return Kind::refreshCosts;
+        return PopoverAction::feature(QStringLiteral("refreshCosts"));
     }
     if (teamPage) {
-        return Kind::refreshTeam;
+        return PopoverAction::feature(QStringLiteral("refreshTeam"));
     }
-    return Kind::refresh;
+    return plainAction(Kind::refresh);
 }
 
 MenuPopoverModel::PageContent MenuPopoverModel::pageContent(const PageInputs &inputs, const QString &page) {
@@ -655,7 +655,7 @@ bool MenuPopoverModel::send(const QString &kind, const QVariant &payload) {
 
 void MenuPopoverModel::refresh() {
     if (controller_) {
-        controller_->handle(plainAction(state_.refreshAction));
+        controller_->handle(state_.refreshAction);
     }
 }
 

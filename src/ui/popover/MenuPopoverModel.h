@@ -180,8 +180,9 @@ public:
     static bool isActionsUsable(const PageInputs &inputs) { return inputs.actionsEnabled && inputs.hasActionsMonitor; }
     static bool isTeamPage(const PageInputs &inputs, const QString &page);
     static bool isAWSPage(const PageInputs &inputs, const QString &page);
-    // refreshCosts on the Infra page, refreshTeam on the Agents page, refresh otherwise.
-    static Kind refreshAction(bool awsPage, bool teamPage);
+    // The costs' "refreshCosts" on the Infra page, the crew's "refreshTeam" on the Agents page, the app's refresh
+    // otherwise.
+    static PopoverAction refreshAction(bool awsPage, bool teamPage);
 
     // What the column shows below the invites.
     enum class PageContent { awsCosts, actionsUsage, team, code };
@@ -247,8 +248,8 @@ public:
     const std::vector<Tab> &tabList() const { return state_.tabs; }
     bool isTeamPage() const { return state_.isTeamPage; }
     bool isAWSPage() const { return state_.isAWSPage; }
-    Kind refreshActionKind() const { return state_.refreshAction; }
-    QString refreshActionName() const { return PopoverAction::kindName(state_.refreshAction); }
+    const PopoverAction &refreshActionValue() const { return state_.refreshAction; }
+    QString refreshActionName() const { return state_.refreshAction.name(); }
     PageContent pageContent() const { return state_.content; }
     QString pageContentName() const { return pageContentName(state_.content); }
     // {sequence: "Ctrl+1", page: "claude"} per page, only when at least two pages exist.
@@ -366,7 +367,7 @@ private:
         std::optional<AWSPageNote> awsNote;
         bool isTeamPage = false;
         bool isAWSPage = false;
-        Kind refreshAction = Kind::refresh;
+        PopoverAction refreshAction = *PopoverAction::plain(Kind::refresh);
         PageContent content = PageContent::code;
         bool isOffline = false;
         bool hasUsageData = false;

@@ -219,7 +219,7 @@ TEST_F(MenuPopoverModelTest, PageChangesRefreshTheTeamOnlyWhenItsTabIsOn) {
     EXPECT_EQ(calls, QStringList{QStringLiteral("team:60")});
     EXPECT_EQ(model->pageName(), QStringLiteral("team"));
     EXPECT_TRUE(model->isTeamPage());
-    EXPECT_EQ(model->refreshActionKind(), Kind::refreshTeam);
+    EXPECT_EQ(model->refreshActionName(), QStringLiteral("refreshTeam"));
     calls.clear();
     model->choosePage(QStringLiteral("claude"));
     EXPECT_TRUE(calls.isEmpty()) << "the Code page starts nothing";
