@@ -24,15 +24,6 @@ using Kind = StatusBarController::PopoverAction::Kind;
 
 const QString kPopoverPageKey = PreferenceKeys::popoverPage.key();
 
-// Stores `value` in `field` and reports whether that changed it.
-template <typename T> bool assign(T &field, T value) {
-    if (field == value) {
-        return false;
-    }
-    field = std::move(value);
-    return true;
-}
-
 } // namespace
 
 // ---- Controller ---------------------------------------------------------------------------------------------------
@@ -158,7 +149,7 @@ void StatusBarController::setNotificationCount(qint64 count) {
     setUnreadNotificationCountValue(bell_.receive(count));
     const qint64 unread = bell_.unread;
     const qint64 before = backendNotificationsUnread_;
-    if (assign(backendNotificationsUnread_, unread)) {
+    if (storeIfChanged(backendNotificationsUnread_, unread)) {
         emit backendNotificationsUnreadChanged();
     }
     emit unreadCountsReceived(before > 0 && count < 1, false);
@@ -166,7 +157,7 @@ void StatusBarController::setNotificationCount(qint64 count) {
 
 void StatusBarController::setMessagesUnread(qint64 count) {
     const qint64 before = messagesUnread_;
-    if (assign(messagesUnread_, count)) {
+    if (storeIfChanged(messagesUnread_, count)) {
         emit messagesUnreadChanged();
     }
     emit unreadCountsReceived(false, count < 1 && before > 0);

@@ -6,19 +6,6 @@
 
 namespace tarnwick {
 
-namespace {
-
-// Stores `value` in `field` and reports whether that changed it.
-template <typename T> bool assign(T &field, T value) {
-    if (field == value) {
-        return false;
-    }
-    field = std::move(value);
-    return true;
-}
-
-} // namespace
-
 CostsRow::CostsRow(StatusBarController &bar)
     : StatusBarRow(bar) {
     const auto add = [this, &bar](const char *key, bool keepsOpen, std::function<void()> run) {
@@ -61,31 +48,31 @@ void CostsRow::describeStatusItem(StatusItemState &state) const {
 }
 
 void CostsRow::setAwsConnected(bool connected) {
-    if (assign(awsConnected_, connected)) {
+    if (storeIfChanged(awsConnected_, connected)) {
         emit awsConnectedChanged();
     }
 }
 
 void CostsRow::setAwsLoginCount(int count) {
-    if (assign(awsLoginCount_, count)) {
+    if (storeIfChanged(awsLoginCount_, count)) {
         emit awsLoginCountChanged();
     }
 }
 
 void CostsRow::setActionsEnabled(bool enabled) {
-    if (assign(actionsEnabled_, enabled)) {
+    if (storeIfChanged(actionsEnabled_, enabled)) {
         emit actionsEnabledChanged();
     }
 }
 
 void CostsRow::setActionsMonitor(QObject *monitor) {
-    if (assign(actionsMonitor_, QPointer<QObject>(monitor))) {
+    if (storeIfChanged(actionsMonitor_, QPointer<QObject>(monitor))) {
         emit actionsMonitorChanged();
     }
 }
 
 void CostsRow::setAWSNote(std::optional<AWSPageNote> note) {
-    if (assign(awsNote_, std::move(note))) {
+    if (storeIfChanged(awsNote_, std::move(note))) {
         emit awsNoteChanged();
     }
 }

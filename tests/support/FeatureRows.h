@@ -17,8 +17,8 @@ namespace tarnwick::test {
 struct FeatureRows {
     AwakeRow *awake = nullptr;
     DiskRow *disk = nullptr;
-    CostsRow *costs = nullptr;
     QuotaRow *quota = nullptr;
+    CostsRow *costs = nullptr;
     InboxRow *inbox = nullptr;
     DashboardRow *dashboard = nullptr;
     CrewRow *crew = nullptr;
@@ -30,8 +30,8 @@ inline FeatureRows addFeatureRows(StatusBarController &bar) {
     FeatureRows rows;
     rows.awake = &bar.addRow(std::make_unique<AwakeRow>(bar));
     rows.disk = &bar.addRow(std::make_unique<DiskRow>(bar));
-    rows.costs = &bar.addRow(std::make_unique<CostsRow>(bar));
     rows.quota = &bar.addRow(std::make_unique<QuotaRow>(bar));
+    rows.costs = &bar.addRow(std::make_unique<CostsRow>(bar));
     rows.inbox = &bar.addRow(std::make_unique<InboxRow>(bar));
     rows.dashboard = &bar.addRow(std::make_unique<DashboardRow>(bar));
     rows.crew = &bar.addRow(std::make_unique<CrewRow>(bar));

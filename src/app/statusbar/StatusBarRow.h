@@ -46,6 +46,16 @@ private:
     StatusBarController &bar_;
 };
 
+// Stores `value` in `field` and reports whether that changed it: what the controller and its rows publish is
+// announced only when it changes.
+template <typename T> bool storeIfChanged(T &field, T value) {
+    if (field == value) {
+        return false;
+    }
+    field = std::move(value);
+    return true;
+}
+
 // Calls a hook when it is set: a feature that is not wired leaves its hooks empty.
 template <typename F, typename... Args> void callHook(const F &hook, Args &&...args) {
     if (hook) {

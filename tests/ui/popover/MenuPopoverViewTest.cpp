@@ -7,6 +7,8 @@
 #include "FeatureRows.h"
 
 #include "app/StatusBarController.h"
+#include "app/statusbar/LauncherRowModel.h"
+#include "app/statusbar/StatusBarRow.h"
 #include "awake/AwakeModel.h"
 #include "platform/Preferences.h"
 #include "service/DebugLog.h"
@@ -413,6 +415,72 @@ TEST_F(MenuPopoverViewTest, RowsSendTheirActions) {
     EXPECT_EQ(more->property("items").toList().size(), 6);
     EXPECT_EQ(part<QObject>(view, "moreButton")->property("helpText").toString(),
               QStringLiteral("Settings, diagnostics, updates, sign out, quit"));
+}
+
+// A feature from outside the app, as a newcomer would write it: its row draws a launcher row of its own,
+// between Awake's and the clean-up's, over a model it feeds, and carries its own action, which the drawn row's
+// click and QML alike send by its key. Nothing of the controller or the popover knows of it.
+class CounterRow final : public StatusBarRow {
+public:
+    explicit CounterRow(StatusBarController &owner)
+        : StatusBarRow(owner)
+        , model_(new LauncherRowModel(this)) {
+        model_->onOpen = [this] { this->bar().handleAction(QStringLiteral("countUp")); };
+        show();
+        owner.addAction(this, {QStringLiteral("countUp"), false, true, [this](const PopoverAction &) {
+                                   ++count;
+                                   show();
+                               }});
+        owner.addDrawnRow({QStringLiteral("counterRow"), 25,
+                           QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")), model_});
+    }
+    int count = 0;
+
+private:
+    void show() {
+        LauncherRowValues values;
+        values.title = QStringLiteral("Counter");
+        values.fact = QString::number(count);
+        values.help = QStringLiteral("Count one more");
+        model_->setValues(values);
+    }
+    LauncherRowModel *model_;
+};
+
+TEST_F(MenuPopoverViewTest, AFeatureFromOutsideDrawsItsRowAndRunsItsAction) {
+    awake.setHold(AwakeHold::timer(std::nullopt));
+    featureRows.awake->setModel(&awake);
+    CounterRow &counter = bar->addRow(std::make_unique<CounterRow>(*bar));
+    QmlTestEngine qml;
+    QQuickItem *view = showView(qml);
+    ASSERT_NE(view, nullptr);
+    // Drawn by its order, with its divider, among the app's rows.
+    for (const char *name : {"crewRow", "awakeRow", "counterRowDivider", "counterRow", "cleanUpRow"}) {
+        EXPECT_TRUE(shown(view, name)) << name;
+    }
+    const auto top = [&](const char *name) { return part(view, name)->mapToScene(QPointF(0, 0)).y(); };
+    EXPECT_LT(top("awakeRow"), top("counterRowDivider"));
+    EXPECT_LT(top("counterRowDivider"), top("counterRow"));
+    EXPECT_LT(top("counterRow"), top("cleanUpRowDivider"));
+    QQuickItem *row = part(view, "counterRow");
+    EXPECT_EQ(row->property("title").toString(), QStringLiteral("Counter"));
+    EXPECT_EQ(row->property("tooltip").toString(), QStringLiteral("Count one more"));
+    EXPECT_EQ(row->property("accessibleName").toString(), QStringLiteral("Counter: 0"));
+
+    // Its click sends its action; the action keeps the popover open as the feature asked.
+    redraw(qml, view);
+    QTest::mouseClick(view->window(), Qt::LeftButton, Qt::NoModifier, centreOf(row));
+    EXPECT_EQ(counter.count, 1);
+    EXPECT_EQ(row->property("accessibleName").toString(), QStringLiteral("Counter: 1"));
+    EXPECT_TRUE(modelOf(view)->send(QStringLiteral("countUp")));
+    EXPECT_EQ(counter.count, 2);
+    EXPECT_TRUE(bar->keepsPopoverOpen(PopoverAction::feature(QStringLiteral("countUp"))));
+
+    // The feature's row going takes its drawn row and its action with it.
+    bar->releaseRows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(modelOf(view)->launcherRows()->rowCount(), 0);
+    EXPECT_FALSE(bar->handleAction(QStringLiteral("countUp")));
 }
 
 TEST_F(MenuPopoverViewTest, RefreshButtonSpinsOneTurnPerPress) {
