@@ -7,13 +7,13 @@ LauncherRow {
     id: row
 
     /// What the row shows; the launcher card hands it over as it makes the row.
-    property QtObject rowModel
+    property var rowModel
 
-    glyph: rowModel !== null ? rowModel.glyph : ""
-    title: rowModel !== null ? rowModel.title : ""
-    fact: rowModel !== null ? rowModel.fact : ""
-    hot: rowModel !== null && rowModel.hot
-    loading: rowModel !== null && rowModel.loading
-    help: rowModel !== null ? rowModel.help : undefined
-    onOpen: if (rowModel !== null) rowModel.open()
+    glyph: rowModel ? rowModel.glyph : ""
+    title: rowModel ? rowModel.title : ""
+    fact: rowModel ? rowModel.fact : ""
+    hot: !!rowModel && rowModel.hot
+    loading: !!rowModel && rowModel.loading
+    help: rowModel ? rowModel.help : undefined
+    onOpen: if (rowModel) rowModel.open()
 }

@@ -399,10 +399,10 @@ Rectangle {
                                     id: drawn
                                     required property string name
                                     required property url component
-                                    required property QtObject rowModel
+                                    required property var rowModel
 
-                                    visible: rowModel !== null && rowModel.shown !== false
-                                    width: launcherCard.width
+                                    visible: !!rowModel && rowModel.shown !== false
+                                    width: parent !== null ? parent.width : 0
 
                                     Rectangle {
                                         objectName: drawn.name + "Divider"
