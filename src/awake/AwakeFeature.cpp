@@ -1,15 +1,26 @@
 #include "awake/AwakeFeature.h"
 
+#include "app/FeatureContext.h"
 #include "app/StatusBarController.h"
 #include "awake/AwakeEngine.h"
 #include "awake/AwakeGuideStep.h"
 #include "awake/AwakeLiveSystem.h"
 #include "awake/AwakeModel.h"
 #include "awake/AwakeRow.h"
+#include "setup/SetupGuideSteps.h"
 #include "ui/shell/ShellParts.h"
 #include "ui/shell/ShellRegistry.h"
 
+#include <QtQml/QQmlExtensionPlugin>
+
+// The Awake pages the shell window shows.
+Q_IMPORT_QML_PLUGIN(Tarnwick_AwakePlugin)
+
 namespace tarnwick {
+
+std::unique_ptr<AppFeature> AwakeFeature::make(const FeatureContext &context) {
+    return std::make_unique<AwakeFeature>(context.services, context.awakeSystem);
+}
 
 AwakeFeature::AwakeFeature(const AppServices &services, std::optional<AwakeSystem> system)
     : services_(services)
@@ -44,7 +55,7 @@ void AwakeFeature::install(AppPlaces &places) {
 }
 
 void AwakeFeature::launch() {
-    // Started first of the launch, so its first reading of the agents' logs begins at once.
+    // Started with the launch's first steps, so its first reading of the agents' logs begins at once.
     engine().start(services_.home);
     if (row_) {
         row_->setModel(&engine().model());
@@ -53,6 +64,7 @@ void AwakeFeature::launch() {
 
 void AwakeFeature::addGuideStep(SetupGuide::Environment &guide) {
     AwakeGuideStep::wire(guide, &engine().model());
+    guide.addStep(SetupGuideSteps::awake());
 }
 
 void AwakeFeature::addShellParts(ShellParts &parts) {

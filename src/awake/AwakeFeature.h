@@ -11,6 +11,7 @@
 
 namespace tarnwick {
 
+struct FeatureContext;
 class AwakeEngine;
 class AwakeLiveSystem;
 class AwakeRow;
@@ -19,6 +20,9 @@ class AwakeRow;
 // popover's Awake row, the shell's Awake pages and the setup guide's Stay-awake step.
 class AwakeFeature : public AppFeature {
 public:
+    // Made by the feature list.
+    static std::unique_ptr<AppFeature> make(const FeatureContext &context);
+
     // `system` empty: the live probes (logind, the portal, UPower and power-profiles-daemon, /proc and /sys).
     AwakeFeature(const AppServices &services, std::optional<AwakeSystem> system);
     ~AwakeFeature() override;

@@ -1,5 +1,6 @@
 #include "dashboard/BoardsFeature.h"
 
+#include "app/FeatureContext.h"
 #include "app/StatusBarController.h"
 #include "dashboard/DashboardRow.h"
 #include "dashboard/DashboardService.h"
@@ -16,6 +17,10 @@
 #include <QPointer>
 
 namespace tarnwick {
+
+std::unique_ptr<AppFeature> BoardsFeature::make(const FeatureContext &context) {
+    return std::make_unique<BoardsFeature>(context.services, context.auth, context.pace);
+}
 
 BoardsFeature::BoardsFeature(const AppServices &services, AuthService &auth, PaceNotifier &pace)
     : services_(services)

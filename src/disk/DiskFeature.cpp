@@ -1,5 +1,6 @@
 #include "disk/DiskFeature.h"
 
+#include "app/FeatureContext.h"
 #include "app/StatusBarController.h"
 #include "disk/DiskAlert.h"
 #include "disk/DiskMonitor.h"
@@ -11,6 +12,10 @@
 #include <QPointer>
 
 namespace tarnwick {
+
+std::unique_ptr<AppFeature> DiskFeature::make(const FeatureContext &context) {
+    return std::make_unique<DiskFeature>(context.services, context.pace, context.notificationsLog);
+}
 
 DiskFeature::DiskFeature(const AppServices &services, PaceNotifier &permissions, platform::SystemLog &notificationsLog)
     : alert_(std::make_unique<DiskAlert>(services.notifications, permissions, notificationsLog, &services.log)) {

@@ -25,7 +25,8 @@ struct FeatureRows {
 };
 
 // Adds every feature's popover row, in the order the app's features install them, to a controller built without
-// the features: its tests drive the rows through their hooks. Needs tarnwick_app.
+// the features: its tests drive the rows through their hooks. Needs the features' targets (tarnwick_app
+// links them all).
 inline FeatureRows addFeatureRows(StatusBarController &bar) {
     FeatureRows rows;
     rows.awake = &bar.addRow(std::make_unique<AwakeRow>(bar));

@@ -1,8 +1,10 @@
 #include "crew/team/CrewFeature.h"
 
+#include "app/FeatureContext.h"
 #include "app/StatusBarController.h"
 #include "community/CommunityCatalog.h"
 #include "community/CommunitySubmissions.h"
+#include "costs/CostsFeature.h"
 #include "costs/aws/CostAlertNotifier.h"
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/team/CrewRow.h"
@@ -13,6 +15,12 @@
 #include "ui/shell/ShellParts.h"
 
 namespace tarnwick {
+
+std::unique_ptr<AppFeature> CrewFeature::make(const FeatureContext &context) {
+    // Crew-job notifications are answered through the cost alerts' notifier.
+    return std::make_unique<CrewFeature>(context.services, &context.liveActivity,
+                                         context.earlier<CostsFeature>().alerts());
+}
 
 CrewFeature::CrewFeature(const AppServices &services, LiveActivityWatcher *live, CostAlertNotifier &alerts)
     : services_(services)

@@ -25,7 +25,7 @@ class Preferences;
 class TeamPageWiring {
 public:
     // The crew and the preferences must outlive the wiring; the status bar and its rows may go first (its
-    // popover content holds the page, so the application drops the status bar before this), else the row's team
+    // popover content holds the page, so the application lets go of the popover before this), else the row's team
     // page is cleared when the wiring goes. Without a
     // library or submissions the rows show no library standing.
     TeamPageWiring(CrewWiring &crew, CrewRow &row, platform::Preferences &preferences, TeamViewModel::Band band,
