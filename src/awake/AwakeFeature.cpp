@@ -44,8 +44,7 @@ AwakeEngine &AwakeFeature::engine() {
 }
 
 void AwakeFeature::install(AppPlaces &places) {
-    bar_ = &places.bar;
-    places.bar.addRow(std::make_unique<AwakeRow>(places.bar));
+    row_ = &places.bar.addRow(std::make_unique<AwakeRow>(places.bar));
     // The Awake pages, over the engine's model; the view takes the shell (its place and questions) itself.
     places.shell.registerPage(
         {ShellFeature::awake, ShellRegistry::pageUrl(QStringLiteral("Awake"), QStringLiteral("AwakeView")),
@@ -58,8 +57,8 @@ void AwakeFeature::install(AppPlaces &places) {
 void AwakeFeature::launch() {
     // Started with the launch's first steps, so its first reading of the agents' logs begins at once.
     engine().start(services_.home);
-    if (bar_) {
-        bar_->setAwakeModel(&engine().model());
+    if (row_) {
+        row_->setModel(&engine().model());
     }
 }
 

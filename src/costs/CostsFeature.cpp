@@ -53,10 +53,10 @@ CostsFeature::~CostsFeature() {
 }
 
 void CostsFeature::install(AppPlaces &places) {
-    places.bar.addRow(std::make_unique<CostsRow>(places.bar));
-    actions_->install(places.bar);
+    CostsRow &row = places.bar.addRow(std::make_unique<CostsRow>(places.bar));
+    actions_->install(row);
     aws_ = std::make_unique<AWSCostsWiring>(services_.preferences, services_.home, services_.network, services_.clock,
-                                            services_.keychain.serviceName(), *alerts_, places.bar);
+                                            services_.keychain.serviceName(), *alerts_, row);
 }
 
 void CostsFeature::startMonitoring(const QString &) {

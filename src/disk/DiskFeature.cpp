@@ -32,10 +32,10 @@ DiskFeature::DiskFeature(const AppServices &services, PaceNotifier &permissions,
 DiskFeature::~DiskFeature() = default;
 
 void DiskFeature::install(AppPlaces &places) {
-    places.bar.addRow(std::make_unique<DiskRow>(places.bar));
-    places.bar.setDiskMonitor(monitor_.get());
+    DiskRow &row = places.bar.addRow(std::make_unique<DiskRow>(places.bar));
+    row.setMonitor(monitor_.get());
     const QPointer<DiskMonitor> monitor(monitor_.get());
-    places.bar.refreshDisk = [monitor](int maxAgeSeconds) {
+    row.refreshDisk = [monitor](int maxAgeSeconds) {
         if (monitor) {
             fireAndForget(monitor->refresh(maxAgeSeconds));
         }

@@ -39,9 +39,9 @@ QuotaFeature::QuotaFeature(const AppServices &services, PaceNotifier &pace, plat
 QuotaFeature::~QuotaFeature() = default;
 
 void QuotaFeature::install(AppPlaces &places) {
-    places.bar.addRow(std::make_unique<QuotaRow>(places.bar));
+    QuotaRow &row = places.bar.addRow(std::make_unique<QuotaRow>(places.bar));
     const QPointer<ClaudeSignIn> signIn(signIn_.get());
-    places.bar.onClaudeSignIn = [signIn] {
+    row.onClaudeSignIn = [signIn] {
         if (signIn) {
             signIn->signIn();
         }

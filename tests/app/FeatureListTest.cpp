@@ -28,8 +28,9 @@ namespace {
 // A popover row that says when the status bar lets go of it.
 class RecordingRow : public StatusBarRow {
 public:
-    RecordingRow(QString name, QStringList &journal)
-        : name_(std::move(name))
+    RecordingRow(StatusBarController &bar, QString name, QStringList &journal)
+        : StatusBarRow(bar)
+        , name_(std::move(name))
         , journal_(journal) {}
     ~RecordingRow() override { journal_.append(QStringLiteral("row gone: ") + name_); }
 
@@ -69,7 +70,7 @@ public:
 
     void install(AppPlaces &places) override {
         bar_ = &places.bar;
-        places.bar.addRow(std::make_unique<RecordingRow>(name_, journal_));
+        places.bar.addRow(std::make_unique<RecordingRow>(places.bar, name_, journal_));
         journal_.append(QStringLiteral("install: ") + name_);
     }
     void launch() override { journal_.append(QStringLiteral("launch: ") + name_); }

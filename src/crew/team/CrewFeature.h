@@ -3,6 +3,7 @@
 #include "app/AppFeature.h"
 #include "app/AppServices.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -12,6 +13,7 @@ namespace tarnwick {
 
 struct FeatureContext;
 class CostAlertNotifier;
+class CrewRow;
 class CrewWiring;
 class LiveActivityWatcher;
 class TeamPageWiring;
@@ -51,7 +53,7 @@ private:
     std::unique_ptr<CrewWiring> crew_;
     // The Agents page goes before the crew it shows.
     std::unique_ptr<TeamPageWiring> teamPage_;
-    StatusBarController *bar_ = nullptr;
+    QPointer<CrewRow> row_;
 };
 
 } // namespace tarnwick
