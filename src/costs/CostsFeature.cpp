@@ -3,6 +3,7 @@
 #include "app/ConfirmationPrompt.h"
 #include "app/StatusBarController.h"
 #include "costs/CostsRow.h"
+#include "costs/CostsShellEntries.h"
 #include "costs/actions/ActionsWiring.h"
 #include "costs/aws/AWSCostService.h"
 #include "costs/aws/AWSCostsWiring.h"
@@ -44,6 +45,7 @@ CostsFeature::~CostsFeature() {
 void CostsFeature::install(AppPlaces &places) {
     places.bar.addRow(std::make_unique<CostsRow>(places.bar));
     actions_->install(places.bar);
+    CostsShellEntries::registerIn(places.shell);
     aws_ = std::make_unique<AWSCostsWiring>(services_.preferences, services_.home, services_.network, services_.clock,
                                             services_.keychain.serviceName(), *alerts_, places.bar);
 }

@@ -4,6 +4,7 @@
 #include "saver-app/ScreensaverFeed.h"
 #include "saver-app/ScreensaverHost.h"
 #include "saver-app/ScreensaverInstaller.h"
+#include "saver-app/ScreensaverShellEntries.h"
 #include "saver-app/ScreensaverStylePreference.h"
 #include "saver-app/ScreensaverSystemState.h"
 #include "saver/ScreensaverSnapshot.h"
@@ -31,6 +32,10 @@ ScreensaverFeature::~ScreensaverFeature() {
     if (launched_) {
         ScreensaverInstaller::setPickerHook({}); // set at launch; it would open nothing now
     }
+}
+
+void ScreensaverFeature::install(AppPlaces &places) {
+    ScreensaverShellEntries::registerIn(places.shell);
 }
 
 void ScreensaverFeature::launch() {

@@ -27,7 +27,7 @@ public:
 
     ScreensaverFeed &feed() { return *feed_; }
 
-    void install(AppPlaces &) override {}
+    void install(AppPlaces &places) override;
     void launch() override;
     void startMonitoring(const QString &apiKey) override;
     void credentialsCleared() override;

@@ -3,7 +3,7 @@
 namespace tarnwick {
 
 SettingsRouter::SettingsRouter(QObject *parent)
-    : QObject(parent) {}
+    : ShellTabRouter(parent) {}
 
 void SettingsRouter::setTab(SettingsTab tab) {
     if (tab == tab_) {
@@ -11,6 +11,13 @@ void SettingsRouter::setTab(SettingsTab tab) {
     }
     tab_ = tab;
     emit tabChanged(tab);
+    emit tabKeyChanged(settingsTabRawValue(tab));
+}
+
+void SettingsRouter::showTab(const QString &key) {
+    if (const std::optional<SettingsTab> tab = settingsTabFromRawValue(key)) {
+        setTab(*tab);
+    }
 }
 
 } // namespace tarnwick

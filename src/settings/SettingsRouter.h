@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/SettingsTab.h"
+#include "ui/shell/ShellTabRouter.h"
 
 #include <QObject>
 #include <QString>
@@ -11,8 +12,9 @@ namespace tarnwick {
 // controller's settings actions and the shell window; it is not kept between runs, so every launch starts on
 // the General page. Main thread only.
 //
-// tabChanged announces each new tab once it is stored; setting the tab it already holds announces nothing.
-class SettingsRouter : public QObject {
+// tabChanged (and tabKeyChanged) announce each new tab once it is stored; setting the tab it already holds announces
+// nothing.
+class SettingsRouter : public ShellTabRouter {
     Q_OBJECT
     // The raw value of the tab, for views.
     Q_PROPERTY(QString tabName READ tabName NOTIFY tabChanged)
@@ -23,6 +25,9 @@ public:
     SettingsTab tab() const { return tab_; }
     void setTab(SettingsTab tab);
     QString tabName() const { return settingsTabRawValue(tab_); }
+
+    QString tabKey() const override { return tabName(); }
+    void showTab(const QString &key) override;
 
 signals:
     void tabChanged(tarnwick::SettingsTab tab);

@@ -1,6 +1,7 @@
 #include "sounds/SoundsFeature.h"
 
 #include "sounds/SoundCueInstaller.h"
+#include "sounds/SoundsShellEntries.h"
 
 #include <memory>
 
@@ -8,6 +9,10 @@ namespace tarnwick {
 
 SoundsFeature::SoundsFeature(QString home)
     : home_(std::move(home)) {}
+
+void SoundsFeature::install(AppPlaces &places) {
+    SoundsShellEntries::registerIn(places.shell);
+}
 
 void SoundsFeature::addGuideStep(SetupGuide::Environment &guide) {
     // One player per guide: its previews may overlap and each ends by itself.

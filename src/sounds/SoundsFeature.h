@@ -12,7 +12,7 @@ class SoundsFeature : public AppFeature {
 public:
     explicit SoundsFeature(QString home);
 
-    void install(AppPlaces &) override {}
+    void install(AppPlaces &places) override;
     void addGuideStep(SetupGuide::Environment &guide) override;
 
 private:

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "awake/AwakePlace.h"
+#include "crew/views/CrewPlace.h"
+#include "dashboard/DashboardPlace.h"
+#include "disk/DiskPlace.h"
+#include "settings/SettingsPlace.h"
 #include "ui/shell/ShellPlace.h"
 
 #include <QString>
@@ -49,12 +54,12 @@ public:
     static constexpr int kindCount = 29;
 
     // The shell-window places the actions open.
-    static ShellPlace dashboardPlace() { return ShellPlace::dashboard(); }
-    static ShellPlace crewPlace(const CrewPage &page) { return ShellPlace::crew(page); }
-    static ShellPlace crewChangesPlace(const QString &agentId) { return ShellPlace::crew(CrewPage::changes(agentId)); }
-    static ShellPlace cleanUpPlace(const DiskView::Page &page) { return ShellPlace::cleanUp(page); }
-    static ShellPlace awakePlace(AwakeView::Page page) { return ShellPlace::awake(page); }
-    static ShellPlace settingsPlace(SettingsTab tab) { return ShellPlace::settings(tab); }
+    static ShellPlace dashboardPlace() { return DashboardPlace::dashboard(); }
+    static ShellPlace crewPlace(const CrewPage &page) { return CrewPlace::of(page); }
+    static ShellPlace crewChangesPlace(const QString &agentId) { return CrewPlace::of(CrewPage::changes(agentId)); }
+    static ShellPlace cleanUpPlace(const DiskView::Page &page) { return DiskPlace::of(page); }
+    static ShellPlace awakePlace(AwakeView::Page page) { return AwakePlace::of(page); }
+    static ShellPlace settingsPlace(SettingsTab tab) { return SettingsPlace::of(tab); }
 
     static PopoverAction open(ShellPlace place) { return PopoverAction(std::move(place)); }
     static PopoverAction joinTown(QString inviteId) { return {Kind::joinTown, std::move(inviteId), {}}; }

@@ -8,6 +8,7 @@
 #include "crew/team/CrewRow.h"
 #include "crew/team/CrewWiring.h"
 #include "crew/team/TeamPageWiring.h"
+#include "crew/views/CrewPlace.h"
 #include "crew/views/section/CrewViewsWiring.h"
 #include "service/FireAndForget.h"
 #include "ui/shell/ShellParts.h"
@@ -62,10 +63,10 @@ void CrewFeature::launch() {
 }
 
 void CrewFeature::addShellParts(ShellParts &parts) {
-    parts.team = &crew_->monitor();
-    parts.calendar = crew_->calendar();
-    if (bar_ != nullptr) {
-        parts.crewEnabled = bar_->teamTabEnabled();
+    parts.objects.insert(QString::fromLatin1(CrewViewsWiring::teamPart), &crew_->monitor());
+    parts.objects.insert(QString::fromLatin1(CrewViewsWiring::calendarPart), crew_->calendar());
+    if (bar_ != nullptr && !bar_->teamTabEnabled()) {
+        parts.switchedOff.insert(CrewPlace::key());
     }
 }
 

@@ -3,6 +3,8 @@
 #include "app/StatusItemTitle.h"
 #include "costs/aws/CostMonitor.h"
 #include "crew/team/TeamViewModel.h"
+#include "crew/views/CrewPlace.h"
+#include "dashboard/DashboardPlace.h"
 #include "inbox/DirectMessageAlert.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
@@ -266,7 +268,7 @@ MenuPopoverModel::MenuPopoverModel(QObject *parent)
     , launcherRows_(new LauncherServiceRows(this)) {
     leaderboardRow_->onOpen = [this] {
         if (controller_) {
-            controller_->handle(PopoverAction::open(ShellPlace::leaderboard()));
+            controller_->handle(PopoverAction::open(DashboardPlace::leaderboard()));
         }
     };
     launcherRows_->onOpenCrew = [this](const std::optional<CrewAttention> &item) { openCrew(item); };
@@ -620,7 +622,7 @@ void MenuPopoverModel::choosePage(const QString &page) {
 
 void MenuPopoverModel::openCrew(const std::optional<CrewAttention> &item) {
     if (!item) {
-        send(QStringLiteral("open"), QVariant::fromValue(ShellPlace::crew(CrewPage::overview())));
+        send(QStringLiteral("open"), QVariant::fromValue(CrewPlace::of(CrewPage::overview())));
         return;
     }
     switch (item->kind) {
