@@ -835,3 +835,107 @@ TEST_F(AppShellWindowTest, TheFocusIsNeverLeftOnNothingOrOnAHiddenButton) {
                   QString::fromLatin1(press.focusedName));
     }
 }
+
+namespace {
+
+// A feature the shell has never heard of: a counter with two pages of its own, its sidebar entry between the
+// Leaderboard and the Crew, its page list under its row and a page over a service it puts in the parts. It is
+// all in this fixture: nothing of it is in the shell.
+struct CounterPage {
+    int step = 1;
+    bool operator==(const CounterPage &) const = default;
+};
+
+size_t qHash(const CounterPage &page, size_t seed = 0) noexcept {
+    return qHashMulti(seed, page.step);
+}
+
+struct CounterPlace {
+    static QString key() { return QStringLiteral("counter"); }
+    static ShellPlace of(CounterPage page) {
+        return ShellPlace::of(key(), page, QStringLiteral("step%1").arg(page.step));
+    }
+};
+
+const char kCounterPageQml[] = R"(import QtQuick
+Item {
+    property QtObject shell
+    property QtObject counter
+    objectName: "counterPage"
+    Text { objectName: "counterText"; text: parent.counter ? "Counted " + parent.counter.objectName : ""; textFormat: Text.PlainText }
+}
+)";
+
+const char kCounterListQml[] = R"(import QtQuick
+Item {
+    property QtObject shell
+    property QtObject pill
+    objectName: "counterPages"
+    implicitHeight: 20
+}
+)";
+
+void registerCounter(ShellRegistry &registry, const QUrl &page, const QUrl &list) {
+    registry.registerFeature({
+        .key = CounterPlace::key(),
+        .title = QStringLiteral("Counter"),
+        .symbol = QStringLiteral("trophy"),
+        .order = 25,
+        .place = CounterPlace::of({1}),
+        .listed = [](const ShellParts &parts) { return parts.object(QStringLiteral("counter")) != nullptr; },
+        .pages =
+            [](const ShellParts &) {
+                return std::vector<tarnwick::ShellPageEntry>{{CounterPlace::of({1}), QStringLiteral("One")},
+                                                             {CounterPlace::of({2}), QStringLiteral("Two")}};
+            },
+    });
+    registry.registerPage(
+        {CounterPlace::key(), page,
+         [](const ShellParts &parts) {
+             return QVariantMap{{QStringLiteral("counter"), QVariant::fromValue(parts.object("counter"))}};
+         },
+         false});
+    registry.registerSidebarPages({CounterPlace::key(), list, {}, false});
+}
+
+} // namespace
+
+TEST_F(AppShellWindowTest, AFeatureOfItsOwnShowsItsRowItsPageListAndItsPage) {
+    QObject counter;
+    counter.setObjectName(QStringLiteral("sheep"));
+    registerCounter(shell.registry(),
+                    QUrl::fromLocalFile(home.write(QStringLiteral("qml/Counter.qml"), kCounterPageQml)),
+                    QUrl::fromLocalFile(home.write(QStringLiteral("qml/CounterPages.qml"), kCounterListQml)));
+    const auto base = shell.parts;
+    shell.parts = [&]() -> std::optional<ShellParts> {
+        std::optional<ShellParts> parts = base();
+        parts->objects.insert(QStringLiteral("counter"), &counter);
+        return parts;
+    };
+    crewEnabled = true;
+    shell.show(CounterPlace::of({2}));
+    ASSERT_NE(shell.window(), nullptr);
+    EXPECT_EQ(shell.router().place(), CounterPlace::of({2}));
+    EXPECT_EQ(shell.router().place().name(), QStringLiteral("counter(step2)"));
+    EXPECT_EQ(sidebarTitles(), QStringList({"Dashboard", "Leaderboard", "Counter", "Crew", "Clean up", "Infra costs",
+                                            "Screensaver", "Sounds", "Settings"}));
+    EXPECT_TRUE(rowTitled(content(), "shellFeatureRow", "Counter")->property("open").toBool());
+    QQuickItem *text = shownPart(content(), "counterText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->property("text").toString(), QStringLiteral("Counted sheep"));
+    EXPECT_NE(shownPart(content(), "counterPages"), nullptr) << "its page list shows under its row";
+    // The pager walks its pages; its row opens its first page.
+    model()->previousPage();
+    EXPECT_EQ(shell.router().place(), CounterPlace::of({1}));
+    model()->select(QStringLiteral("dashboard"));
+    EXPECT_EQ(shownPart(content(), "counterPages"), nullptr);
+    model()->select(CounterPlace::key());
+    EXPECT_EQ(shell.router().place(), CounterPlace::of({1}));
+
+    // Without its service it is not listed, and a show of its place opens the fall-back.
+    shell.close();
+    shell.parts = base;
+    shell.show(CounterPlace::of({2}));
+    EXPECT_EQ(shell.router().place(), DiskPlace::of(DiskView::Page::overview()));
+    EXPECT_FALSE(sidebarTitles().contains("Counter"));
+}
