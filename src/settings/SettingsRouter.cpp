@@ -6,18 +6,20 @@ SettingsRouter::SettingsRouter(QObject *parent)
     : ShellTabRouter(parent) {}
 
 void SettingsRouter::setTab(SettingsTab tab) {
-    if (tab == tab_) {
-        return;
-    }
-    tab_ = tab;
-    emit tabChanged(tab);
-    emit tabKeyChanged(settingsTabRawValue(tab));
+    showTab(settingsTabRawValue(tab));
 }
 
 void SettingsRouter::showTab(const QString &key) {
-    if (const std::optional<SettingsTab> tab = settingsTabFromRawValue(key)) {
-        setTab(*tab);
+    if (key.isEmpty() || key == key_) {
+        return;
     }
+    key_ = key;
+    if (const std::optional<SettingsTab> tab = settingsTabFromRawValue(key)) {
+        tab_ = *tab;
+        emit tabChanged(*tab);
+    }
+    emit tabNameChanged();
+    emit tabKeyChanged(key);
 }
 
 } // namespace tarnwick
