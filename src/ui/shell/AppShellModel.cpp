@@ -360,7 +360,7 @@ void AppShellModel::placeMoved() {
 }
 
 void AppShellModel::updateLoadedPages() {
-    const QString open = showsSettings() ? QString() : place().feature();
+    const QString open = shownPageKey();
     QStringList loaded;
     for (const ShellRegistry::Entry &registered : registry_.pages()) {
         const std::optional<ShellRegistry::Entry> entry = shownPage(registered.feature);

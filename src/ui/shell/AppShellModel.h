@@ -72,6 +72,8 @@ class AppShellModel : public QObject {
     // The keys of the registered pages, one host each, and of those made now.
     Q_PROPERTY(QStringList pageKeys READ pageKeys CONSTANT)
     Q_PROPERTY(QStringList loadedPages READ loadedPages NOTIFY loadedPagesChanged)
+    // The key of the page the detail shows: the place's feature, or none on a settings place.
+    Q_PROPERTY(QString shownPageKey READ shownPageKey NOTIFY placeChanged)
     Q_PROPERTY(QVariant question READ question NOTIFY questionChanged)
     // The registered dialog laid over the window for a question.
     Q_PROPERTY(QUrl dialogUrl READ dialogUrl CONSTANT)
@@ -130,6 +132,9 @@ public:
     QUrl settingsUrl() const { return settings_.url; }
     QStringList pageKeys() const;
     QStringList loadedPages() const { return loadedPages_; }
+    QString shownPageKey() const { return showsSettings() ? QString() : place().feature(); }
+    // Whether the page of that key is made now.
+    Q_INVOKABLE bool isLoaded(const QString &key) const { return loadedPages_.contains(key); }
     QVariant question() const;
     bool asking() const;
     QUrl dialogUrl() const { return registry_.questionDialog(); }

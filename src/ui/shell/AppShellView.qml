@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import Tarnwick.Kit
 import Tarnwick.Shell
-import QtQml.Models
 import QtQuick
 import QtQuick.Controls
 
@@ -189,23 +188,26 @@ Item {
                     visible: false
                 }
 
-                // Each feature's page list, made once and kept for the window's life; only the open one shows.
-                // Made by an instantiator, not a repeater: each list lives in another row's slot.
-                Instantiator {
+                // Each feature's page list, made once and kept for the window's life; only the open one shows. The
+                // repeater's own items stay here while the lists move to their rows' slots.
+                Repeater {
                     model: view.shell.pageLists
 
-                    Loader {
-                        id: pageList
+                    Item {
+                        id: pageListHolder
                         required property string modelData
 
-                        objectName: "shellFeaturePages"
-                        parent: view.pagesSlot(featureRows.revision, modelData)
-                        width: featureColumn.width
-                        visible: view.shell.pagesKind === modelData
-                        Component.onCompleted: {
-                            const properties = view.shell.pageListProperties(modelData);
-                            properties.pill = view.windowPill;
-                            setSource(view.shell.pageListUrl(modelData), properties);
+                        Loader {
+                            objectName: "shellFeaturePages"
+                            parent: view.pagesSlot(featureRows.revision, pageListHolder.modelData)
+                            width: featureColumn.width
+                            visible: view.shell.pagesKind === pageListHolder.modelData
+                            Component.onCompleted: {
+                                const key = pageListHolder.modelData;
+                                const properties = view.shell.pageListProperties(key);
+                                properties.pill = view.windowPill;
+                                setSource(view.shell.pageListUrl(key), properties);
+                            }
                         }
                     }
                 }
@@ -365,11 +367,12 @@ Item {
                 Loader {
                     id: host
                     required property string modelData
-                    readonly property bool wanted: view.shell.loadedPages.indexOf(modelData) >= 0
+                    // Read again each time the made pages change.
+                    readonly property bool wanted: view.shell.loadedPages.length >= 0 && view.shell.isLoaded(modelData)
 
                     objectName: "shellPageHost"
                     anchors.fill: parent
-                    visible: !view.shell.showsSettings && view.shell.place.feature === modelData
+                    visible: view.shell.shownPageKey === modelData
                     onWantedChanged: load()
                     Component.onCompleted: load()
                     function load() {
