@@ -48,6 +48,7 @@
 #include "service/NetworkSession.h"
 #include "service/PreferenceKeys.h"
 #include "service/ServiceConfig.h"
+#include "settings/SettingsPlace.h"
 #include "settings/SettingsRouter.h"
 #include "ui/shell/AppShellWindow.h"
 #include "usage/ActivityBroadcaster.h"
@@ -445,11 +446,11 @@ AwakeEngine &AppDelegate::awake() {
 }
 
 void AppDelegate::showSettings() {
-    environment_.shellWindow->show(ShellPlace::settings(settingsRouter_->tab()));
+    environment_.shellWindow->show(SettingsPlace::of(settingsRouter_->tab()));
 }
 
 void AppDelegate::showSettingsTab(SettingsTab tab) {
-    environment_.shellWindow->show(ShellPlace::settings(tab));
+    environment_.shellWindow->show(SettingsPlace::of(tab));
 }
 
 // ---- Keys and monitoring ----------------------------------------------------------------------------------------

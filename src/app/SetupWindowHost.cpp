@@ -6,6 +6,7 @@
 #include "service/DebugLog.h"
 #include "service/FireAndForget.h"
 #include "service/ServiceConfig.h"
+#include "settings/SettingsPlace.h"
 #include "ui/shell/AppShellWindow.h"
 
 #include <QPointer>
@@ -85,7 +86,7 @@ void SetupWindowHost::finished(bool openAWS) {
         window_.release()->deleteLater();
     }
     if (openAWS) {
-        app_.environment_.shellWindow->show(ShellPlace::settings(SettingsTab::aws));
+        app_.environment_.shellWindow->show(SettingsPlace::of(SettingsTab::aws));
     }
 }
 

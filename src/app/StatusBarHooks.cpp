@@ -2,6 +2,7 @@
 
 #include "agents/ClaudeCodeMod.h"
 #include "app/AppDelegate.h"
+#include "app/AppShellEntries.h"
 #include "app/MonitoringHandlers.h"
 #include "app/UpdateHooks.h"
 #include "platform/FolderSwap.h"
@@ -75,6 +76,8 @@ void StatusBarHooks::installShellHooks(AppDelegate &app) {
         shell.setAppearance(app.environment_.appearance);
     }
     shell.parts = app.makeShellParts();
+    // The Settings row is the app's own; the features register theirs as they join.
+    AppShellEntries::registerIn(shell.registry());
     StatusBarController &bar = *app.statusBar_;
     const QPointer<AppShellWindow> window(&shell);
     bar.showShellPlace = [window](ShellPlace place) {

@@ -7,9 +7,9 @@
 #include "awake/AwakeLiveSystem.h"
 #include "awake/AwakeModel.h"
 #include "awake/AwakeRow.h"
+#include "awake/AwakeShellEntries.h"
 #include "setup/SetupGuideSteps.h"
 #include "ui/shell/ShellParts.h"
-#include "ui/shell/ShellRegistry.h"
 
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -45,13 +45,8 @@ AwakeEngine &AwakeFeature::engine() {
 
 void AwakeFeature::install(AppPlaces &places) {
     row_ = &places.bar.addRow(std::make_unique<AwakeRow>(places.bar));
-    // The Awake pages, over the engine's model; the view takes the shell (its place and questions) itself.
-    places.shell.registerPage(
-        {ShellFeature::awake, ShellRegistry::pageUrl(QStringLiteral("Awake"), QStringLiteral("AwakeView")),
-         [](const ShellParts &parts) {
-             return QVariantMap{{QStringLiteral("model"), QVariant::fromValue<QObject *>(parts.awake.data())}};
-         },
-         false});
+    // The Awake entry, pages, page list and footer, over the engine's model.
+    AwakeShellEntries::registerIn(places.shell);
 }
 
 void AwakeFeature::launch() {
@@ -68,7 +63,7 @@ void AwakeFeature::addGuideStep(SetupGuide::Environment &guide) {
 }
 
 void AwakeFeature::addShellParts(ShellParts &parts) {
-    parts.awake = &engine().model();
+    parts.objects.insert(QString::fromLatin1(AwakeShellEntries::modelPart), &engine().model());
 }
 
 } // namespace tarnwick

@@ -3,6 +3,7 @@
 #include "app/StatusBarController.h"
 #include "app/statusbar/LauncherRowModel.h"
 #include "awake/AwakeModel.h"
+#include "awake/AwakePlace.h"
 #include "awake/AwakeView.h"
 #include "awake/LauncherAwakeRow.h"
 
@@ -16,7 +17,7 @@ AwakeRow::AwakeRow(StatusBarController &bar)
     recomputeLauncherRow();
     // Its button opens the Awake pages of the shell window.
     bar.addAction(this, {QStringLiteral("awake"), false, false, [this](const PopoverAction &) {
-                             callHook(this->bar().showShellPlace, ShellPlace::awake(AwakeView::Page::overview));
+                             callHook(this->bar().showShellPlace, AwakePlace::of(AwakeView::Page::overview));
                          }});
     bar.addDrawnRow({QStringLiteral("awakeRow"), drawnOrder,
                      QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")), launcherRow_});

@@ -1,6 +1,7 @@
 #include "awake/AwakeViewModel.h"
 
 #include "awake/AwakeModel.h"
+#include "awake/AwakePlace.h"
 #include "disk/DiskStyle.h"
 #include "platform/Clock.h"
 #include "ui/shell/ShellPlace.h"
@@ -78,7 +79,7 @@ AwakeView::Page AwakeViewModel::page() const {
     if (shell_ != nullptr) {
         const QVariant place = shell_->property("place");
         if (place.canConvert<ShellPlace>())
-            return place.value<ShellPlace>().awakePage().value_or(AwakeView::Page::overview);
+            return AwakePlace::page(place.value<ShellPlace>()).value_or(AwakeView::Page::overview);
     }
     return page_;
 }
@@ -86,7 +87,7 @@ AwakeView::Page AwakeViewModel::page() const {
 void AwakeViewModel::setPage(AwakeView::Page page) {
     if (shell_ != nullptr) {
         // The shell announces the move; its place is the page.
-        QMetaObject::invokeMethod(shell_.data(), "go", Q_ARG(QVariant, QVariant::fromValue(ShellPlace::awake(page))));
+        QMetaObject::invokeMethod(shell_.data(), "go", Q_ARG(QVariant, QVariant::fromValue(AwakePlace::of(page))));
         return;
     }
     if (page == page_)

@@ -4,6 +4,7 @@
 #include "app/FeatureContext.h"
 #include "app/StatusBarController.h"
 #include "costs/CostsRow.h"
+#include "costs/CostsShellEntries.h"
 #include "costs/actions/ActionsWiring.h"
 #include "costs/aws/AWSCostService.h"
 #include "costs/aws/AWSCostsWiring.h"
@@ -55,6 +56,7 @@ CostsFeature::~CostsFeature() {
 void CostsFeature::install(AppPlaces &places) {
     CostsRow &row = places.bar.addRow(std::make_unique<CostsRow>(places.bar));
     actions_->install(row);
+    CostsShellEntries::registerIn(places.shell);
     aws_ = std::make_unique<AWSCostsWiring>(services_.preferences, services_.home, services_.network, services_.clock,
                                             services_.keychain.serviceName(), *alerts_, row);
 }

@@ -4,6 +4,7 @@
 #include "app/StatusBarController.h"
 #include "dashboard/DashboardRow.h"
 #include "dashboard/DashboardService.h"
+#include "dashboard/DashboardShellEntries.h"
 #include "dashboard/InboxRow.h"
 #include "inbox/InboxService.h"
 #include "inbox/PushRegistration.h"
@@ -12,7 +13,6 @@
 #include "platform/Workspace.h"
 #include "service/FireAndForget.h"
 #include "ui/shell/ShellParts.h"
-#include "ui/shell/ShellRegistry.h"
 
 #include <QPointer>
 
@@ -77,21 +77,8 @@ void BoardsFeature::install(AppPlaces &places) {
             fireAndForget(dashboard->refresh(force));
         }
     };
-    // The Dashboard page, made with the shared dashboard service on its first visit.
-    places.shell.registerPage(
-        {ShellFeature::dashboard, ShellRegistry::pageUrl(QStringLiteral("Dashboard"), QStringLiteral("DashboardPage")),
-         [](const ShellParts &parts) {
-             return QVariantMap{{QStringLiteral("service"), QVariant::fromValue(parts.dashboard.data())}};
-         },
-         false});
-    // The Leaderboard page, made the same way; its period starts at today on every visit.
-    places.shell.registerPage(
-        {ShellFeature::leaderboard,
-         ShellRegistry::pageUrl(QStringLiteral("Dashboard"), QStringLiteral("LeaderboardPage")),
-         [](const ShellParts &parts) {
-             return QVariantMap{{QStringLiteral("service"), QVariant::fromValue(parts.dashboard.data())}};
-         },
-         false});
+    // The Dashboard and Leaderboard entries and pages, over the shared dashboard service.
+    DashboardShellEntries::registerIn(places.shell);
 }
 
 void BoardsFeature::launch() {
@@ -103,7 +90,7 @@ void BoardsFeature::startMonitoring(const QString &apiKey) {
 }
 
 void BoardsFeature::addShellParts(ShellParts &parts) {
-    parts.dashboard = dashboard_.get();
+    parts.objects.insert(QString::fromLatin1(DashboardShellEntries::servicePart), dashboard_.get());
 }
 
 } // namespace tarnwick

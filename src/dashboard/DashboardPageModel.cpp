@@ -1,6 +1,7 @@
 #include "dashboard/DashboardPageModel.h"
 
 #include "dashboard/DashboardDecode.h"
+#include "dashboard/DashboardPlace.h"
 #include "dashboard/DashboardService.h"
 #include "dashboard/DashboardView.h"
 #include "dashboard/DashboardWeb.h"
@@ -275,7 +276,7 @@ QVariantList DashboardPageModel::bestRows() const {
 }
 
 QVariant DashboardPageModel::leaderboardPlace() {
-    return QVariant::fromValue(ShellPlace::leaderboard());
+    return QVariant::fromValue(DashboardPlace::leaderboard());
 }
 
 QVariantMap DashboardPageModel::texts() {

@@ -1,6 +1,7 @@
 #include "dashboard/LeaderboardPageModel.h"
 
 #include "dashboard/DashboardDecode.h"
+#include "dashboard/DashboardPlace.h"
 #include "dashboard/DashboardService.h"
 #include "dashboard/DashboardWeb.h"
 #include "dashboard/LeaderboardView.h"
@@ -219,7 +220,7 @@ QVariantList LeaderboardPageModel::periodOptions() {
 }
 
 QVariant LeaderboardPageModel::dashboardPlace() {
-    return QVariant::fromValue(ShellPlace::dashboard());
+    return QVariant::fromValue(DashboardPlace::dashboard());
 }
 
 QVariantMap LeaderboardPageModel::texts() {

@@ -5,6 +5,7 @@
 #include "disk/DiskAlert.h"
 #include "disk/DiskMonitor.h"
 #include "disk/DiskRow.h"
+#include "disk/DiskShellEntries.h"
 #include "disk/DiskViewsWiring.h"
 #include "service/FireAndForget.h"
 #include "ui/shell/ShellParts.h"
@@ -45,7 +46,7 @@ void DiskFeature::install(AppPlaces &places) {
 }
 
 void DiskFeature::addShellParts(ShellParts &parts) {
-    parts.disk = monitor_.get();
+    parts.objects.insert(QString::fromLatin1(DiskShellEntries::monitorPart), monitor_.get());
 }
 
 } // namespace tarnwick

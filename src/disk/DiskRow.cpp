@@ -3,6 +3,7 @@
 #include "app/StatusBarController.h"
 #include "app/statusbar/LauncherRowModel.h"
 #include "disk/DiskMonitor.h"
+#include "disk/DiskPlace.h"
 #include "disk/LauncherCleanUpRow.h"
 
 namespace tarnwick {
@@ -14,7 +15,7 @@ DiskRow::DiskRow(StatusBarController &bar)
     launcherRow_->onRecompute = [this] { recomputeLauncherRow(); };
     recomputeLauncherRow();
     bar.addAction(this, {QStringLiteral("disk"), false, false, [this](const PopoverAction &) {
-                             callHook(this->bar().showShellPlace, ShellPlace::cleanUp(DiskView::Page::overview()));
+                             callHook(this->bar().showShellPlace, DiskPlace::of(DiskView::Page::overview()));
                          }});
     bar.addDrawnRow({QStringLiteral("cleanUpRow"), drawnOrder,
                      QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")), launcherRow_});

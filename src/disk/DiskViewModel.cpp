@@ -2,6 +2,7 @@
 
 #include "disk/ByteCountText.h"
 #include "disk/DiskMonitor.h"
+#include "disk/DiskPlace.h"
 #include "disk/MacSpeedMonitor.h"
 #include "disk/SpeedText.h"
 #include "platform/Paths.h"
@@ -221,7 +222,7 @@ DiskView::Page DiskViewModel::page() const {
     if (shell_ != nullptr) {
         const QVariant place = shell_->property("place");
         if (place.canConvert<ShellPlace>()) {
-            return place.value<ShellPlace>().diskPage().value_or(DiskView::Page::overview());
+            return DiskPlace::page(place.value<ShellPlace>()).value_or(DiskView::Page::overview());
         }
     }
     return page_;
@@ -230,7 +231,7 @@ DiskView::Page DiskViewModel::page() const {
 void DiskViewModel::setPage(const DiskView::Page &page) {
     if (shell_ != nullptr) {
         // The shell announces the move; its place is the page.
-        QMetaObject::invokeMethod(shell_.data(), "go", Q_ARG(QVariant, QVariant::fromValue(ShellPlace::cleanUp(page))));
+        QMetaObject::invokeMethod(shell_.data(), "go", Q_ARG(QVariant, QVariant::fromValue(DiskPlace::of(page))));
         return;
     }
     if (page == page_) {

@@ -1,6 +1,6 @@
 #include "disk/DiskViewsWiring.h"
 
-#include "ui/shell/ShellRegistry.h"
+#include "disk/DiskShellEntries.h"
 
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -10,12 +10,7 @@ Q_IMPORT_QML_PLUGIN(Tarnwick_WorktreesPlugin)
 namespace tarnwick {
 
 void DiskViewsWiring::registerPages(ShellRegistry &registry) {
-    registry.registerPage({ShellFeature::cleanUp, ShellRegistry::pageUrl(QStringLiteral("Disk"), QStringLiteral("DiskView")),
-                           [](const ShellParts &parts) {
-                               return QVariantMap{{QStringLiteral("monitor"),
-                                                   QVariant::fromValue<QObject *>(parts.disk.data())}};
-                           },
-                           false});
+    DiskShellEntries::registerIn(registry);
 }
 
 } // namespace tarnwick

@@ -6,11 +6,13 @@
 #include "saver-app/ScreensaverFeed.h"
 #include "saver-app/ScreensaverHost.h"
 #include "saver-app/ScreensaverInstaller.h"
+#include "saver-app/ScreensaverShellEntries.h"
 #include "saver-app/ScreensaverStylePreference.h"
 #include "saver-app/ScreensaverSystemState.h"
 #include "saver/ScreensaverSnapshot.h"
 #include "service/FireAndForget.h"
 #include "service/ServiceConfig.h"
+#include "settings/SettingsPlace.h"
 #include "settings/SettingsTab.h"
 #include "settings/SettingsView.h"
 #include "setup/SetupGuideSteps.h"
@@ -27,7 +29,7 @@ std::unique_ptr<AppFeature> ScreensaverFeature::make(const FeatureContext &conte
     const std::function<void(const ShellPlace &)> show = context.showPlace;
     return std::make_unique<ScreensaverFeature>(context.services, context.auth, context.liveActivity,
                                                 context.polling.screensaverWatch(),
-                                                [show] { show(ShellPlace::settings(SettingsTab::screensaver)); });
+                                                [show] { show(SettingsPlace::of(SettingsTab::screensaver)); });
 }
 
 ScreensaverFeature::ScreensaverFeature(const AppServices &services, AuthService &auth, LiveActivityWatcher &live,
@@ -44,6 +46,10 @@ ScreensaverFeature::~ScreensaverFeature() {
     if (launched_) {
         ScreensaverInstaller::setPickerHook({}); // set at launch; it would open nothing now
     }
+}
+
+void ScreensaverFeature::install(AppPlaces &places) {
+    ScreensaverShellEntries::registerIn(places.shell);
 }
 
 void ScreensaverFeature::launch() {

@@ -31,7 +31,7 @@ public:
 
     ScreensaverFeed &feed() { return *feed_; }
 
-    void install(AppPlaces &) override {}
+    void install(AppPlaces &places) override;
     void launch() override;
     void startMonitoring(const QString &apiKey) override;
     void credentialsCleared() override;

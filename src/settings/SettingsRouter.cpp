@@ -3,14 +3,23 @@
 namespace tarnwick {
 
 SettingsRouter::SettingsRouter(QObject *parent)
-    : QObject(parent) {}
+    : ShellTabRouter(parent) {}
 
 void SettingsRouter::setTab(SettingsTab tab) {
-    if (tab == tab_) {
+    showTab(settingsTabRawValue(tab));
+}
+
+void SettingsRouter::showTab(const QString &key) {
+    if (key.isEmpty() || key == key_) {
         return;
     }
-    tab_ = tab;
-    emit tabChanged(tab);
+    key_ = key;
+    if (const std::optional<SettingsTab> tab = settingsTabFromRawValue(key)) {
+        tab_ = *tab;
+        emit tabChanged(*tab);
+    }
+    emit tabNameChanged();
+    emit tabKeyChanged(key);
 }
 
 } // namespace tarnwick

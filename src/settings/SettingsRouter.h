@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/SettingsTab.h"
+#include "ui/shell/ShellTabRouter.h"
 
 #include <QObject>
 #include <QString>
@@ -11,24 +12,33 @@ namespace tarnwick {
 // controller's settings actions and the shell window; it is not kept between runs, so every launch starts on
 // the General page. Main thread only.
 //
-// tabChanged announces each new tab once it is stored; setting the tab it already holds announces nothing.
-class SettingsRouter : public QObject {
+// tabChanged (and tabKeyChanged) announce each new tab once it is stored; setting the tab it already holds announces
+// nothing.
+class SettingsRouter : public ShellTabRouter {
     Q_OBJECT
     // The raw value of the tab, for views.
-    Q_PROPERTY(QString tabName READ tabName NOTIFY tabChanged)
+    Q_PROPERTY(QString tabName READ tabName NOTIFY tabNameChanged)
 
 public:
     explicit SettingsRouter(QObject *parent = nullptr);
 
+    // The app's own tab on show; while a tab a feature added shows, the one shown before it.
     SettingsTab tab() const { return tab_; }
     void setTab(SettingsTab tab);
-    QString tabName() const { return settingsTabRawValue(tab_); }
+    // The raw value of the tab on show, the app's own or one a feature added.
+    QString tabName() const { return key_; }
+
+    QString tabKey() const override { return key_; }
+    // Shows the tab of that raw value: one of the app's own, or any other a settings view may have been given.
+    void showTab(const QString &key) override;
 
 signals:
     void tabChanged(tarnwick::SettingsTab tab);
+    void tabNameChanged();
 
 private:
     SettingsTab tab_ = SettingsTab::preferences;
+    QString key_ = settingsTabRawValue(SettingsTab::preferences);
 };
 
 } // namespace tarnwick

@@ -44,7 +44,7 @@ SettingsView::SettingsView(SettingsRouter *router, QList<SourceStatus> sourceSta
     connect(cloud_, &CloudSectionState::includesRepositoryChanged, this, &SettingsView::cloudIncludesRepositoryChanged);
 
     if (router_ != nullptr) {
-        connect(router_, &SettingsRouter::tabChanged, this, [this](SettingsTab tab) {
+        connect(router_, &SettingsRouter::tabKeyChanged, this, [this](const QString &tab) {
             if (shown_) {
                 visit(tab);
             }
@@ -72,20 +72,74 @@ QString SettingsView::tabName() const {
 
 QStringList SettingsView::visited() const {
     QStringList names;
-    for (SettingsTab tab : allSettingsTabs) {
+    for (const QString &tab : tabs()) {
         if (visited_.contains(tab)) {
-            names.append(settingsTabRawValue(tab));
+            names.append(tab);
         }
     }
     return names;
 }
 
-QStringList SettingsView::tabs() {
-    QStringList names;
+QStringList SettingsView::tabs() const {
+    // The app's own tabs stand at 10, 20, … in their order; a feature's tab goes after those of its order.
+    std::vector<std::pair<int, QString>> ordered;
+    int order = 0;
     for (SettingsTab tab : allSettingsTabs) {
-        names.append(settingsTabRawValue(tab));
+        ordered.emplace_back(order += 10, settingsTabRawValue(tab));
+    }
+    for (const Tab &tab : added_) {
+        ordered.emplace_back(tab.order, tab.key);
+    }
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList names;
+    for (const auto &[position, name] : ordered) {
+        if (!names.contains(name)) {
+            names.append(name);
+        }
     }
     return names;
+}
+
+void SettingsView::addTab(Tab tab) {
+    for (Tab &existing : added_) {
+        if (existing.key == tab.key) {
+            existing = std::move(tab);
+            emit tabsChanged();
+            return;
+        }
+    }
+    added_.push_back(std::move(tab));
+    emit tabsChanged();
+    emit tabChanged();
+}
+
+const SettingsView::Tab *SettingsView::added(const QString &key) const {
+    for (const Tab &tab : added_) {
+        if (tab.key == key) {
+            return &tab;
+        }
+    }
+    return nullptr;
+}
+
+QUrl SettingsView::tabPageUrl(const QString &key) const {
+    const Tab *tab = added(key);
+    return tab != nullptr ? tab->page : QUrl();
+}
+
+QVariantMap SettingsView::tabPageProperties(const QString &key) {
+    const Tab *tab = added(key);
+    QVariantMap properties = tab != nullptr ? tab->properties : QVariantMap();
+    properties.insert(QStringLiteral("view"), QVariant::fromValue(this));
+    if (tab != nullptr && tab->toldWhenCurrent) {
+        properties.insert(QStringLiteral("current"), tabName() == key);
+    }
+    return properties;
+}
+
+bool SettingsView::tabToldWhenCurrent(const QString &key) const {
+    const Tab *tab = added(key);
+    return tab != nullptr && tab->toldWhenCurrent;
 }
 
 std::optional<QString> SettingsView::embeddedHeading(SettingsTab tab) {
@@ -93,19 +147,28 @@ std::optional<QString> SettingsView::embeddedHeading(SettingsTab tab) {
 }
 
 QString SettingsView::heading() const {
+    if (const Tab *tab = router_ != nullptr ? added(router_->tabName()) : nullptr) {
+        return tab->shellPageTitle.value_or(QString());
+    }
     return router_ != nullptr ? embeddedHeading(router_->tab()).value_or(QString()) : QString();
 }
 
 bool SettingsView::hasHeading() const {
+    if (const Tab *tab = router_ != nullptr ? added(router_->tabName()) : nullptr) {
+        return tab->shellPageTitle.has_value();
+    }
     return router_ != nullptr && embeddedHeading(router_->tab()).has_value();
 }
 
 QString SettingsView::pageTitle() const {
+    if (const Tab *tab = router_ != nullptr ? added(router_->tabName()) : nullptr) {
+        return tab->shellPageTitle.value_or(tab->title);
+    }
     return router_ != nullptr ? embeddedHeading(router_->tab()).value_or(settingsTabTitle(router_->tab())) : QString();
 }
 
 double SettingsView::pageAreaOffset() const {
-    if (router_ == nullptr) {
+    if (router_ == nullptr || added(router_->tabName()) != nullptr) {
         return 0;
     }
     switch (router_->tab()) {
@@ -183,7 +246,7 @@ void SettingsView::appeared() {
     }
     shown_ = true;
     if (router_ != nullptr) {
-        visit(router_->tab());
+        visit(router_->tabName());
     }
     fireAndForget(refreshNotificationPermission());
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -195,7 +258,7 @@ void SettingsView::appeared() {
     }
 }
 
-void SettingsView::visit(SettingsTab tab) {
+void SettingsView::visit(const QString &tab) {
     if (!visited_.contains(tab)) {
         visited_.insert(tab);
         emit visitedChanged();

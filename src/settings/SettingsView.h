@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tarnwick {
 
@@ -45,8 +46,8 @@ class SettingsView : public QObject {
     Q_PROPERTY(QString tab READ tabName NOTIFY tabChanged)
     // The raw values of the tabs shown so far, in the tabs' order; only their pages are built.
     Q_PROPERTY(QStringList visited READ visited NOTIFY visitedChanged)
-    // Every tab's raw value, in order: one page layer each.
-    Q_PROPERTY(QStringList tabs READ tabs CONSTANT)
+    // Every tab's raw value, in order, the app's own and those the features added: one page layer each.
+    Q_PROPERTY(QStringList tabs READ tabs NOTIFY tabsChanged)
     Q_PROPERTY(QString heading READ heading NOTIFY tabChanged)
     Q_PROPERTY(bool hasHeading READ hasHeading NOTIFY tabChanged)
     // The title the current page is announced by: its heading, else its tab's title (Sounds, Diagnostics, …).
@@ -101,6 +102,25 @@ class SettingsView : public QObject {
 public:
     using Permission = PaceNotifier::Permission;
 
+    // A tab a feature adds to the settings: its page, made on the tab's first visit from its QML file with the
+    // given properties (and `view`, this view), is kept while the view lives.
+    struct Tab {
+        // Its raw value: what the router and the shell window's places know it by.
+        QString key;
+        QString title;
+        // The tab bar's two-tone icon.
+        AccentGlyph::Geometry glyph;
+        // The heading above its page in the shell window; none when the page carries its own.
+        std::optional<QString> shellPageTitle;
+        bool inTabBar = true;
+        QUrl page;
+        QVariantMap properties;
+        // Whether the page has a `current` property the view keeps true while its tab shows.
+        bool toldWhenCurrent = false;
+        // Where it stands among the tabs: the app's own are 10 (Preferences) to 100 (About), in steps of 10.
+        int order = 0;
+    };
+
     // What the pages do outside the view. Each may be left empty: its action then does nothing.
     struct Services {
         // Whether the login entry starts the app at login now.
@@ -133,8 +153,16 @@ public:
     CloudSectionState *cloud() const { return cloud_; }
     QString tabName() const;
     QStringList visited() const;
-    bool hasVisited(SettingsTab tab) const { return visited_.contains(tab); }
-    static QStringList tabs();
+    bool hasVisited(SettingsTab tab) const { return visited_.contains(settingsTabRawValue(tab)); }
+    bool hasVisited(const QString &tab) const { return visited_.contains(tab); }
+    QStringList tabs() const;
+    // Adds a feature's tab (a later one with the same key replaces it).
+    void addTab(Tab tab);
+    const std::vector<Tab> &addedTabs() const { return added_; }
+    // A tab a feature added: its page, its properties (with `view`), and whether it is told when it shows.
+    Q_INVOKABLE QUrl tabPageUrl(const QString &key) const;
+    Q_INVOKABLE QVariantMap tabPageProperties(const QString &key);
+    Q_INVOKABLE bool tabToldWhenCurrent(const QString &key) const;
     // The heading above a tab's page; none for Sounds, Diagnostics, Logs and About.
     static std::optional<QString> embeddedHeading(SettingsTab tab);
     QString heading() const;
@@ -234,6 +262,7 @@ public:
 
 signals:
     void tabChanged();
+    void tabsChanged();
     void visitedChanged();
     void embeddedChanged();
     void isLoginItemChanged();
@@ -248,7 +277,8 @@ signals:
     void servicesChanged();
 
 private:
-    void visit(SettingsTab tab);
+    void visit(const QString &tab);
+    const Tab *added(const QString &key) const;
     void setIsLoginItem(bool on);
     void storeBool(const QString &key, bool value);
 
@@ -261,7 +291,8 @@ private:
     SettingsAboutPage *about_ = nullptr;
     SettingsScreensaverPage *screensaver_ = nullptr;
     SettingsAccountPage *account_ = nullptr;
-    QSet<SettingsTab> visited_;
+    QSet<QString> visited_;
+    std::vector<Tab> added_;
     bool shown_ = false;
     bool embedded_ = false;
     bool isLoginItem_ = false;

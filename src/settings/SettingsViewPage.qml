@@ -68,7 +68,7 @@ Rectangle {
                     case "diagnostics": return diagnosticsPage;
                     case "logs": return logsPage;
                     case "about": return aboutPage;
-                    default: return emptyPage;
+                    default: return root.view.tabPageUrl(modelData).toString() !== "" ? addedPage : emptyPage;
                     }
                 }
             }
@@ -136,6 +136,23 @@ Rectangle {
                 property: "current"
                 value: root.view.tab === "aws"
                 when: awsLoader.item !== null
+            }
+        }
+    }
+    // A tab a feature added: its own page by address, told while its tab shows when it asks to be. The layer's
+    // key reaches it through the loader that holds it.
+    Component {
+        id: addedPage
+        Loader {
+            id: addedLoader
+            readonly property string key: parent !== null && parent.modelData !== undefined ? parent.modelData : ""
+            objectName: "settingsAddedPage"
+            Component.onCompleted: setSource(root.view.tabPageUrl(key), root.view.tabPageProperties(key))
+            Binding {
+                target: addedLoader.item
+                property: "current"
+                value: root.view.tab === addedLoader.key
+                when: addedLoader.item !== null && root.view.tabToldWhenCurrent(addedLoader.key)
             }
         }
     }

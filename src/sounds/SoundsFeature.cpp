@@ -3,6 +3,7 @@
 #include "app/FeatureContext.h"
 #include "setup/SetupGuideSteps.h"
 #include "sounds/SoundCueInstaller.h"
+#include "sounds/SoundsShellEntries.h"
 
 #include <memory>
 
@@ -14,6 +15,10 @@ std::unique_ptr<AppFeature> SoundsFeature::make(const FeatureContext &context) {
 
 SoundsFeature::SoundsFeature(QString home)
     : home_(std::move(home)) {}
+
+void SoundsFeature::install(AppPlaces &places) {
+    SoundsShellEntries::registerIn(places.shell);
+}
 
 void SoundsFeature::addGuideStep(SetupGuide::Environment &guide) {
     guide.addStep(SetupGuideSteps::sounds());

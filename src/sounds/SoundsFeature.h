@@ -19,7 +19,7 @@ public:
 
     explicit SoundsFeature(QString home);
 
-    void install(AppPlaces &) override {}
+    void install(AppPlaces &places) override;
     void addGuideStep(SetupGuide::Environment &guide) override;
 
 private:

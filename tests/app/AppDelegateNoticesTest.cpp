@@ -8,6 +8,7 @@
 #include "saver-app/ScreensaverInstaller.h"
 #include "service/DebugLog.h"
 #include "service/DebugLogFile.h"
+#include "settings/SettingsPlace.h"
 #include "settings/SettingsTab.h"
 #include "ui/shell/AppShellWindow.h"
 #include "ui/shell/ShellPlace.h"
@@ -30,6 +31,7 @@ using tarnwick::DebugLog;
 using tarnwick::DebugLogFile;
 using tarnwick::ScreensaverEnvironment;
 using tarnwick::ScreensaverInstaller;
+using tarnwick::SettingsPlace;
 using tarnwick::SettingsTab;
 using tarnwick::ShellPlace;
 using tarnwick::test::DBusMock;
@@ -93,7 +95,7 @@ TEST_F(AppDelegateNoticesTest, InstallWithoutXScreenSaverOpensTheScreensaverPage
     ASSERT_TRUE(ScreensaverInstaller::isInstalled());
     saver.openPicker();
     ASSERT_TRUE(waitUntil([&] { return shellWindow.isOpen(); }, 30s));
-    EXPECT_EQ(shellWindow.router().place(), ShellPlace::settings(SettingsTab::screensaver));
+    EXPECT_EQ(shellWindow.router().place(), SettingsPlace::of(SettingsTab::screensaver));
     for (const DebugLog::Entry &entry : log.entries()) {
         EXPECT_FALSE(entry.message.startsWith(QStringLiteral("Screen saver picker:"))) << entry.message.toStdString();
     }

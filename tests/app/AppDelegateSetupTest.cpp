@@ -13,6 +13,7 @@
 #include "service/AuthError.h"
 #include "service/KeychainService.h"
 #include "service/PreferenceKeys.h"
+#include "settings/SettingsPlace.h"
 #include "settings/SettingsView.h"
 #include "setup/SetupGuide.h"
 #include "setup/SetupWizard.h"
@@ -124,7 +125,7 @@ TEST_F(AppDelegateSetupTest, RunTheGuideAgainAndTheGuidesEnd) {
     home.write(QStringLiteral(".codex/config.toml"), "");
     home.write(QStringLiteral(".vibe/config.toml"), "");
     AppDelegate &app = make();
-    shellWindow.show(ShellPlace::settings(SettingsTab::preferences));
+    shellWindow.show(SettingsPlace::of(SettingsTab::preferences));
     ASSERT_TRUE(shellWindow.isOpen());
     SettingsView *view = app.settingsView();
     ASSERT_NE(view, nullptr);
@@ -165,7 +166,7 @@ TEST_F(AppDelegateSetupTest, RunTheGuideAgainAndTheGuidesEnd) {
     app.setupWindow()->wizard().finishGuide();
     EXPECT_EQ(app.setupWindow(), nullptr);
     EXPECT_TRUE(shellWindow.isOpen());
-    EXPECT_EQ(shellWindow.router().place(), ShellPlace::settings(SettingsTab::aws));
+    EXPECT_EQ(shellWindow.router().place(), SettingsPlace::of(SettingsTab::aws));
 }
 
 TEST_F(AppDelegateSetupTest, TheSettingsViewIsWired) {
@@ -173,7 +174,7 @@ TEST_F(AppDelegateSetupTest, TheSettingsViewIsWired) {
     runTask(keychain.save(QStringLiteral("tw_0123456789abcdef"), Account::apiKey));
     runTask(keychain.save(idTokenWith(R"({"email":"ada@example.com"})"), Account::idToken));
     runTask(keychain.save(QStringLiteral("refresh-1"), Account::refreshToken));
-    shellWindow.show(ShellPlace::settings(SettingsTab::account));
+    shellWindow.show(SettingsPlace::of(SettingsTab::account));
     SettingsView *view = app.settingsView();
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->hasSetupGuide());
@@ -198,7 +199,7 @@ TEST_F(AppDelegateSetupTest, TheSettingsViewIsWired) {
 
 TEST_F(AppDelegateSetupTest, TheAWSPageIsWired) {
     AppDelegate &app = make();
-    shellWindow.show(ShellPlace::settings(SettingsTab::aws));
+    shellWindow.show(SettingsPlace::of(SettingsTab::aws));
     SettingsView *view = app.settingsView();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->awsPageUrl(), QUrl(QStringLiteral("qrc:/Tarnwick/Costs/AWSSettingsPane.qml")));
@@ -250,7 +251,7 @@ TEST_F(AppDelegateSetupTest, SwitchingTownInvitesOffOnlyRemovesTheirBanners) {
 TEST_F(AppDelegateSetupTest, TheFunctionsAnswerTheirFallbacksOnceTheDelegateIsGone) {
     AppDelegate &app = make();
     SetupGuide::Environment env = app.makeSetupGuideEnvironment();
-    shellWindow.show(ShellPlace::settings(SettingsTab::preferences));
+    shellWindow.show(SettingsPlace::of(SettingsTab::preferences));
     QPointer<SettingsView> view = app.settingsView();
     ASSERT_TRUE(view);
     const CloudSectionState::MakeKey makeKey = view->onMakeCloudKey;

@@ -10,6 +10,7 @@
 #include "dashboard/DashboardRow.h"
 #include "dashboard/DashboardService.h"
 #include "dashboard/InboxRow.h"
+#include "disk/DiskMonitor.h"
 #include "disk/DiskRow.h"
 
 #include "agents/ConfigService.h"
@@ -17,6 +18,9 @@
 #include "agents/DiagnosticCheck.h"
 #include "app/LoginItem.h"
 #include "awake/AwakeEngine.h"
+#include "crew/views/CrewPlace.h"
+#include "dashboard/DashboardPlace.h"
+#include "disk/DiskPlace.h"
 #include "platform/Clock.h"
 #include "platform/IdleTime.h"
 #include "platform/Notifications.h"
@@ -34,6 +38,7 @@
 #include "service/KeychainService.h"
 #include "service/ServiceConfig.h"
 #include "service/WebAuthSession.h"
+#include "settings/SettingsPlace.h"
 #include "settings/SettingsRouter.h"
 #include "settings/SettingsView.h"
 #include "ui/shell/AppShellWindow.h"
@@ -77,22 +82,25 @@ using tarnwick::ConfigService;
 using tarnwick::ConfirmationPrompt;
 using tarnwick::CostsRow;
 using tarnwick::CrewPage;
+using tarnwick::CrewPlace;
 using tarnwick::CrewRow;
+using tarnwick::DashboardPlace;
 using tarnwick::DashboardRow;
 using tarnwick::DashboardService;
 using tarnwick::DashboardState;
 using tarnwick::DebugLog;
 using tarnwick::DiagnosticCheck;
 using tarnwick::DiagnosticsOperations;
+using tarnwick::DiskPlace;
 using tarnwick::DiskRow;
 using tarnwick::DiskView;
 using tarnwick::KeychainService;
 using tarnwick::PollingService;
 using tarnwick::ServiceConfig;
 using tarnwick::SettingsAboutPage;
+using tarnwick::SettingsPlace;
 using tarnwick::SettingsTab;
 using tarnwick::SettingsView;
-using tarnwick::ShellFeature;
 using tarnwick::ShellPage;
 using tarnwick::ShellParts;
 using tarnwick::ShellPlace;
@@ -297,7 +305,7 @@ TEST_F(AppDelegateTest, UploadsPollsRecoversARejectedKeyAndSignsOut) {
 
     // Sign-out revokes the current key, keeps the tools' files (the user said "Keep") and stops everything. The
     // main window, open on the account's tools and their keys, goes with it.
-    shellWindow.show(ShellPlace::settings(SettingsTab::tools));
+    shellWindow.show(SettingsPlace::of(SettingsTab::tools));
     const QPointer<QQuickWindow> open = shellWindow.window();
     ASSERT_TRUE(shellWindow.isOpen());
     prompt.answer = false;
@@ -806,16 +814,16 @@ TEST_F(AppDelegateTest, TheStatusBarAndTheShellWindowShareTheOneDashboardService
     ASSERT_TRUE(shellWindow.parts);
     const std::optional<ShellParts> parts = shellWindow.parts();
     ASSERT_TRUE(parts);
-    EXPECT_EQ(parts->dashboard, &app.dashboardService());
+    EXPECT_EQ(parts->object("dashboard"), static_cast<QObject *>(&app.dashboardService()));
     // The Dashboard page is registered with the window and made with that service.
-    const std::optional<ShellRegistry::Entry> page = shellWindow.registry().page(ShellFeature::dashboard);
+    const std::optional<ShellRegistry::Entry> page = shellWindow.registry().page("dashboard");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->page, QUrl(QStringLiteral("qrc:/Tarnwick/Dashboard/DashboardPage.qml")));
     ASSERT_TRUE(page->initialProperties);
     EXPECT_EQ(page->initialProperties(*parts).value(QStringLiteral("service")).value<QObject *>(),
               &app.dashboardService());
     // So is the Leaderboard page, made anew on each visit.
-    const std::optional<ShellRegistry::Entry> leaderboard = shellWindow.registry().page(ShellFeature::leaderboard);
+    const std::optional<ShellRegistry::Entry> leaderboard = shellWindow.registry().page("leaderboard");
     ASSERT_TRUE(leaderboard);
     EXPECT_EQ(leaderboard->page, QUrl(QStringLiteral("qrc:/Tarnwick/Dashboard/LeaderboardPage.qml")));
     EXPECT_FALSE(leaderboard->keepAlive);
@@ -840,7 +848,7 @@ TEST_F(AppDelegateTest, TheShellWindowShowsTheAwakePagesOverTheEnginesModel) {
     ASSERT_TRUE(shellWindow.parts);
     const std::optional<ShellParts> parts = shellWindow.parts();
     ASSERT_TRUE(parts);
-    const std::optional<ShellRegistry::Entry> page = shellWindow.registry().page(ShellFeature::awake);
+    const std::optional<ShellRegistry::Entry> page = shellWindow.registry().page("awake");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->page, QUrl(QStringLiteral("qrc:/Tarnwick/Awake/AwakeView.qml")));
     EXPECT_FALSE(page->keepAlive);
@@ -887,19 +895,19 @@ TEST_F(AppDelegateTest, TheShellWindowGetsItsPartsAndTheStatusBarReachesIt) {
     ASSERT_TRUE(shellWindow.parts);
     std::optional<ShellParts> parts = shellWindow.parts();
     ASSERT_TRUE(parts);
-    EXPECT_EQ(parts->disk, &app.diskMonitor());
+    EXPECT_EQ(parts->object("disk"), static_cast<QObject *>(&app.diskMonitor()));
     EXPECT_EQ(parts->settingsRouter, &app.settingsRouter());
-    EXPECT_EQ(parts->awake, &app.awake().model());
-    EXPECT_EQ(parts->dashboard, &app.dashboardService());
-    EXPECT_EQ(parts->team, &app.crew().monitor());
-    EXPECT_TRUE(parts->crewEnabled);
+    EXPECT_EQ(parts->object("awake"), static_cast<QObject *>(&app.awake().model()));
+    EXPECT_EQ(parts->object("dashboard"), static_cast<QObject *>(&app.dashboardService()));
+    EXPECT_EQ(parts->object("team"), static_cast<QObject *>(&app.crew().monitor()));
+    EXPECT_FALSE(parts->switchedOff.contains("crew"));
     // The one team monitor feeds the status bar's crew hooks; with the team tab on it hands on new attention.
     EXPECT_TRUE(app.statusBar().row<CrewRow>()->hasTeamMonitor());
     EXPECT_TRUE(app.crew().started());
     EXPECT_TRUE(app.crew().monitor().hasNewAttentionHook());
     // The crew calendar is the window's, loaded at the status item's setup with the team tab on.
     ASSERT_NE(app.crew().calendar(), nullptr);
-    EXPECT_EQ(parts->calendar, app.crew().calendar());
+    EXPECT_EQ(parts->object("calendar"), static_cast<QObject *>(app.crew().calendar()));
     EXPECT_TRUE(app.crew().calendarLoaded());
     ASSERT_TRUE(parts->makeSettings);
     const ShellPage settings = parts->makeSettings();
@@ -928,31 +936,31 @@ TEST_F(AppDelegateTest, TheShellWindowGetsItsPartsAndTheStatusBarReachesIt) {
     EXPECT_EQ(quits, quitsBefore + 1);
     // The crew follows the team tab: only an explicit false turns it off.
     preferences.setValue(QStringLiteral("teamTabEnabled"), QStringLiteral("false"));
-    EXPECT_TRUE(shellWindow.parts()->crewEnabled);
+    EXPECT_FALSE(shellWindow.parts()->switchedOff.contains("crew"));
     preferences.setValue(QStringLiteral("teamTabEnabled"), false);
-    EXPECT_FALSE(shellWindow.parts()->crewEnabled);
+    EXPECT_TRUE(shellWindow.parts()->switchedOff.contains("crew"));
 
     StatusBarController &bar = app.statusBar();
     EXPECT_EQ(bar.shellWindowPlace(), std::nullopt) << "no place before a first window";
     bar.handle(*StatusBarController::PopoverAction::plain(StatusBarController::PopoverAction::Kind::openApp));
     ASSERT_NE(shellWindow.window(), nullptr);
-    EXPECT_EQ(bar.shellWindowPlace(), ShellPlace::dashboard());
+    EXPECT_EQ(bar.shellWindowPlace(), DashboardPlace::dashboard());
 
     // "Settings…" opens General on a fresh run, then the page last shown.
     bar.onSettings();
-    EXPECT_EQ(shellWindow.router().place(), ShellPlace::settings(SettingsTab::preferences));
+    EXPECT_EQ(shellWindow.router().place(), SettingsPlace::of(SettingsTab::preferences));
     app.settingsRouter().setTab(SettingsTab::tools);
-    bar.showShellPlace(ShellPlace::leaderboard());
+    bar.showShellPlace(DashboardPlace::leaderboard());
     bar.onSettings();
-    EXPECT_EQ(shellWindow.router().place(), ShellPlace::settings(SettingsTab::tools));
+    EXPECT_EQ(shellWindow.router().place(), SettingsPlace::of(SettingsTab::tools));
     bar.onShowDiagnostics();
-    EXPECT_EQ(shellWindow.router().place(), ShellPlace::settings(SettingsTab::diagnostics));
+    EXPECT_EQ(shellWindow.router().place(), SettingsPlace::of(SettingsTab::diagnostics));
     EXPECT_EQ(app.settingsRouter().tab(), SettingsTab::diagnostics);
     bar.handle(StatusBarController::PopoverAction::feature(QStringLiteral("awsSettings")));
-    EXPECT_EQ(shellWindow.router().place(), ShellPlace::settings(SettingsTab::aws));
+    EXPECT_EQ(shellWindow.router().place(), SettingsPlace::of(SettingsTab::aws));
     // With the crew off, a crew place opens the clean-up overview.
-    bar.showShellPlace(ShellPlace::crew(CrewPage::hire()));
-    EXPECT_EQ(shellWindow.router().place(), ShellPlace::cleanUp(DiskView::Page::overview()));
+    bar.showShellPlace(CrewPlace::of(CrewPage::hire()));
+    EXPECT_EQ(shellWindow.router().place(), DiskPlace::of(DiskView::Page::overview()));
     ASSERT_TRUE(bar.row<DiskRow>()->refreshDisk);
     bar.row<DiskRow>()->refreshDisk(60);
 
@@ -963,10 +971,9 @@ TEST_F(AppDelegateTest, TheShellWindowGetsItsPartsAndTheStatusBarReachesIt) {
     EXPECT_EQ(provider(), std::nullopt);
     EXPECT_EQ(shellWindow.window(), nullptr);
     EXPECT_FALSE(shellWindow.parts);
-    shellWindow.show(ShellPlace::leaderboard());
+    shellWindow.show(DashboardPlace::leaderboard());
     EXPECT_FALSE(shellWindow.isOpen());
-    EXPECT_EQ(shellWindow.router().place(), ShellPlace::cleanUp(DiskView::Page::overview()))
-        << "the router keeps its place";
+    EXPECT_EQ(shellWindow.router().place(), DiskPlace::of(DiskView::Page::overview())) << "the router keeps its place";
 }
 
 TEST_F(AppDelegateTest, APolicyDownloadOpensOnlyWhatOutsideDataMayOpen) {

@@ -11,12 +11,17 @@
 #include "app/AppQmlModules.h"
 #include "awake/AwakeEngine.h"
 #include "awake/AwakeModel.h"
+#include "awake/AwakePlace.h"
 #include "crew/team/CrewWiring.h"
 #include "crew/team/TeamMonitor.h"
+#include "crew/views/CrewPlace.h"
+#include "dashboard/DashboardPlace.h"
+#include "disk/DiskPlace.h"
 #include "platform/Paths.h"
 #include "saver-app/LiveScreensaver.h"
 #include "saver-app/ScreensaverGalleryModel.h"
 #include "service/KeychainService.h"
+#include "settings/SettingsPlace.h"
 #include "ui/shell/AppShellModel.h"
 #include "ui/shell/AppShellWindow.h"
 
@@ -443,7 +448,7 @@ protected:
         QList<QQuickItem *> shown;
         collectShown(content, shown);
         for (QQuickItem *item : shown) {
-            if (const std::optional<SettingsTab> tab = place.settingsTab()) {
+            if (const std::optional<SettingsTab> tab = SettingsPlace::tab(place)) {
                 if (item->objectName() == QStringLiteral("settingsLayer_") + settingsTabRawValue(*tab)) {
                     return item->property("item").value<QQuickItem *>();
                 }
@@ -456,22 +461,21 @@ protected:
 
     // The places of the walk: every listed feature's own, then its page list; then every settings tab
     // (Diagnostics and Logs are reached from About).
-    QList<ShellPlace> walkedPlaces(AppDelegate &app) {
-        const bool lid = app.awake().model().lidAvailable();
+    QList<ShellPlace> walkedPlaces(AppDelegate &) {
         QList<ShellPlace> places;
         const auto add = [&places](const ShellPlace &place) {
             if (!places.contains(place)) {
                 places << place;
             }
         };
-        for (const ShellFeature feature : shellWindow.model()->listedFeatures()) {
-            add(shellFeaturePlace(feature));
-            for (const ShellPageEntry &entry : AppShellModel::pageList(feature, lid)) {
+        for (const ShellRegistry::Feature &feature : shellWindow.model()->listedFeatures()) {
+            add(feature.place);
+            for (const ShellPageEntry &entry : shellWindow.model()->pageList(feature.key)) {
                 add(entry.place);
             }
         }
         for (const SettingsTab tab : allSettingsTabs) {
-            add(ShellPlace::settings(tab));
+            add(SettingsPlace::of(tab));
         }
         return places;
     }
@@ -498,10 +502,10 @@ TEST_F(AppDelegateWalkTest, EveryPageTheSidebarOffersAndEverySettingsTabDrawsWha
     AppDelegate &app = launch();
     // Every feature on: the crew (on unless turned off) and keep-awake's model.
     ASSERT_TRUE(shellWindow.parts);
-    ASSERT_TRUE(shellWindow.parts()->crewEnabled);
-    ASSERT_NE(shellWindow.parts()->awake, nullptr);
+    ASSERT_FALSE(shellWindow.parts()->switchedOff.contains("crew"));
+    ASSERT_NE(shellWindow.parts()->object("awake"), nullptr);
 
-    shellWindow.show(ShellPlace::dashboard());
+    shellWindow.show(DashboardPlace::dashboard());
     ASSERT_NE(shellWindow.window(), nullptr);
     ASSERT_NE(shellWindow.model(), nullptr);
     QQuickWindow *window = shellWindow.window();
@@ -515,16 +519,15 @@ TEST_F(AppDelegateWalkTest, EveryPageTheSidebarOffersAndEverySettingsTabDrawsWha
 
     // What the home holds shows where it belongs: the pages are checked once it has arrived.
     const QHash<ShellPlace, const char *> holds{
-        {ShellPlace::crew(CrewPage::overview()), "crewPortraits"},
-        {ShellPlace::awake(AwakeView::Page::sessions), "awakeSessionRow"},
-        {ShellPlace::cleanUp(DiskView::Page::worktrees()), "worktreeRow"},
-        {ShellPlace::cleanUp(DiskView::Page::icloud()), "icloudRow"},
-        {ShellPlace::settings(SettingsTab::tools), "toolPluginRow"},
+        {CrewPlace::of(CrewPage::overview()), "crewPortraits"},
+        {AwakePlace::of(AwakeView::Page::sessions), "awakeSessionRow"},
+        {DiskPlace::of(DiskView::Page::worktrees()), "worktreeRow"},
+        {DiskPlace::of(DiskView::Page::icloud()), "icloudRow"},
+        {SettingsPlace::of(SettingsTab::tools), "toolPluginRow"},
     };
     // A clean-up page the sidebar lists reads, as its header, the title of its row.
     QHash<ShellPlace, QString> titles;
-    for (const ShellPageEntry &entry :
-         AppShellModel::pageList(ShellFeature::cleanUp, app.awake().model().lidAvailable())) {
+    for (const ShellPageEntry &entry : shellWindow.model()->pageList(QStringLiteral("cleanUp"))) {
         titles.insert(entry.place, entry.title);
     }
     const auto headerTitle = [&]() -> QString {
@@ -558,7 +561,7 @@ TEST_F(AppDelegateWalkTest, EveryPageTheSidebarOffersAndEverySettingsTabDrawsWha
         EXPECT_TRUE(waitUntil([&] { return showsItsContent(place); }, 20s)) << "the home's content never shows";
         const bool laidOut = waitUntil([&] { return layoutFaults(shownPage(), window).isEmpty(); }, 10s);
         EXPECT_TRUE(laidOut) << layoutFaults(shownPage(), window).join(QStringLiteral("; ")).toStdString();
-        if (const std::optional<DiskView::Page> page = place.diskPage();
+        if (const std::optional<DiskView::Page> page = DiskPlace::page(place);
             page && (page->kind() == DiskView::Page::Case::spotlight || page->kind() == DiskView::Page::Case::backups ||
                      page->kind() == DiskView::Page::Case::icloud)) {
             EXPECT_EQ(headerTitle(), titles.value(place));
@@ -573,7 +576,7 @@ TEST_F(AppDelegateWalkTest, EveryPageTheSidebarOffersAndEverySettingsTabDrawsWha
 TEST_F(AppDelegateWalkTest, RoundsOfPagesMenusAndPicksThenSignOutTearDownCleanly) {
     populateHome();
     AppDelegate &app = launch();
-    shellWindow.show(ShellPlace::dashboard());
+    shellWindow.show(DashboardPlace::dashboard());
     ASSERT_NE(shellWindow.window(), nullptr);
     scanCrew(app);
     if (HasFatalFailure()) {
@@ -632,7 +635,7 @@ TEST_F(AppDelegateWalkTest, RoundsOfPagesMenusAndPicksThenSignOutTearDownCleanly
 TEST_F(AppDelegateWalkTest, HiringInTheWindowStepsThroughCleanly) {
     populateHome();
     AppDelegate &app = launch();
-    shellWindow.show(ShellPlace::crew(CrewPage::overview()));
+    shellWindow.show(CrewPlace::of(CrewPage::overview()));
     scanCrew(app);
     if (HasFatalFailure()) {
         return;
@@ -655,7 +658,7 @@ TEST_F(AppDelegateWalkTest, HiringInTheWindowStepsThroughCleanly) {
         }
     };
 
-    shellWindow.show(ShellPlace::crew(CrewPage::hire()));
+    shellWindow.show(CrewPlace::of(CrewPage::hire()));
     QPointer<QObject> hire;
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -693,7 +696,7 @@ TEST_F(AppDelegateWalkTest, HiringInTheWindowStepsThroughCleanly) {
     // Done: the page closes into the crew's overview, and its model goes with it.
     QMetaObject::invokeMethod(hire, "primaryAction");
     EXPECT_TRUE(waitUntil([&] { return hire.isNull(); }, 10s));
-    EXPECT_EQ(shellWindow.router().place(), ShellPlace::crew(CrewPage::overview()));
+    EXPECT_EQ(shellWindow.router().place(), CrewPlace::of(CrewPage::overview()));
     settle(500ms);
     sidebarAsBefore("back on the overview");
 }
@@ -710,7 +713,7 @@ TEST_F(AppDelegateWalkTest, LivePreviewsPaintOnlyInsideTheirOwnRectangle) {
     // A saver installed earlier, so that the Screensaver tab shows its gallery.
     ASSERT_TRUE(QDir().mkpath(platform::Paths::installedSaver()));
     AppDelegate &app = launch();
-    shellWindow.show(ShellPlace::settings(SettingsTab::screensaver));
+    shellWindow.show(SettingsPlace::of(SettingsTab::screensaver));
     QQuickWindow *window = shellWindow.window();
     ASSERT_NE(window, nullptr);
     (void)app;
@@ -754,7 +757,7 @@ TEST_F(AppDelegateWalkTest, AProfileOpenedBeforeTheFirstScanFillsWhenItArrives) 
     populateHome();
     AppDelegate &app = launch();
     ASSERT_FALSE(app.crew().monitor().snapshot().has_value());
-    shellWindow.show(ShellPlace::crew(CrewPage::file(QStringLiteral("wren"), CrewFileKind::charter)));
+    shellWindow.show(CrewPlace::of(CrewPage::file(QStringLiteral("wren"), CrewFileKind::charter)));
     const auto pageKind = [&]() -> QString {
         QList<QQuickItem *> shown;
         if (QQuickItem *page = shownPage()) {

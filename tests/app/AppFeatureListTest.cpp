@@ -68,18 +68,24 @@ TEST_F(AppFeatureListTest, EveryStepOfANewSetupGuideIsAnsweredByAFeature) {
 
 TEST_F(AppFeatureListTest, TheFeaturesRegisterTheirShellPagesAndHandTheirParts) {
     delegate = std::make_unique<AppDelegate>(baseEnvironment());
-    for (const ShellFeature feature : {ShellFeature::dashboard, ShellFeature::leaderboard, ShellFeature::awake,
-                                       ShellFeature::cleanUp, ShellFeature::crew}) {
-        EXPECT_TRUE(shellWindow.registry().page(feature).has_value()) << int(feature);
+    for (const char *feature : {"dashboard", "leaderboard", "awake", "cleanUp", "crew"}) {
+        EXPECT_TRUE(shellWindow.registry().page(QString::fromLatin1(feature)).has_value()) << feature;
     }
+    // Each feature's sidebar entry, in the sidebar's order.
+    QStringList keys;
+    for (const ShellRegistry::Feature &feature : shellWindow.registry().listedFeatures({})) {
+        keys << feature.key;
+    }
+    EXPECT_EQ(keys, QStringList({"dashboard", "leaderboard", "crew", "cleanUp", "aws", "screensaver", "sounds"}))
+        << "Awake waits for its model in the parts";
     const std::optional<ShellParts> parts = delegate->makeShellParts()();
     ASSERT_TRUE(parts);
-    EXPECT_EQ(parts->dashboard, &delegate->dashboardService());
-    EXPECT_EQ(parts->disk, &delegate->diskMonitor());
-    EXPECT_EQ(parts->awake, &delegate->awake().model());
-    EXPECT_EQ(parts->team, &delegate->crew().monitor());
-    EXPECT_EQ(parts->calendar, delegate->crew().calendar());
-    EXPECT_EQ(parts->crewEnabled, delegate->statusBar().row<CrewRow>()->teamTabEnabled());
+    EXPECT_EQ(parts->object("dashboard"), static_cast<QObject *>(&delegate->dashboardService()));
+    EXPECT_EQ(parts->object("disk"), static_cast<QObject *>(&delegate->diskMonitor()));
+    EXPECT_EQ(parts->object("awake"), static_cast<QObject *>(&delegate->awake().model()));
+    EXPECT_EQ(parts->object("team"), static_cast<QObject *>(&delegate->crew().monitor()));
+    EXPECT_EQ(parts->object("calendar"), static_cast<QObject *>(delegate->crew().calendar()));
+    EXPECT_EQ(!parts->switchedOff.contains("crew"), delegate->statusBar().row<CrewRow>()->teamTabEnabled());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "RunTask.h"
 #include "TypedText.h"
 
+#include "crew/views/CrewPlace.h"
 #include "service/KeychainService.h"
 #include "ui/shell/AppShellWindow.h"
 
@@ -76,7 +77,7 @@ TEST_F(AppRequestSheetTest, SentWithTheMouseTheNotedStepTakesReturnAndKeepsEscap
     // The key the community's requests are sent with.
     runTask(KeychainService().save(apiKey, KeychainService::Account::apiKey));
     launchDelegate(baseEnvironment());
-    shellWindow.show(ShellPlace::crew(CrewPage::hire()));
+    shellWindow.show(CrewPlace::of(CrewPage::hire()));
     QQuickWindow *window = shellWindow.window();
     ASSERT_NE(window, nullptr);
     window->requestActivate();

@@ -1,11 +1,14 @@
 #include "app/StatusBarController.h"
 
+#include "crew/views/CrewPlace.h"
+#include "dashboard/DashboardPlace.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
 #include "service/DebugLog.h"
 #include "service/DebugLogFile.h"
 #include "service/ServiceConfig.h"
+#include "settings/SettingsPlace.h"
 
 #include "FeatureRows.h"
 #include "QtMessageGuard.h"
@@ -107,7 +110,7 @@ QString argumentText(const QString &value) {
     return value;
 }
 QString argumentText(const tarnwick::ShellPlace &place) {
-    if (const std::optional<tarnwick::CrewPage> page = place.crewPage()) {
+    if (const std::optional<tarnwick::CrewPage> page = tarnwick::CrewPlace::page(place)) {
         if (const QString *member = std::get_if<QString>(&page->payload())) {
             return place.name() + QLatin1Char('/') + *member;
         }
@@ -271,7 +274,7 @@ std::vector<RoutingCase> routingCases() {
         return Action::feature(QString::fromLatin1(key), QString::fromLatin1(text));
     };
     return {
-        {Action::open(tarnwick::ShellPlace::settings(tarnwick::SettingsTab::tools)), false, {"show:settings(tools)"}},
+        {Action::open(tarnwick::SettingsPlace::of(tarnwick::SettingsTab::tools)), false, {"show:settings(tools)"}},
         {Action::joinTown(QStringLiteral("inv-9")), false, {"onJoinTown:inv-9"}},
         {Action::openURL(QUrl(QStringLiteral("https://example.com/x"))), false, {"url:https://example.com/x"}},
         {Action::openSource(QUrl(QStringLiteral("file:///nonexistent/file.txt"))), false, {}},
@@ -384,7 +387,7 @@ TEST_F(StatusBarControllerTest, ActionsWithoutHooksOnlyCloseThePopover) {
         }
         const std::optional<Action> action =
             Action::hasPlacePayload(kind)
-                ? Action::fromQml(Action::kindName(kind), QVariant::fromValue(tarnwick::ShellPlace::leaderboard()))
+                ? Action::fromQml(Action::kindName(kind), QVariant::fromValue(tarnwick::DashboardPlace::leaderboard()))
             : Action::hasTextPayload(kind) ? Action::fromQml(Action::kindName(kind), QStringLiteral("id"))
                                            : Action::plain(kind);
         ASSERT_TRUE(action);
@@ -458,7 +461,7 @@ TEST_F(StatusBarControllerTest, OpenAppShowsTheDashboardFirstAndLaterTheWindowsL
     std::optional<tarnwick::ShellPlace> place;
     bar->shellWindowPlace = [&] { return place; };
     bar->handle(*Action::plain(Kind::openApp));
-    place = tarnwick::ShellPlace::crew(tarnwick::CrewPage::digest());
+    place = tarnwick::CrewPlace::of(tarnwick::CrewPage::digest());
     bar->handle(*Action::plain(Kind::openApp));
     EXPECT_EQ(calls.list, (QStringList{"show:dashboard", "show:dashboard", "show:crew(digest)"}));
 }
@@ -528,7 +531,7 @@ TEST_F(StatusBarControllerTest, QmlNamesTheActionsByKindWithTheirPayloads) {
         if (Action::hasPlacePayload(kind)) {
             // A place comes as a shellPlace value, never as text.
             const tarnwick::ShellPlace place =
-                tarnwick::ShellPlace::crew(tarnwick::CrewPage::changes(QStringLiteral("scout")));
+                tarnwick::CrewPlace::of(tarnwick::CrewPage::changes(QStringLiteral("scout")));
             EXPECT_FALSE(Action::fromQml(name, {}));
             EXPECT_FALSE(Action::fromQml(name, QStringLiteral("crew/changes/scout")));
             EXPECT_FALSE(Action::fromQml(name, 3));
@@ -536,7 +539,7 @@ TEST_F(StatusBarControllerTest, QmlNamesTheActionsByKindWithTheirPayloads) {
             EXPECT_EQ(Action::fromQml(name, QVariant::fromValue(place))->place(), place);
             EXPECT_EQ(*Action::fromQml(name, QVariant::fromValue(place)), Action::open(place));
             EXPECT_NE(Action::open(place),
-                      Action::open(tarnwick::ShellPlace::crew(tarnwick::CrewPage::changes(QStringLiteral("x")))));
+                      Action::open(tarnwick::CrewPlace::of(tarnwick::CrewPage::changes(QStringLiteral("x")))));
         } else if (Action::hasTextPayload(kind)) {
             EXPECT_FALSE(Action::fromQml(name, {}));
             EXPECT_FALSE(Action::fromQml(name, QString()));

@@ -6,6 +6,7 @@
 #include "awake/AwakeLimitsPageModel.h"
 #include "awake/AwakeLogPageModel.h"
 #include "awake/AwakeMenuModel.h"
+#include "awake/AwakePlace.h"
 #include "awake/AwakeView.h"
 #include "awake/AwakeViewModel.h"
 #include "disk/DiskStyle.h"
@@ -619,7 +620,7 @@ signals:
     void placeChanged();
 
 private:
-    ShellPlace place_ = ShellPlace::awake(Page::overview);
+    ShellPlace place_ = AwakePlace::of(Page::overview);
 };
 
 } // namespace
@@ -635,7 +636,7 @@ TEST(AwakeViewSwitch, ThePageIsTheShellsAndTheLidPageNeedsTheHelper) {
         QSignalSpy moved(&view, &AwakeViewModel::pageChanged);
         for (const Page page : AwakeView::allPages) {
             view.setPage(page);
-            EXPECT_EQ(shell.place(), ShellPlace::awake(page)) << "writing the binding moves the shell";
+            EXPECT_EQ(shell.place(), AwakePlace::of(page)) << "writing the binding moves the shell";
             EXPECT_EQ(view.page(), page);
             const Page shown = page == Page::lid && !lidAvailable ? Page::overview : page;
             EXPECT_EQ(view.shownPage(), shown);
@@ -643,10 +644,10 @@ TEST(AwakeViewSwitch, ThePageIsTheShellsAndTheLidPageNeedsTheHelper) {
         }
         EXPECT_EQ(moved.count(), 8);
         // A move from elsewhere (the sidebar) is read back.
-        shell.go(QVariant::fromValue(ShellPlace::awake(Page::log)));
+        shell.go(QVariant::fromValue(AwakePlace::of(Page::log)));
         EXPECT_EQ(view.pageName(), "log");
         view.open(QStringLiteral("sessions"));
-        EXPECT_EQ(shell.place(), ShellPlace::awake(Page::sessions));
+        EXPECT_EQ(shell.place(), AwakePlace::of(Page::sessions));
         const int moves = shell.moves;
         view.open(QStringLiteral("nowhere"));
         EXPECT_EQ(shell.moves, moves);

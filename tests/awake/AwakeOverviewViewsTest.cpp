@@ -5,6 +5,7 @@
 #include "AwakePagesSupport.h"
 
 #include "awake/AwakeLogPageModel.h"
+#include "awake/AwakePlace.h"
 #include "awake/AwakeViewModel.h"
 #include "disk/DiskStyle.h"
 #include "ui/shell/ShellPlace.h"
@@ -50,7 +51,7 @@ signals:
     void placeChanged();
 
 private:
-    ShellPlace place_ = ShellPlace::awake(Page::overview);
+    ShellPlace place_ = AwakePlace::of(Page::overview);
 };
 
 class AwakeViewPages : public ::testing::TestWithParam<bool> {
@@ -264,21 +265,21 @@ TEST_P(AwakeViewPages, ButtonsCardsAndTheLinkMoveThePageOrSend) {
     ASSERT_EQ(awake.intents.size(), 1);
     EXPECT_EQ(awake.intents[0], AwakeIntent::keepAwake(std::nullopt));
     press(buttons[2], Qt::Key_Return);
-    EXPECT_EQ(shell.place(), ShellPlace::awake(Page::timer));
+    EXPECT_EQ(shell.place(), AwakePlace::of(Page::timer));
     redraw(qml, view);
     EXPECT_EQ(viewPage(view)->objectName(), "awakeTimerPage");
 
     const QStringList pages{"agents", "apps", "limits"};
     for (int i = 0; i < 3; ++i) {
-        shell.go(QVariant::fromValue(ShellPlace::awake(Page::overview)));
+        shell.go(QVariant::fromValue(AwakePlace::of(Page::overview)));
         redraw(qml, view);
         overview = viewPage(view);
         const QList<QQuickItem *> cards = named(overview, "awakeCard");
         ASSERT_EQ(cards.size(), 3);
         press(part(cards[i], "lanternCardPress"));
-        EXPECT_EQ(shell.place(), ShellPlace::awake(*AwakeView::pageNamed(pages[i]))) << i;
+        EXPECT_EQ(shell.place(), AwakePlace::of(*AwakeView::pageNamed(pages[i]))) << i;
     }
-    shell.go(QVariant::fromValue(ShellPlace::awake(Page::overview)));
+    shell.go(QVariant::fromValue(AwakePlace::of(Page::overview)));
     redraw(qml, view);
     overview = viewPage(view);
     EXPECT_EQ(texts(named(overview, "awakeCardTag")), QStringList({"OFF", "ALWAYS ON"}));
@@ -292,7 +293,7 @@ TEST_P(AwakeViewPages, ButtonsCardsAndTheLinkMoveThePageOrSend) {
     EXPECT_TRUE(switches[0]->property("checked").toBool());
     press(switches[0]);
     EXPECT_FALSE(awake.model.settings().agents);
-    EXPECT_EQ(shell.place(), ShellPlace::awake(Page::overview));
+    EXPECT_EQ(shell.place(), AwakePlace::of(Page::overview));
 
     // "See sessions".
     auto *header = part(overview, "awakeRulesHeader");
@@ -301,7 +302,7 @@ TEST_P(AwakeViewPages, ButtonsCardsAndTheLinkMoveThePageOrSend) {
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(accessibleName(link), "See sessions") << "the drawn arrow is not spoken";
     press(link);
-    EXPECT_EQ(shell.place(), ShellPlace::awake(Page::sessions));
+    EXPECT_EQ(shell.place(), AwakePlace::of(Page::sessions));
 }
 
 // However long the headline (one, two or a dozen agents, a timer, a quiet time counting down), what stands under

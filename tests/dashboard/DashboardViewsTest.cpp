@@ -7,6 +7,7 @@
 
 #include "dashboard/DashboardPageModel.h"
 #include "dashboard/DashboardService.h"
+#include "dashboard/DashboardShellEntries.h"
 #include "dashboard/DashboardWeb.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
@@ -242,7 +243,7 @@ TEST_F(DashboardPageTest, ButtonsAndTilesOpenTheirPagesAndCheckAgainStartsOneLoa
     }
     EXPECT_EQ(paths, (QStringList{QStringLiteral("/dashboard"), QStringLiteral("/dashboard"),
                                   QStringLiteral("/achievements"), QStringLiteral("/achievements")}));
-    EXPECT_EQ(shell.places, QList<ShellPlace>{ShellPlace::leaderboard()});
+    EXPECT_EQ(shell.places, QList<ShellPlace>{DashboardPlace::leaderboard()});
 
     // An address that cannot be formed opens nothing.
     workspace.opened.clear();
@@ -348,18 +349,14 @@ TEST_F(DashboardPageTest, TheShellWindowShowsThePageWithItsServiceAndGoesToTheLe
     AppShellWindow window;
     window.setQmlEngine(&engine);
     window.setPreferences(&preferences);
-    window.registry().registerPage(
-        {ShellFeature::dashboard, ShellRegistry::pageUrl(QStringLiteral("Dashboard"), QStringLiteral("DashboardPage")),
-         [](const ShellParts &parts) {
-             return QVariantMap{{QStringLiteral("service"), QVariant::fromValue(parts.dashboard.data())}};
-         },
-         false});
+    // The boards' entries and pages, as the app registers them.
+    DashboardShellEntries::registerIn(window.registry());
     window.parts = [this]() -> std::optional<ShellParts> {
         ShellParts parts;
-        parts.dashboard = service.get();
+        parts.objects.insert(QString::fromLatin1(DashboardShellEntries::servicePart), service.get());
         return parts;
     };
-    window.show(ShellPlace::dashboard());
+    window.show(DashboardPlace::dashboard());
     ASSERT_NE(window.content(), nullptr);
     QQuickItem *page = nullptr;
     ASSERT_TRUE(waitUntil(
@@ -373,7 +370,7 @@ TEST_F(DashboardPageTest, TheShellWindowShowsThePageWithItsServiceAndGoesToTheLe
     ASSERT_TRUE(loaded()) << "the page's appearance loads the boards";
     window.window()->grabWindow();
     click(part(page, "dashboardLeaderboard"));
-    EXPECT_EQ(window.router().place(), ShellPlace::leaderboard());
+    EXPECT_EQ(window.router().place(), DashboardPlace::leaderboard());
     window.window()->close();
 }
 

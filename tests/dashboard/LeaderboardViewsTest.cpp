@@ -5,6 +5,7 @@
 #include "../ui/kit/LanternTestSupport.h"
 
 #include "dashboard/DashboardService.h"
+#include "dashboard/DashboardShellEntries.h"
 #include "dashboard/DepartureBoardModel.h"
 #include "dashboard/LeaderboardPageModel.h"
 #include "platform/Clock.h"
@@ -286,7 +287,7 @@ TEST_F(LeaderboardPageTest, ButtonsSwitchesAndTheShellWindow) {
     click(part(page, "leaderboardDashboard"));
     ASSERT_EQ(workspace.opened.size(), 1);
     EXPECT_EQ(workspace.opened[0].path(), QStringLiteral("/leaderboard"));
-    EXPECT_EQ(shell.places, QList<ShellPlace>{ShellPlace::dashboard()});
+    EXPECT_EQ(shell.places, QList<ShellPlace>{DashboardPlace::dashboard()});
 
     // The shell window builds the page for its place with the service it holds.
     platform::Preferences preferences(home.file(QStringLiteral("prefs.json")));
@@ -295,19 +296,14 @@ TEST_F(LeaderboardPageTest, ButtonsSwitchesAndTheShellWindow) {
     AppShellWindow window;
     window.setQmlEngine(&engine);
     window.setPreferences(&preferences);
-    window.registry().registerPage(
-        {ShellFeature::leaderboard,
-         ShellRegistry::pageUrl(QStringLiteral("Dashboard"), QStringLiteral("LeaderboardPage")),
-         [](const ShellParts &parts) {
-             return QVariantMap{{QStringLiteral("service"), QVariant::fromValue(parts.dashboard.data())}};
-         },
-         false});
+    // The boards' entries and pages, as the app registers them.
+    DashboardShellEntries::registerIn(window.registry());
     window.parts = [this]() -> std::optional<ShellParts> {
         ShellParts parts;
-        parts.dashboard = service.get();
+        parts.objects.insert(QString::fromLatin1(DashboardShellEntries::servicePart), service.get());
         return parts;
     };
-    window.show(ShellPlace::leaderboard());
+    window.show(DashboardPlace::leaderboard());
     QQuickItem *shown = nullptr;
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -322,7 +318,7 @@ TEST_F(LeaderboardPageTest, ButtonsSwitchesAndTheShellWindow) {
     ASSERT_NE(windowShell, nullptr);
     QMetaObject::invokeMethod(windowShell, "go", Q_ARG(QVariant, LeaderboardPageModel::dashboardPlace()));
     QCoreApplication::processEvents();
-    EXPECT_EQ(window.router().place(), ShellPlace::dashboard());
+    EXPECT_EQ(window.router().place(), DashboardPlace::dashboard());
     window.window()->close();
 }
 

@@ -5,8 +5,10 @@
 
 #include "SettingsView.h"
 #include "platform/Preferences.h"
+#include "ui/kit/GlyphPaths.h"
 #include "ui/kit/LanternFocus.h"
 #include "ui/kit/Palette.h"
+#include "ui/shell/ShellPlace.h"
 
 #include <gtest/gtest.h>
 
@@ -1065,4 +1067,61 @@ TEST(SettingsViewFocus, EveryControlTabReachesIsScrolledIntoView) {
         EXPECT_GT(reached, 2);
         EXPECT_GT(scrolled, 0) << "the page scrolled to follow the focus";
     }
+}
+
+// A feature the settings have never heard of adds a tab: it takes its place in the tabs' order, its page is made
+// from its own file on the first visit with what the feature hands it, it is told while its tab shows, and the
+// heading and page title are its own. A shell window's place of its raw value reaches it through the router.
+TEST(SettingsView, AFeaturesOwnTabShowsItsPageInItsPlace) {
+    Harness harness;
+    SettingsView &view = harness.make();
+    QFile file(harness.dir.filePath(QStringLiteral("CounterTab.qml")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(import QtQuick
+Item {
+    property QtObject view
+    property QtObject counter
+    property bool current: false
+    objectName: "counterTab"
+    Text { objectName: "counterTabText"; text: parent.counter ? parent.counter.objectName : ""; textFormat: Text.PlainText }
+}
+)");
+    file.close();
+    QObject counter;
+    counter.setObjectName(QStringLiteral("sheep"));
+    view.addTab({.key = QStringLiteral("counter"),
+                 .title = QStringLiteral("Counter"),
+                 .glyph = tarnwick::GlyphPaths::info,
+                 .shellPageTitle = QStringLiteral("Counting"),
+                 .inTabBar = false,
+                 .page = QUrl::fromLocalFile(file.fileName()),
+                 .properties = {{QStringLiteral("counter"), QVariant::fromValue(&counter)}},
+                 .toldWhenCurrent = true,
+                 .order = 35});
+    EXPECT_EQ(view.tabs(), QStringList({"preferences", "notifications", "sounds", "counter", "tools", "screensaver",
+                                        "account", "aws", "diagnostics", "logs", "about"}));
+
+    harness.router.showTab(tarnwick::ShellPlace::settings(QStringLiteral("counter")).settingsTab().value());
+    EXPECT_EQ(harness.router.tabName(), QStringLiteral("counter"));
+    EXPECT_EQ(harness.router.tab(), SettingsTab::preferences) << "the app's own tab stays as it was";
+    EXPECT_EQ(view.heading(), QStringLiteral("Counting"));
+    EXPECT_EQ(view.pageTitle(), QStringLiteral("Counting"));
+
+    QmlTestEngine qml;
+    QQuickItem *root = load(qml, view);
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(view.hasVisited(QStringLiteral("counter")));
+    QQuickItem *page = layerItem(root, QStringLiteral("counter"));
+    ASSERT_NE(page, nullptr);
+    QQuickItem *tab = page->property("item").value<QQuickItem *>();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->objectName(), QStringLiteral("counterTab"));
+    EXPECT_TRUE(tab->property("current").toBool());
+    EXPECT_EQ(partsNamed(root, QStringLiteral("counterTabText")).value(0)->property("text").toString(),
+              QStringLiteral("sheep"));
+    harness.router.setTab(SettingsTab::tools);
+    EXPECT_FALSE(tab->property("current").toBool());
+    EXPECT_EQ(view.heading(), QStringLiteral("Tools"));
+    harness.router.showTab(QStringLiteral("counter"));
+    EXPECT_TRUE(tab->property("current").toBool());
 }

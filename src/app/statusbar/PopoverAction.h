@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dashboard/DashboardPlace.h"
+#include "settings/SettingsPlace.h"
 #include "ui/shell/ShellPlace.h"
 
 #include <QString>
@@ -38,8 +40,8 @@ public:
     static constexpr int kindCount = 16;
 
     // The shell-window places the app's actions open.
-    static ShellPlace dashboardPlace() { return ShellPlace::dashboard(); }
-    static ShellPlace settingsPlace(SettingsTab tab) { return ShellPlace::settings(tab); }
+    static ShellPlace dashboardPlace() { return DashboardPlace::dashboard(); }
+    static ShellPlace settingsPlace(SettingsTab tab) { return SettingsPlace::of(tab); }
 
     static PopoverAction open(ShellPlace place) { return PopoverAction(std::move(place)); }
     static PopoverAction joinTown(QString inviteId) { return {Kind::joinTown, std::move(inviteId), {}}; }

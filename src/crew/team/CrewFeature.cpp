@@ -10,6 +10,7 @@
 #include "crew/team/CrewRow.h"
 #include "crew/team/CrewWiring.h"
 #include "crew/team/TeamPageWiring.h"
+#include "crew/views/CrewPlace.h"
 #include "crew/views/section/CrewViewsWiring.h"
 #include "service/FireAndForget.h"
 #include "ui/shell/ShellParts.h"
@@ -76,10 +77,10 @@ void CrewFeature::launch() {
 }
 
 void CrewFeature::addShellParts(ShellParts &parts) {
-    parts.team = &crew_->monitor();
-    parts.calendar = crew_->calendar();
-    if (row_) {
-        parts.crewEnabled = row_->teamTabEnabled();
+    parts.objects.insert(QString::fromLatin1(CrewViewsWiring::teamPart), &crew_->monitor());
+    parts.objects.insert(QString::fromLatin1(CrewViewsWiring::calendarPart), crew_->calendar());
+    if (row_ && !row_->teamTabEnabled()) {
+        parts.switchedOff.insert(CrewPlace::key());
     }
 }
 

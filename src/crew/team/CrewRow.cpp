@@ -7,6 +7,7 @@
 #include "crew/team/LauncherCrewRow.h"
 #include "crew/team/TeamMonitor.h"
 #include "crew/team/TeamViewModel.h"
+#include "crew/views/CrewPlace.h"
 #include "platform/Preferences.h"
 #include "service/DebugLog.h"
 #include "service/PreferenceKeys.h"
@@ -51,14 +52,14 @@ void CrewRow::addActions() {
     b.addAction(this, {QStringLiteral("refreshTeam"), false, true,
                        [this](const PopoverAction &) { callHook(refreshTeam, 0); }});
     b.addAction(this, {QStringLiteral("crewChanges"), true, false, [show](const PopoverAction &action) {
-                           show(ShellPlace::crew(CrewPage::changes(action.text())));
+                           show(CrewPlace::of(CrewPage::changes(action.text())));
                        }});
     b.addAction(this, {QStringLiteral("hireCrew"), false, false,
-                       [show](const PopoverAction &) { show(ShellPlace::crew(CrewPage::hire())); }});
+                       [show](const PopoverAction &) { show(CrewPlace::of(CrewPage::hire())); }});
     b.addAction(this, {QStringLiteral("crewDigest"), false, false,
-                       [show](const PopoverAction &) { show(ShellPlace::crew(CrewPage::digest())); }});
+                       [show](const PopoverAction &) { show(CrewPlace::of(CrewPage::digest())); }});
     b.addAction(this, {QStringLiteral("crewCalendar"), false, false,
-                       [show](const PopoverAction &) { show(ShellPlace::crew(CrewPage::calendar())); }});
+                       [show](const PopoverAction &) { show(CrewPlace::of(CrewPage::calendar())); }});
 }
 
 QObject *CrewRow::launcherRow() const {
@@ -109,7 +110,7 @@ void CrewRow::jobAnswered(const QVariantMap &userInfo) {
         callHook(runCrewJob, key.toString());
         return;
     }
-    callHook(bar().showShellPlace, ShellPlace::crew(CrewPage::calendar()));
+    callHook(bar().showShellPlace, CrewPlace::of(CrewPage::calendar()));
 }
 
 bool CrewRow::teamTabEnabled() const {
@@ -178,7 +179,7 @@ void CrewRow::recomputeLauncherRow() {
 
 void CrewRow::openCrew(const std::optional<CrewAttention> &item) {
     if (!item) {
-        bar().handleAction(QStringLiteral("open"), QVariant::fromValue(ShellPlace::crew(CrewPage::overview())));
+        bar().handleAction(QStringLiteral("open"), QVariant::fromValue(CrewPlace::of(CrewPage::overview())));
         return;
     }
     switch (item->kind) {

@@ -7,11 +7,11 @@
 #include "crew/engine/CrewRole.h"
 #include "crew/team/TeamMonitor.h"
 #include "crew/team/TeamPage.h"
+#include "crew/views/CrewPlace.h"
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
 #include "quota/FindClaudeCLI.h"
 #include "service/FireAndForget.h"
-#include "ui/shell/ShellPlace.h"
 
 #include <QDateTime>
 #include <QVariantMap>
@@ -140,7 +140,7 @@ void TeamViewModel::send(const QString &kind, const QVariant &payload) const {
 }
 
 void TeamViewModel::openCrewPage(const CrewPage &page) const {
-    send(QStringLiteral("open"), QVariant::fromValue(ShellPlace::crew(page)));
+    send(QStringLiteral("open"), QVariant::fromValue(CrewPlace::of(page)));
 }
 
 QString TeamViewModel::body() const {

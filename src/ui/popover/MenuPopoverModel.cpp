@@ -6,6 +6,7 @@
 #include "crew/team/CrewRow.h"
 #include "dashboard/DashboardRow.h"
 #include "dashboard/InboxRow.h"
+#include "dashboard/DashboardPlace.h"
 #include "inbox/DirectMessageAlert.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
@@ -269,7 +270,7 @@ MenuPopoverModel::MenuPopoverModel(QObject *parent)
     , launcherRows_(new LauncherServiceRows(this)) {
     leaderboardRow_->onOpen = [this] {
         if (controller_) {
-            controller_->handle(PopoverAction::open(ShellPlace::leaderboard()));
+            controller_->handle(PopoverAction::open(DashboardPlace::leaderboard()));
         }
     };
     ticker_.setInterval(tickMilliseconds);

@@ -1,12 +1,7 @@
 #include "ui/shell/AppShellModel.h"
 
-#include "disk/DiskQuestion.h"
 #include "platform/Preferences.h"
-#include "service/FireAndForget.h"
 #include "service/PreferenceKeys.h"
-#include "settings/SettingsSidebarPages.h"
-#include "ui/shell/AwakeSidebarPagesModel.h"
-#include "ui/shell/DiskSidebarPagesModel.h"
 #include "ui/shell/ShellRouter.h"
 
 #include <algorithm>
@@ -15,25 +10,11 @@ namespace tarnwick {
 
 namespace {
 
-QVariantMap rowOf(ShellFeature feature, bool open) {
-    return {{QStringLiteral("feature"), static_cast<int>(feature)},
-            {QStringLiteral("title"), shellFeatureTitle(feature)},
-            {QStringLiteral("symbol"), shellFeatureSymbol(feature)},
+QVariantMap rowOf(const ShellRegistry::Feature &feature, bool open) {
+    return {{QStringLiteral("feature"), feature.key},
+            {QStringLiteral("title"), feature.title},
+            {QStringLiteral("symbol"), feature.symbol},
             {QStringLiteral("open"), open}};
-}
-
-// The features whose detail is a registered page; the other four show the settings page.
-bool hasOwnPage(ShellFeature feature) {
-    switch (feature) {
-    case ShellFeature::dashboard:
-    case ShellFeature::leaderboard:
-    case ShellFeature::awake:
-    case ShellFeature::cleanUp:
-    case ShellFeature::crew:
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -64,61 +45,9 @@ int AppShellModel::windowHeight(std::optional<double> visibleHeight) {
     return static_cast<int>(std::min(790.0, std::max(480.0, *visibleHeight - 80)));
 }
 
-std::vector<ShellFeature> AppShellModel::features(bool crewEnabled, bool hasAwake) {
-    std::vector<ShellFeature> list{ShellFeature::dashboard, ShellFeature::leaderboard};
-    if (crewEnabled) {
-        list.push_back(ShellFeature::crew);
-    }
-    if (hasAwake) {
-        list.push_back(ShellFeature::awake);
-    }
-    for (const ShellFeature feature :
-         {ShellFeature::cleanUp, ShellFeature::aws, ShellFeature::screensaver, ShellFeature::sounds}) {
-        list.push_back(feature);
-    }
-    return list;
-}
-
-std::vector<ShellPageEntry> AppShellModel::pageList(ShellFeature feature, bool lidAvailable) {
-    switch (feature) {
-    case ShellFeature::awake:
-        return AwakeSidebarPagesModel::pages(lidAvailable);
-    case ShellFeature::cleanUp: {
-        std::vector<ShellPageEntry> list = DiskSidebarPagesModel::pages();
-        for (const ShellPageEntry &entry : DiskSidebarPagesModel::speedPages()) {
-            list.push_back(entry);
-        }
-        if (DiskItem::foundHere(DiskItem::Kind::simulator)) {
-            list.push_back(
-                {ShellPlace::cleanUp(DiskView::Page::items(DiskItem::Kind::simulator)), QStringLiteral("Simulators")});
-        }
-        return list;
-    }
-    case ShellFeature::crew:
-        return {{ShellPlace::crew(CrewPage::overview()), QStringLiteral("Today")},
-                {ShellPlace::crew(CrewPage::hire()), QStringLiteral("Hire")},
-                {ShellPlace::crew(CrewPage::calendar()), QStringLiteral("Calendar")},
-                {ShellPlace::crew(CrewPage::digest()), QStringLiteral("Digest")}};
-    case ShellFeature::settings: {
-        std::vector<ShellPageEntry> list;
-        for (const SettingsSidebarPages::Entry &entry : SettingsSidebarPages::pages()) {
-            list.push_back({ShellPlace::settings(entry.tab), entry.title});
-        }
-        return list;
-    }
-    default:
-        return {};
-    }
-}
-
 std::optional<int> AppShellModel::pageIndex(const std::vector<ShellPageEntry> &list, const ShellPlace &place) {
-    ShellPlace wanted = place;
-    if (const std::optional<SettingsTab> tab = place.settingsTab();
-        tab == SettingsTab::diagnostics || tab == SettingsTab::logs) {
-        wanted = ShellPlace::settings(SettingsTab::about);
-    }
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i].place == wanted) {
+        if (list[i].holds(place)) {
             return static_cast<int>(i);
         }
     }
@@ -142,15 +71,31 @@ const ShellPlace &AppShellModel::place() const {
     return router_ ? router_->place() : none;
 }
 
-std::vector<ShellFeature> AppShellModel::listedFeatures() const {
-    return features(parts_.crewEnabled, parts_.awake != nullptr);
+QString AppShellModel::openFeature() const {
+    const std::optional<ShellRegistry::Feature> owner = registry_.featureOf(place());
+    return owner ? owner->key : place().feature();
+}
+
+bool AppShellModel::isListed(const QString &feature) const {
+    if (!registry_.feature(feature)) {
+        return true;
+    }
+    const std::vector<ShellRegistry::Feature> listed = registry_.listedFeatures(parts_);
+    return std::any_of(listed.begin(), listed.end(),
+                       [&](const ShellRegistry::Feature &entry) { return entry.key == feature; });
+}
+
+std::vector<ShellRegistry::Feature> AppShellModel::listedFeatures() const {
+    std::vector<ShellRegistry::Feature> listed = registry_.listedFeatures(parts_);
+    std::erase_if(listed, [](const ShellRegistry::Feature &entry) { return entry.key == ShellPlace::settingsKey(); });
+    return listed;
 }
 
 QVariantList AppShellModel::featureRows() const {
     QVariantList rows;
-    const ShellFeature open = openFeature();
-    for (const ShellFeature feature : listedFeatures()) {
-        rows << rowOf(feature, feature == open);
+    const QString open = openFeature();
+    for (const ShellRegistry::Feature &feature : listedFeatures()) {
+        rows << rowOf(feature, feature.key == open);
     }
     return rows;
 }
@@ -166,56 +111,70 @@ QVariantList AppShellModel::featureList() const {
 }
 
 int AppShellModel::openIndex() const {
-    const std::vector<ShellFeature> listed = listedFeatures();
-    const auto found = std::find(listed.begin(), listed.end(), openFeature());
+    const std::vector<ShellRegistry::Feature> listed = listedFeatures();
+    const QString open = openFeature();
+    const auto found = std::find_if(listed.begin(), listed.end(),
+                                    [&](const ShellRegistry::Feature &entry) { return entry.key == open; });
     return found == listed.end() ? -1 : static_cast<int>(found - listed.begin());
 }
 
 QVariantMap AppShellModel::settingsRow() const {
-    return rowOf(ShellFeature::settings, openFeature() == ShellFeature::settings);
+    ShellRegistry::Feature settings = registry_.feature(ShellPlace::settingsKey()).value_or(ShellRegistry::Feature());
+    settings.key = ShellPlace::settingsKey();
+    return rowOf(settings, settingsOpen());
+}
+
+QString AppShellModel::settingsTitle() const {
+    const std::optional<ShellRegistry::Feature> settings = registry_.feature(ShellPlace::settingsKey());
+    return settings ? settings->title : QString();
+}
+
+QString AppShellModel::settingsSymbol() const {
+    const std::optional<ShellRegistry::Feature> settings = registry_.feature(ShellPlace::settingsKey());
+    return settings ? settings->symbol : QString();
+}
+
+std::vector<ShellPageEntry> AppShellModel::pageList(const QString &feature) const {
+    const std::optional<ShellRegistry::Feature> entry = registry_.feature(feature);
+    return entry && entry->pages ? entry->pages(parts_) : std::vector<ShellPageEntry>();
+}
+
+QStringList AppShellModel::pageLists() const {
+    QStringList keys;
+    for (const ShellRegistry::Feature &feature : listedFeatures()) {
+        if (registry_.sidebarPages(feature.key)) {
+            keys << feature.key;
+        }
+    }
+    return keys;
 }
 
 QString AppShellModel::pagesKind() const {
-    switch (openFeature()) {
-    case ShellFeature::awake:
-        return parts_.awake ? QStringLiteral("awake") : QString();
-    case ShellFeature::cleanUp:
-        return QStringLiteral("cleanUp");
-    case ShellFeature::crew:
-        return crewPagesUrl().isEmpty() ? QString() : QStringLiteral("crew");
-    default:
-        return {};
-    }
+    const QString open = openFeature();
+    return pageLists().contains(open) ? open : QString();
 }
 
 QVariantList AppShellModel::settingsRows() const {
-    const SettingsTab current = router_ ? router_->settingsTab() : SettingsTab::preferences;
-    QVariantList rows;
-    for (const SettingsSidebarPages::Entry &entry : SettingsSidebarPages::pages()) {
-        rows << QVariantMap{{QStringLiteral("title"), entry.title},
-                            {QStringLiteral("selected"), SettingsSidebarPages::isSelected(entry.tab, current)}};
-    }
-    return rows;
+    return ShellPageEntry::rows(pageList(ShellPlace::settingsKey()), place());
 }
 
-QUrl AppShellModel::crewPagesUrl() const {
-    const std::optional<ShellRegistry::Entry> entry = registry_.sidebarPages(ShellFeature::crew);
-    return entry ? entry->page : QUrl();
+QStringList AppShellModel::footers() const {
+    QStringList keys;
+    for (const ShellRegistry::Feature &feature : listedFeatures()) {
+        if (registry_.footer(feature.key)) {
+            keys << feature.key;
+        }
+    }
+    return keys;
 }
 
 QString AppShellModel::footerKind() const {
-    switch (openFeature()) {
-    case ShellFeature::cleanUp:
-        return QStringLiteral("cleanUp");
-    case ShellFeature::awake:
-        return parts_.awake ? QStringLiteral("awake") : QString();
-    default:
-        return {};
-    }
+    const QString open = openFeature();
+    return footers().contains(open) ? open : QString();
 }
 
 std::vector<ShellPageEntry> AppShellModel::currentPageList() const {
-    return pageList(openFeature(), parts_.awake && parts_.awake->lidAvailable());
+    return pageList(openFeature());
 }
 
 std::optional<int> AppShellModel::currentPageIndex() const {
@@ -242,8 +201,16 @@ bool AppShellModel::hasNextPage() const {
     return index && *index + 1 < static_cast<int>(currentPageList().size());
 }
 
+QStringList AppShellModel::pageKeys() const {
+    QStringList keys;
+    for (const ShellRegistry::Entry &entry : registry_.pages()) {
+        keys << entry.feature;
+    }
+    return keys;
+}
+
 QVariant AppShellModel::question() const {
-    return router_ ? router_->questionValue() : QVariant();
+    return router_ ? router_->question() : QVariant();
 }
 
 bool AppShellModel::asking() const {
@@ -260,25 +227,23 @@ void AppShellModel::setParts(ShellParts parts) {
 
 // ---- Actions --------------------------------------------------------------------------------------------------
 
-void AppShellModel::select(int feature) {
-    if (feature < 0 || feature >= featureCount() || !router_) {
+void AppShellModel::select(const QString &feature) {
+    const std::optional<ShellRegistry::Feature> entry = registry_.feature(feature);
+    if (!entry || !router_) {
         return;
     }
-    router_->setPlace(shellFeaturePlace(static_cast<ShellFeature>(feature)));
+    router_->setPlace(entry->place);
 }
 
 void AppShellModel::go(const QVariant &place) {
-    if (router_ && place.canConvert<ShellPlace>()) {
+    if (router_ && place.metaType() == QMetaType::fromType<ShellPlace>()) {
         router_->setPlace(place.value<ShellPlace>());
     }
 }
 
 void AppShellModel::ask(const QVariant &question) {
-    if (router_ && question.canConvert<DiskQuestion>()) {
-        const DiskQuestion asked = question.value<DiskQuestion>();
-        if (!asked.isNull()) {
-            router_->ask(asked);
-        }
+    if (router_ && registry_.isQuestion(question)) {
+        router_->ask(question);
     }
 }
 
@@ -317,25 +282,26 @@ void AppShellModel::goToEntry(int offset) {
 }
 
 void AppShellModel::chooseSetting(int index) {
-    const std::vector<SettingsSidebarPages::Entry> &list = SettingsSidebarPages::pages();
+    const std::vector<ShellPageEntry> list = pageList(ShellPlace::settingsKey());
     if (index < 0 || index >= static_cast<int>(list.size()) || !router_) {
         return;
     }
-    router_->setSettingsTab(list[static_cast<std::size_t>(index)].tab);
+    router_->setPlace(list[static_cast<std::size_t>(index)].place);
 }
 
-std::optional<ShellRegistry::Entry> AppShellModel::shownPage(ShellFeature feature) const {
-    if (!hasOwnPage(feature) || (feature == ShellFeature::awake && !parts_.awake)) {
+std::optional<ShellRegistry::Entry> AppShellModel::shownView(const std::optional<ShellRegistry::Entry> &entry) const {
+    if (!entry || !isListed(entry->feature)) {
         return std::nullopt;
     }
-    return registry_.page(feature);
+    return entry;
 }
 
-QUrl AppShellModel::pageUrl(int feature) const {
-    if (feature < 0 || feature >= featureCount()) {
-        return {};
-    }
-    const std::optional<ShellRegistry::Entry> entry = shownPage(static_cast<ShellFeature>(feature));
+std::optional<ShellRegistry::Entry> AppShellModel::shownPage(const QString &feature) const {
+    return shownView(registry_.page(feature));
+}
+
+QUrl AppShellModel::pageUrl(const QString &feature) const {
+    const std::optional<ShellRegistry::Entry> entry = shownPage(feature);
     return entry ? entry->page : QUrl();
 }
 
@@ -348,61 +314,67 @@ QVariantMap AppShellModel::withShell(const std::optional<ShellRegistry::Entry> &
     return properties;
 }
 
-QVariantMap AppShellModel::pageProperties(int feature) {
-    if (feature < 0 || feature >= featureCount()) {
-        return {};
-    }
-    return withShell(shownPage(static_cast<ShellFeature>(feature)));
+QVariantMap AppShellModel::pageProperties(const QString &feature) {
+    return withShell(shownPage(feature));
 }
 
-QVariantMap AppShellModel::crewPagesProperties() {
-    return withShell(registry_.sidebarPages(ShellFeature::crew));
+QUrl AppShellModel::pageListUrl(const QString &feature) const {
+    const std::optional<ShellRegistry::Entry> entry = shownView(registry_.sidebarPages(feature));
+    return entry ? entry->page : QUrl();
+}
+
+QVariantMap AppShellModel::pageListProperties(const QString &feature) {
+    return withShell(shownView(registry_.sidebarPages(feature)));
+}
+
+QUrl AppShellModel::footerUrl(const QString &feature) const {
+    const std::optional<ShellRegistry::Entry> entry = shownView(registry_.footer(feature));
+    return entry ? entry->page : QUrl();
+}
+
+QVariantMap AppShellModel::footerProperties(const QString &feature) {
+    return withShell(shownView(registry_.footer(feature)));
 }
 
 void AppShellModel::viewShown() {
-    if (openFeature() == ShellFeature::cleanUp) {
-        refreshCleanUp();
+    opened(openFeature());
+}
+
+void AppShellModel::opened(const QString &feature) {
+    if (const std::optional<ShellRegistry::Feature> entry = registry_.feature(feature); entry && entry->opened) {
+        entry->opened(parts_);
     }
+    emit featureOpened(feature);
 }
 
 void AppShellModel::placeMoved() {
-    const ShellFeature feature = openFeature();
+    const QString feature = openFeature();
     const bool featureMoved = feature != lastFeature_;
     lastFeature_ = feature;
     emit placeChanged();
     emit pagerChanged();
     if (featureMoved) {
         updateLoadedPages();
-        if (feature == ShellFeature::cleanUp) {
-            refreshCleanUp();
-        }
+        opened(feature);
     }
 }
 
 void AppShellModel::updateLoadedPages() {
-    const ShellFeature open = openFeature();
-    int loaded = 0;
-    for (const ShellFeature feature : allShellFeatures) {
-        const std::optional<ShellRegistry::Entry> entry = shownPage(feature);
+    const QString open = shownPageKey();
+    QStringList loaded;
+    for (const ShellRegistry::Entry &registered : registry_.pages()) {
+        const std::optional<ShellRegistry::Entry> entry = shownPage(registered.feature);
         if (!entry) {
             continue;
         }
-        const int bit = 1 << static_cast<int>(feature);
-        if (feature == open || (entry->keepAlive && (loadedPages_ & bit) != 0)) {
-            loaded |= bit;
+        if (entry->feature == open || (entry->keepAlive && loadedPages_.contains(entry->feature))) {
+            loaded << entry->feature;
         }
     }
     if (loaded != loadedPages_) {
         loadedPages_ = loaded;
         emit loadedPagesChanged();
     }
-}
-
-void AppShellModel::refreshCleanUp() {
-    if (parts_.disk) {
-        fireAndForget(parts_.disk->refresh(60));
-    }
-    emit cleanUpRefreshed();
 }
 
 } // namespace tarnwick

@@ -1,16 +1,15 @@
 pragma ComponentBehavior: Bound
 
 import Tarnwick.Kit
-import Tarnwick.Disk
 import Tarnwick.Shell
 import QtQuick
 import QtQuick.Controls
 
 // The shell window's content: the sidebar of features (or, folded, the rail of icons), a 1-point divider and
 // the page of the current place; over everything the confirmation of a pending question. Every rule lives in
-// the view model; this file only lays it out. The sidebar and the rail, the page lists and the footers are all
-// made once and shown by turns (Qt 6.4's Loader cannot make components bound to this file); the pages of other
-// modules and the dialog are loaded by address.
+// the view model; this file only lays it out. The sidebar and the rail are made once and shown by turns (Qt 6.4's
+// Loader cannot make components bound to this file); the features' page lists, footers and pages and the
+// question's dialog come from the registry and are loaded by address.
 //
 //     AppShellView { shell: model }   // made by AppShellWindow
 Item {
@@ -189,33 +188,26 @@ Item {
                     visible: false
                 }
 
-                AwakeSidebarPages {
-                    parent: view.pagesSlot(featureRows.revision, "awake")
-                    width: featureColumn.width
-                    visible: view.shell.pagesKind === "awake"
-                    awake: view.shell.awake
-                    place: view.shell.place
-                    pill: view.windowPill
-                    onChosen: (place) => view.shell.go(place)
-                }
+                // Each feature's page list, made once and kept for the window's life; only the open one shows. The
+                // repeater's own items stay here while the lists move to their rows' slots.
+                Repeater {
+                    model: view.shell.pageLists
 
-                DiskSidebarPages {
-                    parent: view.pagesSlot(featureRows.revision, "cleanUp")
-                    width: featureColumn.width
-                    visible: view.shell.pagesKind === "cleanUp"
-                    place: view.shell.place
-                    pill: view.windowPill
-                    onChosen: (place) => view.shell.go(place)
-                }
+                    Item {
+                        id: pageListHolder
+                        required property string modelData
 
-                Loader {
-                    objectName: "shellCrewPages"
-                    parent: view.pagesSlot(featureRows.revision, "crew")
-                    width: featureColumn.width
-                    visible: view.shell.pagesKind === "crew"
-                    Component.onCompleted: {
-                        if (String(view.shell.crewPagesUrl) !== "") {
-                            setSource(view.shell.crewPagesUrl, view.shell.crewPagesProperties());
+                        Loader {
+                            objectName: "shellFeaturePages"
+                            parent: view.pagesSlot(featureRows.revision, pageListHolder.modelData)
+                            width: featureColumn.width
+                            visible: view.shell.pagesKind === pageListHolder.modelData
+                            Component.onCompleted: {
+                                const key = pageListHolder.modelData;
+                                const properties = view.shell.pageListProperties(key);
+                                properties.pill = view.windowPill;
+                                setSource(view.shell.pageListUrl(key), properties);
+                            }
                         }
                     }
                 }
@@ -252,16 +244,18 @@ Item {
                         visible: view.shell.footerKind !== ""
                     }
 
-                    AwakeSidebarFooter {
-                        width: settingsColumn.width
-                        visible: view.shell.footerKind === "awake"
-                        awake: view.shell.awake
-                    }
+                    Repeater {
+                        model: view.shell.footers
 
-                    DiskSidebarFooter {
-                        width: settingsColumn.width
-                        visible: view.shell.footerKind === "cleanUp"
-                        monitor: view.shell.disk
+                        Loader {
+                            required property string modelData
+
+                            objectName: "shellFooter"
+                            width: settingsColumn.width
+                            visible: view.shell.footerKind === modelData
+                            Component.onCompleted: setSource(view.shell.footerUrl(modelData),
+                                                             view.shell.footerProperties(modelData))
+                        }
                     }
                 }
             }
@@ -366,23 +360,24 @@ Item {
                 }
             }
 
-            // One host per feature; a registered page is made on its feature's first visit.
+            // One host per registered page; a page is made on its feature's first visit.
             Repeater {
-                model: view.shell.featureCount
+                model: view.shell.pageKeys
 
                 Loader {
                     id: host
-                    required property int index
-                    readonly property bool wanted: (view.shell.loadedPages & (1 << index)) !== 0
+                    required property string modelData
+                    // Read again each time the made pages change.
+                    readonly property bool wanted: view.shell.loadedPages.length >= 0 && view.shell.isLoaded(modelData)
 
                     objectName: "shellPageHost"
                     anchors.fill: parent
-                    visible: !view.shell.showsSettings && view.shell.openFeature === index
+                    visible: view.shell.shownPageKey === modelData
                     onWantedChanged: load()
                     Component.onCompleted: load()
                     function load() {
                         if (wanted && String(source) === "") {
-                            setSource(view.shell.pageUrl(index), view.shell.pageProperties(index));
+                            setSource(view.shell.pageUrl(modelData), view.shell.pageProperties(modelData));
                         } else if (!wanted && String(source) !== "") {
                             source = "";
                         }

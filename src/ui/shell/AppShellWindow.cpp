@@ -68,13 +68,21 @@ QQmlEngine &AppShellWindow::engine() {
     return *engine_;
 }
 
-ShellPlace AppShellWindow::shownPlace(const ShellPlace &place, const ShellParts &parts) {
-    const ShellFeature feature = place.feature();
-    if ((feature == ShellFeature::crew && !parts.crewEnabled) || (feature == ShellFeature::awake && !parts.awake)) {
-        return ShellPlace::cleanUp(DiskView::Page::overview());
-    }
-    return place;
+ShellPlace AppShellWindow::shownPlace(const ShellPlace &place, const ShellParts &with) const {
+    return registry_.shownPlace(place, with);
 }
+
+namespace {
+
+QStringList listedKeys(const ShellRegistry &registry, const ShellParts &parts) {
+    QStringList keys;
+    for (const ShellRegistry::Feature &feature : registry.listedFeatures(parts)) {
+        keys << feature.key;
+    }
+    return keys;
+}
+
+} // namespace
 
 bool AppShellWindow::isOpen() const {
     return window_ && !closed_;
@@ -93,11 +101,10 @@ void AppShellWindow::show(const ShellPlace &place) {
     const ShellPlace shown = shownPlace(place, *fresh);
 
     const bool visible = isOpen() && window_->isVisible();
-    if (visible && model_ && (fresh->crewEnabled != builtWithCrew_ || (fresh->awake != nullptr) != builtWithAwake_)) {
+    if (const QStringList listed = listedKeys(registry_, *fresh); visible && model_ && listed != builtWith_) {
         // The open window lists the features of the parts it was built with: parts that list others (the crew
         // switched, an Awake model come or gone) would leave the place without its row or its page.
-        builtWithCrew_ = fresh->crewEnabled;
-        builtWithAwake_ = fresh->awake != nullptr;
+        builtWith_ = listed;
         model_->setParts(*fresh);
     }
     if (!visible && model_) {
@@ -127,8 +134,7 @@ void AppShellWindow::build(const ShellParts &fresh) {
         window_.release()->deleteLater();
     }
     closed_ = false;
-    builtWithCrew_ = fresh.crewEnabled;
-    builtWithAwake_ = fresh.awake != nullptr;
+    builtWith_ = listedKeys(registry_, fresh);
 
     window_ = std::make_unique<QQuickWindow>();
     QQuickWindow *window = window_.get();

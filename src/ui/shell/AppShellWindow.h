@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -28,9 +29,10 @@ class Preferences;
 
 // The app's one main window, opened at a place by anything that wants to show the user a page. It shows
 // nothing until the app has installed `parts`; each show takes fresh parts from it, follows their settings
-// router, drops a pending question and moves the router to the place (a crew place with the crew off, and an
-// Awake place without an Awake model, open the clean-up overview instead). A visible window comes to the
-// front; otherwise a new window is built around a new view. A window the user closed is never shown again.
+// router, drops a pending question and moves the router to the place (a place whose feature the parts do not
+// list opens the registry's fall-back instead: a crew place with the crew off, an Awake place without its model). A
+// visible window comes to the front; otherwise a new window is built around a new view. A window the user closed is
+// never shown again.
 //
 // The window is a decorated Qt Quick window of a fixed size, titled "Tarnwick", holding one item made on the
 // given engine. Main thread only.
@@ -79,8 +81,8 @@ public:
     // The router keeps its place; a later show builds a new window.
     void dropWindow();
 
-    // The place to show for `place` with `parts`: the clean-up overview for what the parts cannot show.
-    static ShellPlace shownPlace(const ShellPlace &place, const ShellParts &parts);
+    // The place to show for `place` with the parts `with`: the registry's fall-back for what they cannot show.
+    ShellPlace shownPlace(const ShellPlace &place, const ShellParts &with) const;
 
 signals:
     // A new window was built and shown.
@@ -99,9 +101,8 @@ private:
     std::unique_ptr<QQuickWindow> window_;
     QPointer<AppShellModel> model_;
     QPointer<QQuickItem> content_;
-    // The parts the window's view lists its features with.
-    bool builtWithCrew_ = false;
-    bool builtWithAwake_ = false;
+    // The features the window's view lists, by key, with the parts it was built with.
+    QStringList builtWith_;
     bool closed_ = false;
 
     QQmlEngine *engine_ = nullptr;

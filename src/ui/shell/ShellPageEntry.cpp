@@ -9,7 +9,7 @@ QVariantList ShellPageEntry::rows(const std::vector<ShellPageEntry> &entries, co
     rows.reserve(static_cast<qsizetype>(entries.size()));
     for (const ShellPageEntry &entry : entries) {
         rows.append(
-            QVariantMap{{QStringLiteral("title"), entry.title}, {QStringLiteral("selected"), entry.place == current}});
+            QVariantMap{{QStringLiteral("title"), entry.title}, {QStringLiteral("selected"), entry.holds(current)}});
     }
     return rows;
 }

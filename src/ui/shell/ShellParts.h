@@ -1,11 +1,12 @@
 #pragma once
 
-#include "awake/AwakeModel.h"
-#include "disk/DiskMonitor.h"
-#include "settings/SettingsRouter.h"
+#include "ui/shell/ShellTabRouter.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QString>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -22,22 +23,19 @@ struct ShellPage {
     bool isEmpty() const { return url.isEmpty(); }
 };
 
-// The app's services as the shell window sees them, built afresh for every show. A service the app has not
-// built is null; the window shows an empty page where it would be used.
+// The app's services as the shell window sees them, built afresh for every show. Each feature puts in what its
+// pages are built over, under names of its own; a service the app has not built is missing (null), and the
+// window shows an empty page where it would be used.
 struct ShellParts {
-    // The service of the dashboard and leaderboard pages.
-    QPointer<QObject> dashboard;
-    // None when the app has no Awake model: the Awake feature is then left out.
-    QPointer<AwakeModel> awake;
-    QPointer<DiskMonitor> disk;
-    // The crew's live state and its calendar.
-    QPointer<QObject> team;
-    QPointer<QObject> calendar;
-    bool crewEnabled = true;
+    QHash<QString, QPointer<QObject>> objects;
+    // The sidebar entries a feature has switched off for this show (the crew's tab), by key.
+    QSet<QString> switchedOff;
     // The app's one settings router.
-    QPointer<SettingsRouter> settingsRouter;
+    QPointer<ShellTabRouter> settingsRouter;
     // Makes the settings page of a new window; unset or empty shows nothing on the settings places.
     std::function<ShellPage()> makeSettings;
+
+    QObject *object(const QString &name) const { return objects.value(name).data(); }
 };
 
 } // namespace tarnwick

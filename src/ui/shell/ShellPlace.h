@@ -1,82 +1,87 @@
 #pragma once
 
-#include "awake/AwakeView.h"
-#include "crew/views/CrewPage.h"
-#include "disk/DiskView.h"
-#include "settings/SettingsTab.h"
-#include "ui/shell/ShellFeature.h"
-
 #include <QHashFunctions>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
-#include <variant>
+#include <typeinfo>
 
 namespace tarnwick {
 
-// The address of one page of the shell window: a case with the page inside its feature. Every part of the
-// application opens the window somewhere with one. Two places are equal when they are the same case with equal
-// pages; a place hashes its case's position (dashboard 0 … settings 5) and then its page, so it can key a QHash
-// and identify a view. From QML it is a value with its case, feature and name.
+// The address of one page of the shell window: the key of the feature that owns it ("dashboard", "crew",
+// "settings", …) and, for a feature of several pages, the feature's own page value. Every part of the
+// application opens the window somewhere with one. The shell never looks inside a page value: each feature makes
+// and reads its places through a typed helper in its own folder. Two places are equal when they have the same
+// key and equal pages of the same type; a place hashes its key and then its page, so it can key a QHash and
+// identify a view. From QML it is a value with its feature's key and its name.
 class ShellPlace {
     Q_GADGET
-    Q_PROPERTY(Case kind READ kind)
-    Q_PROPERTY(int feature READ featureIndex)
+    Q_PROPERTY(QString feature READ feature)
     Q_PROPERTY(QString name READ name)
 
 public:
-    // In declaration order, which is also the order the hash numbers them.
-    enum class Case { dashboard, leaderboard, awake, cleanUp, crew, settings };
-    Q_ENUM(Case)
-
-    using Payload = std::variant<std::monostate, AwakeView::Page, DiskView::Page, CrewPage, SettingsTab>;
+    // The shell's own feature: the settings, whose page value is a tab's raw value.
+    static QString settingsKey() { return QStringLiteral("settings"); }
+    static ShellPlace settings(const QString &tab) { return of(settingsKey(), tab, tab); }
 
     // The dashboard.
-    ShellPlace() = default;
+    ShellPlace();
+    // The one page of a feature without pages of its own.
+    explicit ShellPlace(QString feature);
 
-    static ShellPlace dashboard() { return {Case::dashboard, {}}; }
-    static ShellPlace leaderboard() { return {Case::leaderboard, {}}; }
-    static ShellPlace awake(AwakeView::Page page) { return {Case::awake, page}; }
-    static ShellPlace cleanUp(const DiskView::Page &page) { return {Case::cleanUp, page}; }
-    static ShellPlace crew(const CrewPage &page) { return {Case::crew, page}; }
-    static ShellPlace settings(SettingsTab tab) { return {Case::settings, tab}; }
+    // A feature's page: `page` needs ==, a qHash overload, and `pageName` names it in logs ("timer").
+    template <typename Page> static ShellPlace of(QString feature, Page page, QString pageName) {
+        ShellPlace place(std::move(feature));
+        place.page_ = std::make_shared<const Held<Page>>(std::move(page), std::move(pageName));
+        return place;
+    }
 
-    Case kind() const { return case_; }
-    const Payload &payload() const { return payload_; }
-
-    // The page of each case; none for the other cases.
-    std::optional<AwakeView::Page> awakePage() const { return get<AwakeView::Page>(); }
-    std::optional<DiskView::Page> diskPage() const { return get<DiskView::Page>(); }
-    std::optional<CrewPage> crewPage() const { return get<CrewPage>(); }
-    std::optional<SettingsTab> settingsTab() const { return get<SettingsTab>(); }
-
-    // The feature that owns this place: its case's feature, except that the settings tabs sounds, screensaver
-    // and aws have features of their own.
-    ShellFeature feature() const;
-    int featureIndex() const { return static_cast<int>(feature()); }
-
-    // "awake(timer)", "cleanUp(items(scratch))", "crew(changes)", "settings(logs)": for logs and tests (a crew
-    // page's values are left out).
-    QString name() const;
-
-    bool operator==(const ShellPlace &) const = default;
-
-private:
-    ShellPlace(Case which, Payload payload)
-        : case_(which)
-        , payload_(std::move(payload)) {}
-
-    template <typename T> std::optional<T> get() const {
-        if (const T *value = std::get_if<T>(&payload_)) {
-            return *value;
+    const QString &feature() const { return feature_; }
+    bool hasPage() const { return page_ != nullptr; }
+    // The page value when it is of type `Page`; none otherwise.
+    template <typename Page> std::optional<Page> page() const {
+        if (const auto *held = dynamic_cast<const Held<Page> *>(page_.get())) {
+            return held->value;
         }
         return std::nullopt;
     }
 
-    Case case_ = Case::dashboard;
-    Payload payload_;
+    // The raw value of a settings place's tab; none for another place.
+    std::optional<QString> settingsTab() const { return feature_ == settingsKey() ? page<QString>() : std::nullopt; }
+
+    // "dashboard", "awake(timer)", "cleanUp(items(scratch))", "settings(logs)": for logs and tests.
+    QString name() const;
+
+    bool operator==(const ShellPlace &other) const;
+
+    friend size_t qHash(const ShellPlace &place, size_t seed) noexcept;
+
+private:
+    struct Page {
+        explicit Page(QString pageName)
+            : name(std::move(pageName)) {}
+        virtual ~Page() = default;
+        virtual bool equals(const Page &other) const = 0;
+        virtual size_t hash(size_t seed) const = 0;
+        QString name;
+    };
+    template <typename T> struct Held final : Page {
+        Held(T held, QString pageName)
+            : Page(std::move(pageName))
+            , value(std::move(held)) {}
+        bool equals(const Page &other) const override {
+            const auto *same = dynamic_cast<const Held<T> *>(&other);
+            return same != nullptr && same->value == value;
+        }
+        size_t hash(size_t seed) const override { return qHashMulti(seed, value); }
+        T value;
+    };
+
+    QString feature_;
+    std::shared_ptr<const Page> page_;
 };
 
 size_t qHash(const ShellPlace &place, size_t seed = 0) noexcept;

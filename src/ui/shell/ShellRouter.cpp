@@ -1,7 +1,5 @@
 #include "ui/shell/ShellRouter.h"
 
-#include "settings/SettingsRouter.h"
-
 namespace tarnwick {
 
 ShellRouter::ShellRouter(QObject *parent)
@@ -15,11 +13,7 @@ void ShellRouter::setPlace(const ShellPlace &place) {
     syncSettingsTab();
 }
 
-QVariant ShellRouter::questionValue() const {
-    return question_.isNull() ? QVariant() : QVariant::fromValue(question_);
-}
-
-void ShellRouter::ask(const DiskQuestion &question) {
+void ShellRouter::ask(const QVariant &question) {
     if (question == question_) {
         return;
     }
@@ -28,67 +22,35 @@ void ShellRouter::ask(const DiskQuestion &question) {
 }
 
 void ShellRouter::clearQuestion() {
-    ask(DiskQuestion());
+    ask(QVariant());
 }
 
-void ShellRouter::attach(SettingsRouter *router) {
+void ShellRouter::attach(ShellTabRouter *router) {
     if (router == nullptr || router == settings_) {
         return;
     }
     disconnect(follow_);
     settings_ = router;
     // Bound to this router as the receiver: once it is gone, nothing is delivered.
-    follow_ = connect(router, &SettingsRouter::tabChanged, this, &ShellRouter::followSettingsTab);
-    followSettingsTab(router->tab());
+    follow_ = connect(router, &ShellTabRouter::tabKeyChanged, this, &ShellRouter::followSettingsTab);
+    followSettingsTab(router->tabKey());
 }
 
 void ShellRouter::syncSettingsTab() {
-    const std::optional<SettingsTab> tab = place_.settingsTab();
+    const std::optional<QString> tab = place_.settingsTab();
     if (!tab || !settings_) {
         return;
     }
-    if (settings_->tab() != *tab) {
-        settings_->setTab(*tab);
+    if (settings_->tabKey() != *tab) {
+        settings_->showTab(*tab);
     }
 }
 
-void ShellRouter::followSettingsTab(SettingsTab tab) {
-    const std::optional<SettingsTab> shown = place_.settingsTab();
+void ShellRouter::followSettingsTab(const QString &tab) {
+    const std::optional<QString> shown = place_.settingsTab();
     if (shown && *shown != tab) {
         setPlace(ShellPlace::settings(tab));
     }
-}
-
-AwakeView::Page ShellRouter::awakePage() const {
-    return place_.awakePage().value_or(AwakeView::Page::overview);
-}
-
-void ShellRouter::setAwakePage(AwakeView::Page page) {
-    setPlace(ShellPlace::awake(page));
-}
-
-DiskView::Page ShellRouter::cleanUpPage() const {
-    return place_.diskPage().value_or(DiskView::Page::overview());
-}
-
-void ShellRouter::setCleanUpPage(const DiskView::Page &page) {
-    setPlace(ShellPlace::cleanUp(page));
-}
-
-CrewPage ShellRouter::crewPage() const {
-    return place_.crewPage().value_or(CrewPage::overview());
-}
-
-void ShellRouter::setCrewPage(const CrewPage &page) {
-    setPlace(ShellPlace::crew(page));
-}
-
-SettingsTab ShellRouter::settingsTab() const {
-    return place_.settingsTab().value_or(SettingsTab::preferences);
-}
-
-void ShellRouter::setSettingsTab(SettingsTab tab) {
-    setPlace(ShellPlace::settings(tab));
 }
 
 } // namespace tarnwick

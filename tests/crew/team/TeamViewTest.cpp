@@ -12,9 +12,9 @@
 #include "crew/engine/CrewInstaller.h"
 #include "crew/team/TeamMonitor.h"
 #include "crew/team/TeamViewModel.h"
+#include "crew/views/CrewPlace.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
-#include "ui/shell/ShellPlace.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +29,7 @@
 // Kit, Crew and Team are imported by the parts' view test of this binary.
 Q_IMPORT_QML_PLUGIN(Tarnwick_SettingsPlugin)
 
+using tarnwick::CrewPlace;
 using tarnwick::TeamMember;
 using tarnwick::TeamMemberRowModel;
 using tarnwick::TeamMonitor;
@@ -189,7 +190,7 @@ TEST_F(TeamViewTest, IgnoreTicksEveryWaitingDecisionThroughTheMonitor) {
 QString sent(const QString &kind, const QVariant &payload) {
     if (payload.metaType() == QMetaType::fromType<tarnwick::ShellPlace>()) {
         const auto place = payload.value<tarnwick::ShellPlace>();
-        const auto page = place.crewPage();
+        const auto page = CrewPlace::page(place);
         return kind + QStringLiteral(" ") + (page ? tarnwick::CrewPage::caseName(page->kind()) : place.name());
     }
     return payload.isValid() ? kind + QStringLiteral(" ") + payload.toString() : kind;
@@ -248,14 +249,14 @@ TEST_F(TeamViewTest, EveryRowClosureSendsItsOwnActionWithItsValues) {
     using tarnwick::CrewPage;
     using tarnwick::ShellPlace;
     const std::vector<ShellPlace> places{
-        ShellPlace::crew(CrewPage::file(QStringLiteral("wren"), tarnwick::CrewFileKind::ledger)),
-        ShellPlace::crew(CrewPage::file(QStringLiteral("wren"), tarnwick::CrewFileKind::charter)),
-        ShellPlace::crew(CrewPage::file(QStringLiteral("wren"), tarnwick::CrewFileKind::notebook)),
-        ShellPlace::crew(CrewPage::report(QStringLiteral("wren"), run)),
-        ShellPlace::crew(CrewPage::run(job, QDateTime::fromSecsSinceEpoch(kStart.toSecsSinceEpoch()))),
-        ShellPlace::crew(CrewPage::assign(QStringLiteral("wren"), QStringLiteral("Fix the retry"))),
-        ShellPlace::crew(CrewPage::submit(QStringLiteral("wren"))),
-        ShellPlace::crew(CrewPage::update(QStringLiteral("wren")))};
+        CrewPlace::of(CrewPage::file(QStringLiteral("wren"), tarnwick::CrewFileKind::ledger)),
+        CrewPlace::of(CrewPage::file(QStringLiteral("wren"), tarnwick::CrewFileKind::charter)),
+        CrewPlace::of(CrewPage::file(QStringLiteral("wren"), tarnwick::CrewFileKind::notebook)),
+        CrewPlace::of(CrewPage::report(QStringLiteral("wren"), run)),
+        CrewPlace::of(CrewPage::run(job, QDateTime::fromSecsSinceEpoch(kStart.toSecsSinceEpoch()))),
+        CrewPlace::of(CrewPage::assign(QStringLiteral("wren"), QStringLiteral("Fix the retry"))),
+        CrewPlace::of(CrewPage::submit(QStringLiteral("wren"))),
+        CrewPlace::of(CrewPage::update(QStringLiteral("wren")))};
     for (std::size_t i = 0; i < places.size(); ++i) {
         EXPECT_EQ(payloads[static_cast<qsizetype>(i)].value<ShellPlace>(), places[i]) << i;
     }

@@ -10,6 +10,7 @@
 #include "QmlTestEngine.h"
 #include "RunTask.h"
 #include "TempHome.h"
+#include "crew/views/CrewPlace.h"
 
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/team/TeamMonitor.h"
@@ -536,14 +537,14 @@ TEST_F(CrewCalendarPage, TheSectionMakesThePageForTheCalendarAndTheAssignPages) 
     section.setTeam(team.get());
     section.setCalendar(monitor.get());
     section.setPlace(
-        tarnwick::ShellPlace::crew(tarnwick::CrewPage::assign(QStringLiteral("wren"), QStringLiteral("Tidy"))));
+        tarnwick::CrewPlace::of(tarnwick::CrewPage::assign(QStringLiteral("wren"), QStringLiteral("Tidy"))));
     EXPECT_EQ(section.pageUrl().toString(), QStringLiteral("qrc:/Tarnwick/CrewSection/CrewCalendarPage.qml"));
     auto *page = qobject_cast<CrewCalendarPageModel *>(section.pageModel());
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->editorMode());
     EXPECT_EQ(page->task(), QStringLiteral("Tidy"));
     EXPECT_EQ(page->draft().agent, QStringLiteral("wren"));
-    section.setPlace(tarnwick::ShellPlace::crew(tarnwick::CrewPage::calendar()));
+    section.setPlace(tarnwick::CrewPlace::of(tarnwick::CrewPage::calendar()));
     page = qobject_cast<CrewCalendarPageModel *>(section.pageModel());
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(page->editorMode());

@@ -11,6 +11,7 @@
 #include "crew/engine/CrewKeeper.h"
 #include "crew/engine/CrewRole.h"
 #include "crew/team/TeamMonitor.h"
+#include "crew/views/CrewPlace.h"
 #include "platform/Clock.h"
 #include "ui/shell/ShellPlace.h"
 
@@ -30,6 +31,7 @@ using tarnwick::CrewJob;
 using tarnwick::CrewJobRunner;
 using tarnwick::CrewKeeper;
 using tarnwick::CrewPage;
+using tarnwick::CrewPlace;
 using tarnwick::CrewRole;
 using tarnwick::CrewRun;
 using tarnwick::CrewViewModel;
@@ -104,7 +106,7 @@ protected:
 
     // Moves the section as the shell does (the sidebar, a row's button, the popover) and draws it.
     void open(const CrewPage &page) {
-        section->setPlace(ShellPlace::crew(page));
+        section->setPlace(CrewPlace::of(page));
         draw();
     }
     // Two frames: the pages settle the heights of wrapped texts once shown.

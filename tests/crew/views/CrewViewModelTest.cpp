@@ -9,6 +9,7 @@
 #include "crew/engine/CrewInstaller.h"
 #include "crew/hiring/HireView.h"
 #include "crew/team/TeamMonitor.h"
+#include "crew/views/CrewPlace.h"
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@ using tarnwick::CrewJob;
 using tarnwick::CrewJobRunner;
 using tarnwick::CrewKeeper;
 using tarnwick::CrewPage;
+using tarnwick::CrewPlace;
 using tarnwick::CrewRun;
 using tarnwick::CrewSidebarPagesModel;
 using tarnwick::CrewViewModel;
@@ -126,16 +128,16 @@ TEST(CrewSidebarPages, FourFixedRowsSelectedOnlyOnTheirPage) {
     EXPECT_EQ(titles, (QStringList{"Today", "Hire", "Calendar", "Digest"}));
 
     CrewSidebarPagesModel pages;
-    pages.setPlace(ShellPlace::crew(CrewPage::overview()));
+    pages.setPlace(CrewPlace::of(CrewPage::overview()));
     EXPECT_TRUE(pages.rows().at(0).toMap().value(QStringLiteral("selected")).toBool());
-    pages.setPlace(ShellPlace::crew(CrewPage::file(QStringLiteral("wren"), CrewFileKind::ledger)));
+    pages.setPlace(CrewPlace::of(CrewPage::file(QStringLiteral("wren"), CrewFileKind::ledger)));
     for (const QVariant &row : pages.rows()) {
         EXPECT_FALSE(row.toMap().value(QStringLiteral("selected")).toBool());
     }
     pages.choose(0);
-    EXPECT_EQ(pages.place(), ShellPlace::crew(CrewPage::overview()));
+    EXPECT_EQ(pages.place(), CrewPlace::of(CrewPage::overview()));
     pages.choose(4); // no such row
-    EXPECT_EQ(pages.place(), ShellPlace::crew(CrewPage::overview()));
+    EXPECT_EQ(pages.place(), CrewPlace::of(CrewPage::overview()));
 }
 
 TEST_F(CrewViewModelTest, BeforeTheFirstScanTheOverviewWaits) {
@@ -154,7 +156,7 @@ TEST_F(CrewViewModelTest, BeforeTheFirstScanTheOverviewWaits) {
     model.openEmptyCard();
     EXPECT_EQ(model.page(), CrewPage::hire());
     ASSERT_EQ(moves.size(), 1);
-    EXPECT_EQ(moves[0][0].value<ShellPlace>(), ShellPlace::crew(CrewPage::hire()));
+    EXPECT_EQ(moves[0][0].value<ShellPlace>(), CrewPlace::of(CrewPage::hire()));
 }
 
 TEST_F(CrewViewModelTest, APlanRowPicksItsRunForOneVisitOnly) {
@@ -178,7 +180,7 @@ TEST_F(CrewViewModelTest, APlanRowPicksItsRunForOneVisitOnly) {
     EXPECT_FALSE(model.opening());
 
     model.goToOverview();
-    model.setPlace(ShellPlace::crew(CrewPage::calendar())); // from the sidebar
+    model.setPlace(CrewPlace::of(CrewPage::calendar())); // from the sidebar
     EXPECT_EQ(model.calendarStart(), tarnwick::CrewSection::CalendarStart{});
 
     model.goToOverview();
@@ -222,25 +224,25 @@ TEST_F(CrewViewModelTest, PagesRescanOnlyPastTheAgeAndTheRunPageNever) {
     model.shown();
     ASSERT_TRUE(waitFor([&] { return !team->isRefreshing(); }));
     const int before = model.appearanceRefreshes();
-    model.setPlace(ShellPlace::crew(CrewPage::run(QUuid::createUuid(), kStart)));
+    model.setPlace(CrewPlace::of(CrewPage::run(QUuid::createUuid(), kStart)));
     EXPECT_EQ(model.appearanceRefreshes(), before);
     EXPECT_EQ(model.calendarStart()->opening.editor, false);
     EXPECT_TRUE(model.calendarStart()->opening.pick);
 
-    model.setPlace(ShellPlace::crew(CrewPage::file(QStringLiteral("wren"), CrewFileKind::ledger)));
+    model.setPlace(CrewPlace::of(CrewPage::file(QStringLiteral("wren"), CrewFileKind::ledger)));
     EXPECT_EQ(model.appearanceRefreshes(), before + 1);
     const int scanned = *scans;
     QCoreApplication::processEvents();
     EXPECT_EQ(*scans, scanned); // the snapshot is younger than 60 s
 
     clock.advance(61s);
-    model.setPlace(ShellPlace::crew(CrewPage::digest()));
+    model.setPlace(CrewPlace::of(CrewPage::digest()));
     ASSERT_TRUE(waitFor([&] { return *scans == scanned + 1 && !team->isRefreshing(); }));
 }
 
 TEST_F(CrewViewModelTest, TheUpdatePageWaitsUntilTheScanListsTheMember) {
     makeTeam(true);
-    model.setPlace(ShellPlace::crew(CrewPage::update(QStringLiteral("wren"))));
+    model.setPlace(CrewPlace::of(CrewPage::update(QStringLiteral("wren"))));
     EXPECT_TRUE(model.waitsForCrew());
     EXPECT_TRUE(model.pageUrl().isEmpty());
     *crew = {wren()};
@@ -252,7 +254,7 @@ TEST_F(CrewViewModelTest, TheUpdatePageWaitsUntilTheScanListsTheMember) {
 
 TEST_F(CrewViewModelTest, TheHirePageOpensTheHireViewAndItsCloseGoesBackToToday) {
     makeTeam(true);
-    model.setPlace(ShellPlace::crew(CrewPage::hire()));
+    model.setPlace(CrewPlace::of(CrewPage::hire()));
     EXPECT_EQ(model.pageUrl().toString(), QStringLiteral("qrc:/Tarnwick/Hiring/HirePage.qml"));
     auto *hire = qobject_cast<tarnwick::HireView *>(model.pageModel());
     ASSERT_NE(hire, nullptr);
@@ -262,10 +264,10 @@ TEST_F(CrewViewModelTest, TheHirePageOpensTheHireViewAndItsCloseGoesBackToToday)
 
 TEST_F(CrewViewModelTest, TheSubmitPageOfAPathLikeNameOpensUnreadable) {
     makeTeam(true);
-    model.setPlace(ShellPlace::crew(CrewPage::submit(QStringLiteral("bram"))));
+    model.setPlace(CrewPlace::of(CrewPage::submit(QStringLiteral("bram"))));
     EXPECT_EQ(model.submitCharter(), home.path() + QStringLiteral("/.claude/agents/bram.md"));
     ASSERT_NE(model.pageModel(), nullptr);
-    model.setPlace(ShellPlace::crew(CrewPage::submit(QStringLiteral(".."))));
+    model.setPlace(CrewPlace::of(CrewPage::submit(QStringLiteral(".."))));
     EXPECT_EQ(model.submitCharter(), QString());
     const auto *submit = qobject_cast<tarnwick::CommunitySubmitModel *>(model.pageModel());
     ASSERT_NE(submit, nullptr);
@@ -274,7 +276,7 @@ TEST_F(CrewViewModelTest, TheSubmitPageOfAPathLikeNameOpensUnreadable) {
 
 TEST_F(CrewViewModelTest, DoneWithoutAKeeperReturnsAndRefreshes) {
     makeTeam(false);
-    model.setPlace(ShellPlace::crew(CrewPage::changes(QStringLiteral("code-reviewer"))));
+    model.setPlace(CrewPlace::of(CrewPage::changes(QStringLiteral("code-reviewer"))));
     ASSERT_TRUE(model.changes());
     EXPECT_EQ(model.changes()->name, QStringLiteral("Code reviewer"));
     EXPECT_TRUE(model.changes()->changes.isEmpty());
@@ -288,7 +290,7 @@ TEST_F(CrewViewModelTest, ARecheckStartsARunInThatFolder) {
     makeTeam(true);
     *crew = {wren()};
     scan();
-    model.setPlace(ShellPlace::crew(CrewPage::file(QStringLiteral("wren"), CrewFileKind::ledger)));
+    model.setPlace(CrewPlace::of(CrewPage::file(QStringLiteral("wren"), CrewFileKind::ledger)));
     model.recheck(QStringLiteral("/home/me/code/shop"));
     ASSERT_EQ(jobs->direct().size(), 1u);
     EXPECT_EQ(jobs->direct().front().task,
@@ -304,7 +306,7 @@ TEST_F(CrewViewModelTest, TheFilePageIsTheMemberFileViewAndItsTabsMoveThePage) {
     makeTeam(true);
     *crew = {wren()};
     scan();
-    model.setPlace(ShellPlace::crew(CrewPage::file(QStringLiteral("wren"), CrewFileKind::charter)));
+    model.setPlace(CrewPlace::of(CrewPage::file(QStringLiteral("wren"), CrewFileKind::charter)));
     EXPECT_EQ(model.pageUrl().toString(), QStringLiteral("qrc:/Tarnwick/CrewSection/CrewFileView.qml"));
     auto *file = qobject_cast<tarnwick::CrewFileViewModel *>(model.pageModel());
     ASSERT_NE(file, nullptr);

@@ -3,6 +3,7 @@
 // the page drawn in each appearance (test-artifacts/popover-infra-light.png and -dark.png).
 #include "../kit/LanternTestSupport.h"
 
+#include "settings/SettingsPlace.h"
 #include "app/StatusBarController.h"
 #include "costs/aws/AlertNotifying.h"
 #include "costs/aws/CostMonitor.h"
@@ -83,7 +84,7 @@ protected:
         bar->setLog(log.get());
         costs->onAWSPageOpened = [this] { calls << QStringLiteral("awsPageOpened"); };
         bar->showShellPlace = [this](const ShellPlace &place) {
-            if (place == ShellPlace::settings(SettingsTab::aws)) {
+            if (place == SettingsPlace::of(SettingsTab::aws)) {
                 calls << QStringLiteral("awsSettings");
             }
         };

@@ -4,13 +4,16 @@
 #include "../../worktrees/FakeWorktreeMonitor.h"
 
 #include "awake/AwakeModel.h"
+#include "awake/AwakePlace.h"
 #include "awake/AwakeView.h"
 #include "awake/LauncherAwakeRow.h"
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/engine/CrewCalendarStore.h"
 #include "crew/team/LauncherCrewRow.h"
+#include "crew/views/CrewPlace.h"
 #include "disk/ByteCountText.h"
 #include "disk/DiskMonitor.h"
+#include "disk/DiskPlace.h"
 #include "disk/LauncherCleanUpRow.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
@@ -384,14 +387,14 @@ TEST_F(LauncherRowsPopoverTest, TheCrewRowsClickLeadsByTheItemsKind) {
         QString page;
     };
     const std::vector<Case> cases = {
-        {std::nullopt, ShellPlace::crew(CrewPage::overview()), QStringLiteral("claude")},
+        {std::nullopt, CrewPlace::of(CrewPage::overview()), QStringLiteral("claude")},
         {attention(Kind::findings), std::nullopt, QStringLiteral("team")},
         {attention(Kind::notebookFull), std::nullopt, QStringLiteral("team")},
-        {attention(Kind::decisions), ShellPlace::crew(CrewPage::digest()), QStringLiteral("claude")},
-        {attention(Kind::guardMissing), ShellPlace::crew(CrewPage::changes(QStringLiteral("wren"))),
+        {attention(Kind::decisions), CrewPlace::of(CrewPage::digest()), QStringLiteral("claude")},
+        {attention(Kind::guardMissing), CrewPlace::of(CrewPage::changes(QStringLiteral("wren"))),
          QStringLiteral("claude")},
         {attention(Kind::charterEdited, QStringLiteral("otto")),
-         ShellPlace::crew(CrewPage::changes(QStringLiteral("otto"))), QStringLiteral("claude")},
+         CrewPlace::of(CrewPage::changes(QStringLiteral("otto"))), QStringLiteral("claude")},
     };
     for (const Case &c : cases) {
         places.clear();
@@ -413,12 +416,12 @@ TEST_F(LauncherRowsPopoverTest, TheAwakeAndCleanUpRowsOpenTheirOverviews) {
     launcherRow("awakeRow")->open();
     launcherRow("cleanUpRow")->open();
     ASSERT_EQ(places.size(), 2u);
-    EXPECT_EQ(places[0].name(), ShellPlace::awake(AwakeView::Page::overview).name());
-    EXPECT_EQ(places[1].name(), ShellPlace::cleanUp(DiskView::Page::overview()).name());
+    EXPECT_EQ(places[0].name(), AwakePlace::of(AwakeView::Page::overview).name());
+    EXPECT_EQ(places[1].name(), DiskPlace::of(DiskView::Page::overview()).name());
     // Without a crew the row's click has no item to hand on: the crew overview.
     launcherRow("crewRow")->open();
     ASSERT_EQ(places.size(), 3u);
-    EXPECT_EQ(places[2].name(), ShellPlace::crew(CrewPage::overview()).name());
+    EXPECT_EQ(places[2].name(), CrewPlace::of(CrewPage::overview()).name());
 }
 
 TEST_F(LauncherRowsPopoverTest, TheCrewRowFollowsTheTeamTabAndTheAwakeRowTheModel) {

@@ -1,6 +1,7 @@
 // The popover's rules as plain functions: the connection note, the header's tag and age line, the pages and
 // their tabs, the refresh action and the page content, the footer's rows, the invites, the inbox total and
 // the screen-saver invite.
+#include "settings/SettingsPlace.h"
 #include "ui/popover/MenuPopoverModel.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ Model::ConnectionNote note(const char *text, std::optional<QString> action, Acti
 
 const Action kRefresh = *Action::plain(Kind::refresh);
 const Action kSignIn = Action::feature(QStringLiteral("claudeSignIn"));
-const Action kSetUp = Action::open(tarnwick::ShellPlace::settings(tarnwick::SettingsTab::tools));
+const Action kSetUp = Action::open(tarnwick::SettingsPlace::of(tarnwick::SettingsTab::tools));
 
 std::vector<NoteCase> noteCases() {
     QuotaState emptyOnline = online(QString());

@@ -14,6 +14,7 @@
 #include "crew/team/TeamMonitor.h"
 #include "crew/team/TeamPageWiring.h"
 #include "crew/team/TeamViewModel.h"
+#include "crew/views/CrewPlace.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "service/DebugLog.h"
@@ -171,9 +172,8 @@ TEST_F(MenuPopoverTeamPageTest, TheWiringFeedsThePageAndItsActionsReachTheStatus
     page.hireCrew();
     page.crewCalendar();
     page.rowAt(0)->seeUpdate();
-    EXPECT_EQ(places,
-              (std::vector<ShellPlace>{ShellPlace::crew(CrewPage::hire()), ShellPlace::crew(CrewPage::calendar()),
-                                       ShellPlace::crew(CrewPage::update(QStringLiteral("wren")))}));
+    EXPECT_EQ(places, (std::vector<ShellPlace>{CrewPlace::of(CrewPage::hire()), CrewPlace::of(CrewPage::calendar()),
+                                               CrewPlace::of(CrewPage::update(QStringLiteral("wren")))}));
 
     // The status bar's seven-day burn is the page's week.
     EXPECT_EQ(page.weekTokens(), std::nullopt);

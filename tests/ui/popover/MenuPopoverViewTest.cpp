@@ -10,6 +10,9 @@
 #include "app/statusbar/LauncherRowModel.h"
 #include "app/statusbar/StatusBarRow.h"
 #include "awake/AwakeModel.h"
+#include "awake/AwakePlace.h"
+#include "crew/views/CrewPlace.h"
+#include "disk/DiskPlace.h"
 #include "platform/Preferences.h"
 #include "service/DebugLog.h"
 #include "service/DebugLogFile.h"
@@ -398,9 +401,9 @@ TEST_F(MenuPopoverViewTest, RowsSendTheirActions) {
     }
     EXPECT_EQ(calls, (QStringList{QStringLiteral("joinTown:inv-7"), QStringLiteral("checkForUpdates"),
                                   QStringLiteral("show:dashboard"),
-                                  QStringLiteral("show:") + ShellPlace::crew(CrewPage::overview()).name(),
-                                  QStringLiteral("show:") + ShellPlace::awake(AwakeView::Page::overview).name(),
-                                  QStringLiteral("show:") + ShellPlace::cleanUp(DiskView::Page::overview()).name()}));
+                                  QStringLiteral("show:") + CrewPlace::of(CrewPage::overview()).name(),
+                                  QStringLiteral("show:") + AwakePlace::of(AwakeView::Page::overview).name(),
+                                  QStringLiteral("show:") + DiskPlace::of(DiskView::Page::overview()).name()}));
     // The rows' tooltips are their own help texts.
     EXPECT_EQ(part(view, "awakeRow")->property("tooltip").toString(),
               QStringLiteral("Staying awake Until you say. Until you turn it off"));

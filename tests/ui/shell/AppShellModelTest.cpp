@@ -4,11 +4,18 @@
 #include "SidebarFakes.h"
 
 #include "awake/AwakeModel.h"
+#include "awake/AwakePlace.h"
+#include "crew/views/CrewPlace.h"
+#include "dashboard/DashboardPlace.h"
+#include "disk/DiskPlace.h"
+#include "disk/DiskQuestion.h"
 #include "platform/Preferences.h"
+#include "settings/SettingsPlace.h"
 #include "settings/SettingsRouter.h"
 #include "ui/shell/AppShellModel.h"
 #include "ui/shell/ShellRouter.h"
 
+#include "AppShellEntriesForTests.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -20,15 +27,18 @@
 
 using tarnwick::AppShellModel;
 using tarnwick::AwakeModel;
+using tarnwick::AwakePlace;
 using tarnwick::AwakeView;
 using tarnwick::CrewPage;
+using tarnwick::CrewPlace;
+using tarnwick::DashboardPlace;
 using tarnwick::DiskItem;
+using tarnwick::DiskPlace;
 using tarnwick::DiskQuestion;
 using tarnwick::DiskView;
+using tarnwick::SettingsPlace;
 using tarnwick::SettingsRouter;
 using tarnwick::SettingsTab;
-using tarnwick::ShellFeature;
-using tarnwick::shellFeatureTitle;
 using tarnwick::ShellPageEntry;
 using tarnwick::ShellParts;
 using tarnwick::ShellPlace;
@@ -39,10 +49,10 @@ using tarnwick::test::TempHome;
 
 namespace {
 
-QStringList titlesOf(const std::vector<ShellFeature> &features) {
+QStringList titlesOf(const std::vector<ShellRegistry::Feature> &features) {
     QStringList titles;
-    for (const ShellFeature feature : features) {
-        titles << shellFeatureTitle(feature);
+    for (const ShellRegistry::Feature &feature : features) {
+        titles << feature.title;
     }
     return titles;
 }
@@ -72,20 +82,26 @@ QStringList openRows(const AppShellModel &model) {
 class AppShellModelTest : public ::testing::Test {
 protected:
     AppShellModelTest()
-        : preferences(home.file(QStringLiteral("prefs.json"))) {}
+        : preferences(home.file(QStringLiteral("prefs.json"))) {
+        tarnwick::test::registerTheAppsShellEntries(registry);
+    }
 
-    ShellParts parts(bool crew, bool withAwake) {
+    ShellParts parts(bool crew, bool withAwake, AwakeModel *model = nullptr) {
         ShellParts made;
-        made.crewEnabled = crew;
-        made.awake = withAwake ? &awake : nullptr;
-        made.disk = &disk;
+        if (!crew) {
+            made.switchedOff.insert(QStringLiteral("crew"));
+        }
+        if (withAwake) {
+            made.objects.insert(QStringLiteral("awake"), model != nullptr ? model : &awake);
+        }
+        made.objects.insert(QStringLiteral("disk"), &disk);
         made.settingsRouter = &settings;
         return made;
     }
 
-    std::unique_ptr<AppShellModel> model(bool crew = true, bool withAwake = true) {
-        return std::make_unique<AppShellModel>(&router, parts(crew, withAwake), tarnwick::ShellPage(), registry,
-                                               &preferences);
+    std::unique_ptr<AppShellModel> model(bool crew = true, bool withAwake = true, AwakeModel *awakeModel = nullptr) {
+        return std::make_unique<AppShellModel>(&router, parts(crew, withAwake, awakeModel), tarnwick::ShellPage(),
+                                               registry, &preferences);
     }
 
     TempHome home;
@@ -99,14 +115,49 @@ protected:
 
 } // namespace
 
-TEST(AppShellRules, TheSidebarListsItsFeaturesInOrderWithSettingsApart) {
-    EXPECT_EQ(titlesOf(AppShellModel::features(false, false)),
+TEST_F(AppShellModelTest, TheSidebarListsItsFeaturesInOrderWithSettingsApart) {
+    EXPECT_EQ(titlesOf(model(false, false)->listedFeatures()),
               QStringList({"Dashboard", "Leaderboard", "Clean up", "Infra costs", "Screensaver", "Sounds"}));
     EXPECT_EQ(
-        titlesOf(AppShellModel::features(true, true)),
+        titlesOf(model(true, true)->listedFeatures()),
         QStringList({"Dashboard", "Leaderboard", "Crew", "Awake", "Clean up", "Infra costs", "Screensaver", "Sounds"}));
-    EXPECT_EQ(titlesOf(AppShellModel::features(false, true)).indexOf("Awake"), 2);
-    EXPECT_EQ(titlesOf(AppShellModel::features(true, false)).indexOf("Crew"), 2);
+    EXPECT_EQ(titlesOf(model(false, true)->listedFeatures()).indexOf("Awake"), 2);
+    EXPECT_EQ(titlesOf(model(true, false)->listedFeatures()).indexOf("Crew"), 2);
+    const auto shell = model();
+    EXPECT_EQ(shell->settingsTitle(), QStringLiteral("Settings"));
+    EXPECT_EQ(shell->settingsSymbol(), QStringLiteral("gearshape"));
+    // Each row with its key, title and symbol, and the place it opens.
+    struct Row {
+        const char *key;
+        const char *title;
+        const char *symbol;
+        ShellPlace place;
+    };
+    const std::vector<Row> table{
+        {"dashboard", "Dashboard", "chart.bar", DashboardPlace::dashboard()},
+        {"leaderboard", "Leaderboard", "trophy", DashboardPlace::leaderboard()},
+        {"crew", "Crew", "person.2", CrewPlace::of(CrewPage::overview())},
+        {"awake", "Awake", "moon", AwakePlace::of(AwakeView::Page::overview)},
+        {"cleanUp", "Clean up", "internaldrive", DiskPlace::of(DiskView::Page())},
+        {"aws", "Infra costs", "dollarsign.circle", SettingsPlace::of(SettingsTab::aws)},
+        {"screensaver", "Screensaver", "display", SettingsPlace::of(SettingsTab::screensaver)},
+        {"sounds", "Sounds", "speaker.wave.2", SettingsPlace::of(SettingsTab::sounds)},
+        {"settings", "Settings", "gearshape", SettingsPlace::of(SettingsTab::preferences)},
+    };
+    const QVariantList rows = shell->featureList();
+    ASSERT_EQ(rows.size() + 1, static_cast<qsizetype>(table.size()));
+    for (size_t i = 0; i < table.size(); ++i) {
+        const Row &row = table[i];
+        const QVariantMap shown =
+            i < table.size() - 1 ? rows.at(static_cast<qsizetype>(i)).toMap() : shell->settingsRow();
+        EXPECT_EQ(shown.value("feature").toString(), QString::fromLatin1(row.key));
+        EXPECT_EQ(shown.value("title").toString(), QString::fromLatin1(row.title));
+        EXPECT_EQ(shown.value("symbol").toString(), QString::fromLatin1(row.symbol));
+        shell->select(QString::fromLatin1(row.key));
+        EXPECT_EQ(router.place(), row.place) << row.key;
+        // The feature of a feature's place is the feature itself.
+        EXPECT_EQ(shell->openFeature(), QString::fromLatin1(row.key));
+    }
 }
 
 TEST(AppShellRules, TheWindowIsAlways870WideAndItsHeightFollowsTheScreen) {
@@ -121,39 +172,39 @@ TEST(AppShellRules, TheWindowIsAlways870WideAndItsHeightFollowsTheScreen) {
     EXPECT_EQ(AppShellModel::windowWidth, 870);
 }
 
-TEST(AppShellRules, EachFeatureWalksItsOwnPages) {
-    EXPECT_EQ(titlesOf(AppShellModel::pageList(ShellFeature::settings, false)),
+TEST_F(AppShellModelTest, EachFeatureWalksItsOwnPages) {
+    const auto shell = model();
+    EXPECT_EQ(titlesOf(shell->pageList("settings")),
               QStringList({"General", "Notifications", "Tools", "Account", "About"}));
-    EXPECT_EQ(titlesOf(AppShellModel::pageList(ShellFeature::crew, false)),
-              QStringList({"Today", "Hire", "Calendar", "Digest"}));
-    EXPECT_EQ(titlesOf(AppShellModel::pageList(ShellFeature::cleanUp, false)),
+    EXPECT_EQ(titlesOf(shell->pageList("crew")), QStringList({"Today", "Hire", "Calendar", "Digest"}));
+    EXPECT_EQ(titlesOf(shell->pageList("cleanUp")),
               QStringList({"Overview", "Worktrees", "Scratch", "Old versions", "npx tools", "Automation", "Sharing",
                            "History", "File indexing", "Backups", "Synced folders"}));
     // Xcode's pages are not walked: nothing of theirs exists on this system.
-    for (const ShellPageEntry &entry : AppShellModel::pageList(ShellFeature::cleanUp, false)) {
-        EXPECT_FALSE(entry.place.diskPage() && entry.place.diskPage()->itemKind() &&
-                     !DiskItem::foundHere(*entry.place.diskPage()->itemKind()))
-            << entry.title.toStdString();
+    for (const ShellPageEntry &entry : shell->pageList("cleanUp")) {
+        const std::optional<DiskView::Page> page = DiskPlace::page(entry.place);
+        EXPECT_FALSE(page && page->itemKind() && !DiskItem::foundHere(*page->itemKind())) << entry.title.toStdString();
     }
-    EXPECT_EQ(titlesOf(AppShellModel::pageList(ShellFeature::awake, true)),
+    AwakeModel lid(true);
+    EXPECT_EQ(titlesOf(model(true, true, &lid)->pageList("awake")),
               QStringList({"Overview", "Sessions", "Agents", "Timer", "Apps", "Lid closed", "Limits", "Log"}));
-    EXPECT_FALSE(titlesOf(AppShellModel::pageList(ShellFeature::awake, false)).contains("Lid closed"));
-    for (const ShellFeature feature : {ShellFeature::dashboard, ShellFeature::leaderboard, ShellFeature::aws,
-                                       ShellFeature::screensaver, ShellFeature::sounds}) {
-        EXPECT_TRUE(AppShellModel::pageList(feature, true).empty()) << shellFeatureTitle(feature).toStdString();
+    EXPECT_FALSE(titlesOf(shell->pageList("awake")).contains("Lid closed"));
+    for (const char *feature : {"dashboard", "leaderboard", "aws", "screensaver", "sounds"}) {
+        EXPECT_TRUE(shell->pageList(QString::fromLatin1(feature)).empty()) << feature;
     }
 }
 
-TEST(AppShellRules, DiagnosticsAndLogsStandForAboutAndAMembersPageHasNoEntry) {
-    const auto settingsPages = AppShellModel::pageList(ShellFeature::settings, false);
-    const auto about = AppShellModel::pageIndex(settingsPages, ShellPlace::settings(SettingsTab::about));
+TEST_F(AppShellModelTest, DiagnosticsAndLogsStandForAboutAndAMembersPageHasNoEntry) {
+    const auto shell = model();
+    const auto settingsPages = shell->pageList("settings");
+    const auto about = AppShellModel::pageIndex(settingsPages, SettingsPlace::of(SettingsTab::about));
     ASSERT_TRUE(about);
-    EXPECT_EQ(AppShellModel::pageIndex(settingsPages, ShellPlace::settings(SettingsTab::logs)), about);
-    EXPECT_EQ(AppShellModel::pageIndex(settingsPages, ShellPlace::settings(SettingsTab::diagnostics)), about);
-    EXPECT_EQ(AppShellModel::pageIndex(settingsPages, ShellPlace::settings(SettingsTab::tools)), 2);
-    const auto crewPages = AppShellModel::pageList(ShellFeature::crew, false);
-    EXPECT_FALSE(AppShellModel::pageIndex(crewPages, ShellPlace::crew(CrewPage::changes(QStringLiteral("scout")))));
-    EXPECT_EQ(AppShellModel::pageIndex(crewPages, ShellPlace::crew(CrewPage::digest())), 3);
+    EXPECT_EQ(AppShellModel::pageIndex(settingsPages, SettingsPlace::of(SettingsTab::logs)), about);
+    EXPECT_EQ(AppShellModel::pageIndex(settingsPages, SettingsPlace::of(SettingsTab::diagnostics)), about);
+    EXPECT_EQ(AppShellModel::pageIndex(settingsPages, SettingsPlace::of(SettingsTab::tools)), 2);
+    const auto crewPages = shell->pageList("crew");
+    EXPECT_FALSE(AppShellModel::pageIndex(crewPages, CrewPlace::of(CrewPage::changes(QStringLiteral("scout")))));
+    EXPECT_EQ(AppShellModel::pageIndex(crewPages, CrewPlace::of(CrewPage::digest())), 3);
 }
 
 TEST_F(AppShellModelTest, TheOpenRowFollowsTheFeatureOfThePlace) {
@@ -164,21 +215,21 @@ TEST_F(AppShellModelTest, TheOpenRowFollowsTheFeatureOfThePlace) {
         QString pages;
     };
     const std::vector<Case> cases{
-        {ShellPlace::settings(SettingsTab::sounds), {"Sounds"}, ""},
-        {ShellPlace::settings(SettingsTab::diagnostics), {"Settings"}, ""},
-        {ShellPlace::settings(SettingsTab::aws), {"Infra costs"}, ""},
-        {ShellPlace::awake(AwakeView::Page::log), {"Awake"}, "awake"},
-        {ShellPlace::cleanUp(DiskView::Page::history()), {"Clean up"}, "cleanUp"},
+        {SettingsPlace::of(SettingsTab::sounds), {"Sounds"}, ""},
+        {SettingsPlace::of(SettingsTab::diagnostics), {"Settings"}, ""},
+        {SettingsPlace::of(SettingsTab::aws), {"Infra costs"}, ""},
+        {AwakePlace::of(AwakeView::Page::log), {"Awake"}, "awake"},
+        {DiskPlace::of(DiskView::Page::history()), {"Clean up"}, "cleanUp"},
         // No crew list is registered: the crew row opens without one.
-        {ShellPlace::crew(CrewPage::hire()), {"Crew"}, ""},
-        {ShellPlace::leaderboard(), {"Leaderboard"}, ""},
+        {CrewPlace::of(CrewPage::hire()), {"Crew"}, ""},
+        {DashboardPlace::leaderboard(), {"Leaderboard"}, ""},
     };
     for (const Case &c : cases) {
         router.setPlace(c.place);
         EXPECT_EQ(openRows(*shell), c.open) << c.place.name().toStdString();
         EXPECT_EQ(shell->pagesKind(), c.pages) << c.place.name().toStdString();
         EXPECT_EQ(shell->showsSettingsPages(), c.open == QStringList{"Settings"});
-        EXPECT_EQ(shell->showsSettings(), c.place.kind() == ShellPlace::Case::settings);
+        EXPECT_EQ(shell->showsSettings(), c.place.feature() == QStringLiteral("settings"));
         const int listed = shell->openIndex();
         EXPECT_EQ(listed >= 0 ? shell->featureList().at(listed).toMap().value("title").toString() : "Settings",
                   c.open.first());
@@ -187,22 +238,22 @@ TEST_F(AppShellModelTest, TheOpenRowFollowsTheFeatureOfThePlace) {
 
 TEST_F(AppShellModelTest, SelectingAFeatureOpensItsFirstPageEvenWhenItIsOpen) {
     const auto shell = model();
-    router.setPlace(ShellPlace::cleanUp(DiskView::Page::backups()));
-    shell->select(static_cast<int>(ShellFeature::cleanUp));
-    EXPECT_EQ(router.place(), ShellPlace::cleanUp(DiskView::Page::overview()));
-    router.setPlace(ShellPlace::settings(SettingsTab::logs));
-    shell->select(static_cast<int>(ShellFeature::settings));
-    EXPECT_EQ(router.place(), ShellPlace::settings(SettingsTab::preferences));
-    shell->select(static_cast<int>(ShellFeature::sounds));
-    EXPECT_EQ(router.place(), ShellPlace::settings(SettingsTab::sounds));
-    shell->select(42);
-    shell->select(-1);
-    EXPECT_EQ(router.place(), ShellPlace::settings(SettingsTab::sounds));
+    router.setPlace(DiskPlace::of(DiskView::Page::backups()));
+    shell->select("cleanUp");
+    EXPECT_EQ(router.place(), DiskPlace::of(DiskView::Page::overview()));
+    router.setPlace(SettingsPlace::of(SettingsTab::logs));
+    shell->select("settings");
+    EXPECT_EQ(router.place(), SettingsPlace::of(SettingsTab::preferences));
+    shell->select("sounds");
+    EXPECT_EQ(router.place(), SettingsPlace::of(SettingsTab::sounds));
+    shell->select("nowhere");
+    shell->select("");
+    EXPECT_EQ(router.place(), SettingsPlace::of(SettingsTab::sounds));
 
-    shell->go(QVariant::fromValue(ShellPlace::crew(CrewPage::hire())));
-    EXPECT_EQ(router.place(), ShellPlace::crew(CrewPage::hire()));
+    shell->go(QVariant::fromValue(CrewPlace::of(CrewPage::hire())));
+    EXPECT_EQ(router.place(), CrewPlace::of(CrewPage::hire()));
     shell->go(QStringLiteral("dashboard"));
-    EXPECT_EQ(router.place(), ShellPlace::crew(CrewPage::hire())) << "only a place is a place";
+    EXPECT_EQ(router.place(), CrewPlace::of(CrewPage::hire())) << "only a place is a place";
 }
 
 TEST_F(AppShellModelTest, TheSettingsListMarksAboutForItsSubPagesAndSetsTheRouter) {
@@ -217,29 +268,29 @@ TEST_F(AppShellModelTest, TheSettingsListMarksAboutForItsSubPagesAndSetsTheRoute
         }
         return titles;
     };
-    shell->select(static_cast<int>(ShellFeature::settings));
+    shell->select("settings");
     EXPECT_EQ(selected(), QStringList{"General"});
-    router.setPlace(ShellPlace::settings(SettingsTab::diagnostics));
+    router.setPlace(SettingsPlace::of(SettingsTab::diagnostics));
     EXPECT_EQ(selected(), QStringList{"About"});
-    router.setPlace(ShellPlace::settings(SettingsTab::logs));
+    router.setPlace(SettingsPlace::of(SettingsTab::logs));
     EXPECT_EQ(selected(), QStringList{"About"});
 
     // Sounds sets the router to sounds; General sets it back.
-    shell->select(static_cast<int>(ShellFeature::sounds));
+    shell->select("sounds");
     EXPECT_EQ(settings.tab(), SettingsTab::sounds);
-    shell->select(static_cast<int>(ShellFeature::settings));
+    shell->select("settings");
     shell->chooseSetting(2);
     EXPECT_EQ(settings.tab(), SettingsTab::tools);
     shell->chooseSetting(0);
     EXPECT_EQ(settings.tab(), SettingsTab::preferences);
-    EXPECT_EQ(router.place(), ShellPlace::settings(SettingsTab::preferences));
+    EXPECT_EQ(router.place(), SettingsPlace::of(SettingsTab::preferences));
     shell->chooseSetting(5);
-    EXPECT_EQ(router.place(), ShellPlace::settings(SettingsTab::preferences));
+    EXPECT_EQ(router.place(), SettingsPlace::of(SettingsTab::preferences));
 }
 
 TEST_F(AppShellModelTest, ThePagerShowsOnlyFoldedOnAListedPage) {
     const auto shell = model();
-    router.setPlace(ShellPlace::settings(SettingsTab::logs));
+    router.setPlace(SettingsPlace::of(SettingsTab::logs));
     EXPECT_FALSE(shell->pagerShown()) << "not while the sidebar is out";
     shell->toggleSidebar();
     ASSERT_TRUE(shell->collapsed());
@@ -248,12 +299,12 @@ TEST_F(AppShellModelTest, ThePagerShowsOnlyFoldedOnAListedPage) {
     EXPECT_TRUE(shell->hasPreviousPage());
     EXPECT_FALSE(shell->hasNextPage());
     shell->nextPage();
-    EXPECT_EQ(router.place(), ShellPlace::settings(SettingsTab::logs));
+    EXPECT_EQ(router.place(), SettingsPlace::of(SettingsTab::logs));
     shell->previousPage();
-    EXPECT_EQ(router.place(), ShellPlace::settings(SettingsTab::account));
+    EXPECT_EQ(router.place(), SettingsPlace::of(SettingsTab::account));
 
-    for (const ShellPlace &place : {ShellPlace::crew(CrewPage::changes(QStringLiteral("scout"))),
-                                    ShellPlace::dashboard(), ShellPlace::settings(SettingsTab::sounds)}) {
+    for (const ShellPlace &place : {CrewPlace::of(CrewPage::changes(QStringLiteral("scout"))),
+                                    DashboardPlace::dashboard(), SettingsPlace::of(SettingsTab::sounds)}) {
         router.setPlace(place);
         EXPECT_FALSE(shell->pagerShown()) << place.name().toStdString();
         shell->previousPage();
@@ -261,16 +312,16 @@ TEST_F(AppShellModelTest, ThePagerShowsOnlyFoldedOnAListedPage) {
         EXPECT_EQ(router.place(), place);
     }
 
-    router.setPlace(ShellPlace::crew(CrewPage::overview()));
+    router.setPlace(CrewPlace::of(CrewPage::overview()));
     EXPECT_EQ(shell->pagerTitle(), QStringLiteral("Today"));
     EXPECT_FALSE(shell->hasPreviousPage());
     shell->nextPage();
-    EXPECT_EQ(router.place(), ShellPlace::crew(CrewPage::hire()));
+    EXPECT_EQ(router.place(), CrewPlace::of(CrewPage::hire()));
 
     // Without the lid page, Apps is followed by Limits.
-    router.setPlace(ShellPlace::awake(AwakeView::Page::apps));
+    router.setPlace(AwakePlace::of(AwakeView::Page::apps));
     shell->nextPage();
-    EXPECT_EQ(router.place(), ShellPlace::awake(AwakeView::Page::limits));
+    EXPECT_EQ(router.place(), AwakePlace::of(AwakeView::Page::limits));
 }
 
 TEST_F(AppShellModelTest, TheFoldedSidebarIsKeptInThePreferencesWithItsHelpText) {
@@ -298,21 +349,21 @@ TEST_F(AppShellModelTest, TheFoldedSidebarIsKeptInThePreferencesWithItsHelpText)
 }
 
 TEST_F(AppShellModelTest, TheCleanUpDataRefreshesOnEnteringTheFeatureNeverBetweenItsPages) {
-    router.setPlace(ShellPlace::cleanUp(DiskView::Page::sharing()));
+    router.setPlace(DiskPlace::of(DiskView::Page::sharing()));
     const auto shell = model();
     EXPECT_TRUE(disk.refreshes.empty()) << "not before the view shows";
     shell->viewShown();
     EXPECT_EQ(disk.refreshes, std::vector<double>{60});
 
-    router.setPlace(ShellPlace::cleanUp(DiskView::Page::history()));
-    shell->select(static_cast<int>(ShellFeature::cleanUp));
+    router.setPlace(DiskPlace::of(DiskView::Page::history()));
+    shell->select("cleanUp");
     EXPECT_EQ(disk.refreshes.size(), 1u);
 
-    router.setPlace(ShellPlace::dashboard());
-    router.setPlace(ShellPlace::cleanUp(DiskView::Page::items(DiskItem::Kind::build)));
+    router.setPlace(DashboardPlace::dashboard());
+    router.setPlace(DiskPlace::of(DiskView::Page::items(DiskItem::Kind::build)));
     EXPECT_EQ(disk.refreshes, (std::vector<double>{60, 60}));
 
-    router.setPlace(ShellPlace::leaderboard());
+    router.setPlace(DashboardPlace::leaderboard());
     const auto elsewhere = model();
     elsewhere->viewShown();
     EXPECT_EQ(disk.refreshes.size(), 2u) << "a window opened elsewhere does not refresh";
@@ -325,45 +376,44 @@ TEST_F(AppShellModelTest, AQuestionIsAskedThroughTheRouterAndDismissed) {
                              QStringLiteral("Clear"), []() -> QCoro::Task<void> { co_return; });
     shell->ask(QVariant::fromValue(asked));
     EXPECT_TRUE(shell->asking());
-    EXPECT_EQ(router.question(), asked);
+    EXPECT_EQ(router.question().value<DiskQuestion>(), asked);
     shell->ask(QVariant::fromValue(DiskQuestion()));
     shell->ask(QStringLiteral("Clear it?"));
-    EXPECT_EQ(router.question(), asked) << "only a question is asked";
+    EXPECT_EQ(router.question().value<DiskQuestion>(), asked) << "only a question is asked";
     shell->dismissQuestion();
     EXPECT_FALSE(shell->asking());
     EXPECT_EQ(changes.count(), 2);
 }
 
 TEST_F(AppShellModelTest, RegisteredPagesLoadOnTheirFeatureAndKeptOnesStay) {
-    registry.registerPage({ShellFeature::dashboard, ShellRegistry::pageUrl("Dashboard", "DashboardPage"),
+    registry.registerPage({"dashboard", ShellRegistry::pageUrl("Dashboard", "DashboardPage"),
                            [](const ShellParts &with) {
-                               return QVariantMap{{QStringLiteral("crew"), with.crewEnabled}};
+                               return QVariantMap{{QStringLiteral("crew"), !with.switchedOff.contains("crew")}};
                            },
                            true});
-    registry.registerPage({ShellFeature::leaderboard, QUrl(QStringLiteral("qrc:/x/Leaderboard.qml")), {}, false});
-    registry.registerPage({ShellFeature::awake, QUrl(QStringLiteral("qrc:/x/Awake.qml")), {}, false});
-    router.setPlace(ShellPlace::dashboard());
+    registry.registerPage({"leaderboard", QUrl(QStringLiteral("qrc:/x/Leaderboard.qml")), {}, false});
+    registry.registerPage({"awake", QUrl(QStringLiteral("qrc:/x/Awake.qml")), {}, false});
+    router.setPlace(DashboardPlace::dashboard());
     const auto shell = model(false, false);
-    const int dashboard = 1 << static_cast<int>(ShellFeature::dashboard);
-    const int leaderboard = 1 << static_cast<int>(ShellFeature::leaderboard);
-    EXPECT_EQ(shell->loadedPages(), dashboard);
-    EXPECT_EQ(shell->pageUrl(0), QUrl(QStringLiteral("qrc:/Tarnwick/Dashboard/DashboardPage.qml")));
-    const QVariantMap properties = shell->pageProperties(0);
+    EXPECT_EQ(shell->loadedPages(), QStringList{"dashboard"});
+    EXPECT_EQ(shell->pageUrl("dashboard"), QUrl(QStringLiteral("qrc:/Tarnwick/Dashboard/DashboardPage.qml")));
+    const QVariantMap properties = shell->pageProperties("dashboard");
     EXPECT_EQ(properties.value(QStringLiteral("crew")), QVariant(false));
     EXPECT_EQ(properties.value(QStringLiteral("shell")).value<QObject *>(), shell.get());
 
-    router.setPlace(ShellPlace::leaderboard());
-    EXPECT_EQ(shell->loadedPages(), dashboard | leaderboard);
-    router.setPlace(ShellPlace::cleanUp(DiskView::Page::overview()));
-    EXPECT_EQ(shell->loadedPages(), dashboard) << "the leaderboard is not kept";
-    EXPECT_TRUE(shell->pageUrl(static_cast<int>(ShellFeature::cleanUp)).isEmpty()) << "unregistered: empty";
-    EXPECT_TRUE(shell->pageUrl(static_cast<int>(ShellFeature::awake)).isEmpty()) << "no Awake model: no page";
-    EXPECT_TRUE(shell->pageUrl(99).isEmpty());
-    EXPECT_TRUE(shell->crewPagesUrl().isEmpty());
+    router.setPlace(DashboardPlace::leaderboard());
+    EXPECT_EQ(shell->loadedPages(), QStringList({"dashboard", "leaderboard"}));
+    router.setPlace(DiskPlace::of(DiskView::Page::overview()));
+    EXPECT_EQ(shell->loadedPages(), QStringList({"dashboard", "cleanUp"})) << "the leaderboard is not kept";
+    EXPECT_TRUE(shell->pageUrl("sounds").isEmpty()) << "unregistered: empty";
+    EXPECT_TRUE(shell->pageUrl("awake").isEmpty()) << "no Awake model: no page";
+    EXPECT_TRUE(shell->pageUrl("nowhere").isEmpty());
+    EXPECT_TRUE(shell->pageListUrl("crew").isEmpty());
+    EXPECT_FALSE(shell->pageListUrl("cleanUp").isEmpty());
 }
 
 TEST_F(AppShellModelTest, FreshPartsChangeTheListedFeaturesInPlace) {
-    router.setPlace(ShellPlace::cleanUp(DiskView::Page::overview()));
+    router.setPlace(DiskPlace::of(DiskView::Page::overview()));
     const auto shell = model(false, false);
     EXPECT_FALSE(titlesOf(shell->listedFeatures()).contains("Awake"));
     QSignalSpy features(shell.get(), &AppShellModel::featuresChanged);
@@ -371,6 +421,6 @@ TEST_F(AppShellModelTest, FreshPartsChangeTheListedFeaturesInPlace) {
     EXPECT_EQ(features.count(), 1);
     EXPECT_TRUE(titlesOf(shell->listedFeatures()).contains("Awake"));
     EXPECT_TRUE(titlesOf(shell->listedFeatures()).contains("Crew"));
-    EXPECT_EQ(shell->awake(), &awake);
-    EXPECT_EQ(router.place(), ShellPlace::cleanUp(DiskView::Page::overview()));
+    EXPECT_EQ(shell->parts().object("awake"), &awake);
+    EXPECT_EQ(router.place(), DiskPlace::of(DiskView::Page::overview()));
 }

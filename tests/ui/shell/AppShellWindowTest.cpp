@@ -8,7 +8,13 @@
 #include "SidebarFakes.h"
 
 #include "awake/AwakeModel.h"
+#include "awake/AwakePlace.h"
+#include "crew/views/CrewPlace.h"
+#include "dashboard/DashboardPlace.h"
+#include "disk/DiskPlace.h"
+#include "disk/DiskQuestion.h"
 #include "platform/Preferences.h"
+#include "settings/SettingsPlace.h"
 #include "settings/SettingsRouter.h"
 #include "ui/kit/LanternFocus.h"
 #include "ui/kit/LanternPalette.h"
@@ -16,6 +22,7 @@
 #include "ui/shell/AppShellModel.h"
 #include "ui/shell/AppShellWindow.h"
 
+#include "AppShellEntriesForTests.h"
 #include "RunTask.h"
 #include "TempHome.h"
 
@@ -41,21 +48,27 @@
 Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_DiskPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_AwakePlugin)
 
 using tarnwick::AppShellModel;
 using tarnwick::AppShellWindow;
 using tarnwick::AwakeModel;
+using tarnwick::AwakePlace;
 using tarnwick::AwakeView;
 using tarnwick::CrewPage;
+using tarnwick::CrewPlace;
+using tarnwick::DashboardPlace;
+using tarnwick::DiskPlace;
 using tarnwick::DiskQuestion;
 using tarnwick::DiskView;
+using tarnwick::SettingsPlace;
 using tarnwick::SettingsRouter;
 using tarnwick::SettingsTab;
-using tarnwick::ShellFeature;
 using tarnwick::ShellPage;
 using tarnwick::ShellParts;
 using tarnwick::ShellPlace;
 using tarnwick::ShellRegistry;
+using tarnwick::test::registerTheAppsShellEntries;
 using namespace tarnwick::test;
 
 namespace {
@@ -128,22 +141,27 @@ protected:
         shell.setQmlEngine(&engine);
         shell.setPreferences(&preferences);
         pageUrl = QUrl::fromLocalFile(home.write(QStringLiteral("qml/Page.qml"), kPageQml));
-        for (const ShellFeature feature : {ShellFeature::dashboard, ShellFeature::awake, ShellFeature::crew}) {
-            shell.registry().registerPage(
-                {feature, pageUrl,
-                 [feature](const ShellParts &) {
-                     return QVariantMap{{QStringLiteral("label"), tarnwick::shellFeatureTitle(feature)}};
-                 },
-                 false});
+        registerTheAppsShellEntries(shell.registry(), false);
+        for (const char *feature : {"dashboard", "awake", "crew"}) {
+            const QString title = shell.registry().feature(QString::fromLatin1(feature))->title;
+            shell.registry().registerPage({QString::fromLatin1(feature), pageUrl,
+                                           [title](const ShellParts &) {
+                                               return QVariantMap{{QStringLiteral("label"), title}};
+                                           },
+                                           false});
         }
         shell.parts = [this]() -> std::optional<ShellParts> {
             if (!hasParts) {
                 return std::nullopt;
             }
             ShellParts parts;
-            parts.awake = withAwake ? awake.get() : nullptr;
-            parts.disk = &disk;
-            parts.crewEnabled = crewEnabled;
+            if (withAwake) {
+                parts.objects.insert(QStringLiteral("awake"), awake.get());
+            }
+            parts.objects.insert(QStringLiteral("disk"), &disk);
+            if (!crewEnabled) {
+                parts.switchedOff.insert(QStringLiteral("crew"));
+            }
             parts.settingsRouter = &settings;
             parts.makeSettings = [this] {
                 ++settingsMade;
@@ -208,15 +226,15 @@ DiskQuestion question() {
 
 TEST_F(AppShellWindowTest, AShowWithoutPartsChangesNothingAndShowsNoWindow) {
     AppShellWindow bare;
-    bare.show(ShellPlace::dashboard());
+    bare.show(DashboardPlace::leaderboard());
     EXPECT_EQ(bare.window(), nullptr);
-    EXPECT_EQ(bare.router().place(), ShellPlace::awake(AwakeView::Page::overview));
+    EXPECT_EQ(bare.router().place(), DashboardPlace::dashboard());
 
     hasParts = false;
-    shell.router().ask(question());
-    shell.show(ShellPlace::settings(SettingsTab::logs));
+    shell.router().ask(QVariant::fromValue(question()));
+    shell.show(SettingsPlace::of(SettingsTab::logs));
     EXPECT_EQ(shell.window(), nullptr);
-    EXPECT_EQ(shell.router().place(), ShellPlace::awake(AwakeView::Page::overview));
+    EXPECT_EQ(shell.router().place(), DashboardPlace::dashboard());
     EXPECT_TRUE(shell.router().asking());
     EXPECT_EQ(settings.tab(), SettingsTab::preferences);
     EXPECT_EQ(shell.router().settingsRouter(), nullptr);
@@ -229,13 +247,13 @@ TEST_F(AppShellWindowTest, PlacesThePartsCannotShowOpenTheCleanUpOverview) {
         bool awakeModel;
         ShellPlace shown;
     };
-    const ShellPlace overview = ShellPlace::cleanUp(DiskView::Page::overview());
+    const ShellPlace overview = DiskPlace::of(DiskView::Page::overview());
     const std::vector<Case> cases{
-        {ShellPlace::crew(CrewPage::hire()), false, true, overview},
-        {ShellPlace::crew(CrewPage::hire()), true, false, ShellPlace::crew(CrewPage::hire())},
-        {ShellPlace::awake(AwakeView::Page::timer), true, false, overview},
-        {ShellPlace::awake(AwakeView::Page::timer), false, true, ShellPlace::awake(AwakeView::Page::timer)},
-        {ShellPlace::leaderboard(), false, false, ShellPlace::leaderboard()},
+        {CrewPlace::of(CrewPage::hire()), false, true, overview},
+        {CrewPlace::of(CrewPage::hire()), true, false, CrewPlace::of(CrewPage::hire())},
+        {AwakePlace::of(AwakeView::Page::timer), true, false, overview},
+        {AwakePlace::of(AwakeView::Page::timer), false, true, AwakePlace::of(AwakeView::Page::timer)},
+        {DashboardPlace::leaderboard(), false, false, DashboardPlace::leaderboard()},
     };
     for (const Case &c : cases) {
         crewEnabled = c.crew;
@@ -247,7 +265,7 @@ TEST_F(AppShellWindowTest, PlacesThePartsCannotShowOpenTheCleanUpOverview) {
 
 TEST_F(AppShellWindowTest, TheWindowIsFixedCentredAndTitledAndOneWhileItIsOpen) {
     QSignalSpy built(&shell, &AppShellWindow::windowBuilt);
-    shell.show(ShellPlace::dashboard());
+    shell.show(DashboardPlace::dashboard());
     QQuickWindow *first = shell.window();
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
@@ -263,18 +281,18 @@ TEST_F(AppShellWindowTest, TheWindowIsFixedCentredAndTitledAndOneWhileItIsOpen) 
     EXPECT_EQ(shownPage(), QStringLiteral("Dashboard"));
     EXPECT_EQ(settingsMade, 1);
 
-    shell.router().ask(question());
-    shell.show(ShellPlace::crew(CrewPage::overview()));
+    shell.router().ask(QVariant::fromValue(question()));
+    shell.show(CrewPlace::of(CrewPage::overview()));
     EXPECT_EQ(shell.window(), first);
     EXPECT_EQ(built.count(), 1);
     EXPECT_EQ(settingsMade, 1) << "the open window keeps its settings page";
     EXPECT_FALSE(shell.router().asking()) << "every show drops the question";
-    EXPECT_EQ(shell.router().place(), ShellPlace::cleanUp(DiskView::Page::overview()));
+    EXPECT_EQ(shell.router().place(), DiskPlace::of(DiskView::Page::overview()));
 
     first->close();
     EXPECT_FALSE(shell.isOpen());
-    shell.router().ask(question());
-    shell.show(ShellPlace::leaderboard());
+    shell.router().ask(QVariant::fromValue(question()));
+    shell.show(DashboardPlace::leaderboard());
     ASSERT_NE(shell.window(), nullptr);
     EXPECT_NE(shell.window(), first);
     EXPECT_EQ(built.count(), 2);
@@ -283,14 +301,14 @@ TEST_F(AppShellWindowTest, TheWindowIsFixedCentredAndTitledAndOneWhileItIsOpen) 
     EXPECT_TRUE(shell.window()->isVisible());
     EXPECT_FALSE(shell.router().asking());
     expectCentred(shell.window(), screen);
-    EXPECT_EQ(shell.router().place(), ShellPlace::leaderboard());
+    EXPECT_EQ(shell.router().place(), DashboardPlace::leaderboard());
     EXPECT_EQ(shownPage(), QString()) << "an unregistered page is an empty detail";
 }
 
 // The app's own close (a sign-out, the setup guide run again) lets the window go with what it showed; the next
 // show builds a new window on new parts.
 TEST_F(AppShellWindowTest, TheAppsCloseLetsTheWindowGo) {
-    shell.show(ShellPlace::settings(SettingsTab::tools));
+    shell.show(SettingsPlace::of(SettingsTab::tools));
     QPointer<QQuickWindow> first = shell.window();
     QPointer<QQuickItem> view = content();
     ASSERT_NE(first, nullptr);
@@ -301,7 +319,7 @@ TEST_F(AppShellWindowTest, TheAppsCloseLetsTheWindowGo) {
         << "the window and its view go";
     shell.close(); // with no window: nothing to do
 
-    shell.show(ShellPlace::dashboard());
+    shell.show(DashboardPlace::dashboard());
     ASSERT_NE(shell.window(), nullptr);
     EXPECT_TRUE(shell.isOpen());
     EXPECT_EQ(settingsMade, 2) << "the new window has a settings page of its own";
@@ -309,7 +327,7 @@ TEST_F(AppShellWindowTest, TheAppsCloseLetsTheWindowGo) {
 }
 
 TEST_F(AppShellWindowTest, TheSidebarListsTheFeaturesOfTheParts) {
-    shell.show(ShellPlace::settings(SettingsTab::sounds));
+    shell.show(SettingsPlace::of(SettingsTab::sounds));
     EXPECT_EQ(sidebarTitles(), QStringList({"Dashboard", "Leaderboard", "Clean up", "Infra costs", "Screensaver",
                                             "Sounds", "Settings"}));
     EXPECT_TRUE(rowTitled(content(), "shellFeatureRow", "Sounds")->property("open").toBool());
@@ -319,7 +337,7 @@ TEST_F(AppShellWindowTest, TheSidebarListsTheFeaturesOfTheParts) {
 
     crewEnabled = true;
     withAwake = true;
-    shell.show(ShellPlace::settings(SettingsTab::diagnostics));
+    shell.show(SettingsPlace::of(SettingsTab::diagnostics));
     EXPECT_EQ(sidebarTitles(), QStringList({"Dashboard", "Leaderboard", "Crew", "Awake", "Clean up", "Infra costs",
                                             "Screensaver", "Sounds", "Settings"}));
     EXPECT_TRUE(allParts(content(), "shellSettingsRow").first()->property("open").toBool());
@@ -330,27 +348,27 @@ TEST_F(AppShellWindowTest, TheSidebarListsTheFeaturesOfTheParts) {
 }
 
 TEST_F(AppShellWindowTest, RowsAndThePagerMoveThePlace) {
-    shell.show(ShellPlace::cleanUp(DiskView::Page::history()));
+    shell.show(DiskPlace::of(DiskView::Page::history()));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.window()));
     EXPECT_EQ(disk.refreshes, std::vector<double>{60}) << "a window opened on clean-up refreshes it";
 
     // The open feature's row brings it back to its first page, without a refresh.
     click(rowTitled(content(), "shellFeatureRow", "Clean up"));
-    EXPECT_EQ(shell.router().place(), ShellPlace::cleanUp(DiskView::Page::overview()));
+    EXPECT_EQ(shell.router().place(), DiskPlace::of(DiskView::Page::overview()));
     click(rowTitled(content(), "shellPageRow", "Worktrees"));
-    EXPECT_EQ(shell.router().place(), ShellPlace::cleanUp(DiskView::Page::worktrees()));
+    EXPECT_EQ(shell.router().place(), DiskPlace::of(DiskView::Page::worktrees()));
     EXPECT_EQ(disk.refreshes.size(), 1u);
 
     click(rowTitled(content(), "shellFeatureRow", "Dashboard"));
-    EXPECT_EQ(shell.router().place(), ShellPlace::dashboard());
+    EXPECT_EQ(shell.router().place(), DashboardPlace::dashboard());
     click(rowTitled(content(), "shellFeatureRow", "Clean up"));
     EXPECT_EQ(disk.refreshes.size(), 2u) << "moving in from another feature refreshes";
 
     // Settings, then its list.
     click(allParts(content(), "shellSettingsRow").first());
-    EXPECT_EQ(shell.router().place(), ShellPlace::settings(SettingsTab::preferences));
+    EXPECT_EQ(shell.router().place(), SettingsPlace::of(SettingsTab::preferences));
     click(rowTitled(content(), "shellPageRow", "Account"));
-    EXPECT_EQ(shell.router().place(), ShellPlace::settings(SettingsTab::account));
+    EXPECT_EQ(shell.router().place(), SettingsPlace::of(SettingsTab::account));
     EXPECT_EQ(settings.tab(), SettingsTab::account);
 
     // Folded on Logs: the pager reads About, goes back to Account, and has no next page.
@@ -371,7 +389,7 @@ TEST_F(AppShellWindowTest, RowsAndThePagerMoveThePlace) {
     EXPECT_TRUE(settingsButton->property("open").toBool());
 
     settings.setTab(SettingsTab::logs);
-    EXPECT_EQ(shell.router().place(), ShellPlace::settings(SettingsTab::logs));
+    EXPECT_EQ(shell.router().place(), SettingsPlace::of(SettingsTab::logs));
     QQuickItem *pager = part(content(), "shellPagerOverlay");
     ASSERT_NE(pager, nullptr);
     EXPECT_TRUE(pager->isVisible());
@@ -380,10 +398,10 @@ TEST_F(AppShellWindowTest, RowsAndThePagerMoveThePlace) {
     ASSERT_NE(next, nullptr);
     EXPECT_FALSE(next->isEnabled());
     click(part(pager, "shellPagerPrevious"));
-    EXPECT_EQ(shell.router().place(), ShellPlace::settings(SettingsTab::account));
+    EXPECT_EQ(shell.router().place(), SettingsPlace::of(SettingsTab::account));
 
     click(rowTitled(content(), "shellRailButton", "Dashboard"));
-    EXPECT_EQ(shell.router().place(), ShellPlace::dashboard());
+    EXPECT_EQ(shell.router().place(), DashboardPlace::dashboard());
     EXPECT_FALSE(part(content(), "shellPagerOverlay")->isVisible()) << "no pager on the dashboard";
 }
 
@@ -402,16 +420,16 @@ bool showsText(QQuickItem *root, const QString &text) {
 // The clean-up feature's own page, as the app registers it, over the fixture's disk monitor.
 void registerDiskPage(AppShellWindow &shell) {
     shell.registry().registerPage(
-        {ShellFeature::cleanUp, ShellRegistry::pageUrl(QStringLiteral("Disk"), QStringLiteral("DiskView")),
+        {QStringLiteral("cleanUp"), ShellRegistry::pageUrl(QStringLiteral("Disk"), QStringLiteral("DiskView")),
          [](const ShellParts &parts) {
-             return QVariantMap{{QStringLiteral("monitor"), QVariant::fromValue<QObject *>(parts.disk.data())}};
+             return QVariantMap{{QStringLiteral("monitor"), QVariant::fromValue(parts.object(QStringLiteral("disk")))}};
          },
          false});
 }
 
 TEST_F(AppShellWindowTest, EachKeepFastRowOpensThePageOfItsTitle) {
     registerDiskPage(shell);
-    shell.show(ShellPlace::cleanUp(DiskView::Page::overview()));
+    shell.show(DiskPlace::of(DiskView::Page::overview()));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.window()));
     const QList<QQuickItem *> rows = allParts(shownPart(content(), "diskSidebarSpeed"), "shellPageRow");
     ASSERT_EQ(titlesOf(rows), QStringList({"File indexing", "Backups", "Synced folders"}));
@@ -444,7 +462,7 @@ TEST_F(AppShellWindowTest, TheSyncedFoldersPageListsTheRepositoriesInADropboxFol
     ASSERT_TRUE(disk.speed().icloud());
     registerDiskPage(shell);
 
-    shell.show(ShellPlace::cleanUp(DiskView::Page::icloud()));
+    shell.show(DiskPlace::of(DiskView::Page::icloud()));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.window()));
     QQuickItem *header = shownPart(content(), "diskPaneHeader");
     ASSERT_NE(header, nullptr);
@@ -457,7 +475,7 @@ TEST_F(AppShellWindowTest, TheSyncedFoldersPageListsTheRepositoriesInADropboxFol
 }
 
 TEST_F(AppShellWindowTest, EveryControlIsReachedWithTabHasANameAndWorksWithSpace) {
-    shell.show(ShellPlace::cleanUp(DiskView::Page::overview()));
+    shell.show(DiskPlace::of(DiskView::Page::overview()));
     QQuickWindow *window = shell.window();
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -489,7 +507,7 @@ TEST_F(AppShellWindowTest, EveryControlIsReachedWithTabHasANameAndWorksWithSpace
         QTest::keyClick(window, Qt::Key_Tab);
     }
     QTest::keyClick(window, Qt::Key_Space);
-    EXPECT_EQ(shell.router().place(), ShellPlace::cleanUp(DiskView::Page::worktrees()));
+    EXPECT_EQ(shell.router().place(), DiskPlace::of(DiskView::Page::worktrees()));
 
     // Return on Dashboard opens it, and the row keeps the focus: the rows stay while the place moves.
     auto focusedName = [&] {
@@ -501,23 +519,23 @@ TEST_F(AppShellWindowTest, EveryControlIsReachedWithTabHasANameAndWorksWithSpace
     }
     ASSERT_EQ(focusedName(), QStringLiteral("Dashboard"));
     QTest::keyClick(window, Qt::Key_Return);
-    EXPECT_EQ(shell.router().place(), ShellPlace::dashboard());
+    EXPECT_EQ(shell.router().place(), DashboardPlace::dashboard());
     EXPECT_EQ(focusedName(), QStringLiteral("Dashboard"));
 }
 
 TEST_F(AppShellWindowTest, AClosedWindowNoLongerActsOnThePlace) {
-    shell.show(ShellPlace::dashboard());
+    shell.show(DashboardPlace::dashboard());
     QQuickWindow *first = shell.window();
     first->close();
-    shell.router().setPlace(ShellPlace::cleanUp(DiskView::Page::overview()));
+    shell.router().setPlace(DiskPlace::of(DiskView::Page::overview()));
     EXPECT_TRUE(disk.refreshes.empty()) << "the closed window's view does not refresh the clean-up data";
-    shell.router().setPlace(ShellPlace::dashboard());
-    shell.show(ShellPlace::cleanUp(DiskView::Page::overview()));
+    shell.router().setPlace(DashboardPlace::dashboard());
+    shell.show(DiskPlace::of(DiskView::Page::overview()));
     EXPECT_EQ(disk.refreshes, std::vector<double>{60}) << "only the new window's first showing refreshes";
 }
 
 TEST_F(AppShellWindowTest, TheSidebarFoldsAtOnceUnderReducedMotionAndGlidesOtherwise) {
-    shell.show(ShellPlace::dashboard());
+    shell.show(DashboardPlace::dashboard());
     QQuickItem *column = part(content(), "shellSidebarColumn");
     ASSERT_NE(column, nullptr);
     EXPECT_EQ(column->width(), 188);
@@ -533,10 +551,10 @@ TEST_F(AppShellWindowTest, TheSidebarFoldsAtOnceUnderReducedMotionAndGlidesOther
 }
 
 TEST_F(AppShellWindowTest, TheFoldedSidebarSurvivesAClosedWindow) {
-    shell.show(ShellPlace::dashboard());
+    shell.show(DashboardPlace::dashboard());
     model()->toggleSidebar();
     shell.window()->close();
-    shell.show(ShellPlace::dashboard());
+    shell.show(DashboardPlace::dashboard());
     EXPECT_TRUE(model()->collapsed());
     EXPECT_NE(shownPart(content(), "shellRail"), nullptr);
     EXPECT_EQ(shownPart(content(), "shellSidebar"), nullptr);
@@ -544,32 +562,32 @@ TEST_F(AppShellWindowTest, TheFoldedSidebarSurvivesAClosedWindow) {
 
 TEST_F(AppShellWindowTest, TheWindowAndTheSettingsRouterFollowEachOther) {
     // A fresh run opens General; "Settings…" later returns to the page last shown.
-    shell.show(ShellPlace::settings(settings.tab()));
-    EXPECT_EQ(shell.router().place(), ShellPlace::settings(SettingsTab::preferences));
+    shell.show(SettingsPlace::of(settings.tab()));
+    EXPECT_EQ(shell.router().place(), SettingsPlace::of(SettingsTab::preferences));
 
-    shell.show(ShellPlace::settings(SettingsTab::logs));
+    shell.show(SettingsPlace::of(SettingsTab::logs));
     EXPECT_EQ(settings.tab(), SettingsTab::logs);
     // "Back to About" on the Logs page sets the router; the window follows.
     settings.setTab(SettingsTab::about);
-    EXPECT_EQ(shell.router().place(), ShellPlace::settings(SettingsTab::about));
+    EXPECT_EQ(shell.router().place(), SettingsPlace::of(SettingsTab::about));
 
     // The diagnostics action while the crew shows.
     crewEnabled = true;
-    shell.show(ShellPlace::crew(CrewPage::overview()));
-    shell.show(ShellPlace::settings(SettingsTab::diagnostics));
-    EXPECT_EQ(shell.router().place(), ShellPlace::settings(SettingsTab::diagnostics));
+    shell.show(CrewPlace::of(CrewPage::overview()));
+    shell.show(SettingsPlace::of(SettingsTab::diagnostics));
+    EXPECT_EQ(shell.router().place(), SettingsPlace::of(SettingsTab::diagnostics));
     EXPECT_TRUE(rowTitled(content(), "shellPageRow", "About")->property("selected").toBool());
 
     // On the dashboard a new tab leaves the window; the next "Settings…" opens it.
-    shell.show(ShellPlace::dashboard());
+    shell.show(DashboardPlace::dashboard());
     settings.setTab(SettingsTab::tools);
-    EXPECT_EQ(shell.router().place(), ShellPlace::dashboard());
-    shell.show(ShellPlace::settings(settings.tab()));
-    EXPECT_EQ(shell.router().place(), ShellPlace::settings(SettingsTab::tools));
+    EXPECT_EQ(shell.router().place(), DashboardPlace::dashboard());
+    shell.show(SettingsPlace::of(settings.tab()));
+    EXPECT_EQ(shell.router().place(), SettingsPlace::of(SettingsTab::tools));
 }
 
 TEST_F(AppShellWindowTest, DismissingTheDialogClearsTheQuestion) {
-    shell.show(ShellPlace::cleanUp(DiskView::Page::overview()));
+    shell.show(DiskPlace::of(DiskView::Page::overview()));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.window()));
     model()->ask(QVariant::fromValue(question()));
     QQuickItem *dialog = part(content(), "diskDialog");
@@ -580,15 +598,15 @@ TEST_F(AppShellWindowTest, DismissingTheDialogClearsTheQuestion) {
 }
 
 TEST_F(AppShellWindowTest, FreshPartsWithAnAwakeModelRebuildTheOpenWindowsContent) {
-    shell.show(ShellPlace::dashboard());
+    shell.show(DashboardPlace::dashboard());
     QQuickWindow *window = shell.window();
     EXPECT_FALSE(sidebarTitles().contains("Awake"));
 
     withAwake = true;
-    shell.show(ShellPlace::awake(AwakeView::Page::timer));
+    shell.show(AwakePlace::of(AwakeView::Page::timer));
     EXPECT_EQ(shell.window(), window) << "the same window";
     EXPECT_EQ(settingsMade, 1) << "and the same settings page";
-    EXPECT_EQ(shell.router().place(), ShellPlace::awake(AwakeView::Page::timer));
+    EXPECT_EQ(shell.router().place(), AwakePlace::of(AwakeView::Page::timer));
     EXPECT_TRUE(sidebarTitles().contains("Awake"));
     QQuickItem *pages = shownPart(content(), "awakeSidebarPages");
     ASSERT_NE(pages, nullptr);
@@ -599,13 +617,13 @@ TEST_F(AppShellWindowTest, FreshPartsWithAnAwakeModelRebuildTheOpenWindowsConten
 
     // The crew switched on is listed too; switched off, its place falls back.
     crewEnabled = true;
-    shell.show(ShellPlace::crew(CrewPage::digest()));
+    shell.show(CrewPlace::of(CrewPage::digest()));
     EXPECT_TRUE(sidebarTitles().contains("Crew"));
     EXPECT_EQ(shownPage(), QStringLiteral("Crew"));
     crewEnabled = false;
-    shell.show(ShellPlace::crew(CrewPage::digest()));
+    shell.show(CrewPlace::of(CrewPage::digest()));
     EXPECT_FALSE(sidebarTitles().contains("Crew"));
-    EXPECT_EQ(shell.router().place(), ShellPlace::cleanUp(DiskView::Page::overview()));
+    EXPECT_EQ(shell.router().place(), DiskPlace::of(DiskView::Page::overview()));
     EXPECT_EQ(shell.window(), window);
 }
 
@@ -652,9 +670,9 @@ TEST_F(AppShellWindowTest, TheSidebarNeverOverlapsItselfAndScrollsToEveryRow) {
     crewEnabled = true;
     withAwake = true;
     shell.registry().registerSidebarPages(
-        {ShellFeature::crew, QUrl::fromLocalFile(home.write(QStringLiteral("qml/CrewPages.qml"), kCrewPagesQml)),
+        {QStringLiteral("crew"), QUrl::fromLocalFile(home.write(QStringLiteral("qml/CrewPages.qml"), kCrewPagesQml)),
          nullptr, false});
-    shell.show(ShellPlace::dashboard());
+    shell.show(DashboardPlace::dashboard());
     QQuickWindow *window = shell.window();
     ASSERT_NE(window, nullptr);
     window->requestActivate();
@@ -668,16 +686,11 @@ TEST_F(AppShellWindowTest, TheSidebarNeverOverlapsItselfAndScrollsToEveryRow) {
         window->resize(870, height);
         ASSERT_TRUE(waitUntil([&] { return content()->height() == height; }));
         const QRectF windowRect(0, 0, window->width(), window->height());
-        std::vector<int> opened;
-        for (int feature = 0; feature < AppShellModel::featureCount(); ++feature) {
-            opened.push_back(feature);
-        }
-        for (const int feature : opened) {
-            model()->select(feature);
+        for (const char *feature :
+             {"dashboard", "leaderboard", "awake", "cleanUp", "crew", "aws", "screensaver", "sounds", "settings"}) {
+            model()->select(QString::fromLatin1(feature));
             window->grabWindow();
-            const std::string where = std::to_string(height) + " high, " +
-                                      tarnwick::shellFeatureTitle(static_cast<ShellFeature>(feature)).toStdString() +
-                                      " open";
+            const std::string where = std::to_string(height) + " high, " + feature + " open";
             SCOPED_TRACE(where);
             QList<QQuickItem *> rows;
             for (const char *name : {"shellCollapseButton", "shellFeatureRow", "shellPageRow", "shellSettingsRow",
@@ -739,7 +752,7 @@ TEST_F(AppShellWindowTest, TheSidebarNeverOverlapsItselfAndScrollsToEveryRow) {
     // room, and Sounds, its last feature, comes into view when it takes the focus.
     QQuickItem *list = part(content(), "shellFeatureList");
     ASSERT_NE(list, nullptr);
-    model()->select(static_cast<int>(ShellFeature::cleanUp));
+    model()->select(QStringLiteral("cleanUp"));
     window->grabWindow();
     EXPECT_GT(list->property("contentHeight").toDouble(), list->height());
     // A scroll bar shows that more lie below, for as long as they do.
@@ -770,7 +783,7 @@ TEST_P(AppShellWindowPictureTest, DrawsExpandedAndFolded) {
     const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/test-artifacts");
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const bool folded : {false, true}) {
-        shell.show(ShellPlace::awake(AwakeView::Page::timer));
+        shell.show(AwakePlace::of(AwakeView::Page::timer));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.window()));
         if (model()->collapsed() != folded) {
             model()->toggleSidebar();
@@ -794,7 +807,7 @@ INSTANTIATE_TEST_SUITE_P(Appearances, AppShellWindowPictureTest, ::testing::Valu
 // The window opens with the keyboard on its first control; "Hide the sidebar" and "Show the sidebar" hand the
 // focus to the button that undoes them instead of leaving it on the one that went out of sight.
 TEST_F(AppShellWindowTest, TheFocusIsNeverLeftOnNothingOrOnAHiddenButton) {
-    shell.show(ShellPlace::dashboard());
+    shell.show(DashboardPlace::dashboard());
     QQuickWindow *window = shell.window();
     ASSERT_NE(window, nullptr);
     window->requestActivate();
@@ -821,4 +834,108 @@ TEST_F(AppShellWindowTest, TheFocusIsNeverLeftOnNothingOrOnAHiddenButton) {
         EXPECT_EQ(QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name),
                   QString::fromLatin1(press.focusedName));
     }
+}
+
+namespace {
+
+// A feature the shell has never heard of: a counter with two pages of its own, its sidebar entry between the
+// Leaderboard and the Crew, its page list under its row and a page over a service it puts in the parts. It is
+// all in this fixture: nothing of it is in the shell.
+struct CounterPage {
+    int step = 1;
+    bool operator==(const CounterPage &) const = default;
+};
+
+size_t qHash(const CounterPage &page, size_t seed = 0) noexcept {
+    return qHashMulti(seed, page.step);
+}
+
+struct CounterPlace {
+    static QString key() { return QStringLiteral("counter"); }
+    static ShellPlace of(CounterPage page) {
+        return ShellPlace::of(key(), page, QStringLiteral("step%1").arg(page.step));
+    }
+};
+
+const char kCounterPageQml[] = R"(import QtQuick
+Item {
+    property QtObject shell
+    property QtObject counter
+    objectName: "counterPage"
+    Text { objectName: "counterText"; text: parent.counter ? "Counted " + parent.counter.objectName : ""; textFormat: Text.PlainText }
+}
+)";
+
+const char kCounterListQml[] = R"(import QtQuick
+Item {
+    property QtObject shell
+    property QtObject pill
+    objectName: "counterPages"
+    implicitHeight: 20
+}
+)";
+
+void registerCounter(ShellRegistry &registry, const QUrl &page, const QUrl &list) {
+    registry.registerFeature({
+        .key = CounterPlace::key(),
+        .title = QStringLiteral("Counter"),
+        .symbol = QStringLiteral("trophy"),
+        .order = 25,
+        .place = CounterPlace::of({1}),
+        .listed = [](const ShellParts &parts) { return parts.object(QStringLiteral("counter")) != nullptr; },
+        .pages =
+            [](const ShellParts &) {
+                return std::vector<tarnwick::ShellPageEntry>{{CounterPlace::of({1}), QStringLiteral("One")},
+                                                             {CounterPlace::of({2}), QStringLiteral("Two")}};
+            },
+    });
+    registry.registerPage(
+        {CounterPlace::key(), page,
+         [](const ShellParts &parts) {
+             return QVariantMap{{QStringLiteral("counter"), QVariant::fromValue(parts.object("counter"))}};
+         },
+         false});
+    registry.registerSidebarPages({CounterPlace::key(), list, {}, false});
+}
+
+} // namespace
+
+TEST_F(AppShellWindowTest, AFeatureOfItsOwnShowsItsRowItsPageListAndItsPage) {
+    QObject counter;
+    counter.setObjectName(QStringLiteral("sheep"));
+    registerCounter(shell.registry(),
+                    QUrl::fromLocalFile(home.write(QStringLiteral("qml/Counter.qml"), kCounterPageQml)),
+                    QUrl::fromLocalFile(home.write(QStringLiteral("qml/CounterPages.qml"), kCounterListQml)));
+    const auto base = shell.parts;
+    shell.parts = [&]() -> std::optional<ShellParts> {
+        std::optional<ShellParts> parts = base();
+        parts->objects.insert(QStringLiteral("counter"), &counter);
+        return parts;
+    };
+    crewEnabled = true;
+    shell.show(CounterPlace::of({2}));
+    ASSERT_NE(shell.window(), nullptr);
+    EXPECT_EQ(shell.router().place(), CounterPlace::of({2}));
+    EXPECT_EQ(shell.router().place().name(), QStringLiteral("counter(step2)"));
+    EXPECT_EQ(sidebarTitles(), QStringList({"Dashboard", "Leaderboard", "Counter", "Crew", "Clean up", "Infra costs",
+                                            "Screensaver", "Sounds", "Settings"}));
+    EXPECT_TRUE(rowTitled(content(), "shellFeatureRow", "Counter")->property("open").toBool());
+    QQuickItem *text = shownPart(content(), "counterText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->property("text").toString(), QStringLiteral("Counted sheep"));
+    EXPECT_NE(shownPart(content(), "counterPages"), nullptr) << "its page list shows under its row";
+    // The pager walks its pages; its row opens its first page.
+    model()->previousPage();
+    EXPECT_EQ(shell.router().place(), CounterPlace::of({1}));
+    model()->select(QStringLiteral("dashboard"));
+    EXPECT_EQ(shownPart(content(), "counterPages"), nullptr);
+    model()->select(CounterPlace::key());
+    EXPECT_EQ(shell.router().place(), CounterPlace::of({1}));
+
+    // Without its service it is not listed, and a show of its place opens the fall-back.
+    shell.close();
+    shell.parts = base;
+    shell.show(CounterPlace::of({2}));
+    EXPECT_EQ(shell.router().place(), DiskPlace::of(DiskView::Page::overview()));
+    EXPECT_FALSE(sidebarTitles().contains("Counter"));
 }

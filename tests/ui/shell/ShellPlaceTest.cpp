@@ -1,6 +1,11 @@
 // The shell's places and features: both mapping tables for every case, the titles and symbols, and places as
 // values (equality, hashing, keys of a hash, and QVariant for QML).
 #include "ui/shell/ShellPlace.h"
+#include "awake/AwakePlace.h"
+#include "crew/views/CrewPlace.h"
+#include "dashboard/DashboardPlace.h"
+#include "disk/DiskPlace.h"
+#include "settings/SettingsPlace.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +19,17 @@
 #include <vector>
 
 using tarnwick::allSettingsTabs;
-using tarnwick::allShellFeatures;
+using tarnwick::AwakePlace;
 using tarnwick::AwakeView;
 using tarnwick::CrewFileKind;
 using tarnwick::CrewPage;
+using tarnwick::CrewPlace;
+using tarnwick::DashboardPlace;
 using tarnwick::DiskItem;
+using tarnwick::DiskPlace;
 using tarnwick::DiskView;
+using tarnwick::SettingsPlace;
 using tarnwick::SettingsTab;
-using tarnwick::ShellFeature;
-using tarnwick::shellFeatureName;
-using tarnwick::shellFeaturePlace;
-using tarnwick::shellFeatureSymbol;
-using tarnwick::shellFeatureTitle;
 using tarnwick::ShellPlace;
 
 namespace {
@@ -63,100 +67,51 @@ std::vector<DiskView::Page> diskPages() {
 
 // Every place there is, with a few crew pages standing for the many.
 std::vector<ShellPlace> everyPlace() {
-    std::vector<ShellPlace> places{ShellPlace::dashboard(), ShellPlace::leaderboard()};
+    std::vector<ShellPlace> places{DashboardPlace::dashboard(), DashboardPlace::leaderboard()};
     for (const AwakeView::Page page : AwakeView::allPages) {
-        places.push_back(ShellPlace::awake(page));
+        places.push_back(AwakePlace::of(page));
     }
     for (const DiskView::Page &page : diskPages()) {
-        places.push_back(ShellPlace::cleanUp(page));
+        places.push_back(DiskPlace::of(page));
     }
     for (const CrewPage &page : crewPages()) {
-        places.push_back(ShellPlace::crew(page));
+        places.push_back(CrewPlace::of(page));
     }
     for (const SettingsTab tab : allSettingsTabs) {
-        places.push_back(ShellPlace::settings(tab));
+        places.push_back(SettingsPlace::of(tab));
     }
     return places;
 }
 
-ShellFeature expectedFeature(const ShellPlace &place) {
-    switch (place.kind()) {
-    case ShellPlace::Case::dashboard:
-        return ShellFeature::dashboard;
-    case ShellPlace::Case::leaderboard:
-        return ShellFeature::leaderboard;
-    case ShellPlace::Case::awake:
-        return ShellFeature::awake;
-    case ShellPlace::Case::cleanUp:
-        return ShellFeature::cleanUp;
-    case ShellPlace::Case::crew:
-        return ShellFeature::crew;
-    case ShellPlace::Case::settings:
-        break;
-    }
-    const SettingsTab tab = *place.settingsTab();
-    if (tab == SettingsTab::sounds) {
-        return ShellFeature::sounds;
-    }
-    if (tab == SettingsTab::screensaver) {
-        return ShellFeature::screensaver;
-    }
-    if (tab == SettingsTab::aws) {
-        return ShellFeature::aws;
-    }
-    return ShellFeature::settings;
-}
-
 } // namespace
 
-TEST(ShellFeature, TitlesSymbolsAndPlacesOfEveryFeatureInOrder) {
-    struct Row {
-        ShellFeature feature;
-        const char *name;
-        const char *title;
-        const char *symbol;
-        ShellPlace place;
-    };
-    const std::vector<Row> table{
-        {ShellFeature::dashboard, "dashboard", "Dashboard", "chart.bar", ShellPlace::dashboard()},
-        {ShellFeature::leaderboard, "leaderboard", "Leaderboard", "trophy", ShellPlace::leaderboard()},
-        {ShellFeature::awake, "awake", "Awake", "moon", ShellPlace::awake(AwakeView::Page::overview)},
-        {ShellFeature::cleanUp, "cleanUp", "Clean up", "internaldrive", ShellPlace::cleanUp(DiskView::Page())},
-        {ShellFeature::crew, "crew", "Crew", "person.2", ShellPlace::crew(CrewPage::overview())},
-        {ShellFeature::aws, "aws", "Infra costs", "dollarsign.circle", ShellPlace::settings(SettingsTab::aws)},
-        {ShellFeature::screensaver, "screensaver", "Screensaver", "display",
-         ShellPlace::settings(SettingsTab::screensaver)},
-        {ShellFeature::sounds, "sounds", "Sounds", "speaker.wave.2", ShellPlace::settings(SettingsTab::sounds)},
-        {ShellFeature::settings, "settings", "Settings", "gearshape", ShellPlace::settings(SettingsTab::preferences)},
-    };
-    ASSERT_EQ(allShellFeatures.size(), table.size());
-    for (size_t i = 0; i < table.size(); ++i) {
-        const Row &row = table[i];
-        EXPECT_EQ(allShellFeatures[i], row.feature) << row.name;
-        EXPECT_EQ(shellFeatureName(row.feature), QString::fromLatin1(row.name));
-        EXPECT_EQ(shellFeatureTitle(row.feature), QString::fromLatin1(row.title));
-        EXPECT_EQ(shellFeatureSymbol(row.feature), QString::fromLatin1(row.symbol));
-        EXPECT_EQ(shellFeaturePlace(row.feature), row.place) << row.name;
-        // The feature of a feature's place is the feature itself.
-        EXPECT_EQ(shellFeaturePlace(row.feature).feature(), row.feature) << row.name;
-    }
-}
-
-TEST(ShellPlace, EveryPlaceBelongsToItsFeatureWhoseFirstPageIsNotThePlace) {
+TEST(ShellPlace, EveryPlaceCarriesItsFeaturesKeyAndReadsBackItsOwnPageOnly) {
     for (const ShellPlace &place : everyPlace()) {
-        EXPECT_EQ(place.feature(), expectedFeature(place)) << place.name().toStdString();
-        EXPECT_EQ(place.featureIndex(), static_cast<int>(expectedFeature(place)));
-        // The place of the feature is the feature's first page, of the same feature.
-        EXPECT_EQ(shellFeaturePlace(place.feature()).feature(), place.feature()) << place.name().toStdString();
+        const std::string name = place.name().toStdString();
+        const QString key = place.feature();
+        EXPECT_TRUE(QStringList({"dashboard", "leaderboard", "awake", "cleanUp", "crew", "settings"}).contains(key))
+            << name;
+        // Each helper reads the page of its own feature's places, and nothing of another's.
+        EXPECT_EQ(AwakePlace::page(place).has_value(), key == "awake") << name;
+        EXPECT_EQ(DiskPlace::page(place).has_value(), key == "cleanUp") << name;
+        EXPECT_EQ(CrewPlace::page(place).has_value(), key == "crew") << name;
+        EXPECT_EQ(SettingsPlace::tab(place).has_value(), key == "settings") << name;
+        EXPECT_EQ(place.hasPage(), key != "dashboard" && key != "leaderboard") << name;
     }
-    EXPECT_EQ(shellFeaturePlace(ShellPlace::crew(CrewPage::hire()).feature()), ShellPlace::crew(CrewPage::overview()));
-    EXPECT_EQ(shellFeaturePlace(ShellPlace::settings(SettingsTab::logs).feature()),
-              ShellPlace::settings(SettingsTab::preferences));
-    EXPECT_EQ(ShellPlace::settings(SettingsTab::sounds).feature(), ShellFeature::sounds);
-    EXPECT_EQ(ShellPlace::settings(SettingsTab::diagnostics).feature(), ShellFeature::settings);
+    EXPECT_EQ(AwakePlace::page(AwakePlace::of(AwakeView::Page::lid)), AwakeView::Page::lid);
+    EXPECT_EQ(CrewPlace::page(CrewPlace::of(CrewPage::changes("ada"))), CrewPage::changes("ada"));
+    EXPECT_EQ(DiskPlace::page(DiskPlace::of(DiskView::Page::backups())), DiskView::Page::backups());
+    EXPECT_EQ(SettingsPlace::tab(SettingsPlace::of(SettingsTab::logs)), SettingsTab::logs);
+    EXPECT_EQ(SettingsPlace::of(SettingsTab::logs).settingsTab(), QStringLiteral("logs"));
+    EXPECT_EQ(ShellPlace::settings(QStringLiteral("logs")), SettingsPlace::of(SettingsTab::logs));
+    // A page value of another type under the same key is another place, and not the helper's.
+    const ShellPlace odd = ShellPlace::of(QStringLiteral("awake"), 3, QStringLiteral("3"));
+    EXPECT_FALSE(AwakePlace::page(odd));
+    EXPECT_NE(odd, AwakePlace::of(AwakeView::Page::agents));
+    EXPECT_FALSE(SettingsPlace::tab(ShellPlace::settings(QStringLiteral("nowhere"))));
 }
 
-TEST(ShellPlace, EqualOnlyToTheSameCaseAndPage) {
+TEST(ShellPlace, EqualOnlyToTheSameFeatureAndPage) {
     const std::vector<ShellPlace> places = everyPlace();
     for (size_t i = 0; i < places.size(); ++i) {
         for (size_t j = 0; j < places.size(); ++j) {
@@ -164,14 +119,15 @@ TEST(ShellPlace, EqualOnlyToTheSameCaseAndPage) {
                 << places[i].name().toStdString() << " against " << places[j].name().toStdString();
         }
     }
-    const ShellPlace simulators = ShellPlace::cleanUp(DiskView::Page::items(DiskItem::Kind::simulator));
-    EXPECT_NE(simulators, ShellPlace::cleanUp(DiskView::Page::overview()));
-    EXPECT_EQ(simulators.feature(), ShellPlace::cleanUp(DiskView::Page::overview()).feature());
-    EXPECT_NE(ShellPlace::crew(CrewPage::changes("ada")), ShellPlace::crew(CrewPage::changes("bo")));
-    EXPECT_EQ(ShellPlace(), ShellPlace::dashboard());
+    const ShellPlace simulators = DiskPlace::of(DiskView::Page::items(DiskItem::Kind::simulator));
+    EXPECT_NE(simulators, DiskPlace::of(DiskView::Page::overview()));
+    EXPECT_EQ(simulators.feature(), DiskPlace::of(DiskView::Page::overview()).feature());
+    EXPECT_NE(CrewPlace::of(CrewPage::changes("ada")), CrewPlace::of(CrewPage::changes("bo")));
+    EXPECT_EQ(ShellPlace(), DashboardPlace::dashboard());
+    EXPECT_EQ(ShellPlace(QStringLiteral("leaderboard")), DashboardPlace::leaderboard());
 }
 
-TEST(ShellPlace, HashesTheCasePositionThenThePage) {
+TEST(ShellPlace, HashesTheFeaturesKeyThenThePage) {
     const std::vector<ShellPlace> places = everyPlace();
     QHash<ShellPlace, int> keyed;
     for (size_t i = 0; i < places.size(); ++i) {
@@ -184,29 +140,31 @@ TEST(ShellPlace, HashesTheCasePositionThenThePage) {
         EXPECT_EQ(keyed.value(copy, -1), static_cast<int>(i)) << copy.name().toStdString();
     }
     // What the hasher is fed, case by case.
-    EXPECT_EQ(qHash(ShellPlace::dashboard(), 9u), qHashMulti(9u, 0));
-    EXPECT_EQ(qHash(ShellPlace::leaderboard(), 9u), qHashMulti(9u, 1));
-    EXPECT_EQ(qHash(ShellPlace::awake(AwakeView::Page::lid), 9u), qHashMulti(9u, 2, AwakeView::Page::lid));
+    EXPECT_EQ(qHash(DashboardPlace::dashboard(), 9u), qHashMulti(9u, QStringLiteral("dashboard")));
+    EXPECT_EQ(qHash(DashboardPlace::leaderboard(), 9u), qHashMulti(9u, QStringLiteral("leaderboard")));
+    EXPECT_EQ(qHash(AwakePlace::of(AwakeView::Page::lid), 9u),
+              qHashMulti(9u, QStringLiteral("awake"), AwakeView::Page::lid));
     const DiskView::Page npx = DiskView::Page::items(DiskItem::Kind::npx);
-    EXPECT_EQ(qHash(ShellPlace::cleanUp(npx), 9u), qHashMulti(9u, 3, npx));
-    EXPECT_EQ(qHash(ShellPlace::crew(CrewPage::hire()), 9u), qHashMulti(9u, 4, CrewPage::hire()));
-    EXPECT_EQ(qHash(ShellPlace::settings(SettingsTab::logs), 9u), qHashMulti(9u, 5, QStringLiteral("logs")));
+    EXPECT_EQ(qHash(DiskPlace::of(npx), 9u), qHashMulti(9u, QStringLiteral("cleanUp"), npx));
+    EXPECT_EQ(qHash(CrewPlace::of(CrewPage::hire()), 9u), qHashMulti(9u, QStringLiteral("crew"), CrewPage::hire()));
+    EXPECT_EQ(qHash(SettingsPlace::of(SettingsTab::logs), 9u),
+              qHashMulti(9u, QStringLiteral("settings"), QStringLiteral("logs")));
 }
 
-TEST(ShellPlace, TravelsInAVariantWithItsCaseFeatureAndName) {
-    const ShellPlace place = ShellPlace::settings(SettingsTab::aws);
+TEST(ShellPlace, TravelsInAVariantWithItsFeatureAndName) {
+    const ShellPlace place = SettingsPlace::of(SettingsTab::aws);
     const QVariant value = QVariant::fromValue(place);
     EXPECT_EQ(value.value<ShellPlace>(), place);
-    EXPECT_EQ(value, QVariant::fromValue(ShellPlace::settings(SettingsTab::aws)));
-    EXPECT_NE(value, QVariant::fromValue(ShellPlace::settings(SettingsTab::sounds)));
+    EXPECT_EQ(value, QVariant::fromValue(SettingsPlace::of(SettingsTab::aws)));
+    EXPECT_NE(value, QVariant::fromValue(SettingsPlace::of(SettingsTab::sounds)));
 
     const QMetaObject &meta = ShellPlace::staticMetaObject;
     auto read = [&](const char *name) { return meta.property(meta.indexOfProperty(name)).readOnGadget(&place); };
-    EXPECT_EQ(read("kind").toInt(), static_cast<int>(ShellPlace::Case::settings));
-    EXPECT_EQ(read("feature").toInt(), static_cast<int>(ShellFeature::aws));
+    EXPECT_EQ(read("feature").toString(), QStringLiteral("settings"));
     EXPECT_EQ(read("name").toString(), QStringLiteral("settings(aws)"));
-    EXPECT_EQ(ShellPlace::cleanUp(DiskView::Page::items(DiskItem::Kind::scratch)).name(),
+    EXPECT_EQ(DiskPlace::of(DiskView::Page::items(DiskItem::Kind::scratch)).name(),
               QStringLiteral("cleanUp(items(scratch))"));
-    EXPECT_EQ(ShellPlace::crew(CrewPage::changes("ada")).name(), QStringLiteral("crew(changes)"));
-    EXPECT_EQ(ShellPlace::awake(AwakeView::Page::timer).name(), QStringLiteral("awake(timer)"));
+    EXPECT_EQ(CrewPlace::of(CrewPage::changes("ada")).name(), QStringLiteral("crew(changes)"));
+    EXPECT_EQ(AwakePlace::of(AwakeView::Page::timer).name(), QStringLiteral("awake(timer)"));
+    EXPECT_EQ(DashboardPlace::leaderboard().name(), QStringLiteral("leaderboard"));
 }

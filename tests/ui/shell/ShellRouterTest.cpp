@@ -1,6 +1,12 @@
-// The shell router: its place, its question, the page bindings, and how it keeps the one settings router on the
+// The shell router: its place, its question, and how it keeps the one settings router on the
 // tab of a settings place, both ways, without a loop.
 #include "ui/shell/ShellRouter.h"
+#include "awake/AwakePlace.h"
+#include "crew/views/CrewPlace.h"
+#include "dashboard/DashboardPlace.h"
+#include "disk/DiskPlace.h"
+#include "disk/DiskQuestion.h"
+#include "settings/SettingsPlace.h"
 #include "settings/SettingsRouter.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +15,16 @@
 
 #include <memory>
 
+using tarnwick::AwakePlace;
 using tarnwick::AwakeView;
 using tarnwick::CrewPage;
+using tarnwick::CrewPlace;
+using tarnwick::DashboardPlace;
 using tarnwick::DiskItem;
+using tarnwick::DiskPlace;
 using tarnwick::DiskQuestion;
 using tarnwick::DiskView;
+using tarnwick::SettingsPlace;
 using tarnwick::SettingsRouter;
 using tarnwick::SettingsTab;
 using tarnwick::ShellPlace;
@@ -25,10 +36,10 @@ namespace {
 // objects do (the announcement reaches the followers while tab() still reads the old one).
 class TestSettingsRouter : public SettingsRouter {
 public:
-    int followers() const { return receivers(SIGNAL(tabChanged(tarnwick::SettingsTab))); }
+    int followers() const { return receivers(SIGNAL(tabKeyChanged(QString))); }
 
     void announceThenStore(SettingsTab tab) {
-        emit tabChanged(tab);
+        emit tabKeyChanged(tarnwick::settingsTabRawValue(tab));
         setTab(tab);
     }
 };
@@ -46,55 +57,37 @@ protected:
 
 } // namespace
 
-TEST_F(ShellRouterTest, StartsOnTheAwakeOverviewWithNoQuestionAndFollowsNothing) {
-    EXPECT_EQ(router.place(), ShellPlace::awake(AwakeView::Page::overview));
+TEST_F(ShellRouterTest, StartsOnTheDashboardWithNoQuestionAndFollowsNothing) {
+    EXPECT_EQ(router.place(), DashboardPlace::dashboard());
     EXPECT_FALSE(router.asking());
-    EXPECT_FALSE(router.questionValue().isValid());
+    EXPECT_FALSE(router.question().isValid());
     EXPECT_EQ(router.settingsRouter(), nullptr);
 }
 
-TEST_F(ShellRouterTest, ThePageBindingsReadThePlaceOrTheFirstPageAndMoveThePlace) {
-    router.setPlace(ShellPlace::dashboard());
-    EXPECT_EQ(router.awakePage(), AwakeView::Page::overview);
-    EXPECT_EQ(router.cleanUpPage(), DiskView::Page::overview());
-    EXPECT_EQ(router.crewPage(), CrewPage::overview());
-    EXPECT_EQ(router.settingsTab(), SettingsTab::preferences);
-
-    struct Case {
-        std::function<void()> set;
-        ShellPlace place;
-    };
-    const std::vector<Case> cases{
-        {[&] { router.setAwakePage(AwakeView::Page::timer); }, ShellPlace::awake(AwakeView::Page::timer)},
-        {[&] { router.setCleanUpPage(DiskView::Page::items(DiskItem::Kind::npx)); },
-         ShellPlace::cleanUp(DiskView::Page::items(DiskItem::Kind::npx))},
-        {[&] { router.setCrewPage(CrewPage::changes(QStringLiteral("scout"))); },
-         ShellPlace::crew(CrewPage::changes(QStringLiteral("scout")))},
-        {[&] { router.setSettingsTab(SettingsTab::logs); }, ShellPlace::settings(SettingsTab::logs)},
-    };
-    for (const Case &c : cases) {
-        c.set();
-        EXPECT_EQ(router.place(), c.place) << c.place.name().toStdString();
+TEST_F(ShellRouterTest, APlaceOfEveryFeatureIsStoredAsItIs) {
+    const std::vector<ShellPlace> places{
+        AwakePlace::of(AwakeView::Page::timer), DiskPlace::of(DiskView::Page::items(DiskItem::Kind::npx)),
+        CrewPlace::of(CrewPage::changes(QStringLiteral("scout"))), SettingsPlace::of(SettingsTab::logs),
+        ShellPlace::of(QStringLiteral("elsewhere"), 7, QStringLiteral("seven"))};
+    for (const ShellPlace &place : places) {
+        router.setPlace(place);
+        EXPECT_EQ(router.place(), place) << place.name().toStdString();
     }
-    EXPECT_EQ(router.settingsTab(), SettingsTab::logs);
-    router.setCrewPage(CrewPage::hire());
-    EXPECT_EQ(router.crewPage(), CrewPage::hire());
-    EXPECT_EQ(router.settingsTab(), SettingsTab::preferences) << "elsewhere the settings binding reads General";
+    EXPECT_EQ(router.place().settingsTab(), std::nullopt) << "elsewhere no settings tab shows";
 }
 
 TEST_F(ShellRouterTest, APlaceAnnouncesOnlyWhatChangesAndAQuestionReplacesTheOneShown) {
     QSignalSpy places(&router, &ShellRouter::placeChanged);
-    router.setPlace(ShellPlace::dashboard());
-    router.setPlace(ShellPlace::dashboard());
+    router.setPlace(DashboardPlace::leaderboard());
+    router.setPlace(DashboardPlace::leaderboard());
     EXPECT_EQ(places.count(), 1);
 
     QSignalSpy questions(&router, &ShellRouter::questionChanged);
     const DiskQuestion first = question(QStringLiteral("Clear the scratch folders?"));
     const DiskQuestion second = question(QStringLiteral("Clear the scratch folders?"));
-    router.ask(first);
-    router.ask(second);
-    EXPECT_EQ(router.question(), second) << "questions with the same texts are still two";
-    EXPECT_EQ(router.questionValue().value<DiskQuestion>(), second);
+    router.ask(QVariant::fromValue(first));
+    router.ask(QVariant::fromValue(second));
+    EXPECT_EQ(router.question().value<DiskQuestion>(), second) << "questions with the same texts are still two";
     router.clearQuestion();
     router.clearQuestion();
     EXPECT_FALSE(router.asking());
@@ -102,10 +95,10 @@ TEST_F(ShellRouterTest, APlaceAnnouncesOnlyWhatChangesAndAQuestionReplacesTheOne
 }
 
 TEST_F(ShellRouterTest, AttachingDeliversTheTabAtOnceAndTheSameRouterTwiceKeepsOneSubscription) {
-    router.setPlace(ShellPlace::settings(SettingsTab::tools));
+    router.setPlace(SettingsPlace::of(SettingsTab::tools));
     settings.setTab(SettingsTab::account);
     router.attach(&settings);
-    EXPECT_EQ(router.place(), ShellPlace::settings(SettingsTab::account)) << "the current tab arrives at once";
+    EXPECT_EQ(router.place(), SettingsPlace::of(SettingsTab::account)) << "the current tab arrives at once";
     EXPECT_EQ(settings.followers(), 1);
     router.attach(&settings);
     EXPECT_EQ(settings.followers(), 1);
@@ -119,46 +112,46 @@ TEST_F(ShellRouterTest, AttachingDeliversTheTabAtOnceAndTheSameRouterTwiceKeepsO
     router.attach(&other);
     EXPECT_EQ(settings.followers(), 0);
     EXPECT_EQ(other.followers(), 1);
-    EXPECT_EQ(router.place(), ShellPlace::settings(SettingsTab::preferences));
+    EXPECT_EQ(router.place(), SettingsPlace::of(SettingsTab::preferences));
     settings.setTab(SettingsTab::logs);
-    EXPECT_EQ(router.place(), ShellPlace::settings(SettingsTab::preferences));
+    EXPECT_EQ(router.place(), SettingsPlace::of(SettingsTab::preferences));
 }
 
 TEST_F(ShellRouterTest, ASettingsPlaceAndTheSettingsRouterFollowEachOther) {
     router.attach(&settings);
 
     // logs chosen in the window reaches the settings pages; about chosen there moves the window.
-    router.setPlace(ShellPlace::settings(SettingsTab::logs));
+    router.setPlace(SettingsPlace::of(SettingsTab::logs));
     EXPECT_EQ(settings.tab(), SettingsTab::logs);
     settings.setTab(SettingsTab::about);
-    EXPECT_EQ(router.place(), ShellPlace::settings(SettingsTab::about));
+    EXPECT_EQ(router.place(), SettingsPlace::of(SettingsTab::about));
 
     // Another feature's place stays where it is; the tab waits in the settings router.
-    router.setPlace(ShellPlace::dashboard());
+    router.setPlace(DashboardPlace::dashboard());
     settings.setTab(SettingsTab::sounds);
-    EXPECT_EQ(router.place(), ShellPlace::dashboard());
+    EXPECT_EQ(router.place(), DashboardPlace::dashboard());
     EXPECT_EQ(settings.tab(), SettingsTab::sounds);
 
     // Every assignment of a settings place, even of the place already held, brings the router into step.
-    router.setPlace(ShellPlace::settings(SettingsTab::tools));
+    router.setPlace(SettingsPlace::of(SettingsTab::tools));
     EXPECT_EQ(settings.tab(), SettingsTab::tools);
     {
         const QSignalBlocker quiet(&settings);
         settings.setTab(SettingsTab::account);
     }
-    router.setPlace(ShellPlace::settings(SettingsTab::tools));
+    router.setPlace(SettingsPlace::of(SettingsTab::tools));
     EXPECT_EQ(settings.tab(), SettingsTab::tools);
 }
 
 TEST_F(ShellRouterTest, ARouterThatAnnouncesBeforeStoringSettlesAfterOneExchange) {
     router.attach(&settings);
-    router.setPlace(ShellPlace::settings(SettingsTab::preferences));
+    router.setPlace(SettingsPlace::of(SettingsTab::preferences));
     QSignalSpy places(&router, &ShellRouter::placeChanged);
-    QSignalSpy tabs(&settings, &SettingsRouter::tabChanged);
+    QSignalSpy tabs(&settings, &SettingsRouter::tabKeyChanged);
 
     settings.announceThenStore(SettingsTab::notifications);
 
-    EXPECT_EQ(router.place(), ShellPlace::settings(SettingsTab::notifications));
+    EXPECT_EQ(router.place(), SettingsPlace::of(SettingsTab::notifications));
     EXPECT_EQ(settings.tab(), SettingsTab::notifications);
     EXPECT_EQ(places.count(), 1);
     // The early announcement, and the one of the shell's own setting: nothing more.
@@ -170,9 +163,9 @@ TEST_F(ShellRouterTest, AGoneSettingsRouterIsNoLongerFollowedOrSet) {
     router.attach(gone.get());
     gone.reset();
     EXPECT_EQ(router.settingsRouter(), nullptr);
-    router.setPlace(ShellPlace::settings(SettingsTab::aws));
-    EXPECT_EQ(router.place(), ShellPlace::settings(SettingsTab::aws));
+    router.setPlace(SettingsPlace::of(SettingsTab::aws));
+    EXPECT_EQ(router.place(), SettingsPlace::of(SettingsTab::aws));
     router.attach(&settings);
     EXPECT_EQ(settings.tab(), SettingsTab::preferences) << "a settings place takes the new router's tab";
-    EXPECT_EQ(router.place(), ShellPlace::settings(SettingsTab::preferences));
+    EXPECT_EQ(router.place(), SettingsPlace::of(SettingsTab::preferences));
 }

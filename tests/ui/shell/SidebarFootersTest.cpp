@@ -3,10 +3,10 @@
 #include "SidebarFakes.h"
 
 #include "awake/AwakeModel.h"
+#include "awake/AwakeSidebarFooterModel.h"
+#include "disk/DiskSidebarFooterModel.h"
 #include "platform/Clock.h"
 #include "ui/kit/Palette.h"
-#include "ui/shell/AwakeSidebarFooterModel.h"
-#include "ui/shell/DiskSidebarFooterModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,11 @@
 // The Awake and clean-up page lists of the sidebar: their rows in order, what a chosen row sets, and that one
 // place selects at most one row across both clean-up lists.
 #include "awake/AwakeModel.h"
-#include "ui/shell/AwakeSidebarPagesModel.h"
-#include "ui/shell/DiskSidebarPagesModel.h"
+#include "awake/AwakePlace.h"
+#include "awake/AwakeSidebarPagesModel.h"
+#include "disk/DiskPlace.h"
+#include "disk/DiskSidebarPagesModel.h"
+#include "settings/SettingsPlace.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +14,14 @@
 #include <QVariantMap>
 
 using tarnwick::AwakeModel;
+using tarnwick::AwakePlace;
 using tarnwick::AwakeSidebarPagesModel;
 using tarnwick::AwakeView;
 using tarnwick::DiskItem;
+using tarnwick::DiskPlace;
 using tarnwick::DiskSidebarPagesModel;
 using tarnwick::DiskView;
+using tarnwick::SettingsPlace;
 using tarnwick::SettingsTab;
 using tarnwick::ShellPageEntry;
 using tarnwick::ShellPlace;
@@ -62,7 +68,7 @@ TEST(AwakeSidebarPages, SevenRowsWithoutTheLidPageAndEightWithIt) {
         AwakeView::Page::apps,     AwakeView::Page::lid,      AwakeView::Page::limits, AwakeView::Page::log};
     const std::vector<ShellPageEntry> pages = AwakeSidebarPagesModel::pages(true);
     for (size_t i = 0; i < order.size(); ++i) {
-        EXPECT_EQ(pages[i].place, ShellPlace::awake(order[i])) << pages[i].title.toStdString();
+        EXPECT_EQ(pages[i].place, AwakePlace::of(order[i])) << pages[i].title.toStdString();
     }
 
     // The model's own rows follow its Awake model's lid availability; without a model there is no lid page.
@@ -80,12 +86,12 @@ TEST(AwakeSidebarPages, ChoosingARowSetsThePlaceAndSelectsThatRowOnly) {
     AwakeModel awake(true);
     AwakeSidebarPagesModel model;
     model.setModelObject(&awake);
-    model.setPlace(ShellPlace::awake(AwakeView::Page::timer));
+    model.setPlace(AwakePlace::of(AwakeView::Page::timer));
     EXPECT_EQ(selected(model.rows()), QStringList{"Timer"});
 
     QSignalSpy placeChanged(&model, &AwakeSidebarPagesModel::placeChanged);
     model.choose(5);
-    EXPECT_EQ(model.place(), ShellPlace::awake(AwakeView::Page::lid));
+    EXPECT_EQ(model.place(), AwakePlace::of(AwakeView::Page::lid));
     EXPECT_EQ(selected(model.rows()), QStringList{"Lid closed"});
     EXPECT_EQ(placeChanged.count(), 1);
     // The same row again, and rows that are not there, change nothing.
@@ -93,10 +99,10 @@ TEST(AwakeSidebarPages, ChoosingARowSetsThePlaceAndSelectsThatRowOnly) {
         model.choose(index);
     }
     EXPECT_EQ(placeChanged.count(), 1);
-    EXPECT_EQ(model.place(), ShellPlace::awake(AwakeView::Page::lid));
+    EXPECT_EQ(model.place(), AwakePlace::of(AwakeView::Page::lid));
 
     // A place of another feature selects no row.
-    model.setPlace(ShellPlace::settings(SettingsTab::logs));
+    model.setPlace(SettingsPlace::of(SettingsTab::logs));
     EXPECT_TRUE(selected(model.rows()).isEmpty());
 }
 
@@ -117,15 +123,15 @@ TEST(DiskSidebarPages, EightLeftoverRowsAndThreeSpeedRowsWithoutXcodesPages) {
     const std::vector<ShellPageEntry> pages = DiskSidebarPagesModel::pages();
     ASSERT_EQ(pages.size(), order.size());
     for (size_t i = 0; i < order.size(); ++i) {
-        EXPECT_EQ(pages[i].place, ShellPlace::cleanUp(order[i])) << pages[i].title.toStdString();
+        EXPECT_EQ(pages[i].place, DiskPlace::of(order[i])) << pages[i].title.toStdString();
     }
     const std::vector<Page> speed{Page::spotlight(), Page::backups(), Page::icloud()};
     for (size_t i = 0; i < speed.size(); ++i) {
-        EXPECT_EQ(DiskSidebarPagesModel::speedPages()[i].place, ShellPlace::cleanUp(speed[i]));
+        EXPECT_EQ(DiskSidebarPagesModel::speedPages()[i].place, DiskPlace::of(speed[i]));
     }
     for (const ShellPageEntry &entry : DiskSidebarPagesModel::pages()) {
-        EXPECT_NE(entry.place, ShellPlace::cleanUp(Page::items(DiskItem::Kind::simulator)));
-        EXPECT_NE(entry.place, ShellPlace::cleanUp(Page::items(DiskItem::Kind::build)));
+        EXPECT_NE(entry.place, DiskPlace::of(Page::items(DiskItem::Kind::simulator)));
+        EXPECT_NE(entry.place, DiskPlace::of(Page::items(DiskItem::Kind::build)));
         EXPECT_NE(entry.title, QStringLiteral("Simulators"));
     }
     EXPECT_EQ(DiskSidebarPagesModel::heading(), QStringLiteral("Keep it fast"));
@@ -133,27 +139,27 @@ TEST(DiskSidebarPages, EightLeftoverRowsAndThreeSpeedRowsWithoutXcodesPages) {
 
 TEST(DiskSidebarPages, OnePlaceSelectsOneRowAcrossBothLists) {
     DiskSidebarPagesModel model;
-    model.setPlace(ShellPlace::cleanUp(DiskView::Page::history()));
+    model.setPlace(DiskPlace::of(DiskView::Page::history()));
     EXPECT_EQ(selected(model.rows()), QStringList{"History"});
     EXPECT_TRUE(selected(model.speedRows()).isEmpty());
 
     QSignalSpy placeChanged(&model, &DiskSidebarPagesModel::placeChanged);
     model.chooseSpeed(1);
-    EXPECT_EQ(model.place(), ShellPlace::cleanUp(DiskView::Page::backups()));
+    EXPECT_EQ(model.place(), DiskPlace::of(DiskView::Page::backups()));
     EXPECT_TRUE(selected(model.rows()).isEmpty());
     EXPECT_EQ(selected(model.speedRows()), QStringList{"Backups"});
     EXPECT_EQ(placeChanged.count(), 1);
 
     model.choose(2);
-    EXPECT_EQ(model.place(), ShellPlace::cleanUp(DiskView::Page::items(DiskItem::Kind::scratch)));
+    EXPECT_EQ(model.place(), DiskPlace::of(DiskView::Page::items(DiskItem::Kind::scratch)));
     EXPECT_EQ(selected(model.rows()), QStringList{"Scratch"});
     EXPECT_TRUE(selected(model.speedRows()).isEmpty());
 
     // The simulators' page has no row: nothing is selected.
-    model.setPlace(ShellPlace::cleanUp(DiskView::Page::items(DiskItem::Kind::simulator)));
+    model.setPlace(DiskPlace::of(DiskView::Page::items(DiskItem::Kind::simulator)));
     EXPECT_TRUE(selected(model.rows()).isEmpty());
     EXPECT_TRUE(selected(model.speedRows()).isEmpty());
     model.chooseSpeed(3);
     model.choose(-1);
-    EXPECT_EQ(model.place(), ShellPlace::cleanUp(DiskView::Page::items(DiskItem::Kind::simulator)));
+    EXPECT_EQ(model.place(), DiskPlace::of(DiskView::Page::items(DiskItem::Kind::simulator)));
 }

@@ -5,13 +5,17 @@
 #include "../kit/LanternTestSupport.h"
 #include "SidebarFakes.h"
 
+#include "AppShellEntriesForTests.h"
+
 #include "awake/AwakeModel.h"
+#include "awake/AwakePlace.h"
+#include "disk/DiskPlace.h"
+#include "disk/DiskSidebarFooterModel.h"
 #include "platform/Clock.h"
 #include "ui/kit/GlyphCatalog.h"
 #include "ui/kit/LanternPalette.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/SVGPath.h"
-#include "ui/shell/DiskSidebarFooterModel.h"
 #include "ui/shell/ShellPlace.h"
 
 #include <gtest/gtest.h>
@@ -30,10 +34,14 @@
 
 Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_AwakePlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_DiskPlugin)
 
 using tarnwick::AwakeModel;
+using tarnwick::AwakePlace;
 using tarnwick::AwakePower;
 using tarnwick::AwakeView;
+using tarnwick::DiskPlace;
 using tarnwick::DiskSidebarFooterModel;
 using tarnwick::DiskView;
 using tarnwick::GlyphCatalog;
@@ -51,8 +59,8 @@ const QUrl railButtonUrl(QStringLiteral("qrc:/Tarnwick/Shell/ShellRailButton.qml
 const QUrl pageRowUrl(QStringLiteral("qrc:/Tarnwick/Shell/ShellPageRow.qml"));
 const QUrl pagesUrl(QStringLiteral("qrc:/Tarnwick/Shell/ShellPages.qml"));
 const QUrl pagerUrl(QStringLiteral("qrc:/Tarnwick/Shell/ShellPager.qml"));
-const QUrl awakeFooterUrl(QStringLiteral("qrc:/Tarnwick/Shell/AwakeSidebarFooter.qml"));
-const QUrl diskFooterUrl(QStringLiteral("qrc:/Tarnwick/Shell/DiskSidebarFooter.qml"));
+const QUrl awakeFooterUrl(QStringLiteral("qrc:/Tarnwick/Awake/AwakeSidebarFooter.qml"));
+const QUrl diskFooterUrl(QStringLiteral("qrc:/Tarnwick/Disk/DiskSidebarFooter.qml"));
 
 const QString longTitle = QStringLiteral("A page title far longer than any sidebar is wide, on one line only");
 
@@ -145,11 +153,16 @@ std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
 } // namespace
 
 TEST(ShellSymbols, EveryFeatureSymbolAndBothChevronsHaveAPathThatParses) {
-    for (const tarnwick::ShellFeature feature : tarnwick::allShellFeatures) {
-        const QString path = GlyphCatalog::symbol(tarnwick::shellFeatureSymbol(feature));
-        EXPECT_FALSE(path.isEmpty()) << tarnwick::shellFeatureSymbol(feature).toStdString();
+    tarnwick::ShellRegistry registry;
+    tarnwick::test::registerTheAppsShellEntries(registry);
+    for (const char *key :
+         {"dashboard", "leaderboard", "awake", "cleanUp", "crew", "aws", "screensaver", "sounds", "settings"}) {
+        ASSERT_TRUE(registry.feature(QString::fromLatin1(key))) << key;
+        const tarnwick::ShellRegistry::Feature feature = *registry.feature(QString::fromLatin1(key));
+        const QString path = GlyphCatalog::symbol(feature.symbol);
+        EXPECT_FALSE(path.isEmpty()) << feature.symbol.toStdString();
         const tarnwick::SVGPath::Result parsed = tarnwick::SVGPath::parse(path);
-        EXPECT_TRUE(parsed.complete && !parsed.segments.empty()) << tarnwick::shellFeatureSymbol(feature).toStdString();
+        EXPECT_TRUE(parsed.complete && !parsed.segments.empty()) << feature.symbol.toStdString();
     }
     for (const char *name : {"chevron.left", "chevron.right"}) {
         const tarnwick::SVGPath::Result parsed =
@@ -454,6 +467,7 @@ TEST(ShellPill, GlidesAcrossTheHeadingAndLeavesOneSelectedRow) {
         auto *host = qobject_cast<QQuickItem *>(qml.createFromText(
             QByteArrayLiteral(R"(
 import QtQuick
+import Tarnwick.Disk
 import Tarnwick.Shell
 Item {
     id: host
@@ -471,7 +485,7 @@ Item {
     }
 }
 )"),
-            {{QStringLiteral("place"), QVariant::fromValue(ShellPlace::cleanUp(DiskView::Page::history()))}}));
+            {{QStringLiteral("place"), QVariant::fromValue(DiskPlace::of(DiskView::Page::history()))}}));
         ASSERT_NE(host, nullptr);
         ASSERT_TRUE(show(qml, host, 220));
         QQuickItem *pill = part(host, "pill");
@@ -491,7 +505,7 @@ Item {
         EXPECT_EQ(accessibleName(heading), QStringLiteral("Keep it fast"));
 
         QTest::mouseClick(host->window(), Qt::LeftButton, {}, centreOf(backups));
-        EXPECT_EQ(host->property("place").value<ShellPlace>(), ShellPlace::cleanUp(DiskView::Page::backups()));
+        EXPECT_EQ(host->property("place").value<ShellPlace>(), DiskPlace::of(DiskView::Page::backups()));
         EXPECT_EQ(pill->property("target").value<QQuickItem *>(), backups);
         int selectedRows = 0;
         for (QQuickItem *row : first + second) {
@@ -618,6 +632,8 @@ TEST_P(ShellAppearance, DrawsEveryComponentAndKeepsAPicture) {
     auto *page = qobject_cast<QQuickItem *>(qml.createFromText(
         QByteArrayLiteral(R"(
 import QtQuick
+import Tarnwick.Awake
+import Tarnwick.Disk
 import Tarnwick.Kit
 import Tarnwick.Shell
 Rectangle {
@@ -679,8 +695,8 @@ Rectangle {
 )"),
         {{QStringLiteral("awake"), QVariant::fromValue<QObject *>(&awake)},
          {QStringLiteral("monitor"), QVariant::fromValue<QObject *>(&monitor)},
-         {QStringLiteral("awakePlace"), QVariant::fromValue(ShellPlace::awake(AwakeView::Page::timer))},
-         {QStringLiteral("diskPlace"), QVariant::fromValue(ShellPlace::cleanUp(DiskView::Page::backups()))}}));
+         {QStringLiteral("awakePlace"), QVariant::fromValue(AwakePlace::of(AwakeView::Page::timer))},
+         {QStringLiteral("diskPlace"), QVariant::fromValue(DiskPlace::of(DiskView::Page::backups()))}}));
     ASSERT_NE(page, nullptr);
     const QSize size(static_cast<int>(page->implicitWidth()), static_cast<int>(page->implicitHeight()));
     const QImage picture = qml.render(page, size);

@@ -1,5 +1,7 @@
 #include "CrewSidebarPagesModel.h"
 
+#include "crew/views/CrewPlace.h"
+
 namespace tarnwick {
 
 CrewSidebarPagesModel::CrewSidebarPagesModel(QObject *parent)
@@ -18,7 +20,7 @@ const std::vector<std::pair<CrewPage, QString>> &CrewSidebarPagesModel::pages() 
 std::vector<ShellPageEntry> CrewSidebarPagesModel::entries() {
     std::vector<ShellPageEntry> list;
     for (const auto &[page, title] : pages()) {
-        list.push_back({ShellPlace::crew(page), title});
+        list.push_back({CrewPlace::of(page), title});
     }
     return list;
 }

@@ -12,6 +12,7 @@
 #include "crew/team/TeamMonitor.h"
 #include "crew/views/CrewChangesModel.h"
 #include "crew/views/CrewDigestModel.h"
+#include "crew/views/CrewPlace.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Workspace.h"
@@ -164,7 +165,7 @@ void CrewViewModel::shellMoved() {
 }
 
 void CrewViewModel::setPlace(const ShellPlace &place) {
-    setPage(place.crewPage().value_or(CrewPage::overview()), false);
+    setPage(CrewPlace::page(place).value_or(CrewPage::overview()), false);
 }
 
 void CrewViewModel::setPage(const CrewPage &page, bool ownMove) {
@@ -176,10 +177,9 @@ void CrewViewModel::setPage(const CrewPage &page, bool ownMove) {
     shownStart_ = CrewSection::calendarStart(page_, opening_);
     emit pageChanged();
     if (ownMove) {
-        emit go(ShellPlace::crew(page_));
+        emit go(CrewPlace::of(page_));
         if (shell_ != nullptr) {
-            QMetaObject::invokeMethod(shell_.data(), "go",
-                                      Q_ARG(QVariant, QVariant::fromValue(ShellPlace::crew(page_))));
+            QMetaObject::invokeMethod(shell_.data(), "go", Q_ARG(QVariant, QVariant::fromValue(CrewPlace::of(page_))));
         }
     }
     rebuildPageView(true);

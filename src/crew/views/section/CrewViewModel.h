@@ -1,5 +1,6 @@
 #pragma once
 
+#include "crew/views/CrewPlace.h"
 #include "crew/views/CrewSection.h"
 #include "ui/shell/ShellPlace.h"
 
@@ -96,7 +97,7 @@ public:
 
     QObject *shell() const { return shell_.data(); }
     void setShell(QObject *shell);
-    ShellPlace place() const { return ShellPlace::crew(page_); }
+    ShellPlace place() const { return CrewPlace::of(page_); }
     void setPlace(const ShellPlace &place);
     const CrewPage &page() const { return page_; }
     QString pageKind() const;

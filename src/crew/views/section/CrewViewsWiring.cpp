@@ -1,5 +1,7 @@
 #include "CrewViewsWiring.h"
 
+#include "CrewSidebarPagesModel.h"
+#include "crew/views/CrewPlace.h"
 #include "ui/shell/ShellRegistry.h"
 
 #include <QtQml/QQmlExtensionPlugin>
@@ -10,16 +12,25 @@ Q_IMPORT_QML_PLUGIN(Tarnwick_TeamPlugin)
 namespace tarnwick {
 
 void CrewViewsWiring::registerPages(ShellRegistry &registry) {
+    const QString key = CrewPlace::key();
+    registry.registerFeature({
+        .key = key,
+        .title = QStringLiteral("Crew"),
+        .symbol = QStringLiteral("person.2"),
+        .order = 30,
+        .place = CrewPlace::of(CrewPage::overview()),
+        .pages = [](const ShellParts &) { return CrewSidebarPagesModel::entries(); },
+    });
     const QString folder = QStringLiteral("CrewSection");
-    registry.registerPage({ShellFeature::crew, ShellRegistry::pageUrl(folder, QStringLiteral("CrewView")),
-                           [](const ShellParts &parts) {
-                               return QVariantMap{{QStringLiteral("team"), QVariant::fromValue(parts.team.data())},
-                                                  {QStringLiteral("calendar"),
-                                                   QVariant::fromValue(parts.calendar.data())}};
-                           },
-                           false});
-    registry.registerSidebarPages(
-        {ShellFeature::crew, ShellRegistry::pageUrl(folder, QStringLiteral("CrewSidebarPages")), {}, false});
+    registry.registerPage(
+        {key, ShellRegistry::pageUrl(folder, QStringLiteral("CrewView")),
+         [](const ShellParts &parts) {
+             return QVariantMap{
+                 {QStringLiteral("team"), QVariant::fromValue(parts.object(QString::fromLatin1(teamPart)))},
+                 {QStringLiteral("calendar"), QVariant::fromValue(parts.object(QString::fromLatin1(calendarPart)))}};
+         },
+         false});
+    registry.registerSidebarPages({key, ShellRegistry::pageUrl(folder, QStringLiteral("CrewSidebarPages")), {}, false});
 }
 
 } // namespace tarnwick

@@ -1,4 +1,4 @@
-#include "ui/shell/DiskSidebarFooterModel.h"
+#include "disk/DiskSidebarFooterModel.h"
 
 #include "crew/team/RelativeAge.h"
 #include "disk/DiskMonitor.h"

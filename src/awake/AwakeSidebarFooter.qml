@@ -1,14 +1,16 @@
+import Tarnwick.Awake
 import Tarnwick.Kit
-import Tarnwick.Shell
 import QtQuick
 
 // The sidebar's footer while Awake is open: the power source and the battery percentage over the battery bar,
 // read as one element ("On battery, 20%").
 //
-//     AwakeSidebarFooter { awake: parts.awake }
+//     AwakeSidebarFooter { awake: awakeModel }
 Item {
     id: footer
 
+    /// The shell window's model, when the shell makes the footer.
+    property QtObject shell: null
     /// The AwakeModel.
     property QtObject awake: null
     readonly property AwakeSidebarFooterModel model: footerModel

@@ -1,4 +1,4 @@
-#include "ui/shell/AwakeSidebarFooterModel.h"
+#include "awake/AwakeSidebarFooterModel.h"
 
 #include "awake/AwakeModel.h"
 #include "ui/kit/Appearance.h"

@@ -1,6 +1,7 @@
-#include "ui/shell/DiskSidebarPagesModel.h"
+#include "disk/DiskSidebarPagesModel.h"
 
 #include "disk/DiskItem.h"
+#include "disk/DiskPlace.h"
 #include "disk/DiskView.h"
 
 namespace tarnwick {
@@ -31,18 +32,18 @@ DiskSidebarPagesModel::DiskSidebarPagesModel(QObject *parent)
 std::vector<ShellPageEntry> DiskSidebarPagesModel::pages() {
     using Page = DiskView::Page;
     std::vector<ShellPageEntry> list{
-        {ShellPlace::cleanUp(Page::overview()), QStringLiteral("Overview")},
-        {ShellPlace::cleanUp(Page::worktrees()), QStringLiteral("Worktrees")},
+        {DiskPlace::of(Page::overview()), QStringLiteral("Overview")},
+        {DiskPlace::of(Page::worktrees()), QStringLiteral("Worktrees")},
     };
     for (const DiskItem::Kind kind : DiskItem::allKinds) {
         // The simulators have no row in the sidebar; kinds this system never has no row at all.
         if (kind != DiskItem::Kind::simulator && DiskItem::foundHere(kind)) {
-            list.push_back({ShellPlace::cleanUp(Page::items(kind)), itemsTitle(kind)});
+            list.push_back({DiskPlace::of(Page::items(kind)), itemsTitle(kind)});
         }
     }
-    list.push_back({ShellPlace::cleanUp(Page::automation()), QStringLiteral("Automation")});
-    list.push_back({ShellPlace::cleanUp(Page::sharing()), QStringLiteral("Sharing")});
-    list.push_back({ShellPlace::cleanUp(Page::history()), QStringLiteral("History")});
+    list.push_back({DiskPlace::of(Page::automation()), QStringLiteral("Automation")});
+    list.push_back({DiskPlace::of(Page::sharing()), QStringLiteral("Sharing")});
+    list.push_back({DiskPlace::of(Page::history()), QStringLiteral("History")});
     return list;
 }
 
@@ -50,9 +51,9 @@ std::vector<ShellPageEntry> DiskSidebarPagesModel::speedPages() {
     using Page = DiskView::Page;
     return {
         // Each row reads as its page's title.
-        {ShellPlace::cleanUp(Page::spotlight()), QStringLiteral("File indexing")},
-        {ShellPlace::cleanUp(Page::backups()), QStringLiteral("Backups")},
-        {ShellPlace::cleanUp(Page::icloud()), QStringLiteral("Synced folders")},
+        {DiskPlace::of(Page::spotlight()), QStringLiteral("File indexing")},
+        {DiskPlace::of(Page::backups()), QStringLiteral("Backups")},
+        {DiskPlace::of(Page::icloud()), QStringLiteral("Synced folders")},
     };
 }
 

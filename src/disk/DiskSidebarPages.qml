@@ -1,3 +1,4 @@
+import Tarnwick.Disk
 import Tarnwick.Kit
 import Tarnwick.Shell
 import QtQuick
@@ -5,16 +6,24 @@ import QtQuick
 // The clean-up feature's pages under its sidebar row: the leftovers, the "Keep it fast" heading and the speed
 // pages. Both lists show the one place, so one row of the two is selected and the pill crosses the heading.
 //
-//     DiskSidebarPages { place: router.place; pill: pill; onChosen: (p) => router.go(p) }
+//     DiskSidebarPages { shell: shellModel; pill: pill }
 Item {
     id: pages
 
+    /// The shell window's model, when the shell makes the list: it reads the place from it and goes where a row
+    /// is chosen.
+    property QtObject shell: null
     /// The shell's current place.
-    property var place
+    property var place: shell !== null ? shell.place : undefined
     /// The window's ShellPill, or null.
     property ShellPill pill: null
 
     signal chosen(var place)
+
+    onChosen: (chosenPlace) => {
+        if (pages.shell !== null)
+            pages.shell.go(chosenPlace);
+    }
 
     objectName: "diskSidebarPages"
     implicitWidth: Math.max(leftovers.implicitWidth, heading.implicitWidth + 37, speed.implicitWidth)

@@ -1,4 +1,5 @@
-#include "ui/shell/AwakeSidebarPagesModel.h"
+#include "awake/AwakeSidebarPagesModel.h"
+#include "awake/AwakePlace.h"
 
 #include "awake/AwakeModel.h"
 
@@ -10,17 +11,17 @@ AwakeSidebarPagesModel::AwakeSidebarPagesModel(QObject *parent)
 std::vector<ShellPageEntry> AwakeSidebarPagesModel::pages(bool lidAvailable) {
     using Page = AwakeView::Page;
     std::vector<ShellPageEntry> list{
-        {ShellPlace::awake(Page::overview), QStringLiteral("Overview")},
-        {ShellPlace::awake(Page::sessions), QStringLiteral("Sessions")},
-        {ShellPlace::awake(Page::agents), QStringLiteral("Agents")},
-        {ShellPlace::awake(Page::timer), QStringLiteral("Timer")},
-        {ShellPlace::awake(Page::apps), QStringLiteral("Apps")},
+        {AwakePlace::of(Page::overview), QStringLiteral("Overview")},
+        {AwakePlace::of(Page::sessions), QStringLiteral("Sessions")},
+        {AwakePlace::of(Page::agents), QStringLiteral("Agents")},
+        {AwakePlace::of(Page::timer), QStringLiteral("Timer")},
+        {AwakePlace::of(Page::apps), QStringLiteral("Apps")},
     };
     if (lidAvailable) {
-        list.push_back({ShellPlace::awake(Page::lid), QStringLiteral("Lid closed")});
+        list.push_back({AwakePlace::of(Page::lid), QStringLiteral("Lid closed")});
     }
-    list.push_back({ShellPlace::awake(Page::limits), QStringLiteral("Limits")});
-    list.push_back({ShellPlace::awake(Page::log), QStringLiteral("Log")});
+    list.push_back({AwakePlace::of(Page::limits), QStringLiteral("Limits")});
+    list.push_back({AwakePlace::of(Page::log), QStringLiteral("Log")});
     return list;
 }
 

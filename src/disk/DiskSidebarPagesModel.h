@@ -1,7 +1,7 @@
 #pragma once
 
+#include "disk/DiskPlace.h"
 #include "ui/shell/ShellPageEntry.h"
-#include "ui/shell/ShellPlace.h"
 
 #include <QObject>
 #include <QVariantList>

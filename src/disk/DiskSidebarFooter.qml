@@ -1,14 +1,16 @@
+import Tarnwick.Disk
 import Tarnwick.Kit
-import Tarnwick.Shell
 import QtQuick
 
 // The sidebar's footer while Clean up is open: what the disk monitor is doing (with the dots) or when it last
 // checked, and the check-again button, dimmed and inert while the monitor is busy.
 //
-//     DiskSidebarFooter { monitor: parts.disk }
+//     DiskSidebarFooter { monitor: diskMonitor }
 Item {
     id: footer
 
+    /// The shell window's model, when the shell makes the footer.
+    property QtObject shell: null
     /// The DiskMonitor.
     property QtObject monitor: null
     readonly property DiskSidebarFooterModel model: footerModel

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "awake/AwakePlace.h"
 #include "awake/AwakeView.h"
 #include "ui/shell/ShellPageEntry.h"
-#include "ui/shell/ShellPlace.h"
 
 #include <QObject>
 #include <QPointer>

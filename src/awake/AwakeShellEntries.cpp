@@ -1,0 +1,47 @@
+#include "awake/AwakeShellEntries.h"
+
+#include "awake/AwakeModel.h"
+#include "awake/AwakePlace.h"
+#include "awake/AwakeSidebarPagesModel.h"
+#include "ui/shell/ShellRegistry.h"
+
+namespace tarnwick {
+
+namespace {
+
+QObject *modelOf(const ShellParts &parts) {
+    return parts.object(QString::fromLatin1(AwakeShellEntries::modelPart));
+}
+
+QVariantMap withModel(const char *name, const ShellParts &parts) {
+    return {{QString::fromLatin1(name), QVariant::fromValue(modelOf(parts))}};
+}
+
+} // namespace
+
+void AwakeShellEntries::registerIn(ShellRegistry &registry) {
+    const QString key = AwakePlace::key();
+    registry.registerFeature({
+        .key = key,
+        .title = QStringLiteral("Awake"),
+        .symbol = QStringLiteral("moon"),
+        .order = 40,
+        .place = AwakePlace::of(AwakeView::Page::overview),
+        .listed = [](const ShellParts &parts) { return modelOf(parts) != nullptr; },
+        .pages =
+            [](const ShellParts &parts) {
+                const auto *model = qobject_cast<AwakeModel *>(modelOf(parts));
+                return AwakeSidebarPagesModel::pages(model != nullptr && model->lidAvailable());
+            },
+    });
+    // The Awake pages, over the engine's model; the view takes the shell (its place and questions) itself.
+    registry.registerPage({key, ShellRegistry::pageUrl(QStringLiteral("Awake"), QStringLiteral("AwakeView")),
+                           [](const ShellParts &parts) { return withModel("model", parts); }, false});
+    registry.registerSidebarPages({key,
+                                   ShellRegistry::pageUrl(QStringLiteral("Awake"), QStringLiteral("AwakeSidebarPages")),
+                                   [](const ShellParts &parts) { return withModel("awake", parts); }, false});
+    registry.registerFooter({key, ShellRegistry::pageUrl(QStringLiteral("Awake"), QStringLiteral("AwakeSidebarFooter")),
+                             [](const ShellParts &parts) { return withModel("awake", parts); }, false});
+}
+
+} // namespace tarnwick

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "settings/SettingsPlace.h"
+
+namespace tarnwick {
+
+// The screen saver's entry in the shell window's sidebar: it opens its settings tab, which stands under it.
+struct ScreensaverShellEntries {
+    static void registerIn(ShellRegistry &registry) {
+        registry.registerFeature(SettingsPlace::sidebarEntry(QStringLiteral("screensaver"),
+                                                             QStringLiteral("Screensaver"), QStringLiteral("display"),
+                                                             70, SettingsTab::screensaver));
+    }
+};
+
+} // namespace tarnwick
