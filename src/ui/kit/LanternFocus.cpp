@@ -32,6 +32,12 @@ QQuickItem *firstControlBelow(QQuickItem *parent) {
     return nullptr;
 }
 
+// An item a screen reader is told can hold the focus although Tab passes it by: a panel named by its title.
+bool focusableForReaders(QQuickItem *item) {
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
+    return face != nullptr && face->state().focusable;
+}
+
 bool descendsFrom(const QObject *object, const char *prefix) {
     for (const QMetaObject *meta = object->metaObject(); meta != nullptr; meta = meta->superClass()) {
         if (qstrncmp(meta->className(), prefix, qstrlen(prefix)) == 0) {
@@ -142,6 +148,41 @@ bool LanternFocus::focusNeighbour(QQuickItem *gone) const {
     return false;
 }
 
+bool LanternFocus::focusPanel(QQuickItem *panel) const {
+    if (panel == nullptr || panel->window() == nullptr || !reachable(panel)) {
+        return false;
+    }
+    if (focusFirst(panel)) {
+        return true;
+    }
+    if (!focusableForReaders(panel)) {
+        return false;
+    }
+    panel->forceActiveFocus(Qt::TabFocusReason);
+    return panel->hasActiveFocus();
+}
+
+bool LanternFocus::tabFrom(QQuickItem *panel, bool forward) const {
+    if (panel == nullptr || panel->window() == nullptr || panel->window()->activeFocusItem() != panel) {
+        return false;
+    }
+    QQuickItem *next = panel->nextItemInFocusChain(forward);
+    if (next == nullptr || next == panel || next == panel->window()->contentItem() || !reachable(next)) {
+        return false;
+    }
+    next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return next->hasActiveFocus();
+}
+
+bool LanternFocus::keepsFocus(QQuickItem *container) const {
+    if (container == nullptr || container->window() == nullptr) {
+        return false;
+    }
+    QQuickItem *focused = container->window()->activeFocusItem();
+    return isDropped(container->window()) || focused == container ||
+           (focused != nullptr && container->isAncestorOf(focused));
+}
+
 bool LanternFocus::isDropped(QQuickWindow *window) const {
     if (window == nullptr) {
         return false;
@@ -152,7 +193,7 @@ bool LanternFocus::isDropped(QQuickWindow *window) const {
     }
     // A focus scope the focus fell back to (a loader, a page) is not a control anyone can use.
     return !reachable(focused) || (!focused->activeFocusOnTab() && !descendsFrom(focused, "QQuickTextInput") &&
-                                   !descendsFrom(focused, "QQuickTextEdit"));
+                                   !descendsFrom(focused, "QQuickTextEdit") && !focusableForReaders(focused));
 }
 
 bool LanternFocus::takesReturn(QQuickItem *item) const {

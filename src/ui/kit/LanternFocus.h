@@ -40,8 +40,21 @@ public:
     // it held the focus ("Earlier in the row" at the row's start, a removed row's button). The next control Tab
     // reaches from it, else the one before. Returns whether one took it; a focus already placed anew stays.
     Q_INVOKABLE bool focusNeighbour(QQuickItem *gone) const;
+    // Gives the focus to the first control inside `panel`, else to `panel` itself: a step that appears with nothing
+    // to use yet still takes the focus, and a reader says its name (the panel is named by the step's title and
+    // declares `Accessible.focusable`; Tab does not stop on it). Returns false, leaving the focus alone, when
+    // neither can take it.
+    Q_INVOKABLE bool focusPanel(QQuickItem *panel) const;
+    // Tab and Shift+Tab from a panel that holds the focus itself (see focusPanel): moves the focus to the next
+    // (`forward`) or previous control from it, as Tab does from a control. Returns false, leaving the key to others,
+    // when the focus stands elsewhere (a control inside the panel moves on by itself).
+    Q_INVOKABLE bool tabFrom(QQuickItem *panel, bool forward) const;
+    // Whether whatever replaces `container` (a step of a flow, a page) should take the keyboard focus on: the focus
+    // stands inside it, or is dropped. A focus elsewhere (the sidebar beside it) stays where the user put it.
+    Q_INVOKABLE bool keepsFocus(QQuickItem *container) const;
     // Whether the keyboard focus of `window` stands on nothing a user can reach: no item, the window's own
-    // content item, or an item that is hidden or disabled (its page went away under it).
+    // content item, or an item that is hidden or disabled (its page went away under it). A panel that took the
+    // focus for its name to be read (see focusPanel) holds it.
     Q_INVOKABLE bool isDropped(QQuickWindow *window) const;
     // Whether `item`, holding the focus, does something of its own with Return: a button of any kind, a
     // check box, a switch, a menu button, a multi-line text area (read-only ones too). A page-wide Return acts only

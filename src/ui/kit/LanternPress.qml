@@ -66,15 +66,22 @@ Item {
     }
 
     // Hidden or disabled while it held the focus (it did its job, or its row went): the focus goes on to the control
-    // beside it, once whatever the change brings has had its turn to place the focus itself.
+    // beside it, once whatever the change brings has had its turn to place the focus itself. Disabling takes the
+    // focus away from it; hiding leaves it on the hidden press.
+    function handOnTheFocus() {
+        const gone = press;
+        Qt.callLater(() => {
+            if (gone)
+                LanternFocus.focusNeighbour(gone);
+        });
+    }
     onActiveFocusChanged: {
-        if (!activeFocus && (!visible || !enabled)) {
-            const gone = press;
-            Qt.callLater(() => {
-                if (gone)
-                    LanternFocus.focusNeighbour(gone);
-            });
-        }
+        if (!activeFocus && (!visible || !enabled))
+            press.handOnTheFocus();
+    }
+    onVisibleChanged: {
+        if (!visible && activeFocus)
+            press.handOnTheFocus();
     }
 
     implicitWidth: contentItem ? contentItem.implicitWidth : 0
