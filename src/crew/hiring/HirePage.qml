@@ -41,7 +41,9 @@ Rectangle {
         onActivated: page.model.cancelAction()
     }
 
-    // Set when the step about to come should take the focus: its first control gets it once it is laid out.
+    // Set when the step about to come should take the focus: the step that goes held it (or it was dropped). The
+    // new step's control that carries it on gets it once it is laid out: its `entry` (the button Return presses
+    // there), else its first control. Each step is a panel named by its title, said as the focus moves in.
     property bool focusNextStep: false
 
     Loader {
@@ -52,8 +54,9 @@ Rectangle {
             if (page.focusNextStep) {
                 page.focusNextStep = false
                 Qt.callLater(() => {
-                    if (stepLoader.item !== null)
-                        LanternFocus.focusFirst(stepLoader.item)
+                    const step = stepLoader.item
+                    if (step !== null)
+                        LanternFocus.focusOr(step.entry ?? null, step)
                 })
             }
         }
@@ -77,6 +80,8 @@ Rectangle {
             return
         }
         page.swappingStep = true
+        if (stepLoader.item !== null && LanternFocus.keepsFocus(stepLoader.item))
+            page.focusNextStep = true
         stepLoader.sourceComponent = wanted
         page.swappingStep = false
     }
@@ -155,6 +160,8 @@ Rectangle {
         Flickable {
             id: scroller
             objectName: "hirePickStep"
+            Accessible.role: Accessible.Pane
+            Accessible.name: [page.texts.stageTop ?? "", page.texts.stageAccent ?? ""].join(" ").trim()
             contentHeight: pickColumn.implicitHeight
             clip: true
             boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
@@ -589,6 +596,10 @@ Rectangle {
             id: charterRoot
             objectName: "hireCharterStep"
             spacing: 20
+            // Return on the charter hires: the focus comes in on the button that does.
+            readonly property Item entry: charterHire
+            Accessible.role: Accessible.Pane
+            Accessible.name: page.texts.charterTitle ?? ""
 
 
             RowLayout {
@@ -612,6 +623,7 @@ Rectangle {
                         onClicked: page.model.backToPick()
                     }
                     LanternButton {
+                        id: charterHire
                         objectName: "hireCharterHire"
                         title: page.texts.charterHire ?? ""
                         primary: true
@@ -782,6 +794,8 @@ Rectangle {
         Flickable {
             id: doneScroll
             objectName: "hireDoneStep"
+            Accessible.role: Accessible.Pane
+            Accessible.name: [page.texts.name ?? "", page.texts.onCrewAccent ?? ""].join(" ").trim()
             contentHeight: doneColumn.implicitHeight
             clip: true
             boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds

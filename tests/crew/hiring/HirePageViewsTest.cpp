@@ -109,7 +109,7 @@ TEST_P(HirePageViews, EachStepLoadsAndItsKeysMoveOn) {
     // Return on the pick step goes on to the charter; Escape there comes back, Return hires.
     press(window, Qt::Key_Return);
     ASSERT_EQ(model.step(), HireView::Step::charter);
-    QTRY_VERIFY(part(root, "hireCharterStep") != nullptr);
+    ASSERT_TRUE(waitUntil([&] { return part(root, "hireCharterStep") != nullptr; }));
     EXPECT_EQ(part(root, "hireCharterPreview")->property("text").toString(),
               model.texts().value(QStringLiteral("preview")).toString());
     EXPECT_TRUE(part(root, "hireCharterPreview")->property("readOnly").toBool());
@@ -117,7 +117,7 @@ TEST_P(HirePageViews, EachStepLoadsAndItsKeysMoveOn) {
     press(window, Qt::Key_Escape);
     EXPECT_EQ(model.step(), HireView::Step::pick);
     model.goToCharter();
-    QTRY_VERIFY(part(root, "hireCharterStep") != nullptr);
+    ASSERT_TRUE(waitUntil([&] { return part(root, "hireCharterStep") != nullptr; }));
     // Reading the charter, Return stays in it and hires nobody; a reader is told it is read-only.
     QQuickItem *charter = part(root, "hireCharterPreview");
     charter->forceActiveFocus(Qt::TabFocusReason);
@@ -128,13 +128,13 @@ TEST_P(HirePageViews, EachStepLoadsAndItsKeysMoveOn) {
     press(window, Qt::Key_Escape);
     EXPECT_EQ(model.step(), HireView::Step::pick);
     model.goToCharter();
-    QTRY_VERIFY(part(root, "hireCharterStep") != nullptr);
+    ASSERT_TRUE(waitUntil([&] { return part(root, "hireCharterStep") != nullptr; }));
     charter = part(root, "hireCharterPreview");
     charter->setFocus(false);
     window->contentItem()->forceActiveFocus();
     press(window, Qt::Key_Return);
     ASSERT_EQ(model.step(), HireView::Step::done) << model.failureText().toStdString();
-    QTRY_VERIFY(part(root, "hireDoneStep") != nullptr);
+    ASSERT_TRUE(waitUntil([&] { return part(root, "hireDoneStep") != nullptr; }));
     EXPECT_FALSE(part(root, "hireShareCard")->isVisible());
     EXPECT_TRUE(QQmlProperty(part(root, "hireDoneBadge"), QStringLiteral("Accessible.ignored"),
                              qmlContext(part(root, "hireDoneBadge")))
@@ -159,7 +159,7 @@ TEST_P(HirePageViews, SomeoneNewShowsTheTypedNameAsTyped) {
 
     // The last tile is Someone new, and picking it gives the name field the focus.
     model.selectRole(model.roleCount() - 1);
-    QTRY_VERIFY(part(root, "hireNameField")->hasActiveFocus());
+    ASSERT_TRUE(waitUntil([&] { return part(root, "hireNameField")->hasActiveFocus(); }));
     EXPECT_EQ(nameOf(part(root, "hireNameField")), QStringLiteral("Name"));
     EXPECT_EQ(nameOf(part(root, "hireJobField")), QStringLiteral("Job"));
     type(window, QStringLiteral("<b>x</b>"));
@@ -180,7 +180,7 @@ TEST_P(HirePageViews, SomeoneNewShowsTheTypedNameAsTyped) {
     ASSERT_EQ(model.step(), HireView::Step::charter);
     model.hire();
     ASSERT_EQ(model.step(), HireView::Step::done);
-    QTRY_VERIFY(part(root, "hireDoneStep") != nullptr);
+    ASSERT_TRUE(waitUntil([&] { return part(root, "hireDoneStep") != nullptr; }));
     EXPECT_TRUE(part(root, "hireShareCard")->isVisible());
     EXPECT_EQ(part(root, "hireShareQuestion")->property("text").toString(),
               QStringLiteral("Share <b>x</b> with everyone?"));
@@ -200,7 +200,7 @@ TEST(HirePageKeys, ReturnWorksOnTheNextStepAfterTheJobFieldWentWithItsStep) {
     ASSERT_NE(root, nullptr);
     QQuickWindow *window = root->window();
     model.selectRole(model.roleCount() - 1);
-    QTRY_VERIFY(part(root, "hireNameField")->hasActiveFocus());
+    ASSERT_TRUE(waitUntil([&] { return part(root, "hireNameField")->hasActiveFocus(); }));
     type(window, QStringLiteral("Quill"));
     part(root, "hireJobField")->forceActiveFocus(Qt::TabFocusReason);
     ASSERT_TRUE(part(root, "hireJobField")->hasActiveFocus());
@@ -212,7 +212,7 @@ TEST(HirePageKeys, ReturnWorksOnTheNextStepAfterTheJobFieldWentWithItsStep) {
     // The step goes while the job field has the focus (the stage's button, clicked).
     model.goToCharter();
     ASSERT_EQ(model.step(), HireView::Step::charter) << model.failureText().toStdString();
-    QTRY_VERIFY(part(root, "hireCharterStep") != nullptr);
+    ASSERT_TRUE(waitUntil([&] { return part(root, "hireCharterStep") != nullptr; }));
     EXPECT_FALSE(model.nameFocused());
     press(window, Qt::Key_Return);
     EXPECT_EQ(model.step(), HireView::Step::done) << model.failureText().toStdString();
@@ -337,6 +337,53 @@ TEST(HirePageKeys, ReturnOnAFocusedControlIsThatControlsNotThePages) {
     }
 }
 
+// Each step that comes by the keyboard takes the focus the step before held: Return on "Hire Bram" brings the charter
+// with the focus on its Hire button (Return there hires, as on the page), Return there brings "Bram is on the crew."
+// with the focus on its first button; each step is a panel named by its title, said as the focus moves in.
+TEST(HirePageKeys, EachStepTakesTheFocusInsideItsPanelNamedByItsTitle) {
+    const TempHome home;
+    HireView model(
+        CrewInstaller(home.path(), home.file(QStringLiteral("support")), jsonField), [] {}, [] {},
+        HireView::firstChoice(home.path()), {});
+    QmlTestEngine qml;
+    QQuickItem *root = host(qml, model);
+    ASSERT_NE(root, nullptr);
+    QQuickWindow *window = root->window();
+    const QString name = CrewRole::catalog().first().name;
+    const struct {
+        const char *panel;
+        const char *focused;
+        QString title;
+        HireView::Step next;
+    } steps[] = {
+        {"hirePickStep", "hireStageButton",
+         name + QStringLiteral(". ") + model.texts().value(QStringLiteral("stageAccent")).toString(),
+         HireView::Step::charter},
+        {"hireCharterStep", "hireCharterHire", name + QStringLiteral("'s charter"), HireView::Step::done},
+        {"hireDoneStep", "hireBackToToday", name + QStringLiteral(" is on the crew."), HireView::Step::done},
+    };
+    part(root, "hireStageButton")->forceActiveFocus(Qt::TabFocusReason);
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.panel);
+        ASSERT_TRUE(waitUntil([&] { return part(root, step.panel) != nullptr; }));
+        QQuickItem *panel = part(root, step.panel);
+        ASSERT_TRUE(waitUntil([&] {
+            return window->activeFocusItem() != nullptr &&
+                   window->activeFocusItem()->objectName() == QLatin1String(step.focused);
+        })) << "the focus is on "
+            << qPrintable(window->activeFocusItem() != nullptr ? nameOf(window->activeFocusItem()) : QString());
+        EXPECT_TRUE(panel->isAncestorOf(window->activeFocusItem()));
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(panel);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->role(), QAccessible::Pane);
+        EXPECT_EQ(face->text(QAccessible::Name), step.title);
+        if (QLatin1String(step.panel) != QLatin1String("hireDoneStep")) {
+            press(window, Qt::Key_Return);
+            ASSERT_EQ(model.step(), step.next) << model.failureText().toStdString();
+        }
+    }
+}
+
 // "Hire another" takes the page back to the pick step, whose first control takes the focus the done step's
 // going dropped.
 TEST(HirePageKeys, HireAnotherPutsTheFocusOnThePickStepsFirstControl) {
@@ -351,10 +398,12 @@ TEST(HirePageKeys, HireAnotherPutsTheFocusOnThePickStepsFirstControl) {
     model.goToCharter();
     model.hire();
     ASSERT_EQ(model.step(), HireView::Step::done) << model.failureText().toStdString();
-    QTRY_VERIFY(part(root, "hireAnother") != nullptr);
+    ASSERT_TRUE(waitUntil([&] { return part(root, "hireAnother") != nullptr; }));
     part(root, "hireAnother")->forceActiveFocus(Qt::TabFocusReason);
     press(window, Qt::Key_Space);
     ASSERT_EQ(model.step(), HireView::Step::pick);
-    QTRY_VERIFY(window->activeFocusItem() != nullptr &&
-                window->activeFocusItem()->objectName() == QLatin1String("hireStageButton"));
+    ASSERT_TRUE(waitUntil([&] {
+        return window->activeFocusItem() != nullptr &&
+               window->activeFocusItem()->objectName() == QLatin1String("hireStageButton");
+    }));
 }
