@@ -93,10 +93,13 @@ Rectangle {
     }
     Component.onCompleted: showStep()
 
-    // A row of tiles that scrolls sideways. Every tile is made, in order, so Tab walks the whole row; the tile that
-    // takes the focus is scrolled into view.
+    // A row of tiles that scrolls sideways. Every tile is made, in order, so the arrow keys walk the whole row (one
+    // Tab stop, given as each tile's `group`); the tile that takes the focus is scrolled into view.
     component TileStrip: Flickable {
         id: strip
+
+        /// The item holding the tiles: their group.
+        readonly property Item row: tiles
 
         /// How many tiles the row holds.
         property int count: 0
@@ -275,6 +278,7 @@ Rectangle {
                             selected: modelData.selected
                             hired: modelData.hired
                             empty: modelData.empty
+                            group: roleRow.row
                             action: () => page.model.selectRole(index)
                         }
                     }
@@ -322,6 +326,7 @@ Rectangle {
                         title: page.texts.communityHeader
                     }
                     TileStrip {
+                        id: communityRow
                         objectName: "hireCommunityRow"
                         Layout.fillWidth: true
                         count: page.model.communityCount
@@ -334,6 +339,7 @@ Rectangle {
                                 job: modelData.job
                                 selected: modelData.selected
                                 hired: modelData.hired
+                                group: communityRow.row
                                 action: () => page.model.selectCommunity(index)
                             }
                         }
@@ -747,8 +753,23 @@ Rectangle {
                         model: page.model.modelLabels
                         currentIndex: page.model.modelIndex
                         font: BrandFonts.sans(12.5)
-                        Accessible.name: page.texts.thinksWith
+                        // The shown choice is a plain text out of the tree (the style's own is an unnamed text
+                        // field): the name carries it.
+                        Accessible.name: modelPicker.displayText.length > 0
+                                         ? page.texts.thinksWith + ", " + modelPicker.displayText : page.texts.thinksWith
                         onActivated: index => page.model.modelIndex = index
+                        contentItem: Text {
+                            objectName: "hireModelPickerText"
+                            leftPadding: modelPicker.mirrored ? 1 : 12
+                            rightPadding: modelPicker.mirrored ? 12 : 1
+                            text: modelPicker.displayText
+                            textFormat: Text.PlainText
+                            font: modelPicker.font
+                            color: modelPicker.palette.text
+                            verticalAlignment: Text.AlignVCenter
+                            elide: Text.ElideRight
+                            Accessible.ignored: true
+                        }
                         LanternFocusRing { target: modelPicker; radius: 6 }
                     }
                     LanternText {

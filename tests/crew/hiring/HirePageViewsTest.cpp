@@ -229,9 +229,10 @@ bool inside(QQuickItem *item, QQuickItem *strip) {
 
 } // namespace
 
-// Tab walks every tile of the role row, the later ones too, and each one it reaches is scrolled into view; on a
-// narrow window, where the row cannot show all its tiles at once.
-TEST(HirePageKeys, TabReachesEveryTileAndScrollsItIntoView) {
+// The role row is one Tab stop: Tab comes in on the chosen tile, the arrow keys walk every tile of the row, the later
+// ones too, and each one they reach is scrolled into view (on a narrow window, where the row cannot show all its
+// tiles at once); Tab leaves the row.
+TEST(HirePageKeys, TheArrowsReachEveryTileAndScrollItIntoView) {
     const TempHome home;
     HireView model(
         CrewInstaller(home.path(), home.file(QStringLiteral("support")), jsonField), [] {}, [] {},
@@ -247,35 +248,49 @@ TEST(HirePageKeys, TabReachesEveryTileAndScrollsItIntoView) {
     ASSERT_LT(strip->width(), model.roleCount() * HireTiles::tileWidth);
 
     part(root, "hireRowForward")->forceActiveFocus(Qt::TabFocusReason);
+    press(window, Qt::Key_Tab);
+    QQuickItem *chosen = window->activeFocusItem();
+    ASSERT_NE(chosen, nullptr);
+    ASSERT_EQ(chosen->objectName(), QStringLiteral("hireTilePress"));
+    EXPECT_TRUE(chosen->property("chosen").toBool()) << "Tab comes in on the chosen tile";
+    // Back to the row's start, then along it.
+    for (int step = 0; step < model.roleCount() && model.canGoBack(); ++step) {
+        press(window, Qt::Key_Left);
+    }
     QStringList reached;
     for (int step = 0; step < model.roleCount() + 4 && reached.size() < model.roleCount(); ++step) {
-        press(window, Qt::Key_Tab);
         QQuickItem *focused = window->activeFocusItem();
         ASSERT_NE(focused, nullptr);
-        if (focused->objectName() != QLatin1String("hireTilePress")) {
-            continue;
-        }
+        ASSERT_EQ(focused->objectName(), QStringLiteral("hireTilePress"));
         QQuickItem *tile = focused->parentItem();
         ASSERT_GT(tile->width(), 0);
         EXPECT_TRUE(inside(tile, strip)) << "tile " << reached.size() << " (" << nameOf(focused).toStdString()
                                          << ") lies outside the row";
+        if (reached.contains(nameOf(focused))) {
+            break;
+        }
         reached << nameOf(focused);
+        if (reached.size() < model.roleCount()) {
+            press(window, Qt::Key_Right);
+        }
     }
     EXPECT_EQ(reached.size(), model.roleCount()) << reached.join(QLatin1String(", ")).toStdString();
     // The row's arrows follow the row: it stands further along now.
     EXPECT_GT(model.leadingIndex(), 0);
     EXPECT_TRUE(model.canGoBack());
 
-    // Shift+Tab comes back, scrolling the first tile into view again.
-    for (int step = 0; step < model.roleCount() - 1; ++step) {
-        QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
-        QCoreApplication::processEvents();
-    }
+    // Round the end, the first tile is scrolled into view again.
+    press(window, Qt::Key_Right);
     QQuickItem *first = window->activeFocusItem();
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(first->objectName(), QStringLiteral("hireTilePress"));
     EXPECT_EQ(nameOf(first), reached.first());
     EXPECT_TRUE(inside(first->parentItem(), strip));
+
+    // Tab leaves the row.
+    press(window, Qt::Key_Tab);
+    ASSERT_NE(window->activeFocusItem(), nullptr);
+    EXPECT_FALSE(strip->isAncestorOf(window->activeFocusItem()));
 }
 
 // The page's Return acts only while the focus is on nothing that takes Return itself: a row of the sidebar beside

@@ -247,6 +247,68 @@ TEST(LanternFocus, APanelTakesTheFocusOnItsFirstControlElseItselfAndAStepThatGoe
     EXPECT_TRUE(focus.keepsFocus(part(root, "withControl"))) << "a dropped focus is taken on";
 }
 
+// A row of tiles that picks one is one Tab stop, as a group of radio buttons is: Tab comes in on the chosen tile
+// (from either side), the arrow keys move the focus along the row and round its ends, Space chooses, and Tab leaves
+// it for the control after it.
+TEST(LanternFocus, ARowOfTilesIsOneTabStopOnItsChosenTileAndTheArrowsMoveAlongIt) {
+    QmlTestEngine qml;
+    QQuickItem *root = show(qml, R"(
+        Column {
+            id: root
+            property int chosen: 1
+            LanternButton { objectName: "before"; title: "Before" }
+            Row {
+                id: row
+                objectName: "row"
+                Repeater {
+                    model: 3
+                    LanternPress {
+                        required property int index
+                        objectName: "tile" + index
+                        Accessible.name: "Tile " + index
+                        group: row
+                        chosen: root.chosen === index
+                        action: () => root.chosen = index
+                        Rectangle { implicitWidth: 20; implicitHeight: 20 }
+                    }
+                }
+            }
+            LanternButton { objectName: "after"; title: "After" }
+        })");
+    ASSERT_NE(root, nullptr);
+    QQuickWindow *window = root->window();
+    const auto focused = [&] {
+        return window->activeFocusItem() != nullptr ? window->activeFocusItem()->objectName() : QString();
+    };
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window, k, modifiers);
+        QCoreApplication::processEvents();
+    };
+    part(root, "before")->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), QStringLiteral("tile1")) << "Tab comes in on the chosen tile";
+    const struct {
+        Qt::Key key;
+        const char *focused;
+    } moves[] = {
+        {Qt::Key_Right, "tile2"}, {Qt::Key_Right, "tile0"}, {Qt::Key_Left, "tile2"},
+        {Qt::Key_Up, "tile1"},    {Qt::Key_Down, "tile2"},
+    };
+    for (const auto &move : moves) {
+        key(move.key);
+        EXPECT_EQ(focused(), QLatin1String(move.focused));
+        EXPECT_EQ(root->property("chosen").toInt(), 1) << "the choice stays until Space";
+    }
+    key(Qt::Key_Space);
+    EXPECT_EQ(root->property("chosen").toInt(), 2);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), QStringLiteral("after")) << "Tab leaves the row";
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), QStringLiteral("tile2")) << "Shift+Tab comes back in on the chosen tile";
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), QStringLiteral("before")) << "and leaves it before the row";
+}
+
 // The focus is dropped when it stands on nothing, on the window's own item, or on something hidden or disabled.
 TEST(LanternFocus, AFocusOnNothingUsableIsDropped) {
     QmlTestEngine qml;
