@@ -110,6 +110,31 @@ Rectangle {
 }
 )";
 
+// The submit sheet as the hiring page presents it, the same way.
+const QByteArray submitSheetPresenter = R"(
+import QtQuick
+import QtQuick.Controls
+import Tarnwick.Community
+Rectangle {
+    id: presenter
+    required property CommunitySubmitModel model
+    property int closings: 0
+    color: "#808080"
+    Popup {
+        objectName: "presentedSheet"
+        visible: true
+        modal: true
+        focus: true
+        padding: 0
+        width: 640
+        height: 1000
+        closePolicy: Popup.CloseOnEscape
+        onClosed: presenter.closings += 1
+        contentItem: CommunitySubmitView { model: presenter.model }
+    }
+}
+)";
+
 class CommunityFormViews : public ::testing::TestWithParam<bool> {};
 
 // A request sheet's model over a signed-in service that accepts every request, counting the sheet's closes.
@@ -351,6 +376,53 @@ TEST_P(CommunityFormViews, TheSubmitFormShowsNamesAsTypedAndWorksFromTheKeyboard
     EXPECT_EQ(closes, 0) << "the confirmation leaves only through Done";
     QTest::keyClick(root->window(), Qt::Key_Return);
     EXPECT_EQ(closes, 1);
+}
+
+// Sent with the mouse while the instructions' editor had the focus, in the popup the hiring page presents it in:
+// the sent step's Done takes the focus, Escape leaves the popup open, and Return is Done's, not a new line.
+TEST_P(CommunityFormViews, TheSubmitSheetSentWithTheMouseIsLeftByItsKeys) {
+    AppearanceScope appearance(GetParam());
+    SignedInSubmissions service;
+    service.home.write(QStringLiteral(".claude/agents/moth.md"),
+                       "---\nname: moth\ndescription: Checks migrations before they run.\n---\n" +
+                           QByteArray(220, 'a') + "\n");
+    service.server.route("POST", QStringLiteral("/v1/agents/submissions"),
+                         FakeResponse::json(201, R"({"id":"s1","status":"pending"})"));
+    CommunitySubmitModel model(QStringLiteral("moth"), CommunitySubmitModel::charterPathOf(QStringLiteral("moth")),
+                               *service.service, nullptr);
+    int closes = 0;
+    model.onClose = [&] { ++closes; };
+    model.setName(QStringLiteral("Moth"));
+    model.setLicence(true);
+    ASSERT_TRUE(model.problems().isEmpty()) << model.fieldProblems().keys().join(',').toStdString();
+    QmlTestEngine qml;
+    QQuickItem *presenter = show(qml, submitSheetPresenter, &model, {640, 1000});
+    ASSERT_NE(presenter, nullptr);
+    QQuickItem *root = part(presenter, "communitySubmitView");
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return root->isVisible() && root->width() > 0; }));
+
+    QQuickItem *instructions = part(root, "communitySubmitInstructions");
+    QQuickItem *area = part(instructions, "communityTextBoxEditor");
+    ASSERT_NE(area, nullptr);
+    const QString written = model.instructions();
+    click(instructions, {instructions->width() / 2, 12});
+    ASSERT_TRUE(area->hasActiveFocus());
+    QQuickItem *send = part(root, "communitySubmitSend");
+    ASSERT_TRUE(send->isEnabled());
+    click(send, middleOf(send));
+    ASSERT_TRUE(waitUntil([&] { return model.sent(); }));
+    EXPECT_TRUE(part(root, "communitySubmitSent")->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return holdsFocus(root, "communitySubmitDone"); }))
+        << "the sent step's only control has the focus";
+
+    QTest::keyClick(root->window(), Qt::Key_Escape);
+    EXPECT_EQ(closes, 0) << "the confirmation leaves only through Done";
+    EXPECT_EQ(presenter->property("closings").toInt(), 0);
+    EXPECT_TRUE(part<QObject>(presenter, "presentedSheet")->property("visible").toBool());
+    QTest::keyClick(root->window(), Qt::Key_Return);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(model.instructions(), written) << "the hidden editor took no key";
 }
 
 TEST_P(CommunityFormViews, TheSubmitFormNamesAnUnreadableFileAndCancelsWithEscape) {
