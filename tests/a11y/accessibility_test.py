@@ -5,7 +5,7 @@ is opened from the keyboard, and each is checked as a screen-reader user meets i
 
   bounds     no showing object lies outside the window
   foreign    no other page's control is showing on this page (a page that was left stays hidden)
-  names      every control has a name
+  names      every control, text and object with an action has a name
   selection  the current sidebar entry and page tab are exposed as selected, in a role that carries it
   body       the page's text is exposed (a static text with a name, or a sentence describing a control)
   focus      something has the focus once the page is open
@@ -330,8 +330,17 @@ class Walk:
                     foreign.append("%s (of %s)" % (node.describe(), other.title))
         self.results.record(page.label, "foreign", foreign)
 
+        # A control, a text a reader lands in, or anything that offers an action, with nothing to call it by (a
+        # combo's own text field, a scroll indicator).
         unnamed = [
-            node.describe() for node in showing if node.role in self.t.CONTROL_ROLES and not node.name.strip()
+            node.describe()
+            for node in showing
+            if not node.name.strip()
+            and (
+                node.role in self.t.CONTROL_ROLES
+                or node.role in (self.pyatspi.ROLE_TEXT, self.pyatspi.ROLE_UNKNOWN)
+                or self.t.actions(node)
+            )
         ]
         self.results.record(page.label, "names", unnamed)
 
