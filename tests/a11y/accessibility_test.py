@@ -10,6 +10,9 @@ is opened from the keyboard, and each is checked as a screen-reader user meets i
   body       the page's text is exposed (a static text with a name, or a sentence describing a control)
   focus      something has the focus once the page is open
 
+Inside some pages, the changes of TRANSITIONS are made from the keyboard too (a flow's next step): each ends with
+a showing control focused inside an object named by the new step's title, and is checked as a page is.
+
 Then the run that once crashed: the setup guide is opened again from Settings, closed with Alt+F4, the
 popover opened, Tab pressed around it 40 times, and Return on "Open Tarnwick": the app must live on.
 
@@ -169,6 +172,28 @@ SETTINGS_PAGES = [
     Page("shell", "Settings: Back to About", [P("Back to About")], control("Quit Tarnwick"), selection=["About"]),
     Page("shell", "Settings: Logs", [P("Logs")], control("Log file"), selection=["About"]),
 ]
+
+
+class Transition:
+    """A change inside a page, made from the keyboard: `key` on the control `control` (as a sentinel is given). After
+    it a showing control has the focus, inside an object named by the new state's `title` (part of its name), which
+    a screen reader says as the focus moves in; the state is checked as a page is, then `back` returns to the page."""
+
+    def __init__(self, label, control, key, title, back):
+        self.label = label
+        self.control = control
+        self.key = key
+        self.title = title
+        self.back = back
+
+
+# The page (its label) -> the changes made inside it, in turn, each brought back before the next.
+TRANSITIONS = {
+    "shell: Crew: Hire": [
+        Transition("the charter", ("push button", "Hire ", False), "Return", "'s charter", "Escape"),
+    ],
+}
+
 # Settings' button that opens the setup guide again: the name it had, and the label it shows.
 RUN_GUIDE_AGAIN = ("Run the setup guide again", "Open guide")
 # The setup guide's steps are read from the guide itself ("Step N of M"), see walk_setup().
@@ -403,6 +428,55 @@ class Walk:
         time.sleep(1)
         nodes = self.t.snapshot(self.window(page.window).accessible)
         self.check_page(page, nodes, table)
+        self.check_transitions(page)
+
+    def check_transitions(self, page):
+        for change in TRANSITIONS.get(page.label, []):
+            label = "%s, %s" % (page.label, change.label)
+            print(label, flush=True)
+            nodes = self.t.snapshot(self.window(page.window).accessible)
+            sidebar_right = self.sidebar_right(nodes) if page.window == "shell" else None
+            targets = [
+                node
+                for node in nodes
+                if self.matches_sentinel(node, change.control) and self.in_region(node, page.region, sidebar_right)
+            ]
+            if not targets:
+                self.results.record(label, "open", ["no %r to press" % (change.control[1],)])
+                continue
+            target = targets[0]
+            self.t.grab_focus(target)
+            desktop_session.wait_for(
+                lambda: self.t.Node(target.accessible, (), 0).focused, 15, "the focus on %r" % target.name,
+                interval=0.1
+            )
+            self.t.key(change.key)
+
+            def arrived():
+                current = self.t.snapshot(self.window(page.window).accessible)
+                focused = [node for node in current if node.focused and node.showing and node.depth > 0]
+                if not focused or (focused[0].path == target.path and focused[0].name == target.name):
+                    return None
+                return current, focused[0]
+
+            try:
+                current, focus = desktop_session.wait_for(arrived, OPEN_SECONDS, "the focus to move", interval=0.3)
+            except desktop_session.SessionError as failure:
+                self.results.record(label, "focus", [str(failure)])
+                continue
+            titled = [
+                node
+                for node in current
+                if node.showing and len(node.path) < len(focus.path) and focus.path[: len(node.path)] == node.path
+                and change.title in node.name
+            ]
+            self.results.record(
+                label, "focus", [] if titled else ["%s lies in nothing named by %r" % (focus.describe(), change.title)]
+            )
+            check = Page(page.window, page.title + ", " + change.label, [], (None, focus.name, True))
+            self.check_page(check, current, [])
+            self.t.key(change.back)
+            self.wait_for_page(page)
 
     def walk_table(self, table):
         for page in chosen_pages(table):
