@@ -19,6 +19,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -200,6 +201,26 @@ TEST_P(CommunityFormViews, TheRequestSheetCancelsWithEscape) {
     EXPECT_EQ(closes, 1);
 }
 
+// A submit sheet's model for the member moth, whose file is readable, over a signed-in service that accepts every
+// submission, counting the sheet's closes.
+struct AcceptedSubmissions {
+    AcceptedSubmissions() {
+        service.home.write(QStringLiteral(".claude/agents/moth.md"),
+                           "---\nname: moth\ndescription: Checks migrations before they run.\n---\n" +
+                               QByteArray(220, 'a') + "\n");
+        service.server.route("POST", QStringLiteral("/v1/agents/submissions"),
+                             FakeResponse::json(201, R"({"id":"s1","status":"pending"})"));
+        model = std::make_unique<CommunitySubmitModel>(QStringLiteral("moth"),
+                                                       CommunitySubmitModel::charterPathOf(QStringLiteral("moth")),
+                                                       *service.service, nullptr);
+        model->onClose = [this] { ++closes; };
+    }
+
+    SignedInSubmissions service;
+    std::unique_ptr<CommunitySubmitModel> model;
+    int closes = 0;
+};
+
 TEST_P(CommunityFormViews, TheRequestSheetSentWithTheMouseIsLeftByItsKeys) {
     struct Case {
         const char *presenter;
@@ -310,16 +331,9 @@ Column {
 
 TEST_P(CommunityFormViews, TheSubmitFormShowsNamesAsTypedAndWorksFromTheKeyboard) {
     AppearanceScope appearance(GetParam());
-    SignedInSubmissions service;
-    service.home.write(QStringLiteral(".claude/agents/moth.md"),
-                       "---\nname: moth\ndescription: Checks migrations before they run.\n---\n" +
-                           QByteArray(220, 'a') + "\n");
-    service.server.route("POST", QStringLiteral("/v1/agents/submissions"),
-                         FakeResponse::json(201, R"({"id":"s1","status":"pending"})"));
-    CommunitySubmitModel model(QStringLiteral("moth"), CommunitySubmitModel::charterPathOf(QStringLiteral("moth")),
-                               *service.service, nullptr);
-    int closes = 0;
-    model.onClose = [&] { ++closes; };
+    AcceptedSubmissions sheet;
+    CommunitySubmitModel &model = *sheet.model;
+    const int &closes = sheet.closes;
     model.setName(QStringLiteral("<b>Moth</b>"));
     QmlTestEngine qml;
     QQuickItem *root = host(qml, "CommunitySubmitView", &model, {640, 1100});
@@ -382,16 +396,9 @@ TEST_P(CommunityFormViews, TheSubmitFormShowsNamesAsTypedAndWorksFromTheKeyboard
 // the sent step's Done takes the focus, Escape leaves the popup open, and Return is Done's, not a new line.
 TEST_P(CommunityFormViews, TheSubmitSheetSentWithTheMouseIsLeftByItsKeys) {
     AppearanceScope appearance(GetParam());
-    SignedInSubmissions service;
-    service.home.write(QStringLiteral(".claude/agents/moth.md"),
-                       "---\nname: moth\ndescription: Checks migrations before they run.\n---\n" +
-                           QByteArray(220, 'a') + "\n");
-    service.server.route("POST", QStringLiteral("/v1/agents/submissions"),
-                         FakeResponse::json(201, R"({"id":"s1","status":"pending"})"));
-    CommunitySubmitModel model(QStringLiteral("moth"), CommunitySubmitModel::charterPathOf(QStringLiteral("moth")),
-                               *service.service, nullptr);
-    int closes = 0;
-    model.onClose = [&] { ++closes; };
+    AcceptedSubmissions sheet;
+    CommunitySubmitModel &model = *sheet.model;
+    const int &closes = sheet.closes;
     model.setName(QStringLiteral("Moth"));
     model.setLicence(true);
     ASSERT_TRUE(model.problems().isEmpty()) << model.fieldProblems().keys().join(',').toStdString();

@@ -189,14 +189,30 @@ TEST_P(HirePageViews, SomeoneNewShowsTheTypedNameAsTyped) {
 
 INSTANTIATE_TEST_SUITE_P(Appearances, HirePageViews, ::testing::Bool(), appearanceName);
 
+namespace {
+
+// The hire page over a model that starts at the first choice, shown in a window that has the keyboard.
+struct HirePageHost {
+    explicit HirePageHost(QSize size = pageSize)
+        : root(host(qml, model, size)) {}
+
+    const TempHome home;
+    HireView model{CrewInstaller(home.path(), home.file(QStringLiteral("support")), jsonField),
+                   [] {},
+                   [] {},
+                   HireView::firstChoice(home.path()),
+                   {}};
+    QmlTestEngine qml;
+    QQuickItem *root;
+};
+
+} // namespace
+
 // A field that goes with its step while it holds the focus leaves no trace: Return still moves the next step on.
 TEST(HirePageKeys, ReturnWorksOnTheNextStepAfterTheJobFieldWentWithItsStep) {
-    const TempHome home;
-    HireView model(
-        CrewInstaller(home.path(), home.file(QStringLiteral("support")), jsonField), [] {}, [] {},
-        HireView::firstChoice(home.path()), {});
-    QmlTestEngine qml;
-    QQuickItem *root = host(qml, model);
+    HirePageHost page;
+    HireView &model = page.model;
+    QQuickItem *root = page.root;
     ASSERT_NE(root, nullptr);
     QQuickWindow *window = root->window();
     model.selectRole(model.roleCount() - 1);
@@ -233,12 +249,9 @@ bool inside(QQuickItem *item, QQuickItem *strip) {
 // ones too, and each one they reach is scrolled into view (on a narrow window, where the row cannot show all its
 // tiles at once); Tab leaves the row.
 TEST(HirePageKeys, TheArrowsReachEveryTileAndScrollItIntoView) {
-    const TempHome home;
-    HireView model(
-        CrewInstaller(home.path(), home.file(QStringLiteral("support")), jsonField), [] {}, [] {},
-        HireView::firstChoice(home.path()), {});
-    QmlTestEngine qml;
-    QQuickItem *root = host(qml, model, {560, 820});
+    HirePageHost page({560, 820});
+    HireView &model = page.model;
+    QQuickItem *root = page.root;
     ASSERT_NE(root, nullptr);
     QQuickWindow *window = root->window();
     QQuickItem *strip = part(root, "hireRoleRow");
@@ -356,12 +369,9 @@ TEST(HirePageKeys, ReturnOnAFocusedControlIsThatControlsNotThePages) {
 // with the focus on its Hire button (Return there hires, as on the page), Return there brings "Bram is on the crew."
 // with the focus on its first button; each step is a panel named by its title, said as the focus moves in.
 TEST(HirePageKeys, EachStepTakesTheFocusInsideItsPanelNamedByItsTitle) {
-    const TempHome home;
-    HireView model(
-        CrewInstaller(home.path(), home.file(QStringLiteral("support")), jsonField), [] {}, [] {},
-        HireView::firstChoice(home.path()), {});
-    QmlTestEngine qml;
-    QQuickItem *root = host(qml, model);
+    HirePageHost page;
+    HireView &model = page.model;
+    QQuickItem *root = page.root;
     ASSERT_NE(root, nullptr);
     QQuickWindow *window = root->window();
     const QString name = CrewRole::catalog().first().name;
@@ -402,12 +412,9 @@ TEST(HirePageKeys, EachStepTakesTheFocusInsideItsPanelNamedByItsTitle) {
 // "Hire another" takes the page back to the pick step, whose first control takes the focus the done step's
 // going dropped.
 TEST(HirePageKeys, HireAnotherPutsTheFocusOnThePickStepsFirstControl) {
-    const TempHome home;
-    HireView model(
-        CrewInstaller(home.path(), home.file(QStringLiteral("support")), jsonField), [] {}, [] {},
-        HireView::firstChoice(home.path()), {});
-    QmlTestEngine qml;
-    QQuickItem *root = host(qml, model);
+    HirePageHost page;
+    HireView &model = page.model;
+    QQuickItem *root = page.root;
     ASSERT_NE(root, nullptr);
     QQuickWindow *window = root->window();
     model.goToCharter();
