@@ -87,15 +87,16 @@ QPointF middleOf(const QQuickItem *item) {
     return {item->width() / 2, item->height() / 2};
 }
 
-// The request sheet as the hiring page presents it: in a modal popup of its own that closes on Escape, and
-// tells its presenter when it closed (`closings`).
-const QByteArray requestSheetPresenter = R"(
+// A sheet ("Request" or "Submit") as the hiring page presents it: in a modal popup of its own, as large as the
+// presenter, that closes on Escape and tells its presenter when it closed (`closings`).
+QByteArray sheetPresenter(const char *sheet) {
+    return QStringLiteral(R"(
 import QtQuick
 import QtQuick.Controls
 import Tarnwick.Community
 Rectangle {
     id: presenter
-    required property CommunityRequestModel model
+    required property Community%1Model model
     property int closings: 0
     color: "#808080"
     Popup {
@@ -104,37 +105,17 @@ Rectangle {
         modal: true
         focus: true
         padding: 0
+        width: presenter.width
+        height: presenter.height
         closePolicy: Popup.CloseOnEscape
         onClosed: presenter.closings += 1
-        contentItem: CommunityRequestView { model: presenter.model }
+        contentItem: Community%1View { model: presenter.model }
     }
 }
-)";
-
-// The submit sheet as the hiring page presents it, the same way.
-const QByteArray submitSheetPresenter = R"(
-import QtQuick
-import QtQuick.Controls
-import Tarnwick.Community
-Rectangle {
-    id: presenter
-    required property CommunitySubmitModel model
-    property int closings: 0
-    color: "#808080"
-    Popup {
-        objectName: "presentedSheet"
-        visible: true
-        modal: true
-        focus: true
-        padding: 0
-        width: 640
-        height: 1000
-        closePolicy: Popup.CloseOnEscape
-        onClosed: presenter.closings += 1
-        contentItem: CommunitySubmitView { model: presenter.model }
-    }
+)")
+        .arg(QLatin1String(sheet))
+        .toUtf8();
 }
-)";
 
 class CommunityFormViews : public ::testing::TestWithParam<bool> {};
 
@@ -234,7 +215,7 @@ TEST_P(CommunityFormViews, TheRequestSheetSentWithTheMouseIsLeftByItsKeys) {
         QmlTestEngine qml;
         QQuickItem *presenter = nullptr;
         if (presented.inPopup) {
-            presenter = show(qml, requestSheetPresenter, &model, {640, 480});
+            presenter = show(qml, sheetPresenter("Request"), &model, {640, 480});
             ASSERT_NE(presenter, nullptr);
         }
         QQuickItem *root = presented.inPopup ? part(presenter, "communityRequestView")
@@ -403,7 +384,7 @@ TEST_P(CommunityFormViews, TheSubmitSheetSentWithTheMouseIsLeftByItsKeys) {
     model.setLicence(true);
     ASSERT_TRUE(model.problems().isEmpty()) << model.fieldProblems().keys().join(',').toStdString();
     QmlTestEngine qml;
-    QQuickItem *presenter = show(qml, submitSheetPresenter, &model, {640, 1000});
+    QQuickItem *presenter = show(qml, sheetPresenter("Submit"), &model, {640, 1000});
     ASSERT_NE(presenter, nullptr);
     QQuickItem *root = part(presenter, "communitySubmitView");
     ASSERT_NE(root, nullptr);
