@@ -9,6 +9,7 @@ is opened from the keyboard, and each is checked as a screen-reader user meets i
   selection  the current sidebar entry and page tab are exposed as selected, in a role that carries it
   body       the page's text is exposed (a static text with a name, or a sentence describing a control)
   focus      something has the focus once the page is open
+  title      on each setup step, the focus lies in the object its title names, so the title is said
 
 Inside some pages, the changes of TRANSITIONS are made from the keyboard too (a flow's next step): each ends with
 a showing control focused inside an object named by the new step's title, and is checked as a page is.
@@ -495,6 +496,19 @@ class Walk:
             page = Page("setup", title, [], None)
             page.sentinel = ("label", step[0], True) if step else (None, title, True)
             self.check_page(page, nodes, [])
+            # The step's title is said as the focus comes in: the focus lies in (or on) the object it names.
+            if titles:
+                current = self.t.snapshot(self.window("setup").accessible)
+                focus = [node for node in current if node.focused and node.showing and node.depth > 0]
+                inside = focus and any(
+                    node.name == titles[0] and node.role != self.pyatspi.ROLE_HEADING
+                    and focus[0].path[: len(node.path)] == node.path
+                    for node in current
+                )
+                self.results.record(
+                    page.label, "title",
+                    [] if inside else ["%s lies in nothing named %r" % (
+                        focus[0].describe() if focus else "nothing focused", titles[0])])
             # The footer's way on: Continue where the step offers it, else its "Not now" (a step whose primary
             # button sets something up, as "Use these sounds" does), else the last step's own button.
             buttons = {
