@@ -28,6 +28,10 @@ QByteArray withoutByteOrderMark(QByteArray bytes);
 // compares with, so that a reader which loses the character is caught.
 QString exactText(QByteArrayView utf8);
 
+// Whether `bytes` are well-formed UTF-8 (RFC 3629: shortest forms, no surrogates, nothing past U+10FFFF), by a
+// check of its own rather than the decoder's under test.
+bool isUtf8(std::string_view bytes);
+
 // Writes a scratch file dated an hour back, as a file the user saved long ago (an edit waits out a fresh save).
 void writeFile(const QString &path, const QByteArray &bytes);
 void appendFile(const QString &path, const QByteArray &bytes);

@@ -88,6 +88,18 @@ void checkTakenAlike(const QByteArray &taken, const QByteArray &written, std::st
     checkReadersAgree(written, what);
 }
 
+std::optional<bool> isObjectToSimdjson(const QByteArray &file) {
+    const QByteArray text = withoutByteOrderMark(file);
+    simdjson::dom::parser parser;
+    simdjson::dom::element document;
+    const simdjson::padded_string padded(text.constData(), std::size_t(text.size()));
+    const simdjson::error_code error = parser.parse(padded).get(document);
+    if (error == simdjson::NUMBER_OUT_OF_RANGE || error == simdjson::NUMBER_ERROR || error == simdjson::DEPTH_ERROR) {
+        return std::nullopt;
+    }
+    return error == simdjson::SUCCESS && document.is_object();
+}
+
 SimdDocument::SimdDocument(const QByteArray &bytes) {
     QByteArray text = withoutByteOrderMark(bytes);
     // nlohmann takes a zero byte for the end of its input (it reads C strings too), so what follows one is no part of

@@ -23,6 +23,12 @@ void checkReadersAgree(const QByteArray &written, std::string_view what);
 // a limit of its own, see SimdDocument::undecided()), and reads the other as nlohmann does.
 void checkTakenAlike(const QByteArray &taken, const QByteArray &written, std::string_view what);
 
+// Whether the file an editor was handed (a leading byte-order mark aside) is a JSON object to simdjson; none when
+// simdjson stops at a limit of its own (numbers it cannot hold, nesting deeper than it goes). An editor judges its
+// input with nlohmann alone: this is the second judgement, which the editor's must match, so that it neither
+// refuses a file every other reader takes for an object nor edits one they would not read.
+std::optional<bool> isObjectToSimdjson(const QByteArray &file);
+
 // A file another program wrote, as simdjson reads it (a leading byte-order mark skipped and the bytes from a zero byte
 // on left out, as nlohmann does both): the second reader of the targets whose code reads such a file with nlohmann.
 class SimdDocument {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FuzzSupport.h"
+#include "SecondReader.h"
 
 #include "agents/AgentFiles.h"
 
@@ -26,7 +27,10 @@ inline std::optional<nlohmann::json> object(const QByteArray &file) {
         return nlohmann::json::object();
     }
     std::optional<nlohmann::json> value = AgentFiles::parseJson(bytes, AgentFiles::Numbers::keepText);
-    if (!value || !value->is_object()) {
+    const bool isObject = value && value->is_object();
+    const std::optional<bool> secondReader = isObjectToSimdjson(bytes);
+    check(!secondReader || *secondReader == isObject, "the editor and simdjson judge the file differently");
+    if (!isObject) {
         return std::nullopt;
     }
     return value;

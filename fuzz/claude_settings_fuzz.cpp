@@ -23,7 +23,11 @@ const QString apiKey = QStringLiteral("tw_fuzz0123456789");
 
 std::optional<json> object(const QByteArray &bytes) {
     json value = json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-    if (value.is_discarded() || !value.is_object()) {
+    // nlohmann would read the bytes before a zero byte alone: no JSON text holds one.
+    const bool isObject = !bytes.contains('\0') && !value.is_discarded() && value.is_object();
+    const std::optional<bool> secondReader = fuzz::isObjectToSimdjson(bytes);
+    fuzz::check(!secondReader || *secondReader == isObject, "nlohmann and simdjson judge the file differently");
+    if (!isObject) {
         return std::nullopt;
     }
     return value;

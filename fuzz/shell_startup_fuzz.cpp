@@ -3,7 +3,7 @@
 // file keeps its lines, and each line that changed is a telemetry export line now commented out; the block,
 // when it is replaced, is a run of whole lines. bash runs in a small pool of workers started once, since
 // starting a process from the sanitized fuzzer for every check would dominate the run. With
-// TARNWICK_FUZZ_OUTPUTS set both files are kept for scripts/check-shell-outputs.sh.
+// TARNWICK_FUZZ_OUTPUTS set both files are kept for scripts/check-shell-outputs.py, which runs them in a sandbox.
 #include "FuzzSupport.h"
 
 #include "agents/ShellStartupFiles.h"
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     const QByteArray output = fuzz::readFile(path);
     fuzz::check(cleanup.written == (output != input), "the clean-up's report and the file disagree");
-    // For scripts/check-shell-outputs.sh: dash's syntax check and the run of both files under bash -x.
+    // For scripts/check-shell-outputs.py: dash's syntax check and the run of both files under bash -x.
     fuzz::saveOutputs(input, {{"input.sh", input}, {"output.sh", output}});
     if (output == input) {
         pool[0]->accepted();

@@ -32,7 +32,10 @@ const QStringList folders{QStringLiteral("node_modules"), QStringLiteral("web/no
 
 std::optional<json> object(const QByteArray &bytes) {
     std::optional<json> value = AgentFiles::parseJson(bytes, AgentFiles::Numbers::keepText);
-    if (!value || !value->is_object()) {
+    const bool isObject = value && value->is_object();
+    const std::optional<bool> secondReader = fuzz::isObjectToSimdjson(bytes);
+    fuzz::check(!secondReader || *secondReader == isObject, "the editor and simdjson judge the file differently");
+    if (!isObject) {
         return std::nullopt;
     }
     return value;

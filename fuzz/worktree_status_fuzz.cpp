@@ -4,7 +4,10 @@
 // only) a dependency folder, so that no unsaved or ignored file is ever missed; every path comes from one entry and
 // no entry gives two; only untracked entries named like a dependency folder, and rebuildable in the worktree, are set
 // apart as dependencies (ignored entries apart as ignored); and an output written back from the paths found, as
-// untracked entries, reads as the same paths.
+// untracked entries, reads as the same paths. An input whose first byte is odd is not read as the output itself:
+// the rest chooses entries as git writes them (the two letters git uses, paths of any characters but NUL, folders
+// with their "/", a rename's or copy's source after it), so the fuzzer explores outputs git can give, and every
+// entry written is to be reported as its letters say.
 #include "FuzzSupport.h"
 
 #include "worktrees/Worktree.h"
@@ -75,14 +78,67 @@ std::vector<Entry> entriesAsGitWritesThem(const QString &output) {
     return entries;
 }
 
-} // namespace
+// An output of `git status --porcelain=v1 -z --ignored` made from the input, and the entries it holds.
+struct Written {
+    QString output;
+    std::vector<Entry> entries;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    const QString output = QString::fromUtf8(fuzz::bytes(data, size));
-    const Worktree::Changes found = Worktree::changes(output, worktree());
+Written statusFrom(fuzz::ByteReader &input) {
+    // Every pair of letters git's documentation lists for the short format, the merge conflicts included.
+    static const std::vector<const char *> codes = {
+        " M", " T", " A", " D", " R", " C", "M ", "MM", "MT", "MD", "T ", "TM", "TT", "TD", "A ", "AM", "AT", "AD",
+        "D ", "R ", "RM", "RT", "RD", "C ", "CM", "CT", "CD", "DD", "AU", "UD", "UA", "DU", "AA", "UU", "??", "!!"};
+    // Names the reader treats apart, and characters a path may hold that a reader could trip on (git's -z form
+    // writes every path as it is).
+    static const std::vector<QString> words = {QStringLiteral("node_modules"),
+                                               QStringLiteral(".venv"),
+                                               QStringLiteral("venv"),
+                                               QStringLiteral("src"),
+                                               QStringLiteral(" -> "),
+                                               QStringLiteral("\n"),
+                                               QStringLiteral(" "),
+                                               QStringLiteral("\""),
+                                               QStringLiteral("é"),
+                                               QStringLiteral("?? "),
+                                               QStringLiteral("!! "),
+                                               QStringLiteral(".hidden")};
+    const auto path = [&input] {
+        QString made;
+        for (int parts = 1 + input.byte() % 3; parts > 0; --parts) {
+            if (!made.isEmpty()) {
+                made += QLatin1Char('/');
+            }
+            // A part of a path as git writes one: not empty, no "/" nor NUL in it, and neither "." nor "..".
+            const std::uint8_t choice = input.byte();
+            QString part = choice < 128
+                               ? words[choice % words.size()]
+                               : QString::fromUtf8(input.piece(8)).remove(QChar(u'\0')).remove(QLatin1Char('/'));
+            if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")) {
+                part = QStringLiteral("x");
+            }
+            made += part;
+        }
+        return made;
+    };
+    Written written;
+    for (int count = input.byte() % 8; count > 0 && !input.done(); --count) {
+        const QString code = QLatin1String(codes[input.byte() % codes.size()]);
+        const QString entryPath = path();
+        const bool folder = (code == QLatin1String("??") || code == QLatin1String("!!")) && input.byte() % 2 == 1;
+        written.output +=
+            code + QLatin1Char(' ') + entryPath + (folder ? QStringLiteral("/") : QString()) + QChar(u'\0');
+        written.entries.push_back({code, entryPath});
+        if (code.contains(QLatin1Char('R')) || code.contains(QLatin1Char('C'))) {
+            written.output += path() + QChar(u'\0');
+        }
+    }
+    return written;
+}
 
-    // Nothing that git reports is missed: that is what keeps a worktree with work in it from being removed.
-    for (const Entry &entry : entriesAsGitWritesThem(output)) {
+// Nothing that git reports is missed: that is what keeps a worktree with work in it from being removed.
+void checkReported(const std::vector<Entry> &entries, const Worktree::Changes &found) {
+    for (const Entry &entry : entries) {
         if (entry.code == QLatin1String("!!")) {
             fuzz::check(found.ignored.contains(entry.path), "an ignored entry is not reported as ignored");
             continue;
@@ -92,6 +148,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fuzz::check(!dependency || entry.code == QLatin1String("??") || found.changed.contains(entry.path),
                     "a tracked entry is taken for a dependency folder");
     }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    if (size > 0 && data[0] % 2 == 1) {
+        fuzz::ByteReader input(data + 1, size - 1);
+        const Written written = statusFrom(input);
+        checkReported(written.entries, Worktree::changes(written.output, worktree()));
+        return 0;
+    }
+    const QString output = QString::fromUtf8(fuzz::bytes(data, size));
+    const Worktree::Changes found = Worktree::changes(output, worktree());
+
+    checkReported(entriesAsGitWritesThem(output), found);
 
     const qsizetype entries = output.split(QChar(u'\0'), Qt::SkipEmptyParts).size();
     fuzz::check(found.changed.size() + found.dependencies.size() + found.ignored.size() <= entries,

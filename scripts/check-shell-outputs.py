@@ -7,11 +7,19 @@ OUTPUTS holds one folder per input with input.sh (the user's file) and output.sh
 exports are taken out). Properties, each judged by the shells themselves:
 - syntax: a file `bash -n` accepts is still accepted once cleaned, and so for `dash -n`;
 - behaviour: apart from the exports taken out, the file run before and after gives the same trace under
-  `bash -x`. Each run is a fresh process without network, as an unprivileged user, in an empty folder, with an
-  empty environment, standard input from the null device, a time limit, and every outside command replaced by
-  a stub on PATH that does nothing (and a handler for names that are not commands). A file whose trace differs
-  between two runs of its own (the time, a process id, a random number) or that uses a variable it loses
-  later on is passed over, and so is a clean-up that replaced the former product's block (it drops lines).
+  `bash -x`, and ends with the same status unless the last command it ran was an export taken out. A file
+  `bash -n` refuses is run too: bash runs a start-up file up to its fault, so the clean-up must keep that part.
+  Each run is a fresh process in a sandbox of its own: user, mount, network and process-id namespaces
+  (unshare), as an unprivileged user outside them and with no capability inside, every mount read-only but a
+  fresh, empty scratch folder that is its home, working folder and TMPDIR, no network, an empty environment,
+  standard input from the null device and a time limit. Every outside command is a stub on PATH that does
+  nothing (and a handler answers for names that are not commands); a command named by its path runs for real,
+  but can change nothing outside the scratch folder. So every output can be run, and the runs are alike where
+  a shell can make them so: the shell is process 1 of its namespace (so $$, PPID and BASHPID are the same
+  every run), RANDOM is seeded, and nothing a run leaves behind reaches the next.
+  A file whose trace still differs between two runs of its own (the time, SRANDOM) is passed over, and so is
+  one whose runs part where it uses a variable it loses, and a clean-up that replaced the former product's
+  block (it drops lines, so the runs cannot be laid side by side line for line).
 Stops after SECONDS (default 120) with what it checked so far. Exits 1, naming each folder, when a property
 is broken.
 """
@@ -28,8 +36,27 @@ import time
 
 NOBODY = 65534
 ASSIGNMENT = re.compile(r"(?:^|[\s;&|(])(?:export\s+|declare\s+-x\s+|typeset\s+-x\s+)?([A-Za-z_][A-Za-z0-9_]*)(?:\+?=)")
-UNSTABLE = ("RANDOM", "SRANDOM", "SECONDS", "EPOCHREALTIME", "EPOCHSECONDS", "BASHPID", "PPID", "$$", "LINENO",
-            "BASH_COMMAND")
+# What no sandbox makes the same from run to run: the clock (and printf's "%(...)T" of it), bash's own random
+# source, and the text of the command being run (which names the exports taken out).
+UNSTABLE = ("SRANDOM", "SECONDS", "EPOCHREALTIME", "EPOCHSECONDS", "%(", "BASH_COMMAND")
+
+# Run by the namespaces' root: every mount read-only, keeping the flags it has (one inherited from outside
+# cannot lose them), then a fresh scratch folder on the run's own folder, then the command.
+SANDBOX_SETUP = r"""set -eu
+# The run's PATH holds only stubs: the setup finds the system's own tools, and hands the run its PATH back.
+run_path=$PATH
+PATH=/usr/sbin:/usr/bin:/sbin:/bin
+box=$1
+shift
+while read -r _ _ _ _ point options _; do
+    point=$(printf '%b' "$(printf '%s' "$point" | sed 's/\\\([0-7][0-7][0-7]\)/\\0\1/g')")
+    mount -o "remount,bind,$(printf '%s' "$options" | sed 's/^rw\(,\|$\)/ro\1/')" "$point"
+done </proc/self/mountinfo
+mount -t tmpfs -o size=16m,mode=0777 scratch "$box"
+cd "$box"
+PATH=$run_path
+exec "$@"
+"""
 
 
 def syntax_ok(shell, path):
@@ -60,32 +87,63 @@ def make_stubs(root):
     os.chmod(stubs, 0o755)
     prelude = os.path.join(root, "prelude.bash")
     with open(prelude, "w") as file:
-        file.write("command_not_found_handle() { return 0; }\n")
+        # RANDOM is seeded with the trace off, so that the seeding is no line of it.
+        file.write("{ set +x; } 2>/dev/null\ncommand_not_found_handle() { return 0; }\nRANDOM=1\nset -x\n")
     os.chmod(prelude, 0o644)
+    setup = os.path.join(root, "sandbox.sh")
+    with open(setup, "w") as file:
+        file.write(SANDBOX_SETUP)
+    os.chmod(setup, 0o644)
     return stubs, prelude
+
+
+def sandboxed(root, box, command):
+    """`command` run in the sandbox described above, with `box` as its scratch folder."""
+    tool = shutil.which
+    # Outside the namespaces as nobody when we are root, so that no file owned by root is the sandbox's own.
+    leave_root = [tool("setpriv"), f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups"] \
+        if os.geteuid() == 0 else []
+    return leave_root + [tool("unshare"), "--user", "--map-root-user", "--mount", "--net", "--pid", "--fork",
+                         "--kill-child", "--mount-proc", "/bin/sh", os.path.join(root, "sandbox.sh"), box,
+                         tool("setpriv"), "--bounding-set=-all", "--inh-caps=-all", "--no-new-privs"] + command
+
+
+def sandbox_holds(root, stubs, prelude):
+    """Whether a run in the sandbox traces as a plain run would, writes in its scratch folder, and cannot write
+    in a folder open to everyone outside it."""
+    open_folder = os.path.join(root, "open")
+    os.mkdir(open_folder)
+    os.chmod(open_folder, 0o777)
+    probe = os.path.join(root, "probe.sh")
+    with open(probe, "w") as file:
+        file.write(f"echo sandbox\n/usr/bin/touch \"$HOME/probe\" && echo scratch\n"
+                   f"/usr/bin/touch {open_folder}/probe 2>/dev/null || echo read-only\n")
+    try:
+        result = trace(probe, root, stubs, prelude)
+    finally:
+        escaped = os.path.exists(os.path.join(open_folder, "probe"))
+        shutil.rmtree(open_folder, ignore_errors=True)
+    return not escaped and result is not None and result[1] == 0 and \
+        result[0].startswith(b"+ echo sandbox\nsandbox\n") and b"\nscratch\n" in result[0] and \
+        result[0].endswith(b"\nread-only\n")
 
 
 def trace(script, root, stubs, prelude):
     """The file's bash -x trace and output, run as described above; None when it did not end in time."""
     box = os.path.join(root, "box")
-    shutil.rmtree(box, ignore_errors=True)
-    os.mkdir(box)
-    os.chmod(box, 0o777)
+    os.makedirs(box, exist_ok=True)
+    os.chmod(box, 0o755)
     copy = os.path.join(root, "script.sh")
     shutil.copyfile(script, copy)
     os.chmod(copy, 0o644)
-    environment = {"PATH": stubs, "HOME": box, "BASH_ENV": prelude, "LC_ALL": "C", "PS4": "+ "}
-    command = [shutil.which("unshare"), "-n", shutil.which("setpriv"), f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups",
-               "/bin/bash", "-x", copy]
+    environment = {"PATH": stubs, "HOME": box, "TMPDIR": box, "BASH_ENV": prelude, "LC_ALL": "C", "PS4": "+ "}
+    command = sandboxed(root, box, ["/bin/bash", "-x", copy])
     try:
-        result = subprocess.run([shutil.which("timeout"), "-s", "KILL", "5"] + command, cwd=box, env=environment,
+        result = subprocess.run([shutil.which("timeout"), "-s", "KILL", "5"] + command, cwd=root, env=environment,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                 timeout=10)
     except subprocess.TimeoutExpired:
         return None
-    finally:
-        subprocess.run(["chmod", "-R", "u+rwX", box], stderr=subprocess.DEVNULL)
-        shutil.rmtree(box, ignore_errors=True)
     if result.returncode == 137:
         return None
     return result.stdout.replace(copy.encode(), b"SCRIPT"), result.returncode
@@ -115,6 +173,11 @@ def without_exports(lines, names):
         any(mark in line for mark in marks) or (b"export" in line and any(word.search(line) for word in words))))]
 
 
+def pass_over(counts, reason):
+    counts["passed over"][reason] = counts["passed over"].get(reason, 0) + 1
+    return ""
+
+
 def check(folder, root, stubs, prelude, counts):
     source = os.path.join(folder, "input.sh")
     cleaned = os.path.join(folder, "output.sh")
@@ -127,33 +190,39 @@ def check(folder, root, stubs, prelude, counts):
         after = file.read()
     if before == after:
         return ""
+    counts["changed"] += 1
     before_lines, after_lines = before.split(b"\n"), after.split(b"\n")
-    if len(before_lines) != len(after_lines) or not syntax_ok("bash", source):
-        counts["passed over"] += 1
-        return ""
+    if len(before_lines) != len(after_lines):
+        return pass_over(counts, "lines dropped")
     names = removed_names(before_lines, after_lines)
     kept_text = b"\n".join(line for line, new in zip(before_lines, after_lines) if line == new)
-    if not names or any(name.encode() in kept_text for name in names) or \
-            any(word.encode() in before for word in UNSTABLE):
-        counts["passed over"] += 1
-        return ""
+    if not names:
+        return pass_over(counts, "no variable is named in the lines changed")
+    # A line kept may use a variable taken out: then the runs may part there, rightly. They are still run, and
+    # only a difference is passed over.
+    lost_used = any(name.encode() in kept_text for name in names)
+    if any(word.encode() in before for word in UNSTABLE):
+        return pass_over(counts, "the clock or SRANDOM is read")
     if not counts["sandbox"]:
-        counts["passed over"] += 1
-        return ""
+        return pass_over(counts, "no sandbox")
     first, second = trace(source, root, stubs, prelude), trace(source, root, stubs, prelude)
     if first is None or first != second:
-        counts["passed over"] += 1
-        return ""
+        return pass_over(counts, "its own trace differs")
     cleaned_run = trace(cleaned, root, stubs, prelude)
     if cleaned_run is None:
         return "the cleaned file did not end in time, the user's did"
-    expected = without_exports(first[0].split(b"\n"), names)
+    traced = first[0].split(b"\n")
+    expected = without_exports(traced, names)
     got = cleaned_run[0].split(b"\n")
+    # A file's status is its last command's: when that was an export taken out, its status went with it.
+    commands = [line for line in traced if line.startswith(b"+")]
+    same_last_command = not commands or commands[-1] in expected
     if got != expected and b"&" in before and sorted(got) == sorted(expected):
         # A job put in the background ("&") runs beside the rest: its lines may come in another order.
-        counts["passed over"] += 1
-        return ""
-    if got != expected or cleaned_run[1] != first[1]:
+        return pass_over(counts, "a background job's lines come in another order")
+    if got != expected or (cleaned_run[1] != first[1] and same_last_command):
+        if lost_used:
+            return pass_over(counts, "a variable taken out is used")
         return "the cleaned file does not run as the user's did apart from the exports"
     counts["traced"] += 1
     return ""
@@ -169,18 +238,15 @@ def main():
     folders = sorted(os.listdir(outputs)) if os.path.isdir(outputs) else []
     root = tempfile.mkdtemp(prefix="tarnwick-shell-check-")
     os.chmod(root, 0o755)
-    counts = {"checked": 0, "traced": 0, "passed over": 0, "sandbox": True}
+    counts = {"checked": 0, "changed": 0, "traced": 0, "passed over": {}, "sandbox": True}
     failures = []
     try:
         stubs, prelude = make_stubs(root)
-        # Fuzzed files are only ever run in the sandbox; where it cannot be had (no network namespace, no
-        # change of user), the behaviour is not checked at all.
-        probe = os.path.join(root, "probe.sh")
-        with open(probe, "w") as file:
-            file.write("echo sandbox\n")
-        if trace(probe, root, stubs, prelude) != (b"+ echo sandbox\nsandbox\n", 0):
+        # Fuzzed files are only ever run in the sandbox; where it cannot be had (no namespaces, a mount that
+        # stays writable), the behaviour is not checked at all.
+        if not sandbox_holds(root, stubs, prelude):
             counts["sandbox"] = False
-            print("shell: the sandbox (unshare -n, setpriv) is not available here: behaviour not checked")
+            print("shell: the sandbox (unshare, setpriv) is not available here: behaviour not checked")
         for name in folders:
             if time.monotonic() > deadline:
                 break
@@ -190,9 +256,12 @@ def main():
                 failures.append((name, problem))
     finally:
         shutil.rmtree(root, ignore_errors=True)
+    passed = counts["passed over"]
+    reasons = ", ".join(f"{count} as {reason}" for reason, count in sorted(passed.items()))
     print(f"shell: {counts['checked']} of {len(folders)} outputs checked by bash -n and dash -n, "
-          f"{counts['traced']} run before and after under bash -x alike, {counts['passed over']} not run "
-          f"(a trace of its own differs, a lost variable is used, or lines were dropped), {len(failures)} broken")
+          f"{counts['changed']} changed by the clean-up, {counts['traced']} of them run before and after under "
+          f"bash -x alike, {sum(passed.values())} not run{' (' + reasons + ')' if reasons else ''}, "
+          f"{len(failures)} broken")
     for name, problem in failures:
         print(f"shell: {name}: {problem}")
     return 1 if failures else 0

@@ -320,6 +320,11 @@ bool AgentFiles::isBlank(const QByteArray &bytes) {
 }
 
 std::optional<json> AgentFiles::parseJson(const QByteArray &bytes, Numbers numbers) {
+    // nlohmann takes a zero byte for the end of its input, so a file with one would read as what comes before it
+    // and an edit would drop the rest; no JSON text holds one.
+    if (bytes.contains('\0')) {
+        return std::nullopt;
+    }
     json root;
     DocumentBuilder builder(root, numbers == Numbers::keepText);
     if (!json::sax_parse(bytes.constBegin(), bytes.constEnd(), &builder, json::input_format_t::json, true, false)) {

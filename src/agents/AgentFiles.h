@@ -58,7 +58,8 @@ public:
     };
 
     // The JSON value of `bytes`, or nothing when they are not one valid JSON text (comments and trailing
-    // content are refused, and so is a number too large for a double) or nest deeper than maximumJsonDepth.
+    // content are refused, and so are a zero byte and a number too large for a double) or nest deeper than
+    // maximumJsonDepth.
     // Of duplicate keys in an object the last one counts.
     static std::optional<nlohmann::json> parseJson(const QByteArray &bytes, Numbers numbers = Numbers::asValues);
     // Pretty-printed with two spaces, object keys sorted, non-ASCII text and "/" written as they are,

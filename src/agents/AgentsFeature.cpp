@@ -3,10 +3,12 @@
 #include "agents/ClaudeCodeMod.h"
 #include "agents/ConfigService.h"
 #include "agents/ToolPlugin.h"
+#include "app/FeatureContext.h"
 #include "platform/FolderSwap.h"
 #include "service/DebugLog.h"
 #include "service/FireAndForget.h"
 #include "settings/SettingsView.h"
+#include "setup/SetupGuideSteps.h"
 #include "usage/WorkerTask.h"
 
 #include <QCoroFuture>
@@ -14,8 +16,12 @@
 #include <QPointer>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtQml/QQmlExtensionPlugin>
 
 #include <exception>
+
+// The diagnostics and debug log pages and the cloud walkthrough.
+Q_IMPORT_QML_PLUGIN(Tarnwick_AgentsPlugin)
 
 namespace tarnwick {
 
@@ -80,6 +86,10 @@ QCoro::Task<void> refreshPlugins(QPointer<QObject> owner, DebugLog *log) {
 
 } // namespace
 
+std::unique_ptr<AppFeature> AgentsFeature::make(const FeatureContext &context) {
+    return std::make_unique<AgentsFeature>(context.services, context.addSource, context.disconnectSource);
+}
+
 AgentsFeature::AgentsFeature(const AppServices &services, Connect connect, Disconnect disconnect)
     : services_(services)
     , connect_(std::move(connect))
@@ -91,6 +101,7 @@ void AgentsFeature::launch() {
 
 void AgentsFeature::addGuideStep(SetupGuide::Environment &guide) {
     using Tool = SetupGuide::Tool;
+    guide.addStep(SetupGuideSteps::claudeCode());
     const QString home = services_.home;
     guide.detectTools = [home]() -> QCoro::Task<SetupGuide::ToolMap> {
         const ConfigService config(home);

@@ -8,14 +8,20 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace tarnwick {
+
+struct FeatureContext;
 
 // The coding agents in the app: the setup guide's tools step (which agents are installed and connected) and
 // its Claude Code band step, the settings' band and tool plug-in sections, and at launch the band's installed
 // copy renewed from this build (Claude Code taking it up) and Paseo's copy of our plug-in refreshed.
 class AgentsFeature : public AppFeature {
 public:
+    // Made by the feature list.
+    static std::unique_ptr<AppFeature> make(const FeatureContext &context);
+
     using Connect = std::function<QCoro::Task<void>(QString type)>;
     using Disconnect = std::function<void(QString type)>;
 

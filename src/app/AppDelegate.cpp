@@ -1,9 +1,9 @@
 #include "app/AppDelegate.h"
 
-#include "agents/AgentsFeature.h"
 #include "agents/ConfigService.h"
 #include "agents/ConfigWatcher.h"
 #include "app/AppIdentity.h"
+#include "app/FeatureContext.h"
 #include "app/KeyRecovery.h"
 #include "app/KeyringMigration.h"
 #include "app/LoginItem.h"
@@ -49,7 +49,6 @@
 #include "service/PreferenceKeys.h"
 #include "service/ServiceConfig.h"
 #include "settings/SettingsRouter.h"
-#include "sounds/SoundsFeature.h"
 #include "ui/shell/AppShellWindow.h"
 #include "usage/ActivityBroadcaster.h"
 #include "usage/ActivityMonitor.h"
@@ -62,15 +61,8 @@
 #include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
 
-// The Awake pages the shell window shows live in a static QML module of their own, as do the dictation panel
-// and the settings' dictation rows.
-Q_IMPORT_QML_PLUGIN(Tarnwick_AwakePlugin)
-Q_IMPORT_QML_PLUGIN(Tarnwick_DictationPlugin)
-Q_IMPORT_QML_PLUGIN(Tarnwick_AgentsPlugin)
 // The setup window's views.
 Q_IMPORT_QML_PLUGIN(Tarnwick_SetupPlugin)
-// The Infra page's GitHub Actions section, loaded into the popover by its address.
-Q_IMPORT_QML_PLUGIN(Tarnwick_CostsPlugin)
 
 namespace tarnwick {
 
@@ -163,30 +155,16 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
     notificationsLog_ = std::make_unique<platform::SystemLog>(QStringLiteral("notifications"));
     activityBroadcaster_ = std::make_unique<ActivityBroadcaster>();
 
-    // The construction order matters: later constructors rely on what earlier ones set up.
+    // The services, each built over those before it.
     statusBar_ = std::make_unique<StatusBarController>();
     settingsRouter_ = std::make_unique<SettingsRouter>();
-    awake_ = std::make_unique<AwakeFeature>(*services_, env.awakeSystem);
-    addFeature(*awake_);
     activityMonitor_ = std::make_unique<ActivityMonitor>(1800, *env.idleTime);
-    dictation_ = std::make_unique<DictationFeature>(*services_, activityMonitor_.get(), env.dictation);
-    addFeature(*dictation_);
-    sounds_ = std::make_unique<SoundsFeature>(env.homeDirectory);
-    addFeature(*sounds_);
     clientPolicyService_ =
         std::make_unique<ClientPolicyService>(*env.preferences, ClientPolicyService::defaultStorageKey());
     configService_ = std::make_unique<ConfigService>(env.homeDirectory);
     authService_ = std::make_unique<AuthService>(*env.session, *env.webAuth);
     paceNotifier_ =
         std::make_unique<PaceNotifier>(*env.preferences, *env.notifications, *env.clock, *notificationsLog_);
-    disk_ = std::make_unique<DiskFeature>(*services_, *paceNotifier_, *notificationsLog_);
-    addFeature(*disk_);
-    const QPointer<AppDelegate> weak(this);
-    costs_ =
-        std::make_unique<CostsFeature>(*services_, *paceNotifier_, *notificationsLog_, *env.prompt, *settingsRouter_);
-    addFeature(*costs_);
-    quota_ = std::make_unique<QuotaFeature>(*services_, *paceNotifier_, *notificationsLog_);
-    addFeature(*quota_);
     UpdateInstallGate::Options gateOptions;
     platform::IdleTime *const idleTime = env.idleTime;
     gateOptions.idleSeconds = [idleTime] { return idleTime->secondsSinceLastInput(); };
@@ -205,42 +183,70 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
         std::make_unique<APIClient>(ServiceConfig::apiBaseURL(), std::nullopt, env.session), *activityMonitor_,
         *env.idleTime, clientPolicyService_.get(), *env.clock);
     pollingService_->setDebugLog(*env.log);
-    screensaver_ = std::make_unique<ScreensaverFeature>(*services_, *authService_, *liveActivity_,
-                                                        pollingService_->screensaverWatch(), [weak] {
-                                                            if (weak) {
-                                                                weak->showSettingsTab(SettingsTab::screensaver);
-                                                            }
-                                                        });
-    addFeature(*screensaver_);
-    boards_ = std::make_unique<BoardsFeature>(*services_, *authService_, *paceNotifier_);
-    addFeature(*boards_);
-
-    usage_ = std::make_unique<UsageFeature>(*services_, *activityMonitor_, *clientPolicyService_, env.scanIntervals);
-    addFeature(*usage_);
 
     statusBar_->setQmlEngine(env.qmlEngine);
     statusBar_->setPreferences(env.preferences);
     statusBar_->setWorkspace(env.workspace);
     statusBar_->setLog(env.log);
-    crew_ = std::make_unique<CrewFeature>(*services_, liveActivity_.get(), costs_->alerts());
-    addFeature(*crew_);
-    connect(&crew_->wiring(), &CrewWiring::attentionChanged, trayIcon_.get(), &TrayIcon::draw);
-
     SessionKeys::makeKeyRecovery(*this);
     SessionKeys::makeSourceOperations(*this);
-    agents_ = std::make_unique<AgentsFeature>(
-        *services_,
-        [weak](QString type) -> QCoro::Task<void> {
+
+    makeFeatures();
+}
+
+void AppDelegate::makeFeatures() {
+    const QPointer<AppDelegate> weak(this);
+    const FeatureContext context{
+        .services = *services_,
+        .auth = *authService_,
+        .pace = *paceNotifier_,
+        .polling = *pollingService_,
+        .settingsRouter = *settingsRouter_,
+        .activity = *activityMonitor_,
+        .liveActivity = *liveActivity_,
+        .clientPolicy = *clientPolicyService_,
+        .notificationsLog = *notificationsLog_,
+        .prompt = *environment_.prompt,
+        .addSource = [weak](QString type) -> QCoro::Task<void> {
             if (weak) {
                 co_await weak->addSource(std::move(type));
             }
         },
-        [weak](QString type) {
-            if (weak) {
-                weak->disconnectSource(type);
-            }
-        });
-    addFeature(*agents_);
+        .disconnectSource =
+            [weak](QString type) {
+                if (weak) {
+                    weak->disconnectSource(type);
+                }
+            },
+        .showPlace =
+            [weak](const ShellPlace &place) {
+                if (weak) {
+                    weak->environment_.shellWindow->show(place);
+                }
+            },
+        .awakeSystem = environment_.awakeSystem,
+        .dictation = environment_.dictation,
+        .scanIntervals = environment_.scanIntervals,
+        .made = features_,
+    };
+    for (const FeatureEntry &entry : environment_.features) {
+        std::unique_ptr<AppFeature> feature = entry.make ? entry.make(context) : nullptr;
+        if (!feature) {
+            continue;
+        }
+        AppPlaces places{*statusBar_, environment_.shellWindow->registry()};
+        feature->install(places);
+        features_.add(entry.name, std::move(feature));
+    }
+    usage_ = features_.find<UsageFeature>();
+    dictation_ = features_.find<DictationFeature>();
+    quota_ = features_.find<QuotaFeature>();
+    screensaver_ = features_.find<ScreensaverFeature>();
+    boards_ = features_.find<BoardsFeature>();
+    crew_ = features_.find<CrewFeature>();
+    if (crew_ != nullptr) {
+        connect(&crew_->wiring(), &CrewWiring::attentionChanged, trayIcon_.get(), &TrayIcon::draw);
+    }
 }
 
 void AppDelegate::disconnectSource(const QString &type) {
@@ -249,7 +255,7 @@ void AppDelegate::disconnectSource(const QString &type) {
 
 AppDelegate::~AppDelegate() {
     // The crew's claude processes work unattended: they end first, before the slower teardown below.
-    if (crew_) {
+    if (crew_ != nullptr) {
         crew_->endRuns();
     }
     // The shell window outlives the delegate (it is the app's shared one): it gives up its parts, and its
@@ -258,11 +264,20 @@ AppDelegate::~AppDelegate() {
         environment_.shellWindow->parts = nullptr;
         environment_.shellWindow->dropWindow();
     }
-    // The watcher and the scanners reach into the services above; they go first.
+    // The watcher reaches into the services above; it goes first.
     configWatcher_.reset();
     updaterController_.reset();
+    // What shows the features' parts lets go of them: the setup window, and the status bar's rows and popover.
+    // Then the features end, the last made first, while every service they were made with still stands.
+    setupHost_.reset();
+    statusBar_->releaseRows();
+    usage_ = nullptr;
+    dictation_ = nullptr;
+    quota_ = nullptr;
+    screensaver_ = nullptr;
+    boards_ = nullptr;
+    crew_ = nullptr;
     features_.clear();
-    usage_.reset();
     pollingService_.reset();
 }
 
@@ -394,45 +409,39 @@ std::function<std::optional<ShellParts>()> AppDelegate::makeShellParts() {
 }
 
 DiskMonitor &AppDelegate::diskMonitor() {
-    return disk_->monitor();
+    return features_.require<DiskFeature>().monitor();
 }
 
 CrewWiring &AppDelegate::crew() {
-    return crew_->wiring();
+    return features_.require<CrewFeature>().wiring();
 }
 
 DashboardService &AppDelegate::dashboardService() {
-    return boards_->dashboard();
+    return features_.require<BoardsFeature>().dashboard();
 }
 
 CodexSessionScanner &AppDelegate::codexScanner() {
-    return usage_->codex();
+    return features_.require<UsageFeature>().codex();
 }
 
 MistralVibeSessionScanner &AppDelegate::mistralVibeScanner() {
-    return usage_->mistralVibe();
+    return features_.require<UsageFeature>().mistralVibe();
 }
 
 ClaudeSessionScanner &AppDelegate::claudeScanner() {
-    return usage_->claude();
+    return features_.require<UsageFeature>().claude();
 }
 
 AWSCostsWiring &AppDelegate::awsCosts() {
-    return costs_->aws();
+    return features_.require<CostsFeature>().aws();
 }
 
 AnthropicQuotaService &AppDelegate::anthropicQuotaService() {
-    return quota_->service();
+    return features_.require<QuotaFeature>().service();
 }
 
 AwakeEngine &AppDelegate::awake() {
-    return awake_->engine();
-}
-
-void AppDelegate::addFeature(AppFeature &feature) {
-    AppPlaces places{*statusBar_, environment_.shellWindow->registry()};
-    feature.install(places);
-    features_.push_back(&feature);
+    return features_.require<AwakeFeature>().engine();
 }
 
 void AppDelegate::showSettings() {

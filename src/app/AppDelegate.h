@@ -3,6 +3,8 @@
 #include "agents/DiagnosticCheck.h"
 #include "agents/TelemetryOverrides.h"
 #include "app/AppFeature.h"
+#include "app/AppFeatureList.h"
+#include "app/AppFeatures.h"
 #include "app/AppServices.h"
 #include "app/ConfirmationPrompt.h"
 #include "app/MonitoringHandlers.h"
@@ -151,6 +153,8 @@ public:
         TelemetryOverrides::Options telemetryOverrides;
         // Whether the launch starts push-to-talk dictation (tests leave the keyboard and microphones alone).
         bool dictation = true;
+        // The features the app is made of, in their order (tests may add their own).
+        FeatureList features = appFeatureList();
     };
 
     AppDelegate();
@@ -229,6 +233,8 @@ public:
     ConfigWatcher *configWatcher() const { return configWatcher_.get(); }
     // Built on first use (at launch), with its updater started.
     Updater &updaterController();
+    // The features, as made from the environment's list.
+    const AppFeatures &features() const { return features_; }
     // The features' parts.
     AwakeEngine &awake();
     DashboardService &dashboardService();
@@ -260,8 +266,8 @@ private:
     friend class StatusBarHooks;
     friend class TrayIcon;
 
-    // Adds a feature to the list: it installs itself in the app's places.
-    void addFeature(AppFeature &feature);
+    // Makes the environment's features in list order, each installing itself in the app's places as it comes.
+    void makeFeatures();
     QCoro::Task<void> launchMonitoring();
     void stopMonitoring();
     void authFailed() { signOutFlow_->authFailed(); }
@@ -283,8 +289,6 @@ private:
     std::unique_ptr<QQmlEngine> ownQmlEngine_;
     std::unique_ptr<ConfirmationPrompt> ownPrompt_;
 
-    // The crew outlives the status bar, whose crew hooks reach it.
-    std::unique_ptr<CrewFeature> crew_;
     // The services, in the order they are built.
     std::unique_ptr<StatusBarController> statusBar_;
     std::unique_ptr<SettingsRouter> settingsRouter_;
@@ -294,17 +298,10 @@ private:
     KeychainService keychainService_;
     std::unique_ptr<AuthService> authService_;
     std::unique_ptr<PaceNotifier> paceNotifier_;
-    // After the pace notifier, whose permission query the disk alert asks.
-    std::unique_ptr<DiskFeature> disk_;
-    std::unique_ptr<CostsFeature> costs_; // goes before the status bar
-    std::unique_ptr<QuotaFeature> quota_;
     std::unique_ptr<UpdateInstallGate> updateGate_;
     std::unique_ptr<UpdateHooks> updateHooks_;
     std::unique_ptr<LiveActivityWatcher> liveActivity_;
     std::unique_ptr<PollingService> pollingService_;
-    std::unique_ptr<ScreensaverFeature> screensaver_;
-    std::unique_ptr<BoardsFeature> boards_;
-    std::unique_ptr<UsageFeature> usage_;
 
     std::unique_ptr<KeyRecovery> keyRecovery_;
     std::unique_ptr<SourceOperations> sourceOperations_;
@@ -319,13 +316,18 @@ private:
     std::unique_ptr<AuthRecoveryCoordinator> authRecovery_;
     std::unique_ptr<Updater> updaterController_;
 
-    // The shared services every feature is made from, and the features in the order they were added.
+    // The shared services every feature is made from, and the features, made from the environment's list once
+    // the services stand. The list owns them; the destructor ends them (the last first) once the windows and the
+    // status bar have let go of what they show of them.
     std::optional<AppServices> services_;
-    std::unique_ptr<AwakeFeature> awake_;
-    std::unique_ptr<DictationFeature> dictation_;
-    std::unique_ptr<SoundsFeature> sounds_;
-    std::unique_ptr<AgentsFeature> agents_;
-    std::vector<AppFeature *> features_;
+    AppFeatures features_;
+    // The features the app's own flows reach, found in the list once it is made (none while it has none).
+    UsageFeature *usage_ = nullptr;
+    DictationFeature *dictation_ = nullptr;
+    QuotaFeature *quota_ = nullptr;
+    ScreensaverFeature *screensaver_ = nullptr;
+    BoardsFeature *boards_ = nullptr;
+    CrewFeature *crew_ = nullptr;
 
     bool launched_ = false;
     bool signedIn_ = false;

@@ -38,8 +38,9 @@ public:
     // The service credentials are gone: nothing of the account may stay.
     virtual void credentialsCleared() {}
 
-    // The feature's step of a new setup guide: whether it is available, its state and what its screen changes.
-    // Every feature answers, if only to say it has none, so none can be forgotten by the guide.
+    // The feature's step of a new setup guide: its definition (`guide.addStep`: its key, title, screen and actions),
+    // which the guide walks in list order, and the closures the step reads and changes. Every feature answers, if
+    // only to say it has none, so none can be forgotten by the guide.
     virtual void addGuideStep(SetupGuide::Environment &guide) = 0;
     // Its rows and tabs of a new settings view.
     virtual void addSettings(SettingsView & /*view*/) {}

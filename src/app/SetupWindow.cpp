@@ -5,7 +5,6 @@
 #include "service/DebugLog.h"
 #include "service/FireAndForget.h"
 #include "service/WebAuthSession.h"
-#include "setup/ControllerGuideDictation.h"
 #include "setup/SetupWizardModel.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Palette.h"
@@ -32,11 +31,7 @@ SetupWindow::SetupWindow(Parts parts, QObject *parent)
     }
     wizard_ = std::make_unique<SetupWizard>(*guide_, *auth_, *api_, parts_.onSignedIn, parts_.onFinish,
                                             std::move(dependencies));
-    if (parts_.dictation == nullptr && parts_.dictationController != nullptr) {
-        dictation_ = std::make_unique<ControllerGuideDictation>(*parts_.dictationController);
-        parts_.dictation = dictation_.get();
-    }
-    model_ = std::make_unique<SetupWizardModel>(*wizard_, parts_.dictation);
+    model_ = std::make_unique<SetupWizardModel>(*wizard_);
     model_->onSignUp = parts_.onSignUp;
 
     window_ = std::make_unique<QQuickWindow>();

@@ -20,8 +20,6 @@ namespace tarnwick {
 class APIClient;
 class Appearance;
 class AuthService;
-class DictationController;
-class GuideDictation;
 class SetupWizardModel;
 class WebAuthSession;
 
@@ -45,11 +43,6 @@ public:
         SetupWizard::Dependencies wizard;
         // "Sign up" on the welcome screen.
         std::function<void()> onSignUp;
-        // The dictation step's controller; null: the window adapts `dictationController` when that is set, else
-        // the step says dictation is not in this build.
-        GuideDictation *dictation = nullptr;
-        // The app's dictation controller; must outlive the window.
-        DictationController *dictationController = nullptr;
         QQmlEngine *engine = nullptr;
         // Light or dark, which the window's background follows. Null: Appearance::shared().
         Appearance *appearance = nullptr;
@@ -80,7 +73,6 @@ private:
     void paintBackground();
 
     Parts parts_;
-    std::unique_ptr<GuideDictation> dictation_; // over parts_.dictationController
     std::unique_ptr<SetupGuide> guide_;
     std::unique_ptr<AuthService> auth_;
     std::unique_ptr<APIClient> api_;

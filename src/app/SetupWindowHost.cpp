@@ -2,7 +2,6 @@
 
 #include "app/AppDelegate.h"
 #include "app/SetupWindow.h"
-#include "dictation/DictationFeature.h"
 #include "platform/Workspace.h"
 #include "service/DebugLog.h"
 #include "service/FireAndForget.h"
@@ -34,7 +33,6 @@ void SetupWindowHost::show(bool resume) {
     const QPointer<AppDelegate> weak(&app_);
     SetupWindow::Parts parts;
     parts.guide = makeGuideEnvironment();
-    parts.dictationController = app_.dictation_->controller();
     parts.firstStep = resume ? SetupGuide::Step::tools : SetupGuide::Step::signIn;
     parts.network = environment.session;
     parts.webAuth = environment.webAuth;
@@ -95,7 +93,7 @@ SetupGuide::Environment SetupWindowHost::makeGuideEnvironment() {
     SetupGuide::Environment env;
     env.defaults = app_.environment_.preferences;
     env.home = app_.environment_.homeDirectory;
-    // Each feature answers for its own step.
+    // Each feature answers for its own step, in the order of the feature list, which is the guide's order.
     for (AppFeature *feature : app_.features_) {
         feature->addGuideStep(env);
     }

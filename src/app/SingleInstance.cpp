@@ -26,6 +26,12 @@ using Clock = std::chrono::steady_clock;
 const QByteArray okReply = QByteArrayLiteral("ok\n");
 const QByteArray refusedReply = QByteArrayLiteral("refused\n");
 
+// A link in its encoded form, as forward() writes it, is visible ASCII only. QUrl would also read raw bytes past
+// ASCII, putting U+FFFD for those that are no UTF-8, and so announce a link other than the one sent.
+bool isEncodedForm(const QByteArray &line) {
+    return std::all_of(line.begin(), line.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+}
+
 QString userSuffix() {
     return QString::number(::getuid());
 }
@@ -289,7 +295,7 @@ void SingleInstance::onReadable(QLocalSocket *socket) {
     const bool whole = line.endsWith('\n');
     line.chop(1);
     const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
-    const bool accepted = whole && line.size() <= maxURLBytes && isAcceptable(url);
+    const bool accepted = whole && line.size() <= maxURLBytes && isEncodedForm(line) && isAcceptable(url);
     socket->write(accepted ? okReply : refusedReply);
     socket->disconnectFromServer();
     if (accepted) {

@@ -30,7 +30,8 @@ namespace tarnwick {
 // "tarnwick-<uid>-<home digest>", so it neither finds nor blocks the user's own Tarnwick. Links reach it
 // only from a forwarder started with the same TARNWICK_HOME (the desktop's handler runs without one).
 //
-// The exchange is one line each way: the link in its encoded form and "\n"; then "ok\n" or "refused\n".
+// The exchange is one line each way: the link in its encoded form (visible ASCII only) and "\n"; then "ok\n" or
+// "refused\n".
 // Only valid URLs of the "tarnwick" scheme up to maxURLBytes are taken; links are never printed or
 // logged (they carry sign-in codes and tokens).
 class SingleInstance : public QObject {

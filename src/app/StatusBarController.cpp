@@ -2,12 +2,6 @@
 
 #include "app/statusbar/LinksRow.h"
 
-#include "awake/AwakeModel.h"
-#include "crew/team/TeamMonitor.h"
-
-#include "dashboard/DashboardService.h"
-#include "disk/DiskMonitor.h"
-
 #include "platform/ClosureMenu.h"
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
@@ -18,6 +12,8 @@
 #include <QQmlEngine>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace tarnwick {
@@ -27,16 +23,6 @@ namespace {
 using Kind = StatusBarController::PopoverAction::Kind;
 
 const QString kPopoverPageKey = PreferenceKeys::popoverPage.key();
-const QString kCrewInMenuBarKey = PreferenceKeys::crewInMenuBar.key();
-
-// Stores `value` in `field` and reports whether that changed it.
-template <typename T> bool assign(T &field, T value) {
-    if (field == value) {
-        return false;
-    }
-    field = std::move(value);
-    return true;
-}
 
 } // namespace
 
@@ -54,19 +40,60 @@ StatusBarController::StatusBarController(QObject *parent)
 }
 
 StatusBarController::~StatusBarController() {
+    releaseRows();
+}
+
+void StatusBarController::addDrawnRow(DrawnRow row) {
+    if (row.model) {
+        // A model that goes takes its row out of the card.
+        connect(row.model, &QObject::destroyed, this, &StatusBarController::drawnRowsChanged);
+    }
+    const auto after = std::upper_bound(drawnRows_.begin(), drawnRows_.end(), row.order,
+                                        [](int order, const DrawnRow &each) { return order < each.order; });
+    drawnRows_.insert(after, std::move(row));
+    emit drawnRowsChanged();
+}
+
+std::vector<DrawnRow> StatusBarController::drawnRows() const {
+    std::vector<DrawnRow> shown;
+    for (const DrawnRow &row : drawnRows_) {
+        if (row.model) {
+            shown.push_back(row);
+        }
+    }
+    return shown;
+}
+
+void StatusBarController::releaseRows() {
     if (popover_) {
         disconnect(popover_.get(), nullptr, this, nullptr);
     }
     popover_.reset();
-}
-
-void StatusBarController::addRow(std::unique_ptr<StatusBarRow> row) {
-    if (!row) {
+    // The content goes on a later turn: it must see the rows gone first.
+    drawnRows_.clear();
+    if (rows_.size() <= 1) {
+        emit drawnRowsChanged();
         return;
     }
+    std::vector<std::unique_ptr<StatusBarRow>> going(std::make_move_iterator(rows_.begin() + 1),
+                                                     std::make_move_iterator(rows_.end()));
+    rows_.erase(rows_.begin() + 1, rows_.end());
+    emit drawnRowsChanged();
+    emit rowsChanged();
+    going.clear();
+}
+
+void StatusBarController::insertRow(std::unique_ptr<StatusBarRow> row) {
     rows_.push_back(std::move(row));
     if (statusItemCreated_) {
         rows_.back()->statusItemCreated();
+    }
+    emit rowsChanged();
+}
+
+void StatusBarController::describeStatusItem(StatusItemState &state) const {
+    for (const std::unique_ptr<StatusBarRow> &row : rows_) {
+        row->describeStatusItem(state);
     }
 }
 
@@ -83,8 +110,10 @@ void StatusBarController::setPreferences(platform::Preferences *preferences) {
             if (key == kPopoverPageKey) {
                 emit popoverPageChanged();
             }
+            emit preferenceChanged(key);
         });
     }
+    emit preferenceChanged(QString());
 }
 
 QQmlEngine &StatusBarController::qmlEngine() {
@@ -116,46 +145,22 @@ DebugLog &StatusBarController::log() const {
     return log_ != nullptr ? *log_ : DebugLog::shared();
 }
 
-void StatusBarController::setDashboard(DashboardService *service) {
-    dashboard_ = service;
-}
-
-DashboardService *StatusBarController::dashboard() const {
-    return dashboard_.data();
-}
-
-AwakeModel *StatusBarController::awakeModel() const {
-    return static_cast<AwakeModel *>(awakeModel_.data());
-}
-
-void StatusBarController::setAwakeModel(AwakeModel *model) {
-    publish(awakeModel_, QPointer<QObject>(model), &StatusBarController::awakeModelChanged);
-}
-
-DiskMonitor *StatusBarController::diskMonitor() const {
-    return static_cast<DiskMonitor *>(diskMonitor_.data());
-}
-
-void StatusBarController::setDiskMonitor(DiskMonitor *monitor) {
-    publish(diskMonitor_, QPointer<QObject>(monitor), &StatusBarController::diskMonitorChanged);
-}
-
 void StatusBarController::setNotificationCount(qint64 count) {
     setUnreadNotificationCountValue(bell_.receive(count));
     const qint64 unread = bell_.unread;
     const qint64 before = backendNotificationsUnread_;
-    if (assign(backendNotificationsUnread_, unread)) {
+    if (storeIfChanged(backendNotificationsUnread_, unread)) {
         emit backendNotificationsUnreadChanged();
     }
-    emit inboxCountsChanged(before > 0 && count < 1, false);
+    emit unreadCountsReceived(before > 0 && count < 1, false);
 }
 
 void StatusBarController::setMessagesUnread(qint64 count) {
     const qint64 before = messagesUnread_;
-    if (assign(messagesUnread_, count)) {
+    if (storeIfChanged(messagesUnread_, count)) {
         emit messagesUnreadChanged();
     }
-    emit inboxCountsChanged(false, count < 1 && before > 0);
+    emit unreadCountsReceived(false, count < 1 && before > 0);
 }
 
 std::optional<QString> StatusBarController::bannerText() const {
@@ -172,8 +177,10 @@ std::optional<QString> StatusBarController::bannerText() const {
 }
 
 bool StatusBarController::showsCountBanner() const {
-    if (inboxHasItems && inboxHasItems()) {
-        return false;
+    for (const std::unique_ptr<StatusBarRow> &row : rows_) {
+        if (row->showsUnreadCounts()) {
+            return false;
+        }
     }
     return bannerUnreadCount_ > 0 || messagesUnread_ > 0;
 }
@@ -188,17 +195,6 @@ void StatusBarController::setPopoverPage(const QString &page) {
     }
     // The signal comes from the preferences' change notice.
     preferences().setValue(kPopoverPageKey, page);
-}
-
-bool StatusBarController::teamTabEnabled() const {
-    return TeamMonitor::teamTabEnabled(preferences());
-}
-
-bool StatusBarController::crewInMenuBar() const {
-    if (!teamTabEnabled()) {
-        return false;
-    }
-    return preferences().boolValue(kCrewInMenuBarKey).value_or(true);
 }
 
 void StatusBarController::updateStatusItem() {
@@ -268,10 +264,6 @@ void StatusBarController::setupStatusItem() {
     for (const std::unique_ptr<StatusBarRow> &row : rows_) {
         row->statusItemCreated();
     }
-}
-
-void StatusBarController::postCrewJobAnswered(const QVariantMap &userInfo) {
-    emit crewJobAnswered(userInfo);
 }
 
 QQuickWindow *StatusBarController::popoverWindow() const {
@@ -366,8 +358,51 @@ void StatusBarController::popoverDidClose() {
 
 // ---- Actions ------------------------------------------------------------------------------------------------------
 
+bool StatusBarController::addAction(QObject *owner, PopoverFeatureAction action) {
+    if (owner == nullptr || action.key.isEmpty() || !action.run || PopoverAction::kindFromName(action.key) ||
+        registeredAction(action.key) != nullptr) {
+        return false;
+    }
+    actions_.push_back({owner, std::move(action)});
+    return true;
+}
+
+const StatusBarController::RegisteredAction *StatusBarController::registeredAction(const QString &key) const {
+    for (const RegisteredAction &each : actions_) {
+        if (each.owner && each.action.key == key) {
+            return &each;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<PopoverAction> StatusBarController::actionFromQml(const QString &name, const QVariant &payload) const {
+    if (PopoverAction::kindFromName(name)) {
+        return PopoverAction::fromQml(name, payload);
+    }
+    const RegisteredAction *registered = registeredAction(name);
+    if (registered == nullptr) {
+        return std::nullopt;
+    }
+    if (!registered->action.takesText) {
+        return PopoverAction::feature(name);
+    }
+    if (payload.typeId() != QMetaType::QString || payload.toString().isEmpty()) {
+        return std::nullopt;
+    }
+    return PopoverAction::feature(name, payload.toString());
+}
+
+bool StatusBarController::keepsPopoverOpen(const PopoverAction &action) const {
+    if (action.kind() != Kind::feature) {
+        return action.keepsPopoverOpen();
+    }
+    const RegisteredAction *registered = registeredAction(action.key());
+    return registered != nullptr && registered->action.keepsPopoverOpen;
+}
+
 bool StatusBarController::handleAction(const QString &kind, const QVariant &payload) {
-    const std::optional<PopoverAction> action = PopoverAction::fromQml(kind, payload);
+    const std::optional<PopoverAction> action = actionFromQml(kind, payload);
     if (!action) {
         log().log(QStringLiteral("Popover: unknown action ") + kind.left(64));
         return false;
@@ -377,8 +412,18 @@ bool StatusBarController::handleAction(const QString &kind, const QVariant &payl
 }
 
 void StatusBarController::handle(const PopoverAction &action) {
-    if (!action.keepsPopoverOpen()) {
+    if (!keepsPopoverOpen(action)) {
         closePopover();
+    }
+    if (action.kind() == Kind::feature) {
+        // Looked up again: closing the popover may have ended the action's owner.
+        if (const RegisteredAction *registered = registeredAction(action.key())) {
+            const std::function<void(const PopoverAction &)> run = registered->action.run;
+            run(action);
+        } else {
+            log().log(QStringLiteral("Popover: no feature carries out ") + action.key().left(64));
+        }
+        return;
     }
     for (const std::unique_ptr<StatusBarRow> &row : rows_) {
         if (row->handle(action)) {
@@ -409,6 +454,9 @@ void StatusBarController::handle(const PopoverAction &action) {
         break;
     case Kind::quit:
         callHook(onQuit);
+        break;
+    case Kind::addClaudeCodeBand:
+        callHook(onAddClaudeCodeBand);
         break;
     case Kind::openApp: {
         const std::optional<ShellPlace> place = shellWindowPlace ? shellWindowPlace() : std::nullopt;

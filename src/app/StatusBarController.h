@@ -1,20 +1,13 @@
 #pragma once
 
+#include "app/statusbar/DrawnRow.h"
 #include "app/statusbar/PopoverAction.h"
 #include "app/statusbar/PopoverWindow.h"
 #include "app/statusbar/StatusBarRow.h"
-#include "costs/CostsRow.h"
-#include "costs/aws/AWSPageNote.h"
-#include "crew/team/CrewRow.h"
-#include "dashboard/DashboardRow.h"
-#include "dashboard/InboxRow.h"
-#include "disk/DiskRow.h"
 #include "inbox/BellBadge.h"
-#include "inbox/InboxItem.h"
 #include "platform/Clock.h"
 #include "platform/Workspace.h"
 #include "quota/ClaudeSignInState.h"
-#include "quota/QuotaRow.h"
 #include "quota/QuotaState.h"
 #include "saver/SevenDayBurn.h"
 #include "service/ClientPolicy.h"
@@ -41,11 +34,8 @@
 
 namespace tarnwick {
 
-class AwakeModel;
-class CostMonitor;
-class DashboardService;
-class DiskMonitor;
 class DebugLog;
+struct StatusItemState;
 
 namespace platform {
 class Preferences;
@@ -65,26 +55,16 @@ class Preferences;
 // What QML sees: the properties below, and handleAction(kind, payload) through which the popover's views
 // send their actions (see PopoverAction for the kinds and their payloads). The content item gets the
 // controller in a `controller` property when it declares one.
-class StatusBarController : public QObject,
-                            public CostsHooks,
-                            public CrewHooks,
-                            public DiskHooks,
-                            public DashboardHooks,
-                            public InboxHooks,
-                            public QuotaHooks {
+//
+// Nothing of a feature is kept here: each feature adds its row (a StatusBarRow), which holds the feature's hooks
+// and what it publishes, and the popover's views find the rows through row().
+class StatusBarController : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString bannerText READ bannerTextOrEmpty NOTIFY bannerTextChanged)
     Q_PROPERTY(bool showsCountBanner READ showsCountBanner NOTIFY showsCountBannerChanged)
     Q_PROPERTY(QString popoverPage READ popoverPage WRITE setPopoverPage NOTIFY popoverPageChanged)
     Q_PROPERTY(bool showingBlockScreen READ showingBlockScreen NOTIFY showingBlockScreenChanged)
     Q_PROPERTY(tarnwick::ClientPolicy clientPolicy READ clientPolicy NOTIFY clientPolicyChanged)
-    Q_PROPERTY(bool awsConnected READ awsConnected WRITE setAwsConnected NOTIFY awsConnectedChanged)
-    Q_PROPERTY(int awsLoginCount READ awsLoginCount WRITE setAwsLoginCount NOTIFY awsLoginCountChanged)
-    Q_PROPERTY(bool actionsEnabled READ actionsEnabled WRITE setActionsEnabled NOTIFY actionsEnabledChanged)
-    // The GitHub Actions monitor the popover's Actions section shows (null while there is none).
-    Q_PROPERTY(QObject *actionsMonitor READ actionsMonitor NOTIFY actionsMonitorChanged)
-    // The Agents page the popover's team slot shows (a TeamViewModel; null while the crew is not wired).
-    Q_PROPERTY(QObject *teamPage READ teamPage NOTIFY teamPageChanged)
     Q_PROPERTY(
         qint64 backendNotificationsUnread READ backendNotificationsUnread NOTIFY backendNotificationsUnreadChanged)
     Q_PROPERTY(qint64 unreadNotificationCount READ unreadNotificationCount NOTIFY unreadNotificationCountChanged)
@@ -100,9 +80,6 @@ public:
     using MenuItem = PopoverMenuItem;
     static const std::vector<MenuItem> &moreMenuItems() { return PopoverMenuItem::moreMenu(); }
 
-    // The note of the Infra page while AWS needs the user: its sentence and what its button does.
-    using AWSPageNote = tarnwick::AWSPageNote;
-
     explicit StatusBarController(QObject *parent = nullptr);
     ~StatusBarController() override;
 
@@ -110,15 +87,12 @@ public:
 
     // The engine that builds the popover's content (one of the controller's own, importing qrc:/, when unset).
     void setQmlEngine(QQmlEngine *engine) { engine_ = engine; }
-    // Where "popoverPage", "crewInMenuBar" and "teamTabEnabled" are kept (Preferences::shared() when unset).
+    // Where "popoverPage" and the rows' preferences are kept (Preferences::shared() when unset).
     void setPreferences(platform::Preferences *preferences);
     // How addresses and files are opened (a platform::Workspace of the controller's own when unset).
     void setWorkspace(platform::Workspace *workspace) { workspace_ = workspace; }
     // Where the controller's log lines go (DebugLog::shared() when unset).
     void setLog(DebugLog *log) { log_ = log; }
-    // The app's one boards service, for the popover's board row; held weakly (none until the app sets it).
-    void setDashboard(DashboardService *service);
-    DashboardService *dashboard() const;
     // The QML files of the two contents.
     void setMenuContentUrl(QUrl url) { menuContentUrl_ = std::move(url); }
     QUrl menuContentUrl() const { return menuContentUrl_; }
@@ -161,11 +135,6 @@ public:
     void setClaudeSigningIn(bool signingIn) {
         publish(claudeSigningIn_, signingIn, &StatusBarController::claudeSigningInChanged);
     }
-    // The Infra page's note from the AWS side, or none.
-    const std::optional<AWSPageNote> &awsNote() const { return awsNote_; }
-    void setAWSNote(std::optional<AWSPageNote> note) {
-        publish(awsNote_, std::move(note), &StatusBarController::awsNoteChanged);
-    }
 
     // The bell beside the menu-bar title: the whole unread count, but only while more notifications are unread
     // than the user had seen at the last opening of the popover.
@@ -188,56 +157,20 @@ public:
     // A new unread message-thread count.
     void setMessagesUnread(qint64 count);
 
-    bool awsConnected() const { return awsConnected_; }
-    void setAwsConnected(bool connected) {
-        publish(awsConnected_, connected, &StatusBarController::awsConnectedChanged);
-    }
-    int awsLoginCount() const { return awsLoginCount_; }
-    void setAwsLoginCount(int count) { publish(awsLoginCount_, count, &StatusBarController::awsLoginCountChanged); }
-    // Whether the title shows the month's AWS total; read at each redraw.
-    bool costInMenuBar = false;
-    // The AWS cost monitor the popover's Infra page reads; none until the AWS side is wired.
-    QPointer<CostMonitor> costMonitor;
-    bool actionsEnabled() const { return actionsEnabled_; }
-    void setActionsEnabled(bool enabled) {
-        publish(actionsEnabled_, enabled, &StatusBarController::actionsEnabledChanged);
-    }
-    QObject *actionsMonitor() const { return actionsMonitor_; }
-    void setActionsMonitor(QObject *monitor) {
-        publish(actionsMonitor_, QPointer<QObject>(monitor), &StatusBarController::actionsMonitorChanged);
-    }
-    QObject *teamPage() const { return teamPage_; }
-    void setTeamPage(QObject *page) {
-        publish(teamPage_, QPointer<QObject>(page), &StatusBarController::teamPageChanged);
-    }
-    // Keep-awake's model, for the popover's Awake row (no row while none is set); held weakly.
-    AwakeModel *awakeModel() const;
-    void setAwakeModel(AwakeModel *model);
-    // The app's one clean-up monitor, for the popover's clean-up row; held weakly.
-    DiskMonitor *diskMonitor() const;
-    void setDiskMonitor(DiskMonitor *monitor);
-    // Whether the cost, Actions and team monitors exist: their refresh hooks are set.
-    bool hasCostMonitor() const { return static_cast<bool>(refreshCosts); }
-    bool hasActionsMonitor() const { return static_cast<bool>(refreshActions); }
-    bool hasTeamMonitor() const { return static_cast<bool>(refreshTeam); }
-
     // The popover banner's text: the soft policy's message, else the unread count announced, else none.
     std::optional<QString> bannerText() const;
     QString bannerTextOrEmpty() const { return bannerText().value_or(QString()); }
-    // Whether the banner row shows the counts: not while the inbox holds items; else when something is unread.
+    // Whether the banner row shows the counts: not while a row shows them itself; else when something is unread.
     bool showsCountBanner() const;
 
     // The stored "popoverPage" ("claude" when absent); writing it is what the popover's page switch does.
     QString popoverPage() const;
     void setPopoverPage(const QString &page);
-    // Whether the team tab is on ("teamTabEnabled": only an explicit false turns it off).
-    bool teamTabEnabled() const;
-    // Whether the crew attention dot may show in the menu-bar title: while the team tab is on, only an
-    // explicit false under "crewInMenuBar" hides it.
-    bool crewInMenuBar() const;
 
     // Where the app's preferences are kept (Preferences::shared() when none was set).
     platform::Preferences &preferences() const;
+    // Whether preferences were set (or taken) yet: a row made before reads none until then.
+    bool hasPreferences() const { return preferences_ != nullptr; }
     // Where the controller and its rows log (DebugLog::shared() when none was set).
     DebugLog &log() const;
     // How the controller and its rows open addresses and files.
@@ -245,10 +178,34 @@ public:
 
     // ---- Rows --------------------------------------------------------------------------------------------------
 
-    // Adds a feature's row after those already in (the controller's own links first): it is told of the tray
-    // item's making (at once when that is past) and of each opening, and offered each popover action, in the order
-    // added. Features add theirs as they install, so the rows follow the app's list of features.
-    void addRow(std::unique_ptr<StatusBarRow> row);
+    // Adds a feature's row after those already in (the controller's own links first) and hands it back: it is
+    // told of the tray item's making (at once when that is past) and of each opening, and offered each popover
+    // action, in the order added. Features add theirs as they install, so the rows follow the app's list of
+    // features.
+    template <typename Row> Row &addRow(std::unique_ptr<Row> row) {
+        Row &added = *row;
+        insertRow(std::move(row));
+        return added;
+    }
+    // The first row of type `Row`, or none: how the popover's views reach what a feature publishes.
+    template <typename Row> Row *row() const {
+        for (const std::unique_ptr<StatusBarRow> &each : rows_) {
+            if (auto *found = dynamic_cast<Row *>(each.get())) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+    // Adds a row the popover's launcher card draws (see DrawnRow): the card shows the drawn rows by their order.
+    void addDrawnRow(DrawnRow row);
+    // The drawn rows by their order (ties in the order added); a row whose model went is left out.
+    std::vector<DrawnRow> drawnRows() const;
+
+    // Lets go of the features' rows and of the popover that shows them (the controller's own links stay), so the
+    // features can end while the controller still stands. Also done as the controller goes.
+    void releaseRows();
+    // The rows' parts of what the tray item is drawn from, in the order added.
+    void describeStatusItem(StatusItemState &state) const;
 
     // ---- Drawing and the popover -----------------------------------------------------------------------------
 
@@ -287,14 +244,19 @@ public:
 
     // ---- Actions ----------------------------------------------------------------------------------------------
 
+    // Adds a feature's popover action (see PopoverFeatureAction), carried out while `owner` lives (the feature's
+    // row, mostly). A key that is taken (by the app's kinds or an earlier action) is refused: false.
+    bool addAction(QObject *owner, PopoverFeatureAction action);
+    // The action QML names: one of the app's (PopoverAction::fromQml), else a registered feature's action by its
+    // key with its payload. Empty for an unknown name or a missing or wrong payload.
+    std::optional<PopoverAction> actionFromQml(const QString &name, const QVariant &payload = {}) const;
+    // Whether handling `action` leaves the popover open.
+    bool keepsPopoverOpen(const PopoverAction &action) const;
+
     // Carries out one action of a popover view, closing the popover first unless the action keeps it open.
     void handle(const PopoverAction &action);
-    // The same from QML; false (and nothing done) for an unknown kind or a wrong payload.
+    // The same from QML; false (and nothing done) for an unknown name or a wrong payload.
     Q_INVOKABLE bool handleAction(const QString &kind, const QVariant &payload = {});
-
-    // The user answered a crew-job notification: `userInfo` holds "key" (string) and "run" (Boolean).
-    // Delivered to the controller on the next turn, and only handled while the crew is wired (team tab on).
-    void postCrewJobAnswered(const QVariantMap &userInfo);
 
     // How often each was asked for, for the app's own checks of the fan-out.
     int statusItemUpdates() const { return statusItemUpdates_; }
@@ -311,10 +273,13 @@ public:
     std::function<void()> onPopoverOpened;
     std::function<void(QString inviteId)> onJoinTown;
     std::function<void(QString downloadUrl)> onPolicyDownload;
+    // Claude Code's band for the usage figures, added to its settings.
+    std::function<void()> onAddClaudeCodeBand;
+    // The user went to read the notifications.
+    std::function<void()> onNotificationsViewed;
 
     // ---- Hooks to services built elsewhere (each does nothing while empty) ---------------------------------
-    // The rows' own hooks are those of CostsHooks, CrewHooks, DiskHooks, DashboardHooks, InboxHooks and
-    // QuotaHooks, which the controller is made of.
+    // A feature's hooks are its row's.
 
     // The shell window: show it at a place; its router's current place, or none before the window was built.
     std::function<void(ShellPlace place)> showShellPlace;
@@ -340,23 +305,16 @@ signals:
     void showsCountBannerChanged();
     void popoverPageChanged();
     void showingBlockScreenChanged();
-    void awsConnectedChanged();
-    void awsLoginCountChanged();
-    void actionsEnabledChanged();
-    void actionsMonitorChanged();
-    void teamPageChanged();
-    void awakeModelChanged();
-    void diskMonitorChanged();
     void backendNotificationsUnreadChanged();
-    void awsNoteChanged();
-    // Emitted by whoever feeds the crew and inbox hooks when what they answer changes.
-    void crewAttentionChanged();
-    void inboxItemsChanged();
-    // A crew-job notification was answered (see postCrewJobAnswered()).
-    void crewJobAnswered(const QVariantMap &userInfo);
-    // The notification or message count changed; `notificationsCleared` / `messagesCleared`: that count just fell
+    // A preference changed (`key`), or every one may have: the preferences were set (an empty key).
+    void preferenceChanged(const QString &key);
+    // A row was added or the feature rows went.
+    void rowsChanged();
+    // A drawn row was added, or went with its model.
+    void drawnRowsChanged();
+    // A notification or message count came in; `notificationsCleared` / `messagesCleared`: that count just fell
     // to nothing.
-    void inboxCountsChanged(bool notificationsCleared, bool messagesCleared);
+    void unreadCountsReceived(bool notificationsCleared, bool messagesCleared);
 
 private slots:
     // The update-required view's buttons.
@@ -382,6 +340,7 @@ private:
         publish(showingBlockScreen_, showing, &StatusBarController::showingBlockScreenChanged);
     }
     void createPopoverWindow();
+    void insertRow(std::unique_ptr<StatusBarRow> row);
     QQmlEngine &qmlEngine();
 
     QuotaState quotaState_ = QuotaState::initial();
@@ -400,18 +359,17 @@ private:
     std::optional<platform::Clock::Duration> closedOnFocusLoss_;
     ClaudeSignInState claudeSignIn_ = ClaudeSignInState::unknown();
     bool claudeSigningIn_ = false;
-    std::optional<AWSPageNote> awsNote_;
     qint64 backendNotificationsUnread_ = 0;
 
-    bool awsConnected_ = false;
-    int awsLoginCount_ = 1;
-    bool actionsEnabled_ = false;
-    QPointer<QObject> actionsMonitor_;
-    QPointer<QObject> teamPage_;
-    QPointer<QObject> awakeModel_;
-    QPointer<QObject> diskMonitor_;
     bool showingBlockScreen_ = false;
     std::vector<std::unique_ptr<StatusBarRow>> rows_;
+    std::vector<DrawnRow> drawnRows_;
+    struct RegisteredAction {
+        QPointer<QObject> owner;
+        PopoverFeatureAction action;
+    };
+    const RegisteredAction *registeredAction(const QString &key) const;
+    std::vector<RegisteredAction> actions_;
 
     QQmlEngine *engine_ = nullptr;
     std::unique_ptr<QQmlEngine> ownEngine_;
@@ -419,7 +377,6 @@ private:
     platform::Workspace *workspace_ = nullptr;
     std::unique_ptr<platform::Workspace> ownWorkspace_;
     DebugLog *log_ = nullptr;
-    QPointer<DashboardService> dashboard_;
     QUrl menuContentUrl_ = defaultMenuContentUrl();
     QUrl blockContentUrl_ = defaultBlockContentUrl();
     std::unique_ptr<PopoverWindow> popover_;

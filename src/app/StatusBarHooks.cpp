@@ -103,11 +103,6 @@ void StatusBarHooks::installShellHooks(AppDelegate &app) {
             weak->showSettingsTab(SettingsTab::diagnostics);
         }
     };
-    bar.onShowAWSSettings = [weak] {
-        if (weak) {
-            weak->showSettingsTab(SettingsTab::aws);
-        }
-    };
 }
 
 QCoro::Task<void> StatusBarHooks::addClaudeCodeBand(AppDelegate &app) {

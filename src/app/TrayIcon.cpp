@@ -2,9 +2,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/StatusItemImage.h"
+#include "app/StatusItemState.h"
 #include "app/StatusItemTitle.h"
-#include "costs/aws/CostMonitor.h"
-#include "crew/team/CrewFeature.h"
 #include "platform/Preferences.h"
 #include "platform/TrayItem.h"
 #include "platform/TrayItemFactory.h"
@@ -52,20 +51,11 @@ StatusItemState TrayIcon::state() const {
     state.policyLevel = bar.clientPolicy().level;
     state.sourceStatuses = bar.sourceStatuses();
     state.quotaState = bar.quotaState();
-    state.awsConnected = bar.awsConnected();
-    state.costInMenuBar = bar.costInMenuBar;
-    state.hasCostMonitor = bar.hasCostMonitor();
-    if (bar.costMonitor) {
-        state.thisMonthTotal = bar.costMonitor->thisMonthTotal();
-        if (const std::optional<CostSnapshot> &snapshot = bar.costMonitor->snapshot()) {
-            state.currency = snapshot->currency;
-        }
-    }
     state.unreadNotificationCount = bar.unreadNotificationCount();
     state.messagesUnread = bar.messagesUnread();
-    state.teamTabEnabled = bar.teamTabEnabled();
     state.crewInMenuBar = app_.environment_.preferences->value(PreferenceKeys::crewInMenuBar.key());
-    state.unnoticedMembers = app_.crew_->unnoticedMembers();
+    // The month's AWS total, the crew's attention: what the features' rows tell.
+    bar.describeStatusItem(state);
     return state;
 }
 

@@ -1,15 +1,26 @@
 #include "awake/AwakeFeature.h"
 
+#include "app/FeatureContext.h"
 #include "app/StatusBarController.h"
 #include "awake/AwakeEngine.h"
 #include "awake/AwakeGuideStep.h"
 #include "awake/AwakeLiveSystem.h"
 #include "awake/AwakeModel.h"
 #include "awake/AwakeRow.h"
+#include "setup/SetupGuideSteps.h"
 #include "ui/shell/ShellParts.h"
 #include "ui/shell/ShellRegistry.h"
 
+#include <QtQml/QQmlExtensionPlugin>
+
+// The Awake pages the shell window shows.
+Q_IMPORT_QML_PLUGIN(Tarnwick_AwakePlugin)
+
 namespace tarnwick {
+
+std::unique_ptr<AppFeature> AwakeFeature::make(const FeatureContext &context) {
+    return std::make_unique<AwakeFeature>(context.services, context.awakeSystem);
+}
 
 AwakeFeature::AwakeFeature(const AppServices &services, std::optional<AwakeSystem> system)
     : services_(services)
@@ -33,8 +44,7 @@ AwakeEngine &AwakeFeature::engine() {
 }
 
 void AwakeFeature::install(AppPlaces &places) {
-    bar_ = &places.bar;
-    places.bar.addRow(std::make_unique<AwakeRow>(places.bar));
+    row_ = &places.bar.addRow(std::make_unique<AwakeRow>(places.bar));
     // The Awake pages, over the engine's model; the view takes the shell (its place and questions) itself.
     places.shell.registerPage(
         {ShellFeature::awake, ShellRegistry::pageUrl(QStringLiteral("Awake"), QStringLiteral("AwakeView")),
@@ -45,15 +55,16 @@ void AwakeFeature::install(AppPlaces &places) {
 }
 
 void AwakeFeature::launch() {
-    // Started first of the launch, so its first reading of the agents' logs begins at once.
+    // Started with the launch's first steps, so its first reading of the agents' logs begins at once.
     engine().start(services_.home);
-    if (bar_) {
-        bar_->setAwakeModel(&engine().model());
+    if (row_) {
+        row_->setModel(&engine().model());
     }
 }
 
 void AwakeFeature::addGuideStep(SetupGuide::Environment &guide) {
     AwakeGuideStep::wire(guide, &engine().model());
+    guide.addStep(SetupGuideSteps::awake());
 }
 
 void AwakeFeature::addShellParts(ShellParts &parts) {

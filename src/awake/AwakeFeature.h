@@ -11,14 +11,18 @@
 
 namespace tarnwick {
 
+struct FeatureContext;
 class AwakeEngine;
 class AwakeLiveSystem;
-class StatusBarController;
+class AwakeRow;
 
 // Keep-awake in the app: the engine over the machine's probes (made on first use), started at launch, the
 // popover's Awake row, the shell's Awake pages and the setup guide's Stay-awake step.
 class AwakeFeature : public AppFeature {
 public:
+    // Made by the feature list.
+    static std::unique_ptr<AppFeature> make(const FeatureContext &context);
+
     // `system` empty: the live probes (logind, the portal, UPower and power-profiles-daemon, /proc and /sys).
     AwakeFeature(const AppServices &services, std::optional<AwakeSystem> system);
     ~AwakeFeature() override;
@@ -34,7 +38,7 @@ public:
 private:
     AppServices services_;
     std::optional<AwakeSystem> givenSystem_;
-    QPointer<StatusBarController> bar_;
+    QPointer<AwakeRow> row_;
     // The engine goes before the probes it reads.
     std::unique_ptr<AwakeLiveSystem> liveSystem_;
     std::unique_ptr<AwakeEngine> engine_;

@@ -1,15 +1,68 @@
 #include "awake/AwakeRow.h"
 
 #include "app/StatusBarController.h"
+#include "app/statusbar/LauncherRowModel.h"
+#include "awake/AwakeModel.h"
+#include "awake/AwakeView.h"
+#include "awake/LauncherAwakeRow.h"
 
 namespace tarnwick {
 
-bool AwakeRow::handle(const PopoverAction &action) {
-    if (action.kind() != PopoverAction::Kind::awake) {
-        return false;
+AwakeRow::AwakeRow(StatusBarController &bar)
+    : StatusBarRow(bar)
+    , launcherRow_(new LauncherRowModel(this)) {
+    launcherRow_->onOpen = [this] { this->bar().handleAction(QStringLiteral("awake")); };
+    launcherRow_->onRecompute = [this] { recomputeLauncherRow(); };
+    recomputeLauncherRow();
+    // Its button opens the Awake pages of the shell window.
+    bar.addAction(this, {QStringLiteral("awake"), false, false, [this](const PopoverAction &) {
+                             callHook(this->bar().showShellPlace, ShellPlace::awake(AwakeView::Page::overview));
+                         }});
+    bar.addDrawnRow({QStringLiteral("awakeRow"), drawnOrder,
+                     QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")), launcherRow_});
+}
+
+AwakeRow::~AwakeRow() = default;
+
+QObject *AwakeRow::launcherRow() const {
+    return launcherRow_;
+}
+
+AwakeModel *AwakeRow::model() const {
+    return model_.data();
+}
+
+void AwakeRow::setModel(AwakeModel *model) {
+    if (model_ == model) {
+        return;
     }
-    callHook(bar_.showShellPlace, PopoverAction::awakePlace(AwakeView::Page::overview));
-    return true;
+    model_ = model;
+    for (const QMetaObject::Connection &connection : std::as_const(modelConnections_)) {
+        disconnect(connection);
+    }
+    modelConnections_.clear();
+    if (model_) {
+        // The headline reads more than the hold: the sessions, the other holders, the settings and the time.
+        const auto again = [this] { recomputeLauncherRow(); };
+        for (auto signal : {&AwakeModel::holdChanged, &AwakeModel::sessionsChanged, &AwakeModel::settingsChanged,
+                            &AwakeModel::powerChanged, &AwakeModel::othersChanged, &AwakeModel::nowChanged,
+                            &AwakeModel::lidHeldElsewhereChanged}) {
+            modelConnections_ << connect(model_, signal, this, again);
+        }
+        modelConnections_ << connect(model_, &QObject::destroyed, this, again);
+    }
+    recomputeLauncherRow();
+    emit modelChanged();
+}
+
+void AwakeRow::recomputeLauncherRow() {
+    // No row while there is no model.
+    launcherRow_->setShown(!model_.isNull());
+    if (!model_) {
+        launcherRow_->setValues(LauncherAwakeRow::values(AwakeHold::none(), AwakeHeadline{}));
+        return;
+    }
+    launcherRow_->setValues(LauncherAwakeRow::values(model_->hold(), AwakeView::headline(*model_)));
 }
 
 } // namespace tarnwick

@@ -1,6 +1,7 @@
 #include "costs/CostsFeature.h"
 
 #include "app/ConfirmationPrompt.h"
+#include "app/FeatureContext.h"
 #include "app/StatusBarController.h"
 #include "costs/CostsRow.h"
 #include "costs/actions/ActionsWiring.h"
@@ -15,10 +16,20 @@
 #include "quota/PaceNotifier.h"
 #include "settings/SettingsRouter.h"
 #include "settings/SettingsView.h"
+#include "setup/SetupGuideSteps.h"
 
 #include <QPointer>
+#include <QtQml/QQmlExtensionPlugin>
+
+// The Infra page's GitHub Actions section, loaded into the popover by its address.
+Q_IMPORT_QML_PLUGIN(Tarnwick_CostsPlugin)
 
 namespace tarnwick {
+
+std::unique_ptr<AppFeature> CostsFeature::make(const FeatureContext &context) {
+    return std::make_unique<CostsFeature>(context.services, context.pace, context.notificationsLog, context.prompt,
+                                          context.settingsRouter);
+}
 
 CostsFeature::CostsFeature(const AppServices &services, PaceNotifier &pace, platform::SystemLog &notificationsLog,
                            ConfirmationPrompt &prompt, SettingsRouter &router)
@@ -31,7 +42,7 @@ CostsFeature::CostsFeature(const AppServices &services, PaceNotifier &pace, plat
         platform::Paths::caches() + QStringLiteral("/crew-faces"));
     // GitHub Actions spend, after the AWS cost data.
     actions_ = std::make_unique<ActionsWiring>(services.preferences, services.clock);
-    // Crew-job answers come first: the sign-in notifier adds its own handler after this.
+    // Crew-job answers. The sign-in notifier's handler, which the quota adds before this one, takes only its own.
     const QPointer<CostAlertNotifier> alerts(alerts_.get());
     pace.addResponseHandler(
         [alerts](const PaceNotifier::Response &response) { return alerts && alerts->handleCrewJobResponse(response); });
@@ -42,10 +53,10 @@ CostsFeature::~CostsFeature() {
 }
 
 void CostsFeature::install(AppPlaces &places) {
-    places.bar.addRow(std::make_unique<CostsRow>(places.bar));
-    actions_->install(places.bar);
+    CostsRow &row = places.bar.addRow(std::make_unique<CostsRow>(places.bar));
+    actions_->install(row);
     aws_ = std::make_unique<AWSCostsWiring>(services_.preferences, services_.home, services_.network, services_.clock,
-                                            services_.keychain.serviceName(), *alerts_, places.bar);
+                                            services_.keychain.serviceName(), *alerts_, row);
 }
 
 void CostsFeature::startMonitoring(const QString &) {
@@ -58,6 +69,7 @@ void CostsFeature::stopMonitoring() {
 }
 
 void CostsFeature::addGuideStep(SetupGuide::Environment &guide) {
+    guide.addStep(SetupGuideSteps::aws());
     const QPointer<AWSCostService> aws(&aws_->service());
     guide.awsConnected = [aws] { return aws && !aws->connections().empty(); };
 }

@@ -7,6 +7,7 @@
 
 namespace tarnwick {
 
+struct FeatureContext;
 namespace platform {
 class SystemLog;
 }
@@ -23,6 +24,9 @@ class SettingsRouter;
 // notifications.
 class CostsFeature : public AppFeature {
 public:
+    // Made by the feature list.
+    static std::unique_ptr<AppFeature> make(const FeatureContext &context);
+
     // Everything given must outlive the feature. The alerts ask `pace` whether they may notify and answer through
     // it; their crew-job answers are the first it routes.
     CostsFeature(const AppServices &services, PaceNotifier &pace, platform::SystemLog &notificationsLog,

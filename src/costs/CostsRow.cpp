@@ -1,39 +1,79 @@
 #include "costs/CostsRow.h"
 
 #include "app/StatusBarController.h"
+#include "app/StatusItemState.h"
+#include "costs/aws/CostMonitor.h"
 
 namespace tarnwick {
 
+CostsRow::CostsRow(StatusBarController &bar)
+    : StatusBarRow(bar) {
+    const auto add = [this, &bar](const char *key, bool keepsOpen, std::function<void()> run) {
+        bar.addAction(this, {QString::fromLatin1(key), false, keepsOpen, [run](const PopoverAction &) { run(); }});
+    };
+    add("refreshCosts", true, [this] {
+        callHook(refreshCosts, 300);
+        callHook(refreshActions, 60);
+    });
+    add("awsSettings", false,
+        [this] { callHook(this->bar().showShellPlace, PopoverAction::settingsPlace(SettingsTab::aws)); });
+    // The sign-in and its cancelling are shown in the popover's Infra page.
+    add("awsSignIn", true, [this] { callHook(onAWSSignIn); });
+    add("awsCancelSignIn", true, [this] { callHook(onAWSCancelSignIn); });
+}
+
 void CostsRow::popoverOpening() {
-    if (bar_.popoverPage() != QStringLiteral("aws")) {
+    if (bar().popoverPage() != QStringLiteral("aws")) {
         return;
     }
-    if (bar_.awsConnected() && bar_.refreshCosts) {
-        bar_.refreshCosts(3600);
-        callHook(bar_.onAWSPageOpened);
+    if (awsConnected_ && refreshCosts) {
+        refreshCosts(3600);
+        callHook(onAWSPageOpened);
     }
-    if (bar_.actionsEnabled()) {
-        callHook(bar_.refreshActions, 900);
+    if (actionsEnabled_) {
+        callHook(refreshActions, 900);
     }
 }
 
-bool CostsRow::handle(const PopoverAction &action) {
-    switch (action.kind()) {
-    case PopoverAction::Kind::refreshCosts:
-        callHook(bar_.refreshCosts, 300);
-        callHook(bar_.refreshActions, 60);
-        return true;
-    case PopoverAction::Kind::awsSettings:
-        callHook(bar_.onShowAWSSettings);
-        return true;
-    case PopoverAction::Kind::awsSignIn:
-        callHook(bar_.onAWSSignIn);
-        return true;
-    case PopoverAction::Kind::awsCancelSignIn:
-        callHook(bar_.onAWSCancelSignIn);
-        return true;
-    default:
-        return false;
+void CostsRow::describeStatusItem(StatusItemState &state) const {
+    state.awsConnected = awsConnected_;
+    state.costInMenuBar = costInMenuBar;
+    state.hasCostMonitor = hasCostMonitor();
+    if (costMonitor) {
+        state.thisMonthTotal = costMonitor->thisMonthTotal();
+        if (const std::optional<CostSnapshot> &snapshot = costMonitor->snapshot()) {
+            state.currency = snapshot->currency;
+        }
+    }
+}
+
+void CostsRow::setAwsConnected(bool connected) {
+    if (storeIfChanged(awsConnected_, connected)) {
+        emit awsConnectedChanged();
+    }
+}
+
+void CostsRow::setAwsLoginCount(int count) {
+    if (storeIfChanged(awsLoginCount_, count)) {
+        emit awsLoginCountChanged();
+    }
+}
+
+void CostsRow::setActionsEnabled(bool enabled) {
+    if (storeIfChanged(actionsEnabled_, enabled)) {
+        emit actionsEnabledChanged();
+    }
+}
+
+void CostsRow::setActionsMonitor(QObject *monitor) {
+    if (storeIfChanged(actionsMonitor_, QPointer<QObject>(monitor))) {
+        emit actionsMonitorChanged();
+    }
+}
+
+void CostsRow::setAWSNote(std::optional<AWSPageNote> note) {
+    if (storeIfChanged(awsNote_, std::move(note))) {
+        emit awsNoteChanged();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "dashboard/BoardsFeature.h"
 
+#include "app/FeatureContext.h"
 #include "app/StatusBarController.h"
 #include "dashboard/DashboardRow.h"
 #include "dashboard/DashboardService.h"
@@ -16,6 +17,10 @@
 #include <QPointer>
 
 namespace tarnwick {
+
+std::unique_ptr<AppFeature> BoardsFeature::make(const FeatureContext &context) {
+    return std::make_unique<BoardsFeature>(context.services, context.auth, context.pace);
+}
 
 BoardsFeature::BoardsFeature(const AppServices &services, AuthService &auth, PaceNotifier &pace)
     : services_(services)
@@ -41,33 +46,33 @@ BoardsFeature::~BoardsFeature() = default;
 
 void BoardsFeature::install(AppPlaces &places) {
     StatusBarController &bar = places.bar;
-    bar.addRow(std::make_unique<InboxRow>(bar));
-    bar.addRow(std::make_unique<DashboardRow>(bar));
-    QObject::connect(inbox_.get(), &InboxService::itemsChanged, &bar, &StatusBarController::inboxItemsChanged);
+    InboxRow &inboxRow = bar.addRow(std::make_unique<InboxRow>(bar));
+    DashboardRow &boardRow = bar.addRow(std::make_unique<DashboardRow>(bar));
+    QObject::connect(inbox_.get(), &InboxService::itemsChanged, &inboxRow, &InboxRow::itemsChanged);
     const QPointer<InboxService> inbox(inbox_.get());
     platform::Clock *const clock = &services_.clock;
-    bar.refreshInbox = [inbox, clock](qint64 notifications, qint64 messages) {
+    inboxRow.refreshInbox = [inbox, clock](qint64 notifications, qint64 messages) {
         if (inbox) {
             fireAndForget(inbox->refresh(notifications, messages, clock->now()));
         }
     };
-    bar.inboxHasItems = [inbox] { return inbox && !inbox->items().empty(); };
-    bar.inboxItemCount = [inbox] { return inbox ? qint64(inbox->items().size()) : 0; };
-    bar.inboxItems = [inbox] { return inbox ? inbox->items() : std::vector<InboxItem>{}; };
-    bar.pruneInbox = [inbox](qint64 notifications, qint64 messages) {
+    inboxRow.inboxHasItems = [inbox] { return inbox && !inbox->items().empty(); };
+    inboxRow.inboxItemCount = [inbox] { return inbox ? qint64(inbox->items().size()) : 0; };
+    inboxRow.inboxItems = [inbox] { return inbox ? inbox->items() : std::vector<InboxItem>{}; };
+    inboxRow.pruneInbox = [inbox](qint64 notifications, qint64 messages) {
         if (inbox) {
             inbox->prune(notifications, messages);
         }
     };
-    bar.clearInbox = [inbox] {
+    inboxRow.clearInbox = [inbox] {
         if (inbox) {
             inbox->clear();
         }
     };
 
-    bar.setDashboard(dashboard_.get());
+    boardRow.setService(dashboard_.get());
     const QPointer<DashboardService> dashboard(dashboard_.get());
-    bar.refreshDashboard = [dashboard](bool force) {
+    boardRow.refreshDashboard = [dashboard](bool force) {
         if (dashboard) {
             fireAndForget(dashboard->refresh(force));
         }

@@ -7,6 +7,7 @@
 
 namespace tarnwick {
 
+struct FeatureContext;
 class AuthService;
 class DashboardService;
 class InboxService;
@@ -19,6 +20,9 @@ class TownInviteNotifier;
 // announce), the town invites' notifications and this machine's push registration.
 class BoardsFeature : public AppFeature {
 public:
+    // Made by the feature list.
+    static std::unique_ptr<AppFeature> make(const FeatureContext &context);
+
     // `auth` and `pace` must outlive the feature. The invites' click handler follows the answers `pace` routes
     // already; what none claims opens the popover.
     BoardsFeature(const AppServices &services, AuthService &auth, PaceNotifier &pace);

@@ -1,19 +1,31 @@
 #include "dashboard/DashboardRow.h"
 
 #include "app/StatusBarController.h"
+#include "dashboard/DashboardService.h"
 
 namespace tarnwick {
 
 void DashboardRow::popoverOpened() {
-    callHook(bar_.refreshDashboard, false);
+    callHook(refreshDashboard, false);
 }
 
-bool DashboardRow::handle(const PopoverAction &action) {
-    if (action.kind() != PopoverAction::Kind::dashboard) {
-        return false;
+DashboardRow::DashboardRow(StatusBarController &bar)
+    : StatusBarRow(bar) {
+    bar.addAction(this, {QStringLiteral("dashboard"), false, false, [this](const PopoverAction &) {
+                             callHook(this->bar().showShellPlace, PopoverAction::dashboardPlace());
+                         }});
+}
+
+DashboardService *DashboardRow::service() const {
+    return service_.data();
+}
+
+void DashboardRow::setService(DashboardService *service) {
+    if (service_ == service) {
+        return;
     }
-    callHook(bar_.showShellPlace, PopoverAction::dashboardPlace());
-    return true;
+    service_ = service;
+    emit serviceChanged();
 }
 
 } // namespace tarnwick

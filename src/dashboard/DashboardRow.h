@@ -1,28 +1,38 @@
 #pragma once
 
 #include "app/statusbar/StatusBarRow.h"
+
+#include <QPointer>
+
 #include <functional>
 
 namespace tarnwick {
 
-class StatusBarController;
+class DashboardService;
 
-// The status bar's hook into the boards service: refresh(force).
-struct DashboardHooks {
-    std::function<void(bool force)> refreshDashboard;
-};
-
-// The popover's board row: the boards service, refreshed once the popover has opened, and its page.
+// The popover's board row: the boards service the leaderboard row reads, refreshed once the popover has opened,
+// and its page.
 class DashboardRow final : public StatusBarRow {
+    Q_OBJECT
+
 public:
-    explicit DashboardRow(StatusBarController &bar)
-        : bar_(bar) {}
+    // Its page is the "dashboard" action.
+    explicit DashboardRow(StatusBarController &bar);
 
     void popoverOpened() override;
-    bool handle(const PopoverAction &action) override;
+
+    // The boards service's refresh(force).
+    std::function<void(bool force)> refreshDashboard;
+
+    // The app's one boards service; held weakly.
+    DashboardService *service() const;
+    void setService(DashboardService *service);
+
+signals:
+    void serviceChanged();
 
 private:
-    StatusBarController &bar_;
+    QPointer<DashboardService> service_;
 };
 
 } // namespace tarnwick

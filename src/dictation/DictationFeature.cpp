@@ -1,11 +1,21 @@
 #include "dictation/DictationFeature.h"
 
+#include "app/FeatureContext.h"
 #include "dictation/DictationController.h"
 #include "dictation/DictationWiring.h"
 #include "settings/SettingsView.h"
 #include "setup/ControllerGuideDictation.h"
 
+#include <QtQml/QQmlExtensionPlugin>
+
+// The dictation panel and the settings' dictation rows.
+Q_IMPORT_QML_PLUGIN(Tarnwick_DictationPlugin)
+
 namespace tarnwick {
+
+std::unique_ptr<AppFeature> DictationFeature::make(const FeatureContext &context) {
+    return std::make_unique<DictationFeature>(context.services, &context.activity, context.dictation);
+}
 
 DictationFeature::DictationFeature(const AppServices &services, ActivityMonitor *activity, bool enabled)
     : services_(services)
@@ -29,6 +39,7 @@ void DictationFeature::launch() {
 
 void DictationFeature::addGuideStep(SetupGuide::Environment &guide) {
     ControllerGuideDictation::wire(guide, controller());
+    guide.addStep(ControllerGuideDictation::step(controller()));
 }
 
 void DictationFeature::addSettings(SettingsView &view) {

@@ -7,6 +7,7 @@
 
 namespace tarnwick {
 
+struct FeatureContext;
 class ActivityMonitor;
 class DictationController;
 class DictationWiring;
@@ -15,6 +16,9 @@ class DictationWiring;
 // its step of the setup guide over the one controller.
 class DictationFeature : public AppFeature {
 public:
+    // Made by the feature list.
+    static std::unique_ptr<AppFeature> make(const FeatureContext &context);
+
     // `enabled` false leaves the keyboard and the microphones alone: no controller is ever made. `activity`
     // must outlive the feature.
     DictationFeature(const AppServices &services, ActivityMonitor *activity, bool enabled);

@@ -1,5 +1,6 @@
 #include "disk/DiskFeature.h"
 
+#include "app/FeatureContext.h"
 #include "app/StatusBarController.h"
 #include "disk/DiskAlert.h"
 #include "disk/DiskMonitor.h"
@@ -11,6 +12,10 @@
 #include <QPointer>
 
 namespace tarnwick {
+
+std::unique_ptr<AppFeature> DiskFeature::make(const FeatureContext &context) {
+    return std::make_unique<DiskFeature>(context.services, context.pace, context.notificationsLog);
+}
 
 DiskFeature::DiskFeature(const AppServices &services, PaceNotifier &permissions, platform::SystemLog &notificationsLog)
     : alert_(std::make_unique<DiskAlert>(services.notifications, permissions, notificationsLog, &services.log)) {
@@ -27,10 +32,10 @@ DiskFeature::DiskFeature(const AppServices &services, PaceNotifier &permissions,
 DiskFeature::~DiskFeature() = default;
 
 void DiskFeature::install(AppPlaces &places) {
-    places.bar.addRow(std::make_unique<DiskRow>(places.bar));
-    places.bar.setDiskMonitor(monitor_.get());
+    DiskRow &row = places.bar.addRow(std::make_unique<DiskRow>(places.bar));
+    row.setMonitor(monitor_.get());
     const QPointer<DiskMonitor> monitor(monitor_.get());
-    places.bar.refreshDisk = [monitor](int maxAgeSeconds) {
+    row.refreshDisk = [monitor](int maxAgeSeconds) {
         if (monitor) {
             fireAndForget(monitor->refresh(maxAgeSeconds));
         }

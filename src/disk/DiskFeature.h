@@ -7,6 +7,7 @@
 
 namespace tarnwick {
 
+struct FeatureContext;
 namespace platform {
 class SystemLog;
 }
@@ -19,6 +20,9 @@ class PaceNotifier;
 // clean-up row and its refresh, and the shell's clean-up pages.
 class DiskFeature : public AppFeature {
 public:
+    // Made by the feature list.
+    static std::unique_ptr<AppFeature> make(const FeatureContext &context);
+
     // The alert asks `permissions` whether it may notify, and records what it delivers in `notificationsLog`;
     // both must outlive the feature.
     DiskFeature(const AppServices &services, PaceNotifier &permissions, platform::SystemLog &notificationsLog);

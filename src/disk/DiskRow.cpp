@@ -1,23 +1,64 @@
 #include "disk/DiskRow.h"
 
 #include "app/StatusBarController.h"
+#include "app/statusbar/LauncherRowModel.h"
+#include "disk/DiskMonitor.h"
+#include "disk/LauncherCleanUpRow.h"
 
 namespace tarnwick {
 
+DiskRow::DiskRow(StatusBarController &bar)
+    : StatusBarRow(bar)
+    , launcherRow_(new LauncherRowModel(this)) {
+    launcherRow_->onOpen = [this] { this->bar().handleAction(QStringLiteral("disk")); };
+    launcherRow_->onRecompute = [this] { recomputeLauncherRow(); };
+    recomputeLauncherRow();
+    bar.addAction(this, {QStringLiteral("disk"), false, false, [this](const PopoverAction &) {
+                             callHook(this->bar().showShellPlace, ShellPlace::cleanUp(DiskView::Page::overview()));
+                         }});
+    bar.addDrawnRow({QStringLiteral("cleanUpRow"), drawnOrder,
+                     QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")), launcherRow_});
+}
+
+DiskRow::~DiskRow() = default;
+
+QObject *DiskRow::launcherRow() const {
+    return launcherRow_;
+}
+
 void DiskRow::statusItemCreated() {
-    callHook(bar_.refreshDisk, 0);
+    callHook(refreshDisk, 0);
 }
 
 void DiskRow::popoverOpening() {
-    callHook(bar_.refreshDisk, 600);
+    callHook(refreshDisk, 600);
 }
 
-bool DiskRow::handle(const PopoverAction &action) {
-    if (action.kind() != PopoverAction::Kind::disk) {
-        return false;
+DiskMonitor *DiskRow::monitor() const {
+    return monitor_.data();
+}
+
+void DiskRow::setMonitor(DiskMonitor *monitor) {
+    if (monitor_ == monitor) {
+        return;
     }
-    callHook(bar_.showShellPlace, PopoverAction::cleanUpPlace(DiskView::Page::overview()));
-    return true;
+    monitor_ = monitor;
+    for (const QMetaObject::Connection &connection : std::as_const(monitorConnections_)) {
+        disconnect(connection);
+    }
+    monitorConnections_.clear();
+    if (monitor_) {
+        const auto again = [this] { recomputeLauncherRow(); };
+        monitorConnections_ << connect(monitor_, &DiskMonitor::changed, this, again);
+        monitorConnections_ << connect(monitor_, &QObject::destroyed, this, again);
+    }
+    recomputeLauncherRow();
+    emit monitorChanged();
+}
+
+void DiskRow::recomputeLauncherRow() {
+    launcherRow_->setValues(
+        LauncherCleanUpRow::values(monitor_ ? LauncherCleanUpRow::inputs(*monitor_) : LauncherCleanUpRow::Inputs{}));
 }
 
 } // namespace tarnwick

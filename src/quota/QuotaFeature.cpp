@@ -1,5 +1,6 @@
 #include "quota/QuotaFeature.h"
 
+#include "app/FeatureContext.h"
 #include "app/StatusBarController.h"
 #include "platform/Preferences.h"
 #include "quota/AnthropicQuotaService.h"
@@ -8,10 +9,15 @@
 #include "quota/PaceNotifier.h"
 #include "quota/QuotaRow.h"
 #include "service/PreferenceKeys.h"
+#include "setup/SetupGuideSteps.h"
 
 #include <QPointer>
 
 namespace tarnwick {
+
+std::unique_ptr<AppFeature> QuotaFeature::make(const FeatureContext &context) {
+    return std::make_unique<QuotaFeature>(context.services, context.pace, context.notificationsLog);
+}
 
 QuotaFeature::QuotaFeature(const AppServices &services, PaceNotifier &pace, platform::SystemLog &notificationsLog)
     : services_(services)
@@ -33,9 +39,9 @@ QuotaFeature::QuotaFeature(const AppServices &services, PaceNotifier &pace, plat
 QuotaFeature::~QuotaFeature() = default;
 
 void QuotaFeature::install(AppPlaces &places) {
-    places.bar.addRow(std::make_unique<QuotaRow>(places.bar));
+    QuotaRow &row = places.bar.addRow(std::make_unique<QuotaRow>(places.bar));
     const QPointer<ClaudeSignIn> signIn(signIn_.get());
-    places.bar.onClaudeSignIn = [signIn] {
+    row.onClaudeSignIn = [signIn] {
         if (signIn) {
             signIn->signIn();
         }
@@ -43,6 +49,7 @@ void QuotaFeature::install(AppPlaces &places) {
 }
 
 void QuotaFeature::addGuideStep(SetupGuide::Environment &guide) {
+    guide.addStep(SetupGuideSteps::alerts());
     platform::Preferences *const defaults = &services_.preferences;
     guide.paceAlertsEnabled = [defaults] { return PaceNotifier::isEnabled(*defaults); };
     guide.setPaceAlertsEnabled = [defaults](bool on) {

@@ -7,6 +7,7 @@
 
 namespace tarnwick {
 
+struct FeatureContext;
 namespace platform {
 class SystemLog;
 }
@@ -21,6 +22,9 @@ class PaceNotifier;
 // merges the quota into what the status bar shows and routes the sign-in state, as it owns the session.
 class QuotaFeature : public AppFeature {
 public:
+    // Made by the feature list.
+    static std::unique_ptr<AppFeature> make(const FeatureContext &context);
+
     // `pace` (the app's one router of notification answers) and `notificationsLog` must outlive the feature;
     // the sign-in notifier's answers follow those routed before it is made.
     QuotaFeature(const AppServices &services, PaceNotifier &pace, platform::SystemLog &notificationsLog);

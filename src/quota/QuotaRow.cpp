@@ -4,17 +4,10 @@
 
 namespace tarnwick {
 
-bool QuotaRow::handle(const PopoverAction &action) {
-    switch (action.kind()) {
-    case PopoverAction::Kind::claudeSignIn:
-        callHook(bar_.onClaudeSignIn);
-        return true;
-    case PopoverAction::Kind::addClaudeCodeBand:
-        callHook(bar_.onAddClaudeCodeBand);
-        return true;
-    default:
-        return false;
-    }
+QuotaRow::QuotaRow(StatusBarController &bar)
+    : StatusBarRow(bar) {
+    bar.addAction(this, {QStringLiteral("claudeSignIn"), false, true,
+                         [this](const PopoverAction &) { callHook(onClaudeSignIn); }});
 }
 
 } // namespace tarnwick

@@ -1,28 +1,20 @@
 #pragma once
 
 #include "app/statusbar/StatusBarRow.h"
+
 #include <functional>
 
 namespace tarnwick {
 
-class StatusBarController;
-
-// The status bar's hooks into the Claude sign-in and the usage bands.
-struct QuotaHooks {
-    std::function<void()> onAddClaudeCodeBand;
-    std::function<void()> onClaudeSignIn;
-};
-
-// The popover's Claude page beyond the figures: signing in to Claude, and adding the Claude Code band.
+// The popover's Claude page beyond the figures: signing in to Claude.
 class QuotaRow final : public StatusBarRow {
+    Q_OBJECT
+
 public:
-    explicit QuotaRow(StatusBarController &bar)
-        : bar_(bar) {}
+    // Signing in is the "claudeSignIn" action, which leaves the popover open on the note that tells of it.
+    explicit QuotaRow(StatusBarController &bar);
 
-    bool handle(const PopoverAction &action) override;
-
-private:
-    StatusBarController &bar_;
+    std::function<void()> onClaudeSignIn;
 };
 
 } // namespace tarnwick

@@ -1,5 +1,7 @@
 #include "saver-app/ScreensaverFeature.h"
 
+#include "app/FeatureContext.h"
+#include "quota/PollingService.h"
 #include "saver-app/ScreensaverEnvironment.h"
 #include "saver-app/ScreensaverFeed.h"
 #include "saver-app/ScreensaverHost.h"
@@ -9,13 +11,24 @@
 #include "saver/ScreensaverSnapshot.h"
 #include "service/FireAndForget.h"
 #include "service/ServiceConfig.h"
+#include "settings/SettingsTab.h"
 #include "settings/SettingsView.h"
+#include "setup/SetupGuideSteps.h"
+#include "ui/shell/ShellPlace.h"
 #include "usage/LiveActivityWatcher.h"
 
 #include <QPointer>
 #include <QTimer>
 
 namespace tarnwick {
+
+std::unique_ptr<AppFeature> ScreensaverFeature::make(const FeatureContext &context) {
+    // The picker, where XScreenSaver is not there to pick the saver in, is the settings' Screensaver page.
+    const std::function<void(const ShellPlace &)> show = context.showPlace;
+    return std::make_unique<ScreensaverFeature>(context.services, context.auth, context.liveActivity,
+                                                context.polling.screensaverWatch(),
+                                                [show] { show(ShellPlace::settings(SettingsTab::screensaver)); });
+}
 
 ScreensaverFeature::ScreensaverFeature(const AppServices &services, AuthService &auth, LiveActivityWatcher &live,
                                        ScreensaverWatch &watch, std::function<void()> showPage)
@@ -59,6 +72,7 @@ void ScreensaverFeature::credentialsCleared() {
 }
 
 void ScreensaverFeature::addGuideStep(SetupGuide::Environment &guide) {
+    guide.addStep(SetupGuideSteps::screensaver());
     platform::Preferences *const defaults = &services_.preferences;
     const QPointer<ScreensaverFeed> feed(feed_.get());
     const QPointer<LiveActivityWatcher> live(&live_);

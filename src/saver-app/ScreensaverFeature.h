@@ -8,6 +8,7 @@
 
 namespace tarnwick {
 
+struct FeatureContext;
 class AuthService;
 class LiveActivityWatcher;
 class ScreensaverFeed;
@@ -19,6 +20,9 @@ class ScreensaverWatch;
 // the setup guide's Screensaver step.
 class ScreensaverFeature : public AppFeature {
 public:
+    // Made by the feature list.
+    static std::unique_ptr<AppFeature> make(const FeatureContext &context);
+
     // `auth`, `live` and `watch` must outlive the feature. `showPage` opens the app's own Screensaver page, the
     // picker where XScreenSaver is not there to pick the saver in.
     ScreensaverFeature(const AppServices &services, AuthService &auth, LiveActivityWatcher &live,

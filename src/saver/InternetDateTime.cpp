@@ -19,7 +19,10 @@ std::optional<QDateTime> InternetDateTime::parse(const QString &text, Fraction f
         return std::nullopt;
 
     const auto number = [&match](int group) { return match.captured(group).toInt(); };
-    const QDate date(number(1), number(2), number(3));
+    // The form counts years from 0000 (1 BC), as the proleptic Gregorian calendar does; QDate has no year 0 and
+    // calls that year -1.
+    const int year = number(1);
+    const QDate date(year == 0 ? -1 : year, number(2), number(3));
     const int milliseconds = digits.isEmpty() ? 0 : (digits + QStringLiteral("00")).left(3).toInt();
     const QTime time(number(4), number(5), number(6), milliseconds);
     if (!date.isValid() || !time.isValid())

@@ -2,6 +2,7 @@
 
 #include "dictation/DictationController.h"
 #include "platform/Preferences.h"
+#include "setup/SetupGuideSteps.h"
 
 namespace tarnwick {
 
@@ -113,6 +114,20 @@ void ControllerGuideDictation::wire(SetupGuide::Environment &env, DictationContr
             defaults->remove(DictationController::microphoneKey);
         }
     };
+}
+
+SetupGuide::StepDefinition ControllerGuideDictation::step(std::shared_ptr<GuideDictation> dictation) {
+    const GuideDictation *const shown = dictation.get(); // kept by the definition, as its closure is
+    std::function<bool()> canDictate;
+    if (shown != nullptr) {
+        canDictate = [shown] { return shown->availability() == DictationAvailability::available; };
+    }
+    return SetupGuideSteps::dictation(std::move(dictation), std::move(canDictate));
+}
+
+SetupGuide::StepDefinition ControllerGuideDictation::step(DictationController *controller) {
+    return step(controller != nullptr ? std::make_shared<ControllerGuideDictation>(*controller)
+                                      : std::shared_ptr<GuideDictation>());
 }
 
 } // namespace tarnwick

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 namespace tarnwick {
 
 class DictationController;
@@ -31,6 +33,11 @@ public:
     // microphones and the system's default one are the controller's; without a controller (or once it is gone)
     // the switch only reads the stored preference and no microphone is offered.
     static void wire(SetupGuide::Environment &env, DictationController *controller);
+    // The dictation step over `dictation`, which it keeps; without one (a build without dictation) the step says
+    // so, and its button records that it is not available.
+    static SetupGuide::StepDefinition step(std::shared_ptr<GuideDictation> dictation);
+    // The step over `controller` (null: none).
+    static SetupGuide::StepDefinition step(DictationController *controller);
 
 private:
     QPointer<DictationController> controller_;

@@ -18,7 +18,7 @@ QVariantList DoneScreenModel::rows() const {
         return list;
     }
     using Kind = SetupGuide::Outcome::Kind;
-    for (const SetupGuide::Step step : guide()->steps()) {
+    for (const SetupGuide::Step &step : guide()->steps()) {
         if (step == SetupGuide::Step::signIn || step == SetupGuide::Step::done) {
             continue;
         }
@@ -43,8 +43,8 @@ QVariantList DoneScreenModel::rows() const {
             colour = QStringLiteral("tertiaryText");
             break;
         }
-        list.append(QVariantMap{{QStringLiteral("step"), static_cast<int>(step)},
-                                {QStringLiteral("title"), SetupGuide::title(step)},
+        list.append(QVariantMap{{QStringLiteral("step"), step.key()},
+                                {QStringLiteral("title"), guide()->title(step)},
                                 {QStringLiteral("detail"), detail},
                                 {QStringLiteral("mark"), mark},
                                 {QStringLiteral("detailColour"), colour},

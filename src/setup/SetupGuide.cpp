@@ -8,6 +8,7 @@
 #include "sounds/SoundCueInstaller.h"
 #include "usage/WorkerTask.h"
 
+#include <QMetaMethod>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -53,37 +54,34 @@ bool isPresent(const SetupGuide::ToolMap &tools, SetupGuide::Tool tool) {
 
 } // namespace
 
-QString SetupGuide::title(Step step) {
-    switch (step) {
-    case Step::signIn:
-        return QStringLiteral("Account");
-    case Step::tools:
-        return QStringLiteral("Tools");
-    case Step::claudeCode:
-        return QStringLiteral("In Claude Code");
-    case Step::sounds:
-        return QStringLiteral("Sounds");
-    case Step::awake:
-        return QStringLiteral("Stay awake");
-    case Step::dictation:
-        return QStringLiteral("Dictation");
-    case Step::alerts:
-        return QStringLiteral("Usage cap alerts");
-    case Step::screensaver:
-        return QStringLiteral("Screensaver");
-    case Step::aws:
-        return QStringLiteral("AWS costs");
-    case Step::done:
-        return QString();
-    }
-    return QString();
+namespace {
+
+// The ten steps of old by their raw values, as stored and counted before steps had keys.
+const std::array<const SetupGuide::Step *, 10> &rawSteps() {
+    static const std::array<const SetupGuide::Step *, 10> steps{
+        &SetupGuide::Step::signIn, &SetupGuide::Step::tools,       &SetupGuide::Step::claudeCode,
+        &SetupGuide::Step::sounds, &SetupGuide::Step::awake,       &SetupGuide::Step::dictation,
+        &SetupGuide::Step::alerts, &SetupGuide::Step::screensaver, &SetupGuide::Step::aws,
+        &SetupGuide::Step::done};
+    return steps;
 }
 
+} // namespace
+
 std::optional<SetupGuide::Step> SetupGuide::stepFromRawValue(int raw) {
-    if (raw < 0 || raw >= static_cast<int>(allSteps.size())) {
+    if (raw < 0 || raw >= static_cast<int>(rawSteps().size())) {
         return std::nullopt;
     }
-    return allSteps[static_cast<std::size_t>(raw)];
+    return *rawSteps()[static_cast<std::size_t>(raw)];
+}
+
+std::optional<int> SetupGuide::rawValue(const Step &step) {
+    for (std::size_t raw = 0; raw < rawSteps().size(); ++raw) {
+        if (*rawSteps()[raw] == step) {
+            return static_cast<int>(raw);
+        }
+    }
+    return std::nullopt;
 }
 
 QString SetupGuide::rawValue(Tool tool) {
@@ -141,6 +139,34 @@ SetupGuide::SetupGuide(Environment env, Step firstStep, QObject *parent)
     screensaverInstalled_ = env_.screensaverInstalled();
     screensaverAvailable_ = env_.screensaverAvailable();
     awsConnected_ = env_.awsConnected();
+
+    // The guide's own steps around the features', each key once.
+    StepDefinition signIn;
+    signIn.step = Step::signIn;
+    signIn.title = QStringLiteral("Account");
+    definitions_.push_back(std::move(signIn));
+    definitions_.push_back(toolsStep());
+    for (StepDefinition &definition : env_.steps) {
+        if (definition.step != Step::done && order(definition.step) < 0) {
+            definitions_.push_back(std::move(definition));
+        }
+    }
+    env_.steps.clear(); // the guide's definitions hold them now
+    StepDefinition done;
+    done.step = Step::done;
+    done.screen = QUrl(QStringLiteral("qrc:/Tarnwick/Setup/DoneScreen.qml"));
+    definitions_.push_back(std::move(done));
+    for (const StepDefinition &definition : definitions_) {
+        walked_.push_back(!definition.available || definition.available(*this));
+        if (definition.state) {
+            const QObject *state = definition.state.get();
+            const int changed = state->metaObject()->indexOfSignal("changed()");
+            if (changed >= 0) {
+                connect(state, state->metaObject()->method(changed), this,
+                        QMetaMethod::fromSignal(&SetupGuide::stepStateChanged));
+            }
+        }
+    }
     if (firstStep_ != Step::signIn) {
         storeSeen();
     }
@@ -268,11 +294,55 @@ void SetupGuide::setWantsAWS(bool wants) {
 
 // ---- Navigation -------------------------------------------------------------------------------------------------
 
+SetupGuide::StepDefinition SetupGuide::toolsStep() {
+    StepDefinition tools;
+    tools.step = Step::tools;
+    tools.title = QStringLiteral("Tools");
+    tools.screen = QUrl(QStringLiteral("qrc:/Tarnwick/Setup/ToolsScreen.qml"));
+    tools.apply = [](SetupGuide &guide) { return guide.connectTools(); };
+    tools.buttons = [](const SetupGuide &guide) {
+        const bool applying = guide.isApplying();
+        return Buttons{applying ? QStringLiteral("Connecting…") : QStringLiteral("Continue"),
+                       guide.tools() && !applying};
+    };
+    return tools;
+}
+
+int SetupGuide::order(const Step &step) const {
+    const auto found = std::find_if(definitions_.begin(), definitions_.end(),
+                                    [&step](const StepDefinition &definition) { return definition.step == step; });
+    return found == definitions_.end() ? -1 : static_cast<int>(found - definitions_.begin());
+}
+
+bool SetupGuide::walks(std::size_t index) const {
+    return index < walked_.size() && walked_[index];
+}
+
+const SetupGuide::StepDefinition *SetupGuide::definition(const Step &step) const {
+    const int index = order(step);
+    return index < 0 ? nullptr : &definitions_[static_cast<std::size_t>(index)];
+}
+
+QString SetupGuide::title(const Step &step) const {
+    const StepDefinition *found = definition(step);
+    return found != nullptr ? found->title : QString();
+}
+
+QUrl SetupGuide::screen() const {
+    const StepDefinition *current = definition(step_);
+    return current != nullptr ? current->screen : QUrl();
+}
+
+QVariantMap SetupGuide::screenProperties() const {
+    const StepDefinition *current = definition(step_);
+    return current != nullptr ? current->screenProperties : QVariantMap();
+}
+
 std::vector<SetupGuide::Step> SetupGuide::steps() const {
     std::vector<Step> walked;
-    for (const Step step : allSteps) {
-        if (step != Step::awake || awakeAvailable_) {
-            walked.push_back(step);
+    for (std::size_t index = 0; index < definitions_.size(); ++index) {
+        if (walks(index)) {
+            walked.push_back(definitions_[index].step);
         }
     }
     return walked;
@@ -285,7 +355,8 @@ int SetupGuide::position() const {
 }
 
 bool SetupGuide::canGoBack() const {
-    return step_ > firstStep_ && step_ > Step::tools && !isApplying_;
+    const int at = order(step_);
+    return at > order(firstStep_) && at > order(Step::tools) && !isApplying_;
 }
 
 void SetupGuide::back() {
@@ -303,16 +374,26 @@ void SetupGuide::back() {
 
 void SetupGuide::advance() {
     setProblem(std::nullopt);
-    const std::vector<Step> walked = steps();
-    const auto next = std::find_if(walked.begin(), walked.end(), [this](Step step) { return step > step_; });
-    if (next == walked.end()) {
-        return;
+    const int at = order(step_);
+    for (std::size_t index = static_cast<std::size_t>(at + 1); index < definitions_.size(); ++index) {
+        if (walks(index)) {
+            setStep(definitions_[index].step);
+            if (definitions_[index].reached) {
+                definitions_[index].reached(*this);
+            }
+            return;
+        }
     }
-    setStep(*next);
-    if (step_ == Step::alerts && !notificationPermission_) {
+}
+
+void SetupGuide::prefetchNotificationPermission() {
+    if (!notificationPermission_) {
         fireAndForget(fetchNotificationPermission());
     }
-    if (step_ == Step::claudeCode && !claudeCodeMod_) {
+}
+
+void SetupGuide::prefetchClaudeCodeMod() {
+    if (!claudeCodeMod_) {
         fireAndForget(fetchClaudeCodeMod());
     }
 }
@@ -341,8 +422,8 @@ void SetupGuide::complete(Outcome outcome) {
     if (isApplying_) {
         return;
     }
-    if (step_ == Step::aws) {
-        setWantsAWS(false);
+    if (const StepDefinition *current = definition(step_); current != nullptr && current->completed) {
+        current->completed(*this);
     }
     record(std::move(outcome));
     advance();
@@ -380,34 +461,9 @@ QCoro::Task<void> SetupGuide::primary() {
     const QPointer<SetupGuide> self(this);
     setApplying(true);
     setProblem(std::nullopt);
-    switch (step_) {
-    case Step::tools:
-        co_await connectTools();
-        break;
-    case Step::claudeCode:
-        co_await addBand();
-        break;
-    case Step::sounds:
-        co_await applySounds();
-        break;
-    case Step::awake:
-        applyAwake();
-        break;
-    case Step::dictation:
-        applyDictation();
-        break;
-    case Step::alerts:
-        co_await applyAlerts();
-        break;
-    case Step::screensaver:
-        applyScreensaver();
-        break;
-    case Step::aws:
-        applyAWS();
-        break;
-    case Step::signIn:
-    case Step::done:
-        break;
+    // The definitions stay as they are while the guide lives.
+    if (const StepDefinition *current = definition(step_); current != nullptr && current->apply) {
+        co_await current->apply(*this);
     }
     if (!self) {
         co_return;

@@ -9,10 +9,13 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
 
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -28,12 +31,20 @@ class Preferences;
 // never reaches a service itself: everything outside it goes through the Environment the application
 // builds for each guide, so tests hand it fakes.
 //
+// The guide's own steps are the sign-in, the tools and the summary; every other step is one a feature defines
+// (its key, title, screen and actions) and adds to the environment, and the guide walks them in the order they
+// were added, between the tools and the summary.
+//
 // The setup window's wizard owns one guide per window and wires its footer to primary(), complete() and
 // back(). Main thread only; the asynchronous operations suspend on the environment and resume there, and
 // every task the guide starts on its own stops quietly when the guide has gone meanwhile.
 class SetupGuide : public QObject {
     Q_OBJECT
-    Q_PROPERTY(tarnwick::SetupGuide::Step step READ step NOTIFY stepChanged)
+    // The current step's key, and the screen the guide's area shows for it (empty for none) with the
+    // properties the screen is made with besides the guide.
+    Q_PROPERTY(QString step READ stepKey NOTIFY stepChanged)
+    Q_PROPERTY(QUrl screen READ screen NOTIFY stepChanged)
+    Q_PROPERTY(QVariantMap screenProperties READ screenProperties NOTIFY stepChanged)
     Q_PROPERTY(bool isApplying READ isApplying NOTIFY isApplyingChanged)
     Q_PROPERTY(QString problem READ problemText NOTIFY problemChanged)
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY navigationChanged)
@@ -41,16 +52,38 @@ class SetupGuide : public QObject {
     Q_PROPERTY(bool wantsAWS READ wantsAWS NOTIFY wantsAWSChanged)
 
 public:
-    // The steps, by raw value; comparisons between steps compare raw values.
-    enum class Step { signIn = 0, tools, claudeCode, sounds, awake, dictation, alerts, screensaver, aws, done };
-    Q_ENUM(Step)
-    static constexpr std::array<Step, 10> allSteps{Step::signIn, Step::tools,     Step::claudeCode, Step::sounds,
-                                                   Step::awake,  Step::dictation, Step::alerts,     Step::screensaver,
-                                                   Step::aws,    Step::done};
-    // The heading the wizard shows: "Account", "Tools", ... and the empty text for done.
-    static QString title(Step step);
-    // The step of a raw value; none outside 0 to 9.
+    // A step by its stable key. The keys of the steps whose screens the guide carries are named here; a
+    // feature's own step names its own key.
+    class Step {
+    public:
+        Step() = default;
+        explicit Step(QString key)
+            : key_(std::move(key)) {}
+        const QString &key() const { return key_; }
+        bool operator==(const Step &) const = default;
+        // Steps have no order of their own (a guide's order is its definitions'): maps of steps use this one.
+        struct ByKey {
+            bool operator()(const Step &a, const Step &b) const { return a.key_ < b.key_; }
+        };
+
+        static const Step signIn;
+        static const Step tools;
+        static const Step claudeCode;
+        static const Step sounds;
+        static const Step awake;
+        static const Step dictation;
+        static const Step alerts;
+        static const Step screensaver;
+        static const Step aws;
+        static const Step done;
+
+    private:
+        QString key_;
+    };
+    // The step of a raw value, as stored and counted before steps had keys; none outside 0 to 9.
     static std::optional<Step> stepFromRawValue(int raw);
+    // The raw value of one of the ten steps of old; none for any other step.
+    static std::optional<int> rawValue(const Step &step);
 
     // The coding tools the guide can connect. Their raw values are the source ids of the connected-sources list.
     enum class Tool { claudeCode, codex, mistralVibe };
@@ -98,6 +131,46 @@ public:
         bool operator==(const BandState &) const = default;
     };
 
+    // What the footer offers on a step, as the step sees it now.
+    struct Buttons {
+        Buttons(QString primaryTitle, bool enabled = true, bool offersNotNow = true,
+                std::optional<Outcome> completesWith = std::nullopt)
+            : primary(std::move(primaryTitle))
+            , primaryEnabled(enabled)
+            , notNow(offersNotNow)
+            , completes(std::move(completesWith)) {}
+
+        QString primary; // the primary button's title
+        bool primaryEnabled = true;
+        bool notNow = true; // "Not now" beside it, which skips the step
+        // The primary button records this outcome and moves on instead of applying the step's choices.
+        std::optional<Outcome> completes;
+    };
+
+    // One step as the feature it belongs to defines it. Everything but the key and the title may stay empty.
+    struct StepDefinition {
+        Step step;
+        // The heading the done screen lists it under.
+        QString title;
+        // The QML component the guide's area shows for the step (qrc:/Tarnwick/<Folder>/<Screen>.qml), made with
+        // `guide` set to the guide and with `screenProperties`.
+        QUrl screen;
+        QVariantMap screenProperties;
+        // The object the screen shows, kept while the guide lives (the screen gets it through
+        // screenProperties); its `changed()` signal, if it has one, redraws the footer and the screens.
+        std::shared_ptr<QObject> state;
+        // Whether the guide walks the step, asked once as the guide opens. Empty: always.
+        std::function<bool(const SetupGuide &)> available;
+        // The guide has just moved onto the step.
+        std::function<void(SetupGuide &)> reached;
+        // The primary button: applies the step's choices, then records an outcome or sets a problem.
+        std::function<QCoro::Task<void>(SetupGuide &)> apply;
+        // The step was completed without applying ("Not now", or a footer that completes).
+        std::function<void(SetupGuide &)> completed;
+        // The footer for the step. Empty: "Continue" and "Not now".
+        std::function<Buttons(const SetupGuide &)> buttons;
+    };
+
     // Everything the guide reads or changes outside itself. Functions are called on the main thread; a
     // function that "may fail" throws an exception whose what() (or the service's user text) is shown to
     // the user as it is.
@@ -131,6 +204,10 @@ public:
         std::function<bool()> awsConnected;
         std::function<QCoro::Task<BandState>()> claudeCodeMod;
         std::function<QCoro::Task<void>()> addClaudeCodeMod; // may fail
+
+        // The features' steps, in the order the guide walks them; a guide takes them into its definitions().
+        std::vector<StepDefinition> steps;
+        void addStep(StepDefinition definition) { steps.push_back(std::move(definition)); }
     };
 
     // The texts the step actions produce.
@@ -159,10 +236,14 @@ public:
     const Environment &env() const { return env_; }
     Step firstStep() const { return firstStep_; }
     Step step() const { return step_; }
+    QString stepKey() const { return step_.key(); }
+    QUrl screen() const;
+    QVariantMap screenProperties() const;
     bool isApplying() const { return isApplying_; }
     const std::optional<QString> &problem() const { return problem_; }
     QString problemText() const { return problem_.value_or(QString()); }
-    const std::map<Step, Outcome> &outcomes() const { return outcomes_; }
+    using Outcomes = std::map<Step, Outcome, Step::ByKey>;
+    const Outcomes &outcomes() const { return outcomes_; }
     const std::optional<ToolMap> &tools() const { return tools_; }
     const std::set<Tool> &tracked() const { return tracked_; }
     const std::optional<QString> &packID() const { return packID_; }
@@ -194,7 +275,13 @@ public:
     void setClaudeCodeMod(BandState state);
     void setNotificationPermission(PaceNotifier::Permission permission);
 
-    // The steps this guide walks: all of them in order, awake only where it is available.
+    // Every step of this guide in order, walked or not: the sign-in, the tools, the features' steps, done.
+    const std::vector<StepDefinition> &definitions() const { return definitions_; }
+    // The definition of a step of this guide; null for none.
+    const StepDefinition *definition(const Step &step) const;
+    // The step's title: "Account", "Tools", the feature's title, and the empty text for done and unknown steps.
+    QString title(const Step &step) const;
+    // The steps this guide walks: all of them in order, those that are not available left out.
     std::vector<Step> steps() const;
     // The current step's 1-based place in steps() (1 when it is not there).
     int position() const;
@@ -219,6 +306,25 @@ public:
     // first cue at the settings' volume; nothing plays for no pack.
     void previewSound(std::optional<QString> packID);
 
+    // What a step's action ends with: its outcome under the current step, or the problem that keeps the guide on
+    // it (none clears it).
+    void record(Outcome outcome);
+    void setProblem(std::optional<QString> problem);
+
+    // The actions of the steps whose screens the guide carries, which their definitions call.
+    QCoro::Task<void> addBand();
+    QCoro::Task<void> applyAlerts();
+    QCoro::Task<void> applySounds();
+    void applyAwake();
+    void applyDictation();
+    void applyScreensaver();
+    void applyAWS();
+    // What the steps fetch as the guide reaches them, when they do not know it yet.
+    void prefetchNotificationPermission();
+    void prefetchClaudeCodeMod();
+    // The AWS step was left without asking for the settings' AWS tab.
+    void dropAWS() { setWantsAWS(false); }
+
     // Whether a freshly signed-in user gets the guide: not after "setupGuideSeen" is true, nor when any of
     // the nine keys of features the user already set up holds a value of any kind.
     static bool shouldOffer(const platform::Preferences &defaults);
@@ -241,12 +347,11 @@ signals:
     void screensaverInstalledChanged();
     void claudeCodeModChanged();
     void wantsAWSChanged();
+    void stepStateChanged(); // a step's state object changed
 
 private:
     void setStep(Step step);
     void setApplying(bool applying);
-    void setProblem(std::optional<QString> problem);
-    void record(Outcome outcome);
     void setTools(std::optional<ToolMap> tools);
     void setPackID(std::optional<QString> packID);
     void setWantsAWS(bool wants);
@@ -256,20 +361,19 @@ private:
     QCoro::Task<void> fetchClaudeCodeMod();
 
     QCoro::Task<void> connectTools();
-    QCoro::Task<void> addBand();
-    QCoro::Task<void> applyAlerts();
-    QCoro::Task<void> applySounds();
-    void applyAwake();
-    void applyDictation();
-    void applyScreensaver();
-    void applyAWS();
+    static StepDefinition toolsStep();
+    // The place of a step in definitions(); -1 for none.
+    int order(const Step &step) const;
+    bool walks(std::size_t index) const;
 
     Environment env_;
+    std::vector<StepDefinition> definitions_;
+    std::vector<bool> walked_; // by definition, asked once as the guide opens
     Step firstStep_;
     Step step_;
     bool isApplying_ = false;
     std::optional<QString> problem_;
-    std::map<Step, Outcome> outcomes_;
+    Outcomes outcomes_;
     std::optional<ToolMap> tools_;
     std::set<Tool> tracked_;
     std::optional<QString> packID_;
@@ -288,5 +392,16 @@ private:
     bool wantsAWS_ = false;
     bool awsConnected_ = false;
 };
+
+inline const SetupGuide::Step SetupGuide::Step::signIn{QStringLiteral("signIn")};
+inline const SetupGuide::Step SetupGuide::Step::tools{QStringLiteral("tools")};
+inline const SetupGuide::Step SetupGuide::Step::claudeCode{QStringLiteral("claudeCode")};
+inline const SetupGuide::Step SetupGuide::Step::sounds{QStringLiteral("sounds")};
+inline const SetupGuide::Step SetupGuide::Step::awake{QStringLiteral("awake")};
+inline const SetupGuide::Step SetupGuide::Step::dictation{QStringLiteral("dictation")};
+inline const SetupGuide::Step SetupGuide::Step::alerts{QStringLiteral("alerts")};
+inline const SetupGuide::Step SetupGuide::Step::screensaver{QStringLiteral("screensaver")};
+inline const SetupGuide::Step SetupGuide::Step::aws{QStringLiteral("aws")};
+inline const SetupGuide::Step SetupGuide::Step::done{QStringLiteral("done")};
 
 } // namespace tarnwick

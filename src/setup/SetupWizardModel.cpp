@@ -2,8 +2,9 @@
 
 #include "quota/QuotaState.h"
 #include "service/FireAndForget.h"
-#include "setup/GuideDictation.h"
 #include "setup/SetupGuide.h"
+
+#include <QQmlEngine>
 
 namespace tarnwick {
 
@@ -11,31 +12,31 @@ namespace {
 
 using Step = SetupGuide::Step;
 using Kind = SetupStep::Kind;
-using BandKind = SetupGuide::BandState::Kind;
 
 const QString notNowTitle = QStringLiteral("Not now");
-const QString continueTitle = QStringLiteral("Continue");
 
 } // namespace
 
-SetupWizardModel::SetupWizardModel(SetupWizard &wizard, GuideDictation *dictation, QObject *parent)
+SetupWizardModel::SetupWizardModel(SetupWizard &wizard, QObject *parent)
     : QObject(parent)
-    , wizard_(wizard)
-    , dictation_(dictation) {
+    , wizard_(wizard) {
     SetupGuide *guide = &wizard_.guide();
     for (auto signal : {&SetupGuide::stepChanged, &SetupGuide::isApplyingChanged, &SetupGuide::problemChanged,
                         &SetupGuide::navigationChanged, &SetupGuide::toolsChanged, &SetupGuide::packIDChanged,
                         &SetupGuide::choicesChanged, &SetupGuide::notificationPermissionChanged,
                         &SetupGuide::screensaverInstalledChanged, &SetupGuide::claudeCodeModChanged,
-                        &SetupGuide::wantsAWSChanged, &SetupGuide::outcomesChanged}) {
+                        &SetupGuide::wantsAWSChanged, &SetupGuide::outcomesChanged, &SetupGuide::stepStateChanged}) {
         connect(guide, signal, this, &SetupWizardModel::changed);
+    }
+    // The steps' state objects are the guide's: the screens that show them never own them.
+    for (const SetupGuide::StepDefinition &definition : guide->definitions()) {
+        if (definition.state) {
+            QQmlEngine::setObjectOwnership(definition.state.get(), QQmlEngine::CppOwnership);
+        }
     }
     for (auto signal : {&SetupWizard::stepChanged, &SetupWizard::linkToChanged, &SetupWizard::isRunningChanged,
                         &SetupWizard::waitingForBrowserChanged}) {
         connect(&wizard_, signal, this, &SetupWizardModel::changed);
-    }
-    if (dictation_) {
-        connect(dictation_, &GuideDictation::changed, this, &SetupWizardModel::changed);
     }
 }
 
@@ -43,10 +44,6 @@ SetupWizardModel::~SetupWizardModel() = default;
 
 QObject *SetupWizardModel::guideObject() const {
     return &wizard_.guide();
-}
-
-QObject *SetupWizardModel::dictationObject() const {
-    return dictation_.data();
 }
 
 // ---- Header -----------------------------------------------------------------------------------------------------
@@ -218,84 +215,34 @@ SetupWizardModel::Actions SetupWizardModel::wizardActions() const {
     return {};
 }
 
-bool SetupWizardModel::dictationAvailable() const {
-    return dictation_ && dictation_->availability() == DictationAvailability::available;
-}
-
 SetupWizardModel::Actions SetupWizardModel::guideActions() const {
     SetupGuide *guide = &wizard_.guide();
-    const bool applying = guide->isApplying();
-    const auto guidePrimary = [guide] { fireAndForget(guide->primary()); };
-    const Action notNow{notNowTitle, !applying, [guide] { guide->complete(SetupGuide::Outcome::skipped()); }};
-    const auto primary = [&](QString title, bool enabled) { return Action{std::move(title), enabled, guidePrimary}; };
-
-    switch (guide->step()) {
-    case Step::signIn:
-        break;
-    case Step::tools:
-        return {primary(applying ? QStringLiteral("Connecting…") : continueTitle, guide->tools() && !applying), notNow};
-    case Step::claudeCode: {
-        const std::optional<SetupGuide::BandState> &band = guide->claudeCodeMod();
-        if (!band) {
-            return {{QStringLiteral("Asking Claude Code…"), false, [] {}}, notNow};
-        }
-        switch (band->kind) {
-        case BandKind::notInstalled:
-            return {primary(applying           ? QStringLiteral("Adding…")
-                            : guide->problem() ? QStringLiteral("Try again")
-                                               : QStringLiteral("Add to Claude Code"),
-                            !applying),
-                    notNow};
-        case BandKind::switchedOff:
-            return {primary(applying ? QStringLiteral("Turning on…") : QStringLiteral("Turn back on"), !applying),
-                    notNow};
-        case BandKind::installed:
-        case BandKind::claudeMissing:
-        case BandKind::notBundled:
-            return {primary(continueTitle, true), std::nullopt};
-        }
-        break;
+    const SetupGuide::Step step = guide->step();
+    if (step == Step::signIn) {
+        return {};
     }
-    case Step::sounds:
-        return {primary(guide->selectedPack() ? QStringLiteral("Use these sounds") : continueTitle, true), notNow};
-    case Step::awake: {
-        const bool turnOn = guide->awakeOn() && guide->env().awakeEnabled && !guide->env().awakeEnabled();
-        return {primary(turnOn ? QStringLiteral("Turn on") : continueTitle, true), notNow};
-    }
-    case Step::dictation: {
-        if (!dictationAvailable()) {
-            return {{continueTitle, true,
-                     [guide] { guide->complete(SetupGuide::Outcome::off(SetupGuide::notAvailableText)); }},
-                    std::nullopt};
-        }
-        const bool turnOn = guide->dictationOn() && guide->env().dictationEnabled && !guide->env().dictationEnabled();
-        return {primary(turnOn ? QStringLiteral("Turn on dictation") : continueTitle, true), notNow};
-    }
-    case Step::alerts: {
-        const bool ask = guide->paceAlertsOn() && guide->notificationPermission() == PaceNotifier::Permission::notAsked;
-        return {primary(ask ? QStringLiteral("Turn on alerts") : continueTitle, !applying), notNow};
-    }
-    case Step::screensaver:
-        if (!guide->screensaverAvailable()) {
-            return {primary(continueTitle, true), std::nullopt};
-        }
-        return {primary(guide->screensaverInstalled() ? QStringLiteral("Use this design")
-                                                      : QStringLiteral("Install screensaver"),
-                        true),
-                notNow};
-    case Step::aws:
-        if (guide->awsConnected()) {
-            return {primary(continueTitle, true), std::nullopt};
-        }
-        return {primary(QStringLiteral("Set up AWS"), true), notNow};
-    case Step::done: {
+    if (step == Step::done) {
         SetupWizard *wizard = &wizard_;
         return {{guide->firstStep() == Step::signIn ? QStringLiteral("Start monitoring") : QStringLiteral("Done"), true,
                  [wizard] { wizard->finishGuide(); }},
                 std::nullopt};
     }
+    const SetupGuide::StepDefinition *definition = guide->definition(step);
+    const SetupGuide::Buttons buttons = definition != nullptr && definition->buttons
+                                            ? definition->buttons(*guide)
+                                            : SetupGuide::Buttons{QStringLiteral("Continue")};
+    Actions actions;
+    if (buttons.completes) {
+        actions.primary = {buttons.primary, buttons.primaryEnabled,
+                           [guide, outcome = *buttons.completes] { guide->complete(outcome); }};
+    } else {
+        actions.primary = {buttons.primary, buttons.primaryEnabled, [guide] { fireAndForget(guide->primary()); }};
     }
-    return {};
+    if (buttons.notNow) {
+        actions.secondary =
+            Action{notNowTitle, !guide->isApplying(), [guide] { guide->complete(SetupGuide::Outcome::skipped()); }};
+    }
+    return actions;
 }
 
 // ---- Buttons ----------------------------------------------------------------------------------------------------

@@ -1,11 +1,9 @@
 #pragma once
 
 #include "service/Instance.h"
-#include "setup/GuideDictation.h"
 #include "setup/SetupWizard.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
@@ -22,15 +20,14 @@ class SetupGuide;
 // What the setup window draws, over its wizard and the wizard's guide: the header (the claw and wordmark once
 // the guide has taken over, the step dots and "N of M" while the wizard shows a step count), which phase screen
 // or guide screen the content shows with that screen's texts, and the footer's "Back", secondary and primary
-// buttons with their titles, enabling and actions. Every change of the wizard or the guide is one `changed`.
+// buttons with their titles, enabling and actions (on a guide step, as the step's definition words them). Every
+// change of the wizard or the guide is one `changed`.
 // Main thread only.
 class SetupWizardModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The setup window makes its model")
     Q_PROPERTY(QObject *guide READ guideObject CONSTANT)
-    Q_PROPERTY(QObject *dictation READ dictationObject CONSTANT)
-    Q_PROPERTY(bool hasDictation READ hasDictation CONSTANT)
     // "guide" while the guide's step is past the sign-in, else the wizard's phase: "welcome", "signingIn",
     // "pickInstance", "complete", "error".
     Q_PROPERTY(QString phase READ phase NOTIFY changed)
@@ -60,8 +57,8 @@ public:
         std::optional<Action> secondary;
     };
 
-    // `wizard` must outlive the model; `dictation` may be null (a build without dictation) and is watched.
-    explicit SetupWizardModel(SetupWizard &wizard, GuideDictation *dictation = nullptr, QObject *parent = nullptr);
+    // `wizard` must outlive the model.
+    explicit SetupWizardModel(SetupWizard &wizard, QObject *parent = nullptr);
     ~SetupWizardModel() override;
 
     // "Sign up": opens the web app's sign-up page in the browser. Empty: does nothing.
@@ -69,8 +66,6 @@ public:
 
     SetupWizard &wizard() const { return wizard_; }
     QObject *guideObject() const;
-    QObject *dictationObject() const;
-    bool hasDictation() const { return dictation_ != nullptr; }
 
     QString phase() const;
     bool showsMark() const;
@@ -114,10 +109,8 @@ signals:
 private:
     Actions wizardActions() const;
     Actions guideActions() const;
-    bool dictationAvailable() const;
 
     SetupWizard &wizard_;
-    QPointer<GuideDictation> dictation_;
 };
 
 } // namespace tarnwick

@@ -122,7 +122,6 @@ Rectangle {
                 anchors.fill: parent
                 visible: view.model.phase === "guide"
                 guide: view.model.guide
-                dictation: view.model.dictation
             }
 
             Loader {

@@ -1,6 +1,7 @@
 #include "usage/UsageFeature.h"
 
 #include "agents/ConfigService.h"
+#include "app/FeatureContext.h"
 #include "service/APIClient.h"
 #include "service/DebugLog.h"
 #include "service/FireAndForget.h"
@@ -16,6 +17,11 @@
 #include <optional>
 
 namespace tarnwick {
+
+std::unique_ptr<AppFeature> UsageFeature::make(const FeatureContext &context) {
+    return std::make_unique<UsageFeature>(context.services, context.activity, context.clientPolicy,
+                                          context.scanIntervals);
+}
 
 UsageFeature::UsageFeature(const AppServices &services, ActivityMonitor &activity, ClientPolicyService &policy,
                            SessionScanCycle::Intervals intervals)

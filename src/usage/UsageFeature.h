@@ -8,6 +8,7 @@
 
 namespace tarnwick {
 
+struct FeatureContext;
 class ActivityMonitor;
 class APIClient;
 class ClaudeSessionScanner;
@@ -19,6 +20,9 @@ class MistralVibeSessionScanner;
 // monitoring runs, each with the key its source is connected with.
 class UsageFeature : public AppFeature {
 public:
+    // Made by the feature list.
+    static std::unique_ptr<AppFeature> make(const FeatureContext &context);
+
     // `activity` and `policy` must outlive the feature.
     UsageFeature(const AppServices &services, ActivityMonitor &activity, ClientPolicyService &policy,
                  SessionScanCycle::Intervals intervals);

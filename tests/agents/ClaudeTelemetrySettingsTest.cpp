@@ -310,6 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UnreadableCase{"topLevelNull", "null"},
                       UnreadableCase{"comments", "// mine\n{\"model\": \"opus\"}"},
                       UnreadableCase{"trailingContent", R"({"model": "opus"} {})"},
+                      UnreadableCase{"zeroByteThenMore", QByteArray("{\"model\": \"opus\"}\0{\"env\": {}}", 29)},
                       UnreadableCase{"invalidUtf8", "{\"model\": \"\xc3\x28\"}"},
                       UnreadableCase{"numberBeyondAnyDouble", R"({"n": 1e400})"},
                       UnreadableCase{"tooDeep", "{\"a\": " + QByteArray(600, '[') + QByteArray(600, ']') + "}"}),

@@ -4,6 +4,7 @@
 #include "RunTask.h"
 
 #include "app/StatusItemTitle.h"
+#include "costs/CostsRow.h"
 #include "costs/aws/AWSCostService.h"
 #include "costs/aws/AWSCostsWiring.h"
 #include "costs/aws/CostDates.h"
@@ -58,6 +59,8 @@ protected:
     }
 
     AWSCostService &service() { return delegate->awsCosts().service(); }
+    // The status bar's costs row, where the AWS side publishes.
+    CostsRow &costs() { return *delegate->statusBar().row<CostsRow>(); }
 
     void addAndRead() {
         auto reading = qCoro(&service().monitor(), &CostMonitor::snapshotChanged, 10s);
@@ -76,7 +79,7 @@ protected:
         EXPECT_FALSE(preferences.contains(AWSCostService::connectionsKey));
         EXPECT_FALSE(service().monitor().hasSchedule());
         EXPECT_FALSE(QFileInfo::exists(AWSCostsWiring::cacheFile()));
-        EXPECT_FALSE(delegate->statusBar().awsConnected());
+        EXPECT_FALSE(costs().awsConnected());
     }
 
     QList<QByteArray> targets;
@@ -89,15 +92,15 @@ private:
 };
 
 TEST_F(AWSThroughTheDelegate, AddingAProfileChecksItThenReadsItsCosts) {
-    EXPECT_FALSE(delegate->statusBar().awsConnected());
-    EXPECT_TRUE(delegate->statusBar().hasCostMonitor());
+    EXPECT_FALSE(costs().awsConnected());
+    EXPECT_TRUE(costs().hasCostMonitor());
     addAndRead();
     EXPECT_TRUE(targets.indexOf("STS") < targets.indexOf("DescribeOrganization")) << targets.join(' ').toStdString();
     EXPECT_TRUE(targets.indexOf("GetCostAndUsage") < targets.indexOf("ListAccounts"))
         << targets.join(' ').toStdString();
     EXPECT_EQ(service().identities().value(AWSConnection::profile("ops")).scope, AWSIdentity::Scope::allAccounts);
-    EXPECT_TRUE(delegate->statusBar().awsConnected());
-    EXPECT_EQ(delegate->statusBar().awsLoginCount(), 1);
+    EXPECT_TRUE(costs().awsConnected());
+    EXPECT_EQ(costs().awsLoginCount(), 1);
     EXPECT_TRUE(title().endsWith(QStringLiteral(" · $42.50"))) << title().toStdString();
 
     service().setShowsTotalInMenuBar(false);
@@ -128,35 +131,35 @@ TEST_F(AWSThroughTheDelegate, SigningOutStopsTheScheduleAndForgetsTheLogins) {
 
 TEST_F(AWSThroughTheDelegate, TheInfraNoteFollowsTheServiceAndTheSignInActionsReachIt) {
     addAndRead();
-    EXPECT_EQ(delegate->statusBar().awsNote(), std::nullopt);
+    EXPECT_EQ(costs().awsNote(), std::nullopt);
     const AWSConnection ops = AWSConnection::profile(QStringLiteral("ops"));
 
-    auto noted = qCoro(&delegate->statusBar(), &StatusBarController::awsNoteChanged, 5s);
+    auto noted = qCoro(&costs(), &CostsRow::awsNoteChanged, 5s);
     service().applyReadings({}, {{ops, CostError::needsSignIn(QStringLiteral("ops"))}});
-    EXPECT_EQ(delegate->statusBar().awsNote(), std::nullopt) << "the note is worded once the change is in place";
+    EXPECT_EQ(costs().awsNote(), std::nullopt) << "the note is worded once the change is in place";
     runTask(std::move(noted));
-    EXPECT_EQ(delegate->statusBar().awsNote(), service().pageNote());
-    EXPECT_EQ(delegate->statusBar().awsNote()->text,
+    EXPECT_EQ(costs().awsNote(), service().pageNote());
+    EXPECT_EQ(costs().awsNote()->text,
               QStringLiteral("Ops needs you to sign in again, so its accounts are missing from the total."));
-    static_assert(std::is_same_v<StatusBarController::AWSPageNote, AWSCostService::PageNote>);
+    static_assert(std::is_same_v<tarnwick::AWSPageNote, AWSCostService::PageNote>);
 
     // A static-keys profile has no sign-in target: the sign-in action changes nothing.
     using Action = StatusBarController::PopoverAction;
-    delegate->statusBar().handle(*Action::plain(Action::Kind::awsSignIn));
+    delegate->statusBar().handle(Action::feature(QStringLiteral("awsSignIn")));
     EXPECT_EQ(service().signIn(), AWSCostService::SignIn{});
     service().setSignIn({AWSCostService::SignIn::Kind::waiting, {}});
     const int attempt = service().signInAttempt();
-    delegate->statusBar().handle(*Action::plain(Action::Kind::awsCancelSignIn));
+    delegate->statusBar().handle(Action::feature(QStringLiteral("awsCancelSignIn")));
     EXPECT_EQ(service().signIn(), AWSCostService::SignIn{});
     EXPECT_EQ(service().signInAttempt(), attempt + 1);
 
     // Opening the Infra page re-checks the failing login; it passes and is read again.
     const qsizetype readings = targets.count("GetCostAndUsage");
-    delegate->statusBar().onAWSPageOpened();
+    costs().onAWSPageOpened();
     ASSERT_TRUE(QTest::qWaitFor([this] { return service().fetchProblems().isEmpty() && !service().isRetrying; },
                                 10000));
     EXPECT_EQ(targets.count("GetCostAndUsage"), readings + 1);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !delegate->statusBar().awsNote(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !costs().awsNote(); }, 10000));
 }
 
 } // namespace

@@ -157,7 +157,7 @@ TEST_F(AppDelegateSetupTest, RunTheGuideAgainAndTheGuidesEnd) {
     ASSERT_NE(app.setupWindow(), nullptr);
     SetupGuide &guide = app.setupWindow()->guide();
     ASSERT_TRUE(waitUntil([&] { return guide.tools().has_value(); }, 10s));
-    while (guide.step() < Step::aws) {
+    while (guide.step() != Step::aws && guide.step() != Step::done) {
         guide.complete(SetupGuide::Outcome::skipped());
     }
     runTask(guide.primary()); // "Set up AWS"
@@ -416,15 +416,20 @@ TEST_F(AppDelegateSetupTest, TheGuideOffersTheAwakeAndDictationStepsTheAppHas) {
     SetupGuide &guide = setup->guide();
     SetupWizardModel &model = setup->model();
     const std::vector<Step> steps = guide.steps();
-    EXPECT_EQ(steps, std::vector<Step>(SetupGuide::allSteps.begin(), SetupGuide::allSteps.end()));
+    std::vector<Step> stored;
+    for (int raw = 0; raw < 10; ++raw) {
+        stored.push_back(*SetupGuide::stepFromRawValue(raw));
+    }
+    EXPECT_EQ(steps, stored) << "the steps in their stored order";
     EXPECT_TRUE(guide.awakeAvailable());
     EXPECT_EQ(guide.otherAwakeApps(), QStringList{QStringLiteral("Caffeine")});
-    EXPECT_TRUE(model.hasDictation());
+    ASSERT_NE(guide.definition(Step::dictation), nullptr);
+    EXPECT_NE(guide.definition(Step::dictation)->state, nullptr) << "the dictation controller";
     ASSERT_TRUE(waitUntil([&] { return guide.tools().has_value(); }, 10s));
     EXPECT_EQ(model.countText(), QStringLiteral("2 of 10"));
 
     ASSERT_NE(setup->content(), nullptr);
-    while (guide.step() < Step::awake) {
+    while (guide.step() != Step::awake && guide.step() != Step::done) {
         guide.complete(SetupGuide::Outcome::skipped());
     }
     EXPECT_EQ(guide.step(), Step::awake);

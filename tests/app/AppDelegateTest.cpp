@@ -2,10 +2,15 @@
 #include "app/AppIdentity.h"
 #include "app/UpdateInstallGate.h"
 #include "app/Updater.h"
+#include "costs/CostsRow.h"
 #include "costs/actions/ActionsMonitor.h"
 #include "crew/engine/CrewCalendarMonitor.h"
+#include "crew/team/CrewRow.h"
 #include "crew/team/CrewWiring.h"
+#include "dashboard/DashboardRow.h"
 #include "dashboard/DashboardService.h"
+#include "dashboard/InboxRow.h"
+#include "disk/DiskRow.h"
 
 #include "agents/ConfigService.h"
 #include "agents/ConfigWatcher.h"
@@ -70,12 +75,16 @@ using tarnwick::AppIdentity;
 using tarnwick::CheckStatus;
 using tarnwick::ConfigService;
 using tarnwick::ConfirmationPrompt;
+using tarnwick::CostsRow;
 using tarnwick::CrewPage;
+using tarnwick::CrewRow;
+using tarnwick::DashboardRow;
 using tarnwick::DashboardService;
 using tarnwick::DashboardState;
 using tarnwick::DebugLog;
 using tarnwick::DiagnosticCheck;
 using tarnwick::DiagnosticsOperations;
+using tarnwick::DiskRow;
 using tarnwick::DiskView;
 using tarnwick::KeychainService;
 using tarnwick::PollingService;
@@ -792,8 +801,8 @@ TEST_F(AppDelegateTest, TheStatusBarAndTheShellWindowShareTheOneDashboardService
     server.route("GET", QStringLiteral("/v1/leaderboard/personal"),
                  FakeResponse::json(200, R"({"streak": {"current": 3, "longest": 9}})"));
     AppDelegate &app = launch();
-    StatusBarController &bar = app.statusBar();
-    EXPECT_EQ(bar.dashboard(), &app.dashboardService());
+    DashboardRow &bar = *app.statusBar().row<DashboardRow>();
+    EXPECT_EQ(bar.service(), &app.dashboardService());
     ASSERT_TRUE(shellWindow.parts);
     const std::optional<ShellParts> parts = shellWindow.parts();
     ASSERT_TRUE(parts);
@@ -885,7 +894,7 @@ TEST_F(AppDelegateTest, TheShellWindowGetsItsPartsAndTheStatusBarReachesIt) {
     EXPECT_EQ(parts->team, &app.crew().monitor());
     EXPECT_TRUE(parts->crewEnabled);
     // The one team monitor feeds the status bar's crew hooks; with the team tab on it hands on new attention.
-    EXPECT_TRUE(app.statusBar().hasTeamMonitor());
+    EXPECT_TRUE(app.statusBar().row<CrewRow>()->hasTeamMonitor());
     EXPECT_TRUE(app.crew().started());
     EXPECT_TRUE(app.crew().monitor().hasNewAttentionHook());
     // The crew calendar is the window's, loaded at the status item's setup with the team tab on.
@@ -939,13 +948,13 @@ TEST_F(AppDelegateTest, TheShellWindowGetsItsPartsAndTheStatusBarReachesIt) {
     bar.onShowDiagnostics();
     EXPECT_EQ(shellWindow.router().place(), ShellPlace::settings(SettingsTab::diagnostics));
     EXPECT_EQ(app.settingsRouter().tab(), SettingsTab::diagnostics);
-    bar.onShowAWSSettings();
+    bar.handle(StatusBarController::PopoverAction::feature(QStringLiteral("awsSettings")));
     EXPECT_EQ(shellWindow.router().place(), ShellPlace::settings(SettingsTab::aws));
     // With the crew off, a crew place opens the clean-up overview.
     bar.showShellPlace(ShellPlace::crew(CrewPage::hire()));
     EXPECT_EQ(shellWindow.router().place(), ShellPlace::cleanUp(DiskView::Page::overview()));
-    ASSERT_TRUE(bar.refreshDisk);
-    bar.refreshDisk(60);
+    ASSERT_TRUE(bar.row<DiskRow>()->refreshDisk);
+    bar.row<DiskRow>()->refreshDisk(60);
 
     // Once the delegate is gone the parts are none, its window is gone with its engine, and a show does
     // nothing.
@@ -1088,7 +1097,7 @@ TEST_F(AppDelegateTest, TheDiagnosticsOperationsWorkWhileTheDelegateLivesAndAnsw
 
 TEST_F(AppDelegateTest, TheDelegateFeedsTheInboxHooks) {
     AppDelegate &app = launch();
-    tarnwick::StatusBarController &bar = app.statusBar();
+    tarnwick::InboxRow &bar = *app.statusBar().row<tarnwick::InboxRow>();
     ASSERT_TRUE(bar.refreshInbox && bar.inboxHasItems && bar.inboxItemCount && bar.inboxItems && bar.pruneInbox &&
                 bar.clearInbox);
     EXPECT_FALSE(bar.inboxHasItems());
@@ -1105,7 +1114,7 @@ TEST_F(AppDelegateTest, TheDelegateFeedsTheInboxHooks) {
 
 TEST_F(AppDelegateTest, TheStatusBarFollowsTheGitHubActionsSwitch) {
     AppDelegate app(environment());
-    StatusBarController &bar = app.statusBar();
+    CostsRow &bar = *app.statusBar().row<CostsRow>();
     EXPECT_TRUE(bar.hasActionsMonitor());
     EXPECT_FALSE(bar.actionsEnabled());
     auto *monitor = qobject_cast<tarnwick::ActionsMonitor *>(bar.actionsMonitor());

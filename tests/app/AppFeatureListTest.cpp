@@ -4,6 +4,7 @@
 
 #include "awake/AwakeEngine.h"
 #include "crew/engine/CrewCalendarMonitor.h"
+#include "crew/team/CrewRow.h"
 #include "crew/team/CrewWiring.h"
 #include "crew/team/TeamMonitor.h"
 #include "dashboard/DashboardService.h"
@@ -78,7 +79,7 @@ TEST_F(AppFeatureListTest, TheFeaturesRegisterTheirShellPagesAndHandTheirParts) 
     EXPECT_EQ(parts->awake, &delegate->awake().model());
     EXPECT_EQ(parts->team, &delegate->crew().monitor());
     EXPECT_EQ(parts->calendar, delegate->crew().calendar());
-    EXPECT_EQ(parts->crewEnabled, delegate->statusBar().teamTabEnabled());
+    EXPECT_EQ(parts->crewEnabled, delegate->statusBar().row<CrewRow>()->teamTabEnabled());
 }
 
 } // namespace

@@ -256,6 +256,14 @@ TEST_F(SingleInstanceTest, TheListenerChecksWhatItIsSentAgain) {
 
     EXPECT_EQ(exchangeRaw(path, "https://example.com/\n"), "refused\n");
     EXPECT_EQ(exchangeRaw(path, "tarnwick://auth/callback?code=%zz\n"), "refused\n") << "not a valid encoded URL";
+    // QUrl would read these too, but they are not a link's encoded form: the link it would announce is not the
+    // one sent (a byte that is no UTF-8 turns into U+FFFD).
+    for (const QByteArray &raw : {QByteArray("tarnwick://auth/callback?code=\xF1&state=s\n"),
+                                  QByteArray("tarnwick://auth/callback?code=caf\xC3\xA9&state=s\n"),
+                                  QByteArray("tarnwick://auth/callback?code=a\tb&state=s\n"),
+                                  QByteArray("tarnwick://auth/callback?code=a\x7F&state=s\n")}) {
+        EXPECT_EQ(exchangeRaw(path, raw), "refused\n") << raw.toPercentEncoding().toStdString();
+    }
     EXPECT_EQ(exchangeRaw(path, "tarnwick://auth/callback?code=" + QByteArray(SingleInstance::maxURLBytes + 10, 'a')),
               "refused\n")
         << "a line that never ends within the cap";

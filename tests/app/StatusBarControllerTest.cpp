@@ -152,7 +152,7 @@ protected:
         made->setWorkspace(&workspace);
         made->setLog(log.get());
         made->setMenuContentUrl(menuUrl);
-        tarnwick::test::addFeatureRows(*made);
+        rows = tarnwick::test::addFeatureRows(*made);
         return made;
     }
 
@@ -178,29 +178,28 @@ protected:
         b.onCheckForUpdates = rec("onCheckForUpdates");
         b.onRefreshNow = rec("onRefreshNow");
         b.onShowDiagnostics = rec("onShowDiagnostics");
-        b.onShowAWSSettings = rec("onShowAWSSettings");
-        b.onAWSSignIn = rec("onAWSSignIn");
-        b.onAWSCancelSignIn = rec("onAWSCancelSignIn");
-        b.onAWSPageOpened = rec("onAWSPageOpened");
+        rows.costs->onAWSSignIn = rec("onAWSSignIn");
+        rows.costs->onAWSCancelSignIn = rec("onAWSCancelSignIn");
+        rows.costs->onAWSPageOpened = rec("onAWSPageOpened");
         b.onAddClaudeCodeBand = rec("onAddClaudeCodeBand");
-        b.onClaudeSignIn = rec("onClaudeSignIn");
+        rows.quota->onClaudeSignIn = rec("onClaudeSignIn");
         b.onNotificationsViewed = rec("onNotificationsViewed");
         b.onPopoverOpened = rec("onPopoverOpened");
         b.onJoinTown = recWith("onJoinTown");
         b.onPolicyDownload = recWith("onPolicyDownload");
         b.showShellPlace = recWith("show");
-        b.refreshCosts = recWith("refreshCosts");
-        b.refreshActions = recWith("refreshActions");
-        b.refreshTeam = recWith("refreshTeam");
-        b.refreshDisk = recWith("refreshDisk");
-        b.refreshDashboard = recWith("refreshDashboard");
-        b.refreshInbox = recWith("refreshInbox");
-        b.pruneInbox = recWith("pruneInbox");
-        b.clearInbox = rec("clearInbox");
-        b.runCrewJob = recWith("runCrewJob");
-        b.loadCrewCalendar = rec("loadCrewCalendar");
-        b.markCrewNoticed = rec("markCrewNoticed");
-        b.removeCrewMember = [this](QString id) -> std::optional<QString> {
+        rows.costs->refreshCosts = recWith("refreshCosts");
+        rows.costs->refreshActions = recWith("refreshActions");
+        rows.crew->refreshTeam = recWith("refreshTeam");
+        rows.disk->refreshDisk = recWith("refreshDisk");
+        rows.dashboard->refreshDashboard = recWith("refreshDashboard");
+        rows.inbox->refreshInbox = recWith("refreshInbox");
+        rows.inbox->pruneInbox = recWith("pruneInbox");
+        rows.inbox->clearInbox = rec("clearInbox");
+        rows.crew->runCrewJob = recWith("runCrewJob");
+        rows.crew->loadCrewCalendar = rec("loadCrewCalendar");
+        rows.crew->markCrewNoticed = rec("markCrewNoticed");
+        rows.crew->removeCrewMember = [this](QString id) -> std::optional<QString> {
             calls.add(QStringLiteral("removeCrewMember:") + id);
             return removalError;
         };
@@ -245,6 +244,7 @@ protected:
     RecordingWorkspace workspace;
     std::unique_ptr<tarnwick::platform::Preferences> preferences;
     std::unique_ptr<DebugLog> log;
+    tarnwick::test::FeatureRows rows;
     std::unique_ptr<StatusBarController> bar;
     QUrl menuUrl;
     QUrl blockUrl;
@@ -264,16 +264,17 @@ QString web(const QString &path) {
     return tarnwick::ServiceConfig::webBaseURL() + path;
 }
 
+// The app's own kinds, and the features' actions by their keys (a feature action's kind is `feature`).
 std::vector<RoutingCase> routingCases() {
     auto plain = [](Kind kind) { return *Action::plain(kind); };
+    auto feature = [](const char *key, const char *text = "") {
+        return Action::feature(QString::fromLatin1(key), QString::fromLatin1(text));
+    };
     return {
         {Action::open(tarnwick::ShellPlace::settings(tarnwick::SettingsTab::tools)), false, {"show:settings(tools)"}},
         {Action::joinTown(QStringLiteral("inv-9")), false, {"onJoinTown:inv-9"}},
-        {Action::removeCrew(QStringLiteral("scout")), true, {"removeCrewMember:scout", "refreshTeam:0"}},
-        {Action::crewChanges(QStringLiteral("scout")), false, {"show:crew(changes)/scout"}},
         {Action::openURL(QUrl(QStringLiteral("https://example.com/x"))), false, {"url:https://example.com/x"}},
         {Action::openSource(QUrl(QStringLiteral("file:///nonexistent/file.txt"))), false, {}},
-        {plain(Kind::dashboard), false, {"show:dashboard"}},
         {plain(Kind::refresh), true, {"onRefreshNow"}},
         {plain(Kind::settings), false, {"onSettings"}},
         {plain(Kind::diagnostics), false, {"onShowDiagnostics"}},
@@ -283,29 +284,40 @@ std::vector<RoutingCase> routingCases() {
         {plain(Kind::banner), false, {"url:" + web("/notifications"), "onNotificationsViewed"}},
         {plain(Kind::openApp), false, {"show:dashboard"}},
         {plain(Kind::openMessages), false, {"url:" + web("/messages")}},
-        {plain(Kind::refreshCosts), true, {"refreshCosts:300", "refreshActions:60"}},
-        {plain(Kind::refreshTeam), true, {"refreshTeam:0"}},
-        {plain(Kind::hireCrew), false, {"show:crew(hire)"}},
-        {plain(Kind::crewDigest), false, {"show:crew(digest)"}},
-        {plain(Kind::crewCalendar), false, {"show:crew(calendar)"}},
-        {plain(Kind::disk), false, {"show:cleanUp(overview)"}},
-        {plain(Kind::awake), false, {"show:awake(overview)"}},
-        {plain(Kind::awsSettings), false, {"onShowAWSSettings"}},
-        {plain(Kind::awsSignIn), true, {"onAWSSignIn"}},
-        {plain(Kind::awsCancelSignIn), true, {"onAWSCancelSignIn"}},
         {plain(Kind::addClaudeCodeBand), false, {"onAddClaudeCodeBand"}},
-        {plain(Kind::claudeSignIn), true, {"onClaudeSignIn"}},
         {plain(Kind::openNotifications), false, {"url:" + web("/notifications"), "onNotificationsViewed"}},
+        {feature("removeCrew", "scout"), true, {"removeCrewMember:scout", "refreshTeam:0"}},
+        {feature("crewChanges", "scout"), false, {"show:crew(changes)/scout"}},
+        {feature("dashboard"), false, {"show:dashboard"}},
+        {feature("refreshCosts"), true, {"refreshCosts:300", "refreshActions:60"}},
+        {feature("refreshTeam"), true, {"refreshTeam:0"}},
+        {feature("hireCrew"), false, {"show:crew(hire)"}},
+        {feature("crewDigest"), false, {"show:crew(digest)"}},
+        {feature("crewCalendar"), false, {"show:crew(calendar)"}},
+        {feature("disk"), false, {"show:cleanUp(overview)"}},
+        {feature("awake"), false, {"show:awake(overview)"}},
+        {feature("awsSettings"), false, {"show:settings(aws)"}},
+        {feature("awsSignIn"), true, {"onAWSSignIn"}},
+        {feature("awsCancelSignIn"), true, {"onAWSCancelSignIn"}},
+        {feature("claudeSignIn"), true, {"onClaudeSignIn"}},
     };
 }
 
+// The features' actions, as the features' rows register them.
+const QStringList kFeatureKeys{"removeCrew",  "crewChanges", "dashboard",       "refreshCosts", "refreshTeam",
+                               "hireCrew",    "crewDigest",  "crewCalendar",    "disk",         "awake",
+                               "awsSettings", "awsSignIn",   "awsCancelSignIn", "claudeSignIn"};
+
 TEST_F(StatusBarControllerTest, EveryActionIsRoutedAndClosesThePopoverUnlessItKeepsItOpen) {
     const std::vector<RoutingCase> cases = routingCases();
-    ASSERT_EQ(int(cases.size()), Action::kindCount);
     std::vector<bool> seen(Action::kindCount, false);
+    QStringList keys;
     for (const RoutingCase &c : cases) {
-        SCOPED_TRACE(Action::kindName(c.action.kind()).toStdString());
+        SCOPED_TRACE(c.action.name().toStdString());
         seen[std::size_t(c.action.kind())] = true;
+        if (c.action.kind() == Kind::feature) {
+            keys << c.action.key();
+        }
         if (!bar->popoverShown()) {
             bar->setupStatusItem();
             bar->openPopover();
@@ -313,6 +325,14 @@ TEST_F(StatusBarControllerTest, EveryActionIsRoutedAndClosesThePopoverUnlessItKe
         ASSERT_TRUE(bar->popoverShown());
         calls.list.clear();
         workspace.opened.clear();
+
+        // As QML names it.
+        const std::optional<Action> named =
+            bar->actionFromQml(c.action.name(), c.action.kind() == Kind::open ? QVariant::fromValue(c.action.place())
+                                                : !c.action.url().isEmpty()   ? QVariant(c.action.url())
+                                                : !c.action.text().isEmpty()  ? QVariant(c.action.text())
+                                                                              : QVariant());
+        EXPECT_EQ(named, std::optional<Action>(c.action));
 
         bar->handle(c.action);
 
@@ -322,7 +342,7 @@ TEST_F(StatusBarControllerTest, EveryActionIsRoutedAndClosesThePopoverUnlessItKe
         }
         // Pages opened in the browser come before the closure that follows them.
         EXPECT_EQ(effects, c.effects);
-        EXPECT_EQ(c.action.keepsPopoverOpen(), c.keepsOpen);
+        EXPECT_EQ(bar->keepsPopoverOpen(c.action), c.keepsOpen);
         EXPECT_EQ(bar->popoverShown(), c.keepsOpen);
         if (!c.keepsOpen) {
             ASSERT_TRUE(closesSettled());
@@ -332,27 +352,57 @@ TEST_F(StatusBarControllerTest, EveryActionIsRoutedAndClosesThePopoverUnlessItKe
     for (int i = 0; i < Action::kindCount; ++i) {
         EXPECT_TRUE(seen[std::size_t(i)]) << "no case for " << Action::kindName(Kind(i)).toStdString();
     }
+    EXPECT_EQ(keys, kFeatureKeys);
+}
+
+TEST_F(StatusBarControllerTest, FeatureActionsAreRefusedWithAWrongPayloadOrATakenKey) {
+    EXPECT_EQ(bar->actionFromQml(QStringLiteral("removeCrew")), std::nullopt) << "it takes the member's id";
+    EXPECT_EQ(bar->actionFromQml(QStringLiteral("removeCrew"), 7), std::nullopt);
+    EXPECT_EQ(bar->actionFromQml(QStringLiteral("removeCrew"), QString()), std::nullopt);
+    EXPECT_EQ(bar->actionFromQml(QStringLiteral("noSuchAction")), std::nullopt);
+    EXPECT_EQ(bar->actionFromQml(QString()), std::nullopt);
+    EXPECT_FALSE(bar->handleAction(QStringLiteral("noSuchAction")));
+    EXPECT_TRUE(logged(QStringLiteral("Popover: unknown action noSuchAction")));
+    QObject owner;
+    const auto nothing = [](const Action &) {};
+    EXPECT_FALSE(bar->addAction(&owner, {QStringLiteral("disk"), false, false, nothing})) << "a feature's key";
+    EXPECT_FALSE(bar->addAction(&owner, {QStringLiteral("quit"), false, false, nothing})) << "one of the app's";
+    EXPECT_FALSE(bar->addAction(&owner, {QString(), false, false, nothing}));
+    EXPECT_FALSE(bar->addAction(nullptr, {QStringLiteral("mine"), false, false, nothing}));
+    EXPECT_TRUE(bar->addAction(&owner, {QStringLiteral("mine"), false, false, nothing}));
 }
 
 TEST_F(StatusBarControllerTest, ActionsWithoutHooksOnlyCloseThePopover) {
     bar = makeBar();
     bar->setupStatusItem();
+    std::vector<Action> actions;
     for (int i = 0; i < Action::kindCount; ++i) {
         const auto kind = Kind(i);
         if (kind == Kind::openURL || kind == Kind::openSource || kind == Kind::banner || kind == Kind::openMessages ||
-            kind == Kind::openNotifications) {
-            continue; // these open pages through the workspace, not through hooks
+            kind == Kind::openNotifications || kind == Kind::feature) {
+            continue; // these open pages through the workspace, not through hooks; the features' come below
         }
-        SCOPED_TRACE(Action::kindName(kind).toStdString());
-        bar->openPopover();
         const std::optional<Action> action =
             Action::hasPlacePayload(kind)
                 ? Action::fromQml(Action::kindName(kind), QVariant::fromValue(tarnwick::ShellPlace::leaderboard()))
             : Action::hasTextPayload(kind) ? Action::fromQml(Action::kindName(kind), QStringLiteral("id"))
                                            : Action::plain(kind);
         ASSERT_TRUE(action);
-        bar->handle(*action);
-        EXPECT_EQ(bar->popoverShown(), action->keepsPopoverOpen());
+        actions.push_back(*action);
+    }
+    for (const QString &key : kFeatureKeys) {
+        const std::optional<Action> action =
+            bar->actionFromQml(key, QStringLiteral("id")).has_value() && !bar->actionFromQml(key).has_value()
+                ? bar->actionFromQml(key, QStringLiteral("id"))
+                : bar->actionFromQml(key);
+        ASSERT_TRUE(action) << key.toStdString();
+        actions.push_back(*action);
+    }
+    for (const Action &action : actions) {
+        SCOPED_TRACE(action.name().toStdString());
+        bar->openPopover();
+        bar->handle(action);
+        EXPECT_EQ(bar->popoverShown(), bar->keepsPopoverOpen(action));
         ASSERT_TRUE(closeAndSettle());
     }
     EXPECT_TRUE(workspace.opened.empty());
@@ -416,7 +466,7 @@ TEST_F(StatusBarControllerTest, OpenAppShowsTheDashboardFirstAndLaterTheWindowsL
 TEST_F(StatusBarControllerTest, ARefusedCrewRemovalIsLoggedAndTheTeamStillRefreshes) {
     setUpAndOpen();
     removalError = QStringLiteral("Tarnwick didn't write scout, so it won't remove it.");
-    bar->handle(Action::removeCrew(QStringLiteral("scout")));
+    bar->handle(Action::feature(QStringLiteral("removeCrew"), QStringLiteral("scout")));
     EXPECT_TRUE(
         logged(QStringLiteral("Crew: could not remove scout: Tarnwick didn't write scout, so it won't remove it.")));
     EXPECT_EQ(calls.list, (QStringList{"removeCrewMember:scout", "refreshTeam:0"}));
@@ -425,7 +475,7 @@ TEST_F(StatusBarControllerTest, ARefusedCrewRemovalIsLoggedAndTheTeamStillRefres
     removalError.reset();
     log = std::make_unique<DebugLog>(std::unique_ptr<tarnwick::DebugLogFile>());
     bar->setLog(log.get());
-    bar->handle(Action::removeCrew(QStringLiteral("scout")));
+    bar->handle(Action::feature(QStringLiteral("removeCrew"), QStringLiteral("scout")));
     EXPECT_TRUE(log->entries().isEmpty()) << "a removal that worked logs nothing";
 }
 
@@ -467,6 +517,12 @@ TEST_F(StatusBarControllerTest, SourceFilesGoToTheEditorAsAnArgumentAndNeverToTh
 TEST_F(StatusBarControllerTest, QmlNamesTheActionsByKindWithTheirPayloads) {
     for (int i = 0; i < Action::kindCount; ++i) {
         const auto kind = Kind(i);
+        if (kind == Kind::feature) {
+            // A feature's action goes by its key, never by the kind's name.
+            EXPECT_EQ(Action::kindName(kind), QString());
+            EXPECT_FALSE(Action::plain(kind));
+            continue;
+        }
         const QString name = Action::kindName(kind);
         EXPECT_EQ(Action::kindFromName(name), kind);
         if (Action::hasPlacePayload(kind)) {
@@ -500,7 +556,10 @@ TEST_F(StatusBarControllerTest, QmlNamesTheActionsByKindWithTheirPayloads) {
     EXPECT_FALSE(Action::fromQml(QStringLiteral("rm"), {}));
     EXPECT_EQ(Action::joinTown(QStringLiteral("a")), Action::joinTown(QStringLiteral("a")));
     EXPECT_NE(Action::joinTown(QStringLiteral("a")), Action::joinTown(QStringLiteral("b")));
-    EXPECT_NE(Action::removeCrew(QStringLiteral("a")), Action::crewChanges(QStringLiteral("a")));
+    EXPECT_NE(Action::feature(QStringLiteral("removeCrew"), QStringLiteral("a")),
+              Action::feature(QStringLiteral("crewChanges"), QStringLiteral("a")));
+    EXPECT_NE(Action::feature(QStringLiteral("removeCrew"), QStringLiteral("a")),
+              Action::feature(QStringLiteral("removeCrew"), QStringLiteral("b")));
 
     setUpAndOpen();
     EXPECT_TRUE(bar->handleAction(QStringLiteral("refresh")));
@@ -516,13 +575,13 @@ TEST_F(StatusBarControllerTest, CrewJobAnswersRunTheJobOrOpenTheCalendar) {
     calls.list.clear();
     const QString key = QStringLiteral("key");
     const QString run = QStringLiteral("run");
-    bar->postCrewJobAnswered({{key, QStringLiteral("job-1")}, {run, true}});
+    rows.crew->postJobAnswered({{key, QStringLiteral("job-1")}, {run, true}});
     EXPECT_TRUE(calls.list.isEmpty()) << "delivered on a later turn";
-    bar->postCrewJobAnswered({{key, QStringLiteral("job-2")}, {run, false}});
-    bar->postCrewJobAnswered({{key, QStringLiteral("job-3")}});
-    bar->postCrewJobAnswered({{key, QStringLiteral("job-4")}, {run, QStringLiteral("true")}});
-    bar->postCrewJobAnswered({{run, true}});
-    bar->postCrewJobAnswered({{key, 7}, {run, true}});
+    rows.crew->postJobAnswered({{key, QStringLiteral("job-2")}, {run, false}});
+    rows.crew->postJobAnswered({{key, QStringLiteral("job-3")}});
+    rows.crew->postJobAnswered({{key, QStringLiteral("job-4")}, {run, QStringLiteral("true")}});
+    rows.crew->postJobAnswered({{run, true}});
+    rows.crew->postJobAnswered({{key, 7}, {run, true}});
     ASSERT_TRUE(waitUntil([&] { return calls.list.size() >= 4; }, 5s));
     QCoreApplication::processEvents();
     EXPECT_EQ(calls.list,
@@ -532,16 +591,16 @@ TEST_F(StatusBarControllerTest, CrewJobAnswersRunTheJobOrOpenTheCalendar) {
 
 TEST_F(StatusBarControllerTest, WithTheTeamTabOffTheCrewIsNeverWired) {
     preferences->setValue(QStringLiteral("teamTabEnabled"), false);
-    bar->crewAttentionWaiting = [] { return true; };
+    rows.crew->crewAttentionWaiting = [] { return true; };
     bar->setupStatusItem();
     EXPECT_EQ(calls.count(QStringLiteral("loadCrewCalendar")), 0);
-    bar->postCrewJobAnswered({{QStringLiteral("key"), QStringLiteral("job")}, {QStringLiteral("run"), true}});
+    rows.crew->postJobAnswered({{QStringLiteral("key"), QStringLiteral("job")}, {QStringLiteral("run"), true}});
     QCoreApplication::processEvents();
     bar->openPopover();
     EXPECT_EQ(calls.count(QStringLiteral("runCrewJob:job")), 0);
     EXPECT_EQ(calls.count(QStringLiteral("refreshTeam:60")), 0);
     EXPECT_EQ(calls.count(QStringLiteral("markCrewNoticed")), 0);
-    EXPECT_FALSE(bar->crewInMenuBar());
+    EXPECT_FALSE(rows.crew->crewInMenuBar());
     EXPECT_EQ(bar->popoverPage(), QStringLiteral("claude"));
 }
 
@@ -558,19 +617,20 @@ TEST_F(StatusBarControllerTest, ARowAddedAfterTheTrayItemIsToldAtOnce) {
     calls.list.clear();
     class Recording final : public tarnwick::StatusBarRow {
     public:
-        explicit Recording(Calls &calls)
-            : calls_(calls) {}
+        Recording(StatusBarController &owner, Calls &calls)
+            : StatusBarRow(owner)
+            , calls_(calls) {}
         void statusItemCreated() override { calls_.add(QStringLiteral("late:created")); }
         void popoverOpening() override { calls_.add(QStringLiteral("late:opening")); }
         bool handle(const Action &action) override {
             calls_.add(QStringLiteral("late:handle"));
-            return action.kind() == Kind::refreshTeam;
+            return action.kind() == Kind::settings;
         }
 
     private:
         Calls &calls_;
     };
-    bar->addRow(std::make_unique<Recording>(calls));
+    bar->addRow(std::make_unique<Recording>(*bar, calls));
     EXPECT_EQ(calls.list, (QStringList{"late:created"}));
     bar->setupStatusItem();
     EXPECT_EQ(calls.count(QStringLiteral("late:created")), 1);
@@ -578,18 +638,23 @@ TEST_F(StatusBarControllerTest, ARowAddedAfterTheTrayItemIsToldAtOnce) {
     bar->openPopover();
     EXPECT_TRUE(calls.list.contains(QStringLiteral("late:opening")));
     calls.list.clear();
-    bar->handle(*Action::plain(Kind::refreshTeam));
-    EXPECT_FALSE(calls.list.contains(QStringLiteral("late:handle"))) << "the crew's own row took the action first";
+    bar->handle(*Action::plain(Kind::settings));
+    EXPECT_EQ(calls.list, QStringList{QStringLiteral("late:handle")}) << "the late row took it before the app";
+    calls.list.clear();
+    bar->handle(Action::openURL(QUrl(QStringLiteral("https://example.com/"))));
+    EXPECT_FALSE(calls.list.contains(QStringLiteral("late:handle"))) << "the links row took the address first";
+    bar->handle(Action::feature(QStringLiteral("refreshTeam")));
+    EXPECT_FALSE(calls.list.contains(QStringLiteral("late:handle"))) << "a feature's action goes to its feature";
 }
 
 TEST_F(StatusBarControllerTest, OnlyAnExplicitFalseHidesTheCrewDot) {
-    EXPECT_TRUE(bar->crewInMenuBar());
+    EXPECT_TRUE(rows.crew->crewInMenuBar());
     for (const QVariant &value : {QVariant(true), QVariant(QStringLiteral("false")), QVariant(qint64(0))}) {
         preferences->setValue(QStringLiteral("crewInMenuBar"), value);
-        EXPECT_TRUE(bar->crewInMenuBar()) << value.toString().toStdString();
+        EXPECT_TRUE(rows.crew->crewInMenuBar()) << value.toString().toStdString();
     }
     preferences->setValue(QStringLiteral("crewInMenuBar"), false);
-    EXPECT_FALSE(bar->crewInMenuBar());
+    EXPECT_FALSE(rows.crew->crewInMenuBar());
 }
 
 // ---- Opening and closing ------------------------------------------------------------------------------------------
@@ -653,8 +718,8 @@ TEST_F(StatusBarControllerTest, TheAwsPageRefreshesCostsAndActionsOnlyWhenConnec
         } else {
             preferences->setValue(QStringLiteral("popoverPage"), c.page);
         }
-        bar->setAwsConnected(c.aws);
-        bar->setActionsEnabled(c.actions);
+        rows.costs->setAwsConnected(c.aws);
+        rows.costs->setActionsEnabled(c.actions);
         calls.list.clear();
         bar->openPopover();
         QStringList costs;
@@ -669,8 +734,8 @@ TEST_F(StatusBarControllerTest, TheAwsPageRefreshesCostsAndActionsOnlyWhenConnec
     }
     // Without the monitors nothing is refreshed, even on the AWS page.
     preferences->setValue(QStringLiteral("popoverPage"), QStringLiteral("aws"));
-    bar->refreshCosts = nullptr;
-    bar->refreshActions = nullptr;
+    rows.costs->refreshCosts = nullptr;
+    rows.costs->refreshActions = nullptr;
     calls.list.clear();
     bar->openPopover();
     EXPECT_EQ(calls.count(QStringLiteral("onAWSPageOpened")), 0);
@@ -679,9 +744,9 @@ TEST_F(StatusBarControllerTest, TheAwsPageRefreshesCostsAndActionsOnlyWhenConnec
 TEST_F(StatusBarControllerTest, CrewAttentionSwitchesThePageToTeamBeforeThePopoverShows) {
     bar->setupStatusItem();
     preferences->setValue(QStringLiteral("popoverPage"), QStringLiteral("aws"));
-    bar->setAwsConnected(true);
+    rows.costs->setAwsConnected(true);
     bool waiting = true;
-    bar->crewAttentionWaiting = [&] { return waiting; };
+    rows.crew->crewAttentionWaiting = [&] { return waiting; };
     QString pageWhenShown;
     QObject context;
     QObject::connect(bar->popoverWindow(), &QWindow::visibleChanged, &context, [&](bool visible) {
@@ -925,7 +990,7 @@ TEST_F(StatusBarControllerTest, TheBannerTextAndCountBanner) {
     EXPECT_EQ(bar->bannerText(), QStringLiteral("You have 1 new notification"));
     EXPECT_TRUE(bar->showsCountBanner());
     bool inboxHasItems = true;
-    bar->inboxHasItems = [&] { return inboxHasItems; };
+    rows.inbox->inboxHasItems = [&] { return inboxHasItems; };
     EXPECT_FALSE(bar->showsCountBanner()) << "not while the inbox holds items";
     ASSERT_TRUE(closeAndSettle());
     bar->setNotificationCount(12);

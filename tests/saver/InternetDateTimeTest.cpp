@@ -54,6 +54,10 @@ TEST(InternetDateTime, ParsesOnlyTheInternetForm) {
         {"2024-04-31T10:20:30Z", {}, {}},
         {"2024-02-29T10:20:30+02:0", {}, {}},
         {"2024-02-29T10:20:30ZZ", {}, {}},
+        // The year 0000 is 1 BC, which QDate calls -1; it was a leap year.
+        {"0000-02-29T12:00:00Z", QDateTime(QDate(-1, 2, 29), QTime(12, 0), Qt::UTC), {}},
+        {"0001-01-01T00:30:00+01:00", QDateTime(QDate(-1, 12, 31), QTime(23, 30), Qt::UTC), {}},
+        {"0000-01-01T00:00:00Z", QDateTime(QDate(-1, 1, 1), QTime(0, 0), Qt::UTC), {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

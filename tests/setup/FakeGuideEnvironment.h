@@ -1,6 +1,7 @@
 #pragma once
 
 #include "setup/SetupGuide.h"
+#include "setup/SetupGuideSteps.h"
 
 #include <QCoroSignal>
 #include <QObject>
@@ -30,7 +31,8 @@ signals:
 
 // A guide environment whose every function records its call (by the field's name, with its argument
 // where it has one) and answers what the test set. The asynchronous ones finish at once unless `gate`
-// is closed; then connectTool and addClaudeCodeMod wait for it.
+// is closed; then connectTool and addClaudeCodeMod wait for it. Its steps are the app's, in the app's order,
+// the dictation step as `make` is given it (by default that of a build without dictation).
 struct FakeGuideEnvironment {
     using Tool = SetupGuide::Tool;
     using BandState = SetupGuide::BandState;
@@ -111,8 +113,15 @@ struct FakeGuideEnvironment {
         co_return;
     }
 
-    SetupGuide::Environment make() {
+    SetupGuide::Environment make(SetupGuide::StepDefinition dictationStep = SetupGuideSteps::dictation({}, {})) {
         SetupGuide::Environment env;
+        env.addStep(SetupGuideSteps::claudeCode());
+        env.addStep(SetupGuideSteps::sounds());
+        env.addStep(SetupGuideSteps::awake());
+        env.addStep(std::move(dictationStep));
+        env.addStep(SetupGuideSteps::alerts());
+        env.addStep(SetupGuideSteps::screensaver());
+        env.addStep(SetupGuideSteps::aws());
         env.defaults = defaults;
         env.home = home;
         env.detectTools = [this] { return detect(this); };

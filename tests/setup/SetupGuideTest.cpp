@@ -4,6 +4,7 @@
 #include "platform/Preferences.h"
 #include "sounds/SoundCueInstaller.h"
 
+#include "CounterFeature.h"
 #include "FakeGuideEnvironment.h"
 #include "RunTask.h"
 #include "TempHome.h"
@@ -46,7 +47,7 @@ protected:
     // A guide opened at `first`, standing on `at`, with the construction's calls forgotten.
     SetupGuide &open(Step first = Step::tools, std::optional<Step> at = std::nullopt) {
         guide = std::make_unique<SetupGuide>(fake.make(), first);
-        while (at && guide->step() < *at) {
+        while (at && guide->step() != *at && guide->step() != Step::done) {
             guide->advance();
         }
         fake.calls.clear();
@@ -70,14 +71,27 @@ protected:
 TEST(SetupGuideTypes, StepsToolsAndTheirTexts) {
     const QStringList titles{"Account",          "Tools",       "In Claude Code", "Sounds", "Stay awake", "Dictation",
                              "Usage cap alerts", "Screensaver", "AWS costs",      ""};
+    const QStringList keys{"signIn",    "tools",  "claudeCode",  "sounds", "awake",
+                           "dictation", "alerts", "screensaver", "aws",    "done"};
+    TempHome home;
+    Preferences defaults{home.file(QStringLiteral(".config/Tarnwick/preferences.json"))};
+    FakeGuideEnvironment fake;
+    fake.defaults = &defaults;
+    fake.home = home.path();
+    const SetupGuide guide(fake.make(), Step::signIn);
     for (int raw = 0; raw < 10; ++raw) {
         const std::optional<Step> step = SetupGuide::stepFromRawValue(raw);
         ASSERT_TRUE(step.has_value());
-        EXPECT_EQ(static_cast<int>(*step), raw);
-        EXPECT_EQ(SetupGuide::title(*step), titles.at(raw));
+        EXPECT_EQ(step->key(), keys.at(raw));
+        EXPECT_EQ(SetupGuide::rawValue(*step), raw);
+        EXPECT_EQ(guide.title(*step), titles.at(raw));
+        // The stored raw values count the steps as the guide walks them.
+        EXPECT_EQ(guide.steps().at(static_cast<std::size_t>(raw)), *step);
     }
     EXPECT_EQ(SetupGuide::stepFromRawValue(-1), std::nullopt);
     EXPECT_EQ(SetupGuide::stepFromRawValue(10), std::nullopt);
+    EXPECT_EQ(SetupGuide::rawValue(Step(QStringLiteral("counter"))), std::nullopt);
+    EXPECT_EQ(guide.title(Step(QStringLiteral("counter"))), QString());
 
     const std::pair<Tool, std::pair<const char *, const char *>> tools[] = {
         {Tool::claudeCode, {"claude-code", "Claude Code"}},
@@ -232,7 +246,7 @@ TEST_F(SetupGuideTest, DetectionReplacesTrackedAndAnEmptyAnswerIsAnEmptyMap) {
 // ---- Navigation --------------------------------------------------------------------------------------------------
 
 TEST_F(SetupGuideTest, BackIsOffOnToolsAndOnForClaudeCodeFromEitherFirstStep) {
-    for (const Step first : {Step::signIn, Step::tools}) {
+    for (const Step &first : {Step::signIn, Step::tools}) {
         SetupGuide &made = open(first);
         if (first == Step::signIn) {
             made.beginAfterSignIn();
@@ -246,6 +260,53 @@ TEST_F(SetupGuideTest, BackIsOffOnToolsAndOnForClaudeCodeFromEitherFirstStep) {
         EXPECT_TRUE(made.canGoBack());
         made.back();
         EXPECT_EQ(made.step(), Step::tools);
+    }
+}
+
+TEST_F(SetupGuideTest, AFeaturesStepIsWalkedWhereItsFeatureAddsItWhileItIsAvailable) {
+    const CounterFeature counter(home.path());
+    for (const bool available : {true, false}) {
+        SCOPED_TRACE(available);
+        SetupGuide::Environment own;
+        counter.addGuideStep(own);
+        ASSERT_EQ(own.steps.size(), 1u);
+        own.steps.front().available = [available](const SetupGuide &) { return available; };
+        // A feature listed between the sounds and keep-awake; a key the guide has already is not taken twice.
+        SetupGuide::Environment env = fake.make();
+        env.steps.insert(env.steps.begin() + 2, own.steps.front());
+        for (const Step &taken : {Step::tools, Step::done, Step::sounds}) {
+            SetupGuide::StepDefinition again;
+            again.step = taken;
+            again.title = QStringLiteral("Again");
+            env.addStep(again);
+        }
+        guide = std::make_unique<SetupGuide>(std::move(env), Step::tools);
+
+        std::vector<Step> expected{Step::signIn, Step::tools, Step::claudeCode, Step::sounds};
+        if (available) {
+            expected.push_back(CounterFeature::step);
+        }
+        for (const Step &step :
+             {Step::awake, Step::dictation, Step::alerts, Step::screensaver, Step::aws, Step::done}) {
+            expected.push_back(step);
+        }
+        EXPECT_EQ(guide->steps(), expected);
+        EXPECT_EQ(guide->title(Step::sounds), QStringLiteral("Sounds"));
+        EXPECT_EQ(guide->title(Step::done), QString());
+        while (guide->step() != Step::sounds) {
+            guide->advance();
+        }
+        guide->advance();
+        EXPECT_EQ(guide->step(), available ? CounterFeature::step : Step::awake);
+        EXPECT_EQ(guide->position(), 5);
+        if (available) {
+            press();
+            EXPECT_EQ(outcome(CounterFeature::step), Outcome::on(QStringLiteral("Counted 1")));
+            EXPECT_EQ(guide->step(), Step::awake);
+            EXPECT_EQ(guide->position(), 6);
+            guide->back();
+            EXPECT_EQ(guide->step(), CounterFeature::step);
+        }
     }
 }
 

@@ -165,7 +165,7 @@ protected:
     // A guide opened at tools, standing on `at`.
     SetupGuide &open(Step at = Step::tools) {
         guide = std::make_unique<SetupGuide>(fake.make(), Step::tools);
-        while (guide->step() < at) {
+        while (guide->step() != at && guide->step() != Step::done) {
             guide->advance();
         }
         return *guide;
@@ -1100,7 +1100,7 @@ TEST_P(SetupScreenPictures, EveryScreenDrawsInBothAppearances) {
         SCOPED_TRACE(screen.name);
         open(Step::tools);
         runTask(guide->start());
-        while (guide->step() < screen.step) {
+        while (guide->step() != screen.step && guide->step() != Step::done) {
             guide->complete(Outcome::on(QStringLiteral("On")));
         }
         QQuickItem *page = load(screen.type, QSize(720, 640), screen.extra);

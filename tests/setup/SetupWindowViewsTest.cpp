@@ -3,6 +3,7 @@
 // guide's screen switch, the header, every phase screen, the footer's buttons in every state, and pictures of
 // each phase and of the footer in two guide states, light and dark (test-artifacts/setup-window-*.png).
 #include "../ui/kit/LanternTestSupport.h"
+#include "CounterFeature.h"
 #include "FakeGuideEnvironment.h"
 #include "TempHome.h"
 
@@ -16,6 +17,7 @@
 #include "service/DebugLogFile.h"
 #include "service/PreferenceKeys.h"
 #include "service/WebAuthSession.h"
+#include "setup/ControllerGuideDictation.h"
 #include "setup/GuideDictation.h"
 #include "setup/SetupGuide.h"
 #include "setup/SetupWizard.h"
@@ -195,13 +197,23 @@ protected:
 
     ~SetupWindowView() override { runTask(KeychainService().deleteAll()); }
 
+    // Steps of features beyond the app's, added after theirs.
+    std::function<void(SetupGuide::Environment &)> moreSteps;
+
     SetupWizardModel &make(Step firstStep = Step::signIn, GuideDictation *withDictation = nullptr) {
         if (model) {
             oldModels.push_back(std::move(model));
             oldWizards.push_back(std::move(wizard));
             oldGuides.push_back(std::move(guide));
         }
-        SetupGuide::Environment env = fake.make();
+        // The dictation step over the test's controller, which outlives every guide.
+        SetupGuide::Environment env =
+            withDictation != nullptr ? fake.make(ControllerGuideDictation::step(
+                                           std::shared_ptr<GuideDictation>(withDictation, [](GuideDictation *) {})))
+                                     : fake.make();
+        if (moreSteps) {
+            moreSteps(env);
+        }
         if (holdBand) {
             // The band's state stays unknown until the test opens the gate.
             env.claudeCodeMod = [this]() -> QCoro::Task<BandState> {
@@ -219,7 +231,7 @@ protected:
         dependencies.cancelSignIn = [this] { browser.cancel(); };
         wizard = std::make_unique<SetupWizard>(
             *guide, auth, api, [] {}, [this](bool aws) { finished.append(aws); }, dependencies);
-        model = std::make_unique<SetupWizardModel>(*wizard, withDictation);
+        model = std::make_unique<SetupWizardModel>(*wizard);
         return *model;
     }
 
@@ -244,7 +256,7 @@ protected:
     // The guide past its sign-in, at `at`, with tool detection done.
     void walkTo(Step at) {
         runTask(guide->start());
-        while (guide->step() < at) {
+        while (guide->step() != at && guide->step() != Step::done) {
             guide->complete(Outcome::on(QStringLiteral("On")));
         }
     }
@@ -282,7 +294,7 @@ TEST_F(SetupWindowView, GuideScreenSwitchShowsEachStepsScreen) {
     };
     for (const auto &row : table) {
         SCOPED_TRACE(row.screen);
-        while (guide->step() < row.step) {
+        while (guide->step() != row.step && guide->step() != Step::done) {
             guide->complete(Outcome::skipped());
         }
         ASSERT_FALSE(qml.render(host, QSize(720, 460)).isNull());
@@ -306,14 +318,65 @@ TEST_F(SetupWindowView, GuideScreenSwitchShowsEachStepsScreen) {
     }
 
     // With a controller the dictation step is the dictation screen.
-    host->setProperty("dictation", QVariant::fromValue<QObject *>(&dictation));
-    guide->back();
-    while (guide->step() > Step::dictation) {
-        guide->back();
-    }
+    make(Step::tools, &dictation);
+    host->setProperty("g", QVariant::fromValue<QObject *>(guide.get()));
+    walkTo(Step::dictation);
     ASSERT_EQ(guide->step(), Step::dictation);
     ASSERT_FALSE(qml.render(host, QSize(720, 460)).isNull());
     EXPECT_EQ(host->property("screen").value<QQuickItem *>()->objectName(), QStringLiteral("dictationScreen"));
+}
+
+// ---- A feature's own step -------------------------------------------------------------------------------------
+
+TEST_F(SetupWindowView, AFeatureOutsideTheGuideAddsAStepWithItsScreenInItsPlaceAndNumber) {
+    CounterFeature counter(home.path());
+    moreSteps = [&counter](SetupGuide::Environment &env) { counter.addGuideStep(env); };
+    make(Step::tools);
+    QQuickItem *view = load();
+    ASSERT_NE(view, nullptr);
+
+    // Last in the feature list: after the app's steps, before the end.
+    const std::vector<Step> steps = guide->steps();
+    ASSERT_EQ(steps.size(), 11u);
+    EXPECT_EQ(steps.at(8), Step::aws);
+    EXPECT_EQ(steps.at(9), CounterFeature::step);
+    EXPECT_EQ(steps.at(10), Step::done);
+    EXPECT_EQ(guide->title(CounterFeature::step), QStringLiteral("Counter"));
+    EXPECT_EQ(SetupGuide::rawValue(CounterFeature::step), std::nullopt) << "no raw value of old";
+
+    walkTo(CounterFeature::step);
+    ASSERT_EQ(guide->step(), CounterFeature::step);
+    redraw(view);
+    EXPECT_EQ(textOf(view, "setupHeaderCount"), QStringLiteral("10 of 11"));
+    EXPECT_EQ(named(view, "stepDot").size(), 11);
+    EXPECT_EQ(textOf(view, "counterScreen"), QStringLiteral("Counted 0"));
+    EXPECT_EQ(model->primaryTitle(), QStringLiteral("Count me in"));
+    EXPECT_EQ(model->secondaryTitle(), QStringLiteral("Not now"));
+    EXPECT_TRUE(model->backShown());
+
+    // Its action changes its own state and records its outcome; the summary lists it under its title.
+    model->runPrimary();
+    ASSERT_TRUE(waitUntil([&] { return guide->step() == Step::done; }));
+    EXPECT_EQ(counter.state->count(), 1);
+    EXPECT_EQ(guide->outcomes().at(CounterFeature::step), Outcome::on(QStringLiteral("Counted 1")));
+    redraw(view);
+    EXPECT_EQ(textOf(view, "setupHeaderCount"), QStringLiteral("11 of 11"));
+    QStringList titles;
+    QStringList details;
+    for (QQuickItem *row : named(view, "doneScreenRow")) {
+        titles << textOf(row, "doneScreenTitle");
+        details << textOf(row, "doneScreenDetail");
+    }
+    ASSERT_EQ(titles.size(), 9);
+    EXPECT_EQ(titles.back(), QStringLiteral("Counter"));
+    EXPECT_EQ(details.back(), QStringLiteral("Counted 1"));
+
+    // Back on it, its screen and footer follow its state.
+    guide->back();
+    ASSERT_EQ(guide->step(), CounterFeature::step);
+    redraw(view);
+    EXPECT_EQ(textOf(view, "counterScreen"), QStringLiteral("Counted 1"));
+    EXPECT_EQ(model->primaryTitle(), QStringLiteral("Count again"));
 }
 
 // ---- Header ------------------------------------------------------------------------------------------------------
@@ -749,17 +812,15 @@ TEST_F(SetupWindowView, EachStepThatAppearsTakesTheFocusInsideItsPageNamedByItsT
         QQuickWindow *window = view->window();
         window->requestActivate();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        for (const Step step : SetupGuide::allSteps) {
+        for (const Step &step : guide->steps()) {
             if (step == Step::signIn) {
                 continue;
             }
-            SCOPED_TRACE(static_cast<int>(step));
-            while (guide->step() < step) {
+            SCOPED_TRACE(step.key().toStdString());
+            while (guide->step() != step && guide->step() != Step::done) {
                 guide->complete(Outcome::skipped());
             }
-            if (guide->step() != step) {
-                continue; // a step this guide does not walk
-            }
+            ASSERT_EQ(guide->step(), step);
             own.render(view, QSize(720, 550));
             // The step's page is made by a loader of its own: its controls are there once it is.
             const auto screen = [&] {

@@ -13,16 +13,30 @@
 
 namespace tarnwick::test {
 
-// Every feature's popover row, in the order the app's features install them, for a controller built without
-// the features: its tests drive the rows through the controller's hooks. Needs tarnwick_app.
-inline void addFeatureRows(StatusBarController &bar) {
-    bar.addRow(std::make_unique<AwakeRow>(bar));
-    bar.addRow(std::make_unique<DiskRow>(bar));
-    bar.addRow(std::make_unique<CostsRow>(bar));
-    bar.addRow(std::make_unique<QuotaRow>(bar));
-    bar.addRow(std::make_unique<InboxRow>(bar));
-    bar.addRow(std::make_unique<DashboardRow>(bar));
-    bar.addRow(std::make_unique<CrewRow>(bar));
+// Every feature's popover row of a controller, owned by the controller.
+struct FeatureRows {
+    AwakeRow *awake = nullptr;
+    DiskRow *disk = nullptr;
+    QuotaRow *quota = nullptr;
+    CostsRow *costs = nullptr;
+    InboxRow *inbox = nullptr;
+    DashboardRow *dashboard = nullptr;
+    CrewRow *crew = nullptr;
+};
+
+// Adds every feature's popover row, in the order the app's features install them, to a controller built without
+// the features: its tests drive the rows through their hooks. Needs the features' targets (tarnwick_app
+// links them all).
+inline FeatureRows addFeatureRows(StatusBarController &bar) {
+    FeatureRows rows;
+    rows.awake = &bar.addRow(std::make_unique<AwakeRow>(bar));
+    rows.disk = &bar.addRow(std::make_unique<DiskRow>(bar));
+    rows.quota = &bar.addRow(std::make_unique<QuotaRow>(bar));
+    rows.costs = &bar.addRow(std::make_unique<CostsRow>(bar));
+    rows.inbox = &bar.addRow(std::make_unique<InboxRow>(bar));
+    rows.dashboard = &bar.addRow(std::make_unique<DashboardRow>(bar));
+    rows.crew = &bar.addRow(std::make_unique<CrewRow>(bar));
+    return rows;
 }
 
 } // namespace tarnwick::test

@@ -10,35 +10,10 @@ using Kind = PopoverAction::Kind;
 
 // The kinds' names as QML spells them, in declaration order.
 constexpr std::array<const char *, PopoverAction::kindCount> kKindNames = {
-    "open",
-    "joinTown",
-    "removeCrew",
-    "crewChanges",
-    "openURL",
-    "openSource",
-    "dashboard",
-    "refresh",
-    "settings",
-    "diagnostics",
-    "checkForUpdates",
-    "signOut",
-    "quit",
-    "banner",
-    "openApp",
-    "openMessages",
-    "refreshCosts",
-    "refreshTeam",
-    "hireCrew",
-    "crewDigest",
-    "crewCalendar",
-    "disk",
-    "awake",
-    "awsSettings",
-    "awsSignIn",
-    "awsCancelSignIn",
-    "addClaudeCodeBand",
-    "claudeSignIn",
-    "openNotifications",
+    "open",     "joinTown",    "openURL",         "openSource",        "refresh",
+    "settings", "diagnostics", "checkForUpdates", "signOut",           "quit",
+    "banner",   "openApp",     "openMessages",    "addClaudeCodeBand", "openNotifications",
+    "", // a feature's action goes by its key
 };
 
 } // namespace
@@ -56,14 +31,14 @@ const std::vector<PopoverMenuItem> &PopoverMenuItem::moreMenu() {
 }
 
 std::optional<PopoverAction> PopoverAction::plain(Kind kind) {
-    if (hasPlacePayload(kind) || hasTextPayload(kind) || hasUrlPayload(kind)) {
+    if (kind == Kind::feature || hasPlacePayload(kind) || hasTextPayload(kind) || hasUrlPayload(kind)) {
         return std::nullopt;
     }
     return PopoverAction(kind, {}, {});
 }
 
 bool PopoverAction::hasTextPayload(Kind kind) {
-    return kind == Kind::joinTown || kind == Kind::removeCrew || kind == Kind::crewChanges;
+    return kind == Kind::joinTown;
 }
 
 bool PopoverAction::hasUrlPayload(Kind kind) {
@@ -75,6 +50,9 @@ QString PopoverAction::kindName(Kind kind) {
 }
 
 std::optional<PopoverAction::Kind> PopoverAction::kindFromName(const QString &name) {
+    if (name.isEmpty()) {
+        return std::nullopt;
+    }
     for (std::size_t i = 0; i < kKindNames.size(); ++i) {
         if (name == QLatin1String(kKindNames[i])) {
             return static_cast<Kind>(i);
@@ -116,18 +94,7 @@ std::optional<PopoverAction> PopoverAction::fromQml(const QString &kindName, con
 }
 
 bool PopoverAction::keepsPopoverOpen() const {
-    switch (kind_) {
-    case Kind::refresh:
-    case Kind::removeCrew:
-    case Kind::refreshCosts:
-    case Kind::refreshTeam:
-    case Kind::awsSignIn:
-    case Kind::awsCancelSignIn:
-    case Kind::claudeSignIn:
-        return true;
-    default:
-        return false;
-    }
+    return kind_ == Kind::refresh;
 }
 
 } // namespace tarnwick

@@ -6,23 +6,22 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace tarnwick {
 
-// One action a popover view asks for: a kind and, for some kinds, a payload. Two actions are equal when their
-// kinds and payloads are equal.
+// One action a popover view asks for: one of the app's own kinds and, for some kinds, a payload; or a feature's
+// action (Kind::feature), named by the key the feature registered it under (see PopoverFeatureAction), with a
+// text payload where it takes one. Two actions are equal when their kinds, keys and payloads are equal.
 class PopoverAction {
 public:
     enum class Kind {
-        open,        // place: a shell-window place (a ShellPlace)
-        joinTown,    // text: the invite id
-        removeCrew,  // text: the crew member's agent id
-        crewChanges, // text: the crew member's agent id
-        openURL,     // url
-        openSource,  // url: a local file
-        dashboard,
+        open,       // place: a shell-window place (a ShellPlace)
+        joinTown,   // text: the invite id
+        openURL,    // url
+        openSource, // url: a local file
         refresh,
         settings,
         diagnostics,
@@ -32,41 +31,31 @@ public:
         banner,
         openApp,
         openMessages,
-        refreshCosts,
-        refreshTeam,
-        hireCrew,
-        crewDigest,
-        crewCalendar,
-        disk,
-        awake,
-        awsSettings,
-        awsSignIn,
-        awsCancelSignIn,
         addClaudeCodeBand,
-        claudeSignIn,
         openNotifications,
+        feature, // key: what the feature registered; text: its payload, if it takes one
     };
-    static constexpr int kindCount = 29;
+    static constexpr int kindCount = 16;
 
-    // The shell-window places the actions open.
+    // The shell-window places the app's actions open.
     static ShellPlace dashboardPlace() { return ShellPlace::dashboard(); }
-    static ShellPlace crewPlace(const CrewPage &page) { return ShellPlace::crew(page); }
-    static ShellPlace crewChangesPlace(const QString &agentId) { return ShellPlace::crew(CrewPage::changes(agentId)); }
-    static ShellPlace cleanUpPlace(const DiskView::Page &page) { return ShellPlace::cleanUp(page); }
-    static ShellPlace awakePlace(AwakeView::Page page) { return ShellPlace::awake(page); }
     static ShellPlace settingsPlace(SettingsTab tab) { return ShellPlace::settings(tab); }
 
     static PopoverAction open(ShellPlace place) { return PopoverAction(std::move(place)); }
     static PopoverAction joinTown(QString inviteId) { return {Kind::joinTown, std::move(inviteId), {}}; }
-    static PopoverAction removeCrew(QString agentId) { return {Kind::removeCrew, std::move(agentId), {}}; }
-    static PopoverAction crewChanges(QString agentId) { return {Kind::crewChanges, std::move(agentId), {}}; }
+    // A feature's action by its key, with its text payload (empty: none).
+    static PopoverAction feature(QString key, QString text = {}) {
+        PopoverAction action(Kind::feature, std::move(text), {});
+        action.key_ = std::move(key);
+        return action;
+    }
     static PopoverAction openURL(QUrl url) { return {Kind::openURL, {}, std::move(url)}; }
     static PopoverAction openSource(QUrl fileUrl) { return {Kind::openSource, {}, std::move(fileUrl)}; }
     // A kind without payload (nullopt for the kinds above that carry one).
     static std::optional<PopoverAction> plain(Kind kind);
-    // The action QML names: the kind's name (as in the enumeration) and its payload (a shellPlace value for open,
-    // a string for the text kinds, a URL or a string for openURL and openSource, nothing for the rest). Empty for
-    // an unknown kind or a missing or wrong payload.
+    // The app's action QML names: the kind's name (as in the enumeration) and its payload (a shellPlace value for
+    // open, a string for joinTown, a URL or a string for openURL and openSource, nothing for the rest). Empty for
+    // a name that is none of the app's kinds (a feature's key among them) or a missing or wrong payload.
     static std::optional<PopoverAction> fromQml(const QString &kindName, const QVariant &payload);
     static QString kindName(Kind kind);
     static std::optional<Kind> kindFromName(const QString &name);
@@ -75,11 +64,16 @@ public:
     static bool hasPlacePayload(Kind kind) { return kind == Kind::open; }
 
     Kind kind() const { return kind_; }
+    // A feature's action's key (empty for the app's kinds).
+    const QString &key() const { return key_; }
+    // The name QML sends: the key of a feature's action, else the kind's name.
+    QString name() const { return kind_ == Kind::feature ? key_ : kindName(kind_); }
     const QString &text() const { return text_; }
     // The place of an open action (the dashboard for the other kinds).
     const ShellPlace &place() const { return place_; }
     const QUrl &url() const { return url_; }
-    // Whether handling this action leaves the popover open (refreshes and sign-ins shown in it).
+    // Whether handling this action of the app's leaves the popover open (the refresh shown in it); a feature's
+    // action says so as it is registered.
     bool keepsPopoverOpen() const;
 
     bool operator==(const PopoverAction &) const = default;
@@ -93,9 +87,20 @@ private:
         : kind_(Kind::open)
         , place_(std::move(place)) {}
     Kind kind_;
+    QString key_;
     QString text_;
     QUrl url_;
     ShellPlace place_;
+};
+
+// A feature's popover action, as the feature registers it with the status bar: its key (the name QML sends),
+// whether it takes a text payload (a non-empty string, else the action is refused), whether handling it leaves
+// the popover open, and what it does.
+struct PopoverFeatureAction {
+    QString key;
+    bool takesText = false;
+    bool keepsPopoverOpen = false;
+    std::function<void(const PopoverAction &action)> run;
 };
 
 // One entry of the "More" menu (the popover's More button and the tray item's context menu): a title and the

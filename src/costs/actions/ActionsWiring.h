@@ -28,8 +28,8 @@ public:
 
     ActionsMonitor &monitor() const { return *monitor_; }
 
-    // Gives the status bar its Actions refresh and keeps its `actionsEnabled` equal to the switch. `Bar` is the
-    // status-bar controller (kept out of this folder's includes).
+    // Gives the status bar's costs row its Actions refresh and keeps its `actionsEnabled` equal to the switch.
+    // `Bar` is that row (kept out of this folder's includes).
     template <typename Bar> void install(Bar &bar) {
         ActionsMonitor *const monitor = monitor_.get();
         bar.refreshActions = [monitor](int maxAge) { monitor->startRefresh(maxAge); };

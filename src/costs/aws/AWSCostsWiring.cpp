@@ -1,6 +1,7 @@
 #include "costs/aws/AWSCostsWiring.h"
 
 #include "app/StatusBarController.h"
+#include "costs/CostsRow.h"
 #include "costs/aws/AWSCostService.h"
 #include "costs/aws/AWSKeychainSecrets.h"
 #include "costs/aws/AWSProcessRunner.h"
@@ -18,11 +19,10 @@ QString AWSCostsWiring::cacheFile() {
     return CostMonitor::defaultCacheFile();
 }
 
-AWSCostsWiring::AWSCostsWiring(platform::Preferences &preferences, const QString &home,
-                               QNetworkAccessManager *session, platform::Clock &clock,
-                               const QString &keychainServiceName, AlertNotifying &notifier,
-                               StatusBarController &bar)
-    : bar_(bar)
+AWSCostsWiring::AWSCostsWiring(platform::Preferences &preferences, const QString &home, QNetworkAccessManager *session,
+                               platform::Clock &clock, const QString &keychainServiceName, AlertNotifying &notifier,
+                               CostsRow &row)
+    : row_(&row)
     , secrets_(std::make_unique<AWSKeychainSecrets>(keychainServiceName))
     , runner_(std::make_unique<AWSProcessRunner>())
     , transport_(std::make_unique<AWSTransport>(session)) {
@@ -41,65 +41,67 @@ AWSCostsWiring::AWSCostsWiring(platform::Preferences &preferences, const QString
 }
 
 AWSCostsWiring::~AWSCostsWiring() {
-    // The bar may outlive the wiring: its hooks must not reach a service that is gone.
-    bar_.refreshCosts = {};
-    bar_.onAWSSignIn = {};
-    bar_.onAWSCancelSignIn = {};
-    bar_.onAWSPageOpened = {};
-    bar_.costMonitor = nullptr;
+    // The row may outlive the wiring: its hooks must not reach a service that is gone.
+    if (row_) {
+        row_->refreshCosts = {};
+        row_->onAWSSignIn = {};
+        row_->onAWSCancelSignIn = {};
+        row_->onAWSPageOpened = {};
+        row_->costMonitor = nullptr;
+    }
     service_.reset();
 }
 
 void AWSCostsWiring::keepBarInStep() {
     AWSCostService *const service = service_.get();
-    StatusBarController *const bar = &bar_;
+    CostsRow *const row = row_.data();
     CostMonitor *const monitor = &service->monitor();
-    bar->costMonitor = monitor;
-    bar->setAwsConnected(!service->connections().empty());
-    bar->setAwsLoginCount(static_cast<int>(service->connections().size()));
-    bar->costInMenuBar = service->showsTotalInMenuBar();
+    row->costMonitor = monitor;
+    row->setAwsConnected(!service->connections().empty());
+    row->setAwsLoginCount(static_cast<int>(service->connections().size()));
+    row->costInMenuBar = service->showsTotalInMenuBar();
 
     const QPointer<CostMonitor> weakMonitor(monitor);
-    bar->refreshCosts = [weakMonitor](int maxAgeSeconds) {
+    row->refreshCosts = [weakMonitor](int maxAgeSeconds) {
         if (weakMonitor) {
             fireAndForget(weakMonitor->refresh(std::chrono::seconds(maxAgeSeconds)));
         }
     };
     const QPointer<AWSCostService> weakService(service);
-    bar->onAWSSignIn = [weakService] {
+    row->onAWSSignIn = [weakService] {
         if (weakService) {
             weakService->startSignIn();
         }
     };
-    bar->onAWSCancelSignIn = [weakService] {
+    row->onAWSCancelSignIn = [weakService] {
         if (weakService) {
             weakService->cancelSignIn();
         }
     };
     // Opening the Infra page gives logins that failed a second chance.
-    bar->onAWSPageOpened = [weakService] {
+    row->onAWSPageOpened = [weakService] {
         if (weakService) {
             fireAndForget(weakService->recheckLogins());
         }
     };
-    bar->setAWSNote(service->pageNote());
+    row->setAWSNote(service->pageNote());
 
-    QObject::connect(service, &AWSCostService::connectionsChanged, bar, [service, bar] {
-        bar->setAwsConnected(!service->connections().empty());
-        bar->setAwsLoginCount(static_cast<int>(service->connections().size()));
-        bar->updateStatusItem();
+    QObject::connect(service, &AWSCostService::connectionsChanged, row, [service, row] {
+        row->setAwsConnected(!service->connections().empty());
+        row->setAwsLoginCount(static_cast<int>(service->connections().size()));
+        row->bar().updateStatusItem();
     });
-    QObject::connect(service, &AWSCostService::showsTotalInMenuBarChanged, bar, [service, bar] {
-        bar->costInMenuBar = service->showsTotalInMenuBar();
-        bar->updateStatusItem();
+    QObject::connect(service, &AWSCostService::showsTotalInMenuBarChanged, row, [service, row] {
+        row->costInMenuBar = service->showsTotalInMenuBar();
+        row->bar().updateStatusItem();
     });
-    QObject::connect(monitor, &CostMonitor::snapshotChanged, bar, [bar] { bar->updateStatusItem(); });
+    QObject::connect(monitor, &CostMonitor::snapshotChanged, row, [row] { row->bar().updateStatusItem(); });
     // Queued, so the note is worded once the change is wholly in place.
     QObject::connect(
-        service, &AWSCostService::changed, bar,
-        [weakService, bar] {
+        service, &AWSCostService::changed, row,
+        [weakService, row] {
             if (weakService) {
-                bar->setAWSNote(weakService->pageNote());
+                row->setAWSNote(weakService->pageNote());
             }
         },
         Qt::QueuedConnection);

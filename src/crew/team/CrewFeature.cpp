@@ -1,8 +1,10 @@
 #include "crew/team/CrewFeature.h"
 
+#include "app/FeatureContext.h"
 #include "app/StatusBarController.h"
 #include "community/CommunityCatalog.h"
 #include "community/CommunitySubmissions.h"
+#include "costs/CostsFeature.h"
 #include "costs/aws/CostAlertNotifier.h"
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/team/CrewRow.h"
@@ -13,6 +15,12 @@
 #include "ui/shell/ShellParts.h"
 
 namespace tarnwick {
+
+std::unique_ptr<AppFeature> CrewFeature::make(const FeatureContext &context) {
+    // Crew-job notifications are answered through the cost alerts' notifier.
+    return std::make_unique<CrewFeature>(context.services, &context.liveActivity,
+                                         context.earlier<CostsFeature>().alerts());
+}
 
 CrewFeature::CrewFeature(const AppServices &services, LiveActivityWatcher *live, CostAlertNotifier &alerts)
     : services_(services)
@@ -35,24 +43,30 @@ void CrewFeature::install(AppPlaces &places) {
     CrewWiring *const crew = crew_.get();
     StatusBarController *const bar = &places.bar;
     // Its row reads the page the costs' row has read, so the crew joins the list after the costs.
-    bar->addRow(std::make_unique<CrewRow>(*bar));
-    bar_ = bar;
-    bar->refreshTeam = [crew](int seconds) { crew->refresh(seconds); };
-    bar->crewAttentionWaiting = [crew] { return crew->attentionWaiting(); };
-    bar->crewHasAttention = [crew] { return crew->hasAttention(); };
-    bar->markCrewNoticed = [crew] { crew->markNoticed(); };
-    QObject::connect(crew, &CrewWiring::attentionChanged, bar, &StatusBarController::crewAttentionChanged);
+    CrewRow *const row = &bar->addRow(std::make_unique<CrewRow>(*bar));
+    row_ = row;
+    row->refreshTeam = [crew](int seconds) { crew->refresh(seconds); };
+    row->crewAttentionWaiting = [crew] { return crew->attentionWaiting(); };
+    row->crewHasAttention = [crew] { return crew->hasAttention(); };
+    row->markCrewNoticed = [crew] { crew->markNoticed(); };
+    row->unnoticedMembers = [crew] { return crew->unnoticedMembers(); };
+    QObject::connect(crew, &CrewWiring::attentionChanged, row, &CrewRow::attentionChanged);
     // The calendar and the file watcher; loaded and started by the status bar when the team tab is on.
     crew->setUpCalendar(services_.home, services_.clock, live_);
     CostAlertNotifier *const alerts = &alerts_;
-    bar->loadCrewCalendar = [crew, alerts] { crew->loadCalendar(alerts); };
-    bar->runCrewJob = [crew](QString key) { fireAndForget(crew->runJob(std::move(key))); };
-    alerts->setOnAnswer([bar](const QVariantMap &userInfo) { bar->postCrewJobAnswered(userInfo); });
+    row->loadCrewCalendar = [crew, alerts] { crew->loadCalendar(alerts); };
+    row->runCrewJob = [crew](QString key) { fireAndForget(crew->runJob(std::move(key))); };
+    const QPointer<CrewRow> answers(row);
+    alerts->setOnAnswer([answers](const QVariantMap &userInfo) {
+        if (answers) {
+            answers->postJobAnswered(userInfo);
+        }
+    });
     QObject::connect(crew, &CrewWiring::newAttention, alerts, &CostAlertNotifier::crewAttentionRaised);
     // The popover's Agents page, made once over the crew's monitors.
-    teamPage_ = std::make_unique<TeamPageWiring>(*crew, *bar, services_.preferences, TeamPageWiring::standardBand(),
+    teamPage_ = std::make_unique<TeamPageWiring>(*crew, *row, services_.preferences, TeamPageWiring::standardBand(),
                                                  &CommunityCatalog::shared(), &CommunitySubmissions::shared());
-    crew->start(bar->teamTabEnabled());
+    crew->start(row->teamTabEnabled());
     // The crew section and its sidebar pages, over the crew's monitors.
     CrewViewsWiring::registerPages(places.shell);
 }
@@ -64,8 +78,8 @@ void CrewFeature::launch() {
 void CrewFeature::addShellParts(ShellParts &parts) {
     parts.team = &crew_->monitor();
     parts.calendar = crew_->calendar();
-    if (bar_ != nullptr) {
-        parts.crewEnabled = bar_->teamTabEnabled();
+    if (row_) {
+        parts.crewEnabled = row_->teamTabEnabled();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/AppFeature.h"
 #include "app/AppServices.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -10,7 +11,9 @@
 
 namespace tarnwick {
 
+struct FeatureContext;
 class CostAlertNotifier;
+class CrewRow;
 class CrewWiring;
 class LiveActivityWatcher;
 class TeamPageWiring;
@@ -19,9 +22,13 @@ class TeamPageWiring;
 // file watcher, the status bar's crew hooks, the popover's Agents page, the crew-job notifications (answered
 // through the cost alerts' notifier) and the shell's crew section.
 //
-// It must outlive the status bar, whose crew hooks reach it.
+// The status bar's crew hooks reach it: the app ends it only once the status bar has let go of the rows and the
+// popover that call them.
 class CrewFeature : public AppFeature {
 public:
+    // Made by the feature list.
+    static std::unique_ptr<AppFeature> make(const FeatureContext &context);
+
     // `live` and `alerts` must outlive the feature.
     CrewFeature(const AppServices &services, LiveActivityWatcher *live, CostAlertNotifier &alerts);
     ~CrewFeature() override;
@@ -46,7 +53,7 @@ private:
     std::unique_ptr<CrewWiring> crew_;
     // The Agents page goes before the crew it shows.
     std::unique_ptr<TeamPageWiring> teamPage_;
-    StatusBarController *bar_ = nullptr;
+    QPointer<CrewRow> row_;
 };
 
 } // namespace tarnwick

@@ -1,70 +1,99 @@
 #include "crew/team/CrewRow.h"
 
 #include "app/StatusBarController.h"
+#include "app/StatusItemState.h"
+#include "app/statusbar/LauncherRowModel.h"
+#include "crew/engine/CrewCalendarMonitor.h"
+#include "crew/team/LauncherCrewRow.h"
+#include "crew/team/TeamMonitor.h"
+#include "crew/team/TeamViewModel.h"
+#include "platform/Preferences.h"
 #include "service/DebugLog.h"
+#include "service/PreferenceKeys.h"
+
+#include <QMetaObject>
 
 namespace tarnwick {
 
-using Kind = PopoverAction::Kind;
-
 CrewRow::CrewRow(StatusBarController &bar)
-    : bar_(bar) {
-    // Answers arrive from the crew's notification handlers; they are handled on a later turn of the loop. The
-    // controller owns its rows, so the connection cannot outlive this one.
-    QObject::connect(
-        &bar_, &StatusBarController::crewJobAnswered, &bar_,
-        [this](const QVariantMap &userInfo) { jobAnswered(userInfo); }, Qt::QueuedConnection);
+    : StatusBarRow(bar)
+    , launcherRow_(new LauncherRowModel(this)) {
+    launcherRow_->onOpen = [this] { openCrew(LauncherCrewRow::clicked(attention_)); };
+    // Today's jobs turn over at midnight without any service publishing.
+    launcherRow_->onRecompute = [this] { recomputeLauncherRow(); };
+    recomputeLauncherRow();
+    // The row shows only while the team tab is on.
+    connect(&bar, &StatusBarController::preferenceChanged, this, [this](const QString &key) {
+        if (key.isEmpty() || key == PreferenceKeys::teamTabEnabled.key()) {
+            launcherRow_->setShown(teamTabEnabled());
+        }
+    });
+    addActions();
+    bar.addDrawnRow({QStringLiteral("crewRow"), drawnOrder,
+                     QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")), launcherRow_});
+}
+
+CrewRow::~CrewRow() = default;
+
+void CrewRow::addActions() {
+    StatusBarController &b = bar();
+    const auto show = [this](const ShellPlace &place) { callHook(bar().showShellPlace, place); };
+    // Removing a member refreshes the team, both in the open popover.
+    b.addAction(this, {QStringLiteral("removeCrew"), true, true, [this](const PopoverAction &action) {
+                           if (removeCrewMember) {
+                               if (const std::optional<QString> error = removeCrewMember(action.text())) {
+                                   bar().log().log(QStringLiteral("Crew: could not remove ") + action.text() +
+                                                   QStringLiteral(": ") + *error);
+                               }
+                           }
+                           callHook(refreshTeam, 0);
+                       }});
+    b.addAction(this, {QStringLiteral("refreshTeam"), false, true,
+                       [this](const PopoverAction &) { callHook(refreshTeam, 0); }});
+    b.addAction(this, {QStringLiteral("crewChanges"), true, false, [show](const PopoverAction &action) {
+                           show(ShellPlace::crew(CrewPage::changes(action.text())));
+                       }});
+    b.addAction(this, {QStringLiteral("hireCrew"), false, false,
+                       [show](const PopoverAction &) { show(ShellPlace::crew(CrewPage::hire())); }});
+    b.addAction(this, {QStringLiteral("crewDigest"), false, false,
+                       [show](const PopoverAction &) { show(ShellPlace::crew(CrewPage::digest())); }});
+    b.addAction(this, {QStringLiteral("crewCalendar"), false, false,
+                       [show](const PopoverAction &) { show(ShellPlace::crew(CrewPage::calendar())); }});
+}
+
+QObject *CrewRow::launcherRow() const {
+    return launcherRow_;
 }
 
 void CrewRow::statusItemCreated() {
     // Without the team tab nothing of the crew runs, not even its calendar.
-    if (wired_ || !bar_.teamTabEnabled()) {
+    if (wired_ || !teamTabEnabled()) {
         return;
     }
     wired_ = true;
-    callHook(bar_.loadCrewCalendar);
+    callHook(loadCrewCalendar);
 }
 
 void CrewRow::popoverOpening() {
-    if (!bar_.teamTabEnabled()) {
+    if (!teamTabEnabled()) {
         return;
     }
-    if (bar_.crewAttentionWaiting && bar_.crewAttentionWaiting()) {
-        bar_.setPopoverPage(QStringLiteral("team"));
-        callHook(bar_.markCrewNoticed);
+    if (crewAttentionWaiting && crewAttentionWaiting()) {
+        bar().setPopoverPage(QStringLiteral("team"));
+        callHook(markCrewNoticed);
     }
-    callHook(bar_.refreshTeam, 60);
+    callHook(refreshTeam, 60);
 }
 
-bool CrewRow::handle(const PopoverAction &action) {
-    const auto show = [this](const ShellPlace &place) { callHook(bar_.showShellPlace, place); };
-    switch (action.kind()) {
-    case Kind::removeCrew:
-        if (bar_.removeCrewMember) {
-            if (const std::optional<QString> error = bar_.removeCrewMember(action.text())) {
-                bar_.log().log(QStringLiteral("Crew: could not remove ") + action.text() + QStringLiteral(": ") +
-                               *error);
-            }
-        }
-        [[fallthrough]];
-    case Kind::refreshTeam:
-        callHook(bar_.refreshTeam, 0);
-        return true;
-    case Kind::crewChanges:
-        show(PopoverAction::crewChangesPlace(action.text()));
-        return true;
-    case Kind::hireCrew:
-        show(PopoverAction::crewPlace(CrewPage::hire()));
-        return true;
-    case Kind::crewDigest:
-        show(PopoverAction::crewPlace(CrewPage::digest()));
-        return true;
-    case Kind::crewCalendar:
-        show(PopoverAction::crewPlace(CrewPage::calendar()));
-        return true;
-    default:
-        return false;
-    }
+void CrewRow::describeStatusItem(StatusItemState &state) const {
+    state.teamTabEnabled = teamTabEnabled();
+    state.unnoticedMembers = unnoticedMembers ? unnoticedMembers() : std::vector<QString>{};
+}
+
+void CrewRow::postJobAnswered(const QVariantMap &userInfo) {
+    // Answers arrive from the crew's notification handlers; they are handled on a later turn of the loop.
+    QMetaObject::invokeMethod(
+        this, [this, userInfo] { jobAnswered(userInfo); }, Qt::QueuedConnection);
 }
 
 void CrewRow::jobAnswered(const QVariantMap &userInfo) {
@@ -77,10 +106,95 @@ void CrewRow::jobAnswered(const QVariantMap &userInfo) {
     }
     const QVariant run = userInfo.value(QStringLiteral("run"));
     if (run.typeId() == QMetaType::Bool && run.toBool()) {
-        callHook(bar_.runCrewJob, key.toString());
+        callHook(runCrewJob, key.toString());
         return;
     }
-    callHook(bar_.showShellPlace, PopoverAction::crewPlace(CrewPage::calendar()));
+    callHook(bar().showShellPlace, ShellPlace::crew(CrewPage::calendar()));
+}
+
+bool CrewRow::teamTabEnabled() const {
+    return TeamMonitor::teamTabEnabled(bar().preferences());
+}
+
+bool CrewRow::crewInMenuBar() const {
+    if (!teamTabEnabled()) {
+        return false;
+    }
+    return bar().preferences().boolValue(PreferenceKeys::crewInMenuBar.key()).value_or(true);
+}
+
+void CrewRow::setTeamPage(QObject *page) {
+    if (teamPage_ == page) {
+        return;
+    }
+    teamPage_ = page;
+    const auto *model = qobject_cast<TeamViewModel *>(page);
+    setLauncherSources(model != nullptr ? model->teamMonitor() : nullptr,
+                       model != nullptr ? model->calendarMonitor() : nullptr);
+    emit teamPageChanged();
+}
+
+void CrewRow::setLauncherSources(TeamMonitor *team, CrewCalendarMonitor *calendar) {
+    for (const QMetaObject::Connection &connection : std::as_const(sourceConnections_)) {
+        QObject::disconnect(connection);
+    }
+    sourceConnections_.clear();
+    team_ = team;
+    calendar_ = calendar;
+    const auto again = [this] { recomputeLauncherRow(); };
+    if (team != nullptr) {
+        for (auto signal :
+             {&TeamMonitor::snapshotChanged, &TeamMonitor::refreshingChanged, &TeamMonitor::reportChanged}) {
+            sourceConnections_ << connect(team, signal, this, again);
+        }
+        sourceConnections_ << connect(team, &QObject::destroyed, this, again);
+    }
+    if (calendar != nullptr) {
+        sourceConnections_ << connect(calendar, &CrewCalendarMonitor::fileChanged, this, again);
+        sourceConnections_ << connect(calendar, &QObject::destroyed, this, again);
+    }
+    recomputeLauncherRow();
+}
+
+void CrewRow::recomputeLauncherRow() {
+    LauncherCrewRow::Inputs inputs;
+    if (TeamMonitor *team = team_.data()) {
+        inputs.attention = team->report().attention;
+        inputs.hasSnapshot = team->snapshot().has_value();
+        inputs.isRefreshing = team->isRefreshing();
+        inputs.crewSize = LauncherCrewRow::crewSize(team->snapshot());
+    }
+    if (CrewCalendarMonitor *calendar = calendar_.data()) {
+        // One reading of the calendar's clock for the whole count.
+        const double now = calendar->now();
+        inputs.jobsToday = LauncherCrewRow::jobsToday(calendar->file(), calendar->calendar(), now);
+    }
+    attention_ = inputs.attention;
+    launcherRow_->setValues(LauncherCrewRow::values(inputs));
+    if (bar().hasPreferences()) {
+        launcherRow_->setShown(teamTabEnabled());
+    }
+}
+
+void CrewRow::openCrew(const std::optional<CrewAttention> &item) {
+    if (!item) {
+        bar().handleAction(QStringLiteral("open"), QVariant::fromValue(ShellPlace::crew(CrewPage::overview())));
+        return;
+    }
+    switch (item->kind) {
+    case CrewAttention::Kind::findings:
+    case CrewAttention::Kind::notebookFull:
+        // The Agents page shows these; the popover stays open on it.
+        bar().setPopoverPage(QStringLiteral("team"));
+        break;
+    case CrewAttention::Kind::decisions:
+        bar().handleAction(QStringLiteral("crewDigest"));
+        break;
+    case CrewAttention::Kind::guardMissing:
+    case CrewAttention::Kind::charterEdited:
+        bar().handleAction(QStringLiteral("crewChanges"), item->member);
+        break;
+    }
 }
 
 } // namespace tarnwick

@@ -24,20 +24,29 @@ bool isWhiteSpace(char32_t c) {
 
 namespace {
 
+// The text without the code points `drop` takes at either end, cut at UTF-16 positions rather than rebuilt from
+// its code points: QString::fromUcs4 would drop a U+FEFF that begins what is left, taking it for a byte-order mark.
 template <typename Predicate> QString trimmed(const QString &text, Predicate drop) {
-    const QList<uint> points = text.toUcs4();
     qsizetype start = 0;
-    qsizetype end = points.size();
-    while (start < end && drop(static_cast<char32_t>(points[start]))) {
-        ++start;
+    qsizetype end = text.size();
+    while (start < end) {
+        const bool pair = start + 1 < end && text.at(start).isHighSurrogate() && text.at(start + 1).isLowSurrogate();
+        const char32_t c = pair ? QChar::surrogateToUcs4(text.at(start), text.at(start + 1)) : text.at(start).unicode();
+        if (!drop(c)) {
+            break;
+        }
+        start += pair ? 2 : 1;
     }
-    while (end > start && drop(static_cast<char32_t>(points[end - 1]))) {
-        --end;
+    while (end > start) {
+        const bool pair = end - 2 >= start && text.at(end - 1).isLowSurrogate() && text.at(end - 2).isHighSurrogate();
+        const char32_t c =
+            pair ? QChar::surrogateToUcs4(text.at(end - 2), text.at(end - 1)) : text.at(end - 1).unicode();
+        if (!drop(c)) {
+            break;
+        }
+        end -= pair ? 2 : 1;
     }
-    if (start == 0 && end == points.size()) {
-        return text;
-    }
-    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()) + start, end - start);
+    return start == 0 && end == text.size() ? text : text.mid(start, end - start);
 }
 
 } // namespace

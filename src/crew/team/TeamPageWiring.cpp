@@ -2,6 +2,7 @@
 
 #include "agents/ClaudeCodeMod.h"
 #include "app/StatusBarController.h"
+#include "crew/team/CrewRow.h"
 #include "crew/team/CrewWiring.h"
 
 #include <QObject>
@@ -12,11 +13,13 @@ Q_IMPORT_QML_PLUGIN(Tarnwick_TeamPlugin)
 
 namespace tarnwick {
 
-TeamPageWiring::TeamPageWiring(CrewWiring &crew, StatusBarController &bar, platform::Preferences &preferences,
+TeamPageWiring::TeamPageWiring(CrewWiring &crew, CrewRow &row, platform::Preferences &preferences,
                                TeamViewModel::Band band, CommunityCatalog *library, CommunitySubmissions *submissions)
-    : bar_(&bar)
+    : bar_(&row.bar())
+    , row_(&row)
     , page_(std::make_unique<TeamViewModel>(&crew.monitor(), crew.calendar(), preferences, std::move(band))) {
     page_->setLibrary(library, submissions);
+    StatusBarController &bar = row.bar();
     StatusBarController *const controller = &bar;
     page_->setPerform(
         [controller](const QString &kind, const QVariant &payload) { controller->handleAction(kind, payload); });
@@ -32,12 +35,12 @@ TeamPageWiring::TeamPageWiring(CrewWiring &crew, StatusBarController &bar, platf
         }
     });
     takeWeekTokens();
-    bar.setTeamPage(page);
+    row.setTeamPage(page);
 }
 
 TeamPageWiring::~TeamPageWiring() {
-    if (bar_ && bar_->teamPage() == page_.get()) {
-        bar_->setTeamPage(nullptr);
+    if (row_ && row_->teamPage() == page_.get()) {
+        row_->setTeamPage(nullptr);
     }
 }
 

@@ -1,130 +1,92 @@
 #include "ui/popover/LauncherServiceRows.h"
 
-#include "awake/AwakeModel.h"
-#include "awake/AwakeView.h"
-#include "crew/engine/CrewCalendarMonitor.h"
-#include "crew/team/TeamMonitor.h"
-#include "disk/DiskMonitor.h"
+#include "app/StatusBarController.h"
+#include "app/statusbar/LauncherRowModel.h"
 
 namespace tarnwick {
 
 LauncherServiceRows::LauncherServiceRows(QObject *parent)
-    : QObject(parent)
-    , crewRow_(new LauncherRowModel(this))
-    , awakeRow_(new LauncherRowModel(this))
-    , cleanUpRow_(new LauncherRowModel(this)) {
-    crewRow_->onOpen = [this] {
-        if (onOpenCrew) {
-            onOpenCrew(LauncherCrewRow::clicked(attention_));
-        }
-    };
-    awakeRow_->onOpen = [this] {
-        if (onOpenAwake) {
-            onOpenAwake();
-        }
-    };
-    cleanUpRow_->onOpen = [this] {
-        if (onOpenCleanUp) {
-            onOpenCleanUp();
-        }
-    };
-    recompute();
-}
+    : QAbstractListModel(parent) {}
 
 LauncherServiceRows::~LauncherServiceRows() = default;
 
-void LauncherServiceRows::setServices(const Services &services) {
-    if (team_ == services.team && calendar_ == services.calendar && awake_ == services.awake &&
-        disk_ == services.disk) {
+void LauncherServiceRows::setController(StatusBarController *controller) {
+    if (controller_ == controller) {
         return;
     }
-    const bool hadAwake = !awake_.isNull();
-    for (const QMetaObject::Connection &connection : std::as_const(connections_)) {
-        disconnect(connection);
+    if (controller_) {
+        disconnect(controller_, nullptr, this, nullptr);
     }
-    connections_.clear();
-    team_ = services.team;
-    calendar_ = services.calendar;
-    awake_ = services.awake;
-    disk_ = services.disk;
+    controller_ = controller;
+    if (controller_) {
+        connect(controller_, &StatusBarController::drawnRowsChanged, this, &LauncherServiceRows::reload);
+        connect(controller_, &QObject::destroyed, this, &LauncherServiceRows::reload);
+    }
+    reload();
+}
 
-    const auto crew = [this] { recomputeCrew(); };
-    if (team_) {
-        for (auto signal : {&TeamMonitor::snapshotChanged, &TeamMonitor::refreshingChanged, &TeamMonitor::reportChanged}) {
-            connections_ << connect(team_, signal, this, crew);
-        }
-        connections_ << connect(team_, &QObject::destroyed, this, crew);
+void LauncherServiceRows::reload() {
+    std::vector<DrawnRow> next = controller_ ? controller_->drawnRows() : std::vector<DrawnRow>{};
+    const auto same = [](const DrawnRow &a, const DrawnRow &b) {
+        return a.name == b.name && a.component == b.component && a.model == b.model;
+    };
+    if (std::equal(next.begin(), next.end(), rows_.begin(), rows_.end(), same)) {
+        return;
     }
-    if (calendar_) {
-        connections_ << connect(calendar_, &CrewCalendarMonitor::fileChanged, this, crew);
-        connections_ << connect(calendar_, &QObject::destroyed, this, crew);
+    // The rows change only as features install themselves or go: each change is a new card.
+    beginResetModel();
+    rows_ = std::move(next);
+    endResetModel();
+}
+
+int LauncherServiceRows::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant LauncherServiceRows::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) {
+        return {};
     }
-    if (awake_) {
-        // The headline reads more than the hold: the sessions, the other holders, the settings and the time.
-        const auto again = [this] { recomputeAwake(); };
-        for (auto signal : {&AwakeModel::holdChanged, &AwakeModel::sessionsChanged, &AwakeModel::settingsChanged,
-                            &AwakeModel::powerChanged, &AwakeModel::othersChanged, &AwakeModel::nowChanged,
-                            &AwakeModel::lidHeldElsewhereChanged}) {
-            connections_ << connect(awake_, signal, this, again);
-        }
-        connections_ << connect(awake_, &QObject::destroyed, this, [this] { emit changed(); });
-    }
-    if (disk_) {
-        connections_ << connect(disk_, &DiskMonitor::changed, this, [this] { recomputeCleanUp(); });
-        connections_ << connect(disk_, &QObject::destroyed, this, [this] { recomputeCleanUp(); });
-    }
-    recompute();
-    if (hadAwake != !awake_.isNull()) {
-        emit changed();
+    const DrawnRow &row = rows_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case nameRole:
+        return row.name;
+    case componentRole:
+        return row.component;
+    case rowModelRole:
+        return QVariant::fromValue<QObject *>(row.model.data());
+    default:
+        return {};
     }
 }
 
-bool LauncherServiceRows::showsAwakeRow() const {
-    return !awake_.isNull();
+QHash<int, QByteArray> LauncherServiceRows::roleNames() const {
+    return {{nameRole, "name"}, {componentRole, "component"}, {rowModelRole, "rowModel"}};
 }
 
-void LauncherServiceRows::setTeamTabEnabled(bool enabled) {
-    if (teamTabEnabled_ == enabled) {
-        return;
+QStringList LauncherServiceRows::names() const {
+    QStringList list;
+    for (const DrawnRow &row : rows_) {
+        list << row.name;
     }
-    teamTabEnabled_ = enabled;
-    emit changed();
+    return list;
+}
+
+QObject *LauncherServiceRows::rowModel(const QString &name) const {
+    for (const DrawnRow &row : rows_) {
+        if (row.name == name) {
+            return row.model.data();
+        }
+    }
+    return nullptr;
 }
 
 void LauncherServiceRows::recompute() {
-    recomputeCrew();
-    recomputeAwake();
-    recomputeCleanUp();
-}
-
-void LauncherServiceRows::recomputeCrew() {
-    LauncherCrewRow::Inputs inputs;
-    if (team_) {
-        inputs.attention = team_->report().attention;
-        inputs.hasSnapshot = team_->snapshot().has_value();
-        inputs.isRefreshing = team_->isRefreshing();
-        inputs.crewSize = LauncherCrewRow::crewSize(team_->snapshot());
+    for (const DrawnRow &row : rows_) {
+        if (auto *model = qobject_cast<LauncherRowModel *>(row.model.data())) {
+            model->recompute();
+        }
     }
-    if (calendar_) {
-        // One reading of the calendar's clock for the whole count.
-        const double now = calendar_->now();
-        inputs.jobsToday = LauncherCrewRow::jobsToday(calendar_->file(), calendar_->calendar(), now);
-    }
-    attention_ = inputs.attention;
-    crewRow_->setValues(LauncherCrewRow::values(inputs));
-}
-
-void LauncherServiceRows::recomputeAwake() {
-    if (!awake_) {
-        awakeRow_->setValues(LauncherAwakeRow::values(AwakeHold::none(), AwakeHeadline{}));
-        return;
-    }
-    awakeRow_->setValues(LauncherAwakeRow::values(awake_->hold(), AwakeView::headline(*awake_)));
-}
-
-void LauncherServiceRows::recomputeCleanUp() {
-    cleanUpRow_->setValues(LauncherCleanUpRow::values(disk_ ? LauncherCleanUpRow::inputs(*disk_)
-                                                            : LauncherCleanUpRow::Inputs{}));
 }
 
 } // namespace tarnwick

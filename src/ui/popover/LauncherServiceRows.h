@@ -1,84 +1,52 @@
 #pragma once
 
-#include "crew/engine/CrewReport.h"
-#include "ui/popover/LauncherRowModel.h"
+#include "app/statusbar/DrawnRow.h"
 
-#include <QList>
-#include <QObject>
+#include <QAbstractListModel>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
-#include <optional>
+#include <vector>
 
 namespace tarnwick {
 
-class AwakeModel;
-class CrewCalendarMonitor;
-class DiskMonitor;
-class TeamMonitor;
+class StatusBarController;
 
-// The Code page's crew, Awake and clean-up rows over the services the status bar holds: each row's values are
-// worked out again whenever one of its services publishes (and on every tick of the popover's clock), and
-// whether the crew and Awake rows show at all. Holds the services weakly; a service that goes away reads as
-// absent. Main thread only.
-class LauncherServiceRows : public QObject {
+// The launcher card's rows under the leaderboard row: what the features registered with the status bar
+// (StatusBarController::addDrawnRow), by their order, one list row per drawn row with its object name, its
+// component and its model. The features' models work their values out themselves; the popover's clock asks
+// them again through recompute(). Holds the controller weakly. Main thread only.
+class LauncherServiceRows : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the popover's model")
-    Q_PROPERTY(bool showsCrewRow READ showsCrewRow NOTIFY changed)
-    Q_PROPERTY(bool showsAwakeRow READ showsAwakeRow NOTIFY changed)
-    Q_PROPERTY(tarnwick::LauncherRowModel *crewRow READ crewRow CONSTANT)
-    Q_PROPERTY(tarnwick::LauncherRowModel *awakeRow READ awakeRow CONSTANT)
-    Q_PROPERTY(tarnwick::LauncherRowModel *cleanUpRow READ cleanUpRow CONSTANT)
 
 public:
-    struct Services {
-        TeamMonitor *team = nullptr;
-        CrewCalendarMonitor *calendar = nullptr;
-        AwakeModel *awake = nullptr;
-        DiskMonitor *disk = nullptr;
-    };
+    enum Role { nameRole = Qt::UserRole + 1, componentRole, rowModelRole };
 
     explicit LauncherServiceRows(QObject *parent = nullptr);
     ~LauncherServiceRows() override;
 
-    void setServices(const Services &services);
-    // The crew row shows only while the team tab is on.
-    void setTeamTabEnabled(bool enabled);
+    void setController(StatusBarController *controller);
 
-    bool showsCrewRow() const { return teamTabEnabled_; }
-    bool showsAwakeRow() const;
-    LauncherRowModel *crewRow() const { return crewRow_; }
-    LauncherRowModel *awakeRow() const { return awakeRow_; }
-    LauncherRowModel *cleanUpRow() const { return cleanUpRow_; }
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
 
-    // What the clicks do: the crew row hands on the first attention item of its last reading, or none.
-    std::function<void(const std::optional<CrewAttention> &item)> onOpenCrew;
-    std::function<void()> onOpenAwake;
-    std::function<void()> onOpenCleanUp;
+    // The names of the rows, in the card's order.
+    QStringList names() const;
+    // The model of the drawn row named `name`, or none.
+    QObject *rowModel(const QString &name) const;
 
-    // Reads every service again.
+    // Asks every row's model to work its values out again (today's jobs turn over at midnight without any
+    // service publishing).
     void recompute();
 
-signals:
-    void changed();
-
 private:
-    void recomputeCrew();
-    void recomputeAwake();
-    void recomputeCleanUp();
+    void reload();
 
-    QPointer<TeamMonitor> team_;
-    QPointer<CrewCalendarMonitor> calendar_;
-    QPointer<AwakeModel> awake_;
-    QPointer<DiskMonitor> disk_;
-    QList<QMetaObject::Connection> connections_;
-    bool teamTabEnabled_ = true;
-    QList<CrewAttention> attention_;
-    LauncherRowModel *crewRow_;
-    LauncherRowModel *awakeRow_;
-    LauncherRowModel *cleanUpRow_;
+    QPointer<StatusBarController> controller_;
+    std::vector<DrawnRow> rows_;
 };
 
 } // namespace tarnwick

@@ -1,8 +1,11 @@
 #include "ui/popover/MenuPopoverModel.h"
 
 #include "app/StatusItemTitle.h"
+#include "costs/CostsRow.h"
 #include "costs/aws/CostMonitor.h"
-#include "crew/team/TeamViewModel.h"
+#include "crew/team/CrewRow.h"
+#include "dashboard/DashboardRow.h"
+#include "dashboard/InboxRow.h"
 #include "inbox/DirectMessageAlert.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
@@ -77,22 +80,22 @@ std::optional<MenuPopoverModel::ConnectionNote> MenuPopoverModel::connectionNote
     }
     if (inputs.claudeSigningIn) {
         return ConnectionNote{QStringLiteral("Waiting for browser\u2026"), std::nullopt,
-                              plainAction(Kind::claudeSignIn), false};
+                              PopoverAction::feature(QStringLiteral("claudeSignIn")), false};
     }
     switch (inputs.claudeSignIn.kind()) {
     case ClaudeSignInState::Kind::endingSoon: {
         const QDateTime endsAt = inputs.claudeSignIn.endsAt().value_or(inputs.now);
         return ConnectionNote{QStringLiteral("Claude Code sign-in ends in ") + formatAgo(endsAt, inputs.now) +
                                   QStringLiteral("."),
-                              QStringLiteral("Sign in"), plainAction(Kind::claudeSignIn), false};
+                              QStringLiteral("Sign in"), PopoverAction::feature(QStringLiteral("claudeSignIn")), false};
     }
     case ClaudeSignInState::Kind::ended:
         if (claudeQuota(inputs.quota)) {
             return ConnectionNote{QStringLiteral("Claude Code signed out."), QStringLiteral("Sign in"),
-                                  plainAction(Kind::claudeSignIn), true};
+                                  PopoverAction::feature(QStringLiteral("claudeSignIn")), true};
         }
         return ConnectionNote{QStringLiteral("Claude Code signed out. Limits paused."), QStringLiteral("Sign in"),
-                              plainAction(Kind::claudeSignIn), true};
+                              PopoverAction::feature(QStringLiteral("claudeSignIn")), true};
     case ClaudeSignInState::Kind::ok:
     case ClaudeSignInState::Kind::unknown:
         break;
@@ -161,14 +164,14 @@ bool MenuPopoverModel::isAWSPage(const PageInputs &inputs, const QString &page) 
     return (isAWSUsable(inputs) || isActionsUsable(inputs)) && page == popoverPageRawValue(PopoverPage::aws);
 }
 
-MenuPopoverModel::Kind MenuPopoverModel::refreshAction(bool awsPage, bool teamPage) {
+PopoverAction MenuPopoverModel::refreshAction(bool awsPage, bool teamPage) {
     if (awsPage) {
-        return Kind::refreshCosts;
+        return PopoverAction::feature(QStringLiteral("refreshCosts"));
     }
     if (teamPage) {
-        return Kind::refreshTeam;
+        return PopoverAction::feature(QStringLiteral("refreshTeam"));
     }
-    return Kind::refresh;
+    return plainAction(Kind::refresh);
 }
 
 MenuPopoverModel::PageContent MenuPopoverModel::pageContent(const PageInputs &inputs, const QString &page) {
@@ -269,9 +272,6 @@ MenuPopoverModel::MenuPopoverModel(QObject *parent)
             controller_->handle(PopoverAction::open(ShellPlace::leaderboard()));
         }
     };
-    launcherRows_->onOpenCrew = [this](const std::optional<CrewAttention> &item) { openCrew(item); };
-    launcherRows_->onOpenAwake = [this] { send(QStringLiteral("awake")); };
-    launcherRows_->onOpenCleanUp = [this] { send(QStringLiteral("disk")); };
     ticker_.setInterval(tickMilliseconds);
     connect(&ticker_, &QTimer::timeout, this, &MenuPopoverModel::tick);
     now_ = clock_->now();
@@ -292,6 +292,10 @@ void MenuPopoverModel::setController(StatusBarController *controller) {
         disconnect(controller_, nullptr, this, nullptr);
         disconnect(&controller_->preferences(), nullptr, this, nullptr);
     }
+    for (const QMetaObject::Connection &connection : std::as_const(rowConnections_)) {
+        disconnect(connection);
+    }
+    rowConnections_.clear();
     controller_ = controller;
     ticker_.stop();
     if (controller_) {
@@ -303,17 +307,13 @@ void MenuPopoverModel::setController(StatusBarController *controller) {
               &StatusBarController::awaitingFirstPollChanged, &StatusBarController::townInvitesChanged,
               &StatusBarController::claudeSignInChanged, &StatusBarController::claudeSigningInChanged,
               &StatusBarController::messagesUnreadChanged, &StatusBarController::bannerTextChanged,
-              &StatusBarController::showsCountBannerChanged, &StatusBarController::awsConnectedChanged,
-              &StatusBarController::actionsEnabledChanged, &StatusBarController::backendNotificationsUnreadChanged,
-              &StatusBarController::awsNoteChanged, &StatusBarController::crewAttentionChanged,
-              &StatusBarController::inboxItemsChanged}) {
+              &StatusBarController::showsCountBannerChanged, &StatusBarController::backendNotificationsUnreadChanged}) {
             connect(c, signal, this, again);
         }
         connect(c, &StatusBarController::popoverPageChanged, this, &MenuPopoverModel::pageMayHaveChanged);
-        for (auto signal : {&StatusBarController::teamPageChanged, &StatusBarController::awakeModelChanged,
-                            &StatusBarController::diskMonitorChanged}) {
-            connect(c, signal, this, &MenuPopoverModel::takeLauncherServices);
-        }
+        connect(c, &StatusBarController::rowsChanged, this, &MenuPopoverModel::takeRows);
+        // What the rows published goes with the controller.
+        connect(c, &QObject::destroyed, this, &MenuPopoverModel::takeRows);
         connect(c, &StatusBarController::popoverOpenChanged, this, &MenuPopoverModel::popoverOpenChanged);
         connect(&c->preferences(), &platform::Preferences::valueChanged, this, [this](const QString &key) {
             if (key == kScreensaverInviteDismissedKey || key == kTeamTabEnabledKey) {
@@ -325,12 +325,51 @@ void MenuPopoverModel::setController(StatusBarController *controller) {
             ticker_.start();
         }
     }
-    leaderboardRow_->setService(controller_ ? controller_->dashboard() : nullptr);
     leaderboardRow_->setOpen(controller_ && controller_->popoverOpen());
-    takeLauncherServices();
     now_ = clock_->now();
-    recompute();
+    takeRows();
     emit controllerChanged();
+}
+
+void MenuPopoverModel::takeRows() {
+    for (const QMetaObject::Connection &connection : std::as_const(rowConnections_)) {
+        disconnect(connection);
+    }
+    rowConnections_.clear();
+    const auto again = [this] { recompute(); };
+    if (CostsRow *costs = costsRow()) {
+        for (auto signal : {&CostsRow::awsConnectedChanged, &CostsRow::actionsEnabledChanged,
+                            &CostsRow::actionsMonitorChanged, &CostsRow::awsNoteChanged}) {
+            rowConnections_ << connect(costs, signal, this, again);
+        }
+    }
+    if (CrewRow *crew = crewRow()) {
+        rowConnections_ << connect(crew, &CrewRow::attentionChanged, this, again);
+        rowConnections_ << connect(crew, &CrewRow::teamPageChanged, this, again);
+    }
+    if (InboxRow *inbox = inboxRow()) {
+        rowConnections_ << connect(inbox, &InboxRow::itemsChanged, this, again);
+    }
+    DashboardRow *boards = controller_ ? controller_->row<DashboardRow>() : nullptr;
+    if (boards != nullptr) {
+        rowConnections_ << connect(boards, &DashboardRow::serviceChanged, this,
+                                   [this, boards] { leaderboardRow_->setService(boards->service()); });
+    }
+    leaderboardRow_->setService(boards != nullptr ? boards->service() : nullptr);
+    launcherRows_->setController(controller_);
+    recompute();
+}
+
+CostsRow *MenuPopoverModel::costsRow() const {
+    return controller_ ? controller_->row<CostsRow>() : nullptr;
+}
+
+CrewRow *MenuPopoverModel::crewRow() const {
+    return controller_ ? controller_->row<CrewRow>() : nullptr;
+}
+
+InboxRow *MenuPopoverModel::inboxRow() const {
+    return controller_ ? controller_->row<InboxRow>() : nullptr;
 }
 
 void MenuPopoverModel::setClock(platform::Clock *clock) {
@@ -380,37 +419,25 @@ void MenuPopoverModel::pageMayHaveChanged() {
 }
 
 void MenuPopoverModel::pageChanged(const QString &page) {
-    StatusBarController *c = controller_;
     const PageInputs inputs = pageInputs();
     if (page == popoverPageRawValue(PopoverPage::aws)) {
+        const QPointer<CostsRow> costs(costsRow());
         if (isAWSUsable(inputs)) {
-            c->refreshCosts(3600);
-            if (c->onAWSPageOpened) {
-                c->onAWSPageOpened();
+            costs->refreshCosts(3600);
+            if (costs->onAWSPageOpened) {
+                costs->onAWSPageOpened();
             }
         }
-        // The hooks may have dropped the controller's monitors meanwhile: ask again.
-        if (controller_ && isActionsUsable(pageInputs())) {
-            controller_->refreshActions(900);
+        // The hooks may have dropped the row's monitors meanwhile: ask again.
+        if (controller_ && costs && isActionsUsable(pageInputs())) {
+            costs->refreshActions(900);
         }
     } else if (page == popoverPageRawValue(PopoverPage::team)) {
-        if (inputs.teamEnabled && c->refreshTeam) {
-            c->refreshTeam(60);
+        CrewRow *crew = crewRow();
+        if (inputs.teamEnabled && crew != nullptr && crew->refreshTeam) {
+            crew->refreshTeam(60);
         }
     }
-}
-
-void MenuPopoverModel::takeLauncherServices() {
-    LauncherServiceRows::Services services;
-    if (controller_) {
-        if (const auto *page = qobject_cast<TeamViewModel *>(controller_->teamPage())) {
-            services.team = page->teamMonitor();
-            services.calendar = page->calendarMonitor();
-        }
-        services.awake = controller_->awakeModel();
-        services.disk = controller_->diskMonitor();
-    }
-    launcherRows_->setServices(services);
 }
 
 MenuPopoverModel::PageInputs MenuPopoverModel::pageInputs() const {
@@ -418,12 +445,18 @@ MenuPopoverModel::PageInputs MenuPopoverModel::pageInputs() const {
     if (!controller_) {
         return inputs;
     }
-    inputs.teamEnabled = controller_->teamTabEnabled();
-    inputs.awsConnected = controller_->awsConnected();
-    inputs.hasCostMonitor = controller_->hasCostMonitor();
-    inputs.actionsEnabled = controller_->actionsEnabled();
-    inputs.hasActionsMonitor = controller_->hasActionsMonitor();
-    inputs.hasTeamMonitor = controller_->hasTeamMonitor();
+    if (const CrewRow *crew = crewRow()) {
+        inputs.teamEnabled = crew->teamTabEnabled();
+        inputs.hasTeamMonitor = crew->hasTeamMonitor();
+    } else {
+        inputs.teamEnabled = false;
+    }
+    if (const CostsRow *costs = costsRow()) {
+        inputs.awsConnected = costs->awsConnected();
+        inputs.hasCostMonitor = costs->hasCostMonitor();
+        inputs.actionsEnabled = costs->actionsEnabled();
+        inputs.hasActionsMonitor = costs->hasActionsMonitor();
+    }
     return inputs;
 }
 
@@ -443,7 +476,6 @@ void MenuPopoverModel::recompute() {
         const PageInputs inputs = pageInputs();
 
         next.pages = pages(inputs);
-        launcherRows_->setTeamTabEnabled(inputs.teamEnabled);
         next.page = c.popoverPage();
         next.isTeamPage = isTeamPage(inputs, next.page);
         next.isAWSPage = isAWSPage(inputs, next.page);
@@ -455,12 +487,16 @@ void MenuPopoverModel::recompute() {
             leaderboardRow_->startOver();
         }
         onCodePage_ = onCode;
-        const bool teamAttention = c.crewHasAttention && c.crewHasAttention();
-        const bool infraNeedsSignIn =
-            c.awsNote().has_value() && c.awsNote()->action == StatusBarController::AWSPageNote::Action::signIn;
+        const CrewRow *crew = crewRow();
+        const CostsRow *costs = costsRow();
+        const InboxRow *inbox = inboxRow();
+        const bool teamAttention = crew != nullptr && crew->crewHasAttention && crew->crewHasAttention();
+        next.awsNote = costs != nullptr ? costs->awsNote() : std::nullopt;
+        const bool infraNeedsSignIn = next.awsNote.has_value() && next.awsNote->action == AWSPageNote::Action::signIn;
         next.tabs = tabs(next.pages, next.page, teamAttention, infraNeedsSignIn);
-        next.costMonitor = c.costMonitor.data();
-        next.awsNote = c.awsNote();
+        next.costMonitor = costs != nullptr ? costs->costMonitor.data() : nullptr;
+        next.actionsMonitor = costs != nullptr && costs->actionsEnabled() ? costs->actionsMonitor() : nullptr;
+        next.teamPage = crew != nullptr ? crew->teamPage() : nullptr;
 
         next.isOffline = isOffline(quota);
         next.hasUsageData = hasUsageData(quota, hasSources);
@@ -469,11 +505,12 @@ void MenuPopoverModel::recompute() {
         next.note = connectionNote(
             NoteInputs{quota, hasSources, c.awaitingFirstPoll(), c.claudeSigningIn(), c.claudeSignIn(), now_});
 
-        const bool inboxHasItems = c.inboxHasItems && c.inboxHasItems();
+        const bool inboxHasItems = inbox != nullptr && inbox->inboxHasItems && inbox->inboxHasItems();
         next.showsInboxCard = inboxHasItems;
-        next.inboxTotal =
-            inboxTotal(c.backendNotificationsUnread(), c.messagesUnread(), c.inboxItemCount ? c.inboxItemCount() : 0);
-        inboxCard_->setInputs(c.inboxItems ? c.inboxItems() : std::vector<InboxItem>{}, next.inboxTotal, now_);
+        const qint64 itemCount = inbox != nullptr && inbox->inboxItemCount ? inbox->inboxItemCount() : 0;
+        next.inboxTotal = inboxTotal(c.backendNotificationsUnread(), c.messagesUnread(), itemCount);
+        inboxCard_->setInputs(inbox != nullptr && inbox->inboxItems ? inbox->inboxItems() : std::vector<InboxItem>{},
+                              next.inboxTotal, now_);
         next.invites = keptInvites(c.townInvites(), now_);
 
         const std::optional<AnthropicQuotaState> claude = claudeQuota(quota);
@@ -527,7 +564,18 @@ QVariantList MenuPopoverModel::tabs() const {
 }
 
 QObject *MenuPopoverModel::costMonitorObject() const {
-    return controller_ ? static_cast<QObject *>(controller_->costMonitor.data()) : nullptr;
+    const CostsRow *costs = costsRow();
+    return costs != nullptr ? static_cast<QObject *>(costs->costMonitor.data()) : nullptr;
+}
+
+QObject *MenuPopoverModel::actionsMonitorObject() const {
+    const CostsRow *costs = costsRow();
+    return costs != nullptr && costs->actionsEnabled() ? costs->actionsMonitor() : nullptr;
+}
+
+QObject *MenuPopoverModel::teamPageObject() const {
+    const CrewRow *crew = crewRow();
+    return crew != nullptr ? crew->teamPage() : nullptr;
 }
 
 QVariant MenuPopoverModel::awsNoteValue() const {
@@ -540,8 +588,8 @@ QVariant MenuPopoverModel::awsNoteValue() const {
     };
 }
 
-QString MenuPopoverModel::awsNoteActionName(StatusBarController::AWSPageNote::Action action) {
-    using Action = StatusBarController::AWSPageNote::Action;
+QString MenuPopoverModel::awsNoteActionName(AWSPageNote::Action action) {
+    using Action = AWSPageNote::Action;
     switch (action) {
     case Action::openSettings:
         return QStringLiteral("openSettings");
@@ -607,7 +655,7 @@ bool MenuPopoverModel::send(const QString &kind, const QVariant &payload) {
 
 void MenuPopoverModel::refresh() {
     if (controller_) {
-        controller_->handle(plainAction(state_.refreshAction));
+        controller_->handle(state_.refreshAction);
     }
 }
 
@@ -616,27 +664,6 @@ void MenuPopoverModel::choosePage(const QString &page) {
         return;
     }
     controller_->setPopoverPage(page);
-}
-
-void MenuPopoverModel::openCrew(const std::optional<CrewAttention> &item) {
-    if (!item) {
-        send(QStringLiteral("open"), QVariant::fromValue(ShellPlace::crew(CrewPage::overview())));
-        return;
-    }
-    switch (item->kind) {
-    case CrewAttention::Kind::findings:
-    case CrewAttention::Kind::notebookFull:
-        // The Agents page shows these; the popover stays open on it.
-        choosePage(popoverPageRawValue(PopoverPage::team));
-        break;
-    case CrewAttention::Kind::decisions:
-        send(QStringLiteral("crewDigest"));
-        break;
-    case CrewAttention::Kind::guardMissing:
-    case CrewAttention::Kind::charterEdited:
-        send(QStringLiteral("crewChanges"), item->member);
-        break;
-    }
 }
 
 void MenuPopoverModel::activateNote() {

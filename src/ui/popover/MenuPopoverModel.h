@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/StatusBarController.h"
+#include "costs/aws/AWSPageNote.h"
 #include "inbox/InboxCardModel.h"
 #include "quota/AnthropicQuotaState.h"
 #include "quota/ClaudeSignInState.h"
@@ -9,7 +10,6 @@
 #include "saver/SevenDayBurn.h"
 #include "service/ClientPolicy.h"
 #include "service/TownInvite.h"
-#include "crew/engine/CrewReport.h"
 #include "ui/popover/LauncherLeaderboardModel.h"
 #include "ui/popover/LauncherServiceRows.h"
 #include "ui/popover/LauncherUsageCardModel.h"
@@ -33,6 +33,10 @@ namespace tarnwick {
 namespace platform {
 class Clock;
 } // namespace platform
+
+class CostsRow;
+class CrewRow;
+class InboxRow;
 
 // Everything the popover's menu content shows, worked out from the status-bar controller: the header's tag
 // and age line, the connection note, the pages and their tabs, the town invites, the footer's rows, the
@@ -66,6 +70,10 @@ class MenuPopoverModel : public QObject {
     // undefined.
     Q_PROPERTY(QObject *costMonitor READ costMonitorObject NOTIFY changed)
     Q_PROPERTY(QVariant awsNote READ awsNoteValue NOTIFY changed)
+    // The Actions section's monitor while the switch is on (null otherwise, and while there is none).
+    Q_PROPERTY(QObject *actionsMonitor READ actionsMonitorObject NOTIFY changed)
+    // The Agents page the team slot shows (a TeamViewModel; null while the crew is not wired).
+    Q_PROPERTY(QObject *teamPage READ teamPageObject NOTIFY changed)
     // Header.
     Q_PROPERTY(bool isOffline READ isOffline NOTIFY changed)
     Q_PROPERTY(bool hasUsageData READ hasUsageData NOTIFY changed)
@@ -86,7 +94,7 @@ class MenuPopoverModel : public QObject {
     Q_PROPERTY(tarnwick::LauncherUsageCardModel *usageCard READ usageCard CONSTANT)
     Q_PROPERTY(bool showsLauncherSection READ showsLauncherSection NOTIFY changed)
     Q_PROPERTY(tarnwick::LauncherLeaderboardModel *leaderboardRow READ leaderboardRow CONSTANT)
-    // The crew, Awake and clean-up rows under the leaderboard row.
+    // The rows the features draw under the leaderboard row.
     Q_PROPERTY(tarnwick::LauncherServiceRows *launcherRows READ launcherRows CONSTANT)
     Q_PROPERTY(bool showsScreensaverInvite READ showsScreensaverInvite NOTIFY changed)
     Q_PROPERTY(QString screensaverInstallError READ screensaverInstallErrorText NOTIFY changed)
@@ -172,8 +180,9 @@ public:
     static bool isActionsUsable(const PageInputs &inputs) { return inputs.actionsEnabled && inputs.hasActionsMonitor; }
     static bool isTeamPage(const PageInputs &inputs, const QString &page);
     static bool isAWSPage(const PageInputs &inputs, const QString &page);
-    // refreshCosts on the Infra page, refreshTeam on the Agents page, refresh otherwise.
-    static Kind refreshAction(bool awsPage, bool teamPage);
+    // The costs' "refreshCosts" on the Infra page, the crew's "refreshTeam" on the Agents page, the app's refresh
+    // otherwise.
+    static PopoverAction refreshAction(bool awsPage, bool teamPage);
 
     // What the column shows below the invites.
     enum class PageContent { awsCosts, actionsUsage, team, code };
@@ -239,16 +248,18 @@ public:
     const std::vector<Tab> &tabList() const { return state_.tabs; }
     bool isTeamPage() const { return state_.isTeamPage; }
     bool isAWSPage() const { return state_.isAWSPage; }
-    Kind refreshActionKind() const { return state_.refreshAction; }
-    QString refreshActionName() const { return PopoverAction::kindName(state_.refreshAction); }
+    const PopoverAction &refreshActionValue() const { return state_.refreshAction; }
+    QString refreshActionName() const { return state_.refreshAction.name(); }
     PageContent pageContent() const { return state_.content; }
     QString pageContentName() const { return pageContentName(state_.content); }
     // {sequence: "Ctrl+1", page: "claude"} per page, only when at least two pages exist.
     QVariantList pageShortcuts() const;
     QObject *costMonitorObject() const;
+    QObject *actionsMonitorObject() const;
+    QObject *teamPageObject() const;
     QVariant awsNoteValue() const;
     // "openSettings", "signIn" or "waiting".
-    static QString awsNoteActionName(StatusBarController::AWSPageNote::Action action);
+    static QString awsNoteActionName(AWSPageNote::Action action);
 
     bool isOffline() const { return state_.isOffline; }
     bool hasUsageData() const { return state_.hasUsageData; }
@@ -275,9 +286,9 @@ public:
     LauncherUsageCardModel *usageCard() const { return usageCard_; }
     // The launcher section always holds the leaderboard row.
     bool showsLauncherSection() const { return true; }
-    // The leaderboard row, fed from the controller's dashboard service and popoverOpen.
+    // The leaderboard row, fed from the boards' row's service and the controller's popoverOpen.
     LauncherLeaderboardModel *leaderboardRow() const { return leaderboardRow_; }
-    // The crew, Awake and clean-up rows, fed from the controller's team page, Awake model and disk monitor.
+    // The rows the features registered to draw under the leaderboard row.
     LauncherServiceRows *launcherRows() const { return launcherRows_; }
     bool showsScreensaverInvite() const { return state_.showsScreensaverInvite; }
     const std::optional<QString> &screensaverInstallError() const { return screensaverInstallError_; }
@@ -336,10 +347,6 @@ public:
     // The invite card's buttons.
     Q_INVOKABLE void installScreensaver();
     Q_INVOKABLE void dismissScreensaverInvite();
-    // The crew row's click: none opens the crew overview; tasks to rule on and a full memory only switch the
-    // popover to its Agents page; decisions open the digest; a gone memory rule or a changed profile open that
-    // member's changes.
-    void openCrew(const std::optional<CrewAttention> &item);
     // The inbox card's thread callback: the thread's page, or the messages page when none can be formed.
     Q_INVOKABLE void openThread(const QString &threadId);
 
@@ -355,10 +362,12 @@ private:
         QString page;
         std::vector<Tab> tabs;
         const QObject *costMonitor = nullptr; // compared only, never followed
-        std::optional<StatusBarController::AWSPageNote> awsNote;
+        const QObject *actionsMonitor = nullptr;
+        const QObject *teamPage = nullptr;
+        std::optional<AWSPageNote> awsNote;
         bool isTeamPage = false;
         bool isAWSPage = false;
-        Kind refreshAction = Kind::refresh;
+        PopoverAction refreshAction = *PopoverAction::plain(Kind::refresh);
         PageContent content = PageContent::code;
         bool isOffline = false;
         bool hasUsageData = false;
@@ -384,11 +393,15 @@ private:
     void popoverOpenChanged();
     void pageMayHaveChanged();
     void pageChanged(const QString &page);
-    void takeLauncherServices();
+    void takeRows();
+    CostsRow *costsRow() const;
+    CrewRow *crewRow() const;
+    InboxRow *inboxRow() const;
     PageInputs pageInputs() const;
     bool screensaverInviteDismissed() const;
 
     QPointer<StatusBarController> controller_;
+    QList<QMetaObject::Connection> rowConnections_;
     platform::Clock *clock_ = nullptr;
     ScreensaverEnvironment screensaver_;
     QTimer ticker_;

@@ -267,8 +267,7 @@ Rectangle {
                         item.note = Qt.binding(() => popoverModel.awsNote);
                         item.perform = (kind, payload) => popoverModel.send(kind, payload);
                         // The controller goes before the page at quit: the binding reads no monitor then.
-                        item.actions = Qt.binding(() => view.controller !== null && view.controller.actionsEnabled
-                                                  ? view.controller.actionsMonitor : null);
+                        item.actions = Qt.binding(() => popoverModel.actionsMonitor);
                     }
 
                     // The content is built once: each opening starts the page afresh.
@@ -289,7 +288,7 @@ Rectangle {
                     objectName: "actionsUsageSlot"
                     visible: popoverModel.pageContent === "actionsUsage"
                     Layout.fillWidth: true
-                    active: visible && view.controller !== null && view.controller.actionsMonitor !== null
+                    active: visible && popoverModel.actionsMonitor !== null
                     source: active ? "qrc:/Tarnwick/Costs/ActionsUsageSection.qml" : ""
 
                     // The moment the section draws for, renewed every 30 s while it shows.
@@ -305,8 +304,7 @@ Rectangle {
                     onLoaded: {
                         item.showsEmpty = true;
                         item.hPad = view.hPad;
-                        item.monitor = Qt.binding(() => view.controller !== null ? view.controller.actionsMonitor
-                                                                                 : null);
+                        item.monitor = Qt.binding(() => popoverModel.actionsMonitor);
                         item.now = Qt.binding(() => actionsUsageSlot.now);
                         item.perform = (kind, payload) => view.controller.handleAction(kind, payload);
                     }
@@ -319,7 +317,7 @@ Rectangle {
                     objectName: "agentsPageSlot"
                     visible: popoverModel.pageContent === "team"
                     Layout.fillWidth: true
-                    readonly property QtObject teamPage: view.controller !== null ? view.controller.teamPage : null
+                    readonly property QtObject teamPage: popoverModel.teamPage
 
                     function place() {
                         if (teamPage !== null) {
@@ -391,69 +389,35 @@ Rectangle {
                                 model: popoverModel.leaderboardRow
                             }
 
-                            // Every row after the first has a divider above it, absent with its row.
-                            Rectangle {
-                                objectName: "crewRowDivider"
-                                visible: popoverModel.launcherRows.showsCrewRow
-                                width: launcherCard.width
-                                height: 1
-                                color: Palette.divider
-                            }
+                            // What the features draw, by their order: every row after the first has a divider
+                            // above it, absent with its row.
+                            Repeater {
+                                objectName: "drawnRows"
+                                model: popoverModel.launcherRows
 
-                            LauncherRow {
-                                objectName: "crewRow"
-                                readonly property QtObject rowModel: popoverModel.launcherRows.crewRow
-                                visible: popoverModel.launcherRows.showsCrewRow
-                                width: launcherCard.width
-                                glyph: rowModel.glyph
-                                title: rowModel.title
-                                fact: rowModel.fact
-                                hot: rowModel.hot
-                                loading: rowModel.loading
-                                help: rowModel.help
-                                onOpen: rowModel.open()
-                            }
+                                Column {
+                                    id: drawn
+                                    required property string name
+                                    required property url component
+                                    required property var rowModel
 
-                            Rectangle {
-                                objectName: "awakeRowDivider"
-                                visible: popoverModel.launcherRows.showsAwakeRow
-                                width: launcherCard.width
-                                height: 1
-                                color: Palette.divider
-                            }
+                                    visible: !!rowModel && rowModel.shown !== false
+                                    width: parent !== null ? parent.width : 0
 
-                            LauncherRow {
-                                objectName: "awakeRow"
-                                readonly property QtObject rowModel: popoverModel.launcherRows.awakeRow
-                                visible: popoverModel.launcherRows.showsAwakeRow
-                                width: launcherCard.width
-                                glyph: rowModel.glyph
-                                title: rowModel.title
-                                fact: rowModel.fact
-                                hot: rowModel.hot
-                                loading: rowModel.loading
-                                help: rowModel.help
-                                onOpen: rowModel.open()
-                            }
+                                    Rectangle {
+                                        objectName: drawn.name + "Divider"
+                                        width: drawn.width
+                                        height: 1
+                                        color: Palette.divider
+                                    }
 
-                            Rectangle {
-                                objectName: "cleanUpRowDivider"
-                                width: launcherCard.width
-                                height: 1
-                                color: Palette.divider
-                            }
-
-                            LauncherRow {
-                                objectName: "cleanUpRow"
-                                readonly property QtObject rowModel: popoverModel.launcherRows.cleanUpRow
-                                width: launcherCard.width
-                                glyph: rowModel.glyph
-                                title: rowModel.title
-                                fact: rowModel.fact
-                                hot: rowModel.hot
-                                loading: rowModel.loading
-                                help: rowModel.help
-                                onOpen: rowModel.open()
+                                    Loader {
+                                        width: drawn.width
+                                        Component.onCompleted: setSource(drawn.component,
+                                                                         {objectName: drawn.name,
+                                                                          rowModel: drawn.rowModel})
+                                    }
+                                }
                             }
                         }
                     }

@@ -104,6 +104,34 @@ TEST(CrewTextBytes, DropsALeadingByteOrderMarkAndPutsItBackOnWriting) {
     }
 }
 
+// Trimming keeps every character inside what it keeps, a U+FEFF that comes first once the blanks are gone
+// included, and counts characters beyond the Basic Multilingual Plane whole.
+TEST(CrewTextTrimming, KeepsWhatLiesWithinTheBlanks) {
+    using tarnwick::crewtext::trimBlanks;
+    using tarnwick::crewtext::trimWhiteSpace;
+    const QString mark(QChar(0xFEFF));
+    const QString emoji = QString::fromUcs4(U"\U0001F600", 1);
+    struct Case {
+        QString text;
+        QString blanksTrimmed;
+        QString whiteSpaceTrimmed;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("  a b\t"), QStringLiteral("a b"), QStringLiteral("a b")},
+        {QStringLiteral(" ") + mark + QStringLiteral("/a.cpp "), mark + QStringLiteral("/a.cpp"),
+         mark + QStringLiteral("/a.cpp")},
+        {mark + QStringLiteral(" x"), mark + QStringLiteral(" x"), mark + QStringLiteral(" x")},
+        {QStringLiteral("\u3000") + emoji + QStringLiteral("\u00A0"), emoji, emoji},
+        {QStringLiteral("\n x \n"), QStringLiteral("\n x \n"), QStringLiteral("x")},
+        {QStringLiteral(" \t "), QString(), QString()},
+        {QString(), QString(), QString()},
+    };
+    for (const Case &test : cases) {
+        EXPECT_EQ(trimBlanks(test.text), test.blanksTrimmed) << test.text.toStdString();
+        EXPECT_EQ(trimWhiteSpace(test.text), test.whiteSpaceTrimmed) << test.text.toStdString();
+    }
+}
+
 class TeamScannerFiles : public ::testing::Test {
 protected:
     TempHome home;

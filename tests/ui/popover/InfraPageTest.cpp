@@ -78,17 +78,21 @@ protected:
             [] { return true; }, []() -> std::shared_ptr<const CostFetching> { return std::make_shared<NoFetcher>(); },
             cache, CostAlertStore(*preferences), notifier, clock);
         bar = std::make_unique<StatusBarController>();
-        tarnwick::test::addFeatureRows(*bar);
+        costs = tarnwick::test::addFeatureRows(*bar).costs;
         bar->setPreferences(preferences.get());
         bar->setLog(log.get());
-        bar->onAWSPageOpened = [this] { calls << QStringLiteral("awsPageOpened"); };
-        bar->onShowAWSSettings = [this] { calls << QStringLiteral("awsSettings"); };
-        bar->onAWSSignIn = [this] { calls << QStringLiteral("awsSignIn"); };
-        bar->onAWSCancelSignIn = [this] { calls << QStringLiteral("awsCancelSignIn"); };
-        bar->refreshCosts = [this](int age) { calls << QStringLiteral("costs:") + QString::number(age); };
-        bar->costMonitor = monitor.get();
-        bar->setAwsConnected(true);
-        bar->setAwsLoginCount(2);
+        costs->onAWSPageOpened = [this] { calls << QStringLiteral("awsPageOpened"); };
+        bar->showShellPlace = [this](const ShellPlace &place) {
+            if (place == ShellPlace::settings(SettingsTab::aws)) {
+                calls << QStringLiteral("awsSettings");
+            }
+        };
+        costs->onAWSSignIn = [this] { calls << QStringLiteral("awsSignIn"); };
+        costs->onAWSCancelSignIn = [this] { calls << QStringLiteral("awsCancelSignIn"); };
+        costs->refreshCosts = [this](int age) { calls << QStringLiteral("costs:") + QString::number(age); };
+        costs->costMonitor = monitor.get();
+        costs->setAwsConnected(true);
+        costs->setAwsLoginCount(2);
         preferences->setValue(QStringLiteral("teamTabEnabled"), false);
         bar->setPopoverPage(QStringLiteral("aws"));
     }
@@ -117,8 +121,8 @@ protected:
         return view;
     }
 
-    void setNote(StatusBarController::AWSPageNote::Action action) {
-        bar->setAWSNote(StatusBarController::AWSPageNote{QStringLiteral("Sign in again for the dev profile"), action});
+    void setNote(AWSPageNote::Action action) {
+        costs->setAWSNote(AWSPageNote{QStringLiteral("Sign in again for the dev profile"), action});
     }
 
     TempHome home;
@@ -128,6 +132,7 @@ protected:
     std::unique_ptr<DebugLog> log;
     std::unique_ptr<CostMonitor> monitor;
     std::unique_ptr<StatusBarController> bar;
+    CostsRow *costs = nullptr;
     QStringList calls;
     QImage picture;
 };
@@ -138,17 +143,15 @@ TEST_F(InfraPageTest, TheModelHandsTheMonitorAndTheNoteToThePage) {
     EXPECT_EQ(model.pageContentName(), QStringLiteral("awsCosts"));
     EXPECT_EQ(model.costMonitorObject(), monitor.get());
     EXPECT_FALSE(model.awsNoteValue().isValid()) << "no note";
-    setNote(StatusBarController::AWSPageNote::Action::waiting);
+    setNote(AWSPageNote::Action::waiting);
     EXPECT_EQ(model.awsNoteValue().toMap(),
               (QVariantMap{{"text", "Sign in again for the dev profile"}, {"action", "waiting"}}));
-    EXPECT_EQ(MenuPopoverModel::awsNoteActionName(StatusBarController::AWSPageNote::Action::signIn),
-              QStringLiteral("signIn"));
-    EXPECT_EQ(MenuPopoverModel::awsNoteActionName(StatusBarController::AWSPageNote::Action::openSettings),
-              QStringLiteral("openSettings"));
+    EXPECT_EQ(MenuPopoverModel::awsNoteActionName(AWSPageNote::Action::signIn), QStringLiteral("signIn"));
+    EXPECT_EQ(MenuPopoverModel::awsNoteActionName(AWSPageNote::Action::openSettings), QStringLiteral("openSettings"));
 }
 
 TEST_F(InfraPageTest, TheNoteButtonsReachTheController) {
-    setNote(StatusBarController::AWSPageNote::Action::signIn);
+    setNote(AWSPageNote::Action::signIn);
     QmlTestEngine qml;
     QQuickItem *view = showView(qml);
     ASSERT_NE(view, nullptr);
@@ -164,12 +167,12 @@ TEST_F(InfraPageTest, TheNoteButtonsReachTheController) {
               QStringLiteral("3 accounts \u00b7"));
 
     const struct {
-        StatusBarController::AWSPageNote::Action action;
+        AWSPageNote::Action action;
         const char *call;
         bool staysOpen;
-    } cases[] = {{StatusBarController::AWSPageNote::Action::signIn, "awsSignIn", true},
-                 {StatusBarController::AWSPageNote::Action::waiting, "awsCancelSignIn", true},
-                 {StatusBarController::AWSPageNote::Action::openSettings, "awsSettings", false}};
+    } cases[] = {{AWSPageNote::Action::signIn, "awsSignIn", true},
+                 {AWSPageNote::Action::waiting, "awsCancelSignIn", true},
+                 {AWSPageNote::Action::openSettings, "awsSettings", false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.call);
         setNote(c.action);
@@ -225,7 +228,7 @@ std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
 TEST_P(InfraPagePicture, ThePopoverDrawsTheInfraPage) {
     const bool dark = GetParam();
     AppearanceScope appearance(dark);
-    setNote(StatusBarController::AWSPageNote::Action::waiting);
+    setNote(AWSPageNote::Action::waiting);
     QmlTestEngine qml;
     QQuickItem *view = showView(qml);
     ASSERT_NE(view, nullptr);

@@ -5,16 +5,18 @@
 
 #include "awake/AwakeModel.h"
 #include "awake/AwakeView.h"
+#include "awake/LauncherAwakeRow.h"
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/engine/CrewCalendarStore.h"
+#include "crew/team/LauncherCrewRow.h"
 #include "disk/ByteCountText.h"
 #include "disk/DiskMonitor.h"
+#include "disk/LauncherCleanUpRow.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "service/DebugLog.h"
 #include "service/DebugLogFile.h"
 #include "ui/kit/GlyphPaths.h"
-#include "ui/popover/LauncherRows.h"
 #include "ui/popover/LauncherServiceRows.h"
 #include "ui/popover/MenuPopoverModel.h"
 #include "worktrees/WorktreeMonitoring.h"
@@ -40,6 +42,23 @@ using tarnwick::test::FakeWorktreeMonitor;
 using tarnwick::test::TempHome;
 
 namespace {
+
+// A status bar with every feature's row, its preferences in `home`: the rows draw their launcher rows over the
+// services they are given.
+struct RowsOfABar {
+    explicit RowsOfABar(TempHome &home)
+        : preferences(home.file(QStringLiteral("prefs.json"))) {
+        controller.setPreferences(&preferences);
+        rows = tarnwick::test::addFeatureRows(controller);
+    }
+    LauncherRowModel *crew() const { return qobject_cast<LauncherRowModel *>(rows.crew->launcherRow()); }
+    LauncherRowModel *awake() const { return qobject_cast<LauncherRowModel *>(rows.awake->launcherRow()); }
+    LauncherRowModel *cleanUp() const { return qobject_cast<LauncherRowModel *>(rows.disk->launcherRow()); }
+
+    platform::Preferences preferences;
+    StatusBarController controller;
+    tarnwick::test::FeatureRows rows;
+};
 
 CrewAttention attention(CrewAttention::Kind kind, const QString &member = QStringLiteral("wren"),
                         const QString &name = QStringLiteral("Wren")) {
@@ -171,17 +190,19 @@ TEST(LauncherCrewRow, AtMidnightTheCountFollowsTheOneReadingOfTheCalendarsClock)
                                 &finishAtOnce);
     // Mondays at 09:00.
     monitor.saveJob(job(CrewJob::Repeats::weekly, at(calendar, 2025, 3, 10, 9, 0)));
+    RowsOfABar bar(home);
+    bar.rows.crew->setLauncherSources(nullptr, &monitor);
     LauncherServiceRows rows;
-    rows.setServices({nullptr, &monitor, nullptr, nullptr});
-    EXPECT_EQ(rows.crewRow()->fact(), QStringLiteral("Hire your first"));
+    rows.setController(&bar.controller);
+    EXPECT_EQ(bar.crew()->fact(), QStringLiteral("Hire your first"));
 
     clock.advance(std::chrono::seconds(1));
     rows.recompute();
-    EXPECT_EQ(rows.crewRow()->fact(), QStringLiteral("1 job today"));
+    EXPECT_EQ(bar.crew()->fact(), QStringLiteral("1 job today"));
 
     clock.advance(std::chrono::hours(24));
     rows.recompute();
-    EXPECT_EQ(rows.crewRow()->fact(), QStringLiteral("Hire your first"));
+    EXPECT_EQ(bar.crew()->fact(), QStringLiteral("Hire your first"));
 }
 
 // ---- Awake --------------------------------------------------------------------------------------------------
@@ -210,14 +231,15 @@ TEST(LauncherAwakeRow, OffWhileNothingHoldsTheMacAwakeElseTheHeadline) {
 }
 
 TEST(LauncherAwakeRow, TheRowFollowsTheModel) {
+    TempHome home;
     AwakeModel model;
-    LauncherServiceRows rows;
-    EXPECT_FALSE(rows.showsAwakeRow());
-    rows.setServices({nullptr, nullptr, &model, nullptr});
-    EXPECT_TRUE(rows.showsAwakeRow());
-    EXPECT_EQ(rows.awakeRow()->fact(), QStringLiteral("Off"));
+    RowsOfABar bar(home);
+    EXPECT_FALSE(bar.awake()->shown());
+    bar.rows.awake->setModel(&model);
+    EXPECT_TRUE(bar.awake()->shown());
+    EXPECT_EQ(bar.awake()->fact(), QStringLiteral("Off"));
     model.setHold(AwakeHold::timer(std::nullopt));
-    EXPECT_EQ(rows.awakeRow()->fact(), QStringLiteral("Until you say"));
+    EXPECT_EQ(bar.awake()->fact(), QStringLiteral("Until you say"));
 }
 
 // ---- Clean up -----------------------------------------------------------------------------------------------
@@ -291,10 +313,10 @@ TEST(LauncherCleanUpRow, TheRowReadsTheMonitorsScansAndTotals) {
     options.speed.cpuIntervalMs = 0;
     DiskMonitor monitor(&worktrees, home.file(QStringLiteral(".claude")), places, options);
 
-    LauncherServiceRows rows;
-    rows.setServices({nullptr, nullptr, nullptr, &monitor});
-    EXPECT_EQ(rows.cleanUpRow()->fact(), QStringLiteral("Looking"));
-    EXPECT_TRUE(rows.cleanUpRow()->loading());
+    RowsOfABar bar(home);
+    bar.rows.disk->setMonitor(&monitor);
+    EXPECT_EQ(bar.cleanUp()->fact(), QStringLiteral("Looking"));
+    EXPECT_TRUE(bar.cleanUp()->loading());
 
     WorktreeSnapshot snapshot;
     WorktreeSnapshot::Repository repository;
@@ -311,10 +333,10 @@ TEST(LauncherCleanUpRow, TheRowReadsTheMonitorsScansAndTotals) {
     tarnwick::test::runTask(monitor.refresh(0));
     ASSERT_TRUE(monitor.items().has_value());
     ASSERT_TRUE(monitor.isMeasured());
-    EXPECT_EQ(rows.cleanUpRow()->fact(), ByteCountText::numeric(5'000) + QStringLiteral(" free"));
-    EXPECT_TRUE(rows.cleanUpRow()->hot());
-    EXPECT_FALSE(rows.cleanUpRow()->loading());
-    EXPECT_EQ(rows.cleanUpRow()->help(),
+    EXPECT_EQ(bar.cleanUp()->fact(), ByteCountText::numeric(5'000) + QStringLiteral(" free"));
+    EXPECT_TRUE(bar.cleanUp()->hot());
+    EXPECT_FALSE(bar.cleanUp()->loading());
+    EXPECT_EQ(bar.cleanUp()->help(),
               QStringLiteral("Your agents have left ") + ByteCountText::numeric(5'000 + *monitor.historyBytes()) +
                   QStringLiteral(" on this computer. ") + ByteCountText::numeric(5'000) +
                   QStringLiteral(" of it is safe to clear. Documents and Desktop not checked yet."));
@@ -328,7 +350,7 @@ protected:
         preferences = std::make_unique<platform::Preferences>(home.file(QStringLiteral("prefs.json")));
         log = std::make_unique<DebugLog>(std::unique_ptr<DebugLogFile>());
         bar = std::make_unique<StatusBarController>();
-        tarnwick::test::addFeatureRows(*bar);
+        featureRows = tarnwick::test::addFeatureRows(*bar);
         bar->setPreferences(preferences.get());
         bar->setLog(log.get());
         bar->showShellPlace = [this](const ShellPlace &place) { places.push_back(place); };
@@ -340,10 +362,16 @@ protected:
         bar.reset();
     }
 
+    // The drawn row of the card named `name`.
+    LauncherRowModel *launcherRow(const char *name) const {
+        return qobject_cast<LauncherRowModel *>(model->launcherRows()->rowModel(QString::fromLatin1(name)));
+    }
+
     TempHome home;
     std::unique_ptr<platform::Preferences> preferences;
     std::unique_ptr<DebugLog> log;
     std::unique_ptr<StatusBarController> bar;
+    tarnwick::test::FeatureRows featureRows;
     std::unique_ptr<MenuPopoverModel> model;
     std::vector<ShellPlace> places;
 };
@@ -368,7 +396,7 @@ TEST_F(LauncherRowsPopoverTest, TheCrewRowsClickLeadsByTheItemsKind) {
     for (const Case &c : cases) {
         places.clear();
         bar->setPopoverPage(QStringLiteral("claude"));
-        model->openCrew(c.item);
+        featureRows.crew->openCrew(c.item);
         if (c.place) {
             ASSERT_EQ(places.size(), 1u);
             EXPECT_EQ(places.front().name(), c.place->name());
@@ -381,33 +409,34 @@ TEST_F(LauncherRowsPopoverTest, TheCrewRowsClickLeadsByTheItemsKind) {
 
 TEST_F(LauncherRowsPopoverTest, TheAwakeAndCleanUpRowsOpenTheirOverviews) {
     AwakeModel awake;
-    bar->setAwakeModel(&awake);
-    model->launcherRows()->awakeRow()->open();
-    model->launcherRows()->cleanUpRow()->open();
+    featureRows.awake->setModel(&awake);
+    launcherRow("awakeRow")->open();
+    launcherRow("cleanUpRow")->open();
     ASSERT_EQ(places.size(), 2u);
     EXPECT_EQ(places[0].name(), ShellPlace::awake(AwakeView::Page::overview).name());
     EXPECT_EQ(places[1].name(), ShellPlace::cleanUp(DiskView::Page::overview()).name());
     // Without a crew the row's click has no item to hand on: the crew overview.
-    model->launcherRows()->crewRow()->open();
+    launcherRow("crewRow")->open();
     ASSERT_EQ(places.size(), 3u);
     EXPECT_EQ(places[2].name(), ShellPlace::crew(CrewPage::overview()).name());
 }
 
 TEST_F(LauncherRowsPopoverTest, TheCrewRowFollowsTheTeamTabAndTheAwakeRowTheModel) {
-    LauncherServiceRows *rows = model->launcherRows();
-    EXPECT_TRUE(rows->showsCrewRow());
-    EXPECT_FALSE(rows->showsAwakeRow());
+    // The card holds what the features drew, by their order.
+    EXPECT_EQ(model->launcherRows()->names(), (QStringList{"crewRow", "awakeRow", "cleanUpRow"}));
+    EXPECT_TRUE(launcherRow("crewRow")->shown());
+    EXPECT_FALSE(launcherRow("awakeRow")->shown());
     preferences->setValue(QStringLiteral("teamTabEnabled"), false);
-    EXPECT_FALSE(rows->showsCrewRow());
+    EXPECT_FALSE(launcherRow("crewRow")->shown());
     preferences->setValue(QStringLiteral("teamTabEnabled"), true);
-    EXPECT_TRUE(rows->showsCrewRow());
+    EXPECT_TRUE(launcherRow("crewRow")->shown());
 
     auto awake = std::make_unique<AwakeModel>();
-    bar->setAwakeModel(awake.get());
-    EXPECT_TRUE(rows->showsAwakeRow());
+    featureRows.awake->setModel(awake.get());
+    EXPECT_TRUE(launcherRow("awakeRow")->shown());
     awake.reset();
-    EXPECT_FALSE(rows->showsAwakeRow());
+    EXPECT_FALSE(launcherRow("awakeRow")->shown());
     // The clean-up row is always there; with no monitor it is still looking.
-    EXPECT_EQ(rows->cleanUpRow()->fact(), QStringLiteral("Looking"));
-    EXPECT_TRUE(rows->cleanUpRow()->loading());
+    EXPECT_EQ(launcherRow("cleanUpRow")->fact(), QStringLiteral("Looking"));
+    EXPECT_TRUE(launcherRow("cleanUpRow")->loading());
 }

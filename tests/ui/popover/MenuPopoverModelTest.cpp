@@ -46,15 +46,15 @@ protected:
         preferences = std::make_unique<platform::Preferences>(home.file(QStringLiteral("prefs.json")));
         log = std::make_unique<DebugLog>(std::unique_ptr<DebugLogFile>());
         bar = std::make_unique<StatusBarController>();
-        tarnwick::test::addFeatureRows(*bar);
+        featureRows = tarnwick::test::addFeatureRows(*bar);
         bar->setPreferences(preferences.get());
         bar->setLog(log.get());
         // A plain content: the popover's own view would bring a model of its own.
         bar->setMenuContentUrl(QUrl::fromLocalFile(home.write(
             QStringLiteral("qml/Menu.qml"), "import QtQuick\nItem { implicitWidth: 100; implicitHeight: 100 }\n")));
         bar->onRefreshNow = [this] { calls << QStringLiteral("refreshNow"); };
-        bar->onAWSPageOpened = [this] { calls << QStringLiteral("awsPageOpened"); };
-        bar->onClaudeSignIn = [this] { calls << QStringLiteral("claudeSignIn"); };
+        featureRows.costs->onAWSPageOpened = [this] { calls << QStringLiteral("awsPageOpened"); };
+        featureRows.quota->onClaudeSignIn = [this] { calls << QStringLiteral("claudeSignIn"); };
         bar->onSettings = [this] { calls << QStringLiteral("settings"); };
         bar->onJoinTown = [this](const QString &id) { calls << QStringLiteral("joinTown:") + id; };
         bar->showShellPlace = [this](const tarnwick::ShellPlace &place) {
@@ -71,13 +71,15 @@ protected:
     }
 
     void withCostMonitor() {
-        bar->refreshCosts = [this](int age) { calls << QStringLiteral("costs:") + QString::number(age); };
+        featureRows.costs->refreshCosts = [this](int age) { calls << QStringLiteral("costs:") + QString::number(age); };
     }
     void withActionsMonitor() {
-        bar->refreshActions = [this](int age) { calls << QStringLiteral("actions:") + QString::number(age); };
+        featureRows.costs->refreshActions = [this](int age) {
+            calls << QStringLiteral("actions:") + QString::number(age);
+        };
     }
     void withTeamMonitor() {
-        bar->refreshTeam = [this](int age) { calls << QStringLiteral("team:") + QString::number(age); };
+        featureRows.crew->refreshTeam = [this](int age) { calls << QStringLiteral("team:") + QString::number(age); };
     }
     // The popover opens (its state, without a window).
     void open() {
@@ -92,6 +94,7 @@ protected:
     std::unique_ptr<platform::Preferences> preferences;
     std::unique_ptr<DebugLog> log;
     std::unique_ptr<StatusBarController> bar;
+    tarnwick::test::FeatureRows featureRows;
     std::unique_ptr<MenuPopoverModel> model;
     QStringList calls;
 };
@@ -188,16 +191,16 @@ TEST_F(MenuPopoverModelTest, ChoosingInfraWhileOpenRefreshesWhatIsUsable) {
         TearDown();
         SetUp();
         preferences->remove(QStringLiteral("popoverPage"));
-        bar->refreshCosts = nullptr;
-        bar->refreshActions = nullptr;
+        featureRows.costs->refreshCosts = nullptr;
+        featureRows.costs->refreshActions = nullptr;
         if (c.costMonitor) {
             withCostMonitor();
         }
         if (c.actionsMonitor) {
             withActionsMonitor();
         }
-        bar->setAwsConnected(c.aws);
-        bar->setActionsEnabled(c.actions);
+        featureRows.costs->setAwsConnected(c.aws);
+        featureRows.costs->setActionsEnabled(c.actions);
         open();
         model->choosePage(QStringLiteral("aws"));
         EXPECT_EQ(calls, c.expected);
@@ -216,7 +219,7 @@ TEST_F(MenuPopoverModelTest, PageChangesRefreshTheTeamOnlyWhenItsTabIsOn) {
     EXPECT_EQ(calls, QStringList{QStringLiteral("team:60")});
     EXPECT_EQ(model->pageName(), QStringLiteral("team"));
     EXPECT_TRUE(model->isTeamPage());
-    EXPECT_EQ(model->refreshActionKind(), Kind::refreshTeam);
+    EXPECT_EQ(model->refreshActionName(), QStringLiteral("refreshTeam"));
     calls.clear();
     model->choosePage(QStringLiteral("claude"));
     EXPECT_TRUE(calls.isEmpty()) << "the Code page starts nothing";
@@ -243,7 +246,7 @@ TEST_F(MenuPopoverModelTest, PageChangesWhileClosedOrToTheSamePageStartNothing) 
 TEST_F(MenuPopoverModelTest, RefreshSendsThePagesRefreshAndKeepsThePopoverOpen) {
     withCostMonitor();
     withTeamMonitor();
-    bar->setAwsConnected(true);
+    featureRows.costs->setAwsConnected(true);
     open();
     model->refresh();
     EXPECT_EQ(calls, QStringList{QStringLiteral("refreshNow")});
@@ -261,9 +264,9 @@ TEST_F(MenuPopoverModelTest, RefreshSendsThePagesRefreshAndKeepsThePopoverOpen) 
 TEST_F(MenuPopoverModelTest, TabDotsFollowTheCrewAndTheAwsNote) {
     withTeamMonitor();
     withCostMonitor();
-    bar->setAwsConnected(true);
+    featureRows.costs->setAwsConnected(true);
     bool attention = false;
-    bar->crewHasAttention = [&] { return attention; };
+    featureRows.crew->crewHasAttention = [&] { return attention; };
     auto dots = [&] {
         QStringList pages;
         for (const MenuPopoverModel::Tab &tab : model->tabList()) {
@@ -273,17 +276,17 @@ TEST_F(MenuPopoverModelTest, TabDotsFollowTheCrewAndTheAwsNote) {
         }
         return pages;
     };
-    emit bar->crewAttentionChanged();
+    emit featureRows.crew->attentionChanged();
     EXPECT_TRUE(dots().isEmpty());
     attention = true;
-    emit bar->crewAttentionChanged();
+    emit featureRows.crew->attentionChanged();
     EXPECT_EQ(dots(), QStringList{QStringLiteral("team")});
-    using Action = StatusBarController::AWSPageNote::Action;
+    using Action = AWSPageNote::Action;
     for (Action action : {Action::openSettings, Action::waiting}) {
-        bar->setAWSNote(StatusBarController::AWSPageNote{QStringLiteral("x"), action});
+        featureRows.costs->setAWSNote(AWSPageNote{QStringLiteral("x"), action});
         EXPECT_EQ(dots(), QStringList{QStringLiteral("team")});
     }
-    bar->setAWSNote(StatusBarController::AWSPageNote{QStringLiteral("Sign in to AWS"), Action::signIn});
+    featureRows.costs->setAWSNote(AWSPageNote{QStringLiteral("Sign in to AWS"), Action::signIn});
     EXPECT_EQ(dots(), (QStringList{QStringLiteral("team"), QStringLiteral("aws")}));
     model->choosePage(QStringLiteral("aws"));
     EXPECT_EQ(dots(), QStringList{QStringLiteral("team")}) << "the selected tab has no dot";
@@ -399,8 +402,8 @@ TEST_F(MenuPopoverModelTest, OpenThreadOpensTheThreadOrFallsBackToMessages) {
 
 TEST_F(MenuPopoverModelTest, FooterRowsFollowTheCountsAndThePolicy) {
     bool inboxItems = false;
-    bar->inboxHasItems = [&] { return inboxItems; };
-    bar->inboxItemCount = [&] { return inboxItems ? qint64(5) : qint64(0); };
+    featureRows.inbox->inboxHasItems = [&] { return inboxItems; };
+    featureRows.inbox->inboxItemCount = [&] { return inboxItems ? qint64(5) : qint64(0); };
     bar->setNotificationCount(1);
     bar->setMessagesUnread(2);
     open();
@@ -413,7 +416,7 @@ TEST_F(MenuPopoverModelTest, FooterRowsFollowTheCountsAndThePolicy) {
     EXPECT_EQ(model->inboxTotalValue(), 3);
 
     inboxItems = true;
-    emit bar->inboxItemsChanged();
+    emit featureRows.inbox->itemsChanged();
     EXPECT_TRUE(model->showsInboxCard());
     EXPECT_EQ(model->inboxTotalValue(), 5);
     EXPECT_FALSE(model->showsBannerRow()) << "the inbox card covers it";
@@ -513,9 +516,9 @@ TEST(MenuPopoverModelStatic, WithoutAControllerNothingIsShownOrSent) {
 
 TEST_F(MenuPopoverModelTest, TheInboxCardGetsTheItemsTheTotalAndThePopoversClock) {
     std::vector<InboxItem> items;
-    bar->inboxHasItems = [&] { return !items.empty(); };
-    bar->inboxItemCount = [&] { return qint64(items.size()); };
-    bar->inboxItems = [&] { return items; };
+    featureRows.inbox->inboxHasItems = [&] { return !items.empty(); };
+    featureRows.inbox->inboxItemCount = [&] { return qint64(items.size()); };
+    featureRows.inbox->inboxItems = [&] { return items; };
     bar->setNotificationCount(4);
     bar->setMessagesUnread(3);
     open();
@@ -525,7 +528,7 @@ TEST_F(MenuPopoverModelTest, TheInboxCardGetsTheItemsTheTotalAndThePopoversClock
     note.at = clock.now().addSecs(-90);
     items = {note, note};
     items[1].id = QStringLiteral("n2");
-    emit bar->inboxItemsChanged();
+    emit featureRows.inbox->itemsChanged();
     InboxCardModel *card = model->inboxCard();
     ASSERT_EQ(card->items().size(), 2u);
     EXPECT_EQ(card->total(), 7) << "4 + 3 with 2 items";

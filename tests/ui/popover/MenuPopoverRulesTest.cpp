@@ -71,7 +71,7 @@ Model::ConnectionNote note(const char *text, std::optional<QString> action, Acti
 }
 
 const Action kRefresh = *Action::plain(Kind::refresh);
-const Action kSignIn = *Action::plain(Kind::claudeSignIn);
+const Action kSignIn = Action::feature(QStringLiteral("claudeSignIn"));
 const Action kSetUp = Action::open(tarnwick::ShellPlace::settings(tarnwick::SettingsTab::tools));
 
 std::vector<NoteCase> noteCases() {
@@ -276,7 +276,7 @@ struct PageCase {
     std::vector<PopoverPage> pages;
     bool teamPage;
     bool awsPage;
-    Kind refresh;
+    const char *refresh; // the name of the refresh action
     Model::PageContent content;
 };
 
@@ -301,37 +301,23 @@ std::vector<PageCase> pageCases() {
     const QString team = QStringLiteral("team");
     const QString aws = QStringLiteral("aws");
     return {
-        {"CodeOnly", kCodeOnly, claude, {P::claude}, false, false, Kind::refresh, C::code},
-        {"CodeOnlyWithStoredTeam", kCodeOnly, team, {P::claude}, false, false, Kind::refresh, C::code},
-        {"CodeOnlyWithStoredAws", kCodeOnly, aws, {P::claude}, false, false, Kind::refresh, C::code},
-        {"EverythingOnCode", kEverything, claude, {P::claude, P::team, P::aws}, false, false, Kind::refresh, C::code},
-        {"EverythingOnTeam", kEverything, team, {P::claude, P::team, P::aws}, true, false, Kind::refreshTeam, C::team},
-        {"EverythingOnAws",
-         kEverything,
-         aws,
-         {P::claude, P::team, P::aws},
-         false,
-         true,
-         Kind::refreshCosts,
-         C::awsCosts},
-        {"AwsWithoutItsMonitor", kAwsNoMonitor, aws, {P::claude}, false, false, Kind::refresh, C::code},
-        {"ActionsAloneMakeInfra",
-         kActionsOnly,
-         aws,
-         {P::claude, P::aws},
-         false,
-         true,
-         Kind::refreshCosts,
-         C::actionsUsage},
-        {"AwsAlone", kAwsOnly, aws, {P::claude, P::aws}, false, true, Kind::refreshCosts, C::awsCosts},
-        {"AgentsNeedATeamMonitor", kTeamWithoutMonitor, team, {P::claude}, false, false, Kind::refresh, C::code},
+        {"CodeOnly", kCodeOnly, claude, {P::claude}, false, false, "refresh", C::code},
+        {"CodeOnlyWithStoredTeam", kCodeOnly, team, {P::claude}, false, false, "refresh", C::code},
+        {"CodeOnlyWithStoredAws", kCodeOnly, aws, {P::claude}, false, false, "refresh", C::code},
+        {"EverythingOnCode", kEverything, claude, {P::claude, P::team, P::aws}, false, false, "refresh", C::code},
+        {"EverythingOnTeam", kEverything, team, {P::claude, P::team, P::aws}, true, false, "refreshTeam", C::team},
+        {"EverythingOnAws", kEverything, aws, {P::claude, P::team, P::aws}, false, true, "refreshCosts", C::awsCosts},
+        {"AwsWithoutItsMonitor", kAwsNoMonitor, aws, {P::claude}, false, false, "refresh", C::code},
+        {"ActionsAloneMakeInfra", kActionsOnly, aws, {P::claude, P::aws}, false, true, "refreshCosts", C::actionsUsage},
+        {"AwsAlone", kAwsOnly, aws, {P::claude, P::aws}, false, true, "refreshCosts", C::awsCosts},
+        {"AgentsNeedATeamMonitor", kTeamWithoutMonitor, team, {P::claude}, false, false, "refresh", C::code},
         {"ActionsWithoutTheirMonitor",
          kActionsWithoutMonitor,
          aws,
          {P::claude, P::team},
          false,
          false,
-         Kind::refresh,
+         "refresh",
          C::code},
         {"UnknownStoredPage",
          kEverything,
@@ -339,7 +325,7 @@ std::vector<PageCase> pageCases() {
          {P::claude, P::team, P::aws},
          false,
          false,
-         Kind::refresh,
+         "refresh",
          C::code},
     };
 }
@@ -353,7 +339,8 @@ TEST_P(PageRule, PagesTestsRefreshAndContentFollowTheMonitors) {
     EXPECT_EQ(Model::pages(c.inputs), c.pages);
     EXPECT_EQ(Model::isTeamPage(c.inputs, c.page), c.teamPage);
     EXPECT_EQ(Model::isAWSPage(c.inputs, c.page), c.awsPage);
-    EXPECT_EQ(Model::refreshAction(Model::isAWSPage(c.inputs, c.page), Model::isTeamPage(c.inputs, c.page)), c.refresh);
+    EXPECT_EQ(Model::refreshAction(Model::isAWSPage(c.inputs, c.page), Model::isTeamPage(c.inputs, c.page)).name(),
+              QString::fromLatin1(c.refresh));
     EXPECT_EQ(Model::pageContent(c.inputs, c.page), c.content);
 }
 

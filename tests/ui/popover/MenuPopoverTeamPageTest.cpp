@@ -61,11 +61,11 @@ protected:
         preferences = std::make_unique<platform::Preferences>(home.file(QStringLiteral("prefs.json")));
         log = std::make_unique<DebugLog>(std::unique_ptr<DebugLogFile>());
         bar = std::make_unique<StatusBarController>();
-        tarnwick::test::addFeatureRows(*bar);
+        featureRows = tarnwick::test::addFeatureRows(*bar);
         bar->setPreferences(preferences.get());
         bar->setLog(log.get());
         bar->showShellPlace = [this](const ShellPlace &place) { places.push_back(place); };
-        bar->refreshTeam = [this](int age) { calls << QStringLiteral("team:") + QString::number(age); };
+        featureRows.crew->refreshTeam = [this](int age) { calls << QStringLiteral("team:") + QString::number(age); };
         bar->setPopoverPage(QStringLiteral("team"));
 
         // A crew with a keeper (a digest with two decisions waiting) and a calendar with jobs coming up.
@@ -120,7 +120,7 @@ protected:
     }
 
     void wire() {
-        wiring = std::make_unique<TeamPageWiring>(*crew, *bar, *preferences,
+        wiring = std::make_unique<TeamPageWiring>(*crew, *featureRows.crew, *preferences,
                                                   TeamViewModel::Band{std::nullopt, home.file(QStringLiteral("band"))});
     }
 
@@ -148,6 +148,7 @@ protected:
     std::unique_ptr<DebugLog> log;
     std::unique_ptr<CrewWiring> crew;
     std::unique_ptr<StatusBarController> bar;
+    tarnwick::test::FeatureRows featureRows;
     std::unique_ptr<TeamPageWiring> wiring;
     QStringList calls;
     std::vector<ShellPlace> places;
@@ -161,7 +162,7 @@ class MenuPopoverTeamPicture : public MenuPopoverTeamPageTest, public ::testing:
 TEST_F(MenuPopoverTeamPageTest, TheWiringFeedsThePageAndItsActionsReachTheStatusBar) {
     wire();
     TeamViewModel &page = wiring->page();
-    EXPECT_EQ(bar->teamPage(), &page);
+    EXPECT_EQ(featureRows.crew->teamPage(), &page);
     EXPECT_EQ(page.summary(), QStringLiteral("2 decisions"));
     EXPECT_TRUE(page.hasCalendar());
     EXPECT_EQ(page.comingUpCount(), 3);
@@ -185,7 +186,7 @@ TEST_F(MenuPopoverTeamPageTest, TheWiringFeedsThePageAndItsActionsReachTheStatus
 
     // Gone with the wiring, the slot is empty again.
     wiring.reset();
-    EXPECT_EQ(bar->teamPage(), nullptr);
+    EXPECT_EQ(featureRows.crew->teamPage(), nullptr);
 }
 
 TEST_F(MenuPopoverTeamPageTest, TheSlotShowsThePageAndANewOpeningClosesTheOpenRow) {

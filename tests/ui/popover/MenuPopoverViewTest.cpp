@@ -7,6 +7,8 @@
 #include "FeatureRows.h"
 
 #include "app/StatusBarController.h"
+#include "app/statusbar/LauncherRowModel.h"
+#include "app/statusbar/StatusBarRow.h"
 #include "awake/AwakeModel.h"
 #include "platform/Preferences.h"
 #include "service/DebugLog.h"
@@ -78,11 +80,11 @@ protected:
         preferences = std::make_unique<platform::Preferences>(home.file(QStringLiteral("prefs.json")));
         log = std::make_unique<DebugLog>(std::unique_ptr<DebugLogFile>());
         bar = std::make_unique<StatusBarController>();
-        tarnwick::test::addFeatureRows(*bar);
+        featureRows = tarnwick::test::addFeatureRows(*bar);
         bar->setPreferences(preferences.get());
         bar->setLog(log.get());
         bar->onRefreshNow = [this] { calls << QStringLiteral("refreshNow"); };
-        bar->onClaudeSignIn = [this] { calls << QStringLiteral("claudeSignIn"); };
+        featureRows.quota->onClaudeSignIn = [this] { calls << QStringLiteral("claudeSignIn"); };
         bar->onSettings = [this] { calls << QStringLiteral("settings"); };
         bar->onCheckForUpdates = [this] { calls << QStringLiteral("checkForUpdates"); };
         bar->onJoinTown = [this](const QString &id) { calls << QStringLiteral("joinTown:") + id; };
@@ -133,7 +135,7 @@ protected:
     // A busy popover: a plan, a fresh reading with the session and week figures and a week of usage, the
     // sign-in ending soon, Code and Agents, an invite and the notification banner.
     void busyState() {
-        bar->refreshTeam = [this](int age) { calls << QStringLiteral("team:") + QString::number(age); };
+        featureRows.crew->refreshTeam = [this](int age) { calls << QStringLiteral("team:") + QString::number(age); };
         QuotaState quota = quotaRead(4 * 60 + 5);
         AnthropicQuotaState vendor = AnthropicQuotaState::empty();
         vendor.source = AnthropicQuotaState::Source::oauthAPI;
@@ -163,7 +165,7 @@ protected:
         bar->setMessagesUnread(1);
         // Keep-awake holds the machine until the user says otherwise.
         awake.setHold(AwakeHold::timer(std::nullopt));
-        bar->setAwakeModel(&awake);
+        featureRows.awake->setModel(&awake);
     }
 
     TempHome home;
@@ -173,6 +175,7 @@ protected:
     std::unique_ptr<DebugLog> log;
     AwakeModel awake;
     std::unique_ptr<StatusBarController> bar;
+    tarnwick::test::FeatureRows featureRows;
     QStringList calls;
     QImage picture;
 };
@@ -364,8 +367,8 @@ TEST_F(MenuPopoverViewTest, CodePageShowsTheUsageOrWaitingCardAndTheSaverInvite)
     EXPECT_FALSE(shown(view, "screensaverInvite"));
 
     // Another page hides the Code page's items.
-    bar->refreshTeam = [](int) {};
-    emit bar->crewAttentionChanged();
+    featureRows.crew->refreshTeam = [](int) {};
+    emit featureRows.crew->attentionChanged();
     bar->setPopoverPage(QStringLiteral("team"));
     EXPECT_TRUE(shown(view, "agentsPageSlot"));
     EXPECT_FALSE(shown(view, "usageCard"));
@@ -414,6 +417,72 @@ TEST_F(MenuPopoverViewTest, RowsSendTheirActions) {
               QStringLiteral("Settings, diagnostics, updates, sign out, quit"));
 }
 
+// A feature from outside the app, as a newcomer would write it: its row draws a launcher row of its own,
+// between Awake's and the clean-up's, over a model it feeds, and carries its own action, which the drawn row's
+// click and QML alike send by its key. Nothing of the controller or the popover knows of it.
+class CounterRow final : public StatusBarRow {
+public:
+    explicit CounterRow(StatusBarController &owner)
+        : StatusBarRow(owner)
+        , model_(new LauncherRowModel(this)) {
+        model_->onOpen = [this] { this->bar().handleAction(QStringLiteral("countUp")); };
+        show();
+        owner.addAction(this, {QStringLiteral("countUp"), false, true, [this](const PopoverAction &) {
+                                   ++count;
+                                   show();
+                               }});
+        owner.addDrawnRow({QStringLiteral("counterRow"), 25,
+                           QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")), model_});
+    }
+    int count = 0;
+
+private:
+    void show() {
+        LauncherRowValues values;
+        values.title = QStringLiteral("Counter");
+        values.fact = QString::number(count);
+        values.help = QStringLiteral("Count one more");
+        model_->setValues(values);
+    }
+    LauncherRowModel *model_;
+};
+
+TEST_F(MenuPopoverViewTest, AFeatureFromOutsideDrawsItsRowAndRunsItsAction) {
+    awake.setHold(AwakeHold::timer(std::nullopt));
+    featureRows.awake->setModel(&awake);
+    CounterRow &counter = bar->addRow(std::make_unique<CounterRow>(*bar));
+    QmlTestEngine qml;
+    QQuickItem *view = showView(qml);
+    ASSERT_NE(view, nullptr);
+    // Drawn by its order, with its divider, among the app's rows.
+    for (const char *name : {"crewRow", "awakeRow", "counterRowDivider", "counterRow", "cleanUpRow"}) {
+        EXPECT_TRUE(shown(view, name)) << name;
+    }
+    const auto top = [&](const char *name) { return part(view, name)->mapToScene(QPointF(0, 0)).y(); };
+    EXPECT_LT(top("awakeRow"), top("counterRowDivider"));
+    EXPECT_LT(top("counterRowDivider"), top("counterRow"));
+    EXPECT_LT(top("counterRow"), top("cleanUpRowDivider"));
+    QQuickItem *row = part(view, "counterRow");
+    EXPECT_EQ(row->property("title").toString(), QStringLiteral("Counter"));
+    EXPECT_EQ(row->property("tooltip").toString(), QStringLiteral("Count one more"));
+    EXPECT_EQ(row->property("accessibleName").toString(), QStringLiteral("Counter: 0"));
+
+    // Its click sends its action; the action keeps the popover open as the feature asked.
+    redraw(qml, view);
+    QTest::mouseClick(view->window(), Qt::LeftButton, Qt::NoModifier, centreOf(row));
+    EXPECT_EQ(counter.count, 1);
+    EXPECT_EQ(row->property("accessibleName").toString(), QStringLiteral("Counter: 1"));
+    EXPECT_TRUE(modelOf(view)->send(QStringLiteral("countUp")));
+    EXPECT_EQ(counter.count, 2);
+    EXPECT_TRUE(bar->keepsPopoverOpen(PopoverAction::feature(QStringLiteral("countUp"))));
+
+    // The feature's row going takes its drawn row and its action with it.
+    bar->releaseRows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(modelOf(view)->launcherRows()->rowCount(), 0);
+    EXPECT_FALSE(bar->handleAction(QStringLiteral("countUp")));
+}
+
 TEST_F(MenuPopoverViewTest, RefreshButtonSpinsOneTurnPerPress) {
     bar->setQuotaState(quotaRead(10));
     QmlTestEngine qml;
@@ -457,8 +526,8 @@ TEST_F(MenuPopoverShortcutTest, CtrlRRefreshesAndKeepsThePopoverOpen) {
 }
 
 TEST_F(MenuPopoverShortcutTest, CtrlDigitsPickPagesInTabOrder) {
-    bar->refreshActions = [this](int age) { calls << QStringLiteral("actions:") + QString::number(age); };
-    bar->setActionsEnabled(true);
+    featureRows.costs->refreshActions = [this](int age) { calls << QStringLiteral("actions:") + QString::number(age); };
+    featureRows.costs->setActionsEnabled(true);
     ASSERT_NO_FATAL_FAILURE(openPopover());
     // Code and Infra (no team monitor, so no Agents page): Ctrl+2 is Infra.
     press(Qt::Key_2);
@@ -656,9 +725,9 @@ TEST_F(MenuPopoverViewTest, TheInboxCardFillsItsSlotWhileItemsExist) {
     } workspace;
     bar->setWorkspace(&workspace);
     std::vector<InboxItem> items;
-    bar->inboxHasItems = [&] { return !items.empty(); };
-    bar->inboxItemCount = [&] { return qint64(items.size()); };
-    bar->inboxItems = [&] { return items; };
+    featureRows.inbox->inboxHasItems = [&] { return !items.empty(); };
+    featureRows.inbox->inboxItemCount = [&] { return qint64(items.size()); };
+    featureRows.inbox->inboxItems = [&] { return items; };
     bar->setMessagesUnread(2);
     QmlTestEngine qml;
     QQuickItem *view = showView(qml);
@@ -672,7 +741,7 @@ TEST_F(MenuPopoverViewTest, TheInboxCardFillsItsSlotWhileItemsExist) {
     thread.action = QStringLiteral("sent you 2 messages");
     thread.at = modelOf(view)->now().addSecs(-120);
     items = {thread};
-    emit bar->inboxItemsChanged();
+    emit featureRows.inbox->itemsChanged();
     redraw(qml, view);
     ASSERT_TRUE(shown(view, "inboxCardSlot"));
     ASSERT_TRUE(shown(view, "inboxCard"));
@@ -689,7 +758,7 @@ TEST_F(MenuPopoverViewTest, TheInboxCardFillsItsSlotWhileItemsExist) {
                                              QStringLiteral("https://web.example.test/messages")}));
 
     items.clear();
-    emit bar->inboxItemsChanged();
+    emit featureRows.inbox->itemsChanged();
     EXPECT_FALSE(shown(view, "inboxCardSlot"));
 }
 

@@ -1,4 +1,4 @@
-#include "ui/popover/LauncherRowModel.h"
+#include "app/statusbar/LauncherRowModel.h"
 
 namespace tarnwick {
 
@@ -8,6 +8,20 @@ void LauncherRowModel::setValues(LauncherRowValues values) {
     }
     values_ = std::move(values);
     emit changed();
+}
+
+void LauncherRowModel::setShown(bool shown) {
+    if (shown == shown_) {
+        return;
+    }
+    shown_ = shown;
+    emit changed();
+}
+
+void LauncherRowModel::recompute() {
+    if (onRecompute) {
+        onRecompute();
+    }
 }
 
 void LauncherRowModel::open() {

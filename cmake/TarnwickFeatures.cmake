@@ -1,0 +1,72 @@
+# The feature list (src/app/AppFeatureList.txt) drives the build: each line's folder is added when nothing has
+# added it yet, each feature's target is linked into the app, and the list's factory table is generated.
+
+# tarnwick_read_feature_list(<file>)
+#   Sets TARNWICK_FEATURE_NAMES, TARNWICK_FEATURE_FOLDERS and TARNWICK_FEATURE_TYPES in the caller's scope, in the
+#   list's order. A line that is not "<name> <folder> <type>" (or a comment) stops the configuration.
+function(tarnwick_read_feature_list file)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+    file(STRINGS ${file} lines)
+    set(names)
+    set(folders)
+    set(types)
+    foreach(line IN LISTS lines)
+        if(line MATCHES "^[ \t]*(#.*)?$")
+            continue()
+        endif()
+        if(NOT line MATCHES "^[ \t]*([a-z][a-z0-9_]*)[ \t]+([A-Za-z0-9_/-]+)[ \t]+([A-Za-z_][A-Za-z0-9_]*)[ \t]*$")
+            message(FATAL_ERROR "${file}: not a feature line (<name> <folder> <type>): \"${line}\"")
+        endif()
+        if(CMAKE_MATCH_1 IN_LIST names)
+            message(FATAL_ERROR "${file}: the feature \"${CMAKE_MATCH_1}\" comes twice")
+        endif()
+        list(APPEND names ${CMAKE_MATCH_1})
+        list(APPEND folders ${CMAKE_MATCH_2})
+        list(APPEND types ${CMAKE_MATCH_3})
+    endforeach()
+    set(TARNWICK_FEATURE_NAMES ${names} PARENT_SCOPE)
+    set(TARNWICK_FEATURE_FOLDERS ${folders} PARENT_SCOPE)
+    set(TARNWICK_FEATURE_TYPES ${types} PARENT_SCOPE)
+endfunction()
+
+# tarnwick_feature(<name> SOURCES ... [LIBS ...])
+#   A feature's own target, tarnwick_<name>_feature: its wiring and its popover rows, built over the app's places
+#   (tarnwick_app_places) and linked with its QML modules. Called from the feature's folder.
+function(tarnwick_feature name)
+    cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(tarnwick_${name}_feature STATIC ${F_SOURCES})
+    target_link_libraries(tarnwick_${name}_feature PUBLIC tarnwick_app_places ${F_LIBS} PRIVATE tarnwick_warnings)
+endfunction()
+
+# tarnwick_add_feature_folders()
+#   Adds the folder of each feature of the list whose target no folder has made yet (a feature folder that holds
+#   nothing else). Called from src/, after its own folders.
+function(tarnwick_add_feature_folders)
+    foreach(name folder IN ZIP_LISTS TARNWICK_FEATURE_NAMES TARNWICK_FEATURE_FOLDERS)
+        if(NOT TARGET tarnwick_${name}_feature)
+            add_subdirectory(${folder})
+        endif()
+        if(NOT TARGET tarnwick_${name}_feature)
+            message(FATAL_ERROR "src/${folder} makes no target tarnwick_${name}_feature")
+        endif()
+    endforeach()
+endfunction()
+
+# tarnwick_link_feature_list(<target> <table source>)
+#   Links every feature's target into <target> and writes the list's factory table, appFeatureList(), to
+#   <table source>, which it adds to <target>.
+function(tarnwick_link_feature_list target table)
+    set(includes "")
+    set(entries "")
+    foreach(name folder type IN ZIP_LISTS TARNWICK_FEATURE_NAMES TARNWICK_FEATURE_FOLDERS TARNWICK_FEATURE_TYPES)
+        target_link_libraries(${target} PUBLIC tarnwick_${name}_feature)
+        string(APPEND includes "#include \"${folder}/${type}.h\"\n")
+        string(APPEND entries "        {QStringLiteral(\"${name}\"), &${type}::make},\n")
+    endforeach()
+    set(TARNWICK_FEATURE_INCLUDES "${includes}")
+    set(TARNWICK_FEATURE_ENTRIES "${entries}")
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/AppFeatureList.cpp.in ${table} @ONLY)
+    target_sources(${target} PRIVATE ${table})
+    set_source_files_properties(${table} TARGET_DIRECTORY ${target}
+        PROPERTIES COMPILE_OPTIONS "${TARNWICK_WARNING_FLAGS}")
+endfunction()

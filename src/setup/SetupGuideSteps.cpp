@@ -1,0 +1,154 @@
+#include "setup/SetupGuideSteps.h"
+
+namespace tarnwick {
+
+namespace {
+
+using Buttons = SetupGuide::Buttons;
+using BandKind = SetupGuide::BandState::Kind;
+using Apply = std::function<QCoro::Task<void>(SetupGuide &)>;
+
+// A step of `key` under `title` over the guide's screen of that file name.
+SetupGuide::StepDefinition made(const SetupGuide::Step &key, QString title, const QString &screen) {
+    SetupGuide::StepDefinition step;
+    step.step = key;
+    step.title = std::move(title);
+    step.screen = SetupGuideSteps::screen(screen);
+    return step;
+}
+
+// The primary button's action of a step whose choices apply at once.
+Apply atOnce(void (SetupGuide::*action)()) {
+    return [action](SetupGuide &guide) {
+        (guide.*action)();
+        return SetupGuideSteps::finished();
+    };
+}
+
+} // namespace
+
+QCoro::Task<void> SetupGuideSteps::finished() {
+    co_return;
+}
+
+QUrl SetupGuideSteps::screen(const QString &name) {
+    return QUrl(QStringLiteral("qrc:/Tarnwick/Setup/") + name + QStringLiteral(".qml"));
+}
+
+SetupGuide::StepDefinition SetupGuideSteps::claudeCode() {
+    SetupGuide::StepDefinition step =
+        made(SetupGuide::Step::claudeCode, QStringLiteral("In Claude Code"), QStringLiteral("ClaudeCodeScreen"));
+    step.reached = [](SetupGuide &guide) { guide.prefetchClaudeCodeMod(); };
+    step.apply = [](SetupGuide &guide) { return guide.addBand(); };
+    step.buttons = [](const SetupGuide &guide) -> Buttons {
+        const bool applying = guide.isApplying();
+        const std::optional<SetupGuide::BandState> &band = guide.claudeCodeMod();
+        if (!band) {
+            return {QStringLiteral("Asking Claude Code…"), false};
+        }
+        switch (band->kind) {
+        case BandKind::notInstalled:
+            return {applying          ? QStringLiteral("Adding…")
+                    : guide.problem() ? QStringLiteral("Try again")
+                                      : QStringLiteral("Add to Claude Code"),
+                    !applying};
+        case BandKind::switchedOff:
+            return {applying ? QStringLiteral("Turning on…") : QStringLiteral("Turn back on"), !applying};
+        case BandKind::installed:
+        case BandKind::claudeMissing:
+        case BandKind::notBundled:
+            break;
+        }
+        return {continueTitle, true, false};
+    };
+    return step;
+}
+
+SetupGuide::StepDefinition SetupGuideSteps::sounds() {
+    SetupGuide::StepDefinition step =
+        made(SetupGuide::Step::sounds, QStringLiteral("Sounds"), QStringLiteral("SoundsScreen"));
+    step.screenProperties = {
+        {QStringLiteral("columns"), 6}, {QStringLiteral("columnWidth"), 82}, {QStringLiteral("columnSpacing"), 18}};
+    step.apply = [](SetupGuide &guide) { return guide.applySounds(); };
+    step.buttons = [](const SetupGuide &guide) {
+        return Buttons{guide.selectedPack() ? QStringLiteral("Use these sounds") : continueTitle};
+    };
+    return step;
+}
+
+SetupGuide::StepDefinition SetupGuideSteps::awake() {
+    SetupGuide::StepDefinition step =
+        made(SetupGuide::Step::awake, QStringLiteral("Stay awake"), QStringLiteral("AwakeScreen"));
+    step.available = [](const SetupGuide &guide) { return guide.awakeAvailable(); };
+    step.apply = atOnce(&SetupGuide::applyAwake);
+    step.buttons = [](const SetupGuide &guide) {
+        const bool turnOn = guide.awakeOn() && guide.env().awakeEnabled && !guide.env().awakeEnabled();
+        return Buttons{turnOn ? QStringLiteral("Turn on") : continueTitle};
+    };
+    return step;
+}
+
+SetupGuide::StepDefinition SetupGuideSteps::dictation(std::shared_ptr<QObject> controller,
+                                                      std::function<bool()> canDictate) {
+    SetupGuide::StepDefinition step;
+    step.step = SetupGuide::Step::dictation;
+    step.title = QStringLiteral("Dictation");
+    if (controller) {
+        step.screen = screen(QStringLiteral("DictationScreen"));
+        step.screenProperties = {{QStringLiteral("controller"), QVariant::fromValue<QObject *>(controller.get())}};
+    } else {
+        step.screen = screen(QStringLiteral("NoDictationScreen"));
+    }
+    step.state = std::move(controller);
+    step.apply = atOnce(&SetupGuide::applyDictation);
+    step.buttons = [canDictate = std::move(canDictate)](const SetupGuide &guide) -> Buttons {
+        if (!canDictate || !canDictate()) {
+            return {continueTitle, true, false, SetupGuide::Outcome::off(SetupGuide::notAvailableText)};
+        }
+        const bool turnOn = guide.dictationOn() && guide.env().dictationEnabled && !guide.env().dictationEnabled();
+        return {turnOn ? QStringLiteral("Turn on dictation") : continueTitle};
+    };
+    return step;
+}
+
+SetupGuide::StepDefinition SetupGuideSteps::alerts() {
+    SetupGuide::StepDefinition step =
+        made(SetupGuide::Step::alerts, QStringLiteral("Usage cap alerts"), QStringLiteral("AlertsScreen"));
+    step.reached = [](SetupGuide &guide) { guide.prefetchNotificationPermission(); };
+    step.apply = [](SetupGuide &guide) { return guide.applyAlerts(); };
+    step.buttons = [](const SetupGuide &guide) {
+        const bool ask = guide.paceAlertsOn() && guide.notificationPermission() == PaceNotifier::Permission::notAsked;
+        return Buttons{ask ? QStringLiteral("Turn on alerts") : continueTitle, !guide.isApplying()};
+    };
+    return step;
+}
+
+SetupGuide::StepDefinition SetupGuideSteps::screensaver() {
+    SetupGuide::StepDefinition step =
+        made(SetupGuide::Step::screensaver, QStringLiteral("Screensaver"), QStringLiteral("ScreensaverScreen"));
+    step.apply = atOnce(&SetupGuide::applyScreensaver);
+    step.buttons = [](const SetupGuide &guide) -> Buttons {
+        if (!guide.screensaverAvailable()) {
+            return {continueTitle, true, false};
+        }
+        return {guide.screensaverInstalled() ? QStringLiteral("Use this design")
+                                             : QStringLiteral("Install screensaver")};
+    };
+    return step;
+}
+
+SetupGuide::StepDefinition SetupGuideSteps::aws() {
+    SetupGuide::StepDefinition step =
+        made(SetupGuide::Step::aws, QStringLiteral("AWS costs"), QStringLiteral("AWSScreen"));
+    step.apply = atOnce(&SetupGuide::applyAWS);
+    step.completed = [](SetupGuide &guide) { guide.dropAWS(); };
+    step.buttons = [](const SetupGuide &guide) -> Buttons {
+        if (guide.awsConnected()) {
+            return {continueTitle, true, false};
+        }
+        return {QStringLiteral("Set up AWS")};
+    };
+    return step;
+}
+
+} // namespace tarnwick
