@@ -116,14 +116,25 @@ Item {
                 ScrollBar.vertical: LanternScrollBar {
                     name: page.view.title
                 }
-                // A screen reader reads the list as one read-only text of every line shown; the lines themselves
-                // stay out of the tree.
-                readonly property string text: page.view.shownText
-                Accessible.role: Accessible.EditableText
+                // On the Tab path as one stop: the focus comes in on the newest line and the arrow keys move it line
+                // by line, each read out by its time and message as it takes the focus.
+                activeFocusOnTab: !page.view.isEmpty
+                keyNavigationEnabled: true
+                highlightFollowsCurrentItem: false
+                Accessible.role: Accessible.List
                 Accessible.name: page.view.title
-                Accessible.readOnly: true
-                Accessible.multiLine: true
                 Accessible.ignored: page.view.isEmpty
+                onActiveFocusChanged: {
+                    if (list.activeFocus && page.view.atBottom && list.count > 0)
+                        list.currentIndex = list.count - 1;
+                }
+                // The line the keys moved to is kept on screen.
+                onCurrentIndexChanged: {
+                    if (list.activeFocus && list.currentIndex >= 0) {
+                        list.positionViewAtIndex(list.currentIndex, ListView.Contain);
+                        page.view.atBottom = list.endIsVisible();
+                    }
+                }
 
                 // Sized from its texts at once, not by a layout pass: a row whose wrapped message took its
                 // height a turn later would push the last lines below the fold after the list went to its end.
@@ -137,6 +148,11 @@ Item {
                     objectName: "debugLogLine"
                     width: ListView.view.width
                     height: Math.max(timeText.implicitHeight, messageText.implicitHeight)
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: line.time + " " + line.message
+                    Accessible.focusable: true
+                    Accessible.selectable: true
+                    Accessible.selected: line.ListView.isCurrentItem
 
                     Text {
                         id: timeText
@@ -144,6 +160,7 @@ Item {
                         textFormat: Text.PlainText
                         font: BrandFonts.mono(11.5, Font.Normal)
                         color: Palette.tertiaryText
+                        Accessible.ignored: true
                     }
                     TextEdit {
                         id: messageText
@@ -161,6 +178,12 @@ Item {
                         selectionColor: Palette.accent
                         selectedTextColor: Palette.onAccent
                         Accessible.ignored: true
+                    }
+
+                    LanternFocusRing {
+                        target: line
+                        radius: 4
+                        inset: -2
                     }
                 }
 

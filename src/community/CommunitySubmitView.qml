@@ -37,6 +37,13 @@ Rectangle {
         enabled: view.visible && !view.model.sent
         onActivated: view.model.close()
     }
+    // The sent step is final, and only Done ends it: Escape stops here rather than reach whatever presents the
+    // sheet (a popup would close on it by its own policy).
+    Shortcut {
+        objectName: "communitySubmitSentEscapeKey"
+        sequences: ["Escape"]
+        enabled: view.visible && view.model.sent
+    }
     Shortcut {
         objectName: "communitySubmitDoneKey"
         sequences: ["Return", "Enter"]
@@ -270,6 +277,9 @@ Rectangle {
                     primary: true
                     title: view.texts.done
                     action: () => view.model.close()
+                    // The sent step's only control takes the focus, wherever it was: Submit clicked with the mouse
+                    // leaves it in an editor, which keeps it while hidden and would take Return as a new line.
+                    onVisibleChanged: if (visible && view.model.sent) forceActiveFocus(Qt.OtherFocusReason)
                 }
             }
         }

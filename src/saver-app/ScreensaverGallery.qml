@@ -274,6 +274,7 @@ Column {
         width: gallery.width
         height: 10 + 15
         Row {
+            id: dots
             objectName: "galleryDots"
             anchors.horizontalCenter: parent.horizontalCenter
             y: 10
@@ -290,6 +291,7 @@ Column {
                     focusRadius: 4
                     action: () => galleryModel.select(modelData)
                     chosen: browsed
+                    group: dots
                     Accessible.name: galleryModel.dotLabel(modelData)
                     Behavior on width {
                         enabled: !galleryModel.reduceMotion
@@ -420,6 +422,7 @@ Column {
                     focusRadius: 10
                     action: () => galleryModel.select(modelData)
                     chosen: browsed
+                    group: cards
                     Accessible.name: galleryModel.cardLabel(modelData)
 
                     Item {

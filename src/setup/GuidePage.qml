@@ -23,9 +23,13 @@ Item {
     default property alias content: contentColumn.data
 
     objectName: "guidePage"
-    // Named by its title: moving the focus into a step that has just appeared says the title.
+    // Named by its title: moving the focus into a step that has just appeared says the title. A step with nothing
+    // to use (yet) takes the focus itself, so the title is said all the same; Tab passes it by.
     Accessible.role: Accessible.Pane
     Accessible.name: page.title
+    Accessible.focusable: true
+    Keys.onTabPressed: event => event.accepted = Kit.LanternFocus.tabFrom(page, true)
+    Keys.onBacktabPressed: event => event.accepted = Kit.LanternFocus.tabFrom(page, false)
     implicitWidth: 656
     implicitHeight: column.implicitHeight + 8
 

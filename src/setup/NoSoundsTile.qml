@@ -13,6 +13,8 @@ Item {
     property bool selected: false
     /// A function taking no arguments.
     property var action: null
+    /// The item holding the row of tiles: the row is one Tab stop, the arrow keys move along it.
+    property Item group: null
     property string title: "No sounds"
     readonly property bool hovering: press.hovered
 
@@ -29,6 +31,7 @@ Item {
         action: tile.action
         Accessible.name: tile.title
         chosen: tile.selected
+        group: tile.group
 
         Item {
             Column {

@@ -28,6 +28,7 @@ GuidePage {
     walking: model.walking
 
     Row {
+        id: tiles
         objectName: "screensaverScreenTiles"
         spacing: 8
         opacity: screen.model.tilesOpacity
@@ -49,6 +50,7 @@ GuidePage {
                 action: () => screen.model.choose(tile.tileData.style)
                 Accessible.name: tile.tileData.accessibleName || ""
                 chosen: tile.selected
+                group: tiles
 
                 Item {
                     Column {

@@ -27,10 +27,12 @@ Rectangle {
     Keys.onReturnPressed: view.model.runPrimary()
     Keys.onEnterPressed: view.model.runPrimary()
 
-    // The focus goes into each screen that appears (a step, a phase), on its first control, else on the primary
-    // button; the screen's page is named by its title, which is said as the focus moves in. The window takes the
-    // keyboard the same way as it opens.
+    // The focus goes into each screen that appears (a step, a phase), on its first control; a guide step with
+    // none takes the focus on its page, named by its title, which is said as the focus moves in. A phase with none
+    // leaves it on the primary button. The window takes the keyboard the same way as it opens.
     function focusScreen() {
+        if (guideScreen.visible && Kit.LanternFocus.focusPanel(guideScreen.screen))
+            return;
         if (!Kit.LanternFocus.focusFirst(content))
             Kit.LanternFocus.focusOr(primary, view);
     }

@@ -30,6 +30,7 @@ GuidePage {
     walking: model.walking
 
     GridLayout {
+        id: grid
         objectName: "soundsScreenGrid"
         Layout.alignment: Qt.AlignLeft | Qt.AlignTop
         columns: screen.columns
@@ -42,6 +43,7 @@ GuidePage {
             title: screen.model.noSoundsTitle
             selected: screen.model.noneSelected
             action: () => screen.model.choose("")
+            group: grid
         }
 
         Repeater {
@@ -56,6 +58,7 @@ GuidePage {
                 selected: pack.selected === true
                 play: () => screen.model.playSample(cover.pack.id)
                 action: () => screen.model.choose(cover.pack.id)
+                group: grid
             }
         }
     }

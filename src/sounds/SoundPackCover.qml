@@ -15,6 +15,8 @@ Item {
     /// Functions taking no arguments; `play` may be null, and then there is no play button.
     property var play: null
     property var action: null
+    /// The item holding the row of tiles: the row is one Tab stop, the arrow keys move along it.
+    property Item group: null
     readonly property bool canPlay: typeof play === "function"
     readonly property bool hovering: press.hovered || playButton.control.hovered
     readonly property alias control: press
@@ -39,6 +41,7 @@ Item {
         action: cover.action
         Accessible.name: SoundPackStyle.coverAccessibleName(cover.pack.name || "", cover.pack.detail || "")
         chosen: cover.selected
+        group: cover.group
 
         Item {
             Column {

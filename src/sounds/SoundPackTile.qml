@@ -18,6 +18,8 @@ Item {
     /// Functions taking no arguments, or null.
     property var play: null
     property var action: null
+    /// The item holding the row of tiles: the row is one Tab stop, the arrow keys move along it.
+    property Item group: null
     readonly property bool hovering: press.hovered || playButton.control.hovered
     readonly property alias control: press
 
@@ -41,6 +43,7 @@ Item {
         Accessible.name: SoundPackStyle.tileAccessibleName(tile.pack.name || "", tile.pack.detail || "", tile.inUse,
                                                            tile.inUseTitle)
         chosen: tile.showing
+        group: tile.group
 
         Item {
             Rectangle {

@@ -218,6 +218,7 @@ SettingsPageFrame {
                     inUseTitle: page.pane.inUseTitle
                     play: () => page.pane.playSample(modelData.id)
                     action: () => page.pane.browse(modelData.id)
+                    group: tiles
                 }
             }
         }

@@ -5,10 +5,14 @@ is opened from the keyboard, and each is checked as a screen-reader user meets i
 
   bounds     no showing object lies outside the window
   foreign    no other page's control is showing on this page (a page that was left stays hidden)
-  names      every control has a name
+  names      every control, text and object with an action has a name
   selection  the current sidebar entry and page tab are exposed as selected, in a role that carries it
   body       the page's text is exposed (a static text with a name, or a sentence describing a control)
   focus      something has the focus once the page is open
+  title      on each setup step, the focus lies in the object its title names, so the title is said
+
+Inside some pages, the changes of TRANSITIONS are made from the keyboard too (a flow's next step): each ends with
+a showing control focused inside an object named by the new step's title, and is checked as a page is.
 
 Then the run that once crashed: the setup guide is opened again from Settings, closed with Alt+F4, the
 popover opened, Tab pressed around it 40 times, and Return on "Open Tarnwick": the app must live on.
@@ -169,6 +173,28 @@ SETTINGS_PAGES = [
     Page("shell", "Settings: Back to About", [P("Back to About")], control("Quit Tarnwick"), selection=["About"]),
     Page("shell", "Settings: Logs", [P("Logs")], control("Log file"), selection=["About"]),
 ]
+
+
+class Transition:
+    """A change inside a page, made from the keyboard: `key` on the control `control` (as a sentinel is given). After
+    it a showing control has the focus, inside an object named by the new state's `title` (part of its name), which
+    a screen reader says as the focus moves in; the state is checked as a page is, then `back` returns to the page."""
+
+    def __init__(self, label, control, key, title, back):
+        self.label = label
+        self.control = control
+        self.key = key
+        self.title = title
+        self.back = back
+
+
+# The page (its label) -> the changes made inside it, in turn, each brought back before the next.
+TRANSITIONS = {
+    "shell: Crew: Hire": [
+        Transition("the charter", ("push button", "Hire ", False), "Return", "'s charter", "Escape"),
+    ],
+}
+
 # Settings' button that opens the setup guide again: the name it had, and the label it shows.
 RUN_GUIDE_AGAIN = ("Run the setup guide again", "Open guide")
 # The setup guide's steps are read from the guide itself ("Step N of M"), see walk_setup().
@@ -330,8 +356,17 @@ class Walk:
                     foreign.append("%s (of %s)" % (node.describe(), other.title))
         self.results.record(page.label, "foreign", foreign)
 
+        # A control, a text a reader lands in, or anything that offers an action, with nothing to call it by (a
+        # combo's own text field, a scroll indicator).
         unnamed = [
-            node.describe() for node in showing if node.role in self.t.CONTROL_ROLES and not node.name.strip()
+            node.describe()
+            for node in showing
+            if not node.name.strip()
+            and (
+                node.role in self.t.CONTROL_ROLES
+                or node.role in (self.pyatspi.ROLE_TEXT, self.pyatspi.ROLE_UNKNOWN)
+                or self.t.actions(node)
+            )
         ]
         self.results.record(page.label, "names", unnamed)
 
@@ -394,6 +429,55 @@ class Walk:
         time.sleep(1)
         nodes = self.t.snapshot(self.window(page.window).accessible)
         self.check_page(page, nodes, table)
+        self.check_transitions(page)
+
+    def check_transitions(self, page):
+        for change in TRANSITIONS.get(page.label, []):
+            label = "%s, %s" % (page.label, change.label)
+            print(label, flush=True)
+            nodes = self.t.snapshot(self.window(page.window).accessible)
+            sidebar_right = self.sidebar_right(nodes) if page.window == "shell" else None
+            targets = [
+                node
+                for node in nodes
+                if self.matches_sentinel(node, change.control) and self.in_region(node, page.region, sidebar_right)
+            ]
+            if not targets:
+                self.results.record(label, "open", ["no %r to press" % (change.control[1],)])
+                continue
+            target = targets[0]
+            self.t.grab_focus(target)
+            desktop_session.wait_for(
+                lambda: self.t.Node(target.accessible, (), 0).focused, 15, "the focus on %r" % target.name,
+                interval=0.1
+            )
+            self.t.key(change.key)
+
+            def arrived():
+                current = self.t.snapshot(self.window(page.window).accessible)
+                focused = [node for node in current if node.focused and node.showing and node.depth > 0]
+                if not focused or (focused[0].path == target.path and focused[0].name == target.name):
+                    return None
+                return current, focused[0]
+
+            try:
+                current, focus = desktop_session.wait_for(arrived, OPEN_SECONDS, "the focus to move", interval=0.3)
+            except desktop_session.SessionError as failure:
+                self.results.record(label, "focus", [str(failure)])
+                continue
+            titled = [
+                node
+                for node in current
+                if node.showing and len(node.path) < len(focus.path) and focus.path[: len(node.path)] == node.path
+                and change.title in node.name
+            ]
+            self.results.record(
+                label, "focus", [] if titled else ["%s lies in nothing named by %r" % (focus.describe(), change.title)]
+            )
+            check = Page(page.window, page.title + ", " + change.label, [], (None, focus.name, True))
+            self.check_page(check, current, [])
+            self.t.key(change.back)
+            self.wait_for_page(page)
 
     def walk_table(self, table):
         for page in chosen_pages(table):
@@ -412,6 +496,19 @@ class Walk:
             page = Page("setup", title, [], None)
             page.sentinel = ("label", step[0], True) if step else (None, title, True)
             self.check_page(page, nodes, [])
+            # The step's title is said as the focus comes in: the focus lies in (or on) the object it names.
+            if titles:
+                current = self.t.snapshot(self.window("setup").accessible)
+                focus = [node for node in current if node.focused and node.showing and node.depth > 0]
+                inside = focus and any(
+                    node.name == titles[0] and node.role != self.pyatspi.ROLE_HEADING
+                    and focus[0].path[: len(node.path)] == node.path
+                    for node in current
+                )
+                self.results.record(
+                    page.label, "title",
+                    [] if inside else ["%s lies in nothing named %r" % (
+                        focus[0].describe() if focus else "nothing focused", titles[0])])
             # The footer's way on: Continue where the step offers it, else its "Not now" (a step whose primary
             # button sets something up, as "Use these sounds" does), else the last step's own button.
             buttons = {

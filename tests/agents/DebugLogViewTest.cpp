@@ -209,25 +209,42 @@ TEST_P(DebugLogPageTest, AnEmptyLogSaysSoAndOffersNoCopy) {
     EXPECT_TRUE(pressOf(page, "debugLogCopyButton")->isEnabled()) << "enabled as soon as one line exists";
     EXPECT_FALSE(empty->isVisible());
 
-    // The lines are one read-only text a screen reader reads, as they are shown.
+    // The lines are a list on the Tab path, named by the page's title, each line an item read by its time and
+    // message; the focus comes in on the newest line and the arrow keys move it line by line.
     log.log(QStringLiteral("second"));
     QCoreApplication::processEvents();
-    QAccessibleInterface *text = showingNamed(window, DebugLogView::title(), QAccessible::EditableText);
-    ASSERT_NE(text, nullptr);
-    EXPECT_TRUE(text->state().readOnly);
-    EXPECT_TRUE(text->state().multiLine);
-    ASSERT_NE(text->textInterface(), nullptr);
-    const QString read = text->textInterface()->text(0, text->textInterface()->characterCount());
-    const QStringList lines = read.split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 2) << read.toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d first$")).match(lines[0]).hasMatch())
-        << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" second")));
-    EXPECT_EQ(read, view.shownText());
-    for (QAccessibleInterface *child : accessibleTree(text)) {
-        EXPECT_NE(child->role(), QAccessible::EditableText) << "the lines themselves stay out of the tree";
-        EXPECT_NE(child->role(), QAccessible::StaticText) << "the lines themselves stay out of the tree";
+    QAccessibleInterface *list = showingNamed(window, DebugLogView::title(), QAccessible::List);
+    ASSERT_NE(list, nullptr);
+    QStringList items;
+    for (QAccessibleInterface *child : accessibleTree(list)) {
+        EXPECT_NE(child->role(), QAccessible::EditableText) << "a line is read as an item, not a text to edit";
+        if (child->role() == QAccessible::ListItem) {
+            items << child->text(QAccessible::Name);
+        }
     }
+    ASSERT_EQ(items.size(), 2) << items.join(QLatin1String(" | ")).toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d first$")).match(items[0]).hasMatch())
+        << items[0].toStdString();
+    EXPECT_TRUE(items[1].endsWith(QStringLiteral(" second")));
+
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QQuickItem *copy = pressOf(page, "debugLogCopyButton");
+    copy->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Tab);
+    const auto focusedName = [&] { return accessibleName(window->activeFocusItem()); };
+    ASSERT_TRUE(waitUntil([&] { return focusedName() == items[1]; })) << focusedName().toStdString();
+    QAccessibleInterface *focused = QAccessible::queryAccessibleInterface(window->activeFocusItem());
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->role(), QAccessible::ListItem);
+    EXPECT_TRUE(focused->state().selected);
+    QTest::keyClick(window, Qt::Key_Up);
+    EXPECT_EQ(focusedName(), items[0]);
+    QTest::keyClick(window, Qt::Key_Down);
+    EXPECT_EQ(focusedName(), items[1]);
+    // One Tab stop: Shift+Tab leaves the list for the button before it.
+    QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(window->activeFocusItem(), copy);
 }
 
 TEST_P(DebugLogPageTest, NewLinesFollowTheEndOnlyWhenTheListWasThere) {

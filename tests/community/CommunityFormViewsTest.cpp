@@ -19,6 +19,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -86,15 +87,16 @@ QPointF middleOf(const QQuickItem *item) {
     return {item->width() / 2, item->height() / 2};
 }
 
-// The request sheet as the hiring page presents it: in a modal popup of its own that closes on Escape, and
-// tells its presenter when it closed (`closings`).
-const QByteArray requestSheetPresenter = R"(
+// A sheet ("Request" or "Submit") as the hiring page presents it: in a modal popup of its own, as large as the
+// presenter, that closes on Escape and tells its presenter when it closed (`closings`).
+QByteArray sheetPresenter(const char *sheet) {
+    return QStringLiteral(R"(
 import QtQuick
 import QtQuick.Controls
 import Tarnwick.Community
 Rectangle {
     id: presenter
-    required property CommunityRequestModel model
+    required property Community%1Model model
     property int closings: 0
     color: "#808080"
     Popup {
@@ -103,12 +105,17 @@ Rectangle {
         modal: true
         focus: true
         padding: 0
+        width: presenter.width
+        height: presenter.height
         closePolicy: Popup.CloseOnEscape
         onClosed: presenter.closings += 1
-        contentItem: CommunityRequestView { model: presenter.model }
+        contentItem: Community%1View { model: presenter.model }
     }
 }
-)";
+)")
+        .arg(QLatin1String(sheet))
+        .toUtf8();
+}
 
 class CommunityFormViews : public ::testing::TestWithParam<bool> {};
 
@@ -175,6 +182,26 @@ TEST_P(CommunityFormViews, TheRequestSheetCancelsWithEscape) {
     EXPECT_EQ(closes, 1);
 }
 
+// A submit sheet's model for the member moth, whose file is readable, over a signed-in service that accepts every
+// submission, counting the sheet's closes.
+struct AcceptedSubmissions {
+    AcceptedSubmissions() {
+        service.home.write(QStringLiteral(".claude/agents/moth.md"),
+                           "---\nname: moth\ndescription: Checks migrations before they run.\n---\n" +
+                               QByteArray(220, 'a') + "\n");
+        service.server.route("POST", QStringLiteral("/v1/agents/submissions"),
+                             FakeResponse::json(201, R"({"id":"s1","status":"pending"})"));
+        model = std::make_unique<CommunitySubmitModel>(QStringLiteral("moth"),
+                                                       CommunitySubmitModel::charterPathOf(QStringLiteral("moth")),
+                                                       *service.service, nullptr);
+        model->onClose = [this] { ++closes; };
+    }
+
+    SignedInSubmissions service;
+    std::unique_ptr<CommunitySubmitModel> model;
+    int closes = 0;
+};
+
 TEST_P(CommunityFormViews, TheRequestSheetSentWithTheMouseIsLeftByItsKeys) {
     struct Case {
         const char *presenter;
@@ -188,7 +215,7 @@ TEST_P(CommunityFormViews, TheRequestSheetSentWithTheMouseIsLeftByItsKeys) {
         QmlTestEngine qml;
         QQuickItem *presenter = nullptr;
         if (presented.inPopup) {
-            presenter = show(qml, requestSheetPresenter, &model, {640, 480});
+            presenter = show(qml, sheetPresenter("Request"), &model, {640, 480});
             ASSERT_NE(presenter, nullptr);
         }
         QQuickItem *root = presented.inPopup ? part(presenter, "communityRequestView")
@@ -285,16 +312,9 @@ Column {
 
 TEST_P(CommunityFormViews, TheSubmitFormShowsNamesAsTypedAndWorksFromTheKeyboard) {
     AppearanceScope appearance(GetParam());
-    SignedInSubmissions service;
-    service.home.write(QStringLiteral(".claude/agents/moth.md"),
-                       "---\nname: moth\ndescription: Checks migrations before they run.\n---\n" +
-                           QByteArray(220, 'a') + "\n");
-    service.server.route("POST", QStringLiteral("/v1/agents/submissions"),
-                         FakeResponse::json(201, R"({"id":"s1","status":"pending"})"));
-    CommunitySubmitModel model(QStringLiteral("moth"), CommunitySubmitModel::charterPathOf(QStringLiteral("moth")),
-                               *service.service, nullptr);
-    int closes = 0;
-    model.onClose = [&] { ++closes; };
+    AcceptedSubmissions sheet;
+    CommunitySubmitModel &model = *sheet.model;
+    const int &closes = sheet.closes;
     model.setName(QStringLiteral("<b>Moth</b>"));
     QmlTestEngine qml;
     QQuickItem *root = host(qml, "CommunitySubmitView", &model, {640, 1100});
@@ -351,6 +371,46 @@ TEST_P(CommunityFormViews, TheSubmitFormShowsNamesAsTypedAndWorksFromTheKeyboard
     EXPECT_EQ(closes, 0) << "the confirmation leaves only through Done";
     QTest::keyClick(root->window(), Qt::Key_Return);
     EXPECT_EQ(closes, 1);
+}
+
+// Sent with the mouse while the instructions' editor had the focus, in the popup the hiring page presents it in:
+// the sent step's Done takes the focus, Escape leaves the popup open, and Return is Done's, not a new line.
+TEST_P(CommunityFormViews, TheSubmitSheetSentWithTheMouseIsLeftByItsKeys) {
+    AppearanceScope appearance(GetParam());
+    AcceptedSubmissions sheet;
+    CommunitySubmitModel &model = *sheet.model;
+    const int &closes = sheet.closes;
+    model.setName(QStringLiteral("Moth"));
+    model.setLicence(true);
+    ASSERT_TRUE(model.problems().isEmpty()) << model.fieldProblems().keys().join(',').toStdString();
+    QmlTestEngine qml;
+    QQuickItem *presenter = show(qml, sheetPresenter("Submit"), &model, {640, 1000});
+    ASSERT_NE(presenter, nullptr);
+    QQuickItem *root = part(presenter, "communitySubmitView");
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return root->isVisible() && root->width() > 0; }));
+
+    QQuickItem *instructions = part(root, "communitySubmitInstructions");
+    QQuickItem *area = part(instructions, "communityTextBoxEditor");
+    ASSERT_NE(area, nullptr);
+    const QString written = model.instructions();
+    click(instructions, {instructions->width() / 2, 12});
+    ASSERT_TRUE(area->hasActiveFocus());
+    QQuickItem *send = part(root, "communitySubmitSend");
+    ASSERT_TRUE(send->isEnabled());
+    click(send, middleOf(send));
+    ASSERT_TRUE(waitUntil([&] { return model.sent(); }));
+    EXPECT_TRUE(part(root, "communitySubmitSent")->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return holdsFocus(root, "communitySubmitDone"); }))
+        << "the sent step's only control has the focus";
+
+    QTest::keyClick(root->window(), Qt::Key_Escape);
+    EXPECT_EQ(closes, 0) << "the confirmation leaves only through Done";
+    EXPECT_EQ(presenter->property("closings").toInt(), 0);
+    EXPECT_TRUE(part<QObject>(presenter, "presentedSheet")->property("visible").toBool());
+    QTest::keyClick(root->window(), Qt::Key_Return);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(model.instructions(), written) << "the hidden editor took no key";
 }
 
 TEST_P(CommunityFormViews, TheSubmitFormNamesAnUnreadableFileAndCancelsWithEscape) {

@@ -776,40 +776,79 @@ TEST_P(SetupWindowPictures, EveryPhaseAndTheFooterDrawWithoutWarnings) {
 INSTANTIATE_TEST_SUITE_P(Appearances, SetupWindowPictures, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &param) { return param.param ? "Dark" : "Light"; });
 
-// Each step that appears takes the focus on its first control (else the primary button), inside a page named by
-// the step's title; the focus is never left on nothing.
-TEST_F(SetupWindowView, EachStepThatAppearsTakesTheFocusOnItsFirstControl) {
-    fake.detected = {{Tool::claudeCode, {true, true}}};
-    make();
-    guide->beginAfterSignIn();
-    walkTo(Step::tools);
-    QQuickItem *view = load();
-    ASSERT_NE(view, nullptr);
-    QQuickWindow *window = view->window();
-    window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+// Each step that appears takes the focus inside its page, named by the step's title, so the title is said as the
+// focus moves in: on its first control, or on the page itself when the step has nothing to use (no tool found, a
+// Claude Code already set up, the AWS and last steps). The focus is never left on nothing, nor on the footer.
+TEST_F(SetupWindowView, EachStepThatAppearsTakesTheFocusInsideItsPageNamedByItsTitle) {
+    struct Case {
+        const char *name;
+        SetupGuide::ToolMap detected;
+        BandState band;
+    };
+    const Case cases[] = {
+        {"Claude Code found, its band not added",
+         {{Tool::claudeCode, {true, true}}},
+         BandState{BandState::Kind::notInstalled, std::nullopt}},
+        {"Claude Code found, its band added",
+         {{Tool::claudeCode, {true, true}}},
+         BandState{BandState::Kind::installed, std::nullopt}},
+        {"no tool found", {}, BandState{BandState::Kind::claudeMissing, std::nullopt}},
+    };
     const tarnwick::LanternFocus focus;
-    const Step steps[] = {Step::claudeCode,  Step::sounds, Step::awake, Step::alerts,
-                          Step::screensaver, Step::aws,    Step::done};
-    for (const Step &step : steps) {
-        SCOPED_TRACE(step.key().toStdString());
-        while (guide->step() != step && guide->step() != Step::done) {
-            guide->complete(Outcome::skipped());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.detected = c.detected;
+        fake.bandStates = {c.band};
+        make();
+        guide->beginAfterSignIn();
+        walkTo(Step::tools);
+        // A window of its own for each case: the focus goes in as the window takes the keyboard.
+        QmlTestEngine own;
+        auto *view = qobject_cast<QQuickItem *>(
+            own.createFromText("import Tarnwick.Setup\nSetupWizardView {}\n",
+                               {{QStringLiteral("model"), QVariant::fromValue<QObject *>(model.get())}}));
+        ASSERT_NE(view, nullptr);
+        ASSERT_FALSE(own.render(view, QSize(720, 550)).isNull());
+        QQuickWindow *window = view->window();
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        for (const Step &step : guide->steps()) {
+            if (step == Step::signIn) {
+                continue;
+            }
+            SCOPED_TRACE(step.key().toStdString());
+            while (guide->step() != step && guide->step() != Step::done) {
+                guide->complete(Outcome::skipped());
+            }
+            ASSERT_EQ(guide->step(), step);
+            own.render(view, QSize(720, 550));
+            // The step's page is made by a loader of its own: its controls are there once it is.
+            const auto screen = [&] {
+                return part(view, "setupGuideScreen")->property("screen").value<QQuickItem *>();
+            };
+            ASSERT_TRUE(waitUntil([&] { return shown(screen()); }));
+            QQuickItem *page = screen();
+            QQuickItem *first = focus.firstControl(page);
+            QQuickItem *wanted = first != nullptr ? first : page;
+            EXPECT_TRUE(waitUntil([&] { return window->activeFocusItem() == wanted; }))
+                << "the focus is on " << qPrintable(accessibleName(window->activeFocusItem())) << " ("
+                << qPrintable(window->activeFocusItem() != nullptr ? window->activeFocusItem()->objectName()
+                                                                   : QStringLiteral("nothing"))
+                << "), not " << qPrintable(accessibleName(wanted));
+            EXPECT_FALSE(focus.isDropped(window));
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(page);
+            ASSERT_NE(face, nullptr);
+            EXPECT_EQ(face->role(), QAccessible::Pane);
+            EXPECT_EQ(face->text(QAccessible::Name), textOf(page, "guidePageTitle"));
+            EXPECT_FALSE(page->activeFocusOnTab()) << "Tab passes the page by";
+            if (first == nullptr) {
+                // Tab goes on from the page to the footer, not back to the top of the window.
+                QTest::keyClick(window, Qt::Key_Tab);
+                QQuickItem *next = window->activeFocusItem();
+                ASSERT_NE(next, nullptr);
+                EXPECT_TRUE(part(view, "setupFooter")->isAncestorOf(next)) << qPrintable(accessibleName(next));
+                ASSERT_TRUE(focus.focusPanel(page));
+            }
         }
-        redraw(view);
-        // The step's page is made by a loader of its own: its controls are there once it is.
-        QTRY_VERIFY(!named(view, "guidePage").isEmpty());
-        QQuickItem *first = focus.firstControl(part(view, "setupContent"));
-        if (first == nullptr) {
-            first = part(part(view, "setupPrimary"), "pillButtonPress");
-        }
-        ASSERT_NE(first, nullptr);
-        QTRY_COMPARE(window->activeFocusItem(), first);
-        QList<QQuickItem *> pages = named(view, "guidePage");
-        ASSERT_FALSE(pages.isEmpty());
-        QAccessibleInterface *page = QAccessible::queryAccessibleInterface(pages.first());
-        ASSERT_NE(page, nullptr);
-        EXPECT_EQ(page->role(), QAccessible::Pane);
-        EXPECT_EQ(page->text(QAccessible::Name), textOf(pages.first(), "guidePageTitle"));
     }
 }

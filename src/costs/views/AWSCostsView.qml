@@ -489,7 +489,10 @@ Item {
                 contentWidth: width
                 contentHeight: accountRows.implicitHeight
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollIndicator.vertical: ScrollIndicator {}
+                // Only a sign that the list goes on; the rows themselves are read one by one.
+                ScrollIndicator.vertical: ScrollIndicator {
+                    Accessible.ignored: true
+                }
 
                 ColumnLayout {
                     id: accountRows

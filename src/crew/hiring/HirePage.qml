@@ -41,7 +41,9 @@ Rectangle {
         onActivated: page.model.cancelAction()
     }
 
-    // Set when the step about to come should take the focus: its first control gets it once it is laid out.
+    // Set when the step about to come should take the focus: the step that goes held it (or it was dropped). The
+    // new step's control that carries it on gets it once it is laid out: its `entry` (the button Return presses
+    // there), else its first control. Each step is a panel named by its title, said as the focus moves in.
     property bool focusNextStep: false
 
     Loader {
@@ -52,8 +54,9 @@ Rectangle {
             if (page.focusNextStep) {
                 page.focusNextStep = false
                 Qt.callLater(() => {
-                    if (stepLoader.item !== null)
-                        LanternFocus.focusFirst(stepLoader.item)
+                    const step = stepLoader.item
+                    if (step !== null)
+                        LanternFocus.focusOr(step.entry ?? null, step)
                 })
             }
         }
@@ -77,6 +80,8 @@ Rectangle {
             return
         }
         page.swappingStep = true
+        if (stepLoader.item !== null && LanternFocus.keepsFocus(stepLoader.item))
+            page.focusNextStep = true
         stepLoader.sourceComponent = wanted
         page.swappingStep = false
     }
@@ -88,10 +93,13 @@ Rectangle {
     }
     Component.onCompleted: showStep()
 
-    // A row of tiles that scrolls sideways. Every tile is made, in order, so Tab walks the whole row; the tile that
-    // takes the focus is scrolled into view.
+    // A row of tiles that scrolls sideways. Every tile is made, in order, so the arrow keys walk the whole row (one
+    // Tab stop, given as each tile's `group`); the tile that takes the focus is scrolled into view.
     component TileStrip: Flickable {
         id: strip
+
+        /// The item holding the tiles: their group.
+        readonly property Item row: tiles
 
         /// How many tiles the row holds.
         property int count: 0
@@ -155,6 +163,8 @@ Rectangle {
         Flickable {
             id: scroller
             objectName: "hirePickStep"
+            Accessible.role: Accessible.Pane
+            Accessible.name: [page.texts.stageTop ?? "", page.texts.stageAccent ?? ""].join(" ").trim()
             contentHeight: pickColumn.implicitHeight
             clip: true
             boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
@@ -268,6 +278,7 @@ Rectangle {
                             selected: modelData.selected
                             hired: modelData.hired
                             empty: modelData.empty
+                            group: roleRow.row
                             action: () => page.model.selectRole(index)
                         }
                     }
@@ -315,6 +326,7 @@ Rectangle {
                         title: page.texts.communityHeader
                     }
                     TileStrip {
+                        id: communityRow
                         objectName: "hireCommunityRow"
                         Layout.fillWidth: true
                         count: page.model.communityCount
@@ -327,6 +339,7 @@ Rectangle {
                                 job: modelData.job
                                 selected: modelData.selected
                                 hired: modelData.hired
+                                group: communityRow.row
                                 action: () => page.model.selectCommunity(index)
                             }
                         }
@@ -589,6 +602,10 @@ Rectangle {
             id: charterRoot
             objectName: "hireCharterStep"
             spacing: 20
+            // Return on the charter hires: the focus comes in on the button that does.
+            readonly property Item entry: charterHire
+            Accessible.role: Accessible.Pane
+            Accessible.name: page.texts.charterTitle ?? ""
 
 
             RowLayout {
@@ -612,6 +629,7 @@ Rectangle {
                         onClicked: page.model.backToPick()
                     }
                     LanternButton {
+                        id: charterHire
                         objectName: "hireCharterHire"
                         title: page.texts.charterHire ?? ""
                         primary: true
@@ -735,8 +753,23 @@ Rectangle {
                         model: page.model.modelLabels
                         currentIndex: page.model.modelIndex
                         font: BrandFonts.sans(12.5)
-                        Accessible.name: page.texts.thinksWith
+                        // The shown choice is a plain text out of the tree (the style's own is an unnamed text
+                        // field): the name carries it.
+                        Accessible.name: modelPicker.displayText.length > 0
+                                         ? page.texts.thinksWith + ", " + modelPicker.displayText : page.texts.thinksWith
                         onActivated: index => page.model.modelIndex = index
+                        contentItem: Text {
+                            objectName: "hireModelPickerText"
+                            leftPadding: modelPicker.mirrored ? 1 : 12
+                            rightPadding: modelPicker.mirrored ? 12 : 1
+                            text: modelPicker.displayText
+                            textFormat: Text.PlainText
+                            font: modelPicker.font
+                            color: modelPicker.palette.text
+                            verticalAlignment: Text.AlignVCenter
+                            elide: Text.ElideRight
+                            Accessible.ignored: true
+                        }
                         LanternFocusRing { target: modelPicker; radius: 6 }
                     }
                     LanternText {
@@ -782,6 +815,8 @@ Rectangle {
         Flickable {
             id: doneScroll
             objectName: "hireDoneStep"
+            Accessible.role: Accessible.Pane
+            Accessible.name: [page.texts.name ?? "", page.texts.onCrewAccent ?? ""].join(" ").trim()
             contentHeight: doneColumn.implicitHeight
             clip: true
             boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds

@@ -25,6 +25,8 @@ Item {
     property bool empty: false
     /// Runs on a click or on Space/Enter; a function taking no arguments, or null.
     property var action: null
+    /// The item holding the row of tiles: the row is one Tab stop, the arrow keys move along it.
+    property Item group: null
     /// True while the pointer is over the tile.
     readonly property bool hovering: hover.hovered
     readonly property alias control: press
@@ -59,6 +61,7 @@ Item {
             tile.clicked();
         }
         chosen: tile.selected
+        group: tile.group
         Accessible.name: HireKit.tileLabel(tile.name, tile.job, tile.hired)
 
         Item {

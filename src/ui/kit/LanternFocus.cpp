@@ -1,9 +1,12 @@
 #include "LanternFocus.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRectF>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +35,12 @@ QQuickItem *firstControlBelow(QQuickItem *parent) {
     return nullptr;
 }
 
+// An item a screen reader is told can hold the focus although Tab passes it by: a panel named by its title.
+bool focusableForReaders(QQuickItem *item) {
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
+    return face != nullptr && face->state().focusable;
+}
+
 bool descendsFrom(const QObject *object, const char *prefix) {
     for (const QMetaObject *meta = object->metaObject(); meta != nullptr; meta = meta->superClass()) {
         if (qstrncmp(meta->className(), prefix, qstrlen(prefix)) == 0) {
@@ -39,6 +48,34 @@ bool descendsFrom(const QObject *object, const char *prefix) {
         }
     }
     return false;
+}
+
+// The row a tile belongs to (its `group`), or null for a press on its own. Only the press itself counts: an item
+// that wraps it may pass the same group on.
+QQuickItem *groupOf(const QQuickItem *tile) {
+    return tile != nullptr && tile->activeFocusOnTab() ? tile->property("group").value<QQuickItem *>() : nullptr;
+}
+
+// The tiles of `group` a user can reach, in the order Tab would walk them.
+void collectTiles(QQuickItem *parent, QQuickItem *group, QList<QQuickItem *> &tiles) {
+    const QList<QQuickItem *> children = parent->childItems();
+    for (QQuickItem *child : children) {
+        if (!reachable(child)) {
+            continue;
+        }
+        if (groupOf(child) == group) {
+            tiles.append(child);
+        }
+        collectTiles(child, group, tiles);
+    }
+}
+
+QList<QQuickItem *> tilesOf(QQuickItem *group) {
+    QList<QQuickItem *> tiles;
+    if (group != nullptr) {
+        collectTiles(group, group, tiles);
+    }
+    return tiles;
 }
 
 // A Flickable's scrolling measures along one axis, read from its properties (the type itself is private).
@@ -73,7 +110,37 @@ bool revealAlong(QQuickItem *flickable, const Axis &axis, double viewport, doubl
     return true;
 }
 
+// Whether a Tab or Shift+Tab is being delivered to a window: only the focus those keys bring into a row of tiles goes
+// on to its chosen tile, not a focus placed on a tile on purpose. Watched from the application's start, before any
+// view asks.
+class TabKeyWatch : public QObject {
+public:
+    using QObject::QObject;
+    static bool delivering;
+
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::KeyPress && !delivering && qobject_cast<QQuickWindow *>(watched) != nullptr) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+                // The key is delivered before the event loop turns again.
+                delivering = true;
+                QTimer::singleShot(0, this, [] { delivering = false; });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+bool TabKeyWatch::delivering = false;
+
+void watchTabKeys() {
+    QCoreApplication *application = QCoreApplication::instance();
+    application->installEventFilter(new TabKeyWatch(application));
+}
+
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(watchTabKeys)
 
 double LanternFocus::scrollToReveal(double offset, double viewport, double minimum, double maximum, double start,
                                     double end, double margin) {
@@ -142,6 +209,92 @@ bool LanternFocus::focusNeighbour(QQuickItem *gone) const {
     return false;
 }
 
+bool LanternFocus::focusPanel(QQuickItem *panel) const {
+    if (panel == nullptr || panel->window() == nullptr || !reachable(panel)) {
+        return false;
+    }
+    if (focusFirst(panel)) {
+        return true;
+    }
+    if (!focusableForReaders(panel)) {
+        return false;
+    }
+    panel->forceActiveFocus(Qt::TabFocusReason);
+    return panel->hasActiveFocus();
+}
+
+bool LanternFocus::tabFrom(QQuickItem *panel, bool forward) const {
+    if (panel == nullptr || panel->window() == nullptr || panel->window()->activeFocusItem() != panel) {
+        return false;
+    }
+    QQuickItem *next = panel->nextItemInFocusChain(forward);
+    if (next == nullptr || next == panel || next == panel->window()->contentItem() || !reachable(next)) {
+        return false;
+    }
+    next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return next->hasActiveFocus();
+}
+
+bool LanternFocus::enterGroup(QQuickItem *tile) {
+    QQuickItem *group = groupOf(tile);
+    if (group == nullptr || tile == arriving_ || !TabKeyWatch::delivering) {
+        return false;
+    }
+    for (QQuickItem *other : tilesOf(group)) {
+        if (other != tile && other->property("chosen").toBool()) {
+            other->forceActiveFocus(Qt::TabFocusReason);
+            return other->hasActiveFocus();
+        }
+    }
+    return false;
+}
+
+bool LanternFocus::moveInGroup(QQuickItem *tile, int step) {
+    const QList<QQuickItem *> tiles = tilesOf(groupOf(tile));
+    const qsizetype at = tiles.indexOf(tile);
+    if (at < 0 || tiles.size() < 2 || step == 0) {
+        return false;
+    }
+    const qsizetype count = tiles.size();
+    QQuickItem *target = tiles[((at + step) % count + count) % count];
+    // The focus moves alone: a tile's choice may play a sound, change a setting or open a field, so Space or Return
+    // makes it.
+    arriving_ = target;
+    target->forceActiveFocus(Qt::TabFocusReason);
+    arriving_ = nullptr;
+    return target->hasActiveFocus();
+}
+
+bool LanternFocus::leaveGroup(QQuickItem *tile, bool forward) const {
+    QQuickItem *group = groupOf(tile);
+    if (group == nullptr || tile->window() == nullptr) {
+        return false;
+    }
+    QQuickItem *next = tile;
+    // Bounded: a chain that comes round to the row again has nothing outside it.
+    for (int steps = 0; steps < 10000; ++steps) {
+        next = next->nextItemInFocusChain(forward);
+        if (next == nullptr || next == tile) {
+            return false;
+        }
+        // A control inside the row besides its tiles is passed by too: the row is one stop.
+        if (groupOf(next) != group && !group->isAncestorOf(next) && reachable(next)) {
+            next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return next->hasActiveFocus();
+        }
+    }
+    return false;
+}
+
+bool LanternFocus::keepsFocus(QQuickItem *container) const {
+    if (container == nullptr || container->window() == nullptr) {
+        return false;
+    }
+    QQuickItem *focused = container->window()->activeFocusItem();
+    return isDropped(container->window()) || focused == container ||
+           (focused != nullptr && container->isAncestorOf(focused));
+}
+
 bool LanternFocus::isDropped(QQuickWindow *window) const {
     if (window == nullptr) {
         return false;
@@ -152,7 +305,7 @@ bool LanternFocus::isDropped(QQuickWindow *window) const {
     }
     // A focus scope the focus fell back to (a loader, a page) is not a control anyone can use.
     return !reachable(focused) || (!focused->activeFocusOnTab() && !descendsFrom(focused, "QQuickTextInput") &&
-                                   !descendsFrom(focused, "QQuickTextEdit"));
+                                   !descendsFrom(focused, "QQuickTextEdit") && !focusableForReaders(focused));
 }
 
 bool LanternFocus::takesReturn(QQuickItem *item) const {

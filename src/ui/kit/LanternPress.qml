@@ -39,6 +39,10 @@ Item {
     property var chosen: undefined
     /// True when `chosen` is set: the press is one choice of several.
     readonly property bool isChoice: chosen !== undefined && chosen !== null
+    /// For a choice in a row of tiles: the item that holds the row (the same for every tile of it). The row is then
+    /// one Tab stop, on its chosen tile, as a group of radio buttons is; the arrow keys move the focus along it and
+    /// Space or Return chooses. Null (the default) for a press Tab stops on by itself.
+    property Item group: null
 
     /// True while the pointer holds the press down.
     readonly property bool pressed: area.pressed
@@ -66,15 +70,24 @@ Item {
     }
 
     // Hidden or disabled while it held the focus (it did its job, or its row went): the focus goes on to the control
-    // beside it, once whatever the change brings has had its turn to place the focus itself.
+    // beside it, once whatever the change brings has had its turn to place the focus itself. Disabling takes the
+    // focus away from it; hiding leaves it on the hidden press.
+    function handOnTheFocus() {
+        const gone = press;
+        Qt.callLater(() => {
+            if (gone)
+                LanternFocus.focusNeighbour(gone);
+        });
+    }
     onActiveFocusChanged: {
-        if (!activeFocus && (!visible || !enabled)) {
-            const gone = press;
-            Qt.callLater(() => {
-                if (gone)
-                    LanternFocus.focusNeighbour(gone);
-            });
-        }
+        if (!activeFocus && (!visible || !enabled))
+            press.handOnTheFocus();
+        else if (activeFocus && press.group !== null)
+            LanternFocus.enterGroup(press);
+    }
+    onVisibleChanged: {
+        if (!visible && activeFocus)
+            press.handOnTheFocus();
     }
 
     implicitWidth: contentItem ? contentItem.implicitWidth : 0
@@ -99,6 +112,12 @@ Item {
                              && (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)) === 0
                              && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
                                  || event.key === Qt.Key_Space)
+    Keys.onTabPressed: event => event.accepted = press.group !== null && LanternFocus.leaveGroup(press, true)
+    Keys.onBacktabPressed: event => event.accepted = press.group !== null && LanternFocus.leaveGroup(press, false)
+    Keys.onLeftPressed: event => event.accepted = press.group !== null && LanternFocus.moveInGroup(press, -1)
+    Keys.onUpPressed: event => event.accepted = press.group !== null && LanternFocus.moveInGroup(press, -1)
+    Keys.onRightPressed: event => event.accepted = press.group !== null && LanternFocus.moveInGroup(press, 1)
+    Keys.onDownPressed: event => event.accepted = press.group !== null && LanternFocus.moveInGroup(press, 1)
     Keys.onSpacePressed: event => press.activateByKey(event)
     Keys.onReturnPressed: event => press.activateByKey(event)
     Keys.onEnterPressed: event => press.activateByKey(event)

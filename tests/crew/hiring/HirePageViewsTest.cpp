@@ -109,7 +109,7 @@ TEST_P(HirePageViews, EachStepLoadsAndItsKeysMoveOn) {
     // Return on the pick step goes on to the charter; Escape there comes back, Return hires.
     press(window, Qt::Key_Return);
     ASSERT_EQ(model.step(), HireView::Step::charter);
-    QTRY_VERIFY(part(root, "hireCharterStep") != nullptr);
+    ASSERT_TRUE(waitUntil([&] { return part(root, "hireCharterStep") != nullptr; }));
     EXPECT_EQ(part(root, "hireCharterPreview")->property("text").toString(),
               model.texts().value(QStringLiteral("preview")).toString());
     EXPECT_TRUE(part(root, "hireCharterPreview")->property("readOnly").toBool());
@@ -117,7 +117,7 @@ TEST_P(HirePageViews, EachStepLoadsAndItsKeysMoveOn) {
     press(window, Qt::Key_Escape);
     EXPECT_EQ(model.step(), HireView::Step::pick);
     model.goToCharter();
-    QTRY_VERIFY(part(root, "hireCharterStep") != nullptr);
+    ASSERT_TRUE(waitUntil([&] { return part(root, "hireCharterStep") != nullptr; }));
     // Reading the charter, Return stays in it and hires nobody; a reader is told it is read-only.
     QQuickItem *charter = part(root, "hireCharterPreview");
     charter->forceActiveFocus(Qt::TabFocusReason);
@@ -128,13 +128,13 @@ TEST_P(HirePageViews, EachStepLoadsAndItsKeysMoveOn) {
     press(window, Qt::Key_Escape);
     EXPECT_EQ(model.step(), HireView::Step::pick);
     model.goToCharter();
-    QTRY_VERIFY(part(root, "hireCharterStep") != nullptr);
+    ASSERT_TRUE(waitUntil([&] { return part(root, "hireCharterStep") != nullptr; }));
     charter = part(root, "hireCharterPreview");
     charter->setFocus(false);
     window->contentItem()->forceActiveFocus();
     press(window, Qt::Key_Return);
     ASSERT_EQ(model.step(), HireView::Step::done) << model.failureText().toStdString();
-    QTRY_VERIFY(part(root, "hireDoneStep") != nullptr);
+    ASSERT_TRUE(waitUntil([&] { return part(root, "hireDoneStep") != nullptr; }));
     EXPECT_FALSE(part(root, "hireShareCard")->isVisible());
     EXPECT_TRUE(QQmlProperty(part(root, "hireDoneBadge"), QStringLiteral("Accessible.ignored"),
                              qmlContext(part(root, "hireDoneBadge")))
@@ -159,7 +159,7 @@ TEST_P(HirePageViews, SomeoneNewShowsTheTypedNameAsTyped) {
 
     // The last tile is Someone new, and picking it gives the name field the focus.
     model.selectRole(model.roleCount() - 1);
-    QTRY_VERIFY(part(root, "hireNameField")->hasActiveFocus());
+    ASSERT_TRUE(waitUntil([&] { return part(root, "hireNameField")->hasActiveFocus(); }));
     EXPECT_EQ(nameOf(part(root, "hireNameField")), QStringLiteral("Name"));
     EXPECT_EQ(nameOf(part(root, "hireJobField")), QStringLiteral("Job"));
     type(window, QStringLiteral("<b>x</b>"));
@@ -180,7 +180,7 @@ TEST_P(HirePageViews, SomeoneNewShowsTheTypedNameAsTyped) {
     ASSERT_EQ(model.step(), HireView::Step::charter);
     model.hire();
     ASSERT_EQ(model.step(), HireView::Step::done);
-    QTRY_VERIFY(part(root, "hireDoneStep") != nullptr);
+    ASSERT_TRUE(waitUntil([&] { return part(root, "hireDoneStep") != nullptr; }));
     EXPECT_TRUE(part(root, "hireShareCard")->isVisible());
     EXPECT_EQ(part(root, "hireShareQuestion")->property("text").toString(),
               QStringLiteral("Share <b>x</b> with everyone?"));
@@ -189,18 +189,34 @@ TEST_P(HirePageViews, SomeoneNewShowsTheTypedNameAsTyped) {
 
 INSTANTIATE_TEST_SUITE_P(Appearances, HirePageViews, ::testing::Bool(), appearanceName);
 
+namespace {
+
+// The hire page over a model that starts at the first choice, shown in a window that has the keyboard.
+struct HirePageHost {
+    explicit HirePageHost(QSize size = pageSize)
+        : root(host(qml, model, size)) {}
+
+    const TempHome home;
+    HireView model{CrewInstaller(home.path(), home.file(QStringLiteral("support")), jsonField),
+                   [] {},
+                   [] {},
+                   HireView::firstChoice(home.path()),
+                   {}};
+    QmlTestEngine qml;
+    QQuickItem *root;
+};
+
+} // namespace
+
 // A field that goes with its step while it holds the focus leaves no trace: Return still moves the next step on.
 TEST(HirePageKeys, ReturnWorksOnTheNextStepAfterTheJobFieldWentWithItsStep) {
-    const TempHome home;
-    HireView model(
-        CrewInstaller(home.path(), home.file(QStringLiteral("support")), jsonField), [] {}, [] {},
-        HireView::firstChoice(home.path()), {});
-    QmlTestEngine qml;
-    QQuickItem *root = host(qml, model);
+    HirePageHost page;
+    HireView &model = page.model;
+    QQuickItem *root = page.root;
     ASSERT_NE(root, nullptr);
     QQuickWindow *window = root->window();
     model.selectRole(model.roleCount() - 1);
-    QTRY_VERIFY(part(root, "hireNameField")->hasActiveFocus());
+    ASSERT_TRUE(waitUntil([&] { return part(root, "hireNameField")->hasActiveFocus(); }));
     type(window, QStringLiteral("Quill"));
     part(root, "hireJobField")->forceActiveFocus(Qt::TabFocusReason);
     ASSERT_TRUE(part(root, "hireJobField")->hasActiveFocus());
@@ -212,7 +228,7 @@ TEST(HirePageKeys, ReturnWorksOnTheNextStepAfterTheJobFieldWentWithItsStep) {
     // The step goes while the job field has the focus (the stage's button, clicked).
     model.goToCharter();
     ASSERT_EQ(model.step(), HireView::Step::charter) << model.failureText().toStdString();
-    QTRY_VERIFY(part(root, "hireCharterStep") != nullptr);
+    ASSERT_TRUE(waitUntil([&] { return part(root, "hireCharterStep") != nullptr; }));
     EXPECT_FALSE(model.nameFocused());
     press(window, Qt::Key_Return);
     EXPECT_EQ(model.step(), HireView::Step::done) << model.failureText().toStdString();
@@ -229,15 +245,13 @@ bool inside(QQuickItem *item, QQuickItem *strip) {
 
 } // namespace
 
-// Tab walks every tile of the role row, the later ones too, and each one it reaches is scrolled into view; on a
-// narrow window, where the row cannot show all its tiles at once.
-TEST(HirePageKeys, TabReachesEveryTileAndScrollsItIntoView) {
-    const TempHome home;
-    HireView model(
-        CrewInstaller(home.path(), home.file(QStringLiteral("support")), jsonField), [] {}, [] {},
-        HireView::firstChoice(home.path()), {});
-    QmlTestEngine qml;
-    QQuickItem *root = host(qml, model, {560, 820});
+// The role row is one Tab stop: Tab comes in on the chosen tile, the arrow keys walk every tile of the row, the later
+// ones too, and each one they reach is scrolled into view (on a narrow window, where the row cannot show all its
+// tiles at once); Tab leaves the row.
+TEST(HirePageKeys, TheArrowsReachEveryTileAndScrollItIntoView) {
+    HirePageHost page({560, 820});
+    HireView &model = page.model;
+    QQuickItem *root = page.root;
     ASSERT_NE(root, nullptr);
     QQuickWindow *window = root->window();
     QQuickItem *strip = part(root, "hireRoleRow");
@@ -247,35 +261,49 @@ TEST(HirePageKeys, TabReachesEveryTileAndScrollsItIntoView) {
     ASSERT_LT(strip->width(), model.roleCount() * HireTiles::tileWidth);
 
     part(root, "hireRowForward")->forceActiveFocus(Qt::TabFocusReason);
+    press(window, Qt::Key_Tab);
+    QQuickItem *chosen = window->activeFocusItem();
+    ASSERT_NE(chosen, nullptr);
+    ASSERT_EQ(chosen->objectName(), QStringLiteral("hireTilePress"));
+    EXPECT_TRUE(chosen->property("chosen").toBool()) << "Tab comes in on the chosen tile";
+    // Back to the row's start, then along it.
+    for (int step = 0; step < model.roleCount() && model.canGoBack(); ++step) {
+        press(window, Qt::Key_Left);
+    }
     QStringList reached;
     for (int step = 0; step < model.roleCount() + 4 && reached.size() < model.roleCount(); ++step) {
-        press(window, Qt::Key_Tab);
         QQuickItem *focused = window->activeFocusItem();
         ASSERT_NE(focused, nullptr);
-        if (focused->objectName() != QLatin1String("hireTilePress")) {
-            continue;
-        }
+        ASSERT_EQ(focused->objectName(), QStringLiteral("hireTilePress"));
         QQuickItem *tile = focused->parentItem();
         ASSERT_GT(tile->width(), 0);
         EXPECT_TRUE(inside(tile, strip)) << "tile " << reached.size() << " (" << nameOf(focused).toStdString()
                                          << ") lies outside the row";
+        if (reached.contains(nameOf(focused))) {
+            break;
+        }
         reached << nameOf(focused);
+        if (reached.size() < model.roleCount()) {
+            press(window, Qt::Key_Right);
+        }
     }
     EXPECT_EQ(reached.size(), model.roleCount()) << reached.join(QLatin1String(", ")).toStdString();
     // The row's arrows follow the row: it stands further along now.
     EXPECT_GT(model.leadingIndex(), 0);
     EXPECT_TRUE(model.canGoBack());
 
-    // Shift+Tab comes back, scrolling the first tile into view again.
-    for (int step = 0; step < model.roleCount() - 1; ++step) {
-        QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
-        QCoreApplication::processEvents();
-    }
+    // Round the end, the first tile is scrolled into view again.
+    press(window, Qt::Key_Right);
     QQuickItem *first = window->activeFocusItem();
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(first->objectName(), QStringLiteral("hireTilePress"));
     EXPECT_EQ(nameOf(first), reached.first());
     EXPECT_TRUE(inside(first->parentItem(), strip));
+
+    // Tab leaves the row.
+    press(window, Qt::Key_Tab);
+    ASSERT_NE(window->activeFocusItem(), nullptr);
+    EXPECT_FALSE(strip->isAncestorOf(window->activeFocusItem()));
 }
 
 // The page's Return acts only while the focus is on nothing that takes Return itself: a row of the sidebar beside
@@ -337,24 +365,67 @@ TEST(HirePageKeys, ReturnOnAFocusedControlIsThatControlsNotThePages) {
     }
 }
 
+// Each step that comes by the keyboard takes the focus the step before held: Return on "Hire Bram" brings the charter
+// with the focus on its Hire button (Return there hires, as on the page), Return there brings "Bram is on the crew."
+// with the focus on its first button; each step is a panel named by its title, said as the focus moves in.
+TEST(HirePageKeys, EachStepTakesTheFocusInsideItsPanelNamedByItsTitle) {
+    HirePageHost page;
+    HireView &model = page.model;
+    QQuickItem *root = page.root;
+    ASSERT_NE(root, nullptr);
+    QQuickWindow *window = root->window();
+    const QString name = CrewRole::catalog().first().name;
+    const struct {
+        const char *panel;
+        const char *focused;
+        QString title;
+        HireView::Step next;
+    } steps[] = {
+        {"hirePickStep", "hireStageButton",
+         name + QStringLiteral(". ") + model.texts().value(QStringLiteral("stageAccent")).toString(),
+         HireView::Step::charter},
+        {"hireCharterStep", "hireCharterHire", name + QStringLiteral("'s charter"), HireView::Step::done},
+        {"hireDoneStep", "hireBackToToday", name + QStringLiteral(" is on the crew."), HireView::Step::done},
+    };
+    part(root, "hireStageButton")->forceActiveFocus(Qt::TabFocusReason);
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.panel);
+        ASSERT_TRUE(waitUntil([&] { return part(root, step.panel) != nullptr; }));
+        QQuickItem *panel = part(root, step.panel);
+        ASSERT_TRUE(waitUntil([&] {
+            return window->activeFocusItem() != nullptr &&
+                   window->activeFocusItem()->objectName() == QLatin1String(step.focused);
+        })) << "the focus is on "
+            << qPrintable(window->activeFocusItem() != nullptr ? nameOf(window->activeFocusItem()) : QString());
+        EXPECT_TRUE(panel->isAncestorOf(window->activeFocusItem()));
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(panel);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->role(), QAccessible::Pane);
+        EXPECT_EQ(face->text(QAccessible::Name), step.title);
+        if (QLatin1String(step.panel) != QLatin1String("hireDoneStep")) {
+            press(window, Qt::Key_Return);
+            ASSERT_EQ(model.step(), step.next) << model.failureText().toStdString();
+        }
+    }
+}
+
 // "Hire another" takes the page back to the pick step, whose first control takes the focus the done step's
 // going dropped.
 TEST(HirePageKeys, HireAnotherPutsTheFocusOnThePickStepsFirstControl) {
-    const TempHome home;
-    HireView model(
-        CrewInstaller(home.path(), home.file(QStringLiteral("support")), jsonField), [] {}, [] {},
-        HireView::firstChoice(home.path()), {});
-    QmlTestEngine qml;
-    QQuickItem *root = host(qml, model);
+    HirePageHost page;
+    HireView &model = page.model;
+    QQuickItem *root = page.root;
     ASSERT_NE(root, nullptr);
     QQuickWindow *window = root->window();
     model.goToCharter();
     model.hire();
     ASSERT_EQ(model.step(), HireView::Step::done) << model.failureText().toStdString();
-    QTRY_VERIFY(part(root, "hireAnother") != nullptr);
+    ASSERT_TRUE(waitUntil([&] { return part(root, "hireAnother") != nullptr; }));
     part(root, "hireAnother")->forceActiveFocus(Qt::TabFocusReason);
     press(window, Qt::Key_Space);
     ASSERT_EQ(model.step(), HireView::Step::pick);
-    QTRY_VERIFY(window->activeFocusItem() != nullptr &&
-                window->activeFocusItem()->objectName() == QLatin1String("hireStageButton"));
+    ASSERT_TRUE(waitUntil([&] {
+        return window->activeFocusItem() != nullptr &&
+               window->activeFocusItem()->objectName() == QLatin1String("hireStageButton");
+    }));
 }

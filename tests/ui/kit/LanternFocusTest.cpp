@@ -185,6 +185,130 @@ TEST(LanternFocus, TheFirstControlIsTheFirstOneTabReachesInside) {
     EXPECT_EQ(root->window()->activeFocusItem(), part(root, "insidePill")) << "a wrapper hands the focus on";
 }
 
+// A panel that appears takes the focus on its first control, else itself when a reader can hold it there (named by
+// its title); the focus it holds is not dropped, and Tab goes on from it. A step that goes passes the focus on when
+// it held it, or when it was dropped, not when it stands elsewhere.
+TEST(LanternFocus, APanelTakesTheFocusOnItsFirstControlElseItselfAndAStepThatGoesPassesItOn) {
+    QmlTestEngine qml;
+    QQuickItem *root = show(qml, R"(
+        Column {
+            Button { objectName: "sidebar"; text: "Sidebar" }
+            Column {
+                objectName: "withControl"
+                Accessible.role: Accessible.Pane
+                Accessible.name: "Sounds"
+                Accessible.focusable: true
+                Text { text: "Pick a pack" }
+                LanternButton { objectName: "control"; title: "Preview" }
+            }
+            Column {
+                id: bare
+                objectName: "bare"
+                width: 100
+                height: 20
+                Accessible.role: Accessible.Pane
+                Accessible.name: "All set"
+                Accessible.focusable: true
+                Keys.onTabPressed: event => event.accepted = LanternFocus.tabFrom(bare, true)
+                Keys.onBacktabPressed: event => event.accepted = LanternFocus.tabFrom(bare, false)
+                Text { text: "Nothing to press" }
+            }
+            Column { objectName: "unnamed"; width: 100; height: 20; Text { text: "Nor here" } }
+            LanternButton { objectName: "footer"; title: "Done" }
+        })");
+    ASSERT_NE(root, nullptr);
+    QQuickWindow *window = root->window();
+    const LanternFocus focus;
+    EXPECT_FALSE(focus.focusPanel(nullptr));
+
+    EXPECT_TRUE(focus.focusPanel(part(root, "withControl")));
+    EXPECT_EQ(window->activeFocusItem(), part(root, "control"));
+    EXPECT_TRUE(focus.keepsFocus(part(root, "withControl"))) << "the focus stands inside";
+    EXPECT_FALSE(focus.keepsFocus(part(root, "bare")));
+
+    EXPECT_TRUE(focus.focusPanel(part(root, "bare")));
+    EXPECT_EQ(window->activeFocusItem(), part(root, "bare"));
+    EXPECT_FALSE(focus.isDropped(window)) << "a panel a reader can hold the focus on holds it";
+    EXPECT_TRUE(focus.keepsFocus(part(root, "bare")));
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(window->activeFocusItem(), part(root, "footer")) << "Tab goes on from the panel";
+    QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(window->activeFocusItem(), part(root, "control")) << "and Tab never stops on it";
+    ASSERT_TRUE(focus.focusPanel(part(root, "bare")));
+    QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(window->activeFocusItem(), part(root, "control")) << "Shift+Tab goes back from it";
+
+    EXPECT_FALSE(focus.focusPanel(part(root, "unnamed"))) << "a panel a reader cannot hold keeps out of it";
+    EXPECT_EQ(window->activeFocusItem(), part(root, "control"));
+
+    part(root, "sidebar")->forceActiveFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(focus.keepsFocus(part(root, "withControl"))) << "a focus elsewhere stays where it is";
+    part(root, "sidebar")->setVisible(false);
+    EXPECT_TRUE(focus.keepsFocus(part(root, "withControl"))) << "a dropped focus is taken on";
+}
+
+// A row of tiles that picks one is one Tab stop, as a group of radio buttons is: Tab comes in on the chosen tile
+// (from either side), the arrow keys move the focus along the row and round its ends, Space chooses, and Tab leaves
+// it for the control after it.
+TEST(LanternFocus, ARowOfTilesIsOneTabStopOnItsChosenTileAndTheArrowsMoveAlongIt) {
+    QmlTestEngine qml;
+    QQuickItem *root = show(qml, R"(
+        Column {
+            id: root
+            property int chosen: 1
+            LanternButton { objectName: "before"; title: "Before" }
+            Row {
+                id: row
+                objectName: "row"
+                Repeater {
+                    model: 3
+                    LanternPress {
+                        required property int index
+                        objectName: "tile" + index
+                        Accessible.name: "Tile " + index
+                        group: row
+                        chosen: root.chosen === index
+                        action: () => root.chosen = index
+                        Rectangle { implicitWidth: 20; implicitHeight: 20 }
+                    }
+                }
+            }
+            LanternButton { objectName: "after"; title: "After" }
+        })");
+    ASSERT_NE(root, nullptr);
+    QQuickWindow *window = root->window();
+    const auto focused = [&] {
+        return window->activeFocusItem() != nullptr ? window->activeFocusItem()->objectName() : QString();
+    };
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window, k, modifiers);
+        QCoreApplication::processEvents();
+    };
+    part(root, "before")->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), QStringLiteral("tile1")) << "Tab comes in on the chosen tile";
+    const struct {
+        Qt::Key key;
+        const char *focused;
+    } moves[] = {
+        {Qt::Key_Right, "tile2"}, {Qt::Key_Right, "tile0"}, {Qt::Key_Left, "tile2"},
+        {Qt::Key_Up, "tile1"},    {Qt::Key_Down, "tile2"},
+    };
+    for (const auto &move : moves) {
+        key(move.key);
+        EXPECT_EQ(focused(), QLatin1String(move.focused));
+        EXPECT_EQ(root->property("chosen").toInt(), 1) << "the choice stays until Space";
+    }
+    key(Qt::Key_Space);
+    EXPECT_EQ(root->property("chosen").toInt(), 2);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), QStringLiteral("after")) << "Tab leaves the row";
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), QStringLiteral("tile2")) << "Shift+Tab comes back in on the chosen tile";
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), QStringLiteral("before")) << "and leaves it before the row";
+}
+
 // The focus is dropped when it stands on nothing, on the window's own item, or on something hidden or disabled.
 TEST(LanternFocus, AFocusOnNothingUsableIsDropped) {
     QmlTestEngine qml;
@@ -236,7 +360,7 @@ TEST(LanternFocus, APressThatGoesOutOfUseHandsTheFocusToItsNeighbour) {
         gone->forceActiveFocus(Qt::TabFocusReason);
         ASSERT_TRUE(gone->hasActiveFocus());
         c.hide ? gone->setVisible(false) : gone->setEnabled(false);
-        QTRY_COMPARE(root->window()->activeFocusItem(), part(root, c.takesIt));
+        EXPECT_TRUE(waitUntil([&] { return root->window()->activeFocusItem() == part(root, c.takesIt); }));
     }
 
     QmlTestEngine qml;
