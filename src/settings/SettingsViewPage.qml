@@ -246,14 +246,15 @@ Rectangle {
         closePolicy: Popup.NoAutoClose
         visible: root.pageState.isAddingTool
         // The focus goes to its first control rather than to the dialog itself, and back to the control that had it
-        // (the "Add" button) when the sheet closes.
+        // (the "Add" button) when the sheet closes. The window is the page's: a popup is not an item, so the window
+        // attached to it is none.
         property Item opener: null
-        onAboutToShow: sheet.opener = sheet.Window.activeFocusItem
+        onAboutToShow: sheet.opener = root.Window.activeFocusItem
         onOpened: LanternFocus.focusFirst(addToolSheet)
         onClosed: {
             const back = sheet.opener;
             sheet.opener = null;
-            if (back !== null && back.visible && back.enabled && LanternFocus.isDropped(sheet.Window.window))
+            if (back !== null && back.visible && back.enabled && LanternFocus.isDropped(root.Window.window))
                 back.forceActiveFocus(Qt.TabFocusReason);
         }
         background: Rectangle {

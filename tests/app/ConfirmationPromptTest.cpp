@@ -191,7 +191,7 @@ TEST_F(ConfirmationPromptTest, TheWindowOpensOnTheSafeButtonAsADialogCarryingIts
     QQuickWindow *window = prompt->openWindows().first();
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    QTRY_COMPARE(window->activeFocusItem(), child(window, "cancelButton"));
+    ASSERT_TRUE(waitUntil([&] { return window->activeFocusItem() == child(window, "cancelButton"); }));
     EXPECT_EQ(window->title(), sampleRequest().message);
 
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(child(window, "confirmationContent"));

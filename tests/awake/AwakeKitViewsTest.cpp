@@ -11,6 +11,8 @@
 #include "disk/DiskArt.h"
 #include "ui/kit/Palette.h"
 
+#include "RunTask.h"
+
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -580,10 +582,10 @@ Item {
         QTest::keyClick(window, Qt::Key_Space);
         QObject *popup = menu->property("popup").value<QObject *>();
         ASSERT_NE(popup, nullptr);
-        QTRY_VERIFY(popup->property("opened").toBool());
+        ASSERT_TRUE(waitUntil([&] { return popup->property("opened").toBool(); }));
         EXPECT_NE(window->activeFocusItem(), menu) << "the open menu holds the focus";
         QTest::keyClick(window, closer);
-        QTRY_VERIFY(!popup->property("visible").toBool());
-        QTRY_COMPARE(window->activeFocusItem(), menu);
+        ASSERT_TRUE(waitUntil([&] { return !popup->property("visible").toBool(); }));
+        ASSERT_TRUE(waitUntil([&] { return window->activeFocusItem() == menu; }));
     }
 }

@@ -187,7 +187,7 @@ TEST_P(DiskPages, AutomationOnAFreshInstall) {
     QTest::keyClick(window, Qt::Key_Space);
     QObject *popup = days->property("popup").value<QObject *>();
     ASSERT_NE(popup, nullptr);
-    QTRY_VERIFY(popup->property("opened").toBool());
+    ASSERT_TRUE(waitUntil([&] { return popup->property("opened").toBool(); }));
     const int shown = days->property("current").toInt();
     EXPECT_EQ(popup->property("currentIndex").toInt(), shown);
     QQuickItem *focused = window->activeFocusItem();
@@ -196,15 +196,15 @@ TEST_P(DiskPages, AutomationOnAFreshInstall) {
     EXPECT_EQ(QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name), QStringLiteral("After 30 days"));
     EXPECT_TRUE(focused->property("checked").toBool()) << "the entry shown is the checked one";
     QTest::keyClick(window, Qt::Key_Down);
-    QTRY_COMPARE(popup->property("currentIndex").toInt(), shown + 1);
+    ASSERT_TRUE(waitUntil([&] { return popup->property("currentIndex").toInt() == shown + 1; }));
     const QString next = QAccessible::queryAccessibleInterface(window->activeFocusItem())->text(QAccessible::Name);
     EXPECT_NE(next, QStringLiteral("After 30 days")) << "focus moved to the next entry, which is said";
     QTest::keyClick(window, Qt::Key_Return);
-    QTRY_VERIFY(!popup->property("visible").toBool());
+    ASSERT_TRUE(waitUntil([&] { return !popup->property("visible").toBool(); }));
     EXPECT_EQ(QStringLiteral("After %1 days")
                   .arg(home.preferences.value(DiskAutoClean::daysKey(Target::scratch)).toLongLong()),
               next);
-    QTRY_COMPARE(window->activeFocusItem(), days);
+    ASSERT_TRUE(waitUntil([&] { return window->activeFocusItem() == days; }));
 }
 
 TEST_P(DiskPages, HistoryMeasuringThenMeasured) {

@@ -10,6 +10,8 @@
 #include "ui/kit/Palette.h"
 #include "ui/shell/ShellPlace.h"
 
+#include "RunTask.h"
+
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -639,10 +641,10 @@ TEST_P(SettingsViewPages, ToolsPageListsToolsAddsAndShowsItsSections) {
     QTest::keyClick(window, Qt::Key_Space);
     EXPECT_TRUE(empty.pageState()->isAddingTool());
     ASSERT_TRUE(waitUntil([&] { return part<QObject>(root, "addToolSheetPopup")->property("opened").toBool(); }));
-    QTRY_COMPARE(window->activeFocusItem(), part(root, "addToolSheetCancel"));
+    ASSERT_TRUE(waitUntil([&] { return window->activeFocusItem() == part(root, "addToolSheetCancel"); }));
     gate.finish();
     ASSERT_TRUE(waitUntil([&] { return !empty.pageState()->isAddingTool(); }));
-    QTRY_COMPARE(window->activeFocusItem(), addPress);
+    ASSERT_TRUE(waitUntil([&] { return window->activeFocusItem() == addPress; }));
     QQuickItem *error = part(page, "addToolErrorLine");
     ASSERT_TRUE(waitUntil([&] { return error->isVisible(); }));
     EXPECT_EQ(error->property("text").toString(), QStringLiteral("All detected tools are already configured."));
@@ -986,7 +988,7 @@ TEST(SettingsViewFocus, APageReachedFromThePageBeforeTakesTheFocusOnItsFirstCont
         ASSERT_NE(page, nullptr);
         QQuickItem *first = focus.firstControl(page);
         ASSERT_NE(first, nullptr);
-        QTRY_COMPARE(window->activeFocusItem(), first);
+        ASSERT_TRUE(waitUntil([&] { return window->activeFocusItem() == first; }));
         QAccessibleInterface *pane = QAccessible::queryAccessibleInterface(
             partsNamed(root, QStringLiteral("settingsLayer_") + view.tabName()).value(0));
         ASSERT_NE(pane, nullptr);

@@ -24,6 +24,8 @@
 #include "ScopedEnvironment.h"
 #include "TempHome.h"
 
+#include "RunTask.h"
+
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -577,7 +579,7 @@ TEST_F(MenuPopoverShortcutTest, TabReachesEveryControlInOrderEachNamedAndRinged)
     ASSERT_NO_FATAL_FAILURE(openPopover());
     QQuickWindow *window = bar->popoverWindow();
     // The popover opens with the keyboard on its first control; Tab goes round from there.
-    QTRY_VERIFY(window->activeFocusItem() != nullptr);
+    ASSERT_TRUE(waitUntil([&] { return window->activeFocusItem() != nullptr; }));
     EXPECT_EQ(window->activeFocusItem()->objectName(), QStringLiteral("refreshButton"));
     QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
     QStringList order;
@@ -653,8 +655,7 @@ TEST_F(MenuPopoverShortcutTest, APageSwitchNeverDropsTheFocus) {
         start->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(window, c.key, c.modifiers);
         EXPECT_EQ(bar->popoverPage(), QString::fromLatin1(c.page));
-        QTRY_VERIFY(window->activeFocusItem() != nullptr &&
-                    window->activeFocusItem()->objectName() == QLatin1String(c.focusedAfter));
+        ASSERT_TRUE(waitUntil([&] { return window->activeFocusItem() != nullptr && window->activeFocusItem()->objectName() == QLatin1String(c.focusedAfter); }));
         EXPECT_TRUE(window->activeFocusItem()->isVisible());
     }
 }

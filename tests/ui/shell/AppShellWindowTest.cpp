@@ -814,7 +814,7 @@ TEST_F(AppShellWindowTest, TheFocusIsNeverLeftOnNothingOrOnAHiddenButton) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QQuickItem *first = tarnwick::LanternFocus().firstControl(content());
     ASSERT_NE(first, nullptr);
-    QTRY_COMPARE(window->activeFocusItem(), first);
+    ASSERT_TRUE(waitUntil([&] { return window->activeFocusItem() == first; }));
 
     const struct {
         bool collapsed;
@@ -827,7 +827,7 @@ TEST_F(AppShellWindowTest, TheFocusIsNeverLeftOnNothingOrOnAHiddenButton) {
         collapse->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(window, Qt::Key_Space);
         ASSERT_EQ(model()->collapsed(), press.collapsed);
-        QTRY_VERIFY(window->activeFocusItem() != nullptr && window->activeFocusItem() != collapse);
+        ASSERT_TRUE(waitUntil([&] { return window->activeFocusItem() != nullptr && window->activeFocusItem() != collapse; }));
         QQuickItem *focused = window->activeFocusItem();
         EXPECT_EQ(focused->objectName(), QStringLiteral("shellCollapseButton"));
         EXPECT_TRUE(isShown(focused));
