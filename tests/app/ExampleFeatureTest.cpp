@@ -1,0 +1,108 @@
+// A feature the app has never heard of, added by its own folder and one line of the feature list, shows in every
+// place a feature can: a drawn row of the popover with its action, its sidebar entry and page in the shell window,
+// a settings tab and a step of the setup guide.
+#include "DelegateTestSupport.h"
+
+#include "example/ExampleFeature.h"
+
+#include "app/StatusBarController.h"
+#include "settings/SettingsView.h"
+#include "setup/SetupGuide.h"
+#include "ui/shell/ShellRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+namespace {
+
+// The first item under `root` named `name` that shows.
+QQuickItem *shownItem(QQuickItem *root, const QString &name) {
+    if (root == nullptr || !root->isVisible()) {
+        return nullptr;
+    }
+    if (root->objectName() == name) {
+        return root;
+    }
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = shownItem(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+QString shownText(QQuickItem *root, const QString &name) {
+    QQuickItem *item = shownItem(root, name);
+    return item ? item->property("text").toString() : QString();
+}
+
+class ExampleFeatureTest : public DelegateFixture {
+protected:
+    ~ExampleFeatureTest() override { stopDelegate(); }
+};
+
+TEST_F(ExampleFeatureTest, ItsFolderAndOneLineOfTheListPutItInEveryPlace) {
+    AppDelegate::Environment env = baseEnvironment();
+    env.features.push_back({ExampleFeature::key(), &ExampleFeature::make});
+    AppDelegate &app = launchDelegate(std::move(env));
+    ExampleFeature &example = app.features().require<ExampleFeature>();
+
+    // The popover draws its row by its order, between Awake's and the clean-up's, and its action counts.
+    StatusBarController &bar = app.statusBar();
+    bar.openPopover();
+    QQuickWindow *popover = bar.popoverWindow();
+    ASSERT_NE(popover, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shownItem(popover->contentItem(), QStringLiteral("exampleRow")) != nullptr; }));
+    const auto top = [&](const char *name) {
+        QQuickItem *item = shownItem(popover->contentItem(), QString::fromLatin1(name));
+        return item ? item->mapToScene(QPointF(0, 0)).y() : -1.0;
+    };
+    // (Once the card has laid its rows out.)
+    EXPECT_TRUE(waitUntil([&] { return top("awakeRow") < top("exampleRow") && top("exampleRow") < top("cleanUpRow"); }))
+        << top("awakeRow") << " " << top("exampleRow") << " " << top("cleanUpRow");
+    EXPECT_TRUE(bar.handleAction(QStringLiteral("countExample")));
+    EXPECT_EQ(example.count().count(), 1);
+    ASSERT_TRUE(waitUntil([&] {
+        return shownItem(popover->contentItem(), QStringLiteral("exampleRow"))->property("accessibleName") ==
+               QStringLiteral("Example: 1");
+    }));
+    bar.closePopover();
+
+    // The shell window lists it in its place and shows its page over the count it put in the parts.
+    shellWindow.show(ExampleFeature::place());
+    ASSERT_NE(shellWindow.window(), nullptr);
+    EXPECT_EQ(shellWindow.router().place(), ExampleFeature::place());
+    const std::optional<ShellParts> parts = shellWindow.parts();
+    ASSERT_TRUE(parts);
+    QStringList titles;
+    for (const ShellRegistry::Feature &feature : shellWindow.registry().listedFeatures(*parts)) {
+        titles << feature.title;
+    }
+    EXPECT_EQ(titles, QStringList({"Dashboard", "Leaderboard", "Crew", "Awake", "Example", "Clean up", "Infra costs",
+                                   "Screensaver", "Sounds", "Settings"}));
+    ASSERT_TRUE(waitUntil(
+        [&] { return shownText(shellWindow.content(), QStringLiteral("examplePageText")) == "Counted 1"; }));
+
+    // Its settings tab, shown as the window's settings page.
+    shellWindow.show(ShellPlace::settings(ExampleFeature::key()));
+    ASSERT_NE(app.settingsView(), nullptr);
+    EXPECT_TRUE(app.settingsView()->tabs().contains(ExampleFeature::key()));
+    ASSERT_TRUE(waitUntil(
+        [&] { return shownText(shellWindow.content(), QStringLiteral("exampleSettingsText")) == "Counted 1"; }));
+
+    // Its guide step, after the app's features' (the list's order) and before the end, with its title.
+    SetupGuide guide(app.makeSetupGuideEnvironment(), SetupGuide::Step::tools);
+    const std::vector<SetupGuide::Step> steps = guide.steps();
+    ASSERT_GE(steps.size(), 3u);
+    EXPECT_EQ(steps[steps.size() - 3], SetupGuide::Step::aws);
+    EXPECT_EQ(steps[steps.size() - 2], SetupGuide::Step(ExampleFeature::key()));
+    EXPECT_EQ(steps.back(), SetupGuide::Step::done);
+    EXPECT_EQ(guide.title(SetupGuide::Step(ExampleFeature::key())), QStringLiteral("Example"));
+}
+
+} // namespace

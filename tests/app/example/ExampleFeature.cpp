@@ -1,0 +1,114 @@
+#include "ExampleFeature.h"
+
+#include "app/FeatureContext.h"
+#include "app/StatusBarController.h"
+#include "app/statusbar/LauncherRowModel.h"
+#include "app/statusbar/StatusBarRow.h"
+#include "settings/SettingsView.h"
+#include "setup/SetupGuide.h"
+#include "ui/kit/GlyphPaths.h"
+#include "ui/shell/ShellParts.h"
+#include "ui/shell/ShellRegistry.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(Tarnwick_ExamplePlugin)
+
+namespace tarnwick::test {
+
+namespace {
+
+QUrl exampleFile(const QString &name) {
+    return QUrl(QStringLiteral("qrc:/Tarnwick/Example/") + name + QStringLiteral(".qml"));
+}
+
+QCoro::Task<void> counted() {
+    co_return;
+}
+
+// Its popover row: a launcher row that shows the count, and the action its click sends, which counts one more.
+class ExampleRow final : public StatusBarRow {
+public:
+    ExampleRow(StatusBarController &bar, std::shared_ptr<ExampleCount> count)
+        : StatusBarRow(bar)
+        , count_(std::move(count))
+        , model_(new LauncherRowModel(this)) {
+        model_->onOpen = [this] { this->bar().handleAction(QStringLiteral("countExample")); };
+        bar.addAction(this, {QStringLiteral("countExample"), false, true, [this](const PopoverAction &) {
+                                 count_->add();
+                             }});
+        bar.addDrawnRow({QStringLiteral("exampleRow"), 25, QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")),
+                         model_});
+        connect(count_.get(), &ExampleCount::changed, this, &ExampleRow::show);
+        show();
+    }
+
+private:
+    void show() {
+        LauncherRowValues values;
+        values.title = QStringLiteral("Example");
+        values.fact = QString::number(count_->count());
+        values.help = QStringLiteral("Count one more");
+        model_->setValues(values);
+    }
+
+    std::shared_ptr<ExampleCount> count_;
+    LauncherRowModel *model_;
+};
+
+} // namespace
+
+std::unique_ptr<AppFeature> ExampleFeature::make(const FeatureContext &) {
+    return std::make_unique<ExampleFeature>();
+}
+
+void ExampleFeature::install(AppPlaces &places) {
+    places.bar.addRow(std::make_unique<ExampleRow>(places.bar, count_));
+    places.shell.registerFeature({
+        .key = key(),
+        .title = QStringLiteral("Example"),
+        .symbol = QStringLiteral("trophy"),
+        .order = 45,
+        .place = place(),
+    });
+    places.shell.registerPage({key(), exampleFile(QStringLiteral("ExamplePage")),
+                               [](const ShellParts &parts) {
+                                   return QVariantMap{{QStringLiteral("count"), QVariant::fromValue(parts.object(key()))}};
+                               },
+                               false});
+}
+
+void ExampleFeature::addGuideStep(SetupGuide::Environment &guide) {
+    SetupGuide::StepDefinition step;
+    step.step = SetupGuide::Step(key());
+    step.title = QStringLiteral("Example");
+    step.screen = exampleFile(QStringLiteral("ExampleScreen"));
+    step.screenProperties = {{QStringLiteral("count"), QVariant::fromValue<QObject *>(count_.get())}};
+    step.state = count_;
+    ExampleCount *const count = count_.get(); // kept by the step while the guide lives
+    step.apply = [count](SetupGuide &setup) {
+        count->add();
+        setup.record(SetupGuide::Outcome::on(QStringLiteral("Counted ") + QString::number(count->count())));
+        return counted();
+    };
+    guide.addStep(std::move(step));
+}
+
+void ExampleFeature::addSettings(SettingsView &view) {
+    view.addTab({.key = key(),
+                 .title = QStringLiteral("Example"),
+                 .glyph = GlyphPaths::info,
+                 .shellPageTitle = QStringLiteral("Example"),
+                 .inTabBar = false,
+                 .page = exampleFile(QStringLiteral("ExampleSettingsPage")),
+                 .properties = {{QStringLiteral("count"), QVariant::fromValue<QObject *>(count_.get())}},
+                 .order = 35});
+}
+
+void ExampleFeature::addShellParts(ShellParts &parts) {
+    parts.objects.insert(key(), count_.get());
+}
+
+} // namespace tarnwick::test
