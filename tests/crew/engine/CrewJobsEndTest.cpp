@@ -479,15 +479,20 @@ TEST_F(CrewJobsEnd, ALaunchWithTheCrewOffSettlesWhatWasLeftRunning) {
         ASSERT_TRUE(processRuns(job[0]) && processRuns(job[1])) << test.what;
         const std::optional<qint64> leaderStart = ProcessGroup::startTime(leader);
         ASSERT_TRUE(leaderStart.has_value()) << test.what;
-        // A process that was the job's and is gone: its pid and its start time while it ran.
+        // A process that was the job's and is gone: its pid and its start time while it ran. It ends only once
+        // its start time has been read, however late that is on a busy machine.
+        const QString read = home.file(QStringLiteral("start-read"));
+        QFile::remove(read);
         ProcessRequest quick;
         quick.program = QStringLiteral("/bin/sh");
-        quick.arguments = {QStringLiteral("-c"), QStringLiteral("exit 0")};
+        quick.arguments = {QStringLiteral("-c"), QStringLiteral("while [ ! -e \"$1\" ]; do sleep 0.01; done"),
+                           QStringLiteral("sh"), read};
         qint64 gone = 0;
         std::optional<qint64> goneStart;
         quick.onStarted = [&](qint64 pid) {
             gone = pid;
             goneStart = ProcessGroup::startTime(pid);
+            QFile(read).open(QIODevice::WriteOnly);
         };
         ASSERT_TRUE(runTask(runner.run(quick), 30s).succeeded()) << test.what;
         ASSERT_TRUE(goneStart.has_value()) << test.what;
