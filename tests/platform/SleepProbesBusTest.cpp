@@ -21,6 +21,10 @@ using tarnwick::test::waitUntil;
 
 namespace {
 
+// How long an answer of the private bus's python mocks may take: generous, since on a machine busy on every core
+// they answer in seconds (a wait ends as soon as the signal comes).
+constexpr int busLimit = 30000;
+
 const QString managerPath = QStringLiteral("/org/freedesktop/login1");
 const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
 
@@ -29,7 +33,7 @@ QList<SleepLocks::Lock> listed(const PrivateSystemBus &bus) {
     SleepLocks locks(bus.connection());
     QSignalSpy updated(&locks, &SleepLocks::updated);
     locks.refresh();
-    if (!updated.wait(5000))
+    if (!updated.wait(busLimit))
         return QList<SleepLocks::Lock>(99); // no answer: matches nothing a test expects
     return locks.locks();
 }
@@ -55,7 +59,7 @@ TEST(SleepInhibitor, HoldsOneLogindLockUntilReleased) {
     inhibitor.setHeld(true);
     EXPECT_TRUE(inhibitor.isHeld()); // in flight counts as held
     inhibitor.setHeld(true);
-    ASSERT_TRUE(settled.wait(5000));
+    ASSERT_TRUE(settled.wait(busLimit));
     EXPECT_TRUE(inhibitor.hasLock());
     inhibitor.setHeld(true);
     const QList<SleepLocks::Lock> locks = listed(systemBus);
@@ -73,7 +77,7 @@ TEST(SleepInhibitor, HoldsOneLogindLockUntilReleased) {
 
     // The next hold asks again.
     inhibitor.setHeld(true);
-    ASSERT_TRUE(settled.wait(5000));
+    ASSERT_TRUE(settled.wait(busLimit));
     EXPECT_EQ(listed(systemBus).size(), 1);
     EXPECT_EQ(callsOf(logind, managerPath, QStringLiteral("Inhibit")), 2);
 }
@@ -86,7 +90,7 @@ TEST(SleepInhibitor, AReleaseWhileTheRequestIsInFlightClosesTheLockOnArrival) {
     QSignalSpy settled(&inhibitor, &SleepInhibitor::settled);
     inhibitor.setHeld(true);
     inhibitor.setHeld(false);
-    ASSERT_TRUE(settled.wait(5000));
+    ASSERT_TRUE(settled.wait(busLimit));
     EXPECT_FALSE(inhibitor.hasLock());
     EXPECT_EQ(callsOf(logind, managerPath, QStringLiteral("Inhibit")), 1);
     EXPECT_TRUE(waitUntil([&] { return listed(systemBus).isEmpty(); }));
@@ -98,12 +102,12 @@ TEST(SleepInhibitor, NoLogindIsSilentAndAsksAgainNextTime) {
                              QStringLiteral("Agents are working"));
     QSignalSpy settled(&inhibitor, &SleepInhibitor::settled);
     inhibitor.setHeld(true);
-    ASSERT_TRUE(settled.wait(5000));
+    ASSERT_TRUE(settled.wait(busLimit));
     EXPECT_FALSE(inhibitor.hasLock());
     inhibitor.setHeld(false);
     DBusMock logind(QStringLiteral("logind"), {}, &systemBus);
     inhibitor.setHeld(true);
-    ASSERT_TRUE(settled.wait(5000));
+    ASSERT_TRUE(settled.wait(busLimit));
     EXPECT_TRUE(inhibitor.hasLock());
 }
 
@@ -115,7 +119,7 @@ TEST(SleepInhibitor, AFailedRequestIsMadeAgainByTheNextTrue) {
                              QStringLiteral("Agents are working"));
     QSignalSpy settled(&inhibitor, &SleepInhibitor::settled);
     inhibitor.setHeld(true);
-    ASSERT_TRUE(settled.wait(5000));
+    ASSERT_TRUE(settled.wait(busLimit));
     EXPECT_FALSE(inhibitor.hasLock());
     EXPECT_TRUE(inhibitor.isHeld());
 
@@ -133,7 +137,7 @@ TEST(SleepInhibitor, LogindAppearingWhileHeldIsAskedAtOnce) {
                              QStringLiteral("Agents are working"));
     QSignalSpy settled(&inhibitor, &SleepInhibitor::settled);
     inhibitor.setHeld(true);
-    ASSERT_TRUE(settled.wait(5000));
+    ASSERT_TRUE(settled.wait(busLimit));
     ASSERT_FALSE(inhibitor.hasLock());
     {
         DBusMock logind(QStringLiteral("logind"), {}, &systemBus);
@@ -161,7 +165,7 @@ TEST(SleepInhibitor, ARefusedPortalRequestIsMadeAgainByTheNextTrue) {
                              QStringLiteral("Agents are working"));
     QSignalSpy portalSettled(&inhibitor, &SleepInhibitor::portalSettled);
     inhibitor.setHeld(true);
-    ASSERT_TRUE(portalSettled.wait(5000));
+    ASSERT_TRUE(portalSettled.wait(busLimit));
     EXPECT_FALSE(inhibitor.hasPortalRequest());
 
     const QString requestPath = QStringLiteral("/org/freedesktop/portal/desktop/request/1_1/t2");
@@ -169,7 +173,7 @@ TEST(SleepInhibitor, ARefusedPortalRequestIsMadeAgainByTheNextTrue) {
                     {QString(), QStringLiteral("Inhibit"), QStringLiteral("sua{sv}"), QStringLiteral("o"),
                      QStringLiteral("ret = dbus.ObjectPath('%1')").arg(requestPath)});
     inhibitor.setHeld(true);
-    ASSERT_TRUE(portalSettled.wait(5000));
+    ASSERT_TRUE(portalSettled.wait(busLimit));
     EXPECT_TRUE(inhibitor.hasPortalRequest());
     EXPECT_EQ(callsOf(portal, desktopPath, QStringLiteral("Inhibit")), 1);
     inhibitor.setHeld(true);
@@ -231,7 +235,7 @@ TEST(SleepLocks, NoLogindListsNothing) {
     SleepLocks locks(systemBus.connection());
     QSignalSpy updated(&locks, &SleepLocks::updated);
     locks.refresh();
-    ASSERT_TRUE(updated.wait(5000));
+    ASSERT_TRUE(updated.wait(busLimit));
     EXPECT_TRUE(locks.locks().isEmpty());
 }
 
@@ -278,7 +282,7 @@ TEST(PowerState, NoServicesReadAsOnPowerWithoutABattery) {
     PrivateSystemBus systemBus;
     PowerState state(systemBus.connection());
     QSignalSpy updated(&state, &PowerState::updated);
-    ASSERT_TRUE(updated.wait(5000));
+    ASSERT_TRUE(updated.wait(busLimit));
     EXPECT_FALSE(state.onBattery());
     EXPECT_FALSE(state.battery().present);
     EXPECT_FALSE(state.lidClosed());
