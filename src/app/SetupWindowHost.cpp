@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/SetupWindow.h"
+#include "costs/CostsSettingsTab.h"
 #include "platform/Workspace.h"
 #include "service/DebugLog.h"
 #include "service/FireAndForget.h"
@@ -86,7 +87,7 @@ void SetupWindowHost::finished(bool openAWS) {
         window_.release()->deleteLater();
     }
     if (openAWS) {
-        app_.environment_.shellWindow->show(SettingsPlace::of(SettingsTab::aws));
+        app_.environment_.shellWindow->show(SettingsPlace::of(CostsSettingsTab::key));
     }
 }
 

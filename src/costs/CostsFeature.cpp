@@ -4,6 +4,7 @@
 #include "app/FeatureContext.h"
 #include "app/StatusBarController.h"
 #include "costs/CostsRow.h"
+#include "costs/CostsSettingsTab.h"
 #include "costs/CostsShellEntries.h"
 #include "costs/actions/ActionsWiring.h"
 #include "costs/aws/AWSCostService.h"
@@ -22,7 +23,7 @@
 #include <QPointer>
 #include <QtQml/QQmlExtensionPlugin>
 
-// The Infra page's GitHub Actions section, loaded into the popover by its address.
+// The Infra page's GitHub Actions section, loaded into the popover by its address, and the AWS settings page.
 Q_IMPORT_QML_PLUGIN(Tarnwick_CostsPlugin)
 
 namespace tarnwick {
@@ -91,7 +92,8 @@ void CostsFeature::addSettings(SettingsView &view) {
         }
     };
     aws.now = [clock] { return clock->now(); };
-    view.awsPane = new AWSSettingsPaneModel(&aws_->service(), &actions_->monitor(), std::move(aws), &view);
+    CostsSettingsTab::add(view,
+                          new AWSSettingsPaneModel(&aws_->service(), &actions_->monitor(), std::move(aws), &view));
 }
 
 } // namespace tarnwick

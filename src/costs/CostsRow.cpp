@@ -2,6 +2,7 @@
 
 #include "app/StatusBarController.h"
 #include "app/StatusItemState.h"
+#include "costs/CostsSettingsTab.h"
 #include "costs/aws/CostMonitor.h"
 
 namespace tarnwick {
@@ -16,7 +17,7 @@ CostsRow::CostsRow(StatusBarController &bar)
         callHook(refreshActions, 60);
     });
     add("awsSettings", false,
-        [this] { callHook(this->bar().showShellPlace, PopoverAction::settingsPlace(SettingsTab::aws)); });
+        [this] { callHook(this->bar().showShellPlace, PopoverAction::settingsPlace(CostsSettingsTab::key)); });
     // The sign-in and its cancelling are shown in the popover's Infra page.
     add("awsSignIn", true, [this] { callHook(onAWSSignIn); });
     add("awsCancelSignIn", true, [this] { callHook(onAWSCancelSignIn); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "costs/CostsSettingsTab.h"
 #include "settings/SettingsPlace.h"
 
 namespace tarnwick {
@@ -9,7 +10,7 @@ struct CostsShellEntries {
     static void registerIn(ShellRegistry &registry) {
         registry.registerFeature(SettingsPlace::sidebarEntry(QStringLiteral("aws"), QStringLiteral("Infra costs"),
                                                              QStringLiteral("dollarsign.circle"), 60,
-                                                             SettingsTab::aws));
+                                                             CostsSettingsTab::key));
     }
 };
 

@@ -6,14 +6,15 @@
 #include "saver-app/ScreensaverFeed.h"
 #include "saver-app/ScreensaverHost.h"
 #include "saver-app/ScreensaverInstaller.h"
+#include "saver-app/ScreensaverSettingsTab.h"
 #include "saver-app/ScreensaverShellEntries.h"
 #include "saver-app/ScreensaverStylePreference.h"
 #include "saver-app/ScreensaverSystemState.h"
+#include "saver-app/SettingsScreensaverPage.h"
 #include "saver/ScreensaverSnapshot.h"
 #include "service/FireAndForget.h"
 #include "service/ServiceConfig.h"
 #include "settings/SettingsPlace.h"
-#include "settings/SettingsTab.h"
 #include "settings/SettingsView.h"
 #include "setup/SetupGuideSteps.h"
 #include "ui/shell/ShellPlace.h"
@@ -29,7 +30,7 @@ std::unique_ptr<AppFeature> ScreensaverFeature::make(const FeatureContext &conte
     const std::function<void(const ShellPlace &)> show = context.showPlace;
     return std::make_unique<ScreensaverFeature>(context.services, context.auth, context.liveActivity,
                                                 context.polling.screensaverWatch(),
-                                                [show] { show(SettingsPlace::of(SettingsTab::screensaver)); });
+                                                [show] { show(SettingsPlace::of(ScreensaverSettingsTab::key)); });
 }
 
 ScreensaverFeature::ScreensaverFeature(const AppServices &services, AuthService &auth, LiveActivityWatcher &live,
@@ -108,7 +109,9 @@ void ScreensaverFeature::addGuideStep(SetupGuide::Environment &guide) {
 void ScreensaverFeature::addSettings(SettingsView &view) {
     const QPointer<ScreensaverFeed> feed(feed_.get());
     const QPointer<LiveActivityWatcher> live(&live_);
-    SettingsScreensaverPage &saver = *view.screensaver();
+    auto *page = new SettingsScreensaverPage(view.router(), services_.preferences, &view);
+    ScreensaverSettingsTab::add(view, page);
+    SettingsScreensaverPage &saver = *page;
     saver.setEnvironment(ScreensaverEnvironment::installer());
     saver.onScreensaverChanged = [feed, live](bool installed) {
         if (!feed || !live) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "saver-app/ScreensaverSettingsTab.h"
 #include "settings/SettingsPlace.h"
 
 namespace tarnwick {
@@ -9,7 +10,7 @@ struct ScreensaverShellEntries {
     static void registerIn(ShellRegistry &registry) {
         registry.registerFeature(SettingsPlace::sidebarEntry(QStringLiteral("screensaver"),
                                                              QStringLiteral("Screensaver"), QStringLiteral("display"),
-                                                             70, SettingsTab::screensaver));
+                                                             70, ScreensaverSettingsTab::key));
     }
 };
 

@@ -189,7 +189,7 @@ SettingsPageFrame {
         width: parent.width
         title: page.texts.troubleSection
         embedded: page.view.embedded
-        tab: page.view.tab
+        pageHeading: page.view.heading
 
         Column {
             width: parent.width

@@ -128,7 +128,7 @@ SettingsPageFrame {
         width: parent.width
         title: page.texts.thisMacSection
         embedded: page.view.embedded
-        tab: page.view.tab
+        pageHeading: page.view.heading
 
         Column {
             width: parent.width
@@ -205,7 +205,7 @@ SettingsPageFrame {
         width: parent.width
         title: page.texts.signOutSection
         embedded: page.view.embedded
-        tab: page.view.tab
+        pageHeading: page.view.heading
 
         Item {
             width: parent.width

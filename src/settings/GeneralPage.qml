@@ -20,7 +20,7 @@ SettingsPageFrame {
         width: parent.width
         title: page.texts.generalSection
         embedded: page.view.embedded
-        tab: page.view.tab
+        pageHeading: page.view.heading
 
         Column {
             width: parent.width
@@ -89,7 +89,7 @@ SettingsPageFrame {
         width: parent.width
         title: page.texts.dictationSection
         embedded: page.view.embedded
-        tab: page.view.tab
+        pageHeading: page.view.heading
 
         // The rows belong to the dictation module; the app links it whenever it hands the view a controller.
         Loader {

@@ -21,7 +21,7 @@ SettingsPageFrame {
         width: parent.width
         title: page.texts.alertsSection
         embedded: page.view.embedded
-        tab: page.view.tab
+        pageHeading: page.view.heading
 
         Column {
             width: parent.width
@@ -76,7 +76,7 @@ SettingsPageFrame {
         width: parent.width
         title: page.texts.exampleSection
         embedded: page.view.embedded
-        tab: page.view.tab
+        pageHeading: page.view.heading
 
         Item {
             width: parent.width
@@ -129,7 +129,7 @@ SettingsPageFrame {
         width: parent.width
         title: page.texts.desktopSection
         embedded: page.view.embedded
-        tab: page.view.tab
+        pageHeading: page.view.heading
 
         Item {
             objectName: "permissionRow"

@@ -10,14 +10,15 @@ namespace tarnwick {
 
 // The shell window's places of the settings tabs: the settings key with the tab's raw value.
 struct SettingsPlace {
-    static ShellPlace of(SettingsTab tab) { return ShellPlace::settings(settingsTabRawValue(tab)); }
-    // The tab of a settings place; none for another place or a tab this app does not have.
+    static ShellPlace of(const SettingsTab &tab) { return ShellPlace::settings(tab.rawValue()); }
+    // The tab of a settings place; none for another place.
     static std::optional<SettingsTab> tab(const ShellPlace &place) {
         const std::optional<QString> raw = place.settingsTab();
-        return raw ? settingsTabFromRawValue(*raw) : std::nullopt;
+        return raw ? std::optional<SettingsTab>(SettingsTab(*raw)) : std::nullopt;
     }
     // The sidebar entry of a feature whose page is one settings tab: its row opens the tab, which stands under it.
-    static ShellRegistry::Feature sidebarEntry(QString key, QString title, QString symbol, int order, SettingsTab tab) {
+    static ShellRegistry::Feature sidebarEntry(QString key, QString title, QString symbol, int order,
+                                               const SettingsTab &tab) {
         const ShellPlace place = of(tab);
         return {.key = std::move(key),
                 .title = std::move(title),

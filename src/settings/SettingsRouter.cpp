@@ -5,8 +5,8 @@ namespace tarnwick {
 SettingsRouter::SettingsRouter(QObject *parent)
     : ShellTabRouter(parent) {}
 
-void SettingsRouter::setTab(SettingsTab tab) {
-    showTab(settingsTabRawValue(tab));
+void SettingsRouter::setTab(const SettingsTab &tab) {
+    showTab(tab.rawValue());
 }
 
 void SettingsRouter::showTab(const QString &key) {
@@ -14,10 +14,7 @@ void SettingsRouter::showTab(const QString &key) {
         return;
     }
     key_ = key;
-    if (const std::optional<SettingsTab> tab = settingsTabFromRawValue(key)) {
-        tab_ = *tab;
-        emit tabChanged(*tab);
-    }
+    emit tabChanged(SettingsTab(key));
     emit tabNameChanged();
     emit tabKeyChanged(key);
 }

@@ -22,10 +22,10 @@ class SettingsRouter : public ShellTabRouter {
 public:
     explicit SettingsRouter(QObject *parent = nullptr);
 
-    // The app's own tab on show; while a tab a feature added shows, the one shown before it.
-    SettingsTab tab() const { return tab_; }
-    void setTab(SettingsTab tab);
-    // The raw value of the tab on show, the app's own or one a feature added.
+    // The tab on show, the app's own or one a feature added.
+    SettingsTab tab() const { return SettingsTab(key_); }
+    void setTab(const SettingsTab &tab);
+    // Its raw value.
     QString tabName() const { return key_; }
 
     QString tabKey() const override { return key_; }
@@ -37,8 +37,7 @@ signals:
     void tabNameChanged();
 
 private:
-    SettingsTab tab_ = SettingsTab::preferences;
-    QString key_ = settingsTabRawValue(SettingsTab::preferences);
+    QString key_ = SettingsTab::preferences.rawValue();
 };
 
 } // namespace tarnwick

@@ -24,60 +24,16 @@ const QString artFolder = QStringLiteral(":/Tarnwick/Settings/art");
 
 } // namespace
 
-QVariantList SettingsStyle::tabBarTabs() {
-    QVariantList list;
-    for (const SettingsTab tab : settingsTabBarTabs()) {
-        const QString name = settingsTabRawValue(tab);
-        list.append(QVariantMap{{QStringLiteral("name"), name},
-                                {QStringLiteral("title"), settingsTabTitle(tab)},
-                                {QStringLiteral("digit"), settingsTabShortcutDigit(tab).value_or(0)},
-                                {QStringLiteral("toolTip"), tabToolTip(name)},
-                                {QStringLiteral("icon"), settingsTabIcon(tab).toVariantMap()}});
-    }
-    return list;
-}
-
-QString SettingsStyle::tabToolTip(const QString &tabName) {
-    const std::optional<SettingsTab> tab = settingsTabFromRawValue(tabName);
-    if (!tab) {
-        return {};
-    }
-    const std::optional<int> digit = settingsTabShortcutDigit(*tab);
-    if (!digit) {
-        return settingsTabTitle(*tab);
-    }
-    return settingsTabTitle(*tab) + QStringLiteral(" (Ctrl+") + QString::number(*digit) + QLatin1Char(')');
-}
-
-QString SettingsStyle::tabTitle(const QString &tabName) {
-    const std::optional<SettingsTab> tab = settingsTabFromRawValue(tabName);
-    return tab ? settingsTabTitle(*tab) : QString();
-}
-
-QVariantMap SettingsStyle::tabIcon(const QString &tabName) {
-    const std::optional<SettingsTab> tab = settingsTabFromRawValue(tabName);
-    return tab ? settingsTabIcon(*tab).toVariantMap() : QVariantMap();
-}
-
 bool SettingsStyle::tabSelected(const QString &tabName, const QString &selectionName) {
     if (tabName == selectionName) {
         return true;
     }
-    return tabName == settingsTabRawValue(SettingsTab::about) &&
-           (selectionName == settingsTabRawValue(SettingsTab::diagnostics) ||
-            selectionName == settingsTabRawValue(SettingsTab::logs));
+    return tabName == SettingsTab::about.rawValue() &&
+           (selectionName == SettingsTab::diagnostics.rawValue() || selectionName == SettingsTab::logs.rawValue());
 }
 
-bool SettingsStyle::sectionHeadingShown(bool embedded, const QString &tabName, const QString &title) {
-    if (!embedded) {
-        return true;
-    }
-    const std::optional<SettingsTab> tab = settingsTabFromRawValue(tabName);
-    if (!tab) {
-        return true;
-    }
-    const std::optional<QString> pageTitle = settingsTabShellPageTitle(*tab);
-    return !pageTitle || *pageTitle != title;
+bool SettingsStyle::sectionHeadingShown(bool embedded, const QString &pageHeading, const QString &title) {
+    return !embedded || pageHeading.isEmpty() || pageHeading != title;
 }
 
 QColor SettingsStyle::pillFill(bool prominent, bool hovering, const QColor &buttonFill, const QColor &tray,

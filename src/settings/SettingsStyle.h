@@ -18,7 +18,6 @@ class SettingsStyle : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(QVariantList tabBarTabs READ tabBarTabs CONSTANT)
     Q_PROPERTY(QString spriteName READ spriteName CONSTANT)
     Q_PROPERTY(QString idleFrame READ idleFrame CONSTANT)
     Q_PROPERTY(QStringList walkFrames READ walkFrames CONSTANT)
@@ -45,14 +44,7 @@ public:
 
     // ---- Tabs ------------------------------------------------------------------------------------------------
 
-    // One entry per tab-bar tab, in order: "name" (raw value), "title", "digit" (0 for none), "toolTip" and
-    // "icon" (the AccentGlyph shape).
-    static QVariantList tabBarTabs();
-    // The tooltip of a tab button: the title and " (Ctrl+<digit>)", or the title alone without a digit.
-    Q_INVOKABLE static QString tabToolTip(const QString &tabName);
-    Q_INVOKABLE static QString tabTitle(const QString &tabName);
-    // The AccentGlyph shape of a tab; empty for a name that is no tab.
-    Q_INVOKABLE static QVariantMap tabIcon(const QString &tabName);
+    // (The tabs themselves, their titles, icons and shortcuts, are the settings view's table.)
     // Whether the tab bar marks `tabName` while `selectionName` is shown: the same tab, and About also while
     // Diagnostics or Logs (reached from it) shows.
     Q_INVOKABLE static bool tabSelected(const QString &tabName, const QString &selectionName);
@@ -60,8 +52,8 @@ public:
     // ---- Sections ----------------------------------------------------------------------------------------------
 
     // Whether a section shows its heading: always in a window of its own; in the shell, not when the title
-    // repeats the page title above the page (exact match).
-    Q_INVOKABLE static bool sectionHeadingShown(bool embedded, const QString &tabName, const QString &title);
+    // repeats the heading above the page (exact match; empty for a page without one).
+    Q_INVOKABLE static bool sectionHeadingShown(bool embedded, const QString &pageHeading, const QString &title);
 
     // ---- Pills, the disconnect button, step marks and chips -------------------------------------------------
 

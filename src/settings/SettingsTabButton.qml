@@ -15,8 +15,11 @@ Item {
     property var action: null
     readonly property bool hovering: press.hovered
     readonly property alias control: press
-    readonly property string title: SettingsStyle.tabTitle(tab)
-    readonly property string toolTip: SettingsStyle.tabToolTip(tab)
+    property string title
+    /// The title with its Ctrl+digit shortcut, if it has one.
+    property string toolTip
+    /// The AccentGlyph shape of its icon.
+    property var icon: ({})
 
     objectName: "settingsTabButton"
     implicitWidth: Math.max(60, content.implicitWidth + 12)
@@ -50,7 +53,7 @@ Item {
                 AccentGlyph {
                     objectName: "settingsTabButtonIcon"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    shape: SettingsStyle.tabIcon(button.tab)
+                    shape: button.icon
                     size: 22
                     outline: button.selected || button.hovering ? Palette.ink : Palette.secondaryText
                     accent: Palette.accent

@@ -3,18 +3,16 @@
 #include "costs/aws/CostAlertSettings.h"
 #include "dictation/DictationController.h"
 #include "inbox/TownInviteNotifier.h"
-#include "platform/Paths.h"
 #include "platform/Preferences.h"
 #include "quota/ClaudeSignInNotifier.h"
 #include "service/FireAndForget.h"
+#include "ui/kit/GlyphPaths.h"
 #include "usage/ClaudeSessionScanner.h"
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QtQml/QQmlExtensionPlugin>
 
-// The Sounds tab hosts the Sounds module's page.
-Q_IMPORT_QML_PLUGIN(Tarnwick_SoundsPlugin)
+#include <algorithm>
 
 #ifndef TARNWICK_PRIVACY_CONTACT
 #define TARNWICK_PRIVACY_CONTACT "privacy@tarnwick.app"
@@ -30,9 +28,7 @@ SettingsView::SettingsView(SettingsRouter *router, QList<SourceStatus> sourceSta
     , preferences_(preferences)
     , services_(std::move(services))
     , pageState_(new SettingsPageState(std::move(sourceStatuses), std::move(pageCallbacks), this))
-    , soundsPane_(new SoundsPane(preferences_, platform::Paths::home(), std::move(services_.sounds), this))
     , about_(new SettingsAboutPage(router, this))
-    , screensaver_(new SettingsScreensaverPage(router, preferences, this))
     , account_(new SettingsAccountPage(pageState_, this)) {
     isLoginItem_ = services_.loginItemEnabled ? services_.loginItemEnabled() : false;
     paceAlerts_ = PaceNotifier::isEnabled(preferences_);
@@ -42,6 +38,7 @@ SettingsView::SettingsView(SettingsRouter *router, QList<SourceStatus> sourceSta
     sendSessionDetails_ = ClaudeSessionScanner::sendSessionDetails(preferences_);
     cloud_ = new CloudSectionState(preferences_, onMakeCloudKey, onLoadInstances, services_.cloud, this);
     connect(cloud_, &CloudSectionState::includesRepositoryChanged, this, &SettingsView::cloudIncludesRepositoryChanged);
+    addOwnTabs();
 
     if (router_ != nullptr) {
         connect(router_, &SettingsRouter::tabKeyChanged, this, [this](const QString &tab) {
@@ -66,8 +63,75 @@ SettingsView::SettingsView(SettingsRouter *router, QList<SourceStatus> sourceSta
 
 SettingsView::~SettingsView() = default;
 
+namespace {
+
+QUrl settingsPage(const QString &name) {
+    return QUrl(QStringLiteral("qrc:/Tarnwick/Settings/") + name + QStringLiteral(".qml"));
+}
+
+} // namespace
+
+void SettingsView::addOwnTabs() {
+    const QVariantMap view{{QStringLiteral("view"), QVariant::fromValue(this)}};
+    // Between them, at 30, 50 and 70, stand the features' Sounds, Screensaver and AWS. Diagnostics and Logs are
+    // reached from About, whose page, like theirs, starts below a margin of its own.
+    addTab({.key = SettingsTab::preferences,
+            .title = QStringLiteral("Preferences"),
+            .glyph = GlyphPaths::sliders,
+            .shellPageTitle = QStringLiteral("General"),
+            .page = settingsPage(QStringLiteral("GeneralPage")),
+            .properties = view,
+            .order = 10});
+    addTab({.key = SettingsTab::notifications,
+            .title = QStringLiteral("Notifications"),
+            .glyph = GlyphPaths::bellBadge,
+            .shellPageTitle = QStringLiteral("Notifications"),
+            .page = settingsPage(QStringLiteral("NotificationsPage")),
+            .properties = view,
+            .order = 20});
+    addTab({.key = SettingsTab::tools,
+            .title = QStringLiteral("Tools"),
+            .glyph = GlyphPaths::terminal,
+            .shellPageTitle = QStringLiteral("Tools"),
+            .page = settingsPage(QStringLiteral("ToolsPage")),
+            .properties = view,
+            .order = 40});
+    addTab({.key = SettingsTab::account,
+            .title = QStringLiteral("Account"),
+            .glyph = GlyphPaths::person,
+            .shellPageTitle = QStringLiteral("Account"),
+            .page = settingsPage(QStringLiteral("AccountPage")),
+            .properties = view,
+            .order = 60});
+    addTab({.key = SettingsTab::diagnostics,
+            .title = QStringLiteral("Diagnostics"),
+            .glyph = GlyphPaths::heartPulse,
+            .inTabBar = false,
+            .page = settingsPage(QStringLiteral("DiagnosticsTabPage")),
+            .properties = view,
+            .toldWhenCurrent = true,
+            .order = 80,
+            .pageAreaOffset = 30});
+    addTab({.key = SettingsTab::logs,
+            .title = QStringLiteral("Logs"),
+            .glyph = GlyphPaths::document,
+            .inTabBar = false,
+            .page = settingsPage(QStringLiteral("LogsTabPage")),
+            .properties = view,
+            .toldWhenCurrent = true,
+            .order = 90,
+            .pageAreaOffset = 30});
+    addTab({.key = SettingsTab::about,
+            .title = QStringLiteral("About"),
+            .glyph = GlyphPaths::info,
+            .page = settingsPage(QStringLiteral("AboutPage")),
+            .properties = view,
+            .order = 100,
+            .pageAreaOffset = 30});
+}
+
 QString SettingsView::tabName() const {
-    return router_ != nullptr ? router_->tabName() : settingsTabRawValue(SettingsTab::preferences);
+    return router_ != nullptr ? router_->tabName() : SettingsTab::preferences.rawValue();
 }
 
 QStringList SettingsView::visited() const {
@@ -81,104 +145,118 @@ QStringList SettingsView::visited() const {
 }
 
 QStringList SettingsView::tabs() const {
-    // The app's own tabs stand at 10, 20, … in their order; a feature's tab goes after those of its order.
-    std::vector<std::pair<int, QString>> ordered;
-    int order = 0;
-    for (SettingsTab tab : allSettingsTabs) {
-        ordered.emplace_back(order += 10, settingsTabRawValue(tab));
-    }
-    for (const Tab &tab : added_) {
-        ordered.emplace_back(tab.order, tab.key);
-    }
-    std::stable_sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QStringList names;
-    for (const auto &[position, name] : ordered) {
-        if (!names.contains(name)) {
-            names.append(name);
-        }
+    for (const Tab &tab : tabs_) {
+        names.append(tab.key.rawValue());
     }
     return names;
 }
 
 void SettingsView::addTab(Tab tab) {
-    for (Tab &existing : added_) {
-        if (existing.key == tab.key) {
-            existing = std::move(tab);
-            emit tabsChanged();
-            return;
-        }
-    }
-    added_.push_back(std::move(tab));
+    std::erase_if(tabs_, [&](const Tab &existing) { return existing.key == tab.key; });
+    const auto place = std::upper_bound(tabs_.begin(), tabs_.end(), tab.order,
+                                        [](int order, const Tab &other) { return order < other.order; });
+    tabs_.insert(place, std::move(tab));
     emit tabsChanged();
     emit tabChanged();
 }
 
-const SettingsView::Tab *SettingsView::added(const QString &key) const {
-    for (const Tab &tab : added_) {
-        if (tab.key == key) {
-            return &tab;
+const SettingsView::Tab *SettingsView::tab(const SettingsTab &key) const {
+    const auto found = std::find_if(tabs_.begin(), tabs_.end(), [&](const Tab &tab) { return tab.key == key; });
+    return found != tabs_.end() ? &*found : nullptr;
+}
+
+const SettingsView::Tab *SettingsView::current() const {
+    return router_ != nullptr ? tab(router_->tab()) : nullptr;
+}
+
+std::vector<SettingsTab> SettingsView::tabBarKeys() const {
+    std::vector<SettingsTab> keys;
+    for (const Tab &tab : tabs_) {
+        if (tab.inTabBar) {
+            keys.push_back(tab.key);
         }
     }
-    return nullptr;
+    return keys;
+}
+
+std::optional<int> SettingsView::shortcutDigit(const SettingsTab &key) const {
+    const std::vector<SettingsTab> keys = tabBarKeys();
+    for (size_t index = 0; index < keys.size() && index < 9; ++index) {
+        if (keys[index] == key) {
+            return static_cast<int>(index) + 1;
+        }
+    }
+    return std::nullopt;
+}
+
+QVariantList SettingsView::tabBarTabs() const {
+    QVariantList list;
+    for (const SettingsTab &key : tabBarKeys()) {
+        const Tab &entry = *tab(key);
+        list.append(QVariantMap{{QStringLiteral("name"), key.rawValue()},
+                                {QStringLiteral("title"), entry.title},
+                                {QStringLiteral("digit"), shortcutDigit(key).value_or(0)},
+                                {QStringLiteral("toolTip"), tabToolTip(key.rawValue())},
+                                {QStringLiteral("icon"), entry.glyph.toVariantMap()}});
+    }
+    return list;
+}
+
+QString SettingsView::tabTitle(const QString &key) const {
+    const Tab *entry = tab(SettingsTab(key));
+    return entry != nullptr ? entry->title : QString();
+}
+
+QString SettingsView::tabToolTip(const QString &key) const {
+    const Tab *entry = tab(SettingsTab(key));
+    if (entry == nullptr) {
+        return {};
+    }
+    const std::optional<int> digit = shortcutDigit(entry->key);
+    if (!digit) {
+        return entry->title;
+    }
+    return entry->title + QStringLiteral(" (Ctrl+") + QString::number(*digit) + QLatin1Char(')');
 }
 
 QUrl SettingsView::tabPageUrl(const QString &key) const {
-    const Tab *tab = added(key);
-    return tab != nullptr ? tab->page : QUrl();
+    const Tab *entry = tab(SettingsTab(key));
+    return entry != nullptr ? entry->page : QUrl();
 }
 
 QVariantMap SettingsView::tabPageProperties(const QString &key) {
-    const Tab *tab = added(key);
-    QVariantMap properties = tab != nullptr ? tab->properties : QVariantMap();
-    properties.insert(QStringLiteral("view"), QVariant::fromValue(this));
-    if (tab != nullptr && tab->toldWhenCurrent) {
+    const Tab *entry = tab(SettingsTab(key));
+    QVariantMap properties = entry != nullptr ? entry->properties : QVariantMap();
+    if (entry != nullptr && entry->toldWhenCurrent) {
         properties.insert(QStringLiteral("current"), tabName() == key);
     }
     return properties;
 }
 
 bool SettingsView::tabToldWhenCurrent(const QString &key) const {
-    const Tab *tab = added(key);
-    return tab != nullptr && tab->toldWhenCurrent;
-}
-
-std::optional<QString> SettingsView::embeddedHeading(SettingsTab tab) {
-    return settingsTabShellPageTitle(tab);
+    const Tab *entry = tab(SettingsTab(key));
+    return entry != nullptr && entry->toldWhenCurrent;
 }
 
 QString SettingsView::heading() const {
-    if (const Tab *tab = router_ != nullptr ? added(router_->tabName()) : nullptr) {
-        return tab->shellPageTitle.value_or(QString());
-    }
-    return router_ != nullptr ? embeddedHeading(router_->tab()).value_or(QString()) : QString();
+    const Tab *entry = current();
+    return entry != nullptr ? entry->shellPageTitle.value_or(QString()) : QString();
 }
 
 bool SettingsView::hasHeading() const {
-    if (const Tab *tab = router_ != nullptr ? added(router_->tabName()) : nullptr) {
-        return tab->shellPageTitle.has_value();
-    }
-    return router_ != nullptr && embeddedHeading(router_->tab()).has_value();
+    const Tab *entry = current();
+    return entry != nullptr && entry->shellPageTitle.has_value();
 }
 
 QString SettingsView::pageTitle() const {
-    if (const Tab *tab = router_ != nullptr ? added(router_->tabName()) : nullptr) {
-        return tab->shellPageTitle.value_or(tab->title);
-    }
-    return router_ != nullptr ? embeddedHeading(router_->tab()).value_or(settingsTabTitle(router_->tab())) : QString();
+    const Tab *entry = current();
+    return entry != nullptr ? entry->shellPageTitle.value_or(entry->title) : QString();
 }
 
 double SettingsView::pageAreaOffset() const {
-    if (router_ == nullptr || added(router_->tabName()) != nullptr) {
-        return 0;
-    }
-    switch (router_->tab()) {
-    case SettingsTab::diagnostics:
-    case SettingsTab::logs:
-    case SettingsTab::about:
-        return 30;
-    default:
-        return 0;
-    }
+    const Tab *entry = current();
+    return entry != nullptr ? entry->pageAreaOffset : 0;
 }
 
 void SettingsView::setEmbedded(bool embedded) {
@@ -394,6 +472,12 @@ void SettingsView::backToAbout() {
     }
 }
 
+void SettingsView::select(const QString &tab) {
+    if (router_ != nullptr) {
+        router_->showTab(tab);
+    }
+}
+
 QVariantMap SettingsView::texts() {
     static const QVariantMap map{
         {QStringLiteral("generalSection"), QStringLiteral("General")},
@@ -457,15 +541,6 @@ QUrl SettingsView::diagnosticsPageUrl() const {
 
 QUrl SettingsView::debugLogPageUrl() const {
     return agentsPage(debugLog, QStringLiteral("DebugLogPage.qml"));
-}
-
-QUrl SettingsView::awsPageUrl() const {
-    // The page lives in the cost views' module, which the app links together with the page's model.
-    static const QString page = QStringLiteral(":/Tarnwick/Costs/AWSSettingsPane.qml");
-    if (awsCosts == nullptr || awsPane == nullptr || !QFile::exists(page)) {
-        return {};
-    }
-    return QUrl(QStringLiteral("qrc") + page);
 }
 
 QUrl SettingsView::dictationRowsUrl() const {

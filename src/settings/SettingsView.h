@@ -5,9 +5,8 @@
 #include "settings/SettingsAccountPage.h"
 #include "settings/SettingsPageState.h"
 #include "settings/SettingsRouter.h"
-#include "settings/SettingsScreensaverPage.h"
 #include "settings/SettingsTab.h"
-#include "sounds/SoundsPane.h"
+#include "ui/kit/AccentGlyph.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -17,6 +16,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
+#include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -40,14 +40,15 @@ class SettingsView : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("The application makes the settings view")
     Q_PROPERTY(tarnwick::SettingsPageState *pageState READ pageState CONSTANT)
-    // The Sounds page's model, made with the view; the page reads it again each time its tab shows.
-    Q_PROPERTY(tarnwick::SoundsPane *soundsPane READ soundsPane CONSTANT)
     Q_PROPERTY(tarnwick::CloudSectionState *cloud READ cloud CONSTANT)
     Q_PROPERTY(QString tab READ tabName NOTIFY tabChanged)
     // The raw values of the tabs shown so far, in the tabs' order; only their pages are built.
     Q_PROPERTY(QStringList visited READ visited NOTIFY visitedChanged)
     // Every tab's raw value, in order, the app's own and those the features added: one page layer each.
     Q_PROPERTY(QStringList tabs READ tabs NOTIFY tabsChanged)
+    // One map per tab of the tab bar, in order: "name" (raw value), "title", "digit" (of its Ctrl+digit shortcut,
+    // 0 for none), "toolTip" and "icon" (the AccentGlyph shape).
+    Q_PROPERTY(QVariantList tabBarTabs READ tabBarTabs NOTIFY tabsChanged)
     Q_PROPERTY(QString heading READ heading NOTIFY tabChanged)
     Q_PROPERTY(bool hasHeading READ hasHeading NOTIFY tabChanged)
     // The title the current page is announced by: its heading, else its tab's title (Sounds, Diagnostics, …).
@@ -82,10 +83,6 @@ class SettingsView : public QObject {
     Q_PROPERTY(QUrl dictationRowsUrl READ dictationRowsUrl NOTIFY servicesChanged)
     Q_PROPERTY(bool hasCloudSection READ hasCloudSection NOTIFY servicesChanged)
     Q_PROPERTY(bool hasAwsCosts READ hasAwsCosts NOTIFY servicesChanged)
-    // The AWS page's model and page, from the cost views' module, when the application made one for its cost
-    // service; the URL is empty otherwise.
-    Q_PROPERTY(QObject *awsPane READ awsPaneObject NOTIFY servicesChanged)
-    Q_PROPERTY(QUrl awsPageUrl READ awsPageUrl NOTIFY servicesChanged)
     Q_PROPERTY(bool hasDiagnostics READ hasDiagnostics NOTIFY servicesChanged)
     Q_PROPERTY(QString bandSectionUrl READ bandSectionUrl NOTIFY servicesChanged)
     Q_PROPERTY(QString toolPluginsSectionUrl READ toolPluginsSectionUrl NOTIFY servicesChanged)
@@ -96,29 +93,35 @@ class SettingsView : public QObject {
     Q_PROPERTY(QObject *debugLogView READ debugLogView NOTIFY servicesChanged)
     Q_PROPERTY(QUrl diagnosticsPageUrl READ diagnosticsPageUrl NOTIFY servicesChanged)
     Q_PROPERTY(QUrl debugLogPageUrl READ debugLogPageUrl NOTIFY servicesChanged)
-    Q_PROPERTY(tarnwick::SettingsScreensaverPage *screensaver READ screensaver CONSTANT)
     Q_PROPERTY(tarnwick::SettingsAccountPage *account READ account CONSTANT)
 
 public:
     using Permission = PaceNotifier::Permission;
 
-    // A tab a feature adds to the settings: its page, made on the tab's first visit from its QML file with the
-    // given properties (and `view`, this view), is kept while the view lives.
+    // A tab of the settings, the app's own or a feature's: its page, made on the tab's first visit from its QML
+    // file with the given properties, is kept while the view lives.
     struct Tab {
-        // Its raw value: what the router and the shell window's places know it by.
-        QString key;
+        // What the router and the shell window's places know it by.
+        SettingsTab key;
+        // As the tab bar shows it.
         QString title;
         // The tab bar's two-tone icon.
         AccentGlyph::Geometry glyph;
         // The heading above its page in the shell window; none when the page carries its own.
         std::optional<QString> shellPageTitle;
+        // Whether it has a button in the tab bar; the first nine there are reached by Ctrl+1 to Ctrl+9.
         bool inTabBar = true;
+        // The page's QML file (qrc:/Tarnwick/<Folder>/<Page>.qml); an empty frame without one.
         QUrl page;
+        // The page's initial properties: its model, and `view` (the settings view) for a page that reads it.
         QVariantMap properties;
         // Whether the page has a `current` property the view keeps true while its tab shows.
         bool toldWhenCurrent = false;
-        // Where it stands among the tabs: the app's own are 10 (Preferences) to 100 (About), in steps of 10.
+        // Where it stands among the tabs: the app's own are 10 (Preferences) to 100 (About), in steps of 10; ties
+        // keep the order they were added in.
         int order = 0;
+        // How much lower the page area starts when the page has no heading above it.
+        double pageAreaOffset = 0;
     };
 
     // What the pages do outside the view. Each may be left empty: its action then does nothing.
@@ -129,8 +132,6 @@ public:
         std::function<QCoro::Task<bool>(bool on)> setLoginItem = {};
         // Posts the test alert and answers the text to show.
         std::function<QCoro::Task<QString>()> sendTest = {};
-        // What the Sounds page reaches outside its settings; empty members stand for the real ones.
-        SoundsPane::Dependencies sounds = {};
         // The cloud section's clipboard, browser and waits; empty members take the desktop's.
         CloudSectionState::Environment cloud = {};
     };
@@ -149,22 +150,33 @@ public:
 
     SettingsRouter *router() const { return router_; }
     SettingsPageState *pageState() const { return pageState_; }
-    SoundsPane *soundsPane() const { return soundsPane_; }
     CloudSectionState *cloud() const { return cloud_; }
     QString tabName() const;
     QStringList visited() const;
-    bool hasVisited(SettingsTab tab) const { return visited_.contains(settingsTabRawValue(tab)); }
+    bool hasVisited(const SettingsTab &tab) const { return visited_.contains(tab.rawValue()); }
     bool hasVisited(const QString &tab) const { return visited_.contains(tab); }
     QStringList tabs() const;
-    // Adds a feature's tab (a later one with the same key replaces it).
+    // Adds a tab, in its order (a later one with the same key replaces it). The view adds the app's own as it is
+    // made; the features add theirs in their addSettings.
     void addTab(Tab tab);
-    const std::vector<Tab> &addedTabs() const { return added_; }
-    // A tab a feature added: its page, its properties (with `view`), and whether it is told when it shows.
+    // Every tab, in order.
+    const std::vector<Tab> &tabList() const { return tabs_; }
+    // The tab of that key; null for none.
+    const Tab *tab(const SettingsTab &key) const;
+    // The tab-bar tabs, in order.
+    std::vector<SettingsTab> tabBarKeys() const;
+    // The digit of the tab's Ctrl+digit shortcut: its place in the tab bar counted from 1, up to 9; none for a
+    // tab without a place there.
+    std::optional<int> shortcutDigit(const SettingsTab &key) const;
+    QVariantList tabBarTabs() const;
+    // A tab's title, and the tooltip of its button: the title and " (Ctrl+<digit>)", or the title alone without
+    // a digit. Empty for a name that is no tab.
+    Q_INVOKABLE QString tabTitle(const QString &key) const;
+    Q_INVOKABLE QString tabToolTip(const QString &key) const;
+    // A tab's page, its properties (with `current` for a page told when it shows), and whether it is told.
     Q_INVOKABLE QUrl tabPageUrl(const QString &key) const;
     Q_INVOKABLE QVariantMap tabPageProperties(const QString &key);
     Q_INVOKABLE bool tabToldWhenCurrent(const QString &key) const;
-    // The heading above a tab's page; none for Sounds, Diagnostics, Logs and About.
-    static std::optional<QString> embeddedHeading(SettingsTab tab);
     QString heading() const;
     bool hasHeading() const;
     QString pageTitle() const;
@@ -201,10 +213,10 @@ public:
     CloudSectionState::MakeKey onMakeCloudKey = {};
     // The account's keys, or nothing when they cannot be had.
     CloudSectionState::LoadInstances onLoadInstances = {};
-    // The dictation controller, the AWS cost service and the diagnostics view, when the application has them.
+    // The dictation controller, the AWS cost service (whose alerts the Notifications page switches) and the
+    // diagnostics view, when the application has them.
     QPointer<QObject> dictation;
     QPointer<QObject> awsCosts;
-    QPointer<QObject> awsPane;
     QPointer<QObject> diagnostics;
     // The Tools page's sections from the agents' module (the band, the plug-ins in other agent apps), as qrc
     // URLs; empty: not shown.
@@ -221,13 +233,10 @@ public:
     QUrl dictationRowsUrl() const;
     bool hasCloudSection() const { return static_cast<bool>(onMakeCloudKey); }
     bool hasAwsCosts() const { return awsCosts != nullptr; }
-    QObject *awsPaneObject() const { return awsPane; }
-    QUrl awsPageUrl() const;
     bool hasDiagnostics() const { return diagnostics != nullptr; }
     // The debug log page's view (a DebugLogView of the shared log), when the application made one.
     QPointer<QObject> debugLog;
     SettingsAboutPage *about() const { return about_; }
-    SettingsScreensaverPage *screensaver() const { return screensaver_; }
     SettingsAccountPage *account() const { return account_; }
     QObject *diagnosticsView() const { return diagnostics; }
     QObject *debugLogView() const { return debugLog; }
@@ -250,6 +259,8 @@ public:
     Q_INVOKABLE void openNotificationSettings();
     Q_INVOKABLE void runSetupGuide();
     Q_INVOKABLE void backToAbout();
+    // The tab bar's choice: shows the tab of that raw value.
+    Q_INVOKABLE void select(const QString &tab);
 
     QCoro::Task<void> switchLoginItem(bool on);
     QCoro::Task<void> sendTest();
@@ -278,7 +289,8 @@ signals:
 
 private:
     void visit(const QString &tab);
-    const Tab *added(const QString &key) const;
+    void addOwnTabs();
+    const Tab *current() const;
     void setIsLoginItem(bool on);
     void storeBool(const QString &key, bool value);
 
@@ -286,13 +298,11 @@ private:
     platform::Preferences &preferences_;
     Services services_;
     SettingsPageState *pageState_ = nullptr;
-    SoundsPane *soundsPane_ = nullptr;
     CloudSectionState *cloud_ = nullptr;
     SettingsAboutPage *about_ = nullptr;
-    SettingsScreensaverPage *screensaver_ = nullptr;
     SettingsAccountPage *account_ = nullptr;
     QSet<QString> visited_;
-    std::vector<Tab> added_;
+    std::vector<Tab> tabs_;
     bool shown_ = false;
     bool embedded_ = false;
     bool isLoginItem_ = false;

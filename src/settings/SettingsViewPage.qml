@@ -1,7 +1,6 @@
 import Tarnwick.Kit
 import Tarnwick.Agents
 import Tarnwick.Settings
-import Tarnwick.Sounds
 import QtQuick
 import QtQuick.Controls
 
@@ -49,27 +48,38 @@ Rectangle {
                 // Named by the page's title: moving the focus into a page that has just come says its title.
                 Accessible.role: Accessible.Pane
                 Accessible.name: current ? root.view.pageTitle : ""
-                anchors.fill: parent
                 active: root.view.visited.indexOf(modelData) >= 0
                 opacity: current ? 1 : 0
                 enabled: current
                 // Hidden, not only see-through: a transparent layer's controls would still be read out as showing.
                 visible: current
                 Accessible.ignored: !current
-                sourceComponent: {
-                    switch (modelData) {
-                    case "preferences": return generalPage;
-                    case "notifications": return notificationsPage;
-                    case "sounds": return soundsPage;
-                    case "tools": return toolsPage;
-                    case "screensaver": return screensaverPage;
-                    case "account": return accountPage;
-                    case "aws": return root.view.awsPageUrl.toString() !== "" ? awsPage : emptyPage;
-                    case "diagnostics": return diagnosticsPage;
-                    case "logs": return logsPage;
-                    case "about": return aboutPage;
-                    default: return root.view.tabPageUrl(modelData).toString() !== "" ? addedPage : emptyPage;
-                    }
+                // The tab's page from its address, with the properties its tab gives; a tab without one shows an
+                // empty frame.
+                function load() {
+                    if (!active || status !== Loader.Null)
+                        return;
+                    const url = root.view.tabPageUrl(modelData);
+                    if (url.toString() === "")
+                        sourceComponent = emptyPage;
+                    else
+                        setSource(url, root.view.tabPageProperties(modelData));
+                }
+                onActiveChanged: load()
+                Component.onCompleted: load()
+                // The page fills the area once made: a loader of a size of its own would size the page before it
+                // has its properties, and a page that reacts to its width would find them missing.
+                onLoaded: {
+                    item.width = Qt.binding(() => area.width);
+                    item.height = Qt.binding(() => area.height);
+                }
+
+                // Told while its tab shows, when it asks to be.
+                Binding {
+                    target: layer.item
+                    property: "current"
+                    value: layer.current
+                    when: layer.item !== null && root.view.tabToldWhenCurrent(layer.modelData)
                 }
             }
         }
@@ -94,100 +104,9 @@ Rectangle {
     }
 
     Component {
-        id: generalPage
-        GeneralPage { view: root.view }
-    }
-    Component {
-        id: notificationsPage
-        NotificationsPage { view: root.view }
-    }
-    Component {
-        id: toolsPage
-        ToolsPage { view: root.view }
-    }
-    // The Sounds page fills its frame to the edges; kept alive, it reads its state again each time it shows.
-    Component {
-        id: soundsPage
-        SoundsPage {
-            pane: root.view.soundsPane
-            current: root.view.tab === "sounds"
-        }
-    }
-    Component {
-        id: screensaverPage
-        ScreensaverPage { view: root.view }
-    }
-    Component {
-        id: accountPage
-        AccountPage { view: root.view }
-    }
-    // AWS: the cost views' page over the application's model; each time its tab shows it reads ~/.aws again.
-    Component {
-        id: awsPage
-        Loader {
-            id: awsLoader
-            objectName: "settingsAwsPage"
-            Component.onCompleted: setSource(root.view.awsPageUrl, {
-                pane: root.view.awsPane,
-                current: root.view.tab === "aws"
-            })
-            Binding {
-                target: awsLoader.item
-                property: "current"
-                value: root.view.tab === "aws"
-                when: awsLoader.item !== null
-            }
-        }
-    }
-    // A tab a feature added: its own page by address, told while its tab shows when it asks to be. The layer's
-    // key reaches it through the loader that holds it.
-    Component {
-        id: addedPage
-        Loader {
-            id: addedLoader
-            readonly property string key: parent !== null && parent.modelData !== undefined ? parent.modelData : ""
-            objectName: "settingsAddedPage"
-            Component.onCompleted: setSource(root.view.tabPageUrl(key), root.view.tabPageProperties(key))
-            Binding {
-                target: addedLoader.item
-                property: "current"
-                value: root.view.tab === addedLoader.key
-                when: addedLoader.item !== null && root.view.tabToldWhenCurrent(addedLoader.key)
-            }
-        }
-    }
-    // AWS without the page: an ordinary frame.
-    Component {
         id: emptyPage
         SettingsPageFrame {
             objectName: "settingsEmptyPage"
-        }
-    }
-    Component {
-        id: aboutPage
-        AboutPage { view: root.view }
-    }
-    // Diagnostics shows nothing at all, not even the way back, without the app's diagnostics view. Both pages
-    // are told when their tab comes back: the checks run again, the log opens at its end.
-    Component {
-        id: diagnosticsPage
-        AgentsPageHost {
-            objectName: "settingsDiagnosticsPage"
-            view: root.view
-            backShown: root.view.hasDiagnostics
-            pageUrl: root.view.diagnosticsPageUrl
-            pageView: root.view.diagnosticsView
-            current: root.view.tab === "diagnostics"
-        }
-    }
-    Component {
-        id: logsPage
-        AgentsPageHost {
-            objectName: "settingsLogsPage"
-            view: root.view
-            pageUrl: root.view.debugLogPageUrl
-            pageView: root.view.debugLogView
-            current: root.view.tab === "logs"
         }
     }
 

@@ -21,7 +21,7 @@ SettingsPageFrame {
         width: parent.width
         title: page.texts.connectedSection
         embedded: page.view.embedded
-        tab: page.view.tab
+        pageHeading: page.view.heading
 
         Column {
             objectName: "connectedTools"
@@ -131,7 +131,7 @@ SettingsPageFrame {
         width: parent.width
         title: page.texts.bandSection
         embedded: page.view.embedded
-        tab: page.view.tab
+        pageHeading: page.view.heading
 
         Loader {
             objectName: "bandSectionSlot"
@@ -148,7 +148,7 @@ SettingsPageFrame {
         width: parent.width
         title: page.texts.cloudSection
         embedded: page.view.embedded
-        tab: page.view.tab
+        pageHeading: page.view.heading
 
         CloudSessionsSection {
             objectName: "cloudSectionSlot"
@@ -183,7 +183,7 @@ SettingsPageFrame {
         width: parent.width
         title: page.texts.sendsSection
         embedded: page.view.embedded
-        tab: page.view.tab
+        pageHeading: page.view.heading
 
         SettingsSwitchRow {
             objectName: "sessionDetailsRow"

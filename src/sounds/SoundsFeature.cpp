@@ -1,20 +1,33 @@
 #include "sounds/SoundsFeature.h"
 
 #include "app/FeatureContext.h"
+#include "settings/SettingsView.h"
 #include "setup/SetupGuideSteps.h"
 #include "sounds/SoundCueInstaller.h"
+#include "sounds/SoundsPane.h"
+#include "sounds/SoundsSettingsTab.h"
 #include "sounds/SoundsShellEntries.h"
 
+#include <QtQml/QQmlExtensionPlugin>
+
 #include <memory>
+
+// The Sounds tab shows the Sounds module's page.
+Q_IMPORT_QML_PLUGIN(Tarnwick_SoundsPlugin)
 
 namespace tarnwick {
 
 std::unique_ptr<AppFeature> SoundsFeature::make(const FeatureContext &context) {
-    return std::make_unique<SoundsFeature>(context.services.home);
+    return std::make_unique<SoundsFeature>(context.services.preferences, context.services.home);
 }
 
-SoundsFeature::SoundsFeature(QString home)
-    : home_(std::move(home)) {}
+SoundsFeature::SoundsFeature(platform::Preferences &preferences, QString home)
+    : preferences_(preferences)
+    , home_(std::move(home)) {}
+
+void SoundsFeature::addSettings(SettingsView &view) {
+    SoundsSettingsTab::add(view, new SoundsPane(preferences_, home_, &view));
+}
 
 void SoundsFeature::install(AppPlaces &places) {
     SoundsShellEntries::registerIn(places.shell);

@@ -11,7 +11,7 @@ import QtQuick.Layouts
 // banner, the moments, the quiet times and the foot note, all bound to one SoundsPane. The settings view keeps
 // the page alive: it reads its state again when built and each time it becomes `current`.
 //
-//     SoundsPage { pane: view.soundsPane; current: view.tab === "sounds" }
+//     SoundsPage { pane: soundsPane; current: view.tab === "sounds" }
 SettingsPageFrame {
     id: page
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/SettingsPlace.h"
+#include "sounds/SoundsSettingsTab.h"
 
 namespace tarnwick {
 
@@ -9,7 +10,7 @@ struct SoundsShellEntries {
     static void registerIn(ShellRegistry &registry) {
         registry.registerFeature(SettingsPlace::sidebarEntry(QStringLiteral("sounds"), QStringLiteral("Sounds"),
                                                              QStringLiteral("speaker.wave.2"), 80,
-                                                             SettingsTab::sounds));
+                                                             SoundsSettingsTab::key));
     }
 };
 

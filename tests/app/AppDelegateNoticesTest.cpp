@@ -16,6 +16,7 @@
 #include "DBusHarness.h"
 #include "DelegateTestSupport.h"
 #include "RunTask.h"
+#include "saver-app/ScreensaverSettingsTab.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ TEST_F(AppDelegateNoticesTest, InstallWithoutXScreenSaverOpensTheScreensaverPage
     ASSERT_TRUE(ScreensaverInstaller::isInstalled());
     saver.openPicker();
     ASSERT_TRUE(waitUntil([&] { return shellWindow.isOpen(); }, 30s));
-    EXPECT_EQ(shellWindow.router().place(), SettingsPlace::of(SettingsTab::screensaver));
+    EXPECT_EQ(shellWindow.router().place(), SettingsPlace::of(tarnwick::ScreensaverSettingsTab::key));
     for (const DebugLog::Entry &entry : log.entries()) {
         EXPECT_FALSE(entry.message.startsWith(QStringLiteral("Screen saver picker:"))) << entry.message.toStdString();
     }

@@ -8,8 +8,10 @@
 
 #include "app/SetupWindow.h"
 #include "awake/AwakeOther.h"
+#include "costs/CostsSettingsTab.h"
 #include "costs/views/AWSSettingsPaneModel.h"
 #include "platform/Notifications.h"
+#include "saver-app/ScreensaverSettingsTab.h"
 #include "service/AuthError.h"
 #include "service/KeychainService.h"
 #include "service/PreferenceKeys.h"
@@ -18,12 +20,14 @@
 #include "setup/SetupGuide.h"
 #include "setup/SetupWizard.h"
 #include "setup/SetupWizardModel.h"
+#include "sounds/SoundsSettingsTab.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickWindow>
+#include <QSet>
 #include <QSignalSpy>
 #include <QUrlQuery>
 
@@ -166,7 +170,7 @@ TEST_F(AppDelegateSetupTest, RunTheGuideAgainAndTheGuidesEnd) {
     app.setupWindow()->wizard().finishGuide();
     EXPECT_EQ(app.setupWindow(), nullptr);
     EXPECT_TRUE(shellWindow.isOpen());
-    EXPECT_EQ(shellWindow.router().place(), SettingsPlace::of(SettingsTab::aws));
+    EXPECT_EQ(shellWindow.router().place(), SettingsPlace::of(CostsSettingsTab::key));
 }
 
 TEST_F(AppDelegateSetupTest, TheSettingsViewIsWired) {
@@ -197,13 +201,63 @@ TEST_F(AppDelegateSetupTest, TheSettingsViewIsWired) {
     EXPECT_TRUE(mints.last().body.contains("claude-code"));
 }
 
-TEST_F(AppDelegateSetupTest, TheAWSPageIsWired) {
+// The app's settings: its own tabs with the Sounds, Screensaver and AWS tabs the features add, one table in
+// today's order, with their titles, headings, tab-bar places and digits, and ten different icons.
+TEST_F(AppDelegateSetupTest, TheFeaturesTabsStandAmongTheSettingsOwn) {
     AppDelegate &app = make();
-    shellWindow.show(SettingsPlace::of(SettingsTab::aws));
+    shellWindow.show(SettingsPlace::of(SettingsTab::preferences));
     SettingsView *view = app.settingsView();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->awsPageUrl(), QUrl(QStringLiteral("qrc:/Tarnwick/Costs/AWSSettingsPane.qml")));
-    auto *pane = qobject_cast<AWSSettingsPaneModel *>(view->awsPaneObject());
+    const struct {
+        SettingsTab tab;
+        const char *title;
+        const char *shellTitle; // nullptr: none
+        int digit;              // 0: none
+    } cases[] = {
+        {SettingsTab::preferences, "Preferences", "General", 1},
+        {SettingsTab::notifications, "Notifications", "Notifications", 2},
+        {SoundsSettingsTab::key, "Sounds", nullptr, 3},
+        {SettingsTab::tools, "Tools", "Tools", 4},
+        {ScreensaverSettingsTab::key, "Screensaver", "Screensaver", 5},
+        {SettingsTab::account, "Account", "Account", 6},
+        {CostsSettingsTab::key, "AWS", "Infra costs", 7},
+        {SettingsTab::diagnostics, "Diagnostics", nullptr, 0},
+        {SettingsTab::logs, "Logs", nullptr, 0},
+        {SettingsTab::about, "About", nullptr, 8},
+    };
+    QStringList order;
+    QSet<QString> outlines;
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.title);
+        order << test.tab.rawValue();
+        const SettingsView::Tab *tab = view->tab(test.tab);
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->title, QString::fromUtf8(test.title));
+        EXPECT_EQ(tab->shellPageTitle,
+                  test.shellTitle ? std::optional<QString>(QString::fromUtf8(test.shellTitle)) : std::nullopt);
+        EXPECT_EQ(view->shortcutDigit(test.tab), test.digit > 0 ? std::optional<int>(test.digit) : std::nullopt);
+        EXPECT_FALSE(tab->page.isEmpty());
+        outlines.insert(QString::fromLatin1(tab->glyph.outline));
+    }
+    EXPECT_EQ(view->tabs(), order);
+    EXPECT_EQ(outlines.size(), 10);
+    EXPECT_EQ(view->tabToolTip(QStringLiteral("sounds")), QStringLiteral("Sounds (Ctrl+3)"));
+    EXPECT_EQ(view->tabToolTip(QStringLiteral("about")), QStringLiteral("About (Ctrl+8)"));
+    EXPECT_EQ(view->tabToolTip(QStringLiteral("diagnostics")), QStringLiteral("Diagnostics"));
+    shellWindow.show(SettingsPlace::of(CostsSettingsTab::key));
+    EXPECT_EQ(view->heading(), QStringLiteral("Infra costs"));
+    shellWindow.show(SettingsPlace::of(SoundsSettingsTab::key));
+    EXPECT_FALSE(view->hasHeading());
+}
+
+TEST_F(AppDelegateSetupTest, TheAWSPageIsWired) {
+    AppDelegate &app = make();
+    shellWindow.show(SettingsPlace::of(CostsSettingsTab::key));
+    SettingsView *view = app.settingsView();
+    ASSERT_NE(view, nullptr);
+    const QString aws = CostsSettingsTab::key.rawValue();
+    EXPECT_EQ(view->tabPageUrl(aws), QUrl(QStringLiteral("qrc:/Tarnwick/Costs/AWSSettingsPane.qml")));
+    auto *pane = qobject_cast<AWSSettingsPaneModel *>(view->tabPageProperties(aws).value("pane").value<QObject *>());
     ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(pane->hasActions());
 

@@ -55,6 +55,7 @@
 #include "RunTask.h"
 #include "ScopedEnvironment.h"
 #include "TempHome.h"
+#include "costs/CostsSettingsTab.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -957,7 +958,7 @@ TEST_F(AppDelegateTest, TheShellWindowGetsItsPartsAndTheStatusBarReachesIt) {
     EXPECT_EQ(shellWindow.router().place(), SettingsPlace::of(SettingsTab::diagnostics));
     EXPECT_EQ(app.settingsRouter().tab(), SettingsTab::diagnostics);
     bar.handle(StatusBarController::PopoverAction::feature(QStringLiteral("awsSettings")));
-    EXPECT_EQ(shellWindow.router().place(), SettingsPlace::of(SettingsTab::aws));
+    EXPECT_EQ(shellWindow.router().place(), SettingsPlace::of(tarnwick::CostsSettingsTab::key));
     // With the crew off, a crew place opens the clean-up overview.
     bar.showShellPlace(CrewPlace::of(CrewPage::hire()));
     EXPECT_EQ(shellWindow.router().place(), DiskPlace::of(DiskView::Page::overview()));

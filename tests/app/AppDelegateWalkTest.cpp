@@ -12,6 +12,7 @@
 #include "awake/AwakeEngine.h"
 #include "awake/AwakeModel.h"
 #include "awake/AwakePlace.h"
+#include "costs/CostsSettingsTab.h"
 #include "crew/team/CrewWiring.h"
 #include "crew/team/TeamMonitor.h"
 #include "crew/views/CrewPlace.h"
@@ -20,8 +21,10 @@
 #include "platform/Paths.h"
 #include "saver-app/LiveScreensaver.h"
 #include "saver-app/ScreensaverGalleryModel.h"
+#include "saver-app/ScreensaverSettingsTab.h"
 #include "service/KeychainService.h"
 #include "settings/SettingsPlace.h"
+#include "sounds/SoundsSettingsTab.h"
 #include "ui/shell/AppShellModel.h"
 #include "ui/shell/AppShellWindow.h"
 
@@ -449,7 +452,7 @@ protected:
         collectShown(content, shown);
         for (QQuickItem *item : shown) {
             if (const std::optional<SettingsTab> tab = SettingsPlace::tab(place)) {
-                if (item->objectName() == QStringLiteral("settingsLayer_") + settingsTabRawValue(*tab)) {
+                if (item->objectName() == QStringLiteral("settingsLayer_") + tab->rawValue()) {
                     return item->property("item").value<QQuickItem *>();
                 }
             } else if (item->objectName() == QLatin1String("shellPageHost")) {
@@ -474,7 +477,10 @@ protected:
                 add(entry.place);
             }
         }
-        for (const SettingsTab tab : allSettingsTabs) {
+        for (const SettingsTab &tab :
+             {SettingsTab::preferences, SettingsTab::notifications, SoundsSettingsTab::key, SettingsTab::tools,
+              ScreensaverSettingsTab::key, SettingsTab::account, CostsSettingsTab::key, SettingsTab::diagnostics,
+              SettingsTab::logs, SettingsTab::about}) {
             add(SettingsPlace::of(tab));
         }
         return places;
@@ -713,7 +719,7 @@ TEST_F(AppDelegateWalkTest, LivePreviewsPaintOnlyInsideTheirOwnRectangle) {
     // A saver installed earlier, so that the Screensaver tab shows its gallery.
     ASSERT_TRUE(QDir().mkpath(platform::Paths::installedSaver()));
     AppDelegate &app = launch();
-    shellWindow.show(SettingsPlace::of(SettingsTab::screensaver));
+    shellWindow.show(SettingsPlace::of(ScreensaverSettingsTab::key));
     QQuickWindow *window = shellWindow.window();
     ASSERT_NE(window, nullptr);
     (void)app;

@@ -5,7 +5,9 @@
 
 #include "example/ExampleFeature.h"
 
+#include "QmlTestEngine.h"
 #include "app/StatusBarController.h"
+#include "settings/SettingsPlace.h"
 #include "settings/SettingsView.h"
 #include "setup/SetupGuide.h"
 #include "ui/shell/ShellRegistry.h"
@@ -14,6 +16,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 
 using namespace tarnwick;
 using namespace tarnwick::test;
@@ -39,6 +42,21 @@ QQuickItem *shownItem(QQuickItem *root, const QString &name) {
 QString shownText(QQuickItem *root, const QString &name) {
     QQuickItem *item = shownItem(root, name);
     return item ? item->property("text").toString() : QString();
+}
+
+// Every item under `root` named `name` that shows, in order.
+QList<QQuickItem *> shownItems(QQuickItem *root, const QString &name) {
+    QList<QQuickItem *> found;
+    if (root == nullptr || !root->isVisible()) {
+        return found;
+    }
+    if (root->objectName() == name) {
+        found << root;
+    }
+    for (QQuickItem *child : root->childItems()) {
+        found << shownItems(child, name);
+    }
+    return found;
 }
 
 class ExampleFeatureTest : public DelegateFixture {
@@ -85,13 +103,55 @@ TEST_F(ExampleFeatureTest, ItsFolderAndOneLineOfTheListPutItInEveryPlace) {
     }
     EXPECT_EQ(titles, QStringList({"Dashboard", "Leaderboard", "Crew", "Awake", "Example", "Clean up", "Infra costs",
                                    "Screensaver", "Sounds", "Settings"}));
-    ASSERT_TRUE(waitUntil(
-        [&] { return shownText(shellWindow.content(), QStringLiteral("examplePageText")) == "Counted 1"; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return shownText(shellWindow.content(), QStringLiteral("examplePageText")) == "Counted 1"; }));
 
     // Its settings tab, shown as the window's settings page.
     shellWindow.show(ShellPlace::settings(ExampleFeature::key()));
     ASSERT_NE(app.settingsView(), nullptr);
     EXPECT_TRUE(app.settingsView()->tabs().contains(ExampleFeature::key()));
+    ASSERT_TRUE(waitUntil(
+        [&] { return shownText(shellWindow.content(), QStringLiteral("exampleSettingsText")) == "Counted 1"; }));
+
+    // The settings' tab bar over the app's view lists it by its order, after Sounds, and its Ctrl+digit, the
+    // fourth, comes back to it from another tab.
+    SettingsView *view = app.settingsView();
+    EXPECT_EQ(view->shortcutDigit(SettingsTab(ExampleFeature::key())), 4);
+    QmlTestEngine qml;
+    auto *tabBar = qobject_cast<QQuickItem *>(qml.createFromText(R"(
+import Tarnwick.Settings
+import QtQuick
+SettingsTabBar {
+    required property SettingsView view
+    width: 900
+    tabs: view.tabBarTabs
+    selection: view.tab
+    onSelect: name => view.select(name)
+}
+)",
+                                                              {{"view", QVariant::fromValue(view)}}));
+    ASSERT_NE(tabBar, nullptr);
+    ASSERT_FALSE(qml.render(tabBar, QSize(900, 56)).isNull());
+    QStringList tabs;
+    QQuickItem *exampleButton = nullptr;
+    for (QQuickItem *button : shownItems(tabBar, QStringLiteral("settingsTabButton"))) {
+        tabs << button->property("tab").toString();
+        if (button->property("tab") == ExampleFeature::key()) {
+            exampleButton = button;
+        }
+    }
+    EXPECT_EQ(tabs, QStringList({"preferences", "notifications", "sounds", "example", "tools", "screensaver", "account",
+                                 "aws", "about"}));
+    ASSERT_NE(exampleButton, nullptr);
+    EXPECT_EQ(exampleButton->property("toolTip").toString(), QStringLiteral("Example (Ctrl+4)"));
+    EXPECT_TRUE(exampleButton->property("selected").toBool());
+    shellWindow.show(SettingsPlace::of(SettingsTab::tools));
+    EXPECT_FALSE(exampleButton->property("selected").toBool());
+    tabBar->window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tabBar->window()));
+    QTest::keyClick(tabBar->window(), Qt::Key_4, Qt::ControlModifier);
+    EXPECT_EQ(shellWindow.router().place(), ShellPlace::settings(ExampleFeature::key()));
+    EXPECT_TRUE(exampleButton->property("selected").toBool());
     ASSERT_TRUE(waitUntil(
         [&] { return shownText(shellWindow.content(), QStringLiteral("exampleSettingsText")) == "Counted 1"; }));
 

@@ -1,5 +1,5 @@
-// The rules behind the settings pages' small controls: tab tooltips, digits and the selected tab, section
-// headings in the shell, pill and chip colours, the mascot's frames and timing, and tool initials.
+// The rules behind the settings pages' small controls: the selected tab, section headings in the shell, pill and chip
+// colours, the mascot's frames and timing, and tool initials.
 #include "SettingsStyle.h"
 
 #include <gtest/gtest.h>
@@ -13,35 +13,6 @@
 #include <QUrl>
 
 using tarnwick::SettingsStyle;
-
-TEST(SettingsKitRules, TabBarEntriesToolTipsAndIcons) {
-    const QVariantList tabs = SettingsStyle::tabBarTabs();
-    QStringList names;
-    for (const QVariant &entry : tabs) {
-        const QVariantMap map = entry.toMap();
-        names << map.value("name").toString();
-        EXPECT_EQ(map.value("toolTip").toString(), SettingsStyle::tabToolTip(map.value("name").toString()));
-        EXPECT_FALSE(map.value("icon").toMap().value("outline").toString().isEmpty());
-    }
-    EXPECT_EQ(names, QStringList({"preferences", "notifications", "sounds", "tools", "screensaver", "account", "aws",
-                                  "about"}));
-    EXPECT_EQ(tabs.at(7).toMap().value("digit").toInt(), 8);
-    EXPECT_EQ(SettingsStyle::tabToolTip("sounds"), QStringLiteral("Sounds (Ctrl+3)"));
-    EXPECT_EQ(SettingsStyle::tabToolTip("preferences"), QStringLiteral("Preferences (Ctrl+1)"));
-    EXPECT_EQ(SettingsStyle::tabToolTip("about"), QStringLiteral("About (Ctrl+8)"));
-    // Tabs without a place in the bar have no digit: the title alone.
-    EXPECT_EQ(SettingsStyle::tabToolTip("diagnostics"), QStringLiteral("Diagnostics"));
-    EXPECT_EQ(SettingsStyle::tabToolTip("logs"), QStringLiteral("Logs"));
-    EXPECT_EQ(SettingsStyle::tabToolTip("nothing"), QString());
-    // The ten tab icons are ten different geometries.
-    QSet<QString> outlines;
-    for (const char *tab : {"preferences", "notifications", "sounds", "tools", "screensaver", "account", "aws",
-                            "diagnostics", "logs", "about"}) {
-        outlines.insert(SettingsStyle::tabIcon(tab).value("outline").toString());
-    }
-    EXPECT_EQ(outlines.size(), 10);
-    EXPECT_TRUE(SettingsStyle::tabIcon("nothing").isEmpty());
-}
 
 TEST(SettingsKitRules, AboutStaysSelectedOnDiagnosticsAndLogs) {
     const struct {
@@ -62,25 +33,25 @@ TEST(SettingsKitRules, AboutStaysSelectedOnDiagnosticsAndLogs) {
 TEST(SettingsKitRules, SectionHeadingHiddenOnlyWhereItRepeatsTheShellPageTitle) {
     const struct {
         bool embedded;
-        const char *tab;
+        const char *heading; // the page's heading in the shell, as its tab gives it ("" for none)
         const char *title;
         bool shown;
     } cases[] = {
-        {false, "preferences", "General", true},
-        {true, "preferences", "General", false},
-        {true, "preferences", "Dictation", true},
-        {true, "preferences", "general", true}, // same characters and case only
-        {true, "tools", "Connected tools", true},
-        {true, "about", "Something not working?", true},
-        {false, "about", "Something not working?", true},
-        {true, "notifications", "Alerts", true},
-        {true, "account", "Account", false},
-        {true, "sounds", "Sounds", true}, // no page title in the shell
-        {true, "nothing", "General", true},
+        {false, "General", "General", true},
+        {true, "General", "General", false},
+        {true, "General", "Dictation", true},
+        {true, "General", "general", true}, // same characters and case only
+        {true, "Tools", "Connected tools", true},
+        {true, "", "Something not working?", true},
+        {false, "", "Something not working?", true},
+        {true, "Notifications", "Alerts", true},
+        {true, "Account", "Account", false},
+        {true, "", "Sounds", true}, // no page title in the shell
+        {true, "", "", true},
     };
     for (const auto &test : cases) {
-        EXPECT_EQ(SettingsStyle::sectionHeadingShown(test.embedded, test.tab, test.title), test.shown)
-            << test.embedded << " " << test.tab << " " << test.title;
+        EXPECT_EQ(SettingsStyle::sectionHeadingShown(test.embedded, test.heading, test.title), test.shown)
+            << test.embedded << " " << test.heading << " " << test.title;
     }
 }
 

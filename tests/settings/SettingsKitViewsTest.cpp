@@ -7,6 +7,8 @@
 #include "ui/kit/LanternPalette.h"
 #include "ui/kit/Palette.h"
 
+#include "ui/kit/GlyphPaths.h"
+
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -235,6 +237,26 @@ Row {
 TEST_P(SettingsKitAppearance, TabBarDigitsSelectionAndToolTips) {
     const bool dark = GetParam();
     AppearanceScope appearance(dark);
+    // The app's tab bar as its settings view lists it.
+    QVariantList entries;
+    int digit = 0;
+    for (const auto &[name, title] :
+         std::initializer_list<std::pair<const char *, const char *>>{{"preferences", "Preferences"},
+                                                                      {"notifications", "Notifications"},
+                                                                      {"sounds", "Sounds"},
+                                                                      {"tools", "Tools"},
+                                                                      {"screensaver", "Screensaver"},
+                                                                      {"account", "Account"},
+                                                                      {"aws", "AWS"},
+                                                                      {"about", "About"}}) {
+        ++digit;
+        entries.append(
+            QVariantMap{{"name", QString::fromLatin1(name)},
+                        {"title", QString::fromLatin1(title)},
+                        {"digit", digit},
+                        {"toolTip", QStringLiteral("%1 (Ctrl+%2)").arg(QString::fromLatin1(title)).arg(digit)},
+                        {"icon", tarnwick::GlyphPaths::info.toVariantMap()}});
+    }
     QmlTestEngine qml;
     QQuickItem *root = load(qml, R"(
 import Tarnwick.Settings
@@ -242,10 +264,11 @@ import QtQuick
 Item {
     property alias bar: bar
     property var asked: []
-    SettingsTabBar { id: bar; width: parent.width; onSelect: tab => { asked.push(tab); selection = tab } }
+    property var entries: []
+    SettingsTabBar { id: bar; width: parent.width; tabs: parent.entries; onSelect: tab => { asked.push(tab); selection = tab } }
 }
 )",
-                            QSize(760, 80));
+                            QSize(760, 80), {{"entries", entries}});
     ASSERT_NE(root, nullptr);
     auto *bar = root->property("bar").value<QQuickItem *>();
     const QList<QQuickItem *> buttons = partsNamed(bar, "settingsTabButton");
@@ -262,6 +285,7 @@ Item {
     QQuickItem *about = buttons.at(7);
     EXPECT_EQ(sounds->property("toolTip").toString(), QStringLiteral("Sounds (Ctrl+3)"));
     EXPECT_EQ(accessibleName(part(sounds, "settingsTabButtonPress")), QStringLiteral("Sounds"));
+    EXPECT_EQ(about->property("toolTip").toString(), QStringLiteral("About (Ctrl+8)"));
     // About stands apart, after the divider.
     EXPECT_GT(about->mapToScene(QPointF()).x(), part(bar, "settingsTabBarDivider")->mapToScene(QPointF()).x());
 
@@ -381,13 +405,13 @@ TEST_P(SettingsKitAppearance, SectionsHideOnlyTheHeadingThatRepeatsTheShellPageT
     AppearanceScope appearance(GetParam());
     const struct {
         bool embedded;
-        const char *tab;
+        const char *heading; // the page's heading in the shell ("" for none)
         const char *title;
         bool shown;
     } cases[] = {
-        {false, "preferences", "General", true},         {true, "preferences", "General", false},
-        {true, "preferences", "Dictation", true},        {true, "tools", "Connected tools", true},
-        {true, "about", "Something not working?", true},
+        {false, "General", "General", true},     {true, "General", "General", false},
+        {true, "General", "Dictation", true},    {true, "Tools", "Connected tools", true},
+        {true, "", "Something not working?", true},
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(test.title);
@@ -399,19 +423,19 @@ import QtQuick
 Item {
     property alias section: section
     property bool embedded
-    property string tab
+    property string heading
     property string title
     SettingsSection {
         id: section
         width: 300
         embedded: parent.embedded
-        tab: parent.tab
+        pageHeading: parent.heading
         title: parent.title
         Rectangle { width: 300; height: 40; color: "transparent" }
     }
 }
 )",
-                 QSize(320, 120), {{"embedded", test.embedded}, {"tab", test.tab}, {"title", test.title}});
+                 QSize(320, 120), {{"embedded", test.embedded}, {"heading", test.heading}, {"title", test.title}});
         ASSERT_NE(root, nullptr);
         auto *section = root->property("section").value<QQuickItem *>();
         QQuickItem *heading = part(section, "settingsSectionHeading");

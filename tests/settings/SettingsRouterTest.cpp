@@ -1,13 +1,15 @@
 // The one settings router and the settings page list of the shell's sidebar.
 #include "settings/SettingsRouter.h"
+#include "costs/CostsSettingsTab.h"
+#include "saver-app/ScreensaverSettingsTab.h"
 #include "settings/SettingsSidebarPages.h"
+#include "sounds/SoundsSettingsTab.h"
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 #include <QStringList>
 
-using tarnwick::allSettingsTabs;
 using tarnwick::SettingsRouter;
 using tarnwick::SettingsSidebarPages;
 using tarnwick::SettingsTab;
@@ -18,7 +20,7 @@ TEST(SettingsRouter, StartsOnGeneralAndAnnouncesOnlyANewTabOnceStored) {
     EXPECT_EQ(router.tabName(), QStringLiteral("preferences"));
     QSignalSpy changes(&router, &SettingsRouter::tabChanged);
     SettingsTab seen = SettingsTab::preferences;
-    QObject::connect(&router, &SettingsRouter::tabChanged, [&](SettingsTab) { seen = router.tab(); });
+    QObject::connect(&router, &SettingsRouter::tabChanged, [&](const SettingsTab &) { seen = router.tab(); });
     router.setTab(SettingsTab::preferences);
     EXPECT_EQ(changes.count(), 0);
     router.setTab(SettingsTab::logs);
@@ -28,12 +30,20 @@ TEST(SettingsRouter, StartsOnGeneralAndAnnouncesOnlyANewTabOnceStored) {
     router.setTab(SettingsTab::logs);
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(router.tabName(), QStringLiteral("logs"));
+
+    // A feature's tab, by its key or its raw value, is announced as the app's own are.
+    router.setTab(tarnwick::SoundsSettingsTab::key);
+    router.showTab(QStringLiteral("aws"));
+    ASSERT_EQ(changes.count(), 3);
+    EXPECT_EQ(changes.at(1).at(0).value<SettingsTab>(), tarnwick::SoundsSettingsTab::key);
+    EXPECT_EQ(changes.at(2).at(0).value<SettingsTab>(), tarnwick::CostsSettingsTab::key);
+    EXPECT_EQ(router.tab(), tarnwick::CostsSettingsTab::key);
 }
 
 TEST(SettingsSidebarPages, ListsFivePagesWithTheirTitles) {
     QStringList rows;
     for (const SettingsSidebarPages::Entry &entry : SettingsSidebarPages::pages()) {
-        rows << tarnwick::settingsTabRawValue(entry.tab) + QLatin1Char('=') + entry.title;
+        rows << entry.tab.rawValue() + QLatin1Char('=') + entry.title;
     }
     EXPECT_EQ(rows, QStringList({"preferences=General", "notifications=Notifications", "tools=Tools", "account=Account",
                                  "about=About"}));
@@ -45,29 +55,24 @@ TEST(SettingsSidebarPages, MarksItsOwnRowAndAboutForDiagnosticsAndLogs) {
         int row; // -1: no row is marked
     };
     const std::vector<Case> cases{
-        {SettingsTab::preferences, 0}, {SettingsTab::notifications, 1}, {SettingsTab::sounds, -1},
-        {SettingsTab::tools, 2},       {SettingsTab::screensaver, -1},  {SettingsTab::account, 3},
-        {SettingsTab::aws, -1},        {SettingsTab::diagnostics, 4},   {SettingsTab::logs, 4},
+        {SettingsTab::preferences, 0},
+        {SettingsTab::notifications, 1},
+        {tarnwick::SoundsSettingsTab::key, -1},
+        {SettingsTab::tools, 2},
+        {tarnwick::ScreensaverSettingsTab::key, -1},
+        {SettingsTab::account, 3},
+        {tarnwick::CostsSettingsTab::key, -1},
+        {SettingsTab::diagnostics, 4},
+        {SettingsTab::logs, 4},
         {SettingsTab::about, 4},
+        {SettingsTab(QStringLiteral("example")), -1},
     };
-    ASSERT_EQ(cases.size(), allSettingsTabs.size());
     for (const Case &c : cases) {
-        SCOPED_TRACE(tarnwick::settingsTabRawValue(c.current).toStdString());
+        SCOPED_TRACE(c.current.rawValue().toStdString());
         EXPECT_EQ(SettingsSidebarPages::rowIndex(c.current), c.row);
         const auto &pages = SettingsSidebarPages::pages();
         for (std::size_t i = 0; i < pages.size(); ++i) {
             EXPECT_EQ(SettingsSidebarPages::isSelected(pages[i].tab, c.current), static_cast<int>(i) == c.row);
         }
     }
-}
-
-TEST(SettingsTab, DiagnosticsAndLogsAreLeftOutOfTheTabBar) {
-    QStringList shown;
-    for (const SettingsTab tab : allSettingsTabs) {
-        if (tarnwick::settingsTabInTabBar(tab)) {
-            shown << tarnwick::settingsTabRawValue(tab);
-        }
-    }
-    EXPECT_EQ(shown, QStringList({"preferences", "notifications", "sounds", "tools", "screensaver", "account", "aws",
-                                  "about"}));
 }

@@ -11,6 +11,8 @@
 #include "ui/shell/ShellPlace.h"
 
 #include "RunTask.h"
+#include "sounds/SoundsPane.h"
+#include "sounds/SoundsSettingsTab.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include <QPromise>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
@@ -30,6 +33,7 @@
 
 Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_SoundsPlugin)
 
 using tarnwick::ConfigService;
 using tarnwick::Palette;
@@ -151,11 +155,6 @@ struct Harness {
             }
             co_return QString(testAnswer);
         };
-        // The Sounds page looks for no agent and plays nothing.
-        services.sounds.codexInstalled = []() -> QCoro::Task<bool> { co_return false; };
-        services.sounds.vibeDetected = []() -> QCoro::Task<bool> { co_return false; };
-        services.sounds.play = [](const auto &, const auto &, double) {};
-        services.sounds.playChoice = [](const auto &, const auto &, double) {};
         services.cloud.copySecret = [this](const QString &text) { cloudEvents.append("secret:" + text); };
         services.cloud.copyText = [this](const QString &text) { cloudEvents.append("text:" + text); };
         services.cloud.openPage = [this](const QUrl &url) { cloudEvents.append("open:" + url.toString()); };
@@ -168,6 +167,18 @@ struct Harness {
                                               std::move(services));
         view->setEmbedded(true);
         return *view;
+    }
+
+    // The Sounds tab as the sounds feature adds it, over a pane that looks for no agent and plays nothing.
+    void addSoundsTab() {
+        tarnwick::SoundsPane::Dependencies sounds;
+        sounds.codexInstalled = []() -> QCoro::Task<bool> { co_return false; };
+        sounds.vibeDetected = []() -> QCoro::Task<bool> { co_return false; };
+        sounds.play = [](const auto &, const auto &, double) {};
+        sounds.playChoice = [](const auto &, const auto &, double) {};
+        tarnwick::SoundsSettingsTab::add(*view,
+                                         new tarnwick::SoundsPane(*preferences, dir.filePath(QStringLiteral("home")),
+                                                                  std::move(sounds), view.get()));
     }
 };
 
@@ -196,6 +207,151 @@ QQuickItem *layerItem(QQuickItem *root, const QString &tab) {
 }
 
 } // namespace
+
+// The settings' own tabs are entries of the same table the features add theirs to: their titles, headings, icons,
+// places in the tab bar and Ctrl+digit shortcuts.
+TEST(SettingsView, TheAppsOwnTabsAreTheFirstEntriesOfTheTable) {
+    Harness h;
+    SettingsView &view = h.make();
+    const struct {
+        SettingsTab tab;
+        const char *title;
+        const char *shellTitle; // nullptr: none
+        int digit;              // 0: none
+        const tarnwick::AccentGlyph::Geometry *glyph;
+    } cases[] = {
+        {SettingsTab::preferences, "Preferences", "General", 1, &tarnwick::GlyphPaths::sliders},
+        {SettingsTab::notifications, "Notifications", "Notifications", 2, &tarnwick::GlyphPaths::bellBadge},
+        {SettingsTab::tools, "Tools", "Tools", 3, &tarnwick::GlyphPaths::terminal},
+        {SettingsTab::account, "Account", "Account", 4, &tarnwick::GlyphPaths::person},
+        {SettingsTab::diagnostics, "Diagnostics", nullptr, 0, &tarnwick::GlyphPaths::heartPulse},
+        {SettingsTab::logs, "Logs", nullptr, 0, &tarnwick::GlyphPaths::document},
+        {SettingsTab::about, "About", nullptr, 5, &tarnwick::GlyphPaths::info},
+    };
+    QStringList order;
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.title);
+        order << test.tab.rawValue();
+        const SettingsView::Tab *tab = view.tab(test.tab);
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->title, QString::fromUtf8(test.title));
+        EXPECT_EQ(view.tabTitle(test.tab.rawValue()), QString::fromUtf8(test.title));
+        EXPECT_EQ(tab->shellPageTitle,
+                  test.shellTitle ? std::optional<QString>(QString::fromUtf8(test.shellTitle)) : std::nullopt);
+        EXPECT_EQ(view.shortcutDigit(test.tab), test.digit > 0 ? std::optional<int>(test.digit) : std::nullopt);
+        EXPECT_EQ(tab->inTabBar, test.digit > 0);
+        EXPECT_EQ(QString::fromLatin1(tab->glyph.outline), QString::fromLatin1(test.glyph->outline));
+        EXPECT_EQ(view.tabToolTip(test.tab.rawValue()),
+                  test.digit > 0 ? QStringLiteral("%1 (Ctrl+%2)").arg(QString::fromUtf8(test.title)).arg(test.digit)
+                                 : QString::fromUtf8(test.title));
+    }
+    EXPECT_EQ(view.tabs(), order);
+    EXPECT_EQ(view.tabBarKeys(),
+              std::vector<SettingsTab>({SettingsTab::preferences, SettingsTab::notifications, SettingsTab::tools,
+                                        SettingsTab::account, SettingsTab::about}));
+    EXPECT_EQ(view.tab(SettingsTab(QStringLiteral("nothing"))), nullptr);
+    EXPECT_EQ(view.tabToolTip(QStringLiteral("nothing")), QString());
+    EXPECT_EQ(view.tabTitle(QStringLiteral("nothing")), QString());
+    EXPECT_EQ(view.tabPageUrl(QStringLiteral("tools")), QUrl(QStringLiteral("qrc:/Tarnwick/Settings/ToolsPage.qml")));
+}
+
+// A tab a feature adds takes its place by its order (after the tabs of the same order), shows in the tab bar when
+// it asks to, and moves the digits of the tabs after it; the tenth tab of the bar has no digit. A tab added again
+// under its key replaces the first.
+TEST(SettingsView, AddedTabsTakeTheirPlaceInTheOrderTheTabBarAndItsDigits) {
+    Harness h;
+    SettingsView &view = h.make();
+    QSignalSpy tabsChanged(&view, &SettingsView::tabsChanged);
+    const auto add = [&](const char *key, int order, bool inTabBar = true) {
+        view.addTab({.key = SettingsTab(QString::fromLatin1(key)),
+                     .title = QString::fromLatin1(key).toUpper(),
+                     .glyph = tarnwick::GlyphPaths::cloud,
+                     .inTabBar = inTabBar,
+                     .order = order});
+    };
+    add("first", 10);
+    add("hidden", 15, false);
+    add("late", 200);
+    EXPECT_EQ(tabsChanged.count(), 3);
+    EXPECT_EQ(view.tabs(), QStringList({"preferences", "first", "hidden", "notifications", "tools", "account",
+                                        "diagnostics", "logs", "about", "late"}));
+    EXPECT_EQ(view.shortcutDigit(SettingsTab(QStringLiteral("first"))), 2);
+    EXPECT_EQ(view.shortcutDigit(SettingsTab(QStringLiteral("hidden"))), std::nullopt);
+    EXPECT_EQ(view.shortcutDigit(SettingsTab::about), 6);
+    EXPECT_EQ(view.shortcutDigit(SettingsTab(QStringLiteral("late"))), 7);
+
+    QStringList names;
+    for (const QVariant &entry : view.tabBarTabs()) {
+        const QVariantMap map = entry.toMap();
+        names << map.value("name").toString();
+        EXPECT_EQ(map.value("title").toString(), view.tabTitle(map.value("name").toString()));
+        EXPECT_EQ(map.value("toolTip").toString(), view.tabToolTip(map.value("name").toString()));
+        EXPECT_EQ(map.value("digit").toInt(),
+                  view.shortcutDigit(SettingsTab(map.value("name").toString())).value_or(0));
+        EXPECT_FALSE(map.value("icon").toMap().value("outline").toString().isEmpty());
+    }
+    EXPECT_EQ(names, QStringList({"preferences", "first", "notifications", "tools", "account", "about", "late"}));
+
+    // Again under its key: in the place of its new order, once.
+    add("first", 65);
+    EXPECT_EQ(view.tabs().count(QStringLiteral("first")), 1);
+    EXPECT_EQ(view.tabs().indexOf(QStringLiteral("first")), view.tabs().indexOf(QStringLiteral("account")) + 1);
+
+    // Nine digits: the tenth tab of the bar has none, and its tooltip is its title alone.
+    for (const char *more : {"m1", "m2", "m3"}) {
+        add(more, 300);
+    }
+    EXPECT_EQ(view.tabBarKeys().size(), 10u);
+    EXPECT_EQ(view.shortcutDigit(SettingsTab(QStringLiteral("m2"))), 9);
+    EXPECT_EQ(view.shortcutDigit(SettingsTab(QStringLiteral("m3"))), std::nullopt);
+    EXPECT_EQ(view.tabToolTip(QStringLiteral("m3")), QStringLiteral("M3"));
+}
+
+// The tab bar lists the view's tabs, a feature's among them, and its Ctrl+digit reaches it.
+TEST(SettingsView, TheTabBarListsAnAddedTabAndItsShortcutReachesIt) {
+    Harness h;
+    SettingsView &view = h.make();
+    view.addTab({.key = SettingsTab(QStringLiteral("counter")),
+                 .title = QStringLiteral("Counter"),
+                 .glyph = tarnwick::GlyphPaths::cloud,
+                 .order = 25});
+    QmlTestEngine qml;
+    auto *root = qobject_cast<QQuickItem *>(qml.createFromText(R"(
+import Tarnwick.Settings
+import QtQuick
+Item {
+    property QtObject view
+    property alias bar: bar
+    property var asked: []
+    width: 760
+    height: 80
+    SettingsTabBar { id: bar; width: parent.width; tabs: parent.view.tabBarTabs; onSelect: tab => parent.asked.push(tab) }
+}
+)",
+                                                               {{"view", QVariant::fromValue(&view)}}));
+    ASSERT_NE(root, nullptr);
+    ASSERT_FALSE(qml.render(root, QSize(760, 80)).isNull());
+    QStringList shown;
+    QQuickItem *counter = nullptr;
+    for (QQuickItem *button : partsNamed(root, "settingsTabButton")) {
+        shown << button->property("tab").toString();
+        if (button->property("tab").toString() == QStringLiteral("counter")) {
+            counter = button;
+        }
+    }
+    EXPECT_EQ(shown, QStringList({"preferences", "notifications", "counter", "tools", "account", "about"}));
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(counter->property("title").toString(), QStringLiteral("Counter"));
+    EXPECT_EQ(counter->property("toolTip").toString(), QStringLiteral("Counter (Ctrl+3)"));
+    EXPECT_EQ(accessibleNameOf(part(counter, "settingsTabButtonPress")), QStringLiteral("Counter"));
+
+    root->window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root->window()));
+    QTest::keyClick(root->window(), Qt::Key_3, Qt::ControlModifier);
+    QTest::keyClick(root->window(), Qt::Key_6, Qt::ControlModifier);
+    QTest::keyClick(root->window(), Qt::Key_7, Qt::ControlModifier); // no tab
+    EXPECT_EQ(root->property("asked").toStringList(), QStringList({"counter", "about"}));
+}
 
 TEST(SettingsView, StartsFromTheOwnersPreferencesWithNothingVisited) {
     Harness empty;
@@ -432,31 +588,6 @@ TEST_P(SettingsViewPages, PagesAreBuiltOnTheirFirstVisitAndKeepTheirScroll) {
     EXPECT_EQ(view.visited(), QStringList({"notifications", "tools"}));
 }
 
-TEST_P(SettingsViewPages, TheKeptSoundsPageReadsTheSettingsEachTimeItsTabShows) {
-    AppearanceScope appearance(GetParam());
-    Harness h;
-    h.router.setTab(SettingsTab::sounds);
-    SettingsView &view = h.make();
-    QmlTestEngine qml;
-    QQuickItem *root = load(qml, view, QSize(680, 900));
-    ASSERT_NE(root, nullptr);
-    QQuickItem *sounds = layerItem(root, "sounds");
-    ASSERT_NE(sounds, nullptr);
-    EXPECT_EQ(sounds->objectName(), QStringLiteral("settingsSoundsPage"));
-    EXPECT_FALSE(view.soundsPane()->enabled());
-
-    // The setup guide turns sounds on while another tab shows.
-    h.router.setTab(SettingsTab::tools);
-    tarnwick::SoundCueSettings changed = tarnwick::SoundCueSettings::defaults();
-    changed.enabled = true;
-    changed.save(*h.preferences);
-    EXPECT_FALSE(view.soundsPane()->enabled());
-    h.router.setTab(SettingsTab::sounds);
-    EXPECT_EQ(layerItem(root, "sounds"), sounds) << "kept, not rebuilt";
-    EXPECT_TRUE(view.soundsPane()->enabled());
-    EXPECT_EQ(view.soundsPane()->applyCount(), 0);
-}
-
 TEST_P(SettingsViewPages, HeadingsOffsetsAndTheWayBackToAbout) {
     AppearanceScope appearance(GetParam());
     Harness h;
@@ -466,14 +597,19 @@ TEST_P(SettingsViewPages, HeadingsOffsetsAndTheWayBackToAbout) {
     ASSERT_NE(root, nullptr);
     QQuickItem *heading = part(root, "settingsHeading");
     QQuickItem *area = part(root, "settingsPageArea");
+    // A feature's tab with a heading and one whose page carries its own.
+    view.addTab({.key = SettingsTab(QStringLiteral("headed")),
+                 .title = QStringLiteral("Headed"),
+                 .shellPageTitle = QStringLiteral("A heading"),
+                 .order = 55});
+    view.addTab({.key = SettingsTab(QStringLiteral("bare")), .title = QStringLiteral("Bare"), .order = 75});
     const std::pair<SettingsTab, QString> headings[] = {
         {SettingsTab::preferences, "General"},
         {SettingsTab::notifications, "Notifications"},
         {SettingsTab::tools, "Tools"},
-        {SettingsTab::screensaver, "Screensaver"},
+        {SettingsTab(QStringLiteral("headed")), "A heading"},
         {SettingsTab::account, "Account"},
-        {SettingsTab::aws, "Infra costs"},
-        {SettingsTab::sounds, ""},
+        {SettingsTab(QStringLiteral("bare")), ""},
         {SettingsTab::about, ""},
     };
     for (const auto &[tab, title] : headings) {
@@ -488,14 +624,12 @@ TEST_P(SettingsViewPages, HeadingsOffsetsAndTheWayBackToAbout) {
     QQuickItem *about = partsNamed(root, "aboutIdentity").value(0);
     ASSERT_NE(about, nullptr);
     EXPECT_DOUBLE_EQ(about->mapToItem(root, QPointF(0, 0)).y(), 70);
-    h.router.setTab(SettingsTab::sounds);
-    QQuickItem *sounds = partsNamed(root, "settingsSoundsPage").value(0);
-    ASSERT_NE(sounds, nullptr);
-    QQuickItem *soundsColumn = part(sounds, "settingsPageColumn");
-    EXPECT_EQ(soundsColumn->mapToItem(root, QPointF(0, 0)), QPointF(0, 0));
-    EXPECT_DOUBLE_EQ(soundsColumn->width(), root->width());
-    h.router.setTab(SettingsTab::aws);
-    EXPECT_EQ(heading->property("title").toString(), QStringLiteral("Infra costs"));
+    // A tab without a page: an empty frame right below the top.
+    h.router.setTab(SettingsTab(QStringLiteral("bare")));
+    EXPECT_DOUBLE_EQ(area->y(), 0);
+    QQuickItem *bare = layerItem(root, "bare");
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->objectName(), QStringLiteral("settingsEmptyPage"));
 
     h.router.setTab(SettingsTab::diagnostics);
     QQuickItem *diagnostics = layerItem(root, "diagnostics");
@@ -723,7 +857,7 @@ TEST_P(SettingsViewPages, ToolsPageShowsThePluginsSectionOnceItHasRows) {
 
 TEST_P(SettingsViewPages, ScreenshotsOfTheThreePages) {
     AppearanceScope appearance(GetParam());
-    for (SettingsTab tab : {SettingsTab::preferences, SettingsTab::notifications, SettingsTab::tools}) {
+    for (const SettingsTab &tab : {SettingsTab::preferences, SettingsTab::notifications, SettingsTab::tools}) {
         Harness h;
         h.router.setTab(tab);
         h.permission = Permission::notAsked;
@@ -736,11 +870,11 @@ TEST_P(SettingsViewPages, ScreenshotsOfTheThreePages) {
         ASSERT_TRUE(waitUntil([&] { return h.permissionReads > 0; }));
         const QImage shot = qml.render(root, QSize(640, 900));
         ASSERT_FALSE(shot.isNull());
-        EXPECT_GT(distinctColours(shot), 8) << tarnwick::settingsTabRawValue(tab).toStdString();
+        EXPECT_GT(distinctColours(shot), 8) << tab.rawValue().toStdString();
         // For a look by eye: TARNWICK_SCREENSHOT_DIR=/some/folder keeps the pictures.
         const QString folder = qEnvironmentVariable("TARNWICK_SCREENSHOT_DIR");
         if (!folder.isEmpty()) {
-            shot.save(folder + QStringLiteral("/settings-") + tarnwick::settingsTabRawValue(tab) +
+            shot.save(folder + QStringLiteral("/settings-") + tab.rawValue() +
                       (GetParam() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
         }
     }
@@ -1030,16 +1164,19 @@ QStringList areasHiding(QQuickItem *item) {
 // Tab walks each page in a window too short to show it whole: every control that takes the focus (the Tools
 // page's last switch, a sound pack further along the strip) is scrolled into view in each area it lies in.
 TEST(SettingsViewFocus, EveryControlTabReachesIsScrolledIntoView) {
-    const SettingsTab tabs[] = {SettingsTab::notifications, SettingsTab::tools, SettingsTab::sounds,
+    const SettingsTab tabs[] = {SettingsTab::notifications, SettingsTab::tools, tarnwick::SoundsSettingsTab::key,
                                 SettingsTab::about};
     // The Tools page lists a connected tool per row, each with its switch.
     const QList<SourceStatus> tools{status("claude-code", "Claude Code"), status("codex", "Codex"),
                                     status("cursor", "Cursor"), status("gemini", "Gemini CLI"),
                                     status("vibe", "Mistral Vibe")};
-    for (const SettingsTab tab : tabs) {
+    for (const SettingsTab &tab : tabs) {
         Harness h;
         h.router.setTab(tab);
         SettingsView &view = h.make(tools);
+        if (tab == tarnwick::SoundsSettingsTab::key) {
+            h.addSoundsTab();
+        }
         SCOPED_TRACE(view.tabName().toStdString());
         QmlTestEngine qml;
         QQuickItem *root = load(qml, view, QSize(560, 300));
@@ -1091,7 +1228,7 @@ Item {
     file.close();
     QObject counter;
     counter.setObjectName(QStringLiteral("sheep"));
-    view.addTab({.key = QStringLiteral("counter"),
+    view.addTab({.key = SettingsTab(QStringLiteral("counter")),
                  .title = QStringLiteral("Counter"),
                  .glyph = tarnwick::GlyphPaths::info,
                  .shellPageTitle = QStringLiteral("Counting"),
@@ -1100,12 +1237,12 @@ Item {
                  .properties = {{QStringLiteral("counter"), QVariant::fromValue(&counter)}},
                  .toldWhenCurrent = true,
                  .order = 35});
-    EXPECT_EQ(view.tabs(), QStringList({"preferences", "notifications", "sounds", "counter", "tools", "screensaver",
-                                        "account", "aws", "diagnostics", "logs", "about"}));
+    EXPECT_EQ(view.tabs(), QStringList({"preferences", "notifications", "counter", "tools", "account", "diagnostics",
+                                        "logs", "about"}));
 
     harness.router.showTab(tarnwick::ShellPlace::settings(QStringLiteral("counter")).settingsTab().value());
     EXPECT_EQ(harness.router.tabName(), QStringLiteral("counter"));
-    EXPECT_EQ(harness.router.tab(), SettingsTab::preferences) << "the app's own tab stays as it was";
+    EXPECT_EQ(harness.router.tab(), SettingsTab(QStringLiteral("counter")));
     EXPECT_EQ(view.heading(), QStringLiteral("Counting"));
     EXPECT_EQ(view.pageTitle(), QStringLiteral("Counting"));
 
@@ -1113,9 +1250,7 @@ Item {
     QQuickItem *root = load(qml, view);
     ASSERT_NE(root, nullptr);
     EXPECT_TRUE(view.hasVisited(QStringLiteral("counter")));
-    QQuickItem *page = layerItem(root, QStringLiteral("counter"));
-    ASSERT_NE(page, nullptr);
-    QQuickItem *tab = page->property("item").value<QQuickItem *>();
+    QQuickItem *tab = layerItem(root, QStringLiteral("counter"));
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(tab->objectName(), QStringLiteral("counterTab"));
     EXPECT_TRUE(tab->property("current").toBool());

@@ -84,6 +84,17 @@ ColumnLayout {
 
     SettingsTabBar {
         Layout.preferredWidth: 760
+        // The app's bar as its settings view lists it.
+        tabs: [
+            { name: "preferences", title: "Preferences", digit: 1, toolTip: "Preferences (Ctrl+1)", icon: Glyphs.sliders },
+            { name: "notifications", title: "Notifications", digit: 2, toolTip: "Notifications (Ctrl+2)", icon: Glyphs.bellBadge },
+            { name: "sounds", title: "Sounds", digit: 3, toolTip: "Sounds (Ctrl+3)", icon: Glyphs.speaker },
+            { name: "tools", title: "Tools", digit: 4, toolTip: "Tools (Ctrl+4)", icon: Glyphs.terminal },
+            { name: "screensaver", title: "Screensaver", digit: 5, toolTip: "Screensaver (Ctrl+5)", icon: Glyphs.monitor },
+            { name: "account", title: "Account", digit: 6, toolTip: "Account (Ctrl+6)", icon: Glyphs.person },
+            { name: "aws", title: "AWS", digit: 7, toolTip: "AWS (Ctrl+7)", icon: Glyphs.cloud },
+            { name: "about", title: "About", digit: 8, toolTip: "About (Ctrl+8)", icon: Glyphs.info }
+        ]
         selection: section.selectedTab
         onSelect: tab => section.selectedTab = tab
     }
@@ -122,7 +133,7 @@ ColumnLayout {
             Layout.preferredWidth: 300
             title: "General"
             embedded: false
-            tab: "preferences"
+            pageHeading: "General"
 
             Text {
                 padding: 14
@@ -138,7 +149,7 @@ ColumnLayout {
             Layout.preferredWidth: 300
             title: "General"
             embedded: true
-            tab: "preferences"
+            pageHeading: "General"
 
             Text {
                 padding: 14
@@ -154,7 +165,7 @@ ColumnLayout {
         Layout.preferredWidth: 620
         title: "Connected tools"
         embedded: true
-        tab: "tools"
+        pageHeading: "Tools"
 
         Column {
             width: 620

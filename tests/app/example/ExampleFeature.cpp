@@ -36,11 +36,10 @@ public:
         , count_(std::move(count))
         , model_(new LauncherRowModel(this)) {
         model_->onOpen = [this] { this->bar().handleAction(QStringLiteral("countExample")); };
-        bar.addAction(this, {QStringLiteral("countExample"), false, true, [this](const PopoverAction &) {
-                                 count_->add();
-                             }});
-        bar.addDrawnRow({QStringLiteral("exampleRow"), 25, QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")),
-                         model_});
+        bar.addAction(this,
+                      {QStringLiteral("countExample"), false, true, [this](const PopoverAction &) { count_->add(); }});
+        bar.addDrawnRow({QStringLiteral("exampleRow"), 25,
+                         QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")), model_});
         connect(count_.get(), &ExampleCount::changed, this, &ExampleRow::show);
         show();
     }
@@ -73,11 +72,12 @@ void ExampleFeature::install(AppPlaces &places) {
         .order = 45,
         .place = place(),
     });
-    places.shell.registerPage({key(), exampleFile(QStringLiteral("ExamplePage")),
-                               [](const ShellParts &parts) {
-                                   return QVariantMap{{QStringLiteral("count"), QVariant::fromValue(parts.object(key()))}};
-                               },
-                               false});
+    places.shell.registerPage(
+        {key(), exampleFile(QStringLiteral("ExamplePage")),
+         [](const ShellParts &parts) {
+             return QVariantMap{{QStringLiteral("count"), QVariant::fromValue(parts.object(key()))}};
+         },
+         false});
 }
 
 void ExampleFeature::addGuideStep(SetupGuide::Environment &guide) {
@@ -97,13 +97,13 @@ void ExampleFeature::addGuideStep(SetupGuide::Environment &guide) {
 }
 
 void ExampleFeature::addSettings(SettingsView &view) {
-    view.addTab({.key = key(),
+    view.addTab({.key = SettingsTab(key()),
                  .title = QStringLiteral("Example"),
                  .glyph = GlyphPaths::info,
                  .shellPageTitle = QStringLiteral("Example"),
-                 .inTabBar = false,
                  .page = exampleFile(QStringLiteral("ExampleSettingsPage")),
-                 .properties = {{QStringLiteral("count"), QVariant::fromValue<QObject *>(count_.get())}},
+                 .properties = {{QStringLiteral("view"), QVariant::fromValue<QObject *>(&view)},
+                                {QStringLiteral("count"), QVariant::fromValue<QObject *>(count_.get())}},
                  .order = 35});
 }
 

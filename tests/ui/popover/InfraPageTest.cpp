@@ -3,7 +3,6 @@
 // the page drawn in each appearance (test-artifacts/popover-infra-light.png and -dark.png).
 #include "../kit/LanternTestSupport.h"
 
-#include "settings/SettingsPlace.h"
 #include "app/StatusBarController.h"
 #include "costs/aws/AlertNotifying.h"
 #include "costs/aws/CostMonitor.h"
@@ -12,10 +11,12 @@
 #include "platform/Preferences.h"
 #include "service/DebugLog.h"
 #include "service/DebugLogFile.h"
+#include "settings/SettingsPlace.h"
 #include "ui/popover/MenuPopoverModel.h"
 
 #include "FeatureRows.h"
 #include "TempHome.h"
+#include "costs/CostsSettingsTab.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ protected:
         bar->setLog(log.get());
         costs->onAWSPageOpened = [this] { calls << QStringLiteral("awsPageOpened"); };
         bar->showShellPlace = [this](const ShellPlace &place) {
-            if (place == SettingsPlace::of(SettingsTab::aws)) {
+            if (place == SettingsPlace::of(CostsSettingsTab::key)) {
                 calls << QStringLiteral("awsSettings");
             }
         };

@@ -17,6 +17,9 @@
 
 #include "AppShellEntriesForTests.h"
 #include "TempHome.h"
+#include "costs/CostsSettingsTab.h"
+#include "saver-app/ScreensaverSettingsTab.h"
+#include "sounds/SoundsSettingsTab.h"
 
 #include <gtest/gtest.h>
 
@@ -139,9 +142,9 @@ TEST_F(AppShellModelTest, TheSidebarListsItsFeaturesInOrderWithSettingsApart) {
         {"crew", "Crew", "person.2", CrewPlace::of(CrewPage::overview())},
         {"awake", "Awake", "moon", AwakePlace::of(AwakeView::Page::overview)},
         {"cleanUp", "Clean up", "internaldrive", DiskPlace::of(DiskView::Page())},
-        {"aws", "Infra costs", "dollarsign.circle", SettingsPlace::of(SettingsTab::aws)},
-        {"screensaver", "Screensaver", "display", SettingsPlace::of(SettingsTab::screensaver)},
-        {"sounds", "Sounds", "speaker.wave.2", SettingsPlace::of(SettingsTab::sounds)},
+        {"aws", "Infra costs", "dollarsign.circle", SettingsPlace::of(tarnwick::CostsSettingsTab::key)},
+        {"screensaver", "Screensaver", "display", SettingsPlace::of(tarnwick::ScreensaverSettingsTab::key)},
+        {"sounds", "Sounds", "speaker.wave.2", SettingsPlace::of(tarnwick::SoundsSettingsTab::key)},
         {"settings", "Settings", "gearshape", SettingsPlace::of(SettingsTab::preferences)},
     };
     const QVariantList rows = shell->featureList();
@@ -215,9 +218,9 @@ TEST_F(AppShellModelTest, TheOpenRowFollowsTheFeatureOfThePlace) {
         QString pages;
     };
     const std::vector<Case> cases{
-        {SettingsPlace::of(SettingsTab::sounds), {"Sounds"}, ""},
+        {SettingsPlace::of(tarnwick::SoundsSettingsTab::key), {"Sounds"}, ""},
         {SettingsPlace::of(SettingsTab::diagnostics), {"Settings"}, ""},
-        {SettingsPlace::of(SettingsTab::aws), {"Infra costs"}, ""},
+        {SettingsPlace::of(tarnwick::CostsSettingsTab::key), {"Infra costs"}, ""},
         {AwakePlace::of(AwakeView::Page::log), {"Awake"}, "awake"},
         {DiskPlace::of(DiskView::Page::history()), {"Clean up"}, "cleanUp"},
         // No crew list is registered: the crew row opens without one.
@@ -245,10 +248,10 @@ TEST_F(AppShellModelTest, SelectingAFeatureOpensItsFirstPageEvenWhenItIsOpen) {
     shell->select("settings");
     EXPECT_EQ(router.place(), SettingsPlace::of(SettingsTab::preferences));
     shell->select("sounds");
-    EXPECT_EQ(router.place(), SettingsPlace::of(SettingsTab::sounds));
+    EXPECT_EQ(router.place(), SettingsPlace::of(tarnwick::SoundsSettingsTab::key));
     shell->select("nowhere");
     shell->select("");
-    EXPECT_EQ(router.place(), SettingsPlace::of(SettingsTab::sounds));
+    EXPECT_EQ(router.place(), SettingsPlace::of(tarnwick::SoundsSettingsTab::key));
 
     shell->go(QVariant::fromValue(CrewPlace::of(CrewPage::hire())));
     EXPECT_EQ(router.place(), CrewPlace::of(CrewPage::hire()));
@@ -277,7 +280,7 @@ TEST_F(AppShellModelTest, TheSettingsListMarksAboutForItsSubPagesAndSetsTheRoute
 
     // Sounds sets the router to sounds; General sets it back.
     shell->select("sounds");
-    EXPECT_EQ(settings.tab(), SettingsTab::sounds);
+    EXPECT_EQ(settings.tab(), tarnwick::SoundsSettingsTab::key);
     shell->select("settings");
     shell->chooseSetting(2);
     EXPECT_EQ(settings.tab(), SettingsTab::tools);
@@ -304,7 +307,7 @@ TEST_F(AppShellModelTest, ThePagerShowsOnlyFoldedOnAListedPage) {
     EXPECT_EQ(router.place(), SettingsPlace::of(SettingsTab::account));
 
     for (const ShellPlace &place : {CrewPlace::of(CrewPage::changes(QStringLiteral("scout"))),
-                                    DashboardPlace::dashboard(), SettingsPlace::of(SettingsTab::sounds)}) {
+                                    DashboardPlace::dashboard(), SettingsPlace::of(tarnwick::SoundsSettingsTab::key)}) {
         router.setPlace(place);
         EXPECT_FALSE(shell->pagerShown()) << place.name().toStdString();
         shell->previousPage();

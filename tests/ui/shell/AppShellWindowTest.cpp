@@ -25,6 +25,7 @@
 #include "AppShellEntriesForTests.h"
 #include "RunTask.h"
 #include "TempHome.h"
+#include "sounds/SoundsSettingsTab.h"
 
 #include <gtest/gtest.h>
 
@@ -327,7 +328,7 @@ TEST_F(AppShellWindowTest, TheAppsCloseLetsTheWindowGo) {
 }
 
 TEST_F(AppShellWindowTest, TheSidebarListsTheFeaturesOfTheParts) {
-    shell.show(SettingsPlace::of(SettingsTab::sounds));
+    shell.show(SettingsPlace::of(tarnwick::SoundsSettingsTab::key));
     EXPECT_EQ(sidebarTitles(), QStringList({"Dashboard", "Leaderboard", "Clean up", "Infra costs", "Screensaver",
                                             "Sounds", "Settings"}));
     EXPECT_TRUE(rowTitled(content(), "shellFeatureRow", "Sounds")->property("open").toBool());
@@ -827,7 +828,8 @@ TEST_F(AppShellWindowTest, TheFocusIsNeverLeftOnNothingOrOnAHiddenButton) {
         collapse->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(window, Qt::Key_Space);
         ASSERT_EQ(model()->collapsed(), press.collapsed);
-        ASSERT_TRUE(waitUntil([&] { return window->activeFocusItem() != nullptr && window->activeFocusItem() != collapse; }));
+        ASSERT_TRUE(
+            waitUntil([&] { return window->activeFocusItem() != nullptr && window->activeFocusItem() != collapse; }));
         QQuickItem *focused = window->activeFocusItem();
         EXPECT_EQ(focused->objectName(), QStringLiteral("shellCollapseButton"));
         EXPECT_TRUE(isShown(focused));

@@ -2,10 +2,13 @@
 // values (equality, hashing, keys of a hash, and QVariant for QML).
 #include "ui/shell/ShellPlace.h"
 #include "awake/AwakePlace.h"
+#include "costs/CostsSettingsTab.h"
 #include "crew/views/CrewPlace.h"
 #include "dashboard/DashboardPlace.h"
 #include "disk/DiskPlace.h"
+#include "saver-app/ScreensaverSettingsTab.h"
 #include "settings/SettingsPlace.h"
+#include "sounds/SoundsSettingsTab.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +21,6 @@
 
 #include <vector>
 
-using tarnwick::allSettingsTabs;
 using tarnwick::AwakePlace;
 using tarnwick::AwakeView;
 using tarnwick::CrewFileKind;
@@ -77,7 +79,10 @@ std::vector<ShellPlace> everyPlace() {
     for (const CrewPage &page : crewPages()) {
         places.push_back(CrewPlace::of(page));
     }
-    for (const SettingsTab tab : allSettingsTabs) {
+    for (const SettingsTab &tab :
+         {SettingsTab::preferences, SettingsTab::notifications, tarnwick::SoundsSettingsTab::key, SettingsTab::tools,
+          tarnwick::ScreensaverSettingsTab::key, SettingsTab::account, tarnwick::CostsSettingsTab::key,
+          SettingsTab::diagnostics, SettingsTab::logs, SettingsTab::about}) {
         places.push_back(SettingsPlace::of(tab));
     }
     return places;
@@ -108,7 +113,11 @@ TEST(ShellPlace, EveryPlaceCarriesItsFeaturesKeyAndReadsBackItsOwnPageOnly) {
     const ShellPlace odd = ShellPlace::of(QStringLiteral("awake"), 3, QStringLiteral("3"));
     EXPECT_FALSE(AwakePlace::page(odd));
     EXPECT_NE(odd, AwakePlace::of(AwakeView::Page::agents));
-    EXPECT_FALSE(SettingsPlace::tab(ShellPlace::settings(QStringLiteral("nowhere"))));
+    // The settings place of any key reads back as that tab: a view follows a key it was given, and shows nothing
+    // for one it was not.
+    EXPECT_EQ(SettingsPlace::tab(ShellPlace::settings(QStringLiteral("example"))),
+              SettingsTab(QStringLiteral("example")));
+    EXPECT_FALSE(SettingsPlace::tab(odd));
 }
 
 TEST(ShellPlace, EqualOnlyToTheSameFeatureAndPage) {
@@ -152,11 +161,11 @@ TEST(ShellPlace, HashesTheFeaturesKeyThenThePage) {
 }
 
 TEST(ShellPlace, TravelsInAVariantWithItsFeatureAndName) {
-    const ShellPlace place = SettingsPlace::of(SettingsTab::aws);
+    const ShellPlace place = SettingsPlace::of(tarnwick::CostsSettingsTab::key);
     const QVariant value = QVariant::fromValue(place);
     EXPECT_EQ(value.value<ShellPlace>(), place);
-    EXPECT_EQ(value, QVariant::fromValue(SettingsPlace::of(SettingsTab::aws)));
-    EXPECT_NE(value, QVariant::fromValue(SettingsPlace::of(SettingsTab::sounds)));
+    EXPECT_EQ(value, QVariant::fromValue(SettingsPlace::of(tarnwick::CostsSettingsTab::key)));
+    EXPECT_NE(value, QVariant::fromValue(SettingsPlace::of(tarnwick::SoundsSettingsTab::key)));
 
     const QMetaObject &meta = ShellPlace::staticMetaObject;
     auto read = [&](const char *name) { return meta.property(meta.indexOfProperty(name)).readOnGadget(&place); };

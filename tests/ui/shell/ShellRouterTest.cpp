@@ -2,12 +2,14 @@
 // tab of a settings place, both ways, without a loop.
 #include "ui/shell/ShellRouter.h"
 #include "awake/AwakePlace.h"
+#include "costs/CostsSettingsTab.h"
 #include "crew/views/CrewPlace.h"
 #include "dashboard/DashboardPlace.h"
 #include "disk/DiskPlace.h"
 #include "disk/DiskQuestion.h"
 #include "settings/SettingsPlace.h"
 #include "settings/SettingsRouter.h"
+#include "sounds/SoundsSettingsTab.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +40,8 @@ class TestSettingsRouter : public SettingsRouter {
 public:
     int followers() const { return receivers(SIGNAL(tabKeyChanged(QString))); }
 
-    void announceThenStore(SettingsTab tab) {
-        emit tabKeyChanged(tarnwick::settingsTabRawValue(tab));
+    void announceThenStore(const SettingsTab &tab) {
+        emit tabKeyChanged(tab.rawValue());
         setTab(tab);
     }
 };
@@ -128,9 +130,9 @@ TEST_F(ShellRouterTest, ASettingsPlaceAndTheSettingsRouterFollowEachOther) {
 
     // Another feature's place stays where it is; the tab waits in the settings router.
     router.setPlace(DashboardPlace::dashboard());
-    settings.setTab(SettingsTab::sounds);
+    settings.setTab(tarnwick::SoundsSettingsTab::key);
     EXPECT_EQ(router.place(), DashboardPlace::dashboard());
-    EXPECT_EQ(settings.tab(), SettingsTab::sounds);
+    EXPECT_EQ(settings.tab(), tarnwick::SoundsSettingsTab::key);
 
     // Every assignment of a settings place, even of the place already held, brings the router into step.
     router.setPlace(SettingsPlace::of(SettingsTab::tools));
@@ -163,8 +165,8 @@ TEST_F(ShellRouterTest, AGoneSettingsRouterIsNoLongerFollowedOrSet) {
     router.attach(gone.get());
     gone.reset();
     EXPECT_EQ(router.settingsRouter(), nullptr);
-    router.setPlace(SettingsPlace::of(SettingsTab::aws));
-    EXPECT_EQ(router.place(), SettingsPlace::of(SettingsTab::aws));
+    router.setPlace(SettingsPlace::of(tarnwick::CostsSettingsTab::key));
+    EXPECT_EQ(router.place(), SettingsPlace::of(tarnwick::CostsSettingsTab::key));
     router.attach(&settings);
     EXPECT_EQ(settings.tab(), SettingsTab::preferences) << "a settings place takes the new router's tab";
     EXPECT_EQ(router.place(), SettingsPlace::of(SettingsTab::preferences));

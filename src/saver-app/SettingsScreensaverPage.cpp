@@ -1,5 +1,6 @@
-#include "settings/SettingsScreensaverPage.h"
+#include "saver-app/SettingsScreensaverPage.h"
 
+#include "saver-app/ScreensaverSettingsTab.h"
 #include "service/PreferenceKeys.h"
 #include "settings/SettingsRouter.h"
 #include "settings/SettingsStyle.h"
@@ -65,8 +66,8 @@ void SettingsScreensaverPage::appeared() {
     }
     watching_ = true;
     if (router_) {
-        connect(router_, &SettingsRouter::tabChanged, this, [this](SettingsTab tab) {
-            if (tab == SettingsTab::screensaver) {
+        connect(router_, &SettingsRouter::tabChanged, this, [this](const SettingsTab &tab) {
+            if (tab == ScreensaverSettingsTab::key) {
                 refresh();
             }
         });

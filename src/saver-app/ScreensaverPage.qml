@@ -1,4 +1,5 @@
 import Tarnwick.Kit
+import Tarnwick.SaverApp
 import Tarnwick.Settings
 import QtQuick
 import QtQuick.Layouts
@@ -10,9 +11,10 @@ SettingsPageFrame {
     id: page
 
     required property SettingsView view
+    // The page's model, which the screensaver feature gives its tab.
+    required property SettingsScreensaverPage saver
     // Hidden while another tab shows, so the current heading is this page's.
     title: view.heading
-    readonly property SettingsScreensaverPage saver: view.screensaver
 
     objectName: "settingsScreensaverPage"
     spacing: 18
