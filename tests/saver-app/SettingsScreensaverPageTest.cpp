@@ -2,6 +2,7 @@
 // offscreen in light and dark.
 #include "../ui/kit/LanternTestSupport.h"
 
+#include "../settings/SettingsPageTestSupport.h"
 #include "RunTask.h"
 #include "platform/Preferences.h"
 #include "saver-app/ScreensaverSettingsTab.h"
@@ -27,7 +28,6 @@ Q_IMPORT_QML_PLUGIN(Tarnwick_SaverAppPlugin)
 using tarnwick::ScreensaverEnvironment;
 using tarnwick::ScreensaverStyle;
 using tarnwick::ScreensaverSystemState;
-using tarnwick::SettingsPageState;
 using tarnwick::SettingsRouter;
 using tarnwick::SettingsScreensaverPage;
 using tarnwick::SettingsStyle;
@@ -37,40 +37,8 @@ using namespace tarnwick::test;
 
 namespace {
 
-const QUrl pageUrl(QStringLiteral("qrc:/Tarnwick/Settings/SettingsViewPage.qml"));
-
-QList<QQuickItem *> partsNamed(QQuickItem *root, const QString &name) {
-    QList<QQuickItem *> found;
-    for (QQuickItem *child : root->childItems()) {
-        if (child->objectName() == name) {
-            found.append(child);
-        }
-        found.append(partsNamed(child, name));
-    }
-    return found;
-}
-
 QQuickItem *named(QQuickItem *root, const char *name) {
     return partsNamed(root, QString::fromLatin1(name)).value(0);
-}
-
-QString accessible(QQuickItem *item, QAccessible::Text kind = QAccessible::Name) {
-    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
-    return face != nullptr ? face->text(kind) : QString();
-}
-
-QStringList texts(QQuickItem *root) {
-    QStringList found;
-    for (QQuickItem *child : root->childItems()) {
-        if (child->isVisible()) {
-            const QString text = child->property("text").toString();
-            if (!text.isEmpty() && child->property("textFormat").isValid()) {
-                found.append(text);
-            }
-            found.append(texts(child));
-        }
-    }
-    return found;
 }
 
 // A settings view with the Screensaver tab as the screensaver feature adds it, over its own page model.
@@ -83,42 +51,12 @@ struct Harness {
 
     SettingsView &make() {
         preferences = std::make_unique<Preferences>(dir.filePath(QStringLiteral("prefs.json")));
-        SettingsPageState::Callbacks page;
-        page.currentPermission = []() -> QCoro::Task<SettingsPageState::Permission> {
-            co_return SettingsPageState::Permission::allowed;
-        };
-        view = std::make_unique<SettingsView>(&router, QList<tarnwick::SourceStatus>(), *preferences, std::move(page),
-                                              SettingsView::Services{});
-        view->setEmbedded(true);
+        view = makeSettingsView(router, *preferences);
         saver = new SettingsScreensaverPage(&router, *preferences, view.get());
         tarnwick::ScreensaverSettingsTab::add(*view, saver);
         return *view;
     }
 };
-
-QQuickItem *load(QmlTestEngine &qml, SettingsView &view, QSize size = QSize(640, 1000)) {
-    auto *root = qobject_cast<QQuickItem *>(qml.create(pageUrl, {{"view", QVariant::fromValue(&view)}}));
-    EXPECT_NE(root, nullptr);
-    if (root != nullptr) {
-        root->setSize(size);
-        EXPECT_FALSE(qml.render(root, size).isNull());
-    }
-    return root;
-}
-
-QQuickItem *layerItem(QQuickItem *root, const QString &tab) {
-    QQuickItem *layer = partsNamed(root, QStringLiteral("settingsLayer_") + tab).value(0);
-    return layer != nullptr ? layer->property("item").value<QQuickItem *>() : nullptr;
-}
-
-void keepScreenshot(QmlTestEngine &qml, QQuickItem *root, const QString &name, bool dark) {
-    const QImage image = qml.render(root, root->size().toSize());
-    ASSERT_FALSE(image.isNull());
-    const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/screenshots");
-    QDir().mkpath(folder);
-    image.save(folder + QStringLiteral("/settings-") + name +
-               (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
-}
 
 using Choice = ScreensaverSystemState::Choice;
 
@@ -344,11 +282,11 @@ TEST_P(ScreensaverSettingsPage, InEachCardState) {
     h.saver->setEnvironment(saver.environment());
     h.router.setTab(tarnwick::ScreensaverSettingsTab::key);
     QmlTestEngine qml;
-    QQuickItem *root = load(qml, view);
+    QQuickItem *root = loadSettingsPage(qml, view, QSize(640, 1000));
     ASSERT_NE(root, nullptr);
-    QQuickItem *page = layerItem(root, QStringLiteral("screensaver"));
+    QQuickItem *page = settingsLayerPage(root, QStringLiteral("screensaver"));
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(texts(page), QStringList{QStringLiteral("The screensaver isn't included in this build.")});
+    EXPECT_EQ(shownTexts(page), QStringList{QStringLiteral("The screensaver isn't included in this build.")});
 
     // Installed though not carried: the whole page; removing leaves only the line.
     saver.installed = true;
@@ -369,17 +307,17 @@ TEST_P(ScreensaverSettingsPage, InEachCardState) {
     };
     EXPECT_TRUE(cardAbove());
     qml.render(root, root->size().toSize());
-    keepScreenshot(qml, root, QStringLiteral("screensaver-other"), dark);
+    keepSettingsScreenshot(qml, root, QStringLiteral("screensaver-other"), dark);
 
     saver.system = {Choice::tarnwick(), 300};
     h.saver->refresh();
     EXPECT_FALSE(cardAbove());
     QQuickItem *remove = named(page, "screensaverButton_remove");
     ASSERT_NE(remove, nullptr);
-    EXPECT_EQ(accessible(named(remove, "pillButtonPress")), QStringLiteral("Remove the screensaver"));
+    EXPECT_EQ(accessibleText(named(remove, "pillButtonPress")), QStringLiteral("Remove the screensaver"));
     QQuickItem *label = named(page, "screensaverRowLabel");
-    EXPECT_EQ(accessible(label), QStringLiteral("Done: Tarnwick is your screensaver"));
-    keepScreenshot(qml, root, QStringLiteral("screensaver-chosen"), dark);
+    EXPECT_EQ(accessibleText(label), QStringLiteral("Done: Tarnwick is your screensaver"));
+    keepSettingsScreenshot(qml, root, QStringLiteral("screensaver-chosen"), dark);
 
     saver.carried = true;
     saver.installed = false;
@@ -393,16 +331,16 @@ TEST_P(ScreensaverSettingsPage, InEachCardState) {
     EXPECT_EQ(error->property("color").value<QColor>(), tarnwick::Palette::danger.resolve(dark));
     QQuickItem *install = named(page, "screensaverButton_install");
     ASSERT_NE(install, nullptr);
-    EXPECT_EQ(accessible(named(install, "pillButtonPress")),
+    EXPECT_EQ(accessibleText(named(install, "pillButtonPress")),
               QStringLiteral("Install the screensaver with the Token rain design"));
-    keepScreenshot(qml, root, QStringLiteral("screensaver-not-installed"), dark);
+    keepSettingsScreenshot(qml, root, QStringLiteral("screensaver-not-installed"), dark);
 
     saver.failure.reset();
     saver.carried = false;
     saver.installed = true;
     h.saver->refresh();
     h.saver->remove();
-    EXPECT_EQ(texts(page), QStringList{QStringLiteral("The screensaver isn't included in this build.")});
+    EXPECT_EQ(shownTexts(page), QStringList{QStringLiteral("The screensaver isn't included in this build.")});
 }
 
 TEST(ScreensaverSettingsPage, ItsTabStandsAfterToolsWithItsHeading) {

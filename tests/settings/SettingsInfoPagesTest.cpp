@@ -4,6 +4,7 @@
 
 #include "DebugLogView.h"
 #include "DiagnosticsView.h"
+#include "SettingsPageTestSupport.h"
 #include "SettingsView.h"
 #include "platform/Preferences.h"
 #include "service/DebugLog.h"
@@ -50,44 +51,12 @@ using namespace tarnwick::test;
 
 namespace {
 
-const QUrl pageUrl(QStringLiteral("qrc:/Tarnwick/Settings/SettingsViewPage.qml"));
-
-QList<QQuickItem *> partsNamed(QQuickItem *root, const QString &name) {
-    QList<QQuickItem *> found;
-    for (QQuickItem *child : root->childItems()) {
-        if (child->objectName() == name) {
-            found.append(child);
-        }
-        found.append(partsNamed(child, name));
-    }
-    return found;
-}
-
 QQuickItem *named(QQuickItem *root, const char *name) {
     return partsNamed(root, QString::fromLatin1(name)).value(0);
 }
 
 QPoint centreOf(QQuickItem *item) {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
-
-QString accessible(QQuickItem *item, QAccessible::Text kind = QAccessible::Name) {
-    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
-    return face != nullptr ? face->text(kind) : QString();
-}
-
-QStringList texts(QQuickItem *root) {
-    QStringList found;
-    for (QQuickItem *child : root->childItems()) {
-        if (child->isVisible()) {
-            const QString text = child->property("text").toString();
-            if (!text.isEmpty() && child->property("textFormat").isValid()) {
-                found.append(text);
-            }
-            found.append(texts(child));
-        }
-    }
-    return found;
 }
 
 struct Harness {
@@ -98,39 +67,17 @@ struct Harness {
 
     SettingsView &make(QList<SourceStatus> statuses = {}) {
         preferences = std::make_unique<Preferences>(dir.filePath(QStringLiteral("prefs.json")));
-        SettingsPageState::Callbacks page;
-        page.currentPermission = []() -> QCoro::Task<SettingsPageState::Permission> {
-            co_return SettingsPageState::Permission::allowed;
-        };
-        view = std::make_unique<SettingsView>(&router, std::move(statuses), *preferences, std::move(page),
-                                              SettingsView::Services{});
-        view->setEmbedded(true);
+        view = makeSettingsView(router, *preferences, std::move(statuses));
         return *view;
     }
 };
 
 QQuickItem *load(QmlTestEngine &qml, SettingsView &view, QSize size = QSize(640, 1000)) {
-    auto *root = qobject_cast<QQuickItem *>(qml.create(pageUrl, {{"view", QVariant::fromValue(&view)}}));
-    EXPECT_NE(root, nullptr);
-    if (root != nullptr) {
-        root->setSize(size);
-        EXPECT_FALSE(qml.render(root, size).isNull());
-    }
-    return root;
+    return loadSettingsPage(qml, view, size);
 }
 
 QQuickItem *layerItem(QQuickItem *root, const QString &tab) {
-    QQuickItem *layer = partsNamed(root, QStringLiteral("settingsLayer_") + tab).value(0);
-    return layer != nullptr ? layer->property("item").value<QQuickItem *>() : nullptr;
-}
-
-void keepScreenshot(QmlTestEngine &qml, QQuickItem *root, const QString &name, bool dark) {
-    const QImage image = qml.render(root, root->size().toSize());
-    ASSERT_FALSE(image.isNull());
-    const QString folder = QStringLiteral(TARNWICK_BINARY_DIR "/screenshots");
-    QDir().mkpath(folder);
-    image.save(folder + QStringLiteral("/settings-") + name +
-               (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+    return settingsLayerPage(root, tab);
 }
 
 class SettingsInfoPages : public ::testing::TestWithParam<bool> {};
@@ -249,20 +196,20 @@ TEST_P(SettingsInfoPages, AboutPageRowsCreditsAndTheWayToDiagnosticsAndBack) {
     ASSERT_NE(root, nullptr);
     QQuickItem *page = layerItem(root, QStringLiteral("about"));
     ASSERT_NE(page, nullptr);
-    const QStringList shown = texts(page);
+    const QStringList shown = shownTexts(page);
     for (const char *text : {"Tarnwick", "Version 1.8.0 (412)", "Updates", "Website", "tarnwick.app", "Open",
                              "Something not working?", "Diagnostics", "Run the checks, and fix what they find.", "Logs",
                              "What the app has been doing, newest last.", "Sound credits", "Quit Tarnwick"}) {
         EXPECT_TRUE(shown.contains(QString::fromLatin1(text))) << text;
     }
-    EXPECT_EQ(accessible(named(page, "aboutName")), QStringLiteral("Tarnwick"));
+    EXPECT_EQ(accessibleText(named(page, "aboutName")), QStringLiteral("Tarnwick"));
     // The rows' words are in the accessibility tree, not only their buttons.
     for (const QString &said : {QStringLiteral("Updates"), QStringLiteral("Website"),
                                 SettingsAboutPage::texts().value(QStringLiteral("updatesDetail")).toString()}) {
         EXPECT_NE(tarnwick::test::showingNamed(root->window(), said, QAccessible::StaticText), nullptr)
             << said.toStdString();
     }
-    keepScreenshot(qml, root, QStringLiteral("about"), dark);
+    keepSettingsScreenshot(qml, root, QStringLiteral("about"), dark);
 
     // Where the package manager updates the app there is nothing to check: no "Check now". An updater of the
     // app's own brings it.
@@ -277,13 +224,13 @@ TEST_P(SettingsInfoPages, AboutPageRowsCreditsAndTheWayToDiagnosticsAndBack) {
     QQuickItem *credits = named(page, "creditsRow");
     QQuickItem *chevron = named(page, "creditsChevron");
     QQuickItem *line = named(page, "creditsLine");
-    EXPECT_EQ(accessible(credits), QStringLiteral("Sound credits, hidden"));
-    EXPECT_EQ(accessible(credits, QAccessible::Description), QString());
+    EXPECT_EQ(accessibleText(credits), QStringLiteral("Sound credits, hidden"));
+    EXPECT_EQ(accessibleText(credits, QAccessible::Description), QString());
     EXPECT_FALSE(line->isVisible());
     QStringList values;
     for (int press = 0; press < 2; ++press) {
         QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(credits));
-        values.append(accessible(credits));
+        values.append(accessibleText(credits));
         EXPECT_EQ(line->isVisible(), press == 0);
         EXPECT_TRUE(waitUntil([&] { return chevron->rotation() == (press == 0 ? 90 : 0); }));
     }
@@ -291,7 +238,7 @@ TEST_P(SettingsInfoPages, AboutPageRowsCreditsAndTheWayToDiagnosticsAndBack) {
 
     // Space on the focused Diagnostics row leads there; "Back to About" returns.
     QQuickItem *diagnosticsRow = named(page, "diagnosticsLinkRow");
-    EXPECT_EQ(accessible(diagnosticsRow), QStringLiteral("Diagnostics"));
+    EXPECT_EQ(accessibleText(diagnosticsRow), QStringLiteral("Diagnostics"));
     diagnosticsRow->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(root->window(), Qt::Key_Space);
     ASSERT_EQ(h.router.tab(), SettingsTab::diagnostics);
@@ -299,7 +246,7 @@ TEST_P(SettingsInfoPages, AboutPageRowsCreditsAndTheWayToDiagnosticsAndBack) {
     ASSERT_NE(diagnosticsPage, nullptr);
     EXPECT_TRUE(waitUntil([&] { return named(diagnosticsPage, "diagnosticsPage") != nullptr && runs > 0; }));
     qml.render(root, root->size().toSize());
-    keepScreenshot(qml, root, QStringLiteral("diagnostics"), dark);
+    keepSettingsScreenshot(qml, root, QStringLiteral("diagnostics"), dark);
     QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(named(diagnosticsPage, "backToAboutButton")));
     EXPECT_EQ(h.router.tab(), SettingsTab::about);
 
@@ -308,7 +255,7 @@ TEST_P(SettingsInfoPages, AboutPageRowsCreditsAndTheWayToDiagnosticsAndBack) {
     QQuickItem *logsPage = layerItem(root, QStringLiteral("logs"));
     ASSERT_NE(logsPage, nullptr);
     EXPECT_NE(named(logsPage, "debugLogPage"), nullptr);
-    keepScreenshot(qml, root, QStringLiteral("logs"), dark);
+    keepSettingsScreenshot(qml, root, QStringLiteral("logs"), dark);
     view.diagnostics = nullptr;
     view.debugLog = nullptr;
     view.servicesSet();
@@ -483,13 +430,13 @@ TEST_P(SettingsInfoPages, AccountPageWithAndWithoutAnEmailAndAPlan) {
     EXPECT_EQ(named(page, "accountKey")->property("text").toString(), QStringLiteral("tw_<i>x</i>12…"));
     view.pageState()->setSourceStatuses({one, one, one});
     EXPECT_EQ(named(page, "accountToolsChip")->property("text").toString(), QStringLiteral("3 tools connected"));
-    const QStringList shown = texts(page);
+    const QStringList shown = shownTexts(page);
     for (const char *text : {"Reporting key", "Your numbers, in full",
                              "History, boards and badges live on the dashboard.", "Sign out of this computer"}) {
         EXPECT_TRUE(shown.contains(QString::fromLatin1(text))) << text;
     }
     qml.render(root, root->size().toSize());
-    keepScreenshot(qml, root, QStringLiteral("account"), dark);
+    keepSettingsScreenshot(qml, root, QStringLiteral("account"), dark);
 
     QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(named(page, "manageAccountButton")));
     QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(named(page, "openDashboardButton")));

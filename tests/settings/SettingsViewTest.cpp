@@ -3,6 +3,7 @@
 #include "../ui/kit/LanternTestSupport.h"
 #include "AccessibleTree.h"
 
+#include "SettingsPageTestSupport.h"
 #include "SettingsView.h"
 #include "platform/Preferences.h"
 #include "ui/kit/GlyphPaths.h"
@@ -10,8 +11,8 @@
 #include "ui/kit/Palette.h"
 #include "ui/shell/ShellPlace.h"
 
+#include "../sounds/QuietSoundsTab.h"
 #include "RunTask.h"
-#include "sounds/SoundsPane.h"
 #include "sounds/SoundsSettingsTab.h"
 
 #include <gtest/gtest.h>
@@ -57,17 +58,6 @@ QString accessibleNameOf(QQuickItem *item) {
 
 QPoint centreOf(QQuickItem *item) {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
-
-QList<QQuickItem *> partsNamed(QQuickItem *root, const QString &name) {
-    QList<QQuickItem *> found;
-    for (QQuickItem *child : root->childItems()) {
-        if (child->objectName() == name) {
-            found.append(child);
-        }
-        found.append(partsNamed(child, name));
-    }
-    return found;
 }
 
 // The visible parts of that name.
@@ -169,41 +159,22 @@ struct Harness {
         return *view;
     }
 
-    // The Sounds tab as the sounds feature adds it, over a pane that looks for no agent and plays nothing.
-    void addSoundsTab() {
-        tarnwick::SoundsPane::Dependencies sounds;
-        sounds.codexInstalled = []() -> QCoro::Task<bool> { co_return false; };
-        sounds.vibeDetected = []() -> QCoro::Task<bool> { co_return false; };
-        sounds.play = [](const auto &, const auto &, double) {};
-        sounds.playChoice = [](const auto &, const auto &, double) {};
-        tarnwick::SoundsSettingsTab::add(*view,
-                                         new tarnwick::SoundsPane(*preferences, dir.filePath(QStringLiteral("home")),
-                                                                  std::move(sounds), view.get()));
-    }
+    // The Sounds tab as the sounds feature adds it.
+    void addSoundsTab() { addQuietSoundsTab(*view, *preferences, dir.filePath(QStringLiteral("home"))); }
 };
+
+QQuickItem *load(QmlTestEngine &qml, SettingsView &view, QSize size = QSize(640, 900)) {
+    return loadSettingsPage(qml, view, size);
+}
+
+QQuickItem *layerItem(QQuickItem *root, const QString &tab) {
+    return settingsLayerPage(root, tab);
+}
 
 class SettingsViewPages : public ::testing::TestWithParam<bool> {};
 
 std::string appearanceName(const ::testing::TestParamInfo<bool> &param) {
     return param.param ? "Dark" : "Light";
-}
-
-QQuickItem *load(QmlTestEngine &qml, SettingsView &view, QSize size = QSize(640, 900)) {
-    auto *root = qobject_cast<QQuickItem *>(qml.create(pageUrl, {{"view", QVariant::fromValue(&view)}}));
-    EXPECT_NE(root, nullptr);
-    if (root != nullptr) {
-        root->setSize(size);
-        EXPECT_FALSE(qml.render(root, size).isNull());
-    }
-    return root;
-}
-
-QQuickItem *layerItem(QQuickItem *root, const QString &tab) {
-    const QList<QQuickItem *> layers = partsNamed(root, QStringLiteral("settingsLayer_") + tab);
-    if (layers.isEmpty()) {
-        return nullptr;
-    }
-    return layers.first()->property("item").value<QQuickItem *>();
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // fills the frame and reads the settings again each time its tab shows.
 #include "../ui/kit/LanternTestSupport.h"
 
+#include "../settings/SettingsPageTestSupport.h"
+#include "QuietSoundsTab.h"
 #include "SoundsPane.h"
 #include "platform/Preferences.h"
 #include "settings/SettingsView.h"
@@ -20,7 +22,6 @@ Q_IMPORT_QML_PLUGIN(Tarnwick_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_SoundsPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_SettingsPlugin)
 
-using tarnwick::SettingsPageState;
 using tarnwick::SettingsRouter;
 using tarnwick::SettingsTab;
 using tarnwick::SettingsView;
@@ -41,35 +42,11 @@ struct Harness {
     SoundsPane *pane = nullptr;
 
     SettingsView &make() {
-        view = std::make_unique<SettingsView>(&router, QList<tarnwick::SourceStatus>(), *preferences,
-                                              SettingsPageState::Callbacks{}, SettingsView::Services{});
-        view->setEmbedded(true);
-        SoundsPane::Dependencies dependencies;
-        dependencies.codexInstalled = []() -> QCoro::Task<bool> { co_return false; };
-        dependencies.vibeDetected = []() -> QCoro::Task<bool> { co_return false; };
-        dependencies.play = [](const auto &, const auto &, double) {};
-        dependencies.playChoice = [](const auto &, const auto &, double) {};
-        pane = new SoundsPane(*preferences, dir.filePath(QStringLiteral("home")), std::move(dependencies), view.get());
-        SoundsSettingsTab::add(*view, pane);
+        view = makeSettingsView(router, *preferences);
+        pane = addQuietSoundsTab(*view, *preferences, dir.filePath(QStringLiteral("home")));
         return *view;
     }
 };
-
-QQuickItem *load(QmlTestEngine &qml, SettingsView &view, QSize size) {
-    auto *root = qobject_cast<QQuickItem *>(qml.create(
-        QUrl(QStringLiteral("qrc:/Tarnwick/Settings/SettingsViewPage.qml")), {{"view", QVariant::fromValue(&view)}}));
-    EXPECT_NE(root, nullptr);
-    if (root != nullptr) {
-        root->setSize(size);
-        EXPECT_FALSE(qml.render(root, size).isNull());
-    }
-    return root;
-}
-
-QQuickItem *layerItem(QQuickItem *root, const QString &tab) {
-    auto *layer = part(root, (QStringLiteral("settingsLayer_") + tab).toLatin1().constData());
-    return layer != nullptr ? layer->property("item").value<QQuickItem *>() : nullptr;
-}
 
 class SoundsSettingsTabPages : public ::testing::TestWithParam<bool> {};
 
@@ -100,9 +77,9 @@ TEST_P(SoundsSettingsTabPages, TheKeptPageFillsItsFrameAndReadsTheSettingsEachTi
     h.router.setTab(SoundsSettingsTab::key);
     SettingsView &view = h.make();
     QmlTestEngine qml;
-    QQuickItem *root = load(qml, view, QSize(680, 900));
+    QQuickItem *root = loadSettingsPage(qml, view, QSize(680, 900));
     ASSERT_NE(root, nullptr);
-    QQuickItem *sounds = layerItem(root, "sounds");
+    QQuickItem *sounds = settingsLayerPage(root, "sounds");
     ASSERT_NE(sounds, nullptr);
     EXPECT_EQ(sounds->objectName(), QStringLiteral("settingsSoundsPage"));
     EXPECT_FALSE(part(root, "settingsHeading")->isVisible());
@@ -119,7 +96,7 @@ TEST_P(SoundsSettingsTabPages, TheKeptPageFillsItsFrameAndReadsTheSettingsEachTi
     changed.save(*h.preferences);
     EXPECT_FALSE(h.pane->enabled());
     h.router.setTab(SoundsSettingsTab::key);
-    EXPECT_EQ(layerItem(root, "sounds"), sounds) << "kept, not rebuilt";
+    EXPECT_EQ(settingsLayerPage(root, "sounds"), sounds) << "kept, not rebuilt";
     EXPECT_TRUE(h.pane->enabled());
     EXPECT_EQ(h.pane->applyCount(), 0);
 }
