@@ -159,8 +159,6 @@ public:
     // Adds a tab, in its order (a later one with the same key replaces it). The view adds the app's own as it is
     // made; the features add theirs in their addSettings.
     void addTab(Tab tab);
-    // Every tab, in order.
-    const std::vector<Tab> &tabList() const { return tabs_; }
     // The tab of that key; null for none.
     const Tab *tab(const SettingsTab &key) const;
     // The tab-bar tabs, in order.
