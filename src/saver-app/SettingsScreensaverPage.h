@@ -29,7 +29,7 @@ class SettingsRouter;
 class SettingsScreensaverPage : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("The settings view makes its Screensaver page")
+    QML_UNCREATABLE("The screensaver feature makes the settings' Screensaver page")
     // False: the build carries no saver and none is installed; the page shows only notIncludedText.
     Q_PROPERTY(bool showsPage READ showsPage NOTIFY stateChanged)
     Q_PROPERTY(QString notIncludedText READ notIncludedText CONSTANT)
