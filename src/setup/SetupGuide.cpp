@@ -129,17 +129,6 @@ SetupGuide::SetupGuide(Environment env, Step firstStep, QObject *parent)
     } else if (!SoundPack::all().empty()) {
         packID_ = SoundPack::all().front().id;
     }
-    awakeQuietMinutes_ = env_.awakeQuietMinutes();
-    awakeAvailable_ = env_.awakeAvailable();
-    otherAwakeApps_ = env_.otherAwakeApps();
-    dictationOn_ = env_.dictationEnabled();
-    microphoneUID_ = env_.selectedMicrophone().value_or(QString());
-    paceAlertsOn_ = env_.paceAlertsEnabled();
-    screensaverStyle_ = env_.screensaverStyle();
-    screensaverInstalled_ = env_.screensaverInstalled();
-    screensaverAvailable_ = env_.screensaverAvailable();
-    awsConnected_ = env_.awsConnected();
-
     // The guide's own steps around the features', each key once.
     StepDefinition signIn;
     signIn.step = Step::signIn;
@@ -157,6 +146,9 @@ SetupGuide::SetupGuide(Environment env, Step firstStep, QObject *parent)
     done.screen = QUrl(QStringLiteral("qrc:/Tarnwick/Setup/DoneScreen.qml"));
     definitions_.push_back(std::move(done));
     for (const StepDefinition &definition : definitions_) {
+        if (definition.opened) {
+            definition.opened(*this);
+        }
         walked_.push_back(!definition.available || definition.available(*this));
         if (definition.state) {
             const QObject *state = definition.state.get();
@@ -174,6 +166,25 @@ SetupGuide::SetupGuide(Environment env, Step firstStep, QObject *parent)
 
 SetupGuide::~SetupGuide() = default;
 
+void SetupGuide::openDictation() {
+    dictationOn_ = env_.dictationEnabled();
+    microphoneUID_ = env_.selectedMicrophone().value_or(QString());
+}
+
+void SetupGuide::openAlerts() {
+    paceAlertsOn_ = env_.paceAlertsEnabled();
+}
+
+void SetupGuide::openScreensaver() {
+    screensaverStyle_ = env_.screensaverStyle();
+    screensaverInstalled_ = env_.screensaverInstalled();
+    screensaverAvailable_ = env_.screensaverAvailable();
+}
+
+void SetupGuide::openAWS() {
+    awsConnected_ = env_.awsConnected();
+}
+
 void SetupGuide::storeSeen() {
     env_.defaults->setValue(PreferenceKeys::setupGuideSeen.key(), true);
 }
@@ -184,20 +195,6 @@ void SetupGuide::setTracked(std::set<Tool> tracked) {
     if (tracked_ != tracked) {
         tracked_ = std::move(tracked);
         emit trackedChanged();
-    }
-}
-
-void SetupGuide::setAwakeOn(bool on) {
-    if (awakeOn_ != on) {
-        awakeOn_ = on;
-        emit choicesChanged();
-    }
-}
-
-void SetupGuide::setAwakeQuietMinutes(int minutes) {
-    if (awakeQuietMinutes_ != minutes) {
-        awakeQuietMinutes_ = minutes;
-        emit choicesChanged();
     }
 }
 
@@ -266,6 +263,10 @@ void SetupGuide::setProblem(std::optional<QString> problem) {
         problem_ = std::move(problem);
         emit problemChanged();
     }
+}
+
+QCoro::Task<void> SetupGuide::finished() {
+    co_return;
 }
 
 void SetupGuide::record(Outcome outcome) {
@@ -634,15 +635,6 @@ QCoro::Task<void> SetupGuide::applySounds() {
     }
     const QString label = inUse ? inUse->name + QStringLiteral(" pack") : ownPicksText;
     record(Outcome::on(label + QStringLiteral(" in ") + joinedNames(names)));
-}
-
-void SetupGuide::applyAwake() {
-    if (awakeOn_ != env_.awakeEnabled() || awakeQuietMinutes_ != env_.awakeQuietMinutes()) {
-        env_.setAwake(awakeOn_, awakeQuietMinutes_);
-    }
-    record(awakeOn_ ? Outcome::on(QStringLiteral("While agents work, then ") + QString::number(awakeQuietMinutes_) +
-                                  QStringLiteral(" minutes"))
-                    : Outcome::off(QStringLiteral("Off")));
 }
 
 void SetupGuide::applyDictation() {

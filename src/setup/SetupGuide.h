@@ -159,6 +159,9 @@ public:
         // The object the screen shows, kept while the guide lives (the screen gets it through
         // screenProperties); its `changed()` signal, if it has one, redraws the footer and the screens.
         std::shared_ptr<QObject> state;
+        // The guide opens: the step reads what its choices start from. Called once for each step in order, each
+        // before its `available`.
+        std::function<void(SetupGuide &)> opened;
         // Whether the guide walks the step, asked once as the guide opens. Empty: always.
         std::function<bool(const SetupGuide &)> available;
         // The guide has just moved onto the step.
@@ -181,11 +184,6 @@ public:
         std::function<QCoro::Task<void>(Tool)> connectTool; // may fail
         std::function<void(Tool)> disconnectTool;
         std::function<void(SoundCueSettings::Entry, double)> previewSound;
-        std::function<bool()> awakeAvailable;
-        std::function<bool()> awakeEnabled;
-        std::function<int()> awakeQuietMinutes;
-        std::function<void(bool, int)> setAwake;
-        std::function<QStringList()> otherAwakeApps;
         std::function<bool()> dictationEnabled;
         std::function<void(bool)> setDictationEnabled;
         std::function<std::vector<Microphone>()> microphones;
@@ -208,6 +206,15 @@ public:
         // The features' steps, in the order the guide walks them; a guide takes them into its definitions().
         std::vector<StepDefinition> steps;
         void addStep(StepDefinition definition) { steps.push_back(std::move(definition)); }
+        // The state object of the first added step of that key as the type its feature made it; null for none.
+        template <class State> State *stateOf(const Step &step) const {
+            for (const StepDefinition &definition : steps) {
+                if (definition.step == step) {
+                    return qobject_cast<State *>(definition.state.get());
+                }
+            }
+            return nullptr;
+        }
     };
 
     // The texts the step actions produce.
@@ -226,10 +233,13 @@ public:
         QStringLiteral("On, but notifications aren't available: no notification server is running.");
     // The detail the wizard records (off) for a step this machine cannot use.
     static inline const QString notAvailableText = QStringLiteral("Not available on this computer");
+    // The primary button's title where a step has nothing to turn on or add.
+    static inline const QString continueTitle = QStringLiteral("Continue");
     // The pack id that stands for the user's own sounds.
     static inline const QString customPackID = QStringLiteral("custom");
 
-    // Reads the environment in the documented order; a guide opened past signIn stores "setupGuideSeen" at once.
+    // Each step reads what it starts from, in the steps' order; a guide opened past signIn stores "setupGuideSeen"
+    // at once.
     SetupGuide(Environment env, Step firstStep, QObject *parent = nullptr);
     ~SetupGuide() override;
 
@@ -247,10 +257,6 @@ public:
     const std::optional<ToolMap> &tools() const { return tools_; }
     const std::set<Tool> &tracked() const { return tracked_; }
     const std::optional<QString> &packID() const { return packID_; }
-    bool awakeOn() const { return awakeOn_; }
-    int awakeQuietMinutes() const { return awakeQuietMinutes_; }
-    bool awakeAvailable() const { return awakeAvailable_; }
-    const QStringList &otherAwakeApps() const { return otherAwakeApps_; }
     bool dictationOn() const { return dictationOn_; }
     const QString &microphoneUID() const { return microphoneUID_; }
     bool paceAlertsOn() const { return paceAlertsOn_; }
@@ -264,8 +270,6 @@ public:
 
     // What the step screens edit.
     void setTracked(std::set<Tool> tracked);
-    void setAwakeOn(bool on);
-    void setAwakeQuietMinutes(int minutes);
     void setDictationOn(bool on);
     void setMicrophoneUID(QString uid);
     void setPaceAlertsOn(bool on);
@@ -279,6 +283,11 @@ public:
     const std::vector<StepDefinition> &definitions() const { return definitions_; }
     // The definition of a step of this guide; null for none.
     const StepDefinition *definition(const Step &step) const;
+    // The state object of one of this guide's steps as the type its feature made it; null for none or another type.
+    template <class State> State *stateOf(const Step &step) const {
+        const StepDefinition *found = definition(step);
+        return found != nullptr ? qobject_cast<State *>(found->state.get()) : nullptr;
+    }
     // The step's title: "Account", "Tools", the feature's title, and the empty text for done and unknown steps.
     QString title(const Step &step) const;
     // The steps this guide walks: all of them in order, those that are not available left out.
@@ -306,6 +315,8 @@ public:
     // first cue at the settings' volume; nothing plays for no pack.
     void previewSound(std::optional<QString> packID);
 
+    // The task of a step's action that is over as it returns.
+    static QCoro::Task<void> finished();
     // What a step's action ends with: its outcome under the current step, or the problem that keeps the guide on
     // it (none clears it).
     void record(Outcome outcome);
@@ -315,7 +326,6 @@ public:
     QCoro::Task<void> addBand();
     QCoro::Task<void> applyAlerts();
     QCoro::Task<void> applySounds();
-    void applyAwake();
     void applyDictation();
     void applyScreensaver();
     void applyAWS();
@@ -342,7 +352,7 @@ signals:
     void toolsChanged();
     void trackedChanged();
     void packIDChanged();
-    void choicesChanged(); // awake, dictation, alerts and screensaver choices
+    void choicesChanged(); // dictation, alerts and screensaver choices
     void notificationPermissionChanged();
     void screensaverInstalledChanged();
     void claudeCodeModChanged();
@@ -356,6 +366,12 @@ private:
     void setPackID(std::optional<QString> packID);
     void setWantsAWS(bool wants);
     void storeSeen();
+    // What the steps whose choices the guide carries start from, read as the guide opens.
+    void openDictation();
+    void openAlerts();
+    void openScreensaver();
+    void openAWS();
+    friend struct SetupGuideSteps;
 
     QCoro::Task<void> fetchNotificationPermission();
     QCoro::Task<void> fetchClaudeCodeMod();
@@ -377,10 +393,6 @@ private:
     std::optional<ToolMap> tools_;
     std::set<Tool> tracked_;
     std::optional<QString> packID_;
-    bool awakeOn_ = true;
-    int awakeQuietMinutes_ = 0;
-    bool awakeAvailable_ = false;
-    QStringList otherAwakeApps_;
     bool dictationOn_ = false;
     QString microphoneUID_;
     bool paceAlertsOn_ = false;

@@ -7,6 +7,7 @@
 #include "RunTask.h"
 
 #include "app/SetupWindow.h"
+#include "awake/AwakeGuideState.h"
 #include "awake/AwakeOther.h"
 #include "costs/views/AWSSettingsPaneModel.h"
 #include "platform/Notifications.h"
@@ -259,13 +260,15 @@ TEST_F(AppDelegateSetupTest, TheFunctionsAnswerTheirFallbacksOnceTheDelegateIsGo
     shellWindow.dropWindow();
     stopDelegate();
 
-    EXPECT_FALSE(env.awakeEnabled());
-    EXPECT_EQ(env.awakeQuietMinutes(), 10);
-    env.setAwake(true, 30);
+    const AwakeGuideState *awake = env.stateOf<AwakeGuideState>(Step::awake);
+    ASSERT_NE(awake, nullptr);
+    EXPECT_FALSE(awake->access().enabled());
+    EXPECT_EQ(awake->access().quietMinutes(), 10);
+    awake->access().set(true, 30);
     env.setDictationEnabled(true);
     EXPECT_FALSE(env.awsConnected());
-    EXPECT_FALSE(env.awakeAvailable());
-    EXPECT_TRUE(env.otherAwakeApps().isEmpty());
+    EXPECT_FALSE(awake->access().available());
+    EXPECT_TRUE(awake->access().otherApps().isEmpty());
     env.disconnectTool(Tool::codex);
     runTask(env.connectTool(Tool::codex));
     env.setScreensaverStyle(ScreensaverStyle::den);
@@ -422,8 +425,10 @@ TEST_F(AppDelegateSetupTest, TheGuideOffersTheAwakeAndDictationStepsTheAppHas) {
         stored.push_back(*SetupGuide::stepFromRawValue(raw));
     }
     EXPECT_EQ(steps, stored) << "the steps in their stored order";
-    EXPECT_TRUE(guide.awakeAvailable());
-    EXPECT_EQ(guide.otherAwakeApps(), QStringList{QStringLiteral("Caffeine")});
+    const AwakeGuideState *awake = guide.stateOf<AwakeGuideState>(Step::awake);
+    ASSERT_NE(awake, nullptr);
+    EXPECT_TRUE(awake->isAvailable());
+    EXPECT_EQ(awake->otherApps(), QStringList{QStringLiteral("Caffeine")});
     ASSERT_NE(guide.definition(Step::dictation), nullptr);
     EXPECT_NE(guide.definition(Step::dictation)->state, nullptr) << "the dictation controller";
     ASSERT_TRUE(waitUntil([&] { return guide.tools().has_value(); }, 10s));

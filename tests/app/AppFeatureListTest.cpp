@@ -3,6 +3,7 @@
 #include "DelegateTestSupport.h"
 
 #include "awake/AwakeEngine.h"
+#include "awake/AwakeGuideState.h"
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/team/CrewRow.h"
 #include "crew/team/CrewWiring.h"
@@ -28,6 +29,8 @@ class AppFeatureListTest : public DelegateFixture {};
 TEST_F(AppFeatureListTest, EveryStepOfANewSetupGuideIsAnsweredByAFeature) {
     delegate = std::make_unique<AppDelegate>(baseEnvironment());
     const SetupGuide::Environment env = delegate->makeSetupGuideEnvironment();
+    const AwakeGuideState *awake = env.stateOf<AwakeGuideState>(SetupGuide::Step::awake);
+    ASSERT_NE(awake, nullptr);
     EXPECT_EQ(env.defaults, &preferences);
     EXPECT_EQ(env.home, home.path());
     const std::vector<std::pair<const char *, bool>> answered{
@@ -35,11 +38,11 @@ TEST_F(AppFeatureListTest, EveryStepOfANewSetupGuideIsAnsweredByAFeature) {
         {"connectTool", bool(env.connectTool)},
         {"disconnectTool", bool(env.disconnectTool)},
         {"previewSound", bool(env.previewSound)},
-        {"awakeAvailable", bool(env.awakeAvailable)},
-        {"awakeEnabled", bool(env.awakeEnabled)},
-        {"awakeQuietMinutes", bool(env.awakeQuietMinutes)},
-        {"setAwake", bool(env.setAwake)},
-        {"otherAwakeApps", bool(env.otherAwakeApps)},
+        {"awake available", bool(awake->access().available)},
+        {"awake enabled", bool(awake->access().enabled)},
+        {"awake quietMinutes", bool(awake->access().quietMinutes)},
+        {"awake set", bool(awake->access().set)},
+        {"awake otherApps", bool(awake->access().otherApps)},
         {"dictationEnabled", bool(env.dictationEnabled)},
         {"setDictationEnabled", bool(env.setDictationEnabled)},
         {"microphones", bool(env.microphones)},
@@ -63,7 +66,7 @@ TEST_F(AppFeatureListTest, EveryStepOfANewSetupGuideIsAnsweredByAFeature) {
         EXPECT_TRUE(set) << name;
     }
     // The features that are built answer as built: keep-awake is offered.
-    EXPECT_TRUE(env.awakeAvailable());
+    EXPECT_TRUE(awake->access().available());
 }
 
 TEST_F(AppFeatureListTest, TheFeaturesRegisterTheirShellPagesAndHandTheirParts) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "awake/AwakeGuideStep.h"
 #include "setup/SetupGuide.h"
 #include "setup/SetupGuideSteps.h"
 
@@ -113,11 +114,38 @@ struct FakeGuideEnvironment {
         co_return;
     }
 
+    AwakeGuideState::Access awakeAccess() {
+        AwakeGuideState::Access access;
+        access.available = [this] {
+            calls << QStringLiteral("awakeAvailable");
+            return awakeAvailable;
+        };
+        access.enabled = [this] {
+            calls << QStringLiteral("awakeEnabled");
+            return awakeEnabled;
+        };
+        access.quietMinutes = [this] {
+            calls << QStringLiteral("awakeQuietMinutes");
+            return awakeQuietMinutes;
+        };
+        access.set = [this](bool on, int minutes) {
+            calls
+                << QStringLiteral("setAwake %1 %2").arg(on ? QStringLiteral("on") : QStringLiteral("off")).arg(minutes);
+            awakeEnabled = on;
+            awakeQuietMinutes = minutes;
+        };
+        access.otherApps = [this] {
+            calls << QStringLiteral("otherAwakeApps");
+            return otherAwakeApps;
+        };
+        return access;
+    }
+
     SetupGuide::Environment make(SetupGuide::StepDefinition dictationStep = SetupGuideSteps::dictation({}, {})) {
         SetupGuide::Environment env;
         env.addStep(SetupGuideSteps::claudeCode());
         env.addStep(SetupGuideSteps::sounds());
-        env.addStep(SetupGuideSteps::awake());
+        env.addStep(AwakeGuideStep::definition(awakeAccess()));
         env.addStep(std::move(dictationStep));
         env.addStep(SetupGuideSteps::alerts());
         env.addStep(SetupGuideSteps::screensaver());
@@ -132,28 +160,6 @@ struct FakeGuideEnvironment {
         env.previewSound = [this](SoundCueSettings::Entry entry, double volume) {
             calls << QStringLiteral("previewSound");
             previews.emplace_back(std::move(entry), volume);
-        };
-        env.awakeAvailable = [this] {
-            calls << QStringLiteral("awakeAvailable");
-            return awakeAvailable;
-        };
-        env.awakeEnabled = [this] {
-            calls << QStringLiteral("awakeEnabled");
-            return awakeEnabled;
-        };
-        env.awakeQuietMinutes = [this] {
-            calls << QStringLiteral("awakeQuietMinutes");
-            return awakeQuietMinutes;
-        };
-        env.setAwake = [this](bool on, int minutes) {
-            calls
-                << QStringLiteral("setAwake %1 %2").arg(on ? QStringLiteral("on") : QStringLiteral("off")).arg(minutes);
-            awakeEnabled = on;
-            awakeQuietMinutes = minutes;
-        };
-        env.otherAwakeApps = [this] {
-            calls << QStringLiteral("otherAwakeApps");
-            return otherAwakeApps;
         };
         env.dictationEnabled = [this] {
             calls << QStringLiteral("dictationEnabled");

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+using tarnwick::AwakeGuideState;
 using tarnwick::PaceNotifier;
 using tarnwick::ScreensaverStyle;
 using tarnwick::SetupGuide;
@@ -168,9 +169,11 @@ TEST_F(SetupGuideTest, ConstructionReadsTheEnvironmentInOrderAndSetsTheInitialVa
     EXPECT_TRUE(made.outcomes().empty());
     EXPECT_EQ(made.tools(), std::nullopt);
     EXPECT_TRUE(made.tracked().empty());
-    EXPECT_TRUE(made.awakeOn()) << "whatever the current Awake setting";
-    EXPECT_EQ(made.awakeQuietMinutes(), 25);
-    EXPECT_EQ(made.otherAwakeApps(), QStringList{"Caffeine"});
+    const AwakeGuideState *awake = made.stateOf<AwakeGuideState>(Step::awake);
+    ASSERT_NE(awake, nullptr);
+    EXPECT_TRUE(awake->on()) << "whatever the current Awake setting";
+    EXPECT_EQ(awake->quietMinutes(), 25);
+    EXPECT_EQ(awake->otherApps(), QStringList{"Caffeine"});
     EXPECT_TRUE(made.dictationOn());
     EXPECT_EQ(made.microphoneUID(), QStringLiteral("usb-mic"));
     EXPECT_FALSE(made.paceAlertsOn());
@@ -657,7 +660,7 @@ TEST_F(SetupGuideTest, AwakeStoresOnlyAChangeAndSaysTheMinutes) {
     EXPECT_EQ(outcome(Step::awake), Outcome::on(QStringLiteral("While agents work, then 30 minutes")));
 
     made.back();
-    made.setAwakeOn(false);
+    made.stateOf<AwakeGuideState>(Step::awake)->setOn(false);
     press();
     EXPECT_EQ(fake.calls.filter(QStringLiteral("setAwake")), QStringList{"setAwake off 30"});
     EXPECT_EQ(outcome(Step::awake), Outcome::off(QStringLiteral("Off")));

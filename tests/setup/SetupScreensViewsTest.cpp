@@ -9,6 +9,7 @@
 #include "platform/Preferences.h"
 #include "saver-app/ScreensaverStyleImage.h"
 #include "settings/NotificationSettingsOpener.h"
+#include "awake/AwakeGuideState.h"
 #include "setup/AWSExampleModel.h"
 #include "setup/AlertsScreenModel.h"
 #include "setup/ClaudeCodeScreenModel.h"
@@ -171,15 +172,19 @@ protected:
         return *guide;
     }
 
-    // The screen of that QML type over the guide, on the setup window's colour, drawn once.
+    // The screen of that QML type over the guide, on the setup window's colour, drawn once. A screen its feature's
+    // module holds gets the step's state as the guide hands it.
     QQuickItem *load(const char *type, QSize size = QSize(720, 640), const QByteArray &extra = {}) {
+        const QVariant state = guide ? guide->screenProperties().value(QStringLiteral("stepState")) : QVariant();
         auto *backdrop = qobject_cast<QQuickItem *>(qml.createFromText(
-            QByteArray("import Tarnwick.Kit as Kit\nimport Tarnwick.Setup\nimport QtQuick\n"
-                       "Rectangle {\n    property QtObject g\n    property QtObject d\n    property alias page: page\n"
-                       "    color: Kit.Palette.surface\n    ") +
-                type + " { id: page; anchors.fill: parent; guide: g; " + extra + " }\n}\n",
+            QByteArray("import Tarnwick.Kit as Kit\nimport Tarnwick.Setup\nimport Tarnwick.Awake\nimport QtQuick\n"
+                       "Rectangle {\n    property QtObject g\n    property QtObject d\n    property QtObject s\n"
+                       "    property alias page: page\n    color: Kit.Palette.surface\n    ") +
+                type + " { id: page; anchors.fill: parent; guide: g; " + (state.isValid() ? "stepState: s; " : "") +
+                extra + " }\n}\n",
             {{QStringLiteral("g"), QVariant::fromValue<QObject *>(guide.get())},
-             {QStringLiteral("d"), QVariant::fromValue<QObject *>(&dictation)}}));
+             {QStringLiteral("d"), QVariant::fromValue<QObject *>(&dictation)},
+             {QStringLiteral("s"), state}}));
         if (backdrop == nullptr) {
             return nullptr;
         }
@@ -758,11 +763,11 @@ TEST_F(SetupScreens, AwakeQuietTimeDoneSectionAndNotes) {
 
     // Choosing 30 redraws the picture at once.
     minutes->property("chosen").value<QJSValue>().call({30});
-    EXPECT_EQ(guide->awakeQuietMinutes(), 30);
+    EXPECT_EQ(guide->stateOf<AwakeGuideState>(Step::awake)->quietMinutes(), 30);
     EXPECT_EQ(part(page, "awakeScreenPicture")->property("quietMinutes").toInt(), 30);
 
     press(part(page, "awakeScreenSwitch"));
-    EXPECT_FALSE(guide->awakeOn());
+    EXPECT_FALSE(guide->stateOf<AwakeGuideState>(Step::awake)->on());
     EXPECT_FALSE(minutes->isEnabled());
     EXPECT_FALSE(inAccessibleTree(minutes)) << "a disabled menu is not offered as working";
     EXPECT_DOUBLE_EQ(part(page, "awakeScreenDone")->opacity(), 0.5);
