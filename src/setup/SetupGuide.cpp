@@ -175,12 +175,6 @@ void SetupGuide::openAlerts() {
     paceAlertsOn_ = env_.paceAlertsEnabled();
 }
 
-void SetupGuide::openScreensaver() {
-    screensaverStyle_ = env_.screensaverStyle();
-    screensaverInstalled_ = env_.screensaverInstalled();
-    screensaverAvailable_ = env_.screensaverAvailable();
-}
-
 void SetupGuide::openAWS() {
     awsConnected_ = env_.awsConnected();
 }
@@ -215,13 +209,6 @@ void SetupGuide::setMicrophoneUID(QString uid) {
 void SetupGuide::setPaceAlertsOn(bool on) {
     if (paceAlertsOn_ != on) {
         paceAlertsOn_ = on;
-        emit choicesChanged();
-    }
-}
-
-void SetupGuide::setScreensaverStyle(ScreensaverStyle style) {
-    if (!(screensaverStyle_ == style)) {
-        screensaverStyle_ = style;
         emit choicesChanged();
     }
 }
@@ -689,30 +676,6 @@ QCoro::Task<void> SetupGuide::applyAlerts() {
         record(Outcome::on(QStringLiteral("On")));
         break;
     }
-}
-
-void SetupGuide::applyScreensaver() {
-    if (!screensaverAvailable_) {
-        record(Outcome::skipped());
-        return;
-    }
-    if (!(screensaverStyle_ == env_.screensaverStyle())) {
-        env_.setScreensaverStyle(screensaverStyle_);
-    }
-    if (!env_.screensaverInstalled()) {
-        try {
-            env_.installScreensaver();
-        } catch (...) {
-            setProblem(QStringLiteral("Couldn't install it: ") + errorText(std::current_exception()));
-            return;
-        }
-    }
-    const bool installed = env_.screensaverInstalled();
-    if (screensaverInstalled_ != installed) {
-        screensaverInstalled_ = installed;
-        emit screensaverInstalledChanged();
-    }
-    record(Outcome::on(screensaverStyle_.title()));
 }
 
 void SetupGuide::applyAWS() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "quota/PaceNotifier.h"
-#include "saver/ScreensaverStyle.h"
 #include "sounds/SoundCueSettings.h"
 #include "sounds/SoundPack.h"
 
@@ -194,11 +193,6 @@ public:
         std::function<void(bool)> setPaceAlertsEnabled;
         std::function<QCoro::Task<PaceNotifier::Permission>()> notificationPermission;
         std::function<QCoro::Task<void>()> requestNotificationPermission;
-        std::function<bool()> screensaverAvailable;
-        std::function<bool()> screensaverInstalled;
-        std::function<ScreensaverStyle()> screensaverStyle;
-        std::function<void(ScreensaverStyle)> setScreensaverStyle;
-        std::function<void()> installScreensaver; // may fail
         std::function<bool()> awsConnected;
         std::function<QCoro::Task<BandState>()> claudeCodeMod;
         std::function<QCoro::Task<void>()> addClaudeCodeMod; // may fail
@@ -261,9 +255,6 @@ public:
     const QString &microphoneUID() const { return microphoneUID_; }
     bool paceAlertsOn() const { return paceAlertsOn_; }
     const std::optional<PaceNotifier::Permission> &notificationPermission() const { return notificationPermission_; }
-    ScreensaverStyle screensaverStyle() const { return screensaverStyle_; }
-    bool screensaverInstalled() const { return screensaverInstalled_; }
-    bool screensaverAvailable() const { return screensaverAvailable_; }
     const std::optional<BandState> &claudeCodeMod() const { return claudeCodeMod_; }
     bool wantsAWS() const { return wantsAWS_; }
     bool awsConnected() const { return awsConnected_; }
@@ -273,7 +264,6 @@ public:
     void setDictationOn(bool on);
     void setMicrophoneUID(QString uid);
     void setPaceAlertsOn(bool on);
-    void setScreensaverStyle(ScreensaverStyle style);
     // What the step screens read on their own: the band's state (the Claude Code screen asks once while none is
     // known) and the notification permission (the alerts screen re-reads it when the app becomes active).
     void setClaudeCodeMod(BandState state);
@@ -327,7 +317,6 @@ public:
     QCoro::Task<void> applyAlerts();
     QCoro::Task<void> applySounds();
     void applyDictation();
-    void applyScreensaver();
     void applyAWS();
     // What the steps fetch as the guide reaches them, when they do not know it yet.
     void prefetchNotificationPermission();
@@ -352,9 +341,8 @@ signals:
     void toolsChanged();
     void trackedChanged();
     void packIDChanged();
-    void choicesChanged(); // dictation, alerts and screensaver choices
+    void choicesChanged(); // dictation and alerts choices
     void notificationPermissionChanged();
-    void screensaverInstalledChanged();
     void claudeCodeModChanged();
     void wantsAWSChanged();
     void stepStateChanged(); // a step's state object changed
@@ -369,7 +357,6 @@ private:
     // What the steps whose choices the guide carries start from, read as the guide opens.
     void openDictation();
     void openAlerts();
-    void openScreensaver();
     void openAWS();
     friend struct SetupGuideSteps;
 
@@ -397,9 +384,6 @@ private:
     QString microphoneUID_;
     bool paceAlertsOn_ = false;
     std::optional<PaceNotifier::Permission> notificationPermission_;
-    ScreensaverStyle screensaverStyle_ = ScreensaverStyle::standard();
-    bool screensaverInstalled_ = false;
-    bool screensaverAvailable_ = false;
     std::optional<BandState> claudeCodeMod_;
     bool wantsAWS_ = false;
     bool awsConnected_ = false;

@@ -109,21 +109,6 @@ SetupGuide::StepDefinition SetupGuideSteps::alerts() {
     return step;
 }
 
-SetupGuide::StepDefinition SetupGuideSteps::screensaver() {
-    SetupGuide::StepDefinition step =
-        made(SetupGuide::Step::screensaver, QStringLiteral("Screensaver"), QStringLiteral("ScreensaverScreen"));
-    step.opened = [](SetupGuide &guide) { guide.openScreensaver(); };
-    step.apply = atOnce(&SetupGuide::applyScreensaver);
-    step.buttons = [](const SetupGuide &guide) -> Buttons {
-        if (!guide.screensaverAvailable()) {
-            return {continueTitle, true, false};
-        }
-        return {guide.screensaverInstalled() ? QStringLiteral("Use this design")
-                                             : QStringLiteral("Install screensaver")};
-    };
-    return step;
-}
-
 SetupGuide::StepDefinition SetupGuideSteps::aws() {
     SetupGuide::StepDefinition step =
         made(SetupGuide::Step::aws, QStringLiteral("AWS costs"), QStringLiteral("AWSScreen"));

@@ -24,7 +24,7 @@ SetupWizardModel::SetupWizardModel(SetupWizard &wizard, QObject *parent)
     for (auto signal : {&SetupGuide::stepChanged, &SetupGuide::isApplyingChanged, &SetupGuide::problemChanged,
                         &SetupGuide::navigationChanged, &SetupGuide::toolsChanged, &SetupGuide::packIDChanged,
                         &SetupGuide::choicesChanged, &SetupGuide::notificationPermissionChanged,
-                        &SetupGuide::screensaverInstalledChanged, &SetupGuide::claudeCodeModChanged,
+                        &SetupGuide::claudeCodeModChanged,
                         &SetupGuide::wantsAWSChanged, &SetupGuide::outcomesChanged, &SetupGuide::stepStateChanged}) {
         connect(guide, signal, this, &SetupWizardModel::changed);
     }

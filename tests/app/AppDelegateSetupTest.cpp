@@ -9,6 +9,7 @@
 #include "app/SetupWindow.h"
 #include "awake/AwakeGuideState.h"
 #include "awake/AwakeOther.h"
+#include "saver-app/ScreensaverGuideState.h"
 #include "costs/views/AWSSettingsPaneModel.h"
 #include "platform/Notifications.h"
 #include "service/AuthError.h"
@@ -271,7 +272,7 @@ TEST_F(AppDelegateSetupTest, TheFunctionsAnswerTheirFallbacksOnceTheDelegateIsGo
     EXPECT_TRUE(awake->access().otherApps().isEmpty());
     env.disconnectTool(Tool::codex);
     runTask(env.connectTool(Tool::codex));
-    env.setScreensaverStyle(ScreensaverStyle::den);
+    env.stateOf<ScreensaverGuideState>(Step::screensaver)->access().setStyle(ScreensaverStyle::den);
     EXPECT_EQ(runTask(env.notificationPermission()), PaceNotifier::Permission::unavailable);
     runTask(env.requestNotificationPermission());
     EXPECT_EQ(runTask(loadInstances()), std::nullopt);

@@ -4,6 +4,7 @@
 
 #include "awake/AwakeEngine.h"
 #include "awake/AwakeGuideState.h"
+#include "saver-app/ScreensaverGuideState.h"
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/team/CrewRow.h"
 #include "crew/team/CrewWiring.h"
@@ -31,6 +32,8 @@ TEST_F(AppFeatureListTest, EveryStepOfANewSetupGuideIsAnsweredByAFeature) {
     const SetupGuide::Environment env = delegate->makeSetupGuideEnvironment();
     const AwakeGuideState *awake = env.stateOf<AwakeGuideState>(SetupGuide::Step::awake);
     ASSERT_NE(awake, nullptr);
+    const ScreensaverGuideState *screensaver = env.stateOf<ScreensaverGuideState>(SetupGuide::Step::screensaver);
+    ASSERT_NE(screensaver, nullptr);
     EXPECT_EQ(env.defaults, &preferences);
     EXPECT_EQ(env.home, home.path());
     const std::vector<std::pair<const char *, bool>> answered{
@@ -53,11 +56,11 @@ TEST_F(AppFeatureListTest, EveryStepOfANewSetupGuideIsAnsweredByAFeature) {
         {"setPaceAlertsEnabled", bool(env.setPaceAlertsEnabled)},
         {"notificationPermission", bool(env.notificationPermission)},
         {"requestNotificationPermission", bool(env.requestNotificationPermission)},
-        {"screensaverAvailable", bool(env.screensaverAvailable)},
-        {"screensaverInstalled", bool(env.screensaverInstalled)},
-        {"screensaverStyle", bool(env.screensaverStyle)},
-        {"setScreensaverStyle", bool(env.setScreensaverStyle)},
-        {"installScreensaver", bool(env.installScreensaver)},
+        {"screensaver available", bool(screensaver->access().available)},
+        {"screensaver installed", bool(screensaver->access().installed)},
+        {"screensaver style", bool(screensaver->access().style)},
+        {"screensaver setStyle", bool(screensaver->access().setStyle)},
+        {"screensaver install", bool(screensaver->access().install)},
         {"awsConnected", bool(env.awsConnected)},
         {"claudeCodeMod", bool(env.claudeCodeMod)},
         {"addClaudeCodeMod", bool(env.addClaudeCodeMod)},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "awake/AwakeGuideStep.h"
+#include "saver-app/ScreensaverGuideStep.h"
 #include "setup/SetupGuide.h"
 #include "setup/SetupGuideSteps.h"
 
@@ -141,6 +142,34 @@ struct FakeGuideEnvironment {
         return access;
     }
 
+    ScreensaverGuideState::Access screensaverAccess() {
+        ScreensaverGuideState::Access access;
+        access.available = [this] {
+            calls << QStringLiteral("screensaverAvailable");
+            return screensaverAvailable;
+        };
+        access.installed = [this] {
+            calls << QStringLiteral("screensaverInstalled");
+            return screensaverInstalled;
+        };
+        access.style = [this] {
+            calls << QStringLiteral("screensaverStyle");
+            return screensaverStyle;
+        };
+        access.setStyle = [this](ScreensaverStyle style) {
+            calls << QStringLiteral("setScreensaverStyle ") + style.rawValue();
+            screensaverStyle = style;
+        };
+        access.install = [this] {
+            calls << QStringLiteral("installScreensaver");
+            if (installFailure) {
+                throw std::runtime_error(installFailure->toStdString());
+            }
+            screensaverInstalled = true;
+        };
+        return access;
+    }
+
     SetupGuide::Environment make(SetupGuide::StepDefinition dictationStep = SetupGuideSteps::dictation({}, {})) {
         SetupGuide::Environment env;
         env.addStep(SetupGuideSteps::claudeCode());
@@ -148,7 +177,7 @@ struct FakeGuideEnvironment {
         env.addStep(AwakeGuideStep::definition(awakeAccess()));
         env.addStep(std::move(dictationStep));
         env.addStep(SetupGuideSteps::alerts());
-        env.addStep(SetupGuideSteps::screensaver());
+        env.addStep(ScreensaverGuideStep::definition(screensaverAccess()));
         env.addStep(SetupGuideSteps::aws());
         env.defaults = defaults;
         env.home = home;
@@ -195,29 +224,6 @@ struct FakeGuideEnvironment {
         };
         env.notificationPermission = [this] { return permission(this); };
         env.requestNotificationPermission = [this] { return request(this); };
-        env.screensaverAvailable = [this] {
-            calls << QStringLiteral("screensaverAvailable");
-            return screensaverAvailable;
-        };
-        env.screensaverInstalled = [this] {
-            calls << QStringLiteral("screensaverInstalled");
-            return screensaverInstalled;
-        };
-        env.screensaverStyle = [this] {
-            calls << QStringLiteral("screensaverStyle");
-            return screensaverStyle;
-        };
-        env.setScreensaverStyle = [this](ScreensaverStyle style) {
-            calls << QStringLiteral("setScreensaverStyle ") + style.rawValue();
-            screensaverStyle = style;
-        };
-        env.installScreensaver = [this] {
-            calls << QStringLiteral("installScreensaver");
-            if (installFailure) {
-                throw std::runtime_error(installFailure->toStdString());
-            }
-            screensaverInstalled = true;
-        };
         env.awsConnected = [this] {
             calls << QStringLiteral("awsConnected");
             return awsConnected;

@@ -15,6 +15,7 @@
 
 using tarnwick::AwakeGuideState;
 using tarnwick::PaceNotifier;
+using tarnwick::ScreensaverGuideState;
 using tarnwick::ScreensaverStyle;
 using tarnwick::SetupGuide;
 using tarnwick::SoundCue;
@@ -178,8 +179,10 @@ TEST_F(SetupGuideTest, ConstructionReadsTheEnvironmentInOrderAndSetsTheInitialVa
     EXPECT_EQ(made.microphoneUID(), QStringLiteral("usb-mic"));
     EXPECT_FALSE(made.paceAlertsOn());
     EXPECT_EQ(made.notificationPermission(), std::nullopt);
-    EXPECT_EQ(made.screensaverStyle(), ScreensaverStyle::den);
-    EXPECT_TRUE(made.screensaverInstalled());
+    const ScreensaverGuideState *screensaver = made.stateOf<ScreensaverGuideState>(Step::screensaver);
+    ASSERT_NE(screensaver, nullptr);
+    EXPECT_EQ(screensaver->style(), ScreensaverStyle::den);
+    EXPECT_TRUE(screensaver->installed());
     EXPECT_EQ(made.claudeCodeMod(), std::nullopt);
     EXPECT_FALSE(made.wantsAWS());
     EXPECT_TRUE(made.awsConnected());
@@ -766,11 +769,11 @@ TEST_F(SetupGuideTest, AlertsByPermission) {
 
 TEST_F(SetupGuideTest, TheScreensaverStepStoresTheDesignInstallsAndRecordsItsTitle) {
     SetupGuide &made = open(Step::tools, Step::screensaver);
-    made.setScreensaverStyle(ScreensaverStyle::leaderboard);
+    made.stateOf<ScreensaverGuideState>(Step::screensaver)->setStyle(ScreensaverStyle::leaderboard);
     press();
     EXPECT_EQ(fake.calls, (QStringList{"screensaverStyle", "setScreensaverStyle leaderboard", "screensaverInstalled",
                                        "installScreensaver", "screensaverInstalled"}));
-    EXPECT_TRUE(made.screensaverInstalled());
+    EXPECT_TRUE(made.stateOf<ScreensaverGuideState>(Step::screensaver)->installed());
     EXPECT_EQ(outcome(Step::screensaver), Outcome::on(QStringLiteral("Leaderboard")));
 
     fake.screensaverInstalled = true;
@@ -786,10 +789,10 @@ TEST_F(SetupGuideTest, TheScreensaverStepStoresTheDesignInstallsAndRecordsItsTit
 TEST_F(SetupGuideTest, AFailedInstallIsAProblemAndAnUnavailableSaverIsSkippedWithoutCalls) {
     fake.installFailure = QStringLiteral("The saver folder is a file.");
     SetupGuide &made = open(Step::tools, Step::screensaver);
-    made.setScreensaverStyle(ScreensaverStyle::den);
+    made.stateOf<ScreensaverGuideState>(Step::screensaver)->setStyle(ScreensaverStyle::den);
     press();
     EXPECT_EQ(made.problem(), QStringLiteral("Couldn't install it: The saver folder is a file."));
-    EXPECT_FALSE(made.screensaverInstalled());
+    EXPECT_FALSE(made.stateOf<ScreensaverGuideState>(Step::screensaver)->installed());
     EXPECT_EQ(outcome(Step::screensaver), std::nullopt);
     EXPECT_EQ(fake.screensaverStyle, ScreensaverStyle::den) << "the design is already stored";
     EXPECT_EQ(made.step(), Step::screensaver);

@@ -7,6 +7,7 @@
 #include "TempHome.h"
 
 #include "platform/Preferences.h"
+#include "saver-app/ScreensaverGuideState.h"
 #include "saver-app/ScreensaverStyleImage.h"
 #include "settings/NotificationSettingsOpener.h"
 #include "awake/AwakeGuideState.h"
@@ -44,6 +45,7 @@ Q_IMPORT_QML_PLUGIN(Tarnwick_AwakePlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_CrewPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_SetupPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_CostsPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_SaverAppPlugin)
 
 using namespace tarnwick;
 using namespace tarnwick::test;
@@ -177,7 +179,7 @@ protected:
     QQuickItem *load(const char *type, QSize size = QSize(720, 640), const QByteArray &extra = {}) {
         const QVariant state = guide ? guide->screenProperties().value(QStringLiteral("stepState")) : QVariant();
         auto *backdrop = qobject_cast<QQuickItem *>(qml.createFromText(
-            QByteArray("import Tarnwick.Kit as Kit\nimport Tarnwick.Setup\nimport Tarnwick.Awake\nimport QtQuick\n"
+            QByteArray("import Tarnwick.Kit as Kit\nimport Tarnwick.Setup\nimport Tarnwick.Awake\nimport Tarnwick.SaverApp\nimport QtQuick\n"
                        "Rectangle {\n    property QtObject g\n    property QtObject d\n    property QtObject s\n"
                        "    property alias page: page\n    color: Kit.Palette.surface\n    ") +
                 type + " { id: page; anchors.fill: parent; guide: g; " + (state.isValid() ? "stepState: s; " : "") +
@@ -903,7 +905,7 @@ TEST_F(SetupScreens, ScreensaverStatesTilesAndProblem) {
     EXPECT_DOUBLE_EQ(part(page, "screensaverScreenTiles")->opacity(), 0.45);
     EXPECT_FALSE(part(page, "screensaverScreenTiles")->isEnabled());
     QTest::mouseClick(page->window(), Qt::LeftButton, {}, tiles[2]->mapToScene(QPointF(60, 30)).toPoint());
-    EXPECT_EQ(guide->screensaverStyle(), ScreensaverStyle::matrix);
+    EXPECT_EQ(guide->stateOf<ScreensaverGuideState>(Step::screensaver)->style(), ScreensaverStyle::matrix);
     QQuickItem *row = part(page, "screensaverScreenRow");
     EXPECT_EQ(part(row, "guideRowTitle")->property("text").toString(), QStringLiteral("Not in this build"));
     EXPECT_EQ(part(row, "guideRowDetail")->property("text").toString(),
@@ -939,7 +941,7 @@ TEST_F(SetupScreens, ScreensaverStatesTilesAndProblem) {
               QStringLiteral("Pemble's den. Pemble hauls a shell for every response; the pile grows when you outpace "
                              "him."));
     press(tiles[3]);
-    EXPECT_EQ(guide->screensaverStyle(), ScreensaverStyle::leaderboard);
+    EXPECT_EQ(guide->stateOf<ScreensaverGuideState>(Step::screensaver)->style(), ScreensaverStyle::leaderboard);
     EXPECT_EQ(ringed(), QList<int>{3});
     EXPECT_EQ(part(row = part(page, "screensaverScreenRow"), "guideRowTitle")->property("text").toString(),
               QStringLiteral("Leaderboard"));
