@@ -6,7 +6,6 @@
 #include "service/DebugLog.h"
 #include "service/FireAndForget.h"
 #include "service/ServiceConfig.h"
-#include "settings/SettingsPlace.h"
 #include "ui/shell/AppShellWindow.h"
 
 #include <QPointer>
@@ -43,9 +42,9 @@ void SetupWindowHost::show(bool resume) {
             fireAndForget(weak->setupHost_->signedIn());
         }
     };
-    parts.onFinish = [weak](bool openAWS) {
+    parts.onFinish = [weak](std::optional<ShellPlace> place) {
         if (weak) {
-            weak->setupHost_->finished(openAWS);
+            weak->setupHost_->finished(std::move(place));
         }
     };
     parts.wizard.homeDirectory = environment.homeDirectory;
@@ -79,14 +78,14 @@ QCoro::Task<void> SetupWindowHost::signedIn() {
     }
 }
 
-void SetupWindowHost::finished(bool openAWS) {
+void SetupWindowHost::finished(std::optional<ShellPlace> place) {
     if (window_) {
         window_->hide();
         // The wizard is calling: the window goes once that call has returned.
         window_.release()->deleteLater();
     }
-    if (openAWS) {
-        app_.environment_.shellWindow->show(SettingsPlace::of(SettingsTab::aws));
+    if (place) {
+        app_.environment_.shellWindow->show(*place);
     }
 }
 

@@ -175,10 +175,6 @@ void SetupGuide::openAlerts() {
     paceAlertsOn_ = env_.paceAlertsEnabled();
 }
 
-void SetupGuide::openAWS() {
-    awsConnected_ = env_.awsConnected();
-}
-
 void SetupGuide::storeSeen() {
     env_.defaults->setValue(PreferenceKeys::setupGuideSeen.key(), true);
 }
@@ -273,13 +269,6 @@ void SetupGuide::setPackID(std::optional<QString> packID) {
     }
 }
 
-void SetupGuide::setWantsAWS(bool wants) {
-    if (wantsAWS_ != wants) {
-        wantsAWS_ = wants;
-        emit wantsAWSChanged();
-    }
-}
-
 // ---- Navigation -------------------------------------------------------------------------------------------------
 
 SetupGuide::StepDefinition SetupGuide::toolsStep() {
@@ -340,6 +329,17 @@ int SetupGuide::position() const {
     const std::vector<Step> walked = steps();
     const auto found = std::find(walked.begin(), walked.end(), step_);
     return found == walked.end() ? 1 : static_cast<int>(found - walked.begin()) + 1;
+}
+
+std::optional<ShellPlace> SetupGuide::placeAfter() const {
+    for (std::size_t index = 0; index < definitions_.size(); ++index) {
+        if (walks(index) && definitions_[index].placeAfter) {
+            if (std::optional<ShellPlace> place = definitions_[index].placeAfter(*this)) {
+                return place;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 bool SetupGuide::canGoBack() const {
@@ -676,11 +676,6 @@ QCoro::Task<void> SetupGuide::applyAlerts() {
         record(Outcome::on(QStringLiteral("On")));
         break;
     }
-}
-
-void SetupGuide::applyAWS() {
-    setWantsAWS(!awsConnected_);
-    record(Outcome::on(awsConnected_ ? QStringLiteral("Connected") : QStringLiteral("Settings opens on AWS next")));
 }
 
 // ---- Sounds -----------------------------------------------------------------------------------------------------

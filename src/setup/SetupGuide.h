@@ -3,6 +3,7 @@
 #include "quota/PaceNotifier.h"
 #include "sounds/SoundCueSettings.h"
 #include "sounds/SoundPack.h"
+#include "ui/shell/ShellPlace.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -48,7 +49,6 @@ class SetupGuide : public QObject {
     Q_PROPERTY(QString problem READ problemText NOTIFY problemChanged)
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY navigationChanged)
     Q_PROPERTY(int position READ position NOTIFY stepChanged)
-    Q_PROPERTY(bool wantsAWS READ wantsAWS NOTIFY wantsAWSChanged)
 
 public:
     // A step by its stable key. The keys of the steps whose screens the guide carries are named here; a
@@ -171,6 +171,8 @@ public:
         std::function<void(SetupGuide &)> completed;
         // The footer for the step. Empty: "Continue" and "Not now".
         std::function<Buttons(const SetupGuide &)> buttons;
+        // The place the app opens once the guide is finished, if the step's choices ask for one.
+        std::function<std::optional<ShellPlace>(const SetupGuide &)> placeAfter;
     };
 
     // Everything the guide reads or changes outside itself. Functions are called on the main thread; a
@@ -193,7 +195,6 @@ public:
         std::function<void(bool)> setPaceAlertsEnabled;
         std::function<QCoro::Task<PaceNotifier::Permission>()> notificationPermission;
         std::function<QCoro::Task<void>()> requestNotificationPermission;
-        std::function<bool()> awsConnected;
         std::function<QCoro::Task<BandState>()> claudeCodeMod;
         std::function<QCoro::Task<void>()> addClaudeCodeMod; // may fail
 
@@ -256,8 +257,6 @@ public:
     bool paceAlertsOn() const { return paceAlertsOn_; }
     const std::optional<PaceNotifier::Permission> &notificationPermission() const { return notificationPermission_; }
     const std::optional<BandState> &claudeCodeMod() const { return claudeCodeMod_; }
-    bool wantsAWS() const { return wantsAWS_; }
-    bool awsConnected() const { return awsConnected_; }
 
     // What the step screens edit.
     void setTracked(std::set<Tool> tracked);
@@ -284,6 +283,8 @@ public:
     std::vector<Step> steps() const;
     // The current step's 1-based place in steps() (1 when it is not there).
     int position() const;
+    // The place the first walked step that asks for one wants open after the guide; none for none.
+    std::optional<ShellPlace> placeAfter() const;
     // True when the step comes after both the first step and tools, and nothing is being applied.
     bool canGoBack() const;
 
@@ -317,12 +318,9 @@ public:
     QCoro::Task<void> applyAlerts();
     QCoro::Task<void> applySounds();
     void applyDictation();
-    void applyAWS();
     // What the steps fetch as the guide reaches them, when they do not know it yet.
     void prefetchNotificationPermission();
     void prefetchClaudeCodeMod();
-    // The AWS step was left without asking for the settings' AWS tab.
-    void dropAWS() { setWantsAWS(false); }
 
     // Whether a freshly signed-in user gets the guide: not after "setupGuideSeen" is true, nor when any of
     // the nine keys of features the user already set up holds a value of any kind.
@@ -344,7 +342,6 @@ signals:
     void choicesChanged(); // dictation and alerts choices
     void notificationPermissionChanged();
     void claudeCodeModChanged();
-    void wantsAWSChanged();
     void stepStateChanged(); // a step's state object changed
 
 private:
@@ -352,12 +349,10 @@ private:
     void setApplying(bool applying);
     void setTools(std::optional<ToolMap> tools);
     void setPackID(std::optional<QString> packID);
-    void setWantsAWS(bool wants);
     void storeSeen();
     // What the steps whose choices the guide carries start from, read as the guide opens.
     void openDictation();
     void openAlerts();
-    void openAWS();
     friend struct SetupGuideSteps;
 
     QCoro::Task<void> fetchNotificationPermission();
@@ -385,8 +380,6 @@ private:
     bool paceAlertsOn_ = false;
     std::optional<PaceNotifier::Permission> notificationPermission_;
     std::optional<BandState> claudeCodeMod_;
-    bool wantsAWS_ = false;
-    bool awsConnected_ = false;
 };
 
 inline const SetupGuide::Step SetupGuide::Step::signIn{QStringLiteral("signIn")};

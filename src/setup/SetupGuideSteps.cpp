@@ -109,19 +109,4 @@ SetupGuide::StepDefinition SetupGuideSteps::alerts() {
     return step;
 }
 
-SetupGuide::StepDefinition SetupGuideSteps::aws() {
-    SetupGuide::StepDefinition step =
-        made(SetupGuide::Step::aws, QStringLiteral("AWS costs"), QStringLiteral("AWSScreen"));
-    step.opened = [](SetupGuide &guide) { guide.openAWS(); };
-    step.apply = atOnce(&SetupGuide::applyAWS);
-    step.completed = [](SetupGuide &guide) { guide.dropAWS(); };
-    step.buttons = [](const SetupGuide &guide) -> Buttons {
-        if (guide.awsConnected()) {
-            return {continueTitle, true, false};
-        }
-        return {QStringLiteral("Set up AWS")};
-    };
-    return step;
-}
-
 } // namespace tarnwick

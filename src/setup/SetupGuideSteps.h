@@ -7,7 +7,7 @@ namespace tarnwick {
 // The definitions of the steps whose screens and actions the guide carries, which their features add to each
 // new guide in their own place of the feature list: the Claude Code band (agents), the sound pack (sounds),
 // dictation (over the dictation controller: ControllerGuideDictation::step), the usage cap
-// alerts (quota) and AWS costs (costs).
+// alerts (quota).
 struct SetupGuideSteps {
     static SetupGuide::StepDefinition claudeCode();
     static SetupGuide::StepDefinition sounds();
@@ -16,7 +16,6 @@ struct SetupGuideSteps {
     // is not available.
     static SetupGuide::StepDefinition dictation(std::shared_ptr<QObject> controller, std::function<bool()> canDictate);
     static SetupGuide::StepDefinition alerts();
-    static SetupGuide::StepDefinition aws();
 
     // The screen of a step in the guide's own QML module, by its file name ("SoundsScreen").
     static QUrl screen(const QString &name);

@@ -25,7 +25,7 @@ SetupWizardModel::SetupWizardModel(SetupWizard &wizard, QObject *parent)
                         &SetupGuide::navigationChanged, &SetupGuide::toolsChanged, &SetupGuide::packIDChanged,
                         &SetupGuide::choicesChanged, &SetupGuide::notificationPermissionChanged,
                         &SetupGuide::claudeCodeModChanged,
-                        &SetupGuide::wantsAWSChanged, &SetupGuide::outcomesChanged, &SetupGuide::stepStateChanged}) {
+                        &SetupGuide::outcomesChanged, &SetupGuide::stepStateChanged}) {
         connect(guide, signal, this, &SetupWizardModel::changed);
     }
     // The steps' state objects are the guide's: the screens that show them never own them.

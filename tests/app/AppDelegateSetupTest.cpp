@@ -9,6 +9,7 @@
 #include "app/SetupWindow.h"
 #include "awake/AwakeGuideState.h"
 #include "awake/AwakeOther.h"
+#include "costs/aws/AWSGuideState.h"
 #include "saver-app/ScreensaverGuideState.h"
 #include "costs/views/AWSSettingsPaneModel.h"
 #include "platform/Notifications.h"
@@ -164,7 +165,7 @@ TEST_F(AppDelegateSetupTest, RunTheGuideAgainAndTheGuidesEnd) {
         guide.complete(SetupGuide::Outcome::skipped());
     }
     runTask(guide.primary()); // "Set up AWS"
-    ASSERT_TRUE(guide.wantsAWS());
+    ASSERT_TRUE(guide.stateOf<AWSGuideState>(Step::aws)->wantsSettings());
     app.setupWindow()->wizard().finishGuide();
     EXPECT_EQ(app.setupWindow(), nullptr);
     EXPECT_TRUE(shellWindow.isOpen());
@@ -267,7 +268,7 @@ TEST_F(AppDelegateSetupTest, TheFunctionsAnswerTheirFallbacksOnceTheDelegateIsGo
     EXPECT_EQ(awake->access().quietMinutes(), 10);
     awake->access().set(true, 30);
     env.setDictationEnabled(true);
-    EXPECT_FALSE(env.awsConnected());
+    EXPECT_FALSE(env.stateOf<AWSGuideState>(Step::aws)->access().connected());
     EXPECT_FALSE(awake->access().available());
     EXPECT_TRUE(awake->access().otherApps().isEmpty());
     env.disconnectTool(Tool::codex);

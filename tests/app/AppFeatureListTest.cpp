@@ -4,6 +4,7 @@
 
 #include "awake/AwakeEngine.h"
 #include "awake/AwakeGuideState.h"
+#include "costs/aws/AWSGuideState.h"
 #include "saver-app/ScreensaverGuideState.h"
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/team/CrewRow.h"
@@ -34,6 +35,8 @@ TEST_F(AppFeatureListTest, EveryStepOfANewSetupGuideIsAnsweredByAFeature) {
     ASSERT_NE(awake, nullptr);
     const ScreensaverGuideState *screensaver = env.stateOf<ScreensaverGuideState>(SetupGuide::Step::screensaver);
     ASSERT_NE(screensaver, nullptr);
+    const AWSGuideState *aws = env.stateOf<AWSGuideState>(SetupGuide::Step::aws);
+    ASSERT_NE(aws, nullptr);
     EXPECT_EQ(env.defaults, &preferences);
     EXPECT_EQ(env.home, home.path());
     const std::vector<std::pair<const char *, bool>> answered{
@@ -61,7 +64,7 @@ TEST_F(AppFeatureListTest, EveryStepOfANewSetupGuideIsAnsweredByAFeature) {
         {"screensaver style", bool(screensaver->access().style)},
         {"screensaver setStyle", bool(screensaver->access().setStyle)},
         {"screensaver install", bool(screensaver->access().install)},
-        {"awsConnected", bool(env.awsConnected)},
+        {"aws connected", bool(aws->access().connected)},
         {"claudeCodeMod", bool(env.claudeCodeMod)},
         {"addClaudeCodeMod", bool(env.addClaudeCodeMod)},
     };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "awake/AwakeGuideStep.h"
+#include "costs/aws/AWSGuideStep.h"
 #include "saver-app/ScreensaverGuideStep.h"
 #include "setup/SetupGuide.h"
 #include "setup/SetupGuideSteps.h"
@@ -178,7 +179,10 @@ struct FakeGuideEnvironment {
         env.addStep(std::move(dictationStep));
         env.addStep(SetupGuideSteps::alerts());
         env.addStep(ScreensaverGuideStep::definition(screensaverAccess()));
-        env.addStep(SetupGuideSteps::aws());
+        env.addStep(AWSGuideStep::definition({.connected = [this] {
+            calls << QStringLiteral("awsConnected");
+            return awsConnected;
+        }}));
         env.defaults = defaults;
         env.home = home;
         env.detectTools = [this] { return detect(this); };
@@ -224,10 +228,6 @@ struct FakeGuideEnvironment {
         };
         env.notificationPermission = [this] { return permission(this); };
         env.requestNotificationPermission = [this] { return request(this); };
-        env.awsConnected = [this] {
-            calls << QStringLiteral("awsConnected");
-            return awsConnected;
-        };
         env.claudeCodeMod = [this] { return band(this); };
         env.addClaudeCodeMod = [this] { return addBand(this); };
         return env;

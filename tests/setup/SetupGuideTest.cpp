@@ -14,6 +14,7 @@
 #include <memory>
 
 using tarnwick::AwakeGuideState;
+using tarnwick::AWSGuideState;
 using tarnwick::PaceNotifier;
 using tarnwick::ScreensaverGuideState;
 using tarnwick::ScreensaverStyle;
@@ -184,8 +185,10 @@ TEST_F(SetupGuideTest, ConstructionReadsTheEnvironmentInOrderAndSetsTheInitialVa
     EXPECT_EQ(screensaver->style(), ScreensaverStyle::den);
     EXPECT_TRUE(screensaver->installed());
     EXPECT_EQ(made.claudeCodeMod(), std::nullopt);
-    EXPECT_FALSE(made.wantsAWS());
-    EXPECT_TRUE(made.awsConnected());
+    const AWSGuideState *aws = made.stateOf<AWSGuideState>(Step::aws);
+    ASSERT_NE(aws, nullptr);
+    EXPECT_FALSE(aws->wantsSettings());
+    EXPECT_TRUE(aws->connected());
 
     fake.selectedMicrophone.reset();
     EXPECT_EQ(SetupGuide(fake.make(), Step::signIn).microphoneUID(), QString()) << "the system default";
@@ -387,12 +390,12 @@ TEST_F(SetupGuideTest, ArrivingOnAlertsAndClaudeCodeFetchesTheirStateOnce) {
 TEST_F(SetupGuideTest, SkippingAwsClearsWantsAWSSetByItsAction) {
     SetupGuide &made = open(Step::tools, Step::aws);
     press();
-    EXPECT_TRUE(made.wantsAWS());
+    EXPECT_TRUE(made.stateOf<AWSGuideState>(Step::aws)->wantsSettings());
     EXPECT_EQ(made.step(), Step::done);
     made.back();
     EXPECT_EQ(made.step(), Step::aws);
     made.complete(Outcome::skipped());
-    EXPECT_FALSE(made.wantsAWS());
+    EXPECT_FALSE(made.stateOf<AWSGuideState>(Step::aws)->wantsSettings());
     EXPECT_EQ(outcome(Step::aws), Outcome::skipped());
     EXPECT_EQ(made.step(), Step::done);
 }
@@ -810,7 +813,7 @@ TEST_F(SetupGuideTest, AwsWantsTheSettingsPageOnlyWithoutALogin) {
         fake.awsConnected = connected;
         SetupGuide &made = open(Step::tools, Step::aws);
         press();
-        EXPECT_EQ(made.wantsAWS(), !connected);
+        EXPECT_EQ(made.stateOf<AWSGuideState>(Step::aws)->wantsSettings(), !connected);
         EXPECT_EQ(outcome(Step::aws),
                   Outcome::on(connected ? QStringLiteral("Connected") : QStringLiteral("Settings opens on AWS next")));
         EXPECT_TRUE(fake.calls.isEmpty());

@@ -11,7 +11,7 @@
 #include "saver-app/ScreensaverStyleImage.h"
 #include "settings/NotificationSettingsOpener.h"
 #include "awake/AwakeGuideState.h"
-#include "setup/AWSExampleModel.h"
+#include "costs/views/AWSExampleModel.h"
 #include "setup/AlertsScreenModel.h"
 #include "setup/ClaudeCodeScreenModel.h"
 #include "setup/GuideDictation.h"
@@ -179,7 +179,7 @@ protected:
     QQuickItem *load(const char *type, QSize size = QSize(720, 640), const QByteArray &extra = {}) {
         const QVariant state = guide ? guide->screenProperties().value(QStringLiteral("stepState")) : QVariant();
         auto *backdrop = qobject_cast<QQuickItem *>(qml.createFromText(
-            QByteArray("import Tarnwick.Kit as Kit\nimport Tarnwick.Setup\nimport Tarnwick.Awake\nimport Tarnwick.SaverApp\nimport QtQuick\n"
+            QByteArray("import Tarnwick.Kit as Kit\nimport Tarnwick.Setup\nimport Tarnwick.Awake\nimport Tarnwick.Costs\nimport Tarnwick.SaverApp\nimport QtQuick\n"
                        "Rectangle {\n    property QtObject g\n    property QtObject d\n    property QtObject s\n"
                        "    property alias page: page\n    color: Kit.Palette.surface\n    ") +
                 type + " { id: page; anchors.fill: parent; guide: g; " + (state.isValid() ? "stepState: s; " : "") +
