@@ -171,10 +171,6 @@ void SetupGuide::openDictation() {
     microphoneUID_ = env_.selectedMicrophone().value_or(QString());
 }
 
-void SetupGuide::openAlerts() {
-    paceAlertsOn_ = env_.paceAlertsEnabled();
-}
-
 void SetupGuide::storeSeen() {
     env_.defaults->setValue(PreferenceKeys::setupGuideSeen.key(), true);
 }
@@ -202,24 +198,10 @@ void SetupGuide::setMicrophoneUID(QString uid) {
     }
 }
 
-void SetupGuide::setPaceAlertsOn(bool on) {
-    if (paceAlertsOn_ != on) {
-        paceAlertsOn_ = on;
-        emit choicesChanged();
-    }
-}
-
 void SetupGuide::setClaudeCodeMod(BandState state) {
     if (claudeCodeMod_ != state) {
         claudeCodeMod_ = std::move(state);
         emit claudeCodeModChanged();
-    }
-}
-
-void SetupGuide::setNotificationPermission(PaceNotifier::Permission permission) {
-    if (notificationPermission_ != permission) {
-        notificationPermission_ = permission;
-        emit notificationPermissionChanged();
     }
 }
 
@@ -374,26 +356,10 @@ void SetupGuide::advance() {
     }
 }
 
-void SetupGuide::prefetchNotificationPermission() {
-    if (!notificationPermission_) {
-        fireAndForget(fetchNotificationPermission());
-    }
-}
-
 void SetupGuide::prefetchClaudeCodeMod() {
     if (!claudeCodeMod_) {
         fireAndForget(fetchClaudeCodeMod());
     }
-}
-
-QCoro::Task<void> SetupGuide::fetchNotificationPermission() {
-    const QPointer<SetupGuide> self(this);
-    const PaceNotifier::Permission permission = co_await env_.notificationPermission();
-    if (!self) {
-        co_return;
-    }
-    notificationPermission_ = permission;
-    emit notificationPermissionChanged();
 }
 
 QCoro::Task<void> SetupGuide::fetchClaudeCodeMod() {
@@ -636,46 +602,6 @@ void SetupGuide::applyDictation() {
         env_.setDictationEnabled(dictationOn_);
     }
     record(dictationOn_ ? Outcome::on(QStringLiteral("On")) : Outcome::off(QStringLiteral("Off")));
-}
-
-QCoro::Task<void> SetupGuide::applyAlerts() {
-    if (paceAlertsOn_ != env_.paceAlertsEnabled()) {
-        env_.setPaceAlertsEnabled(paceAlertsOn_);
-    }
-    if (!paceAlertsOn_) {
-        record(Outcome::off(QStringLiteral("Off")));
-        co_return;
-    }
-    const QPointer<SetupGuide> self(this);
-    const PaceNotifier::Permission first = co_await env_.notificationPermission();
-    if (!self) {
-        co_return;
-    }
-    if (first == PaceNotifier::Permission::notAsked) {
-        co_await env_.requestNotificationPermission();
-        if (!self) {
-            co_return;
-        }
-    }
-    const PaceNotifier::Permission answer = co_await env_.notificationPermission();
-    if (!self) {
-        co_return;
-    }
-    notificationPermission_ = answer;
-    emit notificationPermissionChanged();
-    switch (answer) {
-    case PaceNotifier::Permission::denied:
-        record(Outcome::failed(alertsDeniedText));
-        break;
-    case PaceNotifier::Permission::unavailable:
-        // Without a notification server no alert can appear, whatever the switch says.
-        record(Outcome::failed(alertsUnavailableText));
-        break;
-    case PaceNotifier::Permission::allowed:
-    case PaceNotifier::Permission::notAsked:
-        record(Outcome::on(QStringLiteral("On")));
-        break;
-    }
 }
 
 // ---- Sounds -----------------------------------------------------------------------------------------------------

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "quota/PaceNotifier.h"
 #include "sounds/SoundCueSettings.h"
 #include "sounds/SoundPack.h"
 #include "ui/shell/ShellPlace.h"
@@ -191,10 +190,6 @@ public:
         std::function<std::optional<QString>()> systemMicrophoneName;
         std::function<std::optional<QString>()> selectedMicrophone;
         std::function<void(std::optional<QString>)> setMicrophone;
-        std::function<bool()> paceAlertsEnabled;
-        std::function<void(bool)> setPaceAlertsEnabled;
-        std::function<QCoro::Task<PaceNotifier::Permission>()> notificationPermission;
-        std::function<QCoro::Task<void>()> requestNotificationPermission;
         std::function<QCoro::Task<BandState>()> claudeCodeMod;
         std::function<QCoro::Task<void>()> addClaudeCodeMod; // may fail
 
@@ -222,10 +217,6 @@ public:
     static inline const QString soundsTooSlowText =
         QStringLiteral("The agents\u2019 files are taking too long to write. Try again in a moment.");
     static inline const QString ownPicksText = QStringLiteral("Your own picks");
-    static inline const QString alertsDeniedText =
-        QStringLiteral("On, but notifications are off for Tarnwick in the desktop's notification settings");
-    static inline const QString alertsUnavailableText =
-        QStringLiteral("On, but notifications aren't available: no notification server is running.");
     // The detail the wizard records (off) for a step this machine cannot use.
     static inline const QString notAvailableText = QStringLiteral("Not available on this computer");
     // The primary button's title where a step has nothing to turn on or add.
@@ -254,19 +245,14 @@ public:
     const std::optional<QString> &packID() const { return packID_; }
     bool dictationOn() const { return dictationOn_; }
     const QString &microphoneUID() const { return microphoneUID_; }
-    bool paceAlertsOn() const { return paceAlertsOn_; }
-    const std::optional<PaceNotifier::Permission> &notificationPermission() const { return notificationPermission_; }
     const std::optional<BandState> &claudeCodeMod() const { return claudeCodeMod_; }
 
     // What the step screens edit.
     void setTracked(std::set<Tool> tracked);
     void setDictationOn(bool on);
     void setMicrophoneUID(QString uid);
-    void setPaceAlertsOn(bool on);
-    // What the step screens read on their own: the band's state (the Claude Code screen asks once while none is
-    // known) and the notification permission (the alerts screen re-reads it when the app becomes active).
+    // What the Claude Code screen reads on its own: the band's state (it asks once while none is known).
     void setClaudeCodeMod(BandState state);
-    void setNotificationPermission(PaceNotifier::Permission permission);
 
     // Every step of this guide in order, walked or not: the sign-in, the tools, the features' steps, done.
     const std::vector<StepDefinition> &definitions() const { return definitions_; }
@@ -315,11 +301,9 @@ public:
 
     // The actions of the steps whose screens the guide carries, which their definitions call.
     QCoro::Task<void> addBand();
-    QCoro::Task<void> applyAlerts();
     QCoro::Task<void> applySounds();
     void applyDictation();
     // What the steps fetch as the guide reaches them, when they do not know it yet.
-    void prefetchNotificationPermission();
     void prefetchClaudeCodeMod();
 
     // Whether a freshly signed-in user gets the guide: not after "setupGuideSeen" is true, nor when any of
@@ -339,8 +323,7 @@ signals:
     void toolsChanged();
     void trackedChanged();
     void packIDChanged();
-    void choicesChanged(); // dictation and alerts choices
-    void notificationPermissionChanged();
+    void choicesChanged(); // the dictation choices
     void claudeCodeModChanged();
     void stepStateChanged(); // a step's state object changed
 
@@ -352,10 +335,8 @@ private:
     void storeSeen();
     // What the steps whose choices the guide carries start from, read as the guide opens.
     void openDictation();
-    void openAlerts();
     friend struct SetupGuideSteps;
 
-    QCoro::Task<void> fetchNotificationPermission();
     QCoro::Task<void> fetchClaudeCodeMod();
 
     QCoro::Task<void> connectTools();
@@ -377,8 +358,6 @@ private:
     std::optional<QString> packID_;
     bool dictationOn_ = false;
     QString microphoneUID_;
-    bool paceAlertsOn_ = false;
-    std::optional<PaceNotifier::Permission> notificationPermission_;
     std::optional<BandState> claudeCodeMod_;
 };
 

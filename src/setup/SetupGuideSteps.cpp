@@ -96,17 +96,4 @@ SetupGuide::StepDefinition SetupGuideSteps::dictation(std::shared_ptr<QObject> c
     return step;
 }
 
-SetupGuide::StepDefinition SetupGuideSteps::alerts() {
-    SetupGuide::StepDefinition step =
-        made(SetupGuide::Step::alerts, QStringLiteral("Usage cap alerts"), QStringLiteral("AlertsScreen"));
-    step.opened = [](SetupGuide &guide) { guide.openAlerts(); };
-    step.reached = [](SetupGuide &guide) { guide.prefetchNotificationPermission(); };
-    step.apply = [](SetupGuide &guide) { return guide.applyAlerts(); };
-    step.buttons = [](const SetupGuide &guide) {
-        const bool ask = guide.paceAlertsOn() && guide.notificationPermission() == PaceNotifier::Permission::notAsked;
-        return Buttons{ask ? QStringLiteral("Turn on alerts") : continueTitle, !guide.isApplying()};
-    };
-    return step;
-}
-
 } // namespace tarnwick

@@ -5,9 +5,8 @@
 namespace tarnwick {
 
 // The definitions of the steps whose screens and actions the guide carries, which their features add to each
-// new guide in their own place of the feature list: the Claude Code band (agents), the sound pack (sounds),
-// dictation (over the dictation controller: ControllerGuideDictation::step), the usage cap
-// alerts (quota).
+// new guide in their own place of the feature list: the Claude Code band (agents), the sound pack (sounds) and
+// dictation (over the dictation controller: ControllerGuideDictation::step).
 struct SetupGuideSteps {
     static SetupGuide::StepDefinition claudeCode();
     static SetupGuide::StepDefinition sounds();
@@ -15,7 +14,6 @@ struct SetupGuideSteps {
     // computer. Without a controller (a build without dictation) the step says so, and its button records that it
     // is not available.
     static SetupGuide::StepDefinition dictation(std::shared_ptr<QObject> controller, std::function<bool()> canDictate);
-    static SetupGuide::StepDefinition alerts();
 
     // The screen of a step in the guide's own QML module, by its file name ("SoundsScreen").
     static QUrl screen(const QString &name);

@@ -10,6 +10,7 @@
 #include "awake/AwakeGuideState.h"
 #include "awake/AwakeOther.h"
 #include "costs/aws/AWSGuideState.h"
+#include "quota/AlertsGuideState.h"
 #include "saver-app/ScreensaverGuideState.h"
 #include "costs/views/AWSSettingsPaneModel.h"
 #include "platform/Notifications.h"
@@ -274,8 +275,10 @@ TEST_F(AppDelegateSetupTest, TheFunctionsAnswerTheirFallbacksOnceTheDelegateIsGo
     env.disconnectTool(Tool::codex);
     runTask(env.connectTool(Tool::codex));
     env.stateOf<ScreensaverGuideState>(Step::screensaver)->access().setStyle(ScreensaverStyle::den);
-    EXPECT_EQ(runTask(env.notificationPermission()), PaceNotifier::Permission::unavailable);
-    runTask(env.requestNotificationPermission());
+    const AlertsGuideState *alerts = env.stateOf<AlertsGuideState>(Step::alerts);
+    ASSERT_NE(alerts, nullptr);
+    EXPECT_EQ(runTask(alerts->access().permission()), PaceNotifier::Permission::unavailable);
+    runTask(alerts->access().requestPermission());
     EXPECT_EQ(runTask(loadInstances()), std::nullopt);
     try {
         runTask(makeKey());

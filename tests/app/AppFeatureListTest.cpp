@@ -5,6 +5,7 @@
 #include "awake/AwakeEngine.h"
 #include "awake/AwakeGuideState.h"
 #include "costs/aws/AWSGuideState.h"
+#include "quota/AlertsGuideState.h"
 #include "saver-app/ScreensaverGuideState.h"
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/team/CrewRow.h"
@@ -35,6 +36,8 @@ TEST_F(AppFeatureListTest, EveryStepOfANewSetupGuideIsAnsweredByAFeature) {
     ASSERT_NE(awake, nullptr);
     const ScreensaverGuideState *screensaver = env.stateOf<ScreensaverGuideState>(SetupGuide::Step::screensaver);
     ASSERT_NE(screensaver, nullptr);
+    const AlertsGuideState *alerts = env.stateOf<AlertsGuideState>(SetupGuide::Step::alerts);
+    ASSERT_NE(alerts, nullptr);
     const AWSGuideState *aws = env.stateOf<AWSGuideState>(SetupGuide::Step::aws);
     ASSERT_NE(aws, nullptr);
     EXPECT_EQ(env.defaults, &preferences);
@@ -55,10 +58,10 @@ TEST_F(AppFeatureListTest, EveryStepOfANewSetupGuideIsAnsweredByAFeature) {
         {"systemMicrophoneName", bool(env.systemMicrophoneName)},
         {"selectedMicrophone", bool(env.selectedMicrophone)},
         {"setMicrophone", bool(env.setMicrophone)},
-        {"paceAlertsEnabled", bool(env.paceAlertsEnabled)},
-        {"setPaceAlertsEnabled", bool(env.setPaceAlertsEnabled)},
-        {"notificationPermission", bool(env.notificationPermission)},
-        {"requestNotificationPermission", bool(env.requestNotificationPermission)},
+        {"alerts enabled", bool(alerts->access().enabled)},
+        {"alerts setEnabled", bool(alerts->access().setEnabled)},
+        {"alerts permission", bool(alerts->access().permission)},
+        {"alerts requestPermission", bool(alerts->access().requestPermission)},
         {"screensaver available", bool(screensaver->access().available)},
         {"screensaver installed", bool(screensaver->access().installed)},
         {"screensaver style", bool(screensaver->access().style)},

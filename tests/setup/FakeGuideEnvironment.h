@@ -2,6 +2,7 @@
 
 #include "awake/AwakeGuideStep.h"
 #include "costs/aws/AWSGuideStep.h"
+#include "quota/AlertsGuideStep.h"
 #include "saver-app/ScreensaverGuideStep.h"
 #include "setup/SetupGuide.h"
 #include "setup/SetupGuideSteps.h"
@@ -177,7 +178,18 @@ struct FakeGuideEnvironment {
         env.addStep(SetupGuideSteps::sounds());
         env.addStep(AwakeGuideStep::definition(awakeAccess()));
         env.addStep(std::move(dictationStep));
-        env.addStep(SetupGuideSteps::alerts());
+        AlertsGuideState::Access alerts;
+        alerts.enabled = [this] {
+            calls << QStringLiteral("paceAlertsEnabled");
+            return paceAlertsEnabled;
+        };
+        alerts.setEnabled = [this](bool on) {
+            calls << (on ? QStringLiteral("setPaceAlertsEnabled on") : QStringLiteral("setPaceAlertsEnabled off"));
+            paceAlertsEnabled = on;
+        };
+        alerts.permission = [this] { return permission(this); };
+        alerts.requestPermission = [this] { return request(this); };
+        env.addStep(AlertsGuideStep::definition(std::move(alerts)));
         env.addStep(ScreensaverGuideStep::definition(screensaverAccess()));
         env.addStep(AWSGuideStep::definition({.connected = [this] {
             calls << QStringLiteral("awsConnected");
@@ -218,16 +230,6 @@ struct FakeGuideEnvironment {
             calls << QStringLiteral("setMicrophone ") + uid.value_or(QStringLiteral("(default)"));
             selectedMicrophone = std::move(uid);
         };
-        env.paceAlertsEnabled = [this] {
-            calls << QStringLiteral("paceAlertsEnabled");
-            return paceAlertsEnabled;
-        };
-        env.setPaceAlertsEnabled = [this](bool on) {
-            calls << (on ? QStringLiteral("setPaceAlertsEnabled on") : QStringLiteral("setPaceAlertsEnabled off"));
-            paceAlertsEnabled = on;
-        };
-        env.notificationPermission = [this] { return permission(this); };
-        env.requestNotificationPermission = [this] { return request(this); };
         env.claudeCodeMod = [this] { return band(this); };
         env.addClaudeCodeMod = [this] { return addBand(this); };
         return env;

@@ -15,6 +15,7 @@
 
 using tarnwick::AwakeGuideState;
 using tarnwick::AWSGuideState;
+using tarnwick::AlertsGuideState;
 using tarnwick::PaceNotifier;
 using tarnwick::ScreensaverGuideState;
 using tarnwick::ScreensaverStyle;
@@ -178,8 +179,10 @@ TEST_F(SetupGuideTest, ConstructionReadsTheEnvironmentInOrderAndSetsTheInitialVa
     EXPECT_EQ(awake->otherApps(), QStringList{"Caffeine"});
     EXPECT_TRUE(made.dictationOn());
     EXPECT_EQ(made.microphoneUID(), QStringLiteral("usb-mic"));
-    EXPECT_FALSE(made.paceAlertsOn());
-    EXPECT_EQ(made.notificationPermission(), std::nullopt);
+    const AlertsGuideState *alerts = made.stateOf<AlertsGuideState>(Step::alerts);
+    ASSERT_NE(alerts, nullptr);
+    EXPECT_FALSE(alerts->on());
+    EXPECT_EQ(alerts->permission(), std::nullopt);
     const ScreensaverGuideState *screensaver = made.stateOf<ScreensaverGuideState>(Step::screensaver);
     ASSERT_NE(screensaver, nullptr);
     EXPECT_EQ(screensaver->style(), ScreensaverStyle::den);
@@ -380,8 +383,8 @@ TEST_F(SetupGuideTest, ArrivingOnAlertsAndClaudeCodeFetchesTheirStateOnce) {
     while (made.step() != Step::alerts) {
         made.advance();
     }
-    ASSERT_TRUE(waitUntil([&] { return made.notificationPermission().has_value(); }));
-    EXPECT_EQ(made.notificationPermission(), Permission::denied);
+    ASSERT_TRUE(waitUntil([&] { return made.stateOf<AlertsGuideState>(Step::alerts)->permission().has_value(); }));
+    EXPECT_EQ(made.stateOf<AlertsGuideState>(Step::alerts)->permission(), Permission::denied);
     made.back();
     made.advance();
     EXPECT_EQ(fake.count("notificationPermission"), 1);
@@ -755,14 +758,14 @@ TEST_F(SetupGuideTest, AlertsByPermission) {
         made.back(); // on alerts, its prefetch done
         fake.permissions = row.permissions;
         fake.calls.clear();
-        made.setPaceAlertsOn(row.on);
+        made.stateOf<AlertsGuideState>(Step::alerts)->setOn(row.on);
         press();
         EXPECT_EQ(fake.count("notificationPermission"), row.reads);
         EXPECT_EQ(fake.count("requestNotificationPermission"), row.requests);
         EXPECT_EQ(fake.count("setPaceAlertsEnabled off"), row.on ? 0 : 1);
         EXPECT_EQ(outcome(Step::alerts), row.outcome);
         if (row.reads > 0) {
-            EXPECT_EQ(made.notificationPermission(), row.permissions.back());
+            EXPECT_EQ(made.stateOf<AlertsGuideState>(Step::alerts)->permission(), row.permissions.back());
         }
         EXPECT_EQ(made.step(), Step::screensaver);
     }

@@ -12,6 +12,7 @@
 #include "settings/NotificationSettingsOpener.h"
 #include "awake/AwakeGuideState.h"
 #include "costs/views/AWSExampleModel.h"
+#include "quota/AlertsGuideState.h"
 #include "setup/AlertsScreenModel.h"
 #include "setup/ClaudeCodeScreenModel.h"
 #include "setup/GuideDictation.h"
@@ -174,10 +175,22 @@ protected:
         return *guide;
     }
 
-    // The screen of that QML type over the guide, on the setup window's colour, drawn once. A screen its feature's
-    // module holds gets the step's state as the guide hands it.
+    // The state the guide hands the step whose screen is that QML type; none for a screen without one.
+    QVariant stepStateOf(const char *type) const {
+        if (guide) {
+            for (const SetupGuide::StepDefinition &definition : guide->definitions()) {
+                if (definition.screen.fileName() == QString::fromLatin1(type) + QStringLiteral(".qml")) {
+                    return definition.screenProperties.value(QStringLiteral("stepState"));
+                }
+            }
+        }
+        return {};
+    }
+
+    // The screen of that QML type over the guide, on the setup window's colour, drawn once, with its step's state
+    // as the guide hands it.
     QQuickItem *load(const char *type, QSize size = QSize(720, 640), const QByteArray &extra = {}) {
-        const QVariant state = guide ? guide->screenProperties().value(QStringLiteral("stepState")) : QVariant();
+        const QVariant state = stepStateOf(type);
         auto *backdrop = qobject_cast<QQuickItem *>(qml.createFromText(
             QByteArray("import Tarnwick.Kit as Kit\nimport Tarnwick.Setup\nimport Tarnwick.Awake\nimport Tarnwick.Costs\nimport Tarnwick.SaverApp\nimport QtQuick\n"
                        "Rectangle {\n    property QtObject g\n    property QtObject d\n    property QtObject s\n"
@@ -830,8 +843,8 @@ TEST_F(SetupScreens, AlertsPermissionTableExampleAndActivation) {
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(test.detail);
-        guide->setNotificationPermission(test.permission);
-        guide->setPaceAlertsOn(test.alertsOn);
+        guide->stateOf<AlertsGuideState>(Step::alerts)->setPermission(test.permission);
+        guide->stateOf<AlertsGuideState>(Step::alerts)->setOn(test.alertsOn);
         EXPECT_EQ(part(row, "guideRowDetail")->property("text").toString(), QString::fromUtf8(test.detail));
         EXPECT_EQ(colourOf(part(row, "guideRowDot")), test.dot);
         EXPECT_EQ(shown(part(page, "alertsScreenSettingsPill")), test.pill);
@@ -840,7 +853,7 @@ TEST_F(SetupScreens, AlertsPermissionTableExampleAndActivation) {
     }
 
     // The pill opens the desktop's notification settings through the opener.
-    guide->setNotificationPermission(Permission::denied);
+    guide->stateOf<AlertsGuideState>(Step::alerts)->setPermission(Permission::denied);
     QStringList started;
     NotificationSettingsOpener opener(
         [](QString name) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("/usr/bin/") + name; },
@@ -862,7 +875,7 @@ TEST_F(SetupScreens, AlertsPermissionTableExampleAndActivation) {
     fake.calls.clear();
     emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-    EXPECT_TRUE(waitUntil([&] { return guide->notificationPermission() == Permission::allowed; }));
+    EXPECT_TRUE(waitUntil([&] { return guide->stateOf<AlertsGuideState>(Step::alerts)->permission() == Permission::allowed; }));
     EXPECT_EQ(fake.count(QStringLiteral("notificationPermission")), 1);
     EXPECT_EQ(part(row, "guideRowDetail")->property("text").toString(), QStringLiteral("Allowed."));
     EXPECT_FALSE(shown(part(page, "alertsScreenSettingsPill")));

@@ -593,7 +593,7 @@ TEST_F(SetupWindowView, FooterActionTableOfTheGuide) {
         {"dictation unavailable", Step::dictation, [] {}, QStringLiteral("Continue"), true, {}},
         {"alerts asked", Step::alerts, [] {}, QStringLiteral("Continue"), true, QStringLiteral("Not now")},
         {"alerts not asked", Step::alerts,
-         [this] { guide->setNotificationPermission(PaceNotifier::Permission::notAsked); },
+         [this] { guide->stateOf<AlertsGuideState>(Step::alerts)->setPermission(PaceNotifier::Permission::notAsked); },
          QStringLiteral("Turn on alerts"), true, QStringLiteral("Not now")},
         {"saver", Step::screensaver, [] {}, QStringLiteral("Install screensaver"), true, QStringLiteral("Not now")},
         {"aws", Step::aws, [] {}, QStringLiteral("Set up AWS"), true, QStringLiteral("Not now")},
