@@ -39,7 +39,8 @@ public:
         WebAuthSession *webAuth = nullptr;
         QString apiBaseURL;
         std::function<void()> onSignedIn;
-        std::function<void(bool)> onFinish;
+        // The guide's end, with the place its steps ask the app to open (none for none).
+        std::function<void(std::optional<ShellPlace>)> onFinish;
         SetupWizard::Dependencies wizard;
         // "Sign up" on the welcome screen.
         std::function<void()> onSignUp;

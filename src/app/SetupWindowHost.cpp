@@ -2,12 +2,10 @@
 
 #include "app/AppDelegate.h"
 #include "app/SetupWindow.h"
-#include "costs/CostsSettingsTab.h"
 #include "platform/Workspace.h"
 #include "service/DebugLog.h"
 #include "service/FireAndForget.h"
 #include "service/ServiceConfig.h"
-#include "settings/SettingsPlace.h"
 #include "ui/shell/AppShellWindow.h"
 
 #include <QPointer>
@@ -44,9 +42,9 @@ void SetupWindowHost::show(bool resume) {
             fireAndForget(weak->setupHost_->signedIn());
         }
     };
-    parts.onFinish = [weak](bool openAWS) {
+    parts.onFinish = [weak](std::optional<ShellPlace> place) {
         if (weak) {
-            weak->setupHost_->finished(openAWS);
+            weak->setupHost_->finished(std::move(place));
         }
     };
     parts.wizard.homeDirectory = environment.homeDirectory;
@@ -80,14 +78,14 @@ QCoro::Task<void> SetupWindowHost::signedIn() {
     }
 }
 
-void SetupWindowHost::finished(bool openAWS) {
+void SetupWindowHost::finished(std::optional<ShellPlace> place) {
     if (window_) {
         window_->hide();
         // The wizard is calling: the window goes once that call has returned.
         window_.release()->deleteLater();
     }
-    if (openAWS) {
-        app_.environment_.shellWindow->show(SettingsPlace::of(CostsSettingsTab::key));
+    if (place) {
+        app_.environment_.shellWindow->show(*place);
     }
 }
 

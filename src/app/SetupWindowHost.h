@@ -29,7 +29,7 @@ public:
 
 private:
     QCoro::Task<void> signedIn();
-    void finished(bool openAWS);
+    void finished(std::optional<ShellPlace> place);
 
     AppDelegate &app_;
     std::unique_ptr<SetupWindow> window_;

@@ -8,7 +8,6 @@
 #include "awake/AwakeModel.h"
 #include "awake/AwakeRow.h"
 #include "awake/AwakeShellEntries.h"
-#include "setup/SetupGuideSteps.h"
 #include "ui/shell/ShellParts.h"
 
 #include <QtQml/QQmlExtensionPlugin>
@@ -58,8 +57,7 @@ void AwakeFeature::launch() {
 }
 
 void AwakeFeature::addGuideStep(SetupGuide::Environment &guide) {
-    AwakeGuideStep::wire(guide, &engine().model());
-    guide.addStep(SetupGuideSteps::awake());
+    guide.addStep(AwakeGuideStep::definition(AwakeGuideStep::over(&engine().model())));
 }
 
 void AwakeFeature::addShellParts(ShellParts &parts) {

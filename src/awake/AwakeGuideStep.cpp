@@ -9,6 +9,26 @@
 
 namespace tarnwick {
 
+SetupGuide::StepDefinition AwakeGuideStep::definition(AwakeGuideState::Access access) {
+    auto state = std::make_shared<AwakeGuideState>(std::move(access));
+    SetupGuide::StepDefinition step;
+    step.step = SetupGuide::Step::awake;
+    step.title = QStringLiteral("Stay awake");
+    step.screen = QUrl(QStringLiteral("qrc:/Tarnwick/Awake/AwakeScreen.qml"));
+    step.screenProperties = {{QStringLiteral("stepState"), QVariant::fromValue<QObject *>(state.get())}};
+    step.opened = [state](SetupGuide &) { state->open(); };
+    step.available = [state](const SetupGuide &) { return state->isAvailable(); };
+    step.apply = [state](SetupGuide &guide) {
+        state->apply(guide);
+        return SetupGuide::finished();
+    };
+    step.buttons = [state](const SetupGuide &) {
+        return SetupGuide::Buttons{state->turnsOn() ? QStringLiteral("Turn on") : SetupGuide::continueTitle};
+    };
+    step.state = std::move(state);
+    return step;
+}
+
 QStringList AwakeGuideStep::otherNames(const QList<AwakeOther> &others) {
     QStringList names;
     QSet<QString> seen;
@@ -22,14 +42,15 @@ QStringList AwakeGuideStep::otherNames(const QList<AwakeOther> &others) {
     return names;
 }
 
-void AwakeGuideStep::wire(SetupGuide::Environment &env, AwakeModel *model) {
+AwakeGuideState::Access AwakeGuideStep::over(AwakeModel *model) {
     const QPointer<AwakeModel> weak(model);
-    env.awakeAvailable = [weak] { return !weak.isNull(); };
-    env.awakeEnabled = [weak] { return weak && weak->settings().agents; };
-    env.awakeQuietMinutes = [weak] {
+    AwakeGuideState::Access access;
+    access.available = [weak] { return !weak.isNull(); };
+    access.enabled = [weak] { return weak && weak->settings().agents; };
+    access.quietMinutes = [weak] {
         return static_cast<int>(weak ? weak->settings().quietMinutes : AwakeSettings().quietMinutes);
     };
-    env.setAwake = [weak](bool on, int minutes) {
+    access.set = [weak](bool on, int minutes) {
         if (!weak) {
             return;
         }
@@ -40,7 +61,8 @@ void AwakeGuideStep::wire(SetupGuide::Environment &env, AwakeModel *model) {
         settings.quietMinutes = minutes;
         weak->setSettings(settings);
     };
-    env.otherAwakeApps = [weak] { return weak ? otherNames(weak->others()) : QStringList(); };
+    access.otherApps = [weak] { return weak ? otherNames(weak->others()) : QStringList(); };
+    return access;
 }
 
 } // namespace tarnwick

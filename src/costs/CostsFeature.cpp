@@ -9,6 +9,7 @@
 #include "costs/actions/ActionsWiring.h"
 #include "costs/aws/AWSCostService.h"
 #include "costs/aws/AWSCostsWiring.h"
+#include "costs/aws/AWSGuideStep.h"
 #include "costs/aws/CostAlertNotifier.h"
 #include "costs/views/AWSSettingsPaneModel.h"
 #include "crew/views/CrewFaceFiles.h"
@@ -18,7 +19,6 @@
 #include "quota/PaceNotifier.h"
 #include "settings/SettingsRouter.h"
 #include "settings/SettingsView.h"
-#include "setup/SetupGuideSteps.h"
 
 #include <QPointer>
 #include <QtQml/QQmlExtensionPlugin>
@@ -72,9 +72,8 @@ void CostsFeature::stopMonitoring() {
 }
 
 void CostsFeature::addGuideStep(SetupGuide::Environment &guide) {
-    guide.addStep(SetupGuideSteps::aws());
     const QPointer<AWSCostService> aws(&aws_->service());
-    guide.awsConnected = [aws] { return aws && !aws->connections().empty(); };
+    guide.addStep(AWSGuideStep::definition({.connected = [aws] { return aws && !aws->connections().empty(); }}));
 }
 
 void CostsFeature::addSettings(SettingsView &view) {

@@ -3,13 +3,13 @@
 #include "app/FeatureContext.h"
 #include "app/StatusBarController.h"
 #include "platform/Preferences.h"
+#include "quota/AlertsGuideStep.h"
 #include "quota/AnthropicQuotaService.h"
 #include "quota/ClaudeSignIn.h"
 #include "quota/ClaudeSignInNotifier.h"
 #include "quota/PaceNotifier.h"
 #include "quota/QuotaRow.h"
 #include "service/PreferenceKeys.h"
-#include "setup/SetupGuideSteps.h"
 
 #include <QPointer>
 
@@ -49,24 +49,25 @@ void QuotaFeature::install(AppPlaces &places) {
 }
 
 void QuotaFeature::addGuideStep(SetupGuide::Environment &guide) {
-    guide.addStep(SetupGuideSteps::alerts());
     platform::Preferences *const defaults = &services_.preferences;
-    guide.paceAlertsEnabled = [defaults] { return PaceNotifier::isEnabled(*defaults); };
-    guide.setPaceAlertsEnabled = [defaults](bool on) {
+    AlertsGuideState::Access access;
+    access.enabled = [defaults] { return PaceNotifier::isEnabled(*defaults); };
+    access.setEnabled = [defaults](bool on) {
         defaults->setValue(PreferenceKeys::paceNotificationsEnabled.key(), on);
     };
     const QPointer<PaceNotifier> pace(&pace_);
-    guide.notificationPermission = [pace]() -> QCoro::Task<PaceNotifier::Permission> {
+    access.permission = [pace]() -> QCoro::Task<PaceNotifier::Permission> {
         if (!pace) {
             co_return PaceNotifier::Permission::unavailable;
         }
         co_return co_await pace->permission();
     };
-    guide.requestNotificationPermission = [pace]() -> QCoro::Task<void> {
+    access.requestPermission = [pace]() -> QCoro::Task<void> {
         if (pace) {
             co_await pace->requestAuthorization();
         }
     };
+    guide.addStep(AlertsGuideStep::definition(std::move(access)));
 }
 
 } // namespace tarnwick

@@ -4,6 +4,7 @@
 #include "quota/PollingService.h"
 #include "saver-app/ScreensaverEnvironment.h"
 #include "saver-app/ScreensaverFeed.h"
+#include "saver-app/ScreensaverGuideStep.h"
 #include "saver-app/ScreensaverHost.h"
 #include "saver-app/ScreensaverInstaller.h"
 #include "saver-app/ScreensaverSettingsTab.h"
@@ -16,7 +17,6 @@
 #include "service/ServiceConfig.h"
 #include "settings/SettingsPlace.h"
 #include "settings/SettingsView.h"
-#include "setup/SetupGuideSteps.h"
 #include "ui/shell/ShellPlace.h"
 #include "usage/LiveActivityWatcher.h"
 
@@ -79,22 +79,20 @@ void ScreensaverFeature::credentialsCleared() {
 }
 
 void ScreensaverFeature::addGuideStep(SetupGuide::Environment &guide) {
-    guide.addStep(SetupGuideSteps::screensaver());
     platform::Preferences *const defaults = &services_.preferences;
     const QPointer<ScreensaverFeed> feed(feed_.get());
     const QPointer<LiveActivityWatcher> live(&live_);
-    guide.screensaverAvailable = [] {
-        return ScreensaverInstaller::isCarried() || ScreensaverInstaller::isInstalled();
-    };
-    guide.screensaverInstalled = [] { return ScreensaverInstaller::isInstalled(); };
-    guide.screensaverStyle = [defaults] { return ScreensaverStylePreference::stored(*defaults); };
-    guide.setScreensaverStyle = [feed](ScreensaverStyle style) {
+    ScreensaverGuideState::Access access;
+    access.available = [] { return ScreensaverInstaller::isCarried() || ScreensaverInstaller::isInstalled(); };
+    access.installed = [] { return ScreensaverInstaller::isInstalled(); };
+    access.style = [defaults] { return ScreensaverStylePreference::stored(*defaults); };
+    access.setStyle = [feed](ScreensaverStyle style) {
         if (feed) {
             // Stores the design, rewrites the snapshot and refreshes the board at once (forced).
             fireAndForget(feed->chooseStyle(style));
         }
     };
-    guide.installScreensaver = [live] {
+    access.install = [live] {
         ScreensaverInstaller::install(true);
         if (live) {
             live->start();
@@ -104,6 +102,7 @@ void ScreensaverFeature::addGuideStep(SetupGuide::Environment &guide) {
             QTimer::singleShot(0, [] { ScreensaverInstaller::openPicker(); });
         }
     };
+    guide.addStep(ScreensaverGuideStep::definition(std::move(access)));
 }
 
 void ScreensaverFeature::addSettings(SettingsView &view) {

@@ -8,14 +8,17 @@ import QtQuick.Layouts
 // notification settings when it is off, and the example banner. The permission is read again each time the app
 // becomes active.
 //
-//     AlertsScreen { guide: setupGuide }
+//     AlertsScreen { guide: setupGuide; stepState: alertsGuideState }
 GuidePage {
     id: screen
 
     /// The SetupGuide.
     property QtObject guide: null
+    /// The step's AlertsGuideState.
+    property QtObject stepState: null
     readonly property AlertsScreenModel model: AlertsScreenModel {
         guide: screen.guide
+        stepState: screen.stepState
     }
 
     objectName: "alertsScreen"

@@ -1,7 +1,5 @@
 #include "AlertsScreenModel.h"
 
-#include "SetupGuide.h"
-#include "service/FireAndForget.h"
 #include "settings/NotificationSettingsOpener.h"
 
 #include <QGuiApplication>
@@ -44,11 +42,11 @@ PembleProp AlertsScreenModel::prop() const {
 }
 
 bool AlertsScreenModel::paceAlertsOn() const {
-    return guide() != nullptr && guide()->paceAlertsOn();
+    return state() != nullptr && state()->on();
 }
 
 QString AlertsScreenModel::permissionText() const {
-    const std::optional<Permission> permission = guide() != nullptr ? guide()->notificationPermission() : std::nullopt;
+    const std::optional<Permission> permission = state() != nullptr ? state()->permission() : std::nullopt;
     if (!permission) {
         return QStringLiteral("Checking…");
     }
@@ -67,7 +65,7 @@ QString AlertsScreenModel::permissionText() const {
 }
 
 QString AlertsScreenModel::permissionDot() const {
-    const std::optional<Permission> permission = guide() != nullptr ? guide()->notificationPermission() : std::nullopt;
+    const std::optional<Permission> permission = state() != nullptr ? state()->permission() : std::nullopt;
     if (permission == Permission::allowed) {
         return QStringLiteral("good");
     }
@@ -78,7 +76,7 @@ QString AlertsScreenModel::permissionDot() const {
 }
 
 bool AlertsScreenModel::showsSettingsPill() const {
-    return guide() != nullptr && guide()->notificationPermission() == Permission::denied;
+    return state() != nullptr && state()->permission() == Permission::denied;
 }
 
 void AlertsScreenModel::setOpener(NotificationSettingsOpener *opener) {
@@ -86,22 +84,14 @@ void AlertsScreenModel::setOpener(NotificationSettingsOpener *opener) {
 }
 
 void AlertsScreenModel::setPaceAlertsOn(bool on) {
-    if (guide() != nullptr) {
-        guide()->setPaceAlertsOn(on);
+    if (state() != nullptr) {
+        state()->setOn(on);
     }
 }
 
 void AlertsScreenModel::refreshPermission() {
-    if (guide() != nullptr && guide()->env().notificationPermission) {
-        fireAndForget(readPermission());
-    }
-}
-
-QCoro::Task<void> AlertsScreenModel::readPermission() {
-    const QPointer<SetupGuide> guide(this->guide());
-    const Permission permission = co_await guide->env().notificationPermission();
-    if (guide) {
-        guide->setNotificationPermission(permission);
+    if (state() != nullptr) {
+        state()->refreshPermission();
     }
 }
 

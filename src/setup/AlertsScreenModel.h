@@ -2,7 +2,8 @@
 
 #include "GuideScreenModel.h"
 
-#include <QCoroTask>
+#include "quota/AlertsGuideState.h"
+
 
 namespace tarnwick {
 
@@ -10,7 +11,7 @@ class NotificationSettingsOpener;
 
 // The usage cap alerts screen: the switch, the notification permission as last read (re-read each time the
 // app becomes active while the screen shows) with the pill to the desktop's notification settings when it is
-// denied, and the example banner.
+// denied, and the example banner, over the step's AlertsGuideState.
 class AlertsScreenModel : public tarnwick::GuideScreenModel {
     Q_OBJECT
     QML_ELEMENT
@@ -45,12 +46,12 @@ public:
     void setOpener(NotificationSettingsOpener *opener);
 
     Q_INVOKABLE void setPaceAlertsOn(bool on);
-    // Reads the permission again from the guide's environment.
+    // Reads the permission again.
     Q_INVOKABLE void refreshPermission();
     Q_INVOKABLE void openNotificationSettings();
 
 private:
-    QCoro::Task<void> readPermission();
+    AlertsGuideState *state() const { return qobject_cast<AlertsGuideState *>(stepState()); }
 
     NotificationSettingsOpener *opener_ = nullptr;
 };

@@ -38,6 +38,22 @@ void GuideScreenModel::setGuide(SetupGuide *guide) {
     emit changed();
 }
 
+void GuideScreenModel::setStepState(QObject *state) {
+    if (stepState_ == state) {
+        return;
+    }
+    disconnect(stepStateConnection_);
+    stepState_ = state;
+    if (state != nullptr) {
+        const int changedIndex = state->metaObject()->indexOfSignal("changed()");
+        if (changedIndex >= 0) {
+            stepStateConnection_ = connect(state, state->metaObject()->method(changedIndex), this,
+                                           QMetaMethod::fromSignal(&GuideScreenModel::changed));
+        }
+    }
+    emit changed();
+}
+
 QString GuideScreenModel::problem() const {
     return guide_ != nullptr ? guide_->problemText() : QString();
 }

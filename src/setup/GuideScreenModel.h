@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GuideKit.h"
+#include "SetupGuide.h"
 
 #include <QObject>
 #include <QPointer>
@@ -9,15 +10,15 @@
 
 namespace tarnwick {
 
-class SetupGuide;
-
 // What every guide screen's view model shares: the guide it shows (any change the guide publishes is the
-// model's `changed`), and the page's fixed title, detail and prop. The screens read their rules and texts from
-// their model and write the guide's choices through it.
+// model's `changed`), the state object of the step it shows, if the step has one (its `changed()` is the model's
+// too), and the page's fixed title, detail and prop. The screens read their rules and texts from their model and
+// write the step's choices through it.
 class GuideScreenModel : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(QObject *guide READ guideObject WRITE setGuideObject NOTIFY changed)
+    Q_PROPERTY(QObject *stepState READ stepState WRITE setStepState NOTIFY changed)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString detail READ detail CONSTANT)
     Q_PROPERTY(QVariantMap prop READ propMap CONSTANT)
@@ -32,6 +33,8 @@ public:
     void setGuideObject(QObject *guide);
     SetupGuide *guide() const { return guide_; }
     void setGuide(SetupGuide *guide);
+    QObject *stepState() const { return stepState_; }
+    void setStepState(QObject *state);
 
     virtual QString title() const = 0;
     virtual QString detail() const = 0;
@@ -51,6 +54,8 @@ protected:
 private:
     QPointer<SetupGuide> guide_;
     QList<QMetaObject::Connection> connections_;
+    QPointer<QObject> stepState_;
+    QMetaObject::Connection stepStateConnection_;
 };
 
 } // namespace tarnwick

@@ -129,17 +129,6 @@ SetupGuide::SetupGuide(Environment env, Step firstStep, QObject *parent)
     } else if (!SoundPack::all().empty()) {
         packID_ = SoundPack::all().front().id;
     }
-    awakeQuietMinutes_ = env_.awakeQuietMinutes();
-    awakeAvailable_ = env_.awakeAvailable();
-    otherAwakeApps_ = env_.otherAwakeApps();
-    dictationOn_ = env_.dictationEnabled();
-    microphoneUID_ = env_.selectedMicrophone().value_or(QString());
-    paceAlertsOn_ = env_.paceAlertsEnabled();
-    screensaverStyle_ = env_.screensaverStyle();
-    screensaverInstalled_ = env_.screensaverInstalled();
-    screensaverAvailable_ = env_.screensaverAvailable();
-    awsConnected_ = env_.awsConnected();
-
     // The guide's own steps around the features', each key once.
     StepDefinition signIn;
     signIn.step = Step::signIn;
@@ -157,6 +146,9 @@ SetupGuide::SetupGuide(Environment env, Step firstStep, QObject *parent)
     done.screen = QUrl(QStringLiteral("qrc:/Tarnwick/Setup/DoneScreen.qml"));
     definitions_.push_back(std::move(done));
     for (const StepDefinition &definition : definitions_) {
+        if (definition.opened) {
+            definition.opened(*this);
+        }
         walked_.push_back(!definition.available || definition.available(*this));
         if (definition.state) {
             const QObject *state = definition.state.get();
@@ -174,6 +166,11 @@ SetupGuide::SetupGuide(Environment env, Step firstStep, QObject *parent)
 
 SetupGuide::~SetupGuide() = default;
 
+void SetupGuide::openDictation() {
+    dictationOn_ = env_.dictationEnabled();
+    microphoneUID_ = env_.selectedMicrophone().value_or(QString());
+}
+
 void SetupGuide::storeSeen() {
     env_.defaults->setValue(PreferenceKeys::setupGuideSeen.key(), true);
 }
@@ -184,20 +181,6 @@ void SetupGuide::setTracked(std::set<Tool> tracked) {
     if (tracked_ != tracked) {
         tracked_ = std::move(tracked);
         emit trackedChanged();
-    }
-}
-
-void SetupGuide::setAwakeOn(bool on) {
-    if (awakeOn_ != on) {
-        awakeOn_ = on;
-        emit choicesChanged();
-    }
-}
-
-void SetupGuide::setAwakeQuietMinutes(int minutes) {
-    if (awakeQuietMinutes_ != minutes) {
-        awakeQuietMinutes_ = minutes;
-        emit choicesChanged();
     }
 }
 
@@ -215,31 +198,10 @@ void SetupGuide::setMicrophoneUID(QString uid) {
     }
 }
 
-void SetupGuide::setPaceAlertsOn(bool on) {
-    if (paceAlertsOn_ != on) {
-        paceAlertsOn_ = on;
-        emit choicesChanged();
-    }
-}
-
-void SetupGuide::setScreensaverStyle(ScreensaverStyle style) {
-    if (!(screensaverStyle_ == style)) {
-        screensaverStyle_ = style;
-        emit choicesChanged();
-    }
-}
-
 void SetupGuide::setClaudeCodeMod(BandState state) {
     if (claudeCodeMod_ != state) {
         claudeCodeMod_ = std::move(state);
         emit claudeCodeModChanged();
-    }
-}
-
-void SetupGuide::setNotificationPermission(PaceNotifier::Permission permission) {
-    if (notificationPermission_ != permission) {
-        notificationPermission_ = permission;
-        emit notificationPermissionChanged();
     }
 }
 
@@ -268,6 +230,10 @@ void SetupGuide::setProblem(std::optional<QString> problem) {
     }
 }
 
+QCoro::Task<void> SetupGuide::finished() {
+    co_return;
+}
+
 void SetupGuide::record(Outcome outcome) {
     outcomes_[step_] = std::move(outcome);
     emit outcomesChanged();
@@ -282,13 +248,6 @@ void SetupGuide::setPackID(std::optional<QString> packID) {
     if (packID_ != packID) {
         packID_ = std::move(packID);
         emit packIDChanged();
-    }
-}
-
-void SetupGuide::setWantsAWS(bool wants) {
-    if (wantsAWS_ != wants) {
-        wantsAWS_ = wants;
-        emit wantsAWSChanged();
     }
 }
 
@@ -354,6 +313,17 @@ int SetupGuide::position() const {
     return found == walked.end() ? 1 : static_cast<int>(found - walked.begin()) + 1;
 }
 
+std::optional<ShellPlace> SetupGuide::placeAfter() const {
+    for (std::size_t index = 0; index < definitions_.size(); ++index) {
+        if (walks(index) && definitions_[index].placeAfter) {
+            if (std::optional<ShellPlace> place = definitions_[index].placeAfter(*this)) {
+                return place;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 bool SetupGuide::canGoBack() const {
     const int at = order(step_);
     return at > order(firstStep_) && at > order(Step::tools) && !isApplying_;
@@ -386,26 +356,10 @@ void SetupGuide::advance() {
     }
 }
 
-void SetupGuide::prefetchNotificationPermission() {
-    if (!notificationPermission_) {
-        fireAndForget(fetchNotificationPermission());
-    }
-}
-
 void SetupGuide::prefetchClaudeCodeMod() {
     if (!claudeCodeMod_) {
         fireAndForget(fetchClaudeCodeMod());
     }
-}
-
-QCoro::Task<void> SetupGuide::fetchNotificationPermission() {
-    const QPointer<SetupGuide> self(this);
-    const PaceNotifier::Permission permission = co_await env_.notificationPermission();
-    if (!self) {
-        co_return;
-    }
-    notificationPermission_ = permission;
-    emit notificationPermissionChanged();
 }
 
 QCoro::Task<void> SetupGuide::fetchClaudeCodeMod() {
@@ -636,15 +590,6 @@ QCoro::Task<void> SetupGuide::applySounds() {
     record(Outcome::on(label + QStringLiteral(" in ") + joinedNames(names)));
 }
 
-void SetupGuide::applyAwake() {
-    if (awakeOn_ != env_.awakeEnabled() || awakeQuietMinutes_ != env_.awakeQuietMinutes()) {
-        env_.setAwake(awakeOn_, awakeQuietMinutes_);
-    }
-    record(awakeOn_ ? Outcome::on(QStringLiteral("While agents work, then ") + QString::number(awakeQuietMinutes_) +
-                                  QStringLiteral(" minutes"))
-                    : Outcome::off(QStringLiteral("Off")));
-}
-
 void SetupGuide::applyDictation() {
     if (dictationOn_) {
         const std::optional<QString> wanted =
@@ -657,75 +602,6 @@ void SetupGuide::applyDictation() {
         env_.setDictationEnabled(dictationOn_);
     }
     record(dictationOn_ ? Outcome::on(QStringLiteral("On")) : Outcome::off(QStringLiteral("Off")));
-}
-
-QCoro::Task<void> SetupGuide::applyAlerts() {
-    if (paceAlertsOn_ != env_.paceAlertsEnabled()) {
-        env_.setPaceAlertsEnabled(paceAlertsOn_);
-    }
-    if (!paceAlertsOn_) {
-        record(Outcome::off(QStringLiteral("Off")));
-        co_return;
-    }
-    const QPointer<SetupGuide> self(this);
-    const PaceNotifier::Permission first = co_await env_.notificationPermission();
-    if (!self) {
-        co_return;
-    }
-    if (first == PaceNotifier::Permission::notAsked) {
-        co_await env_.requestNotificationPermission();
-        if (!self) {
-            co_return;
-        }
-    }
-    const PaceNotifier::Permission answer = co_await env_.notificationPermission();
-    if (!self) {
-        co_return;
-    }
-    notificationPermission_ = answer;
-    emit notificationPermissionChanged();
-    switch (answer) {
-    case PaceNotifier::Permission::denied:
-        record(Outcome::failed(alertsDeniedText));
-        break;
-    case PaceNotifier::Permission::unavailable:
-        // Without a notification server no alert can appear, whatever the switch says.
-        record(Outcome::failed(alertsUnavailableText));
-        break;
-    case PaceNotifier::Permission::allowed:
-    case PaceNotifier::Permission::notAsked:
-        record(Outcome::on(QStringLiteral("On")));
-        break;
-    }
-}
-
-void SetupGuide::applyScreensaver() {
-    if (!screensaverAvailable_) {
-        record(Outcome::skipped());
-        return;
-    }
-    if (!(screensaverStyle_ == env_.screensaverStyle())) {
-        env_.setScreensaverStyle(screensaverStyle_);
-    }
-    if (!env_.screensaverInstalled()) {
-        try {
-            env_.installScreensaver();
-        } catch (...) {
-            setProblem(QStringLiteral("Couldn't install it: ") + errorText(std::current_exception()));
-            return;
-        }
-    }
-    const bool installed = env_.screensaverInstalled();
-    if (screensaverInstalled_ != installed) {
-        screensaverInstalled_ = installed;
-        emit screensaverInstalledChanged();
-    }
-    record(Outcome::on(screensaverStyle_.title()));
-}
-
-void SetupGuide::applyAWS() {
-    setWantsAWS(!awsConnected_);
-    record(Outcome::on(awsConnected_ ? QStringLiteral("Connected") : QStringLiteral("Settings opens on AWS next")));
 }
 
 // ---- Sounds -----------------------------------------------------------------------------------------------------

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "quota/PaceNotifier.h"
-#include "saver/ScreensaverStyle.h"
 #include "sounds/SoundCueSettings.h"
 #include "sounds/SoundPack.h"
+#include "ui/shell/ShellPlace.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -49,7 +48,6 @@ class SetupGuide : public QObject {
     Q_PROPERTY(QString problem READ problemText NOTIFY problemChanged)
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY navigationChanged)
     Q_PROPERTY(int position READ position NOTIFY stepChanged)
-    Q_PROPERTY(bool wantsAWS READ wantsAWS NOTIFY wantsAWSChanged)
 
 public:
     // A step by its stable key. The keys of the steps whose screens the guide carries are named here; a
@@ -159,6 +157,9 @@ public:
         // The object the screen shows, kept while the guide lives (the screen gets it through
         // screenProperties); its `changed()` signal, if it has one, redraws the footer and the screens.
         std::shared_ptr<QObject> state;
+        // The guide opens: the step reads what its choices start from. Called once for each step in order, each
+        // before its `available`.
+        std::function<void(SetupGuide &)> opened;
         // Whether the guide walks the step, asked once as the guide opens. Empty: always.
         std::function<bool(const SetupGuide &)> available;
         // The guide has just moved onto the step.
@@ -169,6 +170,8 @@ public:
         std::function<void(SetupGuide &)> completed;
         // The footer for the step. Empty: "Continue" and "Not now".
         std::function<Buttons(const SetupGuide &)> buttons;
+        // The place the app opens once the guide is finished, if the step's choices ask for one.
+        std::function<std::optional<ShellPlace>(const SetupGuide &)> placeAfter;
     };
 
     // Everything the guide reads or changes outside itself. Functions are called on the main thread; a
@@ -181,33 +184,27 @@ public:
         std::function<QCoro::Task<void>(Tool)> connectTool; // may fail
         std::function<void(Tool)> disconnectTool;
         std::function<void(SoundCueSettings::Entry, double)> previewSound;
-        std::function<bool()> awakeAvailable;
-        std::function<bool()> awakeEnabled;
-        std::function<int()> awakeQuietMinutes;
-        std::function<void(bool, int)> setAwake;
-        std::function<QStringList()> otherAwakeApps;
         std::function<bool()> dictationEnabled;
         std::function<void(bool)> setDictationEnabled;
         std::function<std::vector<Microphone>()> microphones;
         std::function<std::optional<QString>()> systemMicrophoneName;
         std::function<std::optional<QString>()> selectedMicrophone;
         std::function<void(std::optional<QString>)> setMicrophone;
-        std::function<bool()> paceAlertsEnabled;
-        std::function<void(bool)> setPaceAlertsEnabled;
-        std::function<QCoro::Task<PaceNotifier::Permission>()> notificationPermission;
-        std::function<QCoro::Task<void>()> requestNotificationPermission;
-        std::function<bool()> screensaverAvailable;
-        std::function<bool()> screensaverInstalled;
-        std::function<ScreensaverStyle()> screensaverStyle;
-        std::function<void(ScreensaverStyle)> setScreensaverStyle;
-        std::function<void()> installScreensaver; // may fail
-        std::function<bool()> awsConnected;
         std::function<QCoro::Task<BandState>()> claudeCodeMod;
         std::function<QCoro::Task<void>()> addClaudeCodeMod; // may fail
 
         // The features' steps, in the order the guide walks them; a guide takes them into its definitions().
         std::vector<StepDefinition> steps;
         void addStep(StepDefinition definition) { steps.push_back(std::move(definition)); }
+        // The state object of the first added step of that key as the type its feature made it; null for none.
+        template <class State> State *stateOf(const Step &step) const {
+            for (const StepDefinition &definition : steps) {
+                if (definition.step == step) {
+                    return qobject_cast<State *>(definition.state.get());
+                }
+            }
+            return nullptr;
+        }
     };
 
     // The texts the step actions produce.
@@ -220,16 +217,15 @@ public:
     static inline const QString soundsTooSlowText =
         QStringLiteral("The agents\u2019 files are taking too long to write. Try again in a moment.");
     static inline const QString ownPicksText = QStringLiteral("Your own picks");
-    static inline const QString alertsDeniedText =
-        QStringLiteral("On, but notifications are off for Tarnwick in the desktop's notification settings");
-    static inline const QString alertsUnavailableText =
-        QStringLiteral("On, but notifications aren't available: no notification server is running.");
     // The detail the wizard records (off) for a step this machine cannot use.
     static inline const QString notAvailableText = QStringLiteral("Not available on this computer");
+    // The primary button's title where a step has nothing to turn on or add.
+    static inline const QString continueTitle = QStringLiteral("Continue");
     // The pack id that stands for the user's own sounds.
     static inline const QString customPackID = QStringLiteral("custom");
 
-    // Reads the environment in the documented order; a guide opened past signIn stores "setupGuideSeen" at once.
+    // Each step reads what it starts from, in the steps' order; a guide opened past signIn stores "setupGuideSeen"
+    // at once.
     SetupGuide(Environment env, Step firstStep, QObject *parent = nullptr);
     ~SetupGuide() override;
 
@@ -247,44 +243,34 @@ public:
     const std::optional<ToolMap> &tools() const { return tools_; }
     const std::set<Tool> &tracked() const { return tracked_; }
     const std::optional<QString> &packID() const { return packID_; }
-    bool awakeOn() const { return awakeOn_; }
-    int awakeQuietMinutes() const { return awakeQuietMinutes_; }
-    bool awakeAvailable() const { return awakeAvailable_; }
-    const QStringList &otherAwakeApps() const { return otherAwakeApps_; }
     bool dictationOn() const { return dictationOn_; }
     const QString &microphoneUID() const { return microphoneUID_; }
-    bool paceAlertsOn() const { return paceAlertsOn_; }
-    const std::optional<PaceNotifier::Permission> &notificationPermission() const { return notificationPermission_; }
-    ScreensaverStyle screensaverStyle() const { return screensaverStyle_; }
-    bool screensaverInstalled() const { return screensaverInstalled_; }
-    bool screensaverAvailable() const { return screensaverAvailable_; }
     const std::optional<BandState> &claudeCodeMod() const { return claudeCodeMod_; }
-    bool wantsAWS() const { return wantsAWS_; }
-    bool awsConnected() const { return awsConnected_; }
 
     // What the step screens edit.
     void setTracked(std::set<Tool> tracked);
-    void setAwakeOn(bool on);
-    void setAwakeQuietMinutes(int minutes);
     void setDictationOn(bool on);
     void setMicrophoneUID(QString uid);
-    void setPaceAlertsOn(bool on);
-    void setScreensaverStyle(ScreensaverStyle style);
-    // What the step screens read on their own: the band's state (the Claude Code screen asks once while none is
-    // known) and the notification permission (the alerts screen re-reads it when the app becomes active).
+    // What the Claude Code screen reads on its own: the band's state (it asks once while none is known).
     void setClaudeCodeMod(BandState state);
-    void setNotificationPermission(PaceNotifier::Permission permission);
 
     // Every step of this guide in order, walked or not: the sign-in, the tools, the features' steps, done.
     const std::vector<StepDefinition> &definitions() const { return definitions_; }
     // The definition of a step of this guide; null for none.
     const StepDefinition *definition(const Step &step) const;
+    // The state object of one of this guide's steps as the type its feature made it; null for none or another type.
+    template <class State> State *stateOf(const Step &step) const {
+        const StepDefinition *found = definition(step);
+        return found != nullptr ? qobject_cast<State *>(found->state.get()) : nullptr;
+    }
     // The step's title: "Account", "Tools", the feature's title, and the empty text for done and unknown steps.
     QString title(const Step &step) const;
     // The steps this guide walks: all of them in order, those that are not available left out.
     std::vector<Step> steps() const;
     // The current step's 1-based place in steps() (1 when it is not there).
     int position() const;
+    // The place the first walked step that asks for one wants open after the guide; none for none.
+    std::optional<ShellPlace> placeAfter() const;
     // True when the step comes after both the first step and tools, and nothing is being applied.
     bool canGoBack() const;
 
@@ -306,6 +292,8 @@ public:
     // first cue at the settings' volume; nothing plays for no pack.
     void previewSound(std::optional<QString> packID);
 
+    // The task of a step's action that is over as it returns.
+    static QCoro::Task<void> finished();
     // What a step's action ends with: its outcome under the current step, or the problem that keeps the guide on
     // it (none clears it).
     void record(Outcome outcome);
@@ -313,17 +301,10 @@ public:
 
     // The actions of the steps whose screens the guide carries, which their definitions call.
     QCoro::Task<void> addBand();
-    QCoro::Task<void> applyAlerts();
     QCoro::Task<void> applySounds();
-    void applyAwake();
     void applyDictation();
-    void applyScreensaver();
-    void applyAWS();
     // What the steps fetch as the guide reaches them, when they do not know it yet.
-    void prefetchNotificationPermission();
     void prefetchClaudeCodeMod();
-    // The AWS step was left without asking for the settings' AWS tab.
-    void dropAWS() { setWantsAWS(false); }
 
     // Whether a freshly signed-in user gets the guide: not after "setupGuideSeen" is true, nor when any of
     // the nine keys of features the user already set up holds a value of any kind.
@@ -342,11 +323,8 @@ signals:
     void toolsChanged();
     void trackedChanged();
     void packIDChanged();
-    void choicesChanged(); // awake, dictation, alerts and screensaver choices
-    void notificationPermissionChanged();
-    void screensaverInstalledChanged();
+    void choicesChanged(); // the dictation choices
     void claudeCodeModChanged();
-    void wantsAWSChanged();
     void stepStateChanged(); // a step's state object changed
 
 private:
@@ -354,10 +332,11 @@ private:
     void setApplying(bool applying);
     void setTools(std::optional<ToolMap> tools);
     void setPackID(std::optional<QString> packID);
-    void setWantsAWS(bool wants);
     void storeSeen();
+    // What the steps whose choices the guide carries start from, read as the guide opens.
+    void openDictation();
+    friend struct SetupGuideSteps;
 
-    QCoro::Task<void> fetchNotificationPermission();
     QCoro::Task<void> fetchClaudeCodeMod();
 
     QCoro::Task<void> connectTools();
@@ -377,20 +356,9 @@ private:
     std::optional<ToolMap> tools_;
     std::set<Tool> tracked_;
     std::optional<QString> packID_;
-    bool awakeOn_ = true;
-    int awakeQuietMinutes_ = 0;
-    bool awakeAvailable_ = false;
-    QStringList otherAwakeApps_;
     bool dictationOn_ = false;
     QString microphoneUID_;
-    bool paceAlertsOn_ = false;
-    std::optional<PaceNotifier::Permission> notificationPermission_;
-    ScreensaverStyle screensaverStyle_ = ScreensaverStyle::standard();
-    bool screensaverInstalled_ = false;
-    bool screensaverAvailable_ = false;
     std::optional<BandState> claudeCodeMod_;
-    bool wantsAWS_ = false;
-    bool awsConnected_ = false;
 };
 
 inline const SetupGuide::Step SetupGuide::Step::signIn{QStringLiteral("signIn")};

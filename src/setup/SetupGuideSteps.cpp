@@ -21,15 +21,11 @@ SetupGuide::StepDefinition made(const SetupGuide::Step &key, QString title, cons
 Apply atOnce(void (SetupGuide::*action)()) {
     return [action](SetupGuide &guide) {
         (guide.*action)();
-        return SetupGuideSteps::finished();
+        return SetupGuide::finished();
     };
 }
 
 } // namespace
-
-QCoro::Task<void> SetupGuideSteps::finished() {
-    co_return;
-}
 
 QUrl SetupGuideSteps::screen(const QString &name) {
     return QUrl(QStringLiteral("qrc:/Tarnwick/Setup/") + name + QStringLiteral(".qml"));
@@ -76,18 +72,6 @@ SetupGuide::StepDefinition SetupGuideSteps::sounds() {
     return step;
 }
 
-SetupGuide::StepDefinition SetupGuideSteps::awake() {
-    SetupGuide::StepDefinition step =
-        made(SetupGuide::Step::awake, QStringLiteral("Stay awake"), QStringLiteral("AwakeScreen"));
-    step.available = [](const SetupGuide &guide) { return guide.awakeAvailable(); };
-    step.apply = atOnce(&SetupGuide::applyAwake);
-    step.buttons = [](const SetupGuide &guide) {
-        const bool turnOn = guide.awakeOn() && guide.env().awakeEnabled && !guide.env().awakeEnabled();
-        return Buttons{turnOn ? QStringLiteral("Turn on") : continueTitle};
-    };
-    return step;
-}
-
 SetupGuide::StepDefinition SetupGuideSteps::dictation(std::shared_ptr<QObject> controller,
                                                       std::function<bool()> canDictate) {
     SetupGuide::StepDefinition step;
@@ -100,6 +84,7 @@ SetupGuide::StepDefinition SetupGuideSteps::dictation(std::shared_ptr<QObject> c
         step.screen = screen(QStringLiteral("NoDictationScreen"));
     }
     step.state = std::move(controller);
+    step.opened = [](SetupGuide &guide) { guide.openDictation(); };
     step.apply = atOnce(&SetupGuide::applyDictation);
     step.buttons = [canDictate = std::move(canDictate)](const SetupGuide &guide) -> Buttons {
         if (!canDictate || !canDictate()) {
@@ -107,46 +92,6 @@ SetupGuide::StepDefinition SetupGuideSteps::dictation(std::shared_ptr<QObject> c
         }
         const bool turnOn = guide.dictationOn() && guide.env().dictationEnabled && !guide.env().dictationEnabled();
         return {turnOn ? QStringLiteral("Turn on dictation") : continueTitle};
-    };
-    return step;
-}
-
-SetupGuide::StepDefinition SetupGuideSteps::alerts() {
-    SetupGuide::StepDefinition step =
-        made(SetupGuide::Step::alerts, QStringLiteral("Usage cap alerts"), QStringLiteral("AlertsScreen"));
-    step.reached = [](SetupGuide &guide) { guide.prefetchNotificationPermission(); };
-    step.apply = [](SetupGuide &guide) { return guide.applyAlerts(); };
-    step.buttons = [](const SetupGuide &guide) {
-        const bool ask = guide.paceAlertsOn() && guide.notificationPermission() == PaceNotifier::Permission::notAsked;
-        return Buttons{ask ? QStringLiteral("Turn on alerts") : continueTitle, !guide.isApplying()};
-    };
-    return step;
-}
-
-SetupGuide::StepDefinition SetupGuideSteps::screensaver() {
-    SetupGuide::StepDefinition step =
-        made(SetupGuide::Step::screensaver, QStringLiteral("Screensaver"), QStringLiteral("ScreensaverScreen"));
-    step.apply = atOnce(&SetupGuide::applyScreensaver);
-    step.buttons = [](const SetupGuide &guide) -> Buttons {
-        if (!guide.screensaverAvailable()) {
-            return {continueTitle, true, false};
-        }
-        return {guide.screensaverInstalled() ? QStringLiteral("Use this design")
-                                             : QStringLiteral("Install screensaver")};
-    };
-    return step;
-}
-
-SetupGuide::StepDefinition SetupGuideSteps::aws() {
-    SetupGuide::StepDefinition step =
-        made(SetupGuide::Step::aws, QStringLiteral("AWS costs"), QStringLiteral("AWSScreen"));
-    step.apply = atOnce(&SetupGuide::applyAWS);
-    step.completed = [](SetupGuide &guide) { guide.dropAWS(); };
-    step.buttons = [](const SetupGuide &guide) -> Buttons {
-        if (guide.awsConnected()) {
-            return {continueTitle, true, false};
-        }
-        return {QStringLiteral("Set up AWS")};
     };
     return step;
 }

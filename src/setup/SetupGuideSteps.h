@@ -5,26 +5,19 @@
 namespace tarnwick {
 
 // The definitions of the steps whose screens and actions the guide carries, which their features add to each
-// new guide in their own place of the feature list: the Claude Code band (agents), the sound pack (sounds),
-// keep-awake (awake), dictation (over the dictation controller: ControllerGuideDictation::step), the usage cap
-// alerts (quota), the screensaver (saver) and AWS costs (costs).
+// new guide in their own place of the feature list: the Claude Code band (agents), the sound pack (sounds) and
+// dictation (over the dictation controller: ControllerGuideDictation::step).
 struct SetupGuideSteps {
     static SetupGuide::StepDefinition claudeCode();
     static SetupGuide::StepDefinition sounds();
-    static SetupGuide::StepDefinition awake();
     // The dictation step over the controller the dictation screen shows and whether it can dictate on this
     // computer. Without a controller (a build without dictation) the step says so, and its button records that it
     // is not available.
     static SetupGuide::StepDefinition dictation(std::shared_ptr<QObject> controller, std::function<bool()> canDictate);
-    static SetupGuide::StepDefinition alerts();
-    static SetupGuide::StepDefinition screensaver();
-    static SetupGuide::StepDefinition aws();
 
     // The screen of a step in the guide's own QML module, by its file name ("SoundsScreen").
     static QUrl screen(const QString &name);
-    // The task of an action that is over as it returns.
-    static QCoro::Task<void> finished();
-    static inline const QString continueTitle = QStringLiteral("Continue");
+    static inline const QString &continueTitle = SetupGuide::continueTitle;
 };
 
 } // namespace tarnwick

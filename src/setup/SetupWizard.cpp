@@ -52,7 +52,7 @@ SetupStep SetupStep::error(QString message) {
 }
 
 SetupWizard::SetupWizard(SetupGuide &guide, AuthService &authService, APIClient &apiClient,
-                         std::function<void()> onSignedIn, std::function<void(bool)> onFinish,
+                         std::function<void()> onSignedIn, std::function<void(std::optional<ShellPlace>)> onFinish,
                          Dependencies dependencies, QObject *parent)
     : QObject(parent)
     , guide_(guide)
@@ -165,13 +165,13 @@ void SetupWizard::restart() {
 
 void SetupWizard::finishGuide() {
     if (onFinish_) {
-        onFinish_(guide_.wantsAWS());
+        onFinish_(guide_.placeAfter());
     }
 }
 
 void SetupWizard::startMonitoring() {
     if (onFinish_) {
-        onFinish_(false);
+        onFinish_(std::nullopt);
     }
 }
 

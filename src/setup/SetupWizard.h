@@ -4,6 +4,7 @@
 #include "service/CreateAPIKeyResponse.h"
 #include "service/Instance.h"
 #include "service/KeychainService.h"
+#include "ui/shell/ShellPlace.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -91,7 +92,8 @@ public:
 
     // `guide`, `authService` and `apiClient` must outlive the wizard; the roads hold them only while it lives.
     SetupWizard(SetupGuide &guide, AuthService &authService, APIClient &apiClient, std::function<void()> onSignedIn,
-                std::function<void(bool)> onFinish, Dependencies dependencies = {}, QObject *parent = nullptr);
+                std::function<void(std::optional<ShellPlace>)> onFinish, Dependencies dependencies = {},
+                QObject *parent = nullptr);
     ~SetupWizard() override;
 
     SetupGuide &guide() const { return guide_; }
@@ -116,7 +118,7 @@ public:
     void startFresh();
     // "Try again" on the error screen.
     void restart();
-    // The guide's last button.
+    // The guide's last button: the window closes on the place the guide's steps ask for, if any.
     void finishGuide();
     // "Start monitoring" on the complete screen.
     void startMonitoring();
@@ -160,7 +162,7 @@ private:
     AuthService &authService_;
     APIClient &apiClient_;
     std::function<void()> onSignedIn_;
-    std::function<void(bool)> onFinish_;
+    std::function<void(std::optional<ShellPlace>)> onFinish_;
     Dependencies dependencies_;
     SetupStep step_;
     std::optional<QString> linkTo_;

@@ -7,8 +7,12 @@
 #include "RunTask.h"
 
 #include "app/SetupWindow.h"
+#include "awake/AwakeGuideState.h"
 #include "awake/AwakeOther.h"
 #include "costs/CostsSettingsTab.h"
+#include "costs/aws/AWSGuideState.h"
+#include "quota/AlertsGuideState.h"
+#include "saver-app/ScreensaverGuideState.h"
 #include "costs/views/AWSSettingsPaneModel.h"
 #include "platform/Notifications.h"
 #include "saver-app/ScreensaverSettingsTab.h"
@@ -166,7 +170,7 @@ TEST_F(AppDelegateSetupTest, RunTheGuideAgainAndTheGuidesEnd) {
         guide.complete(SetupGuide::Outcome::skipped());
     }
     runTask(guide.primary()); // "Set up AWS"
-    ASSERT_TRUE(guide.wantsAWS());
+    ASSERT_TRUE(guide.stateOf<AWSGuideState>(Step::aws)->wantsSettings());
     app.setupWindow()->wizard().finishGuide();
     EXPECT_EQ(app.setupWindow(), nullptr);
     EXPECT_TRUE(shellWindow.isOpen());
@@ -313,18 +317,22 @@ TEST_F(AppDelegateSetupTest, TheFunctionsAnswerTheirFallbacksOnceTheDelegateIsGo
     shellWindow.dropWindow();
     stopDelegate();
 
-    EXPECT_FALSE(env.awakeEnabled());
-    EXPECT_EQ(env.awakeQuietMinutes(), 10);
-    env.setAwake(true, 30);
+    const AwakeGuideState *awake = env.stateOf<AwakeGuideState>(Step::awake);
+    ASSERT_NE(awake, nullptr);
+    EXPECT_FALSE(awake->access().enabled());
+    EXPECT_EQ(awake->access().quietMinutes(), 10);
+    awake->access().set(true, 30);
     env.setDictationEnabled(true);
-    EXPECT_FALSE(env.awsConnected());
-    EXPECT_FALSE(env.awakeAvailable());
-    EXPECT_TRUE(env.otherAwakeApps().isEmpty());
+    EXPECT_FALSE(env.stateOf<AWSGuideState>(Step::aws)->access().connected());
+    EXPECT_FALSE(awake->access().available());
+    EXPECT_TRUE(awake->access().otherApps().isEmpty());
     env.disconnectTool(Tool::codex);
     runTask(env.connectTool(Tool::codex));
-    env.setScreensaverStyle(ScreensaverStyle::den);
-    EXPECT_EQ(runTask(env.notificationPermission()), PaceNotifier::Permission::unavailable);
-    runTask(env.requestNotificationPermission());
+    env.stateOf<ScreensaverGuideState>(Step::screensaver)->access().setStyle(ScreensaverStyle::den);
+    const AlertsGuideState *alerts = env.stateOf<AlertsGuideState>(Step::alerts);
+    ASSERT_NE(alerts, nullptr);
+    EXPECT_EQ(runTask(alerts->access().permission()), PaceNotifier::Permission::unavailable);
+    runTask(alerts->access().requestPermission());
     EXPECT_EQ(runTask(loadInstances()), std::nullopt);
     try {
         runTask(makeKey());
@@ -476,8 +484,10 @@ TEST_F(AppDelegateSetupTest, TheGuideOffersTheAwakeAndDictationStepsTheAppHas) {
         stored.push_back(*SetupGuide::stepFromRawValue(raw));
     }
     EXPECT_EQ(steps, stored) << "the steps in their stored order";
-    EXPECT_TRUE(guide.awakeAvailable());
-    EXPECT_EQ(guide.otherAwakeApps(), QStringList{QStringLiteral("Caffeine")});
+    const AwakeGuideState *awake = guide.stateOf<AwakeGuideState>(Step::awake);
+    ASSERT_NE(awake, nullptr);
+    EXPECT_TRUE(awake->isAvailable());
+    EXPECT_EQ(awake->otherApps(), QStringList{QStringLiteral("Caffeine")});
     ASSERT_NE(guide.definition(Step::dictation), nullptr);
     EXPECT_NE(guide.definition(Step::dictation)->state, nullptr) << "the dictation controller";
     ASSERT_TRUE(waitUntil([&] { return guide.tools().has_value(); }, 10s));

@@ -3,6 +3,10 @@
 #include "DelegateTestSupport.h"
 
 #include "awake/AwakeEngine.h"
+#include "awake/AwakeGuideState.h"
+#include "costs/aws/AWSGuideState.h"
+#include "quota/AlertsGuideState.h"
+#include "saver-app/ScreensaverGuideState.h"
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/team/CrewRow.h"
 #include "crew/team/CrewWiring.h"
@@ -28,6 +32,14 @@ class AppFeatureListTest : public DelegateFixture {};
 TEST_F(AppFeatureListTest, EveryStepOfANewSetupGuideIsAnsweredByAFeature) {
     delegate = std::make_unique<AppDelegate>(baseEnvironment());
     const SetupGuide::Environment env = delegate->makeSetupGuideEnvironment();
+    const AwakeGuideState *awake = env.stateOf<AwakeGuideState>(SetupGuide::Step::awake);
+    ASSERT_NE(awake, nullptr);
+    const ScreensaverGuideState *screensaver = env.stateOf<ScreensaverGuideState>(SetupGuide::Step::screensaver);
+    ASSERT_NE(screensaver, nullptr);
+    const AlertsGuideState *alerts = env.stateOf<AlertsGuideState>(SetupGuide::Step::alerts);
+    ASSERT_NE(alerts, nullptr);
+    const AWSGuideState *aws = env.stateOf<AWSGuideState>(SetupGuide::Step::aws);
+    ASSERT_NE(aws, nullptr);
     EXPECT_EQ(env.defaults, &preferences);
     EXPECT_EQ(env.home, home.path());
     const std::vector<std::pair<const char *, bool>> answered{
@@ -35,27 +47,27 @@ TEST_F(AppFeatureListTest, EveryStepOfANewSetupGuideIsAnsweredByAFeature) {
         {"connectTool", bool(env.connectTool)},
         {"disconnectTool", bool(env.disconnectTool)},
         {"previewSound", bool(env.previewSound)},
-        {"awakeAvailable", bool(env.awakeAvailable)},
-        {"awakeEnabled", bool(env.awakeEnabled)},
-        {"awakeQuietMinutes", bool(env.awakeQuietMinutes)},
-        {"setAwake", bool(env.setAwake)},
-        {"otherAwakeApps", bool(env.otherAwakeApps)},
+        {"awake available", bool(awake->access().available)},
+        {"awake enabled", bool(awake->access().enabled)},
+        {"awake quietMinutes", bool(awake->access().quietMinutes)},
+        {"awake set", bool(awake->access().set)},
+        {"awake otherApps", bool(awake->access().otherApps)},
         {"dictationEnabled", bool(env.dictationEnabled)},
         {"setDictationEnabled", bool(env.setDictationEnabled)},
         {"microphones", bool(env.microphones)},
         {"systemMicrophoneName", bool(env.systemMicrophoneName)},
         {"selectedMicrophone", bool(env.selectedMicrophone)},
         {"setMicrophone", bool(env.setMicrophone)},
-        {"paceAlertsEnabled", bool(env.paceAlertsEnabled)},
-        {"setPaceAlertsEnabled", bool(env.setPaceAlertsEnabled)},
-        {"notificationPermission", bool(env.notificationPermission)},
-        {"requestNotificationPermission", bool(env.requestNotificationPermission)},
-        {"screensaverAvailable", bool(env.screensaverAvailable)},
-        {"screensaverInstalled", bool(env.screensaverInstalled)},
-        {"screensaverStyle", bool(env.screensaverStyle)},
-        {"setScreensaverStyle", bool(env.setScreensaverStyle)},
-        {"installScreensaver", bool(env.installScreensaver)},
-        {"awsConnected", bool(env.awsConnected)},
+        {"alerts enabled", bool(alerts->access().enabled)},
+        {"alerts setEnabled", bool(alerts->access().setEnabled)},
+        {"alerts permission", bool(alerts->access().permission)},
+        {"alerts requestPermission", bool(alerts->access().requestPermission)},
+        {"screensaver available", bool(screensaver->access().available)},
+        {"screensaver installed", bool(screensaver->access().installed)},
+        {"screensaver style", bool(screensaver->access().style)},
+        {"screensaver setStyle", bool(screensaver->access().setStyle)},
+        {"screensaver install", bool(screensaver->access().install)},
+        {"aws connected", bool(aws->access().connected)},
         {"claudeCodeMod", bool(env.claudeCodeMod)},
         {"addClaudeCodeMod", bool(env.addClaudeCodeMod)},
     };
@@ -63,7 +75,7 @@ TEST_F(AppFeatureListTest, EveryStepOfANewSetupGuideIsAnsweredByAFeature) {
         EXPECT_TRUE(set) << name;
     }
     // The features that are built answer as built: keep-awake is offered.
-    EXPECT_TRUE(env.awakeAvailable());
+    EXPECT_TRUE(awake->access().available());
 }
 
 TEST_F(AppFeatureListTest, TheFeaturesRegisterTheirShellPagesAndHandTheirParts) {

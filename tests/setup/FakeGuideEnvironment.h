@@ -1,5 +1,9 @@
 #pragma once
 
+#include "awake/AwakeGuideStep.h"
+#include "costs/aws/AWSGuideStep.h"
+#include "quota/AlertsGuideStep.h"
+#include "saver-app/ScreensaverGuideStep.h"
 #include "setup/SetupGuide.h"
 #include "setup/SetupGuideSteps.h"
 
@@ -113,15 +117,84 @@ struct FakeGuideEnvironment {
         co_return;
     }
 
+    AwakeGuideState::Access awakeAccess() {
+        AwakeGuideState::Access access;
+        access.available = [this] {
+            calls << QStringLiteral("awakeAvailable");
+            return awakeAvailable;
+        };
+        access.enabled = [this] {
+            calls << QStringLiteral("awakeEnabled");
+            return awakeEnabled;
+        };
+        access.quietMinutes = [this] {
+            calls << QStringLiteral("awakeQuietMinutes");
+            return awakeQuietMinutes;
+        };
+        access.set = [this](bool on, int minutes) {
+            calls
+                << QStringLiteral("setAwake %1 %2").arg(on ? QStringLiteral("on") : QStringLiteral("off")).arg(minutes);
+            awakeEnabled = on;
+            awakeQuietMinutes = minutes;
+        };
+        access.otherApps = [this] {
+            calls << QStringLiteral("otherAwakeApps");
+            return otherAwakeApps;
+        };
+        return access;
+    }
+
+    ScreensaverGuideState::Access screensaverAccess() {
+        ScreensaverGuideState::Access access;
+        access.available = [this] {
+            calls << QStringLiteral("screensaverAvailable");
+            return screensaverAvailable;
+        };
+        access.installed = [this] {
+            calls << QStringLiteral("screensaverInstalled");
+            return screensaverInstalled;
+        };
+        access.style = [this] {
+            calls << QStringLiteral("screensaverStyle");
+            return screensaverStyle;
+        };
+        access.setStyle = [this](ScreensaverStyle style) {
+            calls << QStringLiteral("setScreensaverStyle ") + style.rawValue();
+            screensaverStyle = style;
+        };
+        access.install = [this] {
+            calls << QStringLiteral("installScreensaver");
+            if (installFailure) {
+                throw std::runtime_error(installFailure->toStdString());
+            }
+            screensaverInstalled = true;
+        };
+        return access;
+    }
+
     SetupGuide::Environment make(SetupGuide::StepDefinition dictationStep = SetupGuideSteps::dictation({}, {})) {
         SetupGuide::Environment env;
         env.addStep(SetupGuideSteps::claudeCode());
         env.addStep(SetupGuideSteps::sounds());
-        env.addStep(SetupGuideSteps::awake());
+        env.addStep(AwakeGuideStep::definition(awakeAccess()));
         env.addStep(std::move(dictationStep));
-        env.addStep(SetupGuideSteps::alerts());
-        env.addStep(SetupGuideSteps::screensaver());
-        env.addStep(SetupGuideSteps::aws());
+        AlertsGuideState::Access alerts;
+        alerts.enabled = [this] {
+            calls << QStringLiteral("paceAlertsEnabled");
+            return paceAlertsEnabled;
+        };
+        alerts.setEnabled = [this](bool on) {
+            calls << (on ? QStringLiteral("setPaceAlertsEnabled on") : QStringLiteral("setPaceAlertsEnabled off"));
+            paceAlertsEnabled = on;
+        };
+        alerts.permission = [this] { return permission(this); };
+        alerts.requestPermission = [this] { return request(this); };
+        env.addStep(AlertsGuideStep::definition(std::move(alerts)));
+        env.addStep(ScreensaverGuideStep::definition(screensaverAccess()));
+        env.addStep(AWSGuideStep::definition({.connected = [this] {
+            calls << QStringLiteral("awsConnected");
+            return awsConnected;
+        }}));
         env.defaults = defaults;
         env.home = home;
         env.detectTools = [this] { return detect(this); };
@@ -132,28 +205,6 @@ struct FakeGuideEnvironment {
         env.previewSound = [this](SoundCueSettings::Entry entry, double volume) {
             calls << QStringLiteral("previewSound");
             previews.emplace_back(std::move(entry), volume);
-        };
-        env.awakeAvailable = [this] {
-            calls << QStringLiteral("awakeAvailable");
-            return awakeAvailable;
-        };
-        env.awakeEnabled = [this] {
-            calls << QStringLiteral("awakeEnabled");
-            return awakeEnabled;
-        };
-        env.awakeQuietMinutes = [this] {
-            calls << QStringLiteral("awakeQuietMinutes");
-            return awakeQuietMinutes;
-        };
-        env.setAwake = [this](bool on, int minutes) {
-            calls
-                << QStringLiteral("setAwake %1 %2").arg(on ? QStringLiteral("on") : QStringLiteral("off")).arg(minutes);
-            awakeEnabled = on;
-            awakeQuietMinutes = minutes;
-        };
-        env.otherAwakeApps = [this] {
-            calls << QStringLiteral("otherAwakeApps");
-            return otherAwakeApps;
         };
         env.dictationEnabled = [this] {
             calls << QStringLiteral("dictationEnabled");
@@ -178,43 +229,6 @@ struct FakeGuideEnvironment {
         env.setMicrophone = [this](std::optional<QString> uid) {
             calls << QStringLiteral("setMicrophone ") + uid.value_or(QStringLiteral("(default)"));
             selectedMicrophone = std::move(uid);
-        };
-        env.paceAlertsEnabled = [this] {
-            calls << QStringLiteral("paceAlertsEnabled");
-            return paceAlertsEnabled;
-        };
-        env.setPaceAlertsEnabled = [this](bool on) {
-            calls << (on ? QStringLiteral("setPaceAlertsEnabled on") : QStringLiteral("setPaceAlertsEnabled off"));
-            paceAlertsEnabled = on;
-        };
-        env.notificationPermission = [this] { return permission(this); };
-        env.requestNotificationPermission = [this] { return request(this); };
-        env.screensaverAvailable = [this] {
-            calls << QStringLiteral("screensaverAvailable");
-            return screensaverAvailable;
-        };
-        env.screensaverInstalled = [this] {
-            calls << QStringLiteral("screensaverInstalled");
-            return screensaverInstalled;
-        };
-        env.screensaverStyle = [this] {
-            calls << QStringLiteral("screensaverStyle");
-            return screensaverStyle;
-        };
-        env.setScreensaverStyle = [this](ScreensaverStyle style) {
-            calls << QStringLiteral("setScreensaverStyle ") + style.rawValue();
-            screensaverStyle = style;
-        };
-        env.installScreensaver = [this] {
-            calls << QStringLiteral("installScreensaver");
-            if (installFailure) {
-                throw std::runtime_error(installFailure->toStdString());
-            }
-            screensaverInstalled = true;
-        };
-        env.awsConnected = [this] {
-            calls << QStringLiteral("awsConnected");
-            return awsConnected;
         };
         env.claudeCodeMod = [this] { return band(this); };
         env.addClaudeCodeMod = [this] { return addBand(this); };

@@ -13,7 +13,11 @@
 
 #include <memory>
 
+using tarnwick::AwakeGuideState;
+using tarnwick::AWSGuideState;
+using tarnwick::AlertsGuideState;
 using tarnwick::PaceNotifier;
+using tarnwick::ScreensaverGuideState;
 using tarnwick::ScreensaverStyle;
 using tarnwick::SetupGuide;
 using tarnwick::SoundCue;
@@ -168,18 +172,26 @@ TEST_F(SetupGuideTest, ConstructionReadsTheEnvironmentInOrderAndSetsTheInitialVa
     EXPECT_TRUE(made.outcomes().empty());
     EXPECT_EQ(made.tools(), std::nullopt);
     EXPECT_TRUE(made.tracked().empty());
-    EXPECT_TRUE(made.awakeOn()) << "whatever the current Awake setting";
-    EXPECT_EQ(made.awakeQuietMinutes(), 25);
-    EXPECT_EQ(made.otherAwakeApps(), QStringList{"Caffeine"});
+    const AwakeGuideState *awake = made.stateOf<AwakeGuideState>(Step::awake);
+    ASSERT_NE(awake, nullptr);
+    EXPECT_TRUE(awake->on()) << "whatever the current Awake setting";
+    EXPECT_EQ(awake->quietMinutes(), 25);
+    EXPECT_EQ(awake->otherApps(), QStringList{"Caffeine"});
     EXPECT_TRUE(made.dictationOn());
     EXPECT_EQ(made.microphoneUID(), QStringLiteral("usb-mic"));
-    EXPECT_FALSE(made.paceAlertsOn());
-    EXPECT_EQ(made.notificationPermission(), std::nullopt);
-    EXPECT_EQ(made.screensaverStyle(), ScreensaverStyle::den);
-    EXPECT_TRUE(made.screensaverInstalled());
+    const AlertsGuideState *alerts = made.stateOf<AlertsGuideState>(Step::alerts);
+    ASSERT_NE(alerts, nullptr);
+    EXPECT_FALSE(alerts->on());
+    EXPECT_EQ(alerts->permission(), std::nullopt);
+    const ScreensaverGuideState *screensaver = made.stateOf<ScreensaverGuideState>(Step::screensaver);
+    ASSERT_NE(screensaver, nullptr);
+    EXPECT_EQ(screensaver->style(), ScreensaverStyle::den);
+    EXPECT_TRUE(screensaver->installed());
     EXPECT_EQ(made.claudeCodeMod(), std::nullopt);
-    EXPECT_FALSE(made.wantsAWS());
-    EXPECT_TRUE(made.awsConnected());
+    const AWSGuideState *aws = made.stateOf<AWSGuideState>(Step::aws);
+    ASSERT_NE(aws, nullptr);
+    EXPECT_FALSE(aws->wantsSettings());
+    EXPECT_TRUE(aws->connected());
 
     fake.selectedMicrophone.reset();
     EXPECT_EQ(SetupGuide(fake.make(), Step::signIn).microphoneUID(), QString()) << "the system default";
@@ -371,8 +383,8 @@ TEST_F(SetupGuideTest, ArrivingOnAlertsAndClaudeCodeFetchesTheirStateOnce) {
     while (made.step() != Step::alerts) {
         made.advance();
     }
-    ASSERT_TRUE(waitUntil([&] { return made.notificationPermission().has_value(); }));
-    EXPECT_EQ(made.notificationPermission(), Permission::denied);
+    ASSERT_TRUE(waitUntil([&] { return made.stateOf<AlertsGuideState>(Step::alerts)->permission().has_value(); }));
+    EXPECT_EQ(made.stateOf<AlertsGuideState>(Step::alerts)->permission(), Permission::denied);
     made.back();
     made.advance();
     EXPECT_EQ(fake.count("notificationPermission"), 1);
@@ -381,12 +393,12 @@ TEST_F(SetupGuideTest, ArrivingOnAlertsAndClaudeCodeFetchesTheirStateOnce) {
 TEST_F(SetupGuideTest, SkippingAwsClearsWantsAWSSetByItsAction) {
     SetupGuide &made = open(Step::tools, Step::aws);
     press();
-    EXPECT_TRUE(made.wantsAWS());
+    EXPECT_TRUE(made.stateOf<AWSGuideState>(Step::aws)->wantsSettings());
     EXPECT_EQ(made.step(), Step::done);
     made.back();
     EXPECT_EQ(made.step(), Step::aws);
     made.complete(Outcome::skipped());
-    EXPECT_FALSE(made.wantsAWS());
+    EXPECT_FALSE(made.stateOf<AWSGuideState>(Step::aws)->wantsSettings());
     EXPECT_EQ(outcome(Step::aws), Outcome::skipped());
     EXPECT_EQ(made.step(), Step::done);
 }
@@ -657,7 +669,7 @@ TEST_F(SetupGuideTest, AwakeStoresOnlyAChangeAndSaysTheMinutes) {
     EXPECT_EQ(outcome(Step::awake), Outcome::on(QStringLiteral("While agents work, then 30 minutes")));
 
     made.back();
-    made.setAwakeOn(false);
+    made.stateOf<AwakeGuideState>(Step::awake)->setOn(false);
     press();
     EXPECT_EQ(fake.calls.filter(QStringLiteral("setAwake")), QStringList{"setAwake off 30"});
     EXPECT_EQ(outcome(Step::awake), Outcome::off(QStringLiteral("Off")));
@@ -746,14 +758,14 @@ TEST_F(SetupGuideTest, AlertsByPermission) {
         made.back(); // on alerts, its prefetch done
         fake.permissions = row.permissions;
         fake.calls.clear();
-        made.setPaceAlertsOn(row.on);
+        made.stateOf<AlertsGuideState>(Step::alerts)->setOn(row.on);
         press();
         EXPECT_EQ(fake.count("notificationPermission"), row.reads);
         EXPECT_EQ(fake.count("requestNotificationPermission"), row.requests);
         EXPECT_EQ(fake.count("setPaceAlertsEnabled off"), row.on ? 0 : 1);
         EXPECT_EQ(outcome(Step::alerts), row.outcome);
         if (row.reads > 0) {
-            EXPECT_EQ(made.notificationPermission(), row.permissions.back());
+            EXPECT_EQ(made.stateOf<AlertsGuideState>(Step::alerts)->permission(), row.permissions.back());
         }
         EXPECT_EQ(made.step(), Step::screensaver);
     }
@@ -763,11 +775,11 @@ TEST_F(SetupGuideTest, AlertsByPermission) {
 
 TEST_F(SetupGuideTest, TheScreensaverStepStoresTheDesignInstallsAndRecordsItsTitle) {
     SetupGuide &made = open(Step::tools, Step::screensaver);
-    made.setScreensaverStyle(ScreensaverStyle::leaderboard);
+    made.stateOf<ScreensaverGuideState>(Step::screensaver)->setStyle(ScreensaverStyle::leaderboard);
     press();
     EXPECT_EQ(fake.calls, (QStringList{"screensaverStyle", "setScreensaverStyle leaderboard", "screensaverInstalled",
                                        "installScreensaver", "screensaverInstalled"}));
-    EXPECT_TRUE(made.screensaverInstalled());
+    EXPECT_TRUE(made.stateOf<ScreensaverGuideState>(Step::screensaver)->installed());
     EXPECT_EQ(outcome(Step::screensaver), Outcome::on(QStringLiteral("Leaderboard")));
 
     fake.screensaverInstalled = true;
@@ -783,10 +795,10 @@ TEST_F(SetupGuideTest, TheScreensaverStepStoresTheDesignInstallsAndRecordsItsTit
 TEST_F(SetupGuideTest, AFailedInstallIsAProblemAndAnUnavailableSaverIsSkippedWithoutCalls) {
     fake.installFailure = QStringLiteral("The saver folder is a file.");
     SetupGuide &made = open(Step::tools, Step::screensaver);
-    made.setScreensaverStyle(ScreensaverStyle::den);
+    made.stateOf<ScreensaverGuideState>(Step::screensaver)->setStyle(ScreensaverStyle::den);
     press();
     EXPECT_EQ(made.problem(), QStringLiteral("Couldn't install it: The saver folder is a file."));
-    EXPECT_FALSE(made.screensaverInstalled());
+    EXPECT_FALSE(made.stateOf<ScreensaverGuideState>(Step::screensaver)->installed());
     EXPECT_EQ(outcome(Step::screensaver), std::nullopt);
     EXPECT_EQ(fake.screensaverStyle, ScreensaverStyle::den) << "the design is already stored";
     EXPECT_EQ(made.step(), Step::screensaver);
@@ -804,7 +816,7 @@ TEST_F(SetupGuideTest, AwsWantsTheSettingsPageOnlyWithoutALogin) {
         fake.awsConnected = connected;
         SetupGuide &made = open(Step::tools, Step::aws);
         press();
-        EXPECT_EQ(made.wantsAWS(), !connected);
+        EXPECT_EQ(made.stateOf<AWSGuideState>(Step::aws)->wantsSettings(), !connected);
         EXPECT_EQ(outcome(Step::aws),
                   Outcome::on(connected ? QStringLiteral("Connected") : QStringLiteral("Settings opens on AWS next")));
         EXPECT_TRUE(fake.calls.isEmpty());

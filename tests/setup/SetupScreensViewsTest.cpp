@@ -7,9 +7,12 @@
 #include "TempHome.h"
 
 #include "platform/Preferences.h"
+#include "saver-app/ScreensaverGuideState.h"
 #include "saver-app/ScreensaverStyleImage.h"
 #include "settings/NotificationSettingsOpener.h"
-#include "setup/AWSExampleModel.h"
+#include "awake/AwakeGuideState.h"
+#include "costs/views/AWSExampleModel.h"
+#include "quota/AlertsGuideState.h"
 #include "setup/AlertsScreenModel.h"
 #include "setup/ClaudeCodeScreenModel.h"
 #include "setup/GuideDictation.h"
@@ -43,6 +46,7 @@ Q_IMPORT_QML_PLUGIN(Tarnwick_AwakePlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_CrewPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_SetupPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnwick_CostsPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnwick_SaverAppPlugin)
 
 using namespace tarnwick;
 using namespace tarnwick::test;
@@ -171,15 +175,31 @@ protected:
         return *guide;
     }
 
-    // The screen of that QML type over the guide, on the setup window's colour, drawn once.
+    // The state the guide hands the step whose screen is that QML type; none for a screen without one.
+    QVariant stepStateOf(const char *type) const {
+        if (guide) {
+            for (const SetupGuide::StepDefinition &definition : guide->definitions()) {
+                if (definition.screen.fileName() == QString::fromLatin1(type) + QStringLiteral(".qml")) {
+                    return definition.screenProperties.value(QStringLiteral("stepState"));
+                }
+            }
+        }
+        return {};
+    }
+
+    // The screen of that QML type over the guide, on the setup window's colour, drawn once, with its step's state
+    // as the guide hands it.
     QQuickItem *load(const char *type, QSize size = QSize(720, 640), const QByteArray &extra = {}) {
+        const QVariant state = stepStateOf(type);
         auto *backdrop = qobject_cast<QQuickItem *>(qml.createFromText(
-            QByteArray("import Tarnwick.Kit as Kit\nimport Tarnwick.Setup\nimport QtQuick\n"
-                       "Rectangle {\n    property QtObject g\n    property QtObject d\n    property alias page: page\n"
-                       "    color: Kit.Palette.surface\n    ") +
-                type + " { id: page; anchors.fill: parent; guide: g; " + extra + " }\n}\n",
+            QByteArray("import Tarnwick.Kit as Kit\nimport Tarnwick.Setup\nimport Tarnwick.Awake\nimport Tarnwick.Costs\nimport Tarnwick.SaverApp\nimport QtQuick\n"
+                       "Rectangle {\n    property QtObject g\n    property QtObject d\n    property QtObject s\n"
+                       "    property alias page: page\n    color: Kit.Palette.surface\n    ") +
+                type + " { id: page; anchors.fill: parent; guide: g; " + (state.isValid() ? "stepState: s; " : "") +
+                extra + " }\n}\n",
             {{QStringLiteral("g"), QVariant::fromValue<QObject *>(guide.get())},
-             {QStringLiteral("d"), QVariant::fromValue<QObject *>(&dictation)}}));
+             {QStringLiteral("d"), QVariant::fromValue<QObject *>(&dictation)},
+             {QStringLiteral("s"), state}}));
         if (backdrop == nullptr) {
             return nullptr;
         }
@@ -758,11 +778,11 @@ TEST_F(SetupScreens, AwakeQuietTimeDoneSectionAndNotes) {
 
     // Choosing 30 redraws the picture at once.
     minutes->property("chosen").value<QJSValue>().call({30});
-    EXPECT_EQ(guide->awakeQuietMinutes(), 30);
+    EXPECT_EQ(guide->stateOf<AwakeGuideState>(Step::awake)->quietMinutes(), 30);
     EXPECT_EQ(part(page, "awakeScreenPicture")->property("quietMinutes").toInt(), 30);
 
     press(part(page, "awakeScreenSwitch"));
-    EXPECT_FALSE(guide->awakeOn());
+    EXPECT_FALSE(guide->stateOf<AwakeGuideState>(Step::awake)->on());
     EXPECT_FALSE(minutes->isEnabled());
     EXPECT_FALSE(inAccessibleTree(minutes)) << "a disabled menu is not offered as working";
     EXPECT_DOUBLE_EQ(part(page, "awakeScreenDone")->opacity(), 0.5);
@@ -823,8 +843,8 @@ TEST_F(SetupScreens, AlertsPermissionTableExampleAndActivation) {
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(test.detail);
-        guide->setNotificationPermission(test.permission);
-        guide->setPaceAlertsOn(test.alertsOn);
+        guide->stateOf<AlertsGuideState>(Step::alerts)->setPermission(test.permission);
+        guide->stateOf<AlertsGuideState>(Step::alerts)->setOn(test.alertsOn);
         EXPECT_EQ(part(row, "guideRowDetail")->property("text").toString(), QString::fromUtf8(test.detail));
         EXPECT_EQ(colourOf(part(row, "guideRowDot")), test.dot);
         EXPECT_EQ(shown(part(page, "alertsScreenSettingsPill")), test.pill);
@@ -833,7 +853,7 @@ TEST_F(SetupScreens, AlertsPermissionTableExampleAndActivation) {
     }
 
     // The pill opens the desktop's notification settings through the opener.
-    guide->setNotificationPermission(Permission::denied);
+    guide->stateOf<AlertsGuideState>(Step::alerts)->setPermission(Permission::denied);
     QStringList started;
     NotificationSettingsOpener opener(
         [](QString name) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("/usr/bin/") + name; },
@@ -855,7 +875,7 @@ TEST_F(SetupScreens, AlertsPermissionTableExampleAndActivation) {
     fake.calls.clear();
     emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-    EXPECT_TRUE(waitUntil([&] { return guide->notificationPermission() == Permission::allowed; }));
+    EXPECT_TRUE(waitUntil([&] { return guide->stateOf<AlertsGuideState>(Step::alerts)->permission() == Permission::allowed; }));
     EXPECT_EQ(fake.count(QStringLiteral("notificationPermission")), 1);
     EXPECT_EQ(part(row, "guideRowDetail")->property("text").toString(), QStringLiteral("Allowed."));
     EXPECT_FALSE(shown(part(page, "alertsScreenSettingsPill")));
@@ -898,7 +918,7 @@ TEST_F(SetupScreens, ScreensaverStatesTilesAndProblem) {
     EXPECT_DOUBLE_EQ(part(page, "screensaverScreenTiles")->opacity(), 0.45);
     EXPECT_FALSE(part(page, "screensaverScreenTiles")->isEnabled());
     QTest::mouseClick(page->window(), Qt::LeftButton, {}, tiles[2]->mapToScene(QPointF(60, 30)).toPoint());
-    EXPECT_EQ(guide->screensaverStyle(), ScreensaverStyle::matrix);
+    EXPECT_EQ(guide->stateOf<ScreensaverGuideState>(Step::screensaver)->style(), ScreensaverStyle::matrix);
     QQuickItem *row = part(page, "screensaverScreenRow");
     EXPECT_EQ(part(row, "guideRowTitle")->property("text").toString(), QStringLiteral("Not in this build"));
     EXPECT_EQ(part(row, "guideRowDetail")->property("text").toString(),
@@ -934,7 +954,7 @@ TEST_F(SetupScreens, ScreensaverStatesTilesAndProblem) {
               QStringLiteral("Pemble's den. Pemble hauls a shell for every response; the pile grows when you outpace "
                              "him."));
     press(tiles[3]);
-    EXPECT_EQ(guide->screensaverStyle(), ScreensaverStyle::leaderboard);
+    EXPECT_EQ(guide->stateOf<ScreensaverGuideState>(Step::screensaver)->style(), ScreensaverStyle::leaderboard);
     EXPECT_EQ(ringed(), QList<int>{3});
     EXPECT_EQ(part(row = part(page, "screensaverScreenRow"), "guideRowTitle")->property("text").toString(),
               QStringLiteral("Leaderboard"));

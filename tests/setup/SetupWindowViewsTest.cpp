@@ -230,7 +230,7 @@ protected:
         dependencies.config.commandLookup = [](QString) -> QCoro::Task<bool> { co_return false; };
         dependencies.cancelSignIn = [this] { browser.cancel(); };
         wizard = std::make_unique<SetupWizard>(
-            *guide, auth, api, [] {}, [this](bool aws) { finished.append(aws); }, dependencies);
+            *guide, auth, api, [] {}, [this](std::optional<ShellPlace> place) { finished.append(place.has_value()); }, dependencies);
         model = std::make_unique<SetupWizardModel>(*wizard);
         return *model;
     }
@@ -593,7 +593,7 @@ TEST_F(SetupWindowView, FooterActionTableOfTheGuide) {
         {"dictation unavailable", Step::dictation, [] {}, QStringLiteral("Continue"), true, {}},
         {"alerts asked", Step::alerts, [] {}, QStringLiteral("Continue"), true, QStringLiteral("Not now")},
         {"alerts not asked", Step::alerts,
-         [this] { guide->setNotificationPermission(PaceNotifier::Permission::notAsked); },
+         [this] { guide->stateOf<AlertsGuideState>(Step::alerts)->setPermission(PaceNotifier::Permission::notAsked); },
          QStringLiteral("Turn on alerts"), true, QStringLiteral("Not now")},
         {"saver", Step::screensaver, [] {}, QStringLiteral("Install screensaver"), true, QStringLiteral("Not now")},
         {"aws", Step::aws, [] {}, QStringLiteral("Set up AWS"), true, QStringLiteral("Not now")},

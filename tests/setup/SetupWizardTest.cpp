@@ -47,6 +47,7 @@ using tarnwick::ConfigService;
 using tarnwick::DebugLog;
 using tarnwick::KeychainService;
 using tarnwick::SetupGuide;
+using tarnwick::ShellPlace;
 using tarnwick::SetupStep;
 using tarnwick::SetupWizard;
 using tarnwick::SourceNames;
@@ -204,7 +205,7 @@ public:
         dependencies.config.commandLookup = [](QString) -> QCoro::Task<bool> { co_return false; };
         dependencies.config.startOnWorker = startOnWorker;
         wizard = std::make_unique<SetupWizard>(
-            *guide, signIn, api, [this] { ++signedIn; }, [this](bool aws) { finished.append(aws); }, dependencies);
+            *guide, signIn, api, [this] { ++signedIn; }, [this](std::optional<ShellPlace> place) { finished.append(place.has_value()); }, dependencies);
         return *wizard;
     }
 
@@ -633,7 +634,7 @@ TEST_F(SetupWizardTest, TheHeaderCountsStepsOnlyWhileTheGuideIsOfferedOrRunning)
     wizard.reset();
     guide = std::make_unique<SetupGuide>(fake.make(), SetupGuide::Step::tools);
     wizard = std::make_unique<SetupWizard>(
-        *guide, auth, api, [] {}, [this](bool aws) { finished.append(aws); });
+        *guide, auth, api, [] {}, [this](std::optional<ShellPlace> place) { finished.append(place.has_value()); });
     EXPECT_TRUE(wizard->showsStepCount());
     while (guide->step() != SetupGuide::Step::done) {
         guide->complete(SetupGuide::Outcome::skipped());

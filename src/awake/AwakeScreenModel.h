@@ -2,12 +2,14 @@
 
 #include "GuideScreenModel.h"
 
+#include "awake/AwakeGuideState.h"
+
 #include <QVariantList>
 
 namespace tarnwick {
 
 // The stay-awake screen: the switch and the quiet-time picker, the picture of what counts as done, and the
-// note about other keep-awake apps (or the lid).
+// note about other keep-awake apps (or the lid), over the step's AwakeGuideState.
 class AwakeScreenModel : public tarnwick::GuideScreenModel {
     Q_OBJECT
     QML_ELEMENT
@@ -43,6 +45,9 @@ public:
 
     Q_INVOKABLE void setAwakeOn(bool on);
     Q_INVOKABLE void setQuietMinutes(int minutes);
+
+private:
+    AwakeGuideState *state() const { return qobject_cast<AwakeGuideState *>(stepState()); }
 };
 
 } // namespace tarnwick

@@ -3,7 +3,7 @@ pragma ComponentBehavior: Bound
 import Tarnwick.Costs as Costs
 import Tarnwick.Kit as Kit
 import Tarnwick.Settings as Settings
-import Tarnwick.Setup
+import Tarnwick.Setup as Setup
 import QtQuick
 import QtQuick.Layouts
 
@@ -14,7 +14,7 @@ import QtQuick.Layouts
 Rectangle {
     id: example
 
-    readonly property AWSExampleModel model: AWSExampleModel {}
+    readonly property Costs.AWSExampleModel model: Costs.AWSExampleModel {}
 
     objectName: "awsExample"
     implicitWidth: 330
@@ -97,7 +97,7 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: 0
 
-                GuideDivider {}
+                Setup.GuideDivider {}
                 Costs.AccountCostRow {
                     objectName: "awsExampleRow"
                     Layout.fillWidth: true

@@ -1,20 +1,23 @@
 import Tarnwick.Kit as Kit
-import Tarnwick.Awake as Awake
-import Tarnwick.Setup
+import Tarnwick.Awake
+import Tarnwick.Setup as Setup
 import QtQuick
 import QtQuick.Layouts
 
 // The stay-awake step: the switch and the quiet time, the picture of what counts as done (following the
 // picker at once), and the note about other keep-awake apps or the lid.
 //
-//     AwakeScreen { guide: setupGuide }
-GuidePage {
+//     AwakeScreen { guide: setupGuide; stepState: awakeGuideState }
+Setup.GuidePage {
     id: screen
 
     /// The SetupGuide.
     property QtObject guide: null
+    /// The step's AwakeGuideState.
+    property QtObject stepState: null
     readonly property AwakeScreenModel model: AwakeScreenModel {
         guide: screen.guide
+        stepState: screen.stepState
     }
 
     objectName: "awakeScreen"
@@ -23,14 +26,14 @@ GuidePage {
     prop: model.prop
     walking: model.walking
 
-    GuideCard {
+    Setup.GuideCard {
         objectName: "awakeScreenCard"
 
-        GuideRow {
+        Setup.GuideRow {
             title: screen.model.texts.switchTitle
             detail: screen.model.texts.switchDetail
 
-            GuideSwitch {
+            Setup.GuideSwitch {
                 objectName: "awakeScreenSwitch"
                 label: screen.model.texts.switchTitle
                 isOn: screen.model.awakeOn
@@ -38,13 +41,13 @@ GuidePage {
             }
         }
 
-        GuideDivider {}
+        Setup.GuideDivider {}
 
-        GuideRow {
+        Setup.GuideRow {
             title: screen.model.texts.minutesTitle
             detail: screen.model.texts.minutesDetail
 
-            GuidePicker {
+            Setup.GuidePicker {
                 id: minutes
                 objectName: "awakeScreenMinutes"
                 enabled: screen.model.awakeOn
@@ -70,14 +73,14 @@ GuidePage {
             color: Kit.Palette.secondaryText
         }
 
-        Awake.AwakeDonePicture {
+        AwakeDonePicture {
             objectName: "awakeScreenPicture"
             Layout.fillWidth: true
             quietMinutes: screen.model.quietMinutes
         }
     }
 
-    GuideNote {
+    Setup.GuideNote {
         objectName: "awakeScreenNote"
         text: screen.model.note
         role: screen.model.noteColour

@@ -2,12 +2,15 @@
 
 #include "GuideScreenModel.h"
 
+#include "saver-app/ScreensaverGuideState.h"
+
 #include <QVariantList>
 
 namespace tarnwick {
 
 // The screensaver screen: the four design tiles (dimmed and inert in a build without the saver), the chosen
-// design's card row, the install note and the problem. Clicking a tile only changes the guide's choice.
+// design's card row, the install note and the problem, over the step's ScreensaverGuideState. Clicking a tile
+// only changes the step's choice.
 //
 // Tiles are maps of {style (raw value), title, image (a file URL, empty for none), selected, accessibleName}.
 class ScreensaverScreenModel : public tarnwick::GuideScreenModel {
@@ -44,6 +47,8 @@ public:
     Q_INVOKABLE void choose(const QString &style);
 
 private:
+    ScreensaverGuideState *state() const { return qobject_cast<ScreensaverGuideState *>(stepState()); }
+
     QString imageFolder_;
 };
 

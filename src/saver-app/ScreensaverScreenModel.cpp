@@ -1,6 +1,5 @@
 #include "ScreensaverScreenModel.h"
 
-#include "SetupGuide.h"
 #include "saver-app/ScreensaverStyleImage.h"
 
 #include <QUrl>
@@ -27,7 +26,7 @@ void ScreensaverScreenModel::setImageFolder(const QString &folder) {
 }
 
 bool ScreensaverScreenModel::available() const {
-    return guide() != nullptr && guide()->screensaverAvailable();
+    return state() != nullptr && state()->isAvailable();
 }
 
 QVariantList ScreensaverScreenModel::tiles() const {
@@ -38,7 +37,7 @@ QVariantList ScreensaverScreenModel::tiles() const {
             QVariantMap{{QStringLiteral("style"), style.rawValue()},
                         {QStringLiteral("title"), style.title()},
                         {QStringLiteral("image"), image ? ScreensaverStyleImage::url(*image) : QString()},
-                        {QStringLiteral("selected"), guide() != nullptr && guide()->screensaverStyle() == style},
+                        {QStringLiteral("selected"), state() != nullptr && state()->style() == style},
                         {QStringLiteral("accessibleName"), style.title() + QStringLiteral(". ") + style.summary()}});
     }
     return list;
@@ -48,21 +47,21 @@ QString ScreensaverScreenModel::rowTitle() const {
     if (!available()) {
         return QStringLiteral("Not in this build");
     }
-    return guide()->screensaverStyle().title();
+    return state()->style().title();
 }
 
 QString ScreensaverScreenModel::rowDetail() const {
     if (!available()) {
         return QStringLiteral("The screensaver isn't included in this build, so there's nothing to install.");
     }
-    return guide()->screensaverStyle().summary();
+    return state()->style().summary();
 }
 
 QString ScreensaverScreenModel::installNote() const {
     if (!available()) {
         return {};
     }
-    if (guide()->screensaverInstalled()) {
+    if (state()->installed()) {
         return QStringLiteral("Installed. Continuing switches it to this design.");
     }
     return QStringLiteral("Installing copies it to your screensavers folder, then opens the Screensaver settings so "
@@ -72,7 +71,7 @@ QString ScreensaverScreenModel::installNote() const {
 void ScreensaverScreenModel::choose(const QString &raw) {
     const std::optional<ScreensaverStyle> style = ScreensaverStyle::fromRawValue(raw);
     if (available() && style) {
-        guide()->setScreensaverStyle(*style);
+        state()->setStyle(*style);
     }
 }
 

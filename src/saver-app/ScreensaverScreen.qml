@@ -1,23 +1,27 @@
 pragma ComponentBehavior: Bound
 
 import Tarnwick.Kit as Kit
-import Tarnwick.Setup
+import Tarnwick.SaverApp
+import Tarnwick.Setup as Setup
 import QtQuick
 import QtQuick.Layouts
 
 // The screensaver step: the four designs side by side (dimmed and inert in a build without the saver), the
-// chosen design's card row, the install note and the problem. A tile only changes the guide's choice.
+// chosen design's card row, the install note and the problem. A tile only changes the step's choice.
 //
-//     ScreensaverScreen { guide: setupGuide }
-GuidePage {
+//     ScreensaverScreen { guide: setupGuide; stepState: screensaverGuideState }
+Setup.GuidePage {
     id: screen
 
     /// The SetupGuide.
     property QtObject guide: null
+    /// The step's ScreensaverGuideState.
+    property QtObject stepState: null
     /// Where the design thumbnails are looked up; the app's data folder when empty.
     property string imageFolder
     readonly property ScreensaverScreenModel model: ScreensaverScreenModel {
         guide: screen.guide
+        stepState: screen.stepState
         imageFolder: screen.imageFolder
     }
 
@@ -111,24 +115,24 @@ GuidePage {
         }
     }
 
-    GuideCard {
+    Setup.GuideCard {
         objectName: "screensaverScreenCard"
 
-        GuideRow {
+        Setup.GuideRow {
             objectName: "screensaverScreenRow"
             title: screen.model.rowTitle
             detail: screen.model.rowDetail
         }
     }
 
-    GuideNote {
+    Setup.GuideNote {
         objectName: "screensaverScreenInstallNote"
         visible: text.length > 0
         text: screen.model.installNote
         role: "tertiaryText"
     }
 
-    GuideNote {
+    Setup.GuideNote {
         objectName: "screensaverScreenProblem"
         visible: text.length > 0
         text: screen.model.problem

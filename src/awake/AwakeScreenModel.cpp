@@ -1,6 +1,5 @@
 #include "AwakeScreenModel.h"
 
-#include "SetupGuide.h"
 #include "awake/AwakeText.h"
 
 namespace tarnwick {
@@ -19,11 +18,11 @@ QString AwakeScreenModel::detail() const {
 }
 
 bool AwakeScreenModel::awakeOn() const {
-    return guide() != nullptr && guide()->awakeOn();
+    return state() != nullptr && state()->on();
 }
 
 int AwakeScreenModel::quietMinutes() const {
-    return guide() != nullptr ? guide()->awakeQuietMinutes() : 0;
+    return state() != nullptr ? state()->quietMinutes() : 0;
 }
 
 QVariantList AwakeScreenModel::minuteOptions() {
@@ -46,7 +45,7 @@ int AwakeScreenModel::minutesIndex() const {
 }
 
 QString AwakeScreenModel::note() const {
-    const QStringList others = guide() != nullptr ? guide()->otherAwakeApps() : QStringList();
+    const QStringList others = state() != nullptr ? state()->otherApps() : QStringList();
     if (others.isEmpty()) {
         return QStringLiteral("Works with the lid open. A closed laptop still sleeps.");
     }
@@ -55,19 +54,19 @@ QString AwakeScreenModel::note() const {
 }
 
 QString AwakeScreenModel::noteColour() const {
-    const bool others = guide() != nullptr && !guide()->otherAwakeApps().isEmpty();
+    const bool others = state() != nullptr && !state()->otherApps().isEmpty();
     return others ? QStringLiteral("warn") : QStringLiteral("tertiaryText");
 }
 
 void AwakeScreenModel::setAwakeOn(bool on) {
-    if (guide() != nullptr) {
-        guide()->setAwakeOn(on);
+    if (state() != nullptr) {
+        state()->setOn(on);
     }
 }
 
 void AwakeScreenModel::setQuietMinutes(int minutes) {
-    if (guide() != nullptr) {
-        guide()->setAwakeQuietMinutes(minutes);
+    if (state() != nullptr) {
+        state()->setQuietMinutes(minutes);
     }
 }
 

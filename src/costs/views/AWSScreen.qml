@@ -1,21 +1,25 @@
 pragma ComponentBehavior: Bound
 
+import Tarnwick.Costs
 import Tarnwick.Kit as Kit
-import Tarnwick.Setup
+import Tarnwick.Setup as Setup
 import QtQuick
 import QtQuick.Layouts
 
 // The AWS costs step: a made-up example of the Infra page beside what the cost view costs and keeps, and what
 // happens next (or that a login is already connected).
 //
-//     AWSScreen { guide: setupGuide }
-GuidePage {
+//     AWSScreen { guide: setupGuide; stepState: awsGuideState }
+Setup.GuidePage {
     id: screen
 
     /// The SetupGuide.
     property QtObject guide: null
+    /// The step's AWSGuideState.
+    property QtObject stepState: null
     readonly property AWSScreenModel model: AWSScreenModel {
         guide: screen.guide
+        stepState: screen.stepState
     }
 
     objectName: "awsScreen"
@@ -53,7 +57,7 @@ GuidePage {
                     Kit.LineGlyph {
                         Layout.alignment: Qt.AlignTop
                         Layout.topMargin: 2
-                        pathData: GuideKitStyle.checkPath
+                        pathData: Setup.GuideKitStyle.checkPath
                         size: 13
                         lineWidth: 2.2
                         color: Kit.Palette.teal

@@ -2,12 +2,14 @@
 
 #include "GuideScreenModel.h"
 
+#include "costs/aws/AWSGuideState.h"
+
 #include <QStringList>
 
 namespace tarnwick {
 
 // The AWS costs screen's notes: two bullets and the line that says what happens next (or that a login is
-// already connected).
+// already connected), over the step's AWSGuideState.
 class AWSScreenModel : public tarnwick::GuideScreenModel {
     Q_OBJECT
     QML_ELEMENT
@@ -27,6 +29,9 @@ public:
     static QStringList bullets();
     QString connectionLine() const;
     QString connectionColour() const;
+
+private:
+    AWSGuideState *state() const { return qobject_cast<AWSGuideState *>(stepState()); }
 };
 
 } // namespace tarnwick

@@ -54,28 +54,25 @@ TEST(AwakeGuideStep, TheStepFollowsTheModelAndAnswersTheDefaultsOnceItIsGone) {
     model->setOthers({other(QStringLiteral("caffeine"), QStringLiteral("Caffeine")),
                       other(QStringLiteral("caffeine"), QStringLiteral("Caffeine"))});
 
-    SetupGuide::Environment env;
-    AwakeGuideStep::wire(env, model.get());
-    EXPECT_TRUE(env.awakeAvailable());
-    EXPECT_FALSE(env.awakeEnabled());
-    EXPECT_EQ(env.awakeQuietMinutes(), 5);
-    EXPECT_EQ(env.otherAwakeApps(), QStringList{QStringLiteral("Caffeine")});
+    const AwakeGuideState::Access access = AwakeGuideStep::over(model.get());
+    EXPECT_TRUE(access.available());
+    EXPECT_FALSE(access.enabled());
+    EXPECT_EQ(access.quietMinutes(), 5);
+    EXPECT_EQ(access.otherApps(), QStringList{QStringLiteral("Caffeine")});
 
-    env.setAwake(true, 30);
+    access.set(true, 30);
     EXPECT_TRUE(model->settings().agents);
     EXPECT_EQ(model->settings().quietMinutes, 30);
-    EXPECT_TRUE(env.awakeEnabled());
+    EXPECT_TRUE(access.enabled());
 
     model.reset();
-    EXPECT_FALSE(env.awakeAvailable());
-    EXPECT_FALSE(env.awakeEnabled());
-    EXPECT_EQ(env.awakeQuietMinutes(), static_cast<int>(AwakeSettings().quietMinutes));
-    EXPECT_TRUE(env.otherAwakeApps().isEmpty());
-    env.setAwake(false, 5); // nothing to change, and no crash
+    EXPECT_FALSE(access.available());
+    EXPECT_FALSE(access.enabled());
+    EXPECT_EQ(access.quietMinutes(), static_cast<int>(AwakeSettings().quietMinutes));
+    EXPECT_TRUE(access.otherApps().isEmpty());
+    access.set(false, 5); // nothing to change, and no crash
 
-    SetupGuide::Environment without;
-    AwakeGuideStep::wire(without, nullptr);
-    EXPECT_FALSE(without.awakeAvailable());
+    EXPECT_FALSE(AwakeGuideStep::over(nullptr).available());
 }
 
 TEST(AwakeGuideStep, AGuideOverTheModelWalksTheAwakeStep) {
@@ -84,15 +81,22 @@ TEST(AwakeGuideStep, AGuideOverTheModelWalksTheAwakeStep) {
     FakeGuideEnvironment fake;
     fake.defaults = &defaults;
     fake.home = home.path();
-    SetupGuide::Environment env = fake.make();
     AwakeModel model;
     model.setOthers({other(QStringLiteral("caffeine"), QStringLiteral("Caffeine"))});
-    AwakeGuideStep::wire(env, &model);
+    SetupGuide::Environment env = fake.make();
+    // The model's step in the fake's place of it.
+    for (SetupGuide::StepDefinition &step : env.steps) {
+        if (step.step == SetupGuide::Step::awake) {
+            step = AwakeGuideStep::definition(AwakeGuideStep::over(&model));
+        }
+    }
 
     SetupGuide guide(env, SetupGuide::Step::tools);
     const std::vector<SetupGuide::Step> steps = guide.steps();
     EXPECT_EQ(steps.size(), 10u);
     EXPECT_NE(std::find(steps.begin(), steps.end(), SetupGuide::Step::awake), steps.end());
-    EXPECT_TRUE(guide.awakeAvailable());
-    EXPECT_EQ(guide.otherAwakeApps(), QStringList{QStringLiteral("Caffeine")});
+    const AwakeGuideState *state = guide.stateOf<AwakeGuideState>(SetupGuide::Step::awake);
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(state->isAvailable());
+    EXPECT_EQ(state->otherApps(), QStringList{QStringLiteral("Caffeine")});
 }

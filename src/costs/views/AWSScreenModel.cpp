@@ -1,6 +1,5 @@
 #include "AWSScreenModel.h"
 
-#include "SetupGuide.h"
 
 namespace tarnwick {
 
@@ -19,14 +18,14 @@ QStringList AWSScreenModel::bullets() {
 }
 
 QString AWSScreenModel::connectionLine() const {
-    if (guide() != nullptr && guide()->awsConnected()) {
+    if (state() != nullptr && state()->connected()) {
         return QStringLiteral("Already connected. Manage it in Settings, AWS.");
     }
     return QStringLiteral("Set up AWS opens Settings on the AWS tab when this guide ends.");
 }
 
 QString AWSScreenModel::connectionColour() const {
-    return guide() != nullptr && guide()->awsConnected() ? QStringLiteral("secondaryText")
+    return state() != nullptr && state()->connected() ? QStringLiteral("secondaryText")
                                                          : QStringLiteral("tertiaryText");
 }
 
