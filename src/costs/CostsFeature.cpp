@@ -20,10 +20,6 @@
 #include "setup/SetupGuideSteps.h"
 
 #include <QPointer>
-#include <QtQml/QQmlExtensionPlugin>
-
-// The Infra page's GitHub Actions section, loaded into the popover by its address.
-Q_IMPORT_QML_PLUGIN(Tarnwick_CostsPlugin)
 
 namespace tarnwick {
 
