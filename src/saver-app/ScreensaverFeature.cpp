@@ -6,6 +6,7 @@
 #include "saver-app/ScreensaverFeed.h"
 #include "saver-app/ScreensaverHost.h"
 #include "saver-app/ScreensaverInstaller.h"
+#include "saver-app/ScreensaverInviteModel.h"
 #include "saver-app/ScreensaverShellEntries.h"
 #include "saver-app/ScreensaverStylePreference.h"
 #include "saver-app/ScreensaverSystemState.h"
@@ -50,6 +51,7 @@ ScreensaverFeature::~ScreensaverFeature() {
 
 void ScreensaverFeature::install(AppPlaces &places) {
     ScreensaverShellEntries::registerIn(places.shell);
+    ScreensaverInviteModel::addTo(places.bar, ScreensaverEnvironment::installer());
 }
 
 void ScreensaverFeature::launch() {

@@ -1,4 +1,3 @@
-import Tarnwick.Inbox
 import Tarnwick.Kit
 import Tarnwick.Popover
 import QtQuick
@@ -188,23 +187,20 @@ Rectangle {
                 width: middle.width
                 spacing: 12
 
-                // The inbox card: shown while the inbox holds items, its ages measured from the popover's clock.
-                Item {
-                    objectName: "inboxCardSlot"
-                    visible: popoverModel.showsInboxCard
-                    Layout.fillWidth: true
-                    Layout.leftMargin: view.hPad
-                    Layout.rightMargin: view.hPad
-                    implicitHeight: visible ? inboxCard.implicitHeight : 0
+                // The features' cards above the page switch (the inbox's, say), each while its model shows it.
+                Repeater {
+                    objectName: "topCards"
+                    model: popoverModel.topCards
 
-                    InboxCard {
-                        id: inboxCard
-                        objectName: "inboxCard"
-                        width: parent.width
-                        model: popoverModel.inboxCard
-                        onOpenThread: (threadId) => popoverModel.openThread(threadId)
-                        onOpenNotifications: popoverModel.send("openNotifications")
-                        onOpenMessages: popoverModel.send("openMessages")
+                    PopoverCardSlot {
+                        required property var modelData
+
+                        Layout.fillWidth: true
+                        Layout.leftMargin: view.hPad
+                        Layout.rightMargin: view.hPad
+                        card: modelData
+                        now: popoverModel.now
+                        perform: (kind, payload) => popoverModel.send(kind, payload)
                     }
                 }
 
@@ -250,85 +246,28 @@ Rectangle {
                     }
                 }
 
-                // The Infra page with AWS, the Actions section alone, and the Agents page: filled by their views.
-                // The Infra page comes from the cost views' module, by its address, once there is a cost monitor.
-                Loader {
-                    id: awsCostsSlot
-                    objectName: "awsCostsSlot"
-                    visible: popoverModel.pageContent === "awsCosts"
-                    Layout.fillWidth: true
-                    active: visible && popoverModel.costMonitor !== null
-                    source: active ? "qrc:/Tarnwick/Costs/AWSCostsView.qml" : ""
+                // The features' pages, each drawn by its own component over its model while it is the page shown. Each
+                // is made once and kept, so a page keeps its state across page switches.
+                Repeater {
+                    objectName: "featurePages"
+                    model: popoverModel.featurePages
 
-                    onLoaded: {
-                        item.hPad = view.hPad;
-                        item.monitor = Qt.binding(() => popoverModel.costMonitor);
-                        item.now = Qt.binding(() => popoverModel.now);
-                        item.note = Qt.binding(() => popoverModel.awsNote);
-                        item.perform = (kind, payload) => popoverModel.send(kind, payload);
-                        // The controller goes before the page at quit: the binding reads no monitor then.
-                        item.actions = Qt.binding(() => popoverModel.actionsMonitor);
-                    }
+                    Loader {
+                        id: pageSlot
+                        required property var modelData
 
-                    // The content is built once: each opening starts the page afresh.
-                    Connections {
-                        target: view.controller
-                        function onPopoverOpenChanged() {
-                            if (view.controller !== null && view.controller.popoverOpen &&
-                                    awsCostsSlot.item !== null) {
-                                awsCostsSlot.item.model.startOver();
-                            }
+                        objectName: modelData.key + "PageSlot"
+                        visible: popoverModel.pageContent === modelData.key
+                        Layout.fillWidth: true
+                        Component.onCompleted: setSource(modelData.component,
+                                                         {pageModel: modelData.pageModel, hPad: view.hPad})
+                        onLoaded: {
+                            item.now = Qt.binding(() => popoverModel.now);
+                            item.popoverOpen = Qt.binding(() => view.controller !== null &&
+                                                                view.controller.popoverOpen);
+                            item.perform = (kind, payload) => popoverModel.send(kind, payload);
                         }
                     }
-                }
-
-                // The Actions section comes from the cost views' module, by its address, once there is a monitor.
-                Loader {
-                    id: actionsUsageSlot
-                    objectName: "actionsUsageSlot"
-                    visible: popoverModel.pageContent === "actionsUsage"
-                    Layout.fillWidth: true
-                    active: visible && popoverModel.actionsMonitor !== null
-                    source: active ? "qrc:/Tarnwick/Costs/ActionsUsageSection.qml" : ""
-
-                    // The moment the section draws for, renewed every 30 s while it shows.
-                    property date now: new Date()
-                    Timer {
-                        interval: 30000
-                        repeat: true
-                        running: actionsUsageSlot.active
-                        onTriggered: actionsUsageSlot.now = new Date()
-                    }
-                    onActiveChanged: if (active) now = new Date()
-
-                    onLoaded: {
-                        item.showsEmpty = true;
-                        item.hPad = view.hPad;
-                        item.monitor = Qt.binding(() => popoverModel.actionsMonitor);
-                        item.now = Qt.binding(() => actionsUsageSlot.now);
-                        item.perform = (kind, payload) => view.controller.handleAction(kind, payload);
-                    }
-                }
-
-                // The Agents page comes from the Team module, by its address, once the crew has made it. It is
-                // loaded once and kept, so the page's rows keep their state across page switches.
-                Loader {
-                    id: agentsPageSlot
-                    objectName: "agentsPageSlot"
-                    visible: popoverModel.pageContent === "team"
-                    Layout.fillWidth: true
-                    readonly property QtObject teamPage: popoverModel.teamPage
-
-                    function place() {
-                        if (teamPage !== null) {
-                            setSource("qrc:/Tarnwick/Team/TeamView.qml", {page: teamPage, hPad: view.hPad});
-                        } else {
-                            source = "";
-                        }
-                    }
-                    onTeamPageChanged: place()
-                    Component.onCompleted: place()
-                    onLoaded: item.now = Qt.binding(() => popoverModel.now)
                 }
 
                 // The Code page.
@@ -423,19 +362,22 @@ Rectangle {
                     }
                 }
 
-                ScreensaverInviteCard {
-                    objectName: "screensaverInvite"
-                    visible: popoverModel.pageContent === "code" && popoverModel.showsScreensaverInvite
-                    Layout.fillWidth: true
-                    Layout.leftMargin: view.hPad
-                    Layout.rightMargin: view.hPad
-                    errorText: popoverModel.screensaverInstallError
-                    title: popoverModel.screensaverTitle
-                    text: popoverModel.screensaverText
-                    installTitle: popoverModel.screensaverInstallTitle
-                    notNowTitle: popoverModel.screensaverNotNowTitle
-                    onInstall: popoverModel.installScreensaver()
-                    onDismiss: popoverModel.dismissScreensaverInvite()
+                // The features' cards at the foot of the Code page (the screen-saver invite, say).
+                Repeater {
+                    objectName: "codePageCards"
+                    model: popoverModel.codePageCards
+
+                    PopoverCardSlot {
+                        required property var modelData
+
+                        visible: popoverModel.pageContent === "code" && shows
+                        Layout.fillWidth: true
+                        Layout.leftMargin: view.hPad
+                        Layout.rightMargin: view.hPad
+                        card: modelData
+                        now: popoverModel.now
+                        perform: (kind, payload) => popoverModel.send(kind, payload)
+                    }
                 }
             }
         }

@@ -278,7 +278,7 @@ TEST_F(MenuPopoverViewTest, WithOnePageAndNothingConnectedTheColumnStartsWithThe
     QQuickItem *view = showView(qml);
     ASSERT_NE(view, nullptr);
     EXPECT_FALSE(shown(view, "popoverTabs"));
-    EXPECT_FALSE(shown(view, "inboxCardSlot"));
+    EXPECT_FALSE(shown(view, "inboxCard"));
     ASSERT_TRUE(shown(view, "connectionNote"));
     EXPECT_EQ(part<QObject>(view, "noteText")->property("text").toString(),
               QStringLiteral("Connect Claude Code or Codex to see your usage here."));
@@ -350,10 +350,8 @@ TEST_F(MenuPopoverViewTest, CodePageShowsTheUsageOrWaitingCardAndTheSaverInvite)
     EXPECT_FALSE(shown(view, "usageWaiting"));
     EXPECT_FALSE(shown(view, "screensaverInvite"));
 
-    MenuPopoverModel *model = modelOf(view);
-    ASSERT_NE(model, nullptr);
     int installs = 0;
-    model->setScreensaverEnvironment(saverEnvironment([] { return true; }, [] { return false; },
+    featureRows.screensaverInvite->setEnvironment(saverEnvironment([] { return true; }, [] { return false; },
                                                       [&]() -> std::optional<QString> {
                                                           ++installs;
                                                           return QStringLiteral("The copy failed.");
@@ -736,7 +734,7 @@ TEST_F(MenuPopoverViewTest, TheInboxCardFillsItsSlotWhileItemsExist) {
     QmlTestEngine qml;
     QQuickItem *view = showView(qml);
     ASSERT_NE(view, nullptr);
-    EXPECT_FALSE(shown(view, "inboxCardSlot"));
+    EXPECT_FALSE(shown(view, "inboxCard"));
 
     InboxItem thread;
     thread.id = QStringLiteral("dm-t 1");
@@ -747,7 +745,6 @@ TEST_F(MenuPopoverViewTest, TheInboxCardFillsItsSlotWhileItemsExist) {
     items = {thread};
     emit featureRows.inbox->itemsChanged();
     redraw(qml, view);
-    ASSERT_TRUE(shown(view, "inboxCardSlot"));
     ASSERT_TRUE(shown(view, "inboxCard"));
     EXPECT_FALSE(shown(view, "messagesRow")) << "the card covers the messages row";
     QQuickItem *row = part(view, "inboxRow0");
@@ -763,7 +760,7 @@ TEST_F(MenuPopoverViewTest, TheInboxCardFillsItsSlotWhileItemsExist) {
 
     items.clear();
     emit featureRows.inbox->itemsChanged();
-    EXPECT_FALSE(shown(view, "inboxCardSlot"));
+    EXPECT_FALSE(shown(view, "inboxCard"));
 }
 
 TEST_F(MenuPopoverViewTest, WhatIsShownIsWhatIsReadOut) {
@@ -793,9 +790,7 @@ TEST_F(MenuPopoverViewTest, WhatIsShownIsWhatIsReadOut) {
     }
 
     // The screensaver card says what it offers, not only "Install" and "Not now".
-    MenuPopoverModel *model = modelOf(view);
-    ASSERT_NE(model, nullptr);
-    model->setScreensaverEnvironment(saverEnvironment([] { return true; }, [] { return false; },
+    featureRows.screensaverInvite->setEnvironment(saverEnvironment([] { return true; }, [] { return false; },
                                                       []() -> std::optional<QString> { return std::nullopt; }));
     ASSERT_TRUE(shown(view, "screensaverInvite"));
     redraw(qml, view);
