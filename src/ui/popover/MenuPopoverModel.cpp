@@ -1,8 +1,6 @@
 #include "ui/popover/MenuPopoverModel.h"
 
 #include "app/StatusItemTitle.h"
-#include "dashboard/DashboardPlace.h"
-#include "dashboard/DashboardRow.h"
 #include "inbox/DirectMessageAlert.h"
 #include "platform/Clock.h"
 #include "quota/PlanDisplayName.h"
@@ -205,13 +203,7 @@ MenuPopoverModel::MenuPopoverModel(QObject *parent)
     : QObject(parent)
     , clock_(&platform::Clock::system())
     , usageCard_(new LauncherUsageCardModel(this))
-    , leaderboardRow_(new LauncherLeaderboardModel(this))
     , launcherRows_(new LauncherServiceRows(this)) {
-    leaderboardRow_->onOpen = [this] {
-        if (controller_) {
-            controller_->handle(PopoverAction::open(DashboardPlace::leaderboard()));
-        }
-    };
     ticker_.setInterval(tickMilliseconds);
     connect(&ticker_, &QTimer::timeout, this, &MenuPopoverModel::tick);
     now_ = clock_->now();
@@ -231,10 +223,6 @@ void MenuPopoverModel::setController(StatusBarController *controller) {
     if (controller_) {
         disconnect(controller_, nullptr, this, nullptr);
     }
-    for (const QMetaObject::Connection &connection : std::as_const(rowConnections_)) {
-        disconnect(connection);
-    }
-    rowConnections_.clear();
     controller_ = controller;
     ticker_.stop();
     if (controller_) {
@@ -265,23 +253,12 @@ void MenuPopoverModel::setController(StatusBarController *controller) {
             ticker_.start();
         }
     }
-    leaderboardRow_->setOpen(controller_ && controller_->popoverOpen());
     now_ = clock_->now();
     takeRows();
     emit controllerChanged();
 }
 
 void MenuPopoverModel::takeRows() {
-    for (const QMetaObject::Connection &connection : std::as_const(rowConnections_)) {
-        disconnect(connection);
-    }
-    rowConnections_.clear();
-    DashboardRow *boards = controller_ ? controller_->row<DashboardRow>() : nullptr;
-    if (boards != nullptr) {
-        rowConnections_ << connect(boards, &DashboardRow::serviceChanged, this,
-                                   [this, boards] { leaderboardRow_->setService(boards->service()); });
-    }
-    leaderboardRow_->setService(boards != nullptr ? boards->service() : nullptr);
     launcherRows_->setController(controller_);
     takeParts();
     recompute();
@@ -367,7 +344,6 @@ void MenuPopoverModel::tick() {
 }
 
 void MenuPopoverModel::popoverOpenChanged() {
-    leaderboardRow_->setOpen(controller_ && controller_->popoverOpen());
     if (controller_ && controller_->popoverOpen()) {
         // The clock starts with the opening, as a fresh look at the popover should.
         ticker_.start();
@@ -430,12 +406,6 @@ void MenuPopoverModel::recompute() {
             }
             next.cardsShown.push_back(card.model && card.model->shown());
         }
-        // The leaderboard row is made anew when the Code page comes back after another page.
-        const bool onCode = next.content == codeContent();
-        if (onCode && !onCodePage_) {
-            leaderboardRow_->startOver();
-        }
-        onCodePage_ = onCode;
 
         next.isOffline = isOffline(quota);
         next.hasUsageData = hasUsageData(quota, hasSources);

@@ -7,7 +7,6 @@
 #include "saver/SevenDayBurn.h"
 #include "service/ClientPolicy.h"
 #include "service/TownInvite.h"
-#include "ui/popover/LauncherLeaderboardModel.h"
 #include "ui/popover/LauncherServiceRows.h"
 #include "ui/popover/LauncherUsageCardModel.h"
 
@@ -31,10 +30,10 @@ class Clock;
 } // namespace platform
 
 // Everything the popover's menu content shows, worked out from the status-bar controller: the header's tag
-// and age line, the connection note, the pages and their tabs, the town invites, the footer's rows, the
-// usage card. The pages after the Code page and the cards of the column (the inbox's, the screen-saver invite)
-// are the features' (StatusBarController::addPage, addCard): the model offers and orders them, and hands each
-// its own model and the popover's clock. MenuPopoverView.qml binds to what this object publishes and sends
+// and age line, the connection note, the pages and their tabs, the town invites, the footer's rows and the
+// usage card. The pages after the Code page, the cards of the column (the inbox's, the screen-saver invite) and
+// the launcher card's rows are the features' (StatusBarController::addPage, addCard, addDrawnRow): the model
+// offers and orders them, and hands each its own model and the popover's clock. MenuPopoverView.qml binds to what this object publishes and sends
 // every action back through it, so the rules live here, in plain functions the tests can table.
 //
 // The popover's clock: `now` is read when the model is given its controller, when the popover opens and every
@@ -80,8 +79,7 @@ class MenuPopoverModel : public QObject {
     Q_PROPERTY(bool showsWaitingCard READ showsWaitingCard NOTIFY changed)
     Q_PROPERTY(tarnwick::LauncherUsageCardModel *usageCard READ usageCard CONSTANT)
     Q_PROPERTY(bool showsLauncherSection READ showsLauncherSection NOTIFY changed)
-    Q_PROPERTY(tarnwick::LauncherLeaderboardModel *leaderboardRow READ leaderboardRow CONSTANT)
-    // The rows the features draw under the leaderboard row.
+    // The rows the features draw in the launcher card (the boards' leaderboard row first).
     Q_PROPERTY(tarnwick::LauncherServiceRows *launcherRows READ launcherRows CONSTANT)
     // Footer.
     Q_PROPERTY(bool showsBannerRow READ showsBannerRow NOTIFY changed)
@@ -246,11 +244,9 @@ public:
     bool showsUsageCard() const { return state_.showsUsageCard; }
     bool showsWaitingCard() const { return state_.showsWaitingCard; }
     LauncherUsageCardModel *usageCard() const { return usageCard_; }
-    // The launcher section always holds the leaderboard row.
+    // The launcher section always shows on the Code page.
     bool showsLauncherSection() const { return true; }
-    // The leaderboard row, fed from the boards' row's service and the controller's popoverOpen.
-    LauncherLeaderboardModel *leaderboardRow() const { return leaderboardRow_; }
-    // The rows the features registered to draw under the leaderboard row.
+    // The rows the features registered to draw in the launcher card.
     LauncherServiceRows *launcherRows() const { return launcherRows_; }
 
     bool showsBannerRow() const { return state_.showsBannerRow; }
@@ -341,7 +337,6 @@ private:
     std::vector<Page> registeredPages() const;
 
     QPointer<StatusBarController> controller_;
-    QList<QMetaObject::Connection> rowConnections_;
     QList<QMetaObject::Connection> partConnections_;
     std::vector<DrawnPage> drawnPages_;
     std::vector<DrawnCard> drawnCards_;
@@ -354,9 +349,7 @@ private:
     State state_;
     QString lastPage_;
     LauncherUsageCardModel *usageCard_ = nullptr;
-    LauncherLeaderboardModel *leaderboardRow_ = nullptr;
     LauncherServiceRows *launcherRows_ = nullptr;
-    bool onCodePage_ = true;
 };
 
 } // namespace tarnwick

@@ -4,8 +4,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// The popover's whole menu content, 344 wide and as tall as what it holds: the header, the column (inbox
-// card, page tabs, connection note, town invites, the page) and the footer (banner rows, "Open Tarnwick" and
+// The popover's whole menu content, 344 wide and as tall as what it holds: the header, the column (the
+// features' cards, page tabs, connection note, town invites, the page) and the footer (banner rows, "Open Tarnwick" and
 // "More"), with the hidden Ctrl shortcuts behind it. Held shorter than that (the popover never outgrows its
 // screen), the column scrolls between the header and the footer and follows the keyboard focus. Every rule and
 // text comes from its MenuPopoverModel; every action goes back to the controller through it.
@@ -291,7 +291,7 @@ Rectangle {
                     text: popoverModel.usageWaitingText
                 }
 
-                // The "Open" heading and the launcher card, the leaderboard row first.
+                // The "Open" heading and the launcher card.
                 Column {
                     id: launcherSection
                     objectName: "launcherSection"
@@ -323,19 +323,15 @@ Rectangle {
                             width: parent.width
                             spacing: 0
 
-                            LauncherLeaderboardRow {
-                                width: launcherCard.width
-                                model: popoverModel.leaderboardRow
-                            }
-
-                            // What the features draw, by their order: every row after the first has a divider
-                            // above it, absent with its row.
+                            // What the features draw, by their order (the boards' leaderboard row first): every row
+                            // after the first has a divider above it, absent with its row.
                             Repeater {
                                 objectName: "drawnRows"
                                 model: popoverModel.launcherRows
 
                                 Column {
                                     id: drawn
+                                    required property int index
                                     required property string name
                                     required property url component
                                     required property var rowModel
@@ -345,6 +341,7 @@ Rectangle {
 
                                     Rectangle {
                                         objectName: drawn.name + "Divider"
+                                        visible: drawn.index > 0
                                         width: drawn.width
                                         height: 1
                                         color: Palette.divider

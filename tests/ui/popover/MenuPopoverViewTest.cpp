@@ -19,6 +19,7 @@
 #include "ui/kit/LanternPalette.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PopUpMenuArea.h"
+#include "ui/popover/LauncherLeaderboardModel.h"
 #include "ui/popover/MenuPopoverModel.h"
 
 #include "ScopedEnvironment.h"
@@ -484,6 +485,25 @@ TEST_F(MenuPopoverViewTest, AFeatureFromOutsideDrawsItsRowAndRunsItsAction) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(modelOf(view)->launcherRows()->rowCount(), 0);
     EXPECT_FALSE(bar->handleAction(QStringLiteral("countUp")));
+}
+
+TEST_F(MenuPopoverViewTest, TheBoardsLeaderboardRowStartsOverAsTheCodePageShowsAgain) {
+    featureRows.crew->refreshTeam = [](int) {};
+    QmlTestEngine qml;
+    QQuickItem *view = showView(qml);
+    ASSERT_NE(view, nullptr);
+    LauncherLeaderboardModel &board = *featureRows.dashboard->leaderboard();
+    EXPECT_EQ(modelOf(view)->launcherRows()->names().value(0), QStringLiteral("leaderboardRow"));
+    EXPECT_FALSE(shown(view, "leaderboardRowDivider")) << "the first row has no divider";
+    const QString first = board.metric();
+    board.selectBoard(QStringLiteral("prs"));
+    ASSERT_EQ(board.metric(), QStringLiteral("prs"));
+    modelOf(view)->choosePage(QStringLiteral("team"));
+    EXPECT_FALSE(shown(view, "leaderboardRow"));
+    EXPECT_EQ(board.metric(), QStringLiteral("prs")) << "kept while another page shows";
+    modelOf(view)->choosePage(QStringLiteral("claude"));
+    EXPECT_TRUE(shown(view, "leaderboardRow"));
+    EXPECT_EQ(board.metric(), first);
 }
 
 TEST_F(MenuPopoverViewTest, RefreshButtonSpinsOneTurnPerPress) {
