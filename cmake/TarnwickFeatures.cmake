@@ -29,13 +29,34 @@ function(tarnwick_read_feature_list file)
     set(TARNWICK_FEATURE_TYPES ${types} PARENT_SCOPE)
 endfunction()
 
-# tarnwick_feature(<name> SOURCES ... [LIBS ...])
+# tarnwick_feature(<name> SOURCES ... [LIBS ...] [QML_PLUGINS ...])
 #   A feature's own target, tarnwick_<name>_feature: its wiring and its popover rows, built over the app's places
-#   (tarnwick_app_places) and linked with its QML modules. Called from the feature's folder.
+#   (tarnwick_app_places) and linked with its QML modules. Called from the feature's folder. QML_PLUGINS names the
+#   plugin classes of the QML modules its views load (Tarnwick_<Module>Plugin, from the module's URI; their plugin
+#   targets go in LIBS): every program that links the feature imports them, so neither the app nor a test that
+#   runs the feature imports a feature's module by hand.
 function(tarnwick_feature name)
-    cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(F "" "" "SOURCES;LIBS;QML_PLUGINS" ${ARGN})
     add_library(tarnwick_${name}_feature STATIC ${F_SOURCES})
     target_link_libraries(tarnwick_${name}_feature PUBLIC tarnwick_app_places ${F_LIBS} PRIVATE tarnwick_warnings)
+    if(F_QML_PLUGINS)
+        # A static plugin is imported by a static object that nothing calls, which a linker drops from an archive:
+        # the imports are compiled into whatever links the feature instead.
+        set(imports "")
+        foreach(plugin IN LISTS F_QML_PLUGINS)
+            if(NOT plugin MATCHES "^Tarnwick_[A-Za-z0-9_]+Plugin$")
+                message(FATAL_ERROR
+                    "tarnwick_feature(${name}): \"${plugin}\" is not a plugin class (Tarnwick_<Module>Plugin)")
+            endif()
+            string(APPEND imports "Q_IMPORT_QML_PLUGIN(${plugin})\n")
+        endforeach()
+        set(TARNWICK_FEATURE_NAME "${name}")
+        set(TARNWICK_FEATURE_QML_IMPORTS "${imports}")
+        set(file ${CMAKE_CURRENT_BINARY_DIR}/tarnwick_${name}_feature_qml.cpp)
+        configure_file(${PROJECT_SOURCE_DIR}/cmake/FeatureQmlPlugins.cpp.in ${file} @ONLY)
+        target_sources(tarnwick_${name}_feature INTERFACE ${file})
+        set_property(TARGET tarnwick_${name}_feature PROPERTY TARNWICK_QML_PLUGINS ${F_QML_PLUGINS})
+    endif()
 endfunction()
 
 # tarnwick_add_feature_folders()

@@ -16,12 +16,8 @@
 #include <QPointer>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QtQml/QQmlExtensionPlugin>
 
 #include <exception>
-
-// The diagnostics and debug log pages and the cloud walkthrough.
-Q_IMPORT_QML_PLUGIN(Tarnwick_AgentsPlugin)
 
 namespace tarnwick {
 

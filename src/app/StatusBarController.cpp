@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <iterator>
 
 #include <utility>
 
@@ -23,6 +24,25 @@ namespace {
 using Kind = StatusBarController::PopoverAction::Kind;
 
 const QString kPopoverPageKey = PreferenceKeys::popoverPage.key();
+
+// The parts the features register with the popover (drawn rows, pages, cards): kept by their order, ties in the
+// order added, each going with its model.
+template <typename Part>
+void insertPart(StatusBarController &bar, std::vector<Part> &parts, Part part, void (StatusBarController::*changed)()) {
+    if (part.model) {
+        QObject::connect(part.model, &QObject::destroyed, &bar, changed);
+    }
+    const auto after = std::upper_bound(parts.begin(), parts.end(), part.order,
+                                        [](int order, const Part &each) { return order < each.order; });
+    parts.insert(after, std::move(part));
+    emit(bar.*changed)();
+}
+
+template <typename Part> std::vector<Part> livingParts(const std::vector<Part> &parts) {
+    std::vector<Part> living;
+    std::copy_if(parts.begin(), parts.end(), std::back_inserter(living), [](const Part &part) { return part.model; });
+    return living;
+}
 
 } // namespace
 
@@ -44,24 +64,27 @@ StatusBarController::~StatusBarController() {
 }
 
 void StatusBarController::addDrawnRow(DrawnRow row) {
-    if (row.model) {
-        // A model that goes takes its row out of the card.
-        connect(row.model, &QObject::destroyed, this, &StatusBarController::drawnRowsChanged);
-    }
-    const auto after = std::upper_bound(drawnRows_.begin(), drawnRows_.end(), row.order,
-                                        [](int order, const DrawnRow &each) { return order < each.order; });
-    drawnRows_.insert(after, std::move(row));
-    emit drawnRowsChanged();
+    insertPart(*this, drawnRows_, std::move(row), &StatusBarController::drawnRowsChanged);
 }
 
 std::vector<DrawnRow> StatusBarController::drawnRows() const {
-    std::vector<DrawnRow> shown;
-    for (const DrawnRow &row : drawnRows_) {
-        if (row.model) {
-            shown.push_back(row);
-        }
-    }
-    return shown;
+    return livingParts(drawnRows_);
+}
+
+void StatusBarController::addPage(DrawnPage page) {
+    insertPart(*this, pages_, std::move(page), &StatusBarController::pagesChanged);
+}
+
+std::vector<DrawnPage> StatusBarController::pages() const {
+    return livingParts(pages_);
+}
+
+void StatusBarController::addCard(DrawnCard card) {
+    insertPart(*this, cards_, std::move(card), &StatusBarController::cardsChanged);
+}
+
+std::vector<DrawnCard> StatusBarController::cards() const {
+    return livingParts(cards_);
 }
 
 void StatusBarController::releaseRows() {
@@ -71,14 +94,20 @@ void StatusBarController::releaseRows() {
     popover_.reset();
     // The content goes on a later turn: it must see the rows gone first.
     drawnRows_.clear();
+    pages_.clear();
+    cards_.clear();
     if (rows_.size() <= 1) {
         emit drawnRowsChanged();
+        emit pagesChanged();
+        emit cardsChanged();
         return;
     }
     std::vector<std::unique_ptr<StatusBarRow>> going(std::make_move_iterator(rows_.begin() + 1),
                                                      std::make_move_iterator(rows_.end()));
     rows_.erase(rows_.begin() + 1, rows_.end());
     emit drawnRowsChanged();
+    emit pagesChanged();
+    emit cardsChanged();
     emit rowsChanged();
     going.clear();
 }

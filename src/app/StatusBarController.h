@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/statusbar/DrawnCard.h"
+#include "app/statusbar/DrawnPage.h"
 #include "app/statusbar/DrawnRow.h"
 #include "app/statusbar/PopoverAction.h"
 #include "app/statusbar/PopoverWindow.h"
@@ -57,7 +59,8 @@ class Preferences;
 // controller in a `controller` property when it declares one.
 //
 // Nothing of a feature is kept here: each feature adds its row (a StatusBarRow), which holds the feature's hooks
-// and what it publishes, and the popover's views find the rows through row().
+// and what it publishes, and the popover's pages, cards and launcher rows that the row registers (addPage,
+// addCard, addDrawnRow), which the popover's views show.
 class StatusBarController : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString bannerText READ bannerTextOrEmpty NOTIFY bannerTextChanged)
@@ -200,6 +203,14 @@ public:
     void addDrawnRow(DrawnRow row);
     // The drawn rows by their order (ties in the order added); a row whose model went is left out.
     std::vector<DrawnRow> drawnRows() const;
+    // Adds a page of the popover after its Code page (see DrawnPage): the popover offers the pages by their order.
+    void addPage(DrawnPage page);
+    // The pages by their order (ties in the order added); a page whose model went is left out.
+    std::vector<DrawnPage> pages() const;
+    // Adds a card to the popover's column (see DrawnCard).
+    void addCard(DrawnCard card);
+    // The cards by their order (ties in the order added); a card whose model went is left out.
+    std::vector<DrawnCard> cards() const;
 
     // Lets go of the features' rows and of the popover that shows them (the controller's own links stay), so the
     // features can end while the controller still stands. Also done as the controller goes.
@@ -312,6 +323,9 @@ signals:
     void rowsChanged();
     // A drawn row was added, or went with its model.
     void drawnRowsChanged();
+    // A page / a card was added, or went with its model.
+    void pagesChanged();
+    void cardsChanged();
     // A notification or message count came in; `notificationsCleared` / `messagesCleared`: that count just fell
     // to nothing.
     void unreadCountsReceived(bool notificationsCleared, bool messagesCleared);
@@ -364,6 +378,8 @@ private:
     bool showingBlockScreen_ = false;
     std::vector<std::unique_ptr<StatusBarRow>> rows_;
     std::vector<DrawnRow> drawnRows_;
+    std::vector<DrawnPage> pages_;
+    std::vector<DrawnCard> cards_;
     struct RegisteredAction {
         QPointer<QObject> owner;
         PopoverFeatureAction action;

@@ -10,11 +10,6 @@
 #include "awake/AwakeShellEntries.h"
 #include "ui/shell/ShellParts.h"
 
-#include <QtQml/QQmlExtensionPlugin>
-
-// The Awake pages the shell window shows.
-Q_IMPORT_QML_PLUGIN(Tarnwick_AwakePlugin)
-
 namespace tarnwick {
 
 std::unique_ptr<AppFeature> AwakeFeature::make(const FeatureContext &context) {

@@ -21,10 +21,6 @@
 #include "settings/SettingsView.h"
 
 #include <QPointer>
-#include <QtQml/QQmlExtensionPlugin>
-
-// The Infra page's GitHub Actions section, loaded into the popover by its address, and the AWS settings page.
-Q_IMPORT_QML_PLUGIN(Tarnwick_CostsPlugin)
 
 namespace tarnwick {
 

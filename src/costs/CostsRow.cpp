@@ -3,7 +3,10 @@
 #include "app/StatusBarController.h"
 #include "app/StatusItemState.h"
 #include "costs/CostsSettingsTab.h"
+#include "costs/InfraPageModel.h"
 #include "costs/aws/CostMonitor.h"
+
+#include <QUrl>
 
 namespace tarnwick {
 
@@ -21,10 +24,14 @@ CostsRow::CostsRow(StatusBarController &bar)
     // The sign-in and its cancelling are shown in the popover's Infra page.
     add("awsSignIn", true, [this] { callHook(onAWSSignIn); });
     add("awsCancelSignIn", true, [this] { callHook(onAWSCancelSignIn); });
+    page_ = new InfraPageModel(*this);
+    bar.addPage({pageKey(), QStringLiteral("Infra"), pageOrder,
+                 QUrl(QStringLiteral("qrc:/Tarnwick/Costs/InfraPopoverPage.qml")), page_,
+                 QStringLiteral("refreshCosts")});
 }
 
 void CostsRow::popoverOpening() {
-    if (bar().popoverPage() != QStringLiteral("aws")) {
+    if (bar().popoverPage() != pageKey()) {
         return;
     }
     if (awsConnected_ && refreshCosts) {

@@ -11,6 +11,7 @@
 namespace tarnwick {
 
 class CostMonitor;
+class InfraPageModel;
 
 // The popover's Infra page: the AWS costs and the GitHub Actions runs, refreshed as the popover opens on it and
 // when the user asks; the AWS sign-in and settings; and the month's AWS total in the tray item's title. The AWS
@@ -19,8 +20,11 @@ class CostsRow final : public StatusBarRow {
     Q_OBJECT
 
 public:
-    // Its actions: "refreshCosts", "awsSettings", "awsSignIn" and "awsCancelSignIn".
+    // Its actions: "refreshCosts", "awsSettings", "awsSignIn" and "awsCancelSignIn"; its page, the popover's
+    // Infra page, kept under "aws".
     explicit CostsRow(StatusBarController &bar);
+    static constexpr int pageOrder = 20;
+    static QString pageKey() { return QStringLiteral("aws"); }
 
     void popoverOpening() override;
     void describeStatusItem(StatusItemState &state) const override;
@@ -52,6 +56,8 @@ public:
     // The Infra page's note from the AWS side, or none.
     const std::optional<AWSPageNote> &awsNote() const { return awsNote_; }
     void setAWSNote(std::optional<AWSPageNote> note);
+    // What the popover's Infra page shows.
+    InfraPageModel *page() const { return page_; }
 
 signals:
     void awsConnectedChanged();
@@ -66,6 +72,7 @@ private:
     bool actionsEnabled_ = false;
     QPointer<QObject> actionsMonitor_;
     std::optional<AWSPageNote> awsNote_;
+    InfraPageModel *page_ = nullptr;
 };
 
 } // namespace tarnwick

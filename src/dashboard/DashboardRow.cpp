@@ -1,7 +1,11 @@
 #include "dashboard/DashboardRow.h"
 
 #include "app/StatusBarController.h"
+#include "dashboard/DashboardPlace.h"
 #include "dashboard/DashboardService.h"
+#include "ui/popover/LauncherLeaderboardModel.h"
+
+#include <QUrl>
 
 namespace tarnwick {
 
@@ -10,10 +14,18 @@ void DashboardRow::popoverOpened() {
 }
 
 DashboardRow::DashboardRow(StatusBarController &bar)
-    : StatusBarRow(bar) {
+    : StatusBarRow(bar)
+    , leaderboard_(new LauncherLeaderboardModel(this)) {
     bar.addAction(this, {QStringLiteral("dashboard"), false, false, [this](const PopoverAction &) {
                              callHook(this->bar().showShellPlace, PopoverAction::dashboardPlace());
                          }});
+    leaderboard_->onOpen = [this] { this->bar().handle(PopoverAction::open(DashboardPlace::leaderboard())); };
+    // The row reads its boards only while the popover is open.
+    connect(&bar, &StatusBarController::popoverOpenChanged, this,
+            [this] { leaderboard_->setOpen(this->bar().popoverOpen()); });
+    leaderboard_->setOpen(bar.popoverOpen());
+    bar.addDrawnRow({QStringLiteral("leaderboardRow"), drawnOrder,
+                     QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherLeaderboardRow.qml")), leaderboard_});
 }
 
 DashboardService *DashboardRow::service() const {
@@ -25,6 +37,7 @@ void DashboardRow::setService(DashboardService *service) {
         return;
     }
     service_ = service;
+    leaderboard_->setService(service);
     emit serviceChanged();
 }
 

@@ -9,15 +9,17 @@
 namespace tarnwick {
 
 class DashboardService;
+class LauncherLeaderboardModel;
 
-// The popover's board row: the boards service the leaderboard row reads, refreshed once the popover has opened,
-// and its page.
+// The popover's board row: the boards service, refreshed once the popover has opened, its page, and the
+// leaderboard row the launcher card draws first of its rows, which reads the service while the popover is open.
 class DashboardRow final : public StatusBarRow {
     Q_OBJECT
 
 public:
     // Its page is the "dashboard" action.
     explicit DashboardRow(StatusBarController &bar);
+    static constexpr int drawnOrder = 0;
 
     void popoverOpened() override;
 
@@ -27,12 +29,15 @@ public:
     // The app's one boards service; held weakly.
     DashboardService *service() const;
     void setService(DashboardService *service);
+    // The launcher card's leaderboard row.
+    LauncherLeaderboardModel *leaderboard() const { return leaderboard_; }
 
 signals:
     void serviceChanged();
 
 private:
     QPointer<DashboardService> service_;
+    LauncherLeaderboardModel *leaderboard_;
 };
 
 } // namespace tarnwick

@@ -1,6 +1,9 @@
 #include "dashboard/InboxRow.h"
 
 #include "app/StatusBarController.h"
+#include "dashboard/InboxPopoverCard.h"
+
+#include <QUrl>
 
 namespace tarnwick {
 
@@ -10,6 +13,9 @@ InboxRow::InboxRow(StatusBarController &bar)
                      [this](bool notificationsCleared, bool messagesCleared) {
                          countsChanged(notificationsCleared, messagesCleared);
                      });
+    card_ = new InboxPopoverCard(*this);
+    bar.addCard({QStringLiteral("inboxCard"), DrawnCard::Place::aboveTabs, cardOrder,
+                 QUrl(QStringLiteral("qrc:/Tarnwick/Inbox/InboxPopoverCard.qml")), card_});
 }
 
 void InboxRow::refresh() {

@@ -11,6 +11,8 @@
 
 namespace tarnwick {
 
+class InboxPopoverCard;
+
 // The popover's inbox card: asked for fresh items as the popover opens and whenever the counts change while it
 // is open, and emptied of what the service no longer counts as unread. While it holds items it shows the counts
 // itself, so the popover's count banner stands aside.
@@ -18,8 +20,10 @@ class InboxRow final : public StatusBarRow {
     Q_OBJECT
 
 public:
-    // Follows the controller's notification and message counts.
+    // Follows the controller's notification and message counts, and adds its card above the popover's page
+    // switch.
     explicit InboxRow(StatusBarController &bar);
+    static constexpr int cardOrder = 10;
 
     void popoverOpening() override { refresh(); }
     // Asks the inbox for fresh items with the current counts (the inbox skips unchanged counts within 15 s).
@@ -39,9 +43,15 @@ public:
     // The inbox's items, for the popover's card.
     std::function<std::vector<InboxItem>()> inboxItems;
 
+    // The popover's inbox card.
+    InboxPopoverCard *card() const { return card_; }
+
 signals:
     // Emitted by whoever feeds the hooks above when the items change.
     void itemsChanged();
+
+private:
+    InboxPopoverCard *card_ = nullptr;
 };
 
 } // namespace tarnwick

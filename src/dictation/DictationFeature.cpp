@@ -6,11 +6,6 @@
 #include "settings/SettingsView.h"
 #include "setup/ControllerGuideDictation.h"
 
-#include <QtQml/QQmlExtensionPlugin>
-
-// The dictation panel and the settings' dictation rows.
-Q_IMPORT_QML_PLUGIN(Tarnwick_DictationPlugin)
-
 namespace tarnwick {
 
 std::unique_ptr<AppFeature> DictationFeature::make(const FeatureContext &context) {

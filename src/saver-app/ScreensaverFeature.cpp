@@ -7,6 +7,7 @@
 #include "saver-app/ScreensaverGuideStep.h"
 #include "saver-app/ScreensaverHost.h"
 #include "saver-app/ScreensaverInstaller.h"
+#include "saver-app/ScreensaverInviteModel.h"
 #include "saver-app/ScreensaverSettingsTab.h"
 #include "saver-app/ScreensaverShellEntries.h"
 #include "saver-app/ScreensaverStylePreference.h"
@@ -51,6 +52,7 @@ ScreensaverFeature::~ScreensaverFeature() {
 
 void ScreensaverFeature::install(AppPlaces &places) {
     ScreensaverShellEntries::registerIn(places.shell);
+    ScreensaverInviteModel::addTo(places.bar, ScreensaverEnvironment::installer());
 }
 
 void ScreensaverFeature::launch() {

@@ -8,12 +8,7 @@
 #include "sounds/SoundsSettingsTab.h"
 #include "sounds/SoundsShellEntries.h"
 
-#include <QtQml/QQmlExtensionPlugin>
-
 #include <memory>
-
-// The Sounds tab shows the Sounds module's page.
-Q_IMPORT_QML_PLUGIN(Tarnwick_SoundsPlugin)
 
 namespace tarnwick {
 

@@ -8,12 +8,13 @@
 #include "dashboard/InboxRow.h"
 #include "disk/DiskRow.h"
 #include "quota/QuotaRow.h"
+#include "saver-app/ScreensaverInviteModel.h"
 
 #include <memory>
 
 namespace tarnwick::test {
 
-// Every feature's popover row of a controller, owned by the controller.
+// Every feature's popover row of a controller, and the screen saver's invite card, owned by the controller.
 struct FeatureRows {
     AwakeRow *awake = nullptr;
     DiskRow *disk = nullptr;
@@ -22,6 +23,8 @@ struct FeatureRows {
     InboxRow *inbox = nullptr;
     DashboardRow *dashboard = nullptr;
     CrewRow *crew = nullptr;
+    // The screen-saver invite of the Code page, over an environment that carries no saver.
+    ScreensaverInviteModel *screensaverInvite = nullptr;
 };
 
 // Adds every feature's popover row, in the order the app's features install them, to a controller built without
@@ -36,6 +39,7 @@ inline FeatureRows addFeatureRows(StatusBarController &bar) {
     rows.inbox = &bar.addRow(std::make_unique<InboxRow>(bar));
     rows.dashboard = &bar.addRow(std::make_unique<DashboardRow>(bar));
     rows.crew = &bar.addRow(std::make_unique<CrewRow>(bar));
+    rows.screensaverInvite = ScreensaverInviteModel::addTo(bar, {});
     return rows;
 }
 

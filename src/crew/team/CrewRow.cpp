@@ -3,6 +3,7 @@
 #include "app/StatusBarController.h"
 #include "app/StatusItemState.h"
 #include "app/statusbar/LauncherRowModel.h"
+#include "crew/team/AgentsPageModel.h"
 #include "crew/engine/CrewCalendarMonitor.h"
 #include "crew/team/LauncherCrewRow.h"
 #include "crew/team/TeamMonitor.h"
@@ -32,6 +33,10 @@ CrewRow::CrewRow(StatusBarController &bar)
     addActions();
     bar.addDrawnRow({QStringLiteral("crewRow"), drawnOrder,
                      QUrl(QStringLiteral("qrc:/Tarnwick/Popover/LauncherModelRow.qml")), launcherRow_});
+    page_ = new AgentsPageModel(*this);
+    bar.addPage({pageKey(), QStringLiteral("Agents"), pageOrder,
+                 QUrl(QStringLiteral("qrc:/Tarnwick/Team/AgentsPopoverPage.qml")), page_,
+                 QStringLiteral("refreshTeam")});
 }
 
 CrewRow::~CrewRow() = default;
@@ -80,7 +85,7 @@ void CrewRow::popoverOpening() {
         return;
     }
     if (crewAttentionWaiting && crewAttentionWaiting()) {
-        bar().setPopoverPage(QStringLiteral("team"));
+        bar().setPopoverPage(pageKey());
         callHook(markCrewNoticed);
     }
     callHook(refreshTeam, 60);
@@ -186,7 +191,7 @@ void CrewRow::openCrew(const std::optional<CrewAttention> &item) {
     case CrewAttention::Kind::findings:
     case CrewAttention::Kind::notebookFull:
         // The Agents page shows these; the popover stays open on it.
-        bar().setPopoverPage(QStringLiteral("team"));
+        bar().setPopoverPage(pageKey());
         break;
     case CrewAttention::Kind::decisions:
         bar().handleAction(QStringLiteral("crewDigest"));

@@ -14,6 +14,7 @@
 
 namespace tarnwick {
 
+class AgentsPageModel;
 class CrewCalendarMonitor;
 class LauncherRowModel;
 class TeamMonitor;
@@ -25,10 +26,13 @@ class CrewRow final : public StatusBarRow {
     Q_OBJECT
 
 public:
-    // Draws its launcher row in the popover's card, first of the rows.
+    // Draws its launcher row in the popover's card, first of the rows, and adds its page, the popover's Agents
+    // page kept under "team", first of the features' pages.
     explicit CrewRow(StatusBarController &bar);
     ~CrewRow() override;
     static constexpr int drawnOrder = 10;
+    static constexpr int pageOrder = 10;
+    static QString pageKey() { return QStringLiteral("team"); }
 
     void statusItemCreated() override;
     void popoverOpening() override;
@@ -70,6 +74,8 @@ public:
     void setLauncherSources(TeamMonitor *team, CrewCalendarMonitor *calendar);
     // The launcher row's model (a LauncherRowModel).
     QObject *launcherRow() const;
+    // What the popover's Agents page shows.
+    AgentsPageModel *page() const { return page_; }
     // The launcher row's click: none opens the crew overview; tasks to rule on and a full memory only switch the
     // popover to its Agents page; decisions open the digest; a gone memory rule or a changed profile open that
     // member's changes.
@@ -91,6 +97,7 @@ private:
     QList<QMetaObject::Connection> sourceConnections_;
     QList<CrewAttention> attention_;
     LauncherRowModel *launcherRow_;
+    AgentsPageModel *page_ = nullptr;
 };
 
 } // namespace tarnwick

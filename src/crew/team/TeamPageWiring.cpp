@@ -6,10 +6,6 @@
 #include "crew/team/CrewWiring.h"
 
 #include <QObject>
-#include <QtQml/QQmlExtensionPlugin>
-
-// The Agents page the popover loads into its team slot by its address.
-Q_IMPORT_QML_PLUGIN(Tarnwick_TeamPlugin)
 
 namespace tarnwick {
 

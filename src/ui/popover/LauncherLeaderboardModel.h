@@ -55,7 +55,7 @@ public:
     void setService(DashboardService *service);
     bool isOpen() const { return isOpen_; }
     void setOpen(bool open);
-    // What `open` does: the popover's model sends the open action for the Leaderboard page.
+    // What `open` does: the boards' row sends the open action for the Leaderboard page.
     std::function<void()> onOpen;
 
     QString metric() const { return metric_; }
@@ -73,8 +73,9 @@ public:
     bool sleeping() const;
     void fireSleep();
 
-    // The row is made anew: the first board, no recorded ranks or moves, the strip closed.
-    void startOver();
+    // The row is made anew: the first board, no recorded ranks or moves, the strip closed (as the Code page
+    // shows again after another page).
+    Q_INVOKABLE void startOver();
 
     Q_INVOKABLE void open();
     Q_INVOKABLE void selectBoard(const QString &metric);

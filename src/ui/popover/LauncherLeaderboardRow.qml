@@ -9,12 +9,16 @@ import QtQuick
 Item {
     id: row
 
-    /// The LauncherLeaderboardModel.
-    property QtObject model: null
+    /// The LauncherLeaderboardModel; drawn as the boards' row of the launcher card, the card hands it over as
+    /// `rowModel`.
+    property var rowModel: null
+    property QtObject model: row.rowModel
     readonly property var texts: model ? model.texts : ({})
 
     objectName: "leaderboardRow"
     implicitHeight: column.implicitHeight + 24
+    // The Code page shows again after another page: the row is made anew.
+    onVisibleChanged: if (row.visible && row.model !== null) row.model.startOver()
 
     SwipeTracker {
         id: swipe

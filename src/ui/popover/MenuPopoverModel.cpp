@@ -1,36 +1,19 @@
 #include "ui/popover/MenuPopoverModel.h"
 
 #include "app/StatusItemTitle.h"
-#include "costs/CostsRow.h"
-#include "costs/aws/CostMonitor.h"
-#include "crew/team/CrewRow.h"
-#include "dashboard/DashboardRow.h"
-#include "dashboard/InboxRow.h"
-#include "dashboard/DashboardPlace.h"
 #include "inbox/DirectMessageAlert.h"
 #include "platform/Clock.h"
-#include "platform/Preferences.h"
 #include "quota/PlanDisplayName.h"
-#include "saver-app/ScreensaverInstaller.h"
-#include "service/PreferenceKeys.h"
 #include "ui/kit/PopoverFormat.h"
 
 #include <QRegularExpression>
-#include <QtQml/QQmlExtensionPlugin>
 
 #include <algorithm>
-#include <exception>
-#include <limits>
-
-// The inbox card the popover shows comes from its own module.
-Q_IMPORT_QML_PLUGIN(Tarnwick_InboxPlugin)
+#include <iterator>
 
 namespace tarnwick {
 
 namespace {
-
-const QString kScreensaverInviteDismissedKey = PreferenceKeys::screensaverInviteDismissed.key();
-const QString kTeamTabEnabledKey = PreferenceKeys::teamTabEnabled.key();
 
 using PopoverAction = StatusBarController::PopoverAction;
 using Kind = PopoverAction::Kind;
@@ -146,75 +129,44 @@ std::optional<QString> MenuPopoverModel::lastReadText(const QuotaState &quota, b
     return QString::number(age / 3600) + QStringLiteral(" h ago");
 }
 
-std::vector<PopoverPage> MenuPopoverModel::pages(const PageInputs &inputs) {
-    std::vector<PopoverPage> result{PopoverPage::claude};
-    if (inputs.teamEnabled && inputs.hasTeamMonitor) {
-        result.push_back(PopoverPage::team);
-    }
-    if (isAWSUsable(inputs) || isActionsUsable(inputs)) {
-        result.push_back(PopoverPage::aws);
-    }
+std::vector<MenuPopoverModel::Page> MenuPopoverModel::pages(const std::vector<Page> &registered) {
+    std::vector<Page> result{Page{codePage(), codePageTitle(), true, false, {}}};
+    std::copy_if(registered.begin(), registered.end(), std::back_inserter(result),
+                 [](const Page &page) { return page.offered; });
     return result;
 }
 
-bool MenuPopoverModel::isTeamPage(const PageInputs &inputs, const QString &page) {
-    return inputs.teamEnabled && inputs.hasTeamMonitor && page == popoverPageRawValue(PopoverPage::team);
-}
-
-bool MenuPopoverModel::isAWSPage(const PageInputs &inputs, const QString &page) {
-    return (isAWSUsable(inputs) || isActionsUsable(inputs)) && page == popoverPageRawValue(PopoverPage::aws);
-}
-
-PopoverAction MenuPopoverModel::refreshAction(bool awsPage, bool teamPage) {
-    if (awsPage) {
-        return PopoverAction::feature(QStringLiteral("refreshCosts"));
+std::optional<MenuPopoverModel::Page> MenuPopoverModel::shownPage(const std::vector<Page> &pages,
+                                                                  const QString &page) {
+    for (const Page &each : pages) {
+        if (each.key == page && each.key != codePage() && each.offered) {
+            return each;
+        }
     }
-    if (teamPage) {
-        return PopoverAction::feature(QStringLiteral("refreshTeam"));
+    return std::nullopt;
+}
+
+PopoverAction MenuPopoverModel::refreshAction(const std::optional<Page> &shown) {
+    if (shown && !shown->refresh.isEmpty()) {
+        return PopoverAction::feature(shown->refresh);
     }
     return plainAction(Kind::refresh);
 }
 
-MenuPopoverModel::PageContent MenuPopoverModel::pageContent(const PageInputs &inputs, const QString &page) {
-    const bool onAws = page == popoverPageRawValue(PopoverPage::aws);
-    if (onAws && isAWSUsable(inputs)) {
-        return PageContent::awsCosts;
-    }
-    if (onAws && isActionsUsable(inputs)) {
-        return PageContent::actionsUsage;
-    }
-    if (isTeamPage(inputs, page)) {
-        return PageContent::team;
-    }
-    return PageContent::code;
+QString MenuPopoverModel::pageContent(const std::optional<Page> &shown) {
+    return shown ? shown->key : codeContent();
 }
 
-QString MenuPopoverModel::pageContentName(PageContent content) {
-    switch (content) {
-    case PageContent::awsCosts:
-        return QStringLiteral("awsCosts");
-    case PageContent::actionsUsage:
-        return QStringLiteral("actionsUsage");
-    case PageContent::team:
-        return QStringLiteral("team");
-    case PageContent::code:
-        return QStringLiteral("code");
-    }
-    return QStringLiteral("code");
-}
-
-std::vector<MenuPopoverModel::Tab> MenuPopoverModel::tabs(const std::vector<PopoverPage> &pages, const QString &page,
-                                                          bool teamAttention, bool infraNeedsSignIn) {
+std::vector<MenuPopoverModel::Tab> MenuPopoverModel::tabs(const std::vector<Page> &pages, const QString &page,
+                                                          const QStringList &known) {
     // A stored name that is no page reads as the Code page; a known page that is not offered selects none.
-    const QString shown = popoverPageFromRawValue(page) ? page : popoverPageRawValue(PopoverPage::claude);
+    const QString shown = page == codePage() || known.contains(page) ? page : codePage();
     std::vector<Tab> result;
     int position = 0;
-    for (PopoverPage each : pages) {
+    for (const Page &each : pages) {
         ++position;
-        Tab tab{each, popoverPageTitle(each), popoverPageRawValue(each) == shown, false, {}, {}};
-        const bool alert =
-            (each == PopoverPage::team && teamAttention) || (each == PopoverPage::aws && infraNeedsSignIn);
-        tab.dot = alert && !tab.selected;
+        Tab tab{each.key, each.title, each.key == shown, false, {}, {}};
+        tab.dot = each.needsLook && !tab.selected;
         tab.help = tab.title + QStringLiteral(" (Ctrl+") + QString::number(position) + QStringLiteral(")");
         tab.accessibleName = tab.title + (tab.dot ? QStringLiteral(" page, needs a look") : QStringLiteral(" page"));
         result.push_back(std::move(tab));
@@ -235,15 +187,6 @@ bool MenuPopoverModel::showsMessagesRow(qint64 messagesUnread, bool showsUnreadR
     return messagesUnread > 0 && showsUnreadRows;
 }
 
-qint64 MenuPopoverModel::inboxTotal(qint64 notificationsUnread, qint64 messagesUnread, qint64 itemCount) {
-    // The counts come from the service: their sum must not wrap.
-    qint64 sum = 0;
-    if (__builtin_add_overflow(std::max<qint64>(0, notificationsUnread), std::max<qint64>(0, messagesUnread), &sum)) {
-        sum = std::numeric_limits<qint64>::max();
-    }
-    return std::max(sum, itemCount);
-}
-
 std::vector<TownInvite> MenuPopoverModel::keptInvites(const std::vector<TownInvite> &invites, const QDateTime &now) {
     std::vector<TownInvite> kept;
     for (const TownInvite &invite : invites) {
@@ -254,25 +197,13 @@ std::vector<TownInvite> MenuPopoverModel::keptInvites(const std::vector<TownInvi
     return kept;
 }
 
-bool MenuPopoverModel::showsScreensaverInvite(bool dismissed, bool justInstalled, bool installed, bool carried) {
-    return !dismissed && !justInstalled && !installed && carried;
-}
-
 // ---- The object ---------------------------------------------------------------------------------------------------
 
 MenuPopoverModel::MenuPopoverModel(QObject *parent)
     : QObject(parent)
     , clock_(&platform::Clock::system())
-    , screensaver_(ScreensaverEnvironment::installer())
     , usageCard_(new LauncherUsageCardModel(this))
-    , inboxCard_(new InboxCardModel(this))
-    , leaderboardRow_(new LauncherLeaderboardModel(this))
     , launcherRows_(new LauncherServiceRows(this)) {
-    leaderboardRow_->onOpen = [this] {
-        if (controller_) {
-            controller_->handle(PopoverAction::open(DashboardPlace::leaderboard()));
-        }
-    };
     ticker_.setInterval(tickMilliseconds);
     connect(&ticker_, &QTimer::timeout, this, &MenuPopoverModel::tick);
     now_ = clock_->now();
@@ -291,12 +222,7 @@ void MenuPopoverModel::setController(StatusBarController *controller) {
     }
     if (controller_) {
         disconnect(controller_, nullptr, this, nullptr);
-        disconnect(&controller_->preferences(), nullptr, this, nullptr);
     }
-    for (const QMetaObject::Connection &connection : std::as_const(rowConnections_)) {
-        disconnect(connection);
-    }
-    rowConnections_.clear();
     controller_ = controller;
     ticker_.stop();
     if (controller_) {
@@ -313,74 +239,96 @@ void MenuPopoverModel::setController(StatusBarController *controller) {
         }
         connect(c, &StatusBarController::popoverPageChanged, this, &MenuPopoverModel::pageMayHaveChanged);
         connect(c, &StatusBarController::rowsChanged, this, &MenuPopoverModel::takeRows);
+        for (auto signal : {&StatusBarController::pagesChanged, &StatusBarController::cardsChanged}) {
+            connect(c, signal, this, [this] {
+                takeParts();
+                recompute();
+            });
+        }
         // What the rows published goes with the controller.
         connect(c, &QObject::destroyed, this, &MenuPopoverModel::takeRows);
         connect(c, &StatusBarController::popoverOpenChanged, this, &MenuPopoverModel::popoverOpenChanged);
-        connect(&c->preferences(), &platform::Preferences::valueChanged, this, [this](const QString &key) {
-            if (key == kScreensaverInviteDismissedKey || key == kTeamTabEnabledKey) {
-                recompute();
-            }
-        });
         lastPage_ = c->popoverPage();
         if (c->popoverOpen()) {
             ticker_.start();
         }
     }
-    leaderboardRow_->setOpen(controller_ && controller_->popoverOpen());
     now_ = clock_->now();
     takeRows();
     emit controllerChanged();
 }
 
 void MenuPopoverModel::takeRows() {
-    for (const QMetaObject::Connection &connection : std::as_const(rowConnections_)) {
-        disconnect(connection);
-    }
-    rowConnections_.clear();
-    const auto again = [this] { recompute(); };
-    if (CostsRow *costs = costsRow()) {
-        for (auto signal : {&CostsRow::awsConnectedChanged, &CostsRow::actionsEnabledChanged,
-                            &CostsRow::actionsMonitorChanged, &CostsRow::awsNoteChanged}) {
-            rowConnections_ << connect(costs, signal, this, again);
-        }
-    }
-    if (CrewRow *crew = crewRow()) {
-        rowConnections_ << connect(crew, &CrewRow::attentionChanged, this, again);
-        rowConnections_ << connect(crew, &CrewRow::teamPageChanged, this, again);
-    }
-    if (InboxRow *inbox = inboxRow()) {
-        rowConnections_ << connect(inbox, &InboxRow::itemsChanged, this, again);
-    }
-    DashboardRow *boards = controller_ ? controller_->row<DashboardRow>() : nullptr;
-    if (boards != nullptr) {
-        rowConnections_ << connect(boards, &DashboardRow::serviceChanged, this,
-                                   [this, boards] { leaderboardRow_->setService(boards->service()); });
-    }
-    leaderboardRow_->setService(boards != nullptr ? boards->service() : nullptr);
     launcherRows_->setController(controller_);
+    takeParts();
     recompute();
 }
 
-CostsRow *MenuPopoverModel::costsRow() const {
-    return controller_ ? controller_->row<CostsRow>() : nullptr;
+void MenuPopoverModel::takeParts() {
+    for (const QMetaObject::Connection &connection : std::as_const(partConnections_)) {
+        disconnect(connection);
+    }
+    partConnections_.clear();
+    std::vector<DrawnPage> pages = controller_ ? controller_->pages() : std::vector<DrawnPage>{};
+    std::vector<DrawnCard> cards = controller_ ? controller_->cards() : std::vector<DrawnCard>{};
+    const auto again = [this] { recompute(); };
+    for (const DrawnPage &page : pages) {
+        partConnections_ << connect(page.model, &PopoverPageModel::changed, this, again);
+    }
+    for (const DrawnCard &card : cards) {
+        partConnections_ << connect(card.model, &PopoverCardModel::shownChanged, this, again);
+    }
+    const auto samePage = [](const DrawnPage &a, const DrawnPage &b) {
+        return a.key == b.key && a.component == b.component && a.model == b.model;
+    };
+    if (!std::equal(pages.begin(), pages.end(), drawnPages_.begin(), drawnPages_.end(), samePage)) {
+        drawnPages_ = std::move(pages);
+        featurePages_.clear();
+        for (const DrawnPage &page : drawnPages_) {
+            featurePages_.append(QVariantMap{
+                {QStringLiteral("key"), page.key},
+                {QStringLiteral("component"), page.component},
+                {QStringLiteral("pageModel"), QVariant::fromValue<QObject *>(page.model.data())},
+            });
+        }
+        emit featurePagesChanged();
+    }
+    drawnCards_ = std::move(cards);
+    const auto listed = [this](DrawnCard::Place place) {
+        QVariantList list;
+        for (const DrawnCard &card : drawnCards_) {
+            if (card.place == place) {
+                list.append(QVariantMap{
+                    {QStringLiteral("name"), card.name},
+                    {QStringLiteral("component"), card.component},
+                    {QStringLiteral("cardModel"), QVariant::fromValue<QObject *>(card.model.data())},
+                });
+            }
+        }
+        return list;
+    };
+    QVariantList top = listed(DrawnCard::Place::aboveTabs);
+    QVariantList code = listed(DrawnCard::Place::codePageFoot);
+    if (top != topCards_ || code != codePageCards_) {
+        topCards_ = std::move(top);
+        codePageCards_ = std::move(code);
+        emit cardsChanged();
+    }
 }
 
-CrewRow *MenuPopoverModel::crewRow() const {
-    return controller_ ? controller_->row<CrewRow>() : nullptr;
-}
-
-InboxRow *MenuPopoverModel::inboxRow() const {
-    return controller_ ? controller_->row<InboxRow>() : nullptr;
+std::vector<MenuPopoverModel::Page> MenuPopoverModel::registeredPages() const {
+    std::vector<Page> pages;
+    for (const DrawnPage &page : drawnPages_) {
+        if (const PopoverPageModel *model = page.model.data()) {
+            pages.push_back(Page{page.key, page.title, model->offered(), model->needsLook(), page.refresh});
+        }
+    }
+    return pages;
 }
 
 void MenuPopoverModel::setClock(platform::Clock *clock) {
     clock_ = clock != nullptr ? clock : &platform::Clock::system();
     now_ = clock_->now();
-    recompute();
-}
-
-void MenuPopoverModel::setScreensaverEnvironment(ScreensaverEnvironment environment) {
-    screensaver_ = std::move(environment);
     recompute();
 }
 
@@ -396,7 +344,6 @@ void MenuPopoverModel::tick() {
 }
 
 void MenuPopoverModel::popoverOpenChanged() {
-    leaderboardRow_->setOpen(controller_ && controller_->popoverOpen());
     if (controller_ && controller_->popoverOpen()) {
         // The clock starts with the opening, as a fresh look at the popover should.
         ticker_.start();
@@ -420,52 +367,12 @@ void MenuPopoverModel::pageMayHaveChanged() {
 }
 
 void MenuPopoverModel::pageChanged(const QString &page) {
-    const PageInputs inputs = pageInputs();
-    if (page == popoverPageRawValue(PopoverPage::aws)) {
-        const QPointer<CostsRow> costs(costsRow());
-        if (isAWSUsable(inputs)) {
-            costs->refreshCosts(3600);
-            if (costs->onAWSPageOpened) {
-                costs->onAWSPageOpened();
-            }
-        }
-        // The hooks may have dropped the row's monitors meanwhile: ask again.
-        if (controller_ && costs && isActionsUsable(pageInputs())) {
-            costs->refreshActions(900);
-        }
-    } else if (page == popoverPageRawValue(PopoverPage::team)) {
-        CrewRow *crew = crewRow();
-        if (inputs.teamEnabled && crew != nullptr && crew->refreshTeam) {
-            crew->refreshTeam(60);
+    for (const DrawnPage &each : drawnPages_) {
+        if (each.key == page && each.model) {
+            each.model->shown();
+            return;
         }
     }
-}
-
-MenuPopoverModel::PageInputs MenuPopoverModel::pageInputs() const {
-    PageInputs inputs;
-    if (!controller_) {
-        return inputs;
-    }
-    if (const CrewRow *crew = crewRow()) {
-        inputs.teamEnabled = crew->teamTabEnabled();
-        inputs.hasTeamMonitor = crew->hasTeamMonitor();
-    } else {
-        inputs.teamEnabled = false;
-    }
-    if (const CostsRow *costs = costsRow()) {
-        inputs.awsConnected = costs->awsConnected();
-        inputs.hasCostMonitor = costs->hasCostMonitor();
-        inputs.actionsEnabled = costs->actionsEnabled();
-        inputs.hasActionsMonitor = costs->hasActionsMonitor();
-    }
-    return inputs;
-}
-
-bool MenuPopoverModel::screensaverInviteDismissed() const {
-    if (!controller_) {
-        return false;
-    }
-    return controller_->preferences().boolValue(kScreensaverInviteDismissedKey).value_or(false);
 }
 
 void MenuPopoverModel::recompute() {
@@ -474,30 +381,31 @@ void MenuPopoverModel::recompute() {
         StatusBarController &c = *controller_;
         const QuotaState &quota = c.quotaState();
         const bool hasSources = !c.sourceStatuses().empty();
-        const PageInputs inputs = pageInputs();
-
-        next.pages = pages(inputs);
-        next.page = c.popoverPage();
-        next.isTeamPage = isTeamPage(inputs, next.page);
-        next.isAWSPage = isAWSPage(inputs, next.page);
-        next.refreshAction = refreshAction(next.isAWSPage, next.isTeamPage);
-        next.content = pageContent(inputs, next.page);
-        // The leaderboard row is made anew when the Code page comes back after another page.
-        const bool onCode = next.content == PageContent::code;
-        if (onCode && !onCodePage_) {
-            leaderboardRow_->startOver();
+        // The pages read hooks that announce nothing: each works its part out again first (a change it finds
+        // comes back here, at once).
+        for (const DrawnPage &page : drawnPages_) {
+            if (page.model) {
+                page.model->recompute();
+            }
         }
-        onCodePage_ = onCode;
-        const CrewRow *crew = crewRow();
-        const CostsRow *costs = costsRow();
-        const InboxRow *inbox = inboxRow();
-        const bool teamAttention = crew != nullptr && crew->crewHasAttention && crew->crewHasAttention();
-        next.awsNote = costs != nullptr ? costs->awsNote() : std::nullopt;
-        const bool infraNeedsSignIn = next.awsNote.has_value() && next.awsNote->action == AWSPageNote::Action::signIn;
-        next.tabs = tabs(next.pages, next.page, teamAttention, infraNeedsSignIn);
-        next.costMonitor = costs != nullptr ? costs->costMonitor.data() : nullptr;
-        next.actionsMonitor = costs != nullptr && costs->actionsEnabled() ? costs->actionsMonitor() : nullptr;
-        next.teamPage = crew != nullptr ? crew->teamPage() : nullptr;
+        const std::vector<Page> registered = registeredPages();
+        QStringList known;
+        for (const Page &page : registered) {
+            known << page.key;
+        }
+
+        next.pages = pages(registered);
+        next.page = c.popoverPage();
+        const std::optional<Page> shown = shownPage(next.pages, next.page);
+        next.refreshAction = refreshAction(shown);
+        next.content = pageContent(shown);
+        next.tabs = tabs(next.pages, next.page, known);
+        for (const DrawnCard &card : drawnCards_) {
+            if (card.model) {
+                card.model->setNow(now_);
+            }
+            next.cardsShown.push_back(card.model && card.model->shown());
+        }
 
         next.isOffline = isOffline(quota);
         next.hasUsageData = hasUsageData(quota, hasSources);
@@ -506,12 +414,6 @@ void MenuPopoverModel::recompute() {
         next.note = connectionNote(
             NoteInputs{quota, hasSources, c.awaitingFirstPoll(), c.claudeSigningIn(), c.claudeSignIn(), now_});
 
-        const bool inboxHasItems = inbox != nullptr && inbox->inboxHasItems && inbox->inboxHasItems();
-        next.showsInboxCard = inboxHasItems;
-        const qint64 itemCount = inbox != nullptr && inbox->inboxItemCount ? inbox->inboxItemCount() : 0;
-        next.inboxTotal = inboxTotal(c.backendNotificationsUnread(), c.messagesUnread(), itemCount);
-        inboxCard_->setInputs(inbox != nullptr && inbox->inboxItems ? inbox->inboxItems() : std::vector<InboxItem>{},
-                              next.inboxTotal, now_);
         next.invites = keptInvites(c.townInvites(), now_);
 
         const std::optional<AnthropicQuotaState> claude = claudeQuota(quota);
@@ -519,12 +421,6 @@ void MenuPopoverModel::recompute() {
         next.showsUsageCard = claude.has_value() || week.has_value();
         next.showsWaitingCard = !next.showsUsageCard && c.awaitingFirstPoll();
         usageCard_->setInputs(claude, week, now_, &StatusItemTitle::resetText);
-
-        const bool carried = screensaver_.isCarried && screensaver_.isCarried();
-        const bool installed = screensaver_.isInstalled && screensaver_.isInstalled();
-        next.screensaverInstallError = screensaverInstallError_;
-        next.showsScreensaverInvite =
-            showsScreensaverInvite(screensaverInviteDismissed(), screensaverJustInstalled_, installed, carried);
 
         const std::optional<QString> banner = c.bannerText();
         const bool unreadRows = c.showsCountBanner();
@@ -543,8 +439,8 @@ void MenuPopoverModel::recompute() {
 
 QStringList MenuPopoverModel::pageNames() const {
     QStringList names;
-    for (PopoverPage page : state_.pages) {
-        names.append(popoverPageRawValue(page));
+    for (const Page &page : state_.pages) {
+        names.append(page.key);
     }
     return names;
 }
@@ -553,7 +449,7 @@ QVariantList MenuPopoverModel::tabs() const {
     QVariantList list;
     for (const Tab &tab : state_.tabs) {
         list.append(QVariantMap{
-            {QStringLiteral("page"), popoverPageRawValue(tab.page)},
+            {QStringLiteral("page"), tab.page},
             {QStringLiteral("title"), tab.title},
             {QStringLiteral("selected"), tab.selected},
             {QStringLiteral("dot"), tab.dot},
@@ -564,55 +460,17 @@ QVariantList MenuPopoverModel::tabs() const {
     return list;
 }
 
-QObject *MenuPopoverModel::costMonitorObject() const {
-    const CostsRow *costs = costsRow();
-    return costs != nullptr ? static_cast<QObject *>(costs->costMonitor.data()) : nullptr;
-}
-
-QObject *MenuPopoverModel::actionsMonitorObject() const {
-    const CostsRow *costs = costsRow();
-    return costs != nullptr && costs->actionsEnabled() ? costs->actionsMonitor() : nullptr;
-}
-
-QObject *MenuPopoverModel::teamPageObject() const {
-    const CrewRow *crew = crewRow();
-    return crew != nullptr ? crew->teamPage() : nullptr;
-}
-
-QVariant MenuPopoverModel::awsNoteValue() const {
-    if (!state_.awsNote) {
-        return {};
-    }
-    return QVariantMap{
-        {QStringLiteral("text"), state_.awsNote->text},
-        {QStringLiteral("action"), awsNoteActionName(state_.awsNote->action)},
-    };
-}
-
-QString MenuPopoverModel::awsNoteActionName(AWSPageNote::Action action) {
-    using Action = AWSPageNote::Action;
-    switch (action) {
-    case Action::openSettings:
-        return QStringLiteral("openSettings");
-    case Action::signIn:
-        return QStringLiteral("signIn");
-    case Action::waiting:
-        return QStringLiteral("waiting");
-    }
-    return QStringLiteral("openSettings");
-}
-
 QVariantList MenuPopoverModel::pageShortcuts() const {
     QVariantList list;
     if (state_.pages.size() < 2) {
         return list;
     }
     int position = 0;
-    for (PopoverPage page : state_.pages) {
+    for (const Page &page : state_.pages) {
         ++position;
         list.append(QVariantMap{
             {QStringLiteral("sequence"), QStringLiteral("Ctrl+") + QString::number(position)},
-            {QStringLiteral("page"), popoverPageRawValue(page)},
+            {QStringLiteral("page"), page.key},
         });
     }
     return list;
@@ -661,10 +519,14 @@ void MenuPopoverModel::refresh() {
 }
 
 void MenuPopoverModel::choosePage(const QString &page) {
-    if (!controller_ || !popoverPageFromRawValue(page)) {
+    if (!controller_) {
         return;
     }
-    controller_->setPopoverPage(page);
+    const bool known = page == codePage() || std::any_of(drawnPages_.begin(), drawnPages_.end(),
+                                                         [&](const DrawnPage &each) { return each.key == page; });
+    if (known) {
+        controller_->setPopoverPage(page);
+    }
 }
 
 void MenuPopoverModel::activateNote() {
@@ -678,58 +540,6 @@ void MenuPopoverModel::joinInvite(const QString &inviteId) {
         return;
     }
     controller_->handle(PopoverAction::joinTown(inviteId));
-}
-
-void MenuPopoverModel::installScreensaver() {
-    std::optional<QString> error;
-    if (!screensaver_.install) {
-        error = QStringLiteral("This build of Tarnwick does not include the screensaver.");
-    } else {
-        // The install is someone else's code: whatever it throws becomes the card's error text.
-        try {
-            error = screensaver_.install();
-        } catch (const std::exception &failure) {
-            error = QString::fromUtf8(failure.what());
-        } catch (...) {
-            error = QStringLiteral("The screensaver could not be installed.");
-        }
-    }
-    if (error) {
-        screensaverInstallError_ = std::move(error);
-        recompute();
-        return;
-    }
-    // The old error text stays: the card that showed it is gone now.
-    screensaverJustInstalled_ = true;
-    recompute();
-    if (screensaver_.openPicker) {
-        // Not awaited: the picker opens on a later turn, after the card has gone.
-        QTimer::singleShot(0, this, [picker = screensaver_.openPicker] {
-            try {
-                picker();
-            } catch (...) {
-                // Opening the picker is a courtesy; its failure changes nothing here.
-            }
-        });
-    }
-}
-
-void MenuPopoverModel::dismissScreensaverInvite() {
-    if (controller_) {
-        controller_->preferences().setValue(kScreensaverInviteDismissedKey, true);
-    }
-    recompute();
-}
-
-void MenuPopoverModel::openThread(const QString &threadId) {
-    if (!controller_) {
-        return;
-    }
-    if (const std::optional<QUrl> url = DirectMessageAlert::threadURL(threadId)) {
-        controller_->handle(PopoverAction::openURL(*url));
-        return;
-    }
-    controller_->handle(plainAction(Kind::openMessages));
 }
 
 } // namespace tarnwick

@@ -1,19 +1,14 @@
 #pragma once
 
 #include "app/StatusBarController.h"
-#include "costs/aws/AWSPageNote.h"
-#include "inbox/InboxCardModel.h"
 #include "quota/AnthropicQuotaState.h"
 #include "quota/ClaudeSignInState.h"
 #include "quota/QuotaState.h"
-#include "saver-app/ScreensaverEnvironment.h"
 #include "saver/SevenDayBurn.h"
 #include "service/ClientPolicy.h"
 #include "service/TownInvite.h"
-#include "ui/popover/LauncherLeaderboardModel.h"
 #include "ui/popover/LauncherServiceRows.h"
 #include "ui/popover/LauncherUsageCardModel.h"
-#include "ui/popover/PopoverPage.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -34,13 +29,11 @@ namespace platform {
 class Clock;
 } // namespace platform
 
-class CostsRow;
-class CrewRow;
-class InboxRow;
-
 // Everything the popover's menu content shows, worked out from the status-bar controller: the header's tag
-// and age line, the connection note, the pages and their tabs, the town invites, the footer's rows, the
-// screen-saver invite and the usage card. MenuPopoverView.qml binds to what this object publishes and sends
+// and age line, the connection note, the pages and their tabs, the town invites, the footer's rows and the
+// usage card. The pages after the Code page, the cards of the column (the inbox's, the screen-saver invite) and
+// the launcher card's rows are the features' (StatusBarController::addPage, addCard, addDrawnRow): the model
+// offers and orders them, and hands each its own model and the popover's clock. MenuPopoverView.qml binds to what this object publishes and sends
 // every action back through it, so the rules live here, in plain functions the tests can table.
 //
 // The popover's clock: `now` is read when the model is given its controller, when the popover opens and every
@@ -48,9 +41,8 @@ class InboxRow;
 // drawing time. Every change of the controller's state works everything out again at once; `changed` is
 // emitted when anything published differs.
 //
-// Besides sending actions, the model does three things itself: the refreshes when the page changes while the
-// popover is open, writing the page ("popoverPage") and the invite's dismissal ("screensaverInviteDismissed"),
-// and the screen-saver install of the invite card.
+// Besides sending actions, the model does two things itself: the page's refreshes when the page changes while
+// the popover is open, and writing the page ("popoverPage").
 class MenuPopoverModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -61,19 +53,16 @@ class MenuPopoverModel : public QObject {
     Q_PROPERTY(QString page READ pageName NOTIFY changed)
     Q_PROPERTY(bool showsTabs READ showsTabs NOTIFY changed)
     Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
-    Q_PROPERTY(bool isTeamPage READ isTeamPage NOTIFY changed)
-    Q_PROPERTY(bool isAWSPage READ isAWSPage NOTIFY changed)
     Q_PROPERTY(QString refreshAction READ refreshActionName NOTIFY changed)
-    Q_PROPERTY(QString pageContent READ pageContentName NOTIFY changed)
+    // "code", or the key of the feature's page shown.
+    Q_PROPERTY(QString pageContent READ pageContent NOTIFY changed)
     Q_PROPERTY(QVariantList pageShortcuts READ pageShortcuts NOTIFY changed)
-    // The Infra page's inputs: the cost monitor (null until AWS is wired) and the page note, {text, action} or
-    // undefined.
-    Q_PROPERTY(QObject *costMonitor READ costMonitorObject NOTIFY changed)
-    Q_PROPERTY(QVariant awsNote READ awsNoteValue NOTIFY changed)
-    // The Actions section's monitor while the switch is on (null otherwise, and while there is none).
-    Q_PROPERTY(QObject *actionsMonitor READ actionsMonitorObject NOTIFY changed)
-    // The Agents page the team slot shows (a TeamViewModel; null while the crew is not wired).
-    Q_PROPERTY(QObject *teamPage READ teamPageObject NOTIFY changed)
+    // The features' pages, {key, component, pageModel} each, by their order; changed only as they come and go.
+    Q_PROPERTY(QVariantList featurePages READ featurePages NOTIFY featurePagesChanged)
+    // The features' cards above the page switch and at the foot of the Code page, {name, component, cardModel}
+    // each, by their order; changed only as they come and go.
+    Q_PROPERTY(QVariantList topCards READ topCards NOTIFY cardsChanged)
+    Q_PROPERTY(QVariantList codePageCards READ codePageCards NOTIFY cardsChanged)
     // Header.
     Q_PROPERTY(bool isOffline READ isOffline NOTIFY changed)
     Q_PROPERTY(bool hasUsageData READ hasUsageData NOTIFY changed)
@@ -85,19 +74,13 @@ class MenuPopoverModel : public QObject {
     Q_PROPERTY(QString noteActionTitle READ noteActionTitle NOTIFY changed)
     Q_PROPERTY(bool noteCritical READ noteCritical NOTIFY changed)
     // Column.
-    Q_PROPERTY(bool showsInboxCard READ showsInboxCard NOTIFY changed)
-    Q_PROPERTY(qint64 inboxTotal READ inboxTotalValue NOTIFY changed)
-    Q_PROPERTY(tarnwick::InboxCardModel *inboxCard READ inboxCard CONSTANT)
     Q_PROPERTY(QVariantList invites READ invites NOTIFY changed)
     Q_PROPERTY(bool showsUsageCard READ showsUsageCard NOTIFY changed)
     Q_PROPERTY(bool showsWaitingCard READ showsWaitingCard NOTIFY changed)
     Q_PROPERTY(tarnwick::LauncherUsageCardModel *usageCard READ usageCard CONSTANT)
     Q_PROPERTY(bool showsLauncherSection READ showsLauncherSection NOTIFY changed)
-    Q_PROPERTY(tarnwick::LauncherLeaderboardModel *leaderboardRow READ leaderboardRow CONSTANT)
-    // The rows the features draw under the leaderboard row.
+    // The rows the features draw in the launcher card (the boards' leaderboard row first).
     Q_PROPERTY(tarnwick::LauncherServiceRows *launcherRows READ launcherRows CONSTANT)
-    Q_PROPERTY(bool showsScreensaverInvite READ showsScreensaverInvite NOTIFY changed)
-    Q_PROPERTY(QString screensaverInstallError READ screensaverInstallErrorText NOTIFY changed)
     // Footer.
     Q_PROPERTY(bool showsBannerRow READ showsBannerRow NOTIFY changed)
     Q_PROPERTY(QString bannerText READ bannerText NOTIFY changed)
@@ -112,10 +95,6 @@ class MenuPopoverModel : public QObject {
     Q_PROPERTY(QString refreshHelp READ refreshHelp CONSTANT)
     Q_PROPERTY(QString scrollBarName READ scrollBarName CONSTANT)
     Q_PROPERTY(QString usageWaitingText READ usageWaitingText CONSTANT)
-    Q_PROPERTY(QString screensaverTitle READ screensaverTitle CONSTANT)
-    Q_PROPERTY(QString screensaverText READ screensaverText CONSTANT)
-    Q_PROPERTY(QString screensaverInstallTitle READ screensaverInstallTitle CONSTANT)
-    Q_PROPERTY(QString screensaverNotNowTitle READ screensaverNotNowTitle CONSTANT)
     Q_PROPERTY(QString messagesActionTitle READ messagesActionTitle CONSTANT)
     Q_PROPERTY(QString openTitle READ openTitle CONSTANT)
     Q_PROPERTY(QString openShortcut READ openShortcut CONSTANT)
@@ -165,33 +144,33 @@ public:
     static std::optional<QString> lastReadText(const QuotaState &quota, bool hasSources,
                                                const ClaudeSignInState &claudeSignIn, const QDateTime &now);
 
-    struct PageInputs {
-        bool teamEnabled = true;
-        bool awsConnected = false;
-        bool hasCostMonitor = false;
-        bool actionsEnabled = false;
-        bool hasActionsMonitor = false;
-        // The Agents page is built only once a team monitor exists.
-        bool hasTeamMonitor = false;
-    };
-    // Code always, then Agents and Infra when they exist, in that order.
-    static std::vector<PopoverPage> pages(const PageInputs &inputs);
-    static bool isAWSUsable(const PageInputs &inputs) { return inputs.awsConnected && inputs.hasCostMonitor; }
-    static bool isActionsUsable(const PageInputs &inputs) { return inputs.actionsEnabled && inputs.hasActionsMonitor; }
-    static bool isTeamPage(const PageInputs &inputs, const QString &page);
-    static bool isAWSPage(const PageInputs &inputs, const QString &page);
-    // The costs' "refreshCosts" on the Infra page, the crew's "refreshTeam" on the Agents page, the app's refresh
-    // otherwise.
-    static PopoverAction refreshAction(bool awsPage, bool teamPage);
+    // The app's own page, kept under "claude" in "popoverPage" and titled "Code"; the features' pages follow it.
+    static QString codePage() { return QStringLiteral("claude"); }
+    static QString codePageTitle() { return QStringLiteral("Code"); }
+    static QString codeContent() { return QStringLiteral("code"); }
 
-    // What the column shows below the invites.
-    enum class PageContent { awsCosts, actionsUsage, team, code };
-    static PageContent pageContent(const PageInputs &inputs, const QString &page);
-    static QString pageContentName(PageContent content);
+    // One page the popover may offer: the features' as they registered it (see DrawnPage), the Code page with no
+    // refresh of its own.
+    struct Page {
+        QString key;
+        QString title;
+        bool offered = true;
+        bool needsLook = false;
+        QString refresh; // the feature action that refreshes it; empty: the app's refresh
+        bool operator==(const Page &) const = default;
+    };
+    // The Code page, then the offered ones of `registered` in their order.
+    static std::vector<Page> pages(const std::vector<Page> &registered);
+    // The offered feature page shown for the stored `page`, or none (the Code page shows).
+    static std::optional<Page> shownPage(const std::vector<Page> &pages, const QString &page);
+    // The shown page's refresh ("refreshCosts" on the Infra page, say), the app's refresh on the Code page.
+    static PopoverAction refreshAction(const std::optional<Page> &shown);
+    // What the column shows below the invites: "code", or the shown feature page's key.
+    static QString pageContent(const std::optional<Page> &shown);
 
     // One segment of the page switch.
     struct Tab {
-        PopoverPage page;
+        QString page;
         QString title;
         bool selected = false;
         bool dot = false; // the page needs a look and is not the selected one
@@ -199,24 +178,17 @@ public:
         QString accessibleName;
         bool operator==(const Tab &) const = default;
     };
-    static std::vector<Tab> tabs(const std::vector<PopoverPage> &pages, const QString &page, bool teamAttention,
-                                 bool infraNeedsSignIn);
+    // One segment per offered page. A stored name that is no page (`known` holds every registered key) reads as
+    // the Code page; a known page that is not offered selects none. A page that needs a look has a dot unless
+    // selected.
+    static std::vector<Tab> tabs(const std::vector<Page> &pages, const QString &page, const QStringList &known);
 
     // The footer's rows: the banner row (policy or notifications) and the unread-messages row.
     static bool showsBannerRow(const std::optional<QString> &bannerText, ClientPolicyLevel level, bool showsUnreadRows);
     static QString bannerActionTitle(ClientPolicyLevel level);
     static bool showsMessagesRow(qint64 messagesUnread, bool showsUnreadRows);
-    // The inbox card's total: the larger of the two counts' sum and the number of items.
-    static qint64 inboxTotal(qint64 notificationsUnread, qint64 messagesUnread, qint64 itemCount);
     // The invites whose expiry is absent or strictly later than `now`, in their order.
     static std::vector<TownInvite> keptInvites(const std::vector<TownInvite> &invites, const QDateTime &now);
-    static bool showsScreensaverInvite(bool dismissed, bool justInstalled, bool installed, bool carried);
-
-    // ---- The screen saver the invite installs -----------------------------------------------------------------
-
-    // How the invite reaches the screen saver: whether the app carries it, whether it is installed, the
-    // install (an error text on failure, none on success) and opening the picker.
-    using ScreensaverEnvironment = tarnwick::ScreensaverEnvironment;
 
     // ---- The object -----------------------------------------------------------------------------------------
 
@@ -230,8 +202,6 @@ public:
 
     // Where time comes from (the system clock unless set; the clock must outlive the model).
     void setClock(platform::Clock *clock);
-    // The screen saver's side (ScreensaverEnvironment::installer() unless set).
-    void setScreensaverEnvironment(ScreensaverEnvironment environment);
     // How often the clock is read while the popover is open.
     static constexpr int tickMilliseconds = 30'000;
     // Whether the 30 s clock runs (only while the popover is open).
@@ -240,26 +210,20 @@ public:
     Q_INVOKABLE void tick();
 
     QDateTime now() const { return now_; }
-    const std::vector<PopoverPage> &pagesList() const { return state_.pages; }
+    const std::vector<Page> &pagesList() const { return state_.pages; }
     QStringList pageNames() const;
     QString pageName() const { return state_.page; }
     bool showsTabs() const { return state_.pages.size() >= 2; }
     QVariantList tabs() const;
     const std::vector<Tab> &tabList() const { return state_.tabs; }
-    bool isTeamPage() const { return state_.isTeamPage; }
-    bool isAWSPage() const { return state_.isAWSPage; }
     const PopoverAction &refreshActionValue() const { return state_.refreshAction; }
     QString refreshActionName() const { return state_.refreshAction.name(); }
-    PageContent pageContent() const { return state_.content; }
-    QString pageContentName() const { return pageContentName(state_.content); }
+    QString pageContent() const { return state_.content; }
     // {sequence: "Ctrl+1", page: "claude"} per page, only when at least two pages exist.
     QVariantList pageShortcuts() const;
-    QObject *costMonitorObject() const;
-    QObject *actionsMonitorObject() const;
-    QObject *teamPageObject() const;
-    QVariant awsNoteValue() const;
-    // "openSettings", "signIn" or "waiting".
-    static QString awsNoteActionName(AWSPageNote::Action action);
+    QVariantList featurePages() const { return featurePages_; }
+    QVariantList topCards() const { return topCards_; }
+    QVariantList codePageCards() const { return codePageCards_; }
 
     bool isOffline() const { return state_.isOffline; }
     bool hasUsageData() const { return state_.hasUsageData; }
@@ -274,26 +238,16 @@ public:
     QString noteActionTitle() const { return state_.note ? state_.note->action.value_or(QString()) : QString(); }
     bool noteCritical() const { return state_.note && state_.note->critical; }
 
-    bool showsInboxCard() const { return state_.showsInboxCard; }
-    qint64 inboxTotalValue() const { return state_.inboxTotal; }
-    // The inbox card, fed with the inbox's items, the total and `now`.
-    InboxCardModel *inboxCard() const { return inboxCard_; }
     // {id, inviteId, senderName, help} per kept invite.
     QVariantList invites() const;
     const std::vector<TownInvite> &keptInviteList() const { return state_.invites; }
     bool showsUsageCard() const { return state_.showsUsageCard; }
     bool showsWaitingCard() const { return state_.showsWaitingCard; }
     LauncherUsageCardModel *usageCard() const { return usageCard_; }
-    // The launcher section always holds the leaderboard row.
+    // The launcher section always shows on the Code page.
     bool showsLauncherSection() const { return true; }
-    // The leaderboard row, fed from the boards' row's service and the controller's popoverOpen.
-    LauncherLeaderboardModel *leaderboardRow() const { return leaderboardRow_; }
-    // The rows the features registered to draw under the leaderboard row.
+    // The rows the features registered to draw in the launcher card.
     LauncherServiceRows *launcherRows() const { return launcherRows_; }
-    bool showsScreensaverInvite() const { return state_.showsScreensaverInvite; }
-    const std::optional<QString> &screensaverInstallError() const { return screensaverInstallError_; }
-    QString screensaverInstallErrorText() const { return screensaverInstallError_.value_or(QString()); }
-    bool screensaverJustInstalled() const { return screensaverJustInstalled_; }
 
     bool showsBannerRow() const { return state_.showsBannerRow; }
     QString bannerText() const { return state_.bannerText; }
@@ -310,12 +264,6 @@ public:
     static QString refreshHelp() { return QStringLiteral("Refresh (Ctrl+R)"); }
     static QString scrollBarName() { return QStringLiteral("Scroll the popover"); }
     static QString usageWaitingText() { return QStringLiteral("Reading your usage"); }
-    static QString screensaverTitle() { return QStringLiteral("Try the screensaver"); }
-    static QString screensaverText() {
-        return QStringLiteral("Your usage, live on screen while your computer is idle. Four styles to pick from.");
-    }
-    static QString screensaverInstallTitle() { return QStringLiteral("Install"); }
-    static QString screensaverNotNowTitle() { return QStringLiteral("Not now"); }
     static QString messagesActionTitle() { return QStringLiteral("Read"); }
     static QString openTitle() { return QStringLiteral("Open Tarnwick"); }
     static QString openShortcut() { return QStringLiteral("Ctrl+O"); }
@@ -344,43 +292,32 @@ public:
     Q_INVOKABLE void activateNote();
     // A town invite row: joins with its invite id.
     Q_INVOKABLE void joinInvite(const QString &inviteId);
-    // The invite card's buttons.
-    Q_INVOKABLE void installScreensaver();
-    Q_INVOKABLE void dismissScreensaverInvite();
-    // The inbox card's thread callback: the thread's page, or the messages page when none can be formed.
-    Q_INVOKABLE void openThread(const QString &threadId);
 
 signals:
     void controllerChanged();
     void changed();
+    void featurePagesChanged();
+    void cardsChanged();
     // The clock moved on (a tick or an opening), whether or not anything else changed with it.
     void nowChanged();
 
 private:
     struct State {
-        std::vector<PopoverPage> pages;
+        std::vector<Page> pages;
         QString page;
         std::vector<Tab> tabs;
-        const QObject *costMonitor = nullptr; // compared only, never followed
-        const QObject *actionsMonitor = nullptr;
-        const QObject *teamPage = nullptr;
-        std::optional<AWSPageNote> awsNote;
-        bool isTeamPage = false;
-        bool isAWSPage = false;
         PopoverAction refreshAction = *PopoverAction::plain(Kind::refresh);
-        PageContent content = PageContent::code;
+        QString content = codeContent();
+        // Whether each card shows, in the controller's order: the column's layout follows them.
+        std::vector<bool> cardsShown;
         bool isOffline = false;
         bool hasUsageData = false;
         std::optional<QString> headerTag;
         std::optional<QString> lastReadText;
         std::optional<ConnectionNote> note;
-        bool showsInboxCard = false;
-        qint64 inboxTotal = 0;
         std::vector<TownInvite> invites;
         bool showsUsageCard = false;
         bool showsWaitingCard = false;
-        bool showsScreensaverInvite = false;
-        std::optional<QString> screensaverInstallError;
         bool showsBannerRow = false;
         QString bannerText;
         QString bannerActionTitle;
@@ -394,27 +331,25 @@ private:
     void pageMayHaveChanged();
     void pageChanged(const QString &page);
     void takeRows();
-    CostsRow *costsRow() const;
-    CrewRow *crewRow() const;
-    InboxRow *inboxRow() const;
-    PageInputs pageInputs() const;
-    bool screensaverInviteDismissed() const;
+    // The features' pages and cards the controller holds now.
+    void takeParts();
+    // The features' pages as registered, offered or not.
+    std::vector<Page> registeredPages() const;
 
     QPointer<StatusBarController> controller_;
-    QList<QMetaObject::Connection> rowConnections_;
+    QList<QMetaObject::Connection> partConnections_;
+    std::vector<DrawnPage> drawnPages_;
+    std::vector<DrawnCard> drawnCards_;
+    QVariantList featurePages_;
+    QVariantList topCards_;
+    QVariantList codePageCards_;
     platform::Clock *clock_ = nullptr;
-    ScreensaverEnvironment screensaver_;
     QTimer ticker_;
     QDateTime now_;
     State state_;
     QString lastPage_;
     LauncherUsageCardModel *usageCard_ = nullptr;
-    InboxCardModel *inboxCard_ = nullptr;
-    LauncherLeaderboardModel *leaderboardRow_ = nullptr;
     LauncherServiceRows *launcherRows_ = nullptr;
-    bool onCodePage_ = true;
-    bool screensaverJustInstalled_ = false;
-    std::optional<QString> screensaverInstallError_;
 };
 
 } // namespace tarnwick

@@ -1,12 +1,11 @@
-import Tarnwick.Inbox
 import Tarnwick.Kit
 import Tarnwick.Popover
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// The popover's whole menu content, 344 wide and as tall as what it holds: the header, the column (inbox
-// card, page tabs, connection note, town invites, the page) and the footer (banner rows, "Open Tarnwick" and
+// The popover's whole menu content, 344 wide and as tall as what it holds: the header, the column (the
+// features' cards, page tabs, connection note, town invites, the page) and the footer (banner rows, "Open Tarnwick" and
 // "More"), with the hidden Ctrl shortcuts behind it. Held shorter than that (the popover never outgrows its
 // screen), the column scrolls between the header and the footer and follows the keyboard focus. Every rule and
 // text comes from its MenuPopoverModel; every action goes back to the controller through it.
@@ -188,23 +187,20 @@ Rectangle {
                 width: middle.width
                 spacing: 12
 
-                // The inbox card: shown while the inbox holds items, its ages measured from the popover's clock.
-                Item {
-                    objectName: "inboxCardSlot"
-                    visible: popoverModel.showsInboxCard
-                    Layout.fillWidth: true
-                    Layout.leftMargin: view.hPad
-                    Layout.rightMargin: view.hPad
-                    implicitHeight: visible ? inboxCard.implicitHeight : 0
+                // The features' cards above the page switch (the inbox's, say), each while its model shows it.
+                Repeater {
+                    objectName: "topCards"
+                    model: popoverModel.topCards
 
-                    InboxCard {
-                        id: inboxCard
-                        objectName: "inboxCard"
-                        width: parent.width
-                        model: popoverModel.inboxCard
-                        onOpenThread: (threadId) => popoverModel.openThread(threadId)
-                        onOpenNotifications: popoverModel.send("openNotifications")
-                        onOpenMessages: popoverModel.send("openMessages")
+                    PopoverCardSlot {
+                        required property var modelData
+
+                        Layout.fillWidth: true
+                        Layout.leftMargin: view.hPad
+                        Layout.rightMargin: view.hPad
+                        card: modelData
+                        now: popoverModel.now
+                        perform: (kind, payload) => popoverModel.send(kind, payload)
                     }
                 }
 
@@ -250,85 +246,28 @@ Rectangle {
                     }
                 }
 
-                // The Infra page with AWS, the Actions section alone, and the Agents page: filled by their views.
-                // The Infra page comes from the cost views' module, by its address, once there is a cost monitor.
-                Loader {
-                    id: awsCostsSlot
-                    objectName: "awsCostsSlot"
-                    visible: popoverModel.pageContent === "awsCosts"
-                    Layout.fillWidth: true
-                    active: visible && popoverModel.costMonitor !== null
-                    source: active ? "qrc:/Tarnwick/Costs/AWSCostsView.qml" : ""
+                // The features' pages, each drawn by its own component over its model while it is the page shown. Each
+                // is made once and kept, so a page keeps its state across page switches.
+                Repeater {
+                    objectName: "featurePages"
+                    model: popoverModel.featurePages
 
-                    onLoaded: {
-                        item.hPad = view.hPad;
-                        item.monitor = Qt.binding(() => popoverModel.costMonitor);
-                        item.now = Qt.binding(() => popoverModel.now);
-                        item.note = Qt.binding(() => popoverModel.awsNote);
-                        item.perform = (kind, payload) => popoverModel.send(kind, payload);
-                        // The controller goes before the page at quit: the binding reads no monitor then.
-                        item.actions = Qt.binding(() => popoverModel.actionsMonitor);
-                    }
+                    Loader {
+                        id: pageSlot
+                        required property var modelData
 
-                    // The content is built once: each opening starts the page afresh.
-                    Connections {
-                        target: view.controller
-                        function onPopoverOpenChanged() {
-                            if (view.controller !== null && view.controller.popoverOpen &&
-                                    awsCostsSlot.item !== null) {
-                                awsCostsSlot.item.model.startOver();
-                            }
+                        objectName: modelData.key + "PageSlot"
+                        visible: popoverModel.pageContent === modelData.key
+                        Layout.fillWidth: true
+                        Component.onCompleted: setSource(modelData.component,
+                                                         {pageModel: modelData.pageModel, hPad: view.hPad})
+                        onLoaded: {
+                            item.now = Qt.binding(() => popoverModel.now);
+                            item.popoverOpen = Qt.binding(() => view.controller !== null &&
+                                                                view.controller.popoverOpen);
+                            item.perform = (kind, payload) => popoverModel.send(kind, payload);
                         }
                     }
-                }
-
-                // The Actions section comes from the cost views' module, by its address, once there is a monitor.
-                Loader {
-                    id: actionsUsageSlot
-                    objectName: "actionsUsageSlot"
-                    visible: popoverModel.pageContent === "actionsUsage"
-                    Layout.fillWidth: true
-                    active: visible && popoverModel.actionsMonitor !== null
-                    source: active ? "qrc:/Tarnwick/Costs/ActionsUsageSection.qml" : ""
-
-                    // The moment the section draws for, renewed every 30 s while it shows.
-                    property date now: new Date()
-                    Timer {
-                        interval: 30000
-                        repeat: true
-                        running: actionsUsageSlot.active
-                        onTriggered: actionsUsageSlot.now = new Date()
-                    }
-                    onActiveChanged: if (active) now = new Date()
-
-                    onLoaded: {
-                        item.showsEmpty = true;
-                        item.hPad = view.hPad;
-                        item.monitor = Qt.binding(() => popoverModel.actionsMonitor);
-                        item.now = Qt.binding(() => actionsUsageSlot.now);
-                        item.perform = (kind, payload) => view.controller.handleAction(kind, payload);
-                    }
-                }
-
-                // The Agents page comes from the Team module, by its address, once the crew has made it. It is
-                // loaded once and kept, so the page's rows keep their state across page switches.
-                Loader {
-                    id: agentsPageSlot
-                    objectName: "agentsPageSlot"
-                    visible: popoverModel.pageContent === "team"
-                    Layout.fillWidth: true
-                    readonly property QtObject teamPage: popoverModel.teamPage
-
-                    function place() {
-                        if (teamPage !== null) {
-                            setSource("qrc:/Tarnwick/Team/TeamView.qml", {page: teamPage, hPad: view.hPad});
-                        } else {
-                            source = "";
-                        }
-                    }
-                    onTeamPageChanged: place()
-                    Component.onCompleted: place()
-                    onLoaded: item.now = Qt.binding(() => popoverModel.now)
                 }
 
                 // The Code page.
@@ -352,7 +291,7 @@ Rectangle {
                     text: popoverModel.usageWaitingText
                 }
 
-                // The "Open" heading and the launcher card, the leaderboard row first.
+                // The "Open" heading and the launcher card.
                 Column {
                     id: launcherSection
                     objectName: "launcherSection"
@@ -384,19 +323,15 @@ Rectangle {
                             width: parent.width
                             spacing: 0
 
-                            LauncherLeaderboardRow {
-                                width: launcherCard.width
-                                model: popoverModel.leaderboardRow
-                            }
-
-                            // What the features draw, by their order: every row after the first has a divider
-                            // above it, absent with its row.
+                            // What the features draw, by their order (the boards' leaderboard row first): every row
+                            // after the first has a divider above it, absent with its row.
                             Repeater {
                                 objectName: "drawnRows"
                                 model: popoverModel.launcherRows
 
                                 Column {
                                     id: drawn
+                                    required property int index
                                     required property string name
                                     required property url component
                                     required property var rowModel
@@ -406,6 +341,7 @@ Rectangle {
 
                                     Rectangle {
                                         objectName: drawn.name + "Divider"
+                                        visible: drawn.index > 0
                                         width: drawn.width
                                         height: 1
                                         color: Palette.divider
@@ -423,19 +359,22 @@ Rectangle {
                     }
                 }
 
-                ScreensaverInviteCard {
-                    objectName: "screensaverInvite"
-                    visible: popoverModel.pageContent === "code" && popoverModel.showsScreensaverInvite
-                    Layout.fillWidth: true
-                    Layout.leftMargin: view.hPad
-                    Layout.rightMargin: view.hPad
-                    errorText: popoverModel.screensaverInstallError
-                    title: popoverModel.screensaverTitle
-                    text: popoverModel.screensaverText
-                    installTitle: popoverModel.screensaverInstallTitle
-                    notNowTitle: popoverModel.screensaverNotNowTitle
-                    onInstall: popoverModel.installScreensaver()
-                    onDismiss: popoverModel.dismissScreensaverInvite()
+                // The features' cards at the foot of the Code page (the screen-saver invite, say).
+                Repeater {
+                    objectName: "codePageCards"
+                    model: popoverModel.codePageCards
+
+                    PopoverCardSlot {
+                        required property var modelData
+
+                        visible: popoverModel.pageContent === "code" && shows
+                        Layout.fillWidth: true
+                        Layout.leftMargin: view.hPad
+                        Layout.rightMargin: view.hPad
+                        card: modelData
+                        now: popoverModel.now
+                        perform: (kind, payload) => popoverModel.send(kind, payload)
+                    }
                 }
             }
         }

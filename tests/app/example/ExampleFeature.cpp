@@ -12,9 +12,6 @@
 
 #include <QPointer>
 #include <QUrl>
-#include <QtQml/QQmlExtensionPlugin>
-
-Q_IMPORT_QML_PLUGIN(Tarnwick_ExamplePlugin)
 
 namespace tarnwick::test {
 

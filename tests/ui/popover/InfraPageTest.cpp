@@ -4,6 +4,7 @@
 #include "../kit/LanternTestSupport.h"
 
 #include "app/StatusBarController.h"
+#include "costs/InfraPageModel.h"
 #include "costs/aws/AlertNotifying.h"
 #include "costs/aws/CostMonitor.h"
 #include "costs/views/AWSCostsViewModel.h"
@@ -139,17 +140,19 @@ protected:
     QImage picture;
 };
 
-TEST_F(InfraPageTest, TheModelHandsTheMonitorAndTheNoteToThePage) {
+TEST_F(InfraPageTest, TheRowsPageHandsTheMonitorAndTheNoteToThePage) {
     MenuPopoverModel model;
     model.setController(bar.get());
-    EXPECT_EQ(model.pageContentName(), QStringLiteral("awsCosts"));
-    EXPECT_EQ(model.costMonitorObject(), monitor.get());
-    EXPECT_FALSE(model.awsNoteValue().isValid()) << "no note";
+    EXPECT_EQ(model.pageContent(), QStringLiteral("aws"));
+    const InfraPageModel &page = *costs->page();
+    EXPECT_EQ(page.contentName(), QStringLiteral("awsCosts"));
+    EXPECT_EQ(page.costMonitor(), monitor.get());
+    EXPECT_FALSE(page.noteValue().isValid()) << "no note";
     setNote(AWSPageNote::Action::waiting);
-    EXPECT_EQ(model.awsNoteValue().toMap(),
+    EXPECT_EQ(page.noteValue().toMap(),
               (QVariantMap{{"text", "Sign in again for the dev profile"}, {"action", "waiting"}}));
-    EXPECT_EQ(MenuPopoverModel::awsNoteActionName(AWSPageNote::Action::signIn), QStringLiteral("signIn"));
-    EXPECT_EQ(MenuPopoverModel::awsNoteActionName(AWSPageNote::Action::openSettings), QStringLiteral("openSettings"));
+    EXPECT_EQ(InfraPageModel::noteActionName(AWSPageNote::Action::signIn), QStringLiteral("signIn"));
+    EXPECT_EQ(InfraPageModel::noteActionName(AWSPageNote::Action::openSettings), QStringLiteral("openSettings"));
 }
 
 TEST_F(InfraPageTest, TheNoteButtonsReachTheController) {
@@ -247,3 +250,25 @@ TEST_P(InfraPagePicture, ThePopoverDrawsTheInfraPage) {
 INSTANTIATE_TEST_SUITE_P(LightAndDark, InfraPagePicture, ::testing::Bool(), appearanceName);
 
 } // namespace
+
+TEST(InfraPageRules, ThePageShowsTheAwsCostsElseTheActionsAloneElseIsNotOffered) {
+    struct Case {
+        InfraPageModel::Inputs inputs; // awsConnected, hasCostMonitor, actionsEnabled, hasActionsMonitor
+        InfraPageModel::Content content;
+    };
+    using C = InfraPageModel::Content;
+    const Case cases[] = {
+        {{false, false, false, false}, C::none},        {{true, true, true, true}, C::awsCosts},
+        {{true, false, false, false}, C::none},         {{false, false, true, true}, C::actionsUsage},
+        {{true, true, false, false}, C::awsCosts},      {{true, false, true, true}, C::actionsUsage},
+        {{false, false, true, false}, C::none},         {{false, true, false, true}, C::none},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(InfraPageModel::content(c.inputs), c.content)
+            << c.inputs.awsConnected << c.inputs.hasCostMonitor << c.inputs.actionsEnabled
+            << c.inputs.hasActionsMonitor;
+    }
+    EXPECT_EQ(InfraPageModel::contentName(C::awsCosts), QStringLiteral("awsCosts"));
+    EXPECT_EQ(InfraPageModel::contentName(C::actionsUsage), QStringLiteral("actionsUsage"));
+    EXPECT_EQ(InfraPageModel::contentName(C::none), QString());
+}

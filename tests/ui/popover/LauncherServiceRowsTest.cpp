@@ -426,7 +426,7 @@ TEST_F(LauncherRowsPopoverTest, TheAwakeAndCleanUpRowsOpenTheirOverviews) {
 
 TEST_F(LauncherRowsPopoverTest, TheCrewRowFollowsTheTeamTabAndTheAwakeRowTheModel) {
     // The card holds what the features drew, by their order.
-    EXPECT_EQ(model->launcherRows()->names(), (QStringList{"crewRow", "awakeRow", "cleanUpRow"}));
+    EXPECT_EQ(model->launcherRows()->names(), (QStringList{"leaderboardRow", "crewRow", "awakeRow", "cleanUpRow"}));
     EXPECT_TRUE(launcherRow("crewRow")->shown());
     EXPECT_FALSE(launcherRow("awakeRow")->shown());
     preferences->setValue(QStringLiteral("teamTabEnabled"), false);

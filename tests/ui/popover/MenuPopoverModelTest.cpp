@@ -1,6 +1,11 @@
 // The popover's model against a real status-bar controller: the 30 s clock, the page-change refreshes, the
-// screen-saver invite's install, the thread fallback, the More entries and what it publishes on changes.
+// screen-saver invite's install, the inbox card's total and thread fallback, the More entries and what it
+// publishes on changes.
 #include "ui/popover/MenuPopoverModel.h"
+
+#include "dashboard/InboxPopoverCard.h"
+#include "saver-app/ScreensaverInviteModel.h"
+#include "inbox/InboxCardModel.h"
 
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
@@ -16,6 +21,7 @@
 
 #include <QSignalSpy>
 
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -78,6 +84,8 @@ protected:
             calls << QStringLiteral("actions:") + QString::number(age);
         };
     }
+    ScreensaverInviteModel &invite() { return *featureRows.screensaverInvite; }
+
     void withTeamMonitor() {
         featureRows.crew->refreshTeam = [this](int age) { calls << QStringLiteral("team:") + QString::number(age); };
     }
@@ -218,7 +226,7 @@ TEST_F(MenuPopoverModelTest, PageChangesRefreshTheTeamOnlyWhenItsTabIsOn) {
     model->choosePage(QStringLiteral("team"));
     EXPECT_EQ(calls, QStringList{QStringLiteral("team:60")});
     EXPECT_EQ(model->pageName(), QStringLiteral("team"));
-    EXPECT_TRUE(model->isTeamPage());
+    EXPECT_EQ(model->pageContent(), QStringLiteral("team"));
     EXPECT_EQ(model->refreshActionName(), QStringLiteral("refreshTeam"));
     calls.clear();
     model->choosePage(QStringLiteral("claude"));
@@ -227,8 +235,7 @@ TEST_F(MenuPopoverModelTest, PageChangesRefreshTheTeamOnlyWhenItsTabIsOn) {
     preferences->setValue(QStringLiteral("teamTabEnabled"), false);
     model->choosePage(QStringLiteral("team"));
     EXPECT_TRUE(calls.isEmpty());
-    EXPECT_FALSE(model->isTeamPage());
-    EXPECT_EQ(model->pageContent(), MenuPopoverModel::PageContent::code);
+        EXPECT_EQ(model->pageContent(), QStringLiteral("code"));
     EXPECT_EQ(model->pageNames(), QStringList{QStringLiteral("claude")});
 }
 
@@ -271,7 +278,7 @@ TEST_F(MenuPopoverModelTest, TabDotsFollowTheCrewAndTheAwsNote) {
         QStringList pages;
         for (const MenuPopoverModel::Tab &tab : model->tabList()) {
             if (tab.dot) {
-                pages << popoverPageRawValue(tab.page);
+                pages << tab.page;
             }
         }
         return pages;
@@ -321,7 +328,7 @@ TEST_F(MenuPopoverModelTest, ScreensaverInstallFailureShowsTheTextAndASecondTryS
     int pickers = 0;
     bool installed = false;
     std::optional<QString> nextError = QStringLiteral("This build of Tarnwick does not include the screensaver.");
-    model->setScreensaverEnvironment(saverEnvironment([] { return true; }, [&] { return installed; },
+    invite().setEnvironment(saverEnvironment([] { return true; }, [&] { return installed; },
                                                       [&]() -> std::optional<QString> {
                                                           ++installs;
                                                           if (nextError) {
@@ -331,60 +338,58 @@ TEST_F(MenuPopoverModelTest, ScreensaverInstallFailureShowsTheTextAndASecondTryS
                                                           return std::nullopt;
                                                       },
                                                       [&] { ++pickers; }));
-    EXPECT_TRUE(model->showsScreensaverInvite());
-    model->installScreensaver();
+    EXPECT_TRUE(invite().shown());
+    invite().install();
     EXPECT_EQ(installs, 1);
-    EXPECT_TRUE(model->showsScreensaverInvite()) << "the card stays for another try";
-    EXPECT_EQ(model->screensaverInstallError(), nextError);
+    EXPECT_TRUE(invite().shown()) << "the card stays for another try";
+    EXPECT_EQ(invite().installError(), nextError);
     EXPECT_EQ(pickers, 0);
 
     nextError.reset();
-    model->installScreensaver();
+    invite().install();
     EXPECT_EQ(installs, 2);
-    EXPECT_FALSE(model->showsScreensaverInvite());
-    EXPECT_TRUE(model->screensaverJustInstalled());
-    EXPECT_TRUE(model->screensaverInstallError().has_value()) << "the old text is not cleared";
+    EXPECT_FALSE(invite().shown());
+    EXPECT_TRUE(invite().justInstalled());
+    EXPECT_TRUE(invite().installError().has_value()) << "the old text is not cleared";
     EXPECT_EQ(pickers, 0) << "the picker opens on a later turn";
     ASSERT_TRUE(tarnwick::test::waitUntil([&] { return pickers == 1; }, 5s));
 }
 
 TEST_F(MenuPopoverModelTest, AThrowingInstallBecomesTheErrorText) {
-    model->setScreensaverEnvironment(
+    invite().setEnvironment(
         saverEnvironment([] { return true; }, [] { return false; },
                          []() -> std::optional<QString> { throw std::runtime_error("No room left on the disk."); }));
-    model->installScreensaver();
-    EXPECT_EQ(model->screensaverInstallError(), QStringLiteral("No room left on the disk."));
-    EXPECT_TRUE(model->showsScreensaverInvite());
+    invite().install();
+    EXPECT_EQ(invite().installError(), QStringLiteral("No room left on the disk."));
+    EXPECT_TRUE(invite().shown());
 }
 
 TEST_F(MenuPopoverModelTest, ScreensaverInviteRespectsDismissalInstallAndCarriage) {
-    EXPECT_FALSE(model->showsScreensaverInvite()) << "an empty environment carries no saver";
+    EXPECT_FALSE(invite().shown()) << "an empty environment carries no saver";
     bool carried = true;
     bool installed = false;
-    model->setScreensaverEnvironment(saverEnvironment([&] { return carried; }, [&] { return installed; }));
-    EXPECT_TRUE(model->showsScreensaverInvite());
+    invite().setEnvironment(saverEnvironment([&] { return carried; }, [&] { return installed; }));
+    EXPECT_TRUE(invite().shown());
     installed = true;
     model->tick();
-    EXPECT_FALSE(model->showsScreensaverInvite()) << "installed by hand";
+    EXPECT_FALSE(invite().shown()) << "installed by hand";
     installed = false;
     carried = false;
     model->tick();
-    EXPECT_FALSE(model->showsScreensaverInvite()) << "not carried";
+    EXPECT_FALSE(invite().shown()) << "not carried";
     carried = true;
     model->tick();
-    EXPECT_TRUE(model->showsScreensaverInvite());
-    model->dismissScreensaverInvite();
-    EXPECT_FALSE(model->showsScreensaverInvite());
+    EXPECT_TRUE(invite().shown());
+    invite().dismiss();
+    EXPECT_FALSE(invite().shown());
     EXPECT_EQ(preferences->boolValue(QStringLiteral("screensaverInviteDismissed")), true);
 
-    // The dismissal is kept: a new model over the same preferences does not show the card.
-    MenuPopoverModel other;
-    other.setScreensaverEnvironment(saverEnvironment([] { return true; }, [] { return false; }));
-    other.setController(bar.get());
-    EXPECT_FALSE(other.showsScreensaverInvite());
+    // The dismissal is kept: a new invite over the same preferences does not show.
+    ScreensaverInviteModel other(*bar, saverEnvironment([] { return true; }, [] { return false; }));
+    EXPECT_FALSE(other.shown());
 }
 
-TEST_F(MenuPopoverModelTest, OpenThreadOpensTheThreadOrFallsBackToMessages) {
+TEST_F(MenuPopoverModelTest, TheInboxCardOpensTheThreadOrFallsBackToMessages) {
     tarnwick::test::ScopedEnvironment web("TARNWICK_WEB_URL", "https://web.example.test");
     struct Recorder : platform::Workspace {
         OpenResult open(const QUrl &url, OpenPolicy) const override {
@@ -394,8 +399,8 @@ TEST_F(MenuPopoverModelTest, OpenThreadOpensTheThreadOrFallsBackToMessages) {
         mutable QStringList opened;
     } workspace;
     bar->setWorkspace(&workspace);
-    model->openThread(QStringLiteral(" t 1 "));
-    model->openThread(QStringLiteral("  "));
+    featureRows.inbox->card()->openThread(QStringLiteral(" t 1 "));
+    featureRows.inbox->card()->openThread(QStringLiteral("  "));
     EXPECT_EQ(workspace.opened, (QStringList{QStringLiteral("https://web.example.test/messages?thread=t%201"),
                                              QStringLiteral("https://web.example.test/messages")}));
 }
@@ -412,13 +417,14 @@ TEST_F(MenuPopoverModelTest, FooterRowsFollowTheCountsAndThePolicy) {
     EXPECT_EQ(model->bannerActionTitle(), QStringLiteral("View"));
     EXPECT_TRUE(model->showsMessagesRow());
     EXPECT_EQ(model->messagesText(), QStringLiteral("2 unread messages"));
-    EXPECT_FALSE(model->showsInboxCard());
-    EXPECT_EQ(model->inboxTotalValue(), 3);
+    InboxPopoverCard &card = *featureRows.inbox->card();
+    EXPECT_FALSE(card.shown());
+    EXPECT_EQ(card.card()->total(), 3);
 
     inboxItems = true;
     emit featureRows.inbox->itemsChanged();
-    EXPECT_TRUE(model->showsInboxCard());
-    EXPECT_EQ(model->inboxTotalValue(), 5);
+    EXPECT_TRUE(card.shown());
+    EXPECT_EQ(card.card()->total(), 5);
     EXPECT_FALSE(model->showsBannerRow()) << "the inbox card covers it";
     EXPECT_FALSE(model->showsMessagesRow());
 
@@ -483,11 +489,11 @@ TEST(MenuPopoverModelStatic, FixedTextsOfTheViews) {
         {MenuPopoverModel::refreshTitle(), "Refresh"},
         {MenuPopoverModel::refreshHelp(), "Refresh (Ctrl+R)"},
         {MenuPopoverModel::usageWaitingText(), "Reading your usage"},
-        {MenuPopoverModel::screensaverTitle(), "Try the screensaver"},
-        {MenuPopoverModel::screensaverText(),
+        {ScreensaverInviteModel::title(), "Try the screensaver"},
+        {ScreensaverInviteModel::text(),
          "Your usage, live on screen while your computer is idle. Four styles to pick from."},
-        {MenuPopoverModel::screensaverInstallTitle(), "Install"},
-        {MenuPopoverModel::screensaverNotNowTitle(), "Not now"},
+        {ScreensaverInviteModel::installTitle(), "Install"},
+        {ScreensaverInviteModel::notNowTitle(), "Not now"},
         {MenuPopoverModel::messagesActionTitle(), "Read"},
         {MenuPopoverModel::openTitle(), "Open Tarnwick"},
         {MenuPopoverModel::openShortcut(), "Ctrl+O"},
@@ -509,7 +515,6 @@ TEST(MenuPopoverModelStatic, WithoutAControllerNothingIsShownOrSent) {
     EXPECT_TRUE(model.pageNames().isEmpty());
     EXPECT_FALSE(model.send(QStringLiteral("quit")));
     model.refresh();
-    model.openThread(QStringLiteral("1"));
     model.activateNote();
     model.choosePage(QStringLiteral("team"));
 }
@@ -529,11 +534,19 @@ TEST_F(MenuPopoverModelTest, TheInboxCardGetsTheItemsTheTotalAndThePopoversClock
     items = {note, note};
     items[1].id = QStringLiteral("n2");
     emit featureRows.inbox->itemsChanged();
-    InboxCardModel *card = model->inboxCard();
+    InboxCardModel *card = featureRows.inbox->card()->card();
     ASSERT_EQ(card->items().size(), 2u);
     EXPECT_EQ(card->total(), 7) << "4 + 3 with 2 items";
     EXPECT_EQ(card->rows().first().toMap().value("time").toString(), QStringLiteral("1m"));
     clock.advance(std::chrono::minutes(2));
     model->tick();
     EXPECT_EQ(card->rows().first().toMap().value("time").toString(), QStringLiteral("3m")) << "ages follow the tick";
+}
+
+TEST(InboxPopoverCard, TotalIsTheLargerOfTheCountsAndTheItems) {
+    EXPECT_EQ(InboxPopoverCard::total(2, 1, 5), 5);
+    EXPECT_EQ(InboxPopoverCard::total(4, 3, 2), 7);
+    EXPECT_EQ(InboxPopoverCard::total(0, 0, 0), 0);
+    const qint64 huge = std::numeric_limits<qint64>::max();
+    EXPECT_EQ(InboxPopoverCard::total(huge, huge, 1), huge) << "the sum must not wrap";
 }

@@ -1,12 +1,12 @@
 // The popover's rules as plain functions: the connection note, the header's tag and age line, the pages and
-// their tabs, the refresh action and the page content, the footer's rows, the invites, the inbox total and
-// the screen-saver invite.
+// their tabs, the refresh action and the page content, the footer's rows, the invites and the screen-saver
+// invite.
 #include "settings/SettingsPlace.h"
+#include "saver-app/ScreensaverInviteModel.h"
 #include "ui/popover/MenuPopoverModel.h"
 
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -270,64 +270,51 @@ TEST(MenuPopoverRules, LastReadTextIsAbsentOfflineUnconnectedOrSignedOut) {
 
 namespace {
 
+using Page = Model::Page;
+
+// A feature's page as it registered it, offered or not, with or without a dot.
+Page page(const char *key, const char *title, bool offered, const char *refresh, bool needsLook = false) {
+    return Page{QString::fromLatin1(key), QString::fromLatin1(title), offered, needsLook, QString::fromLatin1(refresh)};
+}
+
+const Page kCode = Page{QStringLiteral("claude"), QStringLiteral("Code"), true, false, {}};
+const Page kAgents = page("team", "Agents", true, "refreshTeam");
+const Page kInfra = page("aws", "Infra", true, "refreshCosts");
+const Page kAgentsOff = page("team", "Agents", false, "refreshTeam");
+const Page kInfraOff = page("aws", "Infra", false, "refreshCosts");
+
 struct PageCase {
     std::string name;
-    Model::PageInputs inputs;
+    std::vector<Page> registered;
     QString page;
-    std::vector<PopoverPage> pages;
-    bool teamPage;
-    bool awsPage;
+    std::vector<Page> pages;
     const char *refresh; // the name of the refresh action
-    Model::PageContent content;
+    const char *content;
 };
 
 void PrintTo(const PageCase &value, std::ostream *out) {
     *out << value.name;
 }
 
-// teamEnabled, awsConnected, hasCostMonitor, actionsEnabled, hasActionsMonitor, hasTeamMonitor
-constexpr Model::PageInputs kCodeOnly{false, false, false, false, false, true};
-constexpr Model::PageInputs kEverything{true, true, true, true, true, true};
-constexpr Model::PageInputs kAwsNoMonitor{false, true, false, false, false, false};
-constexpr Model::PageInputs kActionsOnly{false, false, false, true, true, false};
-constexpr Model::PageInputs kAwsOnly{false, true, true, false, false, false};
-constexpr Model::PageInputs kTeamWithoutMonitor{true, false, false, false, false, false};
-constexpr Model::PageInputs kActionsWithoutMonitor{true, false, false, true, false, true};
-
-using P = PopoverPage;
-using C = Model::PageContent;
-
 std::vector<PageCase> pageCases() {
     const QString claude = QStringLiteral("claude");
     const QString team = QStringLiteral("team");
     const QString aws = QStringLiteral("aws");
     return {
-        {"CodeOnly", kCodeOnly, claude, {P::claude}, false, false, "refresh", C::code},
-        {"CodeOnlyWithStoredTeam", kCodeOnly, team, {P::claude}, false, false, "refresh", C::code},
-        {"CodeOnlyWithStoredAws", kCodeOnly, aws, {P::claude}, false, false, "refresh", C::code},
-        {"EverythingOnCode", kEverything, claude, {P::claude, P::team, P::aws}, false, false, "refresh", C::code},
-        {"EverythingOnTeam", kEverything, team, {P::claude, P::team, P::aws}, true, false, "refreshTeam", C::team},
-        {"EverythingOnAws", kEverything, aws, {P::claude, P::team, P::aws}, false, true, "refreshCosts", C::awsCosts},
-        {"AwsWithoutItsMonitor", kAwsNoMonitor, aws, {P::claude}, false, false, "refresh", C::code},
-        {"ActionsAloneMakeInfra", kActionsOnly, aws, {P::claude, P::aws}, false, true, "refreshCosts", C::actionsUsage},
-        {"AwsAlone", kAwsOnly, aws, {P::claude, P::aws}, false, true, "refreshCosts", C::awsCosts},
-        {"AgentsNeedATeamMonitor", kTeamWithoutMonitor, team, {P::claude}, false, false, "refresh", C::code},
-        {"ActionsWithoutTheirMonitor",
-         kActionsWithoutMonitor,
-         aws,
-         {P::claude, P::team},
-         false,
-         false,
-         "refresh",
-         C::code},
-        {"UnknownStoredPage",
-         kEverything,
-         QStringLiteral("dashboard"),
-         {P::claude, P::team, P::aws},
-         false,
-         false,
-         "refresh",
-         C::code},
+        {"NoFeaturePages", {}, claude, {kCode}, "refresh", "code"},
+        {"NoFeaturePagesWithStoredTeam", {}, team, {kCode}, "refresh", "code"},
+        {"CodeOnly", {kAgentsOff, kInfraOff}, claude, {kCode}, "refresh", "code"},
+        {"CodeOnlyWithStoredTeam", {kAgentsOff, kInfraOff}, team, {kCode}, "refresh", "code"},
+        {"CodeOnlyWithStoredAws", {kAgentsOff, kInfraOff}, aws, {kCode}, "refresh", "code"},
+        {"EverythingOnCode", {kAgents, kInfra}, claude, {kCode, kAgents, kInfra}, "refresh", "code"},
+        {"EverythingOnTeam", {kAgents, kInfra}, team, {kCode, kAgents, kInfra}, "refreshTeam", "team"},
+        {"EverythingOnAws", {kAgents, kInfra}, aws, {kCode, kAgents, kInfra}, "refreshCosts", "aws"},
+        {"InfraAlone", {kAgentsOff, kInfra}, aws, {kCode, kInfra}, "refreshCosts", "aws"},
+        {"AgentsAlone", {kAgents, kInfraOff}, aws, {kCode, kAgents}, "refresh", "code"},
+        {"UnknownStoredPage", {kAgents, kInfra}, QStringLiteral("dashboard"), {kCode, kAgents, kInfra}, "refresh",
+         "code"},
+        {"APageWithoutARefreshOfItsOwn", {page("extra", "Extra", true, "")}, QStringLiteral("extra"),
+         {kCode, page("extra", "Extra", true, "")}, "refresh", "extra"},
     };
 }
 
@@ -335,14 +322,13 @@ class PageRule : public ::testing::TestWithParam<PageCase> {};
 
 } // namespace
 
-TEST_P(PageRule, PagesTestsRefreshAndContentFollowTheMonitors) {
+TEST_P(PageRule, PagesRefreshAndContentFollowWhatIsOffered) {
     const PageCase &c = GetParam();
-    EXPECT_EQ(Model::pages(c.inputs), c.pages);
-    EXPECT_EQ(Model::isTeamPage(c.inputs, c.page), c.teamPage);
-    EXPECT_EQ(Model::isAWSPage(c.inputs, c.page), c.awsPage);
-    EXPECT_EQ(Model::refreshAction(Model::isAWSPage(c.inputs, c.page), Model::isTeamPage(c.inputs, c.page)).name(),
-              QString::fromLatin1(c.refresh));
-    EXPECT_EQ(Model::pageContent(c.inputs, c.page), c.content);
+    const std::vector<Page> pages = Model::pages(c.registered);
+    EXPECT_EQ(pages, c.pages);
+    const std::optional<Page> shown = Model::shownPage(pages, c.page);
+    EXPECT_EQ(Model::refreshAction(shown).name(), QString::fromLatin1(c.refresh));
+    EXPECT_EQ(Model::pageContent(shown), QString::fromLatin1(c.content));
 }
 
 std::string pageCaseName(const ::testing::TestParamInfo<PageCase> &param) {
@@ -352,8 +338,11 @@ std::string pageCaseName(const ::testing::TestParamInfo<PageCase> &param) {
 INSTANTIATE_TEST_SUITE_P(Rules, PageRule, ::testing::ValuesIn(pageCases()), pageCaseName);
 
 TEST(MenuPopoverRules, TabsCarryTitlesShortcutsDotsAndLabels) {
-    const std::vector<PopoverPage> all{P::claude, P::team, P::aws};
-    const std::vector<Model::Tab> onCode = Model::tabs(all, QStringLiteral("claude"), true, true);
+    const QStringList known{QStringLiteral("team"), QStringLiteral("aws")};
+    const Page agentsLook = page("team", "Agents", true, "refreshTeam", true);
+    const Page infraLook = page("aws", "Infra", true, "refreshCosts", true);
+    const std::vector<Page> all{kCode, agentsLook, infraLook};
+    const std::vector<Model::Tab> onCode = Model::tabs(all, QStringLiteral("claude"), known);
     ASSERT_EQ(onCode.size(), 3u);
     const char *titles[] = {"Code", "Agents", "Infra"};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -370,30 +359,30 @@ TEST(MenuPopoverRules, TabsCarryTitlesShortcutsDotsAndLabels) {
     EXPECT_EQ(onCode[2].accessibleName, QStringLiteral("Infra page, needs a look"));
 
     // The selected tab never carries its dot; switching away shows it again.
-    const std::vector<Model::Tab> onTeam = Model::tabs(all, QStringLiteral("team"), true, false);
+    const std::vector<Model::Tab> onTeam = Model::tabs({kCode, agentsLook, kInfra}, QStringLiteral("team"), known);
     EXPECT_TRUE(onTeam[1].selected);
     EXPECT_FALSE(onTeam[1].dot);
     EXPECT_EQ(onTeam[1].accessibleName, QStringLiteral("Agents page"));
     EXPECT_FALSE(onTeam[2].dot);
 
     // A stored page that is not offered selects nothing; Infra after Code is Ctrl+2.
-    const std::vector<Model::Tab> noTeam = Model::tabs({P::claude, P::aws}, QStringLiteral("team"), true, false);
+    const std::vector<Model::Tab> noTeam = Model::tabs({kCode, kInfra}, QStringLiteral("team"), known);
     ASSERT_EQ(noTeam.size(), 2u);
     EXPECT_FALSE(noTeam[0].selected);
     EXPECT_FALSE(noTeam[1].selected);
     EXPECT_EQ(noTeam[1].help, QStringLiteral("Infra (Ctrl+2)"));
 
     // A stored name that is no page reads as Code; a stored "aws" selects Infra.
-    const std::vector<Model::Tab> unknown = Model::tabs(all, QStringLiteral("dashboard"), false, false);
+    const std::vector<Model::Tab> unknown = Model::tabs({kCode, kAgents, kInfra}, QStringLiteral("dashboard"), known);
     EXPECT_TRUE(unknown[0].selected);
     EXPECT_FALSE(unknown[1].selected);
     EXPECT_FALSE(unknown[2].selected);
-    const std::vector<Model::Tab> infra = Model::tabs({P::claude, P::aws}, QStringLiteral("aws"), false, true);
+    const std::vector<Model::Tab> infra = Model::tabs({kCode, infraLook}, QStringLiteral("aws"), known);
     EXPECT_FALSE(infra[0].selected);
     EXPECT_TRUE(infra[1].selected);
     EXPECT_FALSE(infra[1].dot) << "the page being looked at never shows the dot";
     EXPECT_EQ(infra[1].accessibleName, QStringLiteral("Infra page"));
-    for (const Model::Tab &tab : Model::tabs(all, QStringLiteral("claude"), false, false)) {
+    for (const Model::Tab &tab : Model::tabs({kCode, kAgents, kInfra}, QStringLiteral("claude"), known)) {
         EXPECT_FALSE(tab.dot) << "no alerts, no dots";
     }
 }
@@ -423,14 +412,6 @@ TEST(MenuPopoverRules, BannerAndMessagesRows) {
     EXPECT_FALSE(Model::showsMessagesRow(-1, true));
 }
 
-TEST(MenuPopoverRules, InboxTotalIsTheLargerOfTheCountsAndTheItems) {
-    EXPECT_EQ(Model::inboxTotal(2, 1, 5), 5);
-    EXPECT_EQ(Model::inboxTotal(4, 3, 2), 7);
-    EXPECT_EQ(Model::inboxTotal(0, 0, 0), 0);
-    const qint64 huge = std::numeric_limits<qint64>::max();
-    EXPECT_EQ(Model::inboxTotal(huge, huge, 1), huge) << "the sum must not wrap";
-}
-
 TEST(MenuPopoverRules, InvitesAreKeptUntilStrictlyAfterTheirExpiry) {
     auto invite = [](const char *id, std::optional<QDateTime> expiry) {
         return TownInvite{QString::fromLatin1(id), QStringLiteral("inv-") + id, QStringLiteral("Ada"), QString(),
@@ -450,20 +431,10 @@ TEST(MenuPopoverRules, InvitesAreKeptUntilStrictlyAfterTheirExpiry) {
 }
 
 TEST(MenuPopoverRules, ScreensaverInviteNeedsEveryCondition) {
-    EXPECT_TRUE(Model::showsScreensaverInvite(false, false, false, true));
-    EXPECT_FALSE(Model::showsScreensaverInvite(true, false, false, true));
-    EXPECT_FALSE(Model::showsScreensaverInvite(false, true, false, true));
-    EXPECT_FALSE(Model::showsScreensaverInvite(false, false, true, true));
-    EXPECT_FALSE(Model::showsScreensaverInvite(false, false, false, false));
-}
-
-TEST(MenuPopoverRules, PageNamesRoundTrip) {
-    for (PopoverPage page : {P::claude, P::team, P::aws}) {
-        EXPECT_EQ(popoverPageFromRawValue(popoverPageRawValue(page)), page);
-    }
-    EXPECT_FALSE(popoverPageFromRawValue(QStringLiteral("Claude")));
-    EXPECT_FALSE(popoverPageFromRawValue(QString()));
-    EXPECT_EQ(popoverPageTitle(P::claude), QStringLiteral("Code"));
-    EXPECT_EQ(popoverPageTitle(P::team), QStringLiteral("Agents"));
-    EXPECT_EQ(popoverPageTitle(P::aws), QStringLiteral("Infra"));
+    using Invite = ScreensaverInviteModel;
+    EXPECT_TRUE(Invite::shows(false, false, false, true));
+    EXPECT_FALSE(Invite::shows(true, false, false, true));
+    EXPECT_FALSE(Invite::shows(false, true, false, true));
+    EXPECT_FALSE(Invite::shows(false, false, true, true));
+    EXPECT_FALSE(Invite::shows(false, false, false, false));
 }

@@ -6,6 +6,7 @@
 
 #include "app/StatusBarController.h"
 #include "crew/engine/CrewCalendarMonitor.h"
+#include "crew/team/AgentsPageModel.h"
 #include "crew/engine/CrewCalendarStore.h"
 #include "crew/engine/CrewInstaller.h"
 #include "crew/engine/CrewKeeper.h"
@@ -189,6 +190,24 @@ TEST_F(MenuPopoverTeamPageTest, TheWiringFeedsThePageAndItsActionsReachTheStatus
     EXPECT_EQ(featureRows.crew->teamPage(), nullptr);
 }
 
+TEST_F(MenuPopoverTeamPageTest, ThePageIsOfferedWhileTheTabIsOnAndItsMonitorIsMadeWithADotForAttention) {
+    EXPECT_TRUE(AgentsPageModel::offered(true, true));
+    EXPECT_FALSE(AgentsPageModel::offered(true, false));
+    EXPECT_FALSE(AgentsPageModel::offered(false, true));
+    EXPECT_FALSE(AgentsPageModel::offered(false, false));
+    AgentsPageModel &page = *featureRows.crew->page();
+    featureRows.crew->refreshTeam = [](int) {};
+    page.recompute();
+    EXPECT_TRUE(page.offered());
+    bool attention = false;
+    featureRows.crew->crewHasAttention = [&] { return attention; };
+    attention = true;
+    emit featureRows.crew->attentionChanged();
+    EXPECT_TRUE(page.needsLook());
+    preferences->setValue(QStringLiteral("teamTabEnabled"), false);
+    EXPECT_FALSE(page.offered());
+}
+
 TEST_F(MenuPopoverTeamPageTest, TheSlotShowsThePageAndANewOpeningClosesTheOpenRow) {
     bar->setQmlEngine(&popoverQml.engine());
     wire();
@@ -197,7 +216,7 @@ TEST_F(MenuPopoverTeamPageTest, TheSlotShowsThePageAndANewOpeningClosesTheOpenRo
     ASSERT_NE(view, nullptr);
     auto *model = qobject_cast<MenuPopoverModel *>(view->property("model").value<QObject *>());
     ASSERT_NE(model, nullptr);
-    ASSERT_EQ(model->pageContentName(), QStringLiteral("team"));
+    ASSERT_EQ(model->pageContent(), QStringLiteral("team"));
     QQuickItem *slot = part(view, "agentsPageSlot");
     ASSERT_NE(slot, nullptr);
     EXPECT_TRUE(slot->isVisible());

@@ -19,6 +19,7 @@
 #include "ui/kit/LanternPalette.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PopUpMenuArea.h"
+#include "ui/popover/LauncherLeaderboardModel.h"
 #include "ui/popover/MenuPopoverModel.h"
 
 #include "ScopedEnvironment.h"
@@ -278,7 +279,7 @@ TEST_F(MenuPopoverViewTest, WithOnePageAndNothingConnectedTheColumnStartsWithThe
     QQuickItem *view = showView(qml);
     ASSERT_NE(view, nullptr);
     EXPECT_FALSE(shown(view, "popoverTabs"));
-    EXPECT_FALSE(shown(view, "inboxCardSlot"));
+    EXPECT_FALSE(shown(view, "inboxCard"));
     ASSERT_TRUE(shown(view, "connectionNote"));
     EXPECT_EQ(part<QObject>(view, "noteText")->property("text").toString(),
               QStringLiteral("Connect Claude Code or Codex to see your usage here."));
@@ -350,10 +351,8 @@ TEST_F(MenuPopoverViewTest, CodePageShowsTheUsageOrWaitingCardAndTheSaverInvite)
     EXPECT_FALSE(shown(view, "usageWaiting"));
     EXPECT_FALSE(shown(view, "screensaverInvite"));
 
-    MenuPopoverModel *model = modelOf(view);
-    ASSERT_NE(model, nullptr);
     int installs = 0;
-    model->setScreensaverEnvironment(saverEnvironment([] { return true; }, [] { return false; },
+    featureRows.screensaverInvite->setEnvironment(saverEnvironment([] { return true; }, [] { return false; },
                                                       [&]() -> std::optional<QString> {
                                                           ++installs;
                                                           return QStringLiteral("The copy failed.");
@@ -486,6 +485,25 @@ TEST_F(MenuPopoverViewTest, AFeatureFromOutsideDrawsItsRowAndRunsItsAction) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(modelOf(view)->launcherRows()->rowCount(), 0);
     EXPECT_FALSE(bar->handleAction(QStringLiteral("countUp")));
+}
+
+TEST_F(MenuPopoverViewTest, TheBoardsLeaderboardRowStartsOverAsTheCodePageShowsAgain) {
+    featureRows.crew->refreshTeam = [](int) {};
+    QmlTestEngine qml;
+    QQuickItem *view = showView(qml);
+    ASSERT_NE(view, nullptr);
+    LauncherLeaderboardModel &board = *featureRows.dashboard->leaderboard();
+    EXPECT_EQ(modelOf(view)->launcherRows()->names().value(0), QStringLiteral("leaderboardRow"));
+    EXPECT_FALSE(shown(view, "leaderboardRowDivider")) << "the first row has no divider";
+    const QString first = board.metric();
+    board.selectBoard(QStringLiteral("prs"));
+    ASSERT_EQ(board.metric(), QStringLiteral("prs"));
+    modelOf(view)->choosePage(QStringLiteral("team"));
+    EXPECT_FALSE(shown(view, "leaderboardRow"));
+    EXPECT_EQ(board.metric(), QStringLiteral("prs")) << "kept while another page shows";
+    modelOf(view)->choosePage(QStringLiteral("claude"));
+    EXPECT_TRUE(shown(view, "leaderboardRow"));
+    EXPECT_EQ(board.metric(), first);
 }
 
 TEST_F(MenuPopoverViewTest, RefreshButtonSpinsOneTurnPerPress) {
@@ -736,7 +754,7 @@ TEST_F(MenuPopoverViewTest, TheInboxCardFillsItsSlotWhileItemsExist) {
     QmlTestEngine qml;
     QQuickItem *view = showView(qml);
     ASSERT_NE(view, nullptr);
-    EXPECT_FALSE(shown(view, "inboxCardSlot"));
+    EXPECT_FALSE(shown(view, "inboxCard"));
 
     InboxItem thread;
     thread.id = QStringLiteral("dm-t 1");
@@ -747,7 +765,6 @@ TEST_F(MenuPopoverViewTest, TheInboxCardFillsItsSlotWhileItemsExist) {
     items = {thread};
     emit featureRows.inbox->itemsChanged();
     redraw(qml, view);
-    ASSERT_TRUE(shown(view, "inboxCardSlot"));
     ASSERT_TRUE(shown(view, "inboxCard"));
     EXPECT_FALSE(shown(view, "messagesRow")) << "the card covers the messages row";
     QQuickItem *row = part(view, "inboxRow0");
@@ -763,7 +780,7 @@ TEST_F(MenuPopoverViewTest, TheInboxCardFillsItsSlotWhileItemsExist) {
 
     items.clear();
     emit featureRows.inbox->itemsChanged();
-    EXPECT_FALSE(shown(view, "inboxCardSlot"));
+    EXPECT_FALSE(shown(view, "inboxCard"));
 }
 
 TEST_F(MenuPopoverViewTest, WhatIsShownIsWhatIsReadOut) {
@@ -793,9 +810,7 @@ TEST_F(MenuPopoverViewTest, WhatIsShownIsWhatIsReadOut) {
     }
 
     // The screensaver card says what it offers, not only "Install" and "Not now".
-    MenuPopoverModel *model = modelOf(view);
-    ASSERT_NE(model, nullptr);
-    model->setScreensaverEnvironment(saverEnvironment([] { return true; }, [] { return false; },
+    featureRows.screensaverInvite->setEnvironment(saverEnvironment([] { return true; }, [] { return false; },
                                                       []() -> std::optional<QString> { return std::nullopt; }));
     ASSERT_TRUE(shown(view, "screensaverInvite"));
     redraw(qml, view);

@@ -2,26 +2,30 @@ import Tarnwick.Kit
 import QtQuick
 import QtQuick.Layouts
 
-// The invitation to install the screen saver, last on the Code page: a title, one sentence, "Install" and
-// "Not now", and under the buttons the last install failure when there is one.
-//
-//     ScreensaverInviteCard { errorText: model.screensaverInstallError
-//                             title: model.screensaverTitle; text: model.screensaverText
-//                             installTitle: model.screensaverInstallTitle; notNowTitle: model.screensaverNotNowTitle
-//                             onInstall: model.installScreensaver(); onDismiss: model.dismissScreensaverInvite() }
+// The invitation to install the screen saver, last on the popover's Code page: a title, one sentence, "Install"
+// and "Not now", and under the buttons the last install failure when there is one. Its texts and actions are its
+// ScreensaverInviteModel's, which the popover hands over as it makes the card.
 CardBackground {
     id: card
 
+    /// What the card shows (a ScreensaverInviteModel).
+    property var cardModel: null
+    /// The popover's clock and its actions (the card sends none).
+    property date now: new Date()
+    property var perform: null
+
     /// The last install failure; empty shows none.
-    property string errorText
-    /// The fixed texts, from the popover's model.
-    property string title
-    property string text
-    property string installTitle
-    property string notNowTitle
+    readonly property string errorText: card.cardModel ? card.cardModel.errorText : ""
+    readonly property string title: card.cardModel ? card.cardModel.title : ""
+    readonly property string text: card.cardModel ? card.cardModel.text : ""
+    readonly property string installTitle: card.cardModel ? card.cardModel.installTitle : ""
+    readonly property string notNowTitle: card.cardModel ? card.cardModel.notNowTitle : ""
 
     signal install()
     signal dismiss()
+
+    onInstall: if (card.cardModel) card.cardModel.install()
+    onDismiss: if (card.cardModel) card.cardModel.dismiss()
 
     radius: 14
     implicitHeight: column.implicitHeight + 28
