@@ -38,7 +38,7 @@ void AwakeGuideState::apply(SetupGuide &guide) {
         access_.set(on_, quietMinutes_);
     }
     guide.record(on_ ? SetupGuide::Outcome::on(QStringLiteral("While agents work, then ") +
-                                              QString::number(quietMinutes_) + QStringLiteral(" minutes"))
+                                               QString::number(quietMinutes_) + QStringLiteral(" minutes"))
                      : SetupGuide::Outcome::off(QStringLiteral("Off")));
 }
 

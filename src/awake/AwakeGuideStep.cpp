@@ -11,12 +11,9 @@ namespace tarnwick {
 
 SetupGuide::StepDefinition AwakeGuideStep::definition(AwakeGuideState::Access access) {
     auto state = std::make_shared<AwakeGuideState>(std::move(access));
-    SetupGuide::StepDefinition step;
-    step.step = SetupGuide::Step::awake;
-    step.title = QStringLiteral("Stay awake");
-    step.screen = QUrl(QStringLiteral("qrc:/Tarnwick/Awake/AwakeScreen.qml"));
-    step.screenProperties = {{QStringLiteral("stepState"), QVariant::fromValue<QObject *>(state.get())}};
-    step.opened = [state](SetupGuide &) { state->open(); };
+    SetupGuide::StepDefinition step =
+        SetupGuide::StepDefinition::over(state, SetupGuide::Step::awake, QStringLiteral("Stay awake"),
+                                         QUrl(QStringLiteral("qrc:/Tarnwick/Awake/AwakeScreen.qml")));
     step.available = [state](const SetupGuide &) { return state->isAvailable(); };
     step.apply = [state](SetupGuide &guide) {
         state->apply(guide);
@@ -25,7 +22,6 @@ SetupGuide::StepDefinition AwakeGuideStep::definition(AwakeGuideState::Access ac
     step.buttons = [state](const SetupGuide &) {
         return SetupGuide::Buttons{state->turnsOn() ? QStringLiteral("Turn on") : SetupGuide::continueTitle};
     };
-    step.state = std::move(state);
     return step;
 }
 

@@ -52,9 +52,7 @@ void QuotaFeature::addGuideStep(SetupGuide::Environment &guide) {
     platform::Preferences *const defaults = &services_.preferences;
     AlertsGuideState::Access access;
     access.enabled = [defaults] { return PaceNotifier::isEnabled(*defaults); };
-    access.setEnabled = [defaults](bool on) {
-        defaults->setValue(PreferenceKeys::paceNotificationsEnabled.key(), on);
-    };
+    access.setEnabled = [defaults](bool on) { defaults->setValue(PreferenceKeys::paceNotificationsEnabled.key(), on); };
     const QPointer<PaceNotifier> pace(&pace_);
     access.permission = [pace]() -> QCoro::Task<PaceNotifier::Permission> {
         if (!pace) {

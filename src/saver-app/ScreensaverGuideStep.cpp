@@ -4,12 +4,9 @@ namespace tarnwick {
 
 SetupGuide::StepDefinition ScreensaverGuideStep::definition(ScreensaverGuideState::Access access) {
     auto state = std::make_shared<ScreensaverGuideState>(std::move(access));
-    SetupGuide::StepDefinition step;
-    step.step = SetupGuide::Step::screensaver;
-    step.title = QStringLiteral("Screensaver");
-    step.screen = QUrl(QStringLiteral("qrc:/Tarnwick/SaverApp/ScreensaverScreen.qml"));
-    step.screenProperties = {{QStringLiteral("stepState"), QVariant::fromValue<QObject *>(state.get())}};
-    step.opened = [state](SetupGuide &) { state->open(); };
+    SetupGuide::StepDefinition step =
+        SetupGuide::StepDefinition::over(state, SetupGuide::Step::screensaver, QStringLiteral("Screensaver"),
+                                         QUrl(QStringLiteral("qrc:/Tarnwick/SaverApp/ScreensaverScreen.qml")));
     step.apply = [state](SetupGuide &guide) {
         state->apply(guide);
         return SetupGuide::finished();
@@ -20,7 +17,6 @@ SetupGuide::StepDefinition ScreensaverGuideStep::definition(ScreensaverGuideStat
         }
         return {state->installed() ? QStringLiteral("Use this design") : QStringLiteral("Install screensaver")};
     };
-    step.state = std::move(state);
     return step;
 }
 

@@ -4,7 +4,6 @@
 
 #include "quota/AlertsGuideState.h"
 
-
 namespace tarnwick {
 
 class NotificationSettingsOpener;

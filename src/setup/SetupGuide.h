@@ -26,13 +26,13 @@ class Preferences;
 }
 
 // The first-run guide after sign-in (and "Run the setup guide again" from the settings): one step per
-// optional feature, the choices the step screens edit, one outcome per step and a summary at the end. It
-// never reaches a service itself: everything outside it goes through the Environment the application
-// builds for each guide, so tests hand it fakes.
+// optional feature, one outcome per step and a summary at the end. It never reaches a service itself:
+// everything outside it goes through the Environment the application builds for each guide and the steps the
+// features add to it, so tests hand it fakes.
 //
 // The guide's own steps are the sign-in, the tools and the summary; every other step is one a feature defines
-// (its key, title, screen and actions) and adds to the environment, and the guide walks them in the order they
-// were added, between the tools and the summary.
+// (its key, title, screen, actions and the state object that holds its choices) and adds to the environment, and
+// the guide walks them in the order they were added, between the tools and the summary.
 //
 // The setup window's wizard owns one guide per window and wires its footer to primary(), complete() and
 // back(). Main thread only; the asynchronous operations suspend on the environment and resume there, and
@@ -172,6 +172,20 @@ public:
         std::function<Buttons(const SetupGuide &)> buttons;
         // The place the app opens once the guide is finished, if the step's choices ask for one.
         std::function<std::optional<ShellPlace>(const SetupGuide &)> placeAfter;
+
+        // A step of `key` under `title` over the screen at `screen`, which gets `state` as its `stepState`; the
+        // state reads what it starts from (its open()) as the guide opens.
+        template <class State>
+        static StepDefinition over(std::shared_ptr<State> state, Step key, QString title, QUrl screen) {
+            StepDefinition definition;
+            definition.step = std::move(key);
+            definition.title = std::move(title);
+            definition.screen = std::move(screen);
+            definition.screenProperties = {{QStringLiteral("stepState"), QVariant::fromValue<QObject *>(state.get())}};
+            definition.opened = [state](SetupGuide &) { state->open(); };
+            definition.state = std::move(state);
+            return definition;
+        }
     };
 
     // Everything the guide reads or changes outside itself. Functions are called on the main thread; a

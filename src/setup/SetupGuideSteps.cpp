@@ -55,7 +55,7 @@ SetupGuide::StepDefinition SetupGuideSteps::claudeCode() {
         case BandKind::notBundled:
             break;
         }
-        return {continueTitle, true, false};
+        return {SetupGuide::continueTitle, true, false};
     };
     return step;
 }
@@ -67,7 +67,7 @@ SetupGuide::StepDefinition SetupGuideSteps::sounds() {
         {QStringLiteral("columns"), 6}, {QStringLiteral("columnWidth"), 82}, {QStringLiteral("columnSpacing"), 18}};
     step.apply = [](SetupGuide &guide) { return guide.applySounds(); };
     step.buttons = [](const SetupGuide &guide) {
-        return Buttons{guide.selectedPack() ? QStringLiteral("Use these sounds") : continueTitle};
+        return Buttons{guide.selectedPack() ? QStringLiteral("Use these sounds") : SetupGuide::continueTitle};
     };
     return step;
 }
@@ -88,10 +88,10 @@ SetupGuide::StepDefinition SetupGuideSteps::dictation(std::shared_ptr<QObject> c
     step.apply = atOnce(&SetupGuide::applyDictation);
     step.buttons = [canDictate = std::move(canDictate)](const SetupGuide &guide) -> Buttons {
         if (!canDictate || !canDictate()) {
-            return {continueTitle, true, false, SetupGuide::Outcome::off(SetupGuide::notAvailableText)};
+            return {SetupGuide::continueTitle, true, false, SetupGuide::Outcome::off(SetupGuide::notAvailableText)};
         }
         const bool turnOn = guide.dictationOn() && guide.env().dictationEnabled && !guide.env().dictationEnabled();
-        return {turnOn ? QStringLiteral("Turn on dictation") : continueTitle};
+        return {turnOn ? QStringLiteral("Turn on dictation") : SetupGuide::continueTitle};
     };
     return step;
 }

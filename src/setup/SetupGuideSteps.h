@@ -17,7 +17,6 @@ struct SetupGuideSteps {
 
     // The screen of a step in the guide's own QML module, by its file name ("SoundsScreen").
     static QUrl screen(const QString &name);
-    static inline const QString &continueTitle = SetupGuide::continueTitle;
 };
 
 } // namespace tarnwick

@@ -13,9 +13,9 @@
 
 #include <memory>
 
+using tarnwick::AlertsGuideState;
 using tarnwick::AwakeGuideState;
 using tarnwick::AWSGuideState;
-using tarnwick::AlertsGuideState;
 using tarnwick::PaceNotifier;
 using tarnwick::ScreensaverGuideState;
 using tarnwick::ScreensaverStyle;

@@ -6,13 +6,13 @@
 #include "FakeGuideEnvironment.h"
 #include "TempHome.h"
 
+#include "awake/AwakeGuideState.h"
+#include "costs/views/AWSExampleModel.h"
 #include "platform/Preferences.h"
+#include "quota/AlertsGuideState.h"
 #include "saver-app/ScreensaverGuideState.h"
 #include "saver-app/ScreensaverStyleImage.h"
 #include "settings/NotificationSettingsOpener.h"
-#include "awake/AwakeGuideState.h"
-#include "costs/views/AWSExampleModel.h"
-#include "quota/AlertsGuideState.h"
 #include "setup/AlertsScreenModel.h"
 #include "setup/ClaudeCodeScreenModel.h"
 #include "setup/GuideDictation.h"
@@ -192,7 +192,8 @@ protected:
     QQuickItem *load(const char *type, QSize size = QSize(720, 640), const QByteArray &extra = {}) {
         const QVariant state = stepStateOf(type);
         auto *backdrop = qobject_cast<QQuickItem *>(qml.createFromText(
-            QByteArray("import Tarnwick.Kit as Kit\nimport Tarnwick.Setup\nimport Tarnwick.Awake\nimport Tarnwick.Costs\nimport Tarnwick.SaverApp\nimport QtQuick\n"
+            QByteArray("import Tarnwick.Kit as Kit\nimport Tarnwick.Setup\nimport Tarnwick.Awake\nimport "
+                       "Tarnwick.Costs\nimport Tarnwick.SaverApp\nimport QtQuick\n"
                        "Rectangle {\n    property QtObject g\n    property QtObject d\n    property QtObject s\n"
                        "    property alias page: page\n    color: Kit.Palette.surface\n    ") +
                 type + " { id: page; anchors.fill: parent; guide: g; " + (state.isValid() ? "stepState: s; " : "") +
@@ -875,7 +876,8 @@ TEST_F(SetupScreens, AlertsPermissionTableExampleAndActivation) {
     fake.calls.clear();
     emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-    EXPECT_TRUE(waitUntil([&] { return guide->stateOf<AlertsGuideState>(Step::alerts)->permission() == Permission::allowed; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return guide->stateOf<AlertsGuideState>(Step::alerts)->permission() == Permission::allowed; }));
     EXPECT_EQ(fake.count(QStringLiteral("notificationPermission")), 1);
     EXPECT_EQ(part(row, "guideRowDetail")->property("text").toString(), QStringLiteral("Allowed."));
     EXPECT_FALSE(shown(part(page, "alertsScreenSettingsPill")));

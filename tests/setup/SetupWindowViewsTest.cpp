@@ -230,7 +230,8 @@ protected:
         dependencies.config.commandLookup = [](QString) -> QCoro::Task<bool> { co_return false; };
         dependencies.cancelSignIn = [this] { browser.cancel(); };
         wizard = std::make_unique<SetupWizard>(
-            *guide, auth, api, [] {}, [this](std::optional<ShellPlace> place) { finished.append(place.has_value()); }, dependencies);
+            *guide, auth, api, [] {}, [this](std::optional<ShellPlace> place) { finished.append(place.has_value()); },
+            dependencies);
         model = std::make_unique<SetupWizardModel>(*wizard);
         return *model;
     }

@@ -47,9 +47,9 @@ using tarnwick::ConfigService;
 using tarnwick::DebugLog;
 using tarnwick::KeychainService;
 using tarnwick::SetupGuide;
-using tarnwick::ShellPlace;
 using tarnwick::SetupStep;
 using tarnwick::SetupWizard;
+using tarnwick::ShellPlace;
 using tarnwick::SourceNames;
 using tarnwick::WebAuthSession;
 using tarnwick::platform::Preferences;
@@ -205,7 +205,8 @@ public:
         dependencies.config.commandLookup = [](QString) -> QCoro::Task<bool> { co_return false; };
         dependencies.config.startOnWorker = startOnWorker;
         wizard = std::make_unique<SetupWizard>(
-            *guide, signIn, api, [this] { ++signedIn; }, [this](std::optional<ShellPlace> place) { finished.append(place.has_value()); }, dependencies);
+            *guide, signIn, api, [this] { ++signedIn; },
+            [this](std::optional<ShellPlace> place) { finished.append(place.has_value()); }, dependencies);
         return *wizard;
     }
 

@@ -7,12 +7,9 @@ namespace tarnwick {
 
 SetupGuide::StepDefinition AWSGuideStep::definition(AWSGuideState::Access access) {
     auto state = std::make_shared<AWSGuideState>(std::move(access));
-    SetupGuide::StepDefinition step;
-    step.step = SetupGuide::Step::aws;
-    step.title = QStringLiteral("AWS costs");
-    step.screen = QUrl(QStringLiteral("qrc:/Tarnwick/Costs/AWSScreen.qml"));
-    step.screenProperties = {{QStringLiteral("stepState"), QVariant::fromValue<QObject *>(state.get())}};
-    step.opened = [state](SetupGuide &) { state->open(); };
+    SetupGuide::StepDefinition step =
+        SetupGuide::StepDefinition::over(state, SetupGuide::Step::aws, QStringLiteral("AWS costs"),
+                                         QUrl(QStringLiteral("qrc:/Tarnwick/Costs/AWSScreen.qml")));
     step.apply = [state](SetupGuide &guide) {
         state->apply(guide);
         return SetupGuide::finished();
@@ -30,7 +27,6 @@ SetupGuide::StepDefinition AWSGuideStep::definition(AWSGuideState::Access access
         }
         return {QStringLiteral("Set up AWS")};
     };
-    step.state = std::move(state);
     return step;
 }
 

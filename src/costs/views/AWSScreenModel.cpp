@@ -1,6 +1,5 @@
 #include "AWSScreenModel.h"
 
-
 namespace tarnwick {
 
 QString AWSScreenModel::detail() const {
@@ -26,7 +25,7 @@ QString AWSScreenModel::connectionLine() const {
 
 QString AWSScreenModel::connectionColour() const {
     return state() != nullptr && state()->connected() ? QStringLiteral("secondaryText")
-                                                         : QStringLiteral("tertiaryText");
+                                                      : QStringLiteral("tertiaryText");
 }
 
 } // namespace tarnwick
