@@ -2,6 +2,7 @@
 // offscreen: what each screen shows in the states the guide can be in, what its controls change, and a picture
 // of every screen in light and in dark (test-artifacts/setup-<screen>-light.png and -dark.png).
 #include "../ui/kit/LanternTestSupport.h"
+#include "../ui/kit/TileRowKeys.h"
 #include "AccessibleTree.h"
 #include "FakeGuideEnvironment.h"
 #include "TempHome.h"
@@ -960,6 +961,49 @@ TEST_F(SetupScreens, ScreensaverStatesTilesAndProblem) {
     redraw(page);
     EXPECT_EQ(part(page, "screensaverScreenInstallNote")->property("text").toString(),
               QStringLiteral("Installed. Continuing switches it to this design."));
+}
+
+// The sound packs (with "No sounds") and the designs are each one Tab stop, on the chosen one; the arrow keys walk
+// them and choose nothing.
+TEST_F(SetupScreens, TheSoundsAndTheDesignsAreEachOneTabStopWithTheArrowsInside) {
+    fake.screensaverAvailable = true;
+    const struct {
+        Step step;
+        const char *screen;
+        const char *row;
+        int tiles;
+    } cases[] = {
+        {Step::sounds, "SoundsScreen", "soundsScreenGrid", 1 + static_cast<int>(SoundPack::all().size())},
+        {Step::screensaver, "ScreensaverScreen", "screensaverScreenTiles", 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.screen);
+        open(c.step);
+        // Between the guide's footer buttons, as in its window; each case's screen is hidden once it is done.
+        auto *host = qobject_cast<QQuickItem *>(qml.createFromText(
+            QByteArray("import Tarnwick.Kit as Kit\nimport Tarnwick.Setup\nimport QtQuick\n"
+                       "Column {\n    property QtObject g\n    property alias page: page\n"
+                       "    Kit.LanternButton { title: \"Back\" }\n    ") +
+                c.screen +
+                " { id: page; width: 720; height: 560; guide: g }\n"
+                "    Kit.LanternButton { title: \"Continue\" }\n}\n",
+            {{QStringLiteral("g"), QVariant::fromValue<QObject *>(guide.get())}}));
+        ASSERT_NE(host, nullptr);
+        ASSERT_FALSE(qml.render(host, QSize(720, 640)).isNull());
+        QQuickItem *page = host->property("page").value<QQuickItem *>();
+        ASSERT_NE(page, nullptr);
+        page->window()->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(page->window()));
+        QQuickItem *row = part(page, c.row);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(tilesOfGroup(row).size(), c.tiles);
+        const std::optional<QString> pack = guide->packID();
+        const ScreensaverStyle style = guide->screensaverStyle();
+        EXPECT_TRUE(isOneTabStop(row));
+        EXPECT_EQ(guide->packID(), pack);
+        EXPECT_EQ(guide->screensaverStyle(), style);
+        host->setVisible(false);
+    }
 }
 
 // ---- AWS and done ----------------------------------------------------------------------------------------------

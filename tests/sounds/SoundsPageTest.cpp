@@ -2,6 +2,7 @@
 // its sections, the dimmed parts, the switches, pager, moments, menu, quiet times and the own-hooks review,
 // driven by clicks and keys; its pictures are kept under the build tree (test-artifacts/sounds-page-*.png).
 #include "../ui/kit/LanternTestSupport.h"
+#include "../ui/kit/TileRowKeys.h"
 #include "AccessibleTree.h"
 #include "SoundsTestSupport.h"
 
@@ -421,6 +422,23 @@ TEST(SoundsPage, WhatDoesNothingIsNotOfferedAndThePacksAreChoices) {
             checked += face->state().checked ? 1 : 0;
         }
         EXPECT_EQ(checked, 1) << "the pack that shows";
+    }
+}
+
+// The strip of packs is one Tab stop, on the pack that shows; the arrow keys walk it, with sounds off and on.
+TEST(SoundsPage, TheStripOfPacksIsOneTabStopWithTheArrowsInside) {
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "sounds on" : "sounds off");
+        Host host(on ? soundsOn() : SoundCueSettings::defaults());
+        ASSERT_NE(host.load(), nullptr);
+        host.root->window()->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host.root->window()));
+        QQuickItem *tile = host.named("soundPackTile");
+        ASSERT_NE(tile, nullptr);
+        QQuickItem *strip = tile->property("group").value<QQuickItem *>();
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(static_cast<std::size_t>(tilesOfGroup(strip).size()), SoundPack::all().size());
+        EXPECT_TRUE(isOneTabStop(strip));
     }
 }
 

@@ -1,6 +1,7 @@
 // Where the keyboard focus goes: the scroll that shows the focused control, the first control of what appears,
 // a dropped focus, which controls take Return themselves, and a press that takes its keys before a shortcut.
 #include "LanternTestSupport.h"
+#include "TileRowKeys.h"
 
 #include "ui/kit/LanternFocus.h"
 
@@ -307,6 +308,8 @@ TEST(LanternFocus, ARowOfTilesIsOneTabStopOnItsChosenTileAndTheArrowsMoveAlongIt
     EXPECT_EQ(focused(), QStringLiteral("tile2")) << "Shift+Tab comes back in on the chosen tile";
     key(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(focused(), QStringLiteral("before")) << "and leaves it before the row";
+    // The check the feature views' tests make of their rows says the same.
+    EXPECT_TRUE(isOneTabStop(part(root, "row")));
 }
 
 // The focus is dropped when it stands on nothing, on the window's own item, or on something hidden or disabled.
