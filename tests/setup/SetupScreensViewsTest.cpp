@@ -5,6 +5,7 @@
 #include "../ui/kit/TileRowKeys.h"
 #include "AccessibleTree.h"
 #include "FakeGuideEnvironment.h"
+#include "StrayPixels.h"
 #include "TempHome.h"
 
 #include "platform/Preferences.h"
@@ -961,6 +962,60 @@ TEST_F(SetupScreens, ScreensaverStatesTilesAndProblem) {
     redraw(page);
     EXPECT_EQ(part(page, "screensaverScreenInstallNote")->property("text").toString(),
               QStringLiteral("Installed. Continuing switches it to this design."));
+}
+
+// Under the software renderer (the app's choice wherever OpenGL is a software rasteriser), the design thumbnails
+// draw only inside their own frames: over a few frames, everything outside them is the page's own picture, as it
+// is drawn with the thumbnails hidden, and each thumbnail draws its design.
+TEST_F(SetupScreens, TheDesignThumbnailsDrawOnlyInsideTheirFramesUnderTheSoftwareRenderer) {
+    ASSERT_EQ(qgetenv("QT_QUICK_BACKEND"), QByteArray("software"));
+    // A picture of each design, in a folder of the test's own: a gradient, so that it draws many colours.
+    const QString folder = home.path() + QStringLiteral("/share");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const ScreensaverStyle style : ScreensaverStyle::allCases()) {
+        QImage picture(160, 90, QImage::Format_ARGB32);
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                picture.setPixel(x, y, qRgb(x, y * 2, 255 - x));
+            }
+        }
+        ASSERT_TRUE(picture.save(folder + QStringLiteral("/style-") + style.rawValue() + QStringLiteral(".png")));
+    }
+    fake.screensaverAvailable = true;
+    open(Step::screensaver);
+    QQuickItem *page =
+        load("ScreensaverScreen", QSize(720, 640), QByteArray("imageFolder: \"") + folder.toUtf8() + "\"");
+    ASSERT_NE(page, nullptr);
+    QQuickWindow *window = page->window();
+    const QList<QQuickItem *> frames = named(page, "screensaverScreenThumbnailFill");
+    ASSERT_EQ(frames.size(), 4);
+    QList<QQuickItem *> thumbnails;
+    QList<QRectF> inside;
+    for (QQuickItem *frame : frames) {
+        thumbnails << part(frame, "screensaverScreenThumbnail");
+        ASSERT_NE(thumbnails.last(), nullptr);
+        ASSERT_TRUE(shown(thumbnails.last())) << "every design has its picture";
+        inside << frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
+    }
+    for (QQuickItem *thumbnail : thumbnails) {
+        thumbnail->setVisible(false);
+    }
+    const QImage own = window->grabWindow();
+    for (QQuickItem *thumbnail : thumbnails) {
+        thumbnail->setVisible(true);
+    }
+    const qreal scale = window->devicePixelRatio();
+    for (int frame = 0; frame < 5; ++frame) {
+        SCOPED_TRACE(frame);
+        QCoreApplication::processEvents();
+        const QImage next = window->grabWindow();
+        const StrayPixels strays = strayPixels(own, next, inside, scale);
+        EXPECT_EQ(strays.count, 0) << strays.describe();
+        for (const QRectF &rect : inside) {
+            const QRect pixels = QRectF(rect.topLeft() * scale, rect.size() * scale).toAlignedRect();
+            EXPECT_GT(distinctColours(next.copy(pixels)), 8) << "the thumbnail at " << rect.x() << " draws its design";
+        }
+    }
 }
 
 // The sound packs (with "No sounds") and the designs are each one Tab stop, on the chosen one; the arrow keys walk
