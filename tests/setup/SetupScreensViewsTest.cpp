@@ -750,6 +750,7 @@ TEST_F(SetupScreens, AwakeQuietTimeDoneSectionAndNotes) {
     auto *menu = minutes->property("popup").value<QObject *>();
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+    EXPECT_EQ(menu->property("name").toString(), minutes->property("label").toString()) << "named as its button";
     EXPECT_TRUE(part(minutes, "lanternFocusRing") != nullptr);
     // It opens on the checked choice, and Down goes on from there.
     EXPECT_EQ(menu->property("currentIndex").toInt(), 2);

@@ -1,6 +1,7 @@
 // What the kit's pieces tell a screen reader: body text and a page's explanation are read out, a scroll bar is
 // named by what it scrolls, a disabled press leaves the tree (Qt 6.4 passes on no disabled state), a press that
-// picks one of several carries its selection as a checked choice, and a link's arrow is not spoken.
+// picks one of several carries its selection as a checked choice, a menu is named by its button's label, and a
+// link's arrow is not spoken.
 #include "AccessibleTree.h"
 #include "LanternTestSupport.h"
 
@@ -171,5 +172,59 @@ TEST(KitAccessibility, ACardIsNamedByItsTitleAndDescribedByItsCaption) {
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->role(), QAccessible::Button);
         EXPECT_EQ(card->text(QAccessible::Description), QString::fromUtf8(c.description));
+    }
+}
+
+// A menu is named by its button's label, on the item that stands for it in the tree (a popup takes no Accessible of
+// its own), and holds nothing unnamed beside its entries: its scroll indicator stays out of the tree.
+TEST(KitAccessibility, AMenuIsNamedByItsButtonsLabelAndHoldsOnlyItsEntries) {
+    QmlTestEngine qml;
+    QQuickItem *root = show(qml, R"(import QtQuick.Controls.Basic
+        Item {
+            property alias menu: menu
+            LanternMenu {
+                id: menu
+                name: "Days without use"
+                MenuItem { text: "After 7 days"; Accessible.name: text }
+                MenuItem { text: "After 30 days"; Accessible.name: text }
+            }
+        })");
+    ASSERT_NE(root, nullptr);
+    auto *menu = root->property("menu").value<QObject *>();
+    ASSERT_NE(menu, nullptr);
+    QMetaObject::invokeMethod(menu, "open");
+    ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+    auto *content = menu->property("contentItem").value<QQuickItem *>();
+    ASSERT_NE(content, nullptr);
+    ASSERT_NE(content->parentItem(), nullptr);
+    EXPECT_EQ(content->parentItem()->property("title").toString(), QStringLiteral("Days without use"));
+    EXPECT_EQ(showingNames(root->window(), QAccessible::MenuItem),
+              (QStringList{QStringLiteral("After 7 days"), QStringLiteral("After 30 days")}));
+    for (QAccessibleInterface *face : showingAccessibles(root->window())) {
+        EXPECT_FALSE(face->text(QAccessible::Name).isEmpty()) << "an unnamed object of role " << face->role();
+    }
+}
+
+// A combo box's open list is named by the box's label, and so is its scroll bar: nothing unnamed beside its entries.
+TEST(KitAccessibility, AComboBoxsListIsNamedByItsLabel) {
+    QmlTestEngine qml;
+    QQuickItem *root = show(qml, R"(LanternComboBox {
+            name: "Thinks with"
+            model: ["Opus", "Sonnet", "Haiku", "The session's model", "One", "Two", "Three", "Four", "Five", "Six",
+                    "Seven", "Eight", "Nine", "Ten", "Eleven", "Twelve"]
+            Accessible.name: name + ", " + displayText
+        })", QSize(480, 200));
+    ASSERT_NE(root, nullptr);
+    auto *popup = root->property("popup").value<QObject *>();
+    ASSERT_NE(popup, nullptr);
+    QMetaObject::invokeMethod(popup, "open");
+    ASSERT_TRUE(waitUntil([&] { return popup->property("opened").toBool(); }));
+    auto *content = popup->property("contentItem").value<QQuickItem *>();
+    ASSERT_NE(content, nullptr);
+    ASSERT_NE(content->parentItem(), nullptr);
+    EXPECT_EQ(content->parentItem()->property("title").toString(), QStringLiteral("Thinks with"));
+    EXPECT_FALSE(showingNames(root->window(), QAccessible::ScrollBar).contains(QString()));
+    for (QAccessibleInterface *face : showingAccessibles(root->window())) {
+        EXPECT_FALSE(face->text(QAccessible::Name).isEmpty()) << "an unnamed object of role " << face->role();
     }
 }
