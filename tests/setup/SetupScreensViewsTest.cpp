@@ -970,6 +970,8 @@ TEST_F(SetupScreens, ScreensaverStatesTilesAndProblem) {
 // is drawn with the thumbnails hidden, and each thumbnail draws its design.
 TEST_F(SetupScreens, TheDesignThumbnailsDrawOnlyInsideTheirFramesUnderTheSoftwareRenderer) {
     ASSERT_EQ(qgetenv("QT_QUICK_BACKEND"), QByteArray("software"));
+    // The page's own figure walks unless motion is reduced: still, its pixels stay as they were.
+    const ReduceMotionScope still(true);
     // A picture of each design, in a folder of the test's own: a gradient, so that it draws many colours.
     const QString folder = home.path() + QStringLiteral("/share");
     ASSERT_TRUE(QDir().mkpath(folder));
