@@ -381,6 +381,41 @@ TEST(LanternFocus, APressThatGoesOutOfUseHandsTheFocusToItsNeighbour) {
     EXPECT_EQ(root->window()->activeFocusItem(), part(root, "placed"));
 }
 
+// A press that names the control to take its focus (the other arrow of a pair) hands it there when it goes out of
+// use, rather than to the next one; when that control cannot take it either, the next one does.
+TEST(LanternFocus, APressThatNamesItsHeirHandsTheFocusToIt) {
+    struct Case {
+        const char *name;
+        bool hide;
+        bool heirOff;
+        const char *takesIt;
+    };
+    for (const Case &c : {Case{"disabled", false, false, "first"}, Case{"hidden", true, false, "first"},
+                          Case{"the one it names is off too", false, true, "third"}}) {
+        SCOPED_TRACE(c.name);
+        QmlTestEngine qml;
+        QQuickItem *root = show(qml, R"(
+            Row {
+                LanternPress { id: first; objectName: "first"; Rectangle { implicitWidth: 20; implicitHeight: 20 } }
+                LanternPress {
+                    objectName: "second"
+                    handsFocusTo: first
+                    Rectangle { implicitWidth: 20; implicitHeight: 20 }
+                }
+                LanternPress { objectName: "third"; Rectangle { implicitWidth: 20; implicitHeight: 20 } }
+            })");
+        ASSERT_NE(root, nullptr);
+        if (c.heirOff) {
+            part(root, "first")->setEnabled(false);
+        }
+        QQuickItem *gone = part(root, "second");
+        gone->forceActiveFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(gone->hasActiveFocus());
+        c.hide ? gone->setVisible(false) : gone->setEnabled(false);
+        EXPECT_TRUE(waitUntil([&] { return root->window()->activeFocusItem() == part(root, c.takesIt); }));
+    }
+}
+
 TEST(LanternFocus, ButtonsMenusAndTextAreasReadOnlyOrNotTakeReturnOneLineFieldsLeaveIt) {
     QmlTestEngine qml;
     QQuickItem *root = show(qml, R"(
