@@ -137,6 +137,16 @@ protected:
         }
         return rows;
     }
+    // A run of Wren's started by hand, once it is done (its report in); a null id when it never finishes.
+    QUuid finishedRun() {
+        calendar->startNow(QStringLiteral("wren"), QStringLiteral("Look at the login"), QStringLiteral("/home/me/shop"));
+        EXPECT_EQ(calendar->direct().size(), 1U);
+        if (calendar->direct().size() != 1U ||
+            !waitUntil([&] { return calendar->direct().front().state == CrewRun::State::done; }, 30s)) {
+            return {};
+        }
+        return calendar->direct().front().id;
+    }
     static void press(QQuickItem *pill) {
         ASSERT_NE(pill, nullptr);
         QMetaObject::invokeMethod(part(pill, "crewPillPress"), "activate");
@@ -227,10 +237,8 @@ TEST_F(CrewReviewPages, AnOutsideCharterEditShowsOnItsPageAndIsKeptOrPutBack) {
 }
 
 TEST_F(CrewReviewPages, TheReportOfAHandStartedRunIsThePage) {
-    calendar->startNow(QStringLiteral("wren"), QStringLiteral("Look at the login"), QStringLiteral("/home/me/shop"));
-    ASSERT_EQ(calendar->direct().size(), 1U);
-    const QUuid run = calendar->direct().front().id;
-    ASSERT_TRUE(waitUntil([&] { return calendar->direct().front().state == CrewRun::State::done; }, 30s));
+    const QUuid run = finishedRun();
+    ASSERT_FALSE(run.isNull());
 
     open(CrewPage::report(QStringLiteral("wren"), run));
     QQuickItem *sheet = placed("crewReportSheet");
@@ -251,10 +259,8 @@ TEST_F(CrewReviewPages, TheReportOfAHandStartedRunIsThePage) {
 // The page that comes in place of the one holding the focus takes it on: Done on a report, pressed from the
 // keyboard, leaves the focus on the overview's first control, not on nothing, inside the panel named "Today".
 TEST_F(CrewReviewPages, ThePageThatReplacesTheFocusedOneTakesTheFocus) {
-    calendar->startNow(QStringLiteral("wren"), QStringLiteral("Look at the login"), QStringLiteral("/home/me/shop"));
-    ASSERT_EQ(calendar->direct().size(), 1U);
-    const QUuid run = calendar->direct().front().id;
-    ASSERT_TRUE(waitUntil([&] { return calendar->direct().front().state == CrewRun::State::done; }, 30s));
+    const QUuid run = finishedRun();
+    ASSERT_FALSE(run.isNull());
     open(CrewPage::report(QStringLiteral("wren"), run));
     QQuickItem *sheet = placed("crewReportSheet");
     ASSERT_NE(sheet, nullptr);

@@ -35,6 +35,32 @@ struct ExposedCase {
     const char *name;
 };
 
+// Opens `popup` (a menu, a combo box's list) and gives the title of the item that stands for it in the tree, which
+// a screen reader names it by; empty when it does not open.
+QString openedPopupTitle(QObject *popup) {
+    if (popup == nullptr) {
+        return {};
+    }
+    QMetaObject::invokeMethod(popup, "open");
+    if (!waitUntil([&] { return popup->property("opened").toBool(); })) {
+        return {};
+    }
+    auto *content = popup->property("contentItem").value<QQuickItem *>();
+    return content != nullptr && content->parentItem() != nullptr ? content->parentItem()->property("title").toString()
+                                                                  : QString();
+}
+
+// The showing objects under `window` that have no name.
+QStringList unnamedShowing(QQuickWindow *window) {
+    QStringList unnamed;
+    for (QAccessibleInterface *face : showingAccessibles(window)) {
+        if (face->text(QAccessible::Name).isEmpty()) {
+            unnamed << QStringLiteral("an object of role %1").arg(face->role());
+        }
+    }
+    return unnamed;
+}
+
 } // namespace
 
 TEST(KitAccessibility, BodyTextAndExplanationsAreReadOut) {
@@ -190,19 +216,10 @@ TEST(KitAccessibility, AMenuIsNamedByItsButtonsLabelAndHoldsOnlyItsEntries) {
             }
         })");
     ASSERT_NE(root, nullptr);
-    auto *menu = root->property("menu").value<QObject *>();
-    ASSERT_NE(menu, nullptr);
-    QMetaObject::invokeMethod(menu, "open");
-    ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
-    auto *content = menu->property("contentItem").value<QQuickItem *>();
-    ASSERT_NE(content, nullptr);
-    ASSERT_NE(content->parentItem(), nullptr);
-    EXPECT_EQ(content->parentItem()->property("title").toString(), QStringLiteral("Days without use"));
+    EXPECT_EQ(openedPopupTitle(root->property("menu").value<QObject *>()), QStringLiteral("Days without use"));
     EXPECT_EQ(showingNames(root->window(), QAccessible::MenuItem),
               (QStringList{QStringLiteral("After 7 days"), QStringLiteral("After 30 days")}));
-    for (QAccessibleInterface *face : showingAccessibles(root->window())) {
-        EXPECT_FALSE(face->text(QAccessible::Name).isEmpty()) << "an unnamed object of role " << face->role();
-    }
+    EXPECT_EQ(unnamedShowing(root->window()), QStringList());
 }
 
 // A combo box's open list is named by the box's label, and so is its scroll bar: nothing unnamed beside its entries.
@@ -215,16 +232,7 @@ TEST(KitAccessibility, AComboBoxsListIsNamedByItsLabel) {
             Accessible.name: name + ", " + displayText
         })", QSize(480, 200));
     ASSERT_NE(root, nullptr);
-    auto *popup = root->property("popup").value<QObject *>();
-    ASSERT_NE(popup, nullptr);
-    QMetaObject::invokeMethod(popup, "open");
-    ASSERT_TRUE(waitUntil([&] { return popup->property("opened").toBool(); }));
-    auto *content = popup->property("contentItem").value<QQuickItem *>();
-    ASSERT_NE(content, nullptr);
-    ASSERT_NE(content->parentItem(), nullptr);
-    EXPECT_EQ(content->parentItem()->property("title").toString(), QStringLiteral("Thinks with"));
-    EXPECT_FALSE(showingNames(root->window(), QAccessible::ScrollBar).contains(QString()));
-    for (QAccessibleInterface *face : showingAccessibles(root->window())) {
-        EXPECT_FALSE(face->text(QAccessible::Name).isEmpty()) << "an unnamed object of role " << face->role();
-    }
+    EXPECT_EQ(openedPopupTitle(root->property("popup").value<QObject *>()), QStringLiteral("Thinks with"));
+    EXPECT_EQ(showingNames(root->window(), QAccessible::ScrollBar), QStringList{QStringLiteral("Thinks with")});
+    EXPECT_EQ(unnamedShowing(root->window()), QStringList());
 }
