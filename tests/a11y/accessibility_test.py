@@ -582,6 +582,9 @@ class Walk:
                     raise desktop_session.SessionError("the focus was dropped")
             except desktop_session.SessionError as failure:
                 self.results.record(label, "focus", [str(failure)])
+                if DUMP:
+                    for node in self.t.snapshot(self.window(page.window).accessible, showing_only=True):
+                        print("    " + "  " * node.depth + node.describe())
                 continue
             # The title is said as the focus comes in: it names the focused object or one it lies in.
             titled = [
